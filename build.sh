@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Set-up and build entry for a fresh Debian 12 machine.
+#   bash build.sh run    install what is missing, build the release binary, start the server on stdio
+#   bash build.sh test   install what is missing, build the sanitized test build, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+mode=${1:-test}
+
+packages=(
+  cmake ninja-build g++ ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsimdjson-dev libtbb-dev libicu-dev libpcre2-dev zlib1g-dev
+  re2c
+)
+if [ "$mode" = test ]; then
+  # Real PHP and a real code base to check the lexer and parser against; Node.js for the LSP client test.
+  packages+=(php-cli wordpress nodejs npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  # node and npm may come from elsewhere than Debian's packages; don't replace a working one.
+  if command -v node >/dev/null && command -v npm >/dev/null; then
+    filtered=(); for p in "${missing[@]}"; do [ "$p" = nodejs ] || [ "$p" = npm ] || filtered+=("$p"); done
+    missing=("${filtered[@]+"${filtered[@]}"}")
+  fi
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+jobs=$(nproc)
+case "$mode" in
+  run)
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >&2
+    cmake --build build/release --target quillon-php-ls -j "$jobs" >&2
+    exec build/release/quillon-php-ls "${@:2}"
+    ;;
+  test)
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON
+    cmake --build build/test -j "$jobs"
+    cd build/test
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --output-on-failure -j "$jobs"
+    ;;
+  bench)
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON
+    cmake --build build/release -j "$jobs"
+    ;;
+  *)
+    echo "usage: bash build.sh run|test|bench" >&2; exit 2 ;;
+esac

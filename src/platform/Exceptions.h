@@ -1,0 +1,65 @@
+#pragma once
+// The exception kinds shared by the whole program. Argument errors carry the
+// parameter's name; every kind derives from std::exception through
+// std::runtime_error / std::logic_error so generic handlers can report them.
+#include <stdexcept>
+#include <string>
+
+namespace Quillon::Platform {
+
+class ArgumentException : public std::invalid_argument {
+ public:
+  explicit ArgumentException(const std::string& message, std::string paramName = {})
+      : std::invalid_argument(Compose(message, paramName)), paramName_(std::move(paramName)) {}
+  const std::string& ParamName() const noexcept { return paramName_; }
+
+ protected:
+  static std::string Compose(const std::string& message, const std::string& paramName) {
+    if (paramName.empty()) return message;
+    return message + " (Parameter '" + paramName + "')";
+  }
+
+ private:
+  std::string paramName_;
+};
+
+class ArgumentNullException : public ArgumentException {
+ public:
+  explicit ArgumentNullException(std::string paramName)
+      : ArgumentException("Value cannot be null.", std::move(paramName)) {}
+  ArgumentNullException(std::string paramName, const std::string& message)
+      : ArgumentException(message, std::move(paramName)) {}
+};
+
+class ArgumentOutOfRangeException : public ArgumentException {
+ public:
+  explicit ArgumentOutOfRangeException(std::string paramName,
+                                       const std::string& message = "Specified argument was out of the range of valid values.")
+      : ArgumentException(message, std::move(paramName)) {}
+};
+
+class IndexOutOfRangeException : public std::out_of_range {
+ public:
+  explicit IndexOutOfRangeException(const std::string& message = "Index was outside the bounds of the array.")
+      : std::out_of_range(message) {}
+};
+
+class InvalidOperationException : public std::logic_error {
+ public:
+  explicit InvalidOperationException(const std::string& message = "Operation is not valid due to the current state of the object.")
+      : std::logic_error(message) {}
+};
+
+class NotSupportedException : public std::logic_error {
+ public:
+  explicit NotSupportedException(const std::string& message = "Specified method is not supported.")
+      : std::logic_error(message) {}
+};
+
+class OperationCanceledException : public std::runtime_error {
+ public:
+  explicit OperationCanceledException(const std::string& message = "The operation was canceled.")
+      : std::runtime_error(message) {}
+};
+
+}  // namespace Quillon::Platform

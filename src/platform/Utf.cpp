@@ -1,0 +1,105 @@
+#include "platform/Utf.h"
+
+#include <cstdint>
+
+namespace Quillon::Platform {
+
+namespace {
+constexpr char16_t kReplacement = 0xFFFD;
+
+inline bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+}  // namespace
+
+void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  out.reserve(out.size() + n);
+  size_t i = 0;
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    size_t len;
+    uint32_t min;
+    if ((c & 0xE0) == 0xC0) {
+      cp = c & 0x1F; len = 2; min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      cp = c & 0x0F; len = 3; min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      cp = c & 0x07; len = 4; min = 0x10000;
+    } else {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    // Take the longest valid prefix of continuation bytes; a broken sequence
+    // yields one replacement character and decoding resumes after it.
+    size_t j = 1;
+    while (j < len && i + j < n && IsContinuation(s[i + j])) {
+      cp = (cp << 6) | (s[i + j] & 0x3F);
+      ++j;
+    }
+    if (j < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(kReplacement);
+      i += j;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+}
+
+void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out) {
+  const size_t n = utf16.size();
+  out.reserve(out.size() + n);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t cp = utf16[i];
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = kReplacement;
+    }
+    if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  AppendUtf8ToUtf16(utf8, out);
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  AppendUtf16ToUtf8(utf16, out);
+  return out;
+}
+
+}  // namespace Quillon::Platform

@@ -1,0 +1,22 @@
+#pragma once
+// UTF-8 <-> UTF-16 conversion at the edges of the program (files, the wire,
+// data files). Malformed input never throws: invalid UTF-8 sequences and
+// unpaired surrogates become U+FFFD.
+#include <string>
+#include <string_view>
+
+namespace Quillon::Platform {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Appends to an existing buffer, avoiding a temporary on hot paths.
+void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
+void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out);
+
+// ASCII-only convenience: widens each byte (for literals and known-ASCII text).
+inline std::u16string Ascii(std::string_view ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
+
+}  // namespace Quillon::Platform

@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include "platform/Utf.h"
+
+using namespace Quillon::Platform;
+
+TEST(Utf, RoundTripsBmpAndSupplementary) {
+  std::u16string text = u"aé€\U0001F600z";
+  EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
+  EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+}
+
+TEST(Utf, InvalidInputBecomesReplacementCharacter) {
+  struct Case { std::string in; std::u16string out; } cases[] = {
+      {"\xFF", u"\uFFFD"},
+      {"a\xC3", u"a\uFFFD"},                // truncated two-byte sequence
+      {"\xC0\x80", u"\uFFFD"},              // overlong NUL
+      {"\xED\xA0\x80", u"\uFFFD"},          // encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD"},      // beyond U+10FFFF
+      {"\xE2\x82x", u"\uFFFDx"},            // broken sequence resumes at the next byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+  // An unpaired surrogate in UTF-16 is written as U+FFFD.
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
