@@ -50,6 +50,18 @@ class InvalidOperationException : public std::logic_error {
       : std::logic_error(message) {}
 };
 
+// Use of an object after its Dispose; names the object.
+class ObjectDisposedException : public InvalidOperationException {
+ public:
+  explicit ObjectDisposedException(std::string objectName)
+      : InvalidOperationException("Cannot access a disposed object. Object name: '" + objectName + "'."),
+        objectName_(std::move(objectName)) {}
+  const std::string& ObjectName() const noexcept { return objectName_; }
+
+ private:
+  std::string objectName_;
+};
+
 class NotSupportedException : public std::logic_error {
  public:
   explicit NotSupportedException(const std::string& message = "Specified method is not supported.")
