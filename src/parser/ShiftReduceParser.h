@@ -89,7 +89,7 @@ class ShiftReduceParser {
 
   // Display text of a character terminal: the escapes for the control
   // characters 0, 7 to 13, otherwise the character between single quotes.
-  static std::string CharToString(char16_t c);
+  static std::u16string CharToString(char16_t c);
 
   // States popped and tokens dropped by error recovery; only grows during a
   // parse and is zeroed by Initialize.
@@ -113,7 +113,7 @@ class ShiftReduceParser {
   // to CurrentValue(), and CurrentPosition() is @$.
   virtual void DoAction(int32_t rule) = 0;
   virtual TPosition CombinePositions(const TPosition& first, const TPosition& last) = 0;
-  virtual std::string TerminalToString(int32_t terminal) = 0;
+  virtual std::u16string TerminalToString(int32_t terminal) = 0;
 
   TokenProviderType* TokenProvider() const { return provider_; }
   void SetTokenProvider(TokenProviderType* provider) { provider_ = provider; }
@@ -242,7 +242,7 @@ int32_t ShiftReduceParser<TValue, TPosition>::NextToken() {
     pendingToken_ = 0;
     return token;
   }
-  return provider_->GetNextToken();
+  return static_cast<int32_t>(provider_->GetNextToken());
 }
 
 template <class TValue, class TPosition>
@@ -369,45 +369,28 @@ bool ShiftReduceParser<TValue, TPosition>::ErrorRecovery() {
 
 template <class TValue, class TPosition>
 void ShiftReduceParser<TValue, TPosition>::ReportError() {
-  const Int32Map* map = tables_->States[static_cast<size_t>(currentState_)].ActionMap();
-  if (map == nullptr) {
-    provider_->ReportError(nullptr);
-    return;
+  // A state without an action map has no list of expected terminals.
+  std::vector<std::u16string> expected;
+  if (const Int32Map* map = tables_->States[static_cast<size_t>(currentState_)].ActionMap()) {
+    expected.reserve(map->Count());
+    for (const auto& entry : map->Entries()) expected.push_back(TerminalToString(entry.first));
   }
-  std::vector<std::string> expected;
-  expected.reserve(map->Count());
-  for (const auto& entry : map->Entries()) expected.push_back(TerminalToString(entry.first));
-  provider_->ReportError(&expected);
+  provider_->ReportError(expected);
 }
 
 template <class TValue, class TPosition>
-std::string ShiftReduceParser<TValue, TPosition>::CharToString(char16_t c) {
+std::u16string ShiftReduceParser<TValue, TPosition>::CharToString(char16_t c) {
   switch (c) {
-    case 0: return "'\\0'";
-    case 7: return "'\\a'";
-    case 8: return "'\\b'";
-    case 9: return "'\\t'";
-    case 10: return "'\\n'";
-    case 11: return "'\\v'";
-    case 12: return "'\\f'";
-    case 13: return "'\\r'";
-    default: break;
+    case 0: return u"'\\0'";
+    case 7: return u"'\\a'";
+    case 8: return u"'\\b'";
+    case 9: return u"'\\t'";
+    case 10: return u"'\\n'";
+    case 11: return u"'\\v'";
+    case 12: return u"'\\f'";
+    case 13: return u"'\\r'";
+    default: return std::u16string{u'\'', c, u'\''};
   }
-  std::string text = "'";
-  // UTF-8 of one UTF-16 code unit (a lone surrogate becomes U+FFFD).
-  uint32_t cp = (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFDu : c;
-  if (cp < 0x80) {
-    text += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    text += static_cast<char>(0xC0 | (cp >> 6));
-    text += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    text += static_cast<char>(0xE0 | (cp >> 12));
-    text += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  text += '\'';
-  return text;
 }
 
 }  // namespace Quillon::PHP::Syntax

@@ -17,6 +17,8 @@ namespace {
 
 namespace G = PhpGrammar;
 
+constexpr int32_t K(Tokens token) { return static_cast<int32_t>(token); }
+
 TEST(GrammarTablesTest, TablesHaveTheShapeOfTheGrammar) {
   const GrammarTables& t = G::Tables();
   ASSERT_EQ(t.States.size(), 1228u);
@@ -29,7 +31,7 @@ TEST(GrammarTablesTest, TablesHaveTheShapeOfTheGrammar) {
       actionEntries += map->Count();
       maxEntries = std::max(maxEntries, map->Count());
       int32_t action;
-      if (map->TryGetValue(G::T_ERROR, action)) {
+      if (map->TryGetValue(K(Tokens::T_ERROR), action)) {
         ++errorStates;
         if (action > 0) ++errorShifts;
       }
@@ -73,7 +75,7 @@ TEST(GrammarTablesTest, RulesAndNonterminalsAreNumberedAsTheActionsExpect) {
   // Accept rule, the mid-rule action before the start rule, and the start rule.
   EXPECT_EQ(name(t.Rules[1].Lhs), "$accept");
   EXPECT_EQ(t.Rules[1].Rhs.size(), 2u);
-  EXPECT_EQ(t.Rules[1].Rhs[1], G::EOF_TOKEN);
+  EXPECT_EQ(t.Rules[1].Rhs[1], 0);
   EXPECT_EQ(name(t.Rules[2].Lhs), "@1");
   EXPECT_TRUE(t.Rules[2].Rhs.empty());
   EXPECT_EQ(name(t.Rules[3].Lhs), "start");
@@ -99,8 +101,8 @@ TEST(GrammarTablesTest, RulesAndNonterminalsAreNumberedAsTheActionsExpect) {
     EXPECT_EQ(name(t.Rules[c.Rule].Lhs), c.Lhs) << "rule " << c.Rule;
     EXPECT_EQ(t.Rules[c.Rule].Rhs.size(), c.Length) << "rule " << c.Rule;
   }
-  EXPECT_EQ(t.Rules[85].Rhs[0], G::T_STRING);
-  EXPECT_EQ(t.Rules[165].Rhs[1], G::T_ERROR);
+  EXPECT_EQ(t.Rules[85].Rhs[0], K(Tokens::T_STRING));
+  EXPECT_EQ(t.Rules[165].Rhs[1], K(Tokens::T_ERROR));
   EXPECT_EQ(t.Rules[581].Rhs[0], '$');
 }
 
@@ -122,7 +124,7 @@ TEST(GrammarTablesTest, InitialAndAcceptingStates) {
   bool shiftedOnEnd = false;
   for (const State& s : t.States) {
     int32_t action;
-    if (s.ActionMap() && s.ActionMap()->TryGetValue(G::EOF_TOKEN, action) && action == acceptState) shiftedOnEnd = true;
+    if (s.ActionMap() && s.ActionMap()->TryGetValue(0, action) && action == acceptState) shiftedOnEnd = true;
   }
   EXPECT_TRUE(shiftedOnEnd);
 }

@@ -11,12 +11,16 @@
 
 #include "parser/PhpParserTables.h"
 #include "parser/ShiftReduceParser.h"
+#include "platform/Utf.h"
 #include "text/Span.h"
+#include "text/Tokens.h"
 
 namespace Quillon::PHP::Syntax::Testing {
 
 using Text::Span;
 namespace G = PhpGrammar;
+
+inline constexpr int32_t K(Tokens token) { return static_cast<int32_t>(token); }
 
 struct ScriptToken {
   int32_t Kind;
@@ -28,21 +32,21 @@ struct ScriptToken {
 // keywords, other words T_STRING, operators by their PHP spelling.
 inline std::vector<ScriptToken> Tokenize(const std::string& script) {
   static const std::map<std::string, int32_t> named = {
-      {"echo", G::T_ECHO},       {"print", G::T_PRINT},         {"clone", G::T_CLONE},
-      {"function", G::T_FUNCTION}, {"class", G::T_CLASS},       {"use", G::T_USE},
-      {"as", G::T_AS},           {"if", G::T_IF},               {"else", G::T_ELSE},
-      {"elseif", G::T_ELSEIF},   {"instanceof", G::T_INSTANCEOF}, {"and", G::T_LOGICAL_AND},
-      {"or", G::T_LOGICAL_OR},   {"xor", G::T_LOGICAL_XOR},     {"throw", G::T_THROW},
-      {"yield", G::T_YIELD},     {"new", G::T_NEW},             {"return", G::T_RETURN},
-      {"trait", G::T_TRAIT},     {"fn", G::T_FN},               {"static", G::T_STATIC},
-      {"include", G::T_INCLUDE}, {"==", G::T_IS_EQUAL},         {"!=", G::T_IS_NOT_EQUAL},
-      {"===", G::T_IS_IDENTICAL}, {"<=", G::T_IS_SMALLER_OR_EQUAL}, {">=", G::T_IS_GREATER_OR_EQUAL},
-      {"**", G::T_POW},          {"??", G::T_COALESCE},         {"->", G::T_OBJECT_OPERATOR},
-      {"=>", G::T_DOUBLE_ARROW}, {"::", G::T_DOUBLE_COLON},     {"&&", G::T_BOOLEAN_AND},
-      {"||", G::T_BOOLEAN_OR},   {"(int)", G::T_INT_CAST},      {"|>", G::T_PIPE_OPERATOR},
-      {"+=", G::T_PLUS_EQUAL},   {"<error>", G::T_ERROR},       {"\\", G::T_NS_SEPARATOR},
-      {"list", G::T_LIST},       {"default", G::T_DEFAULT},     {"case", G::T_CASE},
-      {"enum", G::T_ENUM},       {"const", G::T_CONST},
+      {"echo", K(Tokens::T_ECHO)},       {"print", K(Tokens::T_PRINT)},         {"clone", K(Tokens::T_CLONE)},
+      {"function", K(Tokens::T_FUNCTION)}, {"class", K(Tokens::T_CLASS)},       {"use", K(Tokens::T_USE)},
+      {"as", K(Tokens::T_AS)},           {"if", K(Tokens::T_IF)},               {"else", K(Tokens::T_ELSE)},
+      {"elseif", K(Tokens::T_ELSEIF)},   {"instanceof", K(Tokens::T_INSTANCEOF)}, {"and", K(Tokens::T_LOGICAL_AND)},
+      {"or", K(Tokens::T_LOGICAL_OR)},   {"xor", K(Tokens::T_LOGICAL_XOR)},     {"throw", K(Tokens::T_THROW)},
+      {"yield", K(Tokens::T_YIELD)},     {"new", K(Tokens::T_NEW)},             {"return", K(Tokens::T_RETURN)},
+      {"trait", K(Tokens::T_TRAIT)},     {"fn", K(Tokens::T_FN)},               {"static", K(Tokens::T_STATIC)},
+      {"include", K(Tokens::T_INCLUDE)}, {"==", K(Tokens::T_IS_EQUAL)},         {"!=", K(Tokens::T_IS_NOT_EQUAL)},
+      {"===", K(Tokens::T_IS_IDENTICAL)}, {"<=", K(Tokens::T_IS_SMALLER_OR_EQUAL)}, {">=", K(Tokens::T_IS_GREATER_OR_EQUAL)},
+      {"**", K(Tokens::T_POW)},          {"??", K(Tokens::T_COALESCE)},         {"->", K(Tokens::T_OBJECT_OPERATOR)},
+      {"=>", K(Tokens::T_DOUBLE_ARROW)}, {"::", K(Tokens::T_DOUBLE_COLON)},     {"&&", K(Tokens::T_BOOLEAN_AND)},
+      {"||", K(Tokens::T_BOOLEAN_OR)},   {"(int)", K(Tokens::T_INT_CAST)},      {"|>", K(Tokens::T_PIPE_OPERATOR)},
+      {"+=", K(Tokens::T_PLUS_EQUAL)},   {"<error>", K(Tokens::T_ERROR)},       {"\\", K(Tokens::T_NS_SEPARATOR)},
+      {"list", K(Tokens::T_LIST)},       {"default", K(Tokens::T_DEFAULT)},     {"case", K(Tokens::T_CASE)},
+      {"enum", K(Tokens::T_ENUM)},       {"const", K(Tokens::T_CONST)},
   };
   std::vector<ScriptToken> tokens;
   size_t i = 0;
@@ -58,11 +62,11 @@ inline std::vector<ScriptToken> Tokenize(const std::string& script) {
     if (auto it = named.find(word); it != named.end()) {
       kind = it->second;
     } else if (word.size() > 1 && word[0] == '$') {
-      kind = G::T_VARIABLE;
+      kind = K(Tokens::T_VARIABLE);
     } else if (std::isdigit(static_cast<unsigned char>(word[0]))) {
-      kind = G::T_LNUMBER;
+      kind = K(Tokens::T_LNUMBER);
     } else if (std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_') {
-      kind = G::T_STRING;
+      kind = K(Tokens::T_STRING);
     } else if (word.size() == 1) {
       kind = static_cast<unsigned char>(word[0]);
     } else {
@@ -79,13 +83,12 @@ class ScriptedProvider : public ITokenProvider<TValue, Span> {
  public:
   struct Report {
     Span At;
-    bool HasExpected;
-    std::vector<std::string> Expected;
+    std::vector<std::u16string> Expected;
   };
 
   explicit ScriptedProvider(std::vector<ScriptToken> tokens) : tokens_(std::move(tokens)) {}
 
-  int32_t GetNextToken() override {
+  Tokens GetNextToken() override {
     ++calls_;
     if (next_ >= tokens_.size()) {
       ++callsAtEnd_;
@@ -94,12 +97,15 @@ class ScriptedProvider : public ITokenProvider<TValue, Span> {
       current_ = tokens_[next_++];
     }
     value_ = MakeValue(current_);
-    return current_.Kind;
+    return static_cast<Tokens>(current_.Kind);
   }
   const TValue& TokenValue() const override { return value_; }
   Span TokenPosition() const override { return current_.Position; }
-  void ReportError(const std::vector<std::string>* expected) override {
-    reports_.push_back({current_.Position, expected != nullptr, expected ? *expected : std::vector<std::string>{}});
+  std::u16string_view TokenTextSpan() const override { return {}; }
+  TokenSourceSlice TokenSource() const override { return {}; }
+  std::shared_ptr<IDocBlock> DocComment() const override { return nullptr; }
+  void ReportError(std::span<const std::u16string> expected) override {
+    reports_.push_back({current_.Position, std::vector<std::u16string>(expected.begin(), expected.end())});
   }
 
   const std::vector<Report>& Reports() const { return reports_; }
@@ -266,10 +272,9 @@ class SexprParser : public ShiftReduceParser<std::string, Span> {
     return Span::FromBounds(first.Start, last.End());
   }
 
-  std::string TerminalToString(int32_t terminal) override {
-    std::string_view name = G::TerminalName(terminal);
-    if (!name.empty()) return std::string(name);
-    return CharToString(static_cast<char16_t>(terminal));
+  std::u16string TerminalToString(int32_t terminal) override {
+    if (terminal > 0 && terminal < 128) return CharToString(static_cast<char16_t>(terminal));
+    return Platform::Ascii(TokensExtension::TokenName(static_cast<Tokens>(terminal)));
   }
 
  private:

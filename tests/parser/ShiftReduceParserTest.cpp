@@ -72,15 +72,14 @@ TEST(ShiftReduceParserTest, ReportListsTheExpectedTerminalsOfTheFailingState) {
   ASSERT_EQ(parser.Provider().Reports().size(), 1u);
   const auto& report = parser.Provider().Reports()[0];
   EXPECT_EQ(report.At.Start, 7);
-  ASSERT_TRUE(report.HasExpected);
-  auto has = [&](const char* name) {
+  auto has = [&](const char16_t* name) {
     return std::find(report.Expected.begin(), report.Expected.end(), name) != report.Expected.end();
   };
-  EXPECT_TRUE(has("T_ERROR"));
-  EXPECT_TRUE(has("';'"));
-  EXPECT_TRUE(has("','"));
-  EXPECT_TRUE(has("'+'"));
-  EXPECT_FALSE(has("T_LNUMBER"));
+  EXPECT_TRUE(has(u"T_ERROR"));
+  EXPECT_TRUE(has(u"';'"));
+  EXPECT_TRUE(has(u"','"));
+  EXPECT_TRUE(has(u"'+'"));
+  EXPECT_FALSE(has(u"T_LNUMBER"));
 }
 
 struct ReportCase {
@@ -176,20 +175,20 @@ TEST(ShiftReduceParserTest, ReusedEngineDoesNotCarryStateIntoTheNextParse) {
 TEST(ShiftReduceParserTest, CharToStringEscapesControlCharacters) {
   struct Case {
     char16_t C;
-    const char* Text;
+    const char16_t* Text;
   };
-  for (const Case& c : std::initializer_list<Case>{{0, "'\\0'"},
-                                                   {7, "'\\a'"},
-                                                   {8, "'\\b'"},
-                                                   {9, "'\\t'"},
-                                                   {10, "'\\n'"},
-                                                   {11, "'\\v'"},
-                                                   {12, "'\\f'"},
-                                                   {13, "'\\r'"},
-                                                   {1, "'\x01'"},
-                                                   {14, "'\x0e'"},
-                                                   {';', "';'"},
-                                                   {u'\u00e9', "'\xc3\xa9'"}}) {
+  for (const Case& c : std::initializer_list<Case>{{0, u"'\\0'"},
+                                                   {7, u"'\\a'"},
+                                                   {8, u"'\\b'"},
+                                                   {9, u"'\\t'"},
+                                                   {10, u"'\\n'"},
+                                                   {11, u"'\\v'"},
+                                                   {12, u"'\\f'"},
+                                                   {13, u"'\\r'"},
+                                                   {1, u"'\x01'"},
+                                                   {14, u"'\x0e'"},
+                                                   {';', u"';'"},
+                                                   {u'\u00e9', u"'\u00e9'"}}) {
     EXPECT_EQ(SexprParser::CharToString(c.C), c.Text) << static_cast<int>(c.C);
   }
 }
@@ -201,19 +200,22 @@ class NodeProvider : public ITokenProvider<NodePtr, Span> {
  public:
   NodeProvider(std::vector<ScriptToken> tokens, std::vector<std::weak_ptr<int>>& made)
       : tokens_(std::move(tokens)), made_(made) {}
-  int32_t GetNextToken() override {
+  Tokens GetNextToken() override {
     if (next_ >= tokens_.size()) {
       value_ = nullptr;
-      return 0;
+      return Tokens::END;
     }
     position_ = tokens_[next_].Position;
     value_ = std::make_shared<int>(0);
     made_.push_back(value_);
-    return tokens_[next_++].Kind;
+    return static_cast<Tokens>(tokens_[next_++].Kind);
   }
   const NodePtr& TokenValue() const override { return value_; }
   Span TokenPosition() const override { return position_; }
-  void ReportError(const std::vector<std::string>*) override {}
+  std::u16string_view TokenTextSpan() const override { return {}; }
+  TokenSourceSlice TokenSource() const override { return {}; }
+  std::shared_ptr<IDocBlock> DocComment() const override { return nullptr; }
+  void ReportError(std::span<const std::u16string>) override {}
 
  private:
   std::vector<ScriptToken> tokens_;
@@ -251,7 +253,7 @@ class NodeParser : public ShiftReduceParser<NodePtr, Span> {
     Made.push_back(CurrentValue());
   }
   Span CombinePositions(const Span& first, const Span& last) override { return Span::FromBounds(first.Start, last.End()); }
-  std::string TerminalToString(int32_t terminal) override { return std::to_string(terminal); }
+  std::u16string TerminalToString(int32_t terminal) override { return Platform::Ascii(std::to_string(terminal)); }
 
  private:
   std::unique_ptr<NodeProvider> provider_;
@@ -310,7 +312,7 @@ class NoTablesParser : public ShiftReduceParser<int, Span> {
  protected:
   void DoAction(int32_t) override {}
   Span CombinePositions(const Span& a, const Span&) override { return a; }
-  std::string TerminalToString(int32_t) override { return {}; }
+  std::u16string TerminalToString(int32_t) override { return {}; }
 };
 
 TEST(ShiftReduceParserTest, MissingTablesOrProviderAreErrors) {
