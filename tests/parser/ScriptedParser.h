@@ -222,6 +222,9 @@ class SexprParser : public ShiftReduceParser<std::string, Span> {
         CurrentValue() = "(echo " + arg(2) + " <error>);";
         ErrorRule();
         break;
+      case 395:  // echo_expr_list ',' echo_expr
+        CurrentValue() = arg(1) + " " + arg(3);
+        break;
       case 164:  // expr ';'
         CurrentValue() = arg(1) + ";";
         break;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "ScriptedParser.h"
 
@@ -303,6 +304,22 @@ TEST(ShiftReduceParserTest, StackGrowsForDeepNesting) {
   EXPECT_TRUE(parser.Provider().Reports().empty());
   EXPECT_EQ(parser.Result(), "1;");
   EXPECT_GE(parser.ValueStackCapacity(), 256u);
+}
+
+// The tables are built once, on first use, whichever thread comes first.
+TEST(ShiftReduceParserTest, ParsersOnManyThreadsShareTheTables) {
+  std::vector<std::string> results(8);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < results.size(); ++i) {
+      threads.emplace_back([&results, i] {
+        SexprParser parser;
+        for (int k = 0; k < 20; ++k) parser.Run("$a = 1 + 2 * $b ; echo $a , $b ;");
+        results[i] = parser.Result();
+      });
+    }
+  }
+  for (const auto& r : results) EXPECT_EQ(r, "(= $a (+ 1 (* 2 $b))); (echo $a $b);");
 }
 
 class NoTablesParser : public ShiftReduceParser<int, Span> {
