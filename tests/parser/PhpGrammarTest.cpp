@@ -67,9 +67,9 @@ TEST(PhpGrammarTest, LeftSideOfAnAssignmentMustBeAVariable) {
   EXPECT_EQ(parser.Result(), "(+ 1 2) <error>; 3;");
 }
 
-// The state after "clone expr" reduces on every lookahead, so it has only a
-// default action; an expected list from it would otherwise claim the infix
-// operators that the reduction is about to hand to the enclosing expression.
+// Every action left in the state after "clone expr" is the same reduction
+// (clone binds tighter than any infix operator), so the state has only a
+// default action and reduces without reading a token.
 TEST(PhpGrammarTest, StateAfterCloneExprHasOnlyTheDefaultReduction) {
   SexprParser parser;
   ASSERT_TRUE(parser.Run("clone $a ;"));
