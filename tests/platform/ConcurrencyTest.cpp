@@ -267,3 +267,4 @@ TEST(OneShotSignal, FiresOnceAndWakesWaiters) {
   EXPECT_THROW(cancelled.Get(), OperationCanceledException);
   other.Fire();
 }
+
