@@ -71,7 +71,7 @@ TEST(Cancellation, CallbackErrorsDoNotStopTheOthers) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST(Cancellation, LinkedSourcesFollowTheirParents) {
+TEST(Cancellation, LinkedAndTimedSources) {
   CancellationTokenSource parent1, parent2;
   CancellationTokenSource linked = CancellationTokenSource::CreateLinkedTokenSource({parent1.Token(), parent2.Token()});
   EXPECT_FALSE(linked.IsCancellationRequested());
@@ -87,6 +87,13 @@ TEST(Cancellation, LinkedSourcesFollowTheirParents) {
   child.Dispose();
   parent3.Cancel();
   EXPECT_FALSE(childToken.IsCancellationRequested());
+
+  CancellationTokenSource timed;
+  timed.CancelAfter(5ms);
+  OneShotSignal cancelledSignal;
+  auto r = timed.Token().Register([&] { cancelledSignal.Fire(); });
+  EXPECT_TRUE(cancelledSignal.Wait(10s));
+  EXPECT_TRUE(timed.IsCancellationRequested());
 
   CancellationTokenSource alreadyDone;
   alreadyDone.Cancel();
@@ -146,6 +153,7 @@ TEST(Task, RunGetAndErrors) {
   EXPECT_TRUE(cancelledInside.IsCanceled());
 
   EXPECT_EQ(Task<std::string>::FromResult("x").Get(), "x");
+  EXPECT_TRUE(Task<>::Run([] { return ThreadPool::IsPoolThread(); }, {}, PoolLane::Io).Get());
   EXPECT_TRUE(Task<void>::CompletedTask().IsCompletedSuccessfully());
   EXPECT_THROW(Task<int>().Get(), InvalidOperationException);
 }

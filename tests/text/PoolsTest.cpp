@@ -242,6 +242,10 @@ TEST(PooledCollections, GetArrayAndFreeCopiesOutAndReturnsTheList) {
   ints->assign({3, 1, 2});
   EXPECT_EQ(PHP::Utilities::ListObjectPool<int>::GetArrayAndFree(std::move(ints)), (std::vector<int>{3, 1, 2}));
 
+  auto flags = Pools::ListPool<bool>::Allocate();
+  flags->assign({true, false, true});
+  EXPECT_EQ(Pools::ListPool<bool>::GetArrayAndFree(std::move(flags)), (std::vector<bool>{true, false, true}));
+
   EXPECT_TRUE(PHP::Syntax::EmptyArray<int>::Instance().empty());
   EXPECT_EQ(&PHP::Syntax::EmptyArray<int>::Instance(), &PHP::Syntax::EmptyArray<int>::Instance());
 }
