@@ -37,16 +37,14 @@ thread_local Lane* currentLane = nullptr;
 void Lane::Queue(ThreadPool::WorkItem work) {
   std::unique_lock lock(mutex);
   queue.push_back(std::move(work));
-  // Wake an idle thread when there is one; else grow within the maximum,
-  // which blocked threads do not count against.
-  if (idle > 0) {
-    lock.unlock();
-    ready.notify_one();
-    return;
-  }
+  // Wake an idle thread when there is one. Idle threads only count as taken
+  // once they wake, so in a burst the queue outgrows them: then grow within
+  // the maximum too, which blocked threads do not count against.
+  const bool wake = idle > 0;
   std::vector<std::jthread> reaped;
-  if (running - blocked < maximum && !stopping) Spawn(reaped);
+  if (queue.size() > static_cast<size_t>(idle) && running - blocked < maximum && !stopping) Spawn(reaped);
   lock.unlock();
+  if (wake) ready.notify_one();
   for (auto& t : reaped) t.join();
 }
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -128,6 +130,33 @@ TEST(ThreadPool, RunsEverythingWithinItsMaximum) {
   EXPECT_LE(pool.WorkerThreadCount(), 2);
   EXPECT_LE(pool.IoThreadCount(), 1);
   EXPECT_FALSE(ThreadPool::IsPoolThread());
+}
+
+// A burst of work arriving while one thread idles must still spread over the
+// lane's maximum: four jobs that only finish together need four threads.
+TEST(ThreadPool, BurstsGrowThePoolWhileThreadsIdle) {
+  ThreadPool pool(4, 1);
+  std::atomic<bool> warm{false};
+  pool.QueueUserWorkItem([&] { warm = true; });
+  while (!warm.load()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(5ms);  // the first thread is idle again
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  int arrived = 0, together = 0, finished = 0;
+  for (int i = 0; i < 4; ++i) {
+    pool.QueueUserWorkItem([&] {
+      std::unique_lock lock(mutex);
+      ++arrived;
+      cv.notify_all();
+      if (cv.wait_for(lock, 10s, [&] { return arrived == 4; })) ++together;
+      ++finished;
+      cv.notify_all();
+    });
+  }
+  std::unique_lock lock(mutex);
+  cv.wait(lock, [&] { return finished == 4; });
+  EXPECT_EQ(together, 4);
 }
 
 TEST(Task, RunGetAndErrors) {
