@@ -26,6 +26,7 @@ struct Lane {
   // Starts a thread; the lock is held. Threads that have left are collected
   // here so the list does not grow with every thread ever made.
   void Spawn(std::vector<std::jthread>& reaped);
+  void Reap(std::vector<std::jthread>& reaped);
   void Run();
   void Stop();
 };
@@ -48,7 +49,7 @@ void Lane::Queue(ThreadPool::WorkItem work) {
   for (auto& t : reaped) t.join();
 }
 
-void Lane::Spawn(std::vector<std::jthread>& reaped) {
+void Lane::Reap(std::vector<std::jthread>& reaped) {
   for (auto id : finished) {
     auto it = std::find_if(threads.begin(), threads.end(), [id](const std::jthread& t) { return t.get_id() == id; });
     if (it != threads.end()) {
@@ -57,6 +58,10 @@ void Lane::Spawn(std::vector<std::jthread>& reaped) {
     }
   }
   finished.clear();
+}
+
+void Lane::Spawn(std::vector<std::jthread>& reaped) {
+  Reap(reaped);
   ++running;
   threads.emplace_back([this] { Run(); });
 }
@@ -68,6 +73,15 @@ void Lane::Run() {
     if (running - blocked > maximum && !stopping) break;  // the lane was capped lower
     if (queue.empty()) {
       if (stopping) break;
+      if (!finished.empty()) {
+        // Join threads that left the lane before going idle ourselves.
+        std::vector<std::jthread> reaped;
+        Reap(reaped);
+        lock.unlock();
+        reaped.clear();
+        lock.lock();
+        continue;
+      }
       ++idle;
       ready.wait(lock, [this] { return !queue.empty() || stopping || running - blocked > maximum; });
       --idle;

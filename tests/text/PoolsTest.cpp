@@ -71,7 +71,8 @@ TEST(ObjectPool, FastSlotThenArraySlotsThenFactory) {
   Probe* pb = b.get();
   pool.Free(std::move(a));  // fast slot
   pool.Free(std::move(b));  // array slot 0
-  EXPECT_EQ(pool.Allocate().get(), pa);
+  auto first = pool.Allocate();
+  EXPECT_EQ(first.get(), pa);
   auto second = pool.Allocate();
   EXPECT_EQ(second.get(), pb);
   ProbeCounts counts;
