@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
@@ -345,26 +346,37 @@ class Builder {
         if (!ParseJsonNumber(text, isInteger, i, d)) return simdjson::NUMBER_ERROR;
         // The iterator must step over the number; any numeric read does it,
         // and its own result is not needed (ours handles big values).
-        double ignored = 0;
-        if (v.get_double().get(ignored)) { /* ours decides */ }
+        if constexpr (!std::is_same_v<V, simdjson::ondemand::document>) {
+          double ignored = 0;
+          if (v.get_double().get(ignored)) { /* ours decides */ }
+        }
         index = AddNode(JsonValueKind::Number, start);
         data_.nodes[index].rawLength = static_cast<uint32_t>(text.size());
         return simdjson::SUCCESS;
       }
       case simdjson::ondemand::json_type::boolean: {
         std::string_view text = TrimEnd(token);
-        bool value = false;
-        if (auto e = v.get_bool().get(value)) return e;
-        if (text != (value ? "true" : "false")) return simdjson::T_ATOM_ERROR;
+        if (text != "true" && text != "false") return simdjson::T_ATOM_ERROR;
+        bool value = text == "true";
+        if constexpr (!std::is_same_v<V, simdjson::ondemand::document>) {
+          bool stepped = false;
+          if (auto e = v.get_bool().get(stepped)) return e;
+        }
         index = AddNode(value ? JsonValueKind::True : JsonValueKind::False, start);
         data_.nodes[index].rawLength = static_cast<uint32_t>(text.size());
         return simdjson::SUCCESS;
       }
       case simdjson::ondemand::json_type::null: {
         std::string_view text = TrimEnd(token);
-        bool isNull = false;
-        if (auto e = v.is_null().get(isNull)) return e;
-        if (!isNull || text != "null") return simdjson::N_ATOM_ERROR;
+        if (text != "null") return simdjson::N_ATOM_ERROR;
+        // A value inside a container must be stepped over; a whole document
+        // that is null has nothing after it (checked by Run), and the root
+        // check of the iterator refuses spaces after the atom.
+        if constexpr (!std::is_same_v<V, simdjson::ondemand::document>) {
+          bool isNull = false;
+          if (auto e = v.is_null().get(isNull)) return e;
+          if (!isNull) return simdjson::N_ATOM_ERROR;
+        }
         index = AddNode(JsonValueKind::Null, start);
         data_.nodes[index].rawLength = static_cast<uint32_t>(text.size());
         return simdjson::SUCCESS;

@@ -105,6 +105,16 @@ TEST(JsonReader, ScalarsAndContainersReportTheirKinds) {
   EXPECT_TRUE(JsonValue().Find("a").IsUndefined());
 }
 
+TEST(JsonReader, WholeDocumentScalarsMayHaveSpacesAround) {
+  EXPECT_TRUE(JsonValue::Parse(" null\n").IsNull());
+  EXPECT_FALSE(JsonValue::Parse("\tfalse\r\n").GetBoolean());
+  EXPECT_TRUE(JsonValue::Parse("true ").GetBoolean());
+  EXPECT_EQ(JsonValue::Parse(" -12 ").TryGetInt64(), -12);
+  EXPECT_EQ(JsonValue::Parse(" 1e400 ").GetDouble(), HUGE_VAL);
+  EXPECT_EQ(JsonValue::Parse("\n\"s\" ").GetStringUtf8(), "s");
+  EXPECT_EQ(JsonValue::Parse(" null ").RawText(), "null");
+}
+
 TEST(JsonReader, ValuesOutliveTheirText) {
   JsonValue inner;
   {
