@@ -163,6 +163,62 @@ bool ReadHex4(const char* p, const char* end, uint32_t& v) {
   return true;
 }
 
+// The first quote or backslash at or after p (or end), eight bytes at a time.
+const char* SkipPlain(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    uint64_t q = w ^ (kOnes * '"');
+    uint64_t b = w ^ (kOnes * '\\');
+    uint64_t hit = ((q - kOnes) & ~q & kHigh) | ((b - kOnes) & ~b & kHigh);
+    if (hit) break;
+    p += 8;
+  }
+  while (p < end && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
+// Decodes UTF-8 that is known to be well formed (the reader validated the
+// input and its unescaping only produces valid sequences).
+void AppendValidUtf8AsUtf16(std::string_view s, std::u16string& out) {
+  size_t start = out.size();
+  out.resize(start + s.size());
+  char16_t* o = out.data() + start;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* end = p + s.size();
+  while (p < end) {
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (w & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) o[k] = p[k];
+      o += 8;
+      p += 8;
+    }
+    if (p >= end) break;
+    unsigned c = *p;
+    if (c < 0x80) {
+      *o++ = static_cast<char16_t>(c);
+      p += 1;
+    } else if (c < 0xE0) {
+      *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+    } else if (c < 0xF0) {
+      *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
+    } else {
+      uint32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+      cp -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      p += 4;
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+}
+
 class Builder {
  public:
   Builder(JsonDocumentData& data, simdjson::ondemand::document& doc, int maxDepth)
@@ -223,7 +279,7 @@ class Builder {
     const char* end = base_ + size_;
     while (p < end) {
       const char* run = p;
-      while (p < end && *p != '"' && *p != '\\') ++p;
+      p = SkipPlain(p, end);
       out.append(run, static_cast<size_t>(p - run));
       if (p >= end) return nullptr;
       if (*p == '"') return p + 1;
@@ -493,7 +549,11 @@ std::string_view JsonValue::GetStringUtf8() const {
   return std::string_view(doc_->strings.data() + n.a, n.b);
 }
 
-std::u16string JsonValue::GetString() const { return Utf8ToUtf16(GetStringUtf8()); }
+std::u16string JsonValue::GetString() const {
+  std::u16string out;
+  AppendValidUtf8AsUtf16(GetStringUtf8(), out);
+  return out;
+}
 
 bool JsonValue::StringEquals(std::string_view utf8) const {
   return Kind() == JsonValueKind::String && GetStringUtf8() == utf8;
