@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -334,6 +335,8 @@ class Builder {
     return true;
   }
 
+  // One level of the walk. The containers' work is kept in functions of their
+  // own, so that each level of nesting costs as little stack as possible.
   template <class V>
   simdjson::error_code Walk(V& v, int depth, uint32_t& index) {
     simdjson::ondemand::json_type type;
@@ -342,44 +345,61 @@ class Builder {
     if (token.data() == nullptr) return simdjson::TAPE_ERROR;
     size_t start = static_cast<size_t>(token.data() - base_);
     switch (type) {
-      case simdjson::ondemand::json_type::object: {
+      case simdjson::ondemand::json_type::object:
         if (depth >= maxDepth_) { depthExceeded = true; return simdjson::DEPTH_ERROR; }
-        simdjson::ondemand::object obj;
-        if (auto e = v.get_object().get(obj)) return e;
-        index = AddNode(JsonValueKind::Object, start);
-        size_t mark = scratch_.size();
-        for (auto fieldResult : obj) {
-          simdjson::ondemand::field field;
-          if (auto e = std::move(fieldResult).get(field)) return e;
-          uint32_t keyOffset = 0, keyLength = 0;
-          size_t keyEnd = 0;
-          const char* keyQuote = reinterpret_cast<const char*>(field.key().raw()) - 1;
-          if (!ReadString(keyQuote, keyOffset, keyLength, keyEnd)) return simdjson::STRING_ERROR;
-          uint32_t child = 0;
-          if (auto e = Walk(field.value(), depth + 1, child)) return e;
-          data_.nodes[child].keyOffset = keyOffset;
-          data_.nodes[child].keyLength = keyLength;
-          scratch_.push_back(child);
-        }
-        FinishContainer(index, mark, start);
-        return simdjson::SUCCESS;
-      }
-      case simdjson::ondemand::json_type::array: {
+        return WalkObject(v, depth, start, index);
+      case simdjson::ondemand::json_type::array:
         if (depth >= maxDepth_) { depthExceeded = true; return simdjson::DEPTH_ERROR; }
-        simdjson::ondemand::array arr;
-        if (auto e = v.get_array().get(arr)) return e;
-        index = AddNode(JsonValueKind::Array, start);
-        size_t mark = scratch_.size();
-        for (auto elementResult : arr) {
-          simdjson::ondemand::value element;
-          if (auto e = std::move(elementResult).get(element)) return e;
-          uint32_t child = 0;
-          if (auto e = Walk(element, depth + 1, child)) return e;
-          scratch_.push_back(child);
-        }
-        FinishContainer(index, mark, start);
-        return simdjson::SUCCESS;
-      }
+        return WalkArray(v, depth, start, index);
+      default:
+        return WalkScalar(v, type, token, start, index);
+    }
+  }
+
+  template <class V>
+  [[gnu::noinline]] simdjson::error_code WalkObject(V& v, int depth, size_t start, uint32_t& index) {
+    simdjson::ondemand::object obj;
+    if (auto e = v.get_object().get(obj)) return e;
+    index = AddNode(JsonValueKind::Object, start);
+    size_t mark = scratch_.size();
+    for (auto fieldResult : obj) {
+      simdjson::ondemand::field field;
+      if (auto e = std::move(fieldResult).get(field)) return e;
+      uint32_t keyOffset = 0, keyLength = 0;
+      size_t keyEnd = 0;
+      const char* keyQuote = reinterpret_cast<const char*>(field.key().raw()) - 1;
+      if (!ReadString(keyQuote, keyOffset, keyLength, keyEnd)) return simdjson::STRING_ERROR;
+      uint32_t child = 0;
+      if (auto e = Walk(field.value(), depth + 1, child)) return e;
+      data_.nodes[child].keyOffset = keyOffset;
+      data_.nodes[child].keyLength = keyLength;
+      scratch_.push_back(child);
+    }
+    FinishContainer(index, mark, start);
+    return simdjson::SUCCESS;
+  }
+
+  template <class V>
+  [[gnu::noinline]] simdjson::error_code WalkArray(V& v, int depth, size_t start, uint32_t& index) {
+    simdjson::ondemand::array arr;
+    if (auto e = v.get_array().get(arr)) return e;
+    index = AddNode(JsonValueKind::Array, start);
+    size_t mark = scratch_.size();
+    for (auto elementResult : arr) {
+      simdjson::ondemand::value element;
+      if (auto e = std::move(elementResult).get(element)) return e;
+      uint32_t child = 0;
+      if (auto e = Walk(element, depth + 1, child)) return e;
+      scratch_.push_back(child);
+    }
+    FinishContainer(index, mark, start);
+    return simdjson::SUCCESS;
+  }
+
+  template <class V>
+  [[gnu::noinline]] simdjson::error_code WalkScalar(V& v, simdjson::ondemand::json_type type, std::string_view token, size_t start,
+                                                    uint32_t& index) {
+    switch (type) {
       case simdjson::ondemand::json_type::string: {
         uint32_t offset = 0, length = 0;
         size_t rawEnd = 0;
@@ -437,6 +457,8 @@ class Builder {
         data_.nodes[index].rawLength = static_cast<uint32_t>(text.size());
         return simdjson::SUCCESS;
       }
+      default:
+        break;
     }
     return simdjson::TAPE_ERROR;
   }
@@ -467,6 +489,7 @@ simdjson::ondemand::parser& ThreadParser() {
 }
 
 constexpr size_t kParserKeepCapacity = 32u << 20;
+constexpr int kHardMaxDepth = 1000;
 
 }  // namespace
 
@@ -481,14 +504,17 @@ JsonValue JsonValue::Parse(std::string_view utf8, const JsonReadOptions& options
   simdjson::ondemand::document doc;
   simdjson::error_code error = parser.iterate(data->source).get(doc);
   bool depthExceeded = false;
+  // Reading and writing recurse once per level, so the limit also bounds the
+  // stack they use.
+  int maxDepth = std::clamp(options.MaxDepth, 0, kHardMaxDepth);
   if (!error) {
-    Builder builder(*data, doc, options.MaxDepth);
+    Builder builder(*data, doc, maxDepth);
     error = builder.Run();
     depthExceeded = builder.depthExceeded;
   }
   if (parser.capacity() > kParserKeepCapacity) parser = simdjson::ondemand::parser();
   if (depthExceeded)
-    throw JsonException("Invalid JSON: nesting deeper than " + std::to_string(options.MaxDepth) + " levels.");
+    throw JsonException("Invalid JSON: nesting deeper than " + std::to_string(maxDepth) + " levels.");
   if (error) throw JsonException(std::string("Invalid JSON: ") + simdjson::error_message(error));
   return JsonValue(std::move(data), 0);
 }

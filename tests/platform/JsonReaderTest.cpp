@@ -151,6 +151,9 @@ TEST(JsonReader, NestingLimit) {
   options.MaxDepth = 10;
   EXPECT_NO_THROW(JsonValue::Parse(nested(10), options));
   EXPECT_THROW(JsonValue::Parse(nested(11), options), JsonException);
+  options.MaxDepth = 1 << 30;  // a limit too large to be safe is capped
+  EXPECT_NO_THROW(JsonValue::Parse(nested(1000), options));
+  EXPECT_THROW(JsonValue::Parse(nested(1001), options), JsonException);
   // The default limit holds against input far deeper than any message.
   EXPECT_THROW(JsonValue::Parse(nested(100000)), JsonException);
   EXPECT_THROW(JsonValue::Parse(std::string(100000, '[')), JsonException);
