@@ -741,19 +741,34 @@ void AppendEscapedUtf8(std::string& out, std::string_view s) {
 }
 
 // UTF-16 code units map one to one onto \uXXXX escapes, so surrogate pairs are
-// kept as they are.
+// kept as they are. The output is sized for the worst case first and written
+// through a pointer.
 void AppendEscapedUtf16(std::string& out, std::u16string_view s) {
-  const char16_t* p = s.data();
-  const char16_t* end = p + s.size();
-  while (p < end) {
-    char16_t c = *p++;
+  size_t base = out.size();
+  out.resize(base + s.size() * 6);
+  char* o = out.data() + base;
+  for (char16_t c : s) {
     if (c < 0x80) {
-      if (kEscapes.e[c] == 0) out.push_back(static_cast<char>(c));
-      else AppendEscapedAscii(out, c);
-    } else {
-      AppendUnicodeEscape(out, c);
+      char e = kEscapes.e[c];
+      if (e == 0) {
+        *o++ = static_cast<char>(c);
+        continue;
+      }
+      if (e != 'u') {
+        *o++ = '\\';
+        *o++ = e;
+        continue;
+      }
     }
+    o[0] = '\\';
+    o[1] = 'u';
+    o[2] = kHex[(c >> 12) & 0xF];
+    o[3] = kHex[(c >> 8) & 0xF];
+    o[4] = kHex[(c >> 4) & 0xF];
+    o[5] = kHex[c & 0xF];
+    o += 6;
   }
+  out.resize(static_cast<size_t>(o - out.data()));
 }
 
 }  // namespace
