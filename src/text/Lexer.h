@@ -149,6 +149,10 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   }
   void Push() { stack_.push_back(static_cast<int32_t>(state_)); }
   bool PopState();
+  // A comment entered without a push (a lexer started inside one) ends in code.
+  void PopOrScript() {
+    if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
+  }
   std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
   SharedString Intern(std::u16string_view s) { return strings_.GetOrAdd(s); }
   void SetNameValue(std::u16string_view s) { value_.SetString(Intern(s)); }

@@ -401,7 +401,7 @@ Tokens Lexer::NextToken() {
       // ------------------------------------------------------ ST_DOC_COMMENT
       <ST_DOC_COMMENT> "*/" {
         ACCEPT();
-        PopState();
+        PopOrScript();
         SetDocBlock();
         return Tokens::T_DOC_COMMENT;
       }
@@ -416,7 +416,7 @@ Tokens Lexer::NextToken() {
       // ---------------------------------------------------------- ST_COMMENT
       <ST_COMMENT> "*/" {
         ACCEPT();
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_COMMENT> [^*]+ | "*" { MORE() }
@@ -427,12 +427,12 @@ Tokens Lexer::NextToken() {
       <ST_ONE_LINE_COMMENT> "?>" {
         ACCEPT();
         GiveBack(2);
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_ONE_LINE_COMMENT> NEWLINE {
         ACCEPT();
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_ONE_LINE_COMMENT> [^\r\n?]+ | "?" { MORE() }
