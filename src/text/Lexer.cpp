@@ -136,7 +136,7 @@ constexpr bool IsLabelStartChar(char16_t c) {
 }  // namespace
 
 std::shared_ptr<IDocBlock> DefaultDocBlockFactory::CreateDocBlock(Text::Span span, std::u16string_view text) {
-  return std::make_shared<PHPDocBlock>(span, std::u16string(text));
+  return std::make_shared<PHPDocBlock>(span, text);
 }
 
 DefaultDocBlockFactory& DefaultDocBlockFactory::Instance() {
