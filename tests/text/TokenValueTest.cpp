@@ -53,3 +53,25 @@ TEST(TokenValueTest, HereDocValueWithIndentation) {
   EXPECT_FALSE(value->Equals(changed.get()));
   EXPECT_FALSE(value->Equals(nullptr));
 }
+
+TEST(TokenValueTest, QualifiedNameReferenceRoundTrips) {
+  SemanticValueType v;
+  QualifiedName name(Name(u"C"), {Name(u"A"), Name(u"B")}, true);
+  v.SetQualifiedNameReference(QualifiedNameRef(Quillon::PHP::Text::Span(3, 5), name));
+  QualifiedNameRef back = v.QualifiedNameReference();
+  EXPECT_EQ(back.Span, Quillon::PHP::Text::Span(3, 5));
+  EXPECT_EQ(back.QualifiedName.Name().Value(), u"C");
+  ASSERT_EQ(back.QualifiedName.Namespaces().size(), 2u);
+  EXPECT_EQ(back.QualifiedName.Namespaces()[1].Value(), u"B");
+  EXPECT_TRUE(back.QualifiedName.IsFullyQualifiedName());
+
+  // Object keeps the span but drops the namespaces and the flag.
+  v.SetString(std::make_shared<const std::u16string>(u"D"));
+  EXPECT_EQ(v.SpanValue(), Quillon::PHP::Text::Span(3, 5));
+  EXPECT_FALSE(v.Object2());
+  EXPECT_EQ(v.Flag(), 0);
+  EXPECT_THROW(v.QualifiedNameReference(), Quillon::Platform::ArgumentNullException);
+
+  SemanticValueType empty;
+  EXPECT_THROW(empty.QualifiedNameReference(), Quillon::Platform::ArgumentNullException);
+}
