@@ -1,0 +1,226 @@
+#pragma once
+// Small operations on arrays, lists and sequences with fixed rules for missing
+// and empty inputs. An array is a std::vector; a missing one is a null pointer.
+// Operations that can answer with an existing array return a reference to it
+// (the input itself, or the shared EmptyArray); the others build a new vector,
+// which for an empty result owns no storage.
+#include <concepts>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ranges>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "text/EmptyArray.h"
+
+namespace Quillon::PHP::Syntax {
+
+namespace Detail {
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+
+// Converts one element the way a type-tested reference cast does: null stays
+// null, an object of the wrong type is an invalid cast (std::bad_cast).
+template <class To, class From>
+To CastElement(const From& from) {
+  if constexpr (std::is_convertible_v<const From&, To>) {
+    return static_cast<To>(from);
+  } else if constexpr (std::is_pointer_v<To> && std::is_pointer_v<From>) {
+    if (from == nullptr) return nullptr;
+    auto* to = dynamic_cast<To>(from);
+    if (to == nullptr) throw std::bad_cast();
+    return to;
+  } else if constexpr (IsSharedPtr<To>::value && IsSharedPtr<From>::value) {
+    if (!from) return nullptr;
+    auto to = std::dynamic_pointer_cast<typename To::element_type>(from);
+    if (!to) throw std::bad_cast();
+    return to;
+  } else {
+    static_assert(std::is_convertible_v<const From&, To>, "elements cannot be cast to the target type");
+  }
+}
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+// A sequence that is not itself an array.
+template <class R>
+concept OtherSequence = std::ranges::input_range<R> && !IsVector<std::remove_cvref_t<R>>::value;
+
+template <class T>
+concept PointerLike = std::is_pointer_v<T> || IsSharedPtr<T>::value;
+
+// Equality of two elements: the same object or both null are equal, exactly
+// one null is unequal, otherwise the pointee's own equality decides when it
+// has one (else identity does).
+template <class T>
+bool ElementEquals(const T& a, const T& b) {
+  if constexpr (PointerLike<T>) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    using Pointee = std::remove_cvref_t<decltype(*a)>;
+    if constexpr (std::equality_comparable<Pointee>)
+      return *a == *b;
+    else
+      return false;
+  } else {
+    return a == b;
+  }
+}
+
+}  // namespace Detail
+
+struct ListUtils {
+  // An array is taken as it is; nothing is copied.
+  template <class T>
+  static const std::vector<T>& AsArray(const std::vector<T>& array) {
+    return array;
+  }
+  template <class T>
+  static std::vector<T> AsArray(std::vector<T>&& array) {
+    return std::move(array);
+  }
+  // A missing array is the shared empty array.
+  template <class T>
+  static const std::vector<T>& AsArray(const std::vector<T>* array) {
+    return array != nullptr ? *array : EmptyArray<T>::Instance();
+  }
+  // Any other sequence is copied in its order into a new array.
+  template <Detail::OtherSequence R>
+  static std::vector<std::ranges::range_value_t<R>> AsArray(R&& sequence) {
+    std::vector<std::ranges::range_value_t<R>> result;
+    if constexpr (std::ranges::sized_range<R>) {
+      auto count = std::ranges::size(sequence);
+      if (count == 0) return result;
+      result.reserve(static_cast<size_t>(count));
+    }
+    for (const auto& item : sequence) result.push_back(item);
+    return result;
+  }
+  template <Detail::OtherSequence R>
+  static std::vector<std::ranges::range_value_t<R>> AsArray(const R* sequence) {
+    if (sequence == nullptr) return {};
+    return AsArray(*sequence);
+  }
+
+  // Every element cast to T (pointers and shared pointers cast down with a
+  // checked cast); an element of the wrong type throws std::bad_cast before
+  // any result exists. An array that already holds T is returned as it is.
+  template <class T>
+  static const std::vector<T>& CastToArray(const std::vector<T>& array) {
+    return array;
+  }
+  template <class T>
+  static const std::vector<T>& CastToArray(const std::vector<T>* array) {
+    return array != nullptr ? *array : EmptyArray<T>::Instance();
+  }
+  template <class T, std::ranges::input_range R>
+    requires(!std::is_same_v<std::remove_cvref_t<R>, std::vector<T>>)
+  static std::vector<T> CastToArray(R&& sequence) {
+    std::vector<T> result;
+    if constexpr (std::ranges::sized_range<R>) {
+      auto count = std::ranges::size(sequence);
+      if (count == 0) return result;
+      result.reserve(static_cast<size_t>(count));
+    }
+    for (const auto& item : sequence) result.push_back(Detail::CastElement<T>(item));
+    return result;
+  }
+  template <class T, std::ranges::input_range R>
+    requires(!std::is_same_v<std::remove_cvref_t<R>, std::vector<T>>)
+  static std::vector<T> CastToArray(const R* sequence) {
+    if (sequence == nullptr) return {};
+    return CastToArray<T>(*sequence);
+  }
+
+  // Visits by index and reads the count before every step, so elements the
+  // action appends are visited too and removing elements ends the loop early.
+  // The action gets a copy of the element: appending may move the storage.
+  template <class List, class Action>
+  static void Foreach(List& list, Action&& action) {
+    for (size_t i = 0; i < static_cast<size_t>(std::size(list)); ++i) {
+      auto item = list[i];
+      action(item);
+    }
+  }
+};
+
+struct CollectionUtils {
+  template <std::ranges::input_range R, class Action>
+  static void Foreach(R&& sequence, Action&& action) {
+    for (auto&& item : sequence) action(item);
+  }
+
+  // Copies every pair into the target; a key already present gets the new value.
+  template <class Map, std::ranges::input_range Source>
+  static void Add(Map& target, const Source& source) {
+    for (const auto& pair : source) target.insert_or_assign(pair.first, pair.second);
+  }
+};
+
+struct ArrayUtils {
+  template <class T>
+  static bool Equals(const std::vector<T>* x, const std::vector<T>* y) {
+    if (x == y) return true;
+    if (x == nullptr || y == nullptr) return false;
+    return Equals(*x, *y);
+  }
+  template <class T>
+  static bool Equals(const std::vector<T>& x, const std::vector<T>& y) {
+    if (&x == &y) return true;
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (!Detail::ElementEquals<T>(x[i], y[i])) return false;
+    return true;
+  }
+  template <class T>
+  static bool Equals(const std::optional<std::vector<T>>& x, const std::optional<std::vector<T>>& y) {
+    return Equals(x ? &*x : nullptr, y ? &*y : nullptr);
+  }
+
+  // x's elements followed by y's, always in a new array.
+  template <class T>
+  static std::vector<T> Concat(const std::vector<T>* x, const std::vector<T>* y) {
+    if (x == nullptr) throw Platform::ArgumentNullException("x");
+    if (y == nullptr) throw Platform::ArgumentNullException("y");
+    return Concat(*x, *y);
+  }
+  template <class T>
+  static std::vector<T> Concat(const std::vector<T>& x, const std::vector<T>& y) {
+    std::vector<T> result;
+    result.reserve(x.size() + y.size());
+    result.insert(result.end(), x.begin(), x.end());
+    result.insert(result.end(), y.begin(), y.end());
+    return result;
+  }
+
+  // The array's elements followed by item; a missing array gives just the item.
+  template <class T>
+  static std::vector<T> Concat(const std::vector<T>* array, T item) {
+    if (array == nullptr) {
+      std::vector<T> result;
+      result.push_back(std::move(item));
+      return result;
+    }
+    return Concat(*array, std::move(item));
+  }
+  template <class T>
+  static std::vector<T> Concat(const std::vector<T>& array, T item) {
+    std::vector<T> result;
+    result.reserve(array.size() + 1);
+    result.insert(result.end(), array.begin(), array.end());
+    result.push_back(std::move(item));
+    return result;
+  }
+};
+
+}  // namespace Quillon::PHP::Syntax
