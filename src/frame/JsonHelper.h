@@ -31,6 +31,13 @@ using Platform::JsonException;
 using Platform::JsonValue;
 using Platform::JsonWriter;
 
+// A record that writes its own JSON: exactly one complete value.
+class IJsonSerializable {
+ public:
+  virtual ~IJsonSerializable() = default;
+  virtual void Serialize(JsonWriter& w) const = 0;
+};
+
 // Property names written often, escaped once.
 struct JsonEncodedTexts {
   inline static const JsonEncodedText jsonrpc{"jsonrpc"};
