@@ -24,6 +24,9 @@ class IInputStream {
   // Reads at most buffer.size() bytes; blocks until at least one byte is
   // available or the input has ended. Returns 0 only at the end of input.
   virtual std::size_t Read(std::span<char> buffer) = 0;
+  // Makes a blocked or later Read return 0, from any thread, where the
+  // stream supports it (so that a reader thread can be stopped).
+  virtual void Interrupt() {}
 };
 
 class IOutputStream {
@@ -38,15 +41,17 @@ class IOutputStream {
 // owns (when constructed with owns = true).
 class FdInputStream final : public IInputStream {
  public:
-  explicit FdInputStream(int fd, bool owns = false) : fd_(fd), owns_(owns) {}
+  explicit FdInputStream(int fd, bool owns = false);
   ~FdInputStream() override;
   FdInputStream(const FdInputStream&) = delete;
   FdInputStream& operator=(const FdInputStream&) = delete;
   std::size_t Read(std::span<char> buffer) override;
+  void Interrupt() override;
 
  private:
   int fd_;
   bool owns_;
+  int wakeFd_;  // an eventfd that Interrupt signals
 };
 
 class FdOutputStream final : public IOutputStream {
