@@ -71,6 +71,16 @@ struct JsonEncodedTexts {
   inline static const JsonEncodedText newText{"newText"};
 };
 
+// The templates below call each other (optional arrays, arrays of optionals).
+template <class T>
+void FromJson(const JsonValue& json, std::optional<T>& out);
+template <class T>
+void FromJson(const JsonValue& json, std::vector<T>& out);
+template <class T>
+void ToJson(JsonWriter& w, const std::optional<T>& value);
+template <class T>
+void ToJson(JsonWriter& w, const std::vector<T>& values);
+
 // --- Reading -----------------------------------------------------------------
 
 // A 32-bit integer: a JSON number written as an integer, or a JSON string

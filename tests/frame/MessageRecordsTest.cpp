@@ -283,9 +283,6 @@ TEST(MessageRecords, SmallRecords) {
   EXPECT_EQ(readError.Code, -32601);
   EXPECT_TRUE(readError.Data.Is<JsonValue>());
 
-  struct Options {
-    std::optional<std::vector<std::u16string>> globs;
-  };
   RegistrationParams<JsonValue> reg;
   reg.Registrations.emplace();
   reg.Registrations->push_back(Registration<JsonValue>{u"1", u"workspace/didChangeWatchedFiles", JsonValue::Parse(R"({"watchers":[]})")});
