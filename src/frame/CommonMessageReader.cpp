@@ -20,7 +20,7 @@ void CommonMessageReader::Enqueue(RpcRequest message) {
 
 bool CommonMessageReader::WaitForRequest(int timeoutMilliseconds) {
   std::unique_lock<std::mutex> guard(lock_);
-  auto ready = [this] { return !queue_.empty() || disposed_; };
+  auto ready = [this] { return !queue_.empty() || disposed_ || completed_; };
   if (timeoutMilliseconds > 0) {
     signal_.wait_for(guard, std::chrono::milliseconds(timeoutMilliseconds), ready);
   } else {
@@ -43,6 +43,19 @@ void CommonMessageReader::Dispose() {
     disposed_ = true;
   }
   signal_.notify_all();
+}
+
+void CommonMessageReader::CompleteAdding() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    completed_ = true;
+  }
+  signal_.notify_all();
+}
+
+bool CommonMessageReader::IsFinished() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return disposed_ || (completed_ && queue_.empty());
 }
 
 bool CommonMessageReader::IsDisposed() const {

@@ -35,6 +35,14 @@ class CommonMessageReader {
   virtual void Dispose();
   bool IsDisposed() const;
 
+  // No more messages will come (the input has ended). Messages already
+  // queued are still given out: a client that sends its last messages and
+  // closes the stream right away must not lose them.
+  void CompleteAdding();
+  // Disposed, or no more messages will come and none is waiting: the
+  // consumer can stop.
+  bool IsFinished() const;
+
   // Reports an error of reading as a telemetry event.
   void Log(const std::exception& error);
 
@@ -46,6 +54,7 @@ class CommonMessageReader {
   std::condition_variable signal_;
   std::deque<RpcRequest> queue_;
   bool disposed_ = false;
+  bool completed_ = false;
 };
 
 }  // namespace Quillon::LanguageServer::JsonRpc

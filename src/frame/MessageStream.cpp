@@ -63,7 +63,7 @@ void MessageStreamReader::ReadLoop(std::stop_token stop) {
       }
     }
   }
-  Dispose();
+  CompleteAdding();
   {
     std::lock_guard<std::mutex> guard(loopLock_);
     loopDone_ = true;

@@ -30,8 +30,8 @@ class MessageStreamWriter final : public CommonMessageWriter {
 // queues them. Malformed input never ends the loop: a body that is not JSON
 // is answered with a parse error, a body that is no JSON-RPC message with an
 // invalid-request error, a broken frame is reported and skipped. The loop
-// ends at the end of the input (quietly) or when reading fails (reported),
-// and then disposes the reader.
+// ends at the end of the input (quietly) or when reading fails (reported);
+// the messages read before are still given out.
 class MessageStreamReader final : public CommonMessageReader {
  public:
   // Nesting deeper than this is refused when a message is parsed.

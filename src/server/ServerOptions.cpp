@@ -81,7 +81,13 @@ void ServerOptions::AddCommandLineParameters(Parser<ServerOptions>& parser, std:
         "Enables specific VSCode IDE hacks."),
       P("ide", "", Valued([](ServerOptions& o, const auto& v) { o.SetClientKind(ParseClientIDE(Required(v, "ide"))); }),
         "Enables specific IDE hacks."),
-      P("debug", "d", Valued([](ServerOptions&, const auto&) {}), "Not used."),
+      P("debug", "d",
+        Valued([](ServerOptions& o, const std::optional<std::string>& v) {
+          // No value counts as true; anything but a true/false word as false.
+          std::string_view text = v ? TrimAscii(*v) : std::string_view("true");
+          o.SetDebug(EqualsIgnoreAsciiCase(text, "true"));
+        }),
+        "Not used."),
       P("version", "v", Flag([&out](ServerOptions&) {
           out << ProgramIdentity() << "\n";
           out.flush();

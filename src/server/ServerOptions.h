@@ -46,6 +46,10 @@ class ServerOptions {
   bool ComposerNodes() const { return composerNodes_.load(std::memory_order_relaxed); }
   void SetComposerNodes(bool value) { composerNodes_.store(value, std::memory_order_relaxed); }
 
+  // The "debug" switch: the server also answers requests that inspect its state.
+  bool Debug() const { return debug_; }
+  void SetDebug(bool value) { debug_ = value; }
+
   // Degree of parallelism of the parse and analysis queues; none = the number of cores.
   std::optional<int> Parallelism() const { return parallelism_; }
   void SetParallelism(std::optional<int> value) { parallelism_ = value; }
@@ -56,6 +60,7 @@ class ServerOptions {
   std::atomic<ClientIDE> clientKind_{ClientIDE::Unknown};
   std::atomic<bool> composerNodes_{true};
   std::optional<int> parallelism_;
+  bool debug_ = false;
 };
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -218,7 +218,7 @@ TEST(FramingMessagesTest, ReadLoopAnswersBadBodiesAndGoesOn) {
   EXPECT_EQ(p.logged[0], "{not json");
   p.Close();
   p.reader->WaitForReadLoop();
-  EXPECT_TRUE(p.reader->IsDisposed());
+  EXPECT_TRUE(p.reader->IsFinished());
   EXPECT_FALSE(p.reader->ReadFailed());
 }
 
@@ -240,7 +240,7 @@ TEST(FramingMessagesTest, EndOfInputInsideABodyEndsTheLoopQuietly) {
   p.Send("Content-Length: 100\r\n\r\n{\"method\":");
   p.Close();
   p.reader->WaitForReadLoop();
-  EXPECT_TRUE(p.reader->IsDisposed());
+  EXPECT_TRUE(p.reader->IsFinished());
   EXPECT_FALSE(p.reader->ReadFailed());
   EXPECT_TRUE(p.out.Sent().empty());
   RpcRequest request;
