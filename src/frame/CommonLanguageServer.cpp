@@ -59,7 +59,9 @@ CommonLanguageServer::CommonLanguageServer(std::shared_ptr<JsonRpc::CommonMessag
   if (!messageWriter_) throw Platform::ArgumentNullException("messageWriter");
 }
 
-CommonLanguageServer::~CommonLanguageServer() {
+CommonLanguageServer::~CommonLanguageServer() { WaitForAsyncRequests(); }
+
+void CommonLanguageServer::WaitForAsyncRequests() {
   std::unique_lock<std::mutex> guard(jobsLock_);
   jobsDone_.wait(guard, [this] { return runningJobs_ == 0; });
 }
@@ -96,7 +98,7 @@ bool CommonLanguageServer::ProcessRequest(const RpcRequest& request) {
   std::int64_t id = 0;
   if (request.TryGetIdAsLong(id)) {
     std::lock_guard<std::mutex> guard(cancellationsLock_);
-    requestCancellations_[id] = source;
+    requestCancellations_[id].push_back(source);
   }
   entry->second.Handler(request, source);
   return true;
@@ -108,8 +110,12 @@ void CommonLanguageServer::OnRequestFinished(const RpcRequest& request,
   if (request.TryGetIdAsLong(id)) {
     std::lock_guard<std::mutex> guard(cancellationsLock_);
     auto found = requestCancellations_.find(id);
-    // A newer request with the same id owns the entry now; leave it alone.
-    if (found != requestCancellations_.end() && found->second == source) requestCancellations_.erase(found);
+    if (found != requestCancellations_.end()) {
+      // Only this request's own source: another one with the same id keeps its own.
+      auto& sources = found->second;
+      std::erase(sources, source);
+      if (sources.empty()) requestCancellations_.erase(found);
+    }
   }
   try {
     if (source) source->Dispose();
@@ -119,7 +125,9 @@ void CommonLanguageServer::OnRequestFinished(const RpcRequest& request,
 
 std::size_t CommonLanguageServer::PendingCancellations() const {
   std::lock_guard<std::mutex> guard(cancellationsLock_);
-  return requestCancellations_.size();
+  std::size_t count = 0;
+  for (const auto& entry : requestCancellations_) count += entry.second.size();
+  return count;
 }
 
 void CommonLanguageServer::RunOnPool(std::function<void()> job) {
@@ -258,8 +266,8 @@ void CommonLanguageServer::CancelRequest(const std::optional<Protocol::CancelPar
   {
     std::lock_guard<std::mutex> guard(cancellationsLock_);
     auto found = requestCancellations_.find(id);
-    if (found == requestCancellations_.end()) return;
-    source = found->second;
+    if (found == requestCancellations_.end() || found->second.empty()) return;
+    source = found->second.back();
   }
   if (source->IsCancellationRequested()) return;
   try {

@@ -68,6 +68,9 @@ class CommonLanguageServer : public ILanguageServer, public Platform::IDisposabl
                          const std::shared_ptr<Platform::CancellationTokenSource>& source) override;
   void RunOnPool(std::function<void()> job) override;
 
+  // Blocks until every asynchronous request started so far has finished.
+  void WaitForAsyncRequests();
+
   // Whether the client's process still runs; none when it gave no process id.
   std::optional<bool> ClientProcessIsRunning() const;
 
@@ -122,7 +125,11 @@ class CommonLanguageServer : public ILanguageServer, public Platform::IDisposabl
   OptionTable options_;
 
   mutable std::mutex cancellationsLock_;
-  std::unordered_map<std::int64_t, std::shared_ptr<Platform::CancellationTokenSource>> requestCancellations_;
+  // The sources of the requests in flight by numeric id. A client may reuse
+  // an id while a request with it still runs: the newest is the one that
+  // "$/cancelRequest" reaches, and when it finishes the older one is
+  // reachable again.
+  std::unordered_map<std::int64_t, std::vector<std::shared_ptr<Platform::CancellationTokenSource>>> requestCancellations_;
 
   mutable std::mutex featuresLock_;
   std::set<std::string, Detail::AsciiIgnoreCaseLess> clientFeatures_;

@@ -56,7 +56,10 @@ PhpLanguageServer::PhpLanguageServer(std::shared_ptr<ServerOptions> options,
   documents_.HookRPC(*this);
 }
 
-PhpLanguageServer::~PhpLanguageServer() { Dispose(); }
+PhpLanguageServer::~PhpLanguageServer() {
+  Dispose();
+  WaitForAsyncRequests();
+}
 
 Task<bool> PhpLanguageServer::WaitForWorkAsync() {
   if (token_.IsCancellationRequested()) return Task<bool>::FromResult(false);
