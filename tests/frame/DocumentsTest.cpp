@@ -115,3 +115,143 @@ TEST(DocumentsTest, FirstChangeBetweenSnapshots) {
   EXPECT_EQ(Doc::DetermineFirstChange(v1.get(), other->Snapshot().get()), 4);
   EXPECT_THROW(Doc::DetermineFirstChange(nullptr, v1.get()), Quillon::Platform::ArgumentNullException);
 }
+
+// --- The open-document collection, driven through its notifications -------
+
+#include "FrameTestServer.h"
+#include "frame/TextDocumentCollection.h"
+#include "platform/Utf.h"
+
+namespace {
+
+using Quillon::PHP::LSP::Text::TextDocumentCollection;
+
+class CountingDocument final : public Doc {
+ public:
+  using Doc::Doc;
+  void Dispose() override { ++disposals; }
+  int disposals = 0;
+};
+
+class CountingFactory final : public Quillon::PHP::LSP::Text::ITextDocumentFactory {
+ public:
+  std::shared_ptr<Doc> Create(const Protocol::TextDocumentItem& item) override {
+    auto document = std::make_shared<CountingDocument>(item);
+    made.push_back(document);
+    return document;
+  }
+  std::vector<std::shared_ptr<CountingDocument>> made;
+};
+
+struct CollectionFixture {
+  QuillonTest::FrameTestServer server;
+  CountingFactory factory;
+  TextDocumentCollection documents{&factory};
+  std::vector<std::string> events;
+  std::vector<std::pair<std::shared_ptr<Quillon::Text::Snapshot::ITextSnap>, std::shared_ptr<Quillon::Text::Snapshot::ITextSnap>>> changes;
+
+  CollectionFixture() {
+    documents.HookRPC(server);
+    documents.DocumentOpened.Add([this](const TextDocumentCollection&, const auto& e) { events.push_back("opened " + Name(*e.Document)); });
+    documents.DocumentClosed.Add([this](const TextDocumentCollection&, const auto& e) { events.push_back("closed " + Name(*e.Document)); });
+    documents.DocumentChanged.Add([this](const TextDocumentCollection&, const auto& e) {
+      events.push_back("changed " + Name(*e.Document));
+      changes.emplace_back(e.OldSnapshot, e.NewSnapshot);
+    });
+  }
+  static std::string Name(const Doc& d) { return Quillon::Platform::Utf16ToUtf8(d.Uri().ToString()); }
+  void Open(const std::string& uri, const std::string& text, int version = 1) {
+    server.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+                   R"(","languageId":"php","version":)" + std::to_string(version) + R"(,"text":")" + text + "\"}}}");
+  }
+  void Change(const std::string& uri, int version, const std::string& changes) {
+    server.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
+                   R"(","version":)" + std::to_string(version) + R"(},"contentChanges":)" + changes + "}}");
+  }
+  void Close(const std::string& uri) {
+    server.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uri + "\"}}}");
+  }
+  std::shared_ptr<Doc> Get(const std::string& uri) const { return documents.TryGetDocument(ClientUri(Quillon::Platform::Utf8ToUtf16(uri))); }
+};
+
+std::string JsonRange(int sl, int sc, int el, int ec) {
+  return R"({"start":{"line":)" + std::to_string(sl) + R"(,"character":)" + std::to_string(sc) + R"(},"end":{"line":)" +
+         std::to_string(el) + R"(,"character":)" + std::to_string(ec) + "}}";
+}
+
+}  // namespace
+
+TEST(DocumentsTest, CollectionFollowsOpenChangeClose) {
+  CollectionFixture f;
+  f.Open("file:///w/a.php", "abc\\ndef", 3);
+  auto document = f.Get("FILE:///W/A.PHP");  // found whatever the letter case
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->Snapshot()->Version(), 3);
+
+  f.Change("file:///w/a.php", 3,
+           "[{\"range\":" + JsonRange(1, 0, 1, 3) + R"(,"text":"xyz"},{"range":)" + JsonRange(0, 0, 0, 0) + R"(,"text":">"}])");
+  EXPECT_EQ(TextOf(*document), u">abc\nxyz");
+  EXPECT_EQ(document->Snapshot()->Version(), 4);  // the notification's version plus one
+  ASSERT_EQ(f.changes.size(), 1u);
+  EXPECT_EQ(std::u16string(f.changes[0].first->Text().View()), u"abc\ndef");
+  EXPECT_EQ(f.changes[0].second, document->Snapshot());
+
+  // A change that changes nothing still reports, with the same snapshot on both sides.
+  f.Change("file:///w/a.php", 4, "[{\"range\":" + JsonRange(0, 1, 0, 1) + R"(,"text":""}])");
+  ASSERT_EQ(f.changes.size(), 2u);
+  EXPECT_EQ(f.changes[1].first, f.changes[1].second);
+  f.Change("file:///w/a.php", 5, R"([{"text":"whole"}])");
+  EXPECT_EQ(TextOf(*document), u"whole");
+
+  // Not open: ignored.
+  f.Change("file:///w/other.php", 1, R"([{"text":"x"}])");
+  f.Close("file:///w/other.php");
+
+  f.Close("file:///w/A.php");
+  EXPECT_FALSE(f.Get("file:///w/a.php"));
+  EXPECT_EQ(f.factory.made[0]->disposals, 1);
+  EXPECT_EQ(f.events, (std::vector<std::string>{"opened file:///w/a.php", "changed file:///w/a.php",
+                                                "changed file:///w/a.php", "changed file:///w/a.php",
+                                                "closed file:///w/a.php"}));
+  EXPECT_TRUE(f.server.Sent().empty());
+}
+
+TEST(DocumentsTest, ReopeningReplacesAndDisposesTheOldDocument) {
+  CollectionFixture f;
+  f.Open("file:///w/a.php", "one");
+  f.Open("file:///w/a.php", "two");
+  ASSERT_EQ(f.factory.made.size(), 2u);
+  EXPECT_EQ(f.factory.made[0]->disposals, 1);
+  EXPECT_EQ(TextOf(*f.Get("file:///w/a.php")), u"two");
+  EXPECT_EQ(f.events, (std::vector<std::string>{"opened file:///w/a.php", "opened file:///w/a.php"}));
+  EXPECT_EQ(f.documents.Count(), 1u);
+}
+
+TEST(DocumentsTest, AChangeThatCannotBeAppliedChangesNothingAndIsLogged) {
+  CollectionFixture f;
+  f.Open("file:///w/a.php", "line");
+  auto before = f.Get("file:///w/a.php")->Snapshot();
+  f.Change("file:///w/a.php", 1, "[{\"range\":" + JsonRange(0, 0, 0, 1) + R"(,"text":"L"},{"range":)" + JsonRange(9, 0, 9, 1) + R"(,"text":"?"}])");
+  EXPECT_EQ(f.Get("file:///w/a.php")->Snapshot(), before);
+  EXPECT_TRUE(f.changes.empty());
+  auto sent = f.server.WaitForSent(1);
+  ASSERT_GE(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].Find("method").StringEquals("window/logMessage"));
+  EXPECT_EQ(sent[0].Find("params").Find("type").TryGetInt64(), 1);
+  // The next good change applies to the text the server kept.
+  f.Change("file:///w/a.php", 2, "[{\"range\":" + JsonRange(0, 0, 0, 1) + R"(,"text":"L"}])");
+  EXPECT_EQ(TextOf(*f.Get("file:///w/a.php")), u"Line");
+}
+
+TEST(DocumentsTest, RenameMovesADocumentToItsNewUri) {
+  CollectionFixture f;
+  f.Open("file:///w/a.php", "x");
+  EXPECT_FALSE(f.documents.RenameDocument(ClientUri(u"file:///w/a.php"), ClientUri(u"file:///w/a.php")));
+  EXPECT_TRUE(f.documents.RenameDocument(ClientUri(u"file:///w/a.php"), ClientUri(u"file:///w/A.php")));
+  auto moved = f.Get("file:///w/a.php");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->Uri().ToString(), u"file:///w/A.php");
+  EXPECT_EQ(moved, f.factory.made[0]);
+  EXPECT_FALSE(f.documents.RenameDocument(ClientUri(u"file:///w/none.php"), ClientUri(u"file:///w/n.php")));
+  EXPECT_EQ(f.events, (std::vector<std::string>{"opened file:///w/a.php", "closed file:///w/a.php", "opened file:///w/A.php"}));
+}
