@@ -35,6 +35,10 @@ bool IsSelfOrAncestor(const std::string& ancestor, const std::string& path) {
                               path[ancestor.size()] == '/');
 }
 
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 std::string Join(const std::string& directory, const char* name) {
   if (!directory.empty() && directory.back() == '/') return directory + name;
   return directory + "/" + name;
@@ -55,7 +59,7 @@ int PhysicalFileSystem::ReadDirectory(DirectoryEntries& entries, std::u16string_
   if (!TryGetLocalPath(path, local)) return 0;
   try {
     const std::string directory = Platform::Utf16ToUtf8(local);
-    std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(directory.c_str()), &::closedir);
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
     if (!dir) return 0;
     std::string canonicalDirectory;  // computed when the first link is met
     std::vector<std::u16string> subdirectories;
