@@ -239,8 +239,8 @@ Protocol::InitializeResult CommonLanguageServer::OnInitialize(const std::optiona
   // client must not be able to replace what the first handshake set up.
   if (initialized_)
     throw JsonRpc::ErrorResponseException("The server is already initialized.", JsonRpc::ErrorCodes::InvalidRequest);
-  messageWriter_->WriteMessage("Language Server Started (Build " + CommonLanguageServerAssemblyInfo::BuildDate() + ")",
-                               MessageType::Info);
+  LanguageServerExtensions::Trace(*this, "Language Server Started (Build " + CommonLanguageServerAssemblyInfo::BuildDate() + ")",
+                                  MessageType::Info);
   if (!params) throw Platform::ArgumentNullException("params");
   clientCapabilities_ = params->Capabilities ? *params->Capabilities : Protocol::ClientCapabilities();
   trace_ = ParseTrace(params->Trace);

@@ -14,9 +14,11 @@ MessageStreamWriter::MessageStreamWriter(std::shared_ptr<IOutputStream> output, 
 }
 
 void MessageStreamWriter::Write(std::string_view body) {
-  WriteFrame(*output_, body);
-  // Still under the writer lock, so the log has the bodies in the order sent.
+  // Logged under the writer lock, so the log has the bodies in the order
+  // sent, and before the frame goes out, so that the client's reaction to
+  // it (read on another thread) can never be logged ahead of it.
   if (logger_) logger_(body);
+  WriteFrame(*output_, body);
 }
 
 MessageStreamReader::MessageStreamReader(std::shared_ptr<IInputStream> input,

@@ -16,6 +16,11 @@ std::string TypeName(const std::type_info& type) {
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
+bool LanguageServerExtensions::Trace(ILanguageServer& server, std::string_view text, MessageType type) {
+  server.MessageWriter().WriteMessage(text, type);
+  return true;
+}
+
 namespace Detail {
 
 namespace {

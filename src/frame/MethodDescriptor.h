@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "frame/JsonHelper.h"
+#include "frame/MessageRecords.h"
 #include "frame/RpcMessages.h"
 #include "platform/Exceptions.h"
 
@@ -34,6 +35,11 @@ class ILanguageServer {
 
 using MethodHandler =
     std::function<void(const JsonRpc::RpcRequest& request, const std::shared_ptr<Platform::CancellationTokenSource>& source)>;
+
+struct LanguageServerExtensions {
+  // Sends the text as a "window/logMessage" of that type; true.
+  static bool Trace(ILanguageServer& server, std::string_view text, MessageType type);
+};
 
 // A readable name of a type for telemetry.
 std::string TypeName(const std::type_info& type);

@@ -111,7 +111,9 @@ int Program::Main(int argc, char** argv) {
     } catch (...) {
     }
   }
-  return 0;
+  // Reading the input failed (not merely ended): the run did not end the way
+  // the client asked for.
+  return reader->ReadFailed() ? 1 : 0;
 }
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -11,8 +11,9 @@ namespace Quillon::PHP::LanguageServer {
 class Program {
  public:
   // Returns the process's exit status: 0 once the services are being
-  // composed, whatever happens then; a failure before that (command line,
-  // protocol log, standard streams) gives 1.
+  // composed, whatever happens then, unless reading the input failed; a
+  // failure before that (command line, protocol log, standard streams) or
+  // of the input gives 1.
   static int Main(int argc, char** argv);
 
   // The root container: the worker factory and the physical file system.

@@ -73,6 +73,8 @@ function randomEdit(text) {
 async function main() {
   const child = cp.spawn(exe, ['-debug'], { stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  // The server may end right after answering "shutdown"; the "exit" sent then finds the pipe closed.
+  child.stdin.on('error', () => {});
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout),
     new rpc.StreamMessageWriter(child.stdin));
@@ -128,7 +130,11 @@ async function main() {
   assert.strictEqual(await connection.sendRequest('quillon/debug/documentText', { uri }), null);
 
   assert.strictEqual(await connection.sendRequest(protocol.ShutdownRequest.type), null);
-  await connection.sendNotification(protocol.ExitNotification.type);
+  try {
+    await connection.sendNotification(protocol.ExitNotification.type);
+  } catch (closed) {
+    // Already gone after "shutdown": fine.
+  }
   const { code, signal } = await exited;
   connection.dispose();
   assert.deepStrictEqual(telemetry, []);

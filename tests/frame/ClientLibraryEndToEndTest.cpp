@@ -3,7 +3,10 @@
 // checking the server's copy of the text after incremental edits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,15 +41,22 @@ TEST(ClientLibraryEndToEndTest, EditsThroughARealClientKeepTheTextsEqual) {
   const fs::path source = fs::path(QUILLON_SOURCE_DIR) / "tests" / "e2e-node";
   const fs::path work = fs::path(QUILLON_SERVER_EXE).parent_path() / "e2e-node";
   fs::create_directories(work);
+  // Several runs may share the directory: set it up one at a time.
+  int lockFd = ::open((work / ".setup-lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(lockFd, 0);
+  ::flock(lockFd, LOCK_EX);
   for (const char* file : {"package.json", "package-lock.json", "client-test.js"})
     fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing);
-
   // Install the pinned packages once per lock file.
   const fs::path stamp = work / "node_modules" / ".installed-lock";
   const std::string lock = Slurp(work / "package-lock.json");
+  int installed = 0;
   if (!fs::exists(stamp) || Slurp(stamp) != lock) {
-    ASSERT_EQ(Shell("cd " + Quote(work) + " && npm ci --no-audit --no-fund --loglevel=error"), 0) << "npm ci failed";
-    std::ofstream(stamp, std::ios::binary) << lock;
+    installed = Shell("cd " + Quote(work) + " && npm ci --no-audit --no-fund --loglevel=error");
+    if (installed == 0) std::ofstream(stamp, std::ios::binary) << lock;
   }
+  ::flock(lockFd, LOCK_SH);
+  ASSERT_EQ(installed, 0) << "npm ci failed";
   EXPECT_EQ(Shell("cd " + Quote(work) + " && node client-test.js " + Quote(QUILLON_SERVER_EXE)), 0);
+  ::close(lockFd);
 }

@@ -64,6 +64,15 @@ TEST(EndToEndTest, InitializeShutdownExit) {
   EXPECT_EQ(server.WaitExit(10s), 0);
 }
 
+TEST(EndToEndTest, ExitEndsTheProcessWithStatusZero) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started());
+  server.Send(Initialize());
+  ASSERT_TRUE(server.WaitForResponse(1));
+  server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+  EXPECT_EQ(server.WaitExit(10s), 0);
+}
+
 TEST(EndToEndTest, ClosingInputEndsTheProcessQuietly) {
   ServerProcess server;
   ASSERT_TRUE(server.Started());
@@ -159,15 +168,14 @@ TEST(EndToEndTest, ProtocolLogHoldsEveryBodyOnItsOwnLine) {
     const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"shutdown"})";
     server.Send(request);
     ASSERT_TRUE(server.WaitForResponse(1));
-    server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+    // Shutting down ends the process by itself.
     EXPECT_EQ(server.WaitExit(10s), 0);
   }
   std::ifstream in(path);
   std::stringstream content;
   content << in.rdbuf();
   EXPECT_EQ(content.str(), "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"shutdown\"}\n"
-                           "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":null}\n"
-                           "{\"jsonrpc\":\"2.0\",\"method\":\"exit\"}\n");
+                           "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":null}\n");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

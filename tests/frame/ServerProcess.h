@@ -24,6 +24,8 @@ namespace QuillonTest {
 class ServerProcess {
  public:
   explicit ServerProcess(std::vector<std::string> arguments = {}) {
+    // A server that has ended must show up as a write error here, not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
