@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/Exceptions.h"
+#include "platform/Timer.h"
 
 namespace Quillon::Platform {
 
@@ -99,6 +100,18 @@ void CancellationTokenSource::Cancel() {
     }
   }
   if (first) std::rethrow_exception(first);
+}
+
+void CancellationTokenSource::CancelAfter(std::chrono::milliseconds delay) {
+  if (state_->disposed.load()) return;
+  std::weak_ptr<Detail::CancellationState> weak = state_;
+  TimerQueue::Default().Schedule(delay, [weak] {
+    auto state = weak.lock();
+    if (!state || state->disposed.load()) return;
+    state->source.request_stop();
+    std::lock_guard lock(state->mutex);
+    state->errors.clear();
+  });
 }
 
 void CancellationTokenSource::Dispose() {

@@ -6,6 +6,7 @@
 // token is already cancelled). Cancelling a disposed source does nothing, so
 // late cancellations at shutdown need no guard. A callback's exception does
 // not stop the other callbacks: the first one is rethrown by Cancel.
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -81,6 +82,9 @@ class CancellationTokenSource : public IDisposable {
   // callback after all of them have run. Does nothing once disposed or
   // already cancelled.
   void Cancel();
+  // Cancels once the delay has passed, unless cancelled or disposed before.
+  // Callbacks then run on a pool thread; their errors are dropped there.
+  void CancelAfter(std::chrono::milliseconds delay);
   // Drops the links to parent tokens; the tokens already handed out keep
   // their state. Repeated calls are harmless.
   void Dispose() override;

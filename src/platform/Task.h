@@ -36,6 +36,10 @@ namespace Quillon::Platform {
 
 enum class TaskStatus { Running, RanToCompletion, Canceled, Faulted };
 
+// Which lane of the pool runs a job: Io for jobs that block on the outside
+// world for long (a read loop, say), so they do not hold computing workers.
+enum class PoolLane { Worker, Io };
+
 // Where a continuation runs: queued on the pool, or right on the thread that
 // completes the antecedent (for short bookkeeping only).
 enum class ContinuationMode { Pool, Synchronous };
@@ -208,7 +212,7 @@ class Task {
   // Runs f() on the pool. A token cancelled before f starts cancels the task
   // without running f; an OperationCanceledException from f cancels it too.
   template <class F>
-  static auto Run(F&& f, CancellationToken token = {});
+  static auto Run(F&& f, CancellationToken token = {}, PoolLane lane = PoolLane::Worker);
 
   static Task FromResult(Detail::StoredValue<T> value)
     requires(!std::is_void_v<T>)
@@ -375,7 +379,7 @@ auto Task<T>::Then(F&& f, ContinuationMode mode) const {
 
 template <class T>
 template <class F>
-auto Task<T>::Run(F&& f, CancellationToken token) {
+auto Task<T>::Run(F&& f, CancellationToken token, PoolLane lane) {
   using Returned = std::invoke_result_t<std::decay_t<F>&>;
   using R = typename Detail::UnwrapTrait<Returned>::type;
   TaskCompletionSource<R> target;
@@ -383,13 +387,17 @@ auto Task<T>::Run(F&& f, CancellationToken token) {
     target.TrySetCanceled();
     return target.GetTask();
   }
-  ThreadPool::Default().QueueUserWorkItem([target, token, f = std::forward<F>(f)]() mutable {
+  auto job = [target, token, f = std::forward<F>(f)]() mutable {
     if (token.IsCancellationRequested()) {
       target.TrySetCanceled();
       return;
     }
     Detail::CompleteWith(target, f);
-  });
+  };
+  if (lane == PoolLane::Io)
+    ThreadPool::Default().QueueIoWorkItem(std::move(job));
+  else
+    ThreadPool::Default().QueueUserWorkItem(std::move(job));
   return target.GetTask();
 }
 

@@ -26,6 +26,7 @@ struct Lane {
   // Starts a thread; the lock is held. Threads that have left are collected
   // here so the list does not grow with every thread ever made.
   void Spawn(std::vector<std::jthread>& reaped);
+  void Reap(std::vector<std::jthread>& reaped);
   void Run();
   void Stop();
 };
@@ -37,20 +38,18 @@ thread_local Lane* currentLane = nullptr;
 void Lane::Queue(ThreadPool::WorkItem work) {
   std::unique_lock lock(mutex);
   queue.push_back(std::move(work));
-  // Wake an idle thread when there is one; else grow within the maximum,
-  // which blocked threads do not count against.
-  if (idle > 0) {
-    lock.unlock();
-    ready.notify_one();
-    return;
-  }
+  // Wake an idle thread when there is one. Idle threads only count as taken
+  // once they wake, so in a burst the queue outgrows them: then grow within
+  // the maximum too, which blocked threads do not count against.
+  const bool wake = idle > 0;
   std::vector<std::jthread> reaped;
-  if (running - blocked < maximum && !stopping) Spawn(reaped);
+  if (queue.size() > static_cast<size_t>(idle) && running - blocked < maximum && !stopping) Spawn(reaped);
   lock.unlock();
+  if (wake) ready.notify_one();
   for (auto& t : reaped) t.join();
 }
 
-void Lane::Spawn(std::vector<std::jthread>& reaped) {
+void Lane::Reap(std::vector<std::jthread>& reaped) {
   for (auto id : finished) {
     auto it = std::find_if(threads.begin(), threads.end(), [id](const std::jthread& t) { return t.get_id() == id; });
     if (it != threads.end()) {
@@ -59,6 +58,10 @@ void Lane::Spawn(std::vector<std::jthread>& reaped) {
     }
   }
   finished.clear();
+}
+
+void Lane::Spawn(std::vector<std::jthread>& reaped) {
+  Reap(reaped);
   ++running;
   threads.emplace_back([this] { Run(); });
 }
@@ -70,6 +73,15 @@ void Lane::Run() {
     if (running - blocked > maximum && !stopping) break;  // the lane was capped lower
     if (queue.empty()) {
       if (stopping) break;
+      if (!finished.empty()) {
+        // Join threads that left the lane before going idle ourselves.
+        std::vector<std::jthread> reaped;
+        Reap(reaped);
+        lock.unlock();
+        reaped.clear();
+        lock.lock();
+        continue;
+      }
       ++idle;
       ready.wait(lock, [this] { return !queue.empty() || stopping || running - blocked > maximum; });
       --idle;

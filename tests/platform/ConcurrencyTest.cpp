@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -71,7 +73,7 @@ TEST(Cancellation, CallbackErrorsDoNotStopTheOthers) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST(Cancellation, LinkedSourcesFollowTheirParents) {
+TEST(Cancellation, LinkedAndTimedSources) {
   CancellationTokenSource parent1, parent2;
   CancellationTokenSource linked = CancellationTokenSource::CreateLinkedTokenSource({parent1.Token(), parent2.Token()});
   EXPECT_FALSE(linked.IsCancellationRequested());
@@ -87,6 +89,13 @@ TEST(Cancellation, LinkedSourcesFollowTheirParents) {
   child.Dispose();
   parent3.Cancel();
   EXPECT_FALSE(childToken.IsCancellationRequested());
+
+  CancellationTokenSource timed;
+  timed.CancelAfter(5ms);
+  OneShotSignal cancelledSignal;
+  auto r = timed.Token().Register([&] { cancelledSignal.Fire(); });
+  EXPECT_TRUE(cancelledSignal.Wait(10s));
+  EXPECT_TRUE(timed.IsCancellationRequested());
 
   CancellationTokenSource alreadyDone;
   alreadyDone.Cancel();
@@ -123,6 +132,33 @@ TEST(ThreadPool, RunsEverythingWithinItsMaximum) {
   EXPECT_FALSE(ThreadPool::IsPoolThread());
 }
 
+// A burst of work arriving while one thread idles must still spread over the
+// lane's maximum: four jobs that only finish together need four threads.
+TEST(ThreadPool, BurstsGrowThePoolWhileThreadsIdle) {
+  ThreadPool pool(4, 1);
+  std::atomic<bool> warm{false};
+  pool.QueueUserWorkItem([&] { warm = true; });
+  while (!warm.load()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(5ms);  // the first thread is idle again
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  int arrived = 0, together = 0, finished = 0;
+  for (int i = 0; i < 4; ++i) {
+    pool.QueueUserWorkItem([&] {
+      std::unique_lock lock(mutex);
+      ++arrived;
+      cv.notify_all();
+      if (cv.wait_for(lock, 10s, [&] { return arrived == 4; })) ++together;
+      ++finished;
+      cv.notify_all();
+    });
+  }
+  std::unique_lock lock(mutex);
+  cv.wait(lock, [&] { return finished == 4; });
+  EXPECT_EQ(together, 4);
+}
+
 TEST(Task, RunGetAndErrors) {
   Task<int> answer = Task<>::Run([] { return 6 * 7; });
   EXPECT_EQ(answer.Get(), 42);
@@ -146,6 +182,7 @@ TEST(Task, RunGetAndErrors) {
   EXPECT_TRUE(cancelledInside.IsCanceled());
 
   EXPECT_EQ(Task<std::string>::FromResult("x").Get(), "x");
+  EXPECT_TRUE(Task<>::Run([] { return ThreadPool::IsPoolThread(); }, {}, PoolLane::Io).Get());
   EXPECT_TRUE(Task<void>::CompletedTask().IsCompletedSuccessfully());
   EXPECT_THROW(Task<int>().Get(), InvalidOperationException);
 }
@@ -267,3 +304,4 @@ TEST(OneShotSignal, FiresOnceAndWakesWaiters) {
   EXPECT_THROW(cancelled.Get(), OperationCanceledException);
   other.Fire();
 }
+
