@@ -54,19 +54,26 @@ TextSnap::TextSnap(const void* owner, std::u16string text, int32_t version)
 }
 
 TextSnap::~TextSnap() {
-  // Releasing the newest versions one by one, instead of letting each
-  // snapshot's destructor release the next, keeps the stack flat for
-  // histories of any length. A version that someone else still holds stops
-  // the walk; its own destructor continues it later.
+  // Releasing a snapshot may release the next version, and that one the next:
+  // left to the destructors, a long history would recurse once per version.
+  // Instead the first destructor on a thread drains a list of links to
+  // release, and the destructors it sets off only add their own link to it.
+  struct Release {
+    bool draining = false;
+    std::vector<std::shared_ptr<const TextSnapLink>> pending;
+  };
+  thread_local Release release;
   std::shared_ptr<const TextSnapLink> link = link_.exchange(nullptr, std::memory_order_acq_rel);
-  while (link) {
-    std::shared_ptr<ITextSnap> next = link->Next;
-    link.reset();
-    if (!next || next.use_count() != 1) return;
-    auto* snap = dynamic_cast<TextSnap*>(next.get());
-    if (!snap) return;
-    link = snap->link_.exchange(nullptr, std::memory_order_acq_rel);
+  if (!link) return;
+  release.pending.push_back(std::move(link));
+  if (release.draining) return;
+  release.draining = true;
+  while (!release.pending.empty()) {
+    std::shared_ptr<const TextSnapLink> next = std::move(release.pending.back());
+    release.pending.pop_back();
+    next.reset();  // may run further destructors, which only append
   }
+  release.draining = false;
 }
 
 std::u16string TextSnap::GetText(Span span) const { return PHP::Text::TextUtils::Substring(*text_, span); }
