@@ -1,21 +1,11 @@
 #include "frame/ClientUri.h"
 
-#include <unicode/uchar.h>
-
 #include "platform/Exceptions.h"
+#include "platform/StringComparison.h"
 
 namespace Quillon::LanguageServer::TextDocument {
 
 namespace {
-
-// Simple case folding of one UTF-16 code unit (surrogates fold to themselves),
-// the same for comparison and hashing so that equal URIs hash alike.
-char16_t Fold(char16_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-  if (c >= 0xD800 && c <= 0xDFFF) return c;
-  UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-  return f <= 0xFFFF ? static_cast<char16_t>(f) : c;
-}
 
 int Hex(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -118,9 +108,7 @@ bool ClientUri::TryGetLocalPath(std::u16string& path) const {
   std::u16string_view authority = rest.substr(0, slash == std::u16string_view::npos ? rest.size() : slash);
   if (!authority.empty()) {
     static constexpr std::u16string_view kLocalhost = u"localhost";
-    bool localhost = authority.size() == kLocalhost.size();
-    for (size_t k = 0; localhost && k < authority.size(); ++k) localhost = Fold(authority[k]) == kLocalhost[k];
-    if (!localhost) return false;
+    if (!Platform::OrdinalIgnoreCase::Equals(authority, kLocalhost)) return false;
     rest.remove_prefix(authority.size());
   }
   if (rest.size() > 3 && rest[0] == u'/' && rest[2] == u':' && IsAsciiLetter(rest[1])) rest.remove_prefix(1);
@@ -150,20 +138,9 @@ std::u16string ClientUri::ToUriString() const {
 bool ClientUri::operator==(const ClientUri& other) const {
   if (text_.has_value() != other.text_.has_value()) return false;
   if (!text_) return true;
-  if (text_->size() != other.text_->size() || pathEnd_ != other.pathEnd_) return false;
-  for (size_t i = 0; i < text_->size(); ++i)
-    if (Fold((*text_)[i]) != Fold((*other.text_)[i])) return false;
-  return true;
+  return pathEnd_ == other.pathEnd_ && Platform::OrdinalIgnoreCase::Equals(*text_, *other.text_);
 }
 
-size_t ClientUri::Hash() const {
-  if (!text_) return 0;
-  uint64_t h = 14695981039346656037ull;
-  for (char16_t c : *text_) {
-    h ^= Fold(c);
-    h *= 1099511628211ull;
-  }
-  return static_cast<size_t>(h);
-}
+size_t ClientUri::Hash() const { return text_ ? Platform::OrdinalIgnoreCase::Hash(*text_) : 0; }
 
 }  // namespace Quillon::LanguageServer::TextDocument

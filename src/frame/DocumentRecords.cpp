@@ -1,9 +1,9 @@
 #include "frame/DocumentRecords.h"
 
-#include <unicode/uchar.h>
-
 #include <cmath>
 #include <typeinfo>
+
+#include "platform/StringComparison.h"
 
 namespace Quillon::LanguageServer::Protocol {
 
@@ -14,27 +14,10 @@ using Platform::JsonMember;
 
 namespace Detail {
 
-namespace {
-uint32_t Fnv(std::u16string_view text, bool fold) {
-  uint32_t h = 2166136261u;
-  for (char16_t c : text) {
-    uint32_t u = c;
-    if (fold) {
-      if (c < 0x80) {
-        if (c >= u'A' && c <= u'Z') u = c + 32u;
-      } else if (c < 0xD800 || c > 0xDFFF) {
-        UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        if (f <= 0xFFFF) u = static_cast<uint32_t>(f);
-      }
-    }
-    h = (h ^ u) * 16777619u;
-  }
-  return h;
+int32_t StringHash(std::u16string_view text) { return static_cast<int32_t>(static_cast<uint32_t>(Platform::Ordinal::Hash(text))); }
+int32_t StringHashIgnoreCase(std::u16string_view text) {
+  return static_cast<int32_t>(static_cast<uint32_t>(Platform::OrdinalIgnoreCase::Hash(text)));
 }
-}  // namespace
-
-int32_t StringHash(std::u16string_view text) { return static_cast<int32_t>(Fnv(text, false)); }
-int32_t StringHashIgnoreCase(std::u16string_view text) { return static_cast<int32_t>(Fnv(text, true)); }
 
 }  // namespace Detail
 

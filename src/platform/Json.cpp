@@ -2,10 +2,12 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
@@ -162,6 +164,62 @@ bool ReadHex4(const char* p, const char* end, uint32_t& v) {
   return true;
 }
 
+// The first quote or backslash at or after p (or end), eight bytes at a time.
+const char* SkipPlain(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    uint64_t q = w ^ (kOnes * '"');
+    uint64_t b = w ^ (kOnes * '\\');
+    uint64_t hit = ((q - kOnes) & ~q & kHigh) | ((b - kOnes) & ~b & kHigh);
+    if (hit) break;
+    p += 8;
+  }
+  while (p < end && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
+// Decodes UTF-8 that is known to be well formed (the reader validated the
+// input and its unescaping only produces valid sequences).
+void AppendValidUtf8AsUtf16(std::string_view s, std::u16string& out) {
+  size_t start = out.size();
+  out.resize(start + s.size());
+  char16_t* o = out.data() + start;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* end = p + s.size();
+  while (p < end) {
+    while (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (w & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) o[k] = p[k];
+      o += 8;
+      p += 8;
+    }
+    if (p >= end) break;
+    unsigned c = *p;
+    if (c < 0x80) {
+      *o++ = static_cast<char16_t>(c);
+      p += 1;
+    } else if (c < 0xE0) {
+      *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+    } else if (c < 0xF0) {
+      *o++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
+    } else {
+      uint32_t cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+      cp -= 0x10000;
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      p += 4;
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+}
+
 class Builder {
  public:
   Builder(JsonDocumentData& data, simdjson::ondemand::document& doc, int maxDepth)
@@ -222,7 +280,7 @@ class Builder {
     const char* end = base_ + size_;
     while (p < end) {
       const char* run = p;
-      while (p < end && *p != '"' && *p != '\\') ++p;
+      p = SkipPlain(p, end);
       out.append(run, static_cast<size_t>(p - run));
       if (p >= end) return nullptr;
       if (*p == '"') return p + 1;
@@ -277,6 +335,8 @@ class Builder {
     return true;
   }
 
+  // One level of the walk. The containers' work is kept in functions of their
+  // own, so that each level of nesting costs as little stack as possible.
   template <class V>
   simdjson::error_code Walk(V& v, int depth, uint32_t& index) {
     simdjson::ondemand::json_type type;
@@ -285,44 +345,61 @@ class Builder {
     if (token.data() == nullptr) return simdjson::TAPE_ERROR;
     size_t start = static_cast<size_t>(token.data() - base_);
     switch (type) {
-      case simdjson::ondemand::json_type::object: {
+      case simdjson::ondemand::json_type::object:
         if (depth >= maxDepth_) { depthExceeded = true; return simdjson::DEPTH_ERROR; }
-        simdjson::ondemand::object obj;
-        if (auto e = v.get_object().get(obj)) return e;
-        index = AddNode(JsonValueKind::Object, start);
-        size_t mark = scratch_.size();
-        for (auto fieldResult : obj) {
-          simdjson::ondemand::field field;
-          if (auto e = std::move(fieldResult).get(field)) return e;
-          uint32_t keyOffset = 0, keyLength = 0;
-          size_t keyEnd = 0;
-          const char* keyQuote = reinterpret_cast<const char*>(field.key().raw()) - 1;
-          if (!ReadString(keyQuote, keyOffset, keyLength, keyEnd)) return simdjson::STRING_ERROR;
-          uint32_t child = 0;
-          if (auto e = Walk(field.value(), depth + 1, child)) return e;
-          data_.nodes[child].keyOffset = keyOffset;
-          data_.nodes[child].keyLength = keyLength;
-          scratch_.push_back(child);
-        }
-        FinishContainer(index, mark, start);
-        return simdjson::SUCCESS;
-      }
-      case simdjson::ondemand::json_type::array: {
+        return WalkObject(v, depth, start, index);
+      case simdjson::ondemand::json_type::array:
         if (depth >= maxDepth_) { depthExceeded = true; return simdjson::DEPTH_ERROR; }
-        simdjson::ondemand::array arr;
-        if (auto e = v.get_array().get(arr)) return e;
-        index = AddNode(JsonValueKind::Array, start);
-        size_t mark = scratch_.size();
-        for (auto elementResult : arr) {
-          simdjson::ondemand::value element;
-          if (auto e = std::move(elementResult).get(element)) return e;
-          uint32_t child = 0;
-          if (auto e = Walk(element, depth + 1, child)) return e;
-          scratch_.push_back(child);
-        }
-        FinishContainer(index, mark, start);
-        return simdjson::SUCCESS;
-      }
+        return WalkArray(v, depth, start, index);
+      default:
+        return WalkScalar(v, type, token, start, index);
+    }
+  }
+
+  template <class V>
+  [[gnu::noinline]] simdjson::error_code WalkObject(V& v, int depth, size_t start, uint32_t& index) {
+    simdjson::ondemand::object obj;
+    if (auto e = v.get_object().get(obj)) return e;
+    index = AddNode(JsonValueKind::Object, start);
+    size_t mark = scratch_.size();
+    for (auto fieldResult : obj) {
+      simdjson::ondemand::field field;
+      if (auto e = std::move(fieldResult).get(field)) return e;
+      uint32_t keyOffset = 0, keyLength = 0;
+      size_t keyEnd = 0;
+      const char* keyQuote = reinterpret_cast<const char*>(field.key().raw()) - 1;
+      if (!ReadString(keyQuote, keyOffset, keyLength, keyEnd)) return simdjson::STRING_ERROR;
+      uint32_t child = 0;
+      if (auto e = Walk(field.value(), depth + 1, child)) return e;
+      data_.nodes[child].keyOffset = keyOffset;
+      data_.nodes[child].keyLength = keyLength;
+      scratch_.push_back(child);
+    }
+    FinishContainer(index, mark, start);
+    return simdjson::SUCCESS;
+  }
+
+  template <class V>
+  [[gnu::noinline]] simdjson::error_code WalkArray(V& v, int depth, size_t start, uint32_t& index) {
+    simdjson::ondemand::array arr;
+    if (auto e = v.get_array().get(arr)) return e;
+    index = AddNode(JsonValueKind::Array, start);
+    size_t mark = scratch_.size();
+    for (auto elementResult : arr) {
+      simdjson::ondemand::value element;
+      if (auto e = std::move(elementResult).get(element)) return e;
+      uint32_t child = 0;
+      if (auto e = Walk(element, depth + 1, child)) return e;
+      scratch_.push_back(child);
+    }
+    FinishContainer(index, mark, start);
+    return simdjson::SUCCESS;
+  }
+
+  template <class V>
+  [[gnu::noinline]] simdjson::error_code WalkScalar(V& v, simdjson::ondemand::json_type type, std::string_view token, size_t start,
+                                                    uint32_t& index) {
+    switch (type) {
       case simdjson::ondemand::json_type::string: {
         uint32_t offset = 0, length = 0;
         size_t rawEnd = 0;
@@ -345,30 +422,43 @@ class Builder {
         if (!ParseJsonNumber(text, isInteger, i, d)) return simdjson::NUMBER_ERROR;
         // The iterator must step over the number; any numeric read does it,
         // and its own result is not needed (ours handles big values).
-        double ignored = 0;
-        if (v.get_double().get(ignored)) { /* ours decides */ }
+        if constexpr (!std::is_same_v<V, simdjson::ondemand::document>) {
+          double ignored = 0;
+          if (v.get_double().get(ignored)) { /* ours decides */ }
+        }
         index = AddNode(JsonValueKind::Number, start);
         data_.nodes[index].rawLength = static_cast<uint32_t>(text.size());
         return simdjson::SUCCESS;
       }
       case simdjson::ondemand::json_type::boolean: {
         std::string_view text = TrimEnd(token);
-        bool value = false;
-        if (auto e = v.get_bool().get(value)) return e;
-        if (text != (value ? "true" : "false")) return simdjson::T_ATOM_ERROR;
+        if (text != "true" && text != "false") return simdjson::T_ATOM_ERROR;
+        bool value = text == "true";
+        if constexpr (!std::is_same_v<V, simdjson::ondemand::document>) {
+          bool stepped = false;
+          if (auto e = v.get_bool().get(stepped)) return e;
+        }
         index = AddNode(value ? JsonValueKind::True : JsonValueKind::False, start);
         data_.nodes[index].rawLength = static_cast<uint32_t>(text.size());
         return simdjson::SUCCESS;
       }
       case simdjson::ondemand::json_type::null: {
         std::string_view text = TrimEnd(token);
-        bool isNull = false;
-        if (auto e = v.is_null().get(isNull)) return e;
-        if (!isNull || text != "null") return simdjson::N_ATOM_ERROR;
+        if (text != "null") return simdjson::N_ATOM_ERROR;
+        // A value inside a container must be stepped over; a whole document
+        // that is null has nothing after it (checked by Run), and the root
+        // check of the iterator refuses spaces after the atom.
+        if constexpr (!std::is_same_v<V, simdjson::ondemand::document>) {
+          bool isNull = false;
+          if (auto e = v.is_null().get(isNull)) return e;
+          if (!isNull) return simdjson::N_ATOM_ERROR;
+        }
         index = AddNode(JsonValueKind::Null, start);
         data_.nodes[index].rawLength = static_cast<uint32_t>(text.size());
         return simdjson::SUCCESS;
       }
+      default:
+        break;
     }
     return simdjson::TAPE_ERROR;
   }
@@ -399,6 +489,7 @@ simdjson::ondemand::parser& ThreadParser() {
 }
 
 constexpr size_t kParserKeepCapacity = 32u << 20;
+constexpr int kHardMaxDepth = 1000;
 
 }  // namespace
 
@@ -413,14 +504,17 @@ JsonValue JsonValue::Parse(std::string_view utf8, const JsonReadOptions& options
   simdjson::ondemand::document doc;
   simdjson::error_code error = parser.iterate(data->source).get(doc);
   bool depthExceeded = false;
+  // Reading and writing recurse once per level, so the limit also bounds the
+  // stack they use.
+  int maxDepth = std::clamp(options.MaxDepth, 0, kHardMaxDepth);
   if (!error) {
-    Builder builder(*data, doc, options.MaxDepth);
+    Builder builder(*data, doc, maxDepth);
     error = builder.Run();
     depthExceeded = builder.depthExceeded;
   }
   if (parser.capacity() > kParserKeepCapacity) parser = simdjson::ondemand::parser();
   if (depthExceeded)
-    throw JsonException("Invalid JSON: nesting deeper than " + std::to_string(options.MaxDepth) + " levels.");
+    throw JsonException("Invalid JSON: nesting deeper than " + std::to_string(maxDepth) + " levels.");
   if (error) throw JsonException(std::string("Invalid JSON: ") + simdjson::error_message(error));
   return JsonValue(std::move(data), 0);
 }
@@ -481,7 +575,11 @@ std::string_view JsonValue::GetStringUtf8() const {
   return std::string_view(doc_->strings.data() + n.a, n.b);
 }
 
-std::u16string JsonValue::GetString() const { return Utf8ToUtf16(GetStringUtf8()); }
+std::u16string JsonValue::GetString() const {
+  std::u16string out;
+  AppendValidUtf8AsUtf16(GetStringUtf8(), out);
+  return out;
+}
 
 bool JsonValue::StringEquals(std::string_view utf8) const {
   return Kind() == JsonValueKind::String && GetStringUtf8() == utf8;
@@ -643,19 +741,34 @@ void AppendEscapedUtf8(std::string& out, std::string_view s) {
 }
 
 // UTF-16 code units map one to one onto \uXXXX escapes, so surrogate pairs are
-// kept as they are.
+// kept as they are. The output is sized for the worst case first and written
+// through a pointer.
 void AppendEscapedUtf16(std::string& out, std::u16string_view s) {
-  const char16_t* p = s.data();
-  const char16_t* end = p + s.size();
-  while (p < end) {
-    char16_t c = *p++;
+  size_t base = out.size();
+  out.resize(base + s.size() * 6);
+  char* o = out.data() + base;
+  for (char16_t c : s) {
     if (c < 0x80) {
-      if (kEscapes.e[c] == 0) out.push_back(static_cast<char>(c));
-      else AppendEscapedAscii(out, c);
-    } else {
-      AppendUnicodeEscape(out, c);
+      char e = kEscapes.e[c];
+      if (e == 0) {
+        *o++ = static_cast<char>(c);
+        continue;
+      }
+      if (e != 'u') {
+        *o++ = '\\';
+        *o++ = e;
+        continue;
+      }
     }
+    o[0] = '\\';
+    o[1] = 'u';
+    o[2] = kHex[(c >> 12) & 0xF];
+    o[3] = kHex[(c >> 8) & 0xF];
+    o[4] = kHex[(c >> 4) & 0xF];
+    o[5] = kHex[c & 0xF];
+    o += 6;
   }
+  out.resize(static_cast<size_t>(o - out.data()));
 }
 
 }  // namespace

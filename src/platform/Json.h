@@ -45,6 +45,7 @@ const char* ToString(JsonValueKind kind);
 
 struct JsonReadOptions {
   // Deepest nesting of arrays and objects accepted; deeper input is an error.
+  // Values above 1000 count as 1000.
   int MaxDepth = 256;
   // Longest input accepted, in bytes.
   size_t MaxLength = size_t(1) << 30;

@@ -110,6 +110,14 @@ TEST(Command, Output) {
                           R"(}],{"raw":[1]}]})");
 }
 
+// Arguments of kinds the writer cannot write (characters, doubles, other
+// integer widths) cannot be made at all.
+static_assert(!std::is_constructible_v<AnyValue, double>);
+static_assert(!std::is_constructible_v<AnyValue, char>);
+static_assert(!std::is_constructible_v<AnyValue, char16_t>);
+static_assert(!std::is_constructible_v<AnyValue, uint64_t>);
+static_assert(std::is_constructible_v<AnyValue, int64_t>);
+
 TEST(Command, ReadsClientArgumentsAsRawJson) {
   Command c = Read<Command>(R"({"title":"t","command":"quillon:formatCode","arguments":["file:///a.php",{"start":1,"length":2},null],"tooltip":"x"})");
   EXPECT_EQ(c.title, u"t");

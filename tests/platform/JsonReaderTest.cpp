@@ -105,6 +105,16 @@ TEST(JsonReader, ScalarsAndContainersReportTheirKinds) {
   EXPECT_TRUE(JsonValue().Find("a").IsUndefined());
 }
 
+TEST(JsonReader, WholeDocumentScalarsMayHaveSpacesAround) {
+  EXPECT_TRUE(JsonValue::Parse(" null\n").IsNull());
+  EXPECT_FALSE(JsonValue::Parse("\tfalse\r\n").GetBoolean());
+  EXPECT_TRUE(JsonValue::Parse("true ").GetBoolean());
+  EXPECT_EQ(JsonValue::Parse(" -12 ").TryGetInt64(), -12);
+  EXPECT_EQ(JsonValue::Parse(" 1e400 ").GetDouble(), HUGE_VAL);
+  EXPECT_EQ(JsonValue::Parse("\n\"s\" ").GetStringUtf8(), "s");
+  EXPECT_EQ(JsonValue::Parse(" null ").RawText(), "null");
+}
+
 TEST(JsonReader, ValuesOutliveTheirText) {
   JsonValue inner;
   {
@@ -141,6 +151,9 @@ TEST(JsonReader, NestingLimit) {
   options.MaxDepth = 10;
   EXPECT_NO_THROW(JsonValue::Parse(nested(10), options));
   EXPECT_THROW(JsonValue::Parse(nested(11), options), JsonException);
+  options.MaxDepth = 1 << 30;  // a limit too large to be safe is capped
+  EXPECT_NO_THROW(JsonValue::Parse(nested(1000), options));
+  EXPECT_THROW(JsonValue::Parse(nested(1001), options), JsonException);
   // The default limit holds against input far deeper than any message.
   EXPECT_THROW(JsonValue::Parse(nested(100000)), JsonException);
   EXPECT_THROW(JsonValue::Parse(std::string(100000, '[')), JsonException);
