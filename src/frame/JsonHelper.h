@@ -227,7 +227,7 @@ struct SpanConverter {
 namespace Quillon::PHP::Text {
 // Spans travel as {"start","length"} through their converter.
 inline void FromJson(const Platform::JsonValue& json, Span& out) {
-  out = LanguageServer::Protocol::Converters::SpanConverter::Read(json);
+  out = ::Quillon::LanguageServer::Protocol::Converters::SpanConverter::Read(json);
 }
-inline void ToJson(Platform::JsonWriter& w, const Span& span) { LanguageServer::Protocol::Converters::SpanConverter::Write(w, span); }
+inline void ToJson(Platform::JsonWriter& w, const Span& span) { ::Quillon::LanguageServer::Protocol::Converters::SpanConverter::Write(w, span); }
 }  // namespace Quillon::PHP::Text
