@@ -101,3 +101,38 @@ TEST(TypeNameParserTest, SplitIsLazyAndParsesOnEachEnumeration) {
 
 }  // namespace
 }  // namespace Quillon::PHP::DocComments
+
+namespace Quillon::PHP::DocComments {
+namespace {
+
+// Random soups of the grammar's pieces: nothing throws, every measured extent lies inside
+// the text, and every split member is a non-empty piece of it.
+TEST(TypeNameParserTest, RandomInputStaysInsideTheText) {
+  static const char16_t* pieces[] = {u"int", u"Foo", u"\\", u"array", u"list", u"object", u"callable", u"Closure", u"template-type",
+                                     u"$this", u"$x", u"is", u"empty", u"true", u"min", u"|", u"&", u"?", u"!", u"(", u")", u"<",
+                                     u">", u"{", u"}", u"[", u"]", u",", u":", u"::", u"=", u"...", u"*", u"1", u"1.5", u"'a'",
+                                     u" ", u"\n * ", u"// c\n", u"-", u"#"};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string text;
+    const int count = 1 + static_cast<int>(next() % 24);
+    for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+    auto span = ConsumeTypeNameHelper::Measure(text);
+    if (span) {
+      ASSERT_GE(span->Start, 0) << Platform::Utf16ToUtf8(text);
+      ASSERT_LE(span->End(), static_cast<int32_t>(text.size())) << Platform::Utf16ToUtf8(text);
+    }
+    for (const std::u16string& part : TypeNameParser::Split(text)) {
+      ASSERT_FALSE(part.empty()) << Platform::Utf16ToUtf8(text);
+      ASSERT_NE(text.find(part), std::u16string::npos) << Platform::Utf16ToUtf8(text);
+    }
+    TypeNameParser::ContainsTypeName(text, u"int");
+  }
+}
+
+}  // namespace
+}  // namespace Quillon::PHP::DocComments
