@@ -32,7 +32,11 @@ struct Span {
   constexpr bool IsEmpty() const { return Length == 0; }
   constexpr bool IsValid() const { return Length >= 0; }
 
-  static Span FromBounds(int32_t start, int32_t end) { return Span(start, end - start); }
+  static Span FromBounds(int32_t start, int32_t end) {
+    if (start < 0) throw Platform::ArgumentOutOfRangeException("start");
+    if (end < start) throw Platform::ArgumentOutOfRangeException("length");
+    return Span(start, end - start);
+  }
   static Span Combine(Span first, Span second) { return FromBounds(first.Start, second.End()); }
 
   constexpr bool OverlapsWith(Span other) const {
@@ -41,7 +45,14 @@ struct Span {
     return s < e;
   }
   constexpr bool IntersectsWith(Span other) const { return other.Start <= End() && other.End() >= Start; }
-  Span Slice(int32_t offset, int32_t count) const { return Span(Start + offset, count); }
+  // The sub-span `count` long that starts `offset` units after Start; it must lie inside this span.
+  Span Slice(int32_t offset, int32_t count) const {
+    if (offset < 0) throw Platform::ArgumentOutOfRangeException("offset");
+    if (count < 0) throw Platform::ArgumentOutOfRangeException("count");
+    if (offset > Length) throw Platform::ArgumentOutOfRangeException("offset");
+    if (static_cast<int64_t>(offset) + count > Length) throw Platform::ArgumentOutOfRangeException("count");
+    return Span(Start + offset, count);
+  }
 
   constexpr bool operator==(const Span&) const = default;
   std::string ToString() const { return "[" + std::to_string(Start) + ".." + std::to_string(End()) + ")"; }

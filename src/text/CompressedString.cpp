@@ -1,0 +1,165 @@
+#include "text/CompressedString.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+#include "platform/Exceptions.h"
+#include "text/StringExtensions.h"
+#include "text/TextObjectPools.h"
+
+namespace Quillon::Text::Compression {
+
+namespace {
+
+// Our own stores keep unpaired surrogates, so that every text round-trips.
+constexpr TextEncoding StoreEncoding = TextEncoding::Utf8KeepSurrogates;
+
+class CorruptDataError : public std::runtime_error {
+ public:
+  explicit CorruptDataError(const std::string& what) : std::runtime_error("Invalid compressed data: " + what) {}
+};
+
+// Inflates a raw DEFLATE stream and hands the decoded text to `consume` one
+// chunk at a time; `consume` returns false to stop early.
+template <typename Consume>
+void InflateText(std::span<const uint8_t> bytes, Consume&& consume) {
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) throw std::runtime_error("inflateInit2 failed");
+  struct End {
+    z_stream* zs;
+    ~End() { inflateEnd(zs); }
+  } end{&zs};
+  zs.next_in = const_cast<Bytef*>(bytes.data());
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  uint8_t out[16384];
+  std::u16string chars;
+  Utf8StreamDecoder decoder(StoreEncoding);
+  for (;;) {
+    zs.next_out = out;
+    zs.avail_out = sizeof out;
+    int rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+      throw CorruptDataError(zs.msg ? zs.msg : "inflate failed");
+    size_t produced = sizeof out - zs.avail_out;
+    chars.clear();
+    decoder.Feed(out, produced, chars);
+    if (rc == Z_STREAM_END) {
+      decoder.Finish(chars);
+      consume(std::u16string_view(chars));
+      return;
+    }
+    if (!chars.empty() && !consume(std::u16string_view(chars))) return;
+    // No progress and nothing left to read: the stream was cut short.
+    if (rc == Z_BUF_ERROR || (produced == 0 && zs.avail_in == 0)) throw CorruptDataError("unexpected end of stream");
+  }
+}
+
+}  // namespace
+
+CompressedString CompressedString::Create(std::u16string text, bool keepPlain) {
+  CompressedString result;
+  if (!keepPlain && text.size() > 8) {
+    std::vector<uint8_t> bytes = Compress(text);
+    if (bytes.size() < 2 * text.size()) {
+      result.value_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+      return result;
+    }
+  }
+  result.value_ = std::make_shared<const std::u16string>(std::move(text));
+  return result;
+}
+
+std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2 failed");
+  struct End {
+    z_stream* zs;
+    ~End() { deflateEnd(zs); }
+  } end{&zs};
+  std::unique_ptr<Platform::MemoryStream> out = MemoryStreamPool::Pool().Allocate();
+  auto pump = [&](const uint8_t* data, size_t size, int flush) {
+    zs.next_in = const_cast<Bytef*>(data);
+    zs.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      uint8_t buffer[4096];
+      zs.next_out = buffer;
+      zs.avail_out = sizeof buffer;
+      int rc = deflate(&zs, flush);
+      if (rc == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
+      out->Write(buffer, sizeof buffer - zs.avail_out);
+      if (flush == Z_FINISH ? rc == Z_STREAM_END : zs.avail_out != 0) break;
+    }
+  };
+  StringExtensions::Write([&](const uint8_t* data, size_t size) { pump(data, size, Z_NO_FLUSH); }, text,
+                          StoreEncoding);
+  pump(nullptr, 0, Z_FINISH);
+  return MemoryStreamPool::GetArrayAndFree(std::move(out));
+}
+
+std::u16string CompressedString::Decompress(std::span<const uint8_t> bytes) {
+  std::u16string text;
+  if (bytes.empty()) return text;
+  InflateText(bytes, [&](std::u16string_view chunk) {
+    text.append(chunk);
+    return true;
+  });
+  return text;
+}
+
+std::u16string CompressedString::Decompress(std::span<const uint8_t> bytes, PHP::Text::Span range) {
+  if (range.Length == 0) return {};
+  if (range.Start < 0 || range.Length < 0) throw Platform::ArgumentOutOfRangeException("range");
+  std::u16string result;
+  result.reserve(static_cast<size_t>(range.Length));
+  const size_t start = static_cast<size_t>(range.Start);
+  const size_t end = start + static_cast<size_t>(range.Length);
+  size_t seen = 0;  // code units decoded so far
+  if (!bytes.empty()) {
+    InflateText(bytes, [&](std::u16string_view chunk) {
+      size_t chunkEnd = seen + chunk.size();
+      if (chunkEnd > start) {
+        size_t from = start > seen ? start - seen : 0;
+        size_t to = std::min(chunkEnd, end) - seen;
+        result.append(chunk.substr(from, to - from));
+      }
+      seen = chunkEnd;
+      return seen < end;
+    });
+  }
+  if (result.size() != static_cast<size_t>(range.Length))
+    throw Platform::InvalidOperationException("Unexpected data length.");
+  return result;
+}
+
+std::u16string CompressedString::ToString() const {
+  if (auto plain = std::get_if<Plain>(&value_)) return **plain;
+  if (auto bytes = std::get_if<Bytes>(&value_)) return Decompress(**bytes);
+  return {};
+}
+
+bool CompressedString::IsEmpty() const {
+  if (auto plain = std::get_if<Plain>(&value_)) return (*plain)->empty();
+  return !IsCompressed();
+}
+
+SharedChars CompressedString::AsSpan() const {
+  if (auto plain = std::get_if<Plain>(&value_)) return SharedChars(*plain, **plain);
+  if (auto bytes = std::get_if<Bytes>(&value_)) return SharedChars(Decompress(**bytes));
+  return {};
+}
+
+SharedChars CompressedString::AsSpan(PHP::Text::Span range) const {
+  if (auto plain = std::get_if<Plain>(&value_)) {
+    const std::u16string& text = **plain;
+    if (static_cast<uint64_t>(static_cast<uint32_t>(range.Start)) + static_cast<uint32_t>(range.Length) > text.size())
+      throw Platform::ArgumentOutOfRangeException("range");
+    return SharedChars(*plain, std::u16string_view(text).substr(static_cast<size_t>(range.Start),
+                                                                 static_cast<size_t>(range.Length)));
+  }
+  if (auto bytes = std::get_if<Bytes>(&value_)) return SharedChars(Decompress(**bytes, range));
+  return {};
+}
+
+}  // namespace Quillon::Text::Compression

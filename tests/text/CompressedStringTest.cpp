@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "text/CompressedString.h"
+#include "text/PackedStringPool.h"
+
+using namespace Quillon::Text::Compression;
+using Quillon::PHP::Text::Span;
+namespace P = Quillon::Platform;
+
+namespace {
+
+// Inflates with zlib directly, to check that the stored form is plain raw DEFLATE of UTF-8.
+std::string RawInflate(const std::vector<uint8_t>& bytes) {
+  z_stream zs{};
+  EXPECT_EQ(inflateInit2(&zs, -15), Z_OK);
+  zs.next_in = const_cast<Bytef*>(bytes.data());
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  std::string out;
+  char buffer[256];
+  int rc;
+  do {
+    zs.next_out = reinterpret_cast<Bytef*>(buffer);
+    zs.avail_out = sizeof buffer;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - zs.avail_out);
+  } while (rc == Z_OK);
+  EXPECT_EQ(rc, Z_STREAM_END);
+  inflateEnd(&zs);
+  return out;
+}
+
+std::u16string Repeat(std::u16string_view unit, size_t n) {
+  std::u16string s;
+  for (size_t i = 0; i < n; ++i) s += unit;
+  return s;
+}
+
+}  // namespace
+
+TEST(CompressedString, WhenTextsAreCompressed) {
+  struct Case { std::u16string text; bool keepPlain; bool compressed; } cases[] = {
+      {u"abcdefgh", false, false},       // 8 code units stay plain
+      {u"aaaaaaaaa", false, true},       // 9 letters shrink far below 18 bytes
+      {Repeat(u"ab", 100), true, false}, // the caller asked for plain
+      {u"", false, false},
+      // Random-looking non-ASCII text does not shrink below two bytes per code unit.
+      {u"\u4E00\u5F00\u7A00\u3042\u0416\u4E8C\u03A9\u0F00\u10A0", false, false},
+  };
+  for (const auto& c : cases) {
+    CompressedString cs = CompressedString::Create(c.text, c.keepPlain);
+    EXPECT_EQ(cs.IsCompressed(), c.compressed) << c.text.size();
+    EXPECT_EQ(cs.ToString(), c.text);
+    EXPECT_EQ(cs.AsSpan().View(), c.text);
+    EXPECT_EQ(cs.IsEmpty(), c.text.empty());
+  }
+  CompressedString none;
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_EQ(none.ToString(), u"");
+  EXPECT_TRUE(none.AsSpan().empty());
+  EXPECT_TRUE(none.AsSpan(Span(3, 2)).empty());
+}
+
+TEST(CompressedString, StoredFormIsRawDeflateOfUtf8) {
+  std::u16string text = Repeat(u"h\u00E9llo w\u00F6rld ", 20);
+  auto bytes = CompressedString::Compress(text);
+  std::string utf8;
+  for (int i = 0; i < 20; ++i) utf8 += "h\xC3\xA9llo w\xC3\xB6rld ";
+  EXPECT_EQ(RawInflate(bytes), utf8);
+  EXPECT_EQ(CompressedString::Decompress(bytes), text);
+  EXPECT_EQ(CompressedString::Decompress(std::vector<uint8_t>{}), u"");
+}
+
+TEST(CompressedString, EveryTextRoundTripsExactly) {
+  std::vector<std::u16string> texts;
+  // Non-BMP characters at every offset around the 128-unit pieces.
+  for (size_t prefix = 120; prefix < 134; ++prefix) texts.push_back(std::u16string(prefix, u'x') + Repeat(u"\U0001F600", 70));
+  // A leading byte-order mark is text, not a marker to drop.
+  texts.push_back(u"\uFEFF<?php echo 'hello'; echo 'hello';");
+  texts.push_back(u"\uFEFF\uFEFF" + Repeat(u"a", 30));
+  // Unpaired surrogates and NULs.
+  std::u16string odd = Repeat(u"abc", 10);
+  odd[3] = char16_t(0xD800);
+  odd[7] = char16_t(0xDFFF);
+  odd[12] = u'\0';
+  odd.push_back(char16_t(0xDBFF));
+  texts.push_back(odd);
+  for (const auto& t : texts) {
+    CompressedString cs = CompressedString::Create(t);
+    EXPECT_TRUE(cs.IsCompressed()) << t.size();
+    EXPECT_EQ(cs.ToString(), t) << t.size();
+    EXPECT_EQ(CompressedString::Decompress(CompressedString::Compress(t)), t);
+  }
+}
+
+TEST(CompressedString, RangesOfPlainAndCompressedTexts) {
+  std::u16string text;
+  for (int i = 0; i < 5000; ++i) text += u"line " + std::u16string(1, char16_t(u'a' + i % 26)) + u"\n";
+  CompressedString compressed = CompressedString::Create(text);
+  CompressedString plain = CompressedString::Create(text, true);
+  ASSERT_TRUE(compressed.IsCompressed());
+  for (Span r : {Span(0, 1), Span(5, 30), Span(17000, 5000), Span(static_cast<int32_t>(text.size()) - 3, 3),
+                 Span(34999, 1)}) {
+    std::u16string expected = text.substr(static_cast<size_t>(r.Start), static_cast<size_t>(r.Length));
+    EXPECT_EQ(compressed.AsSpan(r).View(), expected) << r.ToString();
+    EXPECT_EQ(plain.AsSpan(r).View(), expected) << r.ToString();
+  }
+  Span beyond(static_cast<int32_t>(text.size()) + 10, 0);
+  EXPECT_TRUE(compressed.AsSpan(beyond).empty());
+  EXPECT_THROW(plain.AsSpan(beyond), P::ArgumentOutOfRangeException);
+  Span overEnd(static_cast<int32_t>(text.size()) - 2, 3);
+  try {
+    compressed.AsSpan(overEnd);
+    ADD_FAILURE();
+  } catch (const P::InvalidOperationException& e) {
+    EXPECT_STREQ(e.what(), "Unexpected data length.");
+  }
+  EXPECT_THROW(plain.AsSpan(overEnd), P::ArgumentOutOfRangeException);
+
+  // The plain form hands out a view of its own text; copies share it.
+  CompressedString copy = plain;
+  EXPECT_EQ(copy.AsSpan().data(), plain.AsSpan().data());
+}
+
+TEST(CompressedString, CorruptBytesAreAnError) {
+  auto bytes = CompressedString::Compress(Repeat(u"some text ", 50));
+  auto truncated = bytes;
+  truncated.resize(truncated.size() / 2);
+  EXPECT_THROW(CompressedString::Decompress(truncated), std::runtime_error);
+  std::vector<uint8_t> garbage{0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_THROW(CompressedString::Decompress(garbage), std::runtime_error);
+}
+
+TEST(PackedStringPool, WordsAreStoredOnce) {
+  PackedStringPool::CharSeparatedPoolBuilder builder;
+  std::u16string text;
+  EXPECT_FALSE(builder.TryGetString(0, text));
+  int32_t abc = builder.AddString(u"a/b\\c");
+  EXPECT_EQ(abc, 1);
+  ASSERT_TRUE(builder.TryGetString(abc, text));
+  EXPECT_EQ(text, u"a/b/c");
+
+  int32_t ab = builder.AddString(u"a/b");
+  EXPECT_EQ(ab, 5);  // three offsets and a terminator came before
+  ASSERT_TRUE(builder.TryGetString(ab, text));
+  EXPECT_EQ(text, u"a/b");
+
+  struct Case { std::u16string in, out; } cases[] = {
+      {u"", u""},
+      {u"/x/y", u"x/y"},      // leading separators vanish
+      {u"x//y", u"x//y"},
+      {u"x/", u"x/"},
+      {u"\u00FCber/\U0001F600", u"\u00FCber/\U0001F600"},
+      {std::u16string(u"n") + u'\0' + u"l/z", std::u16string(u"n") + u'\0' + u"l/z"},  // NUL inside a word survives
+  };
+  std::vector<int32_t> handles;
+  for (const auto& c : cases) handles.push_back(builder.AddString(c.in));
+  auto frozen = builder.Build();
+  EXPECT_NE(dynamic_cast<const PackedStringPool::ShortPool*>(frozen.get()), nullptr);
+  for (size_t i = 0; i < handles.size(); ++i) {
+    ASSERT_TRUE(builder.TryGetString(handles[i], text));
+    EXPECT_EQ(text, cases[i].out) << i;
+    ASSERT_TRUE(frozen->TryGetString(handles[i], text));
+    EXPECT_EQ(text, cases[i].out) << i;
+  }
+  ASSERT_TRUE(frozen->TryGetString(abc, text));
+  EXPECT_EQ(text, u"a/b/c");
+  EXPECT_FALSE(frozen->TryGetString(0, text));
+}
+
+TEST(PackedStringPool, SecondStringOfKnownWordsAddsNoBytes) {
+  // Observed through the frozen pool's kind: a blob of 65534 bytes stays short,
+  // and re-adding known words must not push it over.
+  PackedStringPool::CharSeparatedPoolBuilder builder;
+  builder.AddString(std::u16string(65533, u'w'));  // 65533 bytes plus the 0 byte
+  EXPECT_NE(dynamic_cast<const PackedStringPool::ShortPool*>(builder.Build().get()), nullptr);
+  for (int i = 0; i < 10; ++i) builder.AddString(std::u16string(65533, u'w') + u"/" + std::u16string(65533, u'w'));
+  EXPECT_NE(dynamic_cast<const PackedStringPool::ShortPool*>(builder.Build().get()), nullptr);
+  builder.AddString(u"");  // one more byte: an empty word and its 0
+  auto big = builder.Build();
+  EXPECT_NE(dynamic_cast<const PackedStringPool::UIntPool*>(big.get()), nullptr);
+  std::u16string text;
+  ASSERT_TRUE(big->TryGetString(1, text));
+  EXPECT_EQ(text.size(), 65533u);
+}
+
+TEST(PackedStringPool, EmptyBuilderAndHandleBounds) {
+  PackedStringPool::CharSeparatedPoolBuilder builder;
+  auto empty = builder.Build();
+  EXPECT_EQ(empty.get(), EmptyCompressedStringPool::Instance().get());
+  std::u16string text;
+  EXPECT_FALSE(empty->TryGetString(1, text));
+
+  int32_t h = builder.AddString(u"a/b");  // entries 0..2
+  EXPECT_EQ(h, 1);
+  EXPECT_FALSE(builder.TryGetString(4, text));  // one past the end
+  EXPECT_THROW(builder.TryGetString(5, text), P::ArgumentOutOfRangeException);
+  EXPECT_THROW(builder.TryGetString(-3, text), P::ArgumentOutOfRangeException);
+}
+
+TEST(PackedStringPool, ConcurrentAddsAndReads) {
+  PackedStringPool::UriPoolBuilder builder;
+  std::vector<std::thread> threads;
+  std::vector<std::vector<std::pair<int32_t, std::u16string>>> added(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        std::string s = "https://example.org/t" + std::to_string(t) + "/p" + std::to_string(i % 37);
+        std::u16string text(s.begin(), s.end());
+        int32_t h = builder.AddString(text);
+        added[static_cast<size_t>(t)].emplace_back(h, text);
+        std::u16string back;
+        if (!builder.TryGetString(h, back) || back.empty()) ADD_FAILURE();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  auto frozen = builder.Build();
+  std::u16string back;
+  for (const auto& list : added)
+    for (const auto& [h, text] : list) {
+      ASSERT_TRUE(frozen->TryGetString(h, back));
+      // "https:" then an empty word: "//" survives since text precedes it.
+      EXPECT_EQ(back, text);
+    }
+}
