@@ -63,6 +63,10 @@ class TypeNameParserMethods {
   using Factory = ITypeNameFactory<TElement, TArgument>;
   using Pair = NameElementPair<TElement>;
   using Condition = ConditionOperation<TElement>;
+  // The token buffer and its tokens do not depend on the element type; they are shared
+  // by every instantiation.
+  using CompoundLexer = DocComments::CompoundLexer;
+  using TypeNameTokenRef = DocComments::TypeNameTokenRef;
 
   // Deepest nesting of types inside types (parentheses, argument lists, shapes, callables,
   // `?`, `!`) that is read; deeper input fails that construct like any malformed type.
