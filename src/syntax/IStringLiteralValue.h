@@ -1,0 +1,18 @@
+#pragma once
+// The decoded value of a string literal that needed escape processing.
+#include <string>
+
+namespace Quillon::PHP::Syntax {
+
+class IStringLiteralValue {
+ public:
+  virtual ~IStringLiteralValue() = default;
+  // True when the value holds raw bytes (octal or hexadecimal escapes of 128..255).
+  virtual bool Contains8bitText() const = 0;
+  // The value as text; byte runs are decoded with the literal's encoding.
+  virtual std::u16string ToString() const = 0;
+  // The value as PHP's byte string: characters as UTF-8, raw bytes unchanged.
+  virtual std::string ToBytes() const = 0;
+};
+
+}  // namespace Quillon::PHP::Syntax
