@@ -14,6 +14,8 @@
 
 #include "phpdoc/parser/TypeNameHelpers.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
+#include "phpdoc/parser/TypeRefFactory.h"
+#include "syntax/SyntaxArena.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -136,6 +138,22 @@ void BM_SplitTypeText(benchmark::State& state) {
   Report(state, corpus.types.size());
 }
 BENCHMARK(BM_SplitTypeText);
+
+// Syntax-tree type references with names resolved in a namespace with a use alias; one
+// arena per pass over the corpus, as a file's nodes share one.
+void BM_TypeRefs(benchmark::State& state) {
+  using namespace Quillon::PHP::Syntax;
+  const auto& corpus = GetCorpus();
+  if (corpus.types.empty()) state.SkipWithError("no WordPress sources under /usr/share/wordpress");
+  NamingContext naming(QualifiedName(Name(), {Name(u"App")}, true));
+  naming.EnsureAliases()[Alias(AliasKind::Type, Name(u"WP_Post"))] = QualifiedName::Parse(u"Lib\\Post", true);
+  for (auto _ : state) {
+    SyntaxArena arena;
+    for (const auto& type : corpus.types) benchmark::DoNotOptimize(TypeRefFactory::FromString(0, type, &naming, arena));
+  }
+  Report(state, corpus.types.size());
+}
+BENCHMARK(BM_TypeRefs);
 
 }  // namespace
 

@@ -97,6 +97,7 @@ TEST(TypeNameParserTest, Callables) {
       {"callable", "Callable callable"},
       {"callable(int, string=): void", "Enclosed(Callable callable(Type int, Type string=): Type void)"},
       {"Closure(int ...$items): void", "Enclosed(Callable Closure(Type int ...$items): Type void)"},
+      {"Closure(int ...$items)", "Enclosed(Callable Closure(Type int ...$items))"},
       {"callable(Foo &$x)", "Enclosed(Callable callable(Type Foo &$x))"},
       {"callable(int ...&$x)", "Enclosed(Callable callable(Type int ...&$x))"},
       {"callable(int &...$x)", "Callable callable"},  // parts out of order: no list
