@@ -2,6 +2,10 @@
 
 #include "TagTestSupport.h"
 #include "phpdoc/tags/MethodTag.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
 
 namespace Quillon::PHP::DocComments {
 namespace {
@@ -36,6 +40,7 @@ TEST(TagMethodTest, Signatures) {
   EXPECT_EQ(b.DefaultValue->Kind, VK::LongInt);
   EXPECT_EQ(b.DefaultValue->LongValue, 5);
   EXPECT_EQ(U8(m->DescriptionView()), "d");
+  EXPECT_FALSE(ParseLines({u"@method foo()"}).First<MethodTag>()->FormalParameters().has_value());
 }
 
 TEST(TagMethodTest, NamesFlagsAndLists) {
@@ -84,6 +89,13 @@ TEST(TagMethodTest, ParameterMarkers) {
   EXPECT_TRUE(ps[2].IsVariadic() && ps[2].IsByReference());
   EXPECT_EQ(U8(ps[2].Name.Name().Value()), "y");
   EXPECT_EQ(ps[3].Flags, 0);
+  const auto& nodes = *Method(p)->FormalParameters();
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_TRUE(nodes[0]->IsVariadicParam());
+  EXPECT_TRUE(nodes[1]->PassedByRef());
+  ASSERT_NE(nodes[1]->TypeHint(), nullptr);
+  EXPECT_EQ(U8(nodes[1]->TypeHint()->ToString()), "int");
+  EXPECT_EQ(nodes[1]->TypeHint()->Span(), Text::Span(p.At(u"int &"), 3));
 
   // "&" then dots: the dots stop the name, and the list fails
   auto bad = ParseLines({u"@method void f(&...$x)"});
@@ -119,6 +131,23 @@ TEST(TagMethodTest, DefaultValues) {
   EXPECT_FALSE(ps[8].DefaultValue->BracketForm);
   EXPECT_EQ(kind(9), VK::String);
   EXPECT_EQ(kind(10), VK::GlobalConstant);
+
+  // the syntax-tree form of the same list
+  ASSERT_TRUE(Method(p)->FormalParameters().has_value());
+  const auto& nodes = *Method(p)->FormalParameters();
+  ASSERT_EQ(nodes.size(), 11u);
+  using Syntax::Ast::Operations;
+  Operations expected[] = {Operations::NullLiteral, Operations::Array,          Operations::StringLiteral,
+                           Operations::BoolLiteral, Operations::DoubleLiteral,  Operations::LongIntLiteral,
+                           Operations::GlobalConstUse, Operations::ClassConstUse, Operations::Array,
+                           Operations::StringLiteral, Operations::GlobalConstUse};
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    ASSERT_NE(nodes[i]->InitValue(), nullptr) << i;
+    EXPECT_EQ(nodes[i]->InitValue()->Operation(), expected[i]) << i;
+    EXPECT_EQ(U8(nodes[i]->Name().Name().Value()), U8(ps[i].Name.Name().Value()));
+  }
+  EXPECT_EQ(static_cast<Syntax::Ast::ArrayEx*>(nodes[1]->InitValue())->Flags(), 17);
+  EXPECT_EQ(static_cast<Syntax::Ast::ArrayEx*>(nodes[8]->InitValue())->Flags(), 1);
 
   EXPECT_FALSE(MethodTag::TryParseInitValue(Text::Span(0, 0), u"").has_value());
   EXPECT_FALSE(MethodTag::TryParseInitValue(Text::Span(0, 2), u"#x").has_value());

@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "phpdoc/parser/TypeRefFactory.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+
 namespace Quillon::PHP::DocComments {
 
 using Text::Span;
@@ -185,6 +191,50 @@ void MethodTag::Parse(DocParser& parser) {
   }
   parser.State = end;
   if (!HasFlag(flags_, MethodTagFlags::Static) && parser.TryReadWord(u"static")) set(MethodTagFlags::Static);
+
+  if (parameters_) {
+    arena_ = std::make_unique<Syntax::SyntaxArena>();
+    std::vector<Syntax::Ast::FormalParam*> nodes;
+    nodes.reserve(parameters_->size());
+    for (const MethodTagParameter& p : *parameters_) nodes.push_back(ToFormalParam(p, parser.Naming, *arena_));
+    formalParams_ = arena_->NewArray(nodes);
+  }
+}
+
+Syntax::Ast::FormalParam* MethodTag::ToFormalParam(const MethodTagParameter& parameter, const Syntax::NamingContext* naming,
+                                                   Syntax::SyntaxArena& arena) {
+  Syntax::Ast::TypeRef* hint = nullptr;
+  if (parameter.TypeName)
+    hint = TypeRefFactory::FromString(parameter.TypeNameSpan.Start, *parameter.TypeName, naming, arena);
+  Syntax::Ast::Expression* init = parameter.DefaultValue ? parameter.DefaultValue->ToExpression(arena) : nullptr;
+  return Syntax::Ast::FormalParam::Create(arena, parameter.Span, parameter.Name, hint, parameter.Flags, init,
+                                          Syntax::PhpMemberAttributes::None,
+                                          Syntax::ArrayRef<Syntax::Ast::PropertyHookDecl*>());
+}
+
+Syntax::Ast::Expression* MethodTagInitValue::ToExpression(Syntax::SyntaxArena& arena) const {
+  using namespace Syntax::Ast;
+  switch (Kind) {
+    case ValueKind::Null:
+      return arena.New<NullLiteral>(Span);
+    case ValueKind::Array:
+      return ArrayEx::CreateArray(arena, Span, Syntax::ArrayRef<ArrayItem>(), BracketForm);
+    case ValueKind::String:
+      return StringLiteral::Create(arena, Span, StringValue);
+    case ValueKind::Bool:
+      return arena.New<BoolLiteral>(Span, BoolValue);
+    case ValueKind::LongInt:
+      return arena.New<LongIntLiteral>(Span, LongValue, NumberLiteralFlags::None);
+    case ValueKind::Double:
+      return arena.New<DoubleLiteral>(Span, DoubleValue, NumberLiteralFlags::Floating);
+    case ValueKind::GlobalConstant:
+      return arena.New<GlobalConstUse>(Span, Syntax::TranslatedQualifiedName(Name, Span));
+    case ValueKind::ClassConstant: {
+      auto* type = arena.New<ClassTypeRef>(ClassSpan, Name);
+      return arena.New<DirectClassConstUse>(Span, type, arena.NewText(ConstantName), ConstantSpan);
+    }
+  }
+  return nullptr;
 }
 
 MethodTagParameter MethodTag::ParseParam(DocParser& parser) {

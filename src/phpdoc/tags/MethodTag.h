@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "phpdoc/tags/CommonTag.h"
+#include "syntax/SyntaxArena.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+class Expression;
+class FormalParam;
+}  // namespace Quillon::PHP::Syntax::Ast
 
 namespace Quillon::PHP::DocComments {
 
@@ -53,6 +59,9 @@ struct MethodTagInitValue {
   Text::Span ClassSpan = Text::Span::Invalid();
   std::u16string ConstantName;
   Text::Span ConstantSpan = Text::Span::Invalid();
+
+  // The value as a syntax-tree expression (without parent) in the arena.
+  Syntax::Ast::Expression* ToExpression(Syntax::SyntaxArena& arena) const;
 };
 
 struct MethodTagParameter {
@@ -85,6 +94,10 @@ class MethodTag final : public CommonTag {
   Text::Span MethodNameSpan() const;
   // Null when no list follows the name; empty when a list did not end in ")".
   const std::optional<std::vector<MethodTagParameter>>& Parameters() const { return parameters_; }
+  // The same parameters as syntax-tree nodes (type hints resolved in the
+  // comment's naming context, defaults as expressions), owned by the tag and
+  // without parent; absent exactly when Parameters is.
+  const std::optional<Syntax::ArrayRef<Syntax::Ast::FormalParam*>>& FormalParameters() const { return formalParams_; }
   MethodTagFlags Flags() const { return flags_; }
 
   // "@", the name, a blank, the method name, "()\n" and the description.
@@ -93,12 +106,18 @@ class MethodTag final : public CommonTag {
 
   // Reads one parameter at the read position (just after "(" or ",").
   static MethodTagParameter ParseParam(DocParser& parser);
+  // The syntax-tree form of a parameter read by ParseParam.
+  static Syntax::Ast::FormalParam* ToFormalParam(const MethodTagParameter& parameter, const Syntax::NamingContext* naming,
+                                                 Syntax::SyntaxArena& arena);
   // The default value a text denotes, or none.
   static std::optional<MethodTagInitValue> TryParseInitValue(Text::Span span, std::u16string_view text);
 
  private:
   SharedString typeName_;
   std::optional<std::vector<MethodTagParameter>> parameters_;
+  // Holds the syntax-tree nodes of the parameters; made only for a list.
+  std::unique_ptr<Syntax::SyntaxArena> arena_;
+  std::optional<Syntax::ArrayRef<Syntax::Ast::FormalParam*>> formalParams_;
   SharedString methodName_;
   int32_t typeNameStart_ = -1;
   int32_t methodNameStart_ = -1;
