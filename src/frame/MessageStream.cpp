@@ -100,6 +100,10 @@ void MessageStreamReader::HandleBody(std::string_view body) {
     invalid("the message has neither a method nor an id.");
     return;
   }
+  if (message.HasId() && !message.Id.IsNumber() && !message.Id.IsString() && !message.Id.IsNull()) {
+    invalid("an id must be a number or a string.");
+    return;
+  }
   Enqueue(std::move(message));
 }
 

@@ -97,8 +97,14 @@ void RunRequest(ILanguageServer& server, const Handler& handler, const JsonRpc::
   }
 }
 
+inline std::string MethodName(std::string_view method) {
+  if (method.empty()) throw Platform::ArgumentNullException("method");
+  return std::string(method);
+}
+
 }  // namespace Detail
 
+// Each factory refuses an empty method name (argument-null error naming "method").
 struct MethodDescriptor {
   std::string Method;
   MethodHandler Handler;
@@ -107,7 +113,7 @@ struct MethodDescriptor {
   template <class TParam, class TResult>
   static MethodDescriptor CreateRequestHandler(ILanguageServer& server, std::string_view method,
                                                std::function<TResult(const TParam&, Platform::CancellationToken)> handler) {
-    return {std::string(method), [&server, handler = std::move(handler)](const JsonRpc::RpcRequest& request,
+    return {Detail::MethodName(method), [&server, handler = std::move(handler)](const JsonRpc::RpcRequest& request,
                                                                         const std::shared_ptr<Platform::CancellationTokenSource>& source) {
               try {
                 Detail::RunRequest<TParam, TResult>(server, handler, request, source->Token());
@@ -123,7 +129,7 @@ struct MethodDescriptor {
   static MethodDescriptor CreateAsyncRequestHandler(ILanguageServer& server, std::string_view method,
                                                     std::function<TResult(const TParam&, Platform::CancellationToken)> handler) {
     auto shared = std::make_shared<std::function<TResult(const TParam&, Platform::CancellationToken)>>(std::move(handler));
-    return {std::string(method), [&server, shared](const JsonRpc::RpcRequest& request,
+    return {Detail::MethodName(method), [&server, shared](const JsonRpc::RpcRequest& request,
                                                    const std::shared_ptr<Platform::CancellationTokenSource>& source) {
               server.RunOnPool([&server, shared, request, source] {
                 try {
@@ -139,7 +145,7 @@ struct MethodDescriptor {
   template <class TParam>
   static MethodDescriptor CreateNotificationHandler(ILanguageServer& server, std::string_view method,
                                                     std::function<void(const TParam&, Platform::CancellationToken)> handler) {
-    return {std::string(method), [&server, handler = std::move(handler)](const JsonRpc::RpcRequest& request,
+    return {Detail::MethodName(method), [&server, handler = std::move(handler)](const JsonRpc::RpcRequest& request,
                                                                         const std::shared_ptr<Platform::CancellationTokenSource>& source) {
               try {
                 std::optional<TParam> param;

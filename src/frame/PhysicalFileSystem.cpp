@@ -91,7 +91,7 @@ int PhysicalFileSystem::ReadDirectory(DirectoryEntries& entries, std::u16string_
   return static_cast<int>(entries.size() - before);
 }
 
-std::int64_t PhysicalFileSystem::ReadFile(std::u16string_view path, std::string& target) {
+std::int64_t PhysicalFileSystem::ReadFile(std::u16string_view path, Platform::MemoryStream& target) {
   std::u16string local;
   if (!TryGetLocalPath(path, local)) return -1;
   const std::string file = Platform::Utf16ToUtf8(local);
@@ -105,10 +105,6 @@ std::int64_t PhysicalFileSystem::ReadFile(std::u16string_view path, std::string&
   } closer{fd};
   // Checked again on the open descriptor: the path may have been swapped meanwhile.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  try {
-    target.reserve(target.size() + static_cast<std::size_t>(st.st_size));
-  } catch (...) {
-  }
   char chunk[64 * 1024];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -117,9 +113,9 @@ std::int64_t PhysicalFileSystem::ReadFile(std::u16string_view path, std::string&
       throw std::system_error(errno, std::generic_category(), "read " + file);
     }
     if (n == 0) break;
-    target.append(chunk, static_cast<std::size_t>(n));
+    target.Write(chunk, static_cast<std::size_t>(n));
   }
-  return static_cast<std::int64_t>(target.size());
+  return static_cast<std::int64_t>(target.Length());
 }
 
 void WalkFiles(LSP::FileSystem::IFileSystem& fileSystem, std::u16string_view root,

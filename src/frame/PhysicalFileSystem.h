@@ -18,7 +18,7 @@ class PhysicalFileSystem final : public LSP::FileSystem::IFileSystem {
   int ReadDirectory(LSP::FileSystem::DirectoryEntries& entries, std::u16string_view path) override;
   // -1 for a path that is no local regular file; open and read errors are
   // raised (std::system_error).
-  std::int64_t ReadFile(std::u16string_view path, std::string& target) override;
+  std::int64_t ReadFile(std::u16string_view path, Platform::MemoryStream& target) override;
   bool TryGetLocalPath(std::u16string_view path, std::u16string& localPath) override;
 };
 

@@ -52,6 +52,44 @@ std::shared_ptr<Platform::ServiceContainer> Program::ComposeServices() {
   return container;
 }
 
+void Program::RunServer(const std::shared_ptr<ServerOptions>& options,
+                        const std::shared_ptr<JsonRpc::CommonMessageReader>& reader,
+                        const std::shared_ptr<JsonRpc::CommonMessageWriter>& writer,
+                        const std::function<std::shared_ptr<Platform::ServiceContainer>()>& composeServices) {
+  std::exception_ptr failure;
+  {
+    std::shared_ptr<Platform::ServiceContainer> container;
+    std::shared_ptr<PhpLanguageServer> server;
+    try {
+      container = composeServices ? composeServices() : ComposeServices();
+      server = PhpLanguageServer::Create(options, reader, writer, container);
+      Threading::WorkerFactoryExtensions::RunAsync(server).Wait();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The server first, then the container (which holds the server too and
+    // breaks the server's link back to it).
+    if (server) server->Dispose();
+    server.reset();
+    if (container) {
+      try {
+        container->Dispose();
+      } catch (...) {
+      }
+    }
+  }
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Platform::OperationCanceledException&) {
+    // Cancellation and the end of the input end the run quietly.
+  } catch (const JsonRpc::EndOfStreamException&) {
+  } catch (const std::exception& error) {
+    ReportInternalError(*writer, error);
+  } catch (...) {
+  }
+}
+
 int Program::Main(int argc, char** argv) {
   // A client that goes away must show up as a write error, not kill us.
   ::signal(SIGPIPE, SIG_IGN);
@@ -79,38 +117,7 @@ int Program::Main(int argc, char** argv) {
   // Start-up goes on whether or not the limit is taken.
   Platform::ThreadPool::Default().SetMaxThreads(32, 16);
 
-  std::exception_ptr failure;
-  {
-    std::shared_ptr<Platform::ServiceContainer> container;
-    std::shared_ptr<PhpLanguageServer> server;
-    try {
-      container = ComposeServices();
-      server = PhpLanguageServer::Create(options, reader, writer, container);
-      Threading::WorkerFactoryExtensions::RunAsync(server).Wait();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    // The server first, then the container (which holds the server too and
-    // breaks the server's link back to it).
-    if (server) server->Dispose();
-    server.reset();
-    if (container) {
-      try {
-        container->Dispose();
-      } catch (...) {
-      }
-    }
-  }
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const Platform::OperationCanceledException&) {
-    } catch (const JsonRpc::EndOfStreamException&) {
-    } catch (const std::exception& error) {
-      ReportInternalError(*writer, error);
-    } catch (...) {
-    }
-  }
+  RunServer(options, reader, writer);
   // Reading the input failed (not merely ended): the run did not end the way
   // the client asked for.
   return reader->ReadFailed() ? 1 : 0;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/MemoryStream.h"
+
 namespace Quillon::PHP::LSP::FileSystem {
 
 // (path, is-file) pairs of one directory listing.
@@ -20,9 +22,10 @@ class IFileSystem {
   // that recurse must guard against linked directories that loop (see
   // FileSystemWalk).
   virtual int ReadDirectory(DirectoryEntries& entries, std::u16string_view path) = 0;
-  // Appends the file's bytes to `target`; returns the target's length, or
-  // -1 when the path is no local file. Callers treat 0 or less as nothing read.
-  virtual std::int64_t ReadFile(std::u16string_view path, std::string& target) = 0;
+  // Writes the file's bytes into `target` at its position; returns the
+  // target's length, or -1 when the path is no local file. Callers treat 0
+  // or less as nothing read.
+  virtual std::int64_t ReadFile(std::u16string_view path, Platform::MemoryStream& target) = 0;
   virtual bool TryGetLocalPath(std::u16string_view path, std::u16string& localPath) = 0;
 };
 

@@ -186,3 +186,15 @@ TEST(DispatchTest, ClientProcessLiveness) {
   alive.Receive(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":)" + std::to_string(::getpid()) + "}}");
   EXPECT_EQ(alive.ClientProcessIsRunning(), std::optional<bool>(true));
 }
+
+TEST(DispatchTest, RegistrationRefusesDuplicatesIgnoringCaseAndEmptyNames) {
+  FrameTestServer server;
+  using Quillon::LanguageServer::MethodDescriptor;
+  auto handler = [](const JsonValue&, Quillon::Platform::CancellationToken) {};
+  EXPECT_THROW(server.AddMethod(MethodDescriptor::CreateNotificationHandler<JsonValue>(server, "INITIALIZE", handler)),
+               Quillon::Platform::ArgumentException);
+  EXPECT_THROW(MethodDescriptor::CreateNotificationHandler<JsonValue>(server, "", handler),
+               Quillon::Platform::ArgumentNullException);
+  server.AddMethod(MethodDescriptor::CreateNotificationHandler<JsonValue>(server, "test/new", handler));
+  EXPECT_EQ(server.Methods().count("TEST/NEW"), 1u);
+}

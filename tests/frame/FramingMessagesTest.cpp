@@ -202,19 +202,21 @@ std::string Frame(const std::string& body) { return "Content-Length: " + std::to
 TEST(FramingMessagesTest, ReadLoopAnswersBadBodiesAndGoesOn) {
   PipeReader p;
   p.Send(Frame("{not json") + Frame("null") + Frame("[1,2]") + Frame(R"({"id":3,"method":5})") + Frame("{}") +
-         Frame(std::string(100, '[') + std::string(100, ']')) + Frame(R"({"jsonrpc":"2.0","id":1,"method":"ok"})"));
+         Frame(std::string(100, '[') + std::string(100, ']')) + Frame(R"({"id":[1],"method":"m"})") +
+         Frame(R"({"jsonrpc":"2.0","id":1,"method":"ok"})"));
   auto message = p.Next();
   ASSERT_TRUE(message.has_value());
   EXPECT_EQ(message->Method, "ok");
   std::vector<std::string> sent = p.out.Sent();
-  ASSERT_EQ(sent.size(), 6u);
+  ASSERT_EQ(sent.size(), 7u);
   EXPECT_EQ(sent[0].rfind(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: )", 0), 0u) << sent[0];
   for (int i : {1, 2, 4})
     EXPECT_EQ(sent[i].rfind(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)", 0), 0u) << sent[i];
   EXPECT_EQ(sent[3].rfind(R"({"jsonrpc":"2.0","id":3,"error":{"code":-32600,)", 0), 0u) << sent[3];
   EXPECT_EQ(sent[5].rfind(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,)", 0), 0u) << sent[5];  // too deep
+  EXPECT_EQ(sent[6].rfind(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,)", 0), 0u) << sent[6];  // an id that is an array
   // Every body read is in the protocol log, also those that failed to parse.
-  EXPECT_EQ(p.logged.size(), 7u);
+  EXPECT_EQ(p.logged.size(), 8u);
   EXPECT_EQ(p.logged[0], "{not json");
   p.Close();
   p.reader->WaitForReadLoop();

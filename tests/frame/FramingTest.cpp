@@ -182,3 +182,33 @@ TEST(FramingTest, WrittenFramesReadBack) {
   for (const auto& b : bodies) WriteFrame(out, b);
   EXPECT_EQ(ReadAll(out.Data(), 4096).bodies, bodies);
 }
+
+TEST(FramingTest, RandomBytesNeverBreakTheReader) {
+  // Byte soup with header-like fragments: the reader must end, never read
+  // out of bounds, and keep its buffers bounded.
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const std::vector<std::string> fragments = {"Content-Length: ", "\r\n", "\n", "\r\n\r\n", ":", "9999999999", "12",
+                                              "-1", "content-LENGTH:", "{\"id\":1}", std::string(1, '\0'), "\xff"};
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    for (int pieces = static_cast<int>(next(60)); pieces > 0; --pieces) {
+      if (next(3) == 0) {
+        input.push_back(static_cast<char>(next(256)));
+      } else {
+        input += fragments[next(static_cast<std::uint32_t>(fragments.size()))];
+      }
+    }
+    MemoryInputStream stream(input, 1 + next(7));
+    FrameReader reader(stream);
+    int frames = 0;
+    while (reader.ReadFrame() != FrameReader::Result::EndOfInput) {
+      ASSERT_LE(reader.Body().size(), input.size());
+      ASSERT_LT(++frames, 10000);
+    }
+    EXPECT_LE(reader.BodyCapacity(), std::size_t{1} << 20);
+  }
+}

@@ -173,17 +173,21 @@ TEST_F(PhysicalFileSystemTest, LinkedDirectoriesAreListedByTargetButNeverLoop) {
 TEST_F(PhysicalFileSystemTest, ReadsFilesAndPaths) {
   Write(root_ / "a.php", "<?php echo 1;");
   Write(root_ / "empty.php", "");
-  std::string buffer = "pre";
+  auto Text = [](const Quillon::Platform::MemoryStream& m) {
+    return std::string(reinterpret_cast<const char*>(m.Data()), m.Length());
+  };
+  Quillon::Platform::MemoryStream buffer;
+  buffer.Write(std::string_view("pre"));
   EXPECT_EQ(fileSystem_.ReadFile(U(root_ / "a.php"), buffer), 16);
-  EXPECT_EQ(buffer, "pre<?php echo 1;");
-  std::string empty;
+  EXPECT_EQ(Text(buffer), "pre<?php echo 1;");
+  Quillon::Platform::MemoryStream empty;
   EXPECT_EQ(fileSystem_.ReadFile(U(root_ / "empty.php"), empty), 0);
-  std::string none;
+  Quillon::Platform::MemoryStream none;
   EXPECT_EQ(fileSystem_.ReadFile(U(root_), none), -1);
   EXPECT_EQ(fileSystem_.ReadFile(U(root_ / "missing.php"), none), -1);
   ::mkfifo((root_ / "fifo").c_str(), 0600);
   EXPECT_EQ(fileSystem_.ReadFile(U(root_ / "fifo"), none), -1);  // never blocks on a pipe
-  std::string viaUri;
+  Quillon::Platform::MemoryStream viaUri;
   EXPECT_EQ(fileSystem_.ReadFile(u"file://" + U(root_ / "a.php"), viaUri), 13);
 
   std::u16string local;

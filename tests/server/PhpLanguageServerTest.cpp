@@ -170,3 +170,30 @@ TEST(PhpLanguageServerTest, OpenedDocumentsArePhpDocuments) {
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///w/b.php","version":-1,"text":""}}})");
   EXPECT_EQ(f.server->Documents().Count(), 0u);
 }
+
+TEST(PhpLanguageServerTest, AnInternalErrorIsReportedOnce) {
+  auto output = std::make_shared<Output>();
+  auto writer = std::make_shared<JsonRpc::MessageStreamWriter>(output, JsonRpc::LspLogger());
+  auto reader = std::make_shared<JsonRpc::CommonMessageReader>(writer);
+  // Without a worker factory the server cannot be built.
+  Program::RunServer(ServerOptions::ParseFromArguments({}), reader, writer,
+                     [] { return std::make_shared<Quillon::Platform::ServiceContainer>(); });
+  auto bodies = output->Bodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  auto telemetry = JsonValue::Parse(bodies[0]);
+  EXPECT_TRUE(telemetry.Find("method").StringEquals("telemetry/event"));
+  EXPECT_TRUE(telemetry.Find("params").Find("event").StringEquals("exception"));
+  auto log = JsonValue::Parse(bodies[1]);
+  EXPECT_EQ(log.Find("params").Find("type").TryGetInt64(), 4);
+  std::string_view message = log.Find("params").Find("message").GetStringUtf8();
+  EXPECT_EQ(message.rfind("Internal Error, please report it to ", 0), 0u) << message;
+  EXPECT_NE(message.find("IWorkerFactory cannot be resolved."), std::string_view::npos);
+
+  // A run that ends because the input ended reports nothing.
+  auto quiet = std::make_shared<Output>();
+  auto quietWriter = std::make_shared<JsonRpc::MessageStreamWriter>(quiet, JsonRpc::LspLogger());
+  auto ended = std::make_shared<JsonRpc::CommonMessageReader>(quietWriter);
+  ended->CompleteAdding();
+  Program::RunServer(ServerOptions::ParseFromArguments({}), ended, quietWriter);
+  EXPECT_TRUE(quiet->Bodies().empty());
+}
