@@ -660,18 +660,18 @@ Text::Span AttributeElement::Span() const {
 void AttributeElement::VisitMe(TreeVisitor& visitor) { visitor.VisitAttribute(*this); }
 void AttributeGroup::VisitMe(TreeVisitor& visitor) { visitor.VisitAttributeGroup(*this); }
 
-void AttributeExtensions::SetAttributes(AstNode& node, ArrayRef<AttributeGroup*> attributes) {
+void AstExtensions::SetAttributes(AstNode& node, ArrayRef<AttributeGroup*> attributes) {
   if (!attributes.empty()) node.SetProperty(attributes);
   else node.RemoveProperty<ArrayRef<AttributeGroup*>>();
 }
-ArrayRef<AttributeGroup*> AttributeExtensions::GetAttributes(const AstNode& node) {
+ArrayRef<AttributeGroup*> AstExtensions::GetAttributes(const AstNode& node) {
   return node.GetProperty<ArrayRef<AttributeGroup*>>();
 }
-void AttributeExtensions::SetEnumBackingType(TypeDecl& type, TypeRef* backingType) {
+void AstExtensions::SetEnumBackingType(TypeDecl& type, TypeRef* backingType) {
   if (backingType) type.SetProperty(AstExtensions::EnumBackingType{backingType});
   else type.RemoveProperty<AstExtensions::EnumBackingType>();
 }
-TypeRef* AttributeExtensions::GetEnumBackingType(const TypeDecl& type) {
+TypeRef* AstExtensions::GetEnumBackingType(const TypeDecl& type) {
   if (!HasFlag(type.Modifiers(), PhpMemberAttributes::Enum)) return nullptr;
   return type.GetProperty<AstExtensions::EnumBackingType>().Type;
 }

@@ -27,7 +27,7 @@ void TreeVisitor::VisitList(const ArrayRef<ActualParam>& list) {
 
 void TreeVisitor::VisitAttributes(AstNode& node) {
   if (node.Properties().IsEmpty()) return;
-  ArrayRef<AttributeGroup*> groups = AttributeExtensions::GetAttributes(node);
+  ArrayRef<AttributeGroup*> groups = AstExtensions::GetAttributes(node);
   for (size_t i = 0; i < groups.size(); ++i) VisitElement(groups[i]);
 }
 
