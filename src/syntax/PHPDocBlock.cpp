@@ -1,5 +1,7 @@
 #include "syntax/PHPDocBlock.h"
 
+#include <vector>
+
 #include "syntax/TreeVisitor.h"
 
 namespace Quillon::PHP::Syntax::Ast {
@@ -49,8 +51,29 @@ std::shared_ptr<const PHPDocBlock::RawText> PHPDocBlock::MakeRawText(std::u16str
 PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text)
     : LangElementEntireSpan(span), text_(MakeRawText(text)), extent_(span) {}
 
+namespace {
+bool IsLatin1(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c > 0xFF) return false;
+  }
+  return true;
+}
+}  // namespace
+
 PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text, SyntaxArena& arena)
-    : LangElementEntireSpan(span), arenaText_(arena.NewText(text)), arenaTextLive_(!text.empty()), extent_(span) {}
+    : LangElementEntireSpan(span), arenaTextLive_(!text.empty()), extent_(span) {
+  if (IsLatin1(text)) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    arenaNarrow_ = arena.NewArray<uint8_t>(bytes);
+  } else {
+    arenaText_ = arena.NewText(text);
+  }
+}
+
+std::u16string PHPDocBlock::ArenaText() const {
+  if (!arenaText_.empty()) return std::u16string(arenaText_.View());
+  return std::u16string(arenaNarrow_.begin(), arenaNarrow_.end());
+}
 
 PHPDocBlock::~PHPDocBlock() { std::unique_ptr<Parsed>(parsed_.load(std::memory_order_acquire)).reset(); }
 
@@ -107,7 +130,7 @@ void PHPDocBlock::EnsureParsed() {
   bool inArena = arenaTextLive_.load(std::memory_order_acquire);
   if ((!raw && !inArena) || parsed_.load(std::memory_order_acquire)) return;
   auto result = std::make_unique<Parsed>();
-  std::u16string text = raw ? raw->ToWide() : std::u16string(arenaText_.View());
+  std::u16string text = raw ? raw->ToWide() : ArenaText();
   if (ParseNoLock(text, LangElementEntireSpan::Span().Start, result->Entries, result->Summary)) {
     // Entries and summary go out together: whoever publishes first wins, and no
     // reader ever sees entries without their summary.
@@ -140,7 +163,7 @@ std::u16string PHPDocBlock::ToString() {
 std::u16string PHPDocBlock::Text() const {
   auto raw = text_.load(std::memory_order_acquire);
   if (raw) return raw->ToWide();
-  return arenaTextLive_.load(std::memory_order_acquire) ? std::u16string(arenaText_.View()) : std::u16string();
+  return arenaTextLive_.load(std::memory_order_acquire) ? ArenaText() : std::u16string();
 }
 
 void PHPDocBlockHelper::SetPHPDocNoLock(LangElement& element, std::shared_ptr<IDocBlock> docBlock) {

@@ -114,8 +114,11 @@ class PHPDocBlock final : public LangElementEntireSpan, public IDocBlock {
   };
   static std::shared_ptr<const RawText> MakeRawText(std::u16string_view text);
   std::atomic<std::shared_ptr<const RawText>> text_;
+  // Text kept in the tree's arena: one byte per character when it is Latin-1.
   TextRef arenaText_;
+  ArrayRef<uint8_t> arenaNarrow_;
   std::atomic<bool> arenaTextLive_{false};
+  std::u16string ArenaText() const;
   std::atomic<Parsed*> parsed_{nullptr};
   Text::Span extent_;
 };

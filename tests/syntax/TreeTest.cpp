@@ -529,6 +529,13 @@ TEST(PHPDocBlockTest, AttachAndDetach) {
   EXPECT_EQ(r.order[1], doc->AsLangElement());
   PHPDocBlockHelper::SetPHPDocNoLock(*fn, nullptr);
   EXPECT_EQ(PHPDocBlockHelper::GetDocComment(*fn), nullptr);
+  // Blocks the factory makes keep their text in the tree's arena, narrow or wide.
+  for (std::u16string_view text : {u"/** caf\u00e9 */", u"/** 10 \u20ac */"}) {
+    auto arenaDoc = x.f.CreateDocBlock(Span(0, static_cast<int32_t>(text.size())), text);
+    std::u16string summary;
+    EXPECT_TRUE(arenaDoc->HasSummary(summary));
+    EXPECT_EQ(summary, text.substr(4, text.size() - 7));
+  }
   // A doc comment standing alone is a statement over the block.
   auto* stmt = dynamic_cast<PHPDocStmt*>(x.f.PHPDoc(Span(), doc));
   EXPECT_EQ(stmt->Span(), Span(0, 10));
