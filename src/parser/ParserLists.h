@@ -134,7 +134,7 @@ struct ParserLists {
   template <class TNode>
   static TNode* FinalizeAttributes(SyntaxArena& arena, TNode* node, PooledList<Ast::AttributeGroup*> attributes) {
     if (!attributes || attributes->empty()) return node;
-    Ast::AttributeExtensions::SetAttributes(*node, GetArrayAndFreeList(arena, std::move(attributes)));
+    Ast::AstExtensions::SetAttributes(*node, GetArrayAndFreeList(arena, std::move(attributes)));
     return node;
   }
 };

@@ -100,6 +100,7 @@ enum class Operations : int32_t {
 class LangElement;
 class TypeDecl;
 class GlobalCode;
+class AttributeGroup;
 
 // Marker interfaces: tested with dynamic_cast, they carry no members.
 class IAstNode {};
@@ -130,6 +131,8 @@ class AstNode : public ITreeNode, public PropertyCollectionClass, public IAstNod
 };
 
 // A node of the tree proper: parent link, span, visitor dispatch.
+static_assert(IPropertyCollection<AstNode>);
+
 class LangElement : public AstNode {
  public:
   LangElement* ContainingElement() const { return containingElement_; }
@@ -255,6 +258,13 @@ struct AstExtensions {
   struct EnumBackingType {
     TypeRef* Type = nullptr;
   };
+  // The attribute groups written before a declaration; null or empty removes
+  // any stored list, and readers take a missing list as empty.
+  static void SetAttributes(AstNode& node, ArrayRef<AttributeGroup*> attributes);
+  static ArrayRef<AttributeGroup*> GetAttributes(const AstNode& node);
+  static void SetEnumBackingType(TypeDecl& type, TypeRef* backingType);
+  // Null unless the type is an enum with a stored backing type.
+  static TypeRef* GetEnumBackingType(const TypeDecl& type);
 };
 
 // A nesting counter of the parser.

@@ -500,15 +500,4 @@ class AttributeGroup final : public LangElementEntireSpan, public IAttributeGrou
   ArrayRef<AttributeElement*> attributes_;
 };
 
-// The attribute groups and enum backing types kept in property bags.
-struct AttributeExtensions {
-  // Stores the groups; null or empty removes any stored list.
-  static void SetAttributes(AstNode& node, ArrayRef<AttributeGroup*> attributes);
-  // The stored groups; an empty array when none.
-  static ArrayRef<AttributeGroup*> GetAttributes(const AstNode& node);
-  static void SetEnumBackingType(TypeDecl& type, TypeRef* backingType);
-  // Null unless the type is an enum with a stored backing type.
-  static TypeRef* GetEnumBackingType(const TypeDecl& type);
-};
-
 }  // namespace Quillon::PHP::Syntax::Ast

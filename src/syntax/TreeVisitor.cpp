@@ -27,7 +27,7 @@ void TreeVisitor::VisitList(const ArrayRef<ActualParam>& list) {
 
 void TreeVisitor::VisitAttributes(AstNode& node) {
   if (node.Properties().IsEmpty()) return;
-  ArrayRef<AttributeGroup*> groups = AttributeExtensions::GetAttributes(node);
+  ArrayRef<AttributeGroup*> groups = AstExtensions::GetAttributes(node);
   for (size_t i = 0; i < groups.size(); ++i) VisitElement(groups[i]);
 }
 
@@ -41,7 +41,7 @@ void TreeVisitor::VisitDocComment(AstNode& node) {
 
 namespace {
 constexpr int32_t LevelsPerStack = 1024;
-constexpr size_t HelperStackBytes = 64u << 20;
+constexpr size_t HelperStackBytes = 16u << 20;
 
 // Runs the walk on a new thread with a large stack and waits for it; an
 // exception of the walk is rethrown here.

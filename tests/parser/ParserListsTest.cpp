@@ -54,11 +54,11 @@ TEST(ParserListsTest, CastingArraysAndAttributes) {
   LangElement* fn = f.Function(Span(0, 10), false, false, PhpMemberAttributes::None, nullptr, Name(u"f"), Span(9, 1),
                                {}, {}, Span::Invalid(), nullptr);
   EXPECT_EQ(ParserLists::FinalizeAttributes(unit->Arena(), fn, ParserLists::NewList<AttributeGroup*>()), fn);
-  EXPECT_TRUE(AttributeExtensions::GetAttributes(*fn).empty());
+  EXPECT_TRUE(AstExtensions::GetAttributes(*fn).empty());
   AttributeElement* attrs[] = {static_cast<AttributeElement*>(
       f.Attribute(Span(), f.TypeReference(Span(2, 1), QualifiedName::Parse(u"A", false)), CallSignature()))};
   auto* group = static_cast<AttributeGroup*>(f.AttributeGroup(Span(0, 4), std::span<AttributeElement* const>(attrs)));
   ParserLists::FinalizeAttributes(unit->Arena(), fn, ParserLists::NewList<AttributeGroup*>(group));
-  ASSERT_EQ(AttributeExtensions::GetAttributes(*fn).size(), 1u);
-  EXPECT_EQ(AttributeExtensions::GetAttributes(*fn)[0], group);
+  ASSERT_EQ(AstExtensions::GetAttributes(*fn).size(), 1u);
+  EXPECT_EQ(AstExtensions::GetAttributes(*fn)[0], group);
 }

@@ -186,13 +186,13 @@ TEST(TreeTest, DefaultTraversalOrders) {
   AttributeElement* attr = static_cast<AttributeElement*>(f.Attribute(Span(), x.Class(u"Attr", 2), CallSignature()));
   AttributeElement* attrs[] = {attr};
   auto* group = static_cast<AttributeGroup*>(f.AttributeGroup(Span(0, 8), std::span<AttributeElement* const>(attrs)));
-  AttributeExtensions::SetAttributes(*enumCase, f.Arena().NewArray<AttributeGroup*>({group}));
+  AstExtensions::SetAttributes(*enumCase, f.Arena().NewArray<AttributeGroup*>({group}));
   OrderRecorder r3;
   r3.VisitElement(enumCase);
   EXPECT_LT(r3.IndexOf(value), r3.IndexOf(group));
   // An empty list removes the stored groups.
-  AttributeExtensions::SetAttributes(*enumCase, {});
-  EXPECT_TRUE(AttributeExtensions::GetAttributes(*enumCase).empty());
+  AstExtensions::SetAttributes(*enumCase, {});
+  EXPECT_TRUE(AstExtensions::GetAttributes(*enumCase).empty());
   // The named argument f(x: $v) visits $v only.
   LangElement* v = x.Var(u"v", 5);
   ActualParam named = f.ActualParameter(Span(2, 5), v, 0, VariableNameRef(Span(1, 1), u"x"));
@@ -259,7 +259,9 @@ TEST(TreeTest, ChildrenCollectorShrinksOnlyOversizedArrays) {
     size_t capacity = grown(collector, c.fill);
     grown(collector, c.secondUse);
     EXPECT_EQ(collector.Capacity() == 0, c.dropped) << c.fill << "/" << c.secondUse;
-    if (!c.dropped) EXPECT_EQ(collector.Capacity(), capacity);
+    if (!c.dropped) {
+      EXPECT_EQ(collector.Capacity(), capacity);
+    }
   }
 }
 
@@ -429,14 +431,14 @@ TEST(DeclarationNodesTest, PromotionHeadingsAndNames) {
   // The enum backing type is read only for enums.
   auto* cls = dynamic_cast<TypeDecl*>(f.Type(Span(0, 9), Span(0, 7), true, PhpMemberAttributes::None, Name(u"E"),
                                              Span(6, 1), {}, nullptr, {}, {}, Span(8, 1)));
-  AttributeExtensions::SetEnumBackingType(*cls, x.Class(u"int"));
-  EXPECT_EQ(AttributeExtensions::GetEnumBackingType(*cls), nullptr);
+  AstExtensions::SetEnumBackingType(*cls, x.Class(u"int"));
+  EXPECT_EQ(AstExtensions::GetEnumBackingType(*cls), nullptr);
   EXPECT_TRUE(cls->IsConditional());
   auto* en = dynamic_cast<TypeDecl*>(f.Type(Span(0, 9), Span(0, 7), false, PhpMemberAttributes::Enum, Name(u"E"),
                                             Span(6, 1), {}, nullptr, {}, {}, Span(8, 1)));
   TypeRef* backing = x.Class(u"int");
-  AttributeExtensions::SetEnumBackingType(*en, backing);
-  EXPECT_EQ(AttributeExtensions::GetEnumBackingType(*en), backing);
+  AstExtensions::SetEnumBackingType(*en, backing);
+  EXPECT_EQ(AstExtensions::GetEnumBackingType(*en), backing);
   EXPECT_FALSE(en->IsConditional());
 }
 
@@ -527,6 +529,13 @@ TEST(PHPDocBlockTest, AttachAndDetach) {
   EXPECT_EQ(r.order[1], doc->AsLangElement());
   PHPDocBlockHelper::SetPHPDocNoLock(*fn, nullptr);
   EXPECT_EQ(PHPDocBlockHelper::GetDocComment(*fn), nullptr);
+  // Blocks the factory makes keep their text in the tree's arena, narrow or wide.
+  for (std::u16string_view text : {u"/** caf\u00e9 */", u"/** 10 \u20ac */"}) {
+    auto arenaDoc = x.f.CreateDocBlock(Span(0, static_cast<int32_t>(text.size())), text);
+    std::u16string summary;
+    EXPECT_TRUE(arenaDoc->HasSummary(summary));
+    EXPECT_EQ(summary, text.substr(4, text.size() - 7));
+  }
   // A doc comment standing alone is a statement over the block.
   auto* stmt = dynamic_cast<PHPDocStmt*>(x.f.PHPDoc(Span(), doc));
   EXPECT_EQ(stmt->Span(), Span(0, 10));
