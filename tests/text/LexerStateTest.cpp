@@ -31,6 +31,20 @@ TEST(LexerStateTest, PositionsStartAtTheShift) {
   EXPECT_EQ(*lexer.TokenText(), u"echo");
 }
 
+TEST(LexerStateTest, TokenTextOperations) {
+  Lexer lexer(u"<?php $name;");
+  lexer.GetNextToken();
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_VARIABLE);
+  EXPECT_EQ(lexer.GetTokenChar(1), u'n');
+  EXPECT_EQ(*lexer.GetTokenString(true), u"$name");
+  EXPECT_EQ(*lexer.GetTokenSubstring(1, false), u"name");
+  EXPECT_EQ(*lexer.GetTokenSubstring(1, 2, true), u"na");
+  EXPECT_EQ(lexer.GetTokenSubstring(1, true), lexer.GetTokenSubstring(1, true));  // one shared string
+  EXPECT_THROW(lexer.GetTokenChar(5), Quillon::Platform::IndexOutOfRangeException);
+  EXPECT_THROW(lexer.GetTokenChar(-1), Quillon::Platform::IndexOutOfRangeException);
+  EXPECT_THROW(lexer.GetTokenSubstring(3, 3, false), Quillon::Platform::IndexOutOfRangeException);
+}
+
 TEST(LexerStateTest, LineStartFollowsTheLastToken) {
   Lexer lexer(u"a\r\nb c", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_IN_SCRIPTING);
   EXPECT_FALSE(lexer.AtLineStart());
