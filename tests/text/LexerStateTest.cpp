@@ -45,6 +45,21 @@ TEST(LexerStateTest, TokenTextOperations) {
   EXPECT_THROW(lexer.GetTokenSubstring(3, 3, false), Quillon::Platform::IndexOutOfRangeException);
 }
 
+TEST(LexerStateTest, ReportErrorNamesTheCurrentToken) {
+  RecordingErrorSink errors;
+  Lexer lexer(u"<?php )", nullptr, &errors);
+  lexer.GetNextToken();
+  lexer.GetNextToken();
+  lexer.ReportError({});
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::END);
+  lexer.ReportError({});
+  ASSERT_EQ(errors.Errors.size(), 2u);
+  EXPECT_EQ(errors.Errors[0].Id, 2014);
+  EXPECT_EQ(errors.Errors[0].Argument, u"unexpected token ')'");
+  EXPECT_EQ(errors.Errors[0].Position, Span(6, 1));
+  EXPECT_EQ(errors.Errors[1].Argument, u"unexpected end of file (EOF)");
+}
+
 TEST(LexerStateTest, LineStartFollowsTheLastToken) {
   Lexer lexer(u"a\r\nb c", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_IN_SCRIPTING);
   EXPECT_FALSE(lexer.AtLineStart());
