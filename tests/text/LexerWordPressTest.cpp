@@ -211,15 +211,17 @@ std::string Show(const RefToken* t) {
 // The first disagreement, or empty.
 std::string Compare(const std::vector<RefToken>& php, const std::vector<RefToken>& ours) {
   size_t offset = 0;
+  size_t line = 1;
   for (size_t k = 0; k < std::max(php.size(), ours.size()); ++k) {
     const RefToken* a = k < php.size() ? &php[k] : nullptr;
     const RefToken* b = k < ours.size() ? &ours[k] : nullptr;
     bool same = a && b && a->Text == b->Text && (a->Kind == b->Kind || (a->NamePart && b->Kind != Tokens::T_NS_SEPARATOR));
     if (!same) {
-      return "at offset " + std::to_string(offset) + " (token " + std::to_string(k) + "): PHP " + Show(a) + ", ours " +
-             Show(b);
+      return "at line " + std::to_string(line) + ", offset " + std::to_string(offset) + " (token " +
+             std::to_string(k) + "): PHP " + Show(a) + ", ours " + Show(b);
     }
     offset += a->Text.size();
+    line += std::count(a->Text.begin(), a->Text.end(), u'\n');
   }
   return {};
 }
@@ -303,7 +305,83 @@ std::string CheckRestarts(std::u16string_view text) {
   return {};
 }
 
+// Lexing line by line, as the token buffer does (a Reset per line and the previous
+// line's saved state restored), reaches the whole-text scan's state at every line
+// end where a token of the whole-text scan ends, also after tokens that span lines.
+// Doc blocks made from parts of a comment differ in span, so only their presence counts.
+// Where the whole-text scan cut a string piece at a line end because of what follows
+// on the next line (an interpolation, a closing label), it is one state ahead: it
+// already entered the interpolation (the string state on the stack) or the closing
+// label (with the indentation measured). Those states are brought back here.
+std::string CheckLineByLine(std::u16string_view text) {
+  Lexer full(text);
+  std::map<int32_t, Lexer::CompressedState> expected;
+  for (Tokens t; (t = full.GetNextToken()) != Tokens::END;) {
+    (void)t;
+    auto span = full.TokenTextSpan();
+    int32_t end = full.TokenPosition().End();
+    if (!span.empty() && IsLineBreak(span.back()) && !(span.back() == u'\r' && end < (int32_t)text.size() && text[end] == u'\n'))
+      expected.emplace(end, Lexer::CompressedState(full));
+  }
+  Lexer lines(u"");
+  Lexer::CompressedState saved;
+  bool first = true;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && !IsLineBreak(text[end])) ++end;
+    if (end < text.size()) end += (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1;
+    lines.Reset(text.substr(start, end - start));
+    if (!first) lines.RestoreCompressedState(saved);
+    first = false;
+    size_t guard = 0;
+    while (lines.GetNextToken() != Tokens::END)
+      if (++guard > 4 * (end - start) + 16) return "endless tokens on the line at offset " + std::to_string(start);
+    saved = Lexer::CompressedState(lines);
+    auto it = expected.find(static_cast<int32_t>(end));
+    if (it != expected.end()) {
+      Lexer::CompressedState want = it->second;
+      bool labelOnly = false;
+      const int32_t endHeredoc = static_cast<int32_t>(Lexer::LexicalStates::ST_END_HEREDOC);
+      if (want.LexicalState == endHeredoc &&
+          (saved.LexicalState == static_cast<int32_t>(Lexer::LexicalStates::ST_HEREDOC) ||
+           saved.LexicalState == static_cast<int32_t>(Lexer::LexicalStates::ST_NOWDOC))) {
+        want.LexicalState = saved.LexicalState;
+        labelOnly = true;
+      } else if (TokensExtension::IsInString(want.LexicalState) && want.LexicalState >= 18 && !want.StateStack.empty()) {
+        want.LexicalState = want.StateStack.front();
+        want.StateStack.erase(want.StateStack.begin());
+      }
+      bool hereDoc = want.HereDocValue ? (labelOnly ? saved.HereDocValue && saved.HereDocValue->Label() == want.HereDocValue->Label()
+                                                    : want.HereDocValue->Equals(saved.HereDocValue.get()))
+                                       : !saved.HereDocValue;
+      if (!hereDoc || want.LexicalState != saved.LexicalState || want.StateStack != saved.StateStack ||
+          (want.DocBlock == nullptr) != (saved.DocBlock == nullptr))
+        return "line ending at offset " + std::to_string(end) + ": state " + std::to_string(saved.LexicalState) +
+               ", expected " + std::to_string(want.LexicalState);
+    }
+    start = end;
+  }
+  return {};
+}
+
 }  // namespace
+
+TEST(LexerWordPressTest, LineByLineLexingKeepsTheStateOfTheWholeText) {
+  auto files = WordPressFiles();
+  if (files.empty()) GTEST_SKIP() << kWordPress << " is not installed";
+  size_t failures = 0;
+  for (auto& file : files) {
+    std::u16string text = Utf8ToUtf16(ReadBytes(file));
+    std::string diff = CheckLineByLine(text);
+    if (!diff.empty()) {
+      ++failures;
+      ADD_FAILURE() << file << " " << diff;
+      if (failures >= 10) break;
+    }
+  }
+  EXPECT_EQ(failures, 0u);
+}
 
 TEST(LexerWordPressTest, RestartingFromSavedLineStatesGivesTheSameTokens) {
   auto files = WordPressFiles();
