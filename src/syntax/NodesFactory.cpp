@@ -20,10 +20,6 @@ T* As(U* node) {
   if (auto* t = dynamic_cast<T*>(node)) return t;
   throw std::bad_cast();
 }
-template <class T>
-std::span<T* const> Typed(std::span<T* const> s) {
-  return s;
-}
 }  // namespace
 
 template <class T>
@@ -96,7 +92,10 @@ ConditionalStmt* BasicNodesFactory::ConditionalBranch(Span span, LangElement* co
 }
 
 std::shared_ptr<IDocBlock> BasicNodesFactory::CreateDocBlock(Span span, std::u16string_view text) {
-  return std::make_shared<PHPDocBlock>(span, text);
+  // The block lives in the unit's arena like any node; the handle owns nothing
+  // (holding the unit would make a cycle through the node's property bag), so
+  // whoever keeps it beyond the tree holds the unit, as for any node.
+  return std::shared_ptr<IDocBlock>(std::shared_ptr<void>(), Arena().New<PHPDocBlock>(span, text, Arena()));
 }
 
 LangElement* BasicNodesFactory::GlobalCode(Span span, std::span<Statement* const> statements,
@@ -597,7 +596,7 @@ LangElement* BasicNodesFactory::PseudoConstUse(Span span, Ast::PseudoConstUse::T
 }
 
 LangElement* BasicNodesFactory::ConstUse(Span span, const TranslatedQualifiedName& name) {
-  return Arena().New<GlobalConstUse>(span, name);
+  return GlobalConstUse::Create(Arena(), span, name);
 }
 
 LangElement* BasicNodesFactory::ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) {
