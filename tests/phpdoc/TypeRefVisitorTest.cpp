@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Recorder.h"
+#include "phpdoc/parser/TypeNameHelpers.h"
 #include "phpdoc/parser/TypeRefFactory.h"
 #include "platform/Utf.h"
 
@@ -77,6 +78,27 @@ TEST(TypeRefVisitorTest, ReplaysWhatTheFactoryBuilt) {
     ASSERT_NE(ref, nullptr) << text;
     EXPECT_EQ(Replay(ref, false), Testing::Record(text)) << text;
   }
+}
+
+// The PHPDoc subsystem's own factories serve declared hints unchanged.
+TEST(TypeRefVisitorTest, DeclaredHintsThroughThePHPDocFactories) {
+  Syntax::SyntaxArena arena;
+  Syntax::NamingContext inApp(QualifiedName(Name(), {Name(u"App")}, true));
+  TypeRef* hint = TypeRefFactory::FromString(10, u"?Foo|null", &inApp, arena);
+  ASSERT_NE(hint, nullptr);
+
+  auto contains = [&](std::u16string_view name) {
+    bool found = false;
+    EXPECT_TRUE((TypeRefVisitor<bool, std::u16string_view>::Parse(hint, &TypeNameParser::TypeNameContainsHelper::Instance(), name, found)));
+    return found;
+  };
+  EXPECT_TRUE(contains(u"null"));
+  EXPECT_TRUE(contains(u"\\App\\Foo"));
+  EXPECT_FALSE(contains(u"Foo"));
+
+  Span extent;
+  ASSERT_TRUE((TypeRefVisitor<Span, int32_t>::Parse(hint, &ConsumeTypeNameHelper::Instance(), 0, extent)));
+  EXPECT_EQ(extent, Span(10, 9));
 }
 
 }  // namespace

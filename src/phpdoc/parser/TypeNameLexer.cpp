@@ -4,8 +4,9 @@
 
 #include <array>
 
-#include "phpdoc/parser/ScratchLists.h"
 #include "platform/Exceptions.h"
+#include "text/ListObjectPool.h"
+#include "text/TextUtils.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -40,13 +41,10 @@ constexpr std::array<TypeNameToken, 128> MakePunctuation() {
 
 constexpr std::array<TypeNameToken, 128> kPunctuation = MakePunctuation();
 
-// Length of the line break that starts the text: CR LF counts 2; CR, LF, NEL, LS and PS 1.
-int32_t LineBreakLength(std::u16string_view text, size_t at) {
-  char16_t c = text[at];
-  if (c == u'\r') return at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
-  if (c == u'\n' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029') return 1;
-  return 0;
-}
+// Length of the line break at `at`: CR LF counts 2; CR, LF, NEL, LS and PS 1.
+int32_t LineBreakLength(std::u16string_view text, size_t at) { return Text::TextUtils::LengthOfLineBreak(text.substr(at)); }
+
+using TokenLists = Utilities::ListObjectPool<TypeNameTokenRef>;
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -180,28 +178,24 @@ bool TypeNameLexer::MoveNext() {
   return true;
 }
 
-CompoundLexer::CompoundLexer(std::u16string_view text)
-    : tokens_(Detail::ScratchLists<TypeNameTokenRef>::Take()), lexer_(text) {}
+CompoundLexer::CompoundLexer(std::u16string_view text) : tokens_(TokenLists::Allocate()), lexer_(text) {}
 
 CompoundLexer::~CompoundLexer() { Release(); }
 
 void CompoundLexer::Release() {
-  if (released_) return;
-  released_ = true;
-  Detail::ScratchLists<TypeNameTokenRef>::Give(std::move(tokens_));
-  tokens_ = {};
+  TokenLists::Free(std::move(tokens_));
   lexer_.Clear();
 }
 
 void CompoundLexer::SetState(int32_t value) {
   // State may rest at the token count after the lexer could not form a token.
-  if (value < -1 || value > static_cast<int32_t>(tokens_.size())) throw Platform::ArgumentOutOfRangeException("value");
+  if (value < -1 || value > Count()) throw Platform::ArgumentOutOfRangeException("value");
   state_ = value;
 }
 
 bool CompoundLexer::MoveNext() {
-  if (released_) throw Platform::InvalidOperationException("Cannot access a disposed object. Object name: 'tokens'.");
-  const int32_t count = static_cast<int32_t>(tokens_.size());
+  if (!tokens_) throw Platform::InvalidOperationException("Cannot access a disposed object. Object name: 'tokens'.");
+  const int32_t count = Count();
   ++state_;
   if (state_ < count) return true;
   if (state_ > count) {
@@ -209,7 +203,7 @@ bool CompoundLexer::MoveNext() {
     return false;
   }
   if (!lexer_.MoveNext()) return false;
-  tokens_.push_back({lexer_.Token(), lexer_.TokenSpan()});
+  tokens_->push_back({lexer_.Token(), lexer_.TokenSpan()});
   return true;
 }
 
@@ -222,8 +216,8 @@ TypeNameToken CompoundLexer::Lookup() {
 
 bool CompoundLexer::TryConsume(TypeNameToken kind, TypeNameTokenRef& token) {
   const int32_t saved = state_;
-  if (MoveNext() && tokens_[state_].Token == kind) {
-    token = tokens_[state_];
+  if (MoveNext() && (*tokens_)[state_].Token == kind) {
+    token = (*tokens_)[state_];
     return true;
   }
   state_ = saved;

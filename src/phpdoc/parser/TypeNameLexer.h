@@ -8,6 +8,7 @@
 // comment line breaks and `//` comments are real tokens: the grammar decides where they
 // may stand.
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -93,7 +94,7 @@ struct TypeNameTokenRef {
   constexpr bool operator==(const TypeNameTokenRef&) const = default;
 };
 
-// The token buffer the type parser backtracks over. One per parse; every token once read
+// The token buffer the type parser backtracks over, a list from the shared pool. One per parse; every token once read
 // stays in the buffer, so restoring State costs an assignment and never lexes again.
 class CompoundLexer {
  public:
@@ -107,15 +108,15 @@ class CompoundLexer {
   void SetState(int32_t value);
 
   TypeNameTokenRef Current() const {
-    if (state_ >= 0 && state_ < static_cast<int32_t>(tokens_.size())) return tokens_[state_];
+    if (state_ >= 0 && state_ < Count()) return (*tokens_)[state_];
     return {};
   }
   // A buffered token by index, or the default token outside the buffer.
   TypeNameTokenRef At(int32_t index) const {
-    if (index >= 0 && index < static_cast<int32_t>(tokens_.size())) return tokens_[index];
+    if (index >= 0 && index < Count()) return (*tokens_)[index];
     return {};
   }
-  int32_t Count() const { return static_cast<int32_t>(tokens_.size()); }
+  int32_t Count() const { return tokens_ ? static_cast<int32_t>(tokens_->size()) : 0; }
 
   bool MoveNext();
   // Kind of the next token without consuming it (Eof when there is none).
@@ -135,8 +136,7 @@ class CompoundLexer {
   void Release();
 
  private:
-  std::vector<TypeNameTokenRef> tokens_;
-  bool released_ = false;
+  std::unique_ptr<std::vector<TypeNameTokenRef>> tokens_;  // from the shared list pool; null once released
   int32_t state_ = -1;
   TypeNameLexer lexer_;
 };

@@ -22,6 +22,7 @@
 #include "phpdoc/parser/TypeNameFactory.h"
 #include "phpdoc/parser/TypeNameLexer.h"
 #include "platform/Exceptions.h"
+#include "text/TextUtils.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -46,10 +47,7 @@ inline std::u16string_view TrimQuotes(std::u16string_view text) {
   return text.substr(b, e - b);
 }
 
-inline std::u16string Numeral(int32_t value) {
-  std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
+inline std::u16string Numeral(int32_t value) { return Text::TextUtils::GetNumeral(value); }
 
 // The span from the start of `first` to the end of `last`; never of negative length.
 inline Text::Span Cover(Text::Span first, Text::Span last) {
@@ -65,6 +63,10 @@ class TypeNameParserMethods {
   using Factory = ITypeNameFactory<TElement, TArgument>;
   using Pair = NameElementPair<TElement>;
   using Condition = ConditionOperation<TElement>;
+  // The token buffer and its tokens do not depend on the element type; they are shared
+  // by every instantiation.
+  using CompoundLexer = DocComments::CompoundLexer;
+  using TypeNameTokenRef = DocComments::TypeNameTokenRef;
 
   // Deepest nesting of types inside types (parentheses, argument lists, shapes, callables,
   // `?`, `!`) that is read; deeper input fails that construct like any malformed type.
@@ -243,7 +245,7 @@ class TypeNameParserMethods {
           const Span thisSpan = Detail::Cover(first.Span, id.Span);
           Detail::ScratchList<TElement> arguments;
           Span argumentsSpan;
-          const bool hasArguments = ParseTypeArguments(T::LT, T::GT, *arguments, argumentsSpan);
+          const bool hasArguments = ParseTypeArguments(T::LT, T::GT, arguments, argumentsSpan);
           result = f_.Type(a_, thisSpan, u"static", hasArguments ? arguments.Get() : nullptr);
           if (hasArguments) result = f_.Enclosed(a_, Detail::Cover(first.Span, argumentsSpan), result, false);
           return true;
@@ -319,7 +321,7 @@ class TypeNameParserMethods {
 
       Detail::ScratchList<TElement> arguments;
       Span argumentsSpan;
-      const bool hasArguments = ParseTypeArguments(T::LT, T::GT, *arguments, argumentsSpan);
+      const bool hasArguments = ParseTypeArguments(T::LT, T::GT, arguments, argumentsSpan);
 
       if (name == u"array" || name == u"list") {
         Detail::ScratchList<Pair> entries;
@@ -327,15 +329,15 @@ class TypeNameParserMethods {
         bool angleForm = hasArguments;
         Span listSpan = argumentsSpan;
         if (!hasArguments) {
-          if (ParseNamedTypeArguments(T::LBRACE, T::RBRACE, *entries, listSpan)) {
+          if (ParseNamedTypeArguments(T::LBRACE, T::RBRACE, entries, listSpan)) {
             listRead = true;
-          } else if (ParseTypeArguments(T::LBRACKET, T::RBRACKET, *arguments, listSpan)) {
+          } else if (ParseTypeArguments(T::LBRACKET, T::RBRACKET, arguments, listSpan)) {
             listRead = true;
           }
         }
-        if (!entries->empty()) {
+        if (!entries.Empty()) {
           result = f_.StructuredArray(a_, span, *entries);
-        } else if (!arguments->empty()) {
+        } else if (!arguments.Empty()) {
           const auto& list = *arguments;
           TElement element{};
           if (angleForm && list.size() == 2) {
@@ -353,8 +355,8 @@ class TypeNameParserMethods {
         Detail::ScratchList<Pair> entries;
         bool listRead = hasArguments;
         Span listSpan = argumentsSpan;
-        if (!hasArguments && ParseNamedTypeArguments(T::LBRACE, T::RBRACE, *entries, listSpan)) listRead = true;
-        result = f_.Object(a_, span, entries->empty() ? nullptr : entries.Get());
+        if (!hasArguments && ParseNamedTypeArguments(T::LBRACE, T::RBRACE, entries, listSpan)) listRead = true;
+        result = f_.Object(a_, span, entries.Empty() ? nullptr : entries.Get());
         if (listRead) result = f_.Enclosed(a_, Detail::Cover(span, listSpan), result, false);
       } else if (IsCallableName(name) || (name.size() > 8 && name.front() == u'\\' && name.ends_with(u"\\callable") &&
                                           lx_.Lookup() == T::LPAREN)) {
@@ -365,7 +367,7 @@ class TypeNameParserMethods {
           hasParameters = true;
         } else {
           Span parametersSpan;
-          hasParameters = ParseCallableArguments(*parameters, parametersSpan);
+          hasParameters = ParseCallableArguments(parameters, parametersSpan);
         }
         TElement returnType{};
         const bool hasReturnType = TryConsumeReturnType(returnType);
@@ -406,14 +408,15 @@ class TypeNameParserMethods {
     }
 
     // A comma-separated list of types between `open` and `close`; `<>` and `<A,>` pass.
-    bool ParseTypeArguments(T open, T close, std::vector<TElement>& elements, Span& span) {
+    bool ParseTypeArguments(T open, T close, Detail::ScratchList<TElement>& list, Span& span) {
       const int32_t saved = lx_.State();
-      elements.clear();
+      list.Clear();
       TypeNameTokenRef openToken, closeToken;
       if (!lx_.TryConsume(open, openToken)) {
         span = Span::Invalid();
         return false;
       }
+      std::vector<TElement>& elements = *list;
       for (;;) {
         ConsumeWsWithLineBreak();
         if (open == T::LT) {
@@ -449,9 +452,9 @@ class TypeNameParserMethods {
 
     // The entries of a shape between `open` and `close`, keyed (`a: T`, `'b c'?: T`, `0: T`)
     // or positional (`T`), possibly ending with `...` or `...<V>` / `...<K, V>`.
-    bool ParseNamedTypeArguments(T open, T close, std::vector<Pair>& entries, Span& span) {
+    bool ParseNamedTypeArguments(T open, T close, Detail::ScratchList<Pair>& list, Span& span) {
       const int32_t saved = lx_.State();
-      entries.clear();
+      list.Clear();
       ConsumeWsWithLineBreak();
       TypeNameTokenRef openToken, closeToken;
       if (!lx_.TryConsume(open, openToken)) {
@@ -459,6 +462,7 @@ class TypeNameParserMethods {
         span = Span::Invalid();
         return false;
       }
+      std::vector<Pair>& entries = *list;
       int32_t unkeyed = 0;
       for (;;) {
         ConsumeWsWithLineBreak();
@@ -527,14 +531,15 @@ class TypeNameParserMethods {
 
     // A callable's parameters: `(A, B=, C ...$rest, D &$out)`, each read as type, `...`,
     // `&`, `$name`, `=`, every part optional.
-    bool ParseCallableArguments(std::vector<Pair>& parameters, Span& span) {
+    bool ParseCallableArguments(Detail::ScratchList<Pair>& list, Span& span) {
       const int32_t saved = lx_.State();
-      parameters.clear();
+      list.Clear();
       TypeNameTokenRef open, close;
       if (!lx_.TryConsume(T::LPAREN, open)) {
         span = Span::Invalid();
         return false;
       }
+      std::vector<Pair>& parameters = *list;
       for (;;) {
         OptionalWhitespace();
         Pair parameter{std::nullopt, TElement{}, 0, false, Span::Invalid()};
