@@ -228,7 +228,7 @@ Syntax::Ast::Expression* MethodTagInitValue::ToExpression(Syntax::SyntaxArena& a
     case ValueKind::Double:
       return arena.New<DoubleLiteral>(Span, DoubleValue, NumberLiteralFlags::Floating);
     case ValueKind::GlobalConstant:
-      return arena.New<GlobalConstUse>(Span, Syntax::TranslatedQualifiedName(Name, Span));
+      return GlobalConstUse::Create(arena, Span, Syntax::TranslatedQualifiedName(Name, Span));
     case ValueKind::ClassConstant: {
       auto* type = arena.New<ClassTypeRef>(ClassSpan, Name);
       return arena.New<DirectClassConstUse>(Span, type, arena.NewText(ConstantName), ConstantSpan);
