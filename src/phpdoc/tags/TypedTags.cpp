@@ -102,7 +102,6 @@ bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::o
   };
 
   for (;;) {
-    DocTokenizerState before = parser.State;
     if (!parser.Tokenizer.TryRead(parser.State)) break;
     const DocTokenizerState& token = parser.State;
     std::u16string_view chars = parser.GetSource(token.Span);
@@ -194,7 +193,6 @@ bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::o
       if (!text) text.emplace();
       text->append(chars);
     }
-    (void)before;
   }
   shape.clear();
   text.reset();
