@@ -362,10 +362,9 @@ LangElement* BasicNodesFactory::If(ConditionalStmt* first) {
 }
 
 LangElement* BasicNodesFactory::Switch(Span span, LangElement* subject, Span parensSpan, NodeList items,
-                                       Tokens closingToken, Span blockSpan) {
-  Span closing = blockSpan.IsValid() ? Span::Unchecked(blockSpan.End() - 1, 1) : Span::Invalid();
+                                       Tokens closingToken, Span closingTokenSpan) {
   return Arena().New<SwitchStmt>(span, As<Expression>(subject), ToArray<SwitchItem>(items), closingToken, parensSpan,
-                                 closing);
+                                 closingTokenSpan);
 }
 
 LangElement* BasicNodesFactory::Case(Span span, LangElement* label, LangElement* block) {

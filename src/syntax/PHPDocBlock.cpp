@@ -52,7 +52,7 @@ PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text)
 PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text, SyntaxArena& arena)
     : LangElementEntireSpan(span), arenaText_(arena.NewText(text)), arenaTextLive_(!text.empty()), extent_(span) {}
 
-PHPDocBlock::~PHPDocBlock() { delete parsed_.load(std::memory_order_acquire); }
+PHPDocBlock::~PHPDocBlock() { std::unique_ptr<Parsed>(parsed_.load(std::memory_order_acquire)).reset(); }
 
 void PHPDocBlock::VisitMe(TreeVisitor& visitor) { visitor.VisitPHPDocBlock(*this); }
 

@@ -11,6 +11,7 @@
 // base classes (GetPropertyOfType). The key of a generic operation over `U*` or
 // `std::shared_ptr<U>` is the class `U` itself, as it would be for a reference.
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -373,5 +374,18 @@ class PropertyCollectionClass {
  private:
   PropertyCollection properties_;
 };
+
+// What every holder of a bag offers (nodes, doc blocks, source units, the bag
+// itself): the generic, type-keyed operations.
+template <class C>
+concept IPropertyCollection = requires(C& c, const C& cc, int& out) {
+  c.template SetProperty<int>(0);
+  { cc.template GetProperty<int>() } -> std::same_as<int>;
+  { cc.template GetPropertyOfType<int>() } -> std::same_as<int>;
+  { cc.template TryGetProperty<int>(out) } -> std::same_as<bool>;
+  { c.template RemoveProperty<int>() } -> std::same_as<bool>;
+};
+static_assert(IPropertyCollection<PropertyCollection>);
+static_assert(IPropertyCollection<PropertyCollectionClass>);
 
 }  // namespace Quillon::PHP::Syntax
