@@ -324,57 +324,12 @@ class TypeNameParserMethods {
       const bool hasArguments = ParseTypeArguments(T::LT, T::GT, arguments, argumentsSpan);
 
       if (name == u"array" || name == u"list") {
-        Detail::ScratchList<Pair> entries;
-        bool listRead = hasArguments;
-        bool angleForm = hasArguments;
-        Span listSpan = argumentsSpan;
-        if (!hasArguments) {
-          if (ParseNamedTypeArguments(T::LBRACE, T::RBRACE, entries, listSpan)) {
-            listRead = true;
-          } else if (ParseTypeArguments(T::LBRACKET, T::RBRACKET, arguments, listSpan)) {
-            listRead = true;
-          }
-        }
-        if (!entries.Empty()) {
-          result = f_.StructuredArray(a_, span, *entries);
-        } else if (!arguments.Empty()) {
-          const auto& list = *arguments;
-          TElement element{};
-          if (angleForm && list.size() == 2) {
-            element = list[1];  // array<K, V>
-          } else {
-            element = list[0];
-            for (size_t i = 1; i < list.size(); ++i) element = f_.Union(a_, element, list[i]);
-          }
-          result = f_.Array(a_, span, element);
-        } else {
-          result = f_.Array(a_, span, TElement{});
-        }
-        if (listRead) result = f_.Enclosed(a_, Detail::Cover(span, listSpan), result, false);
+        ParseArrayType(span, arguments, hasArguments, argumentsSpan, result);
       } else if (name == u"object") {
-        Detail::ScratchList<Pair> entries;
-        bool listRead = hasArguments;
-        Span listSpan = argumentsSpan;
-        if (!hasArguments && ParseNamedTypeArguments(T::LBRACE, T::RBRACE, entries, listSpan)) listRead = true;
-        result = f_.Object(a_, span, entries.Empty() ? nullptr : entries.Get());
-        if (listRead) result = f_.Enclosed(a_, Detail::Cover(span, listSpan), result, false);
+        ParseObjectType(span, hasArguments, argumentsSpan, result);
       } else if (IsCallableName(name) || (name.size() > 8 && name.front() == u'\\' && name.ends_with(u"\\callable") &&
                                           lx_.Lookup() == T::LPAREN)) {
-        Detail::ScratchList<Pair> parameters;
-        bool hasParameters = false;
-        if (hasArguments) {
-          for (const TElement& argument : *arguments) parameters->push_back(Pair{std::nullopt, argument, 0, false, Span::Invalid()});
-          hasParameters = true;
-        } else {
-          Span parametersSpan;
-          hasParameters = ParseCallableArguments(parameters, parametersSpan);
-        }
-        TElement returnType{};
-        const bool hasReturnType = TryConsumeReturnType(returnType);
-        result = f_.Callable(a_, span, name, hasParameters ? parameters.Get() : nullptr, returnType);
-        // The extent of the signature, so that `callable(int) $cb` measures and splits
-        // to its `)` and not to the end of the name.
-        if (hasParameters || hasReturnType) result = f_.Enclosed(a_, Detail::Cover(span, LastSpan()), result, false);
+        ParseCallableType(span, name, arguments, hasArguments, result);
       } else if (name == u"min" || name == u"max") {
         result = f_.Literal(a_, span, name);
       } else {
@@ -405,6 +360,67 @@ class TypeNameParserMethods {
       TypeNameTokenRef key;
       if (TryConsumeArrayOffset(brackets, key)) result = f_.Offset(a_, result, brackets, key.Span, TokenText(key));
       return true;
+    }
+
+    // The branches of ParseIdentifierType live in functions of their own so that the
+    // frame repeated at each level of nesting stays small.
+    [[gnu::noinline]] void ParseArrayType(Span span, Detail::ScratchList<TElement>& arguments, bool hasArguments, Span argumentsSpan,
+                                          TElement& result) {
+      Detail::ScratchList<Pair> entries;
+      bool listRead = hasArguments;
+      const bool angleForm = hasArguments;
+      Span listSpan = argumentsSpan;
+      if (!hasArguments) {
+        if (ParseNamedTypeArguments(T::LBRACE, T::RBRACE, entries, listSpan)) {
+          listRead = true;
+        } else if (ParseTypeArguments(T::LBRACKET, T::RBRACKET, arguments, listSpan)) {
+          listRead = true;
+        }
+      }
+      if (!entries.Empty()) {
+        result = f_.StructuredArray(a_, span, *entries);
+      } else if (!arguments.Empty()) {
+        const auto& list = *arguments;
+        TElement element{};
+        if (angleForm && list.size() == 2) {
+          element = list[1];  // array<K, V>
+        } else {
+          element = list[0];
+          for (size_t i = 1; i < list.size(); ++i) element = f_.Union(a_, element, list[i]);
+        }
+        result = f_.Array(a_, span, element);
+      } else {
+        result = f_.Array(a_, span, TElement{});
+      }
+      if (listRead) result = f_.Enclosed(a_, Detail::Cover(span, listSpan), result, false);
+    }
+
+    [[gnu::noinline]] void ParseObjectType(Span span, bool hasArguments, Span argumentsSpan, TElement& result) {
+      Detail::ScratchList<Pair> entries;
+      bool listRead = hasArguments;
+      Span listSpan = argumentsSpan;
+      if (!hasArguments && ParseNamedTypeArguments(T::LBRACE, T::RBRACE, entries, listSpan)) listRead = true;
+      result = f_.Object(a_, span, entries.Empty() ? nullptr : entries.Get());
+      if (listRead) result = f_.Enclosed(a_, Detail::Cover(span, listSpan), result, false);
+    }
+
+    [[gnu::noinline]] void ParseCallableType(Span span, std::u16string_view name, Detail::ScratchList<TElement>& arguments,
+                                             bool hasArguments, TElement& result) {
+      Detail::ScratchList<Pair> parameters;
+      bool hasParameters = false;
+      if (hasArguments) {
+        for (const TElement& argument : *arguments) parameters->push_back(Pair{std::nullopt, argument, 0, false, Span::Invalid()});
+        hasParameters = true;
+      } else {
+        Span parametersSpan;
+        hasParameters = ParseCallableArguments(parameters, parametersSpan);
+      }
+      TElement returnType{};
+      const bool hasReturnType = TryConsumeReturnType(returnType);
+      result = f_.Callable(a_, span, name, hasParameters ? parameters.Get() : nullptr, returnType);
+      // The extent of the signature, so that `callable(int) $cb` measures and splits to
+      // its `)` and not to the end of the name.
+      if (hasParameters || hasReturnType) result = f_.Enclosed(a_, Detail::Cover(span, LastSpan()), result, false);
     }
 
     // A comma-separated list of types between `open` and `close`; `<>` and `<A,>` pass.
