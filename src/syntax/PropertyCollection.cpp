@@ -1,0 +1,286 @@
+#include "syntax/PropertyCollection.h"
+
+#include <array>
+#include <functional>
+
+#include "platform/Exceptions.h"
+
+namespace Quillon::PHP::Syntax {
+
+namespace Detail {
+
+void* Upcast(void* mostDerived, const std::type_info& dynamicType, const std::type_info& target) {
+  if (!mostDerived) return nullptr;
+  if (dynamicType == target) return mostDerived;
+  // The run-time type information of the C++ library answers "is an object of
+  // this dynamic type also a `target`" and adjusts the address to that base
+  // (the same test a catch clause makes for a thrown object).
+  void* p = mostDerived;
+  if (target.__do_catch(&dynamicType, &p, 1)) return p;
+  return nullptr;
+}
+
+}  // namespace Detail
+
+namespace {
+constexpr size_t MaxChainLength = 8;
+constexpr size_t DictionaryCapacity = 13;
+}  // namespace
+
+void PropertyCollection::CheckKey(const PropertyKey& key) {
+  if (key.IsMissing()) throw Platform::ArgumentNullException("key");
+  if (key.Type() && *key.Type() == typeid(Dictionary)) throw Platform::ArgumentException("", "key");
+}
+
+PropertyCollection::Form PropertyCollection::CurrentForm() const {
+  uintptr_t s = storage_.load(std::memory_order_acquire);
+  if (s == 0) return Form::Empty;
+  switch (s & TagMask) {
+    case TagChain:
+      return Form::Chain;
+    case TagDictionary:
+      return Form::Dictionary;
+    default:
+      return Form::SingleValue;
+  }
+}
+
+void PropertyCollection::Clear() {
+  switch (CurrentForm()) {
+    case Form::SingleValue:
+      std::unique_ptr<PropertyValue>(Single()).reset();
+      break;
+    case Form::Chain: {
+      // Unlink iteratively: a chain is short, but keep destruction flat anyway.
+      std::unique_ptr<DictionaryNode> n(Chain());
+      while (n) n = std::move(n->Next);
+      break;
+    }
+    case Form::Dictionary:
+      std::unique_ptr<Dictionary>(Dict()).reset();
+      break;
+    case Form::Empty:
+      break;
+  }
+  storage_.store(0, std::memory_order_release);
+}
+
+PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyValue value) {
+  CheckKey(key);
+  Form form = CurrentForm();
+  if (form == Form::Empty || (form == Form::SingleValue && IsKeyOfValue(key, *Single()))) {
+    PropertyValue old;
+    if (form == Form::SingleValue) {
+      old = std::move(*Single());
+      std::unique_ptr<PropertyValue>(Single()).reset();
+      storage_.store(0, std::memory_order_release);
+    }
+    if (!value.IsNone() && IsKeyOfValue(key, value)) {
+      Store(std::make_unique<PropertyValue>(std::move(value)).release(), TagSingle);
+    } else {
+      auto node = std::make_unique<DictionaryNode>();
+      node->Key = key;
+      node->Value = std::move(value);
+      Store(node.release(), TagChain);
+    }
+    return old;
+  }
+  if (form == Form::Chain) {
+    size_t length = 0;
+    for (DictionaryNode* n = Chain(); n; n = n->Next.get(), ++length) {
+      if (n->Key == key) {
+        PropertyValue old = std::move(n->Value);
+        n->Value = std::move(value);
+        return old;
+      }
+    }
+    if (length >= MaxChainLength) {
+      auto dict = std::make_unique<Dictionary>(DictionaryCapacity);
+      std::unique_ptr<DictionaryNode> n(Chain());
+      for (DictionaryNode* p = n.get(); p; p = p->Next.get()) (*dict)[p->Key] = std::move(p->Value);
+      while (n) n = std::move(n->Next);
+      (*dict)[key] = std::move(value);
+      Store(dict.release(), TagDictionary);
+      return PropertyValue();
+    }
+    auto node = std::make_unique<DictionaryNode>();
+    node->Key = key;
+    node->Value = std::move(value);
+    node->Next.reset(Chain());
+    Store(node.release(), TagChain);
+    return PropertyValue();
+  }
+  if (form == Form::Dictionary) {
+    auto& slot = (*Dict())[key];
+    PropertyValue old = std::move(slot);
+    slot = std::move(value);
+    return old;
+  }
+  // Single value under another key: a chain of two, newest first.
+  std::unique_ptr<PropertyValue> single(Single());
+  auto older = std::make_unique<DictionaryNode>();
+  older->Key = PropertyKey(*single->RuntimeType());
+  older->Value = std::move(*single);
+  auto newer = std::make_unique<DictionaryNode>();
+  newer->Key = key;
+  newer->Value = std::move(value);
+  newer->Next = std::move(older);
+  Store(newer.release(), TagChain);
+  return PropertyValue();
+}
+
+bool PropertyCollection::TryGetProperty(const PropertyKey& key, PropertyValue& value) const {
+  CheckKey(key);
+  switch (CurrentForm()) {
+    case Form::SingleValue:
+      if (IsKeyOfValue(key, *Single())) {
+        value = *Single();
+        return true;
+      }
+      break;
+    case Form::Chain:
+      for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
+        if (n->Key == key) {
+          value = n->Value;
+          return true;
+        }
+      }
+      break;
+    case Form::Dictionary: {
+      auto it = Dict()->find(key);
+      if (it != Dict()->end()) {
+        value = it->second;
+        return true;
+      }
+      break;
+    }
+    case Form::Empty:
+      break;
+  }
+  value = PropertyValue();
+  return false;
+}
+
+PropertyValue PropertyCollection::GetProperty(const PropertyKey& key) const {
+  PropertyValue v;
+  TryGetProperty(key, v);
+  return v;
+}
+
+bool PropertyCollection::RemoveProperty(const PropertyKey& key, PropertyValue& removed) {
+  CheckKey(key);
+  switch (CurrentForm()) {
+    case Form::Empty:
+      return false;
+    case Form::SingleValue:
+      if (!IsKeyOfValue(key, *Single())) return false;
+      removed = std::move(*Single());
+      Clear();
+      return true;
+    case Form::Chain: {
+      DictionaryNode* head = Chain();
+      if (head->Key == key) {
+        removed = std::move(head->Value);
+        std::unique_ptr<DictionaryNode> old(head);
+        Store(old->Next.release(), TagChain);
+        return true;
+      }
+      for (DictionaryNode* prev = head; prev->Next; prev = prev->Next.get()) {
+        if (prev->Next->Key == key) {
+          removed = std::move(prev->Next->Value);
+          std::unique_ptr<DictionaryNode> gone = std::move(prev->Next);
+          prev->Next = std::move(gone->Next);
+          return true;
+        }
+      }
+      return false;
+    }
+    case Form::Dictionary: {
+      Dictionary* dict = Dict();
+      auto it = dict->find(key);
+      if (it == dict->end()) return false;
+      removed = std::move(it->second);
+      dict->erase(it);
+      if (dict->size() < MaxChainLength) {
+        // Back to a chain, which then holds the entries in the reverse of the
+        // dictionary's enumeration order.
+        std::unique_ptr<Dictionary> owned(dict);
+        std::unique_ptr<DictionaryNode> chain;
+        for (auto& [k, v] : *owned) {
+          auto node = std::make_unique<DictionaryNode>();
+          node->Key = k;
+          node->Value = std::move(v);
+          node->Next = std::move(chain);
+          chain = std::move(node);
+        }
+        Store(chain.release(), TagChain);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<PropertyEntry> PropertyCollection::Enumerable() const {
+  std::vector<PropertyEntry> entries;
+  switch (CurrentForm()) {
+    case Form::SingleValue:
+      entries.emplace_back(PropertyKey(*Single()->RuntimeType()), *Single());
+      break;
+    case Form::Chain:
+      for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) entries.emplace_back(n->Key, n->Value);
+      break;
+    case Form::Dictionary:
+      for (const auto& [k, v] : *Dict()) entries.emplace_back(k, v);
+      break;
+    case Form::Empty:
+      break;
+  }
+  return entries;
+}
+
+size_t PropertyCollection::Count() const {
+  switch (CurrentForm()) {
+    case Form::SingleValue:
+      return 1;
+    case Form::Chain: {
+      size_t n = 0;
+      for (const DictionaryNode* p = Chain(); p; p = p->Next.get()) ++n;
+      return n;
+    }
+    case Form::Dictionary:
+      return Dict()->size();
+    default:
+      return 0;
+  }
+}
+
+std::recursive_mutex& PropertyLockFor(const void* holder) {
+  static std::array<std::recursive_mutex, 64> stripes;
+  auto h = reinterpret_cast<uintptr_t>(holder);
+  h ^= h >> 17;
+  h *= 0x9E3779B97F4A7C15ull;
+  return stripes[(h >> 58) & 63];
+}
+
+bool PropertyCollectionClass::RemoveProperty(const PropertyKey& key) {
+  if (properties_.IsEmpty()) {
+    if (key.IsMissing()) throw Platform::ArgumentNullException("key");
+    return false;
+  }
+  PropertyValue removed;
+  bool result;
+  {
+    std::lock_guard lock(Lock());
+    result = properties_.RemoveProperty(key, removed);
+  }
+  return result;
+}
+
+std::vector<PropertyEntry> PropertyCollectionClass::PropertiesSnapshot() const {
+  if (properties_.IsEmpty()) return {};
+  std::lock_guard lock(Lock());
+  return properties_.Enumerable();
+}
+
+}  // namespace Quillon::PHP::Syntax

@@ -1,0 +1,377 @@
+#pragma once
+// The property bag of tree nodes, source units and doc blocks: optional extra
+// data keyed mostly by the type of the value, stored in one word that changes
+// shape as entries arrive (empty, a single value, a chain of up to eight nodes,
+// a hash map).
+//
+// Values are type-erased. A value stored through the generic operations as
+// `T` is boxed (copied into an object of its own); pointers and shared
+// pointers to classes are kept as object references whose runtime type is the
+// dynamic class of the object, so a stored object is found by any of its public
+// base classes (GetPropertyOfType). The key of a generic operation over `U*` or
+// `std::shared_ptr<U>` is the class `U` itself, as it would be for a reference.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Quillon::PHP::Syntax {
+
+namespace Detail {
+template <class T>
+struct PointerTraits {
+  static constexpr bool IsRaw = false;
+  static constexpr bool IsShared = false;
+  using Class = T;
+};
+template <class U>
+struct PointerTraits<U*> {
+  static constexpr bool IsRaw = std::is_class_v<U>;
+  static constexpr bool IsShared = false;
+  using Class = std::remove_cv_t<U>;
+};
+template <class U>
+struct PointerTraits<std::shared_ptr<U>> {
+  static constexpr bool IsRaw = false;
+  static constexpr bool IsShared = std::is_class_v<U>;
+  using Class = std::remove_cv_t<U>;
+};
+
+// The address of the `target` base of the object at `mostDerived` whose dynamic
+// type is `dynamicType`; null when the object is no `target`.
+void* Upcast(void* mostDerived, const std::type_info& dynamicType, const std::type_info& target);
+}  // namespace Detail
+
+// A key: a type identity, or a fixed text.
+class PropertyKey {
+ public:
+  PropertyKey() = default;  // the missing key, refused by every operation
+  explicit PropertyKey(const std::type_info& type) : type_(&type) {}
+  explicit PropertyKey(std::string text) : text_(std::move(text)), hasText_(true) {}
+  template <class T>
+  static PropertyKey Of() {
+    return PropertyKey(typeid(typename Detail::PointerTraits<T>::Class));
+  }
+
+  bool IsMissing() const { return type_ == nullptr && !hasText_; }
+  const std::type_info* Type() const { return type_; }
+  const std::string* Text() const { return hasText_ ? &text_ : nullptr; }
+  bool operator==(const PropertyKey& other) const {
+    if (type_ || other.type_) return type_ && other.type_ && *type_ == *other.type_;
+    return hasText_ == other.hasText_ && text_ == other.text_;
+  }
+  size_t Hash() const { return type_ ? type_->hash_code() : std::hash<std::string>()(text_); }
+
+ private:
+  const std::type_info* type_ = nullptr;
+  std::string text_;
+  bool hasText_ = false;
+};
+
+// One stored value, or none.
+class PropertyValue {
+ public:
+  PropertyValue() = default;
+
+  template <class T>
+  static PropertyValue Of(T value) {
+    using Traits = Detail::PointerTraits<T>;
+    using U = typename Traits::Class;
+    PropertyValue v;
+    if constexpr (Traits::IsRaw || Traits::IsShared) {
+      if (!value) return v;
+      const U* p = &*value;
+      if constexpr (std::is_polymorphic_v<U>) {
+        v.object_ = dynamic_cast<void*>(const_cast<U*>(p));
+        v.type_ = &typeid(*p);
+      } else {
+        v.object_ = const_cast<U*>(p);
+        v.type_ = &typeid(U);
+        (void)p;
+      }
+      if constexpr (Traits::IsShared) {
+        v.owner_ = std::const_pointer_cast<void>(std::static_pointer_cast<const void>(value));
+        v.kind_ = Kind::Shared;
+      } else {
+        v.kind_ = Kind::Raw;
+      }
+    } else {
+      auto box = std::make_shared<T>(std::move(value));
+      v.object_ = box.get();
+      v.owner_ = std::move(box);
+      v.type_ = &typeid(T);
+      v.kind_ = Kind::Boxed;
+    }
+    return v;
+  }
+
+  bool IsNone() const { return kind_ == Kind::None; }
+  // The runtime type of the value: the boxed type, or the dynamic class of an object.
+  const std::type_info* RuntimeType() const { return type_; }
+
+  // Whether the value is a T: the boxed type exactly, or an object that is a
+  // U or derives from U for T = U* or std::shared_ptr<U>. None is never a T.
+  template <class T>
+  bool Is() const {
+    using Traits = Detail::PointerTraits<T>;
+    if (kind_ == Kind::None) return false;
+    if constexpr (Traits::IsShared) {
+      return kind_ == Kind::Shared && Detail::Upcast(object_, *type_, typeid(typename Traits::Class));
+    } else if constexpr (Traits::IsRaw) {
+      return kind_ != Kind::Boxed && Detail::Upcast(object_, *type_, typeid(typename Traits::Class));
+    } else {
+      return kind_ == Kind::Boxed && *type_ == typeid(T);
+    }
+  }
+
+  // The value as a T; the default of T for none; std::bad_cast when the value is no T.
+  template <class T>
+  T As() const {
+    using Traits = Detail::PointerTraits<T>;
+    using U = typename Traits::Class;
+    if (kind_ == Kind::None) return T{};
+    if constexpr (Traits::IsShared) {
+      void* p = kind_ == Kind::Shared ? Detail::Upcast(object_, *type_, typeid(U)) : nullptr;
+      if (!p) throw std::bad_cast();
+      return std::shared_ptr<U>(owner_, static_cast<U*>(p));
+    } else if constexpr (Traits::IsRaw) {
+      void* p = kind_ != Kind::Boxed ? Detail::Upcast(object_, *type_, typeid(U)) : nullptr;
+      if (!p) throw std::bad_cast();
+      return static_cast<T>(p);
+    } else {
+      if (kind_ != Kind::Boxed || *type_ != typeid(T)) throw std::bad_cast();
+      return *static_cast<const T*>(object_);
+    }
+  }
+
+ private:
+  enum class Kind : uint8_t { None, Boxed, Raw, Shared };
+  std::shared_ptr<void> owner_;
+  void* object_ = nullptr;
+  const std::type_info* type_ = nullptr;
+  Kind kind_ = Kind::None;
+};
+
+using PropertyEntry = std::pair<PropertyKey, PropertyValue>;
+
+// The bare bag: no synchronization; its holder guarantees exclusive access.
+class PropertyCollection {
+ public:
+  struct DictionaryNode {
+    PropertyKey Key;
+    PropertyValue Value;
+    std::unique_ptr<DictionaryNode> Next;
+  };
+  struct KeyHash {
+    size_t operator()(const PropertyKey& k) const { return k.Hash(); }
+  };
+  using Dictionary = std::unordered_map<PropertyKey, PropertyValue, KeyHash>;
+  enum class Form { Empty, SingleValue, Chain, Dictionary };
+
+  PropertyCollection() = default;
+  PropertyCollection(const PropertyCollection&) = delete;
+  PropertyCollection& operator=(const PropertyCollection&) = delete;
+  ~PropertyCollection() { Clear(); }
+
+  // Key forms. A missing key is an argument-null error, the dictionary type an
+  // argument error, both for the parameter "key".
+  // Returns the value it replaced (none when the key was new), so that a locked
+  // holder can release it after unlocking.
+  PropertyValue SetProperty(const PropertyKey& key, PropertyValue value);
+  bool TryGetProperty(const PropertyKey& key, PropertyValue& value) const;
+  PropertyValue GetProperty(const PropertyKey& key) const;
+  bool RemoveProperty(const PropertyKey& key) {
+    PropertyValue removed;
+    return RemoveProperty(key, removed);
+  }
+  bool RemoveProperty(const PropertyKey& key, PropertyValue& removed);
+
+  // Generic forms over the type of T.
+  template <class T>
+  void SetProperty(T value) {
+    SetProperty(PropertyKey::Of<T>(), PropertyValue::Of<T>(std::move(value)));
+  }
+  template <class T>
+  bool TryGetProperty(T& value) const {
+    PropertyValue v;
+    if (!TryGetProperty(PropertyKey::Of<T>(), v)) {
+      value = T{};
+      return false;
+    }
+    value = v.As<T>();
+    return true;
+  }
+  template <class T>
+  T GetProperty() const {
+    T value{};
+    TryGetProperty(value);
+    return value;
+  }
+  template <class T>
+  bool RemoveProperty() {
+    return RemoveProperty(PropertyKey::Of<T>());
+  }
+  // The first stored value that is a T (newest first in a chain).
+  template <class T>
+  bool TryGetPropertyOfType(T& value) const {
+    const PropertyValue* found = FindFirst([](const PropertyValue& v) { return v.Is<T>(); });
+    value = found ? found->As<T>() : T{};
+    return found != nullptr;
+  }
+  template <class T>
+  T GetPropertyOfType() const {
+    T value{};
+    TryGetPropertyOfType(value);
+    return value;
+  }
+  // Only in the single-value form: the stored value when it is a T.
+  template <class T>
+  bool TryGetPropertyOfTypeFast(T& value) const {
+    if (CurrentForm() == Form::SingleValue && Single()->Is<T>()) {
+      value = Single()->As<T>();
+      return true;
+    }
+    value = T{};
+    return false;
+  }
+
+  // The entries as (key, value) pairs: the single value under its runtime type,
+  // the chain newest first, the dictionary in its own order.
+  std::vector<PropertyEntry> Enumerable() const;
+  size_t Count() const;
+  Form CurrentForm() const;
+  bool IsEmpty() const { return storage_.load(std::memory_order_acquire) == 0; }
+
+ private:
+  static constexpr uintptr_t TagSingle = 0, TagChain = 1, TagDictionary = 2, TagMask = 3;
+  static void CheckKey(const PropertyKey& key);
+  template <class F>
+  const PropertyValue* FindFirst(F&& test) const {
+    switch (CurrentForm()) {
+      case Form::SingleValue:
+        return test(*Single()) ? Single() : nullptr;
+      case Form::Chain:
+        for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
+          if (test(n->Value)) return &n->Value;
+        }
+        return nullptr;
+      case Form::Dictionary:
+        for (const auto& [k, v] : *Dict()) {
+          if (test(v)) return &v;
+        }
+        return nullptr;
+      default:
+        return nullptr;
+    }
+  }
+  PropertyValue* Single() const { return reinterpret_cast<PropertyValue*>(Raw()); }
+  DictionaryNode* Chain() const { return reinterpret_cast<DictionaryNode*>(Raw()); }
+  Dictionary* Dict() const { return reinterpret_cast<Dictionary*>(Raw()); }
+  uintptr_t Raw() const { return storage_.load(std::memory_order_relaxed) & ~TagMask; }
+  void Store(void* p, uintptr_t tag) { storage_.store(p ? (reinterpret_cast<uintptr_t>(p) | tag) : 0, std::memory_order_release); }
+  void Clear();
+  static bool IsKeyOfValue(const PropertyKey& key, const PropertyValue& value) {
+    return key.Type() && value.RuntimeType() && *key.Type() == *value.RuntimeType();
+  }
+
+  // Only the holder's own thread writes; lock-free readers load it atomically
+  // to see whether the bag is empty.
+  std::atomic<uintptr_t> storage_{0};
+};
+
+// The re-entrant locks that guard property bags: a fixed set of stripes chosen
+// by the address of the bag's holder, so that no holder carries a mutex of its own.
+std::recursive_mutex& PropertyLockFor(const void* holder);
+
+// A bag guarded by its holder's lock. Nodes and doc blocks derive from it. Every
+// operation takes the lock except reads of an empty bag. Enumeration copies the
+// entries under the lock and hands out that snapshot.
+class PropertyCollectionClass {
+ public:
+  PropertyCollectionClass() = default;
+  PropertyCollectionClass(const PropertyCollectionClass&) = delete;
+  PropertyCollectionClass& operator=(const PropertyCollectionClass&) = delete;
+
+  void SetProperty(const PropertyKey& key, PropertyValue value) {
+    PropertyValue old;
+    {
+      std::lock_guard lock(Lock());
+      old = properties_.SetProperty(key, std::move(value));
+    }
+  }
+  bool TryGetProperty(const PropertyKey& key, PropertyValue& value) const {
+    if (properties_.IsEmpty()) {
+      if (key.IsMissing()) PropertyCollection().GetProperty(key);  // raises the argument error
+      value = PropertyValue();
+      return false;
+    }
+    std::lock_guard lock(Lock());
+    return properties_.TryGetProperty(key, value);
+  }
+  PropertyValue GetProperty(const PropertyKey& key) const {
+    PropertyValue v;
+    TryGetProperty(key, v);
+    return v;
+  }
+  bool RemoveProperty(const PropertyKey& key);
+
+  template <class T>
+  void SetProperty(T value) {
+    SetProperty(PropertyKey::Of<T>(), PropertyValue::Of<T>(std::move(value)));
+  }
+  template <class T>
+  bool TryGetProperty(T& value) const {
+    PropertyValue v;
+    if (!TryGetProperty(PropertyKey::Of<T>(), v)) {
+      value = T{};
+      return false;
+    }
+    value = v.As<T>();
+    return true;
+  }
+  template <class T>
+  T GetProperty() const {
+    T value{};
+    TryGetProperty(value);
+    return value;
+  }
+  template <class T>
+  bool RemoveProperty() {
+    return RemoveProperty(PropertyKey::Of<T>());
+  }
+  template <class T>
+  bool TryGetPropertyOfType(T& value) const {
+    if (properties_.IsEmpty()) {
+      value = T{};
+      return false;
+    }
+    std::lock_guard lock(Lock());
+    return properties_.TryGetPropertyOfType(value);
+  }
+  template <class T>
+  T GetPropertyOfType() const {
+    T value{};
+    TryGetPropertyOfType(value);
+    return value;
+  }
+
+  std::vector<PropertyEntry> PropertiesSnapshot() const;
+  // The bare bag, for holders that guarantee exclusive access (tree building).
+  PropertyCollection& PropertiesNoLock() { return properties_; }
+  const PropertyCollection& PropertiesNoLock() const { return properties_; }
+
+ protected:
+  std::recursive_mutex& Lock() const { return PropertyLockFor(this); }
+
+ private:
+  PropertyCollection properties_;
+};
+
+}  // namespace Quillon::PHP::Syntax

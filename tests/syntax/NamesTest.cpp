@@ -1,0 +1,200 @@
+#include "syntax/Names.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "platform/Exceptions.h"
+#include "platform/Utf.h"
+
+using namespace Quillon::PHP::Syntax;
+using Quillon::PHP::Text::Span;
+using namespace std::literals;
+
+namespace {
+std::string U8(std::u16string_view s) { return Quillon::Platform::Utf16ToUtf8(s); }
+}  // namespace
+
+TEST(NameTest, CaseRulesDifferBetweenNamesAndVariables) {
+  EXPECT_EQ(Name(u"Foo"), Name(u"FOO"));
+  EXPECT_EQ(Name(u"Foo").GetHashCode(), Name(u"FOO").GetHashCode());
+  EXPECT_TRUE(Name(u"Foo").Equals(u"foo"));
+  EXPECT_FALSE(VariableName(u"Foo") == VariableName(u"foo"));
+  EXPECT_TRUE(VariableName(u"Foo") == VariableName(u"Foo"));
+  EXPECT_THROW(Name(static_cast<const char16_t*>(nullptr)), Quillon::Platform::ArgumentNullException);
+}
+
+TEST(NameTest, UpperCasingIsSimpleAndInvariant) {
+  // Dotless i upper-cases to I; sharp s has no one-to-one upper case, so it
+  // matches only itself; accented letters match their capitals.
+  EXPECT_EQ(Name(u"\u0131d"), Name(u"ID"));
+  EXPECT_NE(Name(u"stra\u00dfe"), Name(u"STRASSE"));
+  EXPECT_EQ(Name(u"caf\u00e9"), Name(u"CAF\u00c9"));
+  EXPECT_NE(Name(u"ab"), Name(u"abc"));
+}
+
+TEST(NameTest, MagicAndReservedTests) {
+  EXPECT_TRUE(Name(u"__CONSTRUCT").IsConstructName());
+  EXPECT_TRUE(Name(u"__toString").IsToStringName());
+  EXPECT_TRUE(Name(u"SELF").IsReservedClassName());
+  EXPECT_FALSE(Name(u"selfish").IsReservedClassName());
+  EXPECT_TRUE(Name(u"class@anonymous\0x"sv).IsGenerated());
+  EXPECT_FALSE(Name(u"Class@anonymous").IsGenerated());
+  const auto& byName = Name::SpecialMethodNames::ByName();
+  EXPECT_EQ(byName.size(), 15u);
+  auto it = byName.find(Name(u"__CALLSTATIC"));
+  ASSERT_NE(it, byName.end());
+  EXPECT_EQ(U8(it->second.Value()), "__callStatic");
+}
+
+TEST(VariableNameTest, AutoGlobals) {
+  struct Case {
+    std::u16string_view text;
+    bool expected;
+  } cases[] = {{u"_GET", true},      {u"GLOBALS", true}, {u"HTTP_RAW_POST_DATA", true}, {u"_SESSION", true},
+               {u"_get", false},     {u"globals", false}, {u"", false},                  {u"_OTHER", false},
+               {u"Gx", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(VariableName::IsAutoGlobalVariableName(VariableName(c.text)), c.expected) << U8(c.text);
+  }
+}
+
+TEST(QualifiedNameTest, Parse) {
+  struct Case {
+    std::u16string_view text;
+    bool flagArg;
+    std::vector<std::string> namespaces;
+    std::string name;
+    bool fullyQualified;
+  } cases[] = {
+      {u"\\A\\B", false, {"A"}, "B", true},
+      {u"A\\B", false, {"A"}, "B", false},
+      {u"Foo\\\\Bar", false, {"Foo"}, "Bar", false},
+      {u"Foo\\", false, {"Foo"}, "", false},
+      {u"\\", false, {}, "", true},
+      {u"", true, {}, "", false},
+      {u"   ", true, {}, "", false},
+      {u"  Baz ", false, {}, "Baz", false},
+      {u"namespace\\Foo", false, {"namespace"}, "Foo", false},
+      {u"Foo", true, {}, "Foo", true},
+      {u"\\A\\B\\C", false, {"A", "B"}, "C", true},
+  };
+  for (const auto& c : cases) {
+    QualifiedName q = QualifiedName::Parse(c.text, c.flagArg);
+    std::vector<std::string> ns;
+    for (const auto& part : q.Namespaces()) ns.push_back(U8(part.Value()));
+    EXPECT_EQ(ns, c.namespaces) << U8(c.text);
+    EXPECT_EQ(U8(q.Name().Value()), c.name) << U8(c.text);
+    EXPECT_EQ(q.IsFullyQualifiedName(), c.fullyQualified) << U8(c.text);
+  }
+}
+
+TEST(QualifiedNameTest, EqualityIgnoresFlagAndCase) {
+  QualifiedName a = QualifiedName::Parse(u"\\A\\B", false);
+  QualifiedName b = QualifiedName::Parse(u"a\\b", false);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
+  EXPECT_EQ(U8(a.ToString()), "A\\B");
+  EXPECT_EQ(U8(b.ToString()), "a\\b");
+  EXPECT_NE(QualifiedName::Parse(u"A\\B", false), QualifiedName::Parse(u"A\\B\\C", false));
+  EXPECT_NE(QualifiedName::Parse(u"A\\B", false), QualifiedName::Parse(u"B", false));
+  // Parts in different positions hash with different shifts.
+  EXPECT_NE(QualifiedName::Parse(u"X\\Y\\Z", false), QualifiedName::Parse(u"Y\\X\\Z", false));
+}
+
+TEST(QualifiedNameTest, PropertiesAndPrinting) {
+  EXPECT_TRUE(QualifiedName::Parse(u"INT", false).IsPrimitiveTypeName());
+  EXPECT_TRUE(QualifiedName::Parse(u"\\int", false).IsPrimitiveTypeName());
+  EXPECT_FALSE(QualifiedName::Parse(u"integer", false).IsPrimitiveTypeName());
+  EXPECT_FALSE(QualifiedName::Parse(u"A\\int", false).IsPrimitiveTypeName());
+  EXPECT_TRUE(QualifiedName::Parse(u"Parent", false).IsReservedClassName());
+  EXPECT_FALSE(QualifiedName::Parse(u"A\\self", false).IsSelfClassName());
+  EXPECT_TRUE(QualifiedName::Parse(u"ExportAttribute", false).IsExportAttributeName());
+
+  QualifiedName ab = QualifiedName::Parse(u"A\\B", false);
+  Name foo(u"foo");
+  EXPECT_EQ(U8(ab.ToString(&foo, false)), "A\\B::foo");
+  EXPECT_EQ(U8(ab.ToString(&foo, true)), "A\\B->foo");
+  EXPECT_EQ(U8(QualifiedName::Parse(u"A\\B\\C", false).NamespacePhpName()), "A\\B");
+  EXPECT_EQ(U8(QualifiedName::Parse(u"C", false).NamespacePhpName()), "");
+
+  QualifiedName fq = ab.WithFullyQualified(true);
+  EXPECT_TRUE(fq.IsFullyQualifiedName());
+  EXPECT_FALSE(ab.IsFullyQualifiedName());
+  EXPECT_EQ(U8(fq.ToString()), "A\\B");
+}
+
+TEST(QualifiedNameTest, Constructors) {
+  std::u16string_view parts[] = {u"A", u"B", u"C"};
+  QualifiedName withBase(parts, true, false);
+  EXPECT_EQ(U8(withBase.ToString()), "A\\B\\C");
+  QualifiedName path(parts, false, true);
+  EXPECT_EQ(path.Namespaces().size(), 3u);
+  EXPECT_TRUE(path.Name().IsEmpty());
+
+  QualifiedName inNs(Name(u"F"), path);
+  EXPECT_EQ(U8(inNs.ToString()), "A\\B\\C\\F");
+  EXPECT_TRUE(inNs.IsFullyQualifiedName());
+
+  QualifiedName joined(QualifiedName::Parse(u"X\\Y", false), QualifiedName::Parse(u"N", false).WithFullyQualified(true));
+  EXPECT_EQ(U8(joined.ToString()), "X\\Y");  // N has no namespace parts: only X joins
+  QualifiedName ns = QualifiedName(std::span<const std::u16string_view>(parts, 1), false, true);
+  QualifiedName joined2(QualifiedName::Parse(u"X\\Y", false), ns);
+  EXPECT_EQ(U8(joined2.ToString()), "A\\X\\Y");
+}
+
+TEST(NameRefTest, SpansAndValues) {
+  VariableNameRef v(Span(10, 3), u"abc");
+  EXPECT_EQ(v.Span(), Span(10, 4));
+  EXPECT_EQ(VariableNameRef(Span(10, 0), u"").Span(), Span::Invalid());
+  EXPECT_TRUE(v == u"abc");
+  EXPECT_FALSE(v == u"ABC");
+  EXPECT_FALSE(NameRef::Invalid().HasValue());
+  EXPECT_FALSE(QualifiedNameRef::Invalid().HasValue());
+  EXPECT_TRUE(QualifiedNameRef(Span(0, 2), QualifiedName::Parse(u"A\\", false)).HasValue());
+}
+
+TEST(TranslateAliasTest, AliasesAndNamespaces) {
+  NamingContext ctx;
+  ctx.EnsureAliases().emplace(Alias(AliasKind::Type, Name(u"C")), QualifiedName::Parse(u"A\\B", false));
+  ctx.EnsureAliases().emplace(Alias(AliasKind::Constant, Name(u"X")), QualifiedName::Parse(u"P\\X", false));
+  std::optional<QualifiedName> none;
+  std::optional<QualifiedName> inN = QualifiedName(std::span<const std::u16string_view>(std::array{std::u16string_view(u"N")}), false, true);
+
+  struct Case {
+    std::u16string_view name;
+    AliasKind kind;
+    bool inNamespace;
+    bool expectedResult;
+    std::string expectedText;
+  } cases[] = {
+      {u"C", AliasKind::Type, false, true, "A\\B"},
+      {u"c", AliasKind::Type, false, true, "A\\B"},
+      {u"C\\D", AliasKind::Type, false, true, "A\\B\\D"},
+      {u"C", AliasKind::Function, false, false, "C"},
+      {u"X", AliasKind::Constant, false, true, "P\\X"},
+      {u"x", AliasKind::Constant, true, true, "N\\x"},
+      {u"Foo", AliasKind::Type, true, true, "N\\Foo"},
+      {u"Foo", AliasKind::Type, false, false, "Foo"},
+      {u"Sub\\Foo", AliasKind::Type, true, true, "N\\Sub\\Foo"},
+      {u"\\Foo", AliasKind::Type, true, false, "Foo"},
+      {u"C", AliasKind::Type, true, true, "A\\B"},
+  };
+  for (const auto& c : cases) {
+    QualifiedName out;
+    bool result = TryTranslateAlias(QualifiedName::Parse(c.name, false), c.kind, ctx.Aliases(), c.inNamespace ? inN : none, out);
+    EXPECT_EQ(result, c.expectedResult) << U8(c.name);
+    EXPECT_EQ(U8(out.ToString()), c.expectedText) << U8(c.name);
+    EXPECT_TRUE(out.IsFullyQualifiedName()) << U8(c.name);
+  }
+}
+
+TEST(NameTableTest, SharesTextsWithinAFile) {
+  NameTable table;
+  Name a = table.GetName(u"myFunction");
+  Name b = table.GetName(u"myFunction");
+  EXPECT_EQ(a.Value().data(), b.Value().data());
+  VariableName v = table.GetVariableName(u"myFunction");
+  EXPECT_EQ(v.Value().data(), a.Value().data());
+  EXPECT_EQ(table.Count(), 1u);
+}

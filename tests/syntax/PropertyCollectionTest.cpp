@@ -1,0 +1,164 @@
+#include "syntax/PropertyCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/Exceptions.h"
+
+using namespace Quillon::PHP::Syntax;
+using Form = PropertyCollection::Form;
+
+namespace {
+struct Base {
+  virtual ~Base() = default;
+  int Tag = 0;
+};
+struct Derived : Base {
+  Derived(int t) { Tag = t; }
+};
+template <int N>
+struct K {
+  int Value = N;
+};
+}  // namespace
+
+TEST(PropertyCollectionTest, SameTypeReplacesInSingleValueForm) {
+  PropertyCollection bag;
+  bag.SetProperty(std::string("a"));
+  bag.SetProperty(std::string("b"));
+  EXPECT_EQ(bag.CurrentForm(), Form::SingleValue);
+  EXPECT_EQ(bag.Count(), 1u);
+  EXPECT_EQ(bag.GetProperty<std::string>(), "b");
+  auto entries = bag.Enumerable();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(*entries[0].first.Type(), typeid(std::string));
+}
+
+TEST(PropertyCollectionTest, BaseTypeKeyMakesChainAndIsFoundByType) {
+  PropertyCollection bag;
+  auto value = std::make_shared<Derived>(7);
+  bag.SetProperty<std::shared_ptr<Base>>(value);
+  EXPECT_EQ(bag.CurrentForm(), Form::Chain);
+  EXPECT_EQ(bag.GetProperty<std::shared_ptr<Derived>>(), nullptr);
+  EXPECT_EQ(bag.GetProperty<std::shared_ptr<Base>>().get(), value.get());
+  EXPECT_EQ(bag.GetPropertyOfType<std::shared_ptr<Base>>().get(), value.get());
+  EXPECT_EQ(bag.GetPropertyOfType<Base*>(), value.get());
+
+  // Stored under its own type it is the single value, and still found as a Base.
+  PropertyCollection own;
+  own.SetProperty<std::shared_ptr<Derived>>(value);
+  EXPECT_EQ(own.CurrentForm(), Form::SingleValue);
+  Base* asBase = nullptr;
+  EXPECT_TRUE(own.TryGetPropertyOfTypeFast(asBase));
+  EXPECT_EQ(asBase, value.get());
+  EXPECT_EQ(own.GetPropertyOfType<std::string>(), "");
+}
+
+TEST(PropertyCollectionTest, WrongTypeUnderKeyIsInvalidCast) {
+  PropertyCollection bag;
+  bag.SetProperty(PropertyKey::Of<int>(), PropertyValue::Of(std::string("x")));
+  EXPECT_THROW(bag.GetProperty<int>(), std::bad_cast);
+}
+
+TEST(PropertyCollectionTest, NineKeysMakeDictionaryAndRemovalReversesOrder) {
+  PropertyCollection bag;
+  bag.SetProperty(K<1>{});
+  bag.SetProperty(K<2>{});
+  bag.SetProperty(K<3>{});
+  bag.SetProperty(K<4>{});
+  bag.SetProperty(K<5>{});
+  bag.SetProperty(K<6>{});
+  bag.SetProperty(K<7>{});
+  bag.SetProperty(K<8>{});
+  EXPECT_EQ(bag.CurrentForm(), Form::Chain);
+  auto chain = bag.Enumerable();
+  EXPECT_EQ(*chain.front().first.Type(), typeid(K<8>));  // newest first
+  bag.SetProperty(K<8>{});
+  EXPECT_EQ(bag.CurrentForm(), Form::Chain);  // an existing key is not a ninth
+  bag.SetProperty(K<9>{});
+  EXPECT_EQ(bag.CurrentForm(), Form::Dictionary);
+  EXPECT_EQ(bag.Count(), 9u);
+  EXPECT_EQ(bag.GetProperty<K<3>>().Value, 3);
+
+  EXPECT_TRUE(bag.RemoveProperty<K<1>>());
+  EXPECT_EQ(bag.CurrentForm(), Form::Dictionary);  // eight left
+  auto dictOrder = bag.Enumerable();
+  EXPECT_TRUE(bag.RemoveProperty<K<2>>());
+  EXPECT_EQ(bag.CurrentForm(), Form::Chain);
+  auto chainOrder = bag.Enumerable();
+  ASSERT_EQ(chainOrder.size(), 7u);
+  // The chain holds the dictionary's entries (minus K<2>) in reverse order.
+  std::vector<const std::type_info*> expected;
+  for (auto it = dictOrder.rbegin(); it != dictOrder.rend(); ++it) {
+    if (*it->first.Type() != typeid(K<2>)) expected.push_back(it->first.Type());
+  }
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(*chainOrder[i].first.Type(), *expected[i]) << i;
+}
+
+TEST(PropertyCollectionTest, NoneValuesAbsentKeysAndRemoval) {
+  PropertyCollection bag;
+  EXPECT_FALSE(bag.RemoveProperty<int>());
+  bag.SetProperty<Base*>(nullptr);
+  PropertyValue v = PropertyValue::Of(1);
+  EXPECT_TRUE(bag.TryGetProperty(PropertyKey::Of<Base>(), v));
+  EXPECT_TRUE(v.IsNone());
+  EXPECT_EQ(bag.CurrentForm(), Form::Chain);
+  EXPECT_FALSE(bag.RemoveProperty<int>());
+  EXPECT_EQ(bag.CurrentForm(), Form::Chain);
+  EXPECT_TRUE(bag.RemoveProperty<Base*>());
+  EXPECT_EQ(bag.CurrentForm(), Form::Empty);
+
+  bag.SetProperty(5);
+  bag.SetProperty(PropertyKey(std::string("text key")), PropertyValue::Of(6));
+  EXPECT_EQ(bag.GetProperty(PropertyKey(std::string("text key"))).As<int>(), 6);
+  EXPECT_EQ(bag.GetProperty<int>(), 5);
+  EXPECT_TRUE(bag.RemoveProperty(PropertyKey(std::string("text key"))));
+  EXPECT_TRUE(bag.RemoveProperty<int>());
+  EXPECT_TRUE(bag.IsEmpty());
+}
+
+TEST(PropertyCollectionTest, RefusedKeys) {
+  PropertyCollection bag;
+  try {
+    bag.SetProperty(PropertyKey(), PropertyValue::Of(1));
+    FAIL();
+  } catch (const Quillon::Platform::ArgumentNullException& e) {
+    EXPECT_EQ(e.ParamName(), "key");
+  }
+  try {
+    bag.GetProperty(PropertyKey(typeid(PropertyCollection::Dictionary)));
+    FAIL();
+  } catch (const Quillon::Platform::ArgumentException& e) {
+    EXPECT_EQ(e.ParamName(), "key");
+  }
+  EXPECT_THROW(bag.SetProperty(PropertyCollection::Dictionary()), Quillon::Platform::ArgumentException);
+}
+
+TEST(PropertyCollectionClassTest, ConcurrentReadersAndWritersSeeConsistentSnapshots) {
+  PropertyCollectionClass holder;
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) {
+      holder.SetProperty(K<1>{});
+      holder.SetProperty(std::make_shared<Derived>(i));
+      holder.SetProperty(K<2>{});
+      holder.RemoveProperty<K<1>>();
+      holder.RemoveProperty<std::shared_ptr<Derived>>();
+      holder.RemoveProperty<K<2>>();
+    }
+    stop = true;
+  });
+  size_t seen = 0;
+  while (!stop) {
+    for (const auto& [key, value] : holder.PropertiesSnapshot()) {
+      if (value.Is<std::shared_ptr<Derived>>()) EXPECT_GE(value.As<std::shared_ptr<Derived>>()->Tag, 0);
+      ++seen;
+    }
+    auto d = holder.GetPropertyOfType<std::shared_ptr<Base>>();
+    if (d) EXPECT_GE(d->Tag, 0);
+  }
+  writer.join();
+  EXPECT_TRUE(holder.PropertiesSnapshot().empty());
+}
