@@ -92,7 +92,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Lexer& operator=(const Lexer&) = delete;
 
   // ITokenProvider
-  Tokens GetNextToken() override;
+  Tokens GetNextToken() override {
+    if (cachedText_) cachedText_.reset();
+    Tokens token = NextToken();
+    UpdateTokenPosition();
+    return token;
+  }
   const SemanticValueType& TokenValue() const override { return value_; }
   Text::Span TokenPosition() const override { return tokenPosition_; }
   std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
@@ -148,6 +153,9 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   SharedString Intern(std::u16string_view s) { return strings_.GetOrAdd(s); }
   void SetNameValue(std::u16string_view s) { value_.SetString(Intern(s)); }
   Tokens Identifier(Tokens kind);
+  Tokens LabelOrKeyword();
+  bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
+  int32_t SkipWhite(int32_t at) const;
   void SetDocBlock();
 
   // Actions with more than a line of work.
@@ -176,6 +184,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   void SetTextMemory(std::u16string_view piece) { value_.SetReadOnlyMemory_Char({owner_, piece}); }
 
   std::u16string_view text_;
+  std::u16string scan_;  // a copy of text_ for the scanner, ended by its 0
   std::shared_ptr<const void> owner_;
   int32_t pos_ = 0;
   int32_t tokenStart_ = 0;
