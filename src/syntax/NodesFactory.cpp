@@ -20,10 +20,6 @@ T* As(U* node) {
   if (auto* t = dynamic_cast<T*>(node)) return t;
   throw std::bad_cast();
 }
-template <class T>
-std::span<T* const> Typed(std::span<T* const> s) {
-  return s;
-}
 }  // namespace
 
 template <class T>
