@@ -136,7 +136,7 @@ constexpr bool IsLabelStartChar(char16_t c) {
 }  // namespace
 
 std::shared_ptr<IDocBlock> DefaultDocBlockFactory::CreateDocBlock(Text::Span span, std::u16string_view text) {
-  return std::make_shared<PHPDocBlock>(span, std::u16string(text));
+  return std::make_shared<PHPDocBlock>(span, text);
 }
 
 DefaultDocBlockFactory& DefaultDocBlockFactory::Instance() {
@@ -156,8 +156,12 @@ bool DigitsEnumerator::MoveNext() {
 Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
              LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift,
              LexicalStates initialState, std::shared_ptr<const void> owner)
+    : Lexer(text, encoding, errors, features, docBlockFactory, positionShift, initialState, std::move(owner), false) {}
+
+Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
+             LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift,
+             LexicalStates initialState, std::shared_ptr<const void> owner, bool terminated)
     : text_(text),
-      scan_(text),
       owner_(std::move(owner)),
       state_(initialState),
       features_(features),
@@ -165,6 +169,7 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
       encoding_(encoding ? encoding : &Text::Encoding::UTF8()),
       errors_(errors ? errors : &emptySink_),
       docBlockFactory_(docBlockFactory ? docBlockFactory : &DefaultDocBlockFactory::Instance()) {
+  SetScanText(text, terminated);
   stack_.reserve(20);
   escapeProcessor_ = [this](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
     return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, runningPosition_, errors_,
@@ -182,9 +187,9 @@ const SharedString& Lexer::TokenText() {
   return cachedText_;
 }
 
-void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner) {
+void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated) {
   text_ = text;
-  scan_.assign(text);
+  SetScanText(text, terminated);
   owner_ = std::move(owner);
   pos_ = tokenStart_ = chunkStart_ = tokenEnd_ = 0;
   runningPosition_ = 0;

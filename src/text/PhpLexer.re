@@ -52,7 +52,7 @@ int32_t Lexer::MatchLabelLine(int32_t from) const {
 Tokens Lexer::NextToken() {
   // The scan reads a copy of the text that ends with a 0 sentinel, so that only a 0
   // needs a check for the end of the input.
-  const char16_t* const base = scan_.data();
+  const char16_t* const base = scan_;
   const char16_t* const lim = base + text_.size();
   const int32_t size = static_cast<int32_t>(text_.size());
   tokenStart_ = chunkStart_ = tokenEnd_ = pos_;
@@ -401,7 +401,7 @@ Tokens Lexer::NextToken() {
       // ------------------------------------------------------ ST_DOC_COMMENT
       <ST_DOC_COMMENT> "*/" {
         ACCEPT();
-        PopState();
+        PopOrScript();
         SetDocBlock();
         return Tokens::T_DOC_COMMENT;
       }
@@ -416,7 +416,7 @@ Tokens Lexer::NextToken() {
       // ---------------------------------------------------------- ST_COMMENT
       <ST_COMMENT> "*/" {
         ACCEPT();
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_COMMENT> [^*]+ | "*" { MORE() }
@@ -427,12 +427,12 @@ Tokens Lexer::NextToken() {
       <ST_ONE_LINE_COMMENT> "?>" {
         ACCEPT();
         GiveBack(2);
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_ONE_LINE_COMMENT> NEWLINE {
         ACCEPT();
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_ONE_LINE_COMMENT> [^\r\n?]+ | "?" { MORE() }
