@@ -15,6 +15,8 @@ packages=(
 if [ "$mode" = test ]; then
   # Real PHP and a real code base to check the lexer and parser against; Node.js for the LSP client test.
   packages+=(php-cli wordpress nodejs npm)
+  # Bison regenerates the parse tables, so that a test can check the committed ones.
+  packages+=(bison)
 fi
 
 missing=()

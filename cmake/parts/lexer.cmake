@@ -1,0 +1,16 @@
+# The PHP lexer's scanner is generated from its rule file by re2c (UCS-2 code
+# units, start conditions) into the build directory.
+find_program(RE2C_EXECUTABLE re2c REQUIRED)
+set(QUILLON_LEXER_GEN_DIR ${CMAKE_BINARY_DIR}/generated/lexer)
+add_custom_command(
+  OUTPUT ${QUILLON_LEXER_GEN_DIR}/PhpLexer.cpp ${QUILLON_LEXER_GEN_DIR}/PhpLexerConditions.h
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLON_LEXER_GEN_DIR}
+  COMMAND ${RE2C_EXECUTABLE} -W -c -w --no-generation-date
+          -t ${QUILLON_LEXER_GEN_DIR}/PhpLexerConditions.h
+          -o ${QUILLON_LEXER_GEN_DIR}/PhpLexer.cpp
+          ${CMAKE_SOURCE_DIR}/src/text/PhpLexer.re
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/text/PhpLexer.re
+  COMMENT "Generating the PHP scanner with re2c"
+  VERBATIM)
+target_sources(quillon PRIVATE ${QUILLON_LEXER_GEN_DIR}/PhpLexer.cpp)
+target_include_directories(quillon PRIVATE ${QUILLON_LEXER_GEN_DIR})

@@ -1,0 +1,599 @@
+#include "text/Lexer.h"
+
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace Quillon::PHP::Syntax {
+
+namespace {
+
+constexpr bool IsWhiteSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0xA0;
+}
+
+// The characters after the last white-space character (all of them when there is none).
+std::u16string_view LastWord(std::u16string_view text) {
+  size_t i = text.size();
+  while (i > 0 && !IsWhiteSpace(text[i - 1])) --i;
+  return text.substr(i);
+}
+
+// The keyword token of a label's lower-cased ASCII text, or T_STRING.
+Tokens KeywordToken(const char* w, size_t n) {
+  switch (n) {
+    case 2:
+      if (std::memcmp(w, "as", 2) == 0) return Tokens::T_AS;
+      if (std::memcmp(w, "do", 2) == 0) return Tokens::T_DO;
+      if (std::memcmp(w, "fn", 2) == 0) return Tokens::T_FN;
+      if (std::memcmp(w, "if", 2) == 0) return Tokens::T_IF;
+      if (std::memcmp(w, "or", 2) == 0) return Tokens::T_LOGICAL_OR;
+      break;
+    case 3:
+      if (std::memcmp(w, "and", 3) == 0) return Tokens::T_LOGICAL_AND;
+      if (std::memcmp(w, "die", 3) == 0) return Tokens::T_EXIT;
+      if (std::memcmp(w, "for", 3) == 0) return Tokens::T_FOR;
+      if (std::memcmp(w, "new", 3) == 0) return Tokens::T_NEW;
+      if (std::memcmp(w, "try", 3) == 0) return Tokens::T_TRY;
+      if (std::memcmp(w, "use", 3) == 0) return Tokens::T_USE;
+      if (std::memcmp(w, "var", 3) == 0) return Tokens::T_VAR;
+      if (std::memcmp(w, "xor", 3) == 0) return Tokens::T_LOGICAL_XOR;
+      break;
+    case 4:
+      if (std::memcmp(w, "case", 4) == 0) return Tokens::T_CASE;
+      if (std::memcmp(w, "echo", 4) == 0) return Tokens::T_ECHO;
+      if (std::memcmp(w, "else", 4) == 0) return Tokens::T_ELSE;
+      if (std::memcmp(w, "eval", 4) == 0) return Tokens::T_EVAL;
+      if (std::memcmp(w, "exit", 4) == 0) return Tokens::T_EXIT;
+      if (std::memcmp(w, "goto", 4) == 0) return Tokens::T_GOTO;
+      if (std::memcmp(w, "list", 4) == 0) return Tokens::T_LIST;
+      break;
+    case 5:
+      if (std::memcmp(w, "array", 5) == 0) return Tokens::T_ARRAY;
+      if (std::memcmp(w, "break", 5) == 0) return Tokens::T_BREAK;
+      if (std::memcmp(w, "catch", 5) == 0) return Tokens::T_CATCH;
+      if (std::memcmp(w, "class", 5) == 0) return Tokens::T_CLASS;
+      if (std::memcmp(w, "clone", 5) == 0) return Tokens::T_CLONE;
+      if (std::memcmp(w, "const", 5) == 0) return Tokens::T_CONST;
+      if (std::memcmp(w, "empty", 5) == 0) return Tokens::T_EMPTY;
+      if (std::memcmp(w, "endif", 5) == 0) return Tokens::T_ENDIF;
+      if (std::memcmp(w, "final", 5) == 0) return Tokens::T_FINAL;
+      if (std::memcmp(w, "isset", 5) == 0) return Tokens::T_ISSET;
+      if (std::memcmp(w, "match", 5) == 0) return Tokens::T_MATCH;
+      if (std::memcmp(w, "print", 5) == 0) return Tokens::T_PRINT;
+      if (std::memcmp(w, "throw", 5) == 0) return Tokens::T_THROW;
+      if (std::memcmp(w, "trait", 5) == 0) return Tokens::T_TRAIT;
+      if (std::memcmp(w, "unset", 5) == 0) return Tokens::T_UNSET;
+      if (std::memcmp(w, "while", 5) == 0) return Tokens::T_WHILE;
+      if (std::memcmp(w, "yield", 5) == 0) return Tokens::T_YIELD;
+      break;
+    case 6:
+      if (std::memcmp(w, "elseif", 6) == 0) return Tokens::T_ELSEIF;
+      if (std::memcmp(w, "endfor", 6) == 0) return Tokens::T_ENDFOR;
+      if (std::memcmp(w, "global", 6) == 0) return Tokens::T_GLOBAL;
+      if (std::memcmp(w, "public", 6) == 0) return Tokens::T_PUBLIC;
+      if (std::memcmp(w, "return", 6) == 0) return Tokens::T_RETURN;
+      if (std::memcmp(w, "static", 6) == 0) return Tokens::T_STATIC;
+      if (std::memcmp(w, "switch", 6) == 0) return Tokens::T_SWITCH;
+      break;
+    case 7:
+      if (std::memcmp(w, "__dir__", 7) == 0) return Tokens::T_DIR;
+      if (std::memcmp(w, "declare", 7) == 0) return Tokens::T_DECLARE;
+      if (std::memcmp(w, "default", 7) == 0) return Tokens::T_DEFAULT;
+      if (std::memcmp(w, "extends", 7) == 0) return Tokens::T_EXTENDS;
+      if (std::memcmp(w, "finally", 7) == 0) return Tokens::T_FINALLY;
+      if (std::memcmp(w, "foreach", 7) == 0) return Tokens::T_FOREACH;
+      if (std::memcmp(w, "include", 7) == 0) return Tokens::T_INCLUDE;
+      if (std::memcmp(w, "private", 7) == 0) return Tokens::T_PRIVATE;
+      if (std::memcmp(w, "require", 7) == 0) return Tokens::T_REQUIRE;
+      break;
+    case 8:
+      if (std::memcmp(w, "__file__", 8) == 0) return Tokens::T_FILE;
+      if (std::memcmp(w, "__line__", 8) == 0) return Tokens::T_LINE;
+      if (std::memcmp(w, "abstract", 8) == 0) return Tokens::T_ABSTRACT;
+      if (std::memcmp(w, "callable", 8) == 0) return Tokens::T_CALLABLE;
+      if (std::memcmp(w, "continue", 8) == 0) return Tokens::T_CONTINUE;
+      if (std::memcmp(w, "endwhile", 8) == 0) return Tokens::T_ENDWHILE;
+      if (std::memcmp(w, "function", 8) == 0) return Tokens::T_FUNCTION;
+      if (std::memcmp(w, "readonly", 8) == 0) return Tokens::T_READONLY;
+      break;
+    case 9:
+      if (std::memcmp(w, "__class__", 9) == 0) return Tokens::T_CLASS_C;
+      if (std::memcmp(w, "__trait__", 9) == 0) return Tokens::T_TRAIT_C;
+      if (std::memcmp(w, "endswitch", 9) == 0) return Tokens::T_ENDSWITCH;
+      if (std::memcmp(w, "insteadof", 9) == 0) return Tokens::T_INSTEADOF;
+      if (std::memcmp(w, "interface", 9) == 0) return Tokens::T_INTERFACE;
+      if (std::memcmp(w, "namespace", 9) == 0) return Tokens::T_NAMESPACE;
+      if (std::memcmp(w, "protected", 9) == 0) return Tokens::T_PROTECTED;
+      break;
+    case 10:
+      if (std::memcmp(w, "__method__", 10) == 0) return Tokens::T_METHOD_C;
+      if (std::memcmp(w, "enddeclare", 10) == 0) return Tokens::T_ENDDECLARE;
+      if (std::memcmp(w, "endforeach", 10) == 0) return Tokens::T_ENDFOREACH;
+      if (std::memcmp(w, "implements", 10) == 0) return Tokens::T_IMPLEMENTS;
+      if (std::memcmp(w, "instanceof", 10) == 0) return Tokens::T_INSTANCEOF;
+      break;
+    case 12:
+      if (std::memcmp(w, "__function__", 12) == 0) return Tokens::T_FUNC_C;
+      if (std::memcmp(w, "__property__", 12) == 0) return Tokens::T_PROPERTY_C;
+      if (std::memcmp(w, "include_once", 12) == 0) return Tokens::T_INCLUDE_ONCE;
+      if (std::memcmp(w, "require_once", 12) == 0) return Tokens::T_REQUIRE_ONCE;
+      break;
+    case 13:
+      if (std::memcmp(w, "__namespace__", 13) == 0) return Tokens::T_NS_C;
+      break;
+  }
+  return Tokens::T_STRING;
+}
+
+constexpr bool IsLabelStartChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
+}
+
+}  // namespace
+
+std::shared_ptr<IDocBlock> DefaultDocBlockFactory::CreateDocBlock(Text::Span span, std::u16string_view text) {
+  return std::make_shared<PHPDocBlock>(span, text);
+}
+
+DefaultDocBlockFactory& DefaultDocBlockFactory::Instance() {
+  static DefaultDocBlockFactory instance;
+  return instance;
+}
+
+bool DigitsEnumerator::MoveNext() {
+  while (Index < static_cast<int32_t>(Chars.size()) && Chars[Index] == u'_') ++Index;
+  if (Index >= static_cast<int32_t>(Chars.size())) return false;
+  Current = Convert::AlphaNumericToDigit(Chars[Index++]);
+  return Current < Radix;
+}
+
+// ----------------------------------------------------------------- lifecycle
+
+Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
+             LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift,
+             LexicalStates initialState, std::shared_ptr<const void> owner)
+    : Lexer(text, encoding, errors, features, docBlockFactory, positionShift, initialState, std::move(owner), false) {}
+
+Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
+             LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift,
+             LexicalStates initialState, std::shared_ptr<const void> owner, bool terminated)
+    : text_(text),
+      owner_(std::move(owner)),
+      state_(initialState),
+      features_(features),
+      runningPosition_(positionShift),
+      encoding_(encoding ? encoding : &Text::Encoding::UTF8()),
+      errors_(errors ? errors : &emptySink_),
+      docBlockFactory_(docBlockFactory ? docBlockFactory : &DefaultDocBlockFactory::Instance()) {
+  SetScanText(text, terminated);
+  stack_.reserve(20);
+  escapeProcessor_ = [this](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
+    return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, runningPosition_, errors_,
+                                                          state_ == LS::ST_IN_SHELL,
+                                                          HasFeatures(features_, LanguageFeatures::Php70Set));
+  };
+}
+
+void Lexer::ReportError(std::span<const std::u16string> expected) {
+  Errors::ErrorSinkExtensions::SyntaxError(*errors_, TokenTextSpan(), tokenPosition_, expected);
+}
+
+const SharedString& Lexer::TokenText() {
+  if (!cachedText_) cachedText_ = Intern(Token());
+  return cachedText_;
+}
+
+void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated) {
+  text_ = text;
+  SetScanText(text, terminated);
+  owner_ = std::move(owner);
+  pos_ = tokenStart_ = chunkStart_ = tokenEnd_ = 0;
+  runningPosition_ = 0;
+  tokenStartFixed_ = false;
+  bPrefix_ = false;
+  atLineStart_ = true;
+  state_ = LS::INITIAL;
+  cachedText_.reset();
+}
+
+void Lexer::RestoreCompressedState(const CompressedState& state) {
+  hereDocValue_ = state.HereDocValue ? state.HereDocValue->Clone() : nullptr;
+  state_ = static_cast<LS>(state.LexicalState);
+  docBlock_ = state.DocBlock;
+  stack_.assign(state.StateStack.rbegin(), state.StateStack.rend());
+}
+
+void Lexer::Dispose() {
+  cachedText_.reset();
+  strings_.Clear();
+}
+
+Lexer::CompressedState::CompressedState(const Lexer& lexer)
+    : HereDocValue(lexer.hereDocValue_ ? lexer.hereDocValue_->Clone() : nullptr),
+      StateStack(lexer.stack_.rbegin(), lexer.stack_.rend()),
+      DocBlock(lexer.docBlock_),
+      LexicalState(static_cast<int32_t>(lexer.state_)) {}
+
+int32_t Lexer::CompressedState::GetHashCode() const {
+  uint32_t h = HereDocValue ? static_cast<uint32_t>(HereDocValue->GetHashCode()) : 36774727u;
+  for (size_t i = 0; i < StateStack.size(); ++i) h ^= static_cast<uint32_t>(StateStack[i]) << (i % 32);
+  return static_cast<int32_t>(h ^ (static_cast<uint32_t>(LexicalState) << 7));
+}
+
+bool Lexer::CompressedState::operator==(const CompressedState& other) const {
+  bool sameHereDoc = HereDocValue ? HereDocValue->Equals(other.HereDocValue.get()) : !other.HereDocValue;
+  return sameHereDoc && LexicalState == other.LexicalState && StateStack == other.StateStack && DocBlock == other.DocBlock;
+}
+
+// ------------------------------------------------------------ small actions
+
+bool Lexer::PopState() {
+  if (stack_.empty()) return false;
+  state_ = static_cast<LS>(stack_.back());
+  stack_.pop_back();
+  return true;
+}
+
+Tokens Lexer::Identifier(Tokens kind) {
+  value_.SetKind(static_cast<int32_t>(kind));
+  value_.SetString(Intern(Token()));
+  return kind;
+}
+
+void Lexer::SetDocBlock() {
+  docBlock_ = docBlockFactory_->CreateDocBlock(Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_), Token());
+}
+
+bool Lexer::ProcessPreOpenTag() {
+  std::u16string_view token = Token();
+  size_t i = token.rfind(u'<');
+  if (i == 0 || i == std::u16string_view::npos) return false;
+  Accept(tokenStart_ + static_cast<int32_t>(i));
+  value_.SetString(std::make_shared<const std::u16string>(Token()));
+  return true;
+}
+
+Tokens Lexer::ProcessEof(Tokens kind) {
+  if (tokenEnd_ == tokenStart_) return Tokens::END;
+  if (kind == Tokens::T_ENCAPSED_AND_WHITESPACE) {
+    SetTextMemory(Token());
+  } else {
+    value_.SetString(std::make_shared<const std::u16string>(Token()));
+  }
+  return kind;
+}
+
+// ----------------------------------------------------------------- keywords
+
+bool Lexer::MatchesIgnoreCase(int32_t at, std::string_view word) const {
+  if (at < 0 || static_cast<size_t>(at) + word.size() > text_.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char16_t c = text_[at + i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c != static_cast<unsigned char>(word[i])) return false;
+  }
+  return true;
+}
+
+int32_t Lexer::SkipWhite(int32_t at) const {
+  const int32_t n = static_cast<int32_t>(text_.size());
+  while (at < n && (text_[at] == u' ' || text_[at] == u'\t' || text_[at] == u'\n' || text_[at] == u'\r')) ++at;
+  return at;
+}
+
+// A label in code: a keyword (letters of any case) when no longer label matches, or
+// a name. The keywords that take more than their own letters look ahead here:
+// "yield" white "from", "public(set)" and its kin, and "enum", which is a keyword
+// only before a name that is not "extends" or "implements" (or before the end).
+Tokens Lexer::LabelOrKeyword() {
+  std::u16string_view label = Token();
+  const size_t n = label.size();
+  if (n < 2 || n > 15) {
+    SetNameValue(label);
+    return Tokens::T_STRING;
+  }
+  char w[16];
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = label[i];
+    if (c >= 128) {
+      SetNameValue(label);
+      return Tokens::T_STRING;
+    }
+    w[i] = static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+  }
+  Tokens kind = KeywordToken(w, n);
+  switch (kind) {
+    case Tokens::T_STRING:
+      if (n == 15 && std::memcmp(w, "__halt_compiler", 15) == 0) {
+        Push();
+        state_ = LS::ST_HALT_COMPILER1;
+        return Identifier(Tokens::T_HALT_COMPILER);
+      }
+      if (n == 4 && std::memcmp(w, "enum", 4) == 0) {
+        int32_t next = SkipWhite(pos_);
+        if (next > pos_ && !MatchesIgnoreCase(next, "extends") && !MatchesIgnoreCase(next, "implements") &&
+            (next == static_cast<int32_t>(text_.size()) || IsLabelStartChar(text_[next])))
+          return Identifier(Tokens::T_ENUM);
+      }
+      SetNameValue(label);
+      return Tokens::T_STRING;
+    case Tokens::T_YIELD: {
+      int32_t next = SkipWhite(pos_);
+      if (next > pos_ && MatchesIgnoreCase(next, "from")) {
+        Accept(next + 4);
+        return Identifier(Tokens::T_YIELD_FROM);
+      }
+      break;
+    }
+    case Tokens::T_PUBLIC:
+    case Tokens::T_PROTECTED:
+    case Tokens::T_PRIVATE:
+      if (MatchesIgnoreCase(pos_, "(set)")) {
+        Accept(pos_ + 5);
+        kind = kind == Tokens::T_PUBLIC      ? Tokens::T_PUBLIC_SET
+               : kind == Tokens::T_PROTECTED ? Tokens::T_PROTECTED_SET
+                                             : Tokens::T_PRIVATE_SET;
+      }
+      break;
+    default:
+      break;
+  }
+  return Identifier(kind);
+}
+
+// ------------------------------------------------------------------ numbers
+
+Tokens Lexer::GetTokenAsDecimalNumber(int32_t skip, int32_t base) {
+  DigitsEnumerator digits{Token().substr(static_cast<size_t>(skip)), 0, base, 0};
+  int64_t value = 0;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  while (digits.MoveNext()) {
+    int64_t d = digits.Current;
+    if (value > (kMax - d) / base) {
+      double x = static_cast<double>(value) * base + static_cast<double>(d);
+      while (digits.MoveNext()) x = x * base + digits.Current;
+      value_.SetDouble(x);
+      return Tokens::T_DNUMBER;
+    }
+    value = value * base + d;
+  }
+  value_.SetLong(value);
+  return Tokens::T_LNUMBER;
+}
+
+double Lexer::GetTokenAsDouble(int32_t start) {
+  std::u16string_view token = Token().substr(static_cast<size_t>(start));
+  std::string text;
+  text.reserve(token.size());
+  for (char16_t c : token) {
+    if (c == u'_') continue;
+    text.push_back(c < 128 ? static_cast<char>(c) : '?');
+  }
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // Either beyond the range (infinity) or below the smallest denormal (zero).
+    value = std::strtod(text.c_str(), nullptr);
+  } else if (ec != std::errc() || end != text.data() + text.size()) {
+    throw Platform::ArgumentException("Input string was not in a correct format.", "text");
+  }
+  if (std::isinf(value)) {
+    value = !text.empty() && text[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                            : std::numeric_limits<double>::infinity();
+    std::u16string arg(Token());
+    errors_->Error(CurrentTokenSpan(), Errors::Warnings::TooBigDouble, std::span<const std::u16string>(&arg, 1));
+  }
+  return value;
+}
+
+Tokens Lexer::ProcessNumber(int32_t skip, int32_t base) {
+  Tokens token = GetTokenAsDecimalNumber(skip, base);
+  if (token == Tokens::T_DNUMBER) {
+    std::u16string arg(Token());
+    errors_->Error(CurrentTokenSpan(), Errors::Warnings::TooBigIntegerConversion, std::span<const std::u16string>(&arg, 1));
+  }
+  return token;
+}
+
+Tokens Lexer::ProcessDecimalNumber() {
+  // A leading zero is the old octal form.
+  return Token()[0] == u'0' ? ProcessNumber(1, 8) : ProcessNumber(0, 10);
+}
+
+Tokens Lexer::ProcessVariableOffsetNumber() {
+  if (GetTokenAsDecimalNumber(0, 10) == Tokens::T_DNUMBER) {
+    double d = value_.Double();
+    value_.SetLong(d >= 9223372036854775807.0 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(d));
+    value_.SetString(TokenText());
+  }
+  return Tokens::T_NUM_STRING;
+}
+
+// ------------------------------------------------------------------ strings
+
+namespace {
+
+// The body between the quotes of a literal token (a b prefix dropped), decoded.
+ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote,
+                            const PhpStringSyntax::ProcessStringDelegate& processor, const Text::Encoding* encoding,
+                            TokenStringCache* table) {
+  if (text.empty()) return ObjectRef::FromString(TokenStringCache::Empty());
+  size_t start = 0;
+  bool prefixed = false;
+  if (bPrefix && (text[0] == u'b' || text[0] == u'B')) {
+    start = 1;
+    prefixed = true;
+  }
+  std::u16string_view body;
+  if (text.size() - start >= 2 && text[start] == quote && text.back() == quote) {
+    body = text.substr(start + 1, text.size() - start - 2);
+  } else {
+    body = text;
+    prefixed = false;
+  }
+  return PhpStringSyntax::ProcessStringText(body, processor, prefixed, encoding, table);
+}
+
+const PhpStringSyntax::ProcessStringDelegate& SingleQuoteProcessor() {
+  static const PhpStringSyntax::ProcessStringDelegate processor = &PhpStringSyntax::ProcessSingleQuotedEscape;
+  return processor;
+}
+
+}  // namespace
+
+Tokens Lexer::ProcessSingleQuotedString() {
+  ObjectRef decoded = QuotedStringValue(Token(), bPrefix_, u'\'', SingleQuoteProcessor(), encoding_, &strings_);
+  bPrefix_ = false;
+  value_.SetKind(39);
+  value_.SetObject(std::move(decoded));
+  return Tokens::T_CONSTANT_ENCAPSED_STRING;
+}
+
+Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {
+  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, &strings_);
+  value_.SetKind(34);
+  value_.SetObject(std::move(decoded));
+  return Tokens::T_CONSTANT_ENCAPSED_STRING;
+}
+
+bool Lexer::ProcessString(int32_t back, Tokens& out) {
+  std::u16string_view body = Token();
+  int32_t prefixLength = 1;
+  if (bPrefix_ && !body.empty() && (body[0] == u'b' || body[0] == u'B')) {
+    body.remove_prefix(1);
+    prefixLength = 2;
+  }
+  bool result;
+  if (back == 1 && body.size() > 1 && body.front() == u'"' && body.back() == u'"') {
+    // The whole string had no interpolation.
+    out = ProcessDoubleQuotedString(body);
+    state_ = LS::ST_IN_SCRIPTING;
+    result = true;
+  } else if (body.size() <= 1 || body.front() != u'"') {
+    result = ProcessText(back, LS::ST_IN_STRING, u'"', out);
+  } else {
+    // The opening quote alone; the text after it is scanned again.
+    Accept(tokenStart_ + prefixLength);
+    out = Tokens::T_DOUBLE_QUOTES;
+    result = true;
+  }
+  bPrefix_ = false;
+  return result;
+}
+
+bool Lexer::ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out) {
+  GiveBack(back);
+  atLineStart_ = false;
+  out = Tokens::T_ENCAPSED_AND_WHITESPACE;
+  Push();
+  state_ = newState;
+  if (tokenEnd_ - tokenStart_ <= 0) {
+    More();
+    return false;
+  }
+  std::u16string_view piece = ProcessEscapedStringEnding(Token(), quote);
+  SetTextMemory(piece);
+  return true;
+}
+
+std::u16string_view Lexer::ProcessEscapedStringEnding(std::u16string_view piece, char16_t end) {
+  if (piece.size() >= 2 && piece.back() == end && (piece[piece.size() - 2] == u'$' || piece[piece.size() - 2] == u'{')) {
+    piece.remove_suffix(1);
+    GiveBack(1);
+  }
+  return piece;
+}
+
+Tokens Lexer::ProcessStringEOF() {
+  std::u16string_view token = Token();
+  size_t quote = bPrefix_ && token.size() > 1 && (token[0] == u'b' || token[0] == u'B') ? 1 : 0;
+  if (token.size() > quote + 1 && token[quote] == u'"') {
+    Accept(tokenStart_ + static_cast<int32_t>(quote) + 1);
+    bPrefix_ = false;
+    return Tokens::T_DOUBLE_QUOTES;
+  }
+  SetTextMemory(ProcessEscapedStringEnding(token, u'"'));
+  return Tokens::T_ENCAPSED_AND_WHITESPACE;
+}
+
+// ----------------------------------------------------------- heredoc, nowdoc
+
+Tokens Lexer::StartHeredoc() {
+  std::u16string_view token = Token();
+  size_t i = (token[0] == u'b' || token[0] == u'B') ? 4 : 3;
+  while (token[i] == u' ' || token[i] == u'\t') ++i;
+  int32_t quote = 0;
+  if (token[i] == u'\'' || token[i] == u'"') quote = token[i++];
+  size_t labelStart = i;
+  size_t labelEnd = token.size();
+  while (labelEnd > labelStart && (token[labelEnd - 1] == u'\n' || token[labelEnd - 1] == u'\r')) --labelEnd;
+  if (quote != 0) --labelEnd;
+  std::u16string_view label = token.substr(labelStart, labelEnd - labelStart);
+  state_ = quote == u'\'' ? LS::ST_NOWDOC : LS::ST_HEREDOC;
+  hereDocValue_ = std::make_shared<const HereDocTokenValue>(*Intern(label));
+  value_.SetKind(quote);
+  value_.SetHereDocValue(hereDocValue_);
+  return Tokens::T_START_HEREDOC;
+}
+
+bool Lexer::VerifyEndLabel(std::u16string_view tokenText, const HereDocTokenValue* label) {
+  if (label == nullptr) return false;
+  return LastWord(tokenText).starts_with(label->Label());
+}
+
+std::u16string_view Lexer::TrimNowDocEnd(std::u16string_view text, std::u16string_view) {
+  while (!text.empty() && (IsWhiteSpace(text.back()) || text.back() == u';')) text.remove_suffix(1);
+  text.remove_suffix(LastWord(text).size());
+  return text;
+}
+
+std::u16string_view Lexer::ResolveHeredocIndentation(std::u16string_view& piece) {
+  size_t end = piece.size();
+  size_t i = end;
+  while (i > 0 && (piece[i - 1] == u' ' || piece[i - 1] == u'\t')) --i;
+  std::u16string_view indentation = piece.substr(i);
+  piece = piece.substr(0, i);
+  if (!piece.empty() && piece.back() == u'\n') piece.remove_suffix(1);
+  if (!piece.empty() && piece.back() == u'\r') piece.remove_suffix(1);
+  return indentation;
+}
+
+bool Lexer::ProcessEndNowDoc() {
+  std::u16string_view piece = TrimNowDocEnd(Token(), hereDocValue_->Label());
+  pos_ = tokenEnd_ = tokenStart_ + static_cast<int32_t>(piece.size());
+  atLineStart_ = false;
+  std::u16string_view indentation = ResolveHeredocIndentation(piece);
+  SetTextMemory(piece);
+  hereDocValue_ = HereDocTokenValue::WithIndentation(hereDocValue_, indentation);
+  return !piece.empty();
+}
+
+int32_t Lexer::LabelTrailLength() const {
+  std::u16string_view token = Token();
+  int32_t n = 0;
+  for (size_t i = token.size(); i > 0 && (IsWhiteSpace(token[i - 1]) || token[i - 1] == u';'); --i) ++n;
+  return n;
+}
+
+Tokens Lexer::ClosingLabel() {
+  state_ = LS::ST_IN_SCRIPTING;
+  if (!hereDocValue_) throw Platform::InvalidOperationException("Expected '_hereDocValue' to be set.");
+  std::u16string_view label = Token();
+  size_t i = 0;
+  while (i < label.size() && IsWhiteSpace(label[i])) ++i;
+  label.remove_prefix(i);
+  if (label != hereDocValue_->Label()) {
+    std::u16string arg = u"Incorrect heredoc end label: ";
+    arg.append(label);
+    errors_->Error(tokenPosition_, Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&arg, 1));
+  }
+  GiveBack(LabelTrailLength());
+  value_.SetHereDocValue(hereDocValue_);
+  return Tokens::T_END_HEREDOC;
+}
+
+}  // namespace Quillon::PHP::Syntax

@@ -1,0 +1,256 @@
+#pragma once
+// The PHP lexer: a scanner generated from the rules in PhpLexer.re finds, in the
+// current lexical state, the longest match (the first rule on equal length), and
+// the rule's action decides the token, the state change and the token's value.
+// Tokens may be built from several matches ("more"); the state that makes a
+// line's tokens depend on earlier lines can be saved at a line end and restored.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/ErrorSink.h"
+#include "parser/ITokenProvider.h"
+#include "syntax/DocBlock.h"
+#include "text/HereDocTokenValue.h"
+#include "text/LanguageFeatures.h"
+#include "text/PhpStringSyntax.h"
+#include "text/SemanticValueType.h"
+#include "text/Span.h"
+#include "text/TokenStringCache.h"
+#include "text/Tokens.h"
+
+namespace Quillon::PHP::Syntax {
+
+// The doc-block factory a lexer uses when its creator gives none.
+class DefaultDocBlockFactory final : public IDocBlockFactory {
+ public:
+  std::shared_ptr<IDocBlock> CreateDocBlock(Text::Span span, std::u16string_view text) override;
+  static DefaultDocBlockFactory& Instance();
+};
+
+// Digit values of a number literal, underscores passed over; stops at the first
+// character that is no digit of the radix.
+struct DigitsEnumerator {
+  std::u16string_view Chars;
+  int32_t Index = 0;
+  int32_t Radix = 10;
+  int32_t Current = 0;
+  bool MoveNext();
+};
+
+
+class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
+ public:
+  enum class LexicalStates : int32_t {
+    INITIAL = 0,
+    ST_IN_SCRIPTING = 1,
+    ST_DOUBLE_QUOTES = 2,
+    ST_SINGLE_QUOTES = 3,
+    ST_BACKQUOTE = 4,
+    ST_HEREDOC = 5,
+    ST_NEWDOC = 6,
+    ST_LOOKING_FOR_PROPERTY = 7,
+    ST_LOOKING_FOR_VARNAME = 8,
+    ST_DOC_COMMENT = 9,
+    ST_COMMENT = 10,
+    ST_ONE_LINE_COMMENT = 11,
+    ST_VAR_OFFSET = 12,
+    ST_END_HEREDOC = 13,
+    ST_NOWDOC = 14,
+    ST_HALT_COMPILER1 = 15,
+    ST_HALT_COMPILER2 = 16,
+    ST_HALT_COMPILER3 = 17,
+    ST_IN_STRING = 18,
+    ST_IN_SHELL = 19,
+    ST_IN_HEREDOC = 20,
+  };
+
+  // The lexer's state at a line end: what makes later lines' tokens depend on
+  // earlier ones.
+  struct CompressedState {
+    std::shared_ptr<const HereDocTokenValue> HereDocValue;  // a clone, or none
+    std::vector<int32_t> StateStack;                         // the top of the stack first
+    std::shared_ptr<IDocBlock> DocBlock;                     // shared, not cloned
+    int32_t LexicalState = 0;
+
+    CompressedState() = default;
+    explicit CompressedState(const Lexer& lexer);
+    int32_t GetHashCode() const;
+    bool operator==(const CompressedState& other) const;
+  };
+
+  // text: the characters to scan; they must stay alive while the lexer and the
+  // text views of its token values are used (owner may keep them alive).
+  explicit Lexer(std::u16string_view text, const Text::Encoding* encoding = nullptr,
+                 Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
+                 IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
+                 LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr);
+  // The same over a whole string, which needs no copy for the scanner.
+  explicit Lexer(const std::u16string& text, const Text::Encoding* encoding = nullptr,
+                 Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
+                 IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
+                 LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr)
+      : Lexer(std::u16string_view(text), encoding, errors, features, docBlockFactory, positionShift, initialState,
+              std::move(owner), true) {}
+  // And over a 0-terminated text (a literal, say).
+  explicit Lexer(const char16_t* text, const Text::Encoding* encoding = nullptr,
+                 Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
+                 IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
+                 LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr)
+      : Lexer(std::u16string_view(text), encoding, errors, features, docBlockFactory, positionShift, initialState,
+              std::move(owner), true) {}
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
+
+  // ITokenProvider
+  Tokens GetNextToken() override {
+    if (cachedText_) cachedText_.reset();
+    Tokens token = NextToken();
+    UpdateTokenPosition();
+    return token;
+  }
+  const SemanticValueType& TokenValue() const override { return value_; }
+  Text::Span TokenPosition() const override { return tokenPosition_; }
+  std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
+  TokenSourceSlice TokenSource() const override { return {owner_, TokenTextSpan()}; }
+  std::shared_ptr<IDocBlock> DocComment() const override { return docBlock_; }
+  void ReportError(std::span<const std::u16string> expected) override;
+
+  // The token's characters as a shared string, cached until the next token.
+  const SharedString& TokenText();
+  // The absolute span of the token being scanned (before the running position moves).
+  Text::Span CurrentTokenSpan() const { return Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_); }
+
+  LexicalStates CurrentLexicalState() const { return state_; }
+  // The top of the state stack, or -1 when it is empty.
+  int32_t PreviousLexicalState() const { return stack_.empty() ? -1 : stack_.back(); }
+  LanguageFeatures Features() const { return features_; }
+  bool AtLineStart() const { return atLineStart_; }
+  const std::shared_ptr<const HereDocTokenValue>& CurrentHereDocValue() const { return hereDocValue_; }
+
+  // Scans a new text from its start in INITIAL, keeping the state stack, the heredoc
+  // label and the pending doc block; the caller restores a saved state next.
+  void Reset(std::u16string_view text, std::shared_ptr<const void> owner = nullptr) { Reset(text, std::move(owner), false); }
+  void Reset(const std::u16string& text, std::shared_ptr<const void> owner = nullptr) {
+    Reset(std::u16string_view(text), std::move(owner), true);
+  }
+  void Reset(const char16_t* text, std::shared_ptr<const void> owner = nullptr) {
+    Reset(std::u16string_view(text), std::move(owner), true);
+  }
+  void RestoreCompressedState(const CompressedState& state);
+  // Forgets what the lexer holds onto between uses.
+  void Dispose();
+
+  // Conversions the actions use, public for their own sake.
+  Tokens GetTokenAsDecimalNumber(int32_t skip, int32_t base);
+  double GetTokenAsDouble(int32_t start);
+  static bool VerifyEndLabel(std::u16string_view tokenText, const HereDocTokenValue* label);
+  static std::u16string_view TrimNowDocEnd(std::u16string_view text, std::u16string_view label);
+  static std::u16string_view ResolveHeredocIndentation(std::u16string_view& piece);
+
+ private:
+  using LS = LexicalStates;
+
+  Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
+        LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift, LexicalStates initialState,
+        std::shared_ptr<const void> owner, bool terminated);
+  void Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated);
+
+  Tokens NextToken();
+  // Bookkeeping of one match that ended at `end`.
+  void Accept(int32_t end) {
+    pos_ = tokenEnd_ = end;
+    atLineStart_ = end > chunkStart_ && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r');
+  }
+  void GiveBack(int32_t n) { pos_ = tokenEnd_ = tokenEnd_ - n; }
+  void More() {
+    if (!tokenStartFixed_) {
+      tokenStart_ = chunkStart_;
+      tokenStartFixed_ = true;
+    }
+  }
+  void Push() { stack_.push_back(static_cast<int32_t>(state_)); }
+  bool PopState();
+  // A comment entered without a push (a lexer started inside one) ends in code.
+  void PopOrScript() {
+    if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
+  }
+  std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
+  SharedString Intern(std::u16string_view s) { return strings_.GetOrAdd(s); }
+  void SetNameValue(std::u16string_view s) { value_.SetString(Intern(s)); }
+  Tokens Identifier(Tokens kind);
+  Tokens LabelOrKeyword();
+  bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
+  int32_t SkipWhite(int32_t at) const;
+  void SetDocBlock();
+
+  // Actions with more than a line of work.
+  bool ProcessPreOpenTag();
+  Tokens ProcessEof(Tokens kind);
+  Tokens ProcessNumber(int32_t skip, int32_t base);
+  Tokens ProcessDecimalNumber();
+  Tokens ProcessVariableOffsetNumber();
+  Tokens ProcessSingleQuotedString();
+  Tokens ProcessDoubleQuotedString(std::u16string_view text);
+  bool ProcessString(int32_t back, Tokens& out);
+  bool ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out);
+  std::u16string_view ProcessEscapedStringEnding(std::u16string_view piece, char16_t end);
+  Tokens ProcessStringEOF();
+  Tokens StartHeredoc();
+  bool ProcessEndNowDoc();
+  Tokens ClosingLabel();
+  int32_t LabelTrailLength() const;
+  // At a line start in a heredoc or nowdoc body: blanks and a label from `from`;
+  // the end of the match or -1.
+  int32_t MatchLabelLine(int32_t from) const;
+  void UpdateTokenPosition() {
+    tokenPosition_ = Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_);
+    runningPosition_ += tokenEnd_ - tokenStart_;
+  }
+  void SetTextMemory(std::u16string_view piece) { value_.SetReadOnlyMemory_Char({owner_, piece}); }
+
+  std::u16string_view text_;
+  // What the scanner reads: text_ itself when a 0 follows it (a whole std::u16string),
+  // else a copy that ends with one.
+  std::u16string scanCopy_;
+  const char16_t* scan_ = nullptr;
+  void SetScanText(std::u16string_view text, bool terminated) {
+    if (terminated) {
+      scanCopy_.clear();
+      scan_ = text.data();
+    } else {
+      scanCopy_.assign(text);
+      scan_ = scanCopy_.data();
+    }
+  }
+  std::shared_ptr<const void> owner_;
+  int32_t pos_ = 0;
+  int32_t tokenStart_ = 0;
+  int32_t chunkStart_ = 0;
+  int32_t tokenEnd_ = 0;
+  bool tokenStartFixed_ = false;
+  bool atLineStart_ = false;
+  bool bPrefix_ = false;
+  LS state_;
+  std::vector<int32_t> stack_;
+  LanguageFeatures features_;
+  int32_t runningPosition_;
+  SemanticValueType value_;
+  Text::Span tokenPosition_;
+  SharedString cachedText_;
+  std::shared_ptr<const HereDocTokenValue> hereDocValue_;
+  std::shared_ptr<IDocBlock> docBlock_;
+  const Text::Encoding* encoding_;
+  Errors::EmptyErrorSink<Text::Span> emptySink_;
+  Errors::IErrorSink<Text::Span>* errors_;
+  IDocBlockFactory* docBlockFactory_;
+  TokenStringCache strings_;
+  PhpStringSyntax::ProcessStringDelegate escapeProcessor_;
+};
+
+using LexicalStates = Lexer::LexicalStates;
+
+}  // namespace Quillon::PHP::Syntax

@@ -1,0 +1,589 @@
+// The PHP lexer's rules. re2c turns this file into the scanner at build time
+// (cmake/parts/lexer.cmake); the generated file lives in the build directory.
+//
+// Conventions of the actions:
+//   ACCEPT       the match ends where the scanner stopped (longest match);
+//   More()       the token grows by this match and goes on with the next one;
+//   continue     no token yet: scan the next match in the (possibly new) state;
+//   Accept(n)    the match ends at n instead (characters after n are given back).
+// Rules anchored at a line start (the closing labels of heredoc and nowdoc) are
+// tried by hand before the scanner runs, see NextToken.
+#include "text/Lexer.h"
+
+#include "PhpLexerConditions.h"
+
+namespace Quillon::PHP::Syntax {
+
+namespace {
+
+constexpr bool IsLabelStart(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
+}
+constexpr bool IsLabelChar(char16_t c) { return IsLabelStart(c) || (c >= u'0' && c <= u'9'); }
+
+}  // namespace
+
+// The scanner's condition numbers are the lexical states.
+static_assert(yycINITIAL == 0 && yycST_IN_SCRIPTING == 1 && yycST_DOUBLE_QUOTES == 2 && yycST_SINGLE_QUOTES == 3 &&
+              yycST_BACKQUOTE == 4 && yycST_HEREDOC == 5 && yycST_NEWDOC == 6 && yycST_LOOKING_FOR_PROPERTY == 7 &&
+              yycST_LOOKING_FOR_VARNAME == 8 && yycST_DOC_COMMENT == 9 && yycST_COMMENT == 10 &&
+              yycST_ONE_LINE_COMMENT == 11 && yycST_VAR_OFFSET == 12 && yycST_END_HEREDOC == 13 &&
+              yycST_NOWDOC == 14 && yycST_HALT_COMPILER1 == 15 && yycST_HALT_COMPILER2 == 16 &&
+              yycST_HALT_COMPILER3 == 17 && yycST_IN_STRING == 18 && yycST_IN_SHELL == 19 && yycST_IN_HEREDOC == 20,
+              "scanner conditions must follow LexicalStates");
+
+int32_t Lexer::MatchLabelLine(int32_t from) const {
+  const int32_t n = static_cast<int32_t>(text_.size());
+  int32_t i = from;
+  while (i < n && (text_[i] == u' ' || text_[i] == u'\t')) ++i;
+  if (i >= n || !IsLabelStart(text_[i])) return -1;
+  ++i;
+  while (i < n && IsLabelChar(text_[i])) ++i;
+  return i;
+}
+
+#define ACCEPT() Accept(static_cast<int32_t>(cur - base))
+#define KEYWORD(t) { ACCEPT(); return Identifier(Tokens::t); }
+#define TOKEN(t) { ACCEPT(); return Tokens::t; }
+#define CAST(t) { ACCEPT(); return Tokens::t; }
+#define CHAR_TOKEN() { ACCEPT(); return static_cast<Tokens>(text_[chunkStart_]); }
+#define MORE() { ACCEPT(); More(); continue; }
+
+Tokens Lexer::NextToken() {
+  // The scan reads a copy of the text that ends with a 0 sentinel, so that only a 0
+  // needs a check for the end of the input.
+  const char16_t* const base = scan_;
+  const char16_t* const lim = base + text_.size();
+  const int32_t size = static_cast<int32_t>(text_.size());
+  tokenStart_ = chunkStart_ = tokenEnd_ = pos_;
+  tokenStartFixed_ = false;
+  Tokens out = Tokens::END;
+  for (;;) {
+    chunkStart_ = pos_;
+    if (atLineStart_) {
+      // The beginning-of-line marker: only the closing-label rules continue from it.
+      atLineStart_ = false;
+      if (state_ == LS::ST_HEREDOC || state_ == LS::ST_NOWDOC) {
+        int32_t end = MatchLabelLine(pos_);
+        if (end >= 0) {
+          Accept(end);
+          if (!VerifyEndLabel(Token(), hereDocValue_.get())) {
+            More();
+            continue;
+          }
+          state_ = LS::ST_END_HEREDOC;
+          if (ProcessEndNowDoc()) return Tokens::T_ENCAPSED_AND_WHITESPACE;
+          More();
+          continue;
+        }
+      }
+    }
+    const char16_t* cur = base + pos_;
+    const char16_t* mar = cur;
+    (void)mar;
+    (void)size;
+    /*!re2c
+      re2c:api = custom;
+      re2c:api:style = free-form;
+      re2c:define:YYCTYPE = char16_t;
+      re2c:define:YYPEEK = "*cur";
+      re2c:define:YYSKIP = "++cur;";
+      re2c:define:YYBACKUP = "mar = cur;";
+      re2c:define:YYRESTORE = "cur = mar;";
+      re2c:define:YYLESSTHAN = "(lim - cur) < @@";
+      re2c:define:YYGETCONDITION = "static_cast<int>(state_)";
+      re2c:define:YYGETCONDITION:naked = 1;
+      re2c:yyfill:enable = 0;
+      re2c:eof = 0;
+      re2c:indent:top = 1;
+
+      LNUM = [0-9]+ ("_" [0-9]+)*;
+      DNUM = (LNUM? "." LNUM) | (LNUM "." LNUM?);
+      EXPONENT_DNUM = (LNUM | DNUM) [eE] [+-]? LNUM;
+      HNUM = "0" [xX] [0-9a-fA-F]+ ("_" [0-9a-fA-F]+)*;
+      ONUM = "0" [oO] [0-7]+ ("_" [0-7]+)*;
+      BNUM = "0" [bB] [01]+ ("_" [01]+)*;
+      LABEL_START = [a-zA-Z_\x80-\uFFFF];
+      LABEL = LABEL_START [a-zA-Z0-9_\x80-\uFFFF]*;
+      WHITE = [ \n\r\t]+;
+      BLANK = [ \t];
+      NEWLINE = "\r\n" | "\n" | "\r";
+      CTRL = [\x00-\x08\x0b\x0c\x0e-\x1f\x7f];
+
+      // ---------------------------------------------------------------- INITIAL
+      <INITIAL> "<?=" {
+        ACCEPT();
+        if (ProcessPreOpenTag()) return Tokens::T_INLINE_HTML;
+        state_ = LS::ST_IN_SCRIPTING;
+        return Tokens::T_OPEN_TAG_WITH_ECHO;
+      }
+      <INITIAL> '<?php' ([ \t\n] | "\r\n" | "\r") {
+        ACCEPT();
+        if (ProcessPreOpenTag()) return Tokens::T_INLINE_HTML;
+        state_ = LS::ST_IN_SCRIPTING;
+        return Tokens::T_OPEN_TAG;
+      }
+      <INITIAL> '<?php' {
+        ACCEPT();
+        if (ProcessPreOpenTag()) return Tokens::T_INLINE_HTML;
+        if (pos_ == size) {
+          state_ = LS::ST_IN_SCRIPTING;
+          return Tokens::T_OPEN_TAG;
+        }
+        if (HasFeatures(features_, LanguageFeatures::ShortOpenTags)) {
+          Accept(chunkStart_ + 2);
+          state_ = LS::ST_IN_SCRIPTING;
+          return Tokens::T_OPEN_TAG;
+        }
+        More();
+        continue;
+      }
+      <INITIAL> "<?" {
+        ACCEPT();
+        if (ProcessPreOpenTag()) return Tokens::T_INLINE_HTML;
+        if (HasFeatures(features_, LanguageFeatures::ShortOpenTags)) {
+          state_ = LS::ST_IN_SCRIPTING;
+          return Tokens::T_OPEN_TAG;
+        }
+        More();
+        continue;
+      }
+      <INITIAL> [^<]+ | "<" { MORE() }
+      <INITIAL> $ { return ProcessEof(Tokens::T_INLINE_HTML); }
+      <INITIAL> * { MORE() }
+
+      // -------------------------------------------------------- ST_IN_SCRIPTING
+
+
+      <ST_IN_SCRIPTING> "(" BLANK* ('int' | 'integer') BLANK* ")" { CAST(T_INT_CAST) }
+      <ST_IN_SCRIPTING> "(" BLANK* ('double' | 'float' | 'real') BLANK* ")" { CAST(T_DOUBLE_CAST) }
+      <ST_IN_SCRIPTING> "(" BLANK* ('bool' | 'boolean') BLANK* ")" { CAST(T_BOOL_CAST) }
+      <ST_IN_SCRIPTING> "(" BLANK* ('string' | 'binary') BLANK* ")" { CAST(T_STRING_CAST) }
+      <ST_IN_SCRIPTING> "(" BLANK* 'array' BLANK* ")" { CAST(T_ARRAY_CAST) }
+      <ST_IN_SCRIPTING> "(" BLANK* 'object' BLANK* ")" { CAST(T_OBJECT_CAST) }
+      <ST_IN_SCRIPTING> "(" BLANK* 'unset' BLANK* ")" { CAST(T_UNSET_CAST) }
+      <ST_IN_SCRIPTING> "(" BLANK* 'void' BLANK* ")" { CAST(T_VOID_CAST) }
+
+      <ST_IN_SCRIPTING> "===" { TOKEN(T_IS_IDENTICAL) }
+      <ST_IN_SCRIPTING> "!==" { TOKEN(T_IS_NOT_IDENTICAL) }
+      <ST_IN_SCRIPTING> "==" { TOKEN(T_IS_EQUAL) }
+      <ST_IN_SCRIPTING> "!=" | "<>" { TOKEN(T_IS_NOT_EQUAL) }
+      <ST_IN_SCRIPTING> "<=>" { TOKEN(T_SPACESHIP) }
+      <ST_IN_SCRIPTING> "<=" { TOKEN(T_IS_SMALLER_OR_EQUAL) }
+      <ST_IN_SCRIPTING> ">=" { TOKEN(T_IS_GREATER_OR_EQUAL) }
+      <ST_IN_SCRIPTING> "<<=" { TOKEN(T_SL_EQUAL) }
+      <ST_IN_SCRIPTING> ">>=" { TOKEN(T_SR_EQUAL) }
+      <ST_IN_SCRIPTING> "<<" { TOKEN(T_SL) }
+      <ST_IN_SCRIPTING> ">>" { TOKEN(T_SR) }
+      <ST_IN_SCRIPTING> "**=" { TOKEN(T_POW_EQUAL) }
+      <ST_IN_SCRIPTING> "**" { TOKEN(T_POW) }
+      <ST_IN_SCRIPTING> "*=" { TOKEN(T_MUL_EQUAL) }
+      <ST_IN_SCRIPTING> "/=" { TOKEN(T_DIV_EQUAL) }
+      <ST_IN_SCRIPTING> "%=" { TOKEN(T_MOD_EQUAL) }
+      <ST_IN_SCRIPTING> "+=" { TOKEN(T_PLUS_EQUAL) }
+      <ST_IN_SCRIPTING> "-=" { TOKEN(T_MINUS_EQUAL) }
+      <ST_IN_SCRIPTING> ".=" { TOKEN(T_CONCAT_EQUAL) }
+      <ST_IN_SCRIPTING> "&=" { TOKEN(T_AND_EQUAL) }
+      <ST_IN_SCRIPTING> "|=" { TOKEN(T_OR_EQUAL) }
+      <ST_IN_SCRIPTING> "^=" { TOKEN(T_XOR_EQUAL) }
+      <ST_IN_SCRIPTING> "??=" { TOKEN(T_COALESCE_EQUAL) }
+      <ST_IN_SCRIPTING> "??" { TOKEN(T_COALESCE) }
+      <ST_IN_SCRIPTING> "++" { TOKEN(T_INC) }
+      <ST_IN_SCRIPTING> "--" { TOKEN(T_DEC) }
+      <ST_IN_SCRIPTING> "&&" { TOKEN(T_BOOLEAN_AND) }
+      <ST_IN_SCRIPTING> "||" { TOKEN(T_BOOLEAN_OR) }
+      <ST_IN_SCRIPTING> "=>" { TOKEN(T_DOUBLE_ARROW) }
+      <ST_IN_SCRIPTING> "::" { TOKEN(T_DOUBLE_COLON) }
+      <ST_IN_SCRIPTING> "..." { TOKEN(T_ELLIPSIS) }
+      <ST_IN_SCRIPTING> "|>" { TOKEN(T_PIPE_OPERATOR) }
+      <ST_IN_SCRIPTING> "#[" { TOKEN(T_ATTRIBUTE) }
+      <ST_IN_SCRIPTING> "\\" { TOKEN(T_NS_SEPARATOR) }
+      <ST_IN_SCRIPTING> [!$%()*+,\-./:;<=>?[\]^~@|] { CHAR_TOKEN() }
+
+      <ST_IN_SCRIPTING> "->" {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_LOOKING_FOR_PROPERTY;
+        return Tokens::T_OBJECT_OPERATOR;
+      }
+      <ST_IN_SCRIPTING> "?->" {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_LOOKING_FOR_PROPERTY;
+        return Tokens::T_NULLSAFE_OBJECT_OPERATOR;
+      }
+      <ST_IN_SCRIPTING> "&" BLANK* ("$" | "...") {
+        Accept(chunkStart_ + 1);
+        return Tokens::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG;
+      }
+      <ST_IN_SCRIPTING> "&" { TOKEN(T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG) }
+      <ST_IN_SCRIPTING> "{" {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_IN_SCRIPTING;
+        return Tokens::T_LBRACE;
+      }
+      <ST_IN_SCRIPTING> "}" {
+        ACCEPT();
+        docBlock_.reset();
+        return PopState() ? Tokens::T_RBRACE : Tokens::T_ERROR;
+      }
+      <ST_IN_SCRIPTING> "?>" NEWLINE? {
+        ACCEPT();
+        state_ = LS::INITIAL;
+        return Tokens::T_CLOSE_TAG;
+      }
+      <ST_IN_SCRIPTING> "$" LABEL {
+        ACCEPT();
+        SetNameValue(Token().substr(1));
+        return Tokens::T_VARIABLE;
+      }
+      <ST_IN_SCRIPTING> LABEL { ACCEPT(); return LabelOrKeyword(); }
+      <ST_IN_SCRIPTING> HNUM { ACCEPT(); return ProcessNumber(2, 16); }
+      <ST_IN_SCRIPTING> ONUM { ACCEPT(); return ProcessNumber(2, 8); }
+      <ST_IN_SCRIPTING> BNUM { ACCEPT(); return ProcessNumber(2, 2); }
+      <ST_IN_SCRIPTING> DNUM | EXPONENT_DNUM {
+        ACCEPT();
+        value_.SetDouble(GetTokenAsDouble(0));
+        return Tokens::T_DNUMBER;
+      }
+      <ST_IN_SCRIPTING> LNUM { ACCEPT(); return ProcessDecimalNumber(); }
+      <ST_IN_SCRIPTING> [bB]? ["] {
+        ACCEPT();
+        state_ = LS::ST_DOUBLE_QUOTES;
+        bPrefix_ = text_[chunkStart_] != u'"';
+        More();
+        continue;
+      }
+      <ST_IN_SCRIPTING> [bB]? ['] {
+        ACCEPT();
+        state_ = LS::ST_SINGLE_QUOTES;
+        bPrefix_ = text_[chunkStart_] != u'\'';
+        More();
+        continue;
+      }
+      <ST_IN_SCRIPTING> "`" {
+        ACCEPT();
+        state_ = LS::ST_BACKQUOTE;
+        return Tokens::T_BACKQUOTE;
+      }
+      <ST_IN_SCRIPTING> [bB]? "<<<" BLANK* (LABEL | ["] LABEL ["] | ['] LABEL [']) NEWLINE {
+        ACCEPT();
+        return StartHeredoc();
+      }
+      <ST_IN_SCRIPTING> "#" | "//" {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_ONE_LINE_COMMENT;
+        More();
+        continue;
+      }
+      <ST_IN_SCRIPTING> "/**" WHITE {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_DOC_COMMENT;
+        docBlock_.reset();
+        More();
+        continue;
+      }
+      <ST_IN_SCRIPTING> "/*" {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_COMMENT;
+        More();
+        continue;
+      }
+      <ST_IN_SCRIPTING> WHITE { TOKEN(T_WHITESPACE) }
+      <ST_IN_SCRIPTING> CTRL { TOKEN(T_ERROR) }
+      <ST_IN_SCRIPTING> $ { return Tokens::END; }
+      <ST_IN_SCRIPTING> * { TOKEN(T_ERROR) }
+
+      // ------------------------------------------------------- ST_DOUBLE_QUOTES
+      <ST_DOUBLE_QUOTES> ["] {
+        ACCEPT();
+        if (ProcessString(1, out)) return out;
+        continue;
+      }
+      <ST_DOUBLE_QUOTES> "$" LABEL_START | "${" | "{$" {
+        ACCEPT();
+        if (ProcessString(2, out)) return out;
+        continue;
+      }
+      <ST_DOUBLE_QUOTES> [^"$\\{]+ { MORE() }
+      <ST_DOUBLE_QUOTES> "\\" [^] | "\\" | "$" | "{" { MORE() }
+      <ST_DOUBLE_QUOTES> $ {
+        if (tokenEnd_ > tokenStart_) return ProcessStringEOF();
+        return Tokens::END;
+      }
+      <ST_DOUBLE_QUOTES> * { MORE() }
+
+      // ------------------------------------------------------- ST_SINGLE_QUOTES
+      <ST_SINGLE_QUOTES> ['] {
+        ACCEPT();
+        state_ = LS::ST_IN_SCRIPTING;
+        return ProcessSingleQuotedString();
+      }
+      <ST_SINGLE_QUOTES> [^'\\]+ | "\\" [^] | "\\" { MORE() }
+      <ST_SINGLE_QUOTES> $ { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+      <ST_SINGLE_QUOTES> * { MORE() }
+
+      // ---------------------------------------------------------- ST_BACKQUOTE
+      <ST_BACKQUOTE> "`" {
+        ACCEPT();
+        if (ProcessText(1, LS::ST_IN_SHELL, u'`', out)) return out;
+        continue;
+      }
+      <ST_BACKQUOTE> "$" LABEL_START | "${" | "{$" {
+        ACCEPT();
+        if (ProcessText(2, LS::ST_IN_SHELL, u'`', out)) return out;
+        continue;
+      }
+      <ST_BACKQUOTE> [^`$\\{]+ | "\\" [^] | "\\" | "$" | "{" { MORE() }
+      <ST_BACKQUOTE> $ { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+      <ST_BACKQUOTE> * { MORE() }
+
+      // ------------------------------------------------------------ ST_HEREDOC
+      <ST_HEREDOC> "$" LABEL_START | "${" | "{$" {
+        ACCEPT();
+        if (ProcessText(2, LS::ST_IN_HEREDOC, 0, out)) return out;
+        continue;
+      }
+      <ST_HEREDOC> [^\r\n$\\{]+ | NEWLINE | "\\" [^] | "\\" | "$" | "{" { MORE() }
+      <ST_HEREDOC> $ { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+      <ST_HEREDOC> * { MORE() }
+
+      // ------------------------------------------------------------- ST_NEWDOC
+      <ST_NEWDOC> $ { return Tokens::END; }
+      <ST_NEWDOC> * { TOKEN(T_ERROR) }
+
+      // ----------------------------------------------- ST_LOOKING_FOR_PROPERTY
+      <ST_LOOKING_FOR_PROPERTY> WHITE { TOKEN(T_WHITESPACE) }
+      <ST_LOOKING_FOR_PROPERTY> "->" { TOKEN(T_OBJECT_OPERATOR) }
+      <ST_LOOKING_FOR_PROPERTY> "?->" { TOKEN(T_NULLSAFE_OBJECT_OPERATOR) }
+      <ST_LOOKING_FOR_PROPERTY> LABEL {
+        ACCEPT();
+        PopState();
+        SetNameValue(Token());
+        return Tokens::T_STRING;
+      }
+      <ST_LOOKING_FOR_PROPERTY> $ { return Tokens::END; }
+      <ST_LOOKING_FOR_PROPERTY> * {
+        // The character belongs to the state below; with nothing to pop, it is an
+        // error token of its own so that the scan moves on.
+        Accept(chunkStart_);
+        if (!PopState()) {
+          Accept(chunkStart_ + 1);
+          state_ = LS::ST_IN_SCRIPTING;
+          return Tokens::T_ERROR;
+        }
+        continue;
+      }
+
+      // ----------------------------------------------- ST_LOOKING_FOR_VARNAME
+      <ST_LOOKING_FOR_VARNAME> LABEL [[}] {
+        ACCEPT();
+        GiveBack(1);
+        state_ = LS::ST_IN_SCRIPTING;
+        SetNameValue(Token());
+        return Tokens::T_STRING_VARNAME;
+      }
+      <ST_LOOKING_FOR_VARNAME> $ { return Tokens::END; }
+      <ST_LOOKING_FOR_VARNAME> * {
+        Accept(chunkStart_);
+        state_ = LS::ST_IN_SCRIPTING;
+        if (stack_.empty()) {
+          Accept(chunkStart_ + 1);
+          return Tokens::T_ERROR;
+        }
+        continue;
+      }
+
+      // ------------------------------------------------------ ST_DOC_COMMENT
+      <ST_DOC_COMMENT> "*/" {
+        ACCEPT();
+        PopOrScript();
+        SetDocBlock();
+        return Tokens::T_DOC_COMMENT;
+      }
+      <ST_DOC_COMMENT> [^*]+ | "*" { MORE() }
+      <ST_DOC_COMMENT> $ {
+        if (tokenEnd_ == tokenStart_) return Tokens::END;
+        SetDocBlock();
+        return Tokens::T_DOC_COMMENT;
+      }
+      <ST_DOC_COMMENT> * { MORE() }
+
+      // ---------------------------------------------------------- ST_COMMENT
+      <ST_COMMENT> "*/" {
+        ACCEPT();
+        PopOrScript();
+        return Tokens::T_COMMENT;
+      }
+      <ST_COMMENT> [^*]+ | "*" { MORE() }
+      <ST_COMMENT> $ { return ProcessEof(Tokens::T_COMMENT); }
+      <ST_COMMENT> * { MORE() }
+
+      // ------------------------------------------------- ST_ONE_LINE_COMMENT
+      <ST_ONE_LINE_COMMENT> "?>" {
+        ACCEPT();
+        GiveBack(2);
+        PopOrScript();
+        return Tokens::T_COMMENT;
+      }
+      <ST_ONE_LINE_COMMENT> NEWLINE {
+        ACCEPT();
+        PopOrScript();
+        return Tokens::T_COMMENT;
+      }
+      <ST_ONE_LINE_COMMENT> [^\r\n?]+ | "?" { MORE() }
+      <ST_ONE_LINE_COMMENT> $ { return ProcessEof(Tokens::T_COMMENT); }
+      <ST_ONE_LINE_COMMENT> * { MORE() }
+
+      // --------------------------------------------------------- ST_VAR_OFFSET
+      <ST_VAR_OFFSET> "]" {
+        ACCEPT();
+        PopState();
+        return Tokens::T_RBRACKET;
+      }
+      <ST_VAR_OFFSET> "$" LABEL {
+        ACCEPT();
+        SetNameValue(Token().substr(1));
+        return Tokens::T_VARIABLE;
+      }
+      <ST_VAR_OFFSET> "0" | [1-9][0-9]* { ACCEPT(); return ProcessVariableOffsetNumber(); }
+      <ST_VAR_OFFSET> LNUM | HNUM | ONUM | BNUM {
+        ACCEPT();
+        SetNameValue(Token());
+        return Tokens::T_NUM_STRING;
+      }
+      <ST_VAR_OFFSET> LABEL {
+        ACCEPT();
+        SetNameValue(Token());
+        return Tokens::T_STRING;
+      }
+      <ST_VAR_OFFSET> [!"$%&()*+,\-./:;<=>?[^`{}~@|] { CHAR_TOKEN() }
+      <ST_VAR_OFFSET> $ { return Tokens::END; }
+      <ST_VAR_OFFSET> * { TOKEN(T_ERROR) }
+
+      // ------------------------------------------------------ ST_END_HEREDOC
+      <ST_END_HEREDOC> LABEL { ACCEPT(); return ClosingLabel(); }
+      <ST_END_HEREDOC> $ { return Tokens::END; }
+      <ST_END_HEREDOC> * { TOKEN(T_ERROR) }
+
+      // ------------------------------------------------------------- ST_NOWDOC
+      <ST_NOWDOC> [^\r\n]+ | NEWLINE { MORE() }
+      <ST_NOWDOC> $ { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+      <ST_NOWDOC> * { MORE() }
+
+      // -------------------------------------------------- ST_HALT_COMPILER1..3
+      <ST_HALT_COMPILER1> "(" {
+        ACCEPT();
+        state_ = LS::ST_HALT_COMPILER2;
+        return Tokens::T_LPAREN;
+      }
+      <ST_HALT_COMPILER2> ")" {
+        ACCEPT();
+        state_ = LS::ST_HALT_COMPILER3;
+        return Tokens::T_RPAREN;
+      }
+      <ST_HALT_COMPILER3> ";" {
+        ACCEPT();
+        state_ = LS::INITIAL;
+        return Tokens::T_SEMI;
+      }
+      <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> WHITE { TOKEN(T_WHITESPACE) }
+      <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> "#" | "//" {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_ONE_LINE_COMMENT;
+        More();
+        continue;
+      }
+      <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> "/**" WHITE {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_DOC_COMMENT;
+        docBlock_.reset();
+        More();
+        continue;
+      }
+      <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> "/*" {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_COMMENT;
+        More();
+        continue;
+      }
+      <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> $ { return Tokens::END; }
+      <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> * {
+        ACCEPT();
+        PopState();
+        More();
+        continue;
+      }
+
+      // ------------------------------------------ ST_IN_STRING, _SHELL, _HEREDOC
+      <ST_IN_STRING> ["] {
+        ACCEPT();
+        PopState();
+        state_ = LS::ST_IN_SCRIPTING;
+        return Tokens::T_DOUBLE_QUOTES;
+      }
+      <ST_IN_SHELL> "`" {
+        ACCEPT();
+        PopState();
+        state_ = LS::ST_IN_SCRIPTING;
+        return Tokens::T_BACKQUOTE;
+      }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> "$" LABEL "[" {
+        ACCEPT();
+        GiveBack(1);
+        Push();
+        state_ = LS::ST_VAR_OFFSET;
+        SetNameValue(Token().substr(1));
+        return Tokens::T_VARIABLE;
+      }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> "$" LABEL "->" LABEL_START {
+        ACCEPT();
+        GiveBack(3);
+        Push();
+        state_ = LS::ST_LOOKING_FOR_PROPERTY;
+        SetNameValue(Token().substr(1));
+        return Tokens::T_VARIABLE;
+      }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> "$" LABEL {
+        ACCEPT();
+        PopState();
+        SetNameValue(Token().substr(1));
+        return Tokens::T_VARIABLE;
+      }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> "${" {
+        ACCEPT();
+        Push();
+        state_ = LS::ST_LOOKING_FOR_VARNAME;
+        return Tokens::T_DOLLAR_OPEN_CURLY_BRACES;
+      }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> "{$" {
+        ACCEPT();
+        GiveBack(1);
+        Push();
+        state_ = LS::ST_IN_SCRIPTING;
+        return Tokens::T_CURLY_OPEN;
+      }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> $ { return Tokens::END; }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> * {
+        // The string's text goes on in the state below.
+        Accept(chunkStart_);
+        if (!PopState()) {
+          Accept(chunkStart_ + 1);
+          state_ = LS::ST_IN_SCRIPTING;
+          return Tokens::T_ERROR;
+        }
+        More();
+        continue;
+      }
+    */
+  }
+}
+
+}  // namespace Quillon::PHP::Syntax

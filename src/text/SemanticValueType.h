@@ -1,0 +1,165 @@
+#pragma once
+// The value that travels with a token from the lexer to the parser and along the
+// parser's value stack: one 64-bit numeric word shared by all numeric views, and a
+// reference part (two object slots, a flag byte and a view of source text).
+// Copying copies the slots, never what they refer to.
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "platform/Exceptions.h"
+#include "syntax/IStringLiteralValue.h"
+#include "syntax/Names.h"
+#include "text/HereDocTokenValue.h"
+#include "text/Span.h"
+
+namespace Quillon::PHP::Syntax {
+
+using SharedString = std::shared_ptr<const std::u16string>;
+
+// What an object slot holds. Getters check it; asking for the wrong kind is a
+// programming error and fails as a bad cast.
+enum class ValueObjectKind : uint8_t {
+  None = 0,
+  String,         // std::u16string
+  HereDoc,        // HereDocTokenValue
+  StringLiteral,  // IStringLiteralValue
+  NameArray,      // the namespace parts of a qualified name
+  Node,           // syntax nodes, lists and the parser's records: owned by the tree,
+  NodeList,       // held without a reference count
+  Other,
+};
+
+struct ObjectRef {
+  std::shared_ptr<const void> Pointer;
+  ValueObjectKind Kind = ValueObjectKind::None;
+
+  ObjectRef() = default;
+  ObjectRef(std::shared_ptr<const void> pointer, ValueObjectKind kind)
+      : Pointer(std::move(pointer)), Kind(kind) {
+    if (!Pointer) Kind = ValueObjectKind::None;
+  }
+  static ObjectRef FromString(SharedString s) { return ObjectRef(std::move(s), ValueObjectKind::String); }
+  // A pointer into storage owned elsewhere (a syntax tree's arena): no reference count.
+  static ObjectRef Borrowed(const void* p, ValueObjectKind kind) {
+    return ObjectRef(std::shared_ptr<const void>(std::shared_ptr<const void>(), p), kind);
+  }
+
+  explicit operator bool() const { return Pointer != nullptr; }
+  const void* Get() const { return Pointer.get(); }
+};
+
+// A read-only view of characters together with the object that owns them (none when
+// the view points into text whose owner the consumer keeps alive itself).
+struct TextMemory {
+  std::shared_ptr<const void> Owner;
+  std::u16string_view View;
+};
+
+struct ReferenceTypes {
+  ObjectRef Object;
+  ObjectRef Object2;
+  uint8_t Flag = 0;
+  TextMemory Memory;
+};
+
+class SemanticValueType {
+ public:
+  bool Bool() const { return word_ != 0; }
+  void SetBool(bool v) { word_ = v ? 1 : 0; }
+
+  int32_t Kind() const { return static_cast<int32_t>(static_cast<uint32_t>(word_)); }
+  void SetKind(int32_t v) { word_ = static_cast<uint64_t>(static_cast<int64_t>(v)); }
+
+  int64_t Long() const { return static_cast<int64_t>(word_); }
+  void SetLong(int64_t v) { word_ = static_cast<uint64_t>(v); }
+
+  double Double() const { return std::bit_cast<double>(word_); }
+  void SetDouble(double v) { word_ = std::bit_cast<uint64_t>(v); }
+
+  // Low 32 bits the start, high 32 bits the length.
+  Text::Span SpanValue() const {
+    return Text::Span::Unchecked(static_cast<int32_t>(static_cast<uint32_t>(word_)), static_cast<int32_t>(word_ >> 32));
+  }
+  void SetSpanValue(Text::Span s) {
+    word_ = static_cast<uint64_t>(static_cast<uint32_t>(s.Start)) | (static_cast<uint64_t>(static_cast<uint32_t>(s.Length)) << 32);
+  }
+
+  const ObjectRef& Object() const { return refs_.Object; }
+  // Writes the object slot; clears the second slot, the flag and the text memory.
+  void SetObject(ObjectRef o) {
+    refs_.Object = std::move(o);
+    refs_.Object2 = {};
+    refs_.Flag = 0;
+    refs_.Memory = {};
+  }
+  const ObjectRef& Object2() const { return refs_.Object2; }
+  uint8_t Flag() const { return refs_.Flag; }
+
+  // The object slot as a string, or nullptr when the slot is empty.
+  const std::u16string* String() const { return Get<std::u16string>(refs_.Object, ValueObjectKind::String); }
+  SharedString StringShared() const {
+    Get<std::u16string>(refs_.Object, ValueObjectKind::String);
+    return std::static_pointer_cast<const std::u16string>(refs_.Object.Pointer);
+  }
+  void SetString(SharedString s) { SetObject(ObjectRef::FromString(std::move(s))); }
+
+  std::shared_ptr<const HereDocTokenValue> HereDocValue() const {
+    Get<HereDocTokenValue>(refs_.Object, ValueObjectKind::HereDoc);
+    return std::static_pointer_cast<const HereDocTokenValue>(refs_.Object.Pointer);
+  }
+  void SetHereDocValue(std::shared_ptr<const HereDocTokenValue> v) { SetObject(ObjectRef(std::move(v), ValueObjectKind::HereDoc)); }
+
+  std::shared_ptr<const IStringLiteralValue> StringLiteral() const {
+    Get<IStringLiteralValue>(refs_.Object, ValueObjectKind::StringLiteral);
+    return std::static_pointer_cast<const IStringLiteralValue>(refs_.Object.Pointer);
+  }
+
+  const TextMemory& ReadOnlyMemory_Char() const { return refs_.Memory; }
+  // Written by the lexer: sets the text memory and clears both object slots and the flag.
+  void SetReadOnlyMemory_Char(TextMemory m) {
+    refs_.Object = {};
+    refs_.Object2 = {};
+    refs_.Flag = 0;
+    refs_.Memory = std::move(m);
+  }
+
+  // A qualified name with its span: the span in the numeric word, the simple name's
+  // text in the object slot, the namespace parts in the second slot and the
+  // fully-qualified flag in bit 0 of the flag.
+  QualifiedNameRef QualifiedNameReference() const {
+    const std::u16string* name = String();
+    if (name == nullptr) throw Platform::ArgumentNullException("name");
+    const auto* namespaces = Get<std::vector<Name>>(refs_.Object2, ValueObjectKind::NameArray);
+    if (namespaces == nullptr) throw Platform::ArgumentNullException("namespaces");
+    return QualifiedNameRef(SpanValue(), QualifiedName(Name(*name), std::span<const Name>(*namespaces), (refs_.Flag & 1) != 0));
+  }
+  void SetQualifiedNameReference(const QualifiedNameRef& reference) {
+    SetSpanValue(reference.Span);
+    auto ns = reference.QualifiedName.Namespaces();
+    refs_.Object = ObjectRef::FromString(std::make_shared<const std::u16string>(reference.QualifiedName.Name().Value()));
+    refs_.Object2 = ObjectRef(std::make_shared<const std::vector<Name>>(ns.begin(), ns.end()), ValueObjectKind::NameArray);
+    refs_.Flag = reference.QualifiedName.IsFullyQualifiedName() ? 1 : 0;
+    refs_.Memory = {};
+  }
+
+  const ReferenceTypes& References() const { return refs_; }
+  void SetReferences(ReferenceTypes r) { refs_ = std::move(r); }
+
+  // Typed read of an object slot that must hold the given kind or nothing.
+  template <class T>
+  static const T* Get(const ObjectRef& slot, ValueObjectKind kind) {
+    if (!slot) return nullptr;
+    if (slot.Kind != kind) throw std::bad_cast();
+    return static_cast<const T*>(slot.Get());
+  }
+
+ private:
+  uint64_t word_ = 0;
+  ReferenceTypes refs_;
+};
+
+}  // namespace Quillon::PHP::Syntax
