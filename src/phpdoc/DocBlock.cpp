@@ -27,8 +27,10 @@ const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
   // The text stays alive while this thread holds it, whatever others do.
   std::shared_ptr<const std::u16string> text = sourceText_.load(std::memory_order_acquire);
   if (!text) {
-    // Cleared only after the result was published.
-    return *parsed_.load(std::memory_order_acquire);
+    // The text is cleared only after a result was published.
+    if (Parsed* done = parsed_.load(std::memory_order_acquire)) return *done;
+    static const Platform::NoDestructor<Parsed> empty;
+    return empty.Get();
   }
   auto result = std::make_unique<Parsed>();
   SharedString summary;

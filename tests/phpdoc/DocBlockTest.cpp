@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "parser/SourceUnit.h"
+#include "phpdoc/tags/MethodTag.h"
 #include "phpdoc/tags/TypedTags.h"
+#include "syntax/Declarations.h"
+#include "syntax/TypeRefs.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "syntax/NodesFactory.h"
@@ -162,6 +165,25 @@ TEST(DocBlockTest, AttachingAndFindingBlocks) {
   EXPECT_EQ(DocCommentExtensions::GetNamingContext(s1), unit->Naming().get());
   EXPECT_EQ(DocCommentExtensions::GetContainingElementOfType<GlobalCode>(own.get()), global);
   EXPECT_EQ(DocCommentExtensions::GetNamingContext(nullptr), nullptr);
+}
+
+TEST(DocBlockTest, TypesResolveInTheNamespaceOfTheDocumentedElement) {
+  using namespace Syntax;
+  using namespace Syntax::Ast;
+  auto unit = std::make_shared<SourceUnit>(u"/p/f.php");
+  BasicNodesFactory f(unit);
+  const std::u16string_view parts[] = {u"App", u"Models"};
+  auto naming = std::make_shared<NamingContext>(QualifiedName(parts, false, true));
+  auto* ns = f.Namespace(Text::Span(0, 100), QualifiedName::Parse(u"App\\Models", false), Text::Span(10, 10), naming);
+  auto block = Block(u"/** @method void f(User $u) */", 200);
+  block->SetContainingElement(ns);
+  auto* m = dynamic_cast<MethodTag*>(block->FirstEntry());
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->FormalParameters().has_value());
+  TypeRef* hint = (*m->FormalParameters())[0]->TypeHint();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(U8(hint->ToString()), "App\\Models\\User");
+  EXPECT_EQ(hint->Span(), Text::Span(200 + 19, 4));
 }
 
 }  // namespace

@@ -101,10 +101,11 @@ TEST(DocTokenizerTest, TypeExpressionsAreMeasured) {
   ASSERT_TRUE(t.TryReadTypeNames(s, token));
   EXPECT_EQ(text.substr(token.Span.Start, token.Span.Length), u"array<int, string>");
   EXPECT_EQ(s.Span, token.Span);
+  // a variable other than $this is no type: the read fails and leaves the state
   DocTokenizerState at = s;
-  t.TryReadWhitespace(s);
-  EXPECT_FALSE(t.TryReadTypeNames(s, token) && text.substr(token.Span.Start, 1) != u"$");
-  (void)at;
+  EXPECT_FALSE(t.TryReadTypeNames(s, token));
+  EXPECT_EQ(s.Span, at.Span);
+  EXPECT_EQ(token.Span.Length, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/MethodTag.h"
+#include "phpdoc/tags/TypedTags.h"
 #include "phpdoc/text/DocBlockText.h"
 #include "platform/Utf.h"
 
@@ -36,6 +37,31 @@ std::vector<fs::path> PhpFiles() {
   return files;
 }
 
+// How many lines of a comment begin (after the "*" and at most 10 blanks) with
+// "@param" or "@return" followed by a blank: each must become a tag of its own.
+size_t LineStartTypedTags(std::u16string_view comment) {
+  size_t count = 0;
+  size_t line = 0;
+  while (line < comment.size()) {
+    size_t end = comment.find(u'\n', line);
+    if (end == std::u16string_view::npos) end = comment.size();
+    std::u16string_view l = comment.substr(line, end - line);
+    size_t i = 0;
+    while (i < l.size() && (l[i] == u' ' || l[i] == u'\t')) ++i;
+    if (i < l.size() && l[i] == u'*' && (i + 1 >= l.size() || l[i + 1] != u'/')) {
+      ++i;
+      size_t blanks = 0;
+      while (i < l.size() && (l[i] == u' ' || l[i] == u'\t')) ++i, ++blanks;
+      std::u16string_view rest = l.substr(i);
+      if (blanks <= 10 && (rest.starts_with(u"@param ") || rest.starts_with(u"@return ") || rest == u"@return" ||
+                           rest.starts_with(u"@param\t") || rest.starts_with(u"@return\t")))
+        ++count;
+    }
+    line = end + 1;
+  }
+  return count;
+}
+
 // The "/** ... */" comments of a text with their offsets, by a plain scan.
 std::vector<std::pair<int32_t, std::u16string_view>> DocComments(std::u16string_view text) {
   std::vector<std::pair<int32_t, std::u16string_view>> out;
@@ -52,7 +78,7 @@ TEST(DocWordPressTest, EveryDocCommentParses) {
   std::vector<fs::path> files = PhpFiles();
   if (files.empty()) GTEST_SKIP() << "no WordPress sources under " << kRoot;
 
-  std::atomic<size_t> next{0}, comments{0}, tags{0};
+  std::atomic<size_t> next{0}, comments{0}, tags{0}, typedTags{0}, expectedTypedTags{0};
   std::mutex failuresLock;
   std::vector<std::string> failures;
   auto work = [&] {
@@ -67,8 +93,11 @@ TEST(DocWordPressTest, EveryDocCommentParses) {
           std::u16string summary;
           block.HasSummary(summary);
           DocBlockTextExtensions::ToMarkdown(DocBlockText(summary));
+          expectedTypedTags.fetch_add(LineStartTypedTags(comment), std::memory_order_relaxed);
           for (auto* e = block.FirstEntry(); e; e = e->Next()) {
             auto* tag = static_cast<CommonTag*>(e);
+            if ((dynamic_cast<ParamTag*>(tag) && tag->NameView() == u"param") || tag->NameView() == u"return")
+              typedTags.fetch_add(1, std::memory_order_relaxed);
             tags.fetch_add(1, std::memory_order_relaxed);
             Text::Span s = tag->Span();
             if (s.Start < offset || s.End() > offset + static_cast<int32_t>(comment.size())) {
@@ -97,9 +126,12 @@ TEST(DocWordPressTest, EveryDocCommentParses) {
 
   for (size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
   EXPECT_TRUE(failures.empty());
-  std::printf("%zu comments, %zu tags in %zu files\n", comments.load(), tags.load(), files.size());
+  std::printf("%zu comments, %zu tags in %zu files; %zu of %zu line-start param and return tags\n", comments.load(),
+              tags.load(), files.size(), typedTags.load(), expectedTypedTags.load());
   EXPECT_GT(comments.load(), 10000u);
   EXPECT_GT(tags.load(), comments.load());
+  // no tag is swallowed by the text or the brace blocks of another
+  EXPECT_EQ(typedTags.load(), expectedTypedTags.load());
 }
 
 }  // namespace

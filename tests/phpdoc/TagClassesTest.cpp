@@ -2,6 +2,7 @@
 
 #include "TagTestSupport.h"
 #include "phpdoc/tags/CommonTag.h"
+#include "syntax/Variables.h"
 
 namespace Quillon::PHP::DocComments {
 namespace {
@@ -107,13 +108,29 @@ TEST(TagClassesTest, NameTagVariable) {
   }
 }
 
-TEST(TagClassesTest, TraceTagKeepsTheFirstRun) {
+TEST(TagClassesTest, TraceTagParsesTheFirstRun) {
   auto p = ParseLines({u"@psalm-trace $x + 1"});
   auto* tag = p.First<TraceTag>();
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(U8(tag->ExpressionText()), "$x");
   EXPECT_EQ(tag->ExpressionSpan(), Text::Span(p.At(u"$x"), 2));
   EXPECT_EQ(U8(tag->DescriptionView()), "+ 1");
+  auto* variable = dynamic_cast<Syntax::Ast::DirectVarUse*>(tag->Expression());
+  ASSERT_NE(variable, nullptr);
+  EXPECT_EQ(U8(variable->VarName().Value()), "x");
+  EXPECT_EQ(variable->Span(), tag->ExpressionSpan());
+  EXPECT_EQ(variable->ContainingElement(), nullptr);
+
+  auto call = ParseLines({u"@trace strlen($s)"});
+  ASSERT_NE(call.First<TraceTag>()->Expression(), nullptr);
+  EXPECT_EQ(call.First<TraceTag>()->Expression()->Span(), Text::Span(call.At(u"strlen"), 10));
+
+  // no single expression statement: no expression, the run still read
+  for (std::u16string_view line : {u"@trace class", u"@trace $a;$b", u"@trace ((("}) {
+    auto q = ParseLines({line});
+    EXPECT_EQ(q.First<TraceTag>()->Expression(), nullptr) << U8(line);
+    EXPECT_EQ(U8(q.First<TraceTag>()->DescriptionView()), "") << U8(line);
+  }
 }
 
 TEST(TagClassesTest, TextForms) {

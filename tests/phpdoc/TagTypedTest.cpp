@@ -114,6 +114,23 @@ TEST(TagTypedTest, WordPressBlocksThatDoNotClose) {
   EXPECT_EQ(U8(open.First<ParamTag>()->TypeName()), "array{x:int}");
 }
 
+TEST(TagTypedTest, DeeplyNestedBlocksAreBounded) {
+  // Every line opens a further block: the nesting read stops at a fixed depth
+  // instead of running out of stack.
+  std::u16string text = u"/**\n * @param array $a {\n";
+  for (int i = 0; i < 20000; ++i) text += u" *   @type array $k {\n";
+  text += u" * @return int\n */";
+  SharedString summary;
+  DocTagList tags;
+  DocParser::Parse(text, 0, nullptr, summary, tags);
+  ASSERT_EQ(tags.size(), 2u);
+  auto* param = dynamic_cast<ParamTag*>(tags[0].get());
+  ASSERT_NE(param, nullptr);
+  std::u16string_view type = ViewOf(param->TypeName());
+  EXPECT_EQ(type.substr(0, 8), u"array{k:");
+  EXPECT_NE(dynamic_cast<ReturnTag*>(tags[1].get()), nullptr);
+}
+
 TEST(TagTypedTest, TypeAliases) {
   auto t = ParseLines({u"@template T of \\Countable the items"});
   auto* tpl = t.First<TemplateTag>();

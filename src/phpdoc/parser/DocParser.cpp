@@ -83,7 +83,9 @@ SharedString DocParser::TryIntern(std::u16string_view text) {
 
 SharedString DocParser::GetOrAdd(std::u16string_view text) {
   if (SharedString s = TryIntern(text)) return s;
-  if (Strings) return Strings->GetOrAdd(text);
+  // Names and types repeat; long texts (descriptions, summaries) hardly ever do,
+  // and would only push the names out of the table.
+  if (Strings && text.size() <= kMaxTableString) return Strings->GetOrAdd(text);
   return Literal(text);
 }
 

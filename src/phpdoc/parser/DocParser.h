@@ -54,6 +54,8 @@ class DocParser final : public Text::IStringTable {
   // A shared string for the most common words and variable names, or null.
   static SharedString TryIntern(std::u16string_view text);
 
+  // Longest text that goes through the string table; longer ones are made anew.
+  static constexpr size_t kMaxTableString = 64;
   SharedString GetOrAdd(std::u16string_view text) override;
   // The characters under a text span; ArgumentOutOfRangeException outside the text.
   std::u16string_view GetSource(Text::Span span) const;

@@ -1,5 +1,8 @@
 #include "phpdoc/tags/CommonTag.h"
 
+#include "parser/CodeSourceUnit.h"
+#include "syntax/Statements.h"
+
 namespace Quillon::PHP::DocComments {
 
 using Syntax::PhpMemberAttributes;
@@ -213,10 +216,24 @@ void TraceTag::Parse(DocParser& parser) {
   parser.SkipBlanks();
   std::u16string_view run;
   Text::Span span;
-  if (parser.Consume([](char16_t c, int32_t) { return !DocChars::IsWhiteSpace(c); }, run, span)) {
-    expressionText_ = parser.GetOrAdd(run);
-    expressionSpan_ = span;
-  }
+  if (!parser.Consume([](char16_t c, int32_t) { return !DocChars::IsWhiteSpace(c); }, run, span)) return;
+  expressionText_ = parser.GetOrAdd(run);
+  expressionSpan_ = span;
+
+  // The run as a statement of PHP code, positions shifted to the file; what
+  // the parser reports about the snippet stays with it.
+  std::u16string code(run);
+  code.push_back(u';');
+  auto unit = Syntax::CodeSourceUnit::ParseCode(std::move(code), u"_", nullptr, nullptr,
+                                                static_cast<Syntax::LanguageFeatures>(0x1FFF0),
+                                                Syntax::Lexer::LexicalStates::ST_IN_SCRIPTING, span.Start);
+  Syntax::Ast::GlobalCode* root = unit ? unit->Ast() : nullptr;
+  if (!root || root->Statements().size() != 1) return;
+  auto* statement = dynamic_cast<Syntax::Ast::ExpressionStmt*>(root->Statements()[0]);
+  if (!statement || !statement->Expression()) return;
+  expression_ = statement->Expression();
+  expression_->SetContainingElement(nullptr);
+  unit_ = std::move(unit);
 }
 
 }  // namespace Quillon::PHP::DocComments

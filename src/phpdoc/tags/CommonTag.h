@@ -16,6 +16,13 @@
 #include "syntax/PhpMemberAttributes.h"
 #include "text/Span.h"
 
+namespace Quillon::PHP::Syntax {
+class SourceUnit;
+namespace Ast {
+class Expression;
+}
+}  // namespace Quillon::PHP::Syntax
+
 namespace Quillon::PHP::DocComments {
 
 using Syntax::Ast::IDocEntry;
@@ -166,11 +173,13 @@ class SeeTag final : public CommonTag {
   int32_t textStart_ = -1;
 };
 
-// "@trace $x" / "@psalm-trace $x": the traced variable or expression. The
-// expression text is kept with its file span; it is the first run of
-// characters that are not white space.
+// "@trace $x" / "@psalm-trace $x": the traced variable or expression, the
+// first run of characters that are not white space, parsed as PHP.
 class TraceTag final : public CommonTag {
  public:
+  // The expression at its file position (without parent), or null when the
+  // run is not a single expression statement.
+  Syntax::Ast::Expression* Expression() const { return expression_; }
   const SharedString& ExpressionText() const { return expressionText_; }
   Text::Span ExpressionSpan() const { return expressionSpan_; }
   void Parse(DocParser& parser) override;
@@ -178,6 +187,9 @@ class TraceTag final : public CommonTag {
  private:
   SharedString expressionText_;
   Text::Span expressionSpan_ = Text::Span::Invalid();
+  // Owns the parsed snippet's nodes.
+  std::shared_ptr<Syntax::SourceUnit> unit_;
+  Syntax::Ast::Expression* expression_ = nullptr;
 };
 
 }  // namespace Quillon::PHP::DocComments

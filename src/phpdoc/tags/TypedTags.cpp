@@ -68,6 +68,11 @@ bool TypeVarDescTag::CanBeWordPressStructuredType(std::u16string_view typeText, 
 
 bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::optional<std::u16string>& text,
                                                        std::u16string& shape) {
+  return TryConsumeWordPressStructuredType(parser, text, shape, 1);
+}
+
+bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::optional<std::u16string>& text,
+                                                       std::u16string& shape, int depth) {
   DocTokenizerState s0 = parser.State;
   text.reset();
   shape.clear();
@@ -97,7 +102,6 @@ bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::o
   };
 
   for (;;) {
-    DocTokenizerState before = parser.State;
     if (!parser.Tokenizer.TryRead(parser.State)) break;
     const DocTokenizerState& token = parser.State;
     std::u16string_view chars = parser.GetSource(token.Span);
@@ -148,8 +152,8 @@ bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::o
         std::u16string_view keyword;
         std::optional<std::u16string> nestedText;
         std::u16string nestedShape;
-        if (CanBeWordPressStructuredType(entryType, keyword) &&
-            TryConsumeWordPressStructuredType(parser, nestedText, nestedShape)) {
+        if (depth < kMaxStructuredTypeDepth && CanBeWordPressStructuredType(entryType, keyword) &&
+            TryConsumeWordPressStructuredType(parser, nestedText, nestedShape, depth + 1)) {
           if (entryType == keyword) {
             entryType = std::u16string(keyword) + nestedShape;
           } else {
@@ -189,7 +193,6 @@ bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::o
       if (!text) text.emplace();
       text->append(chars);
     }
-    (void)before;
   }
   shape.clear();
   text.reset();

@@ -42,12 +42,18 @@ class TypeVarDescTag : public CommonTag {
   // into the free text and a shape ("{key:type,...}").
   static bool TryConsumeWordPressStructuredType(DocParser& parser, std::optional<std::u16string>& text,
                                                 std::u16string& shape);
+  // Deepest nesting of blocks that is read; a block deeper down is not taken
+  // (its entry keeps the plain keyword type), so hostile comments cannot
+  // exhaust the stack.
+  static constexpr int kMaxStructuredTypeDepth = 32;
 
   std::u16string ToString() const override;
   void Parse(DocParser& parser) override;
 
  protected:
   TypeVarDescTag() = default;
+  static bool TryConsumeWordPressStructuredType(DocParser& parser, std::optional<std::u16string>& text,
+                                                std::u16string& shape, int depth);
   SharedString typeName_;
   SharedString variable_;
   int32_t typeNameStart_ = -1;

@@ -71,7 +71,7 @@ void MatchInlineTags(std::u16string_view s, std::vector<DocBlockTextToken>& toke
     if (j < s.size() && s[j] == u'\'') ++j;
     j = SkipWhite(s, j);
     size_t close = s.find(u'}', j);
-    if (close == std::u16string_view::npos) continue;
+    if (close == std::u16string_view::npos) break;  // no later candidate can close either
     std::u16string_view description = s.substr(j, close - j);
     DocBlockTextToken token;
     token.Text = std::u16string(TrimWhiteSpace(description).empty() ? target : description);
