@@ -110,7 +110,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetNode(node);
       SetDoc(node);
       if (auto* backing = TypeOf(3)) {
-        if (auto* decl = dynamic_cast<TypeDecl*>(node)) AttributeExtensions::SetEnumBackingType(*decl, backing);
+        if (auto* decl = dynamic_cast<TypeDecl*>(node)) AstExtensions::SetEnumBackingType(*decl, backing);
       }
       PopClassContext();
       break;

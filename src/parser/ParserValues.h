@@ -76,7 +76,7 @@ TNode* Parser::FinalizeAttributes(TNode* node, PooledList<Ast::LangElement*>* at
     if (auto* group = dynamic_cast<Ast::AttributeGroup*>(g)) groups.push_back(group);
   }
   (*attributes)->clear();
-  Ast::AttributeExtensions::SetAttributes(*node, Arena().NewArray<Ast::AttributeGroup*>(groups));
+  Ast::AstExtensions::SetAttributes(*node, Arena().NewArray<Ast::AttributeGroup*>(groups));
   return node;
 }
 
