@@ -155,12 +155,14 @@ bool DigitsEnumerator::MoveNext() {
 
 Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
              LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift,
-             LexicalStates initialState, std::shared_ptr<const void> owner)
-    : Lexer(text, encoding, errors, features, docBlockFactory, positionShift, initialState, std::move(owner), false) {}
+             LexicalStates initialState, Text::IStringTable* stringTable, std::shared_ptr<const void> owner)
+    : Lexer(text, encoding, errors, features, docBlockFactory, positionShift, initialState, stringTable, std::move(owner),
+            false) {}
 
 Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
              LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift,
-             LexicalStates initialState, std::shared_ptr<const void> owner, bool terminated)
+             LexicalStates initialState, Text::IStringTable* stringTable, std::shared_ptr<const void> owner,
+             bool terminated)
     : text_(text),
       owner_(std::move(owner)),
       state_(initialState),
@@ -170,6 +172,12 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
       errors_(errors ? errors : &emptySink_),
       docBlockFactory_(docBlockFactory ? docBlockFactory : &DefaultDocBlockFactory::Instance()) {
   SetScanText(text, terminated);
+  if (stringTable) {
+    table_ = stringTable;
+  } else {
+    ownedTable_ = Utilities::StringTable::Pool().Allocate();
+    table_ = ownedTable_.get();
+  }
   stack_.reserve(20);
   escapeProcessor_ = [this](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
     return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, runningPosition_, errors_,
@@ -207,9 +215,20 @@ void Lexer::RestoreCompressedState(const CompressedState& state) {
   stack_.assign(state.StateStack.rbegin(), state.StateStack.rend());
 }
 
+Lexer::~Lexer() { Dispose(); }
+
 void Lexer::Dispose() {
   cachedText_.reset();
-  strings_.Clear();
+  table_ = nullptr;
+  recent_.Clear();
+  if (ownedTable_) Utilities::StringTable::Pool().Free(std::move(ownedTable_));
+}
+
+SharedString Lexer::Intern(std::u16string_view s) {
+  return recent_.GetOrAdd(s, [this](std::u16string_view text) {
+    if (auto interned = Utilities::StringInterns::TryIntern(text)) return interned;
+    return table_ ? table_->GetOrAdd(text) : Utilities::StringTable::AddShared(text);
+  });
 }
 
 Lexer::CompressedState::CompressedState(const Lexer& lexer)
@@ -420,8 +439,8 @@ namespace {
 // The body between the quotes of a literal token (a b prefix dropped), decoded.
 ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote,
                             const PhpStringSyntax::ProcessStringDelegate& processor, const Text::Encoding* encoding,
-                            TokenStringCache* table) {
-  if (text.empty()) return ObjectRef::FromString(TokenStringCache::Empty());
+                            Text::IStringTable* table) {
+  if (text.empty()) return ObjectRef::FromString(Utilities::StringInterns::Empty());
   size_t start = 0;
   bool prefixed = false;
   if (bPrefix && (text[0] == u'b' || text[0] == u'B')) {
@@ -446,7 +465,9 @@ const PhpStringSyntax::ProcessStringDelegate& SingleQuoteProcessor() {
 }  // namespace
 
 Tokens Lexer::ProcessSingleQuotedString() {
-  ObjectRef decoded = QuotedStringValue(Token(), bPrefix_, u'\'', SingleQuoteProcessor(), encoding_, &strings_);
+  // Literal texts are seldom repeated: they get strings of their own (or ready-made
+  // ones) rather than taking the string table's slots from the names.
+  ObjectRef decoded = QuotedStringValue(Token(), bPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr);
   bPrefix_ = false;
   value_.SetKind(39);
   value_.SetObject(std::move(decoded));
@@ -454,7 +475,7 @@ Tokens Lexer::ProcessSingleQuotedString() {
 }
 
 Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {
-  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, &strings_);
+  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, nullptr);
   value_.SetKind(34);
   value_.SetObject(std::move(decoded));
   return Tokens::T_CONSTANT_ENCAPSED_STRING;

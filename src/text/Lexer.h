@@ -19,6 +19,7 @@
 #include "text/PhpStringSyntax.h"
 #include "text/SemanticValueType.h"
 #include "text/Span.h"
+#include "text/StringTable.h"
 #include "text/TokenStringCache.h"
 #include "text/Tokens.h"
 
@@ -87,21 +88,25 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   explicit Lexer(std::u16string_view text, const Text::Encoding* encoding = nullptr,
                  Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
                  IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
-                 LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr);
+                 LexicalStates initialState = LexicalStates::INITIAL, Text::IStringTable* stringTable = nullptr,
+                 std::shared_ptr<const void> owner = nullptr);
   // The same over a whole string, which needs no copy for the scanner.
   explicit Lexer(const std::u16string& text, const Text::Encoding* encoding = nullptr,
                  Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
                  IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
-                 LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr)
+                 LexicalStates initialState = LexicalStates::INITIAL, Text::IStringTable* stringTable = nullptr,
+                 std::shared_ptr<const void> owner = nullptr)
       : Lexer(std::u16string_view(text), encoding, errors, features, docBlockFactory, positionShift, initialState,
-              std::move(owner), true) {}
+              stringTable, std::move(owner), true) {}
   // And over a 0-terminated text (a literal, say).
   explicit Lexer(const char16_t* text, const Text::Encoding* encoding = nullptr,
                  Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
                  IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
-                 LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr)
+                 LexicalStates initialState = LexicalStates::INITIAL, Text::IStringTable* stringTable = nullptr,
+                 std::shared_ptr<const void> owner = nullptr)
       : Lexer(std::u16string_view(text), encoding, errors, features, docBlockFactory, positionShift, initialState,
-              std::move(owner), true) {}
+              stringTable, std::move(owner), true) {}
+  ~Lexer() override;
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
@@ -141,7 +146,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     Reset(std::u16string_view(text), std::move(owner), true);
   }
   void RestoreCompressedState(const CompressedState& state);
-  // Forgets what the lexer holds onto between uses.
+  // Forgets the string table, giving back one taken from the pool; later names
+  // go through the shared table.
   void Dispose();
 
   // Conversions the actions use, public for their own sake.
@@ -156,7 +162,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
         LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift, LexicalStates initialState,
-        std::shared_ptr<const void> owner, bool terminated);
+        Text::IStringTable* stringTable, std::shared_ptr<const void> owner, bool terminated);
   void Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated);
 
   Tokens NextToken();
@@ -179,7 +185,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
   }
   std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
-  SharedString Intern(std::u16string_view s) { return strings_.GetOrAdd(s); }
+  // The ready-made string for the text, else the string table's.
+  SharedString Intern(std::u16string_view s);
   void SetNameValue(std::u16string_view s) { value_.SetString(Intern(s)); }
   Tokens Identifier(Tokens kind);
   Tokens LabelOrKeyword();
@@ -247,7 +254,9 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Errors::EmptyErrorSink<Text::Span> emptySink_;
   Errors::IErrorSink<Text::Span>* errors_;
   IDocBlockFactory* docBlockFactory_;
-  TokenStringCache strings_;
+  TokenStringCache recent_;
+  Text::IStringTable* table_ = nullptr;
+  std::unique_ptr<Utilities::StringTable> ownedTable_;  // taken from the pool when none was given
   PhpStringSyntax::ProcessStringDelegate escapeProcessor_;
 };
 

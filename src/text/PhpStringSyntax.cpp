@@ -150,7 +150,7 @@ void PhpStringBuilder::AppendByteValue(int value) {
 
 ObjectRef PhpStringSyntax::ProcessString(std::u16string_view text, Text::Span position, LanguageFeatures features,
                                          Errors::IErrorSink<Text::Span>* errors, char16_t quote, bool prefixed,
-                                         const Text::Encoding* encoding, TokenStringCache* table) {
+                                         const Text::Encoding* encoding, Text::IStringTable* table) {
   switch (quote) {
     case 0:
     case u'"':
@@ -167,7 +167,7 @@ ObjectRef PhpStringSyntax::ProcessString(std::u16string_view text, Text::Span po
 ObjectRef PhpStringSyntax::ProcessDoublequoteString(std::u16string_view text, Text::Span position,
                                                     LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
                                                     bool prefixed, const Text::Encoding* encoding,
-                                                    TokenStringCache* table) {
+                                                    Text::IStringTable* table) {
   bool codePoints = HasFeatures(features, LanguageFeatures::Php70Set);
   int32_t start = position.Start;
   ProcessStringDelegate processor = [=](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
@@ -178,7 +178,7 @@ ObjectRef PhpStringSyntax::ProcessDoublequoteString(std::u16string_view text, Te
 
 ObjectRef PhpStringSyntax::ProcessBackquoteString(std::u16string_view text, Text::Span position,
                                                   LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
-                                                  const Text::Encoding* encoding, TokenStringCache* table) {
+                                                  const Text::Encoding* encoding, Text::IStringTable* table) {
   bool codePoints = HasFeatures(features, LanguageFeatures::Php70Set);
   int32_t start = position.Start;
   ProcessStringDelegate processor = [=](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
@@ -188,10 +188,11 @@ ObjectRef PhpStringSyntax::ProcessBackquoteString(std::u16string_view text, Text
 }
 
 ObjectRef PhpStringSyntax::ProcessStringText(std::u16string_view text, const ProcessStringDelegate& processor, bool,
-                                             const Text::Encoding* encoding, TokenStringCache* table) {
-  if (text.empty()) return ObjectRef::FromString(TokenStringCache::Empty());
+                                             const Text::Encoding* encoding, Text::IStringTable* table) {
+  if (text.empty()) return ObjectRef::FromString(Utilities::StringInterns::Empty());
   size_t first = text.find(u'\\');
   if (first == std::u16string_view::npos) {
+    if (auto interned = Utilities::StringInterns::TryIntern(text)) return ObjectRef::FromString(std::move(interned));
     return ObjectRef::FromString(table ? table->GetOrAdd(text) : std::make_shared<const std::u16string>(text));
   }
   PhpStringBuilder builder(encoding);

@@ -17,7 +17,7 @@
 #include "text/LanguageFeatures.h"
 #include "text/SemanticValueType.h"
 #include "text/Span.h"
-#include "text/TokenStringCache.h"
+#include "text/StringTable.h"
 
 namespace Quillon::PHP::Text {
 
@@ -119,15 +119,15 @@ struct PhpStringSyntax {
   // an IStringLiteralValue. quote: 0 or '"' (double-quoted rules), '\'' or '`'.
   static ObjectRef ProcessString(std::u16string_view text, Text::Span position, LanguageFeatures features,
                                  Errors::IErrorSink<Text::Span>* errors, char16_t quote, bool prefixed,
-                                 const Text::Encoding* encoding, TokenStringCache* table);
+                                 const Text::Encoding* encoding, Text::IStringTable* table);
   static ObjectRef ProcessDoublequoteString(std::u16string_view text, Text::Span position, LanguageFeatures features,
                                             Errors::IErrorSink<Text::Span>* errors, bool prefixed,
-                                            const Text::Encoding* encoding, TokenStringCache* table);
+                                            const Text::Encoding* encoding, Text::IStringTable* table);
   static ObjectRef ProcessBackquoteString(std::u16string_view text, Text::Span position, LanguageFeatures features,
                                           Errors::IErrorSink<Text::Span>* errors, const Text::Encoding* encoding,
-                                          TokenStringCache* table);
+                                          Text::IStringTable* table);
   static ObjectRef ProcessStringText(std::u16string_view text, const ProcessStringDelegate& processor, bool prefixed,
-                                     const Text::Encoding* encoding, TokenStringCache* table);
+                                     const Text::Encoding* encoding, Text::IStringTable* table);
   static int32_t ProcessSingleQuotedEscape(std::u16string_view text, int32_t index, PhpStringBuilder& builder);
   static int32_t ProcessDoubleQuotedStringImpl(std::u16string_view text, int32_t index, PhpStringBuilder& builder,
                                                int32_t position, Errors::IErrorSink<Text::Span>* errors,

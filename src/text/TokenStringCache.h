@@ -1,8 +1,8 @@
 #pragma once
-// A small lossy cache that lets repeated identifier texts of one lexer share one
-// string: 256 slots chosen by a hash of the text's length and a few of its
-// characters (cheap, and a slot is only used after a full comparison), each
-// holding the last string stored there. Used by one thread at a time.
+// The lexer's first stop for the text of a name: 256 slots chosen by a hash of the
+// text's length and a few of its characters (cheap, and a slot is only used after
+// a full comparison), each holding the last string stored there. A miss asks the
+// string table, whose string is then kept here. Used by one thread at a time.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,8 @@ namespace Quillon::PHP::Syntax {
 
 class TokenStringCache {
  public:
-  std::shared_ptr<const std::u16string> GetOrAdd(std::u16string_view text) {
+  template <class TMiss>
+  std::shared_ptr<const std::u16string> GetOrAdd(std::u16string_view text, TMiss&& miss) {
     if (text.empty()) return Empty();
     const size_t n = text.size();
     uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
@@ -25,7 +26,7 @@ class TokenStringCache {
     Entry& e = slots_[h & 255];
     if (e.hash == h && e.text && *e.text == text) return e.text;
     e.hash = h;
-    e.text = std::make_shared<const std::u16string>(text);
+    e.text = miss(text);
     return e.text;
   }
 
