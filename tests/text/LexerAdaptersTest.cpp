@@ -13,6 +13,11 @@
 #include "text/ReinterpretingLexer.h"
 
 namespace Quillon::PHP::Syntax {
+
+// Every member of the instantiations the parser and the token buffer use must compile.
+template class ReinterpretingLexer<Lexer, Utilities::VoidStruct>;
+template class ReinterpretingLexer<Lexer, TokenCategory>;
+
 namespace {
 
 using Testing::Describe;
