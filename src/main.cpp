@@ -1,14 +1,3 @@
-#include <cstdio>
-#include <cstring>
+#include "frame/Program.h"
 
-#include "BuildInfo.h"
-
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "version") == 0 || std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s\n", QUILLON_VERSION);
-      return 0;
-    }
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return Quillon::PHP::LanguageServer::Program::Main(argc, argv); }

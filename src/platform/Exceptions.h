@@ -74,4 +74,18 @@ class OperationCanceledException : public std::runtime_error {
       : std::runtime_error(message) {}
 };
 
+// Text that does not have the form a parser expects (a number, say).
+class FormatException : public std::runtime_error {
+ public:
+  explicit FormatException(const std::string& message = "The input string was not in a correct format.")
+      : std::runtime_error(message) {}
+};
+
+// An arithmetic result or parsed value beyond the range of its type.
+class OverflowException : public std::runtime_error {
+ public:
+  explicit OverflowException(const std::string& message = "Arithmetic operation resulted in an overflow.")
+      : std::runtime_error(message) {}
+};
+
 }  // namespace Quillon::Platform

@@ -83,7 +83,7 @@ class AssignEx : public Expression, public IAssignmentEx {
  public:
   VarLikeConstructUse* Target() const { return target_; }
   Expression* RValue() const { return rValue_; }
-  Text::Span Span() const override { return SpanFromTo(target_->Span(), rValue_->Span()); }
+  Text::Span Span() const override;
   void SetSpan(Text::Span) override {}
 
  protected:

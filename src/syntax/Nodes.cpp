@@ -72,10 +72,36 @@ Operations BinaryEx::TokenToBinaryOperation(Tokens token) {
   return Operations::Plus;
 }
 
-Text::Span BinaryEx::Span() const {
-  if (!left_ || !right_) return Text::Span::Invalid();
-  return SpanFromTo(left_->Span(), right_->Span());
+// Chains of operators nest deeply (a long concatenation is a left spine of
+// binary nodes), so the bounding operands are found by walking the spines
+// instead of recursing through every level.
+namespace {
+const Expression* LeftmostOperand(const Expression* e) {
+  while (true) {
+    if (auto* b = dynamic_cast<const BinaryEx*>(e)) e = b->Left();
+    else if (auto* a = dynamic_cast<const AssignEx*>(e)) e = a->Target();
+    else return e;
+    if (!e) return nullptr;
+  }
 }
+const Expression* RightmostOperand(const Expression* e) {
+  while (true) {
+    if (auto* b = dynamic_cast<const BinaryEx*>(e)) e = b->Right();
+    else if (auto* a = dynamic_cast<const AssignEx*>(e)) e = a->RValue();
+    else return e;
+    if (!e) return nullptr;
+  }
+}
+Text::Span SpanOfOperands(const Expression* self) {
+  const Expression* first = LeftmostOperand(self);
+  const Expression* last = RightmostOperand(self);
+  if (!first || !last) return Text::Span::Invalid();
+  return SpanFromTo(first->Span(), last->Span());
+}
+}  // namespace
+
+Text::Span BinaryEx::Span() const { return SpanOfOperands(this); }
+Text::Span AssignEx::Span() const { return SpanOfOperands(this); }
 void BinaryEx::VisitMe(TreeVisitor& visitor) { visitor.VisitBinaryEx(*this); }
 
 AssignEx::AssignEx(VarLikeConstructUse* target, Expression* rValue)

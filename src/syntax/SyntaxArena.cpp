@@ -45,7 +45,9 @@ void* SyntaxArena::Pool::Take(SyntaxArena& arena) {
 }
 
 void* SyntaxArena::AllocateBytes(size_t size, size_t align) {
-  size = (size + align - 1) & ~(align - 1);
+  // Every block starts on an 8-byte boundary, whatever it holds.
+  (void)align;
+  size = (size + 7) & ~size_t(7);
   if (data_.empty() || data_.back().Capacity - data_.back().Used < size) {
     size_t lastBytes = data_.empty() ? FirstChunkBytes / 2 : data_.back().Capacity;
     size_t bytes = std::max(std::min(MaxChunkBytes, lastBytes * 2), size);

@@ -14,6 +14,9 @@ using Syntax::Ast::IDocBlock;
 using Syntax::Ast::LangElement;
 
 void ChildrenCollector::VisitPHPDocBlock(IDocBlock& block) {
+  // Blocks that are tree elements come through VisitElement (and a block's own
+  // visit lands here with itself).
+  if (block.AsLangElement()) return;
   if (docCount_ == std::size(docs_)) throw Platform::InvalidOperationException("too many doc blocks on one node");
   docs_[docCount_++] = &block;
 }

@@ -71,7 +71,8 @@ TEST(ObjectPool, FastSlotThenArraySlotsThenFactory) {
   Probe* pb = b.get();
   pool.Free(std::move(a));  // fast slot
   pool.Free(std::move(b));  // array slot 0
-  EXPECT_EQ(pool.Allocate().get(), pa);
+  auto first = pool.Allocate();
+  EXPECT_EQ(first.get(), pa);
   auto second = pool.Allocate();
   EXPECT_EQ(second.get(), pb);
   ProbeCounts counts;
@@ -241,6 +242,10 @@ TEST(PooledCollections, GetArrayAndFreeCopiesOutAndReturnsTheList) {
   auto ints = PHP::Utilities::ListObjectPool<int>::Allocate();
   ints->assign({3, 1, 2});
   EXPECT_EQ(PHP::Utilities::ListObjectPool<int>::GetArrayAndFree(std::move(ints)), (std::vector<int>{3, 1, 2}));
+
+  auto flags = Pools::ListPool<bool>::Allocate();
+  flags->assign({true, false, true});
+  EXPECT_EQ(Pools::ListPool<bool>::GetArrayAndFree(std::move(flags)), (std::vector<bool>{true, false, true}));
 
   EXPECT_TRUE(PHP::Syntax::EmptyArray<int>::Instance().empty());
   EXPECT_EQ(&PHP::Syntax::EmptyArray<int>::Instance(), &PHP::Syntax::EmptyArray<int>::Instance());

@@ -1,0 +1,186 @@
+#include "phpdoc/DocBlock.h"
+
+#include <typeinfo>
+
+#include "parser/SourceUnit.h"
+#include "platform/Exceptions.h"
+#include "platform/NoDestructor.h"
+#include "syntax/Statements.h"
+#include "syntax/TreeVisitor.h"
+
+namespace Quillon::PHP::DocComments {
+
+using Syntax::Ast::IDocEntry;
+using Text::Span;
+
+DocBlock::DocBlock(Text::Span span, std::u16string_view text)
+    : sourceText_(std::make_shared<const std::u16string>(text)), span_(span), creationSpan_(span), extent_(span) {}
+
+DocBlock::DocBlock(std::u16string_view text) : DocBlock(Text::Span::Invalid(), text) {}
+
+DocBlock::~DocBlock() { std::unique_ptr<Parsed>(parsed_.load(std::memory_order_acquire)); }
+
+void DocBlock::VisitMe(Syntax::TreeVisitor& visitor) { visitor.VisitPHPDocBlock(*this); }
+
+const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
+  if (Parsed* done = parsed_.load(std::memory_order_acquire)) return *done;
+  // The text stays alive while this thread holds it, whatever others do.
+  std::shared_ptr<const std::u16string> text = sourceText_.load(std::memory_order_acquire);
+  if (!text) {
+    // Cleared only after the result was published.
+    return *parsed_.load(std::memory_order_acquire);
+  }
+  auto result = std::make_unique<Parsed>();
+  SharedString summary;
+  const Syntax::NamingContext* naming = DocCommentExtensions::GetNamingContext(ContainingElement());
+  DocParser::Parse(*text, span_.IsValid() ? span_.Start : 0, naming, summary, result->Tags);
+  std::u16string_view s = ViewOf(summary);
+  // Long summaries are kept compressed; short ones plain.
+  result->Summary = Quillon::Text::Compression::CompressedString::Create(std::u16string(s), s.size() < 128);
+  Parsed* expected = nullptr;
+  if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    expected = result.release();
+  }
+  sourceText_.store(nullptr, std::memory_order_release);
+  return *expected;
+}
+
+void DocBlock::EnsureParsed() { EnsureParsedResult(); }
+
+IDocEntry* DocBlock::FirstEntry() {
+  const Parsed& p = EnsureParsedResult();
+  return p.Tags.empty() ? nullptr : p.Tags.front().get();
+}
+
+bool DocBlock::HasSummary() { return !EnsureParsedResult().Summary.IsEmpty(); }
+
+bool DocBlock::HasSummary(std::u16string& summary) {
+  const Parsed& p = EnsureParsedResult();
+  summary = p.Summary.ToString();
+  return !summary.empty();
+}
+
+DocBlockFactory& DocBlockFactory::Instance() {
+  static Platform::NoDestructor<DocBlockFactory> instance;
+  return instance.Get();
+}
+
+std::shared_ptr<IDocBlock> DocBlockFactory::CreateDocBlock(Span span, std::u16string_view text) {
+  return std::make_shared<DocBlock>(span, text);
+}
+
+namespace {
+
+using Syntax::Ast::Statement;
+
+// The statements of a block-like element, or null.
+const Syntax::ArrayRef<Statement*>* StatementsOf(const LangElement* element) {
+  if (auto* block = dynamic_cast<const Syntax::Ast::BlockStmt*>(element)) return &block->Statements();
+  if (auto* global = dynamic_cast<const Syntax::Ast::GlobalCode*>(element)) return &global->Statements();
+  return nullptr;
+}
+
+bool TryGetIndexOf(const Syntax::ArrayRef<Statement*>& list, const Statement* item, int32_t& index) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == item) {
+      index = static_cast<int32_t>(i);
+      return true;
+    }
+  }
+  index = -1;
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<IDocBlock> DocCommentExtensions::GuessPHPDocAbove(const Syntax::Ast::AstNode* element) {
+  if (!element) return nullptr;
+  if (auto own = element->GetPropertyOfType<std::shared_ptr<IDocBlock>>()) return own;
+  auto* lang = dynamic_cast<const LangElement*>(element);
+  if (!lang) return nullptr;
+  const Statement* statement = Syntax::Ast::AstExtensions::LookupContainingElement<Statement>(lang);
+  if (!statement) return nullptr;
+  const auto* statements = StatementsOf(statement->ContainingElement());
+  if (!statements || statements->size() <= 1) return nullptr;
+  int32_t index;
+  if (!TryGetIndexOf(*statements, statement, index) || index == 0) return nullptr;
+  if (auto* doc = dynamic_cast<const Syntax::Ast::PHPDocStmt*>((*statements)[static_cast<size_t>(index) - 1]))
+    return doc->DocComment();
+  return nullptr;
+}
+
+Syntax::Ast::AstNode* DocCommentExtensions::SetPHPDoc(Syntax::Ast::AstNode* node, std::shared_ptr<IDocBlock> block) {
+  if (!node) throw Platform::ArgumentNullException("node");
+  if (block) {
+    Syntax::PropertyKey key(typeid(*block));
+    node->SetProperty(key, Syntax::PropertyValue::Of<std::shared_ptr<IDocBlock>>(std::move(block)));
+  } else if (auto current = node->GetPropertyOfType<std::shared_ptr<IDocBlock>>()) {
+    node->RemoveProperty(Syntax::PropertyKey(typeid(*current)));
+  }
+  return node;
+}
+
+SharedString DocCommentExtensions::GetTypeNameString(const TypeVarDescTag* tag) {
+  if (!tag || ViewOf(tag->TypeName()).empty()) return nullptr;
+  return tag->TypeName();
+}
+
+ReturnTag* DocCommentExtensions::GetReturn(IDocBlock* block) {
+  if (!block) return nullptr;
+  ReturnTag* last = nullptr;
+  for (IDocEntry* e = block->FirstEntry(); e; e = e->Next()) {
+    if (typeid(*e) == typeid(ReturnTag)) last = static_cast<ReturnTag*>(e);
+  }
+  return last;
+}
+
+bool DocCommentExtensions::HasInternalTag(IDocBlock* block, InternalTag*& tag) {
+  tag = block ? Syntax::Ast::DocBlockExtensions::GetElementOfType<InternalTag>(*block) : nullptr;
+  return tag != nullptr;
+}
+
+std::optional<std::u16string> DocCommentExtensions::GetSummary(IDocBlock* block) {
+  if (!block) return std::nullopt;
+  std::u16string summary;
+  if (!block->HasSummary(summary)) return std::nullopt;
+  return summary;
+}
+
+bool DocCommentExtensions::IsInheritDoc(IDocBlock* block) {
+  if (!block) return true;
+  IDocEntry* first = block->FirstEntry();
+  std::u16string summary;
+  bool hasSummary = block->HasSummary(summary);
+  if (!first) {
+    if (!hasSummary) return true;
+    // "{@inheritdoc}" in any letter case
+    static constexpr std::u16string_view kMarker = u"{@inheritdoc}";
+    if (summary.size() == kMarker.size()) {
+      bool same = true;
+      for (size_t i = 0; i < summary.size() && same; ++i) {
+        char16_t c = summary[i];
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        same = c == kMarker[i];
+      }
+      if (same) return true;
+    }
+  }
+  if (hasSummary) return false;
+  for (IDocEntry* e = first; e; e = e->Next()) {
+    if (typeid(*e) != typeid(InheritDocTag)) return false;
+  }
+  return true;
+}
+
+const Syntax::NamingContext* DocCommentExtensions::GetNamingContext(const LangElement* element) {
+  for (const LangElement* e = element; e; e = e->ContainingElement()) {
+    if (auto* ns = dynamic_cast<const Syntax::Ast::NamespaceDecl*>(e)) return ns->Naming().get();
+    if (auto* global = dynamic_cast<const Syntax::Ast::GlobalCode*>(e)) {
+      Syntax::SourceUnit* unit = global->SourceUnit();
+      return unit ? unit->Naming().get() : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace Quillon::PHP::DocComments

@@ -1,0 +1,311 @@
+#include "phpdoc/parser/DocParser.h"
+
+#include "phpdoc/tags/CommonTag.h"
+#include "phpdoc/tags/DocTagsCatalog.h"
+#include "platform/Exceptions.h"
+#include "platform/NoDestructor.h"
+#include "text/ObjectPools.h"
+
+namespace Quillon::PHP::DocComments {
+
+using Text::Span;
+
+std::u16string_view TrimWhiteSpace(std::u16string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && DocChars::IsWhiteSpace(text[b])) ++b;
+  while (e > b && DocChars::IsWhiteSpace(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+std::u16string_view TrimEndWhiteSpace(std::u16string_view text) {
+  size_t e = text.size();
+  while (e > 0 && DocChars::IsWhiteSpace(text[e - 1])) --e;
+  return text.substr(0, e);
+}
+
+namespace {
+
+SharedString Literal(std::u16string_view text) { return std::make_shared<const std::u16string>(text); }
+
+struct Interned {
+  SharedString A = Literal(u"$a"), I = Literal(u"$i"), X = Literal(u"$x"), This = Literal(u"$this");
+  SharedString Int = Literal(u"int"), Bool = Literal(u"bool"), Float = Literal(u"float"), Mixed = Literal(u"mixed"),
+               Array = Literal(u"array"), Param = Literal(u"param"), Return = Literal(u"return");
+};
+
+const Interned& TheInterned() {
+  static const Platform::NoDestructor<Interned> interned;  // shared for the whole process
+  return interned.Get();
+}
+
+// Gives the pooled string table back however the parse ends.
+struct TableLease {
+  std::unique_ptr<Utilities::StringTable> Table = Utilities::StringTable::Pool().Allocate();
+  ~TableLease() { Utilities::StringTable::Pool().Free(std::move(Table)); }
+};
+
+// A line-break marker among the text pieces.
+constexpr Span kBreak = Span::Unchecked(0, -1);
+
+}  // namespace
+
+SharedString DocParser::TryIntern(std::u16string_view text) {
+  if (text.empty()) return Utilities::StringInterns::Empty();
+  const Interned& in = TheInterned();
+  if (text[0] == u'$') {
+    if (text == u"$a") return in.A;
+    if (text == u"$i") return in.I;
+    if (text == u"$x") return in.X;
+    if (text == u"$this") return in.This;
+  } else {
+    switch (text.size()) {
+      case 3:
+        if (text == u"int") return in.Int;
+        break;
+      case 4:
+        if (text == u"bool") return in.Bool;
+        break;
+      case 5:
+        if (text == u"float") return in.Float;
+        if (text == u"mixed") return in.Mixed;
+        if (text == u"array") return in.Array;
+        if (text == u"param") return in.Param;
+        break;
+      case 6:
+        if (text == u"return") return in.Return;
+        break;
+      default:
+        break;
+    }
+  }
+  return Utilities::StringInterns::TryIntern(text);
+}
+
+SharedString DocParser::GetOrAdd(std::u16string_view text) {
+  if (SharedString s = TryIntern(text)) return s;
+  if (Strings) return Strings->GetOrAdd(text);
+  return Literal(text);
+}
+
+DocParser DocParser::Create(std::u16string_view text, int32_t start, DocTokenizerState initial) {
+  DocParser parser;
+  parser.Source = text;
+  parser.Start = start;
+  parser.Tokenizer = DocTokenizer(text);
+  parser.State = initial;
+  return parser;
+}
+
+void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, SharedString& summary,
+                      DocTagList& tags) {
+  tags.clear();
+  TableLease lease;
+  DocParser parser = Create(text, start, DocTokenizerState::Initial());
+  parser.Strings = lease.Table.get();
+  parser.Naming = naming;
+  const DocTagsCatalog& catalog = DocTagsCatalog::Instance();
+
+  Span span;
+  summary = parser.GetOrAdd(TrimWhiteSpace(parser.ReadAllText(span)));
+
+  CommonTag* previous = nullptr;
+  while (parser.Tokenizer.TryRead(parser.State)) {
+    if (parser.State.Kind != DocTokenKind::Tag) continue;
+    DocTokenizerState tagToken = parser.State;
+    parser.SkipBlanks();
+    std::u16string_view nameChars = parser.GetSource(tagToken.Span).substr(1);
+    SharedString name = TryIntern(nameChars);
+    if (!name) name = Literal(nameChars);
+    std::unique_ptr<CommonTag> tag = catalog.Create(name);
+    Span tagSpan = parser.GetSpan(tagToken.Span);
+    tag->SetSpan(tagSpan);
+    tag->Parse(parser);
+    int32_t end = parser.State.Span.End() + start;
+    if (end > tagSpan.End()) tag->SetSpan(Span::Unchecked(tagSpan.Start, end - tagSpan.Start));
+
+    Span descriptionSpan;
+    std::u16string description = parser.ReadAllText(descriptionSpan);
+    if (!(description.empty() && !ViewOf(tag->Description()).empty())) tag->SetDescription(parser.GetOrAdd(description));
+    if (descriptionSpan.IsValid() && descriptionSpan.End() > tag->Span().End())
+      tag->SetSpan(Span::Unchecked(tag->Span().Start, descriptionSpan.End() - tag->Span().Start));
+
+    CommonTag* current = tag.get();
+    tags.push_back(std::move(tag));
+    if (previous) previous->SetNext(current);
+    previous = current;
+  }
+}
+
+std::u16string_view DocParser::GetSource(Span span) const {
+  if (span.Start < 0 || span.Length < 0 || static_cast<size_t>(span.End()) > Source.size())
+    throw Platform::ArgumentOutOfRangeException("span");
+  return Source.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
+}
+
+bool DocParser::TryReadIdentifier(std::u16string_view& chars, Span& span) {
+  return Consume(
+      [](char16_t c, int32_t offset) {
+        return c == u'_' || DocChars::IsLetter(c) || (offset > 0 && DocChars::IsNumber(c));
+      },
+      chars, span);
+}
+
+bool DocParser::TryReadWord(std::u16string_view& chars, Span& span) {
+  if (Tokenizer.TryReadWord(State)) return Hand(chars, span);
+  return Fail(chars, span);
+}
+
+bool DocParser::TryReadWord(std::u16string_view expected) {
+  DocTokenizerState saved = State;
+  std::u16string_view chars;
+  Span span;
+  if (TryReadWord(chars, span) && chars == expected) return true;
+  State = saved;
+  return false;
+}
+
+bool DocParser::TryConsume(std::u16string_view chars) {
+  DocTokenizerState state = State;
+  for (char16_t c : chars) {
+    if (!Tokenizer.TryConsume(state, c)) return false;
+  }
+  State = state;
+  return true;
+}
+
+bool DocParser::TryConsumeEnclosed(char16_t open, char16_t close, std::u16string_view& chars, Span& span) {
+  DocTokenizerState saved = State;
+  SkipBlanks();
+  if (Tokenizer.TryConsumeEnclosed(State, open, close)) return Hand(chars, span);
+  State = saved;
+  return Fail(chars, span);
+}
+
+bool DocParser::TryReadVariableName(std::u16string_view& chars, Span& span) {
+  DocTokenizerState copy = State;
+  Tokenizer.TryReadWhitespace(copy);
+  if (Tokenizer.TryRead(copy) && copy.Kind == DocTokenKind::Variable) {
+    char16_t next = Lookup(copy);
+    if (next != u'-' && next != u'[') {
+      State = copy;
+      return Hand(chars, span);
+    }
+  }
+  return Fail(chars, span);
+}
+
+bool DocParser::TryReadFQN(Syntax::QualifiedName& name, Span& span) {
+  DocTokenizerState saved = State;
+  int32_t begin = State.Position() + Start;
+  bool fullyQualified = TryConsume(u"\\");
+  std::vector<Syntax::Name> parts;
+  int32_t end = -1;
+  std::u16string_view chars;
+  Span partSpan;
+  while (TryReadIdentifier(chars, partSpan)) {
+    parts.push_back(Syntax::Name::Intern(chars));
+    end = partSpan.End();
+    if (!TryConsume(u"\\")) break;
+  }
+  if (parts.empty()) {
+    State = saved;
+    name = Syntax::QualifiedName();
+    span = Span::Invalid();
+    return false;
+  }
+  Syntax::Name last = std::move(parts.back());
+  parts.pop_back();
+  name = Syntax::QualifiedName(std::move(last), std::span<const Syntax::Name>(parts.data(), parts.size()), fullyQualified);
+  span = Span::Unchecked(begin, end - begin);
+  return true;
+}
+
+std::u16string DocParser::ReadAllText(Span& span) {
+  bool atStart = State.AtLineStart;
+  Span indentation = Span::Invalid();
+  Span textSpan = Span::Invalid();
+  bool pendingBreak = false;
+  std::u16string_view prefix;
+  std::vector<Span>* pieces = nullptr;
+  auto scope = ObjectPool::ListPool<Span>::Scoped(pieces);
+
+  SkipBlanks();
+  for (;;) {
+    DocTokenizerState saved = State;
+    if (!Tokenizer.TryRead(State)) break;
+    DocTokenKind kind = State.Kind;
+    if (kind == DocTokenKind::Tag && atStart) {
+      State = saved;
+      break;
+    }
+    switch (kind) {
+      case DocTokenKind::Text:
+      case DocTokenKind::Tag:
+      case DocTokenKind::Variable:
+        atStart = false;
+        if (pendingBreak) {
+          pieces->push_back(kBreak);
+          pendingBreak = false;
+          if (indentation.IsValid()) {
+            pieces->push_back(indentation);
+            std::u16string_view indent = GetSource(indentation);
+            if (prefix.empty()) {
+              prefix = indent;
+            } else {
+              size_t k = 0;
+              while (k < prefix.size() && k < indent.size() && prefix[k] == indent[k]) ++k;
+              prefix = prefix.substr(0, k);
+            }
+          }
+        }
+        if (State.Span.Length > 0) {
+          pieces->push_back(State.Span);
+          if (!textSpan.IsValid()) textSpan = State.Span;
+          textSpan = Span::Unchecked(textSpan.Start, State.Span.End() - textSpan.Start);
+        }
+        break;
+      case DocTokenKind::LineBreak:
+        if (pendingBreak) pieces->push_back(kBreak);
+        if (!pieces->empty()) pendingBreak = true;
+        break;
+      case DocTokenKind::LinePrefix: {
+        atStart = true;
+        int32_t s = State.Span.Start, e = State.Span.End();
+        while (s < e && DocChars::IsWhiteSpace(Source[s])) ++s;
+        while (s < e && Source[s] == u'*') ++s;
+        indentation = Span::Unchecked(s, e - s);
+        break;
+      }
+      case DocTokenKind::DocOpen:
+      case DocTokenKind::DocClose:
+        atStart = true;
+        SkipBlanks();
+        break;
+    }
+  }
+  span = GetSpan(textSpan);
+
+  if (!prefix.empty()) {
+    for (size_t i = 1; i < pieces->size(); ++i) {
+      if ((*pieces)[i - 1].Length >= 0 || (*pieces)[i].Length < 0) continue;
+      Span& piece = (*pieces)[i];
+      int32_t k = 0;
+      while (k < piece.Length && static_cast<size_t>(k) < prefix.size() && Source[piece.Start + k] == prefix[k]) ++k;
+      piece = Span::Unchecked(piece.Start + k, piece.Length - k);
+    }
+  }
+
+  size_t length = 0;
+  for (const Span& piece : *pieces) length += piece.Length < 0 ? 1 : static_cast<size_t>(piece.Length);
+  std::u16string result;
+  result.reserve(length);
+  for (const Span& piece : *pieces) {
+    if (piece.Length < 0)
+      result.push_back(u'\n');
+    else
+      result.append(Source.substr(static_cast<size_t>(piece.Start), static_cast<size_t>(piece.Length)));
+  }
+  return result;
+}
+
+}  // namespace Quillon::PHP::DocComments

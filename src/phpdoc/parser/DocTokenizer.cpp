@@ -1,0 +1,229 @@
+#include "phpdoc/parser/DocTokenizer.h"
+
+#include <unicode/uchar.h>
+
+#include "phpdoc/parser/TypeNameHelpers.h"
+
+namespace Quillon::PHP::DocComments {
+
+using Text::Span;
+
+bool DocChars::IsWhiteSpace(char16_t c) {
+  if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+  return c == 0x85 || c == 0xA0 || u_isUWhiteSpace(c);
+}
+
+bool DocChars::IsLetter(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  return u_isalpha(c) != 0;
+}
+
+bool DocChars::IsNumber(char16_t c) {
+  if (c < 0x80) return c >= u'0' && c <= u'9';
+  return (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0;
+}
+
+bool DocChars::IsDecimalDigit(char16_t c) {
+  if (c < 0x80) return c >= u'0' && c <= u'9';
+  return u_isdigit(c) != 0;
+}
+
+int32_t DocChars::LineBreakLength(std::u16string_view text, int32_t at) {
+  if (at < 0 || static_cast<size_t>(at) >= text.size()) return 0;
+  char16_t c = text[at];
+  if (c == u'\r') return (static_cast<size_t>(at) + 1 < text.size() && text[at + 1] == u'\n') ? 2 : 1;
+  if (c == u'\n' || c == 0x85 || c == 0x2028 || c == 0x2029) return 1;
+  return 0;
+}
+
+DocTokenizer::DocTokenizer(std::u16string_view text) : text_(text) {
+  int32_t n = Length();
+  if (n >= 2 && text_[n - 2] == u'*' && text_[n - 1] == u'/') {
+    int32_t q = n - 2;
+    while (q > 0 && DocChars::IsBlank(text_[q - 1])) --q;
+    closeStart_ = q;
+  }
+}
+
+int32_t DocTokenizer::SkipBlanks(int32_t p) const {
+  while (p < Length() && DocChars::IsBlank(text_[p])) ++p;
+  return p;
+}
+
+bool DocTokenizer::TryConsumeDocPrefix(int32_t position, Span& span) const {
+  int32_t p = SkipBlanks(position);
+  if (p < Length() && text_[p] == u'*') {
+    p = SkipBlanks(p + 1);
+    span = Span::Unchecked(position, p - position);
+    return true;
+  }
+  span = Span::Invalid();
+  return false;
+}
+
+bool DocTokenizer::TryConsumeTag(int32_t position, Span& span) const {
+  int32_t n = Length();
+  if (position > 0 && position < n && text_[position] == u'@') {
+    char16_t before = text_[position - 1];
+    if (before == u'*' || before == u'{' || DocChars::IsWhiteSpace(before)) {
+      int32_t i = position + 1;
+      while (i < n && IsTagNameChar(text_[i])) ++i;
+      if (i > position + 1) {
+        span = Span::Unchecked(position, i - position);
+        return true;
+      }
+    }
+  }
+  span = Span::Invalid();
+  return false;
+}
+
+bool DocTokenizer::TryConsumeVariable(int32_t position, Span& span) const {
+  int32_t n = Length();
+  if (position >= 0 && position + 1 < n && text_[position] == u'$' && IsVarNameChar(text_[position + 1])) {
+    int32_t i = position + 2;
+    while (i < n && (IsVarNameChar(text_[i]) || DocChars::IsNumber(text_[i]))) ++i;
+    span = Span::Unchecked(position, i - position);
+    return true;
+  }
+  span = Span::Invalid();
+  return false;
+}
+
+bool DocTokenizer::TryConsumeDocClose(int32_t position, Span& span) const {
+  if (IsDocCloseAt(position)) {
+    span = Span::Unchecked(Length() - 2, 2);
+    return true;
+  }
+  span = Span::Invalid();
+  return false;
+}
+
+bool DocTokenizer::TryRead(DocTokenizerState& state) const {
+  int32_t p = state.Position();
+  int32_t n = Length();
+  if (p >= n) {
+    state.AtEnd = true;
+    return false;
+  }
+  Span span;
+  if (p == 0 && n > 2 && text_[0] == u'/' && text_[1] == u'*' && text_[2] == u'*') {
+    state = Token(DocTokenKind::DocOpen, 0, 3);
+    return true;
+  }
+  if (TryConsumeDocClose(p, span)) {
+    state = Token(DocTokenKind::DocClose, span.Start, span.Length);
+    return true;
+  }
+  if (state.AtLineStart && TryConsumeDocPrefix(p, span)) {
+    state = Token(DocTokenKind::LinePrefix, span.Start, span.Length);
+    return true;
+  }
+  // A tag on a line indented by more than 10 blanks after the "*" is text: an
+  // empty text token comes first, so the tag no longer follows the prefix.
+  bool indented = false;
+  if (state.Kind == DocTokenKind::LinePrefix && state.Span.Length > 0) {
+    int32_t end = state.Span.End();
+    int32_t q = end;
+    while (q > state.Span.Start && DocChars::IsWhiteSpace(text_[q - 1])) --q;
+    indented = end - q > 10;
+  }
+  if (!indented && TryConsumeTag(p, span)) {
+    state = Token(DocTokenKind::Tag, span.Start, span.Length);
+    return true;
+  }
+  if (TryConsumeVariable(p, span)) {
+    state = Token(DocTokenKind::Variable, span.Start, span.Length);
+    return true;
+  }
+  if (int32_t lb = DocChars::LineBreakLength(text_, p); lb > 0) {
+    state = Token(DocTokenKind::LineBreak, p, lb);
+    state.AtLineStart = true;
+    return true;
+  }
+  int32_t i = p;
+  for (; i < n; ++i) {
+    char16_t c = text_[i];
+    if (c == u'@' && TryConsumeTag(i, span)) break;
+    if (c == u'$' && TryConsumeVariable(i, span)) break;
+    if (DocChars::LineBreakLength(text_, i) > 0) break;
+    if (IsDocCloseAt(i)) break;
+  }
+  state = Token(DocTokenKind::Text, p, i - p);
+  return true;
+}
+
+bool DocTokenizer::TryReadWhitespace(DocTokenizerState& state) const {
+  int32_t p = state.Position();
+  int32_t q = SkipBlanks(p);
+  if (q == p) return false;
+  bool atLineStart = state.AtLineStart;
+  state = Token(DocTokenKind::Text, p, q - p);
+  state.AtLineStart = atLineStart;
+  return true;
+}
+
+bool DocTokenizer::TryConsume(DocTokenizerState& state, char16_t c) const {
+  int32_t p = state.Position();
+  if (p < Length() && text_[p] == c) {
+    state = Token(DocTokenKind::Text, p, 1);
+    return true;
+  }
+  return false;
+}
+
+bool DocTokenizer::TryConsumeEnclosed(std::u16string_view chars, int32_t& position, char16_t open, char16_t close) {
+  int32_t n = static_cast<int32_t>(chars.size());
+  int32_t p = position;
+  if (p < 0 || p >= n || chars[p] != open) return false;
+  int32_t depth = 0;
+  for (int32_t i = p; i < n; ++i) {
+    char16_t c = chars[i];
+    if (c == open) {
+      ++depth;
+    } else if (c == close) {
+      if (--depth == 0) {
+        position = i + 1;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool DocTokenizer::TryConsumeEnclosed(DocTokenizerState& state, char16_t open, char16_t close) const {
+  int32_t p = state.Position();
+  int32_t end = p;
+  if (!TryConsumeEnclosed(text_, end, open, close)) return false;
+  state = Token(DocTokenKind::Text, p, end - p);
+  return true;
+}
+
+bool DocTokenizer::TryReadWord(DocTokenizerState& state) const {
+  int32_t p = state.Position();
+  int32_t n = Length();
+  if (p >= n) return false;
+  Span prefix;
+  if (state.AtLineStart && TryConsumeDocPrefix(p, prefix)) return false;
+  int32_t s = SkipBlanks(p);
+  int32_t i = s;
+  while (i < n && !DocChars::IsWhiteSpace(text_[i]) && !IsDocCloseAt(i)) ++i;
+  if (i == s) return false;
+  state = Token(DocTokenKind::Text, s, i - s);
+  return true;
+}
+
+bool DocTokenizer::TryReadTypeNames(DocTokenizerState& state, DocTokenizerState& token) const {
+  int32_t s = SkipBlanks(state.Position());
+  if (s < Length()) {
+    if (auto covered = ConsumeTypeNameHelper::Measure(text_.substr(s)); covered && covered->Length > 0) {
+      state = Token(DocTokenKind::Text, s, covered->End());
+      token = state;
+      return true;
+    }
+  }
+  token = Token(DocTokenKind::Text, state.Position(), 0);
+  return false;
+}
+
+}  // namespace Quillon::PHP::DocComments

@@ -1,0 +1,95 @@
+#pragma once
+// The PHP language server: the frame plus the PHP server's own state. It is
+// the request loop (a worker run by the process entry) and the factory of
+// open documents.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/CommonLanguageServer.h"
+#include "frame/TextDocumentCollection.h"
+#include "platform/Cancellation.h"
+#include "platform/ServiceContainer.h"
+#include "server/ServerOptions.h"
+#include "server/Threading.h"
+
+namespace Quillon::PHP::LanguageServer {
+
+// A folder of the workspace as the client named it at initialization.
+struct WorkspaceFolderInfo {
+  std::u16string Uri;
+  std::u16string Name;
+};
+
+class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer,
+                          public LSP::Threading::IWorker,
+                          public LSP::Text::ITextDocumentFactory {
+ public:
+  // The time-out of one wait for a message; the loop's stop conditions are
+  // looked at least this often.
+  static constexpr int kWaitTimeoutMilliseconds = 2000;
+
+  // Builds the server and registers it in a child container of `services`
+  // (with promotion, so the root holds it). The container must hold an
+  // IWorkerFactory (InvalidOperationException otherwise).
+  static std::shared_ptr<PhpLanguageServer> Create(
+      std::shared_ptr<ServerOptions> options, std::shared_ptr<::Quillon::LanguageServer::JsonRpc::CommonMessageReader> reader,
+      std::shared_ptr<::Quillon::LanguageServer::JsonRpc::CommonMessageWriter> writer,
+      std::shared_ptr<Platform::ServiceContainer> services);
+
+  PhpLanguageServer(std::shared_ptr<ServerOptions> options,
+                    std::shared_ptr<::Quillon::LanguageServer::JsonRpc::CommonMessageReader> reader,
+                    std::shared_ptr<::Quillon::LanguageServer::JsonRpc::CommonMessageWriter> writer,
+                    std::shared_ptr<Platform::ServiceContainer> services);
+  ~PhpLanguageServer() override;
+
+  // IWorker: the request loop.
+  Platform::Task<bool> NextAsync(Platform::CancellationToken token) override;
+  Platform::Task<bool> WaitForWorkAsync() override;
+
+  // Dispatches one message; logs those without a handler. Always consumed.
+  bool ProcessRequest(const ::Quillon::LanguageServer::JsonRpc::RpcRequest& request);
+
+  // ITextDocumentFactory: the document of a "textDocument/didOpen".
+  std::shared_ptr<::Quillon::LanguageServer::TextDocument::TextDocument> Create(
+      const ::Quillon::LanguageServer::Protocol::TextDocumentItem& item) override;
+
+  // Stops the server: its loop and workers end. Tolerates repeated calls.
+  void Dispose() override;
+  bool IsDisposed() const { return disposed_.load(); }
+
+  const ServerOptions& Options() const { return *options_; }
+  LSP::Text::TextDocumentCollection& Documents() { return documents_; }
+  const std::shared_ptr<Platform::ServiceContainer>& Services() const { return services_; }
+  bool IsInitialized() const { return initializedNotified_.load(); }
+  std::vector<WorkspaceFolderInfo> WorkspaceFolders() const;
+
+ protected:
+  ::Quillon::LanguageServer::Protocol::InitializeResult Initialize(
+      const ::Quillon::LanguageServer::Protocol::InitializeParams& params) override;
+  void OnInitialized(const Platform::CancellationToken& token) override;
+  void CancelRequest(const std::optional<::Quillon::LanguageServer::Protocol::CancelParams>& params) override;
+  // The server's own methods (with the "debug" switch, also the inspection
+  // request "quillon/debug/documentText": the server's text of an open
+  // document, or null).
+  void RegisterServerMethods() override;
+  // The capabilities announced to the client: what this server answers.
+  virtual ::Quillon::LanguageServer::Protocol::ServerCapabilities BuildCapabilities() const;
+
+ private:
+  bool Next();
+
+  std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
+  Platform::CancellationToken token_;
+  std::shared_ptr<ServerOptions> options_;
+  std::shared_ptr<Platform::ServiceContainer> services_;
+  std::shared_ptr<LSP::Threading::IWorkerFactory> workerFactory_;
+  LSP::Text::TextDocumentCollection documents_;
+  std::atomic<bool> disposed_{false};
+  std::atomic<bool> initializedNotified_{false};
+  mutable std::mutex foldersLock_;
+  std::vector<WorkspaceFolderInfo> workspaceFolders_;
+};
+
+}  // namespace Quillon::PHP::LanguageServer
