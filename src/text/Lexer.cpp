@@ -217,6 +217,22 @@ void Lexer::RestoreCompressedState(const CompressedState& state) {
 
 Lexer::~Lexer() { Dispose(); }
 
+char16_t Lexer::GetTokenChar(int32_t index) const {
+  if (index < 0 || index >= tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
+  return text_[tokenStart_ + index];
+}
+
+SharedString Lexer::GetTokenSubstring(int32_t start, int32_t length, bool intern) {
+  if (start < 0 || length < 0 || start + length > tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
+  return GetText(text_.substr(tokenStart_ + start, length), intern);
+}
+
+SharedString Lexer::GetText(std::u16string_view chars, bool intern) {
+  if (auto interned = Utilities::StringInterns::TryIntern(chars)) return interned;
+  if (intern) return Intern(chars);
+  return std::make_shared<const std::u16string>(chars);
+}
+
 void Lexer::Dispose() {
   cachedText_.reset();
   table_ = nullptr;
@@ -281,7 +297,7 @@ Tokens Lexer::ProcessEof(Tokens kind) {
   if (kind == Tokens::T_ENCAPSED_AND_WHITESPACE) {
     SetTextMemory(Token());
   } else {
-    value_.SetString(std::make_shared<const std::u16string>(Token()));
+    value_.SetString(Utilities::StringInterns::WithIntern(Token()));
   }
   return kind;
 }

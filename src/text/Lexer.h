@@ -129,6 +129,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // The absolute span of the token being scanned (before the running position moves).
   Text::Span CurrentTokenSpan() const { return Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_); }
 
+  // The token's characters: one of them, or all or a part of them as a string taken
+  // from the ready-made strings, else the string table (intern) or a new string.
+  // Offsets outside the token are index errors.
+  char16_t GetTokenChar(int32_t index) const;
+  SharedString GetTokenString(bool intern) { return GetTokenSubstring(0, tokenEnd_ - tokenStart_, intern); }
+  SharedString GetTokenSubstring(int32_t start, bool intern) {
+    return GetTokenSubstring(start, tokenEnd_ - tokenStart_ - start, intern);
+  }
+  SharedString GetTokenSubstring(int32_t start, int32_t length, bool intern);
+  SharedString GetText(std::u16string_view chars, bool intern);
+
   LexicalStates CurrentLexicalState() const { return state_; }
   // The top of the state stack, or -1 when it is empty.
   int32_t PreviousLexicalState() const { return stack_.empty() ? -1 : stack_.back(); }

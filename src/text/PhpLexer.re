@@ -8,6 +8,8 @@
 //   Accept(n)    the match ends at n instead (characters after n are given back).
 // Rules anchored at a line start (the closing labels of heredoc and nowdoc) are
 // tried by hand before the scanner runs, see NextToken.
+// The text the scanner reads ends with a 0; no other rule takes a 0, so each state
+// has one rule for it that tells the end of the input from a 0 inside the text.
 #include "text/Lexer.h"
 
 #include "PhpLexerConditions.h"
@@ -90,11 +92,9 @@ Tokens Lexer::NextToken() {
       re2c:define:YYSKIP = "++cur;";
       re2c:define:YYBACKUP = "mar = cur;";
       re2c:define:YYRESTORE = "cur = mar;";
-      re2c:define:YYLESSTHAN = "(lim - cur) < @@";
       re2c:define:YYGETCONDITION = "static_cast<int>(state_)";
       re2c:define:YYGETCONDITION:naked = 1;
       re2c:yyfill:enable = 0;
-      re2c:eof = 0;
       re2c:indent:top = 1;
 
       LNUM = [0-9]+ ("_" [0-9]+)*;
@@ -108,7 +108,7 @@ Tokens Lexer::NextToken() {
       WHITE = [ \n\r\t]+;
       BLANK = [ \t];
       NEWLINE = "\r\n" | "\n" | "\r";
-      CTRL = [\x00-\x08\x0b\x0c\x0e-\x1f\x7f];
+      CTRL = [\x01-\x08\x0b\x0c\x0e-\x1f\x7f];
 
       // ---------------------------------------------------------------- INITIAL
       <INITIAL> "<?=" {
@@ -148,8 +148,11 @@ Tokens Lexer::NextToken() {
         More();
         continue;
       }
-      <INITIAL> [^<]+ | "<" { MORE() }
-      <INITIAL> $ { return ProcessEof(Tokens::T_INLINE_HTML); }
+      <INITIAL> [^<\x00]+ | "<" { MORE() }
+      <INITIAL> "\x00" {
+        if (cur - 1 == lim) { return ProcessEof(Tokens::T_INLINE_HTML); }
+        MORE()
+      }
       <INITIAL> * { MORE() }
 
       // -------------------------------------------------------- ST_IN_SCRIPTING
@@ -295,7 +298,10 @@ Tokens Lexer::NextToken() {
       }
       <ST_IN_SCRIPTING> WHITE { TOKEN(T_WHITESPACE) }
       <ST_IN_SCRIPTING> CTRL { TOKEN(T_ERROR) }
-      <ST_IN_SCRIPTING> $ { return Tokens::END; }
+      <ST_IN_SCRIPTING> "\x00" {
+        if (cur - 1 == lim) { return Tokens::END; }
+        TOKEN(T_ERROR)
+      }
       <ST_IN_SCRIPTING> * { TOKEN(T_ERROR) }
 
       // ------------------------------------------------------- ST_DOUBLE_QUOTES
@@ -309,11 +315,12 @@ Tokens Lexer::NextToken() {
         if (ProcessString(2, out)) return out;
         continue;
       }
-      <ST_DOUBLE_QUOTES> [^"$\\{]+ { MORE() }
-      <ST_DOUBLE_QUOTES> "\\" [^] | "\\" | "$" | "{" { MORE() }
-      <ST_DOUBLE_QUOTES> $ {
-        if (tokenEnd_ > tokenStart_) return ProcessStringEOF();
-        return Tokens::END;
+      <ST_DOUBLE_QUOTES> [^"$\\{\x00]+ { MORE() }
+      <ST_DOUBLE_QUOTES> "\\" [^\x00] | "\\" | "$" | "{" { MORE() }
+      <ST_DOUBLE_QUOTES> "\x00" {
+        if (cur - 1 == lim) { if (tokenEnd_ > tokenStart_) return ProcessStringEOF();
+        return Tokens::END; }
+        MORE()
       }
       <ST_DOUBLE_QUOTES> * { MORE() }
 
@@ -323,8 +330,11 @@ Tokens Lexer::NextToken() {
         state_ = LS::ST_IN_SCRIPTING;
         return ProcessSingleQuotedString();
       }
-      <ST_SINGLE_QUOTES> [^'\\]+ | "\\" [^] | "\\" { MORE() }
-      <ST_SINGLE_QUOTES> $ { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+      <ST_SINGLE_QUOTES> [^'\\\x00]+ | "\\" [^\x00] | "\\" { MORE() }
+      <ST_SINGLE_QUOTES> "\x00" {
+        if (cur - 1 == lim) { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+        MORE()
+      }
       <ST_SINGLE_QUOTES> * { MORE() }
 
       // ---------------------------------------------------------- ST_BACKQUOTE
@@ -338,8 +348,11 @@ Tokens Lexer::NextToken() {
         if (ProcessText(2, LS::ST_IN_SHELL, u'`', out)) return out;
         continue;
       }
-      <ST_BACKQUOTE> [^`$\\{]+ | "\\" [^] | "\\" | "$" | "{" { MORE() }
-      <ST_BACKQUOTE> $ { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+      <ST_BACKQUOTE> [^`$\\{\x00]+ | "\\" [^\x00] | "\\" | "$" | "{" { MORE() }
+      <ST_BACKQUOTE> "\x00" {
+        if (cur - 1 == lim) { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+        MORE()
+      }
       <ST_BACKQUOTE> * { MORE() }
 
       // ------------------------------------------------------------ ST_HEREDOC
@@ -348,12 +361,18 @@ Tokens Lexer::NextToken() {
         if (ProcessText(2, LS::ST_IN_HEREDOC, 0, out)) return out;
         continue;
       }
-      <ST_HEREDOC> [^\r\n$\\{]+ | NEWLINE | "\\" [^] | "\\" | "$" | "{" { MORE() }
-      <ST_HEREDOC> $ { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+      <ST_HEREDOC> [^\r\n$\\{\x00]+ | NEWLINE | "\\" [^\x00] | "\\" | "$" | "{" { MORE() }
+      <ST_HEREDOC> "\x00" {
+        if (cur - 1 == lim) { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+        MORE()
+      }
       <ST_HEREDOC> * { MORE() }
 
       // ------------------------------------------------------------- ST_NEWDOC
-      <ST_NEWDOC> $ { return Tokens::END; }
+      <ST_NEWDOC> "\x00" {
+        if (cur - 1 == lim) { return Tokens::END; }
+        TOKEN(T_ERROR)
+      }
       <ST_NEWDOC> * { TOKEN(T_ERROR) }
 
       // ----------------------------------------------- ST_LOOKING_FOR_PROPERTY
@@ -366,7 +385,10 @@ Tokens Lexer::NextToken() {
         SetNameValue(Token());
         return Tokens::T_STRING;
       }
-      <ST_LOOKING_FOR_PROPERTY> $ { return Tokens::END; }
+      <ST_LOOKING_FOR_PROPERTY> "\x00" {
+        if (cur - 1 == lim) { return Tokens::END; }
+        Accept(chunkStart_); if (!PopState()) { Accept(chunkStart_ + 1); state_ = LS::ST_IN_SCRIPTING; return Tokens::T_ERROR; } continue;
+      }
       <ST_LOOKING_FOR_PROPERTY> * {
         // The character belongs to the state below; with nothing to pop, it is an
         // error token of its own so that the scan moves on.
@@ -387,7 +409,10 @@ Tokens Lexer::NextToken() {
         SetNameValue(Token());
         return Tokens::T_STRING_VARNAME;
       }
-      <ST_LOOKING_FOR_VARNAME> $ { return Tokens::END; }
+      <ST_LOOKING_FOR_VARNAME> "\x00" {
+        if (cur - 1 == lim) { return Tokens::END; }
+        Accept(chunkStart_); state_ = LS::ST_IN_SCRIPTING; if (stack_.empty()) { Accept(chunkStart_ + 1); return Tokens::T_ERROR; } continue;
+      }
       <ST_LOOKING_FOR_VARNAME> * {
         Accept(chunkStart_);
         state_ = LS::ST_IN_SCRIPTING;
@@ -405,11 +430,12 @@ Tokens Lexer::NextToken() {
         SetDocBlock();
         return Tokens::T_DOC_COMMENT;
       }
-      <ST_DOC_COMMENT> [^*]+ | "*" { MORE() }
-      <ST_DOC_COMMENT> $ {
-        if (tokenEnd_ == tokenStart_) return Tokens::END;
+      <ST_DOC_COMMENT> [^*\x00]+ | "*" { MORE() }
+      <ST_DOC_COMMENT> "\x00" {
+        if (cur - 1 == lim) { if (tokenEnd_ == tokenStart_) return Tokens::END;
         SetDocBlock();
-        return Tokens::T_DOC_COMMENT;
+        return Tokens::T_DOC_COMMENT; }
+        MORE()
       }
       <ST_DOC_COMMENT> * { MORE() }
 
@@ -419,8 +445,11 @@ Tokens Lexer::NextToken() {
         PopOrScript();
         return Tokens::T_COMMENT;
       }
-      <ST_COMMENT> [^*]+ | "*" { MORE() }
-      <ST_COMMENT> $ { return ProcessEof(Tokens::T_COMMENT); }
+      <ST_COMMENT> [^*\x00]+ | "*" { MORE() }
+      <ST_COMMENT> "\x00" {
+        if (cur - 1 == lim) { return ProcessEof(Tokens::T_COMMENT); }
+        MORE()
+      }
       <ST_COMMENT> * { MORE() }
 
       // ------------------------------------------------- ST_ONE_LINE_COMMENT
@@ -435,8 +464,11 @@ Tokens Lexer::NextToken() {
         PopOrScript();
         return Tokens::T_COMMENT;
       }
-      <ST_ONE_LINE_COMMENT> [^\r\n?]+ | "?" { MORE() }
-      <ST_ONE_LINE_COMMENT> $ { return ProcessEof(Tokens::T_COMMENT); }
+      <ST_ONE_LINE_COMMENT> [^\r\n?\x00]+ | "?" { MORE() }
+      <ST_ONE_LINE_COMMENT> "\x00" {
+        if (cur - 1 == lim) { return ProcessEof(Tokens::T_COMMENT); }
+        MORE()
+      }
       <ST_ONE_LINE_COMMENT> * { MORE() }
 
       // --------------------------------------------------------- ST_VAR_OFFSET
@@ -462,17 +494,26 @@ Tokens Lexer::NextToken() {
         return Tokens::T_STRING;
       }
       <ST_VAR_OFFSET> [!"$%&()*+,\-./:;<=>?[^`{}~@|] { CHAR_TOKEN() }
-      <ST_VAR_OFFSET> $ { return Tokens::END; }
+      <ST_VAR_OFFSET> "\x00" {
+        if (cur - 1 == lim) { return Tokens::END; }
+        TOKEN(T_ERROR)
+      }
       <ST_VAR_OFFSET> * { TOKEN(T_ERROR) }
 
       // ------------------------------------------------------ ST_END_HEREDOC
       <ST_END_HEREDOC> LABEL { ACCEPT(); return ClosingLabel(); }
-      <ST_END_HEREDOC> $ { return Tokens::END; }
+      <ST_END_HEREDOC> "\x00" {
+        if (cur - 1 == lim) { return Tokens::END; }
+        TOKEN(T_ERROR)
+      }
       <ST_END_HEREDOC> * { TOKEN(T_ERROR) }
 
       // ------------------------------------------------------------- ST_NOWDOC
-      <ST_NOWDOC> [^\r\n]+ | NEWLINE { MORE() }
-      <ST_NOWDOC> $ { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+      <ST_NOWDOC> [^\r\n\x00]+ | NEWLINE { MORE() }
+      <ST_NOWDOC> "\x00" {
+        if (cur - 1 == lim) { return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE); }
+        MORE()
+      }
       <ST_NOWDOC> * { MORE() }
 
       // -------------------------------------------------- ST_HALT_COMPILER1..3
@@ -514,7 +555,10 @@ Tokens Lexer::NextToken() {
         More();
         continue;
       }
-      <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> $ { return Tokens::END; }
+      <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> "\x00" {
+        if (cur - 1 == lim) { return Tokens::END; }
+        ACCEPT(); PopState(); More(); continue;
+      }
       <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> * {
         ACCEPT();
         PopState();
@@ -570,7 +614,10 @@ Tokens Lexer::NextToken() {
         state_ = LS::ST_IN_SCRIPTING;
         return Tokens::T_CURLY_OPEN;
       }
-      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> $ { return Tokens::END; }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> "\x00" {
+        if (cur - 1 == lim) { return Tokens::END; }
+        Accept(chunkStart_); if (!PopState()) { Accept(chunkStart_ + 1); state_ = LS::ST_IN_SCRIPTING; return Tokens::T_ERROR; } More(); continue;
+      }
       <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> * {
         // The string's text goes on in the state below.
         Accept(chunkStart_);

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "syntax/Declarations.h"
 #include "syntax/PhpMemberAttributes.h"
 #include "text/Lexer.h"
 
@@ -405,6 +406,8 @@ Tokens TokensExtension::AsToken(PhpMemberAttributes flag) {
     default: return Tokens::T_ERROR;
   }
 }
+
+Tokens TokensExtension::AsTypeKeywordToken(const Ast::TypeDecl& type) { return AsTypeKeywordToken(type.Modifiers()); }
 
 bool TokensExtension::IsCast(Tokens token) {
   int v = static_cast<int>(token);

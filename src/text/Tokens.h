@@ -10,6 +10,9 @@
 namespace Quillon::PHP::Syntax {
 
 enum class PhpMemberAttributes : uint16_t;
+namespace Ast {
+class TypeDecl;
+}
 
 // EOF collides with the C library's macro; the enumerator keeps its name, and
 // code that includes <cstdio> spells the end of input Tokens::END.
@@ -227,6 +230,7 @@ struct TokensExtension {
   // The declaration keyword from the type-kind bits (0x80 interface, 0x100 trait,
   // 0x400 enum) of a type declaration's member attributes; anything else is a class.
   static Tokens AsTypeKeywordToken(PhpMemberAttributes typeAttributes);
+  static Tokens AsTypeKeywordToken(const Ast::TypeDecl& type);
   // The keyword of exactly one modifier flag; combinations give T_ERROR.
   static Tokens AsToken(PhpMemberAttributes flag);
   static bool IsCast(Tokens token);

@@ -31,6 +31,35 @@ TEST(LexerStateTest, PositionsStartAtTheShift) {
   EXPECT_EQ(*lexer.TokenText(), u"echo");
 }
 
+TEST(LexerStateTest, TokenTextOperations) {
+  Lexer lexer(u"<?php $name;");
+  lexer.GetNextToken();
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_VARIABLE);
+  EXPECT_EQ(lexer.GetTokenChar(1), u'n');
+  EXPECT_EQ(*lexer.GetTokenString(true), u"$name");
+  EXPECT_EQ(*lexer.GetTokenSubstring(1, false), u"name");
+  EXPECT_EQ(*lexer.GetTokenSubstring(1, 2, true), u"na");
+  EXPECT_EQ(lexer.GetTokenSubstring(1, true), lexer.GetTokenSubstring(1, true));  // one shared string
+  EXPECT_THROW(lexer.GetTokenChar(5), Quillon::Platform::IndexOutOfRangeException);
+  EXPECT_THROW(lexer.GetTokenChar(-1), Quillon::Platform::IndexOutOfRangeException);
+  EXPECT_THROW(lexer.GetTokenSubstring(3, 3, false), Quillon::Platform::IndexOutOfRangeException);
+}
+
+TEST(LexerStateTest, ReportErrorNamesTheCurrentToken) {
+  RecordingErrorSink errors;
+  Lexer lexer(u"<?php )", nullptr, &errors);
+  lexer.GetNextToken();
+  lexer.GetNextToken();
+  lexer.ReportError({});
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::END);
+  lexer.ReportError({});
+  ASSERT_EQ(errors.Errors.size(), 2u);
+  EXPECT_EQ(errors.Errors[0].Id, 2014);
+  EXPECT_EQ(errors.Errors[0].Argument, u"unexpected token ')'");
+  EXPECT_EQ(errors.Errors[0].Position, Span(6, 1));
+  EXPECT_EQ(errors.Errors[1].Argument, u"unexpected end of file (EOF)");
+}
+
 TEST(LexerStateTest, LineStartFollowsTheLastToken) {
   Lexer lexer(u"a\r\nb c", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_IN_SCRIPTING);
   EXPECT_FALSE(lexer.AtLineStart());

@@ -118,6 +118,13 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
         {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1.5e3"}, {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u".5"},
         {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1."}}},
       {"control character", u"\x01 a", {{T::T_ERROR, u"\x01"}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"a"}}},
+      // A 0 inside the text is a character like any other, not the end.
+      {"zero in code", std::u16string(u"a\0b", 3), {{T::T_STRING, u"a"}, {T::T_ERROR, std::u16string(1, u'\0')}, {T::T_STRING, u"b"}}},
+      {"zero in a string", std::u16string(u"'a\0b' /*\0*/", 11),
+       {{T::T_CONSTANT_ENCAPSED_STRING, std::u16string(u"'a\0b'", 5)}, {T::T_WHITESPACE, u" "},
+        {T::T_COMMENT, std::u16string(u"/*\0*/", 5)}}},
+      {"zero in inline html", std::u16string(u"x\0<?php ", 8),
+       {{T::T_INLINE_HTML, std::u16string(u"x\0", 2)}, {T::T_OPEN_TAG, u"<?php "}}, LS::INITIAL},
   };
   for (auto& c : cases) Check(c);
 }

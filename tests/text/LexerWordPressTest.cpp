@@ -211,15 +211,17 @@ std::string Show(const RefToken* t) {
 // The first disagreement, or empty.
 std::string Compare(const std::vector<RefToken>& php, const std::vector<RefToken>& ours) {
   size_t offset = 0;
+  size_t line = 1;
   for (size_t k = 0; k < std::max(php.size(), ours.size()); ++k) {
     const RefToken* a = k < php.size() ? &php[k] : nullptr;
     const RefToken* b = k < ours.size() ? &ours[k] : nullptr;
     bool same = a && b && a->Text == b->Text && (a->Kind == b->Kind || (a->NamePart && b->Kind != Tokens::T_NS_SEPARATOR));
     if (!same) {
-      return "at offset " + std::to_string(offset) + " (token " + std::to_string(k) + "): PHP " + Show(a) + ", ours " +
-             Show(b);
+      return "at line " + std::to_string(line) + ", offset " + std::to_string(offset) + " (token " +
+             std::to_string(k) + "): PHP " + Show(a) + ", ours " + Show(b);
     }
     offset += a->Text.size();
+    line += std::count(a->Text.begin(), a->Text.end(), u'\n');
   }
   return {};
 }
