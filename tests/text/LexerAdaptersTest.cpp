@@ -55,7 +55,7 @@ class ScriptedTokens final : public ITokenProvider<SemanticValueType, Span> {
 
   Tokens GetNextToken() override {
     ++reads_;
-    if (index_ + 1 < static_cast<int32_t>(script_.size()) + 1) ++index_;
+    if (index_ < static_cast<int32_t>(script_.size())) ++index_;
     if (index_ >= static_cast<int32_t>(script_.size())) {
       value_ = SemanticValueType();
       return Tokens::END;
