@@ -1,0 +1,87 @@
+// What the parser's token chain (reinterpreting and compliant lexer over the
+// lexer) costs beside the bare lexer, on the WordPress sources in memory,
+// single-threaded.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Utf.h"
+#include "text/CompliantLexer.h"
+#include "text/Lexer.h"
+#include "text/ReinterpretingLexer.h"
+
+namespace fs = std::filesystem;
+using namespace Quillon::PHP::Syntax;
+
+namespace {
+
+struct Corpus {
+  std::vector<std::u16string> texts;
+  size_t bytes = 0;  // UTF-8 bytes on disk
+};
+
+const Corpus& WordPress() {
+  static const Corpus corpus = [] {
+    Corpus c;
+    const char* root = "/usr/share/wordpress";
+    if (!fs::is_directory(root)) return c;
+    std::vector<std::string> paths;
+    for (auto& e : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
+      if (e.is_regular_file() && e.path().extension() == ".php") paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    for (auto& p : paths) {
+      std::ifstream in(p, std::ios::binary);
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      std::string bytes = ss.str();
+      c.bytes += bytes.size();
+      c.texts.push_back(Quillon::Platform::Utf8ToUtf16(bytes));
+    }
+    return c;
+  }();
+  return corpus;
+}
+
+void BM_BareLexer(benchmark::State& state) {
+  const Corpus& c = WordPress();
+  if (c.texts.empty()) return state.SkipWithError("/usr/share/wordpress is not installed");
+  size_t tokens = 0;
+  for (auto _ : state) {
+    for (auto& text : c.texts) {
+      Lexer lexer(text);
+      while (lexer.GetNextToken() != Tokens::END) ++tokens;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(c.bytes) * state.iterations());
+  state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BareLexer)->Unit(benchmark::kMillisecond);
+
+template <LanguageFeatures Features>
+void BM_ParserChain(benchmark::State& state) {
+  const Corpus& c = WordPress();
+  if (c.texts.empty()) return state.SkipWithError("/usr/share/wordpress is not installed");
+  size_t tokens = 0;
+  for (auto _ : state) {
+    for (auto& text : c.texts) {
+      Lexer lexer(text, nullptr, nullptr, Features);
+      ReinterpretingLexer<Lexer> reinterpreting(lexer, nullptr, Features);
+      CompliantLexer compliant(reinterpreting);
+      while (compliant.GetNextToken() != Tokens::END) ++tokens;
+      benchmark::DoNotOptimize(compliant.DocComments().Count());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(c.bytes) * state.iterations());
+  state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ParserChain<LanguageFeatures::Php85Set>)->Name("BM_ParserChain/Php85")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParserChain<LanguageFeatures::Php74Set>)->Name("BM_ParserChain/Php74")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+#include "text/CompliantLexer.h"
+
+namespace Quillon::PHP::Syntax {
+
+using Text::Span;
+
+CompliantLexer::CompliantLexer(ITokenProvider<SemanticValueType, Span>& provider) : provider_(provider) {}
+
+std::shared_ptr<IDocBlock> CompliantLexer::DocComment() const { return docComments_.LastDocBlock(); }
+Span CompliantLexer::TokenPosition() const { return provider_.TokenPosition(); }
+std::u16string_view CompliantLexer::TokenTextSpan() const { return provider_.TokenTextSpan(); }
+TokenSourceSlice CompliantLexer::TokenSource() const { return provider_.TokenSource(); }
+const SemanticValueType& CompliantLexer::TokenValue() const { return provider_.TokenValue(); }
+void CompliantLexer::ReportError(std::span<const std::u16string> expected) { provider_.ReportError(expected); }
+
+Tokens CompliantLexer::GetNextToken() {
+  // Only what this call passed over counts as "before" a doc comment: one read
+  // first in a call follows a token the parser has already taken.
+  Tokens previousKind = Tokens::END;
+  Tokens t;
+  for (;;) {
+    Span previousPosition = provider_.TokenPosition();
+    t = provider_.GetNextToken();
+    switch (t) {
+      case Tokens::T_COMMENT:
+      case Tokens::T_WHITESPACE:
+        UpdateDocCommentExtent(provider_.TokenPosition());
+        previousKind = t;
+        continue;
+      case Tokens::T_OPEN_TAG:
+        previousKind = t;
+        continue;
+      case Tokens::T_DOC_COMMENT:
+        if (auto block = provider_.DocComment()) {
+          currentDocBlock_ = docComments_.Append(std::move(block), previousKind, previousPosition);
+        }
+        previousKind = t;
+        continue;
+      case Tokens::T_OPEN_TAG_WITH_ECHO:
+        t = Tokens::T_ECHO;
+        break;
+      case Tokens::T_CLOSE_TAG:
+        t = Tokens::T_SEMI;
+        break;
+      case Tokens::T_ATTRIBUTE:
+        ++attributeDepth_;
+        break;
+      default:
+        break;
+    }
+    break;
+  }
+  // Inside an attribute every token still belongs to what the doc comment
+  // documents; brackets are counted only there, so an index or an array
+  // literal in ordinary code never opens one.
+  if (attributeDepth_ > 0) {
+    UpdateDocCommentExtent(provider_.TokenPosition());
+    if (t == Tokens::T_LBRACKET) {
+      ++attributeDepth_;
+    } else if (t == Tokens::T_RBRACKET) {
+      --attributeDepth_;
+    }
+  }
+  return t;
+}
+
+void CompliantLexer::UpdateDocCommentExtent(Span span) {
+  if (!currentDocBlock_) return;
+  Span extent = currentDocBlock_->Extent();
+  if (extent.End() == span.Start) currentDocBlock_->SetExtent(Span::Unchecked(extent.Start, span.End() - extent.Start));
+}
+
+}  // namespace Quillon::PHP::Syntax

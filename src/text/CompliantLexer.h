@@ -1,0 +1,58 @@
+#pragma once
+// The token provider the grammar reads: it passes over white space, comments,
+// open tags and doc comments, turns "<?=" into echo and "?>" into ';', and
+// collects the doc comments in order of appearance. The extent of the doc
+// comment read last runs on over the white space, comments and complete
+// attributes that follow it, so that the comment still belongs to the
+// declaration behind them.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "parser/ITokenProvider.h"
+#include "syntax/DocBlock.h"
+#include "text/DocCommentContainer.h"
+#include "text/SemanticValueType.h"
+#include "text/Span.h"
+#include "text/Tokens.h"
+
+namespace Quillon::PHP::Syntax {
+
+class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
+ public:
+  // provider: usually the reinterpreting lexer; it must outlive this adapter.
+  explicit CompliantLexer(ITokenProvider<SemanticValueType, Text::Span>& provider);
+  CompliantLexer(const CompliantLexer&) = delete;
+  CompliantLexer& operator=(const CompliantLexer&) = delete;
+
+  // The last doc block collected, or none.
+  std::shared_ptr<IDocBlock> DocComment() const override;
+  Text::Span TokenPosition() const override;
+  std::u16string_view TokenTextSpan() const override;
+  TokenSourceSlice TokenSource() const override;
+  const SemanticValueType& TokenValue() const override;
+  Tokens GetNextToken() override;
+  void ReportError(std::span<const std::u16string> expected) override;
+
+  // Every doc comment of the stream so far; the parser moves them onto the
+  // declarations they document.
+  DocCommentContainer& DocComments() { return docComments_; }
+  const DocCommentContainer& DocComments() const { return docComments_; }
+  // How many '[' of an attribute ("#[ ... ]") are open.
+  int32_t AttributeDepth() const { return attributeDepth_; }
+
+ protected:
+  // Stretches the current doc block's extent over a token that starts where the
+  // extent ends; a token further away leaves it as it is.
+  void UpdateDocCommentExtent(Text::Span span);
+
+ private:
+  ITokenProvider<SemanticValueType, Text::Span>& provider_;
+  DocCommentContainer docComments_;
+  std::shared_ptr<IDocBlock> currentDocBlock_;
+  int32_t attributeDepth_ = 0;
+};
+
+}  // namespace Quillon::PHP::Syntax

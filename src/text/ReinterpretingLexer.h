@@ -1,0 +1,186 @@
+#pragma once
+// A token provider over another one that turns keyword tokens into names
+// (T_STRING) where the language level does not know the keyword yet, and, from
+// PHP 8.0 on, where a reserved word is part of a namespaced name (next to a
+// "\"). It keeps the current token, the one before it and at most one token of
+// lookahead as value snapshots, so that the value, position and text it answers
+// always belong to the token whose kind it returned last, even when the inner
+// provider has already moved one token further.
+//
+// A virtual hook attaches a TTokenData value to every token (the token buffer
+// of completion keeps each token's colouring category there).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "parser/ErrorSink.h"
+#include "parser/ITokenProvider.h"
+#include "platform/Exceptions.h"
+#include "platform/VoidStruct.h"
+#include "text/LanguageFeatures.h"
+#include "text/SemanticValueType.h"
+#include "text/Span.h"
+#include "text/Tokens.h"
+
+namespace Quillon::PHP::Syntax {
+
+namespace Detail {
+
+// Reserved words that PHP 8 reads as part of a name when they touch a "\".
+// Kinds left out on purpose: __halt_compiler, "yield from", the casts and the
+// asymmetric-visibility keywords.
+inline constexpr Tokens kNamespacedNameKeywords[] = {
+    Tokens::T_INCLUDE,    Tokens::T_INCLUDE_ONCE, Tokens::T_EVAL,       Tokens::T_REQUIRE,    Tokens::T_REQUIRE_ONCE,
+    Tokens::T_LOGICAL_OR, Tokens::T_LOGICAL_XOR,  Tokens::T_LOGICAL_AND, Tokens::T_INSTANCEOF, Tokens::T_NEW,
+    Tokens::T_CLONE,      Tokens::T_EXIT,         Tokens::T_IF,         Tokens::T_ELSEIF,     Tokens::T_ELSE,
+    Tokens::T_ENDIF,      Tokens::T_ECHO,         Tokens::T_DO,         Tokens::T_WHILE,      Tokens::T_ENDWHILE,
+    Tokens::T_FOR,        Tokens::T_ENDFOR,       Tokens::T_FOREACH,    Tokens::T_ENDFOREACH, Tokens::T_DECLARE,
+    Tokens::T_ENDDECLARE, Tokens::T_AS,           Tokens::T_TRY,        Tokens::T_CATCH,      Tokens::T_FINALLY,
+    Tokens::T_THROW,      Tokens::T_USE,          Tokens::T_INSTEADOF,  Tokens::T_GLOBAL,     Tokens::T_VAR,
+    Tokens::T_UNSET,      Tokens::T_ISSET,        Tokens::T_EMPTY,      Tokens::T_CONTINUE,   Tokens::T_GOTO,
+    Tokens::T_FUNCTION,   Tokens::T_STATIC,       Tokens::T_ABSTRACT,   Tokens::T_FINAL,      Tokens::T_PRIVATE,
+    Tokens::T_PROTECTED,  Tokens::T_PUBLIC,       Tokens::T_DEFAULT,    Tokens::T_CONST,      Tokens::T_CLASS,
+    Tokens::T_INTERFACE,  Tokens::T_TRAIT,        Tokens::T_LIST,       Tokens::T_SWITCH,     Tokens::T_ENDSWITCH,
+    Tokens::T_PRINT,      Tokens::T_ARRAY,        Tokens::T_CALLABLE,   Tokens::T_IMPLEMENTS, Tokens::T_EXTENDS,
+    Tokens::T_NAMESPACE,  Tokens::T_CASE,         Tokens::T_BREAK,      Tokens::T_RETURN,     Tokens::T_YIELD,
+    Tokens::T_FN,         Tokens::T_MATCH,        Tokens::T_READONLY,   Tokens::T_ENUM,       Tokens::T_LINE,
+    Tokens::T_FILE,       Tokens::T_DIR,          Tokens::T_NS_C,       Tokens::T_CLASS_C,    Tokens::T_TRAIT_C,
+    Tokens::T_FUNC_C,     Tokens::T_METHOD_C,     Tokens::T_PROPERTY_C,
+};
+
+// Membership is one table lookup: token kinds are small numbers.
+inline constexpr int32_t kKeywordTableSize = 512;
+inline constexpr std::array<bool, kKeywordTableSize> kKeywordTable = [] {
+  std::array<bool, kKeywordTableSize> table{};
+  for (Tokens t : kNamespacedNameKeywords) table[static_cast<size_t>(t)] = true;
+  return table;
+}();
+static_assert(std::size(kNamespacedNameKeywords) == 78);
+
+inline constexpr bool IsNamespacedNameKeyword(Tokens t) {
+  auto v = static_cast<uint32_t>(t);
+  return v < static_cast<uint32_t>(kKeywordTableSize) && kKeywordTable[v];
+}
+
+// The language level below which a keyword is only a name: its kind and the
+// feature bits of the version that brought it.
+struct KeywordVersion {
+  Tokens Token;
+  LanguageFeatures Required;
+};
+inline constexpr KeywordVersion kKeywordVersions[] = {
+    {Tokens::T_FN, LanguageFeatures::Php74Set},         {Tokens::T_MATCH, LanguageFeatures::Php80Set},
+    {Tokens::T_ENUM, LanguageFeatures::Php81Set},       {Tokens::T_READONLY, LanguageFeatures::Php81Set},
+    {Tokens::T_PROPERTY_C, LanguageFeatures::Php84Set},
+};
+
+// The kind a token has at the language level: T_STRING for a keyword the level
+// does not know yet, the kind itself otherwise.
+inline constexpr Tokens DemoteToLanguageLevel(Tokens t, LanguageFeatures features) {
+  for (const auto& k : kKeywordVersions) {
+    if (k.Token == t) return HasFeatures(features, k.Required) ? t : Tokens::T_STRING;
+  }
+  return t;
+}
+
+}  // namespace Detail
+
+template <class TProvider, class TTokenData = Utilities::VoidStruct>
+class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span> {
+ public:
+  // One token as the inner provider delivered it, with its raw kind. The
+  // default snapshot (kind 0, empty span, no text, empty value) stands for the
+  // state before the first token and for the end of input.
+  struct TokenSnapshot {
+    Tokens TokenKind = Tokens::END;
+    Text::Span Position;
+    TokenSourceSlice Source;
+    SemanticValueType Value;
+    TTokenData Data{};
+
+    TokenSnapshot() = default;
+    // Reads the rest of the token from the provider: position, text, value.
+    TokenSnapshot(Tokens kind, TTokenData data, const TProvider& provider)
+        : TokenKind(kind),
+          Position(provider.TokenPosition()),
+          Source(provider.TokenSource()),
+          Value(provider.TokenValue()),
+          Data(std::move(data)) {}
+  };
+
+  // errors: where syntax errors go; none discards them.
+  ReinterpretingLexer(TProvider& provider, Errors::IErrorSink<Text::Span>* errors, LanguageFeatures features)
+      : provider_(provider), errors_(errors ? errors : &noErrors_), features_(features) {}
+  ReinterpretingLexer(const ReinterpretingLexer&) = delete;
+  ReinterpretingLexer& operator=(const ReinterpretingLexer&) = delete;
+
+  // ITokenProvider
+  Tokens GetNextToken() override {
+    if (!MoveNext()) return Tokens::END;
+    Tokens t = Detail::DemoteToLanguageLevel(current_.TokenKind, features_);
+    // Reserved words inside namespaced names exist from PHP 8.0 on.
+    if (!HasFeatures(features_, LanguageFeatures::Php80Set)) return t;
+    // A demoted keyword is T_STRING and never in the set.
+    if (!Detail::IsNamespacedNameKeyword(t)) return t;
+    if (previous_->TokenKind == Tokens::T_NS_SEPARATOR) return Tokens::T_STRING;
+    return GetLookaheadToken().TokenKind == Tokens::T_NS_SEPARATOR ? Tokens::T_STRING : t;
+  }
+  const SemanticValueType& TokenValue() const override { return current_.Value; }
+  Text::Span TokenPosition() const override { return current_.Position; }
+  std::u16string_view TokenTextSpan() const override { return current_.Source.Text; }
+  TokenSourceSlice TokenSource() const override { return current_.Source; }
+  // Read from the inner provider as it stands, not from a snapshot.
+  std::shared_ptr<IDocBlock> DocComment() const override { return provider_.DocComment(); }
+  void ReportError(std::span<const std::u16string> expected) override {
+    Errors::ErrorSinkExtensions::SyntaxError(*errors_, current_.Source.Text, current_.Position, expected);
+  }
+
+  // Advances to the next token; false when it is the end of input.
+  bool MoveNext() {
+    previous_ = std::move(current_);
+    if (lookahead_) {
+      current_ = std::move(*lookahead_);
+      lookahead_.reset();
+    } else {
+      current_ = FetchToken(provider_);
+    }
+    return current_.TokenKind != Tokens::END;
+  }
+
+  // The token after the current one, read once and kept until the next advance.
+  const TokenSnapshot& GetLookaheadToken() {
+    if (current_.TokenKind == Tokens::END) throw Platform::InvalidOperationException();
+    if (!lookahead_) lookahead_ = FetchToken(provider_);
+    return *lookahead_;
+  }
+
+  TokenSnapshot FetchToken(TProvider& provider) {
+    Tokens kind = provider.GetNextToken();
+    TTokenData data = ResolveTokenData(kind);
+    return TokenSnapshot(kind, std::move(data), provider);
+  }
+
+  const TokenSnapshot& Current() const { return current_; }
+  LanguageFeatures Features() const { return features_; }
+
+ protected:
+  // The data the token of this kind carries; none by default.
+  virtual TTokenData ResolveTokenData(Tokens kind) {
+    (void)kind;
+    return TTokenData{};
+  }
+
+ private:
+  TProvider& provider_;
+  Errors::EmptyErrorSink<Text::Span> noErrors_;
+  Errors::IErrorSink<Text::Span>* errors_;
+  LanguageFeatures features_;
+  std::optional<TokenSnapshot> previous_;
+  std::optional<TokenSnapshot> lookahead_;
+  TokenSnapshot current_;
+};
+
+}  // namespace Quillon::PHP::Syntax

@@ -1,0 +1,552 @@
+// The two adapters between a token source and the parser: keywords demoted by
+// language level and next to "\", and the grammar's view of the stream with
+// trivia dropped, tags rewritten and doc comments collected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LexerTestSupport.h"
+#include "platform/Exceptions.h"
+#include "text/CompliantLexer.h"
+#include "text/Lexer.h"
+#include "text/ReinterpretingLexer.h"
+
+namespace Quillon::PHP::Syntax {
+
+// Every member of the instantiations the parser and the token buffer use must compile.
+template class ReinterpretingLexer<Lexer, Utilities::VoidStruct>;
+template class ReinterpretingLexer<Lexer, TokenCategory>;
+
+namespace {
+
+using Testing::Describe;
+using Testing::Narrow;
+using Testing::RecordingErrorSink;
+using Text::Span;
+using LF = LanguageFeatures;
+
+struct ScriptToken {
+  Tokens Kind;
+  std::u16string Text;
+};
+
+// Plays a fixed token stream: positions follow each other from offset 0, each
+// token's value is its index in the script, and a doc comment gets a doc block.
+// After the script it reports the end of input for as long as it is asked.
+class ScriptedTokens final : public ITokenProvider<SemanticValueType, Span> {
+ public:
+  explicit ScriptedTokens(std::vector<ScriptToken> script) : script_(std::move(script)) {
+    int32_t at = 0;
+    for (auto& t : script_) {
+      spans_.push_back(Span(at, static_cast<int32_t>(t.Text.size())));
+      at += static_cast<int32_t>(t.Text.size());
+    }
+    end_ = Span(at, 0);
+  }
+  // Tokens of the given kinds with made-up texts of one to three characters.
+  static ScriptedTokens OfKinds(std::initializer_list<Tokens> kinds) {
+    std::vector<ScriptToken> script;
+    for (Tokens k : kinds) {
+      script.push_back({k, std::u16string(1 + script.size() % 3, static_cast<char16_t>(u'a' + script.size() % 26))});
+    }
+    return ScriptedTokens(std::move(script));
+  }
+
+  Tokens GetNextToken() override {
+    ++reads_;
+    if (index_ < static_cast<int32_t>(script_.size())) ++index_;
+    if (index_ >= static_cast<int32_t>(script_.size())) {
+      value_ = SemanticValueType();
+      return Tokens::END;
+    }
+    value_.SetLong(index_);
+    if (script_[index_].Kind == Tokens::T_DOC_COMMENT && MakeDocBlocks) {
+      docBlock_ = DefaultDocBlockFactory::Instance().CreateDocBlock(spans_[index_], script_[index_].Text);
+    }
+    return script_[index_].Kind;
+  }
+  const SemanticValueType& TokenValue() const override { return value_; }
+  Span TokenPosition() const override {
+    if (index_ < 0) return Span();
+    return index_ < static_cast<int32_t>(script_.size()) ? spans_[index_] : end_;
+  }
+  std::u16string_view TokenTextSpan() const override {
+    if (index_ < 0 || index_ >= static_cast<int32_t>(script_.size())) return {};
+    return script_[index_].Text;
+  }
+  TokenSourceSlice TokenSource() const override { return {nullptr, TokenTextSpan()}; }
+  std::shared_ptr<IDocBlock> DocComment() const override { return docBlock_; }
+  void ReportError(std::span<const std::u16string>) override { ++errorReports_; }
+
+  // A recorded stream may hold doc-comment tokens without their blocks.
+  bool MakeDocBlocks = true;
+  int32_t Reads() const { return reads_; }
+  int32_t ErrorReports() const { return errorReports_; }
+  Span SpanOf(int32_t index) const { return spans_[index]; }
+
+ private:
+  std::vector<ScriptToken> script_;
+  std::vector<Span> spans_;
+  Span end_;
+  int32_t index_ = -1;
+  int32_t reads_ = 0;
+  int32_t errorReports_ = 0;
+  SemanticValueType value_;
+  std::shared_ptr<IDocBlock> docBlock_;
+};
+
+using Reinterpreting = ReinterpretingLexer<ScriptedTokens>;
+
+std::string Kinds(const std::vector<Tokens>& kinds) {
+  std::string s;
+  for (Tokens k : kinds) s += (s.empty() ? "" : " ") + Describe(k);
+  return s;
+}
+
+// Everything a provider returns up to the end of input.
+std::vector<Tokens> Drain(ITokenProvider<SemanticValueType, Span>& provider) {
+  std::vector<Tokens> kinds;
+  for (Tokens t; (t = provider.GetNextToken()) != Tokens::END && kinds.size() < 1000;) kinds.push_back(t);
+  return kinds;
+}
+
+// ---- ReinterpretingLexer -------------------------------------------------
+
+struct DemotionCase {
+  LF Features;
+  Tokens Inner;
+  Tokens Expected;
+};
+
+TEST(ReinterpretingLexerTest, KeywordsBecomeNamesBelowTheVersionThatBroughtThem) {
+  const DemotionCase cases[] = {
+      {LF::Php73Set, Tokens::T_FN, Tokens::T_STRING},
+      {LF::Php74Set, Tokens::T_FN, Tokens::T_FN},
+      {LF::Php74Set | LF::ShortOpenTags, Tokens::T_FN, Tokens::T_FN},
+      {LF::Php74Set, Tokens::T_MATCH, Tokens::T_STRING},
+      {LF::Php74Set, Tokens::T_ENUM, Tokens::T_STRING},
+      {LF::Php74Set, Tokens::T_READONLY, Tokens::T_STRING},
+      {LF::Php74Set, Tokens::T_PROPERTY_C, Tokens::T_STRING},
+      {LF::Php80Set, Tokens::T_MATCH, Tokens::T_MATCH},
+      {LF::Php80Set, Tokens::T_ENUM, Tokens::T_STRING},
+      {LF::Php80Set, Tokens::T_READONLY, Tokens::T_STRING},
+      {LF::Php81Set, Tokens::T_ENUM, Tokens::T_ENUM},
+      {LF::Php81Set, Tokens::T_READONLY, Tokens::T_READONLY},
+      {LF::Php83Set, Tokens::T_PROPERTY_C, Tokens::T_STRING},
+      {LF::Php84Set, Tokens::T_PROPERTY_C, Tokens::T_PROPERTY_C},
+      {LF::Php85Set, Tokens::T_PROPERTY_C, Tokens::T_PROPERTY_C},
+      // A version bit alone is not the level: 8.1's bit without 8.0's below it.
+      {static_cast<LF>(0x2000), Tokens::T_ENUM, Tokens::T_STRING},
+      // Keywords of every level, and the asymmetric-visibility ones, stay.
+      {LF::Php54Set, Tokens::T_LIST, Tokens::T_LIST},
+      {LF::Php54Set, Tokens::T_FUNCTION, Tokens::T_FUNCTION},
+      {LF::Php74Set, Tokens::T_PUBLIC_SET, Tokens::T_PUBLIC_SET},
+      {LF::Php74Set, Tokens::T_PRIVATE_SET, Tokens::T_PRIVATE_SET},
+  };
+  for (const auto& c : cases) {
+    auto inner = ScriptedTokens::OfKinds({c.Inner, Tokens::T_LPAREN});
+    Reinterpreting lexer(inner, nullptr, c.Features);
+    EXPECT_EQ(Kinds(Drain(lexer)), Kinds({c.Expected, Tokens::T_LPAREN}))
+        << Describe(c.Inner) << " at features 0x" << std::hex << static_cast<uint32_t>(c.Features);
+  }
+}
+
+struct NameCase {
+  LF Features;
+  std::vector<Tokens> Inner;
+  std::vector<Tokens> Expected;
+};
+
+TEST(ReinterpretingLexerTest, ReservedWordsNextToABackslashAreNamesFromPhp80) {
+  using T = Tokens;
+  const NameCase cases[] = {
+      // After the separator: the raw kind before decides.
+      {LF::Php80Set, {T::T_STRING, T::T_NS_SEPARATOR, T::T_LIST}, {T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING}},
+      // Before the separator: the one token of lookahead decides.
+      {LF::Php80Set, {T::T_LIST, T::T_NS_SEPARATOR, T::T_STRING}, {T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING}},
+      {LF::Php85Set, {T::T_NAMESPACE, T::T_NS_SEPARATOR, T::T_FUNCTION, T::T_NS_SEPARATOR, T::T_CLASS_C},
+       {T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING}},
+      {LF::Php80Set, {T::T_LIST, T::T_LPAREN}, {T::T_LIST, T::T_LPAREN}},
+      // Only the token right next to it counts: white space in between keeps the keyword.
+      {LF::Php80Set, {T::T_LIST, T::T_WHITESPACE, T::T_NS_SEPARATOR}, {T::T_LIST, T::T_WHITESPACE, T::T_NS_SEPARATOR}},
+      {LF::Php80Set, {T::T_NS_SEPARATOR, T::T_WHITESPACE, T::T_LIST}, {T::T_NS_SEPARATOR, T::T_WHITESPACE, T::T_LIST}},
+      // Kinds outside the set stay, separator or not.
+      {LF::Php80Set, {T::T_NS_SEPARATOR, T::T_HALT_COMPILER}, {T::T_NS_SEPARATOR, T::T_HALT_COMPILER}},
+      {LF::Php80Set, {T::T_YIELD_FROM, T::T_NS_SEPARATOR}, {T::T_YIELD_FROM, T::T_NS_SEPARATOR}},
+      {LF::Php85Set, {T::T_NS_SEPARATOR, T::T_PUBLIC_SET}, {T::T_NS_SEPARATOR, T::T_PUBLIC_SET}},
+      {LF::Php80Set, {T::T_NS_SEPARATOR, T::T_INT_CAST}, {T::T_NS_SEPARATOR, T::T_INT_CAST}},
+      // Below 8.0 the separator changes nothing.
+      {LF::Php74Set, {T::T_NS_SEPARATOR, T::T_LIST}, {T::T_NS_SEPARATOR, T::T_LIST}},
+      {LF::Php74Set, {T::T_LIST, T::T_NS_SEPARATOR}, {T::T_LIST, T::T_NS_SEPARATOR}},
+      // A keyword at the very end has no lookahead to take.
+      {LF::Php80Set, {T::T_STRING, T::T_LIST}, {T::T_STRING, T::T_LIST}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptToken> script;
+    for (Tokens k : c.Inner) script.push_back({k, u"x"});
+    ScriptedTokens inner(script);
+    Reinterpreting lexer(inner, nullptr, c.Features);
+    EXPECT_EQ(Kinds(Drain(lexer)), Kinds(c.Expected)) << "inner " << Kinds(c.Inner);
+  }
+}
+
+TEST(ReinterpretingLexerTest, LookaheadIsReadOnlyForKeywordsFromPhp80) {
+  // Each token read ahead shows as one more read of the inner provider than
+  // the tokens returned so far.
+  struct Case {
+    LF Features;
+    Tokens First;
+    int32_t ReadsAfterFirst;
+  };
+  const Case cases[] = {
+      {LF::Php74Set, Tokens::T_LIST, 1},  {LF::Php74Set, Tokens::T_MATCH, 1}, {LF::Php74Set, Tokens::T_ENUM, 1},
+      {LF::Php80Set, Tokens::T_ENUM, 1},  // demoted first, so never a keyword of the set
+      {LF::Php80Set, Tokens::T_STRING, 1}, {LF::Php80Set, Tokens::T_LIST, 2}, {LF::Php80Set, Tokens::T_MATCH, 2},
+  };
+  for (const auto& c : cases) {
+    auto inner = ScriptedTokens::OfKinds({c.First, Tokens::T_LPAREN, Tokens::T_RPAREN});
+    Reinterpreting lexer(inner, nullptr, c.Features);
+    lexer.GetNextToken();
+    EXPECT_EQ(inner.Reads(), c.ReadsAfterFirst) << Describe(c.First);
+    // The token read ahead is handed out next, not read a second time.
+    EXPECT_EQ(lexer.GetNextToken(), Tokens::T_LPAREN);
+    EXPECT_EQ(inner.Reads(), 2) << Describe(c.First);
+  }
+}
+
+TEST(ReinterpretingLexerTest, ValuePositionAndTextBelongToTheTokenReturnedWhileTheInnerOneIsAhead) {
+  ScriptedTokens inner({{Tokens::T_LIST, u"list"}, {Tokens::T_LPAREN, u"("}, {Tokens::T_VARIABLE, u"$a"}});
+  Reinterpreting lexer(inner, nullptr, LF::Php85Set);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_LIST);
+  ASSERT_EQ(inner.TokenTextSpan(), u"(");  // the inner provider is one token further
+  EXPECT_EQ(lexer.TokenTextSpan(), u"list");
+  EXPECT_EQ(lexer.TokenSource().Text, u"list");
+  EXPECT_EQ(lexer.TokenPosition(), Span(0, 4));
+  EXPECT_EQ(lexer.TokenValue().Long(), 0);
+  EXPECT_EQ(lexer.Current().TokenKind, Tokens::T_LIST);
+
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_LPAREN);
+  EXPECT_EQ(lexer.TokenTextSpan(), u"(");
+  EXPECT_EQ(lexer.TokenPosition(), Span(4, 1));
+  EXPECT_EQ(lexer.TokenValue().Long(), 1);
+
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_VARIABLE);
+  EXPECT_EQ(lexer.TokenTextSpan(), u"$a");
+  EXPECT_EQ(lexer.TokenValue().Long(), 2);
+}
+
+TEST(ReinterpretingLexerTest, TheCurrentSnapshotKeepsTheRawKind) {
+  auto inner = ScriptedTokens::OfKinds({Tokens::T_FN, Tokens::T_LIST, Tokens::T_NS_SEPARATOR});
+  Reinterpreting lexer(inner, nullptr, LF::Php73Set);
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_STRING);
+  EXPECT_EQ(lexer.Current().TokenKind, Tokens::T_FN);
+}
+
+TEST(ReinterpretingLexerTest, EndOfInputRepeatsAndHasNoLookahead) {
+  auto inner = ScriptedTokens::OfKinds({Tokens::T_VARIABLE});
+  Reinterpreting lexer(inner, nullptr, LF::Php85Set);
+  EXPECT_THROW(lexer.GetLookaheadToken(), Platform::InvalidOperationException);  // before the first token
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_VARIABLE);
+  EXPECT_EQ(lexer.GetLookaheadToken().TokenKind, Tokens::END);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lexer.GetNextToken(), Tokens::END);
+    EXPECT_TRUE(lexer.TokenTextSpan().empty());
+  }
+  // Every call past the end asks the inner provider again.
+  EXPECT_EQ(inner.Reads(), 4);
+  EXPECT_THROW(lexer.GetLookaheadToken(), Platform::InvalidOperationException);
+  EXPECT_FALSE(lexer.MoveNext());
+}
+
+TEST(ReinterpretingLexerTest, SyntaxErrorsQuoteTheCurrentToken) {
+  ScriptedTokens inner({{Tokens::T_CLASS, u"class"}, {Tokens::T_LPAREN, u"("}});
+  RecordingErrorSink errors;
+  Reinterpreting lexer(inner, &errors, LF::Php85Set);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_CLASS);  // reads "(" ahead
+  lexer.ReportError({});
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_LPAREN);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::END);
+  lexer.ReportError({});
+  ASSERT_EQ(errors.Errors.size(), 2u);
+  EXPECT_EQ(errors.Errors[0].Id, Errors::FatalErrors::SyntaxError.Id);
+  EXPECT_EQ(errors.Errors[0].Position, Span(0, 5));
+  EXPECT_EQ(Narrow(errors.Errors[0].Argument), "unexpected token 'class'");
+  EXPECT_EQ(errors.Errors[1].Position, Span(6, 0));
+  EXPECT_EQ(Narrow(errors.Errors[1].Argument), "unexpected end of file (EOF)");
+  EXPECT_EQ(inner.ErrorReports(), 0);  // reported here, not by the inner provider
+
+  // Without a sink the report goes nowhere and does not fail.
+  auto other = ScriptedTokens::OfKinds({Tokens::T_CLASS});
+  Reinterpreting quiet(other, nullptr, LF::Php85Set);
+  quiet.GetNextToken();
+  quiet.ReportError({});
+}
+
+// Tags every token with its kind doubled, to see which token the data follows.
+class TaggingLexer final : public ReinterpretingLexer<ScriptedTokens, int32_t> {
+ public:
+  using ReinterpretingLexer::ReinterpretingLexer;
+  std::vector<Tokens> Resolved;
+
+ protected:
+  int32_t ResolveTokenData(Tokens kind) override {
+    Resolved.push_back(kind);
+    return 2 * static_cast<int32_t>(kind);
+  }
+};
+
+TEST(ReinterpretingLexerTest, EveryTokenCarriesTheDataOfItsRawKind) {
+  auto inner = ScriptedTokens::OfKinds({Tokens::T_FN, Tokens::T_LIST, Tokens::T_NS_SEPARATOR});
+  TaggingLexer lexer(inner, nullptr, LF::Php73Set);
+  EXPECT_EQ(lexer.Current().Data, 0);  // the state before the first token
+  std::vector<int32_t> data;
+  while (lexer.GetNextToken() != Tokens::END) data.push_back(lexer.Current().Data);
+  EXPECT_EQ(data, (std::vector<int32_t>{2 * 343, 2 * 367, 2 * 393}));
+  EXPECT_EQ(lexer.Current().Data, 0);
+  EXPECT_EQ(Kinds(lexer.Resolved), Kinds({Tokens::T_FN, Tokens::T_LIST, Tokens::T_NS_SEPARATOR, Tokens::END}));
+}
+
+TEST(ReinterpretingLexerTest, DocCommentIsTheInnerProvidersAsItStands) {
+  ScriptedTokens inner({{Tokens::T_DOC_COMMENT, u"/** a */"}, {Tokens::T_LIST, u"list"}, {Tokens::T_DOC_COMMENT, u"/** b */"}});
+  Reinterpreting lexer(inner, nullptr, LF::Php85Set);
+  EXPECT_EQ(lexer.DocComment(), nullptr);
+  lexer.GetNextToken();
+  ASSERT_NE(lexer.DocComment(), nullptr);
+  EXPECT_EQ(lexer.DocComment()->Span(), Span(0, 8));
+  lexer.GetNextToken();  // list: reads the second doc comment ahead
+  EXPECT_EQ(lexer.DocComment()->Span(), inner.SpanOf(2));
+}
+
+// ---- CompliantLexer ---------------------------------------------------------
+
+// The parser's chain over the real lexer.
+struct Chain {
+  explicit Chain(std::u16string_view text, LF features = LF::Php85Set, Errors::IErrorSink<Span>* errors = nullptr)
+      : Lexer(text, nullptr, errors, features), Reinterpreting(Lexer, errors, features), Compliant(Reinterpreting) {}
+  Syntax::Lexer Lexer;
+  ReinterpretingLexer<Syntax::Lexer> Reinterpreting;
+  CompliantLexer Compliant;
+};
+
+struct Returned {
+  Tokens Kind;
+  std::u16string Text;
+};
+
+std::vector<Returned> DrainWithText(ITokenProvider<SemanticValueType, Span>& provider) {
+  std::vector<Returned> out;
+  for (Tokens t; (t = provider.GetNextToken()) != Tokens::END && out.size() < 1000;)
+    out.push_back({t, std::u16string(provider.TokenTextSpan())});
+  return out;
+}
+
+std::string Show(const std::vector<Returned>& tokens) {
+  std::string s;
+  for (auto& t : tokens) s += (s.empty() ? "" : " ") + Describe(t.Kind) + "\"" + Narrow(t.Text) + "\"";
+  return s;
+}
+
+TEST(CompliantLexerTest, TheGrammarSeesNoTriviaAndNoTagsOnlyWhatTheyStandFor) {
+  struct Case {
+    std::u16string Text;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {u"<?= $a ?>", "T_ECHO\"<?=\" T_VARIABLE\"$a\" T_SEMI\"?>\""},
+      {u"<?php echo 1; ?>\n<p><?php /* c */ # d\n echo 2;",
+       "T_ECHO\"echo\" T_LNUMBER\"1\" T_SEMI\";\" T_SEMI\"?>\n\" T_INLINE_HTML\"<p>\" T_ECHO\"echo\" T_LNUMBER\"2\" "
+       "T_SEMI\";\""},
+      {u"<?php /** doc */ function f() {}",
+       "T_FUNCTION\"function\" T_STRING\"f\" T_LPAREN\"(\" T_RPAREN\")\" T_LBRACE\"{\" T_RBRACE\"}\""},
+  };
+  for (const auto& c : cases) {
+    Chain chain(c.Text);
+    EXPECT_EQ(Show(DrainWithText(chain.Compliant)), c.Expected) << Narrow(c.Text);
+  }
+}
+
+TEST(CompliantLexerTest, ScriptedTagsAndTriviaBecomeEchoVariableSemicolon) {
+  ScriptedTokens inner({{Tokens::T_OPEN_TAG_WITH_ECHO, u"<?="},
+                        {Tokens::T_WHITESPACE, u" "},
+                        {Tokens::T_VARIABLE, u"$a"},
+                        {Tokens::T_WHITESPACE, u" "},
+                        {Tokens::T_CLOSE_TAG, u"?>"}});
+  CompliantLexer lexer(inner);
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_ECHO);
+  EXPECT_EQ(lexer.TokenPosition(), Span(0, 3));
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_VARIABLE);
+  EXPECT_EQ(lexer.TokenValue().Long(), 2);
+  EXPECT_EQ(lexer.TokenSource().Text, u"$a");
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_SEMI);
+  EXPECT_EQ(lexer.TokenTextSpan(), u"?>");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lexer.GetNextToken(), Tokens::END);
+}
+
+TEST(CompliantLexerTest, AfterTheEndOfInputItKeepsReturningZero) {
+  Chain chain(u"<?php $a");
+  EXPECT_EQ(chain.Compliant.GetNextToken(), Tokens::T_VARIABLE);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(chain.Compliant.GetNextToken(), Tokens::END);
+}
+
+// The text of a span of `text`.
+std::u16string Cut(std::u16string_view text, Span span) {
+  return std::u16string(text.substr(span.Start, span.Length));
+}
+
+TEST(CompliantLexerTest, ADocCommentReachesOverAttributesAndCommentsToTheDeclaration) {
+  struct Case {
+    std::u16string Text;
+    std::u16string Extent;  // what the doc block claims once the declaration is returned
+  };
+  const Case cases[] = {
+      {u"<?php\n/** d */ #[Attr([1, 2])] // note\nfunction f() {}", u"/** d */ #[Attr([1, 2])] // note\n"},
+      // A blank line after the attribute is white space, which touches and extends.
+      {u"<?php\n/** d */\n#[A, B(C::D)]\n\nfunction f() {}", u"/** d */\n#[A, B(C::D)]\n\n"},
+      {u"<?php\n/** d */ #[A] #[B([[1], [2]])] /* c */ public function f() {}",
+       u"/** d */ #[A] #[B([[1], [2]])] /* c */ "},
+      // A statement in between ends the extent at the statement.
+      {u"<?php\n/** d */ $x = [1]; function f() {}", u"/** d */ "},
+  };
+  for (const auto& c : cases) {
+    Chain chain(c.Text);
+    Tokens t;
+    while ((t = chain.Compliant.GetNextToken()) != Tokens::T_FUNCTION && t != Tokens::T_PUBLIC && t != Tokens::END) {
+    }
+    ASSERT_NE(t, Tokens::END) << Narrow(c.Text);
+    EXPECT_EQ(chain.Compliant.AttributeDepth(), 0) << Narrow(c.Text);
+    auto block = chain.Compliant.DocComment();
+    ASSERT_NE(block, nullptr) << Narrow(c.Text);
+    EXPECT_EQ(Narrow(Cut(c.Text, block->Extent())), Narrow(c.Extent)) << Narrow(c.Text);
+    EXPECT_EQ(Narrow(Cut(c.Text, block->Span())), "/** d */");
+    // Nothing later touches it any more.
+    Drain(chain.Compliant);
+    EXPECT_EQ(Narrow(Cut(c.Text, block->Extent())), Narrow(c.Extent)) << Narrow(c.Text);
+  }
+}
+
+TEST(CompliantLexerTest, ScriptedAttributeWithNestedArrayAndComment) {
+  using T = Tokens;
+  ScriptedTokens inner({{T::T_OPEN_TAG, u"<?php "},
+                        {T::T_DOC_COMMENT, u"/** d */"},
+                        {T::T_WHITESPACE, u" "},
+                        {T::T_ATTRIBUTE, u"#["},
+                        {T::T_STRING, u"A"},
+                        {T::T_LPAREN, u"("},
+                        {T::T_LBRACKET, u"["},
+                        {T::T_LNUMBER, u"1"},
+                        {T::T_COMMA, u","},
+                        {T::T_LNUMBER, u"2"},
+                        {T::T_RBRACKET, u"]"},
+                        {T::T_RPAREN, u")"},
+                        {T::T_RBRACKET, u"]"},
+                        {T::T_WHITESPACE, u" "},
+                        {T::T_COMMENT, u"// c"},
+                        {T::T_WHITESPACE, u"\n"},
+                        {T::T_FUNCTION, u"function"}});
+  CompliantLexer lexer(inner);
+  std::vector<int32_t> depths;
+  Tokens t;
+  while ((t = lexer.GetNextToken()) != T::T_FUNCTION && t != T::END) depths.push_back(lexer.AttributeDepth());
+  ASSERT_EQ(t, T::T_FUNCTION);
+  EXPECT_EQ(depths, (std::vector<int32_t>{1, 1, 1, 2, 2, 2, 2, 1, 1, 0}));
+  EXPECT_EQ(lexer.AttributeDepth(), 0);
+  ASSERT_EQ(lexer.DocComments().Count(), 1u);
+  EXPECT_EQ(lexer.DocComment()->Extent(), Span::FromBounds(inner.SpanOf(1).Start, inner.SpanOf(16).Start));
+}
+
+TEST(CompliantLexerTest, BracketsOutsideAnAttributeOpenNothing) {
+  // An index closed outside any attribute must not leave the depth below zero,
+  // where a later attribute would no longer count as one.
+  Chain chain(u"<?php $a[0]]; /** d */ #[A] function f() {}");
+  Tokens t;
+  while ((t = chain.Compliant.GetNextToken()) != Tokens::T_FUNCTION && t != Tokens::END) {
+    EXPECT_GE(chain.Compliant.AttributeDepth(), 0);
+  }
+  EXPECT_EQ(chain.Compliant.AttributeDepth(), 0);
+  auto block = chain.Compliant.DocComment();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->Extent().End(), chain.Compliant.TokenPosition().Start);
+}
+
+TEST(CompliantLexerTest, WhiteSpaceJustBeforeADocCommentJoinsItsExtent) {
+  struct Case {
+    std::u16string Text;
+    std::u16string Extent;
+  };
+  const Case cases[] = {
+      // Read in the same call as the white space before it.
+      {u"<?php $a;\n  /** d */\nfunction f() {}", u"\n  /** d */\n"},
+      // First token of a call: nothing before it within the call.
+      {u"<?php $a;/** d */ function f() {}", u"/** d */ "},
+      // After a comment the white space before it is not adjacent.
+      {u"<?php $a; /* c *//** d */ function f() {}", u"/** d */ "},
+  };
+  for (const auto& c : cases) {
+    Chain chain(c.Text);
+    while (chain.Compliant.GetNextToken() != Tokens::T_FUNCTION) {
+    }
+    ASSERT_NE(chain.Compliant.DocComment(), nullptr);
+    EXPECT_EQ(Narrow(Cut(c.Text, chain.Compliant.DocComment()->Extent())), Narrow(c.Extent)) << Narrow(c.Text);
+  }
+}
+
+TEST(CompliantLexerTest, EveryDocCommentIsCollectedInOrder) {
+  using T = Tokens;
+  ScriptedTokens inner({{T::T_OPEN_TAG, u"<?php\n"},
+                        {T::T_DOC_COMMENT, u"/** a */"},
+                        {T::T_WHITESPACE, u" "},
+                        {T::T_DOC_COMMENT, u"/** b */"},
+                        {T::T_WHITESPACE, u"\n"},
+                        {T::T_FUNCTION, u"function"},
+                        {T::T_WHITESPACE, u"\n"},
+                        {T::T_DOC_COMMENT, u"/** c */"}});
+  CompliantLexer lexer(inner);
+  EXPECT_EQ(lexer.DocComment(), nullptr);
+  EXPECT_EQ(lexer.DocComments().Extent(), Span::Invalid());
+  ASSERT_EQ(lexer.GetNextToken(), T::T_FUNCTION);
+  ASSERT_EQ(lexer.DocComments().Count(), 2u);
+  auto a = lexer.DocComments().Blocks()[0];
+  auto b = lexer.DocComment();
+  EXPECT_EQ(a->Extent(), Span::FromBounds(inner.SpanOf(1).Start, inner.SpanOf(2).End()));
+  EXPECT_EQ(b->Span(), inner.SpanOf(3));
+  // b takes the white space in front of it, which a took behind it.
+  EXPECT_EQ(b->Extent(), Span::FromBounds(inner.SpanOf(2).Start, inner.SpanOf(5).Start));
+  EXPECT_EQ(lexer.DocComments().Extent(), Span::FromBounds(inner.SpanOf(1).Start, inner.SpanOf(5).Start));
+
+  ASSERT_EQ(lexer.GetNextToken(), T::END);
+  ASSERT_EQ(lexer.DocComments().Count(), 3u);
+  EXPECT_EQ(lexer.DocComment()->Span(), inner.SpanOf(7));
+  EXPECT_EQ(lexer.DocComment()->Extent(), Span::FromBounds(inner.SpanOf(6).Start, inner.SpanOf(7).End()));
+  EXPECT_EQ(b->Extent(), Span::FromBounds(inner.SpanOf(2).Start, inner.SpanOf(5).Start));
+  EXPECT_EQ(lexer.DocComments().Extent(), Span::FromBounds(inner.SpanOf(1).Start, inner.SpanOf(7).End()));
+}
+
+TEST(CompliantLexerTest, ADocCommentWithoutABlockIsPassedOver) {
+  ScriptedTokens inner({{Tokens::T_DOC_COMMENT, u"/** a */"}, {Tokens::T_WHITESPACE, u" "}, {Tokens::T_FUNCTION, u"function"}});
+  inner.MakeDocBlocks = false;
+  CompliantLexer lexer(inner);
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_FUNCTION);
+  EXPECT_EQ(lexer.DocComments().Count(), 0u);
+  EXPECT_EQ(lexer.DocComment(), nullptr);
+}
+
+TEST(CompliantLexerTest, ErrorsAreReportedByTheInnerProviderAtItsCurrentToken) {
+  RecordingErrorSink errors;
+  std::u16string text = u"<?php list(";
+  Chain chain(text, LF::Php85Set, &errors);
+  ASSERT_EQ(chain.Compliant.GetNextToken(), Tokens::T_LIST);  // the lexer has read "(" ahead
+  chain.Compliant.ReportError({});
+  ASSERT_EQ(errors.Errors.size(), 1u);
+  EXPECT_EQ(Narrow(errors.Errors[0].Argument), "unexpected token 'list'");
+  EXPECT_EQ(errors.Errors[0].Position, Span(6, 4));
+
+  ScriptedTokens inner({{Tokens::T_STRING, u"x"}});
+  CompliantLexer lexer(inner);
+  lexer.GetNextToken();
+  lexer.ReportError({});
+  EXPECT_EQ(inner.ErrorReports(), 1);
+}
+
+}  // namespace
+}  // namespace Quillon::PHP::Syntax
