@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LexerTestSupport.h"
+#include "support/Corpus.h"
 
 namespace fs = std::filesystem;
 using namespace Quillon::PHP::Syntax;
@@ -20,38 +21,10 @@ using Quillon::Platform::Utf8ToUtf16;
 
 namespace {
 
-const char* const kWordPress = "/usr/share/wordpress";
-
-std::string FindPhp() {
-  FILE* p = popen("command -v php 2>/dev/null", "r");
-  if (!p) return {};
-  char buf[4096];
-  std::string out;
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-std::vector<std::string> WordPressFiles() {
-  std::vector<std::string> files;
-  if (!fs::is_directory(kWordPress)) return files;
-  for (auto it = fs::recursive_directory_iterator(kWordPress, fs::directory_options::follow_directory_symlink |
-                                                                  fs::directory_options::skip_permission_denied);
-       it != fs::recursive_directory_iterator(); ++it) {
-    std::error_code ec;
-    if (it->is_regular_file(ec) && it->path().extension() == ".php") files.push_back(it->path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+const char* const kWordPress = Quillon::Testing::kWordPressRoot;
+using Quillon::Testing::FindPhp;
+using Quillon::Testing::ReadBytes;
+using Quillon::Testing::WordPressFiles;
 
 struct RefToken {
   Tokens Kind;
