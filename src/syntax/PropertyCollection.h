@@ -87,13 +87,14 @@ class PropertyValue {
     PropertyValue v;
     if constexpr (Traits::IsRaw || Traits::IsShared) {
       if (!value) return v;
-      U* p = &*value;
+      const U* p = &*value;
       if constexpr (std::is_polymorphic_v<U>) {
         v.object_ = dynamic_cast<void*>(const_cast<U*>(p));
         v.type_ = &typeid(*p);
       } else {
         v.object_ = const_cast<U*>(p);
         v.type_ = &typeid(U);
+        (void)p;
       }
       if constexpr (Traits::IsShared) {
         v.owner_ = std::const_pointer_cast<void>(std::static_pointer_cast<const void>(value));

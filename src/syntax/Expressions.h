@@ -1,0 +1,595 @@
+#pragma once
+// Expression nodes that are not variables, constants, calls, arrays or
+// functions: unary and binary operations, assignments, increments, the
+// conditional operator, concatenation lists, instanceof, throw, literals, magic
+// constants, the language constructs, enclosed expressions, yield and match.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "syntax/AstNode.h"
+#include "syntax/IStringLiteralValue.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+
+class UnaryEx final : public Expression {
+ public:
+  UnaryEx(Text::Span span, Operations operation, Expression* expr);
+  Expression* Expr() const { return expr_; }
+  Operations Operation() const override { return operation_; }
+  Text::Span Span() const override { return SpanFromTo(start_, expr_->Span()); }
+  void SetSpan(Text::Span span) override { start_ = StartOf(span); }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* expr_;
+  int32_t start_;
+  Operations operation_;
+};
+
+class BinaryEx : public Expression, public IBinaryExpression {
+ public:
+  // "." and "==" get classes of their own; other operators keep their token.
+  static BinaryEx* Create(SyntaxArena& arena, Text::Span span, Tokens operatorToken, Expression* left, Expression* right);
+  static Operations TokenToBinaryOperation(Tokens token);
+
+  Expression* Left() const { return left_; }
+  Expression* Right() const { return right_; }
+  virtual Tokens OperatorToken() const = 0;
+  Text::Span Span() const override;
+  void SetSpan(Text::Span) override {}
+  void VisitMe(TreeVisitor& visitor) override;
+
+  class CommonBinaryEx;
+  class ConcatBinaryEx;
+  class IsEqualBinaryEx;
+
+ protected:
+  BinaryEx(Expression* left, Expression* right) : left_(left), right_(right) {}
+
+ private:
+  Expression* left_;
+  Expression* right_;
+};
+
+class BinaryEx::CommonBinaryEx final : public BinaryEx {
+ public:
+  CommonBinaryEx(Tokens token, Expression* left, Expression* right)
+      : BinaryEx(left, right), token_(static_cast<uint16_t>(token)) {}
+  Tokens OperatorToken() const override { return static_cast<Tokens>(token_); }
+  Operations Operation() const override { return TokenToBinaryOperation(OperatorToken()); }
+
+ private:
+  uint16_t token_;
+};
+
+class BinaryEx::ConcatBinaryEx final : public BinaryEx {
+ public:
+  ConcatBinaryEx(Expression* left, Expression* right) : BinaryEx(left, right) {}
+  Tokens OperatorToken() const override { return TokenOf('.'); }
+  Operations Operation() const override { return Operations::Concat; }
+};
+
+class BinaryEx::IsEqualBinaryEx final : public BinaryEx {
+ public:
+  IsEqualBinaryEx(Expression* left, Expression* right) : BinaryEx(left, right) {}
+  Tokens OperatorToken() const override { return TokenValues::T_IS_EQUAL; }
+  Operations Operation() const override { return Operations::Equal; }
+};
+
+class AssignEx : public Expression, public IAssignmentEx {
+ public:
+  VarLikeConstructUse* Target() const { return target_; }
+  Expression* RValue() const { return rValue_; }
+  Text::Span Span() const override;
+  void SetSpan(Text::Span) override {}
+
+ protected:
+  AssignEx(VarLikeConstructUse* target, Expression* rValue);
+
+ private:
+  VarLikeConstructUse* target_;
+  Expression* rValue_;
+};
+
+class ValueAssignEx : public AssignEx {
+ public:
+  static ValueAssignEx* Create(SyntaxArena& arena, Text::Span span, Operations operation, VarLikeConstructUse* target,
+                               Expression* value);
+  void VisitMe(TreeVisitor& visitor) override;
+  class AssignValue;
+  class GenericValueAssignEx;
+
+ protected:
+  using AssignEx::AssignEx;
+};
+
+class ValueAssignEx::AssignValue final : public ValueAssignEx {
+ public:
+  AssignValue(VarLikeConstructUse* target, Expression* value) : ValueAssignEx(target, value) {}
+  Operations Operation() const override { return Operations::AssignValue; }
+};
+
+class ValueAssignEx::GenericValueAssignEx final : public ValueAssignEx {
+ public:
+  GenericValueAssignEx(Operations operation, VarLikeConstructUse* target, Expression* value)
+      : ValueAssignEx(target, value), operation_(operation) {}
+  Operations Operation() const override { return operation_; }
+
+ private:
+  Operations operation_;
+};
+
+class RefAssignEx final : public AssignEx {
+ public:
+  RefAssignEx(VarLikeConstructUse* target, Expression* value) : AssignEx(target, value) {}
+  Operations Operation() const override { return Operations::AssignRef; }
+  void VisitMe(TreeVisitor& visitor) override;
+};
+
+class IncDecEx final : public ExpressionEntireSpan {
+ public:
+  enum Flags : uint8_t { None = 0, Incrementation = 1, Post = 2 };
+  IncDecEx(Text::Span span, bool increment, bool post, VariableUse* variable)
+      : ExpressionEntireSpan(span), variable_(variable),
+        flags_(static_cast<uint8_t>((increment ? Incrementation : 0) | (post ? Post : 0))) {}
+  VariableUse* Variable() const { return variable_; }
+  uint8_t GetFlags() const { return flags_; }
+  bool Inc() const { return flags_ & Incrementation; }
+  bool IsPost() const { return flags_ & Post; }
+  Operations Operation() const override { return Operations::IncDec; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  VariableUse* variable_;
+  uint8_t flags_;
+};
+
+class ConditionalEx final : public Expression {
+ public:
+  ConditionalEx(Expression* condExpr, Expression* trueExpr, Expression* falseExpr)
+      : condExpr_(condExpr), trueExpr_(trueExpr), falseExpr_(falseExpr) {}
+  Expression* CondExpr() const { return condExpr_; }
+  Expression* TrueExpr() const { return trueExpr_; }  // null for "?:"
+  Expression* FalseExpr() const { return falseExpr_; }
+  Operations Operation() const override { return Operations::Conditional; }
+  Text::Span Span() const override;
+  void SetSpan(Text::Span) override {}
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* condExpr_;
+  Expression* trueExpr_;
+  Expression* falseExpr_;
+};
+
+class ConcatEx final : public Expression {
+ public:
+  explicit ConcatEx(ArrayRef<Expression*> expressions) : expressions_(expressions) {}
+  const ArrayRef<Expression*>& Expressions() const { return expressions_; }
+  Operations Operation() const override { return Operations::ConcatN; }
+  Text::Span Span() const override;
+  void SetSpan(Text::Span) override {}
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  ArrayRef<Expression*> expressions_;
+};
+
+class InstanceOfEx final : public Expression {
+ public:
+  InstanceOfEx(Expression* expression, TypeRef* classNameRef) : expression_(expression), classNameRef_(classNameRef) {}
+  Expression* GetExpression() const { return expression_; }
+  TypeRef* ClassNameRef() const { return classNameRef_; }
+  Operations Operation() const override { return Operations::InstanceOf; }
+  Text::Span Span() const override;
+  void SetSpan(Text::Span) override {}
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* expression_;
+  TypeRef* classNameRef_;
+};
+
+class ThrowEx final : public Expression {
+ public:
+  ThrowEx(Text::Span span, Expression* expression);
+  Expression* GetExpression() const { return expression_; }
+  Operations Operation() const override { return Operations::Throw; }
+  Text::Span Span() const override { return SpanFromTo(start_, expression_->Span()); }
+  void SetSpan(Text::Span span) override { start_ = StartOf(span); }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* expression_;
+  int32_t start_;
+};
+
+// ---- Literals ----
+
+enum class NumberLiteralFlags : uint8_t {
+  None = 0, Floating = 1, Binary = 2, Octal = 4, OctalPrefix = 8, Hexadecimal = 16, Separators = 32, Exponent = 64
+};
+constexpr NumberLiteralFlags operator|(NumberLiteralFlags a, NumberLiteralFlags b) {
+  return static_cast<NumberLiteralFlags>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+
+// The decoded value a literal is made from.
+using LiteralValue = std::variant<std::monostate, int64_t, int32_t, double, bool, std::u16string,
+                                  std::shared_ptr<const IStringLiteralValue>, std::vector<uint8_t>>;
+
+class Literal : public Expression, public ILiteral {
+ public:
+  static Literal* Create(SyntaxArena& arena, Text::Span span, const LiteralValue& value, std::u16string_view sourceText);
+  static NumberLiteralFlags DetermineNumberLiteralFlags(std::u16string_view text);
+  // The literal as written, kept in the property bag when the factory had it.
+  std::u16string SourceText() const;
+  void SetSourceText(const std::u16string* text);
+};
+
+class NullLiteral final : public Literal {
+ public:
+  explicit NullLiteral(Text::Span span) : start_(StartOf(span)) {}
+  Operations Operation() const override { return Operations::NullLiteral; }
+  Text::Span Span() const override { return SpanOf(start_, 4); }
+  void SetSpan(Text::Span span) override { start_ = StartOf(span); }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  int32_t start_;
+};
+
+class BoolLiteral final : public Literal {
+ public:
+  BoolLiteral(Text::Span span, bool value) : start_(StartOf(span)), value_(value) {}
+  bool Value() const { return value_; }
+  Operations Operation() const override { return Operations::BoolLiteral; }
+  Text::Span Span() const override { return SpanOf(start_, value_ ? 4 : 5); }
+  void SetSpan(Text::Span span) override { start_ = StartOf(span); }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  int32_t start_;
+  bool value_;
+};
+
+class LongIntLiteral final : public Literal {
+ public:
+  LongIntLiteral(Text::Span span, int64_t value, NumberLiteralFlags flags) : value_(value), span_(span), flags_(flags) {}
+  int64_t Value() const { return value_; }
+  NumberLiteralFlags NumberFlags() const { return flags_; }
+  Operations Operation() const override { return Operations::LongIntLiteral; }
+  Text::Span Span() const override { return span_; }
+  void SetSpan(Text::Span span) override { span_ = span; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  int64_t value_;
+  Text::Span span_;
+  NumberLiteralFlags flags_;
+};
+
+class DoubleLiteral final : public Literal {
+ public:
+  DoubleLiteral(Text::Span span, double value, NumberLiteralFlags flags) : value_(value), span_(span), flags_(flags) {}
+  double Value() const { return value_; }
+  NumberLiteralFlags NumberFlags() const { return flags_; }
+  Operations Operation() const override { return Operations::DoubleLiteral; }
+  Text::Span Span() const override { return span_; }
+  void SetSpan(Text::Span span) override { span_ = span; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  double value_;
+  Text::Span span_;
+  NumberLiteralFlags flags_;
+};
+
+class StringLiteral : public Literal {
+ public:
+  // A plain quoted string (value length + 2 == span length) keeps only its start.
+  static StringLiteral* Create(SyntaxArena& arena, Text::Span span, std::u16string_view value);
+  virtual bool Contains8bitText() const { return false; }
+  virtual std::u16string ToString() const = 0;
+  Operations Operation() const override { return Operations::StringLiteral; }
+  void VisitMe(TreeVisitor& visitor) override;
+  class Utf8StringLiteral;
+  class Utf8SimpleStringLiteral;
+  class RawStringLiteral;
+};
+
+class StringLiteral::Utf8StringLiteral final : public StringLiteral {
+ public:
+  Utf8StringLiteral(Text::Span span, TextRef value) : value_(value), span_(span) {}
+  std::u16string_view Value() const { return value_; }
+  std::u16string ToString() const override { return std::u16string(value_.View()); }
+  Text::Span Span() const override { return span_; }
+  void SetSpan(Text::Span span) override { span_ = span; }
+
+ private:
+  TextRef value_;
+  Text::Span span_;
+};
+
+class StringLiteral::Utf8SimpleStringLiteral final : public StringLiteral {
+ public:
+  Utf8SimpleStringLiteral(Text::Span span, TextRef value) : value_(value), start_(StartOf(span)) {}
+  std::u16string_view Value() const { return value_; }
+  std::u16string ToString() const override { return std::u16string(value_.View()); }
+  Text::Span Span() const override { return SpanOf(start_, static_cast<int32_t>(value_.size()) + 2); }
+  void SetSpan(Text::Span span) override { start_ = StartOf(span); }
+
+ private:
+  TextRef value_;
+  int32_t start_;
+};
+
+class StringLiteral::RawStringLiteral final : public StringLiteral {
+ public:
+  RawStringLiteral(Text::Span span, std::shared_ptr<const IStringLiteralValue> value);
+  const IStringLiteralValue& Value() const { return *value_; }
+  bool Contains8bitText() const override { return value_->Contains8bitText(); }
+  std::u16string ToString() const override { return value_->ToString(); }
+  Text::Span Span() const override { return span_; }
+  void SetSpan(Text::Span span) override { span_ = span; }
+
+ private:
+  std::shared_ptr<const IStringLiteralValue> value_;
+  Text::Span span_;
+};
+
+class BinaryStringLiteral final : public Literal {
+ public:
+  BinaryStringLiteral(Text::Span span, ArrayRef<uint8_t> value) : value_(value), span_(span) {}
+  const ArrayRef<uint8_t>& Value() const { return value_; }
+  bool Contains8bitText() const { return true; }
+  // Raw bytes have no text form.
+  std::u16string ToString() const;
+  Operations Operation() const override { return Operations::BinaryStringLiteral; }
+  Text::Span Span() const override { return span_; }
+  void SetSpan(Text::Span span) override { span_ = span; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  ArrayRef<uint8_t> value_;
+  Text::Span span_;
+};
+
+class PseudoConstUse final : public Expression {
+ public:
+  enum class Types : int32_t { Line, File, Class, Trait, Function, Method, Property, Namespace, Dir };
+  PseudoConstUse(Text::Span span, Types type) : start_(StartOf(span)), type_(type) {}
+  Types Type() const { return type_; }
+  static std::u16string_view TypeToDefaultString(Types t);
+  Operations Operation() const override { return Operations::PseudoConstUse; }
+  Text::Span Span() const override;
+  void SetSpan(Text::Span span) override { start_ = StartOf(span); }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  int32_t start_;
+  Types type_;
+};
+
+// ---- Language constructs ----
+
+enum class InclusionTypes : int32_t { Include, IncludeOnce, Require, RequireOnce };
+
+class IncludingEx final : public ExpressionEntireSpan {
+ public:
+  IncludingEx(Text::Span span, bool isConditional, InclusionTypes type, Expression* target)
+      : ExpressionEntireSpan(span), target_(target), type_(type), isConditional_(isConditional) {}
+  Expression* Target() const { return target_; }
+  InclusionTypes InclusionType() const { return type_; }
+  bool IsConditional() const { return isConditional_; }
+  Operations Operation() const override { return Operations::Inclusion; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* target_;
+  InclusionTypes type_;
+  bool isConditional_;
+};
+
+class IssetEx final : public ExpressionEntireSpan {
+ public:
+  IssetEx(Text::Span span, ArrayRef<Expression*> varList) : ExpressionEntireSpan(span), varList_(varList) {}
+  const ArrayRef<Expression*>& VarList() const { return varList_; }
+  Operations Operation() const override { return Operations::Isset; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  ArrayRef<Expression*> varList_;
+};
+
+class EmptyEx final : public ExpressionEntireSpan {
+ public:
+  EmptyEx(Text::Span span, Expression* expression);
+  Expression* GetExpression() const { return expression_; }
+  Operations Operation() const override { return Operations::Empty; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* expression_;
+};
+
+class EvalEx final : public ExpressionEntireSpan {
+ public:
+  EvalEx(Text::Span span, Expression* code) : ExpressionEntireSpan(span), code_(code) {}
+  Expression* Code() const { return code_; }
+  Operations Operation() const override { return Operations::Eval; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* code_;
+};
+
+class ExitEx final : public ExpressionEntireSpan {
+ public:
+  ExitEx(Text::Span span, Expression* resultExpr) : ExpressionEntireSpan(span), resultExpr_(resultExpr) {}
+  Expression* ResultExpr() const { return resultExpr_; }
+  Operations Operation() const override { return Operations::Exit; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* resultExpr_;
+};
+
+class ShellEx final : public ExpressionEntireSpan {
+ public:
+  ShellEx(Text::Span span, Expression* command) : ExpressionEntireSpan(span), command_(command) {}
+  Expression* Command() const { return command_; }
+  Operations Operation() const override { return Operations::ShellCommand; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* command_;
+};
+
+class YieldEx final : public ExpressionEntireSpan, public IYieldLikeEx {
+ public:
+  // A key without a value is refused.
+  YieldEx(Text::Span span, Expression* keyExpr, Expression* valueExpr);
+  Expression* KeyExpr() const { return keyExpr_; }
+  Expression* ValueExpr() const { return valueExpr_; }
+  Operations Operation() const override { return Operations::Yield; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* keyExpr_;
+  Expression* valueExpr_;
+};
+
+class YieldFromEx final : public ExpressionEntireSpan, public IYieldLikeEx {
+ public:
+  YieldFromEx(Text::Span span, Expression* valueExpr);
+  Expression* ValueExpr() const { return valueExpr_; }
+  Operations Operation() const override { return Operations::Yield; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* valueExpr_;
+};
+
+class MatchArm final : public LangElementEntireSpan, public IMatchArm {
+ public:
+  // An empty condition list is the "default" arm.
+  MatchArm(Text::Span span, ArrayRef<Expression*> conditionList, Expression* expression);
+  const ArrayRef<Expression*>& ConditionList() const { return conditionList_; }
+  Expression* GetExpression() const { return expression_; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  ArrayRef<Expression*> conditionList_;
+  Expression* expression_;
+};
+
+class MatchEx final : public ExpressionEntireSpan, public IMatchEx {
+ public:
+  MatchEx(Text::Span span, Expression* matchValue, ArrayRef<MatchArm*> matchItems);
+  Expression* MatchValue() const { return matchValue_; }
+  const ArrayRef<MatchArm*>& MatchItems() const { return matchItems_; }
+  Operations Operation() const override { return Operations::Match; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+ private:
+  Expression* matchValue_;
+  ArrayRef<MatchArm*> matchItems_;
+};
+
+// ---- Enclosed expressions ----
+
+class EncapsedExpression : public ExpressionEntireSpan {
+ public:
+  Expression* GetExpression() const { return expression_; }
+  virtual Tokens OpenToken() const = 0;
+  virtual Tokens CloseToken() const = 0;
+  Operations Operation() const override { return Operations::Parenthesis; }
+  void VisitMe(TreeVisitor& visitor) override;
+
+  class ParenthesisExpression;
+  class BracesExpression;
+  class DollarBracesExpression;
+  class StringEncapsedExpression;
+  class SingleQuotedExpression;
+  class DoubleQuotedExpression;
+  class BackQuotedExpression;
+  class NowDocExpression;
+  class HereDocExpression;
+
+ protected:
+  EncapsedExpression(Text::Span span, Expression* expression) : ExpressionEntireSpan(span), expression_(expression) {}
+
+ private:
+  Expression* expression_;
+};
+
+#define QUILLON_ENCAPSED(Name, Base, Open, Close)                           \
+  class EncapsedExpression::Name final : public Base {                      \
+   public:                                                                  \
+    Name(Text::Span span, Expression* expression) : Base(span, expression) {} \
+    Tokens OpenToken() const override { return Open; }                      \
+    Tokens CloseToken() const override { return Close; }                    \
+  };
+QUILLON_ENCAPSED(ParenthesisExpression, EncapsedExpression, TokenOf('('), TokenOf(')'))
+QUILLON_ENCAPSED(BracesExpression, EncapsedExpression, TokenOf('{'), TokenOf('}'))
+QUILLON_ENCAPSED(DollarBracesExpression, EncapsedExpression, TokenValues::T_DOLLAR_OPEN_CURLY_BRACES, TokenOf('}'))
+#undef QUILLON_ENCAPSED
+
+class EncapsedExpression::StringEncapsedExpression : public EncapsedExpression {
+ public:
+  virtual std::u16string OpenLabel() const = 0;
+  virtual std::u16string CloseLabel() const = 0;
+
+ protected:
+  using EncapsedExpression::EncapsedExpression;
+};
+
+#define QUILLON_QUOTED(Name, Quote)                                                    \
+  class EncapsedExpression::Name final : public StringEncapsedExpression {             \
+   public:                                                                             \
+    Name(Text::Span span, Expression* expression) : StringEncapsedExpression(span, expression) {} \
+    Tokens OpenToken() const override { return TokenOf(Quote); }                       \
+    Tokens CloseToken() const override { return TokenOf(Quote); }                      \
+    std::u16string OpenLabel() const override { return std::u16string(1, Quote); }     \
+    std::u16string CloseLabel() const override { return std::u16string(1, Quote); }    \
+  };
+QUILLON_QUOTED(SingleQuotedExpression, '\'')
+QUILLON_QUOTED(DoubleQuotedExpression, '"')
+QUILLON_QUOTED(BackQuotedExpression, '`')
+#undef QUILLON_QUOTED
+
+class EncapsedExpression::NowDocExpression final : public StringEncapsedExpression {
+ public:
+  NowDocExpression(Text::Span span, Expression* expression, TextRef label)
+      : StringEncapsedExpression(span, expression), label_(label) {}
+  std::u16string_view Label() const { return label_; }
+  Tokens OpenToken() const override { return TokenValues::T_START_HEREDOC; }
+  Tokens CloseToken() const override { return TokenValues::T_END_HEREDOC; }
+  std::u16string OpenLabel() const override;
+  std::u16string CloseLabel() const override { return std::u16string(label_.View()); }
+
+ private:
+  TextRef label_;
+};
+
+class EncapsedExpression::HereDocExpression final : public StringEncapsedExpression {
+ public:
+  HereDocExpression(Text::Span span, Expression* expression, TextRef label, bool isLabelQuoted)
+      : StringEncapsedExpression(span, expression), label_(label), isLabelQuoted_(isLabelQuoted) {}
+  std::u16string_view Label() const { return label_; }
+  bool IsLabelQuoted() const { return isLabelQuoted_; }
+  std::u16string QuotedLabel() const;
+  Tokens OpenToken() const override { return TokenValues::T_START_HEREDOC; }
+  Tokens CloseToken() const override { return TokenValues::T_END_HEREDOC; }
+  std::u16string OpenLabel() const override { return u"<<<" + QuotedLabel() + u"\r\n"; }
+  std::u16string CloseLabel() const override { return std::u16string(label_.View()); }
+
+ private:
+  TextRef label_;
+  bool isLabelQuoted_;
+};
+
+}  // namespace Quillon::PHP::Syntax::Ast

@@ -1,0 +1,137 @@
+#include "syntax/PHPDocBlock.h"
+
+#include "syntax/TreeVisitor.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+
+namespace {
+bool IsWhiteSpace(char16_t c) {
+  return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+// The position of the next line break at or after pos and its length, or npos.
+size_t NextLineBreak(std::u16string_view text, size_t pos, size_t& length) {
+  for (size_t i = pos; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\r') {
+      length = (i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+      return i;
+    }
+    if (c == u'\n' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+      length = 1;
+      return i;
+    }
+  }
+  length = 0;
+  return std::u16string_view::npos;
+}
+}  // namespace
+
+PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text)
+    : LangElementEntireSpan(span), text_(std::make_shared<const std::u16string>(text)), extent_(span) {}
+
+PHPDocBlock::~PHPDocBlock() { delete parsed_.load(std::memory_order_acquire); }
+
+void PHPDocBlock::VisitMe(TreeVisitor& visitor) { visitor.VisitPHPDocBlock(*this); }
+
+bool PHPDocBlock::ParseNoLock(std::u16string_view text, int32_t offset, std::unique_ptr<IDocEntry>& firstEntry,
+                              std::u16string& summary) {
+  firstEntry.reset();
+  summary.clear();
+  if (text.empty()) return false;
+  const size_t n = text.size();
+  CommonDocEntry* last = nullptr;
+  size_t pos = 0;
+  while (true) {
+    size_t breakLength;
+    size_t lineBreak = NextLineBreak(text, pos, breakLength);
+    size_t lineEnd = lineBreak == std::u16string_view::npos ? n : lineBreak;
+    size_t s = pos;
+    while (s < lineEnd && (IsWhiteSpace(text[s]) || text[s] == u'*' || (s == 0 && text[s] == u'/'))) ++s;
+    size_t e = lineEnd;
+    if (lineEnd + 2 >= n && e - s >= 2 && text[e - 2] == u'*' && text[e - 1] == u'/') {
+      e -= 2;
+    } else if (lineEnd + 1 >= n && e > s && text[e - 1] == u'/') {
+      if (e - s == 1) break;
+      e -= 1;
+    }
+    while (e > s && IsWhiteSpace(text[e - 1])) --e;
+    std::u16string_view line = text.substr(s, e - s);
+    int32_t lineStart = offset + static_cast<int32_t>(s);
+    int32_t lineLength = static_cast<int32_t>(e - s);
+    if (!line.empty() && line[0] == u'@') {
+      auto entry = std::make_unique<CommonDocEntry>(std::u16string(line), Text::Span::Unchecked(lineStart, lineLength));
+      CommonDocEntry* raw = entry.get();
+      if (!last) firstEntry = std::move(entry);
+      else last->next_ = std::move(entry);
+      last = raw;
+    } else if (last) {
+      last->text_ += u'\n';
+      last->text_ += line;
+      int32_t end = lineStart + lineLength;
+      if (end > last->span_.Start) last->span_ = Text::Span::Unchecked(last->span_.Start, end - last->span_.Start);
+    } else {
+      if (!summary.empty()) summary += u'\n';
+      if (!(summary.empty() && line.empty())) summary += line;
+    }
+    if (lineBreak == std::u16string_view::npos) break;
+    pos = lineBreak + breakLength;
+  }
+  return true;
+}
+
+void PHPDocBlock::EnsureParsed() {
+  std::shared_ptr<const std::u16string> text = text_.load(std::memory_order_acquire);
+  if (!text || parsed_.load(std::memory_order_acquire)) return;
+  auto result = std::make_unique<Parsed>();
+  if (ParseNoLock(*text, LangElementEntireSpan::Span().Start, result->Entries, result->Summary)) {
+    // Entries and summary go out together: whoever publishes first wins, and no
+    // reader ever sees entries without their summary.
+    Parsed* expected = nullptr;
+    if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel)) result.release();
+  }
+  text_.store(nullptr, std::memory_order_release);
+}
+
+IDocEntry* PHPDocBlock::FirstEntry() {
+  EnsureParsed();
+  Parsed* p = parsed_.load(std::memory_order_acquire);
+  return p ? p->Entries.get() : nullptr;
+}
+
+bool PHPDocBlock::HasSummary(std::u16string& summary) {
+  EnsureParsed();
+  Parsed* p = parsed_.load(std::memory_order_acquire);
+  summary = p ? p->Summary : std::u16string();
+  return p && !p->Summary.empty();
+}
+
+std::u16string PHPDocBlock::ToString() {
+  std::u16string summary;
+  HasSummary(summary);
+  return summary;
+}
+
+std::u16string PHPDocBlock::Text() const {
+  auto text = text_.load(std::memory_order_acquire);
+  return text ? *text : std::u16string();
+}
+
+void PHPDocBlockHelper::SetPHPDocNoLock(LangElement& element, std::shared_ptr<IDocBlock> docBlock) {
+  if (docBlock) {
+    IDocBlock* raw = docBlock.get();
+    element.PropertiesNoLock().SetProperty<std::shared_ptr<IDocBlock>>(std::move(docBlock));
+    raw->SetContainingElement(&element);
+    return;
+  }
+  auto stored = element.GetPropertyOfType<std::shared_ptr<IDocBlock>>();
+  if (!stored) return;
+  element.PropertiesNoLock().RemoveProperty(PropertyKey(typeid(IDocBlock)));
+  element.PropertiesNoLock().RemoveProperty(PropertyKey(typeid(*stored)));
+}
+
+std::shared_ptr<IDocBlock> PHPDocBlockHelper::GetDocComment(const AstNode& node) {
+  return node.GetPropertyOfType<std::shared_ptr<IDocBlock>>();
+}
+
+}  // namespace Quillon::PHP::Syntax::Ast

@@ -1,0 +1,160 @@
+#pragma once
+// The memory of one syntax tree. Nodes, the arrays of their children and their
+// texts are allocated here and live exactly as long as the arena (that is, as
+// long as the source unit that parsed them); inside the tree they point to each
+// other with plain pointers.
+//
+// Nodes are kept in chunks per size class (all objects of one chunk have the
+// same size), so the arena can run every node's destructor at the end without
+// any bookkeeping per node. Arrays and texts are trivially destructible and
+// live in plain bump-allocated chunks.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Quillon::PHP::Syntax {
+
+// Root of everything an arena holds; the arena destroys its objects through it.
+class ArenaObject {
+ public:
+  virtual ~ArenaObject() = default;
+};
+
+namespace Detail {
+struct ArrayHeader {
+  uint32_t Count;
+  uint32_t Reserved;
+};
+inline const ArrayHeader EmptyArrayHeader{0, 0};
+}  // namespace Detail
+
+// An immutable array in an arena: one pointer to a counted block. Never null:
+// the shared empty block stands for none.
+template <class T>
+class ArrayRef {
+  static_assert(std::is_trivially_destructible_v<T>, "arena arrays hold trivially destructible items");
+  static_assert(alignof(T) <= alignof(Detail::ArrayHeader) * 2);
+
+ public:
+  ArrayRef() noexcept : header_(&Detail::EmptyArrayHeader) {}
+  explicit ArrayRef(const Detail::ArrayHeader* header) noexcept : header_(header) {}
+  static ArrayRef Empty() noexcept { return ArrayRef(); }
+
+  size_t size() const noexcept { return header_->Count; }
+  bool empty() const noexcept { return header_->Count == 0; }
+  const T* data() const noexcept { return reinterpret_cast<const T*>(header_ + 1); }
+  T* data() noexcept { return const_cast<T*>(reinterpret_cast<const T*>(header_ + 1)); }
+  const T* begin() const noexcept { return data(); }
+  const T* end() const noexcept { return data() + size(); }
+  T* begin() noexcept { return data(); }
+  T* end() noexcept { return data() + size(); }
+  const T& operator[](size_t i) const noexcept { return data()[i]; }
+  T& operator[](size_t i) noexcept { return data()[i]; }
+  const T& front() const noexcept { return data()[0]; }
+  const T& back() const noexcept { return data()[size() - 1]; }
+  std::span<const T> Span() const noexcept { return {data(), size()}; }
+  bool SameArray(const ArrayRef& other) const noexcept { return header_ == other.header_; }
+
+ private:
+  const Detail::ArrayHeader* header_;
+};
+
+// An immutable text in an arena: one pointer to a counted block of UTF-16 units.
+class TextRef {
+ public:
+  TextRef() noexcept : header_(&Detail::EmptyArrayHeader) {}
+  explicit TextRef(const Detail::ArrayHeader* header) noexcept : header_(header) {}
+  std::u16string_view View() const noexcept {
+    return {reinterpret_cast<const char16_t*>(header_ + 1), header_->Count};
+  }
+  operator std::u16string_view() const noexcept { return View(); }
+  size_t size() const noexcept { return header_->Count; }
+  bool empty() const noexcept { return header_->Count == 0; }
+
+ private:
+  const Detail::ArrayHeader* header_;
+};
+
+class SyntaxArena {
+ public:
+  SyntaxArena() = default;
+  SyntaxArena(const SyntaxArena&) = delete;
+  SyntaxArena& operator=(const SyntaxArena&) = delete;
+  ~SyntaxArena();
+
+  template <class T, class... Args>
+  T* New(Args&&... args) {
+    static_assert(std::is_base_of_v<ArenaObject, T>, "arena objects derive from ArenaObject");
+    static_assert(alignof(T) <= Granule);
+    Pool& pool = PoolFor(sizeof(T));
+    void* slot = pool.Take(*this);
+    try {
+      return ::new (slot) T(std::forward<Args>(args)...);
+    } catch (...) {
+      pool.GiveBack();
+      bytesUsed_ -= pool.SlotSize;
+      throw;
+    }
+  }
+
+  template <class T>
+  ArrayRef<T> NewArray(std::span<const T> items) {
+    if (items.empty()) return ArrayRef<T>();
+    auto* header = static_cast<Detail::ArrayHeader*>(
+        AllocateBytes(sizeof(Detail::ArrayHeader) + sizeof(T) * items.size(), alignof(Detail::ArrayHeader) * 2));
+    header->Count = static_cast<uint32_t>(items.size());
+    header->Reserved = 0;
+    T* out = const_cast<T*>(reinterpret_cast<const T*>(header + 1));
+    for (size_t i = 0; i < items.size(); ++i) ::new (out + i) T(items[i]);
+    return ArrayRef<T>(header);
+  }
+  template <class T>
+  ArrayRef<T> NewArray(const std::vector<T>& items) {
+    return NewArray(std::span<const T>(items.data(), items.size()));
+  }
+  template <class T>
+  ArrayRef<T> NewArray(std::initializer_list<T> items) {
+    return NewArray(std::span<const T>(items.begin(), items.size()));
+  }
+
+  TextRef NewText(std::u16string_view text);
+
+  // Bytes taken from the system for this tree (chunks of nodes, arrays, texts).
+  size_t BytesReserved() const { return bytesReserved_; }
+  // Bytes handed out to nodes, arrays and texts.
+  size_t BytesUsed() const { return bytesUsed_; }
+  size_t ObjectCount() const;
+
+ private:
+  static constexpr size_t Granule = 8;
+  static constexpr size_t MaxObjectSize = 512;
+
+  struct Chunk {
+    std::unique_ptr<std::byte[]> Memory;
+    uint32_t Used = 0;      // objects (pools) or bytes (data)
+    uint32_t Capacity = 0;  // objects (pools) or bytes (data)
+  };
+  struct Pool {
+    size_t SlotSize = 0;
+    std::vector<Chunk> Chunks;
+    void* Take(SyntaxArena& arena);
+    void GiveBack() { --Chunks.back().Used; }
+  };
+
+  Pool& PoolFor(size_t size);
+  void* AllocateBytes(size_t size, size_t align);
+
+  Pool pools_[MaxObjectSize / Granule];
+  std::vector<Chunk> data_;
+  size_t bytesReserved_ = 0;
+  size_t bytesUsed_ = 0;
+};
+
+}  // namespace Quillon::PHP::Syntax

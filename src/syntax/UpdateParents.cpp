@@ -1,0 +1,109 @@
+#include "syntax/UpdateParents.h"
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "syntax/PHPDocBlock.h"
+#include "syntax/Statements.h"
+
+namespace Quillon::PHP::Utilities {
+
+using Syntax::Ast::IDocBlock;
+using Syntax::Ast::LangElement;
+
+void ChildrenCollector::VisitPHPDocBlock(IDocBlock& block) {
+  // Blocks that are tree elements come through VisitElement (and a block's own
+  // visit lands here with itself).
+  if (block.AsLangElement()) return;
+  if (docCount_ == std::size(docs_)) throw Platform::InvalidOperationException("too many doc blocks on one node");
+  docs_[docCount_++] = &block;
+}
+
+void ChildrenCollector::AddChild(LangElement* element) {
+  if (!element) return;
+  if (count_ == capacity_) {
+    size_t grown = capacity_ * 2 + 4;
+    auto bigger = std::make_unique<LangElement*[]>(grown);
+    for (size_t i = 0; i < count_; ++i) bigger[i] = children_[i];
+    children_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  children_[count_++] = element;
+  if (maxCount_ < count_) maxCount_ = count_;
+}
+
+void ChildrenCollector::Free() {
+  if (capacity_ > 128 && maxCount_ * 4 < capacity_) {
+    children_.reset();
+    capacity_ = 0;
+  } else {
+    for (size_t i = 0; i < maxCount_; ++i) children_[i] = nullptr;
+  }
+  count_ = 0;
+  maxCount_ = 0;
+  docCount_ = 0;
+}
+
+namespace {
+struct CollectorPool {
+  std::mutex lock;
+  std::vector<std::unique_ptr<ChildrenCollector>> kept;
+  size_t capacity = 2 * std::max(1u, std::thread::hardware_concurrency());
+};
+CollectorPool& Pool() {
+  static CollectorPool pool;
+  return pool;
+}
+}  // namespace
+
+std::unique_ptr<ChildrenCollector> SyntaxHelpers::GetChildrenVisitor() {
+  auto& pool = Pool();
+  {
+    std::lock_guard guard(pool.lock);
+    if (!pool.kept.empty()) {
+      auto c = std::move(pool.kept.back());
+      pool.kept.pop_back();
+      return c;
+    }
+  }
+  return std::make_unique<ChildrenCollector>();
+}
+
+void SyntaxHelpers::ReturnChildrenVisitor(std::unique_ptr<ChildrenCollector> collector) {
+  if (!collector) return;
+  collector->Free();
+  auto& pool = Pool();
+  std::lock_guard guard(pool.lock);
+  if (pool.kept.size() < pool.capacity) pool.kept.push_back(std::move(collector));
+}
+
+void UpdateParentHelper::UpdateParents(Syntax::Ast::GlobalCode* root) { UpdateParents(static_cast<LangElement*>(root)); }
+
+void UpdateParentHelper::UpdateParents(LangElement* root) {
+  if (!root) return;
+  struct Lease {
+    std::unique_ptr<ChildrenCollector> collector = SyntaxHelpers::GetChildrenVisitor();
+    ~Lease() { SyntaxHelpers::ReturnChildrenVisitor(std::move(collector)); }
+  } lease;
+  ChildrenCollector& collector = *lease.collector;
+  // An explicit stack: a deeply nested tree (a long concatenation, say) must
+  // not exhaust the call stack.
+  std::vector<LangElement*> stack;
+  stack.push_back(root);
+  while (!stack.empty()) {
+    LangElement* node = stack.back();
+    stack.pop_back();
+    collector.Reset();
+    node->VisitMe(collector);
+    for (size_t i = 0; i < collector.DocCount(); ++i) collector.Doc(i)->SetContainingElement(node);
+    for (size_t i = 0; i < collector.Count(); ++i) {
+      LangElement* child = collector.Children()[i];
+      child->SetContainingElement(node);
+      stack.push_back(child);
+    }
+  }
+}
+
+}  // namespace Quillon::PHP::Utilities
