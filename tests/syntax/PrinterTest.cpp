@@ -1,0 +1,130 @@
+// The code printer over trees built through the node factory: the compact
+// string printer, the whole-file printer, and text that must read back.
+#include <gtest/gtest.h>
+
+#include "TreeFixture.h"
+#include "platform/Exceptions.h"
+#include "syntax/CodeGenerator.h"
+#include "syntax/Declarations.h"
+#include "syntax/Statements.h"
+
+namespace {
+
+using namespace TreeTesting;
+using Quillon::PHP::Syntax::CodeGenerator::CodeGenerator;
+using Quillon::PHP::Syntax::CodeGenerator::CodeGeneratorExtensions;
+
+struct Printer : ::testing::Test {
+  Fixture x;
+  std::string Code(LangElement* e, const NamingContext* context = nullptr) {
+    return U8(CodeGeneratorExtensions::GenerateCode(e, context));
+  }
+  LangElement* Str(std::u16string value) { return x.f.Literal(Span(0, 3), LiteralValue(std::move(value)), u""); }
+  LangElement* Bin(Tokens op, LangElement* l, LangElement* r) { return x.f.BinaryOperation(Span(0, 5), op, l, r); }
+  LangElement* Neg(LangElement* e) { return x.f.UnaryOperation(Span(0, 2), Operations::Minus, e); }
+  LangElement* Const(std::u16string_view name, bool fq = false) {
+    QualifiedName q = QualifiedName::Parse(name, fq);
+    return x.f.ConstUse(Span(0, static_cast<int32_t>(name.size())), TranslatedQualifiedName(q, Span(0, 1)));
+  }
+  TypeRef* Fq(std::u16string_view name) { return x.f.TypeReference(Span(0, 3), QualifiedName::Parse(name, true)); }
+  LangElement* Call(std::u16string_view name, std::vector<ActualParam> args) {
+    return x.f.Call(Span(0, 8), TranslatedQualifiedName(QualifiedName::Parse(name, false), Span(0, 1)),
+                    x.Args(std::move(args), Span(1, 2)), nullptr);
+  }
+};
+
+TEST_F(Printer, TokensNeverFuse) {
+  struct Case {
+    LangElement* tree;
+    std::string expected;
+  } cases[] = {
+      {Bin(Tokens::T_MINUS, x.Var(u"a", 0), Neg(x.Int(1, 5, u"1"))), "$a- -1"},
+      {Bin(Tokens::T_PLUS, x.Var(u"a", 0), x.f.UnaryOperation(Span(0, 2), Operations::Plus, x.Var(u"b", 0))), "$a+ +$b"},
+      {Bin(Tokens::T_DOT, x.Int(1, 0, u"1"), x.Int(2, 4, u"2")), "1 . 2"},
+      {Bin(Tokens::T_DOT, x.Var(u"a", 0), x.Int(2, 4, u"2")), "$a. 2"},
+      {Bin(Tokens::T_LOGICAL_AND, x.Var(u"a", 0), Const(u"B")), "$a and B"},
+      {x.f.New(Span(0, 9), x.Class(u"élan"), std::nullopt, Span::Invalid()), "new élan()"},
+      {x.f.InstanceOf(Span(0, 9), x.Var(u"a", 0), x.Class(u"Foo")), "$a instanceof Foo"},
+      {x.f.New(Span(0, 9), Fq(u"Foo\\Bar"), std::nullopt, Span::Invalid()), "new \\Foo\\Bar()"},
+      {Call(u"f", {x.Arg(x.f.ClassConstUse(Span(2, 6), Fq(u"A\\B"), Name(u"C"), Span(7, 1)))}), "f( \\A\\B::C)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Code(c.tree), c.expected);
+}
+
+TEST_F(Printer, StatementsAndLiterals) {
+  EXPECT_EQ(Code(x.f.Echo(Span(0, 8), std::vector<LangElement*>{x.Var(u"a", 5)})), "echo$a;");
+  EXPECT_EQ(Code(x.f.Jump(Span(0, 10), JumpStmt::Types::Return, Neg(x.Int(1, 8, u"1")))), "return-1;");
+  Ast::ArrayItem items[] = {x.f.ArrayItemValue(Span(1, 1), nullptr, x.Int(1, 1, u"1")),
+                            x.f.ArrayItemValue(Span(4, 9), Str(u"a"), x.f.Literal(Span(0, 4), LiteralValue(true), u"true"))};
+  EXPECT_EQ(Code(x.f.NewArray(Span(0, 14), items, false)), "[1,'a'=>true]");
+  EXPECT_EQ(Code(x.Int(31, 0, u"0x1F")), "31");
+  EXPECT_EQ(Code(Const(u"TRUE")), "TRUE");  // the resolved name's own letter case
+  EXPECT_EQ(Code(x.f.ConditionalEx(Span(0, 5), x.Var(u"a", 0), nullptr, x.Var(u"b", 0))), "$a?:$b");
+}
+
+TEST_F(Printer, DoublesReadBackAsDoubles) {
+  struct Case {
+    double value;
+    std::string expected;
+  } cases[] = {{1.0, "1.0"}, {0.1, "0.1"}, {1.5, "1.5"}, {1e20, "1E+20"}, {1.5e-7, "1.5E-07"}, {123456.789, "123456.789"},
+               {-2.0, "-2.0"}, {1e14, "100000000000000.0"}, {0.00001, "0.00001"}, {0.000001, "1E-06"}, {1.0 / 0.0, "1.0E+999"}};
+  for (const auto& c : cases) EXPECT_EQ(U8(CodeGenerator::FormatDouble(c.value)), c.expected) << c.value;
+}
+
+TEST_F(Printer, InterpolationAndDynamicNames) {
+  LangElement* parts[] = {Str(u"a $"), x.Var(u"b", 4), Str(u" c\n")};
+  LangElement* quoted = x.f.StringEncapsedExpression(Span(0, 12), x.f.Concat(Span(1, 10), parts), Tokens::T_DOUBLE_QUOTES);
+  EXPECT_EQ(Code(quoted), "\"a \\${$b} c\\n\"");
+  // The whole-file printer puts no separator inside the string either.
+  EXPECT_EQ(U8(CodeGeneratorExtensions::GenerateSource(x.f.Echo(Span(0, 8), std::vector<LangElement*>{quoted}))),
+            "<?php\necho \"a \\${$b} c\\n\";");
+
+  LangElement* concatName[] = {Str(u"a"), Str(u"b")};
+  LangElement* name = x.f.Concat(Span(4, 7), concatName);
+  EXPECT_EQ(Code(x.f.Variable(Span(0, 12), name, x.Var(u"o", 0))), "$o->{'a'.'b'}");
+  EXPECT_EQ(Code(x.f.Variable(Span(0, 12), Str(u"x"), static_cast<LangElement*>(nullptr))), "${'x'}");
+  EXPECT_EQ(Code(x.f.Variable(Span(0, 3), x.Var(u"x", 1), static_cast<LangElement*>(nullptr))), "$$x");
+  EXPECT_EQ(Code(x.f.Variable(Span(0, 6), x.Var(u"p", 4), x.Var(u"o", 0))), "$o->$p");
+}
+
+TEST_F(Printer, SetVisibilityAndModifiers) {
+  LangElement* field = x.f.FieldDecl(Span(30, 2), VariableName(u"x"), nullptr);
+  LangElement* fields[] = {field};
+  LangElement* list = x.f.DeclList(Span(0, 33), PhpMemberAttributes::Public | PhpMemberAttributes::PrivateSet |
+                                                    PhpMemberAttributes::ReadOnly, fields,
+                                   x.f.PrimitiveTypeReference(Span(20, 6), PrimitiveTypeRef::PrimitiveType::String));
+  EXPECT_EQ(Code(list), "public private(set)readonly string$x;");
+}
+
+TEST_F(Printer, NamesShortenedByTheNamingContext) {
+  NamingContext context(QualifiedName::Parse(u"App\\Models", false));
+  context.EnsureAliases()[Alias(AliasKind::Type, Name(u"Clock"))] = QualifiedName::Parse(u"Lib\\Time\\Clock", false);
+  auto use = [&](std::u16string_view cls) {
+    return x.f.ClassConstUse(Span(0, 9), Fq(cls), Name(u"X"), Span(8, 1));
+  };
+  EXPECT_EQ(Code(use(u"App\\Models\\User"), &context), "User::X");
+  EXPECT_EQ(Code(use(u"Lib\\Time\\Clock"), &context), "Clock::X");
+  EXPECT_EQ(Code(use(u"DateTime"), &context), "\\DateTime::X");
+  EXPECT_EQ(Code(x.f.ClassConstUse(Span(0, 7), x.f.ReservedTypeReference(Span(0, 4), ReservedTypeRef::ReservedType::Self),
+                                   Name(u"X"), Span(6, 1)),
+                 &context),
+            "self::X");
+}
+
+TEST_F(Printer, WholeFilePolicy) {
+  LangElement* assign = x.f.Assignment(Span(0, 5), x.Var(u"a", 0), x.Int(1, 4, u"1"), Operations::AssignValue);
+  LangElement* html = x.f.InlineHtml(Span(8, 6), u"\n<b>\n");
+  GlobalCode* file = x.Finish({x.Stmt(assign), static_cast<Statement*>(html), x.Stmt(x.Var(u"b", 20))});
+  // The line break after "?>" is swallowed by PHP, so the printer gives it one more.
+  EXPECT_EQ(U8(CodeGeneratorExtensions::GenerateSource(file)), "<?php\n$a = 1;?>\n\n<b>\n<?php\n$b;");
+}
+
+TEST_F(Printer, DeepExpressionsPrint) {
+  LangElement* e = x.Var(u"a", 0);
+  for (int i = 0; i < 100000; ++i) e = Bin(Tokens::T_DOT, e, x.Var(u"b", 0));
+  std::u16string text = CodeGeneratorExtensions::GenerateCode(e);
+  EXPECT_EQ(text.size(), 2u + 100000u * 3u);
+  EXPECT_THROW(CodeGeneratorExtensions::GenerateCode(nullptr), Quillon::Platform::ArgumentNullException);
+}
+
+}  // namespace
