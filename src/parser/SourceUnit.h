@@ -31,6 +31,26 @@ class SourceUnit {
   void SetNaming(std::shared_ptr<NamingContext> naming) { naming_ = std::move(naming); }
   // Not locked: the unit's owner guarantees exclusive access.
   PropertyCollection& Properties() { return properties_; }
+  template <class T>
+  void SetProperty(T value) {
+    properties_.SetProperty(std::move(value));
+  }
+  template <class T>
+  T GetProperty() const {
+    return properties_.GetProperty<T>();
+  }
+  template <class T>
+  T GetPropertyOfType() const {
+    return properties_.GetPropertyOfType<T>();
+  }
+  template <class T>
+  bool TryGetProperty(T& value) const {
+    return properties_.TryGetProperty(value);
+  }
+  template <class T>
+  bool RemoveProperty() {
+    return properties_.RemoveProperty<T>();
+  }
   // The memory of the unit's tree.
   SyntaxArena& Arena() { return arena_; }
 
@@ -42,5 +62,7 @@ class SourceUnit {
   // Declared last so the tree goes before anything it might refer to.
   SyntaxArena arena_;
 };
+
+static_assert(IPropertyCollection<SourceUnit>);
 
 }  // namespace Quillon::PHP::Syntax

@@ -130,6 +130,8 @@ class AstNode : public ITreeNode, public PropertyCollectionClass, public IAstNod
 };
 
 // A node of the tree proper: parent link, span, visitor dispatch.
+static_assert(IPropertyCollection<AstNode>);
+
 class LangElement : public AstNode {
  public:
   LangElement* ContainingElement() const { return containingElement_; }

@@ -318,6 +318,14 @@ Text::Span IndirectStFldUse::NamePartSpan() const {
 }
 void IndirectStFldUse::VisitMe(TreeVisitor& visitor) { visitor.VisitIndirectStFldUse(*this); }
 
+GlobalConstUse* GlobalConstUse::Create(SyntaxArena& arena, Text::Span span, const TranslatedQualifiedName& fullName) {
+  if (!fullName.FallbackName && fullName.ResolvedName.Span == span &&
+      fullName.ResolvedName.QualifiedName == fullName.WrittenName) {
+    return arena.New<SimpleGlobalConstUse>(span, fullName.ResolvedName.QualifiedName,
+                                           fullName.WrittenName.IsFullyQualifiedName());
+  }
+  return arena.New<TranslatedGlobalConstUse>(span, fullName);
+}
 void GlobalConstUse::VisitMe(TreeVisitor& visitor) { visitor.VisitGlobalConstUse(*this); }
 void DirectClassConstUse::VisitMe(TreeVisitor& visitor) { visitor.VisitDirectClassConstUse(*this); }
 IndirectClassConstUse::IndirectClassConstUse(Text::Span span, TypeRef* targetType, Expression* nameExpr)
@@ -607,24 +615,22 @@ Syntax::QualifiedName AnonymousTypeDecl::QualifiedName() const {
 }
 void AnonymousTypeDecl::VisitMe(TreeVisitor& visitor) { visitor.VisitAnonymousTypeDecl(*this); }
 
-FieldList::FieldList(ArrayRef<FieldDecl*> many) {
-  static_assert(sizeof(ArrayRef<FieldDecl*>) == sizeof(uintptr_t));
-  std::memcpy(&bits_, &many, sizeof bits_);
+FieldList::FieldList(ArrayRef<FieldDecl*> many) : bits_(reinterpret_cast<uintptr_t>(many.Header())) {}
+namespace {
+ArrayRef<FieldDecl*> ManyOf(uintptr_t bits) {
+  return bits ? ArrayRef<FieldDecl*>(reinterpret_cast<const Detail::ArrayHeader*>(bits)) : ArrayRef<FieldDecl*>();
 }
+}  // namespace
 size_t FieldList::size() const {
   if (bits_ & 1) return 1;
-  if (!bits_) return 0;
-  ArrayRef<FieldDecl*> many;
-  std::memcpy(&many, &bits_, sizeof bits_);
-  return many.size();
+  return ManyOf(bits_).size();
 }
 FieldDecl* FieldList::operator[](size_t index) const {
   if (bits_ & 1) {
     if (index != 0) throw ArgumentOutOfRangeException("index");
     return reinterpret_cast<FieldDecl*>(bits_ & ~uintptr_t(1));
   }
-  ArrayRef<FieldDecl*> many;
-  if (bits_) std::memcpy(&many, &bits_, sizeof bits_);
+  ArrayRef<FieldDecl*> many = ManyOf(bits_);
   if (index >= many.size()) throw ArgumentOutOfRangeException("index");
   return many[index];
 }

@@ -92,7 +92,10 @@ ConditionalStmt* BasicNodesFactory::ConditionalBranch(Span span, LangElement* co
 }
 
 std::shared_ptr<IDocBlock> BasicNodesFactory::CreateDocBlock(Span span, std::u16string_view text) {
-  return std::make_shared<PHPDocBlock>(span, text);
+  // The block lives in the unit's arena like any node; the handle owns nothing
+  // (holding the unit would make a cycle through the node's property bag), so
+  // whoever keeps it beyond the tree holds the unit, as for any node.
+  return std::shared_ptr<IDocBlock>(std::shared_ptr<void>(), Arena().New<PHPDocBlock>(span, text, Arena()));
 }
 
 LangElement* BasicNodesFactory::GlobalCode(Span span, std::span<Statement* const> statements,
@@ -359,10 +362,9 @@ LangElement* BasicNodesFactory::If(ConditionalStmt* first) {
 }
 
 LangElement* BasicNodesFactory::Switch(Span span, LangElement* subject, Span parensSpan, NodeList items,
-                                       Tokens closingToken, Span blockSpan) {
-  Span closing = blockSpan.IsValid() ? Span::Unchecked(blockSpan.End() - 1, 1) : Span::Invalid();
+                                       Tokens closingToken, Span closingTokenSpan) {
   return Arena().New<SwitchStmt>(span, As<Expression>(subject), ToArray<SwitchItem>(items), closingToken, parensSpan,
-                                 closing);
+                                 closingTokenSpan);
 }
 
 LangElement* BasicNodesFactory::Case(Span span, LangElement* label, LangElement* block) {
@@ -593,7 +595,7 @@ LangElement* BasicNodesFactory::PseudoConstUse(Span span, Ast::PseudoConstUse::T
 }
 
 LangElement* BasicNodesFactory::ConstUse(Span span, const TranslatedQualifiedName& name) {
-  return Arena().New<GlobalConstUse>(span, name);
+  return GlobalConstUse::Create(Arena(), span, name);
 }
 
 LangElement* BasicNodesFactory::ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) {

@@ -98,7 +98,7 @@ class INodesFactory : public IDocBlockFactory {
                                LangElement* body) = 0;
   virtual LangElement* If(ConditionalStmt* first) = 0;
   virtual LangElement* Switch(Span span, LangElement* subject, Span parensSpan, NodeList items, Tokens closingToken,
-                              Span blockSpan) = 0;
+                              Span closingTokenSpan) = 0;
   virtual LangElement* Case(Span span, LangElement* label, LangElement* block) = 0;
   virtual LangElement* Jump(Span span, JumpStmt::Types kind, LangElement* operand) = 0;
   virtual LangElement* Yield(Span span, LangElement* key, LangElement* value) = 0;
@@ -174,6 +174,13 @@ class INodesFactory : public IDocBlockFactory {
   virtual LangElement* Attribute(Span span, TypeRef* classRef, Ast::CallSignature arguments) = 0;
   virtual LangElement* AttributeGroup(Span span, std::optional<std::span<AttributeElement* const>> attributes) = 0;
   virtual LangElement* PHPDoc(Span span, std::shared_ptr<IDocBlock> block) = 0;
+
+  // Beyond the node operations: the memory of the trees being built, for the
+  // parts the parser assembles itself (arrays of its pooled lists, use clauses),
+  // and the branches of an if statement, which the parser links into a chain.
+  virtual SyntaxArena& NodeArena() = 0;
+  virtual ConditionalStmt* ConditionalBranch(Span span, LangElement* condition, LangElement* statement,
+                                             Span condSpan) = 0;
 };
 
 class BasicNodesFactory : public INodesFactory {
@@ -193,8 +200,9 @@ class BasicNodesFactory : public INodesFactory {
   void CheckVarUse(NodeList operands);
   // "null" and "false" in a union are the primitive types.
   static bool IsPHP8PrimitiveTypeName(TypeRef* type, PrimitiveTypeRef::PrimitiveType& kind);
-  // Branches of an if statement (linked into a chain by the caller).
-  ConditionalStmt* ConditionalBranch(Span span, LangElement* condition, LangElement* statement, Span condSpan);
+  SyntaxArena& NodeArena() override { return Arena(); }
+  ConditionalStmt* ConditionalBranch(Span span, LangElement* condition, LangElement* statement,
+                                     Span condSpan) override;
 
   std::shared_ptr<IDocBlock> CreateDocBlock(Span span, std::u16string_view text) override;
   LangElement* GlobalCode(Span span, std::span<Statement* const> statements,
@@ -265,7 +273,7 @@ class BasicNodesFactory : public INodesFactory {
                        LangElement* body) override;
   LangElement* If(ConditionalStmt* first) override;
   LangElement* Switch(Span span, LangElement* subject, Span parensSpan, NodeList items, Tokens closingToken,
-                      Span blockSpan) override;
+                      Span closingTokenSpan) override;
   LangElement* Case(Span span, LangElement* label, LangElement* block) override;
   LangElement* Jump(Span span, JumpStmt::Types kind, LangElement* operand) override;
   LangElement* Yield(Span span, LangElement* key, LangElement* value) override;

@@ -27,10 +27,32 @@ size_t NextLineBreak(std::u16string_view text, size_t pos, size_t& length) {
 }
 }  // namespace
 
-PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text)
-    : LangElementEntireSpan(span), text_(std::make_shared<const std::u16string>(text)), extent_(span) {}
+std::shared_ptr<const PHPDocBlock::RawText> PHPDocBlock::MakeRawText(std::u16string_view text) {
+  auto raw = std::make_shared<RawText>();
+  bool narrow = true;
+  for (char16_t c : text) {
+    if (c > 0xFF) {
+      narrow = false;
+      break;
+    }
+  }
+  if (narrow) {
+    raw->Narrow.reserve(text.size());
+    for (char16_t c : text) raw->Narrow.push_back(static_cast<char>(static_cast<unsigned char>(c)));
+  } else {
+    raw->Wide = std::u16string(text);
+    raw->IsWide = true;
+  }
+  return raw;
+}
 
-PHPDocBlock::~PHPDocBlock() { delete parsed_.load(std::memory_order_acquire); }
+PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text)
+    : LangElementEntireSpan(span), text_(MakeRawText(text)), extent_(span) {}
+
+PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text, SyntaxArena& arena)
+    : LangElementEntireSpan(span), arenaText_(arena.NewText(text)), arenaTextLive_(!text.empty()), extent_(span) {}
+
+PHPDocBlock::~PHPDocBlock() { std::unique_ptr<Parsed>(parsed_.load(std::memory_order_acquire)).reset(); }
 
 void PHPDocBlock::VisitMe(TreeVisitor& visitor) { visitor.VisitPHPDocBlock(*this); }
 
@@ -81,16 +103,19 @@ bool PHPDocBlock::ParseNoLock(std::u16string_view text, int32_t offset, std::uni
 }
 
 void PHPDocBlock::EnsureParsed() {
-  std::shared_ptr<const std::u16string> text = text_.load(std::memory_order_acquire);
-  if (!text || parsed_.load(std::memory_order_acquire)) return;
+  std::shared_ptr<const RawText> raw = text_.load(std::memory_order_acquire);
+  bool inArena = arenaTextLive_.load(std::memory_order_acquire);
+  if ((!raw && !inArena) || parsed_.load(std::memory_order_acquire)) return;
   auto result = std::make_unique<Parsed>();
-  if (ParseNoLock(*text, LangElementEntireSpan::Span().Start, result->Entries, result->Summary)) {
+  std::u16string text = raw ? raw->ToWide() : std::u16string(arenaText_.View());
+  if (ParseNoLock(text, LangElementEntireSpan::Span().Start, result->Entries, result->Summary)) {
     // Entries and summary go out together: whoever publishes first wins, and no
     // reader ever sees entries without their summary.
     Parsed* expected = nullptr;
     if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel)) result.release();
   }
   text_.store(nullptr, std::memory_order_release);
+  arenaTextLive_.store(false, std::memory_order_release);
 }
 
 IDocEntry* PHPDocBlock::FirstEntry() {
@@ -113,14 +138,17 @@ std::u16string PHPDocBlock::ToString() {
 }
 
 std::u16string PHPDocBlock::Text() const {
-  auto text = text_.load(std::memory_order_acquire);
-  return text ? *text : std::u16string();
+  auto raw = text_.load(std::memory_order_acquire);
+  if (raw) return raw->ToWide();
+  return arenaTextLive_.load(std::memory_order_acquire) ? std::u16string(arenaText_.View()) : std::u16string();
 }
 
 void PHPDocBlockHelper::SetPHPDocNoLock(LangElement& element, std::shared_ptr<IDocBlock> docBlock) {
   if (docBlock) {
+    // Under the block's own runtime type: the bag keeps it as its single value.
     IDocBlock* raw = docBlock.get();
-    element.PropertiesNoLock().SetProperty<std::shared_ptr<IDocBlock>>(std::move(docBlock));
+    PropertyKey key(typeid(*raw));
+    element.PropertiesNoLock().SetProperty(key, PropertyValue::Of(std::move(docBlock)));
     raw->SetContainingElement(&element);
     return;
   }

@@ -68,6 +68,8 @@ class CommonDocEntry final : public IDocEntry {
 class PHPDocBlock final : public LangElementEntireSpan, public IDocBlock {
  public:
   PHPDocBlock(Text::Span span, std::u16string_view text);
+  // A block whose text is kept in the arena of the tree it belongs to.
+  PHPDocBlock(Text::Span span, std::u16string_view text, SyntaxArena& arena);
   ~PHPDocBlock() override;
 
   Text::Span Span() const override { return LangElementEntireSpan::Span(); }
@@ -96,7 +98,24 @@ class PHPDocBlock final : public LangElementEntireSpan, public IDocBlock {
     std::unique_ptr<IDocEntry> Entries;
     std::u16string Summary;
   };
-  std::atomic<std::shared_ptr<const std::u16string>> text_;
+  // The raw text until parsed; comments are almost always Latin-1 and are then
+  // kept one byte per character.
+  struct RawText {
+    std::u16string Wide;
+    std::string Narrow;
+    bool IsWide = false;
+    std::u16string ToWide() const {
+      if (IsWide) return Wide;
+      std::u16string w;
+      w.reserve(Narrow.size());
+      for (char c : Narrow) w.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+      return w;
+    }
+  };
+  static std::shared_ptr<const RawText> MakeRawText(std::u16string_view text);
+  std::atomic<std::shared_ptr<const RawText>> text_;
+  TextRef arenaText_;
+  std::atomic<bool> arenaTextLive_{false};
   std::atomic<Parsed*> parsed_{nullptr};
   Text::Span extent_;
 };

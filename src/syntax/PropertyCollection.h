@@ -11,6 +11,7 @@
 // base classes (GetPropertyOfType). The key of a generic operation over `U*` or
 // `std::shared_ptr<U>` is the class `U` itself, as it would be for a reference.
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -54,25 +55,25 @@ class PropertyKey {
  public:
   PropertyKey() = default;  // the missing key, refused by every operation
   explicit PropertyKey(const std::type_info& type) : type_(&type) {}
-  explicit PropertyKey(std::string text) : text_(std::move(text)), hasText_(true) {}
+  explicit PropertyKey(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
   template <class T>
   static PropertyKey Of() {
     return PropertyKey(typeid(typename Detail::PointerTraits<T>::Class));
   }
 
-  bool IsMissing() const { return type_ == nullptr && !hasText_; }
+  bool IsMissing() const { return type_ == nullptr && !text_; }
   const std::type_info* Type() const { return type_; }
-  const std::string* Text() const { return hasText_ ? &text_ : nullptr; }
+  const std::string* Text() const { return text_.get(); }
   bool operator==(const PropertyKey& other) const {
     if (type_ || other.type_) return type_ && other.type_ && *type_ == *other.type_;
-    return hasText_ == other.hasText_ && text_ == other.text_;
+    if (!text_ || !other.text_) return !text_ && !other.text_;
+    return *text_ == *other.text_;
   }
-  size_t Hash() const { return type_ ? type_->hash_code() : std::hash<std::string>()(text_); }
+  size_t Hash() const { return type_ ? type_->hash_code() : (text_ ? std::hash<std::string>()(*text_) : 0); }
 
  private:
   const std::type_info* type_ = nullptr;
-  std::string text_;
-  bool hasText_ = false;
+  std::shared_ptr<const std::string> text_;  // keys are mostly types: texts kept out of line
 };
 
 // One stored value, or none.
@@ -373,5 +374,18 @@ class PropertyCollectionClass {
  private:
   PropertyCollection properties_;
 };
+
+// What every holder of a bag offers (nodes, doc blocks, source units, the bag
+// itself): the generic, type-keyed operations.
+template <class C>
+concept IPropertyCollection = requires(C& c, const C& cc, int& out) {
+  c.template SetProperty<int>(0);
+  { cc.template GetProperty<int>() } -> std::same_as<int>;
+  { cc.template GetPropertyOfType<int>() } -> std::same_as<int>;
+  { cc.template TryGetProperty<int>(out) } -> std::same_as<bool>;
+  { c.template RemoveProperty<int>() } -> std::same_as<bool>;
+};
+static_assert(IPropertyCollection<PropertyCollection>);
+static_assert(IPropertyCollection<PropertyCollectionClass>);
 
 }  // namespace Quillon::PHP::Syntax

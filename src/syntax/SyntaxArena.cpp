@@ -6,8 +6,8 @@ namespace Quillon::PHP::Syntax {
 
 namespace {
 // Chunks start small, so a tiny tree stays small, and grow to this size.
-constexpr size_t MaxChunkBytes = 64 * 1024;
-constexpr size_t FirstChunkBytes = 1024;
+constexpr size_t MaxChunkBytes = 16 * 1024;
+constexpr size_t FirstChunkBytes = 512;
 }  // namespace
 
 SyntaxArena::~SyntaxArena() {

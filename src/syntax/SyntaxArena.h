@@ -61,6 +61,7 @@ class ArrayRef {
   const T& back() const noexcept { return data()[size() - 1]; }
   std::span<const T> Span() const noexcept { return {data(), size()}; }
   bool SameArray(const ArrayRef& other) const noexcept { return header_ == other.header_; }
+  const Detail::ArrayHeader* Header() const noexcept { return header_; }
 
  private:
   const Detail::ArrayHeader* header_;

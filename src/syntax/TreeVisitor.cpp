@@ -41,7 +41,7 @@ void TreeVisitor::VisitDocComment(AstNode& node) {
 
 namespace {
 constexpr int32_t LevelsPerStack = 1024;
-constexpr size_t HelperStackBytes = 64u << 20;
+constexpr size_t HelperStackBytes = 16u << 20;
 
 // Runs the walk on a new thread with a large stack and waits for it; an
 // exception of the walk is rethrown here.

@@ -246,12 +246,40 @@ class ConstantUse : public VarLikeConstructUse {
   Text::Span span_;
 };
 
-class GlobalConstUse final : public ConstantUse {
+// A global constant. The common case (true, false, null, any name that needs
+// no translation) keeps just the name; others keep the whole translation.
+class GlobalConstUse : public ConstantUse {
  public:
-  GlobalConstUse(Text::Span span, TranslatedQualifiedName fullName) : ConstantUse(span), fullName_(std::move(fullName)) {}
-  const TranslatedQualifiedName& FullName() const { return fullName_; }
+  static GlobalConstUse* Create(SyntaxArena& arena, Text::Span span, const TranslatedQualifiedName& fullName);
+  virtual TranslatedQualifiedName FullName() const = 0;
   Operations Operation() const override { return Operations::GlobalConstUse; }
   void VisitMe(TreeVisitor& visitor) override;
+  class SimpleGlobalConstUse;
+  class TranslatedGlobalConstUse;
+
+ protected:
+  using ConstantUse::ConstantUse;
+};
+
+class GlobalConstUse::SimpleGlobalConstUse final : public GlobalConstUse {
+ public:
+  SimpleGlobalConstUse(Text::Span span, QualifiedName resolved, bool writtenFullyQualified)
+      : GlobalConstUse(span), resolved_(std::move(resolved)), writtenFullyQualified_(writtenFullyQualified) {}
+  TranslatedQualifiedName FullName() const override {
+    return TranslatedQualifiedName(QualifiedNameRef(Span(), resolved_),
+                                   resolved_.WithFullyQualified(writtenFullyQualified_), std::nullopt);
+  }
+
+ private:
+  QualifiedName resolved_;
+  bool writtenFullyQualified_;
+};
+
+class GlobalConstUse::TranslatedGlobalConstUse final : public GlobalConstUse {
+ public:
+  TranslatedGlobalConstUse(Text::Span span, TranslatedQualifiedName fullName)
+      : GlobalConstUse(span), fullName_(std::move(fullName)) {}
+  TranslatedQualifiedName FullName() const override { return fullName_; }
 
  private:
   TranslatedQualifiedName fullName_;

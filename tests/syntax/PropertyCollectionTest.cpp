@@ -153,11 +153,15 @@ TEST(PropertyCollectionClassTest, ConcurrentReadersAndWritersSeeConsistentSnapsh
   size_t seen = 0;
   while (!stop) {
     for (const auto& [key, value] : holder.PropertiesSnapshot()) {
-      if (value.Is<std::shared_ptr<Derived>>()) EXPECT_GE(value.As<std::shared_ptr<Derived>>()->Tag, 0);
+      if (value.Is<std::shared_ptr<Derived>>()) {
+        EXPECT_GE(value.As<std::shared_ptr<Derived>>()->Tag, 0);
+      }
       ++seen;
     }
     auto d = holder.GetPropertyOfType<std::shared_ptr<Base>>();
-    if (d) EXPECT_GE(d->Tag, 0);
+    if (d) {
+      EXPECT_GE(d->Tag, 0);
+    }
   }
   writer.join();
   EXPECT_TRUE(holder.PropertiesSnapshot().empty());

@@ -259,7 +259,9 @@ TEST(TreeTest, ChildrenCollectorShrinksOnlyOversizedArrays) {
     size_t capacity = grown(collector, c.fill);
     grown(collector, c.secondUse);
     EXPECT_EQ(collector.Capacity() == 0, c.dropped) << c.fill << "/" << c.secondUse;
-    if (!c.dropped) EXPECT_EQ(collector.Capacity(), capacity);
+    if (!c.dropped) {
+      EXPECT_EQ(collector.Capacity(), capacity);
+    }
   }
 }
 

@@ -1,0 +1,142 @@
+#pragma once
+// The sequences the grammar actions build one item at a time (statements,
+// names, parameters, arguments, array items, attribute groups, branches) live
+// in lists taken from a pool per element type; when the construct is complete
+// the list becomes an array of the tree and goes back to its pool.
+//
+// A pooled list is a handle that gives the list back to its pool when it is
+// dropped, so a list is returned even when an action fails half-way, and a
+// list that went back can no longer be reached through its handle.
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "syntax/Declarations.h"
+#include "syntax/SyntaxArena.h"
+
+namespace Quillon::PHP::Syntax {
+
+// A bounded pool of lists of one element type (capacity twice the number of
+// processors); lists are emptied when they come back.
+template <class T>
+class ListPool {
+ public:
+  static ListPool& Shared() {
+    static ListPool pool;
+    return pool;
+  }
+  std::vector<T>* Take() {
+    {
+      std::lock_guard guard(lock_);
+      if (!kept_.empty()) {
+        std::vector<T>* list = kept_.back().release();
+        kept_.pop_back();
+        return list;
+      }
+    }
+    return std::make_unique<std::vector<T>>().release();
+  }
+  void GiveBack(std::vector<T>* list) {
+    std::unique_ptr<std::vector<T>> owned(list);
+    if (!owned) return;
+    owned->clear();
+    std::lock_guard guard(lock_);
+    if (kept_.size() < capacity_) kept_.push_back(std::move(owned));
+  }
+  size_t KeptCount() {
+    std::lock_guard guard(lock_);
+    return kept_.size();
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::unique_ptr<std::vector<T>>> kept_;
+  size_t capacity_ = 2 * std::max(1u, std::thread::hardware_concurrency());
+};
+
+template <class T>
+struct ListReturner {
+  void operator()(std::vector<T>* list) const { ListPool<T>::Shared().GiveBack(list); }
+};
+template <class T>
+using PooledList = std::unique_ptr<std::vector<T>, ListReturner<T>>;
+
+struct ParserLists {
+  template <class T>
+  static PooledList<T> NewList() {
+    return PooledList<T>(ListPool<T>::Shared().Take());
+  }
+  template <class T>
+  static PooledList<T> NewList(T item) {
+    auto list = NewList<T>();
+    list->push_back(std::move(item));
+    return list;
+  }
+  template <class T>
+  static PooledList<T> NewList(T first, T second) {
+    auto list = NewList<T>();
+    list->push_back(std::move(first));
+    list->push_back(std::move(second));
+    return list;
+  }
+  template <class T>
+  static PooledList<T>& AddToList(PooledList<T>& list, T item) {
+    list->push_back(std::move(item));
+    return list;
+  }
+  template <class T>
+  static PooledList<T>& Add(PooledList<T>& list, T item) {
+    return AddToList(list, std::move(item));
+  }
+  template <class T>
+  static PooledList<T>& AddNotNull(PooledList<T>& list, T item) {
+    if (item) list->push_back(std::move(item));
+    return list;
+  }
+  // A trailing comma stays as one empty last item.
+  template <class T>
+  static PooledList<T>& AddTrailingComma(PooledList<T>& list, bool trailingComma) {
+    if (trailingComma) list->push_back(T{});
+    return list;
+  }
+  // The items as an array of the tree; the list goes back to its pool. No list
+  // gives the empty array.
+  template <class T>
+  static ArrayRef<T> GetArrayAndFreeList(SyntaxArena& arena, PooledList<T> list) {
+    if (!list) return {};
+    return arena.NewArray<T>(std::span<const T>(list->data(), list->size()));
+  }
+  // The items cast to another element type (pointers to nodes, checked).
+  template <class TOut, class T>
+  static ArrayRef<TOut> GetArrayAndFree(SyntaxArena& arena, PooledList<T> list) {
+    if (!list) return {};
+    std::vector<TOut> cast;
+    cast.reserve(list->size());
+    for (auto& item : *list) {
+      if constexpr (std::is_pointer_v<TOut> && std::is_pointer_v<T>) {
+        if (item && !dynamic_cast<TOut>(item)) throw std::bad_cast();
+        cast.push_back(item ? dynamic_cast<TOut>(item) : nullptr);
+      } else {
+        cast.push_back(static_cast<TOut>(item));
+      }
+    }
+    return arena.NewArray<TOut>(cast);
+  }
+  template <class T>
+  static void FreeList(PooledList<T> list) {
+    list.reset();
+  }
+  // Attaches the attribute groups of the list to the node; a missing or empty
+  // list leaves the node as it is.
+  template <class TNode>
+  static TNode* FinalizeAttributes(SyntaxArena& arena, TNode* node, PooledList<Ast::AttributeGroup*> attributes) {
+    if (!attributes || attributes->empty()) return node;
+    Ast::AttributeExtensions::SetAttributes(*node, GetArrayAndFreeList(arena, std::move(attributes)));
+    return node;
+  }
+};
+
+}  // namespace Quillon::PHP::Syntax
