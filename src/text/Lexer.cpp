@@ -1,6 +1,7 @@
 #include "text/Lexer.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -21,10 +22,121 @@ std::u16string_view LastWord(std::u16string_view text) {
   return text.substr(i);
 }
 
+// The keyword token of a label's lower-cased ASCII text, or T_STRING.
+Tokens KeywordToken(const char* w, size_t n) {
+  switch (n) {
+    case 2:
+      if (std::memcmp(w, "as", 2) == 0) return Tokens::T_AS;
+      if (std::memcmp(w, "do", 2) == 0) return Tokens::T_DO;
+      if (std::memcmp(w, "fn", 2) == 0) return Tokens::T_FN;
+      if (std::memcmp(w, "if", 2) == 0) return Tokens::T_IF;
+      if (std::memcmp(w, "or", 2) == 0) return Tokens::T_LOGICAL_OR;
+      break;
+    case 3:
+      if (std::memcmp(w, "and", 3) == 0) return Tokens::T_LOGICAL_AND;
+      if (std::memcmp(w, "die", 3) == 0) return Tokens::T_EXIT;
+      if (std::memcmp(w, "for", 3) == 0) return Tokens::T_FOR;
+      if (std::memcmp(w, "new", 3) == 0) return Tokens::T_NEW;
+      if (std::memcmp(w, "try", 3) == 0) return Tokens::T_TRY;
+      if (std::memcmp(w, "use", 3) == 0) return Tokens::T_USE;
+      if (std::memcmp(w, "var", 3) == 0) return Tokens::T_VAR;
+      if (std::memcmp(w, "xor", 3) == 0) return Tokens::T_LOGICAL_XOR;
+      break;
+    case 4:
+      if (std::memcmp(w, "case", 4) == 0) return Tokens::T_CASE;
+      if (std::memcmp(w, "echo", 4) == 0) return Tokens::T_ECHO;
+      if (std::memcmp(w, "else", 4) == 0) return Tokens::T_ELSE;
+      if (std::memcmp(w, "eval", 4) == 0) return Tokens::T_EVAL;
+      if (std::memcmp(w, "exit", 4) == 0) return Tokens::T_EXIT;
+      if (std::memcmp(w, "goto", 4) == 0) return Tokens::T_GOTO;
+      if (std::memcmp(w, "list", 4) == 0) return Tokens::T_LIST;
+      break;
+    case 5:
+      if (std::memcmp(w, "array", 5) == 0) return Tokens::T_ARRAY;
+      if (std::memcmp(w, "break", 5) == 0) return Tokens::T_BREAK;
+      if (std::memcmp(w, "catch", 5) == 0) return Tokens::T_CATCH;
+      if (std::memcmp(w, "class", 5) == 0) return Tokens::T_CLASS;
+      if (std::memcmp(w, "clone", 5) == 0) return Tokens::T_CLONE;
+      if (std::memcmp(w, "const", 5) == 0) return Tokens::T_CONST;
+      if (std::memcmp(w, "empty", 5) == 0) return Tokens::T_EMPTY;
+      if (std::memcmp(w, "endif", 5) == 0) return Tokens::T_ENDIF;
+      if (std::memcmp(w, "final", 5) == 0) return Tokens::T_FINAL;
+      if (std::memcmp(w, "isset", 5) == 0) return Tokens::T_ISSET;
+      if (std::memcmp(w, "match", 5) == 0) return Tokens::T_MATCH;
+      if (std::memcmp(w, "print", 5) == 0) return Tokens::T_PRINT;
+      if (std::memcmp(w, "throw", 5) == 0) return Tokens::T_THROW;
+      if (std::memcmp(w, "trait", 5) == 0) return Tokens::T_TRAIT;
+      if (std::memcmp(w, "unset", 5) == 0) return Tokens::T_UNSET;
+      if (std::memcmp(w, "while", 5) == 0) return Tokens::T_WHILE;
+      if (std::memcmp(w, "yield", 5) == 0) return Tokens::T_YIELD;
+      break;
+    case 6:
+      if (std::memcmp(w, "elseif", 6) == 0) return Tokens::T_ELSEIF;
+      if (std::memcmp(w, "endfor", 6) == 0) return Tokens::T_ENDFOR;
+      if (std::memcmp(w, "global", 6) == 0) return Tokens::T_GLOBAL;
+      if (std::memcmp(w, "public", 6) == 0) return Tokens::T_PUBLIC;
+      if (std::memcmp(w, "return", 6) == 0) return Tokens::T_RETURN;
+      if (std::memcmp(w, "static", 6) == 0) return Tokens::T_STATIC;
+      if (std::memcmp(w, "switch", 6) == 0) return Tokens::T_SWITCH;
+      break;
+    case 7:
+      if (std::memcmp(w, "__dir__", 7) == 0) return Tokens::T_DIR;
+      if (std::memcmp(w, "declare", 7) == 0) return Tokens::T_DECLARE;
+      if (std::memcmp(w, "default", 7) == 0) return Tokens::T_DEFAULT;
+      if (std::memcmp(w, "extends", 7) == 0) return Tokens::T_EXTENDS;
+      if (std::memcmp(w, "finally", 7) == 0) return Tokens::T_FINALLY;
+      if (std::memcmp(w, "foreach", 7) == 0) return Tokens::T_FOREACH;
+      if (std::memcmp(w, "include", 7) == 0) return Tokens::T_INCLUDE;
+      if (std::memcmp(w, "private", 7) == 0) return Tokens::T_PRIVATE;
+      if (std::memcmp(w, "require", 7) == 0) return Tokens::T_REQUIRE;
+      break;
+    case 8:
+      if (std::memcmp(w, "__file__", 8) == 0) return Tokens::T_FILE;
+      if (std::memcmp(w, "__line__", 8) == 0) return Tokens::T_LINE;
+      if (std::memcmp(w, "abstract", 8) == 0) return Tokens::T_ABSTRACT;
+      if (std::memcmp(w, "callable", 8) == 0) return Tokens::T_CALLABLE;
+      if (std::memcmp(w, "continue", 8) == 0) return Tokens::T_CONTINUE;
+      if (std::memcmp(w, "endwhile", 8) == 0) return Tokens::T_ENDWHILE;
+      if (std::memcmp(w, "function", 8) == 0) return Tokens::T_FUNCTION;
+      if (std::memcmp(w, "readonly", 8) == 0) return Tokens::T_READONLY;
+      break;
+    case 9:
+      if (std::memcmp(w, "__class__", 9) == 0) return Tokens::T_CLASS_C;
+      if (std::memcmp(w, "__trait__", 9) == 0) return Tokens::T_TRAIT_C;
+      if (std::memcmp(w, "endswitch", 9) == 0) return Tokens::T_ENDSWITCH;
+      if (std::memcmp(w, "insteadof", 9) == 0) return Tokens::T_INSTEADOF;
+      if (std::memcmp(w, "interface", 9) == 0) return Tokens::T_INTERFACE;
+      if (std::memcmp(w, "namespace", 9) == 0) return Tokens::T_NAMESPACE;
+      if (std::memcmp(w, "protected", 9) == 0) return Tokens::T_PROTECTED;
+      break;
+    case 10:
+      if (std::memcmp(w, "__method__", 10) == 0) return Tokens::T_METHOD_C;
+      if (std::memcmp(w, "enddeclare", 10) == 0) return Tokens::T_ENDDECLARE;
+      if (std::memcmp(w, "endforeach", 10) == 0) return Tokens::T_ENDFOREACH;
+      if (std::memcmp(w, "implements", 10) == 0) return Tokens::T_IMPLEMENTS;
+      if (std::memcmp(w, "instanceof", 10) == 0) return Tokens::T_INSTANCEOF;
+      break;
+    case 12:
+      if (std::memcmp(w, "__function__", 12) == 0) return Tokens::T_FUNC_C;
+      if (std::memcmp(w, "__property__", 12) == 0) return Tokens::T_PROPERTY_C;
+      if (std::memcmp(w, "include_once", 12) == 0) return Tokens::T_INCLUDE_ONCE;
+      if (std::memcmp(w, "require_once", 12) == 0) return Tokens::T_REQUIRE_ONCE;
+      break;
+    case 13:
+      if (std::memcmp(w, "__namespace__", 13) == 0) return Tokens::T_NS_C;
+      break;
+  }
+  return Tokens::T_STRING;
+}
+
+constexpr bool IsLabelStartChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
+}
+
 }  // namespace
 
 std::shared_ptr<IDocBlock> DefaultDocBlockFactory::CreateDocBlock(Text::Span span, std::u16string_view text) {
-  return std::make_shared<PHPDocBlock>(span, std::u16string(text));
+  return std::make_shared<PHPDocBlock>(span, text);
 }
 
 DefaultDocBlockFactory& DefaultDocBlockFactory::Instance() {
@@ -44,6 +156,11 @@ bool DigitsEnumerator::MoveNext() {
 Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
              LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift,
              LexicalStates initialState, std::shared_ptr<const void> owner)
+    : Lexer(text, encoding, errors, features, docBlockFactory, positionShift, initialState, std::move(owner), false) {}
+
+Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
+             LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift,
+             LexicalStates initialState, std::shared_ptr<const void> owner, bool terminated)
     : text_(text),
       owner_(std::move(owner)),
       state_(initialState),
@@ -52,19 +169,13 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
       encoding_(encoding ? encoding : &Text::Encoding::UTF8()),
       errors_(errors ? errors : &emptySink_),
       docBlockFactory_(docBlockFactory ? docBlockFactory : &DefaultDocBlockFactory::Instance()) {
+  SetScanText(text, terminated);
   stack_.reserve(20);
   escapeProcessor_ = [this](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
     return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, runningPosition_, errors_,
                                                           state_ == LS::ST_IN_SHELL,
                                                           HasFeatures(features_, LanguageFeatures::Php70Set));
   };
-}
-
-Tokens Lexer::GetNextToken() {
-  cachedText_.reset();
-  Tokens token = NextToken();
-  UpdateTokenPosition();
-  return token;
 }
 
 void Lexer::ReportError(std::span<const std::u16string> expected) {
@@ -76,8 +187,9 @@ const SharedString& Lexer::TokenText() {
   return cachedText_;
 }
 
-void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner) {
+void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated) {
   text_ = text;
+  SetScanText(text, terminated);
   owner_ = std::move(owner);
   pos_ = tokenStart_ = chunkStart_ = tokenEnd_ = 0;
   runningPosition_ = 0;
@@ -128,7 +240,7 @@ bool Lexer::PopState() {
 
 Tokens Lexer::Identifier(Tokens kind) {
   value_.SetKind(static_cast<int32_t>(kind));
-  value_.SetString(TokenText());
+  value_.SetString(Intern(Token()));
   return kind;
 }
 
@@ -153,6 +265,84 @@ Tokens Lexer::ProcessEof(Tokens kind) {
     value_.SetString(std::make_shared<const std::u16string>(Token()));
   }
   return kind;
+}
+
+// ----------------------------------------------------------------- keywords
+
+bool Lexer::MatchesIgnoreCase(int32_t at, std::string_view word) const {
+  if (at < 0 || static_cast<size_t>(at) + word.size() > text_.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char16_t c = text_[at + i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c != static_cast<unsigned char>(word[i])) return false;
+  }
+  return true;
+}
+
+int32_t Lexer::SkipWhite(int32_t at) const {
+  const int32_t n = static_cast<int32_t>(text_.size());
+  while (at < n && (text_[at] == u' ' || text_[at] == u'\t' || text_[at] == u'\n' || text_[at] == u'\r')) ++at;
+  return at;
+}
+
+// A label in code: a keyword (letters of any case) when no longer label matches, or
+// a name. The keywords that take more than their own letters look ahead here:
+// "yield" white "from", "public(set)" and its kin, and "enum", which is a keyword
+// only before a name that is not "extends" or "implements" (or before the end).
+Tokens Lexer::LabelOrKeyword() {
+  std::u16string_view label = Token();
+  const size_t n = label.size();
+  if (n < 2 || n > 15) {
+    SetNameValue(label);
+    return Tokens::T_STRING;
+  }
+  char w[16];
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = label[i];
+    if (c >= 128) {
+      SetNameValue(label);
+      return Tokens::T_STRING;
+    }
+    w[i] = static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+  }
+  Tokens kind = KeywordToken(w, n);
+  switch (kind) {
+    case Tokens::T_STRING:
+      if (n == 15 && std::memcmp(w, "__halt_compiler", 15) == 0) {
+        Push();
+        state_ = LS::ST_HALT_COMPILER1;
+        return Identifier(Tokens::T_HALT_COMPILER);
+      }
+      if (n == 4 && std::memcmp(w, "enum", 4) == 0) {
+        int32_t next = SkipWhite(pos_);
+        if (next > pos_ && !MatchesIgnoreCase(next, "extends") && !MatchesIgnoreCase(next, "implements") &&
+            (next == static_cast<int32_t>(text_.size()) || IsLabelStartChar(text_[next])))
+          return Identifier(Tokens::T_ENUM);
+      }
+      SetNameValue(label);
+      return Tokens::T_STRING;
+    case Tokens::T_YIELD: {
+      int32_t next = SkipWhite(pos_);
+      if (next > pos_ && MatchesIgnoreCase(next, "from")) {
+        Accept(next + 4);
+        return Identifier(Tokens::T_YIELD_FROM);
+      }
+      break;
+    }
+    case Tokens::T_PUBLIC:
+    case Tokens::T_PROTECTED:
+    case Tokens::T_PRIVATE:
+      if (MatchesIgnoreCase(pos_, "(set)")) {
+        Accept(pos_ + 5);
+        kind = kind == Tokens::T_PUBLIC      ? Tokens::T_PUBLIC_SET
+               : kind == Tokens::T_PROTECTED ? Tokens::T_PROTECTED_SET
+                                             : Tokens::T_PRIVATE_SET;
+      }
+      break;
+    default:
+      break;
+  }
+  return Identifier(kind);
 }
 
 // ------------------------------------------------------------------ numbers

@@ -88,11 +88,30 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
                  Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
                  IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
                  LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr);
+  // The same over a whole string, which needs no copy for the scanner.
+  explicit Lexer(const std::u16string& text, const Text::Encoding* encoding = nullptr,
+                 Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
+                 IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
+                 LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr)
+      : Lexer(std::u16string_view(text), encoding, errors, features, docBlockFactory, positionShift, initialState,
+              std::move(owner), true) {}
+  // And over a 0-terminated text (a literal, say).
+  explicit Lexer(const char16_t* text, const Text::Encoding* encoding = nullptr,
+                 Errors::IErrorSink<Text::Span>* errors = nullptr, LanguageFeatures features = LanguageFeatures::Php85Set,
+                 IDocBlockFactory* docBlockFactory = nullptr, int32_t positionShift = 0,
+                 LexicalStates initialState = LexicalStates::INITIAL, std::shared_ptr<const void> owner = nullptr)
+      : Lexer(std::u16string_view(text), encoding, errors, features, docBlockFactory, positionShift, initialState,
+              std::move(owner), true) {}
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
   // ITokenProvider
-  Tokens GetNextToken() override;
+  Tokens GetNextToken() override {
+    if (cachedText_) cachedText_.reset();
+    Tokens token = NextToken();
+    UpdateTokenPosition();
+    return token;
+  }
   const SemanticValueType& TokenValue() const override { return value_; }
   Text::Span TokenPosition() const override { return tokenPosition_; }
   std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
@@ -114,7 +133,13 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   // Scans a new text from its start in INITIAL, keeping the state stack, the heredoc
   // label and the pending doc block; the caller restores a saved state next.
-  void Reset(std::u16string_view text, std::shared_ptr<const void> owner = nullptr);
+  void Reset(std::u16string_view text, std::shared_ptr<const void> owner = nullptr) { Reset(text, std::move(owner), false); }
+  void Reset(const std::u16string& text, std::shared_ptr<const void> owner = nullptr) {
+    Reset(std::u16string_view(text), std::move(owner), true);
+  }
+  void Reset(const char16_t* text, std::shared_ptr<const void> owner = nullptr) {
+    Reset(std::u16string_view(text), std::move(owner), true);
+  }
   void RestoreCompressedState(const CompressedState& state);
   // Forgets what the lexer holds onto between uses.
   void Dispose();
@@ -128,6 +153,11 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
  private:
   using LS = LexicalStates;
+
+  Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::IErrorSink<Text::Span>* errors,
+        LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift, LexicalStates initialState,
+        std::shared_ptr<const void> owner, bool terminated);
+  void Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated);
 
   Tokens NextToken();
   // Bookkeeping of one match that ended at `end`.
@@ -144,10 +174,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   }
   void Push() { stack_.push_back(static_cast<int32_t>(state_)); }
   bool PopState();
+  // A comment entered without a push (a lexer started inside one) ends in code.
+  void PopOrScript() {
+    if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
+  }
   std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
   SharedString Intern(std::u16string_view s) { return strings_.GetOrAdd(s); }
   void SetNameValue(std::u16string_view s) { value_.SetString(Intern(s)); }
   Tokens Identifier(Tokens kind);
+  Tokens LabelOrKeyword();
+  bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
+  int32_t SkipWhite(int32_t at) const;
   void SetDocBlock();
 
   // Actions with more than a line of work.
@@ -176,6 +213,19 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   void SetTextMemory(std::u16string_view piece) { value_.SetReadOnlyMemory_Char({owner_, piece}); }
 
   std::u16string_view text_;
+  // What the scanner reads: text_ itself when a 0 follows it (a whole std::u16string),
+  // else a copy that ends with one.
+  std::u16string scanCopy_;
+  const char16_t* scan_ = nullptr;
+  void SetScanText(std::u16string_view text, bool terminated) {
+    if (terminated) {
+      scanCopy_.clear();
+      scan_ = text.data();
+    } else {
+      scanCopy_.assign(text);
+      scan_ = scanCopy_.data();
+    }
+  }
   std::shared_ptr<const void> owner_;
   int32_t pos_ = 0;
   int32_t tokenStart_ = 0;

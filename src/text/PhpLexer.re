@@ -50,7 +50,9 @@ int32_t Lexer::MatchLabelLine(int32_t from) const {
 #define MORE() { ACCEPT(); More(); continue; }
 
 Tokens Lexer::NextToken() {
-  const char16_t* const base = text_.data();
+  // The scan reads a copy of the text that ends with a 0 sentinel, so that only a 0
+  // needs a check for the end of the input.
+  const char16_t* const base = scan_;
   const char16_t* const lim = base + text_.size();
   const int32_t size = static_cast<int32_t>(text_.size());
   tokenStart_ = chunkStart_ = tokenEnd_ = pos_;
@@ -84,7 +86,7 @@ Tokens Lexer::NextToken() {
       re2c:api = custom;
       re2c:api:style = free-form;
       re2c:define:YYCTYPE = char16_t;
-      re2c:define:YYPEEK = "(cur < lim ? *cur : 0)";
+      re2c:define:YYPEEK = "*cur";
       re2c:define:YYSKIP = "++cur;";
       re2c:define:YYBACKUP = "mar = cur;";
       re2c:define:YYRESTORE = "cur = mar;";
@@ -151,111 +153,7 @@ Tokens Lexer::NextToken() {
       <INITIAL> * { MORE() }
 
       // -------------------------------------------------------- ST_IN_SCRIPTING
-      <ST_IN_SCRIPTING> '__CLASS__' { KEYWORD(T_CLASS_C) }
-      <ST_IN_SCRIPTING> '__DIR__' { KEYWORD(T_DIR) }
-      <ST_IN_SCRIPTING> '__FILE__' { KEYWORD(T_FILE) }
-      <ST_IN_SCRIPTING> '__FUNCTION__' { KEYWORD(T_FUNC_C) }
-      <ST_IN_SCRIPTING> '__halt_compiler' {
-        ACCEPT();
-        Push();
-        state_ = LS::ST_HALT_COMPILER1;
-        return Identifier(Tokens::T_HALT_COMPILER);
-      }
-      <ST_IN_SCRIPTING> '__LINE__' { KEYWORD(T_LINE) }
-      <ST_IN_SCRIPTING> '__METHOD__' { KEYWORD(T_METHOD_C) }
-      <ST_IN_SCRIPTING> '__NAMESPACE__' { KEYWORD(T_NS_C) }
-      <ST_IN_SCRIPTING> '__PROPERTY__' { KEYWORD(T_PROPERTY_C) }
-      <ST_IN_SCRIPTING> '__TRAIT__' { KEYWORD(T_TRAIT_C) }
-      <ST_IN_SCRIPTING> 'abstract' { KEYWORD(T_ABSTRACT) }
-      <ST_IN_SCRIPTING> 'and' { KEYWORD(T_LOGICAL_AND) }
-      <ST_IN_SCRIPTING> 'array' { KEYWORD(T_ARRAY) }
-      <ST_IN_SCRIPTING> 'as' { KEYWORD(T_AS) }
-      <ST_IN_SCRIPTING> 'break' { KEYWORD(T_BREAK) }
-      <ST_IN_SCRIPTING> 'callable' { KEYWORD(T_CALLABLE) }
-      <ST_IN_SCRIPTING> 'case' { KEYWORD(T_CASE) }
-      <ST_IN_SCRIPTING> 'catch' { KEYWORD(T_CATCH) }
-      <ST_IN_SCRIPTING> 'class' { KEYWORD(T_CLASS) }
-      <ST_IN_SCRIPTING> 'clone' { KEYWORD(T_CLONE) }
-      <ST_IN_SCRIPTING> 'const' { KEYWORD(T_CONST) }
-      <ST_IN_SCRIPTING> 'continue' { KEYWORD(T_CONTINUE) }
-      <ST_IN_SCRIPTING> 'declare' { KEYWORD(T_DECLARE) }
-      <ST_IN_SCRIPTING> 'default' { KEYWORD(T_DEFAULT) }
-      <ST_IN_SCRIPTING> 'die' { KEYWORD(T_EXIT) }
-      <ST_IN_SCRIPTING> 'do' { KEYWORD(T_DO) }
-      <ST_IN_SCRIPTING> 'echo' { KEYWORD(T_ECHO) }
-      <ST_IN_SCRIPTING> 'else' { KEYWORD(T_ELSE) }
-      <ST_IN_SCRIPTING> 'elseif' { KEYWORD(T_ELSEIF) }
-      <ST_IN_SCRIPTING> 'empty' { KEYWORD(T_EMPTY) }
-      <ST_IN_SCRIPTING> 'enddeclare' { KEYWORD(T_ENDDECLARE) }
-      <ST_IN_SCRIPTING> 'endfor' { KEYWORD(T_ENDFOR) }
-      <ST_IN_SCRIPTING> 'endforeach' { KEYWORD(T_ENDFOREACH) }
-      <ST_IN_SCRIPTING> 'endif' { KEYWORD(T_ENDIF) }
-      <ST_IN_SCRIPTING> 'endswitch' { KEYWORD(T_ENDSWITCH) }
-      <ST_IN_SCRIPTING> 'endwhile' { KEYWORD(T_ENDWHILE) }
-      <ST_IN_SCRIPTING> 'eval' { KEYWORD(T_EVAL) }
-      <ST_IN_SCRIPTING> 'exit' { KEYWORD(T_EXIT) }
-      <ST_IN_SCRIPTING> 'extends' { KEYWORD(T_EXTENDS) }
-      <ST_IN_SCRIPTING> 'final' { KEYWORD(T_FINAL) }
-      <ST_IN_SCRIPTING> 'finally' { KEYWORD(T_FINALLY) }
-      <ST_IN_SCRIPTING> 'fn' { KEYWORD(T_FN) }
-      <ST_IN_SCRIPTING> 'for' { KEYWORD(T_FOR) }
-      <ST_IN_SCRIPTING> 'foreach' { KEYWORD(T_FOREACH) }
-      <ST_IN_SCRIPTING> 'function' { KEYWORD(T_FUNCTION) }
-      <ST_IN_SCRIPTING> 'global' { KEYWORD(T_GLOBAL) }
-      <ST_IN_SCRIPTING> 'goto' { KEYWORD(T_GOTO) }
-      <ST_IN_SCRIPTING> 'if' { KEYWORD(T_IF) }
-      <ST_IN_SCRIPTING> 'implements' { KEYWORD(T_IMPLEMENTS) }
-      <ST_IN_SCRIPTING> 'include' { KEYWORD(T_INCLUDE) }
-      <ST_IN_SCRIPTING> 'include_once' { KEYWORD(T_INCLUDE_ONCE) }
-      <ST_IN_SCRIPTING> 'instanceof' { KEYWORD(T_INSTANCEOF) }
-      <ST_IN_SCRIPTING> 'insteadof' { KEYWORD(T_INSTEADOF) }
-      <ST_IN_SCRIPTING> 'interface' { KEYWORD(T_INTERFACE) }
-      <ST_IN_SCRIPTING> 'isset' { KEYWORD(T_ISSET) }
-      <ST_IN_SCRIPTING> 'list' { KEYWORD(T_LIST) }
-      <ST_IN_SCRIPTING> 'match' { KEYWORD(T_MATCH) }
-      <ST_IN_SCRIPTING> 'namespace' { KEYWORD(T_NAMESPACE) }
-      <ST_IN_SCRIPTING> 'new' { KEYWORD(T_NEW) }
-      <ST_IN_SCRIPTING> 'or' { KEYWORD(T_LOGICAL_OR) }
-      <ST_IN_SCRIPTING> 'print' { KEYWORD(T_PRINT) }
-      <ST_IN_SCRIPTING> 'private' { KEYWORD(T_PRIVATE) }
-      <ST_IN_SCRIPTING> 'private(set)' { KEYWORD(T_PRIVATE_SET) }
-      <ST_IN_SCRIPTING> 'protected' { KEYWORD(T_PROTECTED) }
-      <ST_IN_SCRIPTING> 'protected(set)' { KEYWORD(T_PROTECTED_SET) }
-      <ST_IN_SCRIPTING> 'public' { KEYWORD(T_PUBLIC) }
-      <ST_IN_SCRIPTING> 'public(set)' { KEYWORD(T_PUBLIC_SET) }
-      <ST_IN_SCRIPTING> 'readonly' { KEYWORD(T_READONLY) }
-      <ST_IN_SCRIPTING> 'require' { KEYWORD(T_REQUIRE) }
-      <ST_IN_SCRIPTING> 'require_once' { KEYWORD(T_REQUIRE_ONCE) }
-      <ST_IN_SCRIPTING> 'return' { KEYWORD(T_RETURN) }
-      <ST_IN_SCRIPTING> 'static' { KEYWORD(T_STATIC) }
-      <ST_IN_SCRIPTING> 'switch' { KEYWORD(T_SWITCH) }
-      <ST_IN_SCRIPTING> 'throw' { KEYWORD(T_THROW) }
-      <ST_IN_SCRIPTING> 'trait' { KEYWORD(T_TRAIT) }
-      <ST_IN_SCRIPTING> 'try' { KEYWORD(T_TRY) }
-      <ST_IN_SCRIPTING> 'unset' { KEYWORD(T_UNSET) }
-      <ST_IN_SCRIPTING> 'use' { KEYWORD(T_USE) }
-      <ST_IN_SCRIPTING> 'var' { KEYWORD(T_VAR) }
-      <ST_IN_SCRIPTING> 'while' { KEYWORD(T_WHILE) }
-      <ST_IN_SCRIPTING> 'xor' { KEYWORD(T_LOGICAL_XOR) }
-      <ST_IN_SCRIPTING> 'yield' { KEYWORD(T_YIELD) }
 
-      <ST_IN_SCRIPTING> 'enum' WHITE ('extends' | 'implements') {
-        Accept(chunkStart_ + 4);
-        SetNameValue(Token());
-        return Tokens::T_STRING;
-      }
-      <ST_IN_SCRIPTING> 'enum' WHITE LABEL_START {
-        Accept(chunkStart_ + 4);
-        return Identifier(Tokens::T_ENUM);
-      }
-      <ST_IN_SCRIPTING> 'enum' WHITE {
-        bool atEnd = cur == lim;
-        Accept(chunkStart_ + 4);
-        if (atEnd) return Identifier(Tokens::T_ENUM);
-        SetNameValue(Token());
-        return Tokens::T_STRING;
-      }
-      <ST_IN_SCRIPTING> 'yield' WHITE 'from' { KEYWORD(T_YIELD_FROM) }
 
       <ST_IN_SCRIPTING> "(" BLANK* ('int' | 'integer') BLANK* ")" { CAST(T_INT_CAST) }
       <ST_IN_SCRIPTING> "(" BLANK* ('double' | 'float' | 'real') BLANK* ")" { CAST(T_DOUBLE_CAST) }
@@ -340,11 +238,7 @@ Tokens Lexer::NextToken() {
         SetNameValue(Token().substr(1));
         return Tokens::T_VARIABLE;
       }
-      <ST_IN_SCRIPTING> LABEL {
-        ACCEPT();
-        SetNameValue(Token());
-        return Tokens::T_STRING;
-      }
+      <ST_IN_SCRIPTING> LABEL { ACCEPT(); return LabelOrKeyword(); }
       <ST_IN_SCRIPTING> HNUM { ACCEPT(); return ProcessNumber(2, 16); }
       <ST_IN_SCRIPTING> ONUM { ACCEPT(); return ProcessNumber(2, 8); }
       <ST_IN_SCRIPTING> BNUM { ACCEPT(); return ProcessNumber(2, 2); }
@@ -507,7 +401,7 @@ Tokens Lexer::NextToken() {
       // ------------------------------------------------------ ST_DOC_COMMENT
       <ST_DOC_COMMENT> "*/" {
         ACCEPT();
-        PopState();
+        PopOrScript();
         SetDocBlock();
         return Tokens::T_DOC_COMMENT;
       }
@@ -522,7 +416,7 @@ Tokens Lexer::NextToken() {
       // ---------------------------------------------------------- ST_COMMENT
       <ST_COMMENT> "*/" {
         ACCEPT();
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_COMMENT> [^*]+ | "*" { MORE() }
@@ -533,12 +427,12 @@ Tokens Lexer::NextToken() {
       <ST_ONE_LINE_COMMENT> "?>" {
         ACCEPT();
         GiveBack(2);
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_ONE_LINE_COMMENT> NEWLINE {
         ACCEPT();
-        PopState();
+        PopOrScript();
         return Tokens::T_COMMENT;
       }
       <ST_ONE_LINE_COMMENT> [^\r\n?]+ | "?" { MORE() }

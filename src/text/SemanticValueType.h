@@ -12,6 +12,7 @@
 
 #include "platform/Exceptions.h"
 #include "syntax/IStringLiteralValue.h"
+#include "syntax/Names.h"
 #include "text/HereDocTokenValue.h"
 #include "text/Span.h"
 
@@ -124,6 +125,25 @@ class SemanticValueType {
     refs_.Object2 = {};
     refs_.Flag = 0;
     refs_.Memory = std::move(m);
+  }
+
+  // A qualified name with its span: the span in the numeric word, the simple name's
+  // text in the object slot, the namespace parts in the second slot and the
+  // fully-qualified flag in bit 0 of the flag.
+  QualifiedNameRef QualifiedNameReference() const {
+    const std::u16string* name = String();
+    if (name == nullptr) throw Platform::ArgumentNullException("name");
+    const auto* namespaces = Get<std::vector<Name>>(refs_.Object2, ValueObjectKind::NameArray);
+    if (namespaces == nullptr) throw Platform::ArgumentNullException("namespaces");
+    return QualifiedNameRef(SpanValue(), QualifiedName(Name(*name), std::span<const Name>(*namespaces), (refs_.Flag & 1) != 0));
+  }
+  void SetQualifiedNameReference(const QualifiedNameRef& reference) {
+    SetSpanValue(reference.Span);
+    auto ns = reference.QualifiedName.Namespaces();
+    refs_.Object = ObjectRef::FromString(std::make_shared<const std::u16string>(reference.QualifiedName.Name().Value()));
+    refs_.Object2 = ObjectRef(std::make_shared<const std::vector<Name>>(ns.begin(), ns.end()), ValueObjectKind::NameArray);
+    refs_.Flag = reference.QualifiedName.IsFullyQualifiedName() ? 1 : 0;
+    refs_.Memory = {};
   }
 
   const ReferenceTypes& References() const { return refs_; }

@@ -1,7 +1,8 @@
 #pragma once
 // A small lossy cache that lets repeated identifier texts of one lexer share one
-// string: 256 slots chosen by the FNV-1a hash of the text, each holding the last
-// string stored there. Used by one thread at a time.
+// string: 256 slots chosen by a hash of the text's length and a few of its
+// characters (cheap, and a slot is only used after a full comparison), each
+// holding the last string stored there. Used by one thread at a time.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,8 +15,13 @@ class TokenStringCache {
  public:
   std::shared_ptr<const std::u16string> GetOrAdd(std::u16string_view text) {
     if (text.empty()) return Empty();
-    uint32_t h = 2166136261u;
-    for (char16_t c : text) h = (h ^ c) * 16777619u;
+    const size_t n = text.size();
+    uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
+    h ^= text[0] * 0x85EBCA6Bu;
+    h ^= text[n - 1] * 0xC2B2AE35u;
+    h ^= text[n / 2] * 0x27D4EB2Fu;
+    if (n > 3) h ^= text[1] * 0x165667B1u;
+    h ^= h >> 15;
     Entry& e = slots_[h & 255];
     if (e.hash == h && e.text && *e.text == text) return e.text;
     e.hash = h;

@@ -1,0 +1,428 @@
+#include "parser/Parser.h"
+
+#include <algorithm>
+#include <array>
+
+#include "parser/ParserValues.h"
+#include "platform/Exceptions.h"
+#include "platform/Utf.h"
+
+namespace Quillon::PHP::Syntax {
+
+using namespace Ast;
+
+Parser::Parser() : ShiftReduceParser(&PhpGrammar::Tables(), Span::Invalid()) {}
+
+Span Parser::CombineAll(std::initializer_list<Span> spans) {
+  int32_t start = INT32_MAX, end = INT32_MIN;
+  for (Span s : spans) {
+    if (!s.IsValid()) continue;
+    start = std::min(start, s.Start);
+    end = std::max(end, s.End());
+  }
+  return start == INT32_MAX ? Span::Invalid() : Span::FromBounds(start, end);
+}
+
+GlobalCode* Parser::Parse(Lexer* lexer, INodesFactory* astFactory, LanguageFeatures features,
+                          Errors::IErrorSink<Span>* errors, const Text::Encoding* encoding, SyntaxArena* arena) {
+  if (lexer == nullptr) throw Platform::ArgumentNullException("lexer");
+  features_ = features;
+  errors_ = errors ? errors : &emptySink_;
+  encoding_ = encoding ? encoding : &Text::Encoding::UTF8();
+  tokens_ = std::make_unique<ParserTokenSource>(*lexer, astFactory);
+  if (astFactory == nullptr) throw Platform::ArgumentNullException("astFactory");
+  factory_ = astFactory;
+  arena_ = arena;
+  namingStack_.clear();
+  scope_.Value = 0;
+  ValueStack().Clear();
+  SetTokenProvider(tokens_.get());
+  ShiftReduceParser::Parse();
+  classContexts_.clear();
+  namingStack_.clear();
+  return result_;
+}
+
+void Parser::Clear() {
+  Initialize();
+  result_ = nullptr;
+  primitiveTypes_.reset();
+  tokens_.reset();
+  factory_ = nullptr;
+  arena_ = nullptr;
+  currentNamespace_ = nullptr;
+  useKind_ = AliasKind::Type;
+  namingStack_.clear();
+  classContexts_.clear();
+  errors_ = nullptr;
+}
+
+SyntaxArena& Parser::Arena() {
+  if (arena_) return *arena_;
+  if (auto* basic = dynamic_cast<BasicNodesFactory*>(factory_)) {
+    arena_ = &basic->Arena();
+    return *arena_;
+  }
+  throw Platform::InvalidOperationException("The parser has no arena for its own nodes.");
+}
+
+void Parser::Report(Span span, const Errors::ErrorInfo& info, std::initializer_list<std::u16string> args) {
+  std::vector<std::u16string> list(args);
+  errors_->Error(span, info, list);
+}
+
+std::u16string Parser::TerminalToString(int32_t terminal) {
+  std::string_view name = TokensExtension::TokenName(static_cast<Tokens>(terminal));
+  if (!name.empty()) return Platform::Ascii(name);
+  return CharToString(static_cast<char16_t>(terminal));
+}
+
+LangElement* Parser::NodeOf(const SemanticValueType& v) {
+  const ObjectRef& o = v.Object();
+  if (!o) return nullptr;
+  if (o.Kind != ValueObjectKind::Node) throw std::bad_cast();
+  return static_cast<LangElement*>(const_cast<void*>(o.Get()));
+}
+
+void Parser::SetNode(LangElement* node) {
+  SemanticValueType v;
+  if (node) v.SetObject(ObjectRef::Borrowed(node, ValueObjectKind::Node));
+  Result() = std::move(v);
+}
+
+namespace {
+
+enum class ActionArea : uint8_t { None, Top, Statement, Declaration, Expression, Variable, Scalar };
+
+// The area of the grammar each rule's action belongs to.
+const std::array<ActionArea, PhpGrammar::RuleCount + 1>& ActionAreas() {
+  static const auto table = [] {
+    std::array<ActionArea, PhpGrammar::RuleCount + 1> t{};
+    auto set = [&](int32_t from, int32_t to, ActionArea a) {
+      for (int32_t r = from; r <= to; ++r) t[static_cast<size_t>(r)] = a;
+    };
+    set(2, 141, ActionArea::Top);
+    set(142, 185, ActionArea::Statement);
+    set(186, 218, ActionArea::Declaration);
+    set(190, 190, ActionArea::Statement);
+    set(219, 237, ActionArea::Statement);
+    set(238, 246, ActionArea::Expression);
+    set(247, 256, ActionArea::Statement);
+    set(257, 305, ActionArea::Declaration);
+    set(306, 321, ActionArea::Variable);
+    set(322, 327, ActionArea::Statement);
+    set(328, 393, ActionArea::Declaration);
+    set(394, 401, ActionArea::Statement);
+    set(402, 403, ActionArea::Declaration);
+    set(404, 496, ActionArea::Expression);
+    set(497, 513, ActionArea::Declaration);
+    set(514, 522, ActionArea::Variable);
+    set(523, 557, ActionArea::Scalar);
+    set(558, 608, ActionArea::Variable);
+    set(609, 624, ActionArea::Scalar);
+    set(625, 634, ActionArea::Expression);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+void Parser::DoAction(int32_t rule) {
+  if (rule < 2 || rule > PhpGrammar::RuleCount) return;
+  length_ = static_cast<int32_t>(Tables().Rules[static_cast<size_t>(rule)].Rhs.size());
+  switch (ActionAreas()[static_cast<size_t>(rule)]) {
+    case ActionArea::Top: ActionTop(rule); break;
+    case ActionArea::Statement: ActionStatement(rule); break;
+    case ActionArea::Declaration: ActionDeclaration(rule); break;
+    case ActionArea::Expression: ActionExpression(rule); break;
+    case ActionArea::Variable: ActionVariable(rule); break;
+    case ActionArea::Scalar: ActionScalar(rule); break;
+    case ActionArea::None: break;
+  }
+}
+
+// ---------------------------------------------------------------- naming
+
+void Parser::SetNamingContext(const std::vector<std::u16string>* parts) {
+  if (!parts || parts->empty()) {
+    namingStack_.push_back(std::make_shared<NamingContext>());
+    return;
+  }
+  std::vector<Name> names;
+  names.reserve(parts->size());
+  for (const auto& p : *parts) names.emplace_back(p);
+  namingStack_.push_back(std::make_shared<NamingContext>(QualifiedName(Name(), names, true)));
+}
+
+void Parser::ResetNamingContext() {
+  if (namingStack_.size() > 1) namingStack_.pop_back();
+}
+
+void Parser::AssignNamingContext() {
+  if (currentNamespace_ != nullptr) ResetNamingContext();
+}
+
+bool Parser::IsInGlobalNamespace() {
+  const auto& ns = Naming().CurrentNamespace;
+  return !ns || ns->Namespaces().empty();
+}
+
+QualifiedName Parser::MergeWithCurrentNamespace(const std::vector<std::u16string>& parts) {
+  std::vector<Name> names;
+  const auto& ns = Naming().CurrentNamespace;
+  if (ns) names.assign(ns->Namespaces().begin(), ns->Namespaces().end());
+  for (size_t i = 0; i + 1 < parts.size(); ++i) names.emplace_back(parts[i]);
+  return QualifiedName(parts.empty() ? Name() : Name(parts.back()), names, true);
+}
+
+SimpleUse* Parser::AddAlias(const CompleteAlias& alias) {
+  ContextAlias c{useKind_, CombineSpans(alias.Name.Span, alias.Alias.Span), alias.Name, alias.Alias};
+  return AddAlias(c);
+}
+
+SimpleUse* Parser::AddAlias(const ContextAlias& alias) {
+  Name aliasName = alias.Alias.HasValue() ? alias.Alias.Name : alias.Name.QualifiedName.Name();
+  Span aliasSpan = alias.Alias.HasValue() ? alias.Alias.Span : Span::Invalid();
+  auto& map = Naming().EnsureAliases();
+  size_t before = map.size();
+  map.insert_or_assign(Alias(alias.Kind, aliasName), alias.Name.QualifiedName);
+  if (map.size() == before) {
+    Report(aliasSpan.IsValid() ? aliasSpan : alias.Name.Span, Errors::FatalErrors::AliasInUse,
+           {alias.Name.QualifiedName.ToString(), std::u16string(aliasName.Value())});
+  }
+  return Arena().New<SimpleUse>(alias.ClauseSpan, aliasSpan, alias.Name.Span, alias.Kind, aliasName,
+                                alias.Name.QualifiedName);
+}
+
+GroupUse* Parser::AddAliases(Span span, const std::vector<std::u16string>& prefix, Span prefixSpan,
+                             std::span<const ContextAlias> items, bool fullyQualified) {
+  std::vector<Name> prefixNames;
+  for (const auto& p : prefix) prefixNames.emplace_back(p);
+  std::vector<SimpleUse*> uses;
+  for (const ContextAlias& item : items) {
+    if (!item.Name.HasValue()) continue;  // the empty item of a trailing comma
+    std::vector<Name> ns = prefixNames;
+    for (const Name& n : item.Name.QualifiedName.Namespaces()) ns.push_back(n);
+    ContextAlias clause = item;
+    clause.Name = QualifiedNameRef(item.Name.Span, QualifiedName(item.Name.QualifiedName.Name(), ns, false));
+    uses.push_back(AddAlias(clause));
+  }
+  return Arena().New<GroupUse>(span, Arena().NewArray<SimpleUse*>(uses), prefixSpan,
+                               QualifiedName(Name(), prefixNames, fullyQualified));
+}
+
+TranslatedQualifiedName Parser::TranslateQNRConstant(const QualifiedNameRef& name) {
+  const QualifiedName& q = name.QualifiedName;
+  if (q.IsSimpleName() && !q.IsFullyQualifiedName()) {
+    std::u16string_view v = q.Name().Value();
+    if (EqualsIgnoreCase(v, u"null") || EqualsIgnoreCase(v, u"true") ||
+        EqualsIgnoreCase(v, u"false")) {
+      QualifiedName full = q.WithFullyQualified(true);
+      return TranslatedQualifiedName(QualifiedNameRef(name.Span, full), full, std::nullopt);
+    }
+  }
+  return TranslateFallbackQualifiedName(name, AliasKind::Constant);
+}
+
+TranslatedQualifiedName Parser::TranslateFallbackQualifiedName(const QualifiedNameRef& name, AliasKind kind) {
+  const QualifiedName& q = name.QualifiedName;
+  if (q.IsFullyQualifiedName()) return TranslatedQualifiedName(name, q, std::nullopt);
+  NamingContext& ctx = Naming();
+  if (q.IsSimpleName()) {
+    if (const auto* aliases = ctx.Aliases()) {
+      auto it = aliases->find(Alias(kind, q.Name()));
+      if (it != aliases->end()) return TranslatedQualifiedName(QualifiedNameRef(name.Span, it->second), q, std::nullopt);
+    }
+    if (!IsInGlobalNamespace()) {
+      QualifiedName resolved(q.Name(), *ctx.CurrentNamespace);
+      resolved.SetIsFullyQualifiedName(true);
+      return TranslatedQualifiedName(QualifiedNameRef(name.Span, resolved), q, q.WithFullyQualified(true));
+    }
+    return TranslatedQualifiedName(QualifiedNameRef(name.Span, q.WithFullyQualified(true)), q, std::nullopt);
+  }
+  QualifiedName translated;
+  if (TryTranslateAlias(q, AliasKind::Type, ctx.Aliases(), IsInGlobalNamespace() ? std::nullopt : ctx.CurrentNamespace,
+                        translated)) {
+    return TranslatedQualifiedName(QualifiedNameRef(name.Span, translated), q, std::nullopt);
+  }
+  return TranslatedQualifiedName(QualifiedNameRef(name.Span, q.WithFullyQualified(true)), q, std::nullopt);
+}
+
+bool Parser::TryTranslateAny(const QualifiedName& name, QualifiedName& translated) {
+  if (name.IsFullyQualifiedName() || name.IsReservedClassName() || name.IsPrimitiveTypeName()) {
+    translated = name;
+    return false;
+  }
+  NamingContext& ctx = Naming();
+  return TryTranslateAlias(name, AliasKind::Type, ctx.Aliases(),
+                           IsInGlobalNamespace() ? std::nullopt : ctx.CurrentNamespace, translated);
+}
+
+// ---------------------------------------------------------------- types
+
+const std::unordered_map<QualifiedName, PrimitiveTypeRef::PrimitiveType, QualifiedName::Hash>&
+Parser::PrimitiveTypes() {
+  if (!primitiveTypes_) {
+    using PT = PrimitiveTypeRef::PrimitiveType;
+    struct Entry {
+      uint32_t Mask;
+      const char16_t* Keyword;
+      int32_t Type;
+    };
+    static constexpr Entry table[] = {
+        {0x70, u"array", 4},    {0x70, u"callable", 5}, {0xf0, u"int", 0},      {0xf0, u"float", 1},
+        {0xf0, u"string", 2},   {0xf0, u"bool", 3},     {0x1f0, u"void", 6},    {0x1f0, u"iterable", 7},
+        {0x3f0, u"object", 8},  {0x1ff0, u"mixed", 9},  {0x3ff0, u"never", 10}, {0x7ff0, u"true", 11},
+        {0x7ff0, u"false", 12}, {0x7ff0, u"null", 13},
+    };
+    primitiveTypes_.emplace(14);
+    for (const Entry& e : table) {
+      if ((static_cast<uint32_t>(features_) & e.Mask) == e.Mask) {
+        primitiveTypes_->emplace(QualifiedName(Name(e.Keyword)), static_cast<PT>(e.Type));
+      }
+    }
+  }
+  return *primitiveTypes_;
+}
+
+TypeRef* Parser::CreateTypeRef(const QualifiedNameRef& ref, bool primitive) {
+  const QualifiedName& name = ref.QualifiedName;
+  if (name.IsSimpleName() && !name.IsFullyQualifiedName()) {
+    if (name.IsReservedClassName()) {
+      using RT = ReservedTypeRef::ReservedType;
+      RT kind = name.IsParentClassName() ? RT::Parent : name.IsSelfClassName() ? RT::Self : RT::Static;
+      TypeRef* reserved = factory_->ReservedTypeReference(ref.Span, kind);
+      if (classContexts_.empty()) return reserved;
+      const ClassContext& ctx = classContexts_.back();
+      if (kind == RT::Parent) {
+        if (ctx.Base) {
+          if (auto q = ctx.Base->QualifiedName()) return factory_->AliasedTypeReference(ref.Span, *q, reserved);
+        }
+        return reserved;
+      }
+      if (kind == RT::Self) {
+        bool trait = (static_cast<uint16_t>(ctx.Attributes) & 0x100) != 0;
+        bool anonymous = ctx.Name.IsSimpleName() && ctx.Name.Name().Equals(u"class@anonymous");
+        if (trait || anonymous) return reserved;
+        return factory_->AliasedTypeReference(ref.Span, ctx.Name, reserved);
+      }
+      return reserved;
+    }
+    if (primitive) {
+      const auto& types = PrimitiveTypes();
+      auto it = types.find(name);
+      if (it != types.end()) return factory_->PrimitiveTypeReference(ref.Span, it->second);
+    }
+  }
+  return CreateNamedTypeRef(ref.Span, name);
+}
+
+TypeRef* Parser::CreateNamedTypeRef(Span span, const QualifiedName& name) {
+  QualifiedName translated;
+  if (TryTranslateAny(name, translated)) {
+    return factory_->AliasedTypeReference(span, translated, factory_->TypeReference(span, name));
+  }
+  return factory_->TypeReference(span, name);
+}
+
+INamedTypeRef* Parser::ConvertToNamedTypeRef(TypeRef* type) {
+  if (!type) return nullptr;
+  if (auto* named = dynamic_cast<INamedTypeRef*>(type)) return named;
+  QualifiedName name = type->QualifiedName().value_or(QualifiedName());
+  Report(type->Span(), Errors::Errors::NonClassExtended, {name.ToString()});
+  return dynamic_cast<INamedTypeRef*>(CreateNamedTypeRef(type->Span(), name));
+}
+
+std::vector<INamedTypeRef*> Parser::ConvertToNamedTypeRefs(PooledList<LangElement*>* types) {
+  std::vector<INamedTypeRef*> out;
+  if (!types) return out;
+  out.reserve((*types)->size());
+  for (LangElement* t : **types) {
+    if (auto* n = ConvertToNamedTypeRef(dynamic_cast<TypeRef*>(t))) out.push_back(n);
+  }
+  return out;
+}
+
+void Parser::PushClassContext(std::u16string_view name, TypeRef* base, PhpMemberAttributes attributes) {
+  QualifiedName qualified{Name(name)};
+  if (!IsInGlobalNamespace()) qualified = QualifiedName(Name(name), *Naming().CurrentNamespace);
+  qualified.SetIsFullyQualifiedName(false);
+  classContexts_.push_back(ClassContext{base, attributes, std::move(qualified)});
+}
+
+void Parser::PushAnonymousClassContext(TypeRef* base) {
+  classContexts_.push_back(ClassContext{base, PhpMemberAttributes::None, QualifiedName(Name(u"class@anonymous"))});
+}
+
+PhpMemberAttributes Parser::AddModifier(int64_t a, int64_t b, Span span) {
+  if ((a & b) != 0) Report(span, Errors::Errors::MultipleVisibilityModifiers);
+  return static_cast<PhpMemberAttributes>(static_cast<uint16_t>(a | b));
+}
+
+// ---------------------------------------------------------------- doc comments
+
+void Parser::SetDoc(LangElement* element) {
+  if (!element || !tokens_) return;
+  auto& docs = tokens_->DocComments();
+  if (docs.empty()) return;
+  int32_t start = element->Span().Start;
+  for (size_t i = docs.size(); i-- > 0;) {
+    PendingDocComment& d = docs[i];
+    if (d.Taken || d.DocSpan.End() > start) continue;
+    if (d.NextTokenStart == start) {
+      d.Taken = true;
+      element->SetProperty<std::shared_ptr<IDocBlock>>(d.Block);
+      d.Block->SetContainingElement(element);
+      tokens_->Compact();
+    }
+    return;
+  }
+}
+
+void Parser::SetDocSpan(LangElement* element) {
+  if (!element || !tokens_) return;
+  auto& docs = tokens_->DocComments();
+  Span span = element->Span();
+  if (docs.empty() || !span.IsValid()) return;
+  Span widened = Span::FromBounds(span.Start - 1, span.End());
+  for (PendingDocComment& d : docs) {
+    if (d.Taken) continue;
+    if (d.DocSpan.Start < widened.End() && d.DocSpan.End() > widened.Start) {
+      d.Taken = true;
+      element->SetProperty<std::shared_ptr<IDocBlock>>(d.Block);
+      d.Block->SetContainingElement(element);
+      tokens_->Compact();
+      return;
+    }
+  }
+}
+
+void Parser::MergeDocComments(Span span, std::vector<LangElement*>& statements) {
+  if (!tokens_ || !span.IsValid()) return;
+  auto& docs = tokens_->DocComments();
+  bool any = false;
+  std::vector<LangElement*> merged;
+  size_t next = 0;
+  for (PendingDocComment& d : docs) {
+    if (d.Taken || d.DocSpan.Start < span.Start || d.DocSpan.End() > span.End()) continue;
+    d.Taken = true;
+    any = true;
+    // Statements that start before the comment stay before it; a comment that
+    // lies inside a statement is dropped.
+    while (next < statements.size() && statements[next] && statements[next]->Span().Start < d.DocSpan.Start) {
+      merged.push_back(statements[next++]);
+    }
+    if (!merged.empty() && merged.back() && merged.back()->Span().IsValid() &&
+        merged.back()->Span().End() > d.DocSpan.Start) {
+      continue;
+    }
+    merged.push_back(factory_->PHPDoc(d.DocSpan, d.Block));
+  }
+  if (!any) return;
+  for (; next < statements.size(); ++next) merged.push_back(statements[next]);
+  statements.swap(merged);
+  tokens_->Compact();
+}
+
+}  // namespace Quillon::PHP::Syntax

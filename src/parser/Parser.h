@@ -1,0 +1,262 @@
+#pragma once
+// The PHP parser: the LALR engine over the PHP tables, with the semantic action
+// of every rule and the state that follows the parse (naming contexts and
+// aliases, enclosing class declarations, scope depth, pending doc comments).
+// Every node is made through the node factory the caller gives.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "parser/ParserLists.h"
+#include "parser/ParserTokenSource.h"
+#include "parser/PhpParserTables.h"
+#include "parser/ShiftReduceParser.h"
+#include "parser/SyntaxErrors.h"
+#include "syntax/NodesFactory.h"
+#include "text/LanguageFeatures.h"
+#include "text/PhpStringSyntax.h"
+#include "text/SemanticValueType.h"
+
+namespace Quillon::PHP::Syntax {
+
+using Text::Span;
+
+// A use clause as written, before its kind is known.
+struct CompleteAlias {
+  QualifiedNameRef Name;
+  NameRef Alias;
+};
+
+// A use clause with its kind.
+struct ContextAlias {
+  AliasKind Kind = AliasKind::Type;
+  Span ClauseSpan = Span::Invalid();
+  QualifiedNameRef Name;
+  NameRef Alias;
+};
+
+// One branch of an if chain before the chain is built.
+struct IfStatement {
+  Ast::LangElement* Condition = nullptr;
+  Ast::LangElement* Body = nullptr;                            // brace syntax
+  std::shared_ptr<PooledList<Ast::LangElement*>> ColonBody;    // colon syntax
+  Tokens Closing = static_cast<Tokens>(0);
+  Span BranchSpan = Span::Invalid();
+  Span ConditionSpan = Span::Invalid();
+};
+
+// The body of a switch under construction.
+struct SwitchObject {
+  PooledList<Ast::LangElement*> Items = ParserLists::NewList<Ast::LangElement*>();
+  Tokens Closing = static_cast<Tokens>('}');
+  Span ClosingSpan = Span::Invalid();
+  void WithClosingToken(Tokens token, Span span) {
+    Closing = token;
+    ClosingSpan = span;
+  }
+};
+
+// A variable with an optional initial value.
+struct VariableNameValue {
+  Span NameSpan = Span::Invalid();
+  std::u16string Name;
+  Ast::LangElement* Initializer = nullptr;
+};
+
+// The result of an anonymous class: what "new" passes on.
+struct AnonymousClass {
+  Ast::TypeRef* Type = nullptr;
+  PooledList<Ast::ActualParam> Arguments;
+  std::optional<Ast::CallSignature> Signature;
+  Span ArgumentsSpan = Span::Invalid();
+};
+
+// A raw text piece or an interpolated expression of a string.
+struct EncapsPart {
+  Ast::LangElement* Expression = nullptr;  // none for a raw piece
+  std::u16string_view Text;
+  Span PieceSpan = Span::Invalid();
+};
+
+class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
+ public:
+  struct ClassContext {
+    Ast::TypeRef* Base = nullptr;
+    PhpMemberAttributes Attributes = PhpMemberAttributes::None;
+    QualifiedName Name;
+  };
+
+  Parser();
+
+  // Parses the lexer's tokens into a tree; the root, or null when recovery
+  // failed. `arena` holds the nodes the parser makes itself (use clauses,
+  // argument arrays); without one the factory's own arena is used when the
+  // factory is a basic one.
+  Ast::GlobalCode* Parse(Lexer* lexer, Ast::INodesFactory* astFactory, LanguageFeatures features,
+                         Errors::IErrorSink<Span>* errors = nullptr, const Text::Encoding* encoding = nullptr,
+                         SyntaxArena* arena = nullptr);
+  void Clear();
+
+  // The nesting of statements that make declarations conditional.
+  bool IsConditional() const { return scope_.Value != 0; }
+
+  static Span CombineSpans(Span a, Span b) {
+    if (!a.IsValid()) return b;
+    if (!b.IsValid()) return a;
+    return Span::FromBounds(a.Start, std::max(a.End(), b.End()));
+  }
+  static Span CombineSpans(Span a, Span b, Span c) { return CombineSpans(a, CombineSpans(b, c)); }
+  static Span CombineSpans(Span a, Span b, Span c, Span d, Span e) {
+    return CombineSpans(a, CombineSpans(b, CombineSpans(c, CombineSpans(d, e))));
+  }
+  static Span CombineAll(std::initializer_list<Span> spans);
+
+ protected:
+  void DoAction(int32_t rule) override;
+  Span CombinePositions(const Span& first, const Span& last) override { return CombineSpans(first, last); }
+  std::u16string TerminalToString(int32_t terminal) override;
+
+ private:
+  // ---- value-stack access of the rule being reduced
+  SemanticValueType& V(int32_t i) { return RhsItem(length_, i).Value; }
+  Span P(int32_t i) { return RhsItem(length_, i).Position; }
+  // Mid-rule actions: symbol i of the k symbols of the enclosing rule before it.
+  SemanticValueType& MidV(int32_t k, int32_t i) {
+    return ValueStack()[ValueStack().Count() - static_cast<size_t>(k) + static_cast<size_t>(i) - 1].Value;
+  }
+  Span& At() { return CurrentPosition(); }
+  SemanticValueType& Result() { return CurrentValue(); }
+
+  Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
+  static Ast::LangElement* NodeOf(const SemanticValueType& v);
+  void SetNode(Ast::LangElement* node);
+  Ast::TypeRef* TypeOf(int32_t i) { return dynamic_cast<Ast::TypeRef*>(N(i)); }
+  std::u16string_view Str(int32_t i) {
+    const std::u16string* s = V(i).String();
+    return s ? std::u16string_view(*s) : std::u16string_view();
+  }
+  // The source characters of token i (kept by the token source for the tokens
+  // whose written form a literal keeps).
+  std::u16string_view TokenText(int32_t i) { return V(i).ReadOnlyMemory_Char().View; }
+
+  template <class T>
+  void SetBox(T value);
+  template <class T>
+  static T* BoxOf(const SemanticValueType& v);
+  template <class T>
+  static T* TryBoxOf(const SemanticValueType& v);
+  template <class T>
+  T* Box(int32_t i) { return BoxOf<T>(V(i)); }
+  template <class T>
+  PooledList<T>* ListOf(int32_t i) { return Box<PooledList<T>>(i); }
+  template <class T>
+  void NewListResult();
+  template <class T>
+  void NewListResult(T item);
+  template <class T>
+  void AppendResult(int32_t listIndex, T item);  // $$ = $listIndex with item appended
+
+  SyntaxArena& Arena();
+  void Report(Span span, const Errors::ErrorInfo& info, std::initializer_list<std::u16string> args = {});
+
+  // ---- actions by area
+  void ActionTop(int32_t rule);
+  void ActionStatement(int32_t rule);
+  void ActionDeclaration(int32_t rule);
+  void ActionExpression(int32_t rule);
+  void ActionVariable(int32_t rule);
+  void ActionScalar(int32_t rule);
+
+  // ---- naming contexts and aliases
+  void SetNamingContext(const std::vector<std::u16string>* parts);
+  void ResetNamingContext();
+  void AssignNamingContext();
+  NamingContext& Naming() { return *namingStack_.back(); }
+  const std::shared_ptr<NamingContext>& NamingShared() { return namingStack_.back(); }
+  bool IsInGlobalNamespace();
+  QualifiedName MergeWithCurrentNamespace(const std::vector<std::u16string>& parts);
+  Ast::SimpleUse* AddAlias(const CompleteAlias& alias);
+  Ast::SimpleUse* AddAlias(const ContextAlias& alias);
+  Ast::GroupUse* AddAliases(Span span, const std::vector<std::u16string>& prefix, Span prefixSpan,
+                            std::span<const ContextAlias> items, bool fullyQualified);
+  TranslatedQualifiedName TranslateQNRFunction(const QualifiedNameRef& name) {
+    return TranslateFallbackQualifiedName(name, AliasKind::Function);
+  }
+  TranslatedQualifiedName TranslateQNRConstant(const QualifiedNameRef& name);
+  TranslatedQualifiedName TranslateFallbackQualifiedName(const QualifiedNameRef& name, AliasKind kind);
+  bool TryTranslateAny(const QualifiedName& name, QualifiedName& translated);
+
+  // ---- types and classes
+  Ast::TypeRef* CreateTypeRef(const QualifiedNameRef& name, bool primitive);
+  Ast::TypeRef* CreateNamedTypeRef(Span span, const QualifiedName& name);
+  Ast::INamedTypeRef* ConvertToNamedTypeRef(Ast::TypeRef* type);
+  std::vector<Ast::INamedTypeRef*> ConvertToNamedTypeRefs(PooledList<Ast::LangElement*>* types);
+  const std::unordered_map<QualifiedName, Ast::PrimitiveTypeRef::PrimitiveType, QualifiedName::Hash>& PrimitiveTypes();
+  void PushClassContext(std::u16string_view name, Ast::TypeRef* base, PhpMemberAttributes attributes);
+  void PushAnonymousClassContext(Ast::TypeRef* base);
+  void PopClassContext() {
+    if (!classContexts_.empty()) classContexts_.pop_back();
+  }
+
+  // ---- statements
+  Ast::LangElement* FinalizeBlock(Span span, PooledList<Ast::LangElement*>* statements);
+  Ast::LangElement* FinalizeColonBlock(Span span, PooledList<Ast::LangElement*>* statements, Tokens closing);
+  Ast::LangElement* FinalizeCaseBlock(Span span, PooledList<Ast::LangElement*>* statements);
+  void AssignStatements(std::vector<Ast::LangElement*>& statements);
+  Ast::LangElement* CreateIfStatement(std::vector<IfStatement>& branches);
+  void FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token);
+
+  // ---- expressions
+  Ast::LangElement* CreateProperty(Span span, Ast::LangElement* memberOf, const SemanticValueType& name);
+  Ast::LangElement* CreateStaticProperty(Span span, Ast::TypeRef* type, Ast::LangElement* variable);
+  Ast::LangElement* CreateIncDec(Span span, Ast::LangElement* variable, bool increment, bool post);
+  Ast::LangElement* AdjustNullSafeOperator(Ast::LangElement* expression, int64_t operatorToken);
+  Ast::CallSignature FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments);
+  std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments);
+  std::vector<Ast::ArrayItem> Items(int32_t i);
+  std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);
+  std::vector<Ast::LangElement*> Nodes(int32_t i);
+  Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }
+  Ast::LangElement* Assign(Ast::Operations op) { return factory_->Assignment(At(), N(1), N(3), op); }
+  PhpMemberAttributes AddModifier(int64_t a, int64_t b, Span span);
+  template <class TNode>
+  TNode* FinalizeAttributes(TNode* node, PooledList<Ast::LangElement*>* attributes);
+  Ast::LangElement* MakeLambdaStatic(Ast::LangElement* lambda, Span span);
+
+  // ---- strings
+  Ast::LangElement* StringLiteralOf(Span span, const ObjectRef& value, std::u16string_view sourceText);
+  Ast::LangElement* ProcessPiece(std::u16string_view text, Span span, int32_t quote);
+  Ast::LangElement* EncapsConcat(Span innerSpan, PooledList<EncapsPart>* parts, int32_t quote,
+                                 const HereDocTokenValue* heredoc);
+  Ast::LangElement* HeredocPiece(std::u16string_view text, Span span, int32_t quote, std::u16string_view indentation,
+                                 bool& lineStart, bool& errorReported, std::u16string_view& pending);
+
+  // ---- doc comments
+  void SetDoc(Ast::LangElement* element);
+  void SetDocSpan(Ast::LangElement* element);
+  void MergeDocComments(Span span, std::vector<Ast::LangElement*>& statements);
+
+  Ast::INodesFactory* factory_ = nullptr;
+  Errors::IErrorSink<Span>* errors_ = nullptr;
+  Errors::EmptyErrorSink<Span> emptySink_;
+  const Text::Encoding* encoding_ = nullptr;
+  SyntaxArena* arena_ = nullptr;
+  std::unique_ptr<ParserTokenSource> tokens_;
+  Ast::NamespaceDecl* currentNamespace_ = nullptr;
+  std::vector<std::shared_ptr<NamingContext>> namingStack_;
+  Ast::GlobalCode* result_ = nullptr;
+  std::vector<ClassContext> classContexts_;
+  std::optional<std::unordered_map<QualifiedName, Ast::PrimitiveTypeRef::PrimitiveType, QualifiedName::Hash>>
+      primitiveTypes_;
+  AliasKind useKind_ = AliasKind::Type;
+  LanguageFeatures features_ = LanguageFeatures::Php85Set;
+  Ast::Scope scope_;
+  int32_t length_ = 0;
+};
+
+}  // namespace Quillon::PHP::Syntax

@@ -1,0 +1,571 @@
+// Actions of functions, parameters, types, classes, interfaces, traits,
+// enums, their members and property hooks, closures and arrow functions.
+#include "parser/ParserValues.h"
+
+namespace Quillon::PHP::Syntax {
+
+using namespace Ast;
+
+namespace {
+
+PhpMemberAttributes Attr(int64_t v) { return static_cast<PhpMemberAttributes>(static_cast<uint16_t>(v)); }
+
+}  // namespace
+
+std::vector<FormalParam*> Parser::Params(const SemanticValueType& v) {
+  std::vector<FormalParam*> out;
+  auto* list = BoxOf<PooledList<LangElement*>>(v);
+  if (!list || !*list) return out;
+  out.reserve((*list)->size());
+  for (LangElement* p : **list) out.push_back(static_cast<FormalParam*>(p));
+  return out;
+}
+
+std::vector<LangElement*> Parser::Nodes(int32_t i) {
+  auto* list = ListOf<LangElement*>(i);
+  if (!list || !*list) return {};
+  return std::vector<LangElement*>((*list)->begin(), (*list)->end());
+}
+
+LangElement* Parser::MakeLambdaStatic(LangElement* lambda, Span span) {
+  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(lambda)) {
+    l->SetIsStatic(true);
+    l->ChangeSpan(span);
+  }
+  return lambda;
+}
+
+void Parser::ActionDeclaration(int32_t rule) {
+  switch (rule) {
+    // ---- classes and the other type declarations
+    case 195:
+      PushClassContext(MidV(4, 3).String() ? std::u16string_view(*MidV(4, 3).String()) : std::u16string_view(),
+                       dynamic_cast<TypeRef*>(NodeOf(MidV(4, 4))), Attr(MidV(4, 1).Long()));
+      break;
+    case 196: {
+      std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(6));
+      LangElement* node =
+          factory_->Type(CombineSpans(P(1), P(2), P(11)), CombineAll({P(1), P(2), P(3), P(4), P(6)}), IsConditional(),
+                         Attr(V(1).Long()), Name(Str(3)), P(3), {}, ConvertToNamedTypeRef(TypeOf(4)), interfaces,
+                         AsNodes(ListOf<LangElement*>(10)), CombineSpans(P(9), P(11)));
+      SetNode(node);
+      SetDoc(node);
+      PopClassContext();
+      break;
+    }
+    case 197:
+      Result().SetLong(0);
+      break;
+    case 198:
+      Result().SetLong(static_cast<int64_t>(AddModifier(V(1).Long(), V(2).Long(), P(2))));
+      At() = CombineSpans(P(1), P(2));
+      SetHasCurrentPosition(At().IsValid());
+      break;
+    case 199:
+      Result().SetLong(0x20);
+      break;
+    case 200:
+      Result().SetLong(0x40);
+      break;
+    case 201:
+      Result().SetLong(4);
+      break;
+    case 202:
+      PushClassContext(MidV(2, 2).String() ? std::u16string_view(*MidV(2, 2).String()) : std::u16string_view(), nullptr,
+                       PhpMemberAttributes::Trait);
+      break;
+    case 203: {
+      LangElement* node = factory_->Type(At(), CombineSpans(P(1), P(2)), IsConditional(), PhpMemberAttributes::Trait,
+                                         Name(Str(2)), P(2), {}, nullptr, {}, AsNodes(ListOf<LangElement*>(7)),
+                                         CombineSpans(P(6), P(8)));
+      SetNode(node);
+      SetDoc(node);
+      PopClassContext();
+      break;
+    }
+    case 204:
+      PushClassContext(MidV(2, 2).String() ? std::u16string_view(*MidV(2, 2).String()) : std::u16string_view(), nullptr,
+                       PhpMemberAttributes::Interface);
+      break;
+    case 205: {
+      std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(4));
+      LangElement* node = factory_->Type(At(), CombineSpans(P(1), P(2), P(4)), IsConditional(),
+                                         PhpMemberAttributes::Interface, Name(Str(2)), P(2), {}, nullptr, interfaces,
+                                         AsNodes(ListOf<LangElement*>(8)), CombineSpans(P(7), P(9)));
+      SetNode(node);
+      SetDoc(node);
+      PopClassContext();
+      break;
+    }
+    case 206:
+      PushClassContext(MidV(4, 2).String() ? std::u16string_view(*MidV(4, 2).String()) : std::u16string_view(),
+                       dynamic_cast<TypeRef*>(NodeOf(MidV(4, 4))), PhpMemberAttributes::Enum);
+      break;
+    case 207: {
+      std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(6));
+      LangElement* node = factory_->Type(At(), CombineAll({P(1), P(2), P(3), P(4), P(6)}), IsConditional(),
+                                         PhpMemberAttributes::Enum, Name(Str(2)), P(2), {},
+                                         ConvertToNamedTypeRef(TypeOf(4)), interfaces,
+                                         AsNodes(ListOf<LangElement*>(10)), CombineSpans(P(9), P(11)));
+      SetNode(node);
+      SetDoc(node);
+      if (auto* backing = TypeOf(3)) {
+        if (auto* decl = dynamic_cast<TypeDecl*>(node)) AttributeExtensions::SetEnumBackingType(*decl, backing);
+      }
+      PopClassContext();
+      break;
+    }
+    case 208:
+      SetNode(nullptr);
+      break;
+    case 209:
+      Result() = V(2);
+      break;
+    case 210: {
+      LangElement* node = factory_->EnumCase(At(), Str(2), P(2), N(3));
+      SetNode(node);
+      SetDocSpan(node);
+      break;
+    }
+    case 211:
+      SetNode(nullptr);
+      break;
+    case 212:
+      Result() = V(2);
+      break;
+    case 213:
+      SetNode(nullptr);
+      break;
+    case 214:
+      SetNode(CreateTypeRef(*Box<QualifiedNameRef>(2), false));
+      break;
+    case 215:
+    case 217:
+      Result() = SemanticValueType();
+      break;
+    case 216:
+    case 218:
+      Result() = V(2);
+      break;
+
+    // ---- parameters and types
+    case 191:
+    case 193:
+      Result().SetLong(0);
+      break;
+    case 192:
+      Result().SetLong(1);
+      break;
+    case 194:
+      Result().SetLong(4);
+      break;
+    case 257: {
+      Result() = V(1);
+      if (V(2).Bool()) ListOf<LangElement*>(1)->get()->push_back(nullptr);
+      break;
+    }
+    case 258:
+    case 259:
+      Result() = SemanticValueType();
+      break;
+    case 260:
+      Result() = V(2);
+      if (!Result().Object()) NewListResult<LangElement*>();
+      break;
+    case 261:
+      NewListResult<LangElement*>(N(1));
+      break;
+    case 262:
+      AppendResult<LangElement*>(1, N(3));
+      break;
+    case 263: {
+      LangElement* node = FinalizeAttributes(N(2), ListOf<LangElement*>(1));
+      SetNode(node);
+      SetDocSpan(node);
+      break;
+    }
+    case 265:
+      Result().SetLong(0);
+      break;
+    case 266:
+      Result().SetLong(V(1).Long() | V(2).Long() | 0x200);
+      break;
+    case 267:
+      Result().SetLong(0);
+      break;
+    case 268:
+      Result().SetLong(2);
+      break;
+    case 269:
+      Result().SetLong(1);
+      break;
+    case 270:
+      Result().SetLong(4);
+      break;
+    case 271:
+      Result().SetLong(0x1000);
+      break;
+    case 272:
+      Result().SetLong(0x4000);
+      break;
+    case 273:
+      Result().SetLong(0x2000);
+      break;
+    case 274: {
+      const VariableNameValue& v = *Box<VariableNameValue>(5);
+      auto* hooks = ListOf<LangElement*>(6);
+      std::optional<NodeList> hookList;
+      if (hooks) hookList = AsNodes(hooks);
+      // A parameter written with a property modifier is promoted, whatever the modifier's value.
+      int64_t modifiers = V(1).Long();
+      LangElement* node = factory_->Parameter(CombineSpans(P(1), P(2), P(3), P(4), P(5)), VariableNameRef(v.NameSpan, v.Name),
+                                              TypeOf(2), static_cast<uint8_t>((V(3).Long() & 255) | (V(4).Long() & 255)),
+                                              v.Initializer, Attr(modifiers), hookList);
+      SetNode(node);
+      SetDocSpan(node);
+      break;
+    }
+    case 275:
+    case 277:
+    case 304:
+      SetNode(nullptr);
+      break;
+    case 280:
+    case 284:
+      SetNode(factory_->NullableTypeReference(At(), N(2)));
+      break;
+    case 281:
+    case 285:
+      SetNode(factory_->TypeReference(At(), AsNodes(ListOf<LangElement*>(1))));
+      break;
+    case 282:
+    case 286:
+      SetNode(factory_->IntersectionTypeReference(At(), AsNodes(ListOf<LangElement*>(1))));
+      break;
+    case 288:
+      SetNode(factory_->ReservedTypeReference(At(), ReservedTypeRef::ReservedType::Static));
+      break;
+    case 289:
+      SetNode(factory_->PrimitiveTypeReference(At(), PrimitiveTypeRef::PrimitiveType::Array));
+      break;
+    case 290:
+      SetNode(factory_->PrimitiveTypeReference(At(), PrimitiveTypeRef::PrimitiveType::Callable));
+      break;
+    case 291:
+      SetNode(CreateTypeRef(*Box<QualifiedNameRef>(1), true));
+      break;
+    case 293:
+    case 297:
+      SetNode(factory_->IntersectionTypeReference(At(), AsNodes(ListOf<LangElement*>(2))));
+      break;
+    case 294:
+    case 298:
+    case 300:
+    case 302:
+      SetBox<PooledList<LangElement*>>(ParserLists::NewList<LangElement*>(N(1), N(3)));
+      break;
+    case 295:
+    case 299:
+    case 301:
+    case 303:
+      AppendResult<LangElement*>(1, N(3));
+      break;
+    case 305:
+      Result() = V(2);
+      break;
+
+    // ---- class members
+    case 328:
+      AppendResult<LangElement*>(1, N(2));
+      break;
+    case 329:
+      NewListResult<LangElement*>();
+      break;
+    case 330: {
+      LangElement* node = factory_->DeclList(At(), Attr(V(1).Long()), AsNodes(ListOf<LangElement*>(3)), TypeOf(2));
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 331: {
+      LangElement* node = factory_->DeclList(At(), Attr(V(1).Long()), AsNodes(ListOf<LangElement*>(3)), nullptr);
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 332: {
+      LangElement* node = factory_->DeclList(At(), Attr(V(1).Long()), AsNodes(ListOf<LangElement*>(4)), TypeOf(3));
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 333: {
+      std::vector<FormalParam*> params = Params(V(7));
+      LangElement* node = factory_->Method(At(), V(3).Long() == 1, Attr(V(1).Long()), TypeOf(9), P(9), Str(4), P(4), {},
+                                           params, CombineSpans(P(6), P(8)), {}, N(11));
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 337:
+      SetNode(FinalizeAttributes(N(2), ListOf<LangElement*>(1)));
+      break;
+    case 338: {
+      std::vector<TypeRef*> traits;
+      for (LangElement* t : Nodes(2)) traits.push_back(static_cast<TypeRef*>(t));
+      LangElement* node = factory_->TraitUse(At(), traits, N(3));
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 339:
+      NewListResult<LangElement*>(CreateTypeRef(*Box<QualifiedNameRef>(1), false));
+      break;
+    case 340:
+      AppendResult<LangElement*>(1, CreateTypeRef(*Box<QualifiedNameRef>(3), false));
+      break;
+    case 341:
+      SetNode(nullptr);
+      break;
+    case 342:
+      SetNode(factory_->TraitAdaptationBlock(At(), {}));
+      break;
+    case 343:
+      SetNode(factory_->TraitAdaptationBlock(At(), AsNodes(ListOf<LangElement*>(2))));
+      break;
+    case 344:
+      NewListResult<LangElement*>(N(1));
+      break;
+    case 345:
+      AppendResult<LangElement*>(1, N(2));
+      break;
+    case 348: {
+      std::vector<TypeRef*> replaced;
+      for (LangElement* t : Nodes(3)) replaced.push_back(static_cast<TypeRef*>(t));
+      SetNode(factory_->TraitAdaptationPrecedence(At(), *Box<TraitMemberName>(1), replaced));
+      break;
+    }
+    case 349:
+    case 350:
+      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef(P(3), Str(3)), std::nullopt));
+      break;
+    case 351:
+      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef(P(4), Str(4)), Attr(V(3).Long())));
+      break;
+    case 352:
+      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef::Invalid(), Attr(V(3).Long())));
+      break;
+    case 353:
+      SetBox(TraitMemberName{nullptr, NameRef(P(1), Str(1))});
+      break;
+    case 355:
+      SetBox(TraitMemberName{CreateTypeRef(*Box<QualifiedNameRef>(1), false), NameRef(P(3), Str(3))});
+      break;
+    case 356:
+      SetNode(nullptr);
+      break;
+    case 357:
+    case 389:
+      SetNode(FinalizeBlock(CombineSpans(P(1), P(3)), ListOf<LangElement*>(2)));
+      break;
+    case 358:
+    case 361:
+    case 362:
+    case 386:
+      Result().SetLong(V(1).Long());
+      break;
+    case 359:
+    case 360:
+    case 385:
+      Result().SetLong(0);
+      break;
+    case 363:
+      Result().SetLong(static_cast<int64_t>(AddModifier(V(1).Long(), V(2).Long(), P(2))));
+      break;
+    case 364:
+      Result().SetLong(0);
+      break;
+    case 365:
+      Result().SetLong(2);
+      break;
+    case 366:
+      Result().SetLong(1);
+      break;
+    case 367:
+      Result().SetLong(0x1000);
+      break;
+    case 368:
+      Result().SetLong(0x4000);
+      break;
+    case 369:
+      Result().SetLong(0x2000);
+      break;
+    case 370:
+      Result().SetLong(8);
+      break;
+    case 371:
+      Result().SetLong(0x20);
+      break;
+    case 372:
+      Result().SetLong(0x40);
+      break;
+    case 373:
+      Result().SetLong(4);
+      break;
+    case 374:
+      SetBox(VariableNameValue{P(1), std::u16string(Str(1)), N(3)});
+      break;
+    case 375:
+      SetBox(VariableNameValue{P(1), std::u16string(Str(1)), nullptr});
+      break;
+    case 376:
+      AppendResult<LangElement*>(1, N(3));
+      break;
+    case 377:
+      NewListResult<LangElement*>(N(1));
+      break;
+    case 378: {
+      const VariableNameValue& v = *Box<VariableNameValue>(1);
+      LangElement* node = factory_->FieldDecl(At(), VariableName(v.Name), v.Initializer);
+      SetNode(node);
+      SetDocSpan(node);
+      break;
+    }
+    case 379: {
+      const VariableNameValue& v = *Box<VariableNameValue>(3);
+      LangElement* node = factory_->PropertyDecl(At(), Attr(V(1).Long()), TypeOf(2), VariableNameRef(v.NameSpan, v.Name),
+                                                 AsNodes(ListOf<LangElement*>(6)), v.Initializer);
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 380:
+      NewListResult<LangElement*>();
+      break;
+    case 381:
+      AppendResult<LangElement*>(1, N(2));
+      break;
+    case 382:
+      AppendResult<LangElement*>(1, FinalizeAttributes(N(3), ListOf<LangElement*>(2)));
+      break;
+    case 383:
+      Result() = SemanticValueType();
+      break;
+    case 384:
+      Result() = V(2);
+      break;
+    case 387: {
+      std::optional<std::span<FormalParam* const>> params;
+      std::vector<FormalParam*> list;
+      if (V(5).Object()) {
+        list = Params(V(5));
+        params = std::span<FormalParam* const>(list);
+      }
+      LangElement* node = factory_->PropertyHook(At(), V(2).Long() == 1, Attr(V(1).Long()), Name(Str(3)), P(3), params,
+                                                 P(5), N(7));
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 388:
+      SetNode(nullptr);
+      break;
+    case 390:
+      Result() = V(2);
+      break;
+    case 391:
+      AppendResult<LangElement*>(1, N(3));
+      break;
+    case 392:
+      NewListResult<LangElement*>(N(1));
+      break;
+    case 393: {
+      LangElement* node = factory_->ClassConstDecl(At(), VariableName(Str(1)), P(1), N(3));
+      SetNode(node);
+      SetDocSpan(node);
+      break;
+    }
+
+    // ---- anonymous classes
+    case 402:
+      PushAnonymousClassContext(dynamic_cast<TypeRef*>(NodeOf(MidV(4, 4))));
+      break;
+    case 403: {
+      std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(6));
+      TypeRef* type = factory_->AnonymousTypeReference(
+          CombineSpans(P(1), P(2), P(11)), CombineAll({P(1), P(2), P(3), P(4), P(6)}), IsConditional(),
+          Attr(V(1).Long()), {}, ConvertToNamedTypeRef(TypeOf(4)), interfaces, AsNodes(ListOf<LangElement*>(10)),
+          CombineSpans(P(9), P(11)));
+      if (auto* anon = dynamic_cast<AnonymousTypeRef*>(type)) SetDoc(anon->TypeDeclaration());
+      AnonymousClass value;
+      value.Type = type;
+      value.ArgumentsSpan = P(3);
+      if (auto* sig = TryBoxOf<CallSignature>(V(3))) {
+        value.Signature = *sig;
+      } else if (auto* args = ListOf<ActualParam>(3)) {
+        value.Arguments = std::move(*args);
+      }
+      PopClassContext();
+      SetBox(std::move(value));
+      break;
+    }
+
+    // ---- closures
+    case 497: {
+      std::vector<FormalParam*> params = Params(V(5));
+      std::vector<FormalParam*> uses = Params(V(7));
+      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), ListOf<LangElement*>(12));
+      LangElement* node = factory_->Lambda(At(), CombineAll({P(1), P(6), P(7), P(8)}), V(2).Long() == 1, TypeOf(8),
+                                           params, CombineSpans(P(4), P(6)), uses, body);
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 498: {
+      std::vector<FormalParam*> params = Params(V(4));
+      LangElement* node = factory_->ArrowFunc(At(), CombineSpans(P(1), P(5), P(6)), V(2).Long() == 1, TypeOf(6), params,
+                                              CombineSpans(P(3), P(5)), N(11));
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 502:
+      scope_.Increment();
+      break;
+    case 503:
+      scope_.Decrement();
+      break;
+    case 506:
+      Result().SetLong(0);
+      break;
+    case 507:
+      Result().SetLong(1);
+      break;
+    case 508:
+      Result() = SemanticValueType();
+      break;
+    case 509:
+      Result() = V(3);
+      if (V(4).Bool()) ListOf<LangElement*>(3)->get()->push_back(nullptr);
+      break;
+    case 510:
+      AppendResult<LangElement*>(1, N(3));
+      break;
+    case 511:
+      NewListResult<LangElement*>(N(1));
+      break;
+    case 512:
+    case 513: {
+      int32_t i = rule == 512 ? 1 : 2;
+      LangElement* node = factory_->Parameter(At(), VariableNameRef(P(i), Str(i)), nullptr, rule == 513 ? 1 : 0, nullptr,
+                                              PhpMemberAttributes::None, std::nullopt);
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    default:
+      break;  // the engine's default
+  }
+}
+
+}  // namespace Quillon::PHP::Syntax

@@ -1,0 +1,284 @@
+// Actions of scalars, constants and strings, and the assembly of interpolated
+// strings, heredoc bodies (with their closing indentation removed) and shell
+// commands.
+#include "parser/ParserValues.h"
+
+namespace Quillon::PHP::Syntax {
+
+using namespace Ast;
+
+namespace {
+
+bool IsBlank(std::u16string_view s) {
+  for (char16_t c : s) {
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LangElement* Parser::StringLiteralOf(Span span, const ObjectRef& value, std::u16string_view sourceText) {
+  if (!value) return factory_->Literal(span, LiteralValue(std::u16string()), sourceText);
+  if (value.Kind == ValueObjectKind::String) {
+    return factory_->Literal(span, LiteralValue(*static_cast<const std::u16string*>(value.Get())), sourceText);
+  }
+  auto literal = std::static_pointer_cast<const IStringLiteralValue>(value.Pointer);
+  return factory_->Literal(span, LiteralValue(literal), sourceText);
+}
+
+LangElement* Parser::ProcessPiece(std::u16string_view text, Span span, int32_t quote) {
+  // A nowdoc body is taken as written.
+  if (quote == '\'') return factory_->Literal(span, LiteralValue(std::u16string(text)), {});
+  ObjectRef value = PhpStringSyntax::ProcessString(text, span, features_, errors_, static_cast<char16_t>(quote == '`' ? '`' : '"'),
+                                                   false, encoding_, nullptr);
+  return StringLiteralOf(span, value, {});
+}
+
+LangElement* Parser::HeredocPiece(std::u16string_view text, Span span, int32_t quote, std::u16string_view indentation,
+                                  bool& lineStart, bool& errorReported, std::u16string_view& pending) {
+  std::u16string out;
+  size_t offset = 0;
+  while (offset < text.size()) {
+    size_t end = offset;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+    bool hasBreak = end < text.size();
+    if (hasBreak) {
+      if (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') end += 2;
+      else end += 1;
+    }
+    std::u16string_view line = text.substr(offset, end - offset);
+    int32_t lineStartPos = span.Start + static_cast<int32_t>(offset);
+    int32_t cut = 0;
+    if (lineStart) {
+      if (line.starts_with(indentation)) {
+        cut = static_cast<int32_t>(indentation.size());
+        pending = indentation;
+      } else if (IsBlank(line)) {
+        if (!hasBreak) {
+          pending = line;
+          offset = end;
+          continue;
+        }
+        while (cut < static_cast<int32_t>(line.size()) && (line[cut] == u' ' || line[cut] == u'\t')) ++cut;
+      } else {
+        pending = {};
+        if (!errorReported) {
+          Report(Span::Unchecked(lineStartPos, static_cast<int32_t>(line.size())), Errors::FatalErrors::InvalidHeredocIndent);
+          errorReported = true;
+        }
+      }
+    }
+    if (hasBreak) {
+      lineStart = true;
+      pending = {};
+    } else {
+      lineStart = false;
+    }
+    std::u16string_view rest = line.substr(static_cast<size_t>(cut));
+    Span restSpan = Span::Unchecked(lineStartPos + cut, static_cast<int32_t>(rest.size()));
+    if (quote == '\'') {
+      out.append(rest);
+    } else {
+      ObjectRef value = PhpStringSyntax::ProcessString(rest, restSpan, features_, errors_, u'"', false, encoding_, nullptr);
+      if (value.Kind == ValueObjectKind::String) out.append(*static_cast<const std::u16string*>(value.Get()));
+      else if (value) out.append(std::static_pointer_cast<const IStringLiteralValue>(value.Pointer)->ToString());
+    }
+    offset = end;
+  }
+  return StringLiteral::Create(Arena(), Span::Unchecked(span.Start, static_cast<int32_t>(text.size())), out);
+}
+
+LangElement* Parser::EncapsConcat(Span innerSpan, PooledList<EncapsPart>* parts, int32_t quote,
+                                  const HereDocTokenValue* heredoc) {
+  std::vector<LangElement*> expressions;
+  std::u16string_view indentation = heredoc ? heredoc->Indentation() : std::u16string_view();
+  bool lineStart = true, errorReported = false;
+  std::u16string_view pending;
+  if (parts && *parts) {
+    expressions.reserve((*parts)->size());
+    for (const EncapsPart& part : **parts) {
+      LangElement* e;
+      if (!part.Expression) {
+        e = !indentation.empty() ? HeredocPiece(part.Text, part.PieceSpan, quote, indentation, lineStart, errorReported, pending)
+                                 : ProcessPiece(part.Text, part.PieceSpan, quote);
+      } else {
+        if (!indentation.empty() && lineStart && !pending.starts_with(indentation) && !errorReported) {
+          Report(part.Expression->Span(), Errors::FatalErrors::InvalidHeredocIndent);
+          errorReported = true;
+        }
+        lineStart = false;
+        e = part.Expression;
+      }
+      if (e) expressions.push_back(e);
+    }
+  }
+  return factory_->Concat(innerSpan, expressions);
+}
+
+void Parser::ActionScalar(int32_t rule) {
+  switch (rule) {
+    case 523:
+    case 528:
+    case 556:
+      Result() = SemanticValueType();
+      break;
+    case 524:
+      SetNode(N(2) ? factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('(')) : nullptr);
+      break;
+    case 525:
+      SetNode(factory_->Literal(At(), LiteralValue(std::u16string()), u"``"));
+      break;
+    case 526: {
+      std::u16string_view text = V(2).ReadOnlyMemory_Char().View;
+      Span inner = Span::Unchecked(At().Start + 1, std::max(0, At().Length - 1));
+      ObjectRef value = PhpStringSyntax::ProcessString(text, inner, features_, errors_, u'`', false, encoding_, nullptr);
+      std::u16string source = u"`" + std::u16string(text) + u"`";
+      SetNode(StringLiteralOf(At(), value, source));
+      break;
+    }
+    case 527:
+      SetNode(factory_->StringEncapsedExpression(
+          At(), EncapsConcat(P(2), ListOf<EncapsPart>(2), '`', nullptr), Tokens::T_BACKQUOTE));
+      break;
+    case 530:
+    case 531: {
+      std::vector<ArrayItem> items = Items(rule == 530 ? 3 : 2);
+      SetNode(factory_->NewArray(At(), items, rule == 530));
+      break;
+    }
+    case 532:
+      SetNode(StringLiteralOf(At(), V(1).Object(), TokenText(1)));
+      break;
+    case 533:
+      SetNode(factory_->StringEncapsedExpression(
+          At(), EncapsConcat(P(2), ListOf<EncapsPart>(2), '"', nullptr), Tokens::T_DOUBLE_QUOTES));
+      break;
+    case 534:
+      SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
+      break;
+    case 535:
+      SetNode(factory_->Literal(At(), V(1).Double(), TokenText(1)));
+      break;
+    case 536: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Line)); break;
+    case 537: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::File)); break;
+    case 538: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Dir)); break;
+    case 539: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Trait)); break;
+    case 540: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Method)); break;
+    case 541: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Property)); break;
+    case 542: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Function)); break;
+    case 543: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Namespace)); break;
+    case 544: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Class)); break;
+    case 545: {
+      auto heredoc = V(2).HereDocValue();
+      int32_t position = P(1).End();
+      LangElement* literal = factory_->Literal(Span::Unchecked(position, 0), LiteralValue(std::u16string()), {});
+      SetNode(factory_->HeredocExpression(At(), literal, static_cast<Tokens>(V(1).Kind()),
+                                          heredoc ? std::u16string_view(heredoc->Label()) : std::u16string_view()));
+      break;
+    }
+    case 546: {
+      auto heredoc = V(3).HereDocValue();
+      int32_t quote = V(1).Kind();
+      std::u16string_view text = V(2).ReadOnlyMemory_Char().View;
+      std::u16string_view indentation = heredoc ? heredoc->Indentation() : std::u16string_view();
+      LangElement* literal;
+      if (!indentation.empty()) {
+        bool lineStart = true, errorReported = false;
+        std::u16string_view pending;
+        literal = HeredocPiece(text, P(2), quote, indentation, lineStart, errorReported, pending);
+      } else {
+        literal = ProcessPiece(text, P(2), quote);
+      }
+      SetNode(factory_->HeredocExpression(At(), literal, static_cast<Tokens>(quote),
+                                          heredoc ? std::u16string_view(heredoc->Label()) : std::u16string_view()));
+      break;
+    }
+    case 547: {
+      auto heredoc = V(3).HereDocValue();
+      int32_t quote = V(1).Kind();
+      LangElement* concat = EncapsConcat(P(2), ListOf<EncapsPart>(2), quote, heredoc.get());
+      SetNode(factory_->HeredocExpression(At(), concat, static_cast<Tokens>(quote),
+                                          heredoc ? std::u16string_view(heredoc->Label()) : std::u16string_view()));
+      break;
+    }
+    case 551:
+      SetNode(factory_->ConstUse(At(), TranslateQNRConstant(*Box<QualifiedNameRef>(1))));
+      break;
+    case 552:
+      SetNode(factory_->ClassConstUse(At(), TypeOf(1), Name(Str(3)), P(3)));
+      break;
+    case 553:
+      SetNode(factory_->ClassConstUse(At(), factory_->TypeReference(P(1), N(1)), Name(Str(3)), P(3)));
+      break;
+    case 554:
+      SetNode(factory_->ClassConstUse(At(), TypeOf(1), N(4)));
+      break;
+    case 555:
+      SetNode(factory_->ClassConstUse(At(), factory_->TypeReference(P(1), N(1)), N(4)));
+      break;
+
+    // ---- interpolation
+    case 609:
+      AppendResult<EncapsPart>(1, EncapsPart{N(2), {}, P(2)});
+      break;
+    case 610:
+      AppendResult<EncapsPart>(1, EncapsPart{nullptr, V(2).ReadOnlyMemory_Char().View, P(2)});
+      break;
+    case 611:
+      NewListResult<EncapsPart>(EncapsPart{N(1), {}, P(1)});
+      break;
+    case 612:
+      SetBox(ParserLists::NewList<EncapsPart>(EncapsPart{nullptr, V(1).ReadOnlyMemory_Char().View, P(1)},
+                                              EncapsPart{N(2), {}, P(2)}));
+      break;
+    case 613:
+    case 624:
+      SetNode(factory_->Variable(At(), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true));
+      break;
+    case 614:
+    case 615:
+      SetNode(factory_->ArrayItem(At(), rule == 615,
+                                  factory_->Variable(P(1), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true),
+                                  N(3)));
+      break;
+    case 616: {
+      LangElement* var = factory_->Variable(P(1), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true);
+      SetNode(AdjustNullSafeOperator(CreateProperty(At(), var, V(3)), V(2).Long()));
+      break;
+    }
+    case 617:
+      SetNode(factory_->EncapsedExpression(At(), factory_->Variable(P(2), N(2), static_cast<LangElement*>(nullptr)),
+                                           Tokens::T_DOLLAR_OPEN_CURLY_BRACES));
+      break;
+    case 618:
+      SetNode(factory_->EncapsedExpression(
+          At(), factory_->Variable(P(2), VariableName(Str(2)), static_cast<LangElement*>(nullptr), false),
+          Tokens::T_DOLLAR_OPEN_CURLY_BRACES));
+      break;
+    case 619:
+    case 620: {
+      LangElement* var = factory_->Variable(P(2), VariableName(Str(2)), static_cast<LangElement*>(nullptr), false);
+      LangElement* item = factory_->ArrayItem(SpanFromTo(P(2), P(5)), rule == 620, var, N(4));
+      SetNode(factory_->EncapsedExpression(At(), item, Tokens::T_DOLLAR_OPEN_CURLY_BRACES));
+      break;
+    }
+    case 621:
+      SetNode(factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('{')));
+      break;
+    case 622:
+      SetNode(factory_->Literal(At(), LiteralValue(std::u16string(Str(1))), TokenText(1)));
+      break;
+    case 623:
+      if (V(1).Object() && V(1).Object().Kind == ValueObjectKind::String) {
+        SetNode(factory_->Literal(At(), LiteralValue(std::u16string(Str(1))), TokenText(1)));
+      } else {
+        SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
+      }
+      break;
+    default:
+      break;  // the engine's default
+  }
+}
+
+}  // namespace Quillon::PHP::Syntax

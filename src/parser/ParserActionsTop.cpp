@@ -1,0 +1,246 @@
+// Actions of the file level: the start rule, statement lists, namespaces, use
+// declarations, top-level constants, names and attributes.
+#include "parser/ParserValues.h"
+
+namespace Quillon::PHP::Syntax {
+
+using namespace Ast;
+
+namespace {
+
+using Strings = PooledList<std::u16string>;
+
+QualifiedName NameOfParts(const std::vector<std::u16string>& parts, bool fullyQualified) {
+  std::vector<Name> ns;
+  ns.reserve(parts.size());
+  for (size_t i = 0; i + 1 < parts.size(); ++i) ns.emplace_back(parts[i]);
+  return QualifiedName(parts.empty() ? Name() : Name(parts.back()), ns, fullyQualified);
+}
+
+}  // namespace
+
+void Parser::ActionTop(int32_t rule) {
+  switch (rule) {
+    case 2:
+      SetNamingContext(nullptr);
+      break;
+    case 3: {
+      AssignNamingContext();
+      auto* list = ListOf<LangElement*>(2);
+      std::vector<LangElement*> statements;
+      if (list) statements.assign((*list)->begin(), (*list)->end());
+      MergeDocComments(Span::Unchecked(0, 2147483647), statements);
+      AssignStatements(statements);
+      std::vector<Statement*> stmts;
+      stmts.reserve(statements.size());
+      for (LangElement* s : statements) {
+        if (auto* st = dynamic_cast<Statement*>(s)) stmts.push_back(st);
+      }
+      result_ = static_cast<GlobalCode*>(factory_->GlobalCode(At(), stmts, NamingShared()));
+      break;
+    }
+    case 87: {
+      LangElement* s = N(2);
+      if (s) AppendResult<LangElement*>(1, s);
+      else Result() = V(1);
+      break;
+    }
+    case 88:
+      NewListResult<LangElement*>();
+      break;
+    case 89:
+      NewListResult<std::u16string>(std::u16string(Str(1)));
+      break;
+    case 90:
+      AppendResult<std::u16string>(1, std::u16string(Str(3)));
+      break;
+    case 91: {
+      auto* parts = ListOf<std::u16string>(1);
+      SetBox(QualifiedNameRef(At(), NameOfParts(**parts, false)));
+      break;
+    }
+    case 92: {
+      auto* parts = ListOf<std::u16string>(3);
+      SetBox(QualifiedNameRef(At(), MergeWithCurrentNamespace(**parts)));
+      break;
+    }
+    case 93: {
+      auto* parts = ListOf<std::u16string>(2);
+      SetBox(QualifiedNameRef(At(), NameOfParts(**parts, true)));
+      break;
+    }
+    case 94:
+      SetNode(factory_->Attribute(At(), TypeOf(1), CallSignature::Empty()));
+      break;
+    case 95:
+      SetNode(factory_->Attribute(At(), TypeOf(1), FinalizeCallSignature(P(2), V(2))));
+      break;
+    case 96:
+      NewListResult<LangElement*>(N(1));
+      break;
+    case 97:
+      AppendResult<LangElement*>(1, N(3));
+      break;
+    case 98: {
+      std::vector<AttributeElement*> attrs;
+      if (auto* list = ListOf<LangElement*>(2)) {
+        for (LangElement* a : **list) {
+          if (auto* e = dynamic_cast<AttributeElement*>(a)) attrs.push_back(e);
+        }
+      }
+      SetNode(factory_->AttributeGroup(At(), std::span<AttributeElement* const>(attrs)));
+      break;
+    }
+    case 99:
+      NewListResult<LangElement*>(N(1));
+      break;
+    case 100:
+      AppendResult<LangElement*>(1, N(2));
+      break;
+    case 108:
+      SetNode(FinalizeAttributes(N(2), ListOf<LangElement*>(1)));
+      break;
+    case 109:
+      SetNode(factory_->HaltCompiler(At()));
+      break;
+    case 110: {
+      AssignNamingContext();
+      SetNamingContext(&**ListOf<std::u16string>(2));
+      auto* node = static_cast<NamespaceDecl*>(factory_->Namespace(At(), Naming().CurrentNamespace, P(2), NamingShared()));
+      currentNamespace_ = node;
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 111:
+      SetNamingContext(&**BoxOf<Strings>(MidV(3, 2)));
+      break;
+    case 112: {
+      LangElement* body = FinalizeBlock(CombineSpans(P(5), P(7)), ListOf<LangElement*>(6));
+      LangElement* node = factory_->Namespace(At(), Naming().CurrentNamespace, P(2), body, NamingShared());
+      SetNode(node);
+      SetDoc(node);
+      ResetNamingContext();
+      break;
+    }
+    case 113:
+      SetNamingContext(nullptr);
+      break;
+    case 114: {
+      LangElement* body = FinalizeBlock(CombineSpans(P(4), P(6)), ListOf<LangElement*>(5));
+      LangElement* node = factory_->Namespace(At(), std::nullopt, At(), body, NamingShared());
+      SetNode(node);
+      SetDoc(node);
+      ResetNamingContext();
+      break;
+    }
+    case 115:
+    case 117: {
+      auto* uses = ListOf<UseBase*>(2);
+      SetNode(factory_->Use(At(), std::span<UseBase* const>((*uses)->data(), (*uses)->size()), AliasKind::Type));
+      useKind_ = AliasKind::Type;
+      break;
+    }
+    case 116:
+    case 118: {
+      auto* uses = ListOf<UseBase*>(3);
+      SetNode(factory_->Use(At(), std::span<UseBase* const>((*uses)->data(), (*uses)->size()),
+                            static_cast<AliasKind>(V(2).Kind())));
+      useKind_ = AliasKind::Type;
+      break;
+    }
+    case 119: {
+      LangElement* node = factory_->DeclList(At(), PhpMemberAttributes::None, AsNodes(ListOf<LangElement*>(2)), nullptr);
+      SetNode(node);
+      SetDoc(node);
+      break;
+    }
+    case 120:
+      useKind_ = AliasKind::Function;
+      Result().SetKind(1);
+      break;
+    case 121:
+      useKind_ = AliasKind::Constant;
+      Result().SetKind(2);
+      break;
+    case 122:
+    case 123:
+    case 124:
+    case 125: {
+      bool full = rule == 123 || rule == 125;
+      int32_t o = full ? 1 : 0;
+      auto* prefix = ListOf<std::u16string>(1 + o);
+      Span prefixSpan = full ? CombineSpans(P(1), P(2), P(3)) : CombineSpans(P(1), P(2));
+      std::vector<ContextAlias> items;
+      if (rule <= 123) {
+        for (const CompleteAlias& a : **ListOf<CompleteAlias>(4 + o)) {
+          items.push_back(ContextAlias{useKind_, CombineSpans(a.Name.Span, a.Alias.Span), a.Name, a.Alias});
+        }
+      } else {
+        for (const ContextAlias& a : **ListOf<ContextAlias>(4 + o)) items.push_back(a);
+      }
+      UseBase* group = AddAliases(At(), **prefix, prefixSpan, items, full);
+      NewListResult<UseBase*>(group);
+      break;
+    }
+    case 126:
+      Result().SetBool(false);
+      break;
+    case 127:
+      Result().SetBool(true);
+      break;
+    case 128:
+      AppendResult<ContextAlias>(1, *Box<ContextAlias>(3));
+      break;
+    case 129:
+      NewListResult<ContextAlias>(*Box<ContextAlias>(1));
+      break;
+    case 130:
+      AppendResult<CompleteAlias>(1, *Box<CompleteAlias>(3));
+      break;
+    case 131:
+      NewListResult<CompleteAlias>(*Box<CompleteAlias>(1));
+      break;
+    case 132:
+      AppendResult<UseBase*>(1, AddAlias(*Box<CompleteAlias>(3)));
+      break;
+    case 133:
+      NewListResult<UseBase*>(AddAlias(*Box<CompleteAlias>(1)));
+      break;
+    case 134: {
+      const CompleteAlias& a = *Box<CompleteAlias>(1);
+      SetBox(ContextAlias{AliasKind::Type, At(), a.Name, a.Alias});
+      break;
+    }
+    case 135: {
+      const CompleteAlias& a = *Box<CompleteAlias>(2);
+      SetBox(ContextAlias{static_cast<AliasKind>(V(1).Kind()), At(), a.Name, a.Alias});
+      break;
+    }
+    case 136:
+      SetBox(CompleteAlias{QualifiedNameRef(At(), NameOfParts(**ListOf<std::u16string>(1), false)), NameRef::Invalid()});
+      break;
+    case 137:
+      SetBox(CompleteAlias{QualifiedNameRef(P(1), NameOfParts(**ListOf<std::u16string>(1), false)),
+                           NameRef(P(3), Str(3))});
+      break;
+    case 138:
+      break;  // = $1
+    case 139: {
+      CompleteAlias a = *Box<CompleteAlias>(2);
+      a.Name = QualifiedNameRef(CombineSpans(P(1), a.Name.Span), a.Name.QualifiedName.WithFullyQualified(true));
+      SetBox(std::move(a));
+      break;
+    }
+    case 140:
+      AppendResult<LangElement*>(1, N(3));
+      break;
+    case 141:
+      NewListResult<LangElement*>(N(1));
+      break;
+    default:
+      break;  // the engine's default
+  }
+}
+
+}  // namespace Quillon::PHP::Syntax

@@ -1,0 +1,242 @@
+// Actions of variables, member and static access, calls and their arguments,
+// class name references and array items.
+#include "parser/ParserValues.h"
+
+namespace Quillon::PHP::Syntax {
+
+using namespace Ast;
+
+std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& arguments) {
+  if (auto* sig = TryBoxOf<CallSignature>(arguments)) {
+    return std::span<const ActualParam>(sig->Parameters.data(), sig->Parameters.size());
+  }
+  if (auto* list = TryBoxOf<PooledList<ActualParam>>(arguments)) {
+    if (*list) return std::span<const ActualParam>((*list)->data(), (*list)->size());
+  }
+  return {};
+}
+
+CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments) {
+  if (auto* sig = TryBoxOf<CallSignature>(arguments)) return CallSignature(sig->Parameters, parentheses);
+  std::span<const ActualParam> args = ArgumentsOf(arguments);
+  if (args.empty()) return CallSignature(ActualParam::EmptyArray(), parentheses);
+  return CallSignature(Arena().NewArray<ActualParam>(args), parentheses);
+}
+
+std::vector<ArrayItem> Parser::Items(int32_t i) {
+  auto* list = ListOf<ArrayItem>(i);
+  if (!list || !*list) return {};
+  return std::vector<ArrayItem>((*list)->begin(), (*list)->end());
+}
+
+LangElement* Parser::CreateProperty(Span span, LangElement* memberOf, const SemanticValueType& name) {
+  if (const ObjectRef& o = name.Object(); !o || o.Kind == ValueObjectKind::String) {
+    const std::u16string* s = name.String();
+    return factory_->Variable(span, VariableName(s ? std::u16string_view(*s) : std::u16string_view()), memberOf,
+                              memberOf == nullptr);
+  }
+  return factory_->Variable(span, NodeOf(name), memberOf);
+}
+
+LangElement* Parser::CreateStaticProperty(Span span, TypeRef* type, LangElement* variable) {
+  if (auto* direct = dynamic_cast<DirectVarUse*>(variable)) return factory_->Variable(span, direct->VarName(), type);
+  if (auto* indirect = dynamic_cast<IndirectVarUse*>(variable)) {
+    return factory_->Variable(span, static_cast<LangElement*>(indirect->VarNameEx()), type);
+  }
+  return factory_->Variable(span, variable, type);
+}
+
+LangElement* Parser::AdjustNullSafeOperator(LangElement* expression, int64_t operatorToken) {
+  if (operatorToken == static_cast<int64_t>(Tokens::T_NULLSAFE_OBJECT_OPERATOR) && expression) {
+    expression->SetProperty<std::shared_ptr<const VarLikeConstructUse::NullSafeOperationFlag>>(
+        VarLikeConstructUse::NullSafeOperationFlag::Instance());
+  }
+  return expression;
+}
+
+void Parser::ActionVariable(int32_t rule) {
+  switch (rule) {
+    // ---- argument lists
+    case 306:
+    case 311:
+    case 528:
+      Result() = SemanticValueType();
+      break;
+    case 307:
+    case 312:
+      Result() = V(2);
+      if (V(3).Bool()) ListOf<ActualParam>(2)->get()->push_back(ActualParam());
+      break;
+    case 308:
+      SetBox(CallSignature::CreateCallableConvert(Arena(), Span::Unchecked(P(2).Start, 0)));
+      break;
+    case 309:
+    case 315:
+      NewListResult<ActualParam>(*Box<ActualParam>(1));
+      break;
+    case 310:
+    case 316:
+      AppendResult<ActualParam>(1, *Box<ActualParam>(3));
+      break;
+    case 313: {
+      auto list = ParserLists::NewList<ActualParam>(*Box<ActualParam>(2));
+      list->push_back(ActualParam());
+      SetBox(std::move(list));
+      break;
+    }
+    case 314:
+      SetBox(ParserLists::NewList<ActualParam>(*Box<ActualParam>(1), *Box<ActualParam>(3)));
+      break;
+    case 317:
+      SetBox(factory_->ActualParameter(At(), N(3), 0, VariableNameRef(P(1), Str(1))));
+      break;
+    case 318:
+      SetBox(factory_->ActualParameter(At(), N(2), ActualParam::IsUnpack, std::nullopt));
+      break;
+    case 319:
+      SetBox(factory_->ActualParameter(At(), N(1), 0, std::nullopt));
+      break;
+
+    // ---- calls
+    case 514:
+      SetNode(factory_->Call(At(), TranslateQNRFunction(*Box<QualifiedNameRef>(1)), FinalizeCallSignature(P(2), V(2)),
+                             static_cast<LangElement*>(nullptr)));
+      break;
+    case 515:
+    case 516: {
+      TypeRef* type = rule == 515 ? TypeOf(1) : factory_->TypeReference(P(1), N(1));
+      CallSignature sig = FinalizeCallSignature(P(4), V(4));
+      const ObjectRef& name = V(3).Object();
+      if (name && name.Kind == ValueObjectKind::String) {
+        SetNode(factory_->Call(At(), Name(Str(3)), P(3), sig, type));
+      } else {
+        SetNode(factory_->Call(At(), N(3), sig, type));
+      }
+      break;
+    }
+    case 517:
+      SetNode(factory_->Call(At(), N(1), FinalizeCallSignature(P(2), V(2)), static_cast<LangElement*>(nullptr)));
+      break;
+    case 574: {
+      CallSignature sig = FinalizeCallSignature(P(4), V(4));
+      const ObjectRef& name = V(3).Object();
+      LangElement* call;
+      if (!name || name.Kind == ValueObjectKind::String) {
+        QualifiedName simple{Name(Str(3))};
+        call = factory_->Call(At(), TranslatedQualifiedName(QualifiedNameRef(P(3), simple), simple, std::nullopt), sig,
+                              N(1));
+      } else {
+        call = factory_->Call(At(), N(3), sig, N(1));
+      }
+      SetNode(AdjustNullSafeOperator(call, V(2).Long()));
+      break;
+    }
+
+    // ---- class names
+    case 518:
+      SetNode(factory_->ReservedTypeReference(At(), ReservedTypeRef::ReservedType::Static));
+      break;
+    case 519:
+      SetNode(CreateTypeRef(*Box<QualifiedNameRef>(1), false));
+      break;
+    case 521:
+      SetNode(factory_->TypeReference(At(), N(1)));
+      break;
+    case 522:
+      SetNode(factory_->TypeReference(At(), factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('('))));
+      break;
+
+    // ---- variables
+    case 558:
+      Result().SetLong(static_cast<int64_t>(Tokens::T_OBJECT_OPERATOR));
+      break;
+    case 559:
+      Result().SetLong(static_cast<int64_t>(Tokens::T_NULLSAFE_OBJECT_OPERATOR));
+      break;
+    case 562:
+    case 569:
+      SetNode(factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('(')));
+      break;
+    case 573:
+    case 587:
+      SetNode(factory_->ArrayItem(At(), false, N(1), N(3)));
+      break;
+    case 578:
+    case 588:
+      SetNode(AdjustNullSafeOperator(CreateProperty(At(), N(1), V(3)), V(2).Long()));
+      break;
+    case 579: {
+      SemanticValueType empty;
+      empty.SetString(std::make_shared<const std::u16string>());
+      SetNode(AdjustNullSafeOperator(CreateProperty(At(), N(1), empty), V(2).Long()));
+      yyerrok();
+      break;
+    }
+    case 580:
+      SetNode(factory_->Variable(At(), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true));
+      break;
+    case 581:
+      SetNode(factory_->Variable(P(1), VariableName(u""), static_cast<LangElement*>(nullptr), true));
+      yyerrok();
+      break;
+    case 582:
+      SetNode(factory_->Variable(At(), factory_->EncapsedExpression(SpanFromTo(P(2), P(4)), N(3), static_cast<Tokens>('{')),
+                                 static_cast<LangElement*>(nullptr)));
+      break;
+    case 583:
+      SetNode(factory_->Variable(At(), N(2), static_cast<LangElement*>(nullptr)));
+      break;
+    case 584:
+    case 589:
+      SetNode(CreateStaticProperty(At(), TypeOf(1), N(3)));
+      break;
+    case 585:
+    case 590:
+      SetNode(CreateStaticProperty(At(), factory_->TypeReference(P(1), N(1)), N(3)));
+      break;
+    case 592:
+    case 595:
+      SetNode(factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('{')));
+      break;
+
+    // ---- array items
+    case 598:
+      SetBox(ArrayItem());
+      break;
+    case 600:
+      AppendResult<ArrayItem>(1, *Box<ArrayItem>(3));
+      break;
+    case 601:
+      NewListResult<ArrayItem>(*Box<ArrayItem>(1));
+      break;
+    case 602:
+      SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));
+      break;
+    case 603:
+      SetBox(factory_->ArrayItemValue(At(), nullptr, N(1)));
+      break;
+    case 604:
+      SetBox(factory_->ArrayItemRef(At(), N(1), N(4)));
+      break;
+    case 605:
+      SetBox(factory_->ArrayItemRef(At(), nullptr, N(2)));
+      break;
+    case 606:
+      SetBox(factory_->ArrayItemSpread(At(), N(2)));
+      break;
+    case 607: {
+      std::vector<ArrayItem> items = Items(5);
+      SetBox(factory_->ArrayItemValue(At(), N(1), factory_->List(SpanFromTo(P(3), P(6)), items, true)));
+      break;
+    }
+    case 608: {
+      std::vector<ArrayItem> items = Items(3);
+      SetBox(factory_->ArrayItemValue(At(), nullptr, factory_->List(SpanFromTo(P(1), P(4)), items, true)));
+      break;
+    }
+    default:
+      break;  // the engine's default
+  }
+}
+
+}  // namespace Quillon::PHP::Syntax

@@ -1,0 +1,52 @@
+#pragma once
+// The stream the grammar reads: the lexer's tokens without white space,
+// comments and open tags, "<?=" as echo and "?>" as ';'. Doc comments are kept
+// aside, each with the start of the token that follows it, so that the actions
+// can attach them to the declarations they precede or turn the ones nobody
+// took into statements.
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "parser/ITokenProvider.h"
+#include "syntax/DocBlock.h"
+#include "text/Lexer.h"
+#include "text/SemanticValueType.h"
+
+namespace Quillon::PHP::Syntax {
+
+struct PendingDocComment {
+  Text::Span DocSpan;
+  std::shared_ptr<IDocBlock> Block;
+  // Start of the first token after the comment; -1 until it is read.
+  int32_t NextTokenStart = -1;
+  bool Taken = false;
+};
+
+class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::Span> {
+ public:
+  ParserTokenSource(Lexer& lexer, IDocBlockFactory* docFactory) : lexer_(lexer), docFactory_(docFactory) {}
+
+  Tokens GetNextToken() override;
+  const SemanticValueType& TokenValue() const override { return value_; }
+  Text::Span TokenPosition() const override { return lexer_.TokenPosition(); }
+  std::u16string_view TokenTextSpan() const override { return lexer_.TokenTextSpan(); }
+  TokenSourceSlice TokenSource() const override { return lexer_.TokenSource(); }
+  std::shared_ptr<IDocBlock> DocComment() const override { return lexer_.DocComment(); }
+  void ReportError(std::span<const std::u16string> expected) override { lexer_.ReportError(expected); }
+
+  // Doc comments not yet attached or merged, in source order.
+  std::vector<PendingDocComment>& DocComments() { return docs_; }
+  // Drops the comments that were taken or merged, keeping the order of the rest.
+  void Compact();
+
+ private:
+  Lexer& lexer_;
+  IDocBlockFactory* docFactory_;
+  SemanticValueType value_;
+  std::vector<PendingDocComment> docs_;
+  size_t awaitingNext_ = 0;  // docs_ from this index wait for the start of the next token
+};
+
+}  // namespace Quillon::PHP::Syntax

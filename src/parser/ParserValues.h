@@ -1,0 +1,89 @@
+#pragma once
+// How the parser's own records and pooled lists travel in the object slot of a
+// semantic value: in a box with a virtual destructor, so that a value dropped
+// by error recovery still gives its list back to the pool, and a value read as
+// the wrong kind fails as a bad cast instead of being misread.
+#include <memory>
+#include <typeinfo>
+
+#include "parser/Parser.h"
+
+namespace Quillon::PHP::Syntax {
+
+struct ValueBoxBase {
+  virtual ~ValueBoxBase() = default;
+};
+
+template <class T>
+struct ValueBox final : ValueBoxBase {
+  explicit ValueBox(T value) : Value(std::move(value)) {}
+  T Value;
+};
+
+template <class T>
+void Parser::SetBox(T value) {
+  std::shared_ptr<ValueBoxBase> box = std::make_shared<ValueBox<T>>(std::move(value));
+  SemanticValueType v;
+  v.SetObject(ObjectRef(std::shared_ptr<const void>(box, static_cast<const void*>(box.get())), ValueObjectKind::Other));
+  Result() = std::move(v);
+}
+
+template <class T>
+T* Parser::BoxOf(const SemanticValueType& v) {
+  const ObjectRef& o = v.Object();
+  if (!o) return nullptr;
+  if (o.Kind != ValueObjectKind::Other) throw std::bad_cast();
+  auto* base = static_cast<ValueBoxBase*>(const_cast<void*>(o.Get()));
+  auto* box = dynamic_cast<ValueBox<T>*>(base);
+  if (!box) throw std::bad_cast();
+  return &box->Value;
+}
+
+template <class T>
+T* Parser::TryBoxOf(const SemanticValueType& v) {
+  const ObjectRef& o = v.Object();
+  if (!o || o.Kind != ValueObjectKind::Other) return nullptr;
+  auto* box = dynamic_cast<ValueBox<T>*>(static_cast<ValueBoxBase*>(const_cast<void*>(o.Get())));
+  return box ? &box->Value : nullptr;
+}
+
+template <class T>
+void Parser::NewListResult() {
+  SetBox<PooledList<T>>(ParserLists::NewList<T>());
+}
+
+template <class T>
+void Parser::NewListResult(T item) {
+  SetBox<PooledList<T>>(ParserLists::NewList<T>(std::move(item)));
+}
+
+template <class T>
+void Parser::AppendResult(int32_t listIndex, T item) {
+  PooledList<T>* list = ListOf<T>(listIndex);
+  if (!list) {
+    NewListResult<T>(std::move(item));
+    return;
+  }
+  (*list)->push_back(std::move(item));
+  Result() = V(listIndex);
+}
+
+template <class TNode>
+TNode* Parser::FinalizeAttributes(TNode* node, PooledList<Ast::LangElement*>* attributes) {
+  if (!node || !attributes || (*attributes)->empty()) return node;
+  std::vector<Ast::AttributeGroup*> groups;
+  for (Ast::LangElement* g : **attributes) {
+    if (auto* group = dynamic_cast<Ast::AttributeGroup*>(g)) groups.push_back(group);
+  }
+  (*attributes)->clear();
+  Ast::AttributeExtensions::SetAttributes(*node, Arena().NewArray<Ast::AttributeGroup*>(groups));
+  return node;
+}
+
+// The nodes of a pooled list as the span a factory operation takes.
+inline Ast::NodeList AsNodes(PooledList<Ast::LangElement*>* list) {
+  if (!list || !*list) return {};
+  return Ast::NodeList((*list)->data(), (*list)->size());
+}
+
+}  // namespace Quillon::PHP::Syntax

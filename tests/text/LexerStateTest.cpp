@@ -1,0 +1,143 @@
+// The scanning machine: end of input, positions, line-start tracking, saved line
+// states, token categories, and lexers started in states that pop.
+#include <gtest/gtest.h>
+
+#include "LexerTestSupport.h"
+
+using namespace Quillon::PHP::Syntax;
+using namespace Quillon::PHP::Syntax::Testing;
+using LS = Lexer::LexicalStates;
+using Quillon::PHP::Text::Span;
+
+TEST(LexerStateTest, EndOfInputRepeats) {
+  Lexer empty(u"");
+  EXPECT_EQ(empty.GetNextToken(), Tokens::END);
+  EXPECT_EQ(empty.GetNextToken(), Tokens::END);
+
+  Lexer one(u"<?php ;");
+  while (one.GetNextToken() != Tokens::END) {
+  }
+  EXPECT_EQ(one.GetNextToken(), Tokens::END);
+  EXPECT_EQ(one.TokenPosition(), Span(7, 0));
+}
+
+TEST(LexerStateTest, PositionsStartAtTheShift) {
+  Lexer lexer(u"<?php echo", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 100);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_OPEN_TAG);
+  EXPECT_EQ(lexer.TokenPosition(), Span(100, 6));
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_ECHO);
+  EXPECT_EQ(lexer.TokenPosition(), Span(106, 4));
+  EXPECT_EQ(lexer.TokenTextSpan(), u"echo");
+  EXPECT_EQ(*lexer.TokenText(), u"echo");
+}
+
+TEST(LexerStateTest, LineStartFollowsTheLastToken) {
+  Lexer lexer(u"a\r\nb c", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_IN_SCRIPTING);
+  EXPECT_FALSE(lexer.AtLineStart());
+  lexer.GetNextToken();  // a
+  EXPECT_FALSE(lexer.AtLineStart());
+  lexer.GetNextToken();  // CR LF
+  EXPECT_TRUE(lexer.AtLineStart());
+  lexer.GetNextToken();  // b
+  EXPECT_FALSE(lexer.AtLineStart());
+}
+
+TEST(LexerStateTest, ResetStartsAtALineStart) {
+  // The closing label at the very start of a text handed to Reset is recognised.
+  Lexer lexer(u"<?php $x = <<<EOT\nabc\n");
+  while (lexer.GetNextToken() != Tokens::END) {
+  }
+  ASSERT_EQ(lexer.CurrentLexicalState(), LS::ST_HEREDOC);
+  Lexer::CompressedState saved(lexer);
+  lexer.Reset(u"EOT;");
+  lexer.RestoreCompressedState(saved);
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_END_HEREDOC);
+  EXPECT_EQ(lexer.TokenTextSpan(), u"EOT");
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_SEMI);
+}
+
+TEST(LexerStateTest, SavedStateKeepsTheStackTopFirst) {
+  Lexer lexer(u"<?php \"{$a");
+  while (lexer.GetNextToken() != Tokens::END) {
+  }
+  // Inside "{$ ... the stack holds the string state, then the interpolation state.
+  EXPECT_EQ(lexer.CurrentLexicalState(), LS::ST_IN_SCRIPTING);
+  Lexer::CompressedState saved(lexer);
+  ASSERT_EQ(saved.StateStack, (std::vector<int32_t>{static_cast<int32_t>(LS::ST_IN_STRING), static_cast<int32_t>(LS::ST_DOUBLE_QUOTES)}));
+  EXPECT_EQ(lexer.PreviousLexicalState(), static_cast<int32_t>(LS::ST_IN_STRING));
+
+  Lexer other(u"");
+  EXPECT_EQ(other.PreviousLexicalState(), -1);
+  other.Reset(u"} x\"");
+  other.RestoreCompressedState(saved);
+  EXPECT_EQ(other.PreviousLexicalState(), static_cast<int32_t>(LS::ST_IN_STRING));
+  EXPECT_EQ(other.GetNextToken(), Tokens::T_RBRACE);
+  EXPECT_EQ(other.GetNextToken(), Tokens::T_ENCAPSED_AND_WHITESPACE);
+  EXPECT_EQ(other.GetNextToken(), Tokens::T_DOUBLE_QUOTES);
+  EXPECT_EQ(other.CurrentLexicalState(), LS::ST_IN_SCRIPTING);
+}
+
+TEST(LexerStateTest, SavedStateHashes) {
+  Lexer::CompressedState plain;
+  plain.LexicalState = 1;
+  EXPECT_EQ(plain.GetHashCode(), 36774727 ^ 128);
+
+  Lexer::CompressedState a = plain, b = plain;
+  a.StateStack = {2, 18};
+  b.StateStack = {18, 2};
+  EXPECT_NE(a.GetHashCode(), b.GetHashCode());
+  EXPECT_FALSE(a == b);
+}
+
+TEST(LexerStateTest, SavedHeredocLabelOutlivesItsText) {
+  Lexer::CompressedState saved;
+  {
+    // The label stays set after the closing line, with the indentation measured there.
+    std::u16string text = u"<?php <<<EOT\n  EOT;\n";
+    Lexer lexer(text);
+    while (lexer.GetNextToken() != Tokens::END) {
+    }
+    saved = Lexer::CompressedState(lexer);
+  }
+  ASSERT_NE(saved.HereDocValue, nullptr);
+  EXPECT_EQ(saved.HereDocValue->Label(), u"EOT");
+  EXPECT_EQ(saved.HereDocValue->Indentation(), u"  ");
+}
+
+TEST(LexerStateTest, CategoriesInsideAndOutsideStrings) {
+  Lexer code(u"<?php $a->b");
+  code.GetNextToken();
+  EXPECT_EQ(TokensExtension::GetTokenCategory(code.GetNextToken(), code), TokenCategory::Variable);
+  EXPECT_EQ(TokensExtension::GetTokenCategory(code.GetNextToken(), code), TokenCategory::Operator);
+  EXPECT_EQ(TokensExtension::GetTokenCategory(code.GetNextToken(), code), TokenCategory::Identifier);
+
+  Lexer text(u"<?php \"$a->b x");
+  text.GetNextToken();
+  text.GetNextToken();  // the opening quote
+  EXPECT_EQ(TokensExtension::GetTokenCategory(text.GetNextToken(), text), TokenCategory::StringCode);  // $a
+  EXPECT_EQ(TokensExtension::GetTokenCategory(text.GetNextToken(), text), TokenCategory::StringCode);  // ->
+  EXPECT_EQ(TokensExtension::GetTokenCategory(text.GetNextToken(), text), TokenCategory::String);      // b
+
+  Lexer alone(u"x", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_LOOKING_FOR_PROPERTY);
+  EXPECT_FALSE(TokensExtension::IsInString(alone));
+}
+
+TEST(LexerStateTest, StatesThatPopNeverLoopWithAnEmptyStack) {
+  struct Case {
+    LS state;
+    std::u16string text;
+    std::vector<Tokens> expected;
+  };
+  const Case cases[] = {
+      {LS::ST_LOOKING_FOR_PROPERTY, u"(x", {Tokens::T_ERROR, Tokens::T_STRING}},
+      {LS::ST_LOOKING_FOR_VARNAME, u"(x", {Tokens::T_ERROR, Tokens::T_STRING}},
+      {LS::ST_LOOKING_FOR_VARNAME, u"a}", {Tokens::T_STRING_VARNAME, Tokens::T_ERROR}},
+      {LS::ST_IN_STRING, u"xy", {Tokens::T_ERROR, Tokens::T_STRING}},
+      {LS::ST_IN_HEREDOC, u"-", {Tokens::T_ERROR}},
+  };
+  for (auto& c : cases) {
+    std::vector<Tokens> kinds;
+    for (auto& t : LexAll(c.text, LanguageFeatures::Php85Set, c.state)) kinds.push_back(t.Kind);
+    EXPECT_EQ(kinds, c.expected) << static_cast<int>(c.state) << " " << Narrow(c.text);
+  }
+}

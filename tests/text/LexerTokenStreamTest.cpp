@@ -1,0 +1,219 @@
+// Token streams of small PHP snippets: kinds and texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LexerTestSupport.h"
+
+using namespace Quillon::PHP::Syntax;
+using namespace Quillon::PHP::Syntax::Testing;
+using LS = Lexer::LexicalStates;
+using T = Tokens;
+
+namespace {
+
+constexpr T C(char c) { return static_cast<T>(c); }
+
+struct StreamCase {
+  const char* name;
+  std::u16string text;
+  std::vector<std::pair<T, std::u16string>> expected;
+  LS start = LS::ST_IN_SCRIPTING;
+  LanguageFeatures features = LanguageFeatures::Php85Set;
+};
+
+std::string Show(const std::vector<std::pair<T, std::u16string>>& tokens) {
+  std::string s;
+  for (auto& [k, t] : tokens) s += Describe(k) + " \"" + Narrow(t) + "\"\n";
+  return s;
+}
+
+void Check(const StreamCase& c) {
+  std::vector<std::pair<T, std::u16string>> actual;
+  for (auto& t : LexAll(c.text, c.features, c.start)) actual.emplace_back(t.Kind, t.Text);
+  EXPECT_EQ(Show(actual), Show(c.expected)) << c.name;
+}
+
+const LanguageFeatures kShortTags = LanguageFeatures::Php85Set | LanguageFeatures::ShortOpenTags;
+
+}  // namespace
+
+TEST(LexerTokenStreamTest, TagsAndInlineHtml) {
+  const StreamCase cases[] = {
+      {"open tag at the end", u"<?php", {{T::T_OPEN_TAG, u"<?php"}}, LS::INITIAL},
+      {"<?phpx with short tags", u"<?phpx", {{T::T_OPEN_TAG, u"<?"}, {T::T_STRING, u"phpx"}}, LS::INITIAL, kShortTags},
+      {"<?phpx without short tags", u"<?phpx", {{T::T_INLINE_HTML, u"<?phpx"}}, LS::INITIAL},
+      {"html before the tag",
+       u"abc<?php echo 1;",
+       {{T::T_INLINE_HTML, u"abc"}, {T::T_OPEN_TAG, u"<?php "}, {T::T_ECHO, u"echo"}, {T::T_WHITESPACE, u" "},
+        {T::T_LNUMBER, u"1"}, {C(';'), u";"}},
+       LS::INITIAL},
+      {"short tag off", u"<? x", {{T::T_INLINE_HTML, u"<? x"}}, LS::INITIAL},
+      {"short tag on", u"<? x", {{T::T_OPEN_TAG, u"<?"}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"x"}}, LS::INITIAL, kShortTags},
+      {"echo tag", u"<?=$a", {{T::T_OPEN_TAG_WITH_ECHO, u"<?="}, {T::T_VARIABLE, u"$a"}}, LS::INITIAL},
+      {"open tag with CR LF", u"<?php\r\n1", {{T::T_OPEN_TAG, u"<?php\r\n"}, {T::T_LNUMBER, u"1"}}, LS::INITIAL},
+      {"close tag takes CR LF", u"?>\r\nx", {{T::T_CLOSE_TAG, u"?>\r\n"}, {T::T_INLINE_HTML, u"x"}}},
+      {"close tag takes one LF", u"?>\n\n", {{T::T_CLOSE_TAG, u"?>\n"}, {T::T_INLINE_HTML, u"\n"}}},
+      {"stack survives tags",
+       u"{ ?>x<?php }",
+       {{C('{'), u"{"}, {T::T_WHITESPACE, u" "}, {T::T_CLOSE_TAG, u"?>"}, {T::T_INLINE_HTML, u"x"},
+        {T::T_OPEN_TAG, u"<?php "}, {C('}'), u"}"}}},
+      {"unbalanced brace", u"}", {{T::T_ERROR, u"}"}}},
+      {"halt compiler",
+       u"__halt_compiler(); x<?php y",
+       {{T::T_HALT_COMPILER, u"__halt_compiler"}, {C('('), u"("}, {C(')'), u")"}, {C(';'), u";"},
+        {T::T_INLINE_HTML, u" x"}, {T::T_OPEN_TAG, u"<?php "}, {T::T_STRING, u"y"}}},
+  };
+  for (auto& c : cases) Check(c);
+}
+
+TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
+  const StreamCase cases[] = {
+      {"keyword in any case", u"ClAsS classes",
+       {{T::T_CLASS, u"ClAsS"}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"classes"}}},
+      {"non-ASCII letter is no keyword letter", u"cl\u00e1ss", {{T::T_STRING, u"cl\u00e1ss"}}},
+      {"enum before a name", u"enum Foo", {{T::T_ENUM, u"enum"}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"Foo"}}},
+      {"enum before extends", u"enum extends",
+       {{T::T_STRING, u"enum"}, {T::T_WHITESPACE, u" "}, {T::T_EXTENDS, u"extends"}}},
+      {"enum at the end", u"enum", {{T::T_STRING, u"enum"}}},
+      {"enum and a blank at the end", u"enum ", {{T::T_ENUM, u"enum"}, {T::T_WHITESPACE, u" "}}},
+      {"enum before a parenthesis", u"enum (", {{T::T_STRING, u"enum"}, {T::T_WHITESPACE, u" "}, {C('('), u"("}}},
+      {"yield from across a line break", u"yield\n  from $a",
+       {{T::T_YIELD_FROM, u"yield\n  from"}, {T::T_WHITESPACE, u" "}, {T::T_VARIABLE, u"$a"}}},
+      {"yield from glued to letters", u"yield fromage", {{T::T_YIELD_FROM, u"yield from"}, {T::T_STRING, u"age"}}},
+      {"yield alone", u"yield;", {{T::T_YIELD, u"yield"}, {C(';'), u";"}}},
+      {"set visibility", u"private(set) PUBLIC(SET)",
+       {{T::T_PRIVATE_SET, u"private(set)"}, {T::T_WHITESPACE, u" "}, {T::T_PUBLIC_SET, u"PUBLIC(SET)"}}},
+      {"set visibility with a blank", u"protected( set)",
+       {{T::T_PROTECTED, u"protected"}, {C('('), u"("}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"set"}, {C(')'), u")"}}},
+      {"cast with blanks", u"( int )", {{T::T_INT_CAST, u"( int )"}}},
+      {"casts", u"(Integer)(real)(binary)(void)(unset)",
+       {{T::T_INT_CAST, u"(Integer)"}, {T::T_DOUBLE_CAST, u"(real)"}, {T::T_STRING_CAST, u"(binary)"},
+        {T::T_VOID_CAST, u"(void)"}, {T::T_UNSET_CAST, u"(unset)"}}},
+      {"no line break inside a cast", u"(int\n)",
+       {{C('('), u"("}, {T::T_STRING, u"int"}, {T::T_WHITESPACE, u"\n"}, {C(')'), u")"}}},
+      {"ampersand before a variable", u"& $a",
+       {{T::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG, u"&"}, {T::T_WHITESPACE, u" "}, {T::T_VARIABLE, u"$a"}}},
+      {"ampersand before a line break", u"&\n$a",
+       {{T::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG, u"&"}, {T::T_WHITESPACE, u"\n"}, {T::T_VARIABLE, u"$a"}}},
+      {"ampersand before an ellipsis", u"&...",
+       {{T::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG, u"&"}, {T::T_ELLIPSIS, u"..."}}},
+      {"ampersands", u"&&&=", {{T::T_BOOLEAN_AND, u"&&"}, {T::T_AND_EQUAL, u"&="}}},
+      {"operators", u"<=>**=?" "?=!==<>|>::",
+       {{T::T_SPACESHIP, u"<=>"}, {T::T_POW_EQUAL, u"**="}, {T::T_COALESCE_EQUAL, u"?" "?="},
+        {T::T_IS_NOT_IDENTICAL, u"!=="}, {T::T_IS_NOT_EQUAL, u"<>"}, {T::T_PIPE_OPERATOR, u"|>"},
+        {T::T_DOUBLE_COLON, u"::"}}},
+      {"property after an arrow is a name", u"$a->class?->b",
+       {{T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_STRING, u"class"},
+        {T::T_NULLSAFE_OBJECT_OPERATOR, u"?->"}, {T::T_STRING, u"b"}}},
+      {"arrow before a non-name", u"$a->$b",
+       {{T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_VARIABLE, u"$b"}}},
+      {"qualified name and attribute", u"#[\\A\\B]",
+       {{T::T_ATTRIBUTE, u"#["}, {T::T_NS_SEPARATOR, u"\\"}, {T::T_STRING, u"A"}, {T::T_NS_SEPARATOR, u"\\"},
+        {T::T_STRING, u"B"}, {C(']'), u"]"}}},
+      {"numbers", u"1_000 1__000 0x1F 0b1 1.5e3 .5 1.",
+       {{T::T_LNUMBER, u"1_000"}, {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"1"}, {T::T_STRING, u"__000"},
+        {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"0x1F"}, {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"0b1"},
+        {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1.5e3"}, {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u".5"},
+        {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1."}}},
+      {"control character", u"\x01 a", {{T::T_ERROR, u"\x01"}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"a"}}},
+  };
+  for (auto& c : cases) Check(c);
+}
+
+TEST(LexerTokenStreamTest, Comments) {
+  const StreamCase cases[] = {
+      {"line comment ends before the close tag", u"# note ?>x",
+       {{T::T_COMMENT, u"# note "}, {T::T_CLOSE_TAG, u"?>"}, {T::T_INLINE_HTML, u"x"}}},
+      {"line comment takes its line break", u"// a\r\nb", {{T::T_COMMENT, u"// a\r\n"}, {T::T_STRING, u"b"}}},
+      {"question mark inside a comment", u"# a ? b\n", {{T::T_COMMENT, u"# a ? b\n"}}},
+      {"empty block comment", u"/**/", {{T::T_COMMENT, u"/**/"}}},
+      {"doc comment", u"/** x*/", {{T::T_DOC_COMMENT, u"/** x*/"}}},
+      {"/** without white space", u"/**x*/", {{T::T_COMMENT, u"/**x*/"}}},
+      {"unterminated block comment", u"/* abc", {{T::T_COMMENT, u"/* abc"}}},
+      {"unterminated doc comment", u"/** abc", {{T::T_DOC_COMMENT, u"/** abc"}}},
+      {"line comment at the end", u"// abc?", {{T::T_COMMENT, u"// abc?"}}},
+  };
+  for (auto& c : cases) Check(c);
+}
+
+TEST(LexerTokenStreamTest, StringsAndInterpolation) {
+  const StreamCase cases[] = {
+      {"plain string", u"\"abc\"", {{T::T_CONSTANT_ENCAPSED_STRING, u"\"abc\""}}},
+      {"escaped quote", u"\"a\\\"b\" ", {{T::T_CONSTANT_ENCAPSED_STRING, u"\"a\\\"b\""}, {T::T_WHITESPACE, u" "}}},
+      {"prefixed strings", u"b\"x\"B'y'",
+       {{T::T_CONSTANT_ENCAPSED_STRING, u"b\"x\""}, {T::T_CONSTANT_ENCAPSED_STRING, u"B'y'"}}},
+      {"variable between text", u"\"x $a y\"",
+       {{C('"'), u"\""}, {T::T_ENCAPSED_AND_WHITESPACE, u"x "}, {T::T_VARIABLE, u"$a"},
+        {T::T_ENCAPSED_AND_WHITESPACE, u" y"}, {C('"'), u"\""}}},
+      {"variable first", u"\"$a\"", {{C('"'), u"\""}, {T::T_VARIABLE, u"$a"}, {C('"'), u"\""}}},
+      {"prefixed string with a variable", u"b\"$a\"", {{C('"'), u"b\""}, {T::T_VARIABLE, u"$a"}, {C('"'), u"\""}}},
+      {"numeric offset", u"\"$a[0]\"",
+       {{C('"'), u"\""}, {T::T_VARIABLE, u"$a"}, {C('['), u"["}, {T::T_NUM_STRING, u"0"}, {C(']'), u"]"}, {C('"'), u"\""}}},
+      {"name offset", u"\"$a[x]\"",
+       {{C('"'), u"\""}, {T::T_VARIABLE, u"$a"}, {C('['), u"["}, {T::T_STRING, u"x"}, {C(']'), u"]"}, {C('"'), u"\""}}},
+      {"negative offset", u"\"$a[-1]\"",
+       {{C('"'), u"\""}, {T::T_VARIABLE, u"$a"}, {C('['), u"["}, {C('-'), u"-"}, {T::T_NUM_STRING, u"1"},
+        {C(']'), u"]"}, {C('"'), u"\""}}},
+      {"offset forms", u"\"$a[00]$a[$b]$a[ ]",
+       {{C('"'), u"\""}, {T::T_VARIABLE, u"$a"}, {C('['), u"["}, {T::T_NUM_STRING, u"00"}, {C(']'), u"]"},
+        {T::T_VARIABLE, u"$a"}, {C('['), u"["}, {T::T_VARIABLE, u"$b"}, {C(']'), u"]"}, {T::T_VARIABLE, u"$a"},
+        {C('['), u"["}, {T::T_ERROR, u" "}, {C(']'), u"]"}}},
+      {"property", u"\"$a->b\"",
+       {{C('"'), u"\""}, {T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_STRING, u"b"}, {C('"'), u"\""}}},
+      {"arrow before the closing quote", u"\"$a->\"",
+       {{C('"'), u"\""}, {T::T_VARIABLE, u"$a"}, {T::T_ENCAPSED_AND_WHITESPACE, u"->"}, {C('"'), u"\""}}},
+      {"dollar brace with a name", u"\"${a}\"",
+       {{C('"'), u"\""}, {T::T_DOLLAR_OPEN_CURLY_BRACES, u"${"}, {T::T_STRING_VARNAME, u"a"}, {C('}'), u"}"},
+        {C('"'), u"\""}}},
+      {"dollar brace with an expression", u"\"${a + 1}\"",
+       {{C('"'), u"\""}, {T::T_DOLLAR_OPEN_CURLY_BRACES, u"${"}, {T::T_STRING, u"a"}, {T::T_WHITESPACE, u" "},
+        {C('+'), u"+"}, {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"1"}, {C('}'), u"}"}, {C('"'), u"\""}}},
+      {"brace dollar", u"\"{$a->b()} x\"",
+       {{C('"'), u"\""}, {T::T_CURLY_OPEN, u"{"}, {T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"},
+        {T::T_STRING, u"b"}, {C('('), u"("}, {C(')'), u")"}, {C('}'), u"}"}, {T::T_ENCAPSED_AND_WHITESPACE, u" x"},
+        {C('"'), u"\""}}},
+      {"lone dollar and brace are text", u"\"$ { $1\"", {{T::T_CONSTANT_ENCAPSED_STRING, u"\"$ { $1\""}}},
+      {"backquote", u"`ls $a`",
+       {{C('`'), u"`"}, {T::T_ENCAPSED_AND_WHITESPACE, u"ls "}, {T::T_VARIABLE, u"$a"}, {C('`'), u"`"}}},
+      {"unterminated single quote", u"'abc", {{T::T_ENCAPSED_AND_WHITESPACE, u"'abc"}}},
+      {"unterminated double quote", u"\"abc", {{C('"'), u"\""}, {T::T_ENCAPSED_AND_WHITESPACE, u"abc"}}},
+      {"lone double quote at the end", u"\"", {{T::T_ENCAPSED_AND_WHITESPACE, u"\""}}},
+      {"lone backslash at the end stays in the text", u"\"a\\",
+       {{C('"'), u"\""}, {T::T_ENCAPSED_AND_WHITESPACE, u"a\\"}}},
+      {"unterminated backquote ending in a property", u"`$a->b",
+       {{C('`'), u"`"}, {T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_STRING, u"b"}}},
+  };
+  for (auto& c : cases) Check(c);
+}
+
+TEST(LexerTokenStreamTest, HeredocAndNowdoc) {
+  const StreamCase cases[] = {
+      {"indented closing label", u"<<<EOT\n  a\n  EOT;\n",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"  a\n  "}, {T::T_END_HEREDOC, u"EOT"},
+        {C(';'), u";"}, {T::T_WHITESPACE, u"\n"}}},
+      {"quoted label and CR LF", u"<<<\"EOT\"\r\na\r\nEOT",
+       {{T::T_START_HEREDOC, u"<<<\"EOT\"\r\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"a\r\n"}, {T::T_END_HEREDOC, u"EOT"}}},
+      {"empty body", u"<<<EOT\nEOT;", {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_END_HEREDOC, u"EOT"}, {C(';'), u";"}}},
+      {"label inside a line is text", u"<<<EOT\na EOT\nEOT",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"a EOT\n"}, {T::T_END_HEREDOC, u"EOT"}}},
+      {"interpolation on the last line", u"<<<EOT\n$y\n  EOT;",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_VARIABLE, u"$y"}, {T::T_END_HEREDOC, u"\n  EOT"}, {C(';'), u";"}}},
+      {"interpolations", u"<<<EOT\na {$b} ${c}\nEOT",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"a "}, {T::T_CURLY_OPEN, u"{"},
+        {T::T_VARIABLE, u"$b"}, {C('}'), u"}"}, {T::T_ENCAPSED_AND_WHITESPACE, u" "},
+        {T::T_DOLLAR_OPEN_CURLY_BRACES, u"${"}, {T::T_STRING_VARNAME, u"c"}, {C('}'), u"}"},
+        {T::T_END_HEREDOC, u"\nEOT"}}},
+      {"nowdoc keeps dollars and backslashes", u"<<<'N'\n$a\\b\nN;",
+       {{T::T_START_HEREDOC, u"<<<'N'\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"$a\\b\n"}, {T::T_END_HEREDOC, u"N"},
+        {C(';'), u";"}}},
+      {"wrong closing label", u"<<<EOT\na\nEOTX;",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"a\n"}, {T::T_END_HEREDOC, u"EOTX"},
+        {C(';'), u";"}}},
+      {"unterminated heredoc", u"<<<EOT\nabc", {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"abc"}}},
+      {"unterminated heredoc ending in a property", u"<<<EOT\n$a->b",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_STRING, u"b"}}},
+  };
+  for (auto& c : cases) Check(c);
+}

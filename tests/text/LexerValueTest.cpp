@@ -1,0 +1,233 @@
+// Token values and the warnings the lexer reports while computing them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "LexerTestSupport.h"
+#include "syntax/DocBlock.h"
+
+using namespace Quillon::PHP::Syntax;
+using namespace Quillon::PHP::Syntax::Testing;
+using LS = Lexer::LexicalStates;
+using Quillon::PHP::Text::Span;
+
+namespace {
+
+// Lexes `text` in code and stops at the first token of kind `kind`.
+struct At {
+  RecordingErrorSink errors;
+  Lexer lexer;
+  Tokens token = Tokens::END;
+  At(std::u16string_view text, Tokens kind, LanguageFeatures features = LanguageFeatures::Php85Set)
+      : lexer(text, nullptr, &errors, features, nullptr, 0, LS::ST_IN_SCRIPTING) {
+    while ((token = lexer.GetNextToken()) != Tokens::END && token != kind) {
+    }
+  }
+  const SemanticValueType& Value() const { return lexer.TokenValue(); }
+};
+
+}  // namespace
+
+TEST(LexerValueTest, IntegersAndTheirOverflow) {
+  struct Case {
+    std::u16string text;
+    int64_t value;
+  };
+  const Case integers[] = {
+      {u"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {u"0x7FFFFFFFFFFFFFFF", std::numeric_limits<int64_t>::max()},
+      {u"1_000_000", 1000000},
+      {u"0b1010", 10},
+      {u"0o17", 15},
+      {u"017", 15},
+      {u"0", 0},
+      {u"09", 0},
+  };
+  for (auto& c : integers) {
+    At at(c.text, Tokens::T_LNUMBER);
+    EXPECT_EQ(at.token, Tokens::T_LNUMBER) << Narrow(c.text);
+    EXPECT_EQ(at.Value().Long(), c.value) << Narrow(c.text);
+    EXPECT_TRUE(at.errors.Errors.empty()) << Narrow(c.text);
+  }
+
+  struct Overflow {
+    std::u16string text;
+    double value;
+  };
+  const Overflow overflows[] = {
+      {u"9223372036854775808", 9223372036854775808.0},
+      {u"23058430092136939520", 23058430092136939520.0},
+      {u"0x5555555555555555F", 98382635059784275295.0},
+      {u"0xFFFFFFFFFFFFFFFF", 18446744073709551616.0},
+      {u"0xFFFF_FFFF_FFFF_FFFF", 18446744073709551616.0},
+  };
+  for (auto& c : overflows) {
+    At at(c.text, Tokens::T_DNUMBER);
+    ASSERT_EQ(at.token, Tokens::T_DNUMBER) << Narrow(c.text);
+    EXPECT_EQ(at.Value().Double(), c.value) << Narrow(c.text);
+    ASSERT_EQ(at.errors.Errors.size(), 1u) << Narrow(c.text);
+    EXPECT_EQ(at.errors.Errors[0].Id, 9);
+    EXPECT_EQ(at.errors.Errors[0].Argument, c.text);  // as written, underscores included
+    EXPECT_EQ(at.errors.Errors[0].Position, Span(0, static_cast<int32_t>(c.text.size())));
+  }
+}
+
+TEST(LexerValueTest, Doubles) {
+  At plain(u"1_5.2_5", Tokens::T_DNUMBER);
+  EXPECT_EQ(plain.Value().Double(), 15.25);
+  EXPECT_TRUE(plain.errors.Errors.empty());
+
+  At tiny(u"1e-400", Tokens::T_DNUMBER);
+  EXPECT_EQ(tiny.Value().Double(), 0.0);
+  EXPECT_TRUE(tiny.errors.Errors.empty());
+
+  At huge(u"x = 1e400;", Tokens::T_DNUMBER);
+  EXPECT_TRUE(std::isinf(huge.Value().Double()) && huge.Value().Double() > 0);
+  ASSERT_EQ(huge.errors.Errors.size(), 1u);
+  EXPECT_EQ(huge.errors.Errors[0].Id, 13);
+  EXPECT_EQ(huge.errors.Errors[0].Argument, u"1e400");
+  EXPECT_EQ(huge.errors.Errors[0].Position, Span(4, 5));
+}
+
+TEST(LexerValueTest, OffsetNumbersInStrings) {
+  At small(u"\"$a[12]\"", Tokens::T_NUM_STRING);
+  EXPECT_EQ(small.Value().Long(), 12);
+
+  At big(u"\"$a[99999999999999999999]\"", Tokens::T_NUM_STRING);
+  EXPECT_EQ(big.Value().Long(), std::numeric_limits<int64_t>::max());
+  ASSERT_NE(big.Value().String(), nullptr);
+  EXPECT_EQ(*big.Value().String(), u"99999999999999999999");
+  EXPECT_TRUE(big.errors.Errors.empty());
+
+  At other(u"\"$a[0x1A]\"", Tokens::T_NUM_STRING);
+  ASSERT_NE(other.Value().String(), nullptr);
+  EXPECT_EQ(*other.Value().String(), u"0x1A");
+}
+
+TEST(LexerValueTest, NamesKeywordsAndVariables) {
+  At name(u"Foo", Tokens::T_STRING);
+  EXPECT_EQ(*name.Value().String(), u"Foo");
+
+  At variable(u"$abc", Tokens::T_VARIABLE);
+  EXPECT_EQ(*variable.Value().String(), u"abc");
+
+  // Every keyword carries its kind and its text as written, "elseif" included.
+  for (auto [text, kind] : {std::pair{u"CLASS", Tokens::T_CLASS}, std::pair{u"elseif", Tokens::T_ELSEIF},
+                            std::pair{u"yield  from", Tokens::T_YIELD_FROM}, std::pair{u"enum A", Tokens::T_ENUM}}) {
+    At at(u"1;" + std::u16string(text), kind);
+    ASSERT_EQ(at.token, kind) << Narrow(text);
+    EXPECT_EQ(at.Value().Kind(), static_cast<int32_t>(kind));
+    EXPECT_EQ(*at.Value().String(), std::u16string(text).substr(0, kind == Tokens::T_ENUM ? 4 : std::u16string::npos));
+  }
+
+  // Casts carry no value: the value stays what the previous token left.
+  At cast(u"$a (int)", Tokens::T_INT_CAST);
+  EXPECT_EQ(*cast.Value().String(), u"a");
+}
+
+TEST(LexerValueTest, ConstantStrings) {
+  At single(u"'a\\'b\\\\c\\n'", Tokens::T_CONSTANT_ENCAPSED_STRING);
+  EXPECT_EQ(single.Value().Kind(), 39);
+  ASSERT_NE(single.Value().StringLiteral(), nullptr);
+  EXPECT_EQ(single.Value().StringLiteral()->ToString(), u"a'b\\c\\n");
+
+  At empty(u"''", Tokens::T_CONSTANT_ENCAPSED_STRING);
+  EXPECT_EQ(*empty.Value().String(), u"");
+
+  At prefixed(u"b'x'", Tokens::T_CONSTANT_ENCAPSED_STRING);
+  EXPECT_EQ(*prefixed.Value().String(), u"x");
+
+  At plain(u"\"abc\"", Tokens::T_CONSTANT_ENCAPSED_STRING);
+  EXPECT_EQ(plain.Value().Kind(), 34);
+  EXPECT_EQ(*plain.Value().String(), u"abc");
+
+  At escapes(u"B\"\\t\\x41\\101\\u{1F600}\\q\"", Tokens::T_CONSTANT_ENCAPSED_STRING);
+  ASSERT_NE(escapes.Value().StringLiteral(), nullptr);
+  EXPECT_EQ(escapes.Value().StringLiteral()->ToString(), u"\tAA\U0001F600\\q");
+
+  // \u{...} is an escape from PHP 7.0 on.
+  At old(u"\"\\u{41}\"", Tokens::T_CONSTANT_ENCAPSED_STRING, LanguageFeatures::Php56Set);
+  EXPECT_EQ(old.Value().StringLiteral()->ToString(), u"\\u{41}");
+
+  At surrogate(u"\"\\u{D800}\"", Tokens::T_CONSTANT_ENCAPSED_STRING);
+  EXPECT_EQ(surrogate.Value().StringLiteral()->ToString(), u"\\u{D800}");
+  ASSERT_EQ(surrogate.errors.Errors.size(), 1u);
+  EXPECT_EQ(surrogate.errors.Errors[0].Id, 1049);
+  EXPECT_EQ(surrogate.errors.Errors[0].Argument, u"d800");
+  EXPECT_EQ(surrogate.errors.Errors[0].Position, Span(2, 6));  // the u, the brace and the digits
+}
+
+TEST(LexerValueTest, StringPiecesKeepTheirRawText) {
+  At piece(u"\"a\\n$b\"", Tokens::T_ENCAPSED_AND_WHITESPACE);
+  EXPECT_EQ(piece.Value().ReadOnlyMemory_Char().View, u"a\\n");
+  EXPECT_FALSE(piece.Value().Object());
+
+  At shell(u"`ls -l $a`", Tokens::T_ENCAPSED_AND_WHITESPACE);
+  EXPECT_EQ(shell.Value().ReadOnlyMemory_Char().View, u"ls -l ");
+
+  At eof(u"'abc", Tokens::T_ENCAPSED_AND_WHITESPACE);
+  EXPECT_EQ(eof.Value().ReadOnlyMemory_Char().View, u"'abc");
+}
+
+TEST(LexerValueTest, HeredocLabelsAndIndentation) {
+  RecordingErrorSink errors;
+  Lexer lexer(u"<<<\"EOT\"\n    a\n    EOT;", nullptr, &errors, LanguageFeatures::Php85Set, nullptr, 0,
+              LS::ST_IN_SCRIPTING);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_START_HEREDOC);
+  EXPECT_EQ(lexer.TokenValue().Kind(), 34);
+  auto start = lexer.TokenValue().HereDocValue();
+  EXPECT_EQ(start->Label(), u"EOT");
+  EXPECT_EQ(start->Indentation(), u"");
+
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_ENCAPSED_AND_WHITESPACE);
+  EXPECT_EQ(lexer.TokenValue().ReadOnlyMemory_Char().View, u"    a");  // without the last line break
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_END_HEREDOC);
+  auto end = lexer.TokenValue().HereDocValue();
+  EXPECT_EQ(end->Label(), u"EOT");
+  EXPECT_EQ(end->Indentation(), u"    ");
+  EXPECT_EQ(start->Indentation(), u"");  // a new value; the first is unchanged
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_SEMI);
+  EXPECT_TRUE(errors.Errors.empty());
+
+  At nowdoc(u"<<<'N'\nx\nN", Tokens::T_START_HEREDOC);
+  EXPECT_EQ(nowdoc.Value().Kind(), 39);
+
+  // A closing word that only starts with the label closes the heredoc, with an error
+  // placed at the token before it.
+  At wrong(u"<<<EOT\na\nEOTX;", Tokens::T_END_HEREDOC);
+  ASSERT_EQ(wrong.errors.Errors.size(), 1u);
+  EXPECT_EQ(wrong.errors.Errors[0].Id, 2014);
+  EXPECT_EQ(wrong.errors.Errors[0].Argument, u"Incorrect heredoc end label: EOTX");
+  EXPECT_EQ(wrong.errors.Errors[0].Position, Span(7, 2));
+}
+
+TEST(LexerValueTest, InlineHtmlAndCommentsAtTheEnd) {
+  Lexer html(u"abc<?php ");
+  ASSERT_EQ(html.GetNextToken(), Tokens::T_INLINE_HTML);
+  EXPECT_EQ(*html.TokenValue().String(), u"abc");
+
+  Lexer tail(u"x");
+  ASSERT_EQ(tail.GetNextToken(), Tokens::T_INLINE_HTML);
+  EXPECT_EQ(*tail.TokenValue().String(), u"x");
+
+  At comment(u"// the end", Tokens::T_COMMENT);
+  EXPECT_EQ(*comment.Value().String(), u"// the end");
+}
+
+TEST(LexerValueTest, DocCommentsBecomePendingDocBlocks) {
+  Lexer lexer(u"<?php /** x*/ function f() {}", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 100);
+  EXPECT_EQ(lexer.DocComment(), nullptr);
+  lexer.GetNextToken();
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_DOC_COMMENT);
+  auto block = lexer.DocComment();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->Span(), Span(106, 7));
+  EXPECT_EQ(block->Extent(), Span(106, 7));
+  EXPECT_EQ(static_cast<PHPDocBlock&>(*block).Text(), u"/** x*/");
+  // The block stays pending through the declaration's tokens, and "}" drops it.
+  while (lexer.GetNextToken() != Tokens::T_LBRACE) EXPECT_EQ(lexer.DocComment(), block);
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_RBRACE);
+  EXPECT_EQ(lexer.DocComment(), nullptr);
+}

@@ -1,0 +1,77 @@
+// The token value: one numeric word with several views, and a reference part that
+// setters clear.
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "text/SemanticValueType.h"
+
+using namespace Quillon::PHP::Syntax;
+
+TEST(TokenValueTest, NumericViewsShareOneWord) {
+  SemanticValueType v;
+  EXPECT_FALSE(v.Bool());
+  v.SetDouble(0.5);
+  EXPECT_TRUE(v.Bool());
+  v.SetKind(-1);
+  EXPECT_EQ(v.Kind(), -1);
+  EXPECT_EQ(v.Long(), -1);
+  v.SetSpanValue(Quillon::PHP::Text::Span(10, 2));
+  EXPECT_EQ(v.SpanValue(), Quillon::PHP::Text::Span(10, 2));
+  EXPECT_EQ(v.Long(), (int64_t{2} << 32) | 10);
+}
+
+TEST(TokenValueTest, SettersClearTheReferencePart) {
+  SemanticValueType v;
+  v.SetLong(7);
+  v.SetReadOnlyMemory_Char({nullptr, u"abc"});
+  v.SetString(std::make_shared<const std::u16string>(u"x"));
+  EXPECT_TRUE(v.ReadOnlyMemory_Char().View.empty());
+  EXPECT_EQ(*v.String(), u"x");
+  EXPECT_EQ(v.Long(), 7);  // the numeric word is kept
+
+  v.SetReadOnlyMemory_Char({nullptr, u"abc"});
+  EXPECT_FALSE(v.Object());
+  EXPECT_EQ(v.String(), nullptr);
+}
+
+TEST(TokenValueTest, WrongObjectKindIsABadCast) {
+  SemanticValueType v;
+  v.SetHereDocValue(std::make_shared<const HereDocTokenValue>(u"EOT"));
+  EXPECT_THROW(v.String(), std::bad_cast);
+  EXPECT_EQ(v.HereDocValue()->Label(), u"EOT");
+}
+
+TEST(TokenValueTest, HereDocValueWithIndentation) {
+  auto value = std::make_shared<const HereDocTokenValue>(u"EOT", u"  ");
+  EXPECT_EQ(HereDocTokenValue::WithIndentation(value, u"  "), value);
+  auto changed = HereDocTokenValue::WithIndentation(value, u"\t");
+  EXPECT_NE(changed, value);
+  EXPECT_EQ(changed->Indentation(), u"\t");
+  EXPECT_EQ(value->Indentation(), u"  ");
+  EXPECT_TRUE(value->Equals(value->Clone().get()));
+  EXPECT_FALSE(value->Equals(changed.get()));
+  EXPECT_FALSE(value->Equals(nullptr));
+}
+
+TEST(TokenValueTest, QualifiedNameReferenceRoundTrips) {
+  SemanticValueType v;
+  QualifiedName name(Name(u"C"), {Name(u"A"), Name(u"B")}, true);
+  v.SetQualifiedNameReference(QualifiedNameRef(Quillon::PHP::Text::Span(3, 5), name));
+  QualifiedNameRef back = v.QualifiedNameReference();
+  EXPECT_EQ(back.Span, Quillon::PHP::Text::Span(3, 5));
+  EXPECT_EQ(back.QualifiedName.Name().Value(), u"C");
+  ASSERT_EQ(back.QualifiedName.Namespaces().size(), 2u);
+  EXPECT_EQ(back.QualifiedName.Namespaces()[1].Value(), u"B");
+  EXPECT_TRUE(back.QualifiedName.IsFullyQualifiedName());
+
+  // Object keeps the span but drops the namespaces and the flag.
+  v.SetString(std::make_shared<const std::u16string>(u"D"));
+  EXPECT_EQ(v.SpanValue(), Quillon::PHP::Text::Span(3, 5));
+  EXPECT_FALSE(v.Object2());
+  EXPECT_EQ(v.Flag(), 0);
+  EXPECT_THROW(v.QualifiedNameReference(), Quillon::Platform::ArgumentNullException);
+
+  SemanticValueType empty;
+  EXPECT_THROW(empty.QualifiedNameReference(), Quillon::Platform::ArgumentNullException);
+}
