@@ -44,6 +44,53 @@ Expression* UnwrapNameBraces(Expression* e) {
   return e;
 }
 
+bool IsNameChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c >= 0x80;
+}
+
+bool IsLocalVariable(const Expression* e) {
+  auto* d = dynamic_cast<const DirectVarUse*>(e);
+  return d && !d->IsMemberOf();
+}
+
+// The text of a part that a string can hold without braces ("$a", "$a->b",
+// "$a[0]", "$a[key]", "$a[$i]"), given the literal text that follows it; false
+// when the part needs the "{$...}" form.
+bool SimpleInterpolation(const Expression* part, std::u16string_view following, std::u16string& text) {
+  bool nextIsName = !following.empty() && IsNameChar(following.front());
+  if (auto* d = dynamic_cast<const DirectVarUse*>(part)) {
+    if (nextIsName) return false;
+    if (!d->IsMemberOf()) {
+      if (following.starts_with(u"[") || following.starts_with(u"->") || following.starts_with(u"?->")) return false;
+      text = u"$" + std::u16string(d->VarName().Value());
+      return true;
+    }
+    auto* object = dynamic_cast<const DirectVarUse*>(d->IsMemberOf());
+    if (!IsLocalVariable(object) || d->IsNullSafe()) return false;
+    text = u"$" + std::u16string(object->VarName().Value()) + u"->" + std::u16string(d->VarName().Value());
+    return true;
+  }
+  if (auto* item = dynamic_cast<const ItemUse*>(part)) {
+    if (item->IsBraces() || !IsLocalVariable(item->Array()) || following.starts_with(u"[")) return false;
+    std::u16string index;
+    if (auto* i = dynamic_cast<const LongIntLiteral*>(item->Index())) {
+      index = Ascii(std::to_string(i->Value()));
+    } else if (IsLocalVariable(item->Index())) {
+      index = u"$" + std::u16string(static_cast<const DirectVarUse*>(item->Index())->VarName().Value());
+    } else if (auto* s = dynamic_cast<const StringLiteral*>(item->Index())) {
+      index = s->ToString();
+      if (index.empty() || (index[0] >= u'0' && index[0] <= u'9')) return false;
+      for (char16_t c : index)
+        if (!IsNameChar(c)) return false;
+    } else {
+      return false;
+    }
+    text = u"$" + std::u16string(static_cast<const DirectVarUse*>(item->Array())->VarName().Value()) + u"[" + index + u"]";
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CodeGenerator::IsStringInterior(Tokens token) {
@@ -67,6 +114,14 @@ void CodeGenerator::Write(Tokens token, std::u16string_view text) {
 void CodeGenerator::OutputBetween(Tokens previous, Tokens next) {
   bool nextOpensPhp = next == T::T_INLINE_HTML || next == T::T_OPEN_TAG || next == T::T_OPEN_TAG_WITH_ECHO;
   if (OutsidePhp(previous)) {
+    if (previous == T::T_INLINE_HTML && next == T::T_INLINE_HTML) {
+      // Two pieces of inline text stay two: an empty PHP block between them.
+      Output(T::T_OPEN_TAG, u"<?php ");
+      Output(T::T_CLOSE_TAG, u"?>");
+      std::u16string_view text = pendingText_;
+      if (text.starts_with(u"\n") || text.starts_with(u"\r")) Output(T::T_WHITESPACE, u"\n");
+      return;
+    }
     if (!nextOpensPhp) {
       Output(T::T_OPEN_TAG, u"<?php");
       Output(T::T_WHITESPACE, u"\n");
@@ -555,7 +610,8 @@ void CodeGenerator::VisitTypeDeclHeader(TypeDecl& declaration, const CallSignatu
   uint16_t kind = static_cast<uint16_t>(modifiers) & 0x580;
   Write(kind == 0x80 ? T::T_INTERFACE : kind == 0x100 ? T::T_TRAIT : kind == 0x400 ? T::T_ENUM : T::T_CLASS);
   if (constructorArguments && constructorArguments->Span.Length >= 0) VisitCallSignature(*constructorArguments);
-  std::u16string_view name = declaration.Name().Name.Value();
+  NameRef nameRef = declaration.Name();
+  std::u16string_view name = nameRef.Name.Value();
   if (!name.empty() && !name.starts_with(u"class@anonymous")) Write(T::T_STRING, name);
   if (kind == 0x400) {
     if (TypeRef* backing = AttributeExtensions::GetEnumBackingType(declaration)) {
@@ -715,6 +771,10 @@ void CodeGenerator::WriteMemberOperator(const VarLikeConstructUse& x) {
 }
 
 void CodeGenerator::VisitMemberName(Expression* nameExpr) {
+  if (dynamic_cast<EncapsedExpression::BracesExpression*>(nameExpr)) {
+    VisitElement(nameExpr);  // written with braces: keep them
+    return;
+  }
   Expression* inner = UnwrapNameBraces(nameExpr);
   if (IsPlainVariable(inner)) {
     VisitElement(inner);
@@ -1030,7 +1090,8 @@ void CodeGenerator::VisitInterpolated(Tokens delimiter, Expression* content) {
   } else if (content) {
     parts.push_back(content);
   }
-  for (Expression* part : parts) {
+  for (size_t index = 0; index < parts.size(); ++index) {
+    Expression* part = parts[index];
     if (auto* s = dynamic_cast<StringLiteral*>(part)) {
       std::u16string value = s->ToString();
       std::u16string escaped;
@@ -1046,10 +1107,28 @@ void CodeGenerator::VisitInterpolated(Tokens delimiter, Expression* content) {
       continue;
     }
     if (!part) continue;
-    if (dynamic_cast<EncapsedExpression*>(part)) {
-      // "${name}" and "{$expr}" forms the parser kept as nodes print themselves.
-      Write(T::T_CURLY_OPEN, u"");
-      VisitElement(part);
+    std::u16string following;
+    if (index + 1 < parts.size())
+      if (auto* next = dynamic_cast<StringLiteral*>(parts[index + 1])) following = next->ToString();
+    std::u16string simple;
+    if (SimpleInterpolation(part, following, simple)) {
+      Write(T::T_ENCAPSED_AND_WHITESPACE, simple);
+      continue;
+    }
+    if (auto* dollar = dynamic_cast<EncapsedExpression::DollarBracesExpression*>(part)) {
+      // "${name}" names the variable; "${expr}" takes the name from the expression.
+      auto* named = dynamic_cast<DirectVarUse*>(dollar->GetExpression());
+      if (named && !named->IsMemberOf()) {
+        Write(T::T_ENCAPSED_AND_WHITESPACE, u"${" + std::u16string(named->VarName().Value()) + u"}");
+      } else {
+        Write(T::T_CURLY_OPEN, u"${");
+        VisitElement(dollar->GetExpression());
+        Write(T::T_ENCAPSED_AND_WHITESPACE, u"}");
+      }
+    } else if (auto* braces = dynamic_cast<EncapsedExpression::BracesExpression*>(part)) {
+      Write(T::T_CURLY_OPEN, u"{");
+      VisitElement(braces->GetExpression());
+      Write(T::T_ENCAPSED_AND_WHITESPACE, u"}");
     } else {
       Write(T::T_CURLY_OPEN, u"{");
       VisitElement(part);
@@ -1064,11 +1143,9 @@ void CodeGenerator::VisitInterpolated(Tokens delimiter, Expression* content) {
 }
 
 void CodeGenerator::VisitEncapsedExpression(EncapsedExpression& x) {
-  if (x.OpenToken() == T::T_START_HEREDOC) {
-    VisitElement(x.GetExpression());
-    return;
-  }
-  if (dynamic_cast<EncapsedExpression::DoubleQuotedExpression*>(&x)) {
+  // A heredoc prints as the double-quoted string of the same parts: it needs
+  // no line structure and reads back with the same value.
+  if (x.OpenToken() == T::T_START_HEREDOC || dynamic_cast<EncapsedExpression::DoubleQuotedExpression*>(&x)) {
     VisitInterpolated(T::T_DOUBLE_QUOTES, x.GetExpression());
     return;
   }
@@ -1134,6 +1211,33 @@ std::u16string CodeGenerator::FormatDouble(double value) {
 void CodeGenerator::VisitDoubleLiteral(DoubleLiteral& x) { Write(T::T_DNUMBER, FormatDouble(x.Value())); }
 
 void CodeGenerator::VisitStringLiteral(StringLiteral& x) {
+  if (auto* raw = dynamic_cast<StringLiteral::RawStringLiteral*>(&x); raw && raw->Contains8bitText()) {
+    // Bytes that are no UTF-8 text survive only as escapes.
+    std::string bytes = raw->Value().ToBytes();
+    std::u16string text = u"\"";
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    for (unsigned char b : bytes) {
+      if (b >= 0x80) {
+        text += u"\\x";
+        text += hex[b >> 4];
+        text += hex[b & 15];
+      } else {
+        // Hexadecimal escapes for control bytes too: an escape never merges
+        // with a following digit.
+        char16_t c = b;
+        if (c < 0x20) {
+          text += u"\\x";
+          text += hex[c >> 4];
+          text += hex[c & 15];
+        } else {
+          StringGenerator::AppendAsPhpDoubleQuotedString(&text, std::u16string_view(&c, 1));
+        }
+      }
+    }
+    text += u'"';
+    Write(T::T_CONSTANT_ENCAPSED_STRING, text);
+    return;
+  }
   Write(T::T_CONSTANT_ENCAPSED_STRING, StringGenerator::EscapeAsSingleQuotedString(x.ToString()));
 }
 

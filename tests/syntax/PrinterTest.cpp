@@ -72,12 +72,12 @@ TEST_F(Printer, DoublesReadBackAsDoubles) {
 }
 
 TEST_F(Printer, InterpolationAndDynamicNames) {
-  LangElement* parts[] = {Str(u"a $"), x.Var(u"b", 4), Str(u" c\n")};
+  LangElement* parts[] = {Str(u"a $"), x.Var(u"b", 4), Str(u"c\n")};
   LangElement* quoted = x.f.StringEncapsedExpression(Span(0, 12), x.f.Concat(Span(1, 10), parts), Tokens::T_DOUBLE_QUOTES);
-  EXPECT_EQ(Code(quoted), "\"a \\${$b} c\\n\"");
+  EXPECT_EQ(Code(quoted), "\"a \\${$b}c\\n\"");  // a name character follows: braces
   // The whole-file printer puts no separator inside the string either.
   EXPECT_EQ(U8(CodeGeneratorExtensions::GenerateSource(x.f.Echo(Span(0, 8), std::vector<LangElement*>{quoted}))),
-            "<?php\necho \"a \\${$b} c\\n\";");
+            "<?php\necho \"a \\${$b}c\\n\";");
 
   LangElement* concatName[] = {Str(u"a"), Str(u"b")};
   LangElement* name = x.f.Concat(Span(4, 7), concatName);
