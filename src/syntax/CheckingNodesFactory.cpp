@@ -1,0 +1,204 @@
+#include "syntax/CheckingNodesFactory.h"
+
+#include <unordered_map>
+
+#include "parser/SourceUnit.h"
+#include "platform/Exceptions.h"
+#include "syntax/DeclarationErrors.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/PHPDocBlock.h"
+#include "syntax/Statements.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+
+BasicCheckingNodesFactory::BasicCheckingNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit,
+                                                     Errors::IErrorSink<Span>* errorSink)
+    : BasicNodesFactory(std::move(sourceUnit)), errorSink_(errorSink) {
+  if (!errorSink) throw Platform::ArgumentNullException("errorsink");
+}
+
+void BasicCheckingNodesFactory::Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args) {
+  errorSink_->Error(span, info, args);
+}
+
+PhpNodesFactory::PhpNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit, Errors::IErrorSink<Span>* errorSink)
+    : BasicCheckingNodesFactory(std::move(sourceUnit), errorSink) {}
+
+std::shared_ptr<IDocBlock> PhpNodesFactory::CreateDocBlock(Span span, std::u16string_view text) {
+  std::shared_ptr<IDocBlock> block = BasicNodesFactory::CreateDocBlock(span, text);
+  docBlocks_.push_back(block);
+  return block;
+}
+
+bool PhpNodesFactory::TryGetDocBlockAt(Span span, std::shared_ptr<IDocBlock>& docBlock) const {
+  docBlock = nullptr;
+  for (size_t i = docBlocks_.size(); i-- > 0;) {
+    Span b = docBlocks_[i]->Span();
+    if (b.End() < span.Start) return false;
+    if (b.Start > span.End()) continue;
+    docBlock = docBlocks_[i];
+    return true;
+  }
+  return false;
+}
+
+void PhpNodesFactory::Dispose() { docBlocks_.clear(); }
+
+bool PhpNodesFactory::IsSupportedPropertyType(const TypeRef* type) {
+  while (auto* n = dynamic_cast<const NullableTypeRef*>(type)) type = n->TargetType();
+  auto* p = dynamic_cast<const PrimitiveTypeRef*>(type);
+  if (!p) return true;
+  auto name = p->QualifiedName();
+  if (!name) return true;
+  return !(*name == QualifiedName::VoidName() || *name == QualifiedName::NeverName() ||
+           *name == QualifiedName::CallableName());
+}
+
+LangElement* PhpNodesFactory::Function(Span span, bool conditional, bool aliasReturn, PhpMemberAttributes modifiers,
+                                       TypeRef* returnType, const Name& name, Span nameSpan,
+                                       std::span<FormalTypeParam* const> typeParams,
+                                       std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
+  LangElement* node = BasicNodesFactory::Function(span, conditional, aliasReturn, modifiers, returnType, name, nameSpan,
+                                                  typeParams, params, paramsSpan, body);
+  if (auto* f = dynamic_cast<FunctionDecl*>(node)) {
+    functions_.push_back(f);
+    AnalyzeSignature(*f, f->Signature());
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::Lambda(Span span, Span headingSpan, bool aliasReturn, TypeRef* returnType,
+                                     std::span<FormalParam* const> params, Span paramsSpan,
+                                     std::span<FormalParam* const> uses, LangElement* body) {
+  LangElement* node = BasicNodesFactory::Lambda(span, headingSpan, aliasReturn, returnType, params, paramsSpan, uses, body);
+  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(node)) {
+    closures_.push_back(l);
+    AnalyzeSignature(*l, l->Signature());
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::ArrowFunc(Span span, Span headingSpan, bool aliasReturn, TypeRef* returnType,
+                                        std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
+  LangElement* node = BasicNodesFactory::ArrowFunc(span, headingSpan, aliasReturn, returnType, params, paramsSpan, body);
+  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(node)) {
+    closures_.push_back(l);
+    AnalyzeSignature(*l, l->Signature());
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::Type(Span span, Span headingSpan, bool conditional, PhpMemberAttributes modifiers,
+                                   const Name& name, Span nameSpan, std::span<FormalTypeParam* const> typeParams,
+                                   INamedTypeRef* baseClass, std::span<INamedTypeRef* const> interfaces,
+                                   NodeList members, Span bodySpan) {
+  LangElement* node = BasicNodesFactory::Type(span, headingSpan, conditional, modifiers, name, nameSpan, typeParams,
+                                              baseClass, interfaces, members, bodySpan);
+  if (auto* t = dynamic_cast<TypeDecl*>(node)) {
+    types_.push_back(t);  // checked when the file is complete: names need the parent links
+  }
+  return node;
+}
+
+TypeRef* PhpNodesFactory::AnonymousTypeReference(Span span, Span headingSpan, bool conditional,
+                                                 PhpMemberAttributes modifiers,
+                                                 std::span<FormalTypeParam* const> typeParams, INamedTypeRef* baseClass,
+                                                 std::span<INamedTypeRef* const> interfaces, NodeList members,
+                                                 Span bodySpan) {
+  TypeRef* ref = BasicNodesFactory::AnonymousTypeReference(span, headingSpan, conditional, modifiers, typeParams,
+                                                           baseClass, interfaces, members, bodySpan);
+  if (auto* a = dynamic_cast<AnonymousTypeRef*>(ref); a && a->TypeDeclaration()) {
+    types_.push_back(a->TypeDeclaration());
+  }
+  return ref;
+}
+
+LangElement* PhpNodesFactory::DeclList(Span span, PhpMemberAttributes modifiers, NodeList declarations, TypeRef* type) {
+  if (type && !IsSupportedPropertyType(type)) Report(type->Span(), Err::UnsupportedPropertyType);
+  for (LangElement* d : declarations) {
+    auto* c = dynamic_cast<GlobalConstantDecl*>(d);
+    if (!c) continue;
+    Name name(c->Name());
+    if (name.Equals(u"true") || name.Equals(u"false") || name.Equals(u"null")) {
+      Report(c->NameSpan(), Errors::FatalErrors::ConstantRedeclared, {std::u16string(c->Name())});
+    } else {
+      constants_.push_back(c);
+    }
+  }
+  return BasicNodesFactory::DeclList(span, modifiers, declarations, type);
+}
+
+LangElement* PhpNodesFactory::Call(Span span, const TranslatedQualifiedName& name, Ast::CallSignature arguments,
+                                   LangElement* memberOf) {
+  LangElement* node = BasicNodesFactory::Call(span, name, arguments, memberOf);
+  // define('NAME', value) declares a constant.
+  if (!memberOf && arguments.Parameters.size() >= 2 && name.ResolvedName.QualifiedName.Name().Equals(u"define")) {
+    if (auto* s = dynamic_cast<StringLiteral*>(arguments.Parameters[0].GetExpression())) {
+      if (s->ToString().find(u"::") == std::u16string::npos) constants_.push_back(node);
+    }
+  }
+  return node;
+}
+
+namespace {
+
+QualifiedName NamespaceOf(const LangElement* e) {
+  if (auto* ns = AstExtensions::LookupContainingElement<NamespaceDecl>(e)) {
+    if (ns->QualifiedName().HasValue()) return ns->QualifiedName().QualifiedName;
+  }
+  return QualifiedName();
+}
+
+QualifiedName FunctionName(const FunctionDecl& f) {
+  QualifiedName ns = NamespaceOf(&f);
+  if (ns.Name().IsEmpty() && ns.Namespaces().empty()) return QualifiedName(f.Name());
+  return QualifiedName(f.Name(), ns);
+}
+
+const NamingContext* NamingContextOf(const LangElement* e, const Syntax::SourceUnit* unit) {
+  if (auto* ns = AstExtensions::LookupContainingElement<NamespaceDecl>(e)) return ns->Naming().get();
+  return unit ? unit->Naming().get() : nullptr;
+}
+
+}  // namespace
+
+LangElement* PhpNodesFactory::GlobalCode(Span span, std::span<Statement* const> statements,
+                                         std::shared_ptr<NamingContext> context) {
+  LangElement* root = BasicNodesFactory::GlobalCode(span, statements, std::move(context));
+  // Parent links exist from here on, and with them qualified names.
+  for (TypeDecl* t : types_) AnalyzeTypeErrors(*t);
+  CheckRedeclarations();
+  return root;
+}
+
+void PhpNodesFactory::CheckRedeclarations() {
+  std::unordered_map<QualifiedName, bool, NameHash> seenFunctions;
+  for (FunctionDecl* f : functions_) {
+    if (f->IsConditional()) continue;
+    QualifiedName name = FunctionName(*f);
+    if (!seenFunctions.emplace(name, true).second)
+      Report(f->HeadingSpan(), Errors::FatalErrors::FunctionRedeclared, {name.ToString()});
+  }
+  std::unordered_map<QualifiedName, bool, NameHash> seenTypes;
+  for (TypeDecl* t : types_) {
+    auto* named = dynamic_cast<NamedTypeDecl*>(t);
+    if (!named || t->IsConditional()) continue;
+    QualifiedName name = named->QualifiedName();
+    if (!seenTypes.emplace(name, true).second)
+      Report(t->HeadingSpan(), Errors::FatalErrors::TypeRedeclared, {name.ToString()});
+  }
+  // A class named like a use alias of its scope clashes with the import.
+  for (TypeDecl* t : types_) {
+    auto* named = dynamic_cast<NamedTypeDecl*>(t);
+    if (!named) continue;
+    const NamingContext* naming = NamingContextOf(t, SourceUnit().get());
+    if (!naming || !naming->Aliases()) continue;
+    if (naming->Aliases()->count(Alias(AliasKind::Type, named->Name().Name)))
+      Report(named->NameSpan(), Errors::FatalErrors::TypeRedeclared, {named->Name().Name.ToString()});
+  }
+}
+
+}  // namespace Quillon::PHP::Syntax::Ast
