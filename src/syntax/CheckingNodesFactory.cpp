@@ -8,6 +8,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
+#include "syntax/ParsedFileUnit.h"
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
@@ -141,6 +142,35 @@ LangElement* PhpNodesFactory::Call(Span span, const TranslatedQualifiedName& nam
     }
   }
   return node;
+}
+
+LangElement* PhpNodesFactory::EncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
+  if (openDelimiter == Tokens::T_DOLLAR_OPEN_CURLY_BRACES && (languageLevel_ & 0x7ff0) == 0x7ff0) {
+    Report(span, Err::DeprecatedConstruct, {u"Using", u"${} string interpolation", u"8.2"});
+  }
+  if (keepParentheses_ || dynamic_cast<NewEx*>(expression))
+    return BasicNodesFactory::EncapsedExpression(span, expression, openDelimiter);
+  return expression;
+}
+
+LangElement* PhpNodesFactory::StringEncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
+  if (keepParentheses_) return BasicNodesFactory::StringEncapsedExpression(span, expression, openDelimiter);
+  return expression;
+}
+
+LangElement* PhpNodesFactory::Declare(Span span, NodeList directives, LangElement* statement) {
+  // declare(strict_types=1) with a non-zero integer turns strict types on; a
+  // flag once set stays set.
+  if (auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get()); unit && !unit->StrictTypes()) {
+    bool strict = false;
+    for (LangElement* d : directives) {
+      auto* c = dynamic_cast<GlobalConstantDecl*>(d);
+      if (!c || c->Name() != u"strict_types") continue;
+      if (auto* value = dynamic_cast<LongIntLiteral*>(c->Initializer())) strict |= value->Value() != 0;
+    }
+    unit->SetStrictTypes(strict);
+  }
+  return BasicNodesFactory::Declare(span, directives, statement);
 }
 
 namespace {

@@ -33,6 +33,10 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
   int32_t LanguageLevel() const { return languageLevel_; }
   void SetLanguageLevel(int32_t level) { languageLevel_ = level; }
 
+  // Keep parenthesised expressions as their own nodes (default true).
+  bool KeepParentheses() const { return keepParentheses_; }
+  void SetKeepParentheses(bool value) { keepParentheses_ = value; }
+
   const std::vector<FunctionDecl*>& Functions() const { return functions_; }
   const std::vector<TypeDecl*>& Types() const { return types_; }
   const std::vector<LambdaFunctionExpr*>& Closures() const { return closures_; }
@@ -65,6 +69,9 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
                                   std::span<FormalTypeParam* const> typeParams, INamedTypeRef* baseClass,
                                   std::span<INamedTypeRef* const> interfaces, NodeList members,
                                   Span bodySpan) override;
+  LangElement* EncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) override;
+  LangElement* StringEncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) override;
+  LangElement* Declare(Span span, NodeList directives, LangElement* statement) override;
   LangElement* DeclList(Span span, PhpMemberAttributes modifiers, NodeList declarations, TypeRef* type) override;
   LangElement* Call(Span span, const TranslatedQualifiedName& name, Ast::CallSignature arguments,
                     LangElement* memberOf) override;
@@ -98,6 +105,7 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
 
   std::vector<std::shared_ptr<IDocBlock>> docBlocks_;
   int32_t languageLevel_ = 0x1fff0;
+  bool keepParentheses_ = true;
   std::vector<FunctionDecl*> functions_;
   std::vector<TypeDecl*> types_;
   std::vector<LambdaFunctionExpr*> closures_;

@@ -8,7 +8,9 @@
 #include "syntax/CheckingNodesFactory.h"
 #include "syntax/Declarations.h"
 #include "syntax/ParsedFileUnit.h"
+#include "syntax/Expressions.h"
 #include "syntax/Statements.h"
+#include "syntax/Variables.h"
 
 namespace {
 
@@ -129,6 +131,21 @@ TEST(CheckingFactoryTest, ArgumentsAndLevels) {
   EXPECT_THROW(Ast::PhpNodesFactory(recorded->unit, nullptr), Quillon::Platform::ArgumentNullException);
 }
 
+TEST(CheckingFactoryTest, InterpolationDeprecationAndParentheses) {
+  EXPECT_EQ(Check(u"<?php echo \"${name}\";", 0x7ff0)->sink.Count(6403), 1);
+  EXPECT_EQ(Check(u"<?php echo \"${name}\";", 0x3ff0)->sink.Count(6403), 0);
+
+  Sink sink;
+  auto unit = std::make_shared<CodeSourceUnit>(u"<?php ($a); (new A);", u"t.php", LanguageFeatures::Php84Set);
+  Ast::PhpNodesFactory factory(unit, &sink);
+  factory.SetKeepParentheses(false);
+  unit->Parse(&factory, &sink);
+  ASSERT_NE(unit->Ast(), nullptr);
+  auto expr = [&](size_t i) { return static_cast<Ast::ExpressionStmt*>(unit->Ast()->Statements()[i])->Expression(); };
+  EXPECT_NE(dynamic_cast<Ast::DirectVarUse*>(expr(0)), nullptr);
+  EXPECT_NE(dynamic_cast<Ast::EncapsedExpression*>(expr(1)), nullptr);  // (new A) keeps its parentheses
+}
+
 struct Unit {
   Sink sink;
   std::shared_ptr<AstSourceUnit> unit;
@@ -162,6 +179,13 @@ TEST(ParsedFileUnitTest, ParsesOnce) {
   EXPECT_EQ(u->unit->Ast(), tree);
   std::u16string path = u"p";
   EXPECT_THROW(AstSourceUnit(nullptr, &path, LanguageFeatures::Php84Set), Quillon::Platform::ArgumentNullException);
+}
+
+TEST(ParsedFileUnitTest, StrictTypes) {
+  EXPECT_TRUE(ParseUnit(u"<?php declare(strict_types=1);")->unit->StrictTypes());
+  EXPECT_FALSE(ParseUnit(u"<?php declare(strict_types=0);")->unit->StrictTypes());
+  EXPECT_TRUE(ParseUnit(u"<?php declare(strict_types=0); declare(strict_types=1);")->unit->StrictTypes());
+  EXPECT_TRUE(ParseUnit(u"<?php declare(strict_types=1); declare(strict_types=0);")->unit->StrictTypes());
 }
 
 TEST(ParsedFileUnitTest, CodeBlocksAndComments) {
