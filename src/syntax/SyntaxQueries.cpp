@@ -45,6 +45,8 @@ WhereSelectResult<LangElement> QueryExtensions::ElementsAtPosition(LangElement* 
     Text::Span span = e->Span();
     if (!span.IsValid()) return true;
     if (span.Start <= position && position < span.End()) return true;
+    // "namespace A;" spans its header only; its body follows it.
+    if (position < span.End()) return false;
     if (auto* ns = dynamic_cast<NamespaceDecl*>(e)) {
       if (ns->Body()) {
         Text::Span body = ns->Body()->Span();

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "syntax/AstNode.h"
@@ -80,7 +81,10 @@ class WhereSelectResult {
         }
         Ast::LangElement* e = top.items[top.next++];
         if (!e || (*filter_ && !(*filter_)(e))) continue;
-        if (T* t = dynamic_cast<T*>(e)) {
+        T* t;
+        if constexpr (std::is_same_v<T, Ast::LangElement>) t = e;
+        else t = dynamic_cast<T*>(e);
+        if (t) {
           current_ = t;
           pendingChildren_ = e;
           return;
