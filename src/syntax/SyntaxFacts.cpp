@@ -9,6 +9,7 @@
 
 #include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
+#include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxQueries.h"
 #include "syntax/TypeRefs.h"
@@ -339,6 +340,38 @@ bool SyntaxFacts::IsValid(const QualifiedName& name) {
 }
 
 bool SyntaxFacts::IsEmpty(const QualifiedName& name) { return name.Namespaces().empty() && name.Name().IsEmpty(); }
+
+Text::Span SyntaxFacts::EntireSpan(const LangElement* element) {
+  if (!element) return Text::Span::Invalid();
+  Text::Span span = element->Span();
+  if (!span.IsValid()) return span;
+  if (dynamic_cast<const VarLikeConstructUse*>(element)) return span;
+  if (dynamic_cast<const TypeMemberDecl*>(element) || dynamic_cast<const TypeDecl*>(element) ||
+      dynamic_cast<const IFunctionDeclaration*>(element)) {
+    int32_t start = span.Start;
+    ArrayRef<AttributeGroup*> attributes = AttributeExtensions::GetAttributes(*element);
+    if (attributes.size() > 0 && attributes[0] && attributes[0]->Span().IsValid()) start = attributes[0]->Span().Start;
+    if (auto doc = PHPDocBlockHelper::GetDocComment(*element); doc && doc->Span().IsValid())
+      start = std::min(start, doc->Span().Start);
+    return Text::Span::Unchecked(start, span.End() - start);
+  }
+  if (auto* ns = dynamic_cast<const NamespaceDecl*>(element); ns && ns->Body() && ns->Body()->Span().IsValid())
+    return Text::Span::Unchecked(span.Start, std::max(span.End(), ns->Body()->Span().End()) - span.Start);
+  return span;
+}
+
+Text::Span SyntaxFacts::NameSpan(const LangElement* element) {
+  if (auto* v = dynamic_cast<const DirectVarUse*>(element)) return v->NameSpan();
+  if (auto* c = dynamic_cast<const FunctionCall*>(element)) return c->NameSpan();
+  if (auto* p = dynamic_cast<const PropertyDecl*>(element)) return p->NameSpan();
+  return element ? element->Span() : Text::Span::Invalid();
+}
+
+int32_t SyntaxFacts::IndexOf(std::span<FormalParam* const> parameters, std::u16string_view name) {
+  for (size_t i = 0; i < parameters.size(); ++i)
+    if (parameters[i] && parameters[i]->VarName().Value() == name) return static_cast<int32_t>(i);
+  return -1;
+}
 
 Text::Span SyntaxFacts::PropertyNameSpan(const VariableNameRef* name) {
   if (!name || name->Name().IsEmpty()) return Text::Span::Invalid();

@@ -4,6 +4,7 @@
 // span helpers and questions about nodes that need no types.
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,11 @@ class SyntaxFacts {
   static bool IsValid(const QualifiedName& name);
   static bool IsEmpty(const QualifiedName& name);
 
+  // The span including what belongs to the element before its start
+  // (attributes, doc comment) and, for a namespace, its body.
+  static Text::Span EntireSpan(const Ast::LangElement* element);
+  // The span of the element's name where it has one, else its span.
+  static Text::Span NameSpan(const Ast::LangElement* element);
   static Text::Span PropertyNameSpan(const VariableNameRef* name);
   static Text::Span HeaderSpan(const Ast::ConditionalStmt* branch);
 
@@ -58,6 +64,8 @@ class SyntaxFacts {
   static Ast::Expression* GetParamExpr(const ArrayRef<Ast::ActualParam>* arguments, int32_t position,
                                        std::u16string_view name);
 
+  // The index of the first parameter named name (without "$"), or -1.
+  static int32_t IndexOf(std::span<Ast::FormalParam* const> parameters, std::u16string_view name);
   // A static closure without use variables (not an arrow function).
   static bool IsConstantExpression(const Ast::LambdaFunctionExpr* lambda);
   // Whether the expression may stand where PHP needs a constant expression;

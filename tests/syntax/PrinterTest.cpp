@@ -128,3 +128,22 @@ TEST_F(Printer, DeepExpressionsPrint) {
 }
 
 }  // namespace
+
+#include "parser/CodeSourceUnit.h"
+
+namespace {
+
+TEST(TraitUsePrinterTest, UsesWithTheirTags) {
+  auto unit = CodeSourceUnit::ParseCode(u"<?php class C { /** @use T<int> */ use T; use U; }", u"t.php");
+  auto* type = dynamic_cast<TypeDecl*>(unit->Ast()->Statements()[0]);
+  ASSERT_NE(type, nullptr);
+  std::vector<TraitsUse*> uses;
+  for (size_t i = 0; i < type->Members().size(); ++i)
+    if (auto* u = dynamic_cast<TraitsUse*>(type->Members()[i])) uses.push_back(u);
+  ASSERT_EQ(uses.size(), 2u);
+  EXPECT_EQ(U8(CodeGeneratorExtensions::GenerateCode(uses, nullptr)), "/**\n * @use T<int>\n */\nuse T;\nuse U;");
+  EXPECT_EQ(U8(CodeGeneratorExtensions::GenerateCode(std::vector<TraitsUse*>{}, nullptr)), "");
+  EXPECT_EQ(U8(CodeGeneratorExtensions::GenerateCode(std::vector<TraitsUse*>{uses[1]}, nullptr)), "use U;");
+}
+
+}  // namespace

@@ -106,3 +106,30 @@ TEST(SyntaxQueriesTest, ConditionsAndContainedElements) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SyntaxFactsParsedTest, EntireSpanTakesDocCommentAndAttributes) {
+  struct Case {
+    const char16_t* code;
+    int32_t start;
+  } cases[] = {
+      {u"<?php\n/** doc */\nfunction f() {}", 6},  // the doc comment
+      {u"<?php\n#[A]\nfunction f() {}", 6},        // the attribute
+  };
+  for (const auto& c : cases) {
+    auto unit = Parse(c.code);
+    LangElement* f = nullptr;
+    for (size_t i = 0; i < unit->Ast()->Statements().size(); ++i)
+      if (auto* fd = dynamic_cast<FunctionDecl*>(unit->Ast()->Statements()[i])) f = fd;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(SyntaxFacts::EntireSpan(f).Start, c.start);
+    EXPECT_EQ(SyntaxFacts::EntireSpan(f).End(), f->Span().End());
+    EXPECT_GT(f->Span().Start, c.start);
+  }
+  auto call = Parse(u"<?php $o->name(1);");
+  auto* expr = static_cast<ExpressionStmt*>(call->Ast()->Statements()[0])->Expression();
+  EXPECT_EQ(SyntaxFacts::NameSpan(expr), Span(10, 4));
+}
+
+}  // namespace
