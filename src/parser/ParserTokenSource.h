@@ -34,7 +34,15 @@ class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::S
   std::u16string_view TokenTextSpan() const override { return lexer_.TokenTextSpan(); }
   TokenSourceSlice TokenSource() const override { return lexer_.TokenSource(); }
   std::shared_ptr<IDocBlock> DocComment() const override { return lexer_.DocComment(); }
-  void ReportError(std::span<const std::u16string> expected) override { lexer_.ReportError(expected); }
+  // An error rule that ends recovery at once (statement: expr error) meets the
+  // same token again; it is reported once.
+  void ReportError(std::span<const std::u16string> expected) override {
+    Text::Span at = lexer_.TokenPosition();
+    if (reportedAny_ && at == lastReported_) return;
+    reportedAny_ = true;
+    lastReported_ = at;
+    lexer_.ReportError(expected);
+  }
 
   // Doc comments not yet attached or merged, in source order.
   std::vector<PendingDocComment>& DocComments() { return docs_; }
@@ -46,7 +54,9 @@ class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::S
   IDocBlockFactory* docFactory_;
   SemanticValueType value_;
   std::vector<PendingDocComment> docs_;
-  size_t awaitingNext_ = 0;  // docs_ from this index wait for the start of the next token
+  size_t awaitingNext_ = 0;
+  bool reportedAny_ = false;
+  Text::Span lastReported_;  // docs_ from this index wait for the start of the next token
 };
 
 }  // namespace Quillon::PHP::Syntax
