@@ -27,15 +27,17 @@ Tokens ParserTokenSource::GetNextToken() {
     int32_t start = lexer_.TokenPosition().Start;
     for (; awaitingNext_ < docs_.size(); ++awaitingNext_) docs_[awaitingNext_].NextTokenStart = start;
 
-    value_ = lexer_.TokenValue();
     // Literals keep their written form: the number and string tokens carry
     // their source characters beside their value.
+    withText_ = false;
     switch (t) {
       case Tokens::T_LNUMBER:
       case Tokens::T_DNUMBER:
       case Tokens::T_CONSTANT_ENCAPSED_STRING:
       case Tokens::T_NUM_STRING:
       case Tokens::T_STRING: {
+        value_ = lexer_.TokenValue();
+        withText_ = true;
         ReferenceTypes refs = value_.References();
         TokenSourceSlice source = lexer_.TokenSource();
         refs.Memory = TextMemory{source.Owner, source.Text};

@@ -29,7 +29,7 @@ class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::S
   ParserTokenSource(Lexer& lexer, IDocBlockFactory* docFactory) : lexer_(lexer), docFactory_(docFactory) {}
 
   Tokens GetNextToken() override;
-  const SemanticValueType& TokenValue() const override { return value_; }
+  const SemanticValueType& TokenValue() const override { return withText_ ? value_ : lexer_.TokenValue(); }
   Text::Span TokenPosition() const override { return lexer_.TokenPosition(); }
   std::u16string_view TokenTextSpan() const override { return lexer_.TokenTextSpan(); }
   TokenSourceSlice TokenSource() const override { return lexer_.TokenSource(); }
@@ -52,7 +52,8 @@ class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::S
  private:
   Lexer& lexer_;
   IDocBlockFactory* docFactory_;
-  SemanticValueType value_;
+  SemanticValueType value_;  // the lexer's value with the token's text, for the tokens that keep it
+  bool withText_ = false;
   std::vector<PendingDocComment> docs_;
   size_t awaitingNext_ = 0;
   bool reportedAny_ = false;

@@ -304,3 +304,98 @@ TEST(ParserEntryTest, EmptyUnfinishedAndShiftedTexts) {
 
 }  // namespace
 }  // namespace ParserTesting
+
+namespace ParserTesting {
+namespace {
+
+// Constructs of recent PHP versions, each accepted by "php -l" 8.x: they parse
+// without an error and the whole tree can be walked.
+TEST(ParserShapeTest, ModernConstructsParseAndWalk) {
+  const char* cases[] = {
+      "function f($a, ) {}",
+      "$f = fn($a,) => $a;",
+      "$f = function () use ($a, &$b,) { return $a; };",
+      "$f = static function () {};",
+      "f(a: 1, b: 2);",
+      "$f = strlen(...);",
+      "$a?->b?->c();",
+      "readonly final class C { public function __construct(private readonly int $x) {} }",
+      "enum E: string implements I { case A = 'a'; case B = 'b'; const C = self::A; public function f(): static { return $this; } }",
+      "interface I extends J, K { const X = 1; public function f(); }",
+      "trait T { abstract public function f(); public static $s = 1; }",
+      "class C { use T, U { T::f insteadof U; U::f as protected g; f as h; } }",
+      "class C { public int $x { get => $this->x; set(int $v) { $this->x = $v; } } }",
+      "class C { public private(set) int $x = 1; final public const int Y = 2; }",
+      "declare(strict_types=1);",
+      "goto a; a: echo 1;",
+      "$x = match (true) { $a > 1 => 'big', default => throw new E() };",
+      "try { f(); } catch (A | B $e) { } catch (C) { } finally { g(); }",
+      "foreach ($a as [$k, [$v]]) {}",
+      "switch ($a) { case 1; case 2: f(); break; default: g(); }",
+      "$a = <<<X\n  a {$b} ${c} $d[0] $e->f\n  X;",
+      "$a = new class(1, 2) extends B implements C { public function __construct(public $x, $y) {} };",
+      "#[A(1), B] function f(#[C] $x) {}",
+      "$a = (object) ['a' => 1, ...$b];",
+      "static $a = 1, $b;",
+      "global $a, $b;",
+      "unset($a[1], $b->c,);",
+      "echo $a, $b;",
+      "list(, $b) = $c;",
+      "$a = $b instanceof $c;",
+      "$a = new $b['c'];",
+      "$a = $b::CONST;",
+      "$a = $b::{$c}();",
+      "$a = A::class;",
+      "__halt_compiler(); raw data",
+  };
+  for (const char* code : cases) {
+    auto p = ParsePhp(code);
+    ASSERT_NE(p->Root(), nullptr) << code;
+    EXPECT_TRUE(p->Errors.Reported.empty()) << code << ": error " << p->Errors.Reported[0].Id << " at "
+                                            << p->Errors.Reported[0].Position.Start;
+    EXPECT_FALSE(Print(p->Root()).empty());
+  }
+}
+
+}  // namespace
+}  // namespace ParserTesting
+
+namespace ParserTesting {
+namespace {
+
+// A pooled parser serves parse after parse; each one starts from a cleared
+// parser and yields its own tree.
+TEST(ParserEntryTest, PooledParserIsReusableAfterClear) {
+  auto& pool = ParserObjectPool::Instance();
+  for (const char* code : {"namespace A; f();", "g();", "function h( {", "class C {}"}) {
+    auto unit = std::make_shared<CodeSourceUnit>(U16(code), u"p.php", LanguageFeatures::Php84Set,
+                                                 Lexer::LexicalStates::ST_IN_SCRIPTING);
+    BasicNodesFactory factory(unit);
+    RecordingSink sink;
+    std::unique_ptr<Parser> parser = pool.Allocate();
+    Lexer lexer(unit->Code(), nullptr, &sink, LanguageFeatures::Php84Set, &factory, 0, Lexer::LexicalStates::ST_IN_SCRIPTING);
+    GlobalCode* root = parser->Parse(&lexer, &factory, LanguageFeatures::Php84Set, &sink, nullptr, &unit->Arena());
+    pool.Free(std::move(parser));
+    if (std::string(code) == "function h( {") {
+      EXPECT_EQ(root, nullptr);
+      EXPECT_TRUE(sink.Has(2014));
+      continue;
+    }
+    ASSERT_NE(root, nullptr) << code;
+    EXPECT_TRUE(sink.Reported.empty()) << code;
+    // The second parse resolves in the global namespace again.
+    if (std::string(code) == "g();") EXPECT_EQ(Print(root), "GlobalCode(ExpressionStmt(SimpleLocalDirectFcnCall \\g))");
+  }
+}
+
+TEST(ParserEntryTest, MissingLexerOrFactoryIsAnArgumentError) {
+  Parser parser;
+  auto unit = std::make_shared<CodeSourceUnit>(u"", u"p.php", LanguageFeatures::Php84Set);
+  BasicNodesFactory factory(unit);
+  EXPECT_THROW(parser.Parse(nullptr, &factory, LanguageFeatures::Php84Set), Quillon::Platform::ArgumentNullException);
+  Lexer lexer(unit->Code());
+  EXPECT_THROW(parser.Parse(&lexer, nullptr, LanguageFeatures::Php84Set), Quillon::Platform::ArgumentNullException);
+}
+
+}  // namespace
+}  // namespace ParserTesting

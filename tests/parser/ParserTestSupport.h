@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "parser/CodeSourceUnit.h"
+#include "parser/ParserObjectPool.h"
 #include "platform/Utf.h"
 #include "syntax/TreeVisitor.h"
 
