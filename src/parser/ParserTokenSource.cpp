@@ -25,7 +25,10 @@ Tokens ParserTokenSource::GetNextToken() {
     if (t == Tokens::T_OPEN_TAG_WITH_ECHO) t = Tokens::T_ECHO;
     if (t == Tokens::T_CLOSE_TAG) t = Tokens::T_SEMI;
     int32_t start = lexer_.TokenPosition().Start;
-    for (; awaitingNext_ < docs_.size(); ++awaitingNext_) docs_[awaitingNext_].NextTokenStart = start;
+    for (; awaitingNext_ < docs_.size(); ++awaitingNext_) {
+      docs_[awaitingNext_].NextTokenStart = start;
+      docs_[awaitingNext_].BeforeAttribute = t == Tokens::T_ATTRIBUTE;
+    }
 
     // Literals keep their written form: the number and string tokens carry
     // their source characters beside their value.

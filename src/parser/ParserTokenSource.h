@@ -21,6 +21,9 @@ struct PendingDocComment {
   std::shared_ptr<IDocBlock> Block;
   // Start of the first token after the comment; -1 until it is read.
   int32_t NextTokenStart = -1;
+  // The comment stands before an attribute group, which belongs to the
+  // declaration that follows it.
+  bool BeforeAttribute = false;
   bool Taken = false;
 };
 

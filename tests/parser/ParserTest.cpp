@@ -280,6 +280,18 @@ TEST(ParserDocTest, DocCommentsAttachToDeclarationsOrBecomeStatements) {
   EXPECT_NE(s[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
   EXPECT_NE(dynamic_cast<PHPDocStmt*>(s[1]), nullptr);
   EXPECT_NE(dynamic_cast<ExpressionStmt*>(s[2]), nullptr);
+  auto* constants = dynamic_cast<GlobalConstDeclList*>(s[3]);
+  ASSERT_NE(constants, nullptr);
+  ASSERT_EQ(constants->Constants().size(), 2u);
+  EXPECT_EQ(constants->Constants()[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+  EXPECT_NE(constants->Constants()[1]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+
+  // A doc comment before an attribute group belongs to the declaration after it.
+  auto attributed = ParsePhp("class C {\n  /** m */\n  #[A]\n  public function m() {}\n}");
+  auto* c = dynamic_cast<NamedTypeDecl*>(attributed->Root()->Statements()[0]);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->Members().size(), 1u);
+  EXPECT_NE(c->Members()[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
 }
 
 TEST(ParserEntryTest, EmptyUnfinishedAndShiftedTexts) {
