@@ -370,7 +370,7 @@ void Parser::SetDoc(LangElement* element) {
   for (size_t i = docs.size(); i-- > 0;) {
     PendingDocComment& d = docs[i];
     if (d.Taken || d.DocSpan.End() > start) continue;
-    if (d.NextTokenStart == start) {
+    if (d.NextTokenStart == start || (d.BeforeAttribute && d.NextTokenStart >= 0 && d.NextTokenStart < start)) {
       d.Taken = true;
       element->SetProperty<std::shared_ptr<IDocBlock>>(d.Block);
       d.Block->SetContainingElement(element);
@@ -388,7 +388,9 @@ void Parser::SetDocSpan(LangElement* element) {
   Span widened = Span::FromBounds(span.Start - 1, span.End());
   for (PendingDocComment& d : docs) {
     if (d.Taken) continue;
-    if (d.DocSpan.Start < widened.End() && d.DocSpan.End() > widened.Start) {
+    // The comment reaches over the white space after it, up to the next token.
+    int32_t end = std::max(d.DocSpan.End(), d.NextTokenStart);
+    if (d.DocSpan.Start < widened.End() && end > widened.Start) {
       d.Taken = true;
       element->SetProperty<std::shared_ptr<IDocBlock>>(d.Block);
       d.Block->SetContainingElement(element);

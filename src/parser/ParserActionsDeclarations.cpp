@@ -188,7 +188,9 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(0);
       break;
     case 266:
-      Result().SetLong(V(1).Long() | V(2).Long() | 0x200);
+      Result().SetLong(static_cast<int64_t>(AddModifier(V(1).Long(), V(2).Long(), P(2))) | 0x200);
+      At() = CombineSpans(P(1), P(2));
+      SetHasCurrentPosition(At().IsValid());
       break;
     case 267:
       Result().SetLong(0);
