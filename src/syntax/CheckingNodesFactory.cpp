@@ -1,5 +1,6 @@
 #include "syntax/CheckingNodesFactory.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "parser/SourceUnit.h"
@@ -62,8 +63,9 @@ LangElement* PhpNodesFactory::Function(Span span, bool conditional, bool aliasRe
                                        TypeRef* returnType, const Name& name, Span nameSpan,
                                        std::span<FormalTypeParam* const> typeParams,
                                        std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
+  std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
   LangElement* node = BasicNodesFactory::Function(span, conditional, aliasReturn, modifiers, returnType, name, nameSpan,
-                                                  typeParams, params, paramsSpan, body);
+                                                  typeParams, adjusted, paramsSpan, body);
   if (auto* f = dynamic_cast<FunctionDecl*>(node)) {
     functions_.push_back(f);
     AnalyzeSignature(*f, f->Signature());
@@ -74,7 +76,8 @@ LangElement* PhpNodesFactory::Function(Span span, bool conditional, bool aliasRe
 LangElement* PhpNodesFactory::Lambda(Span span, Span headingSpan, bool aliasReturn, TypeRef* returnType,
                                      std::span<FormalParam* const> params, Span paramsSpan,
                                      std::span<FormalParam* const> uses, LangElement* body) {
-  LangElement* node = BasicNodesFactory::Lambda(span, headingSpan, aliasReturn, returnType, params, paramsSpan, uses, body);
+  std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
+  LangElement* node = BasicNodesFactory::Lambda(span, headingSpan, aliasReturn, returnType, adjusted, paramsSpan, uses, body);
   if (auto* l = dynamic_cast<LambdaFunctionExpr*>(node)) {
     closures_.push_back(l);
     AnalyzeSignature(*l, l->Signature());
@@ -84,7 +87,8 @@ LangElement* PhpNodesFactory::Lambda(Span span, Span headingSpan, bool aliasRetu
 
 LangElement* PhpNodesFactory::ArrowFunc(Span span, Span headingSpan, bool aliasReturn, TypeRef* returnType,
                                         std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
-  LangElement* node = BasicNodesFactory::ArrowFunc(span, headingSpan, aliasReturn, returnType, params, paramsSpan, body);
+  std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
+  LangElement* node = BasicNodesFactory::ArrowFunc(span, headingSpan, aliasReturn, returnType, adjusted, paramsSpan, body);
   if (auto* l = dynamic_cast<LambdaFunctionExpr*>(node)) {
     closures_.push_back(l);
     AnalyzeSignature(*l, l->Signature());
@@ -135,6 +139,11 @@ LangElement* PhpNodesFactory::DeclList(Span span, PhpMemberAttributes modifiers,
 LangElement* PhpNodesFactory::Call(Span span, const TranslatedQualifiedName& name, Ast::CallSignature arguments,
                                    LangElement* memberOf) {
   LangElement* node = BasicNodesFactory::Call(span, name, arguments, memberOf);
+  if (!memberOf) {
+    const Name& simple = name.ResolvedName.QualifiedName.Name();
+    if (simple.Equals(u"func_get_args") || simple.Equals(u"func_get_arg") || simple.Equals(u"func_num_args"))
+      pendingArgumentReaders_.push_back(node);
+  }
   // define('NAME', value) declares a constant.
   if (!memberOf && arguments.Parameters.size() >= 2 && name.ResolvedName.QualifiedName.Name().Equals(u"define")) {
     if (auto* s = dynamic_cast<StringLiteral*>(arguments.Parameters[0].GetExpression())) {
@@ -171,6 +180,39 @@ LangElement* PhpNodesFactory::Declare(Span span, NodeList directives, LangElemen
     unit->SetStrictTypes(strict);
   }
   return BasicNodesFactory::Declare(span, directives, statement);
+}
+
+LangElement* PhpNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAttributes modifiers, TypeRef* returnType,
+                                     Span returnTypeSpan, std::u16string_view name, Span nameSpan,
+                                     std::span<FormalTypeParam* const> typeParams, std::span<FormalParam* const> params,
+                                     Span paramsSpan, std::span<const ActualParam> baseCtorParams, LangElement* body) {
+  std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
+  return BasicNodesFactory::Method(span, aliasReturn, modifiers, returnType, returnTypeSpan, name, nameSpan, typeParams,
+                                   adjusted, paramsSpan, baseCtorParams, body);
+}
+
+bool PhpNodesFactory::GetAndCleanFuncGetArgsAt(Span span) {
+  bool found = false;
+  for (size_t i = pendingArgumentReaders_.size(); i-- > 0;) {
+    Span call = pendingArgumentReaders_[i]->Span();
+    if (!call.IsValid() || !span.IsValid()) continue;
+    // Strict overlap: the later start lies before the earlier end.
+    if (std::max(call.Start, span.Start) < std::min(call.End(), span.End())) {
+      pendingArgumentReaders_.erase(pendingArgumentReaders_.begin() + static_cast<std::ptrdiff_t>(i));
+      found = true;
+    }
+  }
+  return found;
+}
+
+std::vector<FormalParam*> PhpNodesFactory::AdjustFormalParams(Span span, std::span<FormalParam* const> params) {
+  std::vector<FormalParam*> result(params.begin(), params.end());
+  if (!GetAndCleanFuncGetArgsAt(span)) return result;
+  while (!result.empty() && !result.back()) result.pop_back();
+  if (!result.empty() && result.back()->IsVariadicParam()) return result;
+  result.push_back(FormalParam::Create(Arena(), Span::Invalid(), VariableNameRef(Span::Invalid(), u""), nullptr,
+                                       FormalParam::IsVariadic, nullptr, PhpMemberAttributes::None, {}));
+  return result;
 }
 
 namespace {

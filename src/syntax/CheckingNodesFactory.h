@@ -76,6 +76,17 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
   LangElement* Call(Span span, const TranslatedQualifiedName& name, Ast::CallSignature arguments,
                     LangElement* memberOf) override;
   using BasicNodesFactory::Call;
+  LangElement* Method(Span span, bool aliasReturn, PhpMemberAttributes modifiers, TypeRef* returnType,
+                      Span returnTypeSpan, std::u16string_view name, Span nameSpan,
+                      std::span<FormalTypeParam* const> typeParams, std::span<FormalParam* const> params,
+                      Span paramsSpan, std::span<const ActualParam> baseCtorParams, LangElement* body) override;
+
+  // Whether a call of func_get_args(), func_get_arg() or func_num_args() lies
+  // in the span; the calls found are claimed (removed from the pending list).
+  bool GetAndCleanFuncGetArgsAt(Span span);
+  // A routine that reads its arguments that way gets an implicit variadic
+  // parameter (no name) unless its last parameter is variadic already.
+  std::vector<FormalParam*> AdjustFormalParams(Span span, std::span<FormalParam* const> params);
 
   // Declaration checks of one class-like type (run for every type when the
   // file is complete, since qualified names need the parent links), and of a
@@ -110,6 +121,7 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
   std::vector<TypeDecl*> types_;
   std::vector<LambdaFunctionExpr*> closures_;
   std::vector<LangElement*> constants_;
+  std::vector<LangElement*> pendingArgumentReaders_;
 };
 
 }  // namespace Quillon::PHP::Syntax::Ast

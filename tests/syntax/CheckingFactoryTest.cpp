@@ -146,6 +146,25 @@ TEST(CheckingFactoryTest, InterpolationDeprecationAndParentheses) {
   EXPECT_NE(dynamic_cast<Ast::EncapsedExpression*>(expr(1)), nullptr);  // (new A) keeps its parentheses
 }
 
+TEST(CheckingFactoryTest, ArgumentReadersGetAVariadicParameter) {
+  auto params = [](const char16_t* code) {
+    auto c = Check(code);
+    auto* f = dynamic_cast<Ast::FunctionDecl*>(c->unit->Ast()->Statements()[0]);
+    std::vector<std::pair<std::u16string, bool>> out;
+    for (size_t i = 0; f && i < f->Signature().FormalParams.size(); ++i) {
+      Ast::FormalParam* p = f->Signature().FormalParams[i];
+      out.emplace_back(std::u16string(p->VarName().Value()), p->IsVariadicParam());
+    }
+    return out;
+  };
+  using P = std::vector<std::pair<std::u16string, bool>>;
+  EXPECT_EQ(params(u"<?php function f($a) { return func_get_args(); }"), (P{{u"a", false}, {u"", true}}));
+  EXPECT_EQ(params(u"<?php function f(...$rest) { return func_num_args(); }"), (P{{u"rest", true}}));
+  EXPECT_EQ(params(u"<?php function f() { return 1; }"), P{});
+  // The closure, built first, claims the call.
+  EXPECT_EQ(params(u"<?php function f() { $g = function () { return func_get_args(); }; }"), P{});
+}
+
 struct Unit {
   Sink sink;
   std::shared_ptr<AstSourceUnit> unit;
