@@ -10,11 +10,18 @@
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/ParsedFileUnit.h"
+#include "syntax/SyntaxFacts.h"
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
 
 namespace Quillon::PHP::Syntax::Ast {
+
+const std::shared_ptr<const AstHelpers::InvalidLetterCasingFlag>& AstHelpers::InvalidLetterCasingFlag::Instance() {
+  static const auto* instance =
+      new std::shared_ptr<const InvalidLetterCasingFlag>(std::make_shared<const InvalidLetterCasingFlag>());
+  return *instance;
+}
 
 BasicCheckingNodesFactory::BasicCheckingNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit,
                                                      Errors::IErrorSink<Span>* errorSink)
@@ -189,6 +196,28 @@ LangElement* PhpNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAttri
   std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
   return BasicNodesFactory::Method(span, aliasReturn, modifiers, returnType, returnTypeSpan, name, nameSpan, typeParams,
                                    adjusted, paramsSpan, baseCtorParams, body);
+}
+
+LangElement* PhpNodesFactory::PseudoConstUse(Span span, PseudoConstUse::Types kind) {
+  LangElement* node = BasicNodesFactory::PseudoConstUse(span, kind);
+  auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get());
+  const std::u16string* text = unit ? unit->PendingText() : nullptr;
+  Tokens token;
+  if (text && span.IsValid() && span.End() <= static_cast<int32_t>(text->size()) &&
+      SyntaxFacts::TryGetPseudoConstUseToken(kind, token)) {
+    std::u16string_view written = std::u16string_view(*text).substr(span.Start, span.Length);
+    if (written != SyntaxFacts::GetTokenText(token)) node->SetProperty(AstHelpers::InvalidLetterCasingFlag::Instance());
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) {
+  if ((languageLevel_ & 0x30) != 0 && name.Equals(u"class")) {
+    auto* node = Arena().New<PseudoClassConstUse>(span, classRef, nameSpan);
+    if (name.Value() != u"class") node->SetProperty(AstHelpers::InvalidLetterCasingFlag::Instance());
+    return node;
+  }
+  return BasicNodesFactory::ClassConstUse(span, classRef, name, nameSpan);
 }
 
 bool PhpNodesFactory::GetAndCleanFuncGetArgsAt(Span span) {

@@ -13,6 +13,17 @@
 
 namespace Quillon::PHP::Syntax::Ast {
 
+struct AstHelpers {
+  // Marks a keyword written in other than its canonical letter case; one shared
+  // instance is stored in the node's property bag under this type.
+  struct InvalidLetterCasingFlag {
+    static const std::shared_ptr<const InvalidLetterCasingFlag>& Instance();
+  };
+  static bool HasInvalidLetterCasing(const AstNode& node) {
+    return node.GetProperty<std::shared_ptr<const InvalidLetterCasingFlag>>() != nullptr;
+  }
+};
+
 class BasicCheckingNodesFactory : public BasicNodesFactory {
  public:
   BasicCheckingNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit, Errors::IErrorSink<Span>* errorSink);
@@ -80,6 +91,8 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
                       Span returnTypeSpan, std::u16string_view name, Span nameSpan,
                       std::span<FormalTypeParam* const> typeParams, std::span<FormalParam* const> params,
                       Span paramsSpan, std::span<const ActualParam> baseCtorParams, LangElement* body) override;
+  LangElement* PseudoConstUse(Span span, PseudoConstUse::Types kind) override;
+  LangElement* ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) override;
 
   // Whether a call of func_get_args(), func_get_arg() or func_num_args() lies
   // in the span; the calls found are claimed (removed from the pending list).

@@ -72,6 +72,8 @@ class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer {
 
   // The pending text; true only until Parse ends.
   bool TryGetSnapshot(std::u16string& text) const;
+  // The pending text without a copy; null once Parse has ended.
+  const std::u16string* PendingText() const { return data_ ? &data_->Text : nullptr; }
   // Parses once; a second call is an invalid-operation error. An exception
   // while parsing leaves the unit without a tree; it is reported, not thrown.
   void Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors, int32_t& recoveryCount);

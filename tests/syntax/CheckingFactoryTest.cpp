@@ -200,6 +200,18 @@ TEST(ParsedFileUnitTest, ParsesOnce) {
   EXPECT_THROW(AstSourceUnit(nullptr, &path, LanguageFeatures::Php84Set), Quillon::Platform::ArgumentNullException);
 }
 
+TEST(ParsedFileUnitTest, LetterCasingOfMagicConstants) {
+  auto u = ParseUnit(u"<?php __line__; __LINE__; A::CLASS; A::class;");
+  ASSERT_NE(u->unit->Ast(), nullptr);
+  auto expr = [&](size_t i) { return static_cast<Ast::ExpressionStmt*>(u->unit->Ast()->Statements()[i])->Expression(); };
+  EXPECT_TRUE(Ast::AstHelpers::HasInvalidLetterCasing(*expr(0)));
+  EXPECT_FALSE(Ast::AstHelpers::HasInvalidLetterCasing(*expr(1)));
+  ASSERT_NE(dynamic_cast<Ast::PseudoClassConstUse*>(expr(2)), nullptr);
+  EXPECT_TRUE(Ast::AstHelpers::HasInvalidLetterCasing(*expr(2)));
+  ASSERT_NE(dynamic_cast<Ast::PseudoClassConstUse*>(expr(3)), nullptr);
+  EXPECT_FALSE(Ast::AstHelpers::HasInvalidLetterCasing(*expr(3)));
+}
+
 TEST(ParsedFileUnitTest, StrictTypes) {
   EXPECT_TRUE(ParseUnit(u"<?php declare(strict_types=1);")->unit->StrictTypes());
   EXPECT_FALSE(ParseUnit(u"<?php declare(strict_types=0);")->unit->StrictTypes());
