@@ -146,6 +146,12 @@ LangElement* PhpNodesFactory::DeclList(Span span, PhpMemberAttributes modifiers,
 LangElement* PhpNodesFactory::Call(Span span, const TranslatedQualifiedName& name, Ast::CallSignature arguments,
                                    LangElement* memberOf) {
   LangElement* node = BasicNodesFactory::Call(span, name, arguments, memberOf);
+  if (memberOf) {
+    const Name& simple = name.ResolvedName.QualifiedName.Name();
+    if (!simple.Value().empty() && simple.Value()[0] == u'l' &&
+        (simple.Equals(u"loadViewsFrom") || simple.Equals(u"loadTranslationsFrom")))
+      AddFlag(32);
+  }
   if (!memberOf) {
     const Name& simple = name.ResolvedName.QualifiedName.Name();
     if (simple.Equals(u"func_get_args") || simple.Equals(u"func_get_arg") || simple.Equals(u"func_num_args"))
@@ -194,8 +200,31 @@ LangElement* PhpNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAttri
                                      std::span<FormalTypeParam* const> typeParams, std::span<FormalParam* const> params,
                                      Span paramsSpan, std::span<const ActualParam> baseCtorParams, LangElement* body) {
   std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
+  if (Name(name).Equals(u"configurePackage")) AddFlag(64);
   return BasicNodesFactory::Method(span, aliasReturn, modifiers, returnType, returnTypeSpan, name, nameSpan, typeParams,
                                    adjusted, paramsSpan, baseCtorParams, body);
+}
+
+void PhpNodesFactory::AddFlag(int32_t flag) {
+  if (auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get())) unit->AddSpecialElements(flag);
+}
+
+bool PhpNodesFactory::IsViewClass(const QualifiedName& name) {
+  if (name.IsSimpleName() && name.Name().Equals(u"View")) return true;
+  static const QualifiedName facade = QualifiedName::Parse(u"Illuminate\\Support\\Facades\\View", true);
+  static const QualifiedName factory = QualifiedName::Parse(u"Illuminate\\View\\Factory", true);
+  return name == facade || name == factory;
+}
+
+LangElement* PhpNodesFactory::Call(Span span, const Name& name, Span nameSpan, Ast::CallSignature arguments,
+                                   TypeRef* classRef) {
+  LangElement* node = BasicNodesFactory::Call(span, name, nameSpan, arguments, classRef);
+  AddFlag(4);
+  if (auto* named = dynamic_cast<INamedTypeRef*>(classRef)) {
+    if (named->ClassName().Name().Equals(u"Blade")) AddFlag(8);
+    else if (IsViewClass(named->ClassName())) AddFlag(16);
+  }
+  return node;
 }
 
 LangElement* PhpNodesFactory::PseudoConstUse(Span span, PseudoConstUse::Types kind) {

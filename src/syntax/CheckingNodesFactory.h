@@ -92,6 +92,14 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
                       std::span<FormalTypeParam* const> typeParams, std::span<FormalParam* const> params,
                       Span paramsSpan, std::span<const ActualParam> baseCtorParams, LangElement* body) override;
   LangElement* PseudoConstUse(Span span, PseudoConstUse::Types kind) override;
+  LangElement* Call(Span span, const Name& name, Span nameSpan, Ast::CallSignature arguments, TypeRef* classRef) override;
+
+  // Framework-relevant facts of the file, OR-ed into the parsed file unit:
+  // 4 a static method call by name, 8 on the class Blade, 16 on a view class,
+  // 32 a call of loadViewsFrom/loadTranslationsFrom, 64 a method configurePackage.
+  void AddFlag(int32_t flag);
+  // View, Illuminate\Support\Facades\View and Illuminate\View\Factory.
+  static bool IsViewClass(const QualifiedName& name);
   LangElement* ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) override;
 
   // Whether a call of func_get_args(), func_get_arg() or func_num_args() lies

@@ -212,6 +212,22 @@ TEST(ParsedFileUnitTest, LetterCasingOfMagicConstants) {
   EXPECT_FALSE(Ast::AstHelpers::HasInvalidLetterCasing(*expr(3)));
 }
 
+TEST(ParsedFileUnitTest, SpecialElements) {
+  struct Case {
+    const char16_t* code;
+    int32_t flags;
+  } cases[] = {
+      {u"<?php f();", 0},
+      {u"<?php A::f();", 4},
+      {u"<?php Blade::directive();", 4 | 8},
+      {u"<?php use Illuminate\\Support\\Facades\\View as V; V::make();", 4 | 16},
+      {u"<?php $this->loadViewsFrom('x');", 32},
+      {u"<?php class P { function configurePackage() {} }", 64},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseUnit(c.code)->unit->SpecialElements(), c.flags) << Quillon::Platform::Utf16ToUtf8(c.code);
+}
+
 TEST(ParsedFileUnitTest, StrictTypes) {
   EXPECT_TRUE(ParseUnit(u"<?php declare(strict_types=1);")->unit->StrictTypes());
   EXPECT_FALSE(ParseUnit(u"<?php declare(strict_types=0);")->unit->StrictTypes());
