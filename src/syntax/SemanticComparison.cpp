@@ -353,6 +353,39 @@ bool SemanticEqualityExtensions::IsFunctionCall(const Expression* expression, co
   return true;
 }
 
+bool SemanticEqualityExtensions::IsInstanceMethodCall(const Expression* expression, const Name& name,
+                                                      ArrayRef<ActualParam>& arguments, Expression*& instance) {
+  arguments = {};
+  instance = nullptr;
+  auto* c = dynamic_cast<const DirectFcnCall*>(expression);
+  if (!c || !c->IsMemberOf() || !c->SimpleName().Equals(name)) return false;
+  arguments = c->CallSignature().Parameters;
+  instance = c->IsMemberOf();
+  return true;
+}
+
+bool SemanticEqualityExtensions::IsStMtdCall(const LangElement* element, const QualifiedName& className,
+                                             const Name& methodName, ArrayRef<ActualParam>& arguments) {
+  arguments = {};
+  auto* c = dynamic_cast<const DirectStMtdCall*>(element);
+  if (!c || !c->MethodName().Equals(methodName)) return false;
+  const QualifiedName* target = NamedTypeName(c->TargetType());
+  if (!target || !(*target == className)) return false;
+  arguments = c->CallSignature().Parameters;
+  return true;
+}
+
+bool SemanticEqualityExtensions::IsNewCall(const Expression* expression, const QualifiedName& className,
+                                           ArrayRef<ActualParam>& arguments) {
+  arguments = {};
+  auto* n = dynamic_cast<const NewEx*>(expression);
+  if (!n) return false;
+  const QualifiedName* target = NamedTypeName(n->ClassNameRef());
+  if (!target || !(*target == className)) return false;
+  arguments = n->CallSignature().Parameters;
+  return true;
+}
+
 bool SemanticEqualityExtensions::IsSame(const CallSignature& a, const CallSignature& b) {
   if (a.Parameters.size() == 0) return b.Parameters.size() == 0;
   if (a.Parameters.size() != b.Parameters.size()) return false;

@@ -42,6 +42,12 @@ struct SemanticEqualityExtensions {
                          Ast::Expression*& right);
   static bool IsFunctionCall(const Ast::Expression* expression, const QualifiedName& name,
                              ArrayRef<Ast::ActualParam>& arguments);
+  static bool IsInstanceMethodCall(const Ast::Expression* expression, const Name& name,
+                                   ArrayRef<Ast::ActualParam>& arguments, Ast::Expression*& instance);
+  static bool IsStMtdCall(const Ast::LangElement* element, const QualifiedName& className, const Name& methodName,
+                          ArrayRef<Ast::ActualParam>& arguments);
+  static bool IsNewCall(const Ast::Expression* expression, const QualifiedName& className,
+                        ArrayRef<Ast::ActualParam>& arguments);
   // The argument lists carry the same expressions and flags (names not compared).
   static bool IsSame(const Ast::CallSignature& a, const Ast::CallSignature& b);
 };

@@ -83,6 +83,22 @@ TEST(ParsedComparisonTest, Snippets) {
   }
 }
 
+TEST(ParsedComparisonTest, CallShapes) {
+  auto unit = Parse(u"<?php $o->Save(1); \\A\\B::make(2, 3); new \\A\\C(4);");
+  auto expr = [&](size_t i) { return static_cast<ExpressionStmt*>(unit->Ast()->Statements()[i])->Expression(); };
+  ArrayRef<ActualParam> args;
+  Expression* instance = nullptr;
+  EXPECT_TRUE(SemanticEqualityExtensions::IsInstanceMethodCall(expr(0), Name(u"save"), args, instance));
+  EXPECT_EQ(args.size(), 1u);
+  EXPECT_NE(instance, nullptr);
+  EXPECT_TRUE(SemanticEqualityExtensions::IsStMtdCall(expr(1), QualifiedName::Parse(u"a\\b", true), Name(u"MAKE"), args));
+  EXPECT_EQ(args.size(), 2u);
+  EXPECT_FALSE(SemanticEqualityExtensions::IsStMtdCall(expr(1), QualifiedName::Parse(u"A\\C", true), Name(u"make"), args));
+  EXPECT_TRUE(SemanticEqualityExtensions::IsNewCall(expr(2), QualifiedName::Parse(u"A\\C", false), args));
+  EXPECT_EQ(args.size(), 1u);
+  EXPECT_FALSE(SemanticEqualityExtensions::IsFunctionCall(expr(0), QualifiedName::Parse(u"Save", false), args));
+}
+
 // ---- tree matching for the round trip ----
 
 // Heredoc and nowdoc print as double-quoted strings: both sides compare by
