@@ -47,6 +47,9 @@ WhereSelectResult<LangElement> QueryExtensions::ElementsAtPosition(LangElement* 
     if (span.Start <= position && position < span.End()) return true;
     // "namespace A;" spans its header only; its body follows it.
     if (position < span.End()) return false;
+    // Namespaces stand at the top of a file only: no type test deeper down.
+    LangElement* parent = e->ContainingElement();
+    if (parent && !parent->AsGlobalCode()) return false;
     if (auto* ns = dynamic_cast<NamespaceDecl*>(e)) {
       if (ns->Body()) {
         Text::Span body = ns->Body()->Span();
