@@ -47,6 +47,8 @@ class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::S
     lexer_.ReportError(expected);
   }
 
+  bool ReportedAny() const { return reportedAny_; }
+
   // Doc comments not yet attached or merged, in source order.
   std::vector<PendingDocComment>& DocComments() { return docs_; }
   // Drops the comments that were taken or merged, keeping the order of the rest.

@@ -100,7 +100,11 @@ TEST(ParserErrorTest, TableOfSnippetsAndTheirErrors) {
       {"namespace A; namespace B { } namespace C;", 2060, 2},
       {"f()++;", 2015, 1},
       {"class C { private private $a; }", 1043, 1},
-      {"class C { public static public $a; }", 0, 0},
+      {"class C { public public $a; }", 1043, 1},
+      {"class C { private protected function f() {} }", 1043, 1},
+      {"class C { public private(set) int $a; }", 0, 0},
+      {"class C { public static final function f() {} }", 0, 0},
+      {"function f(public private $a) {}", 1043, 1},
       {"class C extends parent {}", 1022, 1},
       {"$a = &new B;", 181, 1},
   };
@@ -407,6 +411,24 @@ TEST(ParserEntryTest, MissingLexerOrFactoryIsAnArgumentError) {
   EXPECT_THROW(parser.Parse(nullptr, &factory, LanguageFeatures::Php84Set), Quillon::Platform::ArgumentNullException);
   Lexer lexer(unit->Code());
   EXPECT_THROW(parser.Parse(&lexer, nullptr, LanguageFeatures::Php84Set), Quillon::Platform::ArgumentNullException);
+}
+
+}  // namespace
+}  // namespace ParserTesting
+
+namespace ParserTesting {
+namespace {
+
+// Recovery can hand an action an operand its node cannot take (a literal as a
+// foreach variable); the parse goes on and the input is reported, nothing is
+// thrown.
+TEST(ParserErrorTest, OperandsLeftByRecoveryDoNotThrow) {
+  for (const char* code : {"foreach ($a as $k => 'x') { f(); }", "foreach ($a as ($k => $v)): endforeach;",
+                           "foreach ($a as 1) {}"}) {
+    std::unique_ptr<Parsed> p;
+    ASSERT_NO_THROW(p = ParsePhp(code)) << code;
+    EXPECT_FALSE(p->Errors.Reported.empty()) << code;
+  }
 }
 
 }  // namespace
