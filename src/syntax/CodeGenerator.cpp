@@ -34,7 +34,11 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // and a dot ("1" "." "2" would be the number 1.2).
 bool WouldFuse(char16_t last, char16_t first) {
   if (IsWordChar(last) && IsWordChar(first)) return true;
-  if (IsOperatorChar(last) && IsOperatorChar(first)) return !(last == u'?' && first == u':');  // "?:" is no token
+  if (IsOperatorChar(last) && IsOperatorChar(first)) {
+    if (last == u'?' && first == u':') return false;  // "?:" is no token
+    if (last == u':') return first == u':';          // only "::" starts with ':'
+    return true;
+  }
   if ((IsDigit(last) && first == u'.') || (last == u'.' && IsDigit(first))) return true;
   return false;
 }

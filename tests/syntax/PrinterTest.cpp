@@ -147,3 +147,61 @@ TEST(TraitUsePrinterTest, UsesWithTheirTags) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string PrintedStatement(const char16_t* code) {
+  auto unit = CodeSourceUnit::ParseCode(code, u"t.php");
+  if (!unit->Ast() || unit->Ast()->Statements().size() == 0) return "<no tree>";
+  std::u16string out;
+  for (size_t i = 0; i < unit->Ast()->Statements().size(); ++i)
+    out += CodeGeneratorExtensions::GenerateCode(unit->Ast()->Statements()[i]);
+  return U8(out);
+}
+
+TEST(PrinterParsedTest, CompactForms) {
+  struct Case {
+    const char16_t* code;
+    const char* expected;
+  } cases[] = {
+      {u"<?php $a[] = 1;", "$a[]=1;"},
+      {u"<?php list(, $b) = $c;", "list(,$b)=$c;"},
+      {u"<?php f(x: 1, ...$r);", "f(x:1,...$r);"},
+      {u"<?php $g = f(...);", "$g=f(...);"},
+      {u"<?php $f = static fn($x) => $x;", "$f=static fn($x)=>$x;"},
+      {u"<?php $f = function () {};", "$f=function(){};"},
+      {u"<?php $f = function () use (&$a, $b) {};", "$f=function()use(&$a,$b){};"},
+      {u"<?php for (;;) {}", "for(;;){}"},
+      {u"<?php for ($i = 0; $i < 3; $i++) {}", "for($i=0;$i<3;$i++){}"},
+      {u"<?php if ($a): x(); elseif ($b): y(); else: z(); endif;", "if($a):x();elseif($b):y();else:z();endif;"},
+      {u"<?php while ($a): f(); endwhile;", "while($a):f();endwhile;"},
+      {u"<?php do { } while ($a);", "do{}while($a);"},
+      {u"<?php switch ($a): case 1: break; endswitch;", "switch($a):case 1:break;endswitch;"},
+      {u"<?php enum Suit: string { case Hearts = 'H'; }", "enum Suit:string{case Hearts='H';}"},
+      {u"<?php $o = new class(1) extends B {};", "$o=new class(1)extends B{};"},
+      {u"<?php $o = new class {};", "$o=new class{};"},
+      {u"<?php class A { public $a = 1, $b; private static $c; public function f() {} }",
+       "class A{public$a=1,$b;private static$c;function f(){}}"},
+      {u"<?php use A\\B as B;", "use A\\B;"},
+      {u"<?php use A\\B as C;", "use A\\B as C;"},
+      {u"<?php use A\\B as b;", "use A\\B as b;"},
+      {u"<?php use A\\{B\\C, D as E};", "use A\\{B\\C,D as E};"},
+      {u"<?php use A\\{B, function c};", "use A\\{B,function c};"},
+      {u"<?php declare(strict_types=1);", "declare(strict_types=1);"},
+      {u"<?php function f(int $x = 1): ?array {}", "function f(int$x=1):?array{}"},
+      {u"<?php class A { function __construct(private $x) {} }", "class A{function __construct(private$x){}}"},
+      {u"<?php class A { function __construct(readonly int $x) {} }", "class A{function __construct(public readonly int$x){}}"},
+      {u"<?php function f((A&B)|C $x) {}", "function f((A&B)|C$x){}"},
+      {u"<?php echo 0x1F, TRUE, NULL;", "echo 31,TRUE,NULL;"},
+      {u"<?php $x = new Foo;", "$x=new Foo();"},
+      {u"<?php #[A] function f() {}", "function f(){}"},
+      {u"<?php function f(#[A] $x) {}", "function f(#[A]$x){}"},
+      {u"<?php $a?->b?->c();", "$a?->b?->c();"},
+      {u"<?php $x = $a - -1 . 2;", "$x=$a- -1 . 2;"},
+      {u"<?php $x = 1.0 + 2e3;", "$x=1.0+2000.0;"},
+      {u"<?php class A { public private(set) int $x; }", "class A{public private(set)int$x;}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintedStatement(c.code), c.expected) << U8(c.code);
+}
+
+}  // namespace
