@@ -131,6 +131,28 @@ const std::array<ActionArea, PhpGrammar::RuleCount + 1>& ActionAreas() {
 void Parser::DoAction(int32_t rule) {
   if (rule < 2 || rule > PhpGrammar::RuleCount) return;
   length_ = static_cast<int32_t>(Tables().Rules[static_cast<size_t>(rule)].Rhs.size());
+  try {
+    RunAction(rule);
+  } catch (const std::bad_cast&) {
+    RefusedOperand();
+  } catch (const Platform::ArgumentNullException&) {
+    RefusedOperand();
+  }
+}
+
+// Error recovery can leave symbols on the stack that a rule's action cannot
+// use (a literal where the rule expects a variable, say), and the factory
+// refuses them. The construct then has no node; the input was bad, which has
+// been reported, or is reported here.
+void Parser::RefusedOperand() {
+  Result() = SemanticValueType();
+  if (!tokens_ || !tokens_->ReportedAny()) {
+    std::u16string what = u"unexpected construct";
+    errors_->Error(At(), Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&what, 1));
+  }
+}
+
+void Parser::RunAction(int32_t rule) {
   switch (ActionAreas()[static_cast<size_t>(rule)]) {
     case ActionArea::Top: ActionTop(rule); break;
     case ActionArea::Statement: ActionStatement(rule); break;
@@ -355,9 +377,11 @@ void Parser::PushAnonymousClassContext(TypeRef* base) {
   classContexts_.push_back(ClassContext{base, PhpMemberAttributes::None, QualifiedName(Name(u"class@anonymous"))});
 }
 
-PhpMemberAttributes Parser::AddModifier(int64_t a, int64_t b, Span span) {
+int64_t Parser::AddModifier(int64_t a, int64_t b, Span span) {
+  // Two visibility keywords (public has no flag bit of its own; the lists mark
+  // written visibilities above the 16 flag bits) or a repeated flag.
   if ((a & b) != 0) Report(span, Errors::Errors::MultipleVisibilityModifiers);
-  return static_cast<PhpMemberAttributes>(static_cast<uint16_t>(a | b));
+  return a | b;
 }
 
 // ---------------------------------------------------------------- doc comments
@@ -370,7 +394,7 @@ void Parser::SetDoc(LangElement* element) {
   for (size_t i = docs.size(); i-- > 0;) {
     PendingDocComment& d = docs[i];
     if (d.Taken || d.DocSpan.End() > start) continue;
-    if (d.NextTokenStart == start) {
+    if (d.NextTokenStart == start || (d.BeforeAttribute && d.NextTokenStart >= 0 && d.NextTokenStart < start)) {
       d.Taken = true;
       element->SetProperty<std::shared_ptr<IDocBlock>>(d.Block);
       d.Block->SetContainingElement(element);
@@ -388,7 +412,9 @@ void Parser::SetDocSpan(LangElement* element) {
   Span widened = Span::FromBounds(span.Start - 1, span.End());
   for (PendingDocComment& d : docs) {
     if (d.Taken) continue;
-    if (d.DocSpan.Start < widened.End() && d.DocSpan.End() > widened.Start) {
+    // The comment reaches over the white space after it, up to the next token.
+    int32_t end = std::max(d.DocSpan.End(), d.NextTokenStart);
+    if (d.DocSpan.Start < widened.End() && end > widened.Start) {
       d.Taken = true;
       element->SetProperty<std::shared_ptr<IDocBlock>>(d.Block);
       d.Block->SetContainingElement(element);

@@ -164,6 +164,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   SyntaxArena& Arena();
   void Report(Span span, const Errors::ErrorInfo& info, std::initializer_list<std::u16string> args = {});
 
+  void RunAction(int32_t rule);
+  void RefusedOperand();
+
   // ---- actions by area
   void ActionTop(int32_t rule);
   void ActionStatement(int32_t rule);
@@ -223,7 +226,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   std::vector<Ast::LangElement*> Nodes(int32_t i);
   Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }
   Ast::LangElement* Assign(Ast::Operations op) { return factory_->Assignment(At(), N(1), N(3), op); }
-  PhpMemberAttributes AddModifier(int64_t a, int64_t b, Span span);
+  int64_t AddModifier(int64_t a, int64_t b, Span span);
   template <class TNode>
   TNode* FinalizeAttributes(TNode* node, PooledList<Ast::LangElement*>* attributes);
   Ast::LangElement* MakeLambdaStatic(Ast::LangElement* lambda, Span span);

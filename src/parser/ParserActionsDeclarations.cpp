@@ -8,6 +8,11 @@ using namespace Ast;
 
 namespace {
 
+// The modifier lists keep, above the 16 flag bits, whether a visibility or a
+// set-visibility keyword was written: public is 0 and would not show twice.
+constexpr int64_t kVisibilityWritten = 0x10000;
+constexpr int64_t kSetVisibilityWritten = 0x20000;
+
 PhpMemberAttributes Attr(int64_t v) { return static_cast<PhpMemberAttributes>(static_cast<uint16_t>(v)); }
 
 }  // namespace
@@ -57,7 +62,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(0);
       break;
     case 198:
-      Result().SetLong(static_cast<int64_t>(AddModifier(V(1).Long(), V(2).Long(), P(2))));
+      Result().SetLong(AddModifier(V(1).Long(), V(2).Long(), P(2)));
       At() = CombineSpans(P(1), P(2));
       SetHasCurrentPosition(At().IsValid());
       break;
@@ -188,28 +193,30 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(0);
       break;
     case 266:
-      Result().SetLong(V(1).Long() | V(2).Long() | 0x200);
+      Result().SetLong(AddModifier(V(1).Long(), V(2).Long(), P(2)) | 0x200);
+      At() = CombineSpans(P(1), P(2));
+      SetHasCurrentPosition(At().IsValid());
       break;
     case 267:
-      Result().SetLong(0);
+      Result().SetLong(0 | kVisibilityWritten);
       break;
     case 268:
-      Result().SetLong(2);
+      Result().SetLong(2 | kVisibilityWritten);
       break;
     case 269:
-      Result().SetLong(1);
+      Result().SetLong(1 | kVisibilityWritten);
       break;
     case 270:
       Result().SetLong(4);
       break;
     case 271:
-      Result().SetLong(0x1000);
+      Result().SetLong(0x1000 | kSetVisibilityWritten);
       break;
     case 272:
-      Result().SetLong(0x4000);
+      Result().SetLong(0x4000 | kSetVisibilityWritten);
       break;
     case 273:
-      Result().SetLong(0x2000);
+      Result().SetLong(0x2000 | kSetVisibilityWritten);
       break;
     case 274: {
       const VariableNameValue& v = *Box<VariableNameValue>(5);
@@ -380,25 +387,25 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(0);
       break;
     case 363:
-      Result().SetLong(static_cast<int64_t>(AddModifier(V(1).Long(), V(2).Long(), P(2))));
+      Result().SetLong(AddModifier(V(1).Long(), V(2).Long(), P(2)));
       break;
     case 364:
-      Result().SetLong(0);
+      Result().SetLong(0 | kVisibilityWritten);
       break;
     case 365:
-      Result().SetLong(2);
+      Result().SetLong(2 | kVisibilityWritten);
       break;
     case 366:
-      Result().SetLong(1);
+      Result().SetLong(1 | kVisibilityWritten);
       break;
     case 367:
-      Result().SetLong(0x1000);
+      Result().SetLong(0x1000 | kSetVisibilityWritten);
       break;
     case 368:
-      Result().SetLong(0x4000);
+      Result().SetLong(0x4000 | kSetVisibilityWritten);
       break;
     case 369:
-      Result().SetLong(0x2000);
+      Result().SetLong(0x2000 | kSetVisibilityWritten);
       break;
     case 370:
       Result().SetLong(8);

@@ -25,17 +25,22 @@ Tokens ParserTokenSource::GetNextToken() {
     if (t == Tokens::T_OPEN_TAG_WITH_ECHO) t = Tokens::T_ECHO;
     if (t == Tokens::T_CLOSE_TAG) t = Tokens::T_SEMI;
     int32_t start = lexer_.TokenPosition().Start;
-    for (; awaitingNext_ < docs_.size(); ++awaitingNext_) docs_[awaitingNext_].NextTokenStart = start;
+    for (; awaitingNext_ < docs_.size(); ++awaitingNext_) {
+      docs_[awaitingNext_].NextTokenStart = start;
+      docs_[awaitingNext_].BeforeAttribute = t == Tokens::T_ATTRIBUTE;
+    }
 
-    value_ = lexer_.TokenValue();
     // Literals keep their written form: the number and string tokens carry
     // their source characters beside their value.
+    withText_ = false;
     switch (t) {
       case Tokens::T_LNUMBER:
       case Tokens::T_DNUMBER:
       case Tokens::T_CONSTANT_ENCAPSED_STRING:
       case Tokens::T_NUM_STRING:
       case Tokens::T_STRING: {
+        value_ = lexer_.TokenValue();
+        withText_ = true;
         ReferenceTypes refs = value_.References();
         TokenSourceSlice source = lexer_.TokenSource();
         refs.Memory = TextMemory{source.Owner, source.Text};

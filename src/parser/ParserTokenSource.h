@@ -21,6 +21,9 @@ struct PendingDocComment {
   std::shared_ptr<IDocBlock> Block;
   // Start of the first token after the comment; -1 until it is read.
   int32_t NextTokenStart = -1;
+  // The comment stands before an attribute group, which belongs to the
+  // declaration that follows it.
+  bool BeforeAttribute = false;
   bool Taken = false;
 };
 
@@ -29,12 +32,22 @@ class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::S
   ParserTokenSource(Lexer& lexer, IDocBlockFactory* docFactory) : lexer_(lexer), docFactory_(docFactory) {}
 
   Tokens GetNextToken() override;
-  const SemanticValueType& TokenValue() const override { return value_; }
+  const SemanticValueType& TokenValue() const override { return withText_ ? value_ : lexer_.TokenValue(); }
   Text::Span TokenPosition() const override { return lexer_.TokenPosition(); }
   std::u16string_view TokenTextSpan() const override { return lexer_.TokenTextSpan(); }
   TokenSourceSlice TokenSource() const override { return lexer_.TokenSource(); }
   std::shared_ptr<IDocBlock> DocComment() const override { return lexer_.DocComment(); }
-  void ReportError(std::span<const std::u16string> expected) override { lexer_.ReportError(expected); }
+  // An error rule that ends recovery at once (statement: expr error) meets the
+  // same token again; it is reported once.
+  void ReportError(std::span<const std::u16string> expected) override {
+    Text::Span at = lexer_.TokenPosition();
+    if (reportedAny_ && at == lastReported_) return;
+    reportedAny_ = true;
+    lastReported_ = at;
+    lexer_.ReportError(expected);
+  }
+
+  bool ReportedAny() const { return reportedAny_; }
 
   // Doc comments not yet attached or merged, in source order.
   std::vector<PendingDocComment>& DocComments() { return docs_; }
@@ -44,9 +57,12 @@ class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::S
  private:
   Lexer& lexer_;
   IDocBlockFactory* docFactory_;
-  SemanticValueType value_;
+  SemanticValueType value_;  // the lexer's value with the token's text, for the tokens that keep it
+  bool withText_ = false;
   std::vector<PendingDocComment> docs_;
-  size_t awaitingNext_ = 0;  // docs_ from this index wait for the start of the next token
+  size_t awaitingNext_ = 0;
+  bool reportedAny_ = false;
+  Text::Span lastReported_;  // docs_ from this index wait for the start of the next token
 };
 
 }  // namespace Quillon::PHP::Syntax

@@ -11,12 +11,18 @@
 namespace Quillon::PHP::Syntax {
 
 struct ValueBoxBase {
+  explicit ValueBoxBase(const void* tag) : Tag(tag) {}
   virtual ~ValueBoxBase() = default;
+  const void* Tag;  // one address per boxed type: a cheap exact type test
 };
 
 template <class T>
 struct ValueBox final : ValueBoxBase {
-  explicit ValueBox(T value) : Value(std::move(value)) {}
+  static const void* TypeTag() {
+    static const char tag = 0;
+    return &tag;
+  }
+  explicit ValueBox(T value) : ValueBoxBase(TypeTag()), Value(std::move(value)) {}
   T Value;
 };
 
@@ -34,17 +40,16 @@ T* Parser::BoxOf(const SemanticValueType& v) {
   if (!o) return nullptr;
   if (o.Kind != ValueObjectKind::Other) throw std::bad_cast();
   auto* base = static_cast<ValueBoxBase*>(const_cast<void*>(o.Get()));
-  auto* box = dynamic_cast<ValueBox<T>*>(base);
-  if (!box) throw std::bad_cast();
-  return &box->Value;
+  if (base->Tag != ValueBox<T>::TypeTag()) throw std::bad_cast();
+  return &static_cast<ValueBox<T>*>(base)->Value;
 }
 
 template <class T>
 T* Parser::TryBoxOf(const SemanticValueType& v) {
   const ObjectRef& o = v.Object();
   if (!o || o.Kind != ValueObjectKind::Other) return nullptr;
-  auto* box = dynamic_cast<ValueBox<T>*>(static_cast<ValueBoxBase*>(const_cast<void*>(o.Get())));
-  return box ? &box->Value : nullptr;
+  auto* base = static_cast<ValueBoxBase*>(const_cast<void*>(o.Get()));
+  return base->Tag == ValueBox<T>::TypeTag() ? &static_cast<ValueBox<T>*>(base)->Value : nullptr;
 }
 
 template <class T>

@@ -7,11 +7,427 @@
 namespace ParserTesting {
 namespace {
 
-TEST(ParserSmoke, Prints) {
-  for (const char* code : {"$a = 1 + 2;", "function f($x) { return $x; }", "class C extends B { public function m() {} }",
-                           "echo \"a $b c\";", "namespace N; strlen();"}) {
+struct ShapeCase {
+  const char* Code;
+  const char* Tree;
+};
+
+// The first statement of the snippet, printed.
+std::string FirstStatement(const Parsed& p) {
+  if (!p.Root() || p.Root()->Statements().empty()) return "<none>";
+  return Print(p.Root()->Statements()[0]);
+}
+
+TEST(ParserShapeTest, OperatorsGroupByPrecedenceAndAssociativity) {
+  const ShapeCase cases[] = {
+      {"$a ? $b : $c ? $d : $e;",
+       "ExpressionStmt(ConditionalEx(ConditionalEx(LocalDirectVarUse $a LocalDirectVarUse $b LocalDirectVarUse $c) LocalDirectVarUse $d LocalDirectVarUse $e))"},
+      {"$a ?? $b ?? $c;",
+       "ExpressionStmt(CommonBinaryEx Coalesce(LocalDirectVarUse $a CommonBinaryEx Coalesce(LocalDirectVarUse $b LocalDirectVarUse $c)))"},
+      {"-2 ** 2;",
+       "ExpressionStmt(UnaryEx Minus(CommonBinaryEx Pow(LongIntLiteral 2 LongIntLiteral 2)))"},
+      {"print $a and $b;",
+       "ExpressionStmt(CommonBinaryEx And(UnaryEx Print(LocalDirectVarUse $a) LocalDirectVarUse $b))"},
+      {"$a = $b += 1;",
+       "ExpressionStmt(AssignValue AssignValue(LocalDirectVarUse $a GenericValueAssignEx AssignAdd(LocalDirectVarUse $b LongIntLiteral 1)))"},
+      {"!$a instanceof B;",
+       "ExpressionStmt(UnaryEx LogicNegation(InstanceOfEx(LocalDirectVarUse $a ClassTypeRef B)))"},
+      {"$a . $b + $c;",
+       "ExpressionStmt(ConcatBinaryEx Concat(LocalDirectVarUse $a CommonBinaryEx Add(LocalDirectVarUse $b LocalDirectVarUse $c)))"},
+      {"$a && $b || $c;",
+       "ExpressionStmt(CommonBinaryEx Or(CommonBinaryEx And(LocalDirectVarUse $a LocalDirectVarUse $b) LocalDirectVarUse $c))"},
+      {"$a = &$b;",
+       "ExpressionStmt(RefAssignEx AssignRef(LocalDirectVarUse $a LocalDirectVarUse $b))"},
+      {"(int) $a + 1;",
+       "ExpressionStmt(CommonBinaryEx Add(UnaryEx Int64Cast(LocalDirectVarUse $a) LongIntLiteral 1))"},
+      {"$x = fn($y) => $y + 1;",
+       "ExpressionStmt(AssignValue AssignValue(LocalDirectVarUse $x ArrowFunctionExpr(FormalParam CommonBinaryEx Add(LocalDirectVarUse $y LongIntLiteral 1))))"},
+      {"$a?->b()->c;",
+       "ExpressionStmt(MemberDirectVarUse $c(MemberDirectFcnCall \\b(LocalDirectVarUse $a)))"},
+      {"[$a, [, $b]] = $c;",
+       "ExpressionStmt(AssignValue AssignValue(ArrayEx(LocalDirectVarUse $a ArrayEx(LocalDirectVarUse $b)) LocalDirectVarUse $c))"},
+      {"A::$b::c();",
+       "ExpressionStmt(DirectStMtdCall(IndirectTypeRef (DirectStFldUse(ClassTypeRef A))))"},
+      {"new A(...$b);",
+       "ExpressionStmt(NewEx(ClassTypeRef A LocalDirectVarUse $b))"},
+      {"f(...);",
+       "ExpressionStmt(SimpleLocalDirectFcnCall \\f)"},
+      {"match ($a) { 1, 2 => 'x', default => 'y', };",
+       "ExpressionStmt(MatchEx(LocalDirectVarUse $a MatchArm(LongIntLiteral 1 LongIntLiteral 2 Utf8SimpleStringLiteral 'x') MatchArm(Utf8SimpleStringLiteral 'y')))"},
+      {"$a = \"x{$b['k']}y$c->d\";",
+       "ExpressionStmt(AssignValue AssignValue(LocalDirectVarUse $a DoubleQuotedExpression(ConcatEx(Utf8StringLiteral 'x' BracesExpression(SimpleItemUse(Utf8SimpleStringLiteral 'k' LocalDirectVarUse $b)) Utf8StringLiteral 'y' MemberDirectVarUse $d(LocalDirectVarUse $c)))))"},
+      {"`ls $a`;",
+       "ExpressionStmt(ShellEx(BackQuotedExpression(ConcatEx(Utf8StringLiteral 'ls ' LocalDirectVarUse $a))))"},
+      {"static fn() => 1;",
+       "ExpressionStmt(ArrowFunctionExpr(LongIntLiteral 1))"},
+      {"list('a' => $x, 'b' => list($y)) = $z;",
+       "ExpressionStmt(AssignValue AssignValue(ArrayEx(Utf8SimpleStringLiteral 'a' LocalDirectVarUse $x Utf8SimpleStringLiteral 'b' ArrayEx(LocalDirectVarUse $y)) LocalDirectVarUse $z))"},
+      {"isset($a, $b,);",
+       "ExpressionStmt(IssetEx(LocalDirectVarUse $a LocalDirectVarUse $b))"},
+  };
+  for (const auto& c : cases) {
+    auto p = ParsePhp(c.Code);
+    EXPECT_TRUE(p->Errors.Reported.empty()) << c.Code;
+    EXPECT_EQ(FirstStatement(*p), c.Tree) << c.Code;
+  }
+}
+
+}  // namespace
+}  // namespace ParserTesting
+
+namespace ParserTesting {
+namespace {
+
+std::string Statement(const Parsed& p, size_t i) {
+  if (!p.Root() || p.Root()->Statements().size() <= i) return "<none>";
+  return Print(p.Root()->Statements()[i]);
+}
+
+TEST(ParserErrorTest, TableOfSnippetsAndTheirErrors) {
+  struct Case {
+    const char* Code;
+    int32_t Id;  // the error expected, 0 for none
+    int Count;
+  };
+  const Case cases[] = {
+      {"1 + 2 = 3;", 2014, 1},
+      {"use A; use B\\A;", 2040, 1},
+      {"use A\\B as X; use C\\D as x;", 2040, 1},
+      {"use const A\\B as X; use const C\\D as x;", 0, 0},
+      {"use A\\f; use function A\\f;", 0, 0},
+      {"use A\\{B, C,};", 0, 0},
+      {"namespace A; namespace B { }", 2060, 1},
+      {"namespace A; namespace B { } namespace C;", 2060, 2},
+      {"f()++;", 2015, 1},
+      {"class C { private private $a; }", 1043, 1},
+      {"class C { public public $a; }", 1043, 1},
+      {"class C { private protected function f() {} }", 1043, 1},
+      {"class C { public private(set) int $a; }", 0, 0},
+      {"class C { public static final function f() {} }", 0, 0},
+      {"function f(public private $a) {}", 1043, 1},
+      {"class C extends parent {}", 1022, 1},
+      {"$a = &new B;", 181, 1},
+  };
+  for (const auto& c : cases) {
+    auto p = ParsePhp(c.Code);
+    EXPECT_NE(p->Root(), nullptr) << c.Code;
+    if (c.Id == 0) {
+      EXPECT_TRUE(p->Errors.Reported.empty()) << c.Code << ": " << p->Errors.Reported[0].Id;
+    } else {
+      EXPECT_EQ(p->Errors.Count(c.Id), c.Count) << c.Code;
+    }
+  }
+}
+
+TEST(ParserErrorTest, AliasInUseNamesTheLaterClauseAndKeepsIt) {
+  auto p = ParsePhp("use A\\B; use C\\B; new B;");
+  ASSERT_EQ(p->Errors.Reported.size(), 1u);
+  const auto& e = p->Errors.Reported[0];
+  EXPECT_EQ(e.Id, 2040);
+  EXPECT_EQ(e.Position.Start, 13);  // "C\B"
+  EXPECT_EQ(e.Position.Length, 3);
+  ASSERT_EQ(e.Args.size(), 2u);
+  EXPECT_EQ(U8(e.Args[0]), "C\\B");
+  EXPECT_EQ(U8(e.Args[1]), "B");
+  EXPECT_EQ(Statement(*p, 2), "ExpressionStmt(NewEx(TranslatedTypeRef C\\B(ClassTypeRef B)))");
+}
+
+TEST(ParserErrorTest, IncrementOfACallYieldsTheCall) {
+  auto p = ParsePhp("f()++;");
+  EXPECT_EQ(Statement(*p, 0), "ExpressionStmt(SimpleLocalDirectFcnCall \\f)");
+}
+
+TEST(ParserNamesTest, FunctionsAndConstantsResolveWithFallback) {
+  const ShapeCase cases[] = {
+      {"namespace N; strlen();", "\\N\\strlen|\\strlen"},
+      {"namespace N; \\f();", "\\f"},
+      {"namespace N; A\\f();", "\\N\\A\\f"},
+      {"namespace N; use X\\Y as A; A\\f();", "\\X\\Y\\f"},
+      {"namespace N; use function X\\g; g();", "\\X\\g"},
+      {"strlen();", "\\strlen"},
+      {"namespace N; namespace\\f();", "\\N\\f"},
+  };
+  for (const auto& c : cases) {
+    auto p = ParsePhp(c.Code);
+    ASSERT_NE(p->Root(), nullptr) << c.Code;
+    std::string printed = Print(p->Root());
+    EXPECT_NE(printed.find(std::string("DirectFcnCall ") + c.Tree + ")"), std::string::npos)
+        << c.Code << " gives " << printed;
+  }
+}
+
+TEST(ParserNamesTest, TrueFalseAndNullStayUntranslated) {
+  auto p = ParsePhp("namespace N; TRUE; null; X;");
+  auto* ns = dynamic_cast<NamespaceDecl*>(p->Root()->Statements()[0]);
+  ASSERT_NE(ns, nullptr);
+  auto& body = ns->Body()->Statements();
+  ASSERT_EQ(body.size(), 3u);
+  auto name = [&](size_t i) {
+    auto* use = dynamic_cast<GlobalConstUse*>(static_cast<ExpressionStmt*>(body[i])->Expression());
+    const TranslatedQualifiedName& n = use->FullName();
+    return U8(n.ResolvedName.QualifiedName.ToString()) + (n.FallbackName ? "|" + U8(n.FallbackName->ToString()) : "");
+  };
+  EXPECT_EQ(name(0), "TRUE");
+  EXPECT_EQ(name(1), "null");
+  EXPECT_EQ(name(2), "N\\X|X");
+}
+
+TEST(ParserNamesTest, SelfParentAndStaticFollowTheEnclosingClass) {
+  const ShapeCase cases[] = {
+      {"namespace N; class C { function f(self $a) {} }", "TranslatedTypeRef N\\C"},
+      {"trait T { function f(self $a) {} }", "ReservedTypeRef self"},
+      {"new class { function f(self $a) {} };", "ReservedTypeRef self"},
+      {"class C { function f(parent $a) {} }", "ReservedTypeRef parent"},
+      {"class C extends B { function f(parent $a) {} }", "TranslatedTypeRef B"},
+      {"class C { function f(): static {} }", "ReservedTypeRef static"},
+      {"namespace N; function f(Foo $a) {}", "TranslatedTypeRef N\\Foo"},
+      {"function f(int $a) {}", "PrimitiveTypeRef int"},
+  };
+  for (const auto& c : cases) {
+    auto p = ParsePhp(c.Code);
+    std::string printed = Print(p->Root());
+    EXPECT_NE(printed.find(c.Tree), std::string::npos) << c.Code << " gives " << printed;
+  }
+  // Below PHP 7 "int" is a class name like any other.
+  auto old = ParsePhp("namespace N; function f(int $a) {}", true, LanguageFeatures::Php56Set);
+  EXPECT_NE(Print(old->Root()).find("ClassTypeRef int"), std::string::npos) << Print(old->Root());
+}
+
+TEST(ParserStructureTest, UnbracketedNamespacesGetTheStatementsThatFollowThem) {
+  auto p = ParsePhp("namespace A; f(); namespace B; g(); h();");
+  ASSERT_EQ(p->Root()->Statements().size(), 2u);
+  EXPECT_EQ(Statement(*p, 0), "NamespaceDecl(SimpleBlockStmt(ExpressionStmt(LocalDirectFcnCall \\A\\f|\\f)))");
+  EXPECT_EQ(Statement(*p, 1),
+            "NamespaceDecl(SimpleBlockStmt(ExpressionStmt(LocalDirectFcnCall \\B\\g|\\g) "
+            "ExpressionStmt(LocalDirectFcnCall \\B\\h|\\h)))");
+  auto empty = ParsePhp("namespace A; f(); namespace B;");
+  auto* b = dynamic_cast<NamespaceDecl*>(empty->Root()->Statements()[1]);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->Body()->Statements().empty());
+  EXPECT_EQ(b->Body()->Span().Start, b->Span().End());
+}
+
+TEST(ParserStructureTest, AlternativeSyntaxBuildsColonBlocks) {
+  auto p = ParsePhp("if ($a): f(); elseif ($b): g(); else: h(); endif;");
+  EXPECT_TRUE(p->Errors.Reported.empty());
+  EXPECT_EQ(Statement(*p, 0),
+            "IfStmt(LocalDirectVarUse $a ColonBlockStmt(ExpressionStmt(SimpleLocalDirectFcnCall \\f)) "
+            "LocalDirectVarUse $b ColonBlockStmt(ExpressionStmt(SimpleLocalDirectFcnCall \\g)) "
+            "ColonBlockStmt(ExpressionStmt(SimpleLocalDirectFcnCall \\h)))");
+  auto* chain = dynamic_cast<IfStmt*>(p->Root()->Statements()[0]);
+  ASSERT_NE(chain, nullptr);
+  auto loops = ParsePhp("while ($a): endwhile; foreach ($a as $k => $v): endforeach; switch ($a): case 1: endswitch;");
+  EXPECT_TRUE(loops->Errors.Reported.empty());
+  EXPECT_EQ(loops->Root()->Statements().size(), 3u);
+}
+
+TEST(ParserStructureTest, PromotedParameterCarriesModifiersHooksAndAttributes) {
+  auto p = ParsePhp("function f(#[A] public readonly int $x = 1 { get; }) {}");
+  ASSERT_TRUE(p->Errors.Reported.empty());
+  auto* f = dynamic_cast<FunctionDecl*>(p->Root()->Statements()[0]);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Signature().FormalParams.size(), 1u);
+  FormalParam* x = f->Signature().FormalParams[0];
+  // Promotion with "public readonly": public visibility, read-only.
+  EXPECT_TRUE(x->IsConstructorProperty());
+  EXPECT_EQ(static_cast<int>(x->ConstructorPropertyFlags()), 4);
+  EXPECT_EQ(AttributeExtensions::GetAttributes(*x).size(), 1u);
+  EXPECT_EQ(x->Span().Start, 16);  // from "public"
+  EXPECT_EQ(x->Span().End(), 42);  // to the end of "1"
+}
+
+TEST(ParserStructureTest, AnonymousClassWithArgumentsAndBase) {
+  auto p = ParsePhp("new class(1) extends B {};");
+  ASSERT_TRUE(p->Errors.Reported.empty());
+  EXPECT_EQ(Statement(*p, 0), "ExpressionStmt(NewEx(AnonymousTypeRef anonymous class(AnonymousTypeDecl(ClassTypeRef B)) LongIntLiteral 1))");
+}
+
+TEST(ParserStructureTest, TrailingCommasLeaveOneEmptyArgument) {
+  auto p = ParsePhp("f(1, 2,);");
+  auto* call = dynamic_cast<FunctionCall*>(static_cast<ExpressionStmt*>(p->Root()->Statements()[0])->Expression());
+  ASSERT_NE(call, nullptr);
+  ASSERT_EQ(call->CallSignature().Parameters.size(), 3u);
+  EXPECT_EQ(call->CallSignature().Parameters[2].GetExpression(), nullptr);
+}
+
+TEST(ParserStringTest, HeredocIndentationIsRemovedAndShortLinesReported) {
+  const ShapeCase cases[] = {
+      {"<<<EOT\n    a\n      b\n    EOT;", "'a\\n  b'"},
+      {"<<<EOT\n    a\n\n    b\n    EOT;", "'a\\n\\nb'"},
+      {"<<<EOT\n  {$a} x\n  EOT;", "'' BracesExpression(LocalDirectVarUse $a) Utf8StringLiteral ' x'"},
+      {"<<<EOT\na\n b\nEOT;", "'a\\n b'"},
+      {"<<<'EOT'\n  a\\n\n  EOT;", "NowDocExpression(Utf8SimpleStringLiteral 'a\\n')"},
+  };
+  for (const auto& c : cases) {
+    auto p = ParsePhp(c.Code);
+    EXPECT_TRUE(p->Errors.Reported.empty()) << c.Code;
+    std::string printed = Statement(*p, 0);
+    EXPECT_NE(printed.find(c.Tree), std::string::npos) << c.Code << " gives " << printed;
+  }
+  auto bad = ParsePhp("<<<EOT\n    a\n  b\n c\n    EOT;");
+  EXPECT_EQ(bad->Errors.Count(2016), 1);
+  ASSERT_EQ(bad->Errors.Reported.size(), 1u);
+  EXPECT_EQ(bad->Errors.Reported[0].Position.Start, 13);  // the line "  b"
+  EXPECT_NE(Statement(*bad, 0).find("'a\\n  b\\n c'"), std::string::npos) << Statement(*bad, 0);
+  auto atColumnZero = ParsePhp("<<<EOT\n    a\n{$a}\n    EOT;");
+  ASSERT_EQ(atColumnZero->Errors.Count(2016), 1);
+  EXPECT_EQ(atColumnZero->Errors.Reported[0].Position.Start, 13);
+  auto empty = ParsePhp("<<<EOT\nEOT;");
+  EXPECT_NE(Statement(*empty, 0).find("''"), std::string::npos) << Statement(*empty, 0);
+}
+
+TEST(ParserDocTest, DocCommentsAttachToDeclarationsOrBecomeStatements) {
+  auto p = ParsePhp("/** a */\nfunction f() {}\n/** b */\n$x = 1;\nconst A = 1, /** c */ B = 2;");
+  ASSERT_TRUE(p->Errors.Reported.empty());
+  auto& s = p->Root()->Statements();
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_NE(s[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+  EXPECT_NE(dynamic_cast<PHPDocStmt*>(s[1]), nullptr);
+  EXPECT_NE(dynamic_cast<ExpressionStmt*>(s[2]), nullptr);
+  auto* constants = dynamic_cast<GlobalConstDeclList*>(s[3]);
+  ASSERT_NE(constants, nullptr);
+  ASSERT_EQ(constants->Constants().size(), 2u);
+  EXPECT_EQ(constants->Constants()[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+  EXPECT_NE(constants->Constants()[1]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+
+  // A doc comment before an attribute group belongs to the declaration after it.
+  auto attributed = ParsePhp("class C {\n  /** m */\n  #[A]\n  public function m() {}\n}");
+  auto* c = dynamic_cast<NamedTypeDecl*>(attributed->Root()->Statements()[0]);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->Members().size(), 1u);
+  EXPECT_NE(c->Members()[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+}
+
+TEST(ParserEntryTest, EmptyUnfinishedAndShiftedTexts) {
+  auto empty = CodeSourceUnit::ParseCode(u"", u"e.php");
+  ASSERT_NE(empty->Ast(), nullptr);
+  EXPECT_TRUE(empty->Ast()->Statements().empty());
+
+  RecordingSink sink;
+  auto unfinished = CodeSourceUnit::ParseCode(u"<?php function f() { $a = 1;", u"u.php", nullptr, &sink);
+  EXPECT_EQ(unfinished->Ast(), nullptr);
+  EXPECT_TRUE(sink.Has(2014));
+
+  auto a = CodeSourceUnit::ParseCode(u"$a + 1;", u"s.php", nullptr, nullptr, LanguageFeatures::Php84Set,
+                                     Lexer::LexicalStates::ST_IN_SCRIPTING, 0);
+  auto b = CodeSourceUnit::ParseCode(u"$a + 1;", u"s.php", nullptr, nullptr, LanguageFeatures::Php84Set,
+                                     Lexer::LexicalStates::ST_IN_SCRIPTING, 100);
+  std::string pa = Print(a->Ast(), true), pb = Print(b->Ast(), true);
+  EXPECT_NE(pa, pb);
+  EXPECT_NE(pb.find("ExpressionStmt@100:7"), std::string::npos) << pb;
+  EXPECT_NE(pb.find("$a@100:2"), std::string::npos) << pb;
+}
+
+}  // namespace
+}  // namespace ParserTesting
+
+namespace ParserTesting {
+namespace {
+
+// Constructs of recent PHP versions, each accepted by "php -l" 8.x: they parse
+// without an error and the whole tree can be walked.
+TEST(ParserShapeTest, ModernConstructsParseAndWalk) {
+  const char* cases[] = {
+      "function f($a, ) {}",
+      "$f = fn($a,) => $a;",
+      "$f = function () use ($a, &$b,) { return $a; };",
+      "$f = static function () {};",
+      "f(a: 1, b: 2);",
+      "$f = strlen(...);",
+      "$a?->b?->c();",
+      "readonly final class C { public function __construct(private readonly int $x) {} }",
+      "enum E: string implements I { case A = 'a'; case B = 'b'; const C = self::A; public function f(): static { return $this; } }",
+      "interface I extends J, K { const X = 1; public function f(); }",
+      "trait T { abstract public function f(); public static $s = 1; }",
+      "class C { use T, U { T::f insteadof U; U::f as protected g; f as h; } }",
+      "class C { public int $x { get => $this->x; set(int $v) { $this->x = $v; } } }",
+      "class C { public private(set) int $x = 1; final public const int Y = 2; }",
+      "declare(strict_types=1);",
+      "goto a; a: echo 1;",
+      "$x = match (true) { $a > 1 => 'big', default => throw new E() };",
+      "try { f(); } catch (A | B $e) { } catch (C) { } finally { g(); }",
+      "foreach ($a as [$k, [$v]]) {}",
+      "switch ($a) { case 1; case 2: f(); break; default: g(); }",
+      "$a = <<<X\n  a {$b} ${c} $d[0] $e->f\n  X;",
+      "$a = new class(1, 2) extends B implements C { public function __construct(public $x, $y) {} };",
+      "#[A(1), B] function f(#[C] $x) {}",
+      "$a = (object) ['a' => 1, ...$b];",
+      "static $a = 1, $b;",
+      "global $a, $b;",
+      "unset($a[1], $b->c,);",
+      "echo $a, $b;",
+      "list(, $b) = $c;",
+      "$a = $b instanceof $c;",
+      "$a = new $b['c'];",
+      "$a = $b::CONST;",
+      "$a = $b::{$c}();",
+      "$a = A::class;",
+      "__halt_compiler(); raw data",
+  };
+  for (const char* code : cases) {
     auto p = ParsePhp(code);
-    std::cout << code << "\n  " << Print(p->Root()) << "\n";
+    ASSERT_NE(p->Root(), nullptr) << code;
+    EXPECT_TRUE(p->Errors.Reported.empty()) << code << ": error " << p->Errors.Reported[0].Id << " at "
+                                            << p->Errors.Reported[0].Position.Start;
+    EXPECT_FALSE(Print(p->Root()).empty());
+  }
+}
+
+}  // namespace
+}  // namespace ParserTesting
+
+namespace ParserTesting {
+namespace {
+
+// A pooled parser serves parse after parse; each one starts from a cleared
+// parser and yields its own tree.
+TEST(ParserEntryTest, PooledParserIsReusableAfterClear) {
+  auto& pool = ParserObjectPool::Instance();
+  for (const char* code : {"namespace A; f();", "g();", "function h( {", "class C {}"}) {
+    auto unit = std::make_shared<CodeSourceUnit>(U16(code), u"p.php", LanguageFeatures::Php84Set,
+                                                 Lexer::LexicalStates::ST_IN_SCRIPTING);
+    BasicNodesFactory factory(unit);
+    RecordingSink sink;
+    std::unique_ptr<Parser> parser = pool.Allocate();
+    Lexer lexer(unit->Code(), nullptr, &sink, LanguageFeatures::Php84Set, &factory, 0, Lexer::LexicalStates::ST_IN_SCRIPTING);
+    GlobalCode* root = parser->Parse(&lexer, &factory, LanguageFeatures::Php84Set, &sink, nullptr, &unit->Arena());
+    pool.Free(std::move(parser));
+    if (std::string(code) == "function h( {") {
+      EXPECT_EQ(root, nullptr);
+      EXPECT_TRUE(sink.Has(2014));
+      continue;
+    }
+    ASSERT_NE(root, nullptr) << code;
+    EXPECT_TRUE(sink.Reported.empty()) << code;
+    // The second parse resolves in the global namespace again.
+    if (std::string(code) == "g();") EXPECT_EQ(Print(root), "GlobalCode(ExpressionStmt(SimpleLocalDirectFcnCall \\g))");
+  }
+}
+
+TEST(ParserEntryTest, MissingLexerOrFactoryIsAnArgumentError) {
+  Parser parser;
+  auto unit = std::make_shared<CodeSourceUnit>(u"", u"p.php", LanguageFeatures::Php84Set);
+  BasicNodesFactory factory(unit);
+  EXPECT_THROW(parser.Parse(nullptr, &factory, LanguageFeatures::Php84Set), Quillon::Platform::ArgumentNullException);
+  Lexer lexer(unit->Code());
+  EXPECT_THROW(parser.Parse(&lexer, nullptr, LanguageFeatures::Php84Set), Quillon::Platform::ArgumentNullException);
+}
+
+}  // namespace
+}  // namespace ParserTesting
+
+namespace ParserTesting {
+namespace {
+
+// Recovery can hand an action an operand its node cannot take (a literal as a
+// foreach variable); the parse goes on and the input is reported, nothing is
+// thrown.
+TEST(ParserErrorTest, OperandsLeftByRecoveryDoNotThrow) {
+  for (const char* code : {"foreach ($a as $k => 'x') { f(); }", "foreach ($a as ($k => $v)): endforeach;",
+                           "foreach ($a as 1) {}"}) {
+    std::unique_ptr<Parsed> p;
+    ASSERT_NO_THROW(p = ParsePhp(code)) << code;
+    EXPECT_FALSE(p->Errors.Reported.empty()) << code;
   }
 }
 

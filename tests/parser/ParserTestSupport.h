@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "parser/CodeSourceUnit.h"
+#include "parser/ParserObjectPool.h"
 #include "platform/Utf.h"
 #include "syntax/TreeVisitor.h"
 
@@ -96,6 +97,12 @@ class TreePrinter final : public TreeVisitor {
       TranslatedQualifiedName n = c->FullName();
       Out += " \\" + U8(n.ResolvedName.QualifiedName.ToString());
       if (n.FallbackName) Out += "|\\" + U8(n.FallbackName->ToString());
+    }
+    if (auto* s = dynamic_cast<StringLiteral*>(e)) {
+      std::string v = U8(s->ToString());
+      std::string escaped;
+      for (char c : v) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+      Out += " '" + escaped + "'";
     }
     if (auto* t = dynamic_cast<NamedTypeDecl*>(e)) Out += " " + U8(t->Name().Name.Value());
     if (auto* t = dynamic_cast<TypeRef*>(e)) Out += " " + U8(t->ToString());

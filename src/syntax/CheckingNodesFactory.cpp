@@ -1,0 +1,334 @@
+#include "syntax/CheckingNodesFactory.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "parser/SourceUnit.h"
+#include "platform/Exceptions.h"
+#include "syntax/DeclarationErrors.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/PHPDocBlock.h"
+#include "syntax/ParsedFileUnit.h"
+#include "syntax/SyntaxFacts.h"
+#include "syntax/Statements.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+
+const std::shared_ptr<const AstHelpers::InvalidLetterCasingFlag>& AstHelpers::InvalidLetterCasingFlag::Instance() {
+  static const auto* instance =
+      new std::shared_ptr<const InvalidLetterCasingFlag>(std::make_shared<const InvalidLetterCasingFlag>());
+  return *instance;
+}
+
+BasicCheckingNodesFactory::BasicCheckingNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit,
+                                                     Errors::IErrorSink<Span>* errorSink)
+    : BasicNodesFactory(std::move(sourceUnit)), errorSink_(errorSink) {
+  if (!errorSink) throw Platform::ArgumentNullException("errorsink");
+}
+
+void BasicCheckingNodesFactory::Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args) {
+  errorSink_->Error(span, info, args);
+}
+
+PhpNodesFactory::PhpNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit, Errors::IErrorSink<Span>* errorSink)
+    : BasicCheckingNodesFactory(std::move(sourceUnit), errorSink) {}
+
+std::shared_ptr<IDocBlock> PhpNodesFactory::CreateDocBlock(Span span, std::u16string_view text) {
+  std::shared_ptr<IDocBlock> block = BasicNodesFactory::CreateDocBlock(span, text);
+  docBlocks_.push_back(block);
+  return block;
+}
+
+bool PhpNodesFactory::TryGetDocBlockAt(Span span, std::shared_ptr<IDocBlock>& docBlock) const {
+  docBlock = nullptr;
+  for (size_t i = docBlocks_.size(); i-- > 0;) {
+    Span b = docBlocks_[i]->Span();
+    if (b.End() < span.Start) return false;
+    if (b.Start > span.End()) continue;
+    docBlock = docBlocks_[i];
+    return true;
+  }
+  return false;
+}
+
+void PhpNodesFactory::Dispose() { docBlocks_.clear(); }
+
+bool PhpNodesFactory::IsSupportedPropertyType(const TypeRef* type) {
+  while (auto* n = dynamic_cast<const NullableTypeRef*>(type)) type = n->TargetType();
+  auto* p = dynamic_cast<const PrimitiveTypeRef*>(type);
+  if (!p) return true;
+  auto name = p->QualifiedName();
+  if (!name) return true;
+  return !(*name == QualifiedName::VoidName() || *name == QualifiedName::NeverName() ||
+           *name == QualifiedName::CallableName());
+}
+
+LangElement* PhpNodesFactory::Function(Span span, bool conditional, bool aliasReturn, PhpMemberAttributes modifiers,
+                                       TypeRef* returnType, const Name& name, Span nameSpan,
+                                       std::span<FormalTypeParam* const> typeParams,
+                                       std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
+  std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
+  LangElement* node = BasicNodesFactory::Function(span, conditional, aliasReturn, modifiers, returnType, name, nameSpan,
+                                                  typeParams, adjusted, paramsSpan, body);
+  if (auto* f = dynamic_cast<FunctionDecl*>(node)) {
+    functions_.push_back(f);
+    AnalyzeSignature(*f, f->Signature());
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::Lambda(Span span, Span headingSpan, bool aliasReturn, TypeRef* returnType,
+                                     std::span<FormalParam* const> params, Span paramsSpan,
+                                     std::span<FormalParam* const> uses, LangElement* body) {
+  std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
+  LangElement* node = BasicNodesFactory::Lambda(span, headingSpan, aliasReturn, returnType, adjusted, paramsSpan, uses, body);
+  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(node)) {
+    closures_.push_back(l);
+    AnalyzeSignature(*l, l->Signature());
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::ArrowFunc(Span span, Span headingSpan, bool aliasReturn, TypeRef* returnType,
+                                        std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
+  std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
+  LangElement* node = BasicNodesFactory::ArrowFunc(span, headingSpan, aliasReturn, returnType, adjusted, paramsSpan, body);
+  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(node)) {
+    closures_.push_back(l);
+    AnalyzeSignature(*l, l->Signature());
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::Type(Span span, Span headingSpan, bool conditional, PhpMemberAttributes modifiers,
+                                   const Name& name, Span nameSpan, std::span<FormalTypeParam* const> typeParams,
+                                   INamedTypeRef* baseClass, std::span<INamedTypeRef* const> interfaces,
+                                   NodeList members, Span bodySpan) {
+  LangElement* node = BasicNodesFactory::Type(span, headingSpan, conditional, modifiers, name, nameSpan, typeParams,
+                                              baseClass, interfaces, members, bodySpan);
+  if (auto* t = dynamic_cast<TypeDecl*>(node)) {
+    types_.push_back(t);  // checked when the file is complete: names need the parent links
+  }
+  return node;
+}
+
+TypeRef* PhpNodesFactory::AnonymousTypeReference(Span span, Span headingSpan, bool conditional,
+                                                 PhpMemberAttributes modifiers,
+                                                 std::span<FormalTypeParam* const> typeParams, INamedTypeRef* baseClass,
+                                                 std::span<INamedTypeRef* const> interfaces, NodeList members,
+                                                 Span bodySpan) {
+  TypeRef* ref = BasicNodesFactory::AnonymousTypeReference(span, headingSpan, conditional, modifiers, typeParams,
+                                                           baseClass, interfaces, members, bodySpan);
+  if (auto* a = dynamic_cast<AnonymousTypeRef*>(ref); a && a->TypeDeclaration()) {
+    types_.push_back(a->TypeDeclaration());
+  }
+  return ref;
+}
+
+LangElement* PhpNodesFactory::DeclList(Span span, PhpMemberAttributes modifiers, NodeList declarations, TypeRef* type) {
+  if (type && !IsSupportedPropertyType(type)) Report(type->Span(), Err::UnsupportedPropertyType);
+  for (LangElement* d : declarations) {
+    auto* c = dynamic_cast<GlobalConstantDecl*>(d);
+    if (!c) continue;
+    Name name(c->Name());
+    if (name.Equals(u"true") || name.Equals(u"false") || name.Equals(u"null")) {
+      Report(c->NameSpan(), Errors::FatalErrors::ConstantRedeclared, {std::u16string(c->Name())});
+    } else {
+      constants_.push_back(c);
+    }
+  }
+  return BasicNodesFactory::DeclList(span, modifiers, declarations, type);
+}
+
+LangElement* PhpNodesFactory::Call(Span span, const TranslatedQualifiedName& name, Ast::CallSignature arguments,
+                                   LangElement* memberOf) {
+  LangElement* node = BasicNodesFactory::Call(span, name, arguments, memberOf);
+  if (memberOf) {
+    const Name& simple = name.ResolvedName.QualifiedName.Name();
+    if (!simple.Value().empty() && simple.Value()[0] == u'l' &&
+        (simple.Equals(u"loadViewsFrom") || simple.Equals(u"loadTranslationsFrom")))
+      AddFlag(32);
+  }
+  if (!memberOf) {
+    const Name& simple = name.ResolvedName.QualifiedName.Name();
+    if (simple.Equals(u"func_get_args") || simple.Equals(u"func_get_arg") || simple.Equals(u"func_num_args"))
+      pendingArgumentReaders_.push_back(node);
+  }
+  // define('NAME', value) declares a constant.
+  if (!memberOf && arguments.Parameters.size() >= 2 && name.ResolvedName.QualifiedName.Name().Equals(u"define")) {
+    if (auto* s = dynamic_cast<StringLiteral*>(arguments.Parameters[0].GetExpression())) {
+      if (s->ToString().find(u"::") == std::u16string::npos) constants_.push_back(node);
+    }
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::EncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
+  if (openDelimiter == Tokens::T_DOLLAR_OPEN_CURLY_BRACES && (languageLevel_ & 0x7ff0) == 0x7ff0) {
+    Report(span, Err::DeprecatedConstruct, {u"Using", u"${} string interpolation", u"8.2"});
+  }
+  if (keepParentheses_ || dynamic_cast<NewEx*>(expression))
+    return BasicNodesFactory::EncapsedExpression(span, expression, openDelimiter);
+  return expression;
+}
+
+LangElement* PhpNodesFactory::StringEncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
+  if (keepParentheses_) return BasicNodesFactory::StringEncapsedExpression(span, expression, openDelimiter);
+  return expression;
+}
+
+LangElement* PhpNodesFactory::Declare(Span span, NodeList directives, LangElement* statement) {
+  // declare(strict_types=1) with a non-zero integer turns strict types on; a
+  // flag once set stays set.
+  if (auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get()); unit && !unit->StrictTypes()) {
+    bool strict = false;
+    for (LangElement* d : directives) {
+      auto* c = dynamic_cast<GlobalConstantDecl*>(d);
+      if (!c || c->Name() != u"strict_types") continue;
+      if (auto* value = dynamic_cast<LongIntLiteral*>(c->Initializer())) strict |= value->Value() != 0;
+    }
+    unit->SetStrictTypes(strict);
+  }
+  return BasicNodesFactory::Declare(span, directives, statement);
+}
+
+LangElement* PhpNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAttributes modifiers, TypeRef* returnType,
+                                     Span returnTypeSpan, std::u16string_view name, Span nameSpan,
+                                     std::span<FormalTypeParam* const> typeParams, std::span<FormalParam* const> params,
+                                     Span paramsSpan, std::span<const ActualParam> baseCtorParams, LangElement* body) {
+  std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
+  if (Name(name).Equals(u"configurePackage")) AddFlag(64);
+  return BasicNodesFactory::Method(span, aliasReturn, modifiers, returnType, returnTypeSpan, name, nameSpan, typeParams,
+                                   adjusted, paramsSpan, baseCtorParams, body);
+}
+
+void PhpNodesFactory::AddFlag(int32_t flag) {
+  if (auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get())) unit->AddSpecialElements(flag);
+}
+
+bool PhpNodesFactory::IsViewClass(const QualifiedName& name) {
+  if (name.IsSimpleName() && name.Name().Equals(u"View")) return true;
+  static const QualifiedName facade = QualifiedName::Parse(u"Illuminate\\Support\\Facades\\View", true);
+  static const QualifiedName factory = QualifiedName::Parse(u"Illuminate\\View\\Factory", true);
+  return name == facade || name == factory;
+}
+
+LangElement* PhpNodesFactory::Call(Span span, const Name& name, Span nameSpan, Ast::CallSignature arguments,
+                                   TypeRef* classRef) {
+  LangElement* node = BasicNodesFactory::Call(span, name, nameSpan, arguments, classRef);
+  AddFlag(4);
+  if (auto* named = dynamic_cast<INamedTypeRef*>(classRef)) {
+    if (named->ClassName().Name().Equals(u"Blade")) AddFlag(8);
+    else if (IsViewClass(named->ClassName())) AddFlag(16);
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::PseudoConstUse(Span span, PseudoConstUse::Types kind) {
+  LangElement* node = BasicNodesFactory::PseudoConstUse(span, kind);
+  auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get());
+  const std::u16string* text = unit ? unit->PendingText() : nullptr;
+  Tokens token;
+  if (text && span.IsValid() && span.End() <= static_cast<int32_t>(text->size()) &&
+      SyntaxFacts::TryGetPseudoConstUseToken(kind, token)) {
+    std::u16string_view written = std::u16string_view(*text).substr(span.Start, span.Length);
+    if (written != SyntaxFacts::GetTokenText(token)) node->SetProperty(AstHelpers::InvalidLetterCasingFlag::Instance());
+  }
+  return node;
+}
+
+LangElement* PhpNodesFactory::ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) {
+  if ((languageLevel_ & 0x30) != 0 && name.Equals(u"class")) {
+    auto* node = Arena().New<PseudoClassConstUse>(span, classRef, nameSpan);
+    if (name.Value() != u"class") node->SetProperty(AstHelpers::InvalidLetterCasingFlag::Instance());
+    return node;
+  }
+  return BasicNodesFactory::ClassConstUse(span, classRef, name, nameSpan);
+}
+
+bool PhpNodesFactory::GetAndCleanFuncGetArgsAt(Span span) {
+  bool found = false;
+  for (size_t i = pendingArgumentReaders_.size(); i-- > 0;) {
+    Span call = pendingArgumentReaders_[i]->Span();
+    if (!call.IsValid() || !span.IsValid()) continue;
+    // Strict overlap: the later start lies before the earlier end.
+    if (std::max(call.Start, span.Start) < std::min(call.End(), span.End())) {
+      pendingArgumentReaders_.erase(pendingArgumentReaders_.begin() + static_cast<std::ptrdiff_t>(i));
+      found = true;
+    }
+  }
+  return found;
+}
+
+std::vector<FormalParam*> PhpNodesFactory::AdjustFormalParams(Span span, std::span<FormalParam* const> params) {
+  std::vector<FormalParam*> result(params.begin(), params.end());
+  if (!GetAndCleanFuncGetArgsAt(span)) return result;
+  while (!result.empty() && !result.back()) result.pop_back();
+  if (!result.empty() && result.back()->IsVariadicParam()) return result;
+  result.push_back(FormalParam::Create(Arena(), Span::Invalid(), VariableNameRef(Span::Invalid(), u""), nullptr,
+                                       FormalParam::IsVariadic, nullptr, PhpMemberAttributes::None, {}));
+  return result;
+}
+
+namespace {
+
+QualifiedName NamespaceOf(const LangElement* e) {
+  if (auto* ns = AstExtensions::LookupContainingElement<NamespaceDecl>(e)) {
+    if (ns->QualifiedName().HasValue()) return ns->QualifiedName().QualifiedName;
+  }
+  return QualifiedName();
+}
+
+QualifiedName FunctionName(const FunctionDecl& f) {
+  QualifiedName ns = NamespaceOf(&f);
+  if (ns.Name().IsEmpty() && ns.Namespaces().empty()) return QualifiedName(f.Name());
+  return QualifiedName(f.Name(), ns);
+}
+
+const NamingContext* NamingContextOf(const LangElement* e, const Syntax::SourceUnit* unit) {
+  if (auto* ns = AstExtensions::LookupContainingElement<NamespaceDecl>(e)) return ns->Naming().get();
+  return unit ? unit->Naming().get() : nullptr;
+}
+
+}  // namespace
+
+LangElement* PhpNodesFactory::GlobalCode(Span span, std::span<Statement* const> statements,
+                                         std::shared_ptr<NamingContext> context) {
+  LangElement* root = BasicNodesFactory::GlobalCode(span, statements, std::move(context));
+  // Parent links exist from here on, and with them qualified names.
+  for (TypeDecl* t : types_) AnalyzeTypeErrors(*t);
+  CheckRedeclarations();
+  return root;
+}
+
+void PhpNodesFactory::CheckRedeclarations() {
+  std::unordered_map<QualifiedName, bool, NameHash> seenFunctions;
+  for (FunctionDecl* f : functions_) {
+    if (f->IsConditional()) continue;
+    QualifiedName name = FunctionName(*f);
+    if (!seenFunctions.emplace(name, true).second)
+      Report(f->HeadingSpan(), Errors::FatalErrors::FunctionRedeclared, {name.ToString()});
+  }
+  std::unordered_map<QualifiedName, bool, NameHash> seenTypes;
+  for (TypeDecl* t : types_) {
+    auto* named = dynamic_cast<NamedTypeDecl*>(t);
+    if (!named || t->IsConditional()) continue;
+    QualifiedName name = named->QualifiedName();
+    if (!seenTypes.emplace(name, true).second)
+      Report(t->HeadingSpan(), Errors::FatalErrors::TypeRedeclared, {name.ToString()});
+  }
+  // A class named like a use alias of its scope clashes with the import.
+  for (TypeDecl* t : types_) {
+    auto* named = dynamic_cast<NamedTypeDecl*>(t);
+    if (!named) continue;
+    const NamingContext* naming = NamingContextOf(t, SourceUnit().get());
+    if (!naming || !naming->Aliases()) continue;
+    if (naming->Aliases()->count(Alias(AliasKind::Type, named->Name().Name)))
+      Report(named->NameSpan(), Errors::FatalErrors::TypeRedeclared, {named->Name().Name.ToString()});
+  }
+}
+
+}  // namespace Quillon::PHP::Syntax::Ast
