@@ -229,7 +229,7 @@ void CodeGenerator::VisitSignature(const Signature& signature) {
 
 void CodeGenerator::VisitFormalParam(FormalParam& x) {
   if (x.VarName().IsEmpty()) return;
-  ArrayRef<AttributeGroup*> attributes = AttributeExtensions::GetAttributes(x);
+  ArrayRef<AttributeGroup*> attributes = AstExtensions::GetAttributes(x);
   for (size_t i = 0; i < attributes.size(); ++i) VisitElement(attributes[i]);
   if (x.AllFlags() & 0xF8) ProcessModifiers(x.ConstructorPropertyFlags(), true);
   VisitElement(x.TypeHint());
@@ -614,7 +614,7 @@ void CodeGenerator::VisitTypeDeclHeader(TypeDecl& declaration, const CallSignatu
   std::u16string_view name = nameRef.Name.Value();
   if (!name.empty() && !name.starts_with(u"class@anonymous")) Write(T::T_STRING, name);
   if (kind == 0x400) {
-    if (TypeRef* backing = AttributeExtensions::GetEnumBackingType(declaration)) {
+    if (TypeRef* backing = AstExtensions::GetEnumBackingType(declaration)) {
       Write(T::T_COLON);
       VisitElement(backing);
     }

@@ -349,7 +349,7 @@ Text::Span SyntaxFacts::EntireSpan(const LangElement* element) {
   if (dynamic_cast<const TypeMemberDecl*>(element) || dynamic_cast<const TypeDecl*>(element) ||
       dynamic_cast<const IFunctionDeclaration*>(element)) {
     int32_t start = span.Start;
-    ArrayRef<AttributeGroup*> attributes = AttributeExtensions::GetAttributes(*element);
+    ArrayRef<AttributeGroup*> attributes = AstExtensions::GetAttributes(*element);
     if (attributes.size() > 0 && attributes[0] && attributes[0]->Span().IsValid()) start = attributes[0]->Span().Start;
     if (auto doc = PHPDocBlockHelper::GetDocComment(*element); doc && doc->Span().IsValid())
       start = std::min(start, doc->Span().Start);

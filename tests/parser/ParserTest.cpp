@@ -231,7 +231,7 @@ TEST(ParserStructureTest, PromotedParameterCarriesModifiersHooksAndAttributes) {
   // Promotion with "public readonly": public visibility, read-only.
   EXPECT_TRUE(x->IsConstructorProperty());
   EXPECT_EQ(static_cast<int>(x->ConstructorPropertyFlags()), 4);
-  EXPECT_EQ(AttributeExtensions::GetAttributes(*x).size(), 1u);
+  EXPECT_EQ(AstExtensions::GetAttributes(*x).size(), 1u);
   EXPECT_EQ(x->Span().Start, 16);  // from "public"
   EXPECT_EQ(x->Span().End(), 42);  // to the end of "1"
 }
