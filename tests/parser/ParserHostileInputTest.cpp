@@ -58,11 +58,12 @@ struct Outcome {
 };
 
 // Parses, walks, sets parents and destroys; what a caller can observe.
-Outcome ParseAndWalk(const std::u16string& text, bool inScript = false) {
+Outcome ParseAndWalk(const std::u16string& text, bool inScript = false,
+                     LanguageFeatures features = LanguageFeatures::Php84Set) {
   Outcome out;
   RecordingSink sink;
   {
-    auto unit = CodeSourceUnit::ParseCode(text, u"robust.php", nullptr, &sink, LanguageFeatures::Php84Set,
+    auto unit = CodeSourceUnit::ParseCode(text, u"robust.php", nullptr, &sink, features,
                                           inScript ? Lexer::LexicalStates::ST_IN_SCRIPTING : Lexer::LexicalStates::INITIAL);
     if (GlobalCode* root = unit->Ast()) {
       out.HasTree = true;
@@ -134,8 +135,11 @@ TEST(ParserHostileInputTest, RandomTokenSoupsGiveATreeOrADiagnostic) {
       if (coin(random) != 0) code += ' ';
     }
     std::u16string text = U16(code);
-    // Half of the soups start inside a script, as a snippet does.
-    Outcome o = ParseAndWalk(text, round % 4 == 1);
+    // A quarter of the soups start inside a script, as a snippet does; the
+    // language levels take turns, since keywords and types depend on them.
+    static const LanguageFeatures levels[] = {LanguageFeatures::Php84Set, LanguageFeatures::Php70Set,
+                                              LanguageFeatures::Php74Set, LanguageFeatures::Php81Set};
+    Outcome o = ParseAndWalk(text, round % 4 == 1, levels[(round / 4) % 4]);
     ExpectSound(o, "soup " + std::to_string(round) + ": " + Shown(text));
     if (HasFailure()) break;
   }
