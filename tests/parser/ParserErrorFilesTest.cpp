@@ -174,9 +174,13 @@ struct OurVerdict {
   std::string FirstMessage;
 };
 
+// At the oracle's language level. Our first error still comes later than
+// PHP's where the newer grammar takes a construct that 8.2 does not (a "{"
+// after a parameter opens a hook list), and earlier where 8.2's grammar still
+// takes the curly offset "$a{0}" that only its compiler rejects.
 OurVerdict ParseWithUs(const std::u16string& text) {
   RecordingSink sink;
-  auto unit = CodeSourceUnit::ParseCode(text, u"broken.php", nullptr, &sink, LanguageFeatures::Php84Set);
+  auto unit = CodeSourceUnit::ParseCode(text, u"broken.php", nullptr, &sink, LanguageFeatures::Php82Set);
   OurVerdict v;
   for (const auto& e : sink.Reported) {
     bool syntax = e.Id == Errors::FatalErrors::SyntaxError.Id;

@@ -6,11 +6,14 @@
 // destruction of the unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ParserTestSupport.h"
@@ -21,32 +24,65 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Walks every element and checks that each valid span lies inside the text.
+// Walks every element and checks that each valid span lies inside the text
+// and inside the span of the nearest enclosing element that has one. Doc
+// blocks and attribute groups stand before the declaration they belong to, a
+// simple "namespace X;" spans its header only while its body follows it, and
+// "new class(...) {...}" (with whatever expression holds it) ends at its
+// arguments, before the class body, and a parameter ends before its hooks.
 // The span of an operator node is found by walking down its operand chain, so
 // in a chain thousands of levels deep only the upper levels and every
 // thousandth one are checked; asking every level would take quadratic time.
 class SpanChecker final : public TreeVisitor {
  public:
-  explicit SpanChecker(int32_t textLength) : length_(textLength) {}
+  explicit SpanChecker(const std::u16string& text) : text_(text) {}
   void VisitElement(LangElement* element) override {
     if (!element) return;
     ++Nodes;
+    Span container = Span::Invalid();
     if (depth_ < 64 || depth_ % 1000 == 0) {
       Span s = element->Span();
-      if (s.IsValid() && (s.Start < 0 || s.Length < 0 || s.End() > length_) && FirstBad.empty()) {
-        FirstBad = ClassName(element, typeid(*element)) + "@" + std::to_string(s.Start) + ":" + std::to_string(s.Length);
+      std::string kind = ClassName(element, typeid(*element));
+      bool standsApart = kind.find("Doc") != std::string::npos || kind.find("Attribute") != std::string::npos ||
+                         kind == "AnonymousTypeRef";
+      int32_t length = static_cast<int32_t>(text_.size());
+      if (s.IsValid() && (s.Start < 0 || s.Length < 0 || s.End() > length)) {
+        Note(kind + "@" + std::to_string(s.Start) + ":" + std::to_string(s.Length) + " outside the text");
+      } else if (s.IsValid() && !standsApart) {
+        for (size_t i = ancestors_.size(); i-- > 0;) {
+          const auto& [outer, outerKind] = ancestors_[i];
+          if (!outer.IsValid()) continue;
+          if (s.Start < outer.Start || s.End() > outer.End()) {
+            Note(kind + " '" + Excerpt(s) + "' outside " + outerKind + " '" + Excerpt(outer) + "'");
+          }
+          break;
+        }
       }
+      bool contains = kind != "NamespaceDecl" && kind != "NewEx" && kind.find("FormalParam") == std::string::npos;
+      if (s.IsValid() && contains && s.End() <= length && s.Start >= 0) container = s;
+      ancestors_.emplace_back(container, kind);
+    } else {
+      ancestors_.emplace_back(container, std::string());
     }
     ++depth_;
     TreeVisitor::VisitElement(element);
     --depth_;
+    ancestors_.pop_back();
   }
   size_t Nodes = 0;
   std::string FirstBad;
 
  private:
-  int32_t length_;
+  void Note(std::string what) {
+    if (FirstBad.empty()) FirstBad = std::move(what);
+  }
+  std::string Excerpt(Span s) const {
+    std::string t = U8(std::u16string_view(text_).substr(static_cast<size_t>(s.Start), static_cast<size_t>(std::min(s.Length, 50))));
+    return t + "'@" + std::to_string(s.Start) + ":" + std::to_string(s.Length) + "'";
+  }
+  const std::u16string& text_;
   int32_t depth_ = 0;
+  std::vector<std::pair<Span, std::string>> ancestors_;
 };
 
 struct Outcome {
@@ -54,19 +90,20 @@ struct Outcome {
   int Errors = 0;       // diagnostics of error severity
   int SyntaxErrors = 0;
   size_t Nodes = 0;
-  std::string BadSpan;  // the first node whose span leaves the text
+  std::string BadSpan;  // the first node whose span leaves the text or its container
 };
 
 // Parses, walks, sets parents and destroys; what a caller can observe.
-Outcome ParseAndWalk(const std::u16string& text, bool inScript = false) {
+Outcome ParseAndWalk(const std::u16string& text, bool inScript = false,
+                     LanguageFeatures features = LanguageFeatures::Php84Set) {
   Outcome out;
   RecordingSink sink;
   {
-    auto unit = CodeSourceUnit::ParseCode(text, u"robust.php", nullptr, &sink, LanguageFeatures::Php84Set,
+    auto unit = CodeSourceUnit::ParseCode(text, u"robust.php", nullptr, &sink, features,
                                           inScript ? Lexer::LexicalStates::ST_IN_SCRIPTING : Lexer::LexicalStates::INITIAL);
     if (GlobalCode* root = unit->Ast()) {
       out.HasTree = true;
-      SpanChecker checker(static_cast<int32_t>(text.size()));
+      SpanChecker checker(text);
       checker.VisitElement(root);
       out.Nodes = checker.Nodes;
       out.BadSpan = checker.FirstBad;
@@ -88,7 +125,7 @@ Outcome ParseAndWalk(const std::u16string& text, bool inScript = false) {
 // tree must say why, and a tree never points outside the text.
 void ExpectSound(const Outcome& o, const std::string& what) {
   EXPECT_TRUE(o.HasTree || o.Errors > 0) << "no tree and no diagnostic for " << what;
-  EXPECT_EQ(o.BadSpan, "") << "node outside the text for " << what;
+  EXPECT_EQ(o.BadSpan, "") << "misplaced node for " << what;
 }
 
 std::string Shown(const std::u16string& text) {
@@ -134,8 +171,11 @@ TEST(ParserHostileInputTest, RandomTokenSoupsGiveATreeOrADiagnostic) {
       if (coin(random) != 0) code += ' ';
     }
     std::u16string text = U16(code);
-    // Half of the soups start inside a script, as a snippet does.
-    Outcome o = ParseAndWalk(text, round % 4 == 1);
+    // A quarter of the soups start inside a script, as a snippet does; the
+    // language levels take turns, since keywords and types depend on them.
+    static const LanguageFeatures levels[] = {LanguageFeatures::Php84Set, LanguageFeatures::Php70Set,
+                                              LanguageFeatures::Php74Set, LanguageFeatures::Php81Set};
+    Outcome o = ParseAndWalk(text, round % 4 == 1, levels[(round / 4) % 4]);
     ExpectSound(o, "soup " + std::to_string(round) + ": " + Shown(text));
     if (HasFailure()) break;
   }
@@ -280,6 +320,28 @@ TEST(ParserHostileInputTest, PrefixesOfRealFiles) {
       if (HasFailure()) return;
     }
   }
+}
+
+// The whole corpus: every element of every tree inside its container.
+TEST(ParserHostileInputTest, WordPressTreesNestTheirSpans) {
+  std::vector<std::string> files;
+  const fs::path root = "/usr/share/wordpress";
+  if (!fs::exists(root)) GTEST_SKIP() << "WordPress sources not installed";
+  for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".php") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> bad(files.size());
+  std::atomic<size_t> next{0};
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++t) {
+      threads.emplace_back([&] {
+        for (size_t i = next++; i < files.size(); i = next++) bad[i] = ParseAndWalk(U16(ReadFile(files[i]))).BadSpan;
+      });
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(bad[i], "") << files[i];
 }
 
 // Ten thousand levels of one construct. The sound form must parse with no

@@ -1,0 +1,198 @@
+// Parsing the WordPress sources into syntax trees, single-threaded, from texts
+// already in memory, side by side with PHP's own front end over the same files
+// in the same run.
+//
+// BM_ParseWordPress: every file through CodeSourceUnit (lexer, parser, node
+// factory, tree in the unit's arena). Building the units (copying the texts in)
+// and destroying the trees are outside the timed region. bytes_per_second
+// counts UTF-8 source bytes; tree_bytes_per_source_byte is the arena memory
+// the nodes, arrays and texts take (used, and reserved from the system).
+//
+// BM_PhpCompile: one php process per iteration; a small script times, with
+// hrtime() around the loop only, opcache_compile_file() of every file (with
+// opcache.enable_cli=1 and the optimizer off), which is what "php -l" does
+// for a file - lex, parse into an AST, compile to opcodes - plus storing the
+// result in opcache's shared memory.
+// BM_PhpParse: token_get_all(..., TOKEN_PARSE) over the texts already read
+// into memory: PHP's lexer and parser building its AST (and the token array
+// the function returns), without the compile stage.
+// Both report the PHP time as manual time, so bytes_per_second compares
+// directly; ours_over_php is our throughput over PHP's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "parser/CodeSourceUnit.h"
+#include "parser/SyntaxErrors.h"
+#include "platform/Utf.h"
+#include "syntax/NodesFactory.h"
+
+namespace {
+
+using namespace Quillon::PHP::Syntax;
+namespace fs = std::filesystem;
+
+struct Corpus {
+  std::vector<std::string> Paths;
+  std::vector<std::u16string> Texts;
+  size_t Utf8Bytes = 0;
+};
+
+const Corpus& WordPress() {
+  static const Corpus corpus = [] {
+    Corpus c;
+    const fs::path root = "/usr/share/wordpress";
+    if (fs::exists(root)) {
+      for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
+        if (e.is_regular_file() && e.path().extension() == ".php") c.Paths.push_back(e.path().string());
+      }
+    }
+    std::sort(c.Paths.begin(), c.Paths.end());
+    for (const auto& p : c.Paths) {
+      std::ifstream in(p, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      c.Utf8Bytes += s.str().size();
+      c.Texts.push_back(Quillon::Platform::Utf8ToUtf16(s.str()));
+    }
+    return c;
+  }();
+  return corpus;
+}
+
+class CountingSink final : public Quillon::PHP::Errors::IErrorSink<Quillon::PHP::Text::Span> {
+ public:
+  void Error(const Quillon::PHP::Text::Span&, const Quillon::PHP::Errors::ErrorInfo& info,
+             std::span<const std::u16string>) override {
+    if (info.Id == Quillon::PHP::Errors::FatalErrors::SyntaxError.Id) ++SyntaxErrors;
+  }
+  size_t SyntaxErrors = 0;
+};
+
+double ourBytesPerSecond = 0;
+
+void BM_ParseWordPress(benchmark::State& state) {
+  const Corpus& corpus = WordPress();
+  if (corpus.Texts.empty()) {
+    state.SkipWithError("the WordPress sources are not installed");
+    return;
+  }
+  size_t used = 0, reserved = 0, syntaxErrors = 0, noTree = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::shared_ptr<CodeSourceUnit>> units;
+    std::vector<std::unique_ptr<Ast::BasicNodesFactory>> factories;
+    units.reserve(corpus.Texts.size());
+    for (size_t i = 0; i < corpus.Texts.size(); ++i) {
+      units.push_back(std::make_shared<CodeSourceUnit>(corpus.Texts[i], u"wp.php", LanguageFeatures::Php84Set));
+      factories.push_back(std::make_unique<Ast::BasicNodesFactory>(units.back()));
+    }
+    CountingSink sink;
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < units.size(); ++i) units[i]->Parse(factories[i].get(), &sink);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    used = reserved = noTree = 0;
+    for (const auto& u : units) {
+      used += u->Arena().BytesUsed();
+      reserved += u->Arena().BytesReserved();
+      noTree += u->Ast() == nullptr;
+    }
+    syntaxErrors = sink.SyntaxErrors;
+    factories.clear();
+    units.clear();
+    state.ResumeTiming();
+  }
+  const double bytes = static_cast<double>(corpus.Utf8Bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.Utf8Bytes));
+  ourBytesPerSecond = bytes * static_cast<double>(state.iterations()) / seconds;
+  state.counters["files"] = static_cast<double>(corpus.Texts.size());
+  state.counters["MB_per_s"] = ourBytesPerSecond / 1e6;
+  state.counters["tree_bytes_per_source_byte"] = static_cast<double>(used) / bytes;
+  state.counters["tree_reserved_per_source_byte"] = static_cast<double>(reserved) / bytes;
+  state.counters["syntax_errors"] = static_cast<double>(syntaxErrors);
+  state.counters["files_without_tree"] = static_cast<double>(noTree);
+}
+BENCHMARK(BM_ParseWordPress)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// argv[1]: the list of files, argv[2]: "compile" or "parse". Prints the bytes
+// and the seconds of the timed loop.
+constexpr const char* PhpScript = R"PHP(<?php
+$files = file($argv[1], FILE_IGNORE_NEW_LINES);
+$bytes = 0;
+if ($argv[2] === 'compile') {
+    if (!function_exists('opcache_compile_file')) { echo "no opcache\n"; exit(1); }
+    foreach ($files as $f) $bytes += filesize($f);
+    $t = hrtime(true);
+    foreach ($files as $f) @opcache_compile_file($f);
+    $dt = (hrtime(true) - $t) / 1e9;
+} else {
+    if (!function_exists('token_get_all')) { echo "no tokenizer\n"; exit(1); }
+    $texts = [];
+    foreach ($files as $f) { $texts[] = file_get_contents($f); $bytes += strlen(end($texts)); }
+    $t = hrtime(true);
+    foreach ($texts as $code) { try { token_get_all($code, TOKEN_PARSE); } catch (CompileError $e) {} }
+    $dt = (hrtime(true) - $t) / 1e9;
+}
+printf("%d %.9f\n", $bytes, $dt);
+)PHP";
+
+void RunPhp(benchmark::State& state, const char* mode) {
+  const Corpus& corpus = WordPress();
+  if (corpus.Texts.empty() || std::system("php -v >/dev/null 2>&1") != 0) {
+    state.SkipWithError("php-cli or the WordPress sources are not installed");
+    return;
+  }
+  fs::path work = fs::temp_directory_path() / ("parser-bench-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  std::ofstream(work / "bench.php", std::ios::binary) << PhpScript;
+  {
+    std::ofstream list(work / "files.txt", std::ios::binary);
+    for (const auto& p : corpus.Paths) list << p << '\n';
+  }
+  std::string command =
+      "php -d opcache.enable_cli=1 -d opcache.optimization_level=0 -d opcache.memory_consumption=1024 "
+      "-d opcache.interned_strings_buffer=64 -d opcache.max_accelerated_files=100000 -d opcache.file_cache= "
+      "-d opcache.jit=disable -d memory_limit=-1 -d display_errors=0 '" +
+      (work / "bench.php").string() + "' '" + (work / "files.txt").string() + "' " + mode + " 2>/dev/null";
+  double totalSeconds = 0;
+  for (auto _ : state) {
+    FILE* pipe = popen(command.c_str(), "r");
+    long long bytes = 0;
+    double seconds = 0;
+    int fields = pipe ? std::fscanf(pipe, "%lld %lf", &bytes, &seconds) : 0;
+    if (pipe) pclose(pipe);
+    if (fields != 2 || seconds <= 0) {
+      state.SkipWithError("php did not report a timing");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    totalSeconds += seconds;
+  }
+  fs::remove_all(work);
+  if (totalSeconds <= 0) return;
+  double phpBytesPerSecond = static_cast<double>(corpus.Utf8Bytes) * static_cast<double>(state.iterations()) / totalSeconds;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.Utf8Bytes));
+  state.counters["MB_per_s"] = phpBytesPerSecond / 1e6;
+  if (ourBytesPerSecond > 0) state.counters["ours_over_php"] = ourBytesPerSecond / phpBytesPerSecond;
+}
+
+void BM_PhpCompile(benchmark::State& state) { RunPhp(state, "compile"); }
+void BM_PhpParse(benchmark::State& state) { RunPhp(state, "parse"); }
+BENCHMARK(BM_PhpCompile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PhpParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
