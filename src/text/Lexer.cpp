@@ -196,6 +196,9 @@ const SharedString& Lexer::TokenText() {
 }
 
 void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated) {
+  // What is made from the old text is made before the text goes.
+  if (pending_ != PendingObject::None) MakePendingValue();
+  if (docPending_) MakeDocBlock();
   text_ = text;
   SetScanText(text, terminated);
   owner_ = std::move(owner);
@@ -212,10 +215,11 @@ void Lexer::RestoreCompressedState(const CompressedState& state) {
   hereDocValue_ = state.HereDocValue ? state.HereDocValue->Clone() : nullptr;
   state_ = static_cast<LS>(state.LexicalState);
   docBlock_ = state.DocBlock;
+  docPending_ = false;
   stack_.assign(state.StateStack.rbegin(), state.StateStack.rend());
 }
 
-Lexer::~Lexer() { Dispose(); }
+Lexer::~Lexer() { DisposeTable(); }
 
 char16_t Lexer::GetTokenChar(int32_t index) const {
   if (index < 0 || index >= tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
@@ -234,6 +238,11 @@ SharedString Lexer::GetText(std::u16string_view chars, bool intern) {
 }
 
 void Lexer::Dispose() {
+  if (pending_ != PendingObject::None) MakePendingValue();
+  DisposeTable();
+}
+
+void Lexer::DisposeTable() {
   cachedText_.reset();
   table_ = nullptr;
   recent_.Clear();
@@ -250,7 +259,7 @@ SharedString Lexer::Intern(std::u16string_view s) {
 Lexer::CompressedState::CompressedState(const Lexer& lexer)
     : HereDocValue(lexer.hereDocValue_ ? lexer.hereDocValue_->Clone() : nullptr),
       StateStack(lexer.stack_.rbegin(), lexer.stack_.rend()),
-      DocBlock(lexer.docBlock_),
+      DocBlock(lexer.DocComment()),
       LexicalState(static_cast<int32_t>(lexer.state_)) {}
 
 int32_t Lexer::CompressedState::GetHashCode() const {
@@ -275,12 +284,23 @@ bool Lexer::PopState() {
 
 Tokens Lexer::Identifier(Tokens kind) {
   value_.SetKind(static_cast<int32_t>(kind));
-  value_.SetString(Intern(Token()));
+  SetNameValue(Token());
   return kind;
 }
 
 void Lexer::SetDocBlock() {
-  docBlock_ = docBlockFactory_->CreateDocBlock(Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_), Token());
+  docBlock_.reset();
+  docPending_ = true;
+  docPosition_ = runningPosition_;
+  docStart_ = tokenStart_;
+  docLength_ = tokenEnd_ - tokenStart_;
+}
+
+void Lexer::MakeDocBlock() const {
+  docPending_ = false;
+  const_cast<Lexer*>(this)->docBlock_ = docBlockFactory_->CreateDocBlock(
+      Text::Span::Unchecked(docPosition_, docLength_),
+      text_.substr(static_cast<size_t>(docStart_), static_cast<size_t>(docLength_)));
 }
 
 bool Lexer::ProcessPreOpenTag() {
@@ -288,7 +308,7 @@ bool Lexer::ProcessPreOpenTag() {
   size_t i = token.rfind(u'<');
   if (i == 0 || i == std::u16string_view::npos) return false;
   Accept(tokenStart_ + static_cast<int32_t>(i));
-  value_.SetString(std::make_shared<const std::u16string>(Token()));
+  ObjectSlot().SetString(std::make_shared<const std::u16string>(Token()));
   return true;
 }
 
@@ -297,7 +317,7 @@ Tokens Lexer::ProcessEof(Tokens kind) {
   if (kind == Tokens::T_ENCAPSED_AND_WHITESPACE) {
     SetTextMemory(Token());
   } else {
-    value_.SetString(Utilities::StringInterns::WithIntern(Token()));
+    ObjectSlot().SetString(Utilities::StringInterns::WithIntern(Token()));
   }
   return kind;
 }
@@ -443,7 +463,7 @@ Tokens Lexer::ProcessVariableOffsetNumber() {
   if (GetTokenAsDecimalNumber(0, 10) == Tokens::T_DNUMBER) {
     double d = value_.Double();
     value_.SetLong(d >= 9223372036854775807.0 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(d));
-    value_.SetString(TokenText());
+    ObjectSlot().SetString(TokenText());
   }
   return Tokens::T_NUM_STRING;
 }
@@ -480,20 +500,45 @@ const PhpStringSyntax::ProcessStringDelegate& SingleQuoteProcessor() {
 
 }  // namespace
 
+void Lexer::MakePendingValue() const {
+  auto* self = const_cast<Lexer*>(this);
+  std::u16string_view text = text_.substr(static_cast<size_t>(pendingStart_), static_cast<size_t>(pendingLength_));
+  switch (pending_) {
+    case PendingObject::Name:
+      self->value_.SetString(self->Intern(text));
+      break;
+    case PendingObject::SingleQuoted:
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr));
+      break;
+    case PendingObject::DoubleQuoted:
+      // Only a body without backslashes waits, so no escape is processed.
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', SingleQuoteProcessor(), encoding_, nullptr));
+      break;
+  }
+  pending_ = PendingObject::None;
+}
+
 Tokens Lexer::ProcessSingleQuotedString() {
   // Literal texts are seldom repeated: they get strings of their own (or ready-made
-  // ones) rather than taking the string table's slots from the names.
-  ObjectRef decoded = QuotedStringValue(Token(), bPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr);
+  // ones) rather than taking the string table's slots from the names. Decoding
+  // reports nothing, so it waits until the value is asked for.
+  pendingBPrefix_ = bPrefix_;
+  SetPendingObject(PendingObject::SingleQuoted, Token());
   bPrefix_ = false;
   value_.SetKind(39);
-  value_.SetObject(std::move(decoded));
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
 }
 
 Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {
-  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, nullptr);
   value_.SetKind(34);
-  value_.SetObject(std::move(decoded));
+  if (text.find(u'\\') == std::u16string_view::npos) {
+    // No escapes, so nothing to report: the value waits until it is asked for.
+    pendingBPrefix_ = bPrefix_;
+    SetPendingObject(PendingObject::DoubleQuoted, text);
+    return Tokens::T_CONSTANT_ENCAPSED_STRING;
+  }
+  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, nullptr);
+  ObjectSlot().SetObject(std::move(decoded));
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
 }
 
@@ -573,7 +618,7 @@ Tokens Lexer::StartHeredoc() {
   state_ = quote == u'\'' ? LS::ST_NOWDOC : LS::ST_HEREDOC;
   hereDocValue_ = std::make_shared<const HereDocTokenValue>(*Intern(label));
   value_.SetKind(quote);
-  value_.SetHereDocValue(hereDocValue_);
+  ObjectSlot().SetHereDocValue(hereDocValue_);
   return Tokens::T_START_HEREDOC;
 }
 
@@ -629,7 +674,7 @@ Tokens Lexer::ClosingLabel() {
     errors_->Error(tokenPosition_, Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&arg, 1));
   }
   GiveBack(LabelTrailLength());
-  value_.SetHereDocValue(hereDocValue_);
+  ObjectSlot().SetHereDocValue(hereDocValue_);
   return Tokens::T_END_HEREDOC;
 }
 

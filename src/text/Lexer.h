@@ -117,11 +117,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     UpdateTokenPosition();
     return token;
   }
-  const SemanticValueType& TokenValue() const override { return value_; }
+  const SemanticValueType& TokenValue() const override {
+    if (pending_ != PendingObject::None) MakePendingValue();
+    return value_;
+  }
   Text::Span TokenPosition() const override { return tokenPosition_; }
   std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
   TokenSourceSlice TokenSource() const override { return {owner_, TokenTextSpan()}; }
-  std::shared_ptr<IDocBlock> DocComment() const override { return docBlock_; }
+  std::shared_ptr<IDocBlock> DocComment() const override {
+    if (docPending_) MakeDocBlock();
+    return docBlock_;
+  }
   void ReportError(std::span<const std::u16string> expected) override;
 
   // The token's characters as a shared string, cached until the next token.
@@ -175,6 +181,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift, LexicalStates initialState,
         Text::IStringTable* stringTable, std::shared_ptr<const void> owner, bool terminated);
   void Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated);
+  void DisposeTable();
 
   Tokens NextToken();
   // Bookkeeping of one match that ended at `end`.
@@ -198,7 +205,25 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
   // The ready-made string for the text, else the string table's.
   SharedString Intern(std::u16string_view s);
-  void SetNameValue(std::u16string_view s) { value_.SetString(Intern(s)); }
+  // Names and plain literals get their object slot when the value is asked for; the
+  // numeric word is written at once. `s` is a part of text_.
+  void SetNameValue(std::u16string_view s) { SetPendingObject(PendingObject::Name, s); }
+  void SetPendingObject(uint8_t kind, std::u16string_view s) {
+    pending_ = kind;
+    pendingStart_ = static_cast<int32_t>(s.data() - text_.data());
+    pendingLength_ = static_cast<int32_t>(s.size());
+  }
+  void MakePendingValue() const;
+  // Every write of the object slot replaces what is pending.
+  SemanticValueType& ObjectSlot() {
+    pending_ = PendingObject::None;
+    return value_;
+  }
+  void MakeDocBlock() const;
+  void ClearDocBlock() {
+    docBlock_.reset();
+    docPending_ = false;
+  }
   Tokens Identifier(Tokens kind);
   Tokens LabelOrKeyword();
   bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
@@ -228,7 +253,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     tokenPosition_ = Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_);
     runningPosition_ += tokenEnd_ - tokenStart_;
   }
-  void SetTextMemory(std::u16string_view piece) { value_.SetReadOnlyMemory_Char({owner_, piece}); }
+  void SetTextMemory(std::u16string_view piece) { ObjectSlot().SetReadOnlyMemory_Char({owner_, piece}); }
 
   std::u16string_view text_;
   // What the scanner reads: text_ itself when a 0 follows it (a whole std::u16string),
@@ -257,10 +282,22 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   LanguageFeatures features_;
   int32_t runningPosition_;
   SemanticValueType value_;
+  struct PendingObject {
+    static constexpr uint8_t None = 0, Name = 1, SingleQuoted = 2, DoubleQuoted = 3;
+  };
+  mutable uint8_t pending_ = PendingObject::None;
+  bool pendingBPrefix_ = false;
+  int32_t pendingStart_ = 0;
+  int32_t pendingLength_ = 0;
   Text::Span tokenPosition_;
   SharedString cachedText_;
   std::shared_ptr<const HereDocTokenValue> hereDocValue_;
   std::shared_ptr<IDocBlock> docBlock_;
+  // A doc comment whose block is made when it is asked for.
+  mutable bool docPending_ = false;
+  int32_t docPosition_ = 0;
+  int32_t docStart_ = 0;
+  int32_t docLength_ = 0;
   const Text::Encoding* encoding_;
   Errors::EmptyErrorSink<Text::Span> emptySink_;
   Errors::IErrorSink<Text::Span>* errors_;

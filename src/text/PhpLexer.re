@@ -228,7 +228,7 @@ Tokens Lexer::NextToken() {
       }
       <ST_IN_SCRIPTING> "}" {
         ACCEPT();
-        docBlock_.reset();
+        ClearDocBlock();
         return PopState() ? Tokens::T_RBRACE : Tokens::T_ERROR;
       }
       <ST_IN_SCRIPTING> "?>" NEWLINE? {
@@ -285,7 +285,7 @@ Tokens Lexer::NextToken() {
         ACCEPT();
         Push();
         state_ = LS::ST_DOC_COMMENT;
-        docBlock_.reset();
+        ClearDocBlock();
         More();
         continue;
       }
@@ -544,7 +544,7 @@ Tokens Lexer::NextToken() {
         ACCEPT();
         Push();
         state_ = LS::ST_DOC_COMMENT;
-        docBlock_.reset();
+        ClearDocBlock();
         More();
         continue;
       }

@@ -15,13 +15,15 @@ using Quillon::PHP::Text::Span;
 
 namespace {
 
-// Lexes `text` in code and stops at the first token of kind `kind`.
+// Lexes `text` in code and stops at the first token of kind `kind`. The text is
+// kept as long as the lexer, whose values are made from it when asked for.
 struct At {
   RecordingErrorSink errors;
+  std::u16string source;
   Lexer lexer;
   Tokens token = Tokens::END;
   At(std::u16string_view text, Tokens kind, LanguageFeatures features = LanguageFeatures::Php85Set)
-      : lexer(text, nullptr, &errors, features, nullptr, 0, LS::ST_IN_SCRIPTING) {
+      : source(text), lexer(source, nullptr, &errors, features, nullptr, 0, LS::ST_IN_SCRIPTING) {
     while ((token = lexer.GetNextToken()) != Tokens::END && token != kind) {
     }
   }
