@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -22,111 +23,122 @@ std::u16string_view LastWord(std::u16string_view text) {
   return text.substr(i);
 }
 
-// The keyword token of a label's lower-cased ASCII text, or T_STRING.
-Tokens KeywordToken(const char* w, size_t n) {
-  switch (n) {
-    case 2:
-      if (std::memcmp(w, "as", 2) == 0) return Tokens::T_AS;
-      if (std::memcmp(w, "do", 2) == 0) return Tokens::T_DO;
-      if (std::memcmp(w, "fn", 2) == 0) return Tokens::T_FN;
-      if (std::memcmp(w, "if", 2) == 0) return Tokens::T_IF;
-      if (std::memcmp(w, "or", 2) == 0) return Tokens::T_LOGICAL_OR;
-      break;
-    case 3:
-      if (std::memcmp(w, "and", 3) == 0) return Tokens::T_LOGICAL_AND;
-      if (std::memcmp(w, "die", 3) == 0) return Tokens::T_EXIT;
-      if (std::memcmp(w, "for", 3) == 0) return Tokens::T_FOR;
-      if (std::memcmp(w, "new", 3) == 0) return Tokens::T_NEW;
-      if (std::memcmp(w, "try", 3) == 0) return Tokens::T_TRY;
-      if (std::memcmp(w, "use", 3) == 0) return Tokens::T_USE;
-      if (std::memcmp(w, "var", 3) == 0) return Tokens::T_VAR;
-      if (std::memcmp(w, "xor", 3) == 0) return Tokens::T_LOGICAL_XOR;
-      break;
-    case 4:
-      if (std::memcmp(w, "case", 4) == 0) return Tokens::T_CASE;
-      if (std::memcmp(w, "echo", 4) == 0) return Tokens::T_ECHO;
-      if (std::memcmp(w, "else", 4) == 0) return Tokens::T_ELSE;
-      if (std::memcmp(w, "eval", 4) == 0) return Tokens::T_EVAL;
-      if (std::memcmp(w, "exit", 4) == 0) return Tokens::T_EXIT;
-      if (std::memcmp(w, "goto", 4) == 0) return Tokens::T_GOTO;
-      if (std::memcmp(w, "list", 4) == 0) return Tokens::T_LIST;
-      break;
-    case 5:
-      if (std::memcmp(w, "array", 5) == 0) return Tokens::T_ARRAY;
-      if (std::memcmp(w, "break", 5) == 0) return Tokens::T_BREAK;
-      if (std::memcmp(w, "catch", 5) == 0) return Tokens::T_CATCH;
-      if (std::memcmp(w, "class", 5) == 0) return Tokens::T_CLASS;
-      if (std::memcmp(w, "clone", 5) == 0) return Tokens::T_CLONE;
-      if (std::memcmp(w, "const", 5) == 0) return Tokens::T_CONST;
-      if (std::memcmp(w, "empty", 5) == 0) return Tokens::T_EMPTY;
-      if (std::memcmp(w, "endif", 5) == 0) return Tokens::T_ENDIF;
-      if (std::memcmp(w, "final", 5) == 0) return Tokens::T_FINAL;
-      if (std::memcmp(w, "isset", 5) == 0) return Tokens::T_ISSET;
-      if (std::memcmp(w, "match", 5) == 0) return Tokens::T_MATCH;
-      if (std::memcmp(w, "print", 5) == 0) return Tokens::T_PRINT;
-      if (std::memcmp(w, "throw", 5) == 0) return Tokens::T_THROW;
-      if (std::memcmp(w, "trait", 5) == 0) return Tokens::T_TRAIT;
-      if (std::memcmp(w, "unset", 5) == 0) return Tokens::T_UNSET;
-      if (std::memcmp(w, "while", 5) == 0) return Tokens::T_WHILE;
-      if (std::memcmp(w, "yield", 5) == 0) return Tokens::T_YIELD;
-      break;
-    case 6:
-      if (std::memcmp(w, "elseif", 6) == 0) return Tokens::T_ELSEIF;
-      if (std::memcmp(w, "endfor", 6) == 0) return Tokens::T_ENDFOR;
-      if (std::memcmp(w, "global", 6) == 0) return Tokens::T_GLOBAL;
-      if (std::memcmp(w, "public", 6) == 0) return Tokens::T_PUBLIC;
-      if (std::memcmp(w, "return", 6) == 0) return Tokens::T_RETURN;
-      if (std::memcmp(w, "static", 6) == 0) return Tokens::T_STATIC;
-      if (std::memcmp(w, "switch", 6) == 0) return Tokens::T_SWITCH;
-      break;
-    case 7:
-      if (std::memcmp(w, "__dir__", 7) == 0) return Tokens::T_DIR;
-      if (std::memcmp(w, "declare", 7) == 0) return Tokens::T_DECLARE;
-      if (std::memcmp(w, "default", 7) == 0) return Tokens::T_DEFAULT;
-      if (std::memcmp(w, "extends", 7) == 0) return Tokens::T_EXTENDS;
-      if (std::memcmp(w, "finally", 7) == 0) return Tokens::T_FINALLY;
-      if (std::memcmp(w, "foreach", 7) == 0) return Tokens::T_FOREACH;
-      if (std::memcmp(w, "include", 7) == 0) return Tokens::T_INCLUDE;
-      if (std::memcmp(w, "private", 7) == 0) return Tokens::T_PRIVATE;
-      if (std::memcmp(w, "require", 7) == 0) return Tokens::T_REQUIRE;
-      break;
-    case 8:
-      if (std::memcmp(w, "__file__", 8) == 0) return Tokens::T_FILE;
-      if (std::memcmp(w, "__line__", 8) == 0) return Tokens::T_LINE;
-      if (std::memcmp(w, "abstract", 8) == 0) return Tokens::T_ABSTRACT;
-      if (std::memcmp(w, "callable", 8) == 0) return Tokens::T_CALLABLE;
-      if (std::memcmp(w, "continue", 8) == 0) return Tokens::T_CONTINUE;
-      if (std::memcmp(w, "endwhile", 8) == 0) return Tokens::T_ENDWHILE;
-      if (std::memcmp(w, "function", 8) == 0) return Tokens::T_FUNCTION;
-      if (std::memcmp(w, "readonly", 8) == 0) return Tokens::T_READONLY;
-      break;
-    case 9:
-      if (std::memcmp(w, "__class__", 9) == 0) return Tokens::T_CLASS_C;
-      if (std::memcmp(w, "__trait__", 9) == 0) return Tokens::T_TRAIT_C;
-      if (std::memcmp(w, "endswitch", 9) == 0) return Tokens::T_ENDSWITCH;
-      if (std::memcmp(w, "insteadof", 9) == 0) return Tokens::T_INSTEADOF;
-      if (std::memcmp(w, "interface", 9) == 0) return Tokens::T_INTERFACE;
-      if (std::memcmp(w, "namespace", 9) == 0) return Tokens::T_NAMESPACE;
-      if (std::memcmp(w, "protected", 9) == 0) return Tokens::T_PROTECTED;
-      break;
-    case 10:
-      if (std::memcmp(w, "__method__", 10) == 0) return Tokens::T_METHOD_C;
-      if (std::memcmp(w, "enddeclare", 10) == 0) return Tokens::T_ENDDECLARE;
-      if (std::memcmp(w, "endforeach", 10) == 0) return Tokens::T_ENDFOREACH;
-      if (std::memcmp(w, "implements", 10) == 0) return Tokens::T_IMPLEMENTS;
-      if (std::memcmp(w, "instanceof", 10) == 0) return Tokens::T_INSTANCEOF;
-      break;
-    case 12:
-      if (std::memcmp(w, "__function__", 12) == 0) return Tokens::T_FUNC_C;
-      if (std::memcmp(w, "__property__", 12) == 0) return Tokens::T_PROPERTY_C;
-      if (std::memcmp(w, "include_once", 12) == 0) return Tokens::T_INCLUDE_ONCE;
-      if (std::memcmp(w, "require_once", 12) == 0) return Tokens::T_REQUIRE_ONCE;
-      break;
-    case 13:
-      if (std::memcmp(w, "__namespace__", 13) == 0) return Tokens::T_NS_C;
-      break;
+// The keywords by their lower-cased ASCII text.
+struct Keyword {
+  std::string_view Word;
+  Tokens Token;
+};
+constexpr Keyword kKeywords[] = {
+    {"as", Tokens::T_AS},
+    {"do", Tokens::T_DO},
+    {"fn", Tokens::T_FN},
+    {"if", Tokens::T_IF},
+    {"or", Tokens::T_LOGICAL_OR},
+    {"and", Tokens::T_LOGICAL_AND},
+    {"die", Tokens::T_EXIT},
+    {"for", Tokens::T_FOR},
+    {"new", Tokens::T_NEW},
+    {"try", Tokens::T_TRY},
+    {"use", Tokens::T_USE},
+    {"var", Tokens::T_VAR},
+    {"xor", Tokens::T_LOGICAL_XOR},
+    {"case", Tokens::T_CASE},
+    {"echo", Tokens::T_ECHO},
+    {"else", Tokens::T_ELSE},
+    {"eval", Tokens::T_EVAL},
+    {"exit", Tokens::T_EXIT},
+    {"goto", Tokens::T_GOTO},
+    {"list", Tokens::T_LIST},
+    {"array", Tokens::T_ARRAY},
+    {"break", Tokens::T_BREAK},
+    {"catch", Tokens::T_CATCH},
+    {"class", Tokens::T_CLASS},
+    {"clone", Tokens::T_CLONE},
+    {"const", Tokens::T_CONST},
+    {"empty", Tokens::T_EMPTY},
+    {"endif", Tokens::T_ENDIF},
+    {"final", Tokens::T_FINAL},
+    {"isset", Tokens::T_ISSET},
+    {"match", Tokens::T_MATCH},
+    {"print", Tokens::T_PRINT},
+    {"throw", Tokens::T_THROW},
+    {"trait", Tokens::T_TRAIT},
+    {"unset", Tokens::T_UNSET},
+    {"while", Tokens::T_WHILE},
+    {"yield", Tokens::T_YIELD},
+    {"elseif", Tokens::T_ELSEIF},
+    {"endfor", Tokens::T_ENDFOR},
+    {"global", Tokens::T_GLOBAL},
+    {"public", Tokens::T_PUBLIC},
+    {"return", Tokens::T_RETURN},
+    {"static", Tokens::T_STATIC},
+    {"switch", Tokens::T_SWITCH},
+    {"__dir__", Tokens::T_DIR},
+    {"declare", Tokens::T_DECLARE},
+    {"default", Tokens::T_DEFAULT},
+    {"extends", Tokens::T_EXTENDS},
+    {"finally", Tokens::T_FINALLY},
+    {"foreach", Tokens::T_FOREACH},
+    {"include", Tokens::T_INCLUDE},
+    {"private", Tokens::T_PRIVATE},
+    {"require", Tokens::T_REQUIRE},
+    {"__file__", Tokens::T_FILE},
+    {"__line__", Tokens::T_LINE},
+    {"abstract", Tokens::T_ABSTRACT},
+    {"callable", Tokens::T_CALLABLE},
+    {"continue", Tokens::T_CONTINUE},
+    {"endwhile", Tokens::T_ENDWHILE},
+    {"function", Tokens::T_FUNCTION},
+    {"readonly", Tokens::T_READONLY},
+    {"__class__", Tokens::T_CLASS_C},
+    {"__trait__", Tokens::T_TRAIT_C},
+    {"endswitch", Tokens::T_ENDSWITCH},
+    {"insteadof", Tokens::T_INSTEADOF},
+    {"interface", Tokens::T_INTERFACE},
+    {"namespace", Tokens::T_NAMESPACE},
+    {"protected", Tokens::T_PROTECTED},
+    {"__method__", Tokens::T_METHOD_C},
+    {"enddeclare", Tokens::T_ENDDECLARE},
+    {"endforeach", Tokens::T_ENDFOREACH},
+    {"implements", Tokens::T_IMPLEMENTS},
+    {"instanceof", Tokens::T_INSTANCEOF},
+    {"__function__", Tokens::T_FUNC_C},
+    {"__property__", Tokens::T_PROPERTY_C},
+    {"include_once", Tokens::T_INCLUDE_ONCE},
+    {"require_once", Tokens::T_REQUIRE_ONCE},
+    {"__namespace__", Tokens::T_NS_C},
+};
+
+// A keyword's slot: a hash of its length and of three of its letters.
+constexpr uint32_t KeywordHash(const char* w, size_t n) {
+  return (static_cast<uint32_t>(n) * 7u + static_cast<unsigned char>(w[0]) * 31u +
+          static_cast<unsigned char>(w[n - 1]) * 131u + static_cast<unsigned char>(w[n / 2]) * 17u) &
+         511u;
+}
+
+// Open addressing over 512 slots, the keyword's index plus one in each (0 is empty).
+struct KeywordTable {
+  uint8_t Slots[512] = {};
+  KeywordTable() {
+    for (size_t k = 0; k < std::size(kKeywords); ++k) {
+      uint32_t h = KeywordHash(kKeywords[k].Word.data(), kKeywords[k].Word.size());
+      while (Slots[h] != 0) h = (h + 1) & 511u;
+      Slots[h] = static_cast<uint8_t>(k + 1);
+    }
   }
-  return Tokens::T_STRING;
+};
+
+// The keyword token of a label's lower-cased ASCII text (2 to 15 letters), or T_STRING.
+const KeywordTable kKeywordTable;
+
+Tokens KeywordToken(const char* w, size_t n) {
+  const KeywordTable& table = kKeywordTable;
+  for (uint32_t h = KeywordHash(w, n);; h = (h + 1) & 511u) {
+    uint8_t k = table.Slots[h];
+    if (k == 0) return Tokens::T_STRING;
+    const Keyword& kw = kKeywords[k - 1];
+    if (kw.Word.size() == n && std::memcmp(kw.Word.data(), w, n) == 0) return kw.Token;
+  }
 }
 
 constexpr bool IsLabelStartChar(char16_t c) {

@@ -108,6 +108,17 @@ Tokens Lexer::NextToken() {
     // The bodies of comments and single-quoted strings are found by a search rather
     // than match by match; the outcome is the one of the rules of their states.
     switch (state_) {
+      case LS::ST_IN_SCRIPTING: {
+        // White space is a third of the tokens of code and no other rule starts with it.
+        auto white = [](char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r'; };
+        if (white(base[pos_])) {
+          int32_t i = pos_ + 1;
+          while (white(base[i])) ++i;  // the 0 after the text stops the run
+          Accept(i);
+          return Tokens::T_WHITESPACE;
+        }
+        break;
+      }
       case LS::ST_COMMENT:
       case LS::ST_DOC_COMMENT: {
         int32_t i = pos_;
