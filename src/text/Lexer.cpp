@@ -117,10 +117,14 @@ constexpr uint32_t KeywordHash(const char* w, size_t n) {
 }
 
 // Open addressing over 512 slots, the keyword's index plus one in each (0 is empty).
+// The words are kept padded with zeros to 16 bytes, so that a label, padded the
+// same way, is compared in two words.
 struct KeywordTable {
   uint8_t Slots[512] = {};
+  char Padded[std::size(kKeywords)][16] = {};
   KeywordTable() {
     for (size_t k = 0; k < std::size(kKeywords); ++k) {
+      std::memcpy(Padded[k], kKeywords[k].Word.data(), kKeywords[k].Word.size());
       uint32_t h = KeywordHash(kKeywords[k].Word.data(), kKeywords[k].Word.size());
       while (Slots[h] != 0) h = (h + 1) & 511u;
       Slots[h] = static_cast<uint8_t>(k + 1);
@@ -136,8 +140,7 @@ Tokens KeywordToken(const char* w, size_t n) {
   for (uint32_t h = KeywordHash(w, n);; h = (h + 1) & 511u) {
     uint8_t k = table.Slots[h];
     if (k == 0) return Tokens::T_STRING;
-    const Keyword& kw = kKeywords[k - 1];
-    if (kw.Word.size() == n && std::memcmp(kw.Word.data(), w, n) == 0) return kw.Token;
+    if (std::memcmp(table.Padded[k - 1], w, 16) == 0) return kKeywords[k - 1].Token;
   }
 }
 
@@ -363,7 +366,7 @@ Tokens Lexer::LabelOrKeyword() {
     SetNameValue(label);
     return Tokens::T_STRING;
   }
-  char w[16];
+  char w[16] = {};
   for (size_t i = 0; i < n; ++i) {
     char16_t c = label[i];
     if (c >= 128) {

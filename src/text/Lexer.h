@@ -113,7 +113,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // ITokenProvider
   Tokens GetNextToken() override {
     if (cachedText_) cachedText_.reset();
-    Tokens token = NextToken();
+    Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextToken();
     UpdateTokenPosition();
     return token;
   }
@@ -184,6 +184,56 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   void DisposeTable();
 
   Tokens NextToken();
+  // The commonest tokens of code (white space, variables, names and the one-character
+  // tokens that start no longer one), scanned here the way the rules would; the rest
+  // goes to the scanner. The 0 after the text ends every run.
+  Tokens NextInScripting() {
+    const int32_t start = pos_;
+    const char16_t c = scan_[start];
+    tokenStart_ = chunkStart_ = start;
+    tokenStartFixed_ = false;
+    if (c == u' ' || c == u'\n' || c == u'\t' || c == u'\r') {
+      int32_t i = start + 1;
+      while (scan_[i] == u' ' || scan_[i] == u'\n' || scan_[i] == u'\t' || scan_[i] == u'\r') ++i;
+      Accept(i);
+      return Tokens::T_WHITESPACE;
+    }
+    if (c == u'$' && IsNameStart(scan_[start + 1])) {
+      int32_t i = start + 2;
+      while (IsNameChar(scan_[i])) ++i;
+      Accept(i);
+      SetNameValue(text_.substr(static_cast<size_t>(start) + 1, static_cast<size_t>(i - start - 1)));
+      return Tokens::T_VARIABLE;
+    }
+    if (IsNameStart(c)) {
+      // "b" may start a binary string or heredoc instead.
+      const char16_t after = scan_[start + 1];
+      if ((c != u'b' && c != u'B') || (after != u'\'' && after != u'"' && after != u'<')) {
+        int32_t i = start + 1;
+        while (IsNameChar(scan_[i])) ++i;
+        Accept(i);
+        return LabelOrKeyword();
+      }
+    }
+    const char16_t next = scan_[start + 1];
+    switch (c) {
+      case u';':
+      case u',':
+      case u')':
+      case u'[':
+      case u']':
+      case u'~':
+      case u'@':
+        Accept(start + 1);
+        return static_cast<Tokens>(c);
+      default:
+        return NextToken();
+    }
+  }
+  static constexpr bool IsNameStart(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
+  }
+  static constexpr bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9'); }
   // Bookkeeping of one match that ended at `end`.
   void Accept(int32_t end) {
     pos_ = tokenEnd_ = end;
