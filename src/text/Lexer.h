@@ -42,6 +42,21 @@ struct DigitsEnumerator {
   bool MoveNext();
 };
 
+// Classes of code units for the lexer's scan of code; every unit from 0x80 on is a name's.
+struct CodeChars {
+  static constexpr uint8_t White = 1, NameStart = 2, NameChar = 4, Single = 8;
+  uint8_t Of[128] = {};
+  constexpr CodeChars() {
+    for (char16_t c : std::u16string_view(u" \n\t\r")) Of[c] = White;
+    for (int c = 0; c < 128; ++c) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') Of[c] = NameStart | NameChar;
+      if (c >= '0' && c <= '9') Of[c] = NameChar;
+    }
+    // One-character tokens that start no longer token.
+    for (char16_t c : std::u16string_view(u";,)[]~@")) Of[c] = Single;
+  }
+};
+inline constexpr CodeChars kCodeChars{};
 
 class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
@@ -192,48 +207,42 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     const char16_t c = scan_[start];
     tokenStart_ = chunkStart_ = start;
     tokenStartFixed_ = false;
-    if (c == u' ' || c == u'\n' || c == u'\t' || c == u'\r') {
+    const uint8_t k = CharClass(c);
+    if (k & kWhite) {
       int32_t i = start + 1;
-      while (scan_[i] == u' ' || scan_[i] == u'\n' || scan_[i] == u'\t' || scan_[i] == u'\r') ++i;
-      Accept(i);
+      while (CharClass(scan_[i]) & kWhite) ++i;
+      pos_ = tokenEnd_ = i;
+      atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
       return Tokens::T_WHITESPACE;
     }
-    if (c == u'$' && IsNameStart(scan_[start + 1])) {
+    if (k & kNameStart) {
+      // "b" may start a binary string or heredoc instead.
+      const char16_t after = scan_[start + 1];
+      if ((c | 0x20) != u'b' || (after != u'\'' && after != u'"' && after != u'<')) {
+        int32_t i = start + 1;
+        while (CharClass(scan_[i]) & kNameChar) ++i;
+        AcceptWithinLine(i);
+        return LabelOrKeyword();
+      }
+    } else if (k & kSingle) {
+      AcceptWithinLine(start + 1);
+      return static_cast<Tokens>(c);
+    } else if (c == u'$' && (CharClass(scan_[start + 1]) & kNameStart)) {
       int32_t i = start + 2;
-      while (IsNameChar(scan_[i])) ++i;
-      Accept(i);
+      while (CharClass(scan_[i]) & kNameChar) ++i;
+      AcceptWithinLine(i);
       SetNameValue(text_.substr(static_cast<size_t>(start) + 1, static_cast<size_t>(i - start - 1)));
       return Tokens::T_VARIABLE;
     }
-    if (IsNameStart(c)) {
-      // "b" may start a binary string or heredoc instead.
-      const char16_t after = scan_[start + 1];
-      if ((c != u'b' && c != u'B') || (after != u'\'' && after != u'"' && after != u'<')) {
-        int32_t i = start + 1;
-        while (IsNameChar(scan_[i])) ++i;
-        Accept(i);
-        return LabelOrKeyword();
-      }
-    }
-    const char16_t next = scan_[start + 1];
-    switch (c) {
-      case u';':
-      case u',':
-      case u')':
-      case u'[':
-      case u']':
-      case u'~':
-      case u'@':
-        Accept(start + 1);
-        return static_cast<Tokens>(c);
-      default:
-        return NextToken();
-    }
+    return NextToken();
   }
-  static constexpr bool IsNameStart(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
+  static constexpr uint8_t kWhite = CodeChars::White, kNameStart = CodeChars::NameStart, kNameChar = CodeChars::NameChar,
+                           kSingle = CodeChars::Single;
+  static uint8_t CharClass(char16_t c) { return c < 128 ? kCodeChars.Of[c] : kNameStart | kNameChar; }
+  void AcceptWithinLine(int32_t end) {
+    pos_ = tokenEnd_ = end;
+    atLineStart_ = false;
   }
-  static constexpr bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9'); }
   // Bookkeeping of one match that ended at `end`.
   void Accept(int32_t end) {
     pos_ = tokenEnd_ = end;
