@@ -107,13 +107,18 @@ constexpr Keyword kKeywords[] = {
     {"include_once", Tokens::T_INCLUDE_ONCE},
     {"require_once", Tokens::T_REQUIRE_ONCE},
     {"__namespace__", Tokens::T_NS_C},
+    // These two take more than their letters; LabelOrKeyword decides.
+    {"__halt_compiler", Tokens::T_HALT_COMPILER},
+    {"enum", Tokens::T_ENUM},
 };
 
 // A keyword's slot: a hash of its length and of three of its letters.
+constexpr uint32_t KeywordHash(size_t n, uint32_t first, uint32_t last, uint32_t middle) {
+  return (static_cast<uint32_t>(n) * 7u + first * 31u + last * 131u + middle * 17u) & 511u;
+}
 constexpr uint32_t KeywordHash(const char* w, size_t n) {
-  return (static_cast<uint32_t>(n) * 7u + static_cast<unsigned char>(w[0]) * 31u +
-          static_cast<unsigned char>(w[n - 1]) * 131u + static_cast<unsigned char>(w[n / 2]) * 17u) &
-         511u;
+  return KeywordHash(n, static_cast<unsigned char>(w[0]), static_cast<unsigned char>(w[n - 1]),
+                     static_cast<unsigned char>(w[n / 2]));
 }
 
 // Open addressing over 512 slots, the keyword's index plus one in each (0 is empty).
@@ -134,6 +139,12 @@ struct KeywordTable {
 
 // The keyword token of a label's lower-cased ASCII text (2 to 15 letters), or T_STRING.
 const KeywordTable kKeywordTable;
+
+// False when no keyword has the length and the three letters of KeywordHash (lower-cased
+// ASCII): its first slot is taken by every keyword that hashes there.
+bool MayBeKeyword(size_t n, uint32_t first, uint32_t last, uint32_t middle) {
+  return kKeywordTable.Slots[KeywordHash(n, first, last, middle)] != 0;
+}
 
 Tokens KeywordToken(const char* w, size_t n) {
   const KeywordTable& table = kKeywordTable;
@@ -362,7 +373,8 @@ int32_t Lexer::SkipWhite(int32_t at) const {
 Tokens Lexer::LabelOrKeyword() {
   std::u16string_view label = Token();
   const size_t n = label.size();
-  if (n < 2 || n > 15) {
+  auto lower = [](char16_t c) { return static_cast<uint32_t>(c >= u'A' && c <= u'Z' ? c + 32 : c); };
+  if (n < 2 || n > 15 || !MayBeKeyword(n, lower(label[0]), lower(label[n - 1]), lower(label[n / 2]))) {
     SetNameValue(label);
     return Tokens::T_STRING;
   }
@@ -378,19 +390,20 @@ Tokens Lexer::LabelOrKeyword() {
   Tokens kind = KeywordToken(w, n);
   switch (kind) {
     case Tokens::T_STRING:
-      if (n == 15 && std::memcmp(w, "__halt_compiler", 15) == 0) {
-        Push();
-        state_ = LS::ST_HALT_COMPILER1;
-        return Identifier(Tokens::T_HALT_COMPILER);
-      }
-      if (n == 4 && std::memcmp(w, "enum", 4) == 0) {
-        int32_t next = SkipWhite(pos_);
-        if (next > pos_ && !MatchesIgnoreCase(next, "extends") && !MatchesIgnoreCase(next, "implements") &&
-            (next == static_cast<int32_t>(text_.size()) || IsLabelStartChar(text_[next])))
-          return Identifier(Tokens::T_ENUM);
-      }
       SetNameValue(label);
       return Tokens::T_STRING;
+    case Tokens::T_HALT_COMPILER:
+      Push();
+      state_ = LS::ST_HALT_COMPILER1;
+      return Identifier(Tokens::T_HALT_COMPILER);
+    case Tokens::T_ENUM: {
+      int32_t next = SkipWhite(pos_);
+      if (next > pos_ && !MatchesIgnoreCase(next, "extends") && !MatchesIgnoreCase(next, "implements") &&
+          (next == static_cast<int32_t>(text_.size()) || IsLabelStartChar(text_[next])))
+        return Identifier(Tokens::T_ENUM);
+      SetNameValue(label);
+      return Tokens::T_STRING;
+    }
     case Tokens::T_YIELD: {
       int32_t next = SkipWhite(pos_);
       if (next > pos_ && MatchesIgnoreCase(next, "from")) {

@@ -199,6 +199,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   void DisposeTable();
 
   Tokens NextToken();
+  Tokens SingleQuotedBody();
   // The commonest tokens of code (white space, variables, names and the one-character
   // tokens that start no longer one), scanned here the way the rules would; the rest
   // goes to the scanner. The 0 after the text ends every run.
@@ -233,6 +234,23 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       AcceptWithinLine(i);
       SetNameValue(text_.substr(static_cast<size_t>(start) + 1, static_cast<size_t>(i - start - 1)));
       return Tokens::T_VARIABLE;
+    }
+    if (c == u'\'') {
+      // The opening quote as the rule for it would take it.
+      tokenStartFixed_ = true;
+      AcceptWithinLine(start + 1);
+      chunkStart_ = start + 1;
+      state_ = LS::ST_SINGLE_QUOTES;
+      bPrefix_ = false;
+      return SingleQuotedBody();
+    }
+    if (c == u'(') {
+      // A cast needs a blank or a letter next.
+      const char16_t after = scan_[start + 1];
+      if (after != u' ' && after != u'\t' && static_cast<char16_t>((after | 0x20) - u'a') >= 26) {
+        AcceptWithinLine(start + 1);
+        return Tokens::T_LPAREN;
+      }
     }
     return NextToken();
   }

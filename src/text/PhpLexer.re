@@ -69,6 +69,30 @@ int32_t Lexer::MatchLabelLine(int32_t from) const {
   return i;
 }
 
+// The rest of a single-quoted string from pos_: up to its quote, or to the end.
+Tokens Lexer::SingleQuotedBody() {
+  const char16_t* const base = scan_;
+  const int32_t size = static_cast<int32_t>(text_.size());
+  int32_t i = pos_;
+  for (;;) {
+    i = FindAny(base, i, size, u'\'', u'\\', u'\'');
+    if (i == size || base[i] == u'\'') break;
+    i = i + 2 < size ? i + 2 : size;
+  }
+  if (i < size) {
+    More();
+    Accept(i + 1);
+    state_ = LS::ST_IN_SCRIPTING;
+    return ProcessSingleQuotedString();
+  }
+  if (size > pos_) {
+    Accept(size);
+    More();
+  }
+  atLineStart_ = false;
+  return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
+}
+
 #define ACCEPT() Accept(static_cast<int32_t>(cur - base))
 #define KEYWORD(t) { ACCEPT(); return Identifier(Tokens::t); }
 #define TOKEN(t) { ACCEPT(); return Tokens::t; }
@@ -146,26 +170,8 @@ Tokens Lexer::NextToken() {
         SetDocBlock();
         return Tokens::T_DOC_COMMENT;
       }
-      case LS::ST_SINGLE_QUOTES: {
-        int32_t i = pos_;
-        for (;;) {
-          i = FindAny(base, i, size, u'\'', u'\\', u'\'');
-          if (i == size || base[i] == u'\'') break;
-          i = i + 2 < size ? i + 2 : size;
-        }
-        if (i < size) {
-          More();
-          Accept(i + 1);
-          state_ = LS::ST_IN_SCRIPTING;
-          return ProcessSingleQuotedString();
-        }
-        if (size > pos_) {
-          Accept(size);
-          More();
-        }
-        atLineStart_ = false;
-        return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
-      }
+      case LS::ST_SINGLE_QUOTES:
+        return SingleQuotedBody();
       case LS::ST_ONE_LINE_COMMENT: {
         int32_t i = pos_;
         for (;;) {
