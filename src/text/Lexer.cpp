@@ -271,12 +271,11 @@ void Lexer::Dispose() {
 void Lexer::DisposeTable() {
   cachedText_.reset();
   table_ = nullptr;
-  recent_.Clear();
   if (ownedTable_) Utilities::StringTable::Pool().Free(std::move(ownedTable_));
 }
 
 SharedString Lexer::Intern(std::u16string_view s) {
-  return recent_.GetOrAdd(s, [this](std::u16string_view text) {
+  return TokenStringCache::OfThisThread().GetOrAdd(s, [this](std::u16string_view text) {
     if (auto interned = Utilities::StringInterns::TryIntern(text)) return interned;
     return table_ ? table_->GetOrAdd(text) : Utilities::StringTable::AddShared(text);
   });

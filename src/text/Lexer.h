@@ -379,7 +379,6 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Errors::EmptyErrorSink<Text::Span> emptySink_;
   Errors::IErrorSink<Text::Span>* errors_;
   IDocBlockFactory* docBlockFactory_;
-  TokenStringCache recent_;
   Text::IStringTable* table_ = nullptr;
   std::unique_ptr<Utilities::StringTable> ownedTable_;  // taken from the pool when none was given
   PhpStringSyntax::ProcessStringDelegate escapeProcessor_;
