@@ -14,3 +14,7 @@ add_custom_command(
   VERBATIM)
 target_sources(quillon PRIVATE ${QUILLON_LEXER_GEN_DIR}/PhpLexer.cpp)
 target_include_directories(quillon PRIVATE ${QUILLON_LEXER_GEN_DIR})
+# The generated dispatch reads its character on every path, which GCC does not see.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(${QUILLON_LEXER_GEN_DIR}/PhpLexer.cpp PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
+endif()
