@@ -76,6 +76,35 @@ void BM_LexWordPress(benchmark::State& state) {
 }
 BENCHMARK(BM_LexWordPress)->Unit(benchmark::kMillisecond);
 
+double g_withValuesMBps = 0;
+
+// The same, asking for every token's value and every doc comment's block, as the
+// parser does.
+void BM_LexWordPressWithValues(benchmark::State& state) {
+  const Corpus& c = WordPress();
+  if (c.texts.empty()) {
+    state.SkipWithError("/usr/share/wordpress is not installed");
+    return;
+  }
+  size_t withObject = 0;
+  double best = 1e30;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (auto& text : c.texts) {
+      Lexer lexer(text);
+      for (Tokens t; (t = lexer.GetNextToken()) != Tokens::END;) {
+        if (lexer.TokenValue().Object()) ++withObject;
+        if (t == Tokens::T_DOC_COMMENT && lexer.DocComment()) ++withObject;
+      }
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  g_withValuesMBps = static_cast<double>(c.bytes) / best / 1e6;
+  benchmark::DoNotOptimize(withObject);
+  state.SetBytesProcessed(static_cast<int64_t>(c.bytes) * state.iterations());
+}
+BENCHMARK(BM_LexWordPressWithValues)->Unit(benchmark::kMillisecond);
+
 // Runs PhpToken::tokenize() over the files inside one PHP process (reading the
 // files first, so only tokenizing is timed) and reports the best of five rounds.
 void BM_PhpTokenizeWordPress(benchmark::State& state) {
@@ -144,6 +173,8 @@ int main(int argc, char** argv) {
   if (g_ourMBps > 0 && g_phpMBps > 0) {
     std::printf("lexer %.1f MB/s, PHP PhpToken::tokenize %.1f MB/s, ratio %.2fx\n", g_ourMBps, g_phpMBps,
                 g_ourMBps / g_phpMBps);
+    if (g_withValuesMBps > 0)
+      std::printf("lexer asked for every value %.1f MB/s, ratio %.2fx\n", g_withValuesMBps, g_withValuesMBps / g_phpMBps);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -22,111 +23,136 @@ std::u16string_view LastWord(std::u16string_view text) {
   return text.substr(i);
 }
 
-// The keyword token of a label's lower-cased ASCII text, or T_STRING.
-Tokens KeywordToken(const char* w, size_t n) {
-  switch (n) {
-    case 2:
-      if (std::memcmp(w, "as", 2) == 0) return Tokens::T_AS;
-      if (std::memcmp(w, "do", 2) == 0) return Tokens::T_DO;
-      if (std::memcmp(w, "fn", 2) == 0) return Tokens::T_FN;
-      if (std::memcmp(w, "if", 2) == 0) return Tokens::T_IF;
-      if (std::memcmp(w, "or", 2) == 0) return Tokens::T_LOGICAL_OR;
-      break;
-    case 3:
-      if (std::memcmp(w, "and", 3) == 0) return Tokens::T_LOGICAL_AND;
-      if (std::memcmp(w, "die", 3) == 0) return Tokens::T_EXIT;
-      if (std::memcmp(w, "for", 3) == 0) return Tokens::T_FOR;
-      if (std::memcmp(w, "new", 3) == 0) return Tokens::T_NEW;
-      if (std::memcmp(w, "try", 3) == 0) return Tokens::T_TRY;
-      if (std::memcmp(w, "use", 3) == 0) return Tokens::T_USE;
-      if (std::memcmp(w, "var", 3) == 0) return Tokens::T_VAR;
-      if (std::memcmp(w, "xor", 3) == 0) return Tokens::T_LOGICAL_XOR;
-      break;
-    case 4:
-      if (std::memcmp(w, "case", 4) == 0) return Tokens::T_CASE;
-      if (std::memcmp(w, "echo", 4) == 0) return Tokens::T_ECHO;
-      if (std::memcmp(w, "else", 4) == 0) return Tokens::T_ELSE;
-      if (std::memcmp(w, "eval", 4) == 0) return Tokens::T_EVAL;
-      if (std::memcmp(w, "exit", 4) == 0) return Tokens::T_EXIT;
-      if (std::memcmp(w, "goto", 4) == 0) return Tokens::T_GOTO;
-      if (std::memcmp(w, "list", 4) == 0) return Tokens::T_LIST;
-      break;
-    case 5:
-      if (std::memcmp(w, "array", 5) == 0) return Tokens::T_ARRAY;
-      if (std::memcmp(w, "break", 5) == 0) return Tokens::T_BREAK;
-      if (std::memcmp(w, "catch", 5) == 0) return Tokens::T_CATCH;
-      if (std::memcmp(w, "class", 5) == 0) return Tokens::T_CLASS;
-      if (std::memcmp(w, "clone", 5) == 0) return Tokens::T_CLONE;
-      if (std::memcmp(w, "const", 5) == 0) return Tokens::T_CONST;
-      if (std::memcmp(w, "empty", 5) == 0) return Tokens::T_EMPTY;
-      if (std::memcmp(w, "endif", 5) == 0) return Tokens::T_ENDIF;
-      if (std::memcmp(w, "final", 5) == 0) return Tokens::T_FINAL;
-      if (std::memcmp(w, "isset", 5) == 0) return Tokens::T_ISSET;
-      if (std::memcmp(w, "match", 5) == 0) return Tokens::T_MATCH;
-      if (std::memcmp(w, "print", 5) == 0) return Tokens::T_PRINT;
-      if (std::memcmp(w, "throw", 5) == 0) return Tokens::T_THROW;
-      if (std::memcmp(w, "trait", 5) == 0) return Tokens::T_TRAIT;
-      if (std::memcmp(w, "unset", 5) == 0) return Tokens::T_UNSET;
-      if (std::memcmp(w, "while", 5) == 0) return Tokens::T_WHILE;
-      if (std::memcmp(w, "yield", 5) == 0) return Tokens::T_YIELD;
-      break;
-    case 6:
-      if (std::memcmp(w, "elseif", 6) == 0) return Tokens::T_ELSEIF;
-      if (std::memcmp(w, "endfor", 6) == 0) return Tokens::T_ENDFOR;
-      if (std::memcmp(w, "global", 6) == 0) return Tokens::T_GLOBAL;
-      if (std::memcmp(w, "public", 6) == 0) return Tokens::T_PUBLIC;
-      if (std::memcmp(w, "return", 6) == 0) return Tokens::T_RETURN;
-      if (std::memcmp(w, "static", 6) == 0) return Tokens::T_STATIC;
-      if (std::memcmp(w, "switch", 6) == 0) return Tokens::T_SWITCH;
-      break;
-    case 7:
-      if (std::memcmp(w, "__dir__", 7) == 0) return Tokens::T_DIR;
-      if (std::memcmp(w, "declare", 7) == 0) return Tokens::T_DECLARE;
-      if (std::memcmp(w, "default", 7) == 0) return Tokens::T_DEFAULT;
-      if (std::memcmp(w, "extends", 7) == 0) return Tokens::T_EXTENDS;
-      if (std::memcmp(w, "finally", 7) == 0) return Tokens::T_FINALLY;
-      if (std::memcmp(w, "foreach", 7) == 0) return Tokens::T_FOREACH;
-      if (std::memcmp(w, "include", 7) == 0) return Tokens::T_INCLUDE;
-      if (std::memcmp(w, "private", 7) == 0) return Tokens::T_PRIVATE;
-      if (std::memcmp(w, "require", 7) == 0) return Tokens::T_REQUIRE;
-      break;
-    case 8:
-      if (std::memcmp(w, "__file__", 8) == 0) return Tokens::T_FILE;
-      if (std::memcmp(w, "__line__", 8) == 0) return Tokens::T_LINE;
-      if (std::memcmp(w, "abstract", 8) == 0) return Tokens::T_ABSTRACT;
-      if (std::memcmp(w, "callable", 8) == 0) return Tokens::T_CALLABLE;
-      if (std::memcmp(w, "continue", 8) == 0) return Tokens::T_CONTINUE;
-      if (std::memcmp(w, "endwhile", 8) == 0) return Tokens::T_ENDWHILE;
-      if (std::memcmp(w, "function", 8) == 0) return Tokens::T_FUNCTION;
-      if (std::memcmp(w, "readonly", 8) == 0) return Tokens::T_READONLY;
-      break;
-    case 9:
-      if (std::memcmp(w, "__class__", 9) == 0) return Tokens::T_CLASS_C;
-      if (std::memcmp(w, "__trait__", 9) == 0) return Tokens::T_TRAIT_C;
-      if (std::memcmp(w, "endswitch", 9) == 0) return Tokens::T_ENDSWITCH;
-      if (std::memcmp(w, "insteadof", 9) == 0) return Tokens::T_INSTEADOF;
-      if (std::memcmp(w, "interface", 9) == 0) return Tokens::T_INTERFACE;
-      if (std::memcmp(w, "namespace", 9) == 0) return Tokens::T_NAMESPACE;
-      if (std::memcmp(w, "protected", 9) == 0) return Tokens::T_PROTECTED;
-      break;
-    case 10:
-      if (std::memcmp(w, "__method__", 10) == 0) return Tokens::T_METHOD_C;
-      if (std::memcmp(w, "enddeclare", 10) == 0) return Tokens::T_ENDDECLARE;
-      if (std::memcmp(w, "endforeach", 10) == 0) return Tokens::T_ENDFOREACH;
-      if (std::memcmp(w, "implements", 10) == 0) return Tokens::T_IMPLEMENTS;
-      if (std::memcmp(w, "instanceof", 10) == 0) return Tokens::T_INSTANCEOF;
-      break;
-    case 12:
-      if (std::memcmp(w, "__function__", 12) == 0) return Tokens::T_FUNC_C;
-      if (std::memcmp(w, "__property__", 12) == 0) return Tokens::T_PROPERTY_C;
-      if (std::memcmp(w, "include_once", 12) == 0) return Tokens::T_INCLUDE_ONCE;
-      if (std::memcmp(w, "require_once", 12) == 0) return Tokens::T_REQUIRE_ONCE;
-      break;
-    case 13:
-      if (std::memcmp(w, "__namespace__", 13) == 0) return Tokens::T_NS_C;
-      break;
+// The keywords by their lower-cased ASCII text.
+struct Keyword {
+  std::string_view Word;
+  Tokens Token;
+};
+constexpr Keyword kKeywords[] = {
+    {"as", Tokens::T_AS},
+    {"do", Tokens::T_DO},
+    {"fn", Tokens::T_FN},
+    {"if", Tokens::T_IF},
+    {"or", Tokens::T_LOGICAL_OR},
+    {"and", Tokens::T_LOGICAL_AND},
+    {"die", Tokens::T_EXIT},
+    {"for", Tokens::T_FOR},
+    {"new", Tokens::T_NEW},
+    {"try", Tokens::T_TRY},
+    {"use", Tokens::T_USE},
+    {"var", Tokens::T_VAR},
+    {"xor", Tokens::T_LOGICAL_XOR},
+    {"case", Tokens::T_CASE},
+    {"echo", Tokens::T_ECHO},
+    {"else", Tokens::T_ELSE},
+    {"eval", Tokens::T_EVAL},
+    {"exit", Tokens::T_EXIT},
+    {"goto", Tokens::T_GOTO},
+    {"list", Tokens::T_LIST},
+    {"array", Tokens::T_ARRAY},
+    {"break", Tokens::T_BREAK},
+    {"catch", Tokens::T_CATCH},
+    {"class", Tokens::T_CLASS},
+    {"clone", Tokens::T_CLONE},
+    {"const", Tokens::T_CONST},
+    {"empty", Tokens::T_EMPTY},
+    {"endif", Tokens::T_ENDIF},
+    {"final", Tokens::T_FINAL},
+    {"isset", Tokens::T_ISSET},
+    {"match", Tokens::T_MATCH},
+    {"print", Tokens::T_PRINT},
+    {"throw", Tokens::T_THROW},
+    {"trait", Tokens::T_TRAIT},
+    {"unset", Tokens::T_UNSET},
+    {"while", Tokens::T_WHILE},
+    {"yield", Tokens::T_YIELD},
+    {"elseif", Tokens::T_ELSEIF},
+    {"endfor", Tokens::T_ENDFOR},
+    {"global", Tokens::T_GLOBAL},
+    {"public", Tokens::T_PUBLIC},
+    {"return", Tokens::T_RETURN},
+    {"static", Tokens::T_STATIC},
+    {"switch", Tokens::T_SWITCH},
+    {"__dir__", Tokens::T_DIR},
+    {"declare", Tokens::T_DECLARE},
+    {"default", Tokens::T_DEFAULT},
+    {"extends", Tokens::T_EXTENDS},
+    {"finally", Tokens::T_FINALLY},
+    {"foreach", Tokens::T_FOREACH},
+    {"include", Tokens::T_INCLUDE},
+    {"private", Tokens::T_PRIVATE},
+    {"require", Tokens::T_REQUIRE},
+    {"__file__", Tokens::T_FILE},
+    {"__line__", Tokens::T_LINE},
+    {"abstract", Tokens::T_ABSTRACT},
+    {"callable", Tokens::T_CALLABLE},
+    {"continue", Tokens::T_CONTINUE},
+    {"endwhile", Tokens::T_ENDWHILE},
+    {"function", Tokens::T_FUNCTION},
+    {"readonly", Tokens::T_READONLY},
+    {"__class__", Tokens::T_CLASS_C},
+    {"__trait__", Tokens::T_TRAIT_C},
+    {"endswitch", Tokens::T_ENDSWITCH},
+    {"insteadof", Tokens::T_INSTEADOF},
+    {"interface", Tokens::T_INTERFACE},
+    {"namespace", Tokens::T_NAMESPACE},
+    {"protected", Tokens::T_PROTECTED},
+    {"__method__", Tokens::T_METHOD_C},
+    {"enddeclare", Tokens::T_ENDDECLARE},
+    {"endforeach", Tokens::T_ENDFOREACH},
+    {"implements", Tokens::T_IMPLEMENTS},
+    {"instanceof", Tokens::T_INSTANCEOF},
+    {"__function__", Tokens::T_FUNC_C},
+    {"__property__", Tokens::T_PROPERTY_C},
+    {"include_once", Tokens::T_INCLUDE_ONCE},
+    {"require_once", Tokens::T_REQUIRE_ONCE},
+    {"__namespace__", Tokens::T_NS_C},
+    // These two take more than their letters; LabelOrKeyword decides.
+    {"__halt_compiler", Tokens::T_HALT_COMPILER},
+    {"enum", Tokens::T_ENUM},
+};
+
+// A keyword's slot: a hash of its length and of three of its letters.
+constexpr uint32_t KeywordHash(size_t n, uint32_t first, uint32_t last, uint32_t middle) {
+  return (static_cast<uint32_t>(n) * 7u + first * 31u + last * 131u + middle * 17u) & 511u;
+}
+constexpr uint32_t KeywordHash(const char* w, size_t n) {
+  return KeywordHash(n, static_cast<unsigned char>(w[0]), static_cast<unsigned char>(w[n - 1]),
+                     static_cast<unsigned char>(w[n / 2]));
+}
+
+// Open addressing over 512 slots, the keyword's index plus one in each (0 is empty).
+// The words are kept padded with zeros to 16 bytes, so that a label, padded the
+// same way, is compared in two words.
+struct KeywordTable {
+  uint8_t Slots[512] = {};
+  char Padded[std::size(kKeywords)][16] = {};
+  KeywordTable() {
+    for (size_t k = 0; k < std::size(kKeywords); ++k) {
+      std::memcpy(Padded[k], kKeywords[k].Word.data(), kKeywords[k].Word.size());
+      uint32_t h = KeywordHash(kKeywords[k].Word.data(), kKeywords[k].Word.size());
+      while (Slots[h] != 0) h = (h + 1) & 511u;
+      Slots[h] = static_cast<uint8_t>(k + 1);
+    }
   }
-  return Tokens::T_STRING;
+};
+
+// The keyword token of a label's lower-cased ASCII text (2 to 15 letters), or T_STRING.
+const KeywordTable kKeywordTable;
+
+// False when no keyword has the length and the three letters of KeywordHash (lower-cased
+// ASCII): its first slot is taken by every keyword that hashes there.
+bool MayBeKeyword(size_t n, uint32_t first, uint32_t last, uint32_t middle) {
+  return kKeywordTable.Slots[KeywordHash(n, first, last, middle)] != 0;
+}
+
+Tokens KeywordToken(const char* w, size_t n) {
+  const KeywordTable& table = kKeywordTable;
+  for (uint32_t h = KeywordHash(w, n);; h = (h + 1) & 511u) {
+    uint8_t k = table.Slots[h];
+    if (k == 0) return Tokens::T_STRING;
+    if (std::memcmp(table.Padded[k - 1], w, 16) == 0) return kKeywords[k - 1].Token;
+  }
 }
 
 constexpr bool IsLabelStartChar(char16_t c) {
@@ -196,6 +222,9 @@ const SharedString& Lexer::TokenText() {
 }
 
 void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated) {
+  // What is made from the old text is made before the text goes.
+  if (pending_ != PendingObject::None) MakePendingValue();
+  if (docPending_) MakeDocBlock();
   text_ = text;
   SetScanText(text, terminated);
   owner_ = std::move(owner);
@@ -212,10 +241,11 @@ void Lexer::RestoreCompressedState(const CompressedState& state) {
   hereDocValue_ = state.HereDocValue ? state.HereDocValue->Clone() : nullptr;
   state_ = static_cast<LS>(state.LexicalState);
   docBlock_ = state.DocBlock;
+  docPending_ = false;
   stack_.assign(state.StateStack.rbegin(), state.StateStack.rend());
 }
 
-Lexer::~Lexer() { Dispose(); }
+Lexer::~Lexer() { DisposeTable(); }
 
 char16_t Lexer::GetTokenChar(int32_t index) const {
   if (index < 0 || index >= tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
@@ -234,14 +264,18 @@ SharedString Lexer::GetText(std::u16string_view chars, bool intern) {
 }
 
 void Lexer::Dispose() {
+  if (pending_ != PendingObject::None) MakePendingValue();
+  DisposeTable();
+}
+
+void Lexer::DisposeTable() {
   cachedText_.reset();
   table_ = nullptr;
-  recent_.Clear();
   if (ownedTable_) Utilities::StringTable::Pool().Free(std::move(ownedTable_));
 }
 
 SharedString Lexer::Intern(std::u16string_view s) {
-  return recent_.GetOrAdd(s, [this](std::u16string_view text) {
+  return TokenStringCache::OfThisThread().GetOrAdd(s, [this](std::u16string_view text) {
     if (auto interned = Utilities::StringInterns::TryIntern(text)) return interned;
     return table_ ? table_->GetOrAdd(text) : Utilities::StringTable::AddShared(text);
   });
@@ -250,7 +284,7 @@ SharedString Lexer::Intern(std::u16string_view s) {
 Lexer::CompressedState::CompressedState(const Lexer& lexer)
     : HereDocValue(lexer.hereDocValue_ ? lexer.hereDocValue_->Clone() : nullptr),
       StateStack(lexer.stack_.rbegin(), lexer.stack_.rend()),
-      DocBlock(lexer.docBlock_),
+      DocBlock(lexer.DocComment()),
       LexicalState(static_cast<int32_t>(lexer.state_)) {}
 
 int32_t Lexer::CompressedState::GetHashCode() const {
@@ -275,12 +309,23 @@ bool Lexer::PopState() {
 
 Tokens Lexer::Identifier(Tokens kind) {
   value_.SetKind(static_cast<int32_t>(kind));
-  value_.SetString(Intern(Token()));
+  SetNameValue(Token());
   return kind;
 }
 
 void Lexer::SetDocBlock() {
-  docBlock_ = docBlockFactory_->CreateDocBlock(Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_), Token());
+  docBlock_.reset();
+  docPending_ = true;
+  docPosition_ = runningPosition_;
+  docStart_ = tokenStart_;
+  docLength_ = tokenEnd_ - tokenStart_;
+}
+
+void Lexer::MakeDocBlock() const {
+  docPending_ = false;
+  const_cast<Lexer*>(this)->docBlock_ = docBlockFactory_->CreateDocBlock(
+      Text::Span::Unchecked(docPosition_, docLength_),
+      text_.substr(static_cast<size_t>(docStart_), static_cast<size_t>(docLength_)));
 }
 
 bool Lexer::ProcessPreOpenTag() {
@@ -288,7 +333,7 @@ bool Lexer::ProcessPreOpenTag() {
   size_t i = token.rfind(u'<');
   if (i == 0 || i == std::u16string_view::npos) return false;
   Accept(tokenStart_ + static_cast<int32_t>(i));
-  value_.SetString(std::make_shared<const std::u16string>(Token()));
+  ObjectSlot().SetString(std::make_shared<const std::u16string>(Token()));
   return true;
 }
 
@@ -297,7 +342,7 @@ Tokens Lexer::ProcessEof(Tokens kind) {
   if (kind == Tokens::T_ENCAPSED_AND_WHITESPACE) {
     SetTextMemory(Token());
   } else {
-    value_.SetString(Utilities::StringInterns::WithIntern(Token()));
+    ObjectSlot().SetString(Utilities::StringInterns::WithIntern(Token()));
   }
   return kind;
 }
@@ -327,11 +372,12 @@ int32_t Lexer::SkipWhite(int32_t at) const {
 Tokens Lexer::LabelOrKeyword() {
   std::u16string_view label = Token();
   const size_t n = label.size();
-  if (n < 2 || n > 15) {
+  auto lower = [](char16_t c) { return static_cast<uint32_t>(c >= u'A' && c <= u'Z' ? c + 32 : c); };
+  if (n < 2 || n > 15 || !MayBeKeyword(n, lower(label[0]), lower(label[n - 1]), lower(label[n / 2]))) {
     SetNameValue(label);
     return Tokens::T_STRING;
   }
-  char w[16];
+  char w[16] = {};
   for (size_t i = 0; i < n; ++i) {
     char16_t c = label[i];
     if (c >= 128) {
@@ -343,19 +389,20 @@ Tokens Lexer::LabelOrKeyword() {
   Tokens kind = KeywordToken(w, n);
   switch (kind) {
     case Tokens::T_STRING:
-      if (n == 15 && std::memcmp(w, "__halt_compiler", 15) == 0) {
-        Push();
-        state_ = LS::ST_HALT_COMPILER1;
-        return Identifier(Tokens::T_HALT_COMPILER);
-      }
-      if (n == 4 && std::memcmp(w, "enum", 4) == 0) {
-        int32_t next = SkipWhite(pos_);
-        if (next > pos_ && !MatchesIgnoreCase(next, "extends") && !MatchesIgnoreCase(next, "implements") &&
-            (next == static_cast<int32_t>(text_.size()) || IsLabelStartChar(text_[next])))
-          return Identifier(Tokens::T_ENUM);
-      }
       SetNameValue(label);
       return Tokens::T_STRING;
+    case Tokens::T_HALT_COMPILER:
+      Push();
+      state_ = LS::ST_HALT_COMPILER1;
+      return Identifier(Tokens::T_HALT_COMPILER);
+    case Tokens::T_ENUM: {
+      int32_t next = SkipWhite(pos_);
+      if (next > pos_ && !MatchesIgnoreCase(next, "extends") && !MatchesIgnoreCase(next, "implements") &&
+          (next == static_cast<int32_t>(text_.size()) || IsLabelStartChar(text_[next])))
+        return Identifier(Tokens::T_ENUM);
+      SetNameValue(label);
+      return Tokens::T_STRING;
+    }
     case Tokens::T_YIELD: {
       int32_t next = SkipWhite(pos_);
       if (next > pos_ && MatchesIgnoreCase(next, "from")) {
@@ -443,7 +490,7 @@ Tokens Lexer::ProcessVariableOffsetNumber() {
   if (GetTokenAsDecimalNumber(0, 10) == Tokens::T_DNUMBER) {
     double d = value_.Double();
     value_.SetLong(d >= 9223372036854775807.0 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(d));
-    value_.SetString(TokenText());
+    ObjectSlot().SetString(TokenText());
   }
   return Tokens::T_NUM_STRING;
 }
@@ -480,20 +527,45 @@ const PhpStringSyntax::ProcessStringDelegate& SingleQuoteProcessor() {
 
 }  // namespace
 
+void Lexer::MakePendingValue() const {
+  auto* self = const_cast<Lexer*>(this);
+  std::u16string_view text = text_.substr(static_cast<size_t>(pendingStart_), static_cast<size_t>(pendingLength_));
+  switch (pending_) {
+    case PendingObject::Name:
+      self->value_.SetString(self->Intern(text));
+      break;
+    case PendingObject::SingleQuoted:
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr));
+      break;
+    case PendingObject::DoubleQuoted:
+      // Only a body without backslashes waits, so no escape is processed.
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', SingleQuoteProcessor(), encoding_, nullptr));
+      break;
+  }
+  pending_ = PendingObject::None;
+}
+
 Tokens Lexer::ProcessSingleQuotedString() {
   // Literal texts are seldom repeated: they get strings of their own (or ready-made
-  // ones) rather than taking the string table's slots from the names.
-  ObjectRef decoded = QuotedStringValue(Token(), bPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr);
+  // ones) rather than taking the string table's slots from the names. Decoding
+  // reports nothing, so it waits until the value is asked for.
+  pendingBPrefix_ = bPrefix_;
+  SetPendingObject(PendingObject::SingleQuoted, Token());
   bPrefix_ = false;
   value_.SetKind(39);
-  value_.SetObject(std::move(decoded));
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
 }
 
 Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {
-  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, nullptr);
   value_.SetKind(34);
-  value_.SetObject(std::move(decoded));
+  if (text.find(u'\\') == std::u16string_view::npos) {
+    // No escapes, so nothing to report: the value waits until it is asked for.
+    pendingBPrefix_ = bPrefix_;
+    SetPendingObject(PendingObject::DoubleQuoted, text);
+    return Tokens::T_CONSTANT_ENCAPSED_STRING;
+  }
+  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, nullptr);
+  ObjectSlot().SetObject(std::move(decoded));
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
 }
 
@@ -573,7 +645,7 @@ Tokens Lexer::StartHeredoc() {
   state_ = quote == u'\'' ? LS::ST_NOWDOC : LS::ST_HEREDOC;
   hereDocValue_ = std::make_shared<const HereDocTokenValue>(*Intern(label));
   value_.SetKind(quote);
-  value_.SetHereDocValue(hereDocValue_);
+  ObjectSlot().SetHereDocValue(hereDocValue_);
   return Tokens::T_START_HEREDOC;
 }
 
@@ -629,7 +701,7 @@ Tokens Lexer::ClosingLabel() {
     errors_->Error(tokenPosition_, Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&arg, 1));
   }
   GiveBack(LabelTrailLength());
-  value_.SetHereDocValue(hereDocValue_);
+  ObjectSlot().SetHereDocValue(hereDocValue_);
   return Tokens::T_END_HEREDOC;
 }
 

@@ -42,6 +42,21 @@ struct DigitsEnumerator {
   bool MoveNext();
 };
 
+// Classes of code units for the lexer's scan of code; every unit from 0x80 on is a name's.
+struct CodeChars {
+  static constexpr uint8_t White = 1, NameStart = 2, NameChar = 4, Single = 8;
+  uint8_t Of[128] = {};
+  constexpr CodeChars() {
+    for (char16_t c : std::u16string_view(u" \n\t\r")) Of[c] = White;
+    for (int c = 0; c < 128; ++c) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') Of[c] = NameStart | NameChar;
+      if (c >= '0' && c <= '9') Of[c] = NameChar;
+    }
+    // One-character tokens that start no longer token.
+    for (char16_t c : std::u16string_view(u";,)[]~@")) Of[c] = Single;
+  }
+};
+inline constexpr CodeChars kCodeChars{};
 
 class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
@@ -113,15 +128,21 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // ITokenProvider
   Tokens GetNextToken() override {
     if (cachedText_) cachedText_.reset();
-    Tokens token = NextToken();
+    Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextToken();
     UpdateTokenPosition();
     return token;
   }
-  const SemanticValueType& TokenValue() const override { return value_; }
+  const SemanticValueType& TokenValue() const override {
+    if (pending_ != PendingObject::None) MakePendingValue();
+    return value_;
+  }
   Text::Span TokenPosition() const override { return tokenPosition_; }
   std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
   TokenSourceSlice TokenSource() const override { return {owner_, TokenTextSpan()}; }
-  std::shared_ptr<IDocBlock> DocComment() const override { return docBlock_; }
+  std::shared_ptr<IDocBlock> DocComment() const override {
+    if (docPending_) MakeDocBlock();
+    return docBlock_;
+  }
   void ReportError(std::span<const std::u16string> expected) override;
 
   // The token's characters as a shared string, cached until the next token.
@@ -175,8 +196,71 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift, LexicalStates initialState,
         Text::IStringTable* stringTable, std::shared_ptr<const void> owner, bool terminated);
   void Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated);
+  void DisposeTable();
 
   Tokens NextToken();
+  Tokens SingleQuotedBody();
+  // The commonest tokens of code (white space, variables, names and the one-character
+  // tokens that start no longer one), scanned here the way the rules would; the rest
+  // goes to the scanner. The 0 after the text ends every run.
+  Tokens NextInScripting() {
+    const int32_t start = pos_;
+    const char16_t c = scan_[start];
+    tokenStart_ = chunkStart_ = start;
+    tokenStartFixed_ = false;
+    const uint8_t k = CharClass(c);
+    if (k & kWhite) {
+      int32_t i = start + 1;
+      while (CharClass(scan_[i]) & kWhite) ++i;
+      pos_ = tokenEnd_ = i;
+      atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
+      return Tokens::T_WHITESPACE;
+    }
+    if (k & kNameStart) {
+      // "b" may start a binary string or heredoc instead.
+      const char16_t after = scan_[start + 1];
+      if ((c | 0x20) != u'b' || (after != u'\'' && after != u'"' && after != u'<')) {
+        int32_t i = start + 1;
+        while (CharClass(scan_[i]) & kNameChar) ++i;
+        AcceptWithinLine(i);
+        return LabelOrKeyword();
+      }
+    } else if (k & kSingle) {
+      AcceptWithinLine(start + 1);
+      return static_cast<Tokens>(c);
+    } else if (c == u'$' && (CharClass(scan_[start + 1]) & kNameStart)) {
+      int32_t i = start + 2;
+      while (CharClass(scan_[i]) & kNameChar) ++i;
+      AcceptWithinLine(i);
+      SetNameValue(text_.substr(static_cast<size_t>(start) + 1, static_cast<size_t>(i - start - 1)));
+      return Tokens::T_VARIABLE;
+    }
+    if (c == u'\'') {
+      // The opening quote as the rule for it would take it.
+      tokenStartFixed_ = true;
+      AcceptWithinLine(start + 1);
+      chunkStart_ = start + 1;
+      state_ = LS::ST_SINGLE_QUOTES;
+      bPrefix_ = false;
+      return SingleQuotedBody();
+    }
+    if (c == u'(') {
+      // A cast needs a blank or a letter next.
+      const char16_t after = scan_[start + 1];
+      if (after != u' ' && after != u'\t' && static_cast<char16_t>((after | 0x20) - u'a') >= 26) {
+        AcceptWithinLine(start + 1);
+        return Tokens::T_LPAREN;
+      }
+    }
+    return NextToken();
+  }
+  static constexpr uint8_t kWhite = CodeChars::White, kNameStart = CodeChars::NameStart, kNameChar = CodeChars::NameChar,
+                           kSingle = CodeChars::Single;
+  static uint8_t CharClass(char16_t c) { return c < 128 ? kCodeChars.Of[c] : kNameStart | kNameChar; }
+  void AcceptWithinLine(int32_t end) {
+    pos_ = tokenEnd_ = end;
+    atLineStart_ = false;
+  }
   // Bookkeeping of one match that ended at `end`.
   void Accept(int32_t end) {
     pos_ = tokenEnd_ = end;
@@ -198,7 +282,25 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
   // The ready-made string for the text, else the string table's.
   SharedString Intern(std::u16string_view s);
-  void SetNameValue(std::u16string_view s) { value_.SetString(Intern(s)); }
+  // Names and plain literals get their object slot when the value is asked for; the
+  // numeric word is written at once. `s` is a part of text_.
+  void SetNameValue(std::u16string_view s) { SetPendingObject(PendingObject::Name, s); }
+  void SetPendingObject(uint8_t kind, std::u16string_view s) {
+    pending_ = kind;
+    pendingStart_ = static_cast<int32_t>(s.data() - text_.data());
+    pendingLength_ = static_cast<int32_t>(s.size());
+  }
+  void MakePendingValue() const;
+  // Every write of the object slot replaces what is pending.
+  SemanticValueType& ObjectSlot() {
+    pending_ = PendingObject::None;
+    return value_;
+  }
+  void MakeDocBlock() const;
+  void ClearDocBlock() {
+    docBlock_.reset();
+    docPending_ = false;
+  }
   Tokens Identifier(Tokens kind);
   Tokens LabelOrKeyword();
   bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
@@ -228,7 +330,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     tokenPosition_ = Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_);
     runningPosition_ += tokenEnd_ - tokenStart_;
   }
-  void SetTextMemory(std::u16string_view piece) { value_.SetReadOnlyMemory_Char({owner_, piece}); }
+  void SetTextMemory(std::u16string_view piece) { ObjectSlot().SetReadOnlyMemory_Char({owner_, piece}); }
 
   std::u16string_view text_;
   // What the scanner reads: text_ itself when a 0 follows it (a whole std::u16string),
@@ -257,15 +359,26 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   LanguageFeatures features_;
   int32_t runningPosition_;
   SemanticValueType value_;
+  struct PendingObject {
+    static constexpr uint8_t None = 0, Name = 1, SingleQuoted = 2, DoubleQuoted = 3;
+  };
+  mutable uint8_t pending_ = PendingObject::None;
+  bool pendingBPrefix_ = false;
+  int32_t pendingStart_ = 0;
+  int32_t pendingLength_ = 0;
   Text::Span tokenPosition_;
   SharedString cachedText_;
   std::shared_ptr<const HereDocTokenValue> hereDocValue_;
   std::shared_ptr<IDocBlock> docBlock_;
+  // A doc comment whose block is made when it is asked for.
+  mutable bool docPending_ = false;
+  int32_t docPosition_ = 0;
+  int32_t docStart_ = 0;
+  int32_t docLength_ = 0;
   const Text::Encoding* encoding_;
   Errors::EmptyErrorSink<Text::Span> emptySink_;
   Errors::IErrorSink<Text::Span>* errors_;
   IDocBlockFactory* docBlockFactory_;
-  TokenStringCache recent_;
   Text::IStringTable* table_ = nullptr;
   std::unique_ptr<Utilities::StringTable> ownedTable_;  // taken from the pool when none was given
   PhpStringSyntax::ProcessStringDelegate escapeProcessor_;

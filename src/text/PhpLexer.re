@@ -14,6 +14,10 @@
 
 #include "PhpLexerConditions.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quillon::PHP::Syntax {
 
 namespace {
@@ -22,6 +26,27 @@ constexpr bool IsLabelStart(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
 }
 constexpr bool IsLabelChar(char16_t c) { return IsLabelStart(c) || (c >= u'0' && c <= u'9'); }
+
+// The first index in [from, n) that holds a, b or c, else n. Bodies of comments
+// and strings are long runs of other characters, looked at eight at a time.
+inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b, char16_t c) {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= n; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
+    int mask = _mm_movemask_epi8(m);
+    if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == a || s[i] == b || s[i] == c) return i;
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -42,6 +67,30 @@ int32_t Lexer::MatchLabelLine(int32_t from) const {
   ++i;
   while (i < n && IsLabelChar(text_[i])) ++i;
   return i;
+}
+
+// The rest of a single-quoted string from pos_: up to its quote, or to the end.
+Tokens Lexer::SingleQuotedBody() {
+  const char16_t* const base = scan_;
+  const int32_t size = static_cast<int32_t>(text_.size());
+  int32_t i = pos_;
+  for (;;) {
+    i = FindAny(base, i, size, u'\'', u'\\', u'\'');
+    if (i == size || base[i] == u'\'') break;
+    i = i + 2 < size ? i + 2 : size;
+  }
+  if (i < size) {
+    More();
+    Accept(i + 1);
+    state_ = LS::ST_IN_SCRIPTING;
+    return ProcessSingleQuotedString();
+  }
+  if (size > pos_) {
+    Accept(size);
+    More();
+  }
+  atLineStart_ = false;
+  return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
 }
 
 #define ACCEPT() Accept(static_cast<int32_t>(cur - base))
@@ -79,6 +128,77 @@ Tokens Lexer::NextToken() {
           continue;
         }
       }
+    }
+    // The bodies of comments and single-quoted strings are found by a search rather
+    // than match by match; the outcome is the one of the rules of their states.
+    switch (state_) {
+      case LS::ST_IN_SCRIPTING: {
+        // White space is a third of the tokens of code and no other rule starts with it.
+        auto white = [](char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r'; };
+        if (white(base[pos_])) {
+          int32_t i = pos_ + 1;
+          while (white(base[i])) ++i;  // the 0 after the text stops the run
+          Accept(i);
+          return Tokens::T_WHITESPACE;
+        }
+        break;
+      }
+      case LS::ST_COMMENT:
+      case LS::ST_DOC_COMMENT: {
+        int32_t i = pos_;
+        for (;;) {
+          i = FindAny(base, i, size, u'*', u'*', u'*');
+          if (i == size || base[i + 1] == u'/') break;
+          ++i;
+        }
+        const bool doc = state_ == LS::ST_DOC_COMMENT;
+        if (i < size) {
+          More();
+          Accept(i + 2);
+          PopOrScript();
+          if (!doc) return Tokens::T_COMMENT;
+          SetDocBlock();
+          return Tokens::T_DOC_COMMENT;
+        }
+        if (size > pos_) {
+          Accept(size);
+          More();
+        }
+        atLineStart_ = false;
+        if (!doc) return ProcessEof(Tokens::T_COMMENT);
+        if (tokenEnd_ == tokenStart_) return Tokens::END;
+        SetDocBlock();
+        return Tokens::T_DOC_COMMENT;
+      }
+      case LS::ST_SINGLE_QUOTES:
+        return SingleQuotedBody();
+      case LS::ST_ONE_LINE_COMMENT: {
+        int32_t i = pos_;
+        for (;;) {
+          i = FindAny(base, i, size, u'\n', u'\r', u'?');
+          if (i == size || base[i] != u'?' || base[i + 1] == u'>') break;
+          ++i;
+        }
+        if (i == size) {
+          if (size > pos_) {
+            Accept(size);
+            More();
+          }
+          atLineStart_ = false;
+          return ProcessEof(Tokens::T_COMMENT);
+        }
+        More();
+        if (base[i] == u'?') {
+          Accept(i + 2);
+          GiveBack(2);
+        } else {
+          Accept(i + 1 + (base[i] == u'\r' && base[i + 1] == u'\n'));
+        }
+        PopOrScript();
+        return Tokens::T_COMMENT;
+      }
+      default:
+        break;
     }
     const char16_t* cur = base + pos_;
     const char16_t* mar = cur;
@@ -228,7 +348,7 @@ Tokens Lexer::NextToken() {
       }
       <ST_IN_SCRIPTING> "}" {
         ACCEPT();
-        docBlock_.reset();
+        ClearDocBlock();
         return PopState() ? Tokens::T_RBRACE : Tokens::T_ERROR;
       }
       <ST_IN_SCRIPTING> "?>" NEWLINE? {
@@ -285,7 +405,7 @@ Tokens Lexer::NextToken() {
         ACCEPT();
         Push();
         state_ = LS::ST_DOC_COMMENT;
-        docBlock_.reset();
+        ClearDocBlock();
         More();
         continue;
       }
@@ -544,7 +664,7 @@ Tokens Lexer::NextToken() {
         ACCEPT();
         Push();
         state_ = LS::ST_DOC_COMMENT;
-        docBlock_.reset();
+        ClearDocBlock();
         More();
         continue;
       }

@@ -224,3 +224,22 @@ TEST(LexerTokenStreamTest, HeredocAndNowdoc) {
   };
   for (auto& c : cases) Check(c);
 }
+
+// Comment and string bodies are searched several code units at a time: their ends
+// must be found wherever they fall against those steps.
+TEST(LexerTokenStreamTest, BodiesEndAtEveryOffset) {
+  for (size_t k = 0; k < 20; ++k) {
+    const std::u16string stars(k, u'*');
+    const std::u16string text(k, u'a');
+    Check({"block comment of stars", u"/*" + stars + u"*/x", {{T::T_COMMENT, u"/*" + stars + u"*/"}, {T::T_STRING, u"x"}}});
+    Check({"doc comment", u"/** " + text + u"* */;", {{T::T_DOC_COMMENT, u"/** " + text + u"* */"}, {C(';'), u";"}}});
+    Check({"unterminated comment", u"/*" + text + u"*", {{T::T_COMMENT, u"/*" + text + u"*"}}});
+    Check({"escaped quote", u"'" + text + u"\\'';",
+           {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"\\''"}, {C(';'), u";"}}});
+    Check({"backslash before the end", u"'" + text + u"\\", {{T::T_ENCAPSED_AND_WHITESPACE, u"'" + text + u"\\"}}});
+    Check({"question marks in a line comment", u"#" + std::u16string(k, u'?') + u"?>",
+           {{T::T_COMMENT, u"#" + std::u16string(k, u'?')}, {T::T_CLOSE_TAG, u"?>"}}});
+    Check({"line break of a line comment", u"//" + text + u"\r\n;",
+           {{T::T_COMMENT, u"//" + text + u"\r\n"}, {C(';'), u";"}}});
+  }
+}

@@ -15,13 +15,15 @@ using Quillon::PHP::Text::Span;
 
 namespace {
 
-// Lexes `text` in code and stops at the first token of kind `kind`.
+// Lexes `text` in code and stops at the first token of kind `kind`. The text is
+// kept as long as the lexer, whose values are made from it when asked for.
 struct At {
   RecordingErrorSink errors;
+  std::u16string source;
   Lexer lexer;
   Tokens token = Tokens::END;
   At(std::u16string_view text, Tokens kind, LanguageFeatures features = LanguageFeatures::Php85Set)
-      : lexer(text, nullptr, &errors, features, nullptr, 0, LS::ST_IN_SCRIPTING) {
+      : source(text), lexer(source, nullptr, &errors, features, nullptr, 0, LS::ST_IN_SCRIPTING) {
     while ((token = lexer.GetNextToken()) != Tokens::END && token != kind) {
     }
   }
@@ -230,4 +232,32 @@ TEST(LexerValueTest, DocCommentsBecomePendingDocBlocks) {
   while (lexer.GetNextToken() != Tokens::T_LBRACE) EXPECT_EQ(lexer.DocComment(), block);
   EXPECT_EQ(lexer.GetNextToken(), Tokens::T_RBRACE);
   EXPECT_EQ(lexer.DocComment(), nullptr);
+}
+
+// Values are made from the text when they are asked for: asked for late, they are
+// still those of the token that set them, also after a restart on another text.
+TEST(LexerValueTest, ValuesAskedForAfterLaterTokens) {
+  const std::u16string text = u"$abc 5;'q'/** d */ foo";
+  Lexer lexer(text, nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_IN_SCRIPTING);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_VARIABLE);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_WHITESPACE);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_LNUMBER);
+  // A number writes the numeric word only; the name stays in the object slot.
+  EXPECT_EQ(lexer.TokenValue().Long(), 5);
+  ASSERT_NE(lexer.TokenValue().String(), nullptr);
+  EXPECT_EQ(*lexer.TokenValue().String(), u"abc");
+  ASSERT_EQ(lexer.GetNextToken(), static_cast<Tokens>(';'));
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_CONSTANT_ENCAPSED_STRING);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_DOC_COMMENT);
+  EXPECT_EQ(*lexer.TokenValue().String(), u"q");
+  EXPECT_EQ(lexer.TokenValue().Kind(), 39);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_WHITESPACE);
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_STRING);
+  const std::u16string next = u"bar";
+  lexer.Reset(next);
+  EXPECT_EQ(*lexer.TokenValue().String(), u"foo");
+  auto block = lexer.DocComment();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->Span(), Span(10, 8));
+  EXPECT_EQ(static_cast<PHPDocBlock&>(*block).Text(), u"/** d */");
 }
