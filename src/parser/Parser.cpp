@@ -86,9 +86,11 @@ LangElement* Parser::NodeOf(const SemanticValueType& v) {
 }
 
 void Parser::SetNode(LangElement* node) {
-  SemanticValueType v;
-  if (node) v.SetObject(ObjectRef::Borrowed(node, ValueObjectKind::Node));
-  Result() = std::move(v);
+  // Written in place: the result then is what a fresh value holding the node
+  // would be, without building and moving one.
+  SemanticValueType& result = Result();
+  result.SetLong(0);
+  result.SetObject(node ? ObjectRef::Borrowed(node, ValueObjectKind::Node) : ObjectRef());
 }
 
 namespace {
