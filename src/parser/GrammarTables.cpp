@@ -10,31 +10,31 @@ Int32Map::Int32Map(size_t capacity) {
   entries_.reserve(capacity);
   size_t slots = 4;
   while (slots < capacity * 2) slots *= 2;
-  index_.assign(slots, 0);
+  slots_.assign(slots, Entry{FreeKey, 0});
 }
 
 void Int32Map::Add(int32_t key, int32_t value) {
+  if (key == FreeKey) throw Platform::InvalidOperationException("A parse table map cannot hold the key " + std::to_string(key) + ".");
   if (Contains(key)) {
     throw Platform::InvalidOperationException("Duplicate key " + std::to_string(key) + " in a parse table map.");
   }
-  if (index_.empty() || (entries_.size() + 1) * 2 > index_.size()) {
-    Rehash(index_.empty() ? 4 : index_.size() * 2);
+  if (slots_.empty() || (entries_.size() + 1) * 2 > slots_.size()) {
+    Rehash(slots_.empty() ? 4 : slots_.size() * 2);
   }
   entries_.emplace_back(key, value);
-  size_t mask = index_.size() - 1;
-  size_t slot = Hash(key) & mask;
-  while (index_[slot] != 0) slot = (slot + 1) & mask;
-  index_[slot] = static_cast<uint32_t>(entries_.size());
+  Place(entries_.back());
+}
+
+void Int32Map::Place(const Entry& entry) {
+  size_t mask = slots_.size() - 1;
+  size_t slot = Hash(entry.first) & mask;
+  while (slots_[slot].first != FreeKey) slot = (slot + 1) & mask;
+  slots_[slot] = entry;
 }
 
 void Int32Map::Rehash(size_t slots) {
-  index_.assign(slots, 0);
-  size_t mask = slots - 1;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    size_t slot = Hash(entries_[i].first) & mask;
-    while (index_[slot] != 0) slot = (slot + 1) & mask;
-    index_[slot] = static_cast<uint32_t>(i + 1);
-  }
+  slots_.assign(slots, Entry{FreeKey, 0});
+  for (const Entry& e : entries_) Place(e);
 }
 
 Int32Map State::FromPairs(std::span<const int32_t> pairs) {

@@ -5,6 +5,7 @@
 // Symbols are 32-bit: a terminal is 0 or positive (0 the end of input), a
 // nonterminal k is -k. An action > 0 shifts and enters that state, < 0 reduces
 // by rule -action (rule 1 is the accept rule), 0 is an error.
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -14,11 +15,14 @@
 namespace Quillon::PHP::Syntax {
 
 // Hash map from 32-bit keys to 32-bit values, filled once. Lookups probe an
-// open-addressed index; the entries stay in the order they were added, which
-// is the order an error report lists the expected terminals in.
+// open-addressed table that holds the pairs themselves, so a lookup touches
+// one array; the entries are also kept in the order they were added, which is
+// the order an error report lists the expected terminals in.
 class Int32Map {
  public:
   using Entry = std::pair<int32_t, int32_t>;
+  // Marks a free slot; no symbol has this number, and Add refuses it.
+  static constexpr int32_t FreeKey = INT32_MIN;
 
   Int32Map() = default;
   explicit Int32Map(size_t capacity);
@@ -28,16 +32,15 @@ class Int32Map {
   void Add(int32_t key, int32_t value);
 
   bool TryGetValue(int32_t key, int32_t& value) const {
-    if (index_.empty()) return false;
-    size_t mask = index_.size() - 1;
+    if (slots_.empty()) return false;
+    size_t mask = slots_.size() - 1;
     for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-      uint32_t entry = index_[slot];
-      if (entry == 0) return false;
-      const Entry& e = entries_[entry - 1];
+      const Entry& e = slots_[slot];
       if (e.first == key) {
         value = e.second;
-        return true;
+        return key != FreeKey;
       }
+      if (e.first == FreeKey) return false;
     }
   }
   bool Contains(int32_t key) const {
@@ -51,9 +54,10 @@ class Int32Map {
  private:
   static size_t Hash(int32_t key) { return static_cast<uint32_t>(key) * 0x9E3779B1u >> 7; }
   void Rehash(size_t slots);
+  void Place(const Entry& entry);
 
   std::vector<Entry> entries_;
-  std::vector<uint32_t> index_;  // entry number + 1, 0 for a free slot
+  std::vector<Entry> slots_;  // key FreeKey for a free slot
 };
 
 // One state of the automaton. A state has either an action map (and then its

@@ -1,4 +1,5 @@
 #include "parser/Parser.h"
+#include "syntax/NodeCast.h"
 
 #include <algorithm>
 #include <array>
@@ -85,9 +86,11 @@ LangElement* Parser::NodeOf(const SemanticValueType& v) {
 }
 
 void Parser::SetNode(LangElement* node) {
-  SemanticValueType v;
-  if (node) v.SetObject(ObjectRef::Borrowed(node, ValueObjectKind::Node));
-  Result() = std::move(v);
+  // Written in place: the result then is what a fresh value holding the node
+  // would be, without building and moving one.
+  SemanticValueType& result = Result();
+  result.SetLong(0);
+  result.SetObject(node ? ObjectRef::Borrowed(node, ValueObjectKind::Node) : ObjectRef());
 }
 
 namespace {
@@ -350,10 +353,10 @@ TypeRef* Parser::CreateNamedTypeRef(Span span, const QualifiedName& name) {
 
 INamedTypeRef* Parser::ConvertToNamedTypeRef(TypeRef* type) {
   if (!type) return nullptr;
-  if (auto* named = dynamic_cast<INamedTypeRef*>(type)) return named;
+  if (auto* named = NodeCast<INamedTypeRef>(type)) return named;
   QualifiedName name = type->QualifiedName().value_or(QualifiedName());
   Report(type->Span(), Errors::Errors::NonClassExtended, {name.ToString()});
-  return dynamic_cast<INamedTypeRef*>(CreateNamedTypeRef(type->Span(), name));
+  return NodeCast<INamedTypeRef>(CreateNamedTypeRef(type->Span(), name));
 }
 
 std::vector<INamedTypeRef*> Parser::ConvertToNamedTypeRefs(PooledList<LangElement*>* types) {
@@ -361,7 +364,7 @@ std::vector<INamedTypeRef*> Parser::ConvertToNamedTypeRefs(PooledList<LangElemen
   if (!types) return out;
   out.reserve((*types)->size());
   for (LangElement* t : **types) {
-    if (auto* n = ConvertToNamedTypeRef(dynamic_cast<TypeRef*>(t))) out.push_back(n);
+    if (auto* n = ConvertToNamedTypeRef(NodeCast<TypeRef>(t))) out.push_back(n);
   }
   return out;
 }

@@ -135,7 +135,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
   static Ast::LangElement* NodeOf(const SemanticValueType& v);
   void SetNode(Ast::LangElement* node);
-  Ast::TypeRef* TypeOf(int32_t i) { return dynamic_cast<Ast::TypeRef*>(N(i)); }
+  Ast::TypeRef* TypeOf(int32_t i) { return Ast::NodeCast<Ast::TypeRef>(N(i)); }
   std::u16string_view Str(int32_t i) {
     const std::u16string* s = V(i).String();
     return s ? std::u16string_view(*s) : std::u16string_view();

@@ -33,7 +33,7 @@ std::vector<LangElement*> Parser::Nodes(int32_t i) {
 }
 
 LangElement* Parser::MakeLambdaStatic(LangElement* lambda, Span span) {
-  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(lambda)) {
+  if (auto* l = Ast::NodeCast<LambdaFunctionExpr>(lambda)) {
     l->SetIsStatic(true);
     l->ChangeSpan(span);
   }
@@ -45,7 +45,7 @@ void Parser::ActionDeclaration(int32_t rule) {
     // ---- classes and the other type declarations
     case 195:
       PushClassContext(MidV(4, 3).String() ? std::u16string_view(*MidV(4, 3).String()) : std::u16string_view(),
-                       dynamic_cast<TypeRef*>(NodeOf(MidV(4, 4))), Attr(MidV(4, 1).Long()));
+                       Ast::NodeCast<TypeRef>(NodeOf(MidV(4, 4))), Attr(MidV(4, 1).Long()));
       break;
     case 196: {
       std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(6));
@@ -104,7 +104,7 @@ void Parser::ActionDeclaration(int32_t rule) {
     }
     case 206:
       PushClassContext(MidV(4, 2).String() ? std::u16string_view(*MidV(4, 2).String()) : std::u16string_view(),
-                       dynamic_cast<TypeRef*>(NodeOf(MidV(4, 4))), PhpMemberAttributes::Enum);
+                       Ast::NodeCast<TypeRef>(NodeOf(MidV(4, 4))), PhpMemberAttributes::Enum);
       break;
     case 207: {
       std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(6));
@@ -115,7 +115,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetNode(node);
       SetDoc(node);
       if (auto* backing = TypeOf(3)) {
-        if (auto* decl = dynamic_cast<TypeDecl*>(node)) AstExtensions::SetEnumBackingType(*decl, backing);
+        if (auto* decl = Ast::NodeCast<TypeDecl>(node)) AstExtensions::SetEnumBackingType(*decl, backing);
       }
       PopClassContext();
       break;
@@ -495,7 +495,7 @@ void Parser::ActionDeclaration(int32_t rule) {
 
     // ---- anonymous classes
     case 402:
-      PushAnonymousClassContext(dynamic_cast<TypeRef*>(NodeOf(MidV(4, 4))));
+      PushAnonymousClassContext(Ast::NodeCast<TypeRef>(NodeOf(MidV(4, 4))));
       break;
     case 403: {
       std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(6));
@@ -503,7 +503,7 @@ void Parser::ActionDeclaration(int32_t rule) {
           CombineSpans(P(1), P(2), P(11)), CombineAll({P(1), P(2), P(3), P(4), P(6)}), IsConditional(),
           Attr(V(1).Long()), {}, ConvertToNamedTypeRef(TypeOf(4)), interfaces, AsNodes(ListOf<LangElement*>(10)),
           CombineSpans(P(9), P(11)));
-      if (auto* anon = dynamic_cast<AnonymousTypeRef*>(type)) SetDoc(anon->TypeDeclaration());
+      if (auto* anon = Ast::NodeCast<AnonymousTypeRef>(type)) SetDoc(anon->TypeDeclaration());
       AnonymousClass value;
       value.Type = type;
       value.ArgumentsSpan = P(3);

@@ -7,7 +7,7 @@ namespace Quillon::PHP::Syntax {
 using namespace Ast;
 
 LangElement* Parser::CreateIncDec(Span span, LangElement* variable, bool increment, bool post) {
-  if (dynamic_cast<VariableUse*>(variable)) return factory_->IncrementDecrement(span, variable, increment, post);
+  if (NodeCast<VariableUse>(variable)) return factory_->IncrementDecrement(span, variable, increment, post);
   Report(variable ? variable->Span() : span, Errors::FatalErrors::CheckVarUseFault);
   return variable;
 }
@@ -25,7 +25,7 @@ void Parser::ActionExpression(int32_t rule) {
     case 406: {
       AnonymousClass* anon = Box<AnonymousClass>(rule == 405 ? 2 : 3);
       if (rule == 406) {
-        if (auto* t = dynamic_cast<AnonymousTypeRef*>(anon->Type)) {
+        if (auto* t = NodeCast<AnonymousTypeRef>(anon->Type)) {
           FinalizeAttributes(static_cast<LangElement*>(t->TypeDeclaration()), ListOf<LangElement*>(2));
         }
       }

@@ -37,12 +37,12 @@ LangElement* Parser::FinalizeCaseBlock(Span span, PooledList<LangElement*>* stat
 void Parser::AssignStatements(std::vector<LangElement*>& statements) {
   bool simple = false, braced = false;
   for (size_t i = 0; i < statements.size(); ++i) {
-    auto* ns = dynamic_cast<NamespaceDecl*>(statements[i]);
+    auto* ns = Ast::NodeCast<NamespaceDecl>(statements[i]);
     if (!ns) continue;
     if (ns->IsSimpleSyntax()) {
       simple = true;
       size_t next = i + 1;
-      while (next < statements.size() && !dynamic_cast<NamespaceDecl*>(statements[next])) ++next;
+      while (next < statements.size() && !Ast::NodeCast<NamespaceDecl>(statements[next])) ++next;
       if (next == i + 1) {
         Span s = ns->Span();
         ns->SetBody(static_cast<BlockStmt*>(factory_->SimpleBlock(Span::Unchecked(s.End(), 0), {})));
@@ -68,8 +68,8 @@ LangElement* Parser::CreateIfStatement(std::vector<IfStatement>& branches) {
     IfStatement& b = branches[i];
     LangElement* body = b.Body;
     if (b.ColonBody) body = FinalizeColonBlock(b.BranchSpan, b.ColonBody.get(), b.Closing);
-    auto* cond = Arena().New<ConditionalStmt>(b.BranchSpan, dynamic_cast<Expression*>(b.Condition),
-                                              dynamic_cast<Statement*>(body), b.ConditionSpan);
+    auto* cond = Arena().New<ConditionalStmt>(b.BranchSpan, Ast::NodeCast<Expression>(b.Condition),
+                                              Ast::NodeCast<Statement>(body), b.ConditionSpan);
     cond->SetNext(next);
     next = cond;
   }
@@ -205,7 +205,7 @@ void Parser::ActionStatement(int32_t rule) {
       TypeRef* typeRef = factory_->TypeReference(P(4), NodeList(types));
       LangElement* body = FinalizeBlock(CombineSpans(P(7), P(9)), ListOf<LangElement*>(8));
       AppendResult<LangElement*>(
-          1, factory_->Catch(CombineSpans(P(2), P(9)), typeRef, dynamic_cast<DirectVarUse*>(N(5)), body));
+          1, factory_->Catch(CombineSpans(P(2), P(9)), typeRef, Ast::NodeCast<DirectVarUse>(N(5)), body));
       break;
     }
     case 177:

@@ -34,7 +34,7 @@ void Parser::ActionTop(int32_t rule) {
       std::vector<Statement*> stmts;
       stmts.reserve(statements.size());
       for (LangElement* s : statements) {
-        if (auto* st = dynamic_cast<Statement*>(s)) stmts.push_back(st);
+        if (auto* st = Ast::NodeCast<Statement>(s)) stmts.push_back(st);
       }
       result_ = static_cast<GlobalCode*>(factory_->GlobalCode(At(), stmts, NamingShared()));
       break;
@@ -85,7 +85,7 @@ void Parser::ActionTop(int32_t rule) {
       std::vector<AttributeElement*> attrs;
       if (auto* list = ListOf<LangElement*>(2)) {
         for (LangElement* a : **list) {
-          if (auto* e = dynamic_cast<AttributeElement*>(a)) attrs.push_back(e);
+          if (auto* e = Ast::NodeCast<AttributeElement>(a)) attrs.push_back(e);
         }
       }
       SetNode(factory_->AttributeGroup(At(), std::span<AttributeElement* const>(attrs)));

@@ -39,8 +39,8 @@ LangElement* Parser::CreateProperty(Span span, LangElement* memberOf, const Sema
 }
 
 LangElement* Parser::CreateStaticProperty(Span span, TypeRef* type, LangElement* variable) {
-  if (auto* direct = dynamic_cast<DirectVarUse*>(variable)) return factory_->Variable(span, direct->VarName(), type);
-  if (auto* indirect = dynamic_cast<IndirectVarUse*>(variable)) {
+  if (auto* direct = NodeCast<DirectVarUse>(variable)) return factory_->Variable(span, direct->VarName(), type);
+  if (auto* indirect = NodeCast<IndirectVarUse>(variable)) {
     return factory_->Variable(span, static_cast<LangElement*>(indirect->VarNameEx()), type);
   }
   return factory_->Variable(span, variable, type);

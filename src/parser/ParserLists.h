@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "syntax/Declarations.h"
+#include "syntax/NodeCast.h"
 #include "syntax/SyntaxArena.h"
 
 namespace Quillon::PHP::Syntax {
@@ -117,8 +118,9 @@ struct ParserLists {
     cast.reserve(list->size());
     for (auto& item : *list) {
       if constexpr (std::is_pointer_v<TOut> && std::is_pointer_v<T>) {
-        if (item && !dynamic_cast<TOut>(item)) throw std::bad_cast();
-        cast.push_back(item ? dynamic_cast<TOut>(item) : nullptr);
+        TOut out = Ast::NodeCast<std::remove_pointer_t<TOut>>(item);
+        if (item && !out) throw std::bad_cast();
+        cast.push_back(out);
       } else {
         cast.push_back(static_cast<TOut>(item));
       }

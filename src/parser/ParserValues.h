@@ -78,7 +78,7 @@ TNode* Parser::FinalizeAttributes(TNode* node, PooledList<Ast::LangElement*>* at
   if (!node || !attributes || (*attributes)->empty()) return node;
   std::vector<Ast::AttributeGroup*> groups;
   for (Ast::LangElement* g : **attributes) {
-    if (auto* group = dynamic_cast<Ast::AttributeGroup*>(g)) groups.push_back(group);
+    if (auto* group = Ast::NodeCast<Ast::AttributeGroup>(g)) groups.push_back(group);
   }
   (*attributes)->clear();
   Ast::AstExtensions::SetAttributes(*node, Arena().NewArray<Ast::AttributeGroup*>(groups));

@@ -14,7 +14,9 @@
 // end of input cannot be dropped, and there the parse fails.
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,15 +43,39 @@ class ParserStack {
     if (count_ == items_.size()) items_.resize(items_.size() * 2);
     items_[count_++] = std::move(item);
   }
+  // Pushes without building an item first: the value is copied or moved
+  // straight into its slot, the costliest part of an item.
+  template <class V>
+  void Push(bool hasPosition, const TPosition& position, V&& value) {
+    if (count_ == items_.size()) items_.resize(items_.size() * 2);
+    Item& slot = items_[count_++];
+    slot.HasPosition = hasPosition;
+    slot.Position = position;
+    slot.Value = std::forward<V>(value);
+  }
   // Removes the top item and empties its value so that the stack keeps
   // nothing alive; flag and position stay until the slot is pushed again.
   void Pop() {
     --count_;
-    items_[count_].Value = TValue{};
+    Empty(items_[count_].Value);
+  }
+  // Replaces the top `n` items by one: the result of a reduction. The slot of
+  // the lowest of them takes the new item, the others are emptied.
+  void ReplaceTop(size_t n, bool hasPosition, const TPosition& position, TValue&& value) {
+    if (n == 0) {
+      Push(hasPosition, position, std::move(value));
+      return;
+    }
+    for (size_t i = count_ - n + 1; i < count_; ++i) Empty(items_[i].Value);
+    count_ -= n - 1;
+    Item& slot = items_[count_ - 1];
+    slot.HasPosition = hasPosition;
+    slot.Position = position;
+    slot.Value = std::move(value);
   }
   // Removes every item, emptying the values of all of them.
   void Clear() {
-    for (size_t i = 0; i < count_; ++i) items_[i].Value = TValue{};
+    for (size_t i = 0; i < count_; ++i) Empty(items_[i].Value);
     count_ = 0;
   }
 
@@ -61,6 +87,17 @@ class ParserStack {
   Item& Top() { return items_[count_ - 1]; }
 
  private:
+  // Releases what a value holds, in place: cheaper than assigning a fresh
+  // value, which builds and destroys a temporary.
+  static void Empty(TValue& value) {
+    if constexpr (std::is_nothrow_default_constructible_v<TValue>) {
+      std::destroy_at(&value);
+      std::construct_at(&value);
+    } else {
+      value = TValue{};
+    }
+  }
+
   std::vector<Item> items_;
   size_t count_ = 0;
 };
@@ -248,7 +285,7 @@ int32_t ShiftReduceParser<TValue, TPosition>::NextToken() {
 template <class TValue, class TPosition>
 void ShiftReduceParser<TValue, TPosition>::Shift(int32_t target) {
   currentState_ = target;
-  valueStack_.Push(StackItem{true, provider_->TokenPosition(), provider_->TokenValue()});
+  valueStack_.Push(true, provider_->TokenPosition(), provider_->TokenValue());
   stateStack_.push_back(target);
   if (lookahead_ != ErrorToken) ++shiftedSinceRecovery_;
   if (recovering_) {
@@ -292,17 +329,16 @@ void ShiftReduceParser<TValue, TPosition>::Reduce(int32_t ruleNumber) {
 
   DoAction(ruleNumber);
 
-  for (size_t i = 0; i < length; ++i) {
-    stateStack_.pop_back();
-    valueStack_.Pop();
-  }
+  stateStack_.resize(stateStack_.size() - length);
   currentState_ = stateStack_.back();
   if (const Int32Map* gotos = tables_->States[static_cast<size_t>(currentState_)].GotoMap()) {
     int32_t target;
     if (gotos->TryGetValue(rule.Lhs, target)) currentState_ = target;
   }
   stateStack_.push_back(currentState_);
-  valueStack_.Push(StackItem{hasCurrentPosition_, currentPosition_, currentValue_});
+  // The result moves onto the stack: every reduction sets the current value
+  // afresh before its action runs, so nothing reads it after this.
+  valueStack_.ReplaceTop(length, hasCurrentPosition_, currentPosition_, std::move(currentValue_));
 }
 
 template <class TValue, class TPosition>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "syntax/NodeCast.h"
 #include "syntax/UpdateParents.h"
 
 namespace Quillon::PHP::Syntax::Ast {
@@ -17,7 +18,7 @@ namespace {
 template <class T, class U>
 T* As(U* node) {
   if (!node) return nullptr;
-  if (auto* t = dynamic_cast<T*>(node)) return t;
+  if (auto* t = NodeCast<T>(node)) return t;
   throw std::bad_cast();
 }
 }  // namespace
@@ -53,8 +54,8 @@ Span BasicNodesFactory::BlockSpan(Span span, std::span<Statement* const> stateme
 
 void BasicNodesFactory::CheckVarUse(LangElement* operand) {
   if (!operand) return;
-  if (auto* enc = dynamic_cast<Ast::EncapsedExpression*>(operand)) operand = enc->GetExpression();
-  if (dynamic_cast<VariableUse*>(operand)) return;
+  if (auto* enc = NodeCast<Ast::EncapsedExpression>(operand)) operand = enc->GetExpression();
+  if (NodeCast<VariableUse>(operand)) return;
   Errors::IErrorSink<Span>* sink = DiagnosticSink();
   if (!sink) return;
   sink->Error(operand ? operand->Span() : Span::Invalid(), Errors::FatalErrors::CheckVarUseFault, {});
@@ -65,13 +66,13 @@ void BasicNodesFactory::CheckVarUse(NodeList operands) {
 }
 
 bool BasicNodesFactory::IsPHP8PrimitiveTypeName(TypeRef* type, PrimitiveTypeRef::PrimitiveType& kind) {
-  if (auto* translated = dynamic_cast<TranslatedTypeRef*>(type)) {
+  if (auto* translated = NodeCast<TranslatedTypeRef>(type)) {
     TypeRef* written = translated->WrittenType();
     if (!written || (typeid(*written) != typeid(ClassTypeRef) && typeid(*written) != typeid(TranslatedTypeRef)))
       return false;
     type = written;
   }
-  auto* named = dynamic_cast<INamedTypeRef*>(type);
+  auto* named = NodeCast<INamedTypeRef>(type);
   if (!named) return false;
   const QualifiedName& name = named->ClassName();
   if (!name.IsSimpleName() || name.IsFullyQualifiedName()) return false;
@@ -223,15 +224,15 @@ LangElement* BasicNodesFactory::Global(Span span, NodeList variables) {
 LangElement* BasicNodesFactory::DeclList(Span span, PhpMemberAttributes modifiers, NodeList declarations,
                                          TypeRef* type) {
   LangElement* first = declarations.empty() ? nullptr : declarations.front();
-  if (dynamic_cast<Ast::FieldDecl*>(first)) {
+  if (NodeCast<Ast::FieldDecl>(first)) {
     FieldList fields = declarations.size() == 1 ? FieldList(static_cast<Ast::FieldDecl*>(first))
                                                 : FieldList(ToArray<Ast::FieldDecl>(declarations));
     return Arena().New<FieldDeclList>(span, modifiers, fields, type);
   }
-  if (dynamic_cast<ClassConstantDecl*>(first)) {
+  if (NodeCast<ClassConstantDecl>(first)) {
     return Arena().New<ConstDeclList>(span, modifiers, ToArray<ClassConstantDecl>(declarations), type);
   }
-  if (dynamic_cast<GlobalConstantDecl*>(first)) {
+  if (NodeCast<GlobalConstantDecl>(first)) {
     return Arena().New<GlobalConstDeclList>(span, ToArray<GlobalConstantDecl>(declarations));
   }
   throw ArgumentException("");
@@ -555,7 +556,7 @@ TypeRef* BasicNodesFactory::NullableTypeReference(Span span, LangElement* inner)
 }
 
 TypeRef* BasicNodesFactory::TypeReference(Span, LangElement* node) {
-  if (auto* t = dynamic_cast<TypeRef*>(node)) return t;
+  if (auto* t = NodeCast<TypeRef>(node)) return t;
   return Arena().New<IndirectTypeRef>(As<Expression>(node));
 }
 

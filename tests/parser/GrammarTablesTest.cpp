@@ -151,6 +151,10 @@ TEST(GrammarTablesTest, MapsKeepInsertionOrderAndRefuseDuplicates) {
     EXPECT_EQ(value, k);
   }
   EXPECT_FALSE(grown.Contains(1));
+  // The free-slot marker is no key: asking for it finds nothing, adding it fails.
+  EXPECT_FALSE(grown.Contains(Int32Map::FreeKey));
+  EXPECT_FALSE(Int32Map().Contains(Int32Map::FreeKey));
+  EXPECT_THROW(grown.Add(Int32Map::FreeKey, 1), Platform::InvalidOperationException);
 
   const int32_t duplicate[] = {59, -3, 59, 4};
   EXPECT_THROW(State{std::span<const int32_t>(duplicate)}, Platform::InvalidOperationException);
