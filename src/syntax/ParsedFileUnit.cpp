@@ -112,21 +112,16 @@ void AstSourceUnit::Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::
     Ast::GlobalCode* tree = nullptr;
     {
       Lexer lexer(data.Text, &Text::Encoding::UTF8(), errors, data.Features, factory, 0, data.InitialState);
+      // The collection sits between the lexer and the parser and records the
+      // comments, directives and code blocks as the parser pulls the tokens.
+      TokensCollection tokens(&lexer, dynamic_cast<const IDocBlocksContainer*>(factory));
       Parser parser;
-      tree = parser.Parse(&lexer, factory, data.Features, errors, nullptr, nullptr);
+      tree = parser.Parse(tokens, factory, data.Features, errors, nullptr, nullptr);
+      SetAst(tree);
+      comments_ = std::make_shared<const CodeComments>(&tokens);
       recoveryCount = parser.RecoveryCount();
       lexer.Dispose();
     }
-    SetAst(tree);
-    // The grammar reads a token stream without comments, so the comment data
-    // comes from a pass of its own over the same text.
-    Errors::EmptyErrorSink<Text::Span> quiet;
-    Lexer scanner(data.Text, &Text::Encoding::UTF8(), &quiet, data.Features, nullptr, 0, data.InitialState);
-    TokensCollection tokens(&scanner, dynamic_cast<const IDocBlocksContainer*>(factory));
-    while (tokens.GetNextToken() != Tokens::END) {
-    }
-    comments_ = std::make_shared<const CodeComments>(&tokens);
-    scanner.Dispose();
   } catch (const std::exception& e) {
     SetAst(nullptr);
     parseFailure_ = e.what();
