@@ -268,6 +268,45 @@ TEST(ParsedFileUnitTest, CodeBlocksAndComments) {
   EXPECT_EQ(comments->factory->PhpDocBlocks().size(), 1u);
 }
 
+TEST(ParsedFileUnitTest, LineBreaksDataAndFrequentProperties) {
+  std::u16string text = u"<?php\r\nclass A {}\nfunction f() {}\n";
+  std::u16string path = u"/p/b.php";
+  auto unit = std::make_shared<AstSourceUnit>(&text, &path, LanguageFeatures::Php84Set);
+  ASSERT_NE(unit->Data(), nullptr);
+  EXPECT_EQ(unit->Data()->FilePath, path);
+  EXPECT_EQ(unit->PendingText()->size(), text.size());
+  Sink sink;
+  Ast::PhpNodesFactory factory(unit, &sink);
+  int32_t recovery = -1;
+  unit->Parse(&factory, &sink, recovery);
+  // The input is gone with the parse; the line table stays.
+  EXPECT_EQ(unit->Data(), nullptr);
+  EXPECT_EQ(unit->PendingText(), nullptr);
+  const Text::ILineBreaks& lines = *unit;
+  EXPECT_EQ(lines.Count(), 3);
+  EXPECT_EQ(lines.TextLength(), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(lines.EndOfLineBreak(0), 7);
+  int32_t line = -1;
+  ASSERT_TRUE(lines.TryGetLineAtPosition(text.find(u"function"), line));
+  EXPECT_EQ(line, 2);
+
+  // The declaration lists live in fields; other keys go to the bag.
+  AstSourceUnit::TypeDeclarations types;
+  EXPECT_FALSE(unit->TryGetProperty(types));
+  auto stored = std::make_shared<const std::vector<Ast::TypeDecl*>>(factory.Types());
+  unit->SetProperty(stored);
+  ASSERT_TRUE(unit->TryGetProperty(types));
+  EXPECT_EQ(types, stored);
+  EXPECT_EQ(unit->Properties().Count(), 0u);
+  auto functions = std::make_shared<const std::vector<Ast::FunctionDecl*>>(factory.Functions());
+  unit->SetProperty(functions);
+  EXPECT_EQ(unit->GetProperty<AstSourceUnit::FunctionDeclarations>()->size(), 1u);
+  unit->SetProperty(AstSourceUnit::TypeDeclarations());
+  EXPECT_FALSE(unit->TryGetProperty(types));
+  unit->SetProperty(std::u16string(u"other"));
+  EXPECT_EQ(unit->Properties().Count(), 1u);
+}
+
 class ThrowingFactory final : public Ast::PhpNodesFactory {
  public:
   using PhpNodesFactory::PhpNodesFactory;
