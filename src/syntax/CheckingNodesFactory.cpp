@@ -87,6 +87,14 @@ void BasicCheckingNodesFactory::Report(Span span, const Errors::ErrorInfo& info,
   errorSink_->Error(span, info, args);
 }
 
+void BasicCheckingNodesFactory::Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args,
+                                       std::u16string_view suggestion) {
+  if (auto* suggesting = dynamic_cast<ISuggestingErrorSink*>(errorSink_); suggesting && !suggestion.empty())
+    suggesting->ErrorWithSuggestion(span, info, args, suggestion);
+  else
+    errorSink_->Error(span, info, args);
+}
+
 PhpNodesFactory::PhpNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit, Errors::IErrorSink<Span>* errorSink,
                                  IDocBlockFactory* docBlockFactory)
     : BasicCheckingNodesFactory(std::move(sourceUnit), errorSink), docBlockFactory_(docBlockFactory) {}
@@ -157,7 +165,38 @@ bool PhpNodesFactory::TryGetDocBlockAt(Span span, std::shared_ptr<IDocBlock>& do
   return false;
 }
 
-void PhpNodesFactory::Dispose() { docBlocks_.clear(); }
+PhpNodesFactory::~PhpNodesFactory() { Dispose(); }
+
+void PhpNodesFactory::Dispose() {
+  std::vector<std::shared_ptr<IDocBlock>>().swap(docBlocks_);
+  std::vector<LangElement*>().swap(pendingArgumentReaders_);
+  if (stringTable_) Utilities::StringTable::Pool().Free(std::move(stringTable_));
+}
+
+Text::SharedString PhpNodesFactory::GetOrAdd(std::u16string_view text) {
+  if (auto interned = Utilities::StringInterns::TryIntern(text)) return interned;
+  if (!stringTable_) stringTable_ = Utilities::StringTable::Pool().Allocate();
+  if (auto added = stringTable_->Add(text)) return added;
+  if (auto shared = Utilities::StringTable::AddShared(text)) return shared;
+  return std::make_shared<const std::u16string>(text);
+}
+
+Text::SharedString PhpNodesFactory::LiteralSourceText(std::u16string_view text) {
+  if (!keepLiteralText_ || text.empty() || (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9')) return nullptr;
+  if (text == u"''") {
+    static const auto* single = new Text::SharedString(std::make_shared<const std::u16string>(u"''"));
+    return *single;
+  }
+  if (text == u"\"\"") {
+    static const auto* dbl = new Text::SharedString(std::make_shared<const std::u16string>(u"\"\""));
+    return *dbl;
+  }
+  return GetOrAdd(text);
+}
+
+void PhpNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
+  if (Text::SharedString shared = LiteralSourceText(text)) literal.PropertiesNoLock().SetProperty(std::move(shared));
+}
 
 bool PhpNodesFactory::IsSupportedPropertyType(const TypeRef* type) {
   while (auto* n = dynamic_cast<const NullableTypeRef*>(type)) type = n->TargetType();
@@ -269,7 +308,11 @@ LangElement* PhpNodesFactory::Call(Span span, const TranslatedQualifiedName& nam
 
 LangElement* PhpNodesFactory::EncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
   if (openDelimiter == Tokens::T_DOLLAR_OPEN_CURLY_BRACES && (languageLevel_ & 0x7ff0) == 0x7ff0) {
-    Report(span, Err::DeprecatedConstruct, {u"Using", u"${} string interpolation", u"8.2"});
+    // «${name}» reads as «$name»; other forms have no plain replacement.
+    std::u16string suggestion;
+    if (auto* var = dynamic_cast<DirectVarUse*>(expression); var && !var->IsMemberOf())
+      suggestion = u"$" + var->VarName().ToString();
+    Report(span, Err::DeprecatedConstruct, {u"Using", u"${} string interpolation", u"8.2"}, suggestion);
   }
   if (keepParentheses_ || dynamic_cast<NewEx*>(expression))
     return BasicNodesFactory::EncapsedExpression(span, expression, openDelimiter);

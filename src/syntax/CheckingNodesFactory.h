@@ -10,6 +10,7 @@
 #include "parser/SyntaxErrors.h"
 #include "syntax/CommentDirectives.h"
 #include "syntax/NodesFactory.h"
+#include "text/StringTable.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 
@@ -47,12 +48,15 @@ class BasicCheckingNodesFactory : public BasicNodesFactory {
 
  protected:
   void Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args = {});
+  // The same with a suggested replacement, for sinks that keep one.
+  void Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args,
+              std::u16string_view suggestion);
 
  private:
   Errors::IErrorSink<Span>* errorSink_;
 };
 
-class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksContainer {
+class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksContainer, public Text::IStringTable {
  public:
   // `docBlockFactory` makes the doc blocks of the file's doc comments (the
   // PHPDoc model with typed tags, in the program); without one the light
@@ -63,6 +67,19 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
   // PHP language level (cumulative version bits; 0x1fff0 for 8.4).
   int32_t LanguageLevel() const { return languageLevel_; }
   void SetLanguageLevel(int32_t level) { languageLevel_ = level; }
+
+  ~PhpNodesFactory() override;
+
+  // Store the written text of literals, equal texts shared (default true).
+  bool KeepLiteralText() const { return keepLiteralText_; }
+  void SetKeepLiteralText(bool value) { keepLiteralText_ = value; }
+  // The shared string of a text: a ready-made one for common short texts,
+  // else the factory's table (borrowed from the pool on first use).
+  Text::SharedString GetOrAdd(std::u16string_view text) override;
+  // The text a literal keeps: none when texts are not kept, for an empty
+  // text and for a single decimal digit (its value says it all).
+  Text::SharedString LiteralSourceText(std::u16string_view text);
+  void StoreLiteralText(Ast::Literal& literal, std::u16string_view text) override;
 
   // Keep parenthesised expressions as their own nodes (default true).
   bool KeepParentheses() const { return keepParentheses_; }
@@ -79,6 +96,8 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
   // Attaches the block found at the (empty) span at the position to the node;
   // a negative position is an out-of-range error.
   bool TryAssociateDocBlockAt(AstNode& node, int32_t position);
+  // Gives the borrowed string table back and forgets the doc blocks and the
+  // pending calls; the declaration lists and the level stay.
   void Dispose();
 
   // A property type PHP accepts (not void, never or callable, also when nullable).
@@ -166,7 +185,9 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
   IDocBlockFactory* docBlockFactory_;
   std::vector<std::shared_ptr<IDocBlock>> docBlocks_;
   int32_t languageLevel_ = 0x1fff0;
+  bool keepLiteralText_ = true;
   bool keepParentheses_ = true;
+  std::unique_ptr<Utilities::StringTable> stringTable_;
   std::vector<FunctionDecl*> functions_;
   std::vector<TypeDecl*> types_;
   std::vector<LambdaFunctionExpr*> closures_;

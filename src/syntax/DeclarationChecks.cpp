@@ -145,7 +145,8 @@ void PhpNodesFactory::AnalyzeMethod(TypeDecl& type, MethodDecl& method, KeySet& 
 
 void PhpNodesFactory::CheckPublicNonStatic(MethodDecl& method) {
   if (Has(method.Modifiers(), 8) || (Bits(method.Modifiers()) & 3) != 0)
-    Report(method.HeadingSpan(), Errors::Warnings::MagicMethodMustBePublicNonstatic, {method.Name().Name.ToString()});
+    Report(method.HeadingSpan(), Errors::Warnings::MagicMethodMustBePublicNonstatic, {method.Name().Name.ToString()},
+           u"public function");
 }
 
 void PhpNodesFactory::CheckMethodTakesExactlyArgs(TypeDecl& type, MethodDecl& method, int32_t count) {

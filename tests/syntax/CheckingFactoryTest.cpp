@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "syntax/CheckingNodesFactory.h"
+#include "syntax/DeclarationErrors.h"
 #include "syntax/Declarations.h"
 #include "syntax/ParsedFileUnit.h"
 #include "syntax/Expressions.h"
@@ -28,12 +29,17 @@ struct Report {
   Span At;
   int32_t Id;
   std::vector<std::u16string> Args;
+  std::u16string Suggestion;
 };
 
-class Sink final : public Errors::IErrorSink<Span> {
+class Sink final : public Errors::IErrorSink<Span>, public ISuggestingErrorSink {
  public:
   void Error(const Span& at, const Errors::ErrorInfo& info, std::span<const std::u16string> args) override {
     Reports.push_back({at, info.Id, std::vector<std::u16string>(args.begin(), args.end())});
+  }
+  void ErrorWithSuggestion(const Span& at, const Errors::ErrorInfo& info, std::span<const std::u16string> args,
+                           std::u16string_view suggestion) override {
+    Reports.push_back({at, info.Id, std::vector<std::u16string>(args.begin(), args.end()), std::u16string(suggestion)});
   }
   int Count(int32_t id) const {
     int n = 0;
@@ -592,4 +598,57 @@ TEST(CheckingFactoryTest, ConstantDeclarations) {
   std::shared_ptr<Ast::IDocBlock> doc;
   EXPECT_FALSE(other.TryResolveConstant(name, value, doc));
   EXPECT_FALSE(name.HasValue());
+}
+
+TEST(CheckingFactoryTest, Suggestions) {
+  struct Case {
+    const char16_t* code;
+    int32_t id;
+    const char16_t* suggestion;
+  } cases[] = {
+      {u"<?php echo \"${name}\";", 6403, u"$name"},
+      {u"<?php echo \"${name['k']}\";", 6403, u""},
+      {u"<?php echo \"${f()}\";", 6403, u""},
+      {u"<?php class A { static function __get($n) {} }", 171, u"public function"},
+  };
+  for (const Case& c : cases) {
+    auto checked = Check(c.code, 0x7ff0);
+    const Report* r = checked->sink.First(c.id);
+    ASSERT_NE(r, nullptr) << Quillon::Platform::Utf16ToUtf8(c.code);
+    EXPECT_EQ(r->Suggestion, c.suggestion) << Quillon::Platform::Utf16ToUtf8(c.code);
+  }
+}
+
+TEST(CheckingFactoryTest, LiteralTextsAreSharedAndDisposeForgetsTheParse) {
+  auto text = [](Ast::Expression* e) {
+    return e->GetProperty<std::shared_ptr<const std::u16string>>();
+  };
+  auto checked = Check(u"<?php /** d */ f(7, 07, '', \"\", 'abc', 'abc', 1.50); define('K', 1);");
+  ASSERT_NE(checked->unit->Ast(), nullptr);
+  auto literals = All<Ast::Literal>(checked->unit->Ast());
+  ASSERT_EQ(literals.size(), 9u);
+  EXPECT_EQ(text(literals[0]), nullptr);  // a single digit says it all
+  EXPECT_EQ(literals[0]->SourceText(), u"");
+  EXPECT_EQ(literals[1]->SourceText(), u"07");
+  EXPECT_EQ(literals[2]->SourceText(), u"''");
+  EXPECT_EQ(literals[3]->SourceText(), u"\"\"");
+  EXPECT_EQ(literals[4]->SourceText(), u"'abc'");
+  EXPECT_EQ(text(literals[4]), text(literals[5]));  // one string for equal texts
+  EXPECT_EQ(literals[6]->SourceText(), u"1.50");
+
+  Ast::PhpNodesFactory& factory = *checked->factory;
+  EXPECT_EQ(factory.GetOrAdd(u"zq-text"), factory.GetOrAdd(u"zq-text"));
+  ASSERT_EQ(factory.PhpDocBlocks().size(), 1u);
+  factory.Dispose();
+  EXPECT_TRUE(factory.PhpDocBlocks().empty());
+  EXPECT_EQ(factory.Constants().size(), 1u);
+  // Usable again after disposal: the table is borrowed anew.
+  EXPECT_EQ(*factory.GetOrAdd(u"zq-text"), u"zq-text");
+
+  Sink sink;
+  auto unit = std::make_shared<CodeSourceUnit>(u"<?php f('abc', 07);", u"n.php", LanguageFeatures::Php84Set);
+  Ast::PhpNodesFactory bare(unit, &sink);
+  bare.SetKeepLiteralText(false);
+  unit->Parse(&bare, &sink);
+  for (auto* literal : All<Ast::Literal>(unit->Ast())) EXPECT_EQ(literal->SourceText(), u"");
 }
