@@ -195,7 +195,8 @@ Text::SharedString PhpNodesFactory::LiteralSourceText(std::u16string_view text) 
 }
 
 void PhpNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
-  if (Text::SharedString shared = LiteralSourceText(text)) literal.PropertiesNoLock().SetProperty(std::move(shared));
+  if (Text::SharedString shared = LiteralSourceText(text))
+    literal.PropertiesNoLock().SetProperty(Ast::Literal::SharedSourceText{std::move(shared)});
 }
 
 bool PhpNodesFactory::IsSupportedPropertyType(const TypeRef* type) {

@@ -191,11 +191,11 @@ NumberLiteralFlags Literal::DetermineNumberLiteralFlags(std::u16string_view text
 
 std::u16string Literal::SourceText() const {
   // A factory that shares equal texts stores them as shared strings.
-  if (auto shared = GetProperty<std::shared_ptr<const std::u16string>>()) return *shared;
+  if (auto shared = SharedText()) return *shared;
   return GetProperty<std::u16string>();
 }
 void Literal::SetSourceText(const std::u16string* text) {
-  RemoveProperty<std::shared_ptr<const std::u16string>>();
+  RemoveProperty<SharedSourceText>();
   if (text) SetProperty(*text);
   else RemoveProperty<std::u16string>();
 }

@@ -620,9 +620,7 @@ TEST(CheckingFactoryTest, Suggestions) {
 }
 
 TEST(CheckingFactoryTest, LiteralTextsAreSharedAndDisposeForgetsTheParse) {
-  auto text = [](Ast::Expression* e) {
-    return e->GetProperty<std::shared_ptr<const std::u16string>>();
-  };
+  auto text = [](Ast::Literal* e) { return e->SharedText(); };
   auto checked = Check(u"<?php /** d */ f(7, 07, '', \"\", 'abc', 'abc', 1.50); define('K', 1);");
   ASSERT_NE(checked->unit->Ast(), nullptr);
   auto literals = All<Ast::Literal>(checked->unit->Ast());
