@@ -27,10 +27,17 @@ Span Parser::CombineAll(std::initializer_list<Span> spans) {
 GlobalCode* Parser::Parse(Lexer* lexer, INodesFactory* astFactory, LanguageFeatures features,
                           Errors::IErrorSink<Span>* errors, const Text::Encoding* encoding, SyntaxArena* arena) {
   if (lexer == nullptr) throw Platform::ArgumentNullException("lexer");
+  return Parse(static_cast<ITokenProvider<SemanticValueType, Span>&>(*lexer), astFactory, features, errors, encoding,
+               arena);
+}
+
+GlobalCode* Parser::Parse(ITokenProvider<SemanticValueType, Span>& tokens, INodesFactory* astFactory,
+                          LanguageFeatures features, Errors::IErrorSink<Span>* errors, const Text::Encoding* encoding,
+                          SyntaxArena* arena) {
   features_ = features;
   errors_ = errors ? errors : &emptySink_;
   encoding_ = encoding ? encoding : &Text::Encoding::UTF8();
-  tokens_ = std::make_unique<ParserTokenSource>(*lexer, astFactory);
+  tokens_ = std::make_unique<ParserTokenSource>(tokens, astFactory);
   if (astFactory == nullptr) throw Platform::ArgumentNullException("astFactory");
   factory_ = astFactory;
   arena_ = arena;

@@ -100,6 +100,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   Ast::GlobalCode* Parse(Lexer* lexer, Ast::INodesFactory* astFactory, LanguageFeatures features,
                          Errors::IErrorSink<Span>* errors = nullptr, const Text::Encoding* encoding = nullptr,
                          SyntaxArena* arena = nullptr);
+  // The same over any token provider that yields the lexer's full stream
+  // (white space, comments and open tags included).
+  Ast::GlobalCode* Parse(ITokenProvider<SemanticValueType, Span>& tokens, Ast::INodesFactory* astFactory,
+                         LanguageFeatures features, Errors::IErrorSink<Span>* errors = nullptr,
+                         const Text::Encoding* encoding = nullptr, SyntaxArena* arena = nullptr);
   void Clear();
 
   // The nesting of statements that make declarations conditional.

@@ -29,7 +29,10 @@ struct PendingDocComment {
 
 class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
-  ParserTokenSource(Lexer& lexer, IDocBlockFactory* docFactory) : lexer_(lexer), docFactory_(docFactory) {}
+  // The source is the lexer or any provider in front of it (one that records
+  // the comments while forwarding, say).
+  ParserTokenSource(ITokenProvider<SemanticValueType, Text::Span>& lexer, IDocBlockFactory* docFactory)
+      : lexer_(lexer), docFactory_(docFactory) {}
 
   Tokens GetNextToken() override;
   const SemanticValueType& TokenValue() const override { return withText_ ? value_ : lexer_.TokenValue(); }
@@ -55,7 +58,7 @@ class ParserTokenSource final : public ITokenProvider<SemanticValueType, Text::S
   void Compact();
 
  private:
-  Lexer& lexer_;
+  ITokenProvider<SemanticValueType, Text::Span>& lexer_;
   IDocBlockFactory* docFactory_;
   SemanticValueType value_;  // the lexer's value with the token's text, for the tokens that keep it
   bool withText_ = false;

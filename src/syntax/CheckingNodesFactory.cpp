@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "parser/CodeSourceUnit.h"
 #include "parser/SourceUnit.h"
 #include "platform/Exceptions.h"
 #include "syntax/DeclarationErrors.h"
@@ -23,6 +24,59 @@ const std::shared_ptr<const AstHelpers::InvalidLetterCasingFlag>& AstHelpers::In
   return *instance;
 }
 
+bool AstHelpers::IsDefineCall(const LangElement* node, QualifiedNameRef& name, Expression*& value) {
+  name = QualifiedNameRef::Invalid();
+  value = nullptr;
+  auto* call = dynamic_cast<const DirectFcnCall*>(node);
+  if (!call || call->IsMemberOf() || !call->SimpleName().Equals(u"define")) return false;
+  const auto& args = call->CallSignature().Parameters;
+  if (args.size() == 0) return false;
+  auto* literal = dynamic_cast<StringLiteral*>(args[0].GetExpression());
+  if (!literal) return false;
+  std::u16string text = literal->ToString();
+  if (text.empty() || text.find(u"::") != std::u16string::npos) return false;
+  name = QualifiedNameRef(literal->Span(), QualifiedName::Parse(text, true));
+  if (args.size() >= 2) value = args[1].GetExpression();
+  return true;
+}
+
+QualifiedName AstHelpers::GetQualifiedName(const GlobalConstantDecl& constant) {
+  Name simple(constant.Name());
+  if (auto* ns = AstExtensions::LookupContainingElement<NamespaceDecl>(&constant)) {
+    if (ns->QualifiedName().HasValue()) {
+      const QualifiedName& space = ns->QualifiedName().QualifiedName;
+      if (!space.Name().IsEmpty() || !space.Namespaces().empty()) return QualifiedName(simple, space);
+    }
+  }
+  return QualifiedName(simple);
+}
+
+namespace {
+std::shared_ptr<IDocBlock> OwnOrParentDoc(const LangElement& node) {
+  if (auto doc = PHPDocBlockHelper::GetDocComment(node)) return doc;
+  if (const LangElement* parent = node.ContainingElement()) return PHPDocBlockHelper::GetDocComment(*parent);
+  return nullptr;
+}
+}  // namespace
+
+bool ConstantDeclarationInfo::TryResolveConstant(QualifiedNameRef& name, Expression*& value,
+                                                 std::shared_ptr<IDocBlock>& doc) const {
+  name = QualifiedNameRef::Invalid();
+  value = nullptr;
+  doc = nullptr;
+  if (auto* constant = dynamic_cast<const GlobalConstantDecl*>(Declaration)) {
+    name = QualifiedNameRef(constant->NameSpan(), AstHelpers::GetQualifiedName(*constant));
+    value = constant->Initializer();
+    doc = OwnOrParentDoc(*constant);
+    return true;
+  }
+  if (AstHelpers::IsDefineCall(Declaration, name, value)) {
+    doc = OwnOrParentDoc(*Declaration);
+    return value != nullptr;
+  }
+  return false;
+}
+
 BasicCheckingNodesFactory::BasicCheckingNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit,
                                                      Errors::IErrorSink<Span>* errorSink)
     : BasicNodesFactory(std::move(sourceUnit)), errorSink_(errorSink) {
@@ -33,19 +87,76 @@ void BasicCheckingNodesFactory::Report(Span span, const Errors::ErrorInfo& info,
   errorSink_->Error(span, info, args);
 }
 
-PhpNodesFactory::PhpNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit, Errors::IErrorSink<Span>* errorSink)
-    : BasicCheckingNodesFactory(std::move(sourceUnit), errorSink) {}
+void BasicCheckingNodesFactory::Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args,
+                                       std::u16string_view suggestion) {
+  if (auto* suggesting = dynamic_cast<ISuggestingErrorSink*>(errorSink_); suggesting && !suggestion.empty())
+    suggesting->ErrorWithSuggestion(span, info, args, suggestion);
+  else
+    errorSink_->Error(span, info, args);
+}
+
+PhpNodesFactory::PhpNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit, Errors::IErrorSink<Span>* errorSink,
+                                 IDocBlockFactory* docBlockFactory)
+    : BasicCheckingNodesFactory(std::move(sourceUnit), errorSink), docBlockFactory_(docBlockFactory) {}
 
 std::shared_ptr<IDocBlock> PhpNodesFactory::CreateDocBlock(Span span, std::u16string_view text) {
-  std::shared_ptr<IDocBlock> block = BasicNodesFactory::CreateDocBlock(span, text);
-  docBlocks_.push_back(block);
+  std::shared_ptr<IDocBlock> block = docBlockFactory_ ? docBlockFactory_->CreateDocBlock(span, text)
+                                                      : BasicNodesFactory::CreateDocBlock(span, text);
+  if (block) docBlocks_.push_back(block);
   return block;
+}
+
+const std::u16string* PhpNodesFactory::SourceText() const {
+  if (auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get())) return unit->PendingText();
+  if (auto* unit = dynamic_cast<CodeSourceUnit*>(SourceUnit().get())) return &unit->Code();
+  return nullptr;
+}
+
+bool PhpNodesFactory::TryAssociateDocBlockAt(AstNode& node, int32_t position) {
+  if (position < 0) throw Platform::ArgumentOutOfRangeException("start");
+  // White space between the comment and the element does not separate them:
+  // the position stands for the blank stretch around it.
+  Span at(position, 0);
+  if (const std::u16string* text = SourceText(); text && position <= static_cast<int32_t>(text->size())) {
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'; };
+    int32_t start = position, end = position;
+    while (start > 0 && blank((*text)[static_cast<size_t>(start) - 1])) --start;
+    while (end < static_cast<int32_t>(text->size()) && blank((*text)[static_cast<size_t>(end)])) ++end;
+    at = Span::FromBounds(start, end);
+  }
+  std::shared_ptr<IDocBlock> block;
+  if (!TryGetDocBlockAt(at, block)) return false;
+  if (auto* element = dynamic_cast<LangElement*>(&node)) {
+    PHPDocBlockHelper::SetPHPDocNoLock(*element, std::move(block));
+    return true;
+  }
+  // A foreach variable is no tree element: the block is kept in its bag (under
+  // the block's own class, as on elements) and belongs to the variable's target.
+  if (auto* var = dynamic_cast<ForeachVar*>(&node)) block->SetContainingElement(var->Target());
+  IDocBlock* raw = block.get();
+  node.PropertiesNoLock().SetProperty(Syntax::PropertyKey(typeid(*raw)), Syntax::PropertyValue::Of(std::move(block)));
+  return true;
+}
+
+LangElement* PhpNodesFactory::Foreach(Span span, LangElement* enumeree, ForeachVar* key, ForeachVar* value,
+                                      LangElement* body) {
+  for (ForeachVar* v : {key, value}) {
+    if (v && v->Target() && v->Target()->Span().IsValid()) TryAssociateDocBlockAt(*v, v->Target()->Span().Start);
+  }
+  return BasicNodesFactory::Foreach(span, enumeree, key, value, body);
+}
+
+LangElement* PhpNodesFactory::Assignment(Span span, LangElement* target, LangElement* value, Operations operation) {
+  if (target && target->Span().IsValid()) TryAssociateDocBlockAt(*target, target->Span().End());
+  return BasicNodesFactory::Assignment(span, target, value, operation);
 }
 
 bool PhpNodesFactory::TryGetDocBlockAt(Span span, std::shared_ptr<IDocBlock>& docBlock) const {
   docBlock = nullptr;
   for (size_t i = docBlocks_.size(); i-- > 0;) {
-    Span b = docBlocks_[i]->Span();
+    // The block claims the white space around its comment, so a comment that
+    // stands right before an element touches it.
+    Span b = docBlocks_[i]->Extent().IsValid() ? docBlocks_[i]->Extent() : docBlocks_[i]->Span();
     if (b.End() < span.Start) return false;
     if (b.Start > span.End()) continue;
     docBlock = docBlocks_[i];
@@ -54,7 +165,39 @@ bool PhpNodesFactory::TryGetDocBlockAt(Span span, std::shared_ptr<IDocBlock>& do
   return false;
 }
 
-void PhpNodesFactory::Dispose() { docBlocks_.clear(); }
+PhpNodesFactory::~PhpNodesFactory() { Dispose(); }
+
+void PhpNodesFactory::Dispose() {
+  std::vector<std::shared_ptr<IDocBlock>>().swap(docBlocks_);
+  std::vector<LangElement*>().swap(pendingArgumentReaders_);
+  if (stringTable_) Utilities::StringTable::Pool().Free(std::move(stringTable_));
+}
+
+Text::SharedString PhpNodesFactory::GetOrAdd(std::u16string_view text) {
+  if (auto interned = Utilities::StringInterns::TryIntern(text)) return interned;
+  if (!stringTable_) stringTable_ = Utilities::StringTable::Pool().Allocate();
+  if (auto added = stringTable_->Add(text)) return added;
+  if (auto shared = Utilities::StringTable::AddShared(text)) return shared;
+  return std::make_shared<const std::u16string>(text);
+}
+
+Text::SharedString PhpNodesFactory::LiteralSourceText(std::u16string_view text) {
+  if (!keepLiteralText_ || text.empty() || (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9')) return nullptr;
+  if (text == u"''") {
+    static const auto* single = new Text::SharedString(std::make_shared<const std::u16string>(u"''"));
+    return *single;
+  }
+  if (text == u"\"\"") {
+    static const auto* dbl = new Text::SharedString(std::make_shared<const std::u16string>(u"\"\""));
+    return *dbl;
+  }
+  return GetOrAdd(text);
+}
+
+void PhpNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
+  if (Text::SharedString shared = LiteralSourceText(text))
+    literal.PropertiesNoLock().SetProperty(Ast::Literal::SharedSourceText{std::move(shared)});
+}
 
 bool PhpNodesFactory::IsSupportedPropertyType(const TypeRef* type) {
   while (auto* n = dynamic_cast<const NullableTypeRef*>(type)) type = n->TargetType();
@@ -158,17 +301,19 @@ LangElement* PhpNodesFactory::Call(Span span, const TranslatedQualifiedName& nam
       pendingArgumentReaders_.push_back(node);
   }
   // define('NAME', value) declares a constant.
-  if (!memberOf && arguments.Parameters.size() >= 2 && name.ResolvedName.QualifiedName.Name().Equals(u"define")) {
-    if (auto* s = dynamic_cast<StringLiteral*>(arguments.Parameters[0].GetExpression())) {
-      if (s->ToString().find(u"::") == std::u16string::npos) constants_.push_back(node);
-    }
-  }
+  QualifiedNameRef defined;
+  Expression* definedValue = nullptr;
+  if (AstHelpers::IsDefineCall(node, defined, definedValue)) constants_.push_back(node);
   return node;
 }
 
 LangElement* PhpNodesFactory::EncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
   if (openDelimiter == Tokens::T_DOLLAR_OPEN_CURLY_BRACES && (languageLevel_ & 0x7ff0) == 0x7ff0) {
-    Report(span, Err::DeprecatedConstruct, {u"Using", u"${} string interpolation", u"8.2"});
+    // «${name}» reads as «$name»; other forms have no plain replacement.
+    std::u16string suggestion;
+    if (auto* var = dynamic_cast<DirectVarUse*>(expression); var && !var->IsMemberOf())
+      suggestion = u"$" + var->VarName().ToString();
+    Report(span, Err::DeprecatedConstruct, {u"Using", u"${} string interpolation", u"8.2"}, suggestion);
   }
   if (keepParentheses_ || dynamic_cast<NewEx*>(expression))
     return BasicNodesFactory::EncapsedExpression(span, expression, openDelimiter);

@@ -10,6 +10,7 @@
 #include "parser/SyntaxErrors.h"
 #include "syntax/CommentDirectives.h"
 #include "syntax/NodesFactory.h"
+#include "text/StringTable.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 
@@ -22,6 +23,22 @@ struct AstHelpers {
   static bool HasInvalidLetterCasing(const AstNode& node) {
     return node.GetProperty<std::shared_ptr<const InvalidLetterCasingFlag>>() != nullptr;
   }
+  // A call define('NAME', value): a plain function call named define (any
+  // letter case) whose first argument is a string that names no class
+  // constant. The name comes from the string, the value is the second
+  // argument (none when it is missing).
+  static bool IsDefineCall(const LangElement* node, QualifiedNameRef& name, Expression*& value);
+  // The constant's name qualified with the namespace it is declared in.
+  static QualifiedName GetQualifiedName(const GlobalConstantDecl& constant);
+};
+
+// One constant declaration of a file: a global `const` or a define() call.
+struct ConstantDeclarationInfo {
+  LangElement* Declaration = nullptr;
+
+  // Name, value and doc comment (its own, else its parent's) of the
+  // declaration; false for a define() without a value and for other nodes.
+  bool TryResolveConstant(QualifiedNameRef& name, Expression*& value, std::shared_ptr<IDocBlock>& doc) const;
 };
 
 class BasicCheckingNodesFactory : public BasicNodesFactory {
@@ -31,18 +48,38 @@ class BasicCheckingNodesFactory : public BasicNodesFactory {
 
  protected:
   void Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args = {});
+  // The same with a suggested replacement, for sinks that keep one.
+  void Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args,
+              std::u16string_view suggestion);
 
  private:
   Errors::IErrorSink<Span>* errorSink_;
 };
 
-class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksContainer {
+class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksContainer, public Text::IStringTable {
  public:
-  PhpNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit, Errors::IErrorSink<Span>* errorSink);
+  // `docBlockFactory` makes the doc blocks of the file's doc comments (the
+  // PHPDoc model with typed tags, in the program); without one the light
+  // parser-side blocks are made.
+  PhpNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit, Errors::IErrorSink<Span>* errorSink,
+                  IDocBlockFactory* docBlockFactory = nullptr);
 
   // PHP language level (cumulative version bits; 0x1fff0 for 8.4).
   int32_t LanguageLevel() const { return languageLevel_; }
   void SetLanguageLevel(int32_t level) { languageLevel_ = level; }
+
+  ~PhpNodesFactory() override;
+
+  // Store the written text of literals, equal texts shared (default true).
+  bool KeepLiteralText() const { return keepLiteralText_; }
+  void SetKeepLiteralText(bool value) { keepLiteralText_ = value; }
+  // The shared string of a text: a ready-made one for common short texts,
+  // else the factory's table (borrowed from the pool on first use).
+  Text::SharedString GetOrAdd(std::u16string_view text) override;
+  // The text a literal keeps: none when texts are not kept, for an empty
+  // text and for a single decimal digit (its value says it all).
+  Text::SharedString LiteralSourceText(std::u16string_view text);
+  void StoreLiteralText(Ast::Literal& literal, std::u16string_view text) override;
 
   // Keep parenthesised expressions as their own nodes (default true).
   bool KeepParentheses() const { return keepParentheses_; }
@@ -56,6 +93,11 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
   std::vector<std::shared_ptr<IDocBlock>> PhpDocBlocks() const override { return docBlocks_; }
   // The recorded doc block that overlaps or touches the span, searching from the last.
   bool TryGetDocBlockAt(Span span, std::shared_ptr<IDocBlock>& docBlock) const;
+  // Attaches the block found at the (empty) span at the position to the node;
+  // a negative position is an out-of-range error.
+  bool TryAssociateDocBlockAt(AstNode& node, int32_t position);
+  // Gives the borrowed string table back and forgets the doc blocks and the
+  // pending calls; the declaration lists and the level stay.
   void Dispose();
 
   // A property type PHP accepts (not void, never or callable, also when nullable).
@@ -81,6 +123,9 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
                                   std::span<INamedTypeRef* const> interfaces, NodeList members,
                                   Span bodySpan) override;
   LangElement* EncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) override;
+  LangElement* Foreach(Span span, LangElement* enumeree, ForeachVar* key, ForeachVar* value,
+                       LangElement* body) override;
+  LangElement* Assignment(Span span, LangElement* target, LangElement* value, Operations operation) override;
   LangElement* StringEncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) override;
   LangElement* Declare(Span span, NodeList directives, LangElement* statement) override;
   LangElement* DeclList(Span span, PhpMemberAttributes modifiers, NodeList declarations, TypeRef* type) override;
@@ -134,10 +179,15 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
   void CheckMethodTakesExactlyArgs(TypeDecl& type, MethodDecl& method, int32_t count);
   void AnalyzeCtorSignature(MethodDecl& method, TypeDecl& type, KeySet& keys);
   void CheckRedeclarations();
+  // The text being parsed, when the unit still holds it.
+  const std::u16string* SourceText() const;
 
+  IDocBlockFactory* docBlockFactory_;
   std::vector<std::shared_ptr<IDocBlock>> docBlocks_;
   int32_t languageLevel_ = 0x1fff0;
+  bool keepLiteralText_ = true;
   bool keepParentheses_ = true;
+  std::unique_ptr<Utilities::StringTable> stringTable_;
   std::vector<FunctionDecl*> functions_;
   std::vector<TypeDecl*> types_;
   std::vector<LambdaFunctionExpr*> closures_;

@@ -3,6 +3,7 @@
 // when it compiles the declaration. They only report; the tree is unchanged.
 #include "syntax/CheckingNodesFactory.h"
 #include "syntax/DeclarationErrors.h"
+#include "syntax/SemanticUtils.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
@@ -82,12 +83,38 @@ void PhpNodesFactory::AnalyzeConstants(TypeDecl& type, ConstDeclList& constants,
   }
 }
 
+namespace {
+bool ReturnTypeAllowsOwnObject(const TypeDecl& type, TypeRef* returnType) {
+  if (!returnType) return true;
+  // «self» reads as the class with the written keyword kept inside.
+  TypeRef* written = returnType;
+  if (auto* translated = dynamic_cast<TranslatedTypeRef*>(written)) written = translated->WrittenType();
+  if (auto* reserved = dynamic_cast<ReservedTypeRef*>(written))
+    return reserved->Type() == ReservedTypeRef::ReservedType::Self;
+  // A class name, as written or translated by an import: one of the
+  // interfaces the type implements.
+  auto* named = dynamic_cast<INamedTypeRef*>(returnType);
+  if (!named || (typeid(*returnType) != typeid(TranslatedTypeRef) && typeid(*returnType) != typeid(ClassTypeRef)))
+    return false;
+  for (size_t i = 0; i < type.ImplementsList().size(); ++i) {
+    INamedTypeRef* implemented = type.ImplementsList()[i];
+    if (implemented && implemented->ClassName() == named->ClassName()) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void PhpNodesFactory::AnalyzeMethod(TypeDecl& type, MethodDecl& method, KeySet& keys) {
   AnalyzeSignature(method, method.Signature());
   PhpMemberAttributes tm = type.Modifiers();
   PhpMemberAttributes mm = method.Modifiers();
   std::u16string methodName = method.Name().Name.ToString();
   bool isInterface = Has(tm, 0x80), isTrait = Has(tm, 0x100);
+
+  // A method that gives back its own object is tagged for type inference:
+  // untyped, typed self, or typed as one of the interfaces the type implements.
+  if (method.Body() && ReturnTypeAllowsOwnObject(type, method.ReturnType()) && SemanticUtils::ReturnsStatic(method.Body()))
+    ReturnsStaticTag::Set(method);
 
   // Old-style constructor: a 7.x level, global namespace, no __construct.
   bool php7 = (languageLevel_ & 0xf0) == 0xf0 && (languageLevel_ & 0x1ff0) != 0x1ff0;
@@ -118,7 +145,8 @@ void PhpNodesFactory::AnalyzeMethod(TypeDecl& type, MethodDecl& method, KeySet& 
 
 void PhpNodesFactory::CheckPublicNonStatic(MethodDecl& method) {
   if (Has(method.Modifiers(), 8) || (Bits(method.Modifiers()) & 3) != 0)
-    Report(method.HeadingSpan(), Errors::Warnings::MagicMethodMustBePublicNonstatic, {method.Name().Name.ToString()});
+    Report(method.HeadingSpan(), Errors::Warnings::MagicMethodMustBePublicNonstatic, {method.Name().Name.ToString()},
+           u"public function");
 }
 
 void PhpNodesFactory::CheckMethodTakesExactlyArgs(TypeDecl& type, MethodDecl& method, int32_t count) {

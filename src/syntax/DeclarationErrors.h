@@ -7,6 +7,15 @@
 
 namespace Quillon::PHP::Syntax {
 
+// A sink that also keeps the replacement text a diagnostic suggests (shown as
+// the quick fix). Sinks without it get the diagnostic alone.
+class ISuggestingErrorSink {
+ public:
+  virtual ~ISuggestingErrorSink() = default;
+  virtual void ErrorWithSuggestion(const Text::Span& position, const Errors::ErrorInfo& info,
+                                   std::span<const std::u16string> args, std::u16string_view suggestion) = 0;
+};
+
 struct Err {
   using ErrorInfo = Errors::ErrorInfo;
   static constexpr ErrorInfo UnsupportedPropertyType{"UnsupportedPropertyType", 2409, 2,

@@ -227,6 +227,11 @@ class Literal : public Expression, public ILiteral {
   // The literal as written, kept in the property bag when the factory had it.
   std::u16string SourceText() const;
   void SetSourceText(const std::u16string* text);
+  // The written text as a string shared with equal literals (bag key of its own).
+  struct SharedSourceText {
+    std::shared_ptr<const std::u16string> Text;
+  };
+  std::shared_ptr<const std::u16string> SharedText() const { return GetProperty<SharedSourceText>().Text; }
 };
 
 class NullLiteral final : public Literal {

@@ -189,8 +189,13 @@ NumberLiteralFlags Literal::DetermineNumberLiteralFlags(std::u16string_view text
   return flags;
 }
 
-std::u16string Literal::SourceText() const { return GetProperty<std::u16string>(); }
+std::u16string Literal::SourceText() const {
+  // A factory that shares equal texts stores them as shared strings.
+  if (auto shared = SharedText()) return *shared;
+  return GetProperty<std::u16string>();
+}
 void Literal::SetSourceText(const std::u16string* text) {
+  RemoveProperty<SharedSourceText>();
   if (text) SetProperty(*text);
   else RemoveProperty<std::u16string>();
 }

@@ -452,28 +452,26 @@ LangElement* BasicNodesFactory::Inclusion(Span span, bool conditional, Inclusion
   return Arena().New<IncludingEx>(span, conditional, kind, As<Expression>(target));
 }
 
-namespace {
-void SetText(Ast::Literal* literal, std::u16string_view text) {
-  if (!text.empty()) literal->PropertiesNoLock().SetProperty(std::u16string(text));
+void BasicNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
+  if (!text.empty()) literal.PropertiesNoLock().SetProperty(std::u16string(text));
 }
-}  // namespace
 
 LangElement* BasicNodesFactory::Literal(Span span, const LiteralValue& value, std::u16string_view sourceText) {
   Ast::Literal* literal = Ast::Literal::Create(Arena(), span, value, sourceText);
-  SetText(literal, sourceText);
+  StoreLiteralText(*literal, sourceText);
   return literal;
 }
 
 LangElement* BasicNodesFactory::Literal(Span span, int64_t value, std::u16string_view sourceText) {
   auto* literal = Arena().New<LongIntLiteral>(span, value, Ast::Literal::DetermineNumberLiteralFlags(sourceText));
-  SetText(literal, sourceText);
+  StoreLiteralText(*literal, sourceText);
   return literal;
 }
 
 LangElement* BasicNodesFactory::Literal(Span span, double value, std::u16string_view sourceText) {
   auto* literal = Arena().New<DoubleLiteral>(
       span, value, Ast::Literal::DetermineNumberLiteralFlags(sourceText) | NumberLiteralFlags::Floating);
-  SetText(literal, sourceText);
+  StoreLiteralText(*literal, sourceText);
   return literal;
 }
 

@@ -193,6 +193,10 @@ class BasicNodesFactory : public INodesFactory {
   // Receives the factory's diagnostics; none here, so nothing is reported.
   virtual Errors::IErrorSink<Span>* DiagnosticSink() const { return nullptr; }
 
+  // Stores a literal's written text on it (nothing for an empty text); a
+  // factory that shares equal texts overrides it.
+  virtual void StoreLiteralText(Ast::Literal& literal, std::u16string_view text);
+
   // Helpers of the grammar actions.
   static bool IsAllNull(std::span<const Ast::ArrayItem> items);
   static Span BlockSpan(Span span, std::span<Statement* const> statements);

@@ -93,40 +93,49 @@ AstSourceUnit::AstSourceUnit(const std::u16string* text, const std::u16string* f
                              Lexer::LexicalStates initialState)
     : SourceUnit(filePath ? *filePath : std::u16string()) {
   if (!text || !filePath) throw Platform::ArgumentNullException("String");
-  data_ = std::make_unique<ParseData>(ParseData{*text, *filePath, features, initialState});
+  lineBreaks_ = Text::LineBreaks::Create(*text);
+  SetData(std::make_shared<ParseData>(ParseData{*text, *filePath, features, initialState}));
+}
+
+void AstSourceUnit::SetData(std::shared_ptr<ParseData> data) {
+  if (data) SourceUnit::SetProperty(std::move(data));
+  else RemoveProperty<std::shared_ptr<ParseData>>();
+}
+
+const std::u16string* AstSourceUnit::PendingText() const {
+  // The bag keeps the data alive until Parse removes it.
+  auto data = Data();
+  return data ? &data->Text : nullptr;
 }
 
 bool AstSourceUnit::TryGetSnapshot(std::u16string& text) const {
-  if (!data_) return false;
-  text = data_->Text;
+  auto data = Data();
+  if (!data) return false;
+  text = data->Text;
   return true;
 }
 
 void AstSourceUnit::Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors, int32_t& recoveryCount) {
-  if (!data_) throw Platform::InvalidOperationException("Parse() expected to be called once only!");
+  std::shared_ptr<ParseData> pending = Data();
+  if (!pending) throw Platform::InvalidOperationException("Parse() expected to be called once only!");
   recoveryCount = 0;
   Errors::EmptyErrorSink<Text::Span> none;
   if (!errors) errors = &none;
   try {
-    const ParseData& data = *data_;
+    const ParseData& data = *pending;
     Ast::GlobalCode* tree = nullptr;
     {
       Lexer lexer(data.Text, &Text::Encoding::UTF8(), errors, data.Features, factory, 0, data.InitialState);
+      // The collection sits between the lexer and the parser and records the
+      // comments, directives and code blocks as the parser pulls the tokens.
+      TokensCollection tokens(&lexer, dynamic_cast<const IDocBlocksContainer*>(factory));
       Parser parser;
-      tree = parser.Parse(&lexer, factory, data.Features, errors, nullptr, nullptr);
+      tree = parser.Parse(tokens, factory, data.Features, errors, nullptr, nullptr);
+      SetAst(tree);
+      comments_ = std::make_shared<const CodeComments>(&tokens);
       recoveryCount = parser.RecoveryCount();
       lexer.Dispose();
     }
-    SetAst(tree);
-    // The grammar reads a token stream without comments, so the comment data
-    // comes from a pass of its own over the same text.
-    Errors::EmptyErrorSink<Text::Span> quiet;
-    Lexer scanner(data.Text, &Text::Encoding::UTF8(), &quiet, data.Features, nullptr, 0, data.InitialState);
-    TokensCollection tokens(&scanner, dynamic_cast<const IDocBlocksContainer*>(factory));
-    while (tokens.GetNextToken() != Tokens::END) {
-    }
-    comments_ = std::make_shared<const CodeComments>(&tokens);
-    scanner.Dispose();
   } catch (const std::exception& e) {
     SetAst(nullptr);
     parseFailure_ = e.what();
@@ -136,7 +145,7 @@ void AstSourceUnit::Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::
     parseFailure_ = "unknown exception";
     ParseFailureReporter::Report(FilePath(), parseFailure_);
   }
-  data_.reset();
+  SetData(nullptr);
 }
 
 }  // namespace Quillon::PHP::Syntax

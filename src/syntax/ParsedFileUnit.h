@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "parser/ITokenProvider.h"
@@ -14,6 +15,7 @@
 #include "syntax/CommentDirectives.h"
 #include "syntax/NodesFactory.h"
 #include "text/LanguageFeatures.h"
+#include "text/LineBreaks.h"
 #include "text/Lexer.h"
 
 namespace Quillon::PHP::Syntax {
@@ -65,15 +67,65 @@ struct ParseFailureReporter {
   static void Report(const std::u16string& filePath, const std::string& what);
 };
 
-class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer {
+namespace Ast {
+class TypeDecl;
+class FunctionDecl;
+}  // namespace Ast
+
+class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer, public Text::ILineBreaks {
  public:
+  // The declarations the semantic model stores with the file; read so often
+  // that they live in fields of their own rather than in the property bag.
+  using TypeDeclarations = std::shared_ptr<const std::vector<Ast::TypeDecl*>>;
+  using FunctionDeclarations = std::shared_ptr<const std::vector<Ast::FunctionDecl*>>;
+
   AstSourceUnit(const std::u16string* text, const std::u16string* filePath, LanguageFeatures features,
                 Lexer::LexicalStates initialState = Lexer::LexicalStates::INITIAL);
+
+  // The pending parse input, kept in the property bag from construction until
+  // Parse ends; a null value removes it.
+  std::shared_ptr<ParseData> Data() const { return GetProperty<std::shared_ptr<ParseData>>(); }
+  void SetData(std::shared_ptr<ParseData> data);
 
   // The pending text; true only until Parse ends.
   bool TryGetSnapshot(std::u16string& text) const;
   // The pending text without a copy; null once Parse has ended.
-  const std::u16string* PendingText() const { return data_ ? &data_->Text : nullptr; }
+  const std::u16string* PendingText() const;
+
+  // Line breaks of the text, computed at construction (the text itself is
+  // dropped after the parse).
+  int32_t Count() const override { return lineBreaks_->Count(); }
+  int32_t TextLength() const override { return lineBreaks_->TextLength(); }
+  int32_t EndOfLineBreak(int32_t index) const override { return lineBreaks_->EndOfLineBreak(index); }
+  bool TryGetLineAtPosition(int32_t position, int32_t& line) const override {
+    return lineBreaks_->TryGetLineAtPosition(position, line);
+  }
+
+  // The bag, with the frequent declaration lists routed to their fields.
+  template <class T>
+  void SetProperty(T value) {
+    if constexpr (std::is_same_v<T, TypeDeclarations>) typeDecls_ = std::move(value);
+    else if constexpr (std::is_same_v<T, FunctionDeclarations>) functionDecls_ = std::move(value);
+    else SourceUnit::SetProperty(std::move(value));
+  }
+  template <class T>
+  bool TryGetProperty(T& value) const {
+    if constexpr (std::is_same_v<T, TypeDeclarations>) {
+      value = typeDecls_;
+      return typeDecls_ != nullptr;
+    } else if constexpr (std::is_same_v<T, FunctionDeclarations>) {
+      value = functionDecls_;
+      return functionDecls_ != nullptr;
+    } else {
+      return SourceUnit::TryGetProperty(value);
+    }
+  }
+  template <class T>
+  T GetProperty() const {
+    T value{};
+    TryGetProperty(value);
+    return value;
+  }
   // Parses once; a second call is an invalid-operation error. An exception
   // while parsing leaves the unit without a tree; it is reported, not thrown.
   void Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors, int32_t& recoveryCount);
@@ -92,7 +144,9 @@ class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer {
   int32_t specialElements_ = 0;
   bool strictTypes_ = false;
   std::string parseFailure_;
-  std::unique_ptr<ParseData> data_;
+  std::shared_ptr<const Text::LineBreaks> lineBreaks_;
+  TypeDeclarations typeDecls_;
+  FunctionDeclarations functionDecls_;
 };
 
 }  // namespace Quillon::PHP::Syntax

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "parser/SourceUnit.h"
 #include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
@@ -474,6 +475,52 @@ Text::Span SpanExtensions::SliceEnd(Text::Span span, int32_t length) {
   if (!span.IsValid()) return span;
   if (length > span.Length) throw Platform::ArgumentOutOfRangeException("length");
   return Text::Span(span.End() - length, length);
+}
+
+}  // namespace Quillon::PHP::Syntax
+
+namespace Quillon::PHP::Syntax {
+
+bool SyntaxFacts::IsClassConstUse(Ast::Expression* expression, Ast::TypeRef*& type) {
+  type = nullptr;
+  if (auto* use = dynamic_cast<Ast::ClassConstUse*>(expression)) {
+    bool named = false;
+    if (auto* pseudo = dynamic_cast<Ast::PseudoClassConstUse*>(use)) named = pseudo->Type() == 0;
+    else if (auto* direct = dynamic_cast<Ast::DirectClassConstUse*>(use)) named = direct->ConstantName() == u"class";
+    if (!named) return false;
+    type = use->TargetType();
+    return true;
+  }
+  auto* magic = dynamic_cast<Ast::PseudoConstUse*>(expression);
+  if (!magic || magic->Type() != Ast::PseudoConstUse::Types::Class) return false;
+  const auto* decl = Ast::AstExtensions::LookupContainingElement<Ast::TypeDecl>(expression);
+  if (!decl) return false;
+  constexpr uint32_t notAClass = 0x80 | 0x100 | 0x400;  // interface, trait, enum
+  if ((static_cast<uint32_t>(decl->Modifiers()) & notAClass) != 0) return false;
+  SourceUnit* unit = expression->ContainingSourceUnit();
+  if (!unit) return false;  // a detached expression has no tree to make the reference in
+  auto* ref = unit->Arena().New<Ast::ClassTypeRef>(expression->Span(), decl->QualifiedName());
+  ref->SetContainingElement(expression);
+  type = ref;
+  return true;
+}
+
+bool SyntaxFacts::TryGetPropertyDesc(const Ast::PropertyHookDecl* hook, VariableNameRef& name, Ast::TypeRef*& type) {
+  name = VariableNameRef();
+  type = nullptr;
+  if (!hook) return false;
+  Ast::LangElement* owner = hook->ContainingElement();
+  if (auto* property = dynamic_cast<Ast::PropertyDecl*>(owner)) {
+    name = VariableNameRef(property->NameSpan(), property->Name());
+    type = property->Type();
+    return true;
+  }
+  if (auto* param = dynamic_cast<Ast::FormalParam*>(owner)) {
+    name = param->Name();
+    type = param->TypeHint();  // null for the compact form
+    return true;
+  }
+  return false;
 }
 
 }  // namespace Quillon::PHP::Syntax

@@ -71,6 +71,15 @@ class SyntaxFacts {
   // Whether the expression may stand where PHP needs a constant expression;
   // offending lists what makes it not constant, in walk order.
   static bool IsConstantExpression(Ast::Expression* expression, std::vector<Ast::LangElement*>& offending);
+
+  // Whether the expression names a class by «X::class» or «__CLASS__», and
+  // which. For «__CLASS__» inside a class a new type reference is made in the
+  // expression's tree (its containing element is the expression).
+  static bool IsClassConstUse(Ast::Expression* expression, Ast::TypeRef*& type);
+  // The name and type of the property a hook belongs to: a property
+  // declaration, or a promoted constructor parameter (no type for the compact
+  // parameter form).
+  static bool TryGetPropertyDesc(const Ast::PropertyHookDecl* hook, VariableNameRef& name, Ast::TypeRef*& type);
 };
 
 struct SpanExtensions {
