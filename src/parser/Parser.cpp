@@ -24,31 +24,70 @@ Span Parser::CombineAll(std::initializer_list<Span> spans) {
   return start == INT32_MAX ? Span::Invalid() : Span::FromBounds(start, end);
 }
 
-GlobalCode* Parser::Parse(Lexer* lexer, INodesFactory* astFactory, LanguageFeatures features,
-                          Errors::IErrorSink<Span>* errors, const Text::Encoding* encoding, SyntaxArena* arena) {
-  if (lexer == nullptr) throw Platform::ArgumentNullException("lexer");
-  return Parse(static_cast<ITokenProvider<SemanticValueType, Span>&>(*lexer), astFactory, features, errors, encoding,
-               arena);
-}
-
-GlobalCode* Parser::Parse(ITokenProvider<SemanticValueType, Span>& tokens, INodesFactory* astFactory,
-                          LanguageFeatures features, Errors::IErrorSink<Span>* errors, const Text::Encoding* encoding,
-                          SyntaxArena* arena) {
+void Parser::SetUp(LanguageFeatures features, Errors::IErrorSink<Span>* errors, const Text::Encoding* encoding) {
   features_ = features;
   errors_ = errors ? errors : &emptySink_;
   encoding_ = encoding ? encoding : &Text::Encoding::UTF8();
-  tokens_ = std::make_unique<ParserTokenSource>(tokens, astFactory);
+}
+
+GlobalCode* Parser::Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>> reinterpreting,
+                        std::unique_ptr<TokenStream> tokens, INodesFactory* astFactory, SyntaxArena* arena) {
   if (astFactory == nullptr) throw Platform::ArgumentNullException("astFactory");
+  reinterpreting_ = std::move(reinterpreting);
+  tokens_ = std::move(tokens);
   factory_ = astFactory;
   arena_ = arena;
   namingStack_.clear();
   scope_.Value = 0;
   ValueStack().Clear();
   SetTokenProvider(tokens_.get());
+  // The chain refers to the caller's provider, which may go away after the
+  // parse; it is dropped on every way out.
+  struct Release {
+    Parser& P;
+    ~Release() {
+      P.SetTokenProvider(nullptr);
+      P.tokens_.reset();
+      P.reinterpreting_.reset();
+    }
+  } release{*this};
   ShiftReduceParser::Parse();
   classContexts_.clear();
   namingStack_.clear();
   return result_;
+}
+
+Tokens Parser::TokenStream::GetNextToken() {
+  Tokens t = CompliantLexer::GetNextToken();
+  // Literals keep their written form: the number and string tokens carry
+  // their source characters beside their value.
+  withText_ = false;
+  switch (t) {
+    case Tokens::T_LNUMBER:
+    case Tokens::T_DNUMBER:
+    case Tokens::T_CONSTANT_ENCAPSED_STRING:
+    case Tokens::T_NUM_STRING:
+    case Tokens::T_STRING: {
+      value_ = CompliantLexer::TokenValue();
+      ReferenceTypes refs = value_.References();
+      TokenSourceSlice source = TokenSource();
+      refs.Memory = TextMemory{source.Owner, source.Text};
+      value_.SetReferences(std::move(refs));
+      withText_ = true;
+      break;
+    }
+    default:
+      break;
+  }
+  return t;
+}
+
+void Parser::TokenStream::ReportError(std::span<const std::u16string> expected) {
+  Span at = TokenPosition();
+  if (reportedAny_ && at == lastReported_) return;
+  reportedAny_ = true;
+  lastReported_ = at;
+  CompliantLexer::ReportError(expected);
 }
 
 void Parser::Clear() {
@@ -56,6 +95,7 @@ void Parser::Clear() {
   result_ = nullptr;
   primitiveTypes_.reset();
   tokens_.reset();
+  reinterpreting_.reset();
   factory_ = nullptr;
   arena_ = nullptr;
   currentNamespace_ = nullptr;
@@ -396,69 +436,20 @@ int64_t Parser::AddModifier(int64_t a, int64_t b, Span span) {
 
 // ---------------------------------------------------------------- doc comments
 
+// The container's extents run over the white space, comments and attributes
+// behind each doc comment, so a comment still reaches the declaration after
+// them.
 void Parser::SetDoc(LangElement* element) {
-  if (!element || !tokens_) return;
-  auto& docs = tokens_->DocComments();
-  if (docs.empty()) return;
-  int32_t start = element->Span().Start;
-  for (size_t i = docs.size(); i-- > 0;) {
-    PendingDocComment& d = docs[i];
-    if (d.Taken || d.DocSpan.End() > start) continue;
-    if (d.NextTokenStart == start || (d.BeforeAttribute && d.NextTokenStart >= 0 && d.NextTokenStart < start)) {
-      d.Taken = true;
-      element->SetProperty<std::shared_ptr<IDocBlock>>(d.Block);
-      d.Block->SetContainingElement(element);
-      tokens_->Compact();
-    }
-    return;
-  }
+  if (element && tokens_) tokens_->DocComments().Annotate(*element);
 }
 
 void Parser::SetDocSpan(LangElement* element) {
-  if (!element || !tokens_) return;
-  auto& docs = tokens_->DocComments();
-  Span span = element->Span();
-  if (docs.empty() || !span.IsValid()) return;
-  Span widened = Span::FromBounds(span.Start - 1, span.End());
-  for (PendingDocComment& d : docs) {
-    if (d.Taken) continue;
-    // The comment reaches over the white space after it, up to the next token.
-    int32_t end = std::max(d.DocSpan.End(), d.NextTokenStart);
-    if (d.DocSpan.Start < widened.End() && end > widened.Start) {
-      d.Taken = true;
-      element->SetProperty<std::shared_ptr<IDocBlock>>(d.Block);
-      d.Block->SetContainingElement(element);
-      tokens_->Compact();
-      return;
-    }
-  }
+  if (element && tokens_ && element->Span().IsValid()) tokens_->DocComments().AnnotateSpan(*element);
 }
 
 void Parser::MergeDocComments(Span span, std::vector<LangElement*>& statements) {
   if (!tokens_ || !span.IsValid()) return;
-  auto& docs = tokens_->DocComments();
-  bool any = false;
-  std::vector<LangElement*> merged;
-  size_t next = 0;
-  for (PendingDocComment& d : docs) {
-    if (d.Taken || d.DocSpan.Start < span.Start || d.DocSpan.End() > span.End()) continue;
-    d.Taken = true;
-    any = true;
-    // Statements that start before the comment stay before it; a comment that
-    // lies inside a statement is dropped.
-    while (next < statements.size() && statements[next] && statements[next]->Span().Start < d.DocSpan.Start) {
-      merged.push_back(statements[next++]);
-    }
-    if (!merged.empty() && merged.back() && merged.back()->Span().IsValid() &&
-        merged.back()->Span().End() > d.DocSpan.Start) {
-      continue;
-    }
-    merged.push_back(factory_->PHPDoc(d.DocSpan, d.Block));
-  }
-  if (!any) return;
-  for (; next < statements.size(); ++next) merged.push_back(statements[next]);
-  statements.swap(merged);
-  tokens_->Compact();
+  tokens_->DocComments().Merge(span, statements, *factory_);
 }
 
 }  // namespace Quillon::PHP::Syntax

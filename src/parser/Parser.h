@@ -3,6 +3,7 @@
 // of every rule and the state that follows the parse (naming contexts and
 // aliases, enclosing class declarations, scope depth, pending doc comments).
 // Every node is made through the node factory the caller gives.
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,11 +14,15 @@
 #include <vector>
 
 #include "parser/ParserLists.h"
-#include "parser/ParserTokenSource.h"
 #include "parser/PhpParserTables.h"
 #include "parser/ShiftReduceParser.h"
 #include "parser/SyntaxErrors.h"
+#include "platform/Exceptions.h"
+#include "platform/VoidStruct.h"
 #include "syntax/NodesFactory.h"
+#include "text/CompliantLexer.h"
+#include "text/Lexer.h"
+#include "text/ReinterpretingLexer.h"
 #include "text/LanguageFeatures.h"
 #include "text/PhpStringSyntax.h"
 #include "text/SemanticValueType.h"
@@ -93,18 +98,39 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
 
   Parser();
 
-  // Parses the lexer's tokens into a tree; the root, or null when recovery
-  // failed. `arena` holds the nodes the parser makes itself (use clauses,
-  // argument arrays); without one the factory's own arena is used when the
-  // factory is a basic one.
+  // Parses the tokens of `lexer` (the lexer itself, or a provider that records
+  // the tokens as they pass) into a tree; the root, or null when recovery
+  // failed. The tokens come through the reinterpreting lexer (keywords the
+  // language level does not know yet become names) and the compliant lexer
+  // (trivia skipped, doc comments collected), both reporting to `errors`.
+  // `arena` holds the nodes the parser makes itself (use clauses, argument
+  // arrays); without one the factory's own arena is used when the factory is
+  // a basic one.
+  template <class TProvider>
+    requires std::derived_from<TProvider, ITokenProvider<SemanticValueType, Span>>
+  Ast::GlobalCode* Parse(TProvider* lexer, Ast::INodesFactory* astFactory, LanguageFeatures features,
+                         Errors::IErrorSink<Span>* errors = nullptr, const Text::Encoding* encoding = nullptr,
+                         SyntaxArena* arena = nullptr) {
+    if (lexer == nullptr) throw Platform::ArgumentNullException("lexer");
+    SetUp(features, errors, encoding);
+    auto reinterpreting =
+        std::make_unique<ReinterpretingLexer<TProvider, Utilities::VoidStruct>>(*lexer, errors_, features_);
+    auto tokens = std::make_unique<TokenStream>(*reinterpreting);
+    return Run(std::move(reinterpreting), std::move(tokens), astFactory, arena);
+  }
+  // The plain lexer; also lets a null argument reach the check above.
   Ast::GlobalCode* Parse(Lexer* lexer, Ast::INodesFactory* astFactory, LanguageFeatures features,
                          Errors::IErrorSink<Span>* errors = nullptr, const Text::Encoding* encoding = nullptr,
-                         SyntaxArena* arena = nullptr);
+                         SyntaxArena* arena = nullptr) {
+    return Parse<Lexer>(lexer, astFactory, features, errors, encoding, arena);
+  }
   // The same over any token provider that yields the lexer's full stream
   // (white space, comments and open tags included).
   Ast::GlobalCode* Parse(ITokenProvider<SemanticValueType, Span>& tokens, Ast::INodesFactory* astFactory,
                          LanguageFeatures features, Errors::IErrorSink<Span>* errors = nullptr,
-                         const Text::Encoding* encoding = nullptr, SyntaxArena* arena = nullptr);
+                         const Text::Encoding* encoding = nullptr, SyntaxArena* arena = nullptr) {
+    return Parse<ITokenProvider<SemanticValueType, Span>>(&tokens, astFactory, features, errors, encoding, arena);
+  }
   void Clear();
 
   // The nesting of statements that make declarations conditional.
@@ -122,6 +148,26 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   static Span CombineAll(std::initializer_list<Span> spans);
 
  protected:
+  // The compliant lexer as the grammar reads it: literals carry their written
+  // form beside their value, and an error that recovery meets again at the
+  // same token (statement: expr error) is reported once.
+  class TokenStream final : public CompliantLexer {
+   public:
+    explicit TokenStream(ITokenProvider<SemanticValueType, Span>& provider) : CompliantLexer(provider) {}
+    Tokens GetNextToken() override;
+    const SemanticValueType& TokenValue() const override {
+      return withText_ ? value_ : CompliantLexer::TokenValue();
+    }
+    void ReportError(std::span<const std::u16string> expected) override;
+    bool ReportedAny() const { return reportedAny_; }
+
+   private:
+    SemanticValueType value_;
+    bool withText_ = false;
+    bool reportedAny_ = false;
+    Span lastReported_;
+  };
+
   void DoAction(int32_t rule) override;
   Span CombinePositions(const Span& first, const Span& last) override { return CombineSpans(first, last); }
   std::u16string TerminalToString(int32_t terminal) override;
@@ -165,6 +211,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   void NewListResult(T item);
   template <class T>
   void AppendResult(int32_t listIndex, T item);  // $$ = $listIndex with item appended
+
+  void SetUp(LanguageFeatures features, Errors::IErrorSink<Span>* errors, const Text::Encoding* encoding);
+  Ast::GlobalCode* Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>> reinterpreting,
+                       std::unique_ptr<TokenStream> tokens, Ast::INodesFactory* astFactory, SyntaxArena* arena);
 
   SyntaxArena& Arena();
   void Report(Span span, const Errors::ErrorInfo& info, std::initializer_list<std::u16string> args = {});
@@ -254,7 +304,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   Errors::EmptyErrorSink<Span> emptySink_;
   const Text::Encoding* encoding_ = nullptr;
   SyntaxArena* arena_ = nullptr;
-  std::unique_ptr<ParserTokenSource> tokens_;
+  // The chain of one parse: tokens_ reads from reinterpreting_, which reads
+  // from the caller's provider; both live only while the parse runs.
+  std::unique_ptr<ITokenProvider<SemanticValueType, Span>> reinterpreting_;
+  std::unique_ptr<TokenStream> tokens_;
   Ast::NamespaceDecl* currentNamespace_ = nullptr;
   std::vector<std::shared_ptr<NamingContext>> namingStack_;
   Ast::GlobalCode* result_ = nullptr;

@@ -161,6 +161,12 @@ inline Text::Span SpanFromTo(int32_t start, Text::Span last) {
   if (start < 0 || !last.IsValid() || last.End() < start) return Text::Span::Invalid();
   return Text::Span::Unchecked(start, last.End() - start);
 }
+// From start to a kept end (-1 for none).
+inline Text::Span SpanFromToEnd(int32_t start, int32_t end) {
+  if (start < 0 || end < start) return Text::Span::Invalid();
+  return Text::Span::Unchecked(start, end - start);
+}
+inline int32_t EndOf(Text::Span span) { return span.IsValid() ? span.End() : -1; }
 inline Text::Span SpanFromTo(Text::Span first, Text::Span last) {
   return first.IsValid() ? SpanFromTo(first.Start, last) : Text::Span::Invalid();
 }

@@ -136,6 +136,16 @@ void CodeGenerator::OutputBetween(Tokens previous, Tokens next) {
     if (next == T::T_INLINE_HTML && (text.starts_with(u"\n") || text.starts_with(u"\r"))) Output(T::T_WHITESPACE, u"\n");
     return;
   }
+  // A keyword written against a name's leading "\" would read back as one
+  // namespaced name ("extends\Foo"); a name part before it is a name itself.
+  if (next == T::T_NS_SEPARATOR && previous != T::T_STRING && previous != T::T_NAMESPACE && previous != T::END &&
+      !Quiet(previous)) {
+    const std::u16string* before = nullptr;
+    if (SyntaxFacts::TryGetTokenText(previous, before) && before && !before->empty() && IsNameChar(before->back())) {
+      Output(T::T_WHITESPACE, u" ");
+      return;
+    }
+  }
   if (Quiet(previous) || Quiet(next)) return;
   if (next == T::T_SEMI || next == T::T_COMMA || previous == T::T_LPAREN) return;
   if (previous == T::T_SEMI || previous == T::T_LBRACE || previous == T::T_RBRACE) Output(T::T_WHITESPACE, u"\n");

@@ -19,13 +19,16 @@ class UnaryEx final : public Expression {
   UnaryEx(Text::Span span, Operations operation, Expression* expr);
   Expression* Expr() const { return expr_; }
   Operations Operation() const override { return operation_; }
-  Text::Span Span() const override { return SpanFromTo(start_, expr_->Span()); }
+  // The operand's end is read once, when the node is made: asking the operand
+  // each time would walk a chain of unary operators to its end.
+  Text::Span Span() const override { return SpanFromToEnd(start_, end_); }
   void SetSpan(Text::Span span) override { start_ = StartOf(span); }
   void VisitMe(TreeVisitor& visitor) override;
 
  private:
   Expression* expr_;
   int32_t start_;
+  int32_t end_;
   Operations operation_;
 };
 
@@ -198,13 +201,14 @@ class ThrowEx final : public Expression {
   ThrowEx(Text::Span span, Expression* expression);
   Expression* GetExpression() const { return expression_; }
   Operations Operation() const override { return Operations::Throw; }
-  Text::Span Span() const override { return SpanFromTo(start_, expression_->Span()); }
+  Text::Span Span() const override { return SpanFromToEnd(start_, end_); }  // the operand's end kept, as for UnaryEx
   void SetSpan(Text::Span span) override { start_ = StartOf(span); }
   void VisitMe(TreeVisitor& visitor) override;
 
  private:
   Expression* expression_;
   int32_t start_;
+  int32_t end_;
 };
 
 // ---- Literals ----

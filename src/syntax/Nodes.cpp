@@ -28,7 +28,7 @@ T* Required(T* p, const char* name) {
 // ---- Expressions ----
 
 UnaryEx::UnaryEx(Text::Span span, Operations operation, Expression* expr)
-    : expr_(Required(expr, "expr")), start_(StartOf(span)), operation_(operation) {}
+    : expr_(Required(expr, "expr")), start_(StartOf(span)), end_(EndOf(expr->Span())), operation_(operation) {}
 void UnaryEx::VisitMe(TreeVisitor& visitor) { visitor.VisitUnaryEx(*this); }
 
 BinaryEx* BinaryEx::Create(SyntaxArena& arena, Text::Span, Tokens operatorToken, Expression* left, Expression* right) {
@@ -137,7 +137,7 @@ Text::Span InstanceOfEx::Span() const {
 void InstanceOfEx::VisitMe(TreeVisitor& visitor) { visitor.VisitInstanceOfEx(*this); }
 
 ThrowEx::ThrowEx(Text::Span span, Expression* expression)
-    : expression_(Required(expression, "expression")), start_(StartOf(span)) {}
+    : expression_(Required(expression, "expression")), start_(StartOf(span)), end_(EndOf(expression->Span())) {}
 void ThrowEx::VisitMe(TreeVisitor& visitor) { visitor.VisitThrowEx(*this); }
 
 // ---- Literals ----
@@ -275,7 +275,7 @@ std::u16string EncapsedExpression::HereDocExpression::QuotedLabel() const {
 Text::Span ActualParam::Span() const {
   if (start_ < 0) return Text::Span::Invalid();
   Expression* e = GetExpression();
-  if (e && e->Span().IsValid()) return SpanFromTo(start_, e->Span());
+  if (Text::Span s = e ? e->Span() : Text::Span::Invalid(); s.IsValid()) return SpanFromTo(start_, s);
   if (flags_ & IsCallableConvert) return Text::Span::Unchecked(start_, 3);
   return Text::Span::Invalid();
 }
@@ -306,7 +306,7 @@ void DirectVarUse::VisitMe(TreeVisitor& visitor) { visitor.VisitDirectVarUse(*th
 Text::Span DirectVarUse::MemberDirectVarUse::Span() const {
   Text::Span name = NameSpan();
   if (!isMemberOf_) return name;
-  return SpanFromTo(isMemberOf_->Span(), name);
+  return SpanFromTo(memberStart_, name);
 }
 
 void IndirectVarUse::VisitMe(TreeVisitor& visitor) { visitor.VisitIndirectVarUse(*this); }
@@ -339,7 +339,7 @@ void IndirectClassConstUse::VisitMe(TreeVisitor& visitor) { visitor.VisitIndirec
 void PseudoClassConstUse::VisitMe(TreeVisitor& visitor) { visitor.VisitPseudoClassConstUse(*this); }
 
 int32_t FunctionCall::StartPosition() const {
-  if (Expression* m = IsMemberOf()) return m->Span().IsValid() ? m->Span().Start : -1;
+  if (Expression* m = IsMemberOf()) return StartOf(m->Span());
   Text::Span name = NameSpan();
   return name.IsValid() ? name.Start : -1;
 }
@@ -378,9 +378,7 @@ TranslatedQualifiedName DirectFcnCall::CloneFcnCall::FullName() const {
 }
 
 void IndirectFcnCall::VisitMe(TreeVisitor& visitor) { visitor.VisitIndirectFcnCall(*this); }
-int32_t StaticMtdCall::StartPosition() const {
-  return targetType_ && targetType_->Span().IsValid() ? targetType_->Span().Start : -1;
-}
+int32_t StaticMtdCall::StartPosition() const { return targetStart_; }
 void DirectStMtdCall::VisitMe(TreeVisitor& visitor) { visitor.VisitDirectStMtdCall(*this); }
 void IndirectStMtdCall::VisitMe(TreeVisitor& visitor) { visitor.VisitIndirectStMtdCall(*this); }
 

@@ -130,14 +130,18 @@ class DirectVarUse::LocalInterpolatedDirectVarUse final : public DirectVarUse {
 
 class DirectVarUse::MemberDirectVarUse final : public DirectVarUse {
  public:
+  // The start of the object expression is read once: asking it each time
+  // would walk a chain of property accesses to its first variable.
   MemberDirectVarUse(int32_t start, VariableName name, Expression* isMemberOf)
-      : DirectVarUse(start, std::move(name)), isMemberOf_(isMemberOf) {}
+      : DirectVarUse(start, std::move(name)), isMemberOf_(isMemberOf),
+        memberStart_(isMemberOf ? StartOf(isMemberOf->Span()) : -1) {}
   Expression* IsMemberOf() const override { return isMemberOf_; }
   Text::Span NameSpan() const override { return SpanOf(StartField(), NameLength()); }
   Text::Span Span() const override;
 
  private:
   Expression* isMemberOf_;
+  int32_t memberStart_;
 };
 
 class IndirectVarUse final : public SimpleVarUse {
@@ -411,8 +415,12 @@ class DirectFcnCall::SimpleLocalDirectFcnCall final : public DirectFcnCall {
 class DirectFcnCall::MemberDirectFcnCall final : public DirectFcnCall {
  public:
   MemberDirectFcnCall(Expression* isMemberOf, int32_t nameStart, Syntax::Name name, Ast::CallSignature signature)
-      : DirectFcnCall(signature), isMemberOf_(isMemberOf), nameStart_(nameStart), simpleName_(std::move(name)) {}
+      : DirectFcnCall(signature), isMemberOf_(isMemberOf), nameStart_(nameStart),
+        memberStart_(isMemberOf ? StartOf(isMemberOf->Span()) : -1), simpleName_(std::move(name)) {}
   Expression* IsMemberOf() const override { return isMemberOf_; }
+  // Read once, when the call is made: a chain of calls would otherwise ask
+  // its whole target chain at every level.
+  int32_t StartPosition() const override { return memberStart_; }
   TranslatedQualifiedName FullName() const override;
   const Syntax::Name& SimpleName() const override { return simpleName_; }
   Text::Span NameSpan() const override { return SpanOf(nameStart_, static_cast<int32_t>(simpleName_.Value().size())); }
@@ -420,6 +428,7 @@ class DirectFcnCall::MemberDirectFcnCall final : public DirectFcnCall {
  private:
   Expression* isMemberOf_;
   int32_t nameStart_;
+  int32_t memberStart_;
   Syntax::Name simpleName_;
 };
 
@@ -438,16 +447,19 @@ class DirectFcnCall::CloneFcnCall final : public DirectFcnCall {
 class IndirectFcnCall final : public FunctionCall {
  public:
   IndirectFcnCall(Expression* nameExpr, Ast::CallSignature signature, Expression* isMemberOf)
-      : FunctionCall(signature), nameExpr_(nameExpr), isMemberOf_(isMemberOf) {}
+      : FunctionCall(signature), nameExpr_(nameExpr), isMemberOf_(isMemberOf),
+        memberStart_(isMemberOf ? StartOf(isMemberOf->Span()) : -1) {}
   Expression* NameExpr() const { return nameExpr_; }
   Expression* IsMemberOf() const override { return isMemberOf_; }
   Text::Span NameSpan() const override { return nameExpr_ ? nameExpr_->Span() : Text::Span::Invalid(); }
+  int32_t StartPosition() const override { return isMemberOf_ ? memberStart_ : FunctionCall::StartPosition(); }
   Operations Operation() const override { return Operations::IndirectCall; }
   void VisitMe(TreeVisitor& visitor) override;
 
  private:
   Expression* nameExpr_;
   Expression* isMemberOf_;
+  int32_t memberStart_;
 };
 
 class StaticMtdCall : public FunctionCall {
@@ -456,10 +468,13 @@ class StaticMtdCall : public FunctionCall {
   int32_t StartPosition() const override;
 
  protected:
-  StaticMtdCall(TypeRef* targetType, Ast::CallSignature signature) : FunctionCall(signature), targetType_(targetType) {}
+  // The target's start is read once, when the call is made (see MemberDirectFcnCall).
+  StaticMtdCall(TypeRef* targetType, Ast::CallSignature signature)
+      : FunctionCall(signature), targetType_(targetType), targetStart_(targetType ? StartOf(targetType->Span()) : -1) {}
 
  private:
   TypeRef* targetType_;
+  int32_t targetStart_;
 };
 
 class DirectStMtdCall final : public StaticMtdCall, public IDirectFcnCall {

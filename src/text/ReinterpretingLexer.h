@@ -126,6 +126,10 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
     // A demoted keyword is T_STRING and never in the set.
     if (!Detail::IsNamespacedNameKeyword(t)) return t;
     if (previous_->TokenKind == Tokens::T_NS_SEPARATOR) return Tokens::T_STRING;
+    // "namespace\f" opens a name relative to the current namespace, which the
+    // grammar reads from the keyword itself; as a name it would be a part
+    // called "namespace".
+    if (t == Tokens::T_NAMESPACE) return t;
     return GetLookaheadToken().TokenKind == Tokens::T_NS_SEPARATOR ? Tokens::T_STRING : t;
   }
   const SemanticValueType& TokenValue() const override { return current_.Value; }

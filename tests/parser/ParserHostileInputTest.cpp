@@ -356,11 +356,6 @@ TEST(ParserHostileInputTest, DeeplyNestedInputs) {
     const char* Close;   // repeated
     const char* After;   // once
     const char* Broken;  // replaces Middle in the broken form
-    // KNOWN FAULT, case disabled: the span of a call whose target is another
-    // call (FunctionCall::StartPosition, and the static-call form of it) asks
-    // the target's span twice, so walking a chain of n calls takes 2^n steps
-    // (a chain of 22 takes half a second). Clear the flag once it is linear.
-    bool ExponentialSpans = false;
   };
   static const Case cases[] = {
       {"parentheses", "$x = ", "(", "1", ")", ";", "1;"},
@@ -384,13 +379,12 @@ TEST(ParserHostileInputTest, DeeplyNestedInputs) {
       {"concatenations", "$x = $a", " . $a", "", "", ";", " ."},
       {"item accesses", "$x = $a", "[0]", "", "", ";", "["},
       {"property chains", "$x = $a", "->b", "", "", ";", "->"},
-      {"method chains", "$x = $a", "->b()", "", "", ";", "->", true},
-      {"static call chains", "$x = $a", "::b()", "", "", ";", "::", true},
+      {"method chains", "$x = $a", "->b()", "", "", ";", "->"},
+      {"static call chains", "$x = $a", "::b()", "", "", ";", "::"},
       {"interpolated indexes", "$x = \"", "{$a[\"", "1", "\"]}", "\";", "1\"]"},
   };
   constexpr int depth = 10000;
   for (const Case& c : cases) {
-    if (c.ExponentialSpans) continue;
     auto build = [&](const char* middle) {
       std::string code = std::string("<?php ") + c.Before;
       for (int i = 0; i < depth; ++i) code += c.Open;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ParserTestSupport.h"
+#include "syntax/ParsedFileUnit.h"
+#include "syntax/PHPDocBlock.h"
 
 namespace ParserTesting {
 namespace {
@@ -281,21 +283,104 @@ TEST(ParserDocTest, DocCommentsAttachToDeclarationsOrBecomeStatements) {
   ASSERT_TRUE(p->Errors.Reported.empty());
   auto& s = p->Root()->Statements();
   ASSERT_EQ(s.size(), 4u);
-  EXPECT_NE(s[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+  EXPECT_NE(PHPDocBlockHelper::GetDocComment(*s[0]), nullptr);
   EXPECT_NE(dynamic_cast<PHPDocStmt*>(s[1]), nullptr);
   EXPECT_NE(dynamic_cast<ExpressionStmt*>(s[2]), nullptr);
   auto* constants = dynamic_cast<GlobalConstDeclList*>(s[3]);
   ASSERT_NE(constants, nullptr);
   ASSERT_EQ(constants->Constants().size(), 2u);
-  EXPECT_EQ(constants->Constants()[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
-  EXPECT_NE(constants->Constants()[1]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+  EXPECT_EQ(PHPDocBlockHelper::GetDocComment(*constants->Constants()[0]), nullptr);
+  EXPECT_NE(PHPDocBlockHelper::GetDocComment(*constants->Constants()[1]), nullptr);
 
   // A doc comment before an attribute group belongs to the declaration after it.
   auto attributed = ParsePhp("class C {\n  /** m */\n  #[A]\n  public function m() {}\n}");
   auto* c = dynamic_cast<NamedTypeDecl*>(attributed->Root()->Statements()[0]);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->Members().size(), 1u);
-  EXPECT_NE(c->Members()[0]->GetProperty<std::shared_ptr<IDocBlock>>(), nullptr);
+  EXPECT_NE(PHPDocBlockHelper::GetDocComment(*c->Members()[0]), nullptr);
+
+  // Nor do a nested attribute argument, a line comment and blank lines stop it;
+  // a statement between comment and function does.
+  const char* reaching[] = {
+      "/** f */ #[A([1, [2]])] // note\nfunction f() {}",
+      "/** f */\n#[A(1)]\n\n// note\n\nfunction f() {}",
+      "/** f */ #[A] #[B(new C)] function f() {}",
+  };
+  for (const char* code : reaching) {
+    auto q = ParsePhp(code);
+    ASSERT_TRUE(q->Root() && q->Errors.Reported.empty()) << code;
+    ASSERT_EQ(q->Root()->Statements().size(), 1u) << code;
+    EXPECT_NE(PHPDocBlockHelper::GetDocComment(*q->Root()->Statements()[0]), nullptr) << code;
+  }
+  auto apart = ParsePhp("/** f */ $x = 1; function f() {}");
+  ASSERT_EQ(apart->Root()->Statements().size(), 3u);
+  EXPECT_NE(dynamic_cast<PHPDocStmt*>(apart->Root()->Statements()[0]), nullptr);
+  EXPECT_EQ(PHPDocBlockHelper::GetDocComment(*apart->Root()->Statements()[2]), nullptr);
+}
+
+// The language level reaches the grammar: a keyword the level does not know
+// yet is a name there.
+TEST(ParserLanguageLevelTest, KeywordsTheLevelDoesNotKnowAreNames) {
+  using LF = LanguageFeatures;
+  struct Case {
+    const char* Code;
+    LF Features;
+    const char* Tree;  // a piece of the printed statement; null when a syntax error is expected
+  };
+  const Case cases[] = {
+      {"function fn() {}", LF::Php73Set, "FunctionDecl"},
+      {"function fn() {}", LF::Php74Set, nullptr},
+      {"$f = fn($x) => $x;", LF::Php74Set, "ArrowFunctionExpr"},
+      {"$f = fn($x) => $x;", LF::Php73Set, nullptr},
+      {"class enum {}", LF::Php80Set, "NamedTypeDecl enum"},
+      {"enum E {}", LF::Php80Set, nullptr},
+      {"enum E {}", LF::Php81Set, "NamedTypeDecl E"},
+      {"match($a);", LF::Php74Set, "DirectFcnCall"},
+      {"match($a);", LF::Php80Set, nullptr},
+      {"$x = match($a) { default => 1 };", LF::Php80Set, "MatchEx"},
+      {"class C { public readonly int $p; }", LF::Php80Set, nullptr},
+      {"class C { public readonly int $p; }", LF::Php81Set, "NamedTypeDecl C"},
+  };
+  for (const Case& c : cases) {
+    auto p = ParsePhp(c.Code, true, c.Features);
+    std::string printed = Statement(*p, 0);
+    if (!c.Tree) {
+      EXPECT_TRUE(p->Errors.Has(2014)) << c.Code << " at 0x" << std::hex << static_cast<uint32_t>(c.Features);
+      continue;
+    }
+    EXPECT_TRUE(p->Errors.Reported.empty()) << c.Code << " at 0x" << std::hex << static_cast<uint32_t>(c.Features);
+    EXPECT_NE(printed.find(c.Tree), std::string::npos) << c.Code << " gives " << printed;
+  }
+  auto named = ParsePhp("function fn() {}", true, LF::Php73Set);
+  auto* f = named->Root() ? dynamic_cast<FunctionDecl*>(named->Root()->Statements()[0]) : nullptr;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Name().Value(), u"fn");
+}
+
+// Recorded tokens parse as the lexer's do: one pass gives the tree and the
+// provider's own record of what went by.
+TEST(ParserEntryTest, AnyTokenProviderCanFeedTheParse) {
+  std::u16string code = u"<?php /** d */ function f() { return 1; } // note\n$a->b();";
+  auto parse = [&](bool recorded, std::vector<Span>* lineComments) {
+    auto unit = std::make_shared<CodeSourceUnit>(code, u"r.php", LanguageFeatures::Php84Set);
+    BasicNodesFactory factory(unit);
+    Lexer lexer(unit->Code(), nullptr, nullptr, LanguageFeatures::Php84Set, &factory);
+    TokensCollection tokens(&lexer, nullptr);
+    Parser parser;
+    GlobalCode* root = recorded ? parser.Parse(&tokens, &factory, LanguageFeatures::Php84Set, nullptr, nullptr, &unit->Arena())
+                                : parser.Parse(&lexer, &factory, LanguageFeatures::Php84Set, nullptr, nullptr, &unit->Arena());
+    if (lineComments) *lineComments = tokens.LineComments();
+    std::string printed = Print(root, true);
+    if (root) printed += PHPDocBlockHelper::GetDocComment(*root->Statements()[0]) ? " documented" : " undocumented";
+    lexer.Dispose();
+    return printed;
+  };
+  std::vector<Span> comments;
+  std::string viaLexer = parse(false, nullptr);
+  EXPECT_NE(viaLexer.find(" documented"), std::string::npos) << viaLexer;
+  EXPECT_EQ(parse(true, &comments), viaLexer);
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0].Start, static_cast<int32_t>(code.find(u"//")));
 }
 
 TEST(ParserEntryTest, EmptyUnfinishedAndShiftedTexts) {

@@ -247,6 +247,8 @@ TEST(PrinterRoundTripTest, Constructs) {
       u"<?php enum Suit: string { case Hearts = 'H'; } $x = new class(1) extends B {}; $m = match ($a) { 1, 2 => 'x', default => 'y' };",
       u"<?php list(, $b) = $a; [$c, [$d]] = $e; $f = [...$g, 'k' => &$h]; declare(strict_types=1); goto l; l: print 1.0E+25;",
       u"a <?php echo 1 ?>\n<b> <?php echo 2;",
+      // A keyword before a fully qualified name: written against it, the two would read back as one name.
+      u"<?php namespace N; class A extends \\E implements \\I {} $x = new \\A; $y = $x instanceof \\A; echo \\f();",
   };
   for (const char16_t* s : snippets) EXPECT_EQ(RoundTrip(s), "") << U8(s);
 }

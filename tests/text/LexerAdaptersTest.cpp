@@ -165,7 +165,10 @@ TEST(ReinterpretingLexerTest, ReservedWordsNextToABackslashAreNamesFromPhp80) {
       {LF::Php80Set, {T::T_STRING, T::T_NS_SEPARATOR, T::T_LIST}, {T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING}},
       // Before the separator: the one token of lookahead decides.
       {LF::Php80Set, {T::T_LIST, T::T_NS_SEPARATOR, T::T_STRING}, {T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING}},
+      // A leading "namespace" stays the keyword of a namespace-relative name.
       {LF::Php85Set, {T::T_NAMESPACE, T::T_NS_SEPARATOR, T::T_FUNCTION, T::T_NS_SEPARATOR, T::T_CLASS_C},
+       {T::T_NAMESPACE, T::T_NS_SEPARATOR, T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING}},
+      {LF::Php85Set, {T::T_STRING, T::T_NS_SEPARATOR, T::T_NAMESPACE, T::T_NS_SEPARATOR, T::T_STRING},
        {T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING, T::T_NS_SEPARATOR, T::T_STRING}},
       {LF::Php80Set, {T::T_LIST, T::T_LPAREN}, {T::T_LIST, T::T_LPAREN}},
       // Only the token right next to it counts: white space in between keeps the keyword.
