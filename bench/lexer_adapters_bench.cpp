@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Utf.h"
+#include "support/Corpus.h"
 #include "text/CompliantLexer.h"
 #include "text/Lexer.h"
 #include "text/ReinterpretingLexer.h"
@@ -20,32 +21,8 @@ using namespace Quillon::PHP::Syntax;
 
 namespace {
 
-struct Corpus {
-  std::vector<std::u16string> texts;
-  size_t bytes = 0;  // UTF-8 bytes on disk
-};
-
-const Corpus& WordPress() {
-  static const Corpus corpus = [] {
-    Corpus c;
-    const char* root = "/usr/share/wordpress";
-    if (!fs::is_directory(root)) return c;
-    std::vector<std::string> paths;
-    for (auto& e : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
-      if (e.is_regular_file() && e.path().extension() == ".php") paths.push_back(e.path().string());
-    std::sort(paths.begin(), paths.end());
-    for (auto& p : paths) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      std::string bytes = ss.str();
-      c.bytes += bytes.size();
-      c.texts.push_back(Quillon::Platform::Utf8ToUtf16(bytes));
-    }
-    return c;
-  }();
-  return corpus;
-}
+using Corpus = Quillon::Testing::WordPressCorpus;
+const Corpus& WordPress() { return Quillon::Testing::WordPressTexts(); }
 
 void BM_BareLexer(benchmark::State& state) {
   const Corpus& c = WordPress();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Utf.h"
+#include "support/Corpus.h"
 #include "text/Lexer.h"
 
 namespace fs = std::filesystem;
@@ -21,32 +22,8 @@ using namespace Quillon::PHP::Syntax;
 
 namespace {
 
-struct Corpus {
-  std::vector<std::string> paths;
-  std::vector<std::u16string> texts;
-  size_t bytes = 0;  // UTF-8 bytes on disk
-};
-
-const Corpus& WordPress() {
-  static const Corpus corpus = [] {
-    Corpus c;
-    const char* root = "/usr/share/wordpress";
-    if (!fs::is_directory(root)) return c;
-    for (auto& e : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
-      if (e.is_regular_file() && e.path().extension() == ".php") c.paths.push_back(e.path().string());
-    std::sort(c.paths.begin(), c.paths.end());
-    for (auto& p : c.paths) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      std::string bytes = ss.str();
-      c.bytes += bytes.size();
-      c.texts.push_back(Quillon::Platform::Utf8ToUtf16(bytes));
-    }
-    return c;
-  }();
-  return corpus;
-}
+using Corpus = Quillon::Testing::WordPressCorpus;
+const Corpus& WordPress() { return Quillon::Testing::WordPressTexts(); }
 
 double g_ourMBps = 0;
 double g_phpMBps = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Utf.h"
+
 namespace Quillon::Testing {
 
 inline constexpr const char* kWordPressRoot = "/usr/share/wordpress";
@@ -47,6 +49,28 @@ inline std::string FindPhp() {
   pclose(p);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+// The WordPress sources read once into memory as UTF-16, for benchmarks that
+// must not time the disk.
+struct WordPressCorpus {
+  std::vector<std::string> paths;
+  std::vector<std::u16string> texts;
+  size_t bytes = 0;  // UTF-8 bytes on disk
+};
+
+inline const WordPressCorpus& WordPressTexts() {
+  static const WordPressCorpus corpus = [] {
+    WordPressCorpus c;
+    c.paths = WordPressFiles();
+    for (const auto& p : c.paths) {
+      std::string bytes = ReadBytes(p);
+      c.bytes += bytes.size();
+      c.texts.push_back(Platform::Utf8ToUtf16(bytes));
+    }
+    return c;
+  }();
+  return corpus;
 }
 
 }  // namespace Quillon::Testing
