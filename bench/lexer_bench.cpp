@@ -86,14 +86,7 @@ BENCHMARK(BM_LexWordPressWithValues)->Unit(benchmark::kMillisecond);
 // files first, so only tokenizing is timed) and reports the best of five rounds.
 void BM_PhpTokenizeWordPress(benchmark::State& state) {
   const Corpus& c = WordPress();
-  FILE* which = popen("command -v php 2>/dev/null", "r");
-  char buf[4096] = {};
-  std::string php;
-  if (which) {
-    while (fgets(buf, sizeof buf, which)) php += buf;
-    pclose(which);
-  }
-  while (!php.empty() && (php.back() == '\n' || php.back() == '\r')) php.pop_back();
+  const std::string php = Quillon::Testing::FindPhp();
   if (c.texts.empty() || php.empty()) {
     state.SkipWithError("php or /usr/share/wordpress is not installed");
     return;
@@ -122,6 +115,7 @@ void BM_PhpTokenizeWordPress(benchmark::State& state) {
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     if (p) {
+      char buf[4096];
       while (fgets(buf, sizeof buf, p)) out += buf;
       pclose(p);
     }

@@ -67,14 +67,7 @@ BENCHMARK(BM_ParseWordPress)->UseManualTime()->Iterations(5)->Unit(benchmark::kM
 
 void BM_PhpParseWordPress(benchmark::State& state) {
   const Corpus& c = WordPress();
-  FILE* which = popen("command -v php 2>/dev/null", "r");
-  std::string php;
-  char buf[4096];
-  if (which) {
-    while (fgets(buf, sizeof buf, which)) php += buf;
-    pclose(which);
-  }
-  while (!php.empty() && (php.back() == '\n' || php.back() == '\r')) php.pop_back();
+  const std::string php = Quillon::Testing::FindPhp();
   if (c.texts.empty() || php.empty()) {
     state.SkipWithError("php or /usr/share/wordpress is not installed");
     return;
@@ -105,6 +98,7 @@ void BM_PhpParseWordPress(benchmark::State& state) {
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     if (p) {
+      char buf[4096];
       while (fgets(buf, sizeof buf, p)) out += buf;
       pclose(p);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,51 @@ inline std::string FindPhp() {
   pclose(p);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+// Runs a PHP script with one argument, the path of a file that lists `files`
+// one per line, and returns what it writes to standard output.
+inline std::string RunPhpScript(const std::string& php, const std::string& script,
+                                const std::vector<std::string>& files) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("quillon-php-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path scriptPath = dir / "script.php";
+  fs::path listPath = dir / "files.txt";
+  {
+    std::ofstream s(scriptPath);
+    s << script;
+    std::ofstream l(listPath);
+    for (const auto& f : files) l << f << "\n";
+  }
+  std::string cmd = "'" + php + "' -d memory_limit=-1 '" + scriptPath.string() + "' '" + listPath.string() + "'";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[1 << 16];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  fs::remove_all(dir);
+  return out;
+}
+
+// token_get_all() of every listed file: for each file a line "F <count> <path>",
+// then per token a line "<name or C> <length>" followed by the token's bytes.
+inline std::string PhpTokenDump(const std::string& php, const std::vector<std::string>& files) {
+  return RunPhpScript(php,
+                      "<?php\n"
+                      "$out = fopen('php://stdout', 'w');\n"
+                      "foreach (file($argv[1], FILE_IGNORE_NEW_LINES) as $f) {\n"
+                      "  $toks = token_get_all(file_get_contents($f));\n"
+                      "  $buf = 'F ' . count($toks) . ' ' . $f . \"\\n\";\n"
+                      "  foreach ($toks as $t) {\n"
+                      "    if (is_array($t)) $buf .= token_name($t[0]) . ' ' . strlen($t[1]) . \"\\n\" . $t[1];\n"
+                      "    else $buf .= 'C ' . strlen($t) . \"\\n\" . $t;\n"
+                      "  }\n"
+                      "  fwrite($out, $buf);\n"
+                      "}\n",
+                      files);
 }
 
 // The WordPress sources read once into memory as UTF-16, for benchmarks that

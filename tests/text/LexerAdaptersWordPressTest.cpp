@@ -55,35 +55,7 @@ struct Reference {
 // token_get_all() of every file, dumped by one PHP process; PHP's one-token
 // qualified names are split at their separators, as we lex them.
 std::map<std::string, Reference> PhpTokens(const std::string& php, const std::vector<std::string>& files) {
-  fs::path dir = fs::temp_directory_path() / ("quillon-adapters-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::path script = dir / "dump.php";
-  fs::path list = dir / "files.txt";
-  {
-    std::ofstream s(script);
-    s << "<?php\n"
-         "$out = fopen('php://stdout', 'w');\n"
-         "foreach (file($argv[1], FILE_IGNORE_NEW_LINES) as $f) {\n"
-         "  $toks = token_get_all(file_get_contents($f));\n"
-         "  $buf = 'F ' . count($toks) . ' ' . $f . \"\\n\";\n"
-         "  foreach ($toks as $t) {\n"
-         "    if (is_array($t)) $buf .= token_name($t[0]) . ' ' . strlen($t[1]) . \"\\n\" . $t[1];\n"
-         "    else $buf .= 'C ' . strlen($t) . \"\\n\" . $t;\n"
-         "  }\n"
-         "  fwrite($out, $buf);\n"
-         "}\n";
-    std::ofstream l(list);
-    for (auto& f : files) l << f << "\n";
-  }
-  std::string cmd = "'" + php + "' -d memory_limit=-1 '" + script.string() + "' '" + list.string() + "'";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[1 << 16];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  fs::remove_all(dir);
+  const std::string out = Quillon::Testing::PhpTokenDump(php, files);
 
   std::map<std::string, Tokens> names;
   for (int v = 0; v <= 402; ++v) {
