@@ -68,10 +68,11 @@ Tokens Parser::TokenStream::GetNextToken() {
     case Tokens::T_CONSTANT_ENCAPSED_STRING:
     case Tokens::T_NUM_STRING:
     case Tokens::T_STRING: {
-      value_ = CompliantLexer::TokenValue();
-      ReferenceTypes refs = value_.References();
+      const SemanticValueType& value = CompliantLexer::TokenValue();
+      ReferenceTypes refs = value.References();
       TokenSourceSlice source = TokenSource();
-      refs.Memory = TextMemory{source.Owner, source.Text};
+      refs.Memory = TextMemory{std::move(source.Owner), source.Text};
+      value_.SetLong(value.Long());
       value_.SetReferences(std::move(refs));
       withText_ = true;
       break;

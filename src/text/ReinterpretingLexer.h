@@ -2,10 +2,12 @@
 // A token provider over another one that turns keyword tokens into names
 // (T_STRING) where the language level does not know the keyword yet, and, from
 // PHP 8.0 on, where a reserved word is part of a namespaced name (next to a
-// "\"). It keeps the current token, the one before it and at most one token of
-// lookahead as value snapshots, so that the value, position and text it answers
-// always belong to the token whose kind it returned last, even when the inner
-// provider has already moved one token further.
+// "\"). It keeps the kinds of the current token, the one before it and at
+// most one token of lookahead; the value, position and text it answers always
+// belong to the token whose kind it returned last, even when the inner
+// provider has already moved one token further (the current token's are then
+// copied just before the inner provider moves on, which only a keyword next to
+// a possible "\" needs).
 //
 // A virtual hook attaches a TTokenData value to every token (the token buffer
 // of completion keeps each token's colouring category there).
@@ -91,24 +93,11 @@ inline constexpr Tokens DemoteToLanguageLevel(Tokens t, LanguageFeatures feature
 template <class TProvider, class TTokenData = Utilities::VoidStruct>
 class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
-  // One token as the inner provider delivered it, with its raw kind. The
-  // default snapshot (kind 0, empty span, no text, empty value) stands for the
-  // state before the first token and for the end of input.
-  struct TokenSnapshot {
+  // A token's raw kind as the inner provider delivered it, with its data. The
+  // default (kind 0, no data) stands for the state before the first token.
+  struct TokenHead {
     Tokens TokenKind = Tokens::END;
-    Text::Span Position;
-    TokenSourceSlice Source;
-    SemanticValueType Value;
     TTokenData Data{};
-
-    TokenSnapshot() = default;
-    // Reads the rest of the token from the provider: position, text, value.
-    TokenSnapshot(Tokens kind, TTokenData data, const TProvider& provider)
-        : TokenKind(kind),
-          Position(provider.TokenPosition()),
-          Source(provider.TokenSource()),
-          Value(provider.TokenValue()),
-          Data(std::move(data)) {}
   };
 
   // errors: where syntax errors go; none discards them.
@@ -125,49 +114,59 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
     if (!HasFeatures(features_, LanguageFeatures::Php80Set)) return t;
     // A demoted keyword is T_STRING and never in the set.
     if (!Detail::IsNamespacedNameKeyword(t)) return t;
-    if (previous_->TokenKind == Tokens::T_NS_SEPARATOR) return Tokens::T_STRING;
+    if (previousKind_ == Tokens::T_NS_SEPARATOR) return Tokens::T_STRING;
     // "namespace\f" opens a name relative to the current namespace, which the
     // grammar reads from the keyword itself; as a name it would be a part
     // called "namespace".
     if (t == Tokens::T_NAMESPACE) return t;
     return GetLookaheadToken().TokenKind == Tokens::T_NS_SEPARATOR ? Tokens::T_STRING : t;
   }
-  const SemanticValueType& TokenValue() const override { return current_.Value; }
-  Text::Span TokenPosition() const override { return current_.Position; }
-  std::u16string_view TokenTextSpan() const override { return current_.Source.Text; }
-  TokenSourceSlice TokenSource() const override { return current_.Source; }
-  // Read from the inner provider as it stands, not from a snapshot.
+  // While no token is read ahead the inner provider stands at the current
+  // token and answers for it, so a value is made only when somebody asks;
+  // once it has moved ahead, the copy taken just before answers instead.
+  const SemanticValueType& TokenValue() const override { return saved_ ? savedCurrent_.Value : provider_.TokenValue(); }
+  Text::Span TokenPosition() const override { return saved_ ? savedCurrent_.Position : provider_.TokenPosition(); }
+  std::u16string_view TokenTextSpan() const override {
+    return saved_ ? savedCurrent_.Source.Text : provider_.TokenTextSpan();
+  }
+  TokenSourceSlice TokenSource() const override { return saved_ ? savedCurrent_.Source : provider_.TokenSource(); }
+  // Read from the inner provider as it stands, even when it is a token ahead.
   std::shared_ptr<IDocBlock> DocComment() const override { return provider_.DocComment(); }
   void ReportError(std::span<const std::u16string> expected) override {
-    Errors::ErrorSinkExtensions::SyntaxError(*errors_, current_.Source.Text, current_.Position, expected);
+    Errors::ErrorSinkExtensions::SyntaxError(*errors_, TokenTextSpan(), TokenPosition(), expected);
   }
 
   // Advances to the next token; false when it is the end of input.
   bool MoveNext() {
-    previous_ = std::move(current_);
+    previousKind_ = current_.TokenKind;
     if (lookahead_) {
       current_ = std::move(*lookahead_);
       lookahead_.reset();
+      // The inner provider stands at this token again.
+      saved_ = false;
+      savedCurrent_ = {};
     } else {
-      current_ = FetchToken(provider_);
+      Tokens kind = provider_.GetNextToken();
+      current_ = TokenHead{kind, ResolveTokenData(kind)};
     }
     return current_.TokenKind != Tokens::END;
   }
 
-  // The token after the current one, read once and kept until the next advance.
-  const TokenSnapshot& GetLookaheadToken() {
+  // The token after the current one, read once and kept until the next
+  // advance. Reading it moves the inner provider on, so the current token's
+  // position, text and value are copied first.
+  const TokenHead& GetLookaheadToken() {
     if (current_.TokenKind == Tokens::END) throw Platform::InvalidOperationException();
-    if (!lookahead_) lookahead_ = FetchToken(provider_);
+    if (!lookahead_) {
+      savedCurrent_ = Saved{provider_.TokenPosition(), provider_.TokenSource(), provider_.TokenValue()};
+      saved_ = true;
+      Tokens kind = provider_.GetNextToken();
+      lookahead_ = TokenHead{kind, ResolveTokenData(kind)};
+    }
     return *lookahead_;
   }
 
-  TokenSnapshot FetchToken(TProvider& provider) {
-    Tokens kind = provider.GetNextToken();
-    TTokenData data = ResolveTokenData(kind);
-    return TokenSnapshot(kind, std::move(data), provider);
-  }
-
-  const TokenSnapshot& Current() const { return current_; }
+  const TokenHead& Current() const { return current_; }
   LanguageFeatures Features() const { return features_; }
 
  protected:
@@ -178,13 +177,22 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   }
 
  private:
+  struct Saved {
+    Text::Span Position;
+    TokenSourceSlice Source;
+    SemanticValueType Value;
+  };
+
   TProvider& provider_;
   Errors::EmptyErrorSink<Text::Span> noErrors_;
   Errors::IErrorSink<Text::Span>* errors_;
   LanguageFeatures features_;
-  std::optional<TokenSnapshot> previous_;
-  std::optional<TokenSnapshot> lookahead_;
-  TokenSnapshot current_;
+  Tokens previousKind_ = Tokens::END;
+  TokenHead current_;
+  std::optional<TokenHead> lookahead_;
+  // The current token as it was when the inner provider moved past it.
+  bool saved_ = false;
+  Saved savedCurrent_;
 };
 
 }  // namespace Quillon::PHP::Syntax
