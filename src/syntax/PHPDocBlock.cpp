@@ -29,18 +29,24 @@ size_t NextLineBreak(std::u16string_view text, size_t pos, size_t& length) {
 }
 }  // namespace
 
+namespace {
+// Both loops run over whole comments, which are a good part of real code:
+// written without early exits so that they vectorise.
+bool IsLatin1(std::u16string_view text) {
+  char16_t all = 0;
+  for (char16_t c : text) all |= c;
+  return all <= 0xFF;
+}
+void NarrowInto(std::u16string_view text, char* out) {
+  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(static_cast<unsigned char>(text[i]));
+}
+}  // namespace
+
 std::shared_ptr<const PHPDocBlock::RawText> PHPDocBlock::MakeRawText(std::u16string_view text) {
   auto raw = std::make_shared<RawText>();
-  bool narrow = true;
-  for (char16_t c : text) {
-    if (c > 0xFF) {
-      narrow = false;
-      break;
-    }
-  }
-  if (narrow) {
-    raw->Narrow.reserve(text.size());
-    for (char16_t c : text) raw->Narrow.push_back(static_cast<char>(static_cast<unsigned char>(c)));
+  if (IsLatin1(text)) {
+    raw->Narrow.resize(text.size());
+    NarrowInto(text, raw->Narrow.data());
   } else {
     raw->Wide = std::u16string(text);
     raw->IsWide = true;
@@ -51,20 +57,11 @@ std::shared_ptr<const PHPDocBlock::RawText> PHPDocBlock::MakeRawText(std::u16str
 PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text)
     : LangElementEntireSpan(span), text_(MakeRawText(text)), extent_(span) {}
 
-namespace {
-bool IsLatin1(std::u16string_view text) {
-  for (char16_t c : text) {
-    if (c > 0xFF) return false;
-  }
-  return true;
-}
-}  // namespace
-
 PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text, SyntaxArena& arena)
     : LangElementEntireSpan(span), arenaTextLive_(!text.empty()), extent_(span) {
   if (IsLatin1(text)) {
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    arenaNarrow_ = arena.NewArray<uint8_t>(bytes);
+    arenaNarrow_ = arena.NewArrayFilled<uint8_t>(
+        text.size(), [&](uint8_t* out) { NarrowInto(text, reinterpret_cast<char*>(out)); });
   } else {
     arenaText_ = arena.NewText(text);
   }

@@ -125,6 +125,20 @@ class SyntaxArena {
     return NewArray(std::span<const T>(items.begin(), items.size()));
   }
 
+  // An array of `count` items written in place by `fill(T* out)`, for items
+  // computed from another form (no temporary copy); T must be trivial.
+  template <class T, class Fill>
+  ArrayRef<T> NewArrayFilled(size_t count, Fill&& fill) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    if (count == 0) return ArrayRef<T>();
+    auto* header = static_cast<Detail::ArrayHeader*>(
+        AllocateBytes(sizeof(Detail::ArrayHeader) + sizeof(T) * count, alignof(Detail::ArrayHeader) * 2));
+    header->Count = static_cast<uint32_t>(count);
+    header->Reserved = 0;
+    fill(const_cast<T*>(reinterpret_cast<const T*>(header + 1)));
+    return ArrayRef<T>(header);
+  }
+
   TextRef NewText(std::u16string_view text);
 
   // Bytes taken from the system for this tree (chunks of nodes, arrays, texts).
