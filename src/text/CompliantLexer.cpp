@@ -16,15 +16,18 @@ void CompliantLexer::ReportError(std::span<const std::u16string> expected) { pro
 Tokens CompliantLexer::GetNextToken() {
   // Only what this call passed over counts as "before" a doc comment: one read
   // first in a call follows a token the parser has already taken.
+  // A doc comment's extent reaches back only over white space before it, so
+  // only the position of white space is kept.
   Tokens previousKind = Tokens::END;
+  Span previousPosition;
   Tokens t;
   for (;;) {
-    Span previousPosition = provider_.TokenPosition();
     t = provider_.GetNextToken();
     switch (t) {
       case Tokens::T_COMMENT:
       case Tokens::T_WHITESPACE:
-        UpdateDocCommentExtent(provider_.TokenPosition());
+        previousPosition = provider_.TokenPosition();
+        UpdateDocCommentExtent(previousPosition);
         previousKind = t;
         continue;
       case Tokens::T_OPEN_TAG:
