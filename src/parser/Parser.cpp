@@ -70,8 +70,9 @@ Tokens Parser::TokenStream::GetNextToken() {
     case Tokens::T_STRING: {
       const SemanticValueType& value = CompliantLexer::TokenValue();
       ReferenceTypes refs = value.References();
-      TokenSourceSlice source = TokenSource();
-      refs.Memory = TextMemory{std::move(source.Owner), source.Text};
+      // The text outlives the parse, and the nodes copy what they keep, so
+      // the view needs no owner (taking one costs two atomic counts a token).
+      refs.Memory = TextMemory{nullptr, TokenTextSpan()};
       value_.SetLong(value.Long());
       value_.SetReferences(std::move(refs));
       withText_ = true;
