@@ -212,7 +212,7 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(nullptr);
       break;
     case 178:
-      SetNode(factory_->Variable(P(1), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true));
+      SetNode(factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
     case 179:
       NewListResult<LangElement*>(CreateTypeRef(*Box<QualifiedNameRef>(1), false));
@@ -236,7 +236,7 @@ void Parser::ActionStatement(int32_t rule) {
       std::vector<FormalParam*> params = Params(V(6));
       LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), ListOf<LangElement*>(12));
       LangElement* node = factory_->Function(At(), IsConditional(), V(2).Long() == 1, PhpMemberAttributes::None,
-                                             TypeOf(8), Name(Str(3)), P(3), {}, params, CombineSpans(P(5), P(7)), body);
+                                             TypeOf(8), NameAt(3), P(3), {}, params, CombineSpans(P(5), P(7)), body);
       SetNode(node);
       SetDoc(node);
       break;
@@ -357,11 +357,11 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 327: {
       const VariableNameValue& v = *Box<VariableNameValue>(1);
-      SetNode(factory_->StaticVarDecl(At(), VariableName(v.Name), v.Initializer));
+      SetNode(factory_->StaticVarDecl(At(), v.Name, v.Initializer));
       break;
     }
     case 394: {
-      LangElement* node = factory_->GlobalConstDecl(At(), false, VariableName(Str(1)), P(1), N(3));
+      LangElement* node = factory_->GlobalConstDecl(At(), false, VariableNameAt(1), P(1), N(3));
       SetNode(node);
       SetDocSpan(node);
       break;

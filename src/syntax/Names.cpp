@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -531,12 +532,44 @@ bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingCo
 // ---- NameTable ----
 
 Detail::NameText* NameTable::Lookup(std::u16string_view text) {
-  auto it = table_.find(text);
-  if (it != table_.end()) return it->second.text_;
-  Name made(text);
-  Detail::NameText* t = made.text_;
-  table_.emplace(t->View(), std::move(made));
-  return t;
+  if (count_ * 2 >= slots_.size()) Grow();
+  const int32_t hash = HashOrdinal(text);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (!slot.Text) {
+      // A frequent text keeps its shared block; the table then holds that.
+      Name made(text);
+      slot.Text = made.text_;
+      slot.Hash = hash;
+      made.text_ = Name::EmptyText();
+      ++count_;
+      return slot.Text;
+    }
+    if (slot.Hash == hash && slot.Text->View() == text) return slot.Text;
+  }
+}
+
+void NameTable::Grow() {
+  std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.Text) continue;
+    size_t i = static_cast<uint32_t>(s.Hash) & mask;
+    while (slots_[i].Text) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+void NameTable::Clear() {
+  for (Slot& s : slots_) {
+    if (s.Text) s.Text->Release();
+    s = Slot();
+  }
+  // A table grown for one huge file does not stay that large.
+  if (slots_.size() > 4096) std::vector<Slot>().swap(slots_);
+  count_ = 0;
 }
 
 Name NameTable::GetName(std::u16string_view text) {

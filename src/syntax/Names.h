@@ -390,15 +390,31 @@ bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingCo
 
 // De-duplicates the texts of the names made while one file is parsed, so that a
 // name used a thousand times in a file is stored once. Not thread-safe: one per parse.
+// An open-addressing table of the texts (each holding one reference), probed
+// by the ordinal hash the text block keeps anyway.
 class NameTable {
  public:
+  NameTable() = default;
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+  ~NameTable() { Clear(); }
+
   Name GetName(std::u16string_view text);
   VariableName GetVariableName(std::u16string_view text);
-  size_t Count() const { return table_.size(); }
+  size_t Count() const { return count_; }
+  // Forgets the texts; the names handed out keep theirs.
+  void Clear();
 
  private:
+  // The hash beside the text, so a probe reads no text block but the one it finds.
+  struct Slot {
+    Detail::NameText* Text = nullptr;  // null for a free slot
+    int32_t Hash = 0;
+  };
   Detail::NameText* Lookup(std::u16string_view text);
-  std::unordered_map<std::u16string_view, Name> table_;
+  void Grow();
+  std::vector<Slot> slots_;  // a power of two long
+  size_t count_ = 0;
 };
 
 }  // namespace Quillon::PHP::Syntax
