@@ -279,7 +279,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   Ast::LangElement* AdjustNullSafeOperator(Ast::LangElement* expression, int64_t operatorToken);
   Ast::CallSignature FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments);
   std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments);
-  std::vector<Ast::ArrayItem> Items(int32_t i);
+  // The items of the pooled list of symbol i, alive while the action runs.
+  std::span<const Ast::ArrayItem> Items(int32_t i);
   std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
   Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }

@@ -143,7 +143,7 @@ void Parser::ActionScalar(int32_t rule) {
       break;
     case 530:
     case 531: {
-      std::vector<ArrayItem> items = Items(rule == 530 ? 3 : 2);
+      std::span<const ArrayItem> items = Items(rule == 530 ? 3 : 2);
       SetNode(factory_->NewArray(At(), items, rule == 530));
       break;
     }

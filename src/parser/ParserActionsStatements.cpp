@@ -10,23 +10,25 @@ namespace {
 using NodeListValue = PooledList<LangElement*>;
 }
 
+// The statement list belongs to the symbol being reduced, which is dropped
+// after the action: the doc comments are merged into it in place.
 LangElement* Parser::FinalizeBlock(Span span, PooledList<LangElement*>* statements) {
-  std::vector<LangElement*> list;
-  if (statements && *statements) list.assign((*statements)->begin(), (*statements)->end());
+  std::vector<LangElement*> none;
+  std::vector<LangElement*>& list = statements && *statements ? **statements : none;
   MergeDocComments(span, list);
   return factory_->Block(span, list);
 }
 
 LangElement* Parser::FinalizeColonBlock(Span span, PooledList<LangElement*>* statements, Tokens closing) {
-  std::vector<LangElement*> list;
-  if (statements && *statements) list.assign((*statements)->begin(), (*statements)->end());
+  std::vector<LangElement*> none;
+  std::vector<LangElement*>& list = statements && *statements ? **statements : none;
   MergeDocComments(span, list);
   return factory_->ColonBlock(span, list, closing);
 }
 
 LangElement* Parser::FinalizeCaseBlock(Span span, PooledList<LangElement*>* statements) {
-  std::vector<LangElement*> list;
-  if (statements && *statements) list.assign((*statements)->begin(), (*statements)->end());
+  std::vector<LangElement*> none;
+  std::vector<LangElement*>& list = statements && *statements ? **statements : none;
   if (!list.empty() && list.back()) {
     span = CombineSpans(span, list.back()->Span());
     MergeDocComments(span, list);
@@ -90,7 +92,7 @@ void Parser::ActionStatement(int32_t rule) {
     case 142: {
       LangElement* s = N(2);
       if (s) AppendResult<LangElement*>(1, s);
-      else Result() = V(1);
+      else Result() = std::move(V(1));
       break;
     }
     case 143:
@@ -248,12 +250,12 @@ void Parser::ActionStatement(int32_t rule) {
       SetBox<ForeachVar*>(factory_->ForeachVariable(At(), N(2), true));
       break;
     case 221: {
-      std::vector<ArrayItem> items = Items(3);
+      std::span<const ArrayItem> items = Items(3);
       SetBox<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, true), false));
       break;
     }
     case 222: {
-      std::vector<ArrayItem> items = Items(2);
+      std::span<const ArrayItem> items = Items(2);
       SetBox<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, false), false));
       break;
     }

@@ -40,7 +40,7 @@ void Parser::ActionTop(int32_t rule) {
     case 87: {
       LangElement* s = N(2);
       if (s) AppendResult<LangElement*>(1, s);
-      else Result() = V(1);
+      else Result() = std::move(V(1));
       break;
     }
     case 88:

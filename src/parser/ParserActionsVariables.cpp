@@ -23,10 +23,10 @@ CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValu
   return CallSignature(Arena().NewArray<ActualParam>(args), parentheses);
 }
 
-std::vector<ArrayItem> Parser::Items(int32_t i) {
+std::span<const ArrayItem> Parser::Items(int32_t i) {
   auto* list = ListOf<ArrayItem>(i);
   if (!list || !*list) return {};
-  return std::vector<ArrayItem>((*list)->begin(), (*list)->end());
+  return std::span<const ArrayItem>((*list)->data(), (*list)->size());
 }
 
 LangElement* Parser::CreateProperty(Span span, LangElement* memberOf, const SemanticValueType& name) {
@@ -225,12 +225,12 @@ void Parser::ActionVariable(int32_t rule) {
       SetBox(factory_->ArrayItemSpread(At(), N(2)));
       break;
     case 607: {
-      std::vector<ArrayItem> items = Items(5);
+      std::span<const ArrayItem> items = Items(5);
       SetBox(factory_->ArrayItemValue(At(), N(1), factory_->List(SpanFromTo(P(3), P(6)), items, true)));
       break;
     }
     case 608: {
-      std::vector<ArrayItem> items = Items(3);
+      std::span<const ArrayItem> items = Items(3);
       SetBox(factory_->ArrayItemValue(At(), nullptr, factory_->List(SpanFromTo(P(1), P(4)), items, true)));
       break;
     }

@@ -74,9 +74,11 @@ template <class T>
 void Parser::SetBox(T value) {
   std::shared_ptr<ValueBoxBase> box =
       std::allocate_shared<ValueBox<T>>(Detail::RecordAllocator<ValueBox<T>>(), std::move(value));
-  SemanticValueType v;
-  v.SetObject(ObjectRef(std::shared_ptr<const void>(box, static_cast<const void*>(box.get())), ValueObjectKind::Other));
-  Result() = std::move(v);
+  const void* address = box.get();
+  // Written in place and with the box's reference moved along, as SetNode does.
+  SemanticValueType& result = Result();
+  result.SetLong(0);
+  result.SetObject(ObjectRef(std::shared_ptr<const void>(std::move(box), address), ValueObjectKind::Other));
 }
 
 template <class T>
@@ -115,7 +117,9 @@ void Parser::AppendResult(int32_t listIndex, T item) {
     return;
   }
   (*list)->push_back(std::move(item));
-  Result() = V(listIndex);
+  // The symbols of the rule are dropped after its action: the list's value
+  // moves on instead of being copied.
+  Result() = std::move(V(listIndex));
 }
 
 template <class TNode>

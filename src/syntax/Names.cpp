@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <new>
 
@@ -42,6 +43,10 @@ int32_t HashOrdinal(std::u16string_view text) {
 namespace Detail {
 
 NameText* NameText::Make(std::u16string_view text, bool immortal) {
+  return Make(text, immortal, Syntax::HashOrdinal(text));
+}
+
+NameText* NameText::Make(std::u16string_view text, bool immortal, int32_t hashOrdinal) {
   // A block of header and characters in one allocation; this is the one place
   // where name texts are allocated and freed.
   size_t bytes = offsetof(NameText, Chars) + (text.size() + 1) * sizeof(char16_t);
@@ -50,7 +55,7 @@ NameText* NameText::Make(std::u16string_view text, bool immortal) {
   auto* t = static_cast<NameText*>(memory);
   new (&t->Refs) std::atomic<int32_t>(immortal ? -1 : 1);
   t->HashIgnoreCase = Syntax::HashIgnoreCase(text);
-  t->HashOrdinal = Syntax::HashOrdinal(text);
+  t->HashOrdinal = hashOrdinal;
   t->Length = static_cast<uint32_t>(text.size());
   for (size_t i = 0; i < text.size(); ++i) t->Chars[i] = text[i];
   t->Chars[text.size()] = 0;
@@ -122,6 +127,31 @@ const std::unordered_map<std::u16string_view, Detail::NameText*>& InternTable() 
     return map;
   }();
   return *table;
+}
+
+// The shared texts again, open-addressed by their ordinal hash, for a lookup
+// whose hash is at hand.
+constexpr size_t InternSlotCount = 512;
+const std::array<Detail::NameText*, InternSlotCount>& InternSlots() {
+  static const auto* slots = [] {
+    auto* s = new std::array<Detail::NameText*, InternSlotCount>();  // immortal, like the texts
+    for (const auto& [view, text] : InternTable()) {
+      size_t i = static_cast<uint32_t>(text->HashOrdinal) & (InternSlotCount - 1);
+      while ((*s)[i]) i = (i + 1) & (InternSlotCount - 1);
+      (*s)[i] = text;
+    }
+    return s;
+  }();
+  return *slots;
+}
+
+Detail::NameText* FindInterned(std::u16string_view text, int32_t hashOrdinal) {
+  const auto& slots = InternSlots();
+  for (size_t i = static_cast<uint32_t>(hashOrdinal) & (InternSlotCount - 1); slots[i];
+       i = (i + 1) & (InternSlotCount - 1)) {
+    if (slots[i]->HashOrdinal == hashOrdinal && slots[i]->View() == text) return slots[i];
+  }
+  return nullptr;
 }
 
 Detail::NameText* Shared(std::u16string_view text) {
@@ -538,11 +568,10 @@ Detail::NameText* NameTable::Lookup(std::u16string_view text) {
   for (size_t i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (!slot.Text) {
-      // A frequent text keeps its shared block; the table then holds that.
-      Name made(text);
-      slot.Text = made.text_;
+      // A frequent text keeps its shared block (as Name would); the table then holds that.
+      Detail::NameText* t = text.size() <= 20 ? FindInterned(text, hash) : nullptr;
+      slot.Text = t ? t : Detail::NameText::Make(text, false, hash);
       slot.Hash = hash;
-      made.text_ = Name::EmptyText();
       ++count_;
       return slot.Text;
     }

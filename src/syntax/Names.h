@@ -44,6 +44,8 @@ struct NameText {
 
   std::u16string_view View() const { return {Chars, Length}; }
   static NameText* Make(std::u16string_view text, bool immortal);
+  // The same with the ordinal hash of the text already known.
+  static NameText* Make(std::u16string_view text, bool immortal, int32_t hashOrdinal);
   void AddRef() noexcept {
     if (Refs.load(std::memory_order_relaxed) >= 0) Refs.fetch_add(1, std::memory_order_relaxed);
   }
