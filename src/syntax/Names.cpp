@@ -42,6 +42,8 @@ int32_t HashOrdinal(std::u16string_view text) {
 
 namespace Detail {
 
+constinit NameText EmptyNameText{{-1}, static_cast<int32_t>(2166136261u), static_cast<int32_t>(2166136261u), 0, {0}};
+
 NameText* NameText::Make(std::u16string_view text, bool immortal) {
   return Make(text, immortal, Syntax::HashOrdinal(text));
 }
@@ -121,7 +123,7 @@ const std::unordered_map<std::u16string_view, Detail::NameText*>& InternTable() 
     for (const char16_t* w : words) {
       std::u16string_view view(w);
       if (map->count(view)) continue;
-      Detail::NameText* t = Detail::NameText::Make(view, /*immortal*/ true);
+      Detail::NameText* t = view.empty() ? &Detail::EmptyNameText : Detail::NameText::Make(view, /*immortal*/ true);
       map->emplace(t->View(), t);
     }
     return map;
@@ -165,10 +167,6 @@ Detail::NameText* Shared(std::u16string_view text) {
 
 // ---- Name ----
 
-Detail::NameText* Name::EmptyText() noexcept {
-  static Detail::NameText* empty = Shared(u"");
-  return empty;
-}
 
 Name::Name() noexcept : text_(EmptyText()) {}
 

@@ -51,6 +51,9 @@ struct NameText {
   }
   void Release() noexcept;
 };
+// The text of the empty name: immortal and ready before any code runs, so that
+// the names moved from (which take it) need no call and no check.
+extern constinit NameText EmptyNameText;
 }  // namespace Detail
 
 // One identifier: class, function, method, namespace part or alias. Compares and
@@ -140,7 +143,7 @@ class Name {
   friend class QualifiedName;
   friend class NameTable;
   explicit Name(Detail::NameText* adopted) noexcept : text_(adopted) {}
-  static Detail::NameText* EmptyText() noexcept;
+  static Detail::NameText* EmptyText() noexcept { return &Detail::EmptyNameText; }
   Detail::NameText* text_;
 };
 
