@@ -98,6 +98,9 @@ void Parser::SetUp(LanguageFeatures features, Errors::IErrorSink<Span>* errors, 
   features_ = features;
   errors_ = errors ? errors : &emptySink_;
   encoding_ = encoding ? encoding : &Text::Encoding::UTF8();
+  // Each parse shares the texts of its own names only; the previous parse's
+  // texts (kept until now, or until Clear) are let go.
+  names_.Clear();
 }
 
 GlobalCode* Parser::Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>> reinterpreting,
@@ -124,7 +127,6 @@ GlobalCode* Parser::Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>>
   ShiftReduceParser::Parse();
   classContexts_.clear();
   namingStack_.clear();
-  names_.Clear();
   return result_;
 }
 
