@@ -12,6 +12,76 @@ namespace Quillon::PHP::Syntax {
 
 using namespace Ast;
 
+namespace Detail {
+namespace {
+// Free blocks per size class, linked through their first word. A list is
+// capped, so a burst of records does not keep its memory for good.
+struct FreeBlock {
+  FreeBlock* Next;
+};
+constexpr size_t ClassCount = RecordBlocks::MaxBytes / RecordBlocks::Granule;
+constexpr uint32_t MaxKept = 1024;
+struct ThreadBlocks {
+  FreeBlock* Heads[ClassCount] = {};
+  uint32_t Counts[ClassCount] = {};
+  ~ThreadBlocks();
+};
+// Trivially destructible, so it can still be read while the thread's other
+// objects are destroyed: 0 before the first use, 1 while the lists exist, 2
+// once they are gone (then blocks go straight back to the system).
+thread_local uint8_t t_blocksState = 0;
+thread_local ThreadBlocks t_blocks;
+
+ThreadBlocks::~ThreadBlocks() {
+  t_blocksState = 2;
+  for (size_t c = 0; c < ClassCount; ++c) {
+    for (FreeBlock* b = Heads[c]; b;) {
+      FreeBlock* next = b->Next;
+      ::operator delete(b, (c + 1) * RecordBlocks::Granule);
+      b = next;
+    }
+    Heads[c] = nullptr;
+    Counts[c] = 0;
+  }
+}
+
+ThreadBlocks* Blocks() {
+  if (t_blocksState == 1) return &t_blocks;
+  if (t_blocksState == 2) return nullptr;
+  t_blocksState = 1;
+  return &t_blocks;
+}
+
+size_t ClassOf(size_t bytes) { return (bytes + RecordBlocks::Granule - 1) / RecordBlocks::Granule - 1; }
+}  // namespace
+
+void* RecordBlocks::Take(size_t bytes) {
+  size_t c = ClassOf(bytes);
+  if (ThreadBlocks* blocks = Blocks()) {
+    if (FreeBlock* b = blocks->Heads[c]) {
+      blocks->Heads[c] = b->Next;
+      --blocks->Counts[c];
+      return b;
+    }
+  }
+  return ::operator new((c + 1) * Granule);
+}
+
+void RecordBlocks::GiveBack(void* block, size_t bytes) noexcept {
+  size_t c = ClassOf(bytes);
+  ThreadBlocks* blocks = Blocks();
+  if (blocks && blocks->Counts[c] < MaxKept) {
+    auto* b = static_cast<FreeBlock*>(block);
+    b->Next = blocks->Heads[c];
+    blocks->Heads[c] = b;
+    ++blocks->Counts[c];
+    return;
+  }
+  ::operator delete(block, (c + 1) * Granule);
+}
+
+}  // namespace Detail
+
 Parser::Parser() : ShiftReduceParser(&PhpGrammar::Tables(), Span::Invalid()) {}
 
 Span Parser::CombineAll(std::initializer_list<Span> spans) {
@@ -28,6 +98,9 @@ void Parser::SetUp(LanguageFeatures features, Errors::IErrorSink<Span>* errors, 
   features_ = features;
   errors_ = errors ? errors : &emptySink_;
   encoding_ = encoding ? encoding : &Text::Encoding::UTF8();
+  // Each parse shares the texts of its own names only; the previous parse's
+  // texts (kept until now, or until Clear) are let go.
+  names_.Clear();
 }
 
 GlobalCode* Parser::Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>> reinterpreting,
@@ -104,6 +177,7 @@ void Parser::Clear() {
   useKind_ = AliasKind::Type;
   namingStack_.clear();
   classContexts_.clear();
+  names_.Clear();
   errors_ = nullptr;
 }
 
@@ -218,15 +292,12 @@ void Parser::RunAction(int32_t rule) {
 
 // ---------------------------------------------------------------- naming
 
-void Parser::SetNamingContext(const std::vector<std::u16string>* parts) {
+void Parser::SetNamingContext(const std::vector<Name>* parts) {
   if (!parts || parts->empty()) {
     namingStack_.push_back(std::make_shared<NamingContext>());
     return;
   }
-  std::vector<Name> names;
-  names.reserve(parts->size());
-  for (const auto& p : *parts) names.emplace_back(p);
-  namingStack_.push_back(std::make_shared<NamingContext>(QualifiedName(Name(), names, true)));
+  namingStack_.push_back(std::make_shared<NamingContext>(QualifiedName(Name(), *parts, true)));
 }
 
 void Parser::ResetNamingContext() {
@@ -242,12 +313,12 @@ bool Parser::IsInGlobalNamespace() {
   return !ns || ns->Namespaces().empty();
 }
 
-QualifiedName Parser::MergeWithCurrentNamespace(const std::vector<std::u16string>& parts) {
+QualifiedName Parser::MergeWithCurrentNamespace(const std::vector<Name>& parts) {
   std::vector<Name> names;
   const auto& ns = Naming().CurrentNamespace;
   if (ns) names.assign(ns->Namespaces().begin(), ns->Namespaces().end());
-  for (size_t i = 0; i + 1 < parts.size(); ++i) names.emplace_back(parts[i]);
-  return QualifiedName(parts.empty() ? Name() : Name(parts.back()), names, true);
+  for (size_t i = 0; i + 1 < parts.size(); ++i) names.push_back(parts[i]);
+  return QualifiedName(parts.empty() ? Name() : parts.back(), names, true);
 }
 
 SimpleUse* Parser::AddAlias(const CompleteAlias& alias) {
@@ -269,10 +340,8 @@ SimpleUse* Parser::AddAlias(const ContextAlias& alias) {
                                 alias.Name.QualifiedName);
 }
 
-GroupUse* Parser::AddAliases(Span span, const std::vector<std::u16string>& prefix, Span prefixSpan,
+GroupUse* Parser::AddAliases(Span span, const std::vector<Name>& prefixNames, Span prefixSpan,
                              std::span<const ContextAlias> items, bool fullyQualified) {
-  std::vector<Name> prefixNames;
-  for (const auto& p : prefix) prefixNames.emplace_back(p);
   std::vector<SimpleUse*> uses;
   for (const ContextAlias& item : items) {
     if (!item.Name.HasValue()) continue;  // the empty item of a trailing comma

@@ -69,7 +69,7 @@ struct SwitchObject {
 // A variable with an optional initial value.
 struct VariableNameValue {
   Span NameSpan = Span::Invalid();
-  std::u16string Name;
+  VariableName Name;
   Ast::LangElement* Initializer = nullptr;
 };
 
@@ -191,6 +191,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
     const std::u16string* s = V(i).String();
     return s ? std::u16string_view(*s) : std::u16string_view();
   }
+  // The text of symbol i as a name; equal texts of one parse share one block.
+  Name NameAt(int32_t i) { return names_.GetName(Str(i)); }
+  VariableName VariableNameAt(int32_t i) { return names_.GetVariableName(Str(i)); }
   // The source characters of token i (kept by the token source for the tokens
   // whose written form a literal keeps).
   std::u16string_view TokenText(int32_t i) { return V(i).ReadOnlyMemory_Char().View; }
@@ -231,16 +234,16 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   void ActionScalar(int32_t rule);
 
   // ---- naming contexts and aliases
-  void SetNamingContext(const std::vector<std::u16string>* parts);
+  void SetNamingContext(const std::vector<Name>* parts);
   void ResetNamingContext();
   void AssignNamingContext();
   NamingContext& Naming() { return *namingStack_.back(); }
   const std::shared_ptr<NamingContext>& NamingShared() { return namingStack_.back(); }
   bool IsInGlobalNamespace();
-  QualifiedName MergeWithCurrentNamespace(const std::vector<std::u16string>& parts);
+  QualifiedName MergeWithCurrentNamespace(const std::vector<Name>& parts);
   Ast::SimpleUse* AddAlias(const CompleteAlias& alias);
   Ast::SimpleUse* AddAlias(const ContextAlias& alias);
-  Ast::GroupUse* AddAliases(Span span, const std::vector<std::u16string>& prefix, Span prefixSpan,
+  Ast::GroupUse* AddAliases(Span span, const std::vector<Name>& prefix, Span prefixSpan,
                             std::span<const ContextAlias> items, bool fullyQualified);
   TranslatedQualifiedName TranslateQNRFunction(const QualifiedNameRef& name) {
     return TranslateFallbackQualifiedName(name, AliasKind::Function);
@@ -276,7 +279,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   Ast::LangElement* AdjustNullSafeOperator(Ast::LangElement* expression, int64_t operatorToken);
   Ast::CallSignature FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments);
   std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments);
-  std::vector<Ast::ArrayItem> Items(int32_t i);
+  // The items of the pooled list of symbol i, alive while the action runs.
+  std::span<const Ast::ArrayItem> Items(int32_t i);
   std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
   Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }
@@ -318,6 +322,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
   LanguageFeatures features_ = LanguageFeatures::Php85Set;
   Ast::Scope scope_;
   int32_t length_ = 0;
+  // The texts of the names made during one parse.
+  NameTable names_;
 };
 
 }  // namespace Quillon::PHP::Syntax

@@ -51,7 +51,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(6));
       LangElement* node =
           factory_->Type(CombineSpans(P(1), P(2), P(11)), CombineAll({P(1), P(2), P(3), P(4), P(6)}), IsConditional(),
-                         Attr(V(1).Long()), Name(Str(3)), P(3), {}, ConvertToNamedTypeRef(TypeOf(4)), interfaces,
+                         Attr(V(1).Long()), NameAt(3), P(3), {}, ConvertToNamedTypeRef(TypeOf(4)), interfaces,
                          AsNodes(ListOf<LangElement*>(10)), CombineSpans(P(9), P(11)));
       SetNode(node);
       SetDoc(node);
@@ -81,7 +81,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     case 203: {
       LangElement* node = factory_->Type(At(), CombineSpans(P(1), P(2)), IsConditional(), PhpMemberAttributes::Trait,
-                                         Name(Str(2)), P(2), {}, nullptr, {}, AsNodes(ListOf<LangElement*>(7)),
+                                         NameAt(2), P(2), {}, nullptr, {}, AsNodes(ListOf<LangElement*>(7)),
                                          CombineSpans(P(6), P(8)));
       SetNode(node);
       SetDoc(node);
@@ -95,7 +95,7 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 205: {
       std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(4));
       LangElement* node = factory_->Type(At(), CombineSpans(P(1), P(2), P(4)), IsConditional(),
-                                         PhpMemberAttributes::Interface, Name(Str(2)), P(2), {}, nullptr, interfaces,
+                                         PhpMemberAttributes::Interface, NameAt(2), P(2), {}, nullptr, interfaces,
                                          AsNodes(ListOf<LangElement*>(8)), CombineSpans(P(7), P(9)));
       SetNode(node);
       SetDoc(node);
@@ -109,7 +109,7 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 207: {
       std::vector<INamedTypeRef*> interfaces = ConvertToNamedTypeRefs(ListOf<LangElement*>(6));
       LangElement* node = factory_->Type(At(), CombineAll({P(1), P(2), P(3), P(4), P(6)}), IsConditional(),
-                                         PhpMemberAttributes::Enum, Name(Str(2)), P(2), {},
+                                         PhpMemberAttributes::Enum, NameAt(2), P(2), {},
                                          ConvertToNamedTypeRef(TypeOf(4)), interfaces,
                                          AsNodes(ListOf<LangElement*>(10)), CombineSpans(P(9), P(11)));
       SetNode(node);
@@ -354,19 +354,19 @@ void Parser::ActionDeclaration(int32_t rule) {
     }
     case 349:
     case 350:
-      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef(P(3), Str(3)), std::nullopt));
+      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef(P(3), NameAt(3)), std::nullopt));
       break;
     case 351:
-      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef(P(4), Str(4)), Attr(V(3).Long())));
+      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef(P(4), NameAt(4)), Attr(V(3).Long())));
       break;
     case 352:
       SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef::Invalid(), Attr(V(3).Long())));
       break;
     case 353:
-      SetBox(TraitMemberName{nullptr, NameRef(P(1), Str(1))});
+      SetBox(TraitMemberName{nullptr, NameRef(P(1), NameAt(1))});
       break;
     case 355:
-      SetBox(TraitMemberName{CreateTypeRef(*Box<QualifiedNameRef>(1), false), NameRef(P(3), Str(3))});
+      SetBox(TraitMemberName{CreateTypeRef(*Box<QualifiedNameRef>(1), false), NameRef(P(3), NameAt(3))});
       break;
     case 356:
       SetNode(nullptr);
@@ -420,10 +420,10 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(4);
       break;
     case 374:
-      SetBox(VariableNameValue{P(1), std::u16string(Str(1)), N(3)});
+      SetBox(VariableNameValue{P(1), VariableNameAt(1), N(3)});
       break;
     case 375:
-      SetBox(VariableNameValue{P(1), std::u16string(Str(1)), nullptr});
+      SetBox(VariableNameValue{P(1), VariableNameAt(1), nullptr});
       break;
     case 376:
       AppendResult<LangElement*>(1, N(3));
@@ -433,7 +433,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     case 378: {
       const VariableNameValue& v = *Box<VariableNameValue>(1);
-      LangElement* node = factory_->FieldDecl(At(), VariableName(v.Name), v.Initializer);
+      LangElement* node = factory_->FieldDecl(At(), v.Name, v.Initializer);
       SetNode(node);
       SetDocSpan(node);
       break;
@@ -468,7 +468,7 @@ void Parser::ActionDeclaration(int32_t rule) {
         list = Params(V(5));
         params = std::span<FormalParam* const>(list);
       }
-      LangElement* node = factory_->PropertyHook(At(), V(2).Long() == 1, Attr(V(1).Long()), Name(Str(3)), P(3), params,
+      LangElement* node = factory_->PropertyHook(At(), V(2).Long() == 1, Attr(V(1).Long()), NameAt(3), P(3), params,
                                                  P(5), N(7));
       SetNode(node);
       SetDoc(node);
@@ -487,7 +487,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       NewListResult<LangElement*>(N(1));
       break;
     case 393: {
-      LangElement* node = factory_->ClassConstDecl(At(), VariableName(Str(1)), P(1), N(3));
+      LangElement* node = factory_->ClassConstDecl(At(), VariableNameAt(1), P(1), N(3));
       SetNode(node);
       SetDocSpan(node);
       break;
@@ -564,7 +564,7 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 512:
     case 513: {
       int32_t i = rule == 512 ? 1 : 2;
-      LangElement* node = factory_->Parameter(At(), VariableNameRef(P(i), Str(i)), nullptr, rule == 513 ? 1 : 0, nullptr,
+      LangElement* node = factory_->Parameter(At(), VariableNameRef(P(i), VariableNameAt(i)), nullptr, rule == 513 ? 1 : 0, nullptr,
                                               PhpMemberAttributes::None, std::nullopt);
       SetNode(node);
       SetDoc(node);

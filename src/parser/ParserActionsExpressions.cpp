@@ -44,13 +44,13 @@ void Parser::ActionExpression(int32_t rule) {
 
     // ---- assignments
     case 409: {
-      std::vector<ArrayItem> items = Items(3);
+      std::span<const ArrayItem> items = Items(3);
       LangElement* list = factory_->List(SpanFromTo(P(1), P(4)), items, true);
       SetNode(factory_->Assignment(At(), list, N(6), Operations::AssignValue));
       break;
     }
     case 410: {
-      std::vector<ArrayItem> items = Items(2);
+      std::span<const ArrayItem> items = Items(2);
       LangElement* list = factory_->List(CombineSpans(P(1), P(3)), items, false);
       SetNode(factory_->Assignment(At(), list, N(5), Operations::AssignValue));
       break;

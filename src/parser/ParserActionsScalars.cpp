@@ -19,9 +19,9 @@ bool IsBlank(std::u16string_view s) {
 }  // namespace
 
 LangElement* Parser::StringLiteralOf(Span span, const ObjectRef& value, std::u16string_view sourceText) {
-  if (!value) return factory_->Literal(span, LiteralValue(std::u16string()), sourceText);
+  if (!value) return factory_->TextLiteral(span, {}, sourceText);
   if (value.Kind == ValueObjectKind::String) {
-    return factory_->Literal(span, LiteralValue(*static_cast<const std::u16string*>(value.Get())), sourceText);
+    return factory_->TextLiteral(span, *static_cast<const std::u16string*>(value.Get()), sourceText);
   }
   auto literal = std::static_pointer_cast<const IStringLiteralValue>(value.Pointer);
   return factory_->Literal(span, LiteralValue(literal), sourceText);
@@ -29,7 +29,7 @@ LangElement* Parser::StringLiteralOf(Span span, const ObjectRef& value, std::u16
 
 LangElement* Parser::ProcessPiece(std::u16string_view text, Span span, int32_t quote) {
   // A nowdoc body is taken as written.
-  if (quote == '\'') return factory_->Literal(span, LiteralValue(std::u16string(text)), {});
+  if (quote == '\'') return factory_->TextLiteral(span, text, {});
   ObjectRef value = PhpStringSyntax::ProcessString(text, span, features_, errors_, static_cast<char16_t>(quote == '`' ? '`' : '"'),
                                                    false, encoding_, nullptr);
   return StringLiteralOf(span, value, {});
@@ -143,7 +143,7 @@ void Parser::ActionScalar(int32_t rule) {
       break;
     case 530:
     case 531: {
-      std::vector<ArrayItem> items = Items(rule == 530 ? 3 : 2);
+      std::span<const ArrayItem> items = Items(rule == 530 ? 3 : 2);
       SetNode(factory_->NewArray(At(), items, rule == 530));
       break;
     }
@@ -206,10 +206,10 @@ void Parser::ActionScalar(int32_t rule) {
       SetNode(factory_->ConstUse(At(), TranslateQNRConstant(*Box<QualifiedNameRef>(1))));
       break;
     case 552:
-      SetNode(factory_->ClassConstUse(At(), TypeOf(1), Name(Str(3)), P(3)));
+      SetNode(factory_->ClassConstUse(At(), TypeOf(1), NameAt(3), P(3)));
       break;
     case 553:
-      SetNode(factory_->ClassConstUse(At(), factory_->TypeReference(P(1), N(1)), Name(Str(3)), P(3)));
+      SetNode(factory_->ClassConstUse(At(), factory_->TypeReference(P(1), N(1)), NameAt(3), P(3)));
       break;
     case 554:
       SetNode(factory_->ClassConstUse(At(), TypeOf(1), N(4)));
@@ -234,16 +234,16 @@ void Parser::ActionScalar(int32_t rule) {
       break;
     case 613:
     case 624:
-      SetNode(factory_->Variable(At(), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true));
+      SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
     case 614:
     case 615:
       SetNode(factory_->ArrayItem(At(), rule == 615,
-                                  factory_->Variable(P(1), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true),
+                                  factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true),
                                   N(3)));
       break;
     case 616: {
-      LangElement* var = factory_->Variable(P(1), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true);
+      LangElement* var = factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true);
       SetNode(AdjustNullSafeOperator(CreateProperty(At(), var, V(3)), V(2).Long()));
       break;
     }
@@ -253,12 +253,12 @@ void Parser::ActionScalar(int32_t rule) {
       break;
     case 618:
       SetNode(factory_->EncapsedExpression(
-          At(), factory_->Variable(P(2), VariableName(Str(2)), static_cast<LangElement*>(nullptr), false),
+          At(), factory_->Variable(P(2), VariableNameAt(2), static_cast<LangElement*>(nullptr), false),
           Tokens::T_DOLLAR_OPEN_CURLY_BRACES));
       break;
     case 619:
     case 620: {
-      LangElement* var = factory_->Variable(P(2), VariableName(Str(2)), static_cast<LangElement*>(nullptr), false);
+      LangElement* var = factory_->Variable(P(2), VariableNameAt(2), static_cast<LangElement*>(nullptr), false);
       LangElement* item = factory_->ArrayItem(SpanFromTo(P(2), P(5)), rule == 620, var, N(4));
       SetNode(factory_->EncapsedExpression(At(), item, Tokens::T_DOLLAR_OPEN_CURLY_BRACES));
       break;
@@ -267,11 +267,11 @@ void Parser::ActionScalar(int32_t rule) {
       SetNode(factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('{')));
       break;
     case 622:
-      SetNode(factory_->Literal(At(), LiteralValue(std::u16string(Str(1))), TokenText(1)));
+      SetNode(factory_->TextLiteral(At(), Str(1), TokenText(1)));
       break;
     case 623:
       if (V(1).Object() && V(1).Object().Kind == ValueObjectKind::String) {
-        SetNode(factory_->Literal(At(), LiteralValue(std::u16string(Str(1))), TokenText(1)));
+        SetNode(factory_->TextLiteral(At(), Str(1), TokenText(1)));
       } else {
         SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
       }

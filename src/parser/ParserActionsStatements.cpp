@@ -10,23 +10,25 @@ namespace {
 using NodeListValue = PooledList<LangElement*>;
 }
 
+// The statement list belongs to the symbol being reduced, which is dropped
+// after the action: the doc comments are merged into it in place.
 LangElement* Parser::FinalizeBlock(Span span, PooledList<LangElement*>* statements) {
-  std::vector<LangElement*> list;
-  if (statements && *statements) list.assign((*statements)->begin(), (*statements)->end());
+  std::vector<LangElement*> none;
+  std::vector<LangElement*>& list = statements && *statements ? **statements : none;
   MergeDocComments(span, list);
   return factory_->Block(span, list);
 }
 
 LangElement* Parser::FinalizeColonBlock(Span span, PooledList<LangElement*>* statements, Tokens closing) {
-  std::vector<LangElement*> list;
-  if (statements && *statements) list.assign((*statements)->begin(), (*statements)->end());
+  std::vector<LangElement*> none;
+  std::vector<LangElement*>& list = statements && *statements ? **statements : none;
   MergeDocComments(span, list);
   return factory_->ColonBlock(span, list, closing);
 }
 
 LangElement* Parser::FinalizeCaseBlock(Span span, PooledList<LangElement*>* statements) {
-  std::vector<LangElement*> list;
-  if (statements && *statements) list.assign((*statements)->begin(), (*statements)->end());
+  std::vector<LangElement*> none;
+  std::vector<LangElement*>& list = statements && *statements ? **statements : none;
   if (!list.empty() && list.back()) {
     span = CombineSpans(span, list.back()->Span());
     MergeDocComments(span, list);
@@ -90,7 +92,7 @@ void Parser::ActionStatement(int32_t rule) {
     case 142: {
       LangElement* s = N(2);
       if (s) AppendResult<LangElement*>(1, s);
-      else Result() = V(1);
+      else Result() = std::move(V(1));
       break;
     }
     case 143:
@@ -212,7 +214,7 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(nullptr);
       break;
     case 178:
-      SetNode(factory_->Variable(P(1), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true));
+      SetNode(factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
     case 179:
       NewListResult<LangElement*>(CreateTypeRef(*Box<QualifiedNameRef>(1), false));
@@ -236,7 +238,7 @@ void Parser::ActionStatement(int32_t rule) {
       std::vector<FormalParam*> params = Params(V(6));
       LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), ListOf<LangElement*>(12));
       LangElement* node = factory_->Function(At(), IsConditional(), V(2).Long() == 1, PhpMemberAttributes::None,
-                                             TypeOf(8), Name(Str(3)), P(3), {}, params, CombineSpans(P(5), P(7)), body);
+                                             TypeOf(8), NameAt(3), P(3), {}, params, CombineSpans(P(5), P(7)), body);
       SetNode(node);
       SetDoc(node);
       break;
@@ -248,12 +250,12 @@ void Parser::ActionStatement(int32_t rule) {
       SetBox<ForeachVar*>(factory_->ForeachVariable(At(), N(2), true));
       break;
     case 221: {
-      std::vector<ArrayItem> items = Items(3);
+      std::span<const ArrayItem> items = Items(3);
       SetBox<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, true), false));
       break;
     }
     case 222: {
-      std::vector<ArrayItem> items = Items(2);
+      std::span<const ArrayItem> items = Items(2);
       SetBox<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, false), false));
       break;
     }
@@ -357,11 +359,11 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 327: {
       const VariableNameValue& v = *Box<VariableNameValue>(1);
-      SetNode(factory_->StaticVarDecl(At(), VariableName(v.Name), v.Initializer));
+      SetNode(factory_->StaticVarDecl(At(), v.Name, v.Initializer));
       break;
     }
     case 394: {
-      LangElement* node = factory_->GlobalConstDecl(At(), false, VariableName(Str(1)), P(1), N(3));
+      LangElement* node = factory_->GlobalConstDecl(At(), false, VariableNameAt(1), P(1), N(3));
       SetNode(node);
       SetDocSpan(node);
       break;

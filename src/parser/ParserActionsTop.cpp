@@ -8,13 +8,11 @@ using namespace Ast;
 
 namespace {
 
-using Strings = PooledList<std::u16string>;
+using Strings = PooledList<Name>;
 
-QualifiedName NameOfParts(const std::vector<std::u16string>& parts, bool fullyQualified) {
-  std::vector<Name> ns;
-  ns.reserve(parts.size());
-  for (size_t i = 0; i + 1 < parts.size(); ++i) ns.emplace_back(parts[i]);
-  return QualifiedName(parts.empty() ? Name() : Name(parts.back()), ns, fullyQualified);
+QualifiedName NameOfParts(const std::vector<Name>& parts, bool fullyQualified) {
+  if (parts.empty()) return QualifiedName(Name(), std::span<const Name>(), fullyQualified);
+  return QualifiedName(parts.back(), std::span<const Name>(parts.data(), parts.size() - 1), fullyQualified);
 }
 
 }  // namespace
@@ -42,30 +40,30 @@ void Parser::ActionTop(int32_t rule) {
     case 87: {
       LangElement* s = N(2);
       if (s) AppendResult<LangElement*>(1, s);
-      else Result() = V(1);
+      else Result() = std::move(V(1));
       break;
     }
     case 88:
       NewListResult<LangElement*>();
       break;
     case 89:
-      NewListResult<std::u16string>(std::u16string(Str(1)));
+      NewListResult<Name>(NameAt(1));
       break;
     case 90:
-      AppendResult<std::u16string>(1, std::u16string(Str(3)));
+      AppendResult<Name>(1, NameAt(3));
       break;
     case 91: {
-      auto* parts = ListOf<std::u16string>(1);
+      auto* parts = ListOf<Name>(1);
       SetBox(QualifiedNameRef(At(), NameOfParts(**parts, false)));
       break;
     }
     case 92: {
-      auto* parts = ListOf<std::u16string>(3);
+      auto* parts = ListOf<Name>(3);
       SetBox(QualifiedNameRef(At(), MergeWithCurrentNamespace(**parts)));
       break;
     }
     case 93: {
-      auto* parts = ListOf<std::u16string>(2);
+      auto* parts = ListOf<Name>(2);
       SetBox(QualifiedNameRef(At(), NameOfParts(**parts, true)));
       break;
     }
@@ -105,7 +103,7 @@ void Parser::ActionTop(int32_t rule) {
       break;
     case 110: {
       AssignNamingContext();
-      SetNamingContext(&**ListOf<std::u16string>(2));
+      SetNamingContext(&**ListOf<Name>(2));
       auto* node = static_cast<NamespaceDecl*>(factory_->Namespace(At(), Naming().CurrentNamespace, P(2), NamingShared()));
       currentNamespace_ = node;
       SetNode(node);
@@ -169,7 +167,7 @@ void Parser::ActionTop(int32_t rule) {
     case 125: {
       bool full = rule == 123 || rule == 125;
       int32_t o = full ? 1 : 0;
-      auto* prefix = ListOf<std::u16string>(1 + o);
+      auto* prefix = ListOf<Name>(1 + o);
       Span prefixSpan = full ? CombineSpans(P(1), P(2), P(3)) : CombineSpans(P(1), P(2));
       std::vector<ContextAlias> items;
       if (rule <= 123) {
@@ -218,11 +216,11 @@ void Parser::ActionTop(int32_t rule) {
       break;
     }
     case 136:
-      SetBox(CompleteAlias{QualifiedNameRef(At(), NameOfParts(**ListOf<std::u16string>(1), false)), NameRef::Invalid()});
+      SetBox(CompleteAlias{QualifiedNameRef(At(), NameOfParts(**ListOf<Name>(1), false)), NameRef::Invalid()});
       break;
     case 137:
-      SetBox(CompleteAlias{QualifiedNameRef(P(1), NameOfParts(**ListOf<std::u16string>(1), false)),
-                           NameRef(P(3), Str(3))});
+      SetBox(CompleteAlias{QualifiedNameRef(P(1), NameOfParts(**ListOf<Name>(1), false)),
+                           NameRef(P(3), NameAt(3))});
       break;
     case 138:
       break;  // = $1

@@ -23,16 +23,16 @@ CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValu
   return CallSignature(Arena().NewArray<ActualParam>(args), parentheses);
 }
 
-std::vector<ArrayItem> Parser::Items(int32_t i) {
+std::span<const ArrayItem> Parser::Items(int32_t i) {
   auto* list = ListOf<ArrayItem>(i);
   if (!list || !*list) return {};
-  return std::vector<ArrayItem>((*list)->begin(), (*list)->end());
+  return std::span<const ArrayItem>((*list)->data(), (*list)->size());
 }
 
 LangElement* Parser::CreateProperty(Span span, LangElement* memberOf, const SemanticValueType& name) {
   if (const ObjectRef& o = name.Object(); !o || o.Kind == ValueObjectKind::String) {
     const std::u16string* s = name.String();
-    return factory_->Variable(span, VariableName(s ? std::u16string_view(*s) : std::u16string_view()), memberOf,
+    return factory_->Variable(span, names_.GetVariableName(s ? std::u16string_view(*s) : std::u16string_view()), memberOf,
                               memberOf == nullptr);
   }
   return factory_->Variable(span, NodeOf(name), memberOf);
@@ -88,7 +88,7 @@ void Parser::ActionVariable(int32_t rule) {
       SetBox(ParserLists::NewList<ActualParam>(*Box<ActualParam>(1), *Box<ActualParam>(3)));
       break;
     case 317:
-      SetBox(factory_->ActualParameter(At(), N(3), 0, VariableNameRef(P(1), Str(1))));
+      SetBox(factory_->ActualParameter(At(), N(3), 0, VariableNameRef(P(1), VariableNameAt(1))));
       break;
     case 318:
       SetBox(factory_->ActualParameter(At(), N(2), ActualParam::IsUnpack, std::nullopt));
@@ -108,7 +108,7 @@ void Parser::ActionVariable(int32_t rule) {
       CallSignature sig = FinalizeCallSignature(P(4), V(4));
       const ObjectRef& name = V(3).Object();
       if (name && name.Kind == ValueObjectKind::String) {
-        SetNode(factory_->Call(At(), Name(Str(3)), P(3), sig, type));
+        SetNode(factory_->Call(At(), NameAt(3), P(3), sig, type));
       } else {
         SetNode(factory_->Call(At(), N(3), sig, type));
       }
@@ -122,7 +122,7 @@ void Parser::ActionVariable(int32_t rule) {
       const ObjectRef& name = V(3).Object();
       LangElement* call;
       if (!name || name.Kind == ValueObjectKind::String) {
-        QualifiedName simple{Name(Str(3))};
+        QualifiedName simple{NameAt(3)};
         call = factory_->Call(At(), TranslatedQualifiedName(QualifiedNameRef(P(3), simple), simple, std::nullopt), sig,
                               N(1));
       } else {
@@ -173,7 +173,7 @@ void Parser::ActionVariable(int32_t rule) {
       break;
     }
     case 580:
-      SetNode(factory_->Variable(At(), VariableName(Str(1)), static_cast<LangElement*>(nullptr), true));
+      SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
     case 581:
       SetNode(factory_->Variable(P(1), VariableName(u""), static_cast<LangElement*>(nullptr), true));
@@ -225,12 +225,12 @@ void Parser::ActionVariable(int32_t rule) {
       SetBox(factory_->ArrayItemSpread(At(), N(2)));
       break;
     case 607: {
-      std::vector<ArrayItem> items = Items(5);
+      std::span<const ArrayItem> items = Items(5);
       SetBox(factory_->ArrayItemValue(At(), N(1), factory_->List(SpanFromTo(P(3), P(6)), items, true)));
       break;
     }
     case 608: {
-      std::vector<ArrayItem> items = Items(3);
+      std::span<const ArrayItem> items = Items(3);
       SetBox(factory_->ArrayItemValue(At(), nullptr, factory_->List(SpanFromTo(P(1), P(4)), items, true)));
       break;
     }

@@ -8,6 +8,7 @@
 // dropped, so a list is returned even when an action fails half-way, and a
 // list that went back can no longer be reached through its handle.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,7 +22,9 @@
 namespace Quillon::PHP::Syntax {
 
 // A bounded pool of lists of one element type (capacity twice the number of
-// processors); lists are emptied when they come back.
+// processors); lists are emptied when they come back. Each thread keeps a few
+// lists of its own in front of the shared ones, so the lists of one parse come
+// and go without taking the pool's lock.
 template <class T>
 class ListPool {
  public:
@@ -30,6 +33,7 @@ class ListPool {
     return pool;
   }
   std::vector<T>* Take() {
+    if (ThreadLists* own = Own(); own && own->Count > 0) return own->Lists[--own->Count];
     {
       std::lock_guard guard(lock_);
       if (!kept_.empty()) {
@@ -44,15 +48,46 @@ class ListPool {
     std::unique_ptr<std::vector<T>> owned(list);
     if (!owned) return;
     owned->clear();
+    // A list grown far beyond the usual goes back to the shared pool's rules.
+    if (ThreadLists* own = Own(); own && own->Count < ThreadLists::Capacity && owned->capacity() <= 1024) {
+      own->Lists[own->Count++] = owned.release();
+      return;
+    }
     std::lock_guard guard(lock_);
     if (kept_.size() < capacity_) kept_.push_back(std::move(owned));
   }
+  // The lists kept: the shared ones and those of the calling thread.
   size_t KeptCount() {
+    ThreadLists* own = Own();
     std::lock_guard guard(lock_);
-    return kept_.size();
+    return kept_.size() + (own ? own->Count : 0);
   }
 
  private:
+  struct ThreadLists {
+    static constexpr size_t Capacity = 8;
+    std::vector<T>* Lists[Capacity] = {};
+    size_t Count = 0;
+    ~ThreadLists() {
+      State() = 2;
+      for (size_t i = 0; i < Count; ++i) std::unique_ptr<std::vector<T>> gone(Lists[i]);
+      Count = 0;
+    }
+  };
+  // 0 before the thread's first use, 1 while its lists exist, 2 once they are
+  // gone (a list given back during the thread's exit then goes to the shared pool).
+  static uint8_t& State() {
+    thread_local uint8_t state = 0;
+    return state;
+  }
+  static ThreadLists* Own() {
+    thread_local ThreadLists lists;
+    uint8_t& state = State();
+    if (state == 2) return nullptr;
+    state = 1;
+    return &lists;
+  }
+
   std::mutex lock_;
   std::vector<std::unique_ptr<std::vector<T>>> kept_;
   size_t capacity_ = 2 * std::max(1u, std::thread::hardware_concurrency());

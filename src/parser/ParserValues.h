@@ -3,12 +3,56 @@
 // semantic value: in a box with a virtual destructor, so that a value dropped
 // by error recovery still gives its list back to the pool, and a value read as
 // the wrong kind fails as a bad cast instead of being misread.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <typeinfo>
 
 #include "parser/Parser.h"
 
 namespace Quillon::PHP::Syntax {
+
+namespace Detail {
+// The blocks of the boxes: every reduction that makes a record or starts a
+// list takes one and drops it a few reductions later, so the blocks are kept
+// on free lists of the thread instead of going through malloc each time. A
+// block freed on another thread simply joins that thread's lists.
+// (A sanitized build skips the lists, so that the sanitizer sees every block's
+// own allocation and release.)
+struct RecordBlocks {
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool Pooled = false;
+#else
+  static constexpr bool Pooled = true;
+#endif
+  static constexpr size_t Granule = 16;
+  static constexpr size_t MaxBytes = 256;
+  static void* Take(size_t bytes);
+  static void GiveBack(void* block, size_t bytes) noexcept;
+};
+
+template <class T>
+struct RecordAllocator {
+  using value_type = T;
+  RecordAllocator() noexcept = default;
+  template <class U>
+  RecordAllocator(const RecordAllocator<U>&) noexcept {}
+  static_assert(alignof(T) <= RecordBlocks::Granule);
+  T* allocate(size_t n) {
+    if (RecordBlocks::Pooled && n == 1 && sizeof(T) <= RecordBlocks::MaxBytes)
+      return static_cast<T*>(RecordBlocks::Take(sizeof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) noexcept {
+    if (RecordBlocks::Pooled && n == 1 && sizeof(T) <= RecordBlocks::MaxBytes) RecordBlocks::GiveBack(p, sizeof(T));
+    else std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const RecordAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+}  // namespace Detail
 
 struct ValueBoxBase {
   explicit ValueBoxBase(const void* tag) : Tag(tag) {}
@@ -28,10 +72,13 @@ struct ValueBox final : ValueBoxBase {
 
 template <class T>
 void Parser::SetBox(T value) {
-  std::shared_ptr<ValueBoxBase> box = std::make_shared<ValueBox<T>>(std::move(value));
-  SemanticValueType v;
-  v.SetObject(ObjectRef(std::shared_ptr<const void>(box, static_cast<const void*>(box.get())), ValueObjectKind::Other));
-  Result() = std::move(v);
+  std::shared_ptr<ValueBoxBase> box =
+      std::allocate_shared<ValueBox<T>>(Detail::RecordAllocator<ValueBox<T>>(), std::move(value));
+  const void* address = box.get();
+  // Written in place and with the box's reference moved along, as SetNode does.
+  SemanticValueType& result = Result();
+  result.SetLong(0);
+  result.SetObject(ObjectRef(std::shared_ptr<const void>(std::move(box), address), ValueObjectKind::Other));
 }
 
 template <class T>
@@ -70,7 +117,9 @@ void Parser::AppendResult(int32_t listIndex, T item) {
     return;
   }
   (*list)->push_back(std::move(item));
-  Result() = V(listIndex);
+  // The symbols of the rule are dropped after its action: the list's value
+  // moves on instead of being copied.
+  Result() = std::move(V(listIndex));
 }
 
 template <class TNode>

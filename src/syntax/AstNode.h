@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "syntax/Names.h"
+#include "syntax/NodeCast.h"
 #include "syntax/PhpMemberAttributes.h"
 #include "syntax/PropertyCollection.h"
 #include "syntax/SyntaxArena.h"
@@ -100,6 +101,8 @@ enum class Operations : int32_t {
 class LangElement;
 class TypeDecl;
 class GlobalCode;
+class Statement;
+class Expression;
 class AttributeGroup;
 
 // Marker interfaces: tested with dynamic_cast, they carry no members.
@@ -146,6 +149,8 @@ class LangElement : public AstNode {
   // Cheap class tests for the parent walks (no dynamic_cast per step).
   virtual TypeDecl* AsTypeDecl() { return nullptr; }
   virtual GlobalCode* AsGlobalCode() { return nullptr; }
+  virtual Statement* AsStatement() { return nullptr; }
+  virtual Expression* AsExpression() { return nullptr; }
 
  private:
   LangElement* containingElement_ = nullptr;
@@ -184,6 +189,9 @@ class LangElementEntireSpan : public LangElement {
 };
 
 class Statement : public LangElementEntireSpan, public IStatement {
+ public:
+  Statement* AsStatement() final { return this; }
+
  protected:
   using LangElementEntireSpan::LangElementEntireSpan;
 };
@@ -202,6 +210,7 @@ class TypeMemberDecl : public LangElementEntireSpan {
 
 class Expression : public LangElement {
  public:
+  Expression* AsExpression() final { return this; }
   virtual Operations Operation() const = 0;
   // The analysis' type mask of the expression; the parser leaves it at zero.
   uint64_t TypeMask() const { return typeMask_; }
@@ -249,6 +258,19 @@ class TypeRef : public LangElement {
   virtual std::optional<Syntax::QualifiedName> QualifiedName() const { return std::nullopt; }
   // The type as PHP would write it.
   virtual std::u16string ToString() const = 0;
+};
+
+template <>
+struct DirectNodeCast<Statement> {
+  static constexpr bool Enabled = true;
+  using From = LangElement;
+  static Statement* Cast(LangElement* e) { return e->AsStatement(); }
+};
+template <>
+struct DirectNodeCast<Expression> {
+  static constexpr bool Enabled = true;
+  using From = LangElement;
+  static Expression* Cast(LangElement* e) { return e->AsExpression(); }
 };
 
 // Helpers over the property bag and the parent chain.

@@ -236,6 +236,15 @@ class Literal : public Expression, public ILiteral {
     std::shared_ptr<const std::u16string> Text;
   };
   std::shared_ptr<const std::u16string> SharedText() const { return GetProperty<SharedSourceText>().Text; }
+  // Keeps the written text in the node itself, without a bag entry, when the
+  // node's value tells it (a plain integer, a string without escapes); false
+  // when the text has to be stored some other way.
+  virtual bool KeepWrittenText(std::u16string_view text) { return false; }
+
+ protected:
+  // The text kept by KeepWrittenText, and its removal.
+  virtual bool WrittenText(std::u16string& text) const { return false; }
+  virtual void ForgetWrittenText() {}
 };
 
 class NullLiteral final : public Literal {
@@ -273,11 +282,18 @@ class LongIntLiteral final : public Literal {
   Text::Span Span() const override { return span_; }
   void SetSpan(Text::Span span) override { span_ = span; }
   void VisitMe(TreeVisitor& visitor) override;
+  // A decimal number written without sign, leading zeros or separators.
+  bool KeepWrittenText(std::u16string_view text) override;
+
+ protected:
+  bool WrittenText(std::u16string& text) const override;
+  void ForgetWrittenText() override { writtenDecimal_ = false; }
 
  private:
   int64_t value_;
   Text::Span span_;
   NumberLiteralFlags flags_;
+  bool writtenDecimal_ = false;  // the written text is the value in decimal
 };
 
 class DoubleLiteral final : public Literal {
@@ -329,10 +345,17 @@ class StringLiteral::Utf8SimpleStringLiteral final : public StringLiteral {
   std::u16string ToString() const override { return std::u16string(value_.View()); }
   Text::Span Span() const override { return SpanOf(start_, static_cast<int32_t>(value_.size()) + 2); }
   void SetSpan(Text::Span span) override { start_ = StartOf(span); }
+  // The value between two equal delimiters, as written.
+  bool KeepWrittenText(std::u16string_view text) override;
+
+ protected:
+  bool WrittenText(std::u16string& text) const override;
+  void ForgetWrittenText() override { quote_ = 0; }
 
  private:
   TextRef value_;
   int32_t start_;
+  char16_t quote_ = 0;  // the delimiter around the value as written; 0 when not kept
 };
 
 class StringLiteral::RawStringLiteral final : public StringLiteral {

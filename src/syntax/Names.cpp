@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <new>
 
@@ -40,7 +42,13 @@ int32_t HashOrdinal(std::u16string_view text) {
 
 namespace Detail {
 
+constinit NameText EmptyNameText{{-1}, static_cast<int32_t>(2166136261u), static_cast<int32_t>(2166136261u), 0, {0}};
+
 NameText* NameText::Make(std::u16string_view text, bool immortal) {
+  return Make(text, immortal, Syntax::HashOrdinal(text));
+}
+
+NameText* NameText::Make(std::u16string_view text, bool immortal, int32_t hashOrdinal) {
   // A block of header and characters in one allocation; this is the one place
   // where name texts are allocated and freed.
   size_t bytes = offsetof(NameText, Chars) + (text.size() + 1) * sizeof(char16_t);
@@ -49,7 +57,7 @@ NameText* NameText::Make(std::u16string_view text, bool immortal) {
   auto* t = static_cast<NameText*>(memory);
   new (&t->Refs) std::atomic<int32_t>(immortal ? -1 : 1);
   t->HashIgnoreCase = Syntax::HashIgnoreCase(text);
-  t->HashOrdinal = Syntax::HashOrdinal(text);
+  t->HashOrdinal = hashOrdinal;
   t->Length = static_cast<uint32_t>(text.size());
   for (size_t i = 0; i < text.size(); ++i) t->Chars[i] = text[i];
   t->Chars[text.size()] = 0;
@@ -115,12 +123,37 @@ const std::unordered_map<std::u16string_view, Detail::NameText*>& InternTable() 
     for (const char16_t* w : words) {
       std::u16string_view view(w);
       if (map->count(view)) continue;
-      Detail::NameText* t = Detail::NameText::Make(view, /*immortal*/ true);
+      Detail::NameText* t = view.empty() ? &Detail::EmptyNameText : Detail::NameText::Make(view, /*immortal*/ true);
       map->emplace(t->View(), t);
     }
     return map;
   }();
   return *table;
+}
+
+// The shared texts again, open-addressed by their ordinal hash, for a lookup
+// whose hash is at hand.
+constexpr size_t InternSlotCount = 512;
+const std::array<Detail::NameText*, InternSlotCount>& InternSlots() {
+  static const auto* slots = [] {
+    auto* s = new std::array<Detail::NameText*, InternSlotCount>();  // immortal, like the texts
+    for (const auto& [view, text] : InternTable()) {
+      size_t i = static_cast<uint32_t>(text->HashOrdinal) & (InternSlotCount - 1);
+      while ((*s)[i]) i = (i + 1) & (InternSlotCount - 1);
+      (*s)[i] = text;
+    }
+    return s;
+  }();
+  return *slots;
+}
+
+Detail::NameText* FindInterned(std::u16string_view text, int32_t hashOrdinal) {
+  const auto& slots = InternSlots();
+  for (size_t i = static_cast<uint32_t>(hashOrdinal) & (InternSlotCount - 1); slots[i];
+       i = (i + 1) & (InternSlotCount - 1)) {
+    if (slots[i]->HashOrdinal == hashOrdinal && slots[i]->View() == text) return slots[i];
+  }
+  return nullptr;
 }
 
 Detail::NameText* Shared(std::u16string_view text) {
@@ -134,10 +167,6 @@ Detail::NameText* Shared(std::u16string_view text) {
 
 // ---- Name ----
 
-Detail::NameText* Name::EmptyText() noexcept {
-  static Detail::NameText* empty = Shared(u"");
-  return empty;
-}
 
 Name::Name() noexcept : text_(EmptyText()) {}
 
@@ -531,12 +560,43 @@ bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingCo
 // ---- NameTable ----
 
 Detail::NameText* NameTable::Lookup(std::u16string_view text) {
-  auto it = table_.find(text);
-  if (it != table_.end()) return it->second.text_;
-  Name made(text);
-  Detail::NameText* t = made.text_;
-  table_.emplace(t->View(), std::move(made));
-  return t;
+  if (count_ * 2 >= slots_.size()) Grow();
+  const int32_t hash = HashOrdinal(text);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (!slot.Text) {
+      // A frequent text keeps its shared block (as Name would); the table then holds that.
+      Detail::NameText* t = text.size() <= 20 ? FindInterned(text, hash) : nullptr;
+      slot.Text = t ? t : Detail::NameText::Make(text, false, hash);
+      slot.Hash = hash;
+      ++count_;
+      return slot.Text;
+    }
+    if (slot.Hash == hash && slot.Text->View() == text) return slot.Text;
+  }
+}
+
+void NameTable::Grow() {
+  std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.Text) continue;
+    size_t i = static_cast<uint32_t>(s.Hash) & mask;
+    while (slots_[i].Text) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+void NameTable::Clear() {
+  for (Slot& s : slots_) {
+    if (s.Text) s.Text->Release();
+    s = Slot();
+  }
+  // A table grown for one huge file does not stay that large.
+  if (slots_.size() > 4096) std::vector<Slot>().swap(slots_);
+  count_ = 0;
 }
 
 Name NameTable::GetName(std::u16string_view text) {

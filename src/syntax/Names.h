@@ -44,11 +44,16 @@ struct NameText {
 
   std::u16string_view View() const { return {Chars, Length}; }
   static NameText* Make(std::u16string_view text, bool immortal);
+  // The same with the ordinal hash of the text already known.
+  static NameText* Make(std::u16string_view text, bool immortal, int32_t hashOrdinal);
   void AddRef() noexcept {
     if (Refs.load(std::memory_order_relaxed) >= 0) Refs.fetch_add(1, std::memory_order_relaxed);
   }
   void Release() noexcept;
 };
+// The text of the empty name: immortal and ready before any code runs, so that
+// the names moved from (which take it) need no call and no check.
+extern constinit NameText EmptyNameText;
 }  // namespace Detail
 
 // One identifier: class, function, method, namespace part or alias. Compares and
@@ -138,7 +143,7 @@ class Name {
   friend class QualifiedName;
   friend class NameTable;
   explicit Name(Detail::NameText* adopted) noexcept : text_(adopted) {}
-  static Detail::NameText* EmptyText() noexcept;
+  static Detail::NameText* EmptyText() noexcept { return &Detail::EmptyNameText; }
   Detail::NameText* text_;
 };
 
@@ -390,15 +395,31 @@ bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingCo
 
 // De-duplicates the texts of the names made while one file is parsed, so that a
 // name used a thousand times in a file is stored once. Not thread-safe: one per parse.
+// An open-addressing table of the texts (each holding one reference), probed
+// by the ordinal hash the text block keeps anyway.
 class NameTable {
  public:
+  NameTable() = default;
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+  ~NameTable() { Clear(); }
+
   Name GetName(std::u16string_view text);
   VariableName GetVariableName(std::u16string_view text);
-  size_t Count() const { return table_.size(); }
+  size_t Count() const { return count_; }
+  // Forgets the texts; the names handed out keep theirs.
+  void Clear();
 
  private:
+  // The hash beside the text, so a probe reads no text block but the one it finds.
+  struct Slot {
+    Detail::NameText* Text = nullptr;  // null for a free slot
+    int32_t Hash = 0;
+  };
   Detail::NameText* Lookup(std::u16string_view text);
-  std::unordered_map<std::u16string_view, Name> table_;
+  void Grow();
+  std::vector<Slot> slots_;  // a power of two long
+  size_t count_ = 0;
 };
 
 }  // namespace Quillon::PHP::Syntax

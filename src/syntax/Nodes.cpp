@@ -1,6 +1,7 @@
 // Behaviour of the node classes: creation of compact variants, derived spans,
 // visitor dispatch.
 #include <cstdio>
+#include <iterator>
 
 #include "platform/Exceptions.h"
 #include "parser/SourceUnit.h"
@@ -192,9 +193,12 @@ NumberLiteralFlags Literal::DetermineNumberLiteralFlags(std::u16string_view text
 std::u16string Literal::SourceText() const {
   // A factory that shares equal texts stores them as shared strings.
   if (auto shared = SharedText()) return *shared;
+  std::u16string text;
+  if (WrittenText(text)) return text;
   return GetProperty<std::u16string>();
 }
 void Literal::SetSourceText(const std::u16string* text) {
+  ForgetWrittenText();
   RemoveProperty<SharedSourceText>();
   if (text) SetProperty(*text);
   else RemoveProperty<std::u16string>();
@@ -203,6 +207,32 @@ void Literal::SetSourceText(const std::u16string* text) {
 void NullLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitNullLiteral(*this); }
 void BoolLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitBoolLiteral(*this); }
 void LongIntLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitLongIntLiteral(*this); }
+
+bool LongIntLiteral::KeepWrittenText(std::u16string_view text) {
+  if (text.empty() || text.size() > 19 || value_ < 0 || (text[0] == u'0' && text.size() > 1)) return false;
+  int64_t v = value_;
+  size_t i = text.size();
+  do {
+    if (i == 0 || text[--i] != static_cast<char16_t>(u'0' + v % 10)) return false;
+    v /= 10;
+  } while (v != 0);
+  if (i != 0) return false;
+  writtenDecimal_ = true;
+  return true;
+}
+
+bool LongIntLiteral::WrittenText(std::u16string& text) const {
+  if (!writtenDecimal_) return false;
+  char16_t digits[20];
+  size_t n = 0;
+  int64_t v = value_;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  text.assign(std::make_reverse_iterator(digits + n), std::make_reverse_iterator(digits));
+  return true;
+}
 void DoubleLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitDoubleLiteral(*this); }
 
 StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u16string_view value) {
@@ -212,6 +242,23 @@ StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u
   return arena.New<Utf8StringLiteral>(span, arena.NewText(value));
 }
 void StringLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitStringLiteral(*this); }
+
+bool StringLiteral::Utf8SimpleStringLiteral::KeepWrittenText(std::u16string_view text) {
+  std::u16string_view value = value_.View();
+  if (text.size() != value.size() + 2 || text.front() != text.back() || text.front() == 0 ||
+      text.substr(1, value.size()) != value)
+    return false;
+  quote_ = text.front();
+  return true;
+}
+
+bool StringLiteral::Utf8SimpleStringLiteral::WrittenText(std::u16string& text) const {
+  if (quote_ == 0) return false;
+  std::u16string_view value = value_.View();
+  text.assign(value.size() + 2, quote_);
+  std::copy(value.begin(), value.end(), text.begin() + 1);
+  return true;
+}
 
 StringLiteral::RawStringLiteral::RawStringLiteral(Text::Span span, std::shared_ptr<const IStringLiteralValue> value)
     : value_(std::move(value)), span_(span) {

@@ -453,7 +453,15 @@ LangElement* BasicNodesFactory::Inclusion(Span span, bool conditional, Inclusion
 }
 
 void BasicNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
-  if (!text.empty()) literal.PropertiesNoLock().SetProperty(std::u16string(text));
+  // Most literals can say their text from their value; only the rest take a
+  // bag entry with a copy.
+  if (!text.empty() && !literal.KeepWrittenText(text)) literal.PropertiesNoLock().SetProperty(std::u16string(text));
+}
+
+LangElement* BasicNodesFactory::TextLiteral(Span span, std::u16string_view value, std::u16string_view sourceText) {
+  Ast::Literal* literal = StringLiteral::Create(Arena(), span, value);
+  StoreLiteralText(*literal, sourceText);
+  return literal;
 }
 
 LangElement* BasicNodesFactory::Literal(Span span, const LiteralValue& value, std::u16string_view sourceText) {

@@ -118,6 +118,11 @@ class INodesFactory : public IDocBlockFactory {
   virtual LangElement* Literal(Span span, const LiteralValue& value, std::u16string_view sourceText) = 0;
   virtual LangElement* Literal(Span span, int64_t value, std::u16string_view sourceText) = 0;
   virtual LangElement* Literal(Span span, double value, std::u16string_view sourceText) = 0;
+  // A string literal of the text `value` (the same as Literal with that value,
+  // without building one).
+  virtual LangElement* TextLiteral(Span span, std::u16string_view value, std::u16string_view sourceText) {
+    return Literal(span, LiteralValue(std::u16string(value)), sourceText);
+  }
   virtual LangElement* BinaryOperation(Span span, Tokens operatorToken, LangElement* left, LangElement* right) = 0;
   virtual LangElement* UnaryOperation(Span span, Operations operation, LangElement* operand) = 0;
   virtual LangElement* IncrementDecrement(Span span, LangElement* variable, bool increment, bool postfix) = 0;
@@ -296,6 +301,7 @@ class BasicNodesFactory : public INodesFactory {
   LangElement* Literal(Span span, const LiteralValue& value, std::u16string_view sourceText) override;
   LangElement* Literal(Span span, int64_t value, std::u16string_view sourceText) override;
   LangElement* Literal(Span span, double value, std::u16string_view sourceText) override;
+  LangElement* TextLiteral(Span span, std::u16string_view value, std::u16string_view sourceText) override;
   LangElement* BinaryOperation(Span span, Tokens operatorToken, LangElement* left, LangElement* right) override;
   LangElement* UnaryOperation(Span span, Operations operation, LangElement* operand) override;
   LangElement* IncrementDecrement(Span span, LangElement* variable, bool increment, bool postfix) override;

@@ -21,27 +21,15 @@ SyntaxArena::~SyntaxArena() {
   }
 }
 
-SyntaxArena::Pool& SyntaxArena::PoolFor(size_t size) {
-  size_t index = (size + Granule - 1) / Granule - 1;
-  if (index >= std::size(pools_)) throw std::bad_alloc();
-  Pool& pool = pools_[index];
-  pool.SlotSize = (index + 1) * Granule;
-  return pool;
-}
-
-void* SyntaxArena::Pool::Take(SyntaxArena& arena) {
-  if (Chunks.empty() || Chunks.back().Used == Chunks.back().Capacity) {
-    size_t lastBytes = Chunks.empty() ? FirstChunkBytes / 2 : Chunks.back().Capacity * SlotSize;
-    size_t bytes = std::min(MaxChunkBytes, std::max(lastBytes * 2, SlotSize * 4));
-    Chunk chunk;
-    chunk.Capacity = static_cast<uint32_t>(bytes / SlotSize);
-    chunk.Memory = std::make_unique_for_overwrite<std::byte[]>(chunk.Capacity * SlotSize);
-    arena.bytesReserved_ += chunk.Capacity * SlotSize;
-    Chunks.push_back(std::move(chunk));
-  }
-  Chunk& chunk = Chunks.back();
-  arena.bytesUsed_ += SlotSize;
-  return chunk.Memory.get() + (chunk.Used++) * SlotSize;
+void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize) {
+  SlotSize = slotSize;
+  size_t lastBytes = Chunks.empty() ? FirstChunkBytes / 2 : Chunks.back().Capacity * SlotSize;
+  size_t bytes = std::min(MaxChunkBytes, std::max(lastBytes * 2, SlotSize * 4));
+  Chunk chunk;
+  chunk.Capacity = static_cast<uint32_t>(bytes / SlotSize);
+  chunk.Memory = std::make_unique_for_overwrite<std::byte[]>(chunk.Capacity * SlotSize);
+  arena.bytesReserved_ += chunk.Capacity * SlotSize;
+  Chunks.push_back(std::move(chunk));
 }
 
 void* SyntaxArena::AllocateBytes(size_t size, size_t align) {

@@ -94,8 +94,11 @@ class SyntaxArena {
   T* New(Args&&... args) {
     static_assert(std::is_base_of_v<ArenaObject, T>, "arena objects derive from ArenaObject");
     static_assert(alignof(T) <= Granule);
-    Pool& pool = PoolFor(sizeof(T));
-    void* slot = pool.Take(*this);
+    // The pool is known from the class's size alone.
+    constexpr size_t index = (sizeof(T) + Granule - 1) / Granule - 1;
+    static_assert(index < MaxObjectSize / Granule, "arena objects are at most MaxObjectSize bytes");
+    Pool& pool = pools_[index];
+    void* slot = pool.Take(*this, (index + 1) * Granule);
     try {
       return ::new (slot) T(std::forward<Args>(args)...);
     } catch (...) {
@@ -159,11 +162,16 @@ class SyntaxArena {
   struct Pool {
     size_t SlotSize = 0;
     std::vector<Chunk> Chunks;
-    void* Take(SyntaxArena& arena);
+    void* Take(SyntaxArena& arena, size_t slotSize) {
+      if (Chunks.empty() || Chunks.back().Used == Chunks.back().Capacity) Grow(arena, slotSize);
+      Chunk& chunk = Chunks.back();
+      arena.bytesUsed_ += slotSize;
+      return chunk.Memory.get() + (chunk.Used++) * slotSize;
+    }
+    void Grow(SyntaxArena& arena, size_t slotSize);
     void GiveBack() { --Chunks.back().Used; }
   };
 
-  Pool& PoolFor(size_t size);
   void* AllocateBytes(size_t size, size_t align);
 
   Pool pools_[MaxObjectSize / Granule];

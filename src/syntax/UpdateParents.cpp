@@ -81,28 +81,52 @@ void SyntaxHelpers::ReturnChildrenVisitor(std::unique_ptr<ChildrenCollector> col
 
 void UpdateParentHelper::UpdateParents(Syntax::Ast::GlobalCode* root) { UpdateParents(static_cast<LangElement*>(root)); }
 
+namespace {
+// Links each child the default traversal of a node hands over to that node as
+// it comes, and keeps it for its own turn: the collector's work without the
+// copy through its array.
+class ParentLinker final : public Syntax::TreeVisitor {
+ public:
+  explicit ParentLinker(std::vector<LangElement*>& pending) : pending_(pending) {}
+  void Link(LangElement* node) {
+    parent_ = node;
+    docCount_ = 0;
+    node->VisitMe(*this);
+  }
+  void VisitElement(LangElement* element) override {
+    if (!element) return;
+    element->SetContainingElement(parent_);
+    pending_.push_back(element);
+  }
+  // Doc blocks that are not tree elements reach the linker here (blocks that
+  // are come through VisitElement).
+  void VisitPHPDocBlock(IDocBlock& block) override {
+    if (block.AsLangElement()) return;
+    if (docCount_ == MaxDocBlocks) throw Platform::InvalidOperationException("too many doc blocks on one node");
+    ++docCount_;
+    block.SetContainingElement(parent_);
+  }
+
+ private:
+  static constexpr size_t MaxDocBlocks = 4;  // as many as a collector keeps
+  std::vector<LangElement*>& pending_;
+  LangElement* parent_ = nullptr;
+  size_t docCount_ = 0;
+};
+}  // namespace
+
 void UpdateParentHelper::UpdateParents(LangElement* root) {
   if (!root) return;
-  struct Lease {
-    std::unique_ptr<ChildrenCollector> collector = SyntaxHelpers::GetChildrenVisitor();
-    ~Lease() { SyntaxHelpers::ReturnChildrenVisitor(std::move(collector)); }
-  } lease;
-  ChildrenCollector& collector = *lease.collector;
   // An explicit stack: a deeply nested tree (a long concatenation, say) must
   // not exhaust the call stack.
   std::vector<LangElement*> stack;
+  stack.reserve(256);
+  ParentLinker linker(stack);
   stack.push_back(root);
   while (!stack.empty()) {
     LangElement* node = stack.back();
     stack.pop_back();
-    collector.Reset();
-    node->VisitMe(collector);
-    for (size_t i = 0; i < collector.DocCount(); ++i) collector.Doc(i)->SetContainingElement(node);
-    for (size_t i = 0; i < collector.Count(); ++i) {
-      LangElement* child = collector.Children()[i];
-      child->SetContainingElement(node);
-      stack.push_back(child);
-    }
+    linker.Link(node);
   }
 }
 

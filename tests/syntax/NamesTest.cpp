@@ -198,3 +198,29 @@ TEST(NameTableTest, SharesTextsWithinAFile) {
   EXPECT_EQ(v.Value().data(), a.Value().data());
   EXPECT_EQ(table.Count(), 1u);
 }
+
+// Past many growths every text is still found once; names outlive the table's
+// clearing; frequent texts keep the shared blocks every file uses.
+TEST(NameTableTest, GrowsClearsAndKeepsSharedTexts) {
+  NameTable table;
+  std::vector<Name> first;
+  for (int i = 0; i < 5000; ++i) first.push_back(table.GetName(u"n" + Quillon::Platform::Utf8ToUtf16(std::to_string(i))));
+  EXPECT_EQ(table.Count(), 5000u);
+  for (int i = 0; i < 5000; i += 7) {
+    Name again = table.GetName(first[static_cast<size_t>(i)].Value());
+    EXPECT_EQ(again.Value().data(), first[static_cast<size_t>(i)].Value().data()) << i;
+  }
+  // Case matters for the table: a variable name is case-sensitive.
+  EXPECT_NE(table.GetVariableName(u"N0").Value().data(), first[0].Value().data());
+  EXPECT_EQ(table.Count(), 5001u);
+
+  EXPECT_EQ(table.GetName(u"self").Value().data(), Name::SelfClassName().Value().data());
+  EXPECT_EQ(table.GetName(u"").Value().data(), Name::EmptyName().Value().data());
+
+  table.Clear();
+  EXPECT_EQ(table.Count(), 0u);
+  EXPECT_EQ(U8(first[4999].Value()), "n4999");
+  Name fresh = table.GetName(first[4999].Value());
+  EXPECT_TRUE(fresh.Equals(first[4999]));
+  EXPECT_EQ(table.Count(), 1u);
+}

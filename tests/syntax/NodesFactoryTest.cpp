@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "TreeFixture.h"
+#include "parser/CodeSourceUnit.h"
 #include "platform/Exceptions.h"
+#include "syntax/SyntaxQueries.h"
 
 using namespace TreeTesting;
 
@@ -251,4 +253,66 @@ TEST(NodesFactoryTest, WrongClassOfArgumentIsATypeError) {
   LangElement* type = x.Class(u"A");
   EXPECT_THROW(x.f.ExpressionStmt(Span(0, 1), type), std::bad_cast);
   EXPECT_THROW(x.f.Assignment(Span(0, 1), x.Int(1, 0, u"1"), x.Int(1, 0, u"1"), Operations::AssignValue), std::bad_cast);
+}
+
+// A literal whose value tells its written text keeps no copy in its bag; every
+// other literal keeps one there. Either way SourceText gives the text as written.
+TEST(NodesFactoryTest, LiteralsKeepTheirWrittenText) {
+  struct Case {
+    const char16_t* code;
+    const char16_t* text;
+    bool inBag;
+  } cases[] = {
+      {u"0", u"0", false},
+      {u"42", u"42", false},
+      {u"9223372036854775807", u"9223372036854775807", false},
+      {u"007", u"007", true},
+      {u"0x1F", u"0x1F", true},
+      {u"1_000", u"1_000", true},
+      {u"1.50", u"1.50", true},
+      {u"'abc'", u"'abc'", false},
+      {u"\"abc\"", u"\"abc\"", false},
+      {u"''", u"''", false},
+      {u"'a\\'b'", u"'a\\'b'", true},
+      {u"\"a\\x62\"", u"\"a\\x62\"", true},
+      {u"b'x'", u"b'x'", true},
+      {u"\"\\q\"", u"\"\\q\"", false},
+  };
+  for (const Case& c : cases) {
+    std::u16string code = u"<?php $x = " + std::u16string(c.code) + u";";
+    auto unit = Quillon::PHP::Syntax::CodeSourceUnit::ParseCode(code, u"l.php");
+    ASSERT_NE(unit->Ast(), nullptr) << U8(c.code);
+    Literal* literal = nullptr;
+    std::vector<LangElement*> pending{unit->Ast()};
+    while (!pending.empty() && !literal) {
+      LangElement* e = pending.back();
+      pending.pop_back();
+      literal = dynamic_cast<Literal*>(e);
+      for (LangElement* child : QueryExtensions::Children(e)) pending.push_back(child);
+    }
+    ASSERT_NE(literal, nullptr) << U8(c.code);
+    EXPECT_EQ(U8(literal->SourceText()), U8(c.text)) << U8(c.code);
+    EXPECT_EQ(!literal->Properties().IsEmpty(), c.inBag) << U8(c.code);
+  }
+
+  // A text set later replaces the kept one, and removing it leaves none.
+  Fixture x;
+  auto* number = dynamic_cast<Literal*>(x.Int(12, 0, u"12"));
+  auto* text = dynamic_cast<Literal*>(x.f.TextLiteral(Span(3, 5), u"abc", u"'abc'"));
+  ASSERT_NE(number, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(U8(number->SourceText()), "12");
+  EXPECT_EQ(U8(text->SourceText()), "'abc'");
+  for (Literal* literal : {number, text}) {
+    std::u16string other = u"other";
+    literal->SetSourceText(&other);
+    EXPECT_EQ(U8(literal->SourceText()), "other");
+    literal->SetSourceText(nullptr);
+    EXPECT_EQ(U8(literal->SourceText()), "");
+  }
+  // A text that does not match the value is stored as it is.
+  auto* odd = dynamic_cast<Literal*>(x.Int(12, 0, u"1_2"));
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(U8(odd->SourceText()), "1_2");
+  EXPECT_FALSE(odd->Properties().IsEmpty());
 }
