@@ -198,12 +198,7 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
       errors_(errors ? errors : &emptySink_),
       docBlockFactory_(docBlockFactory ? docBlockFactory : &DefaultDocBlockFactory::Instance()) {
   SetScanText(text, terminated);
-  if (stringTable) {
-    table_ = stringTable;
-  } else {
-    ownedTable_ = Utilities::StringTable::Pool().Allocate();
-    table_ = ownedTable_.get();
-  }
+  table_ = stringTable;
   stack_.reserve(20);
   escapeProcessor_ = [this](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
     return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, runningPosition_, errors_,
@@ -245,7 +240,7 @@ void Lexer::RestoreCompressedState(const CompressedState& state) {
   stack_.assign(state.StateStack.rbegin(), state.StateStack.rend());
 }
 
-Lexer::~Lexer() { DisposeTable(); }
+Lexer::~Lexer() = default;
 
 char16_t Lexer::GetTokenChar(int32_t index) const {
   if (index < 0 || index >= tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
@@ -265,20 +260,14 @@ SharedString Lexer::GetText(std::u16string_view chars, bool intern) {
 
 void Lexer::Dispose() {
   if (pending_ != PendingObject::None) MakePendingValue();
-  DisposeTable();
-}
-
-void Lexer::DisposeTable() {
   cachedText_.reset();
   table_ = nullptr;
-  if (ownedTable_) Utilities::StringTable::Pool().Free(std::move(ownedTable_));
 }
 
 SharedString Lexer::Intern(std::u16string_view s) {
-  return TokenStringCache::OfThisThread().GetOrAdd(s, [this](std::u16string_view text) {
-    if (auto interned = Utilities::StringInterns::TryIntern(text)) return interned;
-    return table_ ? table_->GetOrAdd(text) : Utilities::StringTable::AddShared(text);
-  });
+  if (table_ == nullptr) return Utilities::ThreadStringTable::OfThisThread().GetOrAdd(s);
+  if (auto interned = Utilities::StringInterns::TryIntern(s)) return interned;
+  return table_->GetOrAdd(s);
 }
 
 Lexer::CompressedState::CompressedState(const Lexer& lexer)
@@ -535,20 +524,22 @@ void Lexer::MakePendingValue() const {
       self->value_.SetString(self->Intern(text));
       break;
     case PendingObject::SingleQuoted:
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr));
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_,
+                                               &Utilities::ThreadStringTable::OfThisThread()));
       break;
     case PendingObject::DoubleQuoted:
       // Only a body without backslashes waits, so no escape is processed.
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', SingleQuoteProcessor(), encoding_, nullptr));
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', SingleQuoteProcessor(), encoding_,
+                                               &Utilities::ThreadStringTable::OfThisThread()));
       break;
   }
   pending_ = PendingObject::None;
 }
 
 Tokens Lexer::ProcessSingleQuotedString() {
-  // Literal texts are seldom repeated: they get strings of their own (or ready-made
-  // ones) rather than taking the string table's slots from the names. Decoding
-  // reports nothing, so it waits until the value is asked for.
+  // Decoding reports nothing, so it waits until the value is asked for; a short
+  // text without escapes then comes from the thread's string table, a longer one
+  // gets a string of its own.
   pendingBPrefix_ = bPrefix_;
   SetPendingObject(PendingObject::SingleQuoted, Token());
   bPrefix_ = false;
