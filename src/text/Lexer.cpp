@@ -524,22 +524,20 @@ void Lexer::MakePendingValue() const {
       self->value_.SetString(self->Intern(text));
       break;
     case PendingObject::SingleQuoted:
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_,
-                                               &Utilities::ThreadStringTable::OfThisThread()));
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr));
       break;
     case PendingObject::DoubleQuoted:
       // Only a body without backslashes waits, so no escape is processed.
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', SingleQuoteProcessor(), encoding_,
-                                               &Utilities::ThreadStringTable::OfThisThread()));
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', SingleQuoteProcessor(), encoding_, nullptr));
       break;
   }
   pending_ = PendingObject::None;
 }
 
 Tokens Lexer::ProcessSingleQuotedString() {
-  // Decoding reports nothing, so it waits until the value is asked for; a short
-  // text without escapes then comes from the thread's string table, a longer one
-  // gets a string of its own.
+  // Literal texts are seldom repeated: they get strings of their own (or ready-made
+  // ones) rather than places in the string table, whose names they would push out
+  // of the caches. Decoding reports nothing, so it waits until the value is asked for.
   pendingBPrefix_ = bPrefix_;
   SetPendingObject(PendingObject::SingleQuoted, Token());
   bPrefix_ = false;

@@ -3,9 +3,8 @@
 // process-wide cache hands out one shared string per distinct text most of the
 // time. Both are lossy caches: an entry may be overwritten at any moment, and
 // the only promise is that the string returned equals the code units asked for.
-// The lexer's names and short literals go through a table of the calling thread
-// instead, which keeps every text it was given (up to a bound) and needs no
-// atomic slot per lookup.
+// The lexer's names go through a table of the calling thread instead, which
+// keeps every text it was given (up to a bound) and needs no atomic slot per lookup.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -114,7 +113,7 @@ class ThreadStringTable final : public Text::IStringTable {
   // After this many texts the table starts over with a new store, so that a
   // long-running thread holds a bounded number of strings; the old store goes
   // when the last string from it is dropped.
-  static constexpr size_t MaxCount = size_t{1} << 16;
+  static constexpr size_t MaxCount = size_t{1} << 15;
 
   ThreadStringTable();
   ~ThreadStringTable() override;
