@@ -521,7 +521,14 @@ void Lexer::MakePendingValue() const {
   std::u16string_view text = text_.substr(static_cast<size_t>(pendingStart_), static_cast<size_t>(pendingLength_));
   switch (pending_) {
     case PendingObject::Name:
-      self->value_.SetString(self->Intern(text));
+      if (table_ == nullptr && text.size() <= Utilities::ThreadStringTable::MaxLength) {
+        // The name mostly replaces one from the same store, whose reference it keeps.
+        auto& table = Utilities::ThreadStringTable::OfThisThread();
+        const std::u16string* name = table.Find(text, Utilities::ThreadStringTable::HashText(text));
+        self->value_.SetString(name, table.Owner());
+      } else {
+        self->value_.SetString(self->Intern(text));
+      }
       break;
     case PendingObject::SingleQuoted:
       self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr));

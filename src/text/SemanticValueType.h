@@ -106,6 +106,20 @@ class SemanticValueType {
     return std::static_pointer_cast<const std::u16string>(refs_.Object.Pointer);
   }
   void SetString(SharedString s) { SetObject(ObjectRef::FromString(std::move(s))); }
+  // The same for a string that lives as long as `owner`. A slot that holds a
+  // reference to the same owner already keeps it, without counting it again.
+  void SetString(const std::u16string* s, const std::shared_ptr<const void>& owner) {
+    std::shared_ptr<const void>& slot = refs_.Object.Pointer;
+    if (slot && !slot.owner_before(owner) && !owner.owner_before(slot)) {
+      slot = std::shared_ptr<const void>(std::move(slot), s);
+    } else {
+      slot = std::shared_ptr<const void>(owner, s);
+    }
+    refs_.Object.Kind = s ? ValueObjectKind::String : ValueObjectKind::None;
+    refs_.Object2 = {};
+    refs_.Flag = 0;
+    refs_.Memory = {};
+  }
 
   std::shared_ptr<const HereDocTokenValue> HereDocValue() const {
     Get<HereDocTokenValue>(refs_.Object, ValueObjectKind::HereDoc);

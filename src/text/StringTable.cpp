@@ -212,9 +212,7 @@ ThreadStringTable& ThreadStringTable::OfThisThread() {
   return table;
 }
 
-SharedString ThreadStringTable::Add(std::u16string_view text, uint64_t hash) {
-  if (text.size() > MaxLength) return MakeString(text);
-  if (text.empty()) return StringInterns::Empty();
+const std::u16string* ThreadStringTable::Find(std::u16string_view text, uint64_t hash) {
   const uint32_t high = static_cast<uint32_t>(hash >> 32);
   const uint32_t length = static_cast<uint32_t>(text.size());
   const size_t mask = slots_.size() - 1;
@@ -222,7 +220,7 @@ SharedString ThreadStringTable::Add(std::u16string_view text, uint64_t hash) {
     const Slot& slot = slots_[i];
     if (slot.Key == nullptr) break;
     if (slot.Hash == high && slot.Length == length && SameUnits(KeyUnits(slot.Key), text.data(), text.size()))
-      return SharedString(store_, KeyText(slot.Key));
+      return KeyText(slot.Key);
   }
   // A new text: the table starts over when full and grows at half load, so the
   // free slot is looked for again.
@@ -234,7 +232,14 @@ SharedString ThreadStringTable::Add(std::u16string_view text, uint64_t hash) {
   while (slots_[i].Key != nullptr) i = (i + 1) & newMask;
   slots_[i] = Slot{high, length, key};
   ++count_;
-  return SharedString(store_, KeyText(key));
+  return KeyText(key);
+}
+
+SharedString ThreadStringTable::Add(std::u16string_view text, uint64_t hash) {
+  if (text.size() > MaxLength) return MakeString(text);
+  if (text.empty()) return StringInterns::Empty();
+  const std::u16string* found = Find(text, hash);
+  return SharedString(store_, found);
 }
 
 void ThreadStringTable::Rehash(size_t slotCount) {
@@ -253,6 +258,7 @@ void ThreadStringTable::Rehash(size_t slotCount) {
 
 void ThreadStringTable::StartOver() {
   store_ = std::make_shared<Store>();
+  owner_ = store_;
   slots_.assign(kFirstSlotCount, Slot{});
   count_ = 0;
 }

@@ -126,6 +126,11 @@ class ThreadStringTable final : public Text::IStringTable {
   Text::SharedString GetOrAdd(std::u16string_view text) override { return Add(text, HashText(text)); }
   // hash: HashText(text).
   Text::SharedString Add(std::u16string_view text, uint64_t hash);
+  // The table's string equal to `text` (1 to MaxLength code units), added when
+  // new. It lives as long as a reference to Owner() does; a new text may start
+  // the table over, so Owner() is asked for after Find.
+  const std::u16string* Find(std::u16string_view text, uint64_t hash);
+  const std::shared_ptr<const void>& Owner() const { return owner_; }
   // The texts the table holds now.
   size_t Count() const { return count_; }
 
@@ -175,6 +180,7 @@ class ThreadStringTable final : public Text::IStringTable {
   void StartOver();
 
   std::shared_ptr<Store> store_;
+  std::shared_ptr<const void> owner_;  // the store again
   std::vector<Slot> slots_;  // open addressing with linear probing; a power of two
   size_t count_ = 0;
 };

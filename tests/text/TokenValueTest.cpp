@@ -2,6 +2,7 @@
 // setters clear.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <typeinfo>
 
 #include "text/SemanticValueType.h"
@@ -33,6 +34,34 @@ TEST(TokenValueTest, SettersClearTheReferencePart) {
   v.SetReadOnlyMemory_Char({nullptr, u"abc"});
   EXPECT_FALSE(v.Object());
   EXPECT_EQ(v.String(), nullptr);
+}
+
+TEST(TokenValueTest, StringOfAnOwnerKeepsTheOwnerOnce) {
+  auto store = std::make_shared<const std::array<std::u16string, 2>>(std::array<std::u16string, 2>{u"first", u"second"});
+  std::shared_ptr<const void> owner = store;
+  SemanticValueType v;
+  v.SetReadOnlyMemory_Char({nullptr, u"abc"});
+  v.SetString(&(*store)[0], owner);
+  EXPECT_EQ(*v.String(), u"first");
+  EXPECT_EQ(v.Object().Kind, ValueObjectKind::String);
+  EXPECT_TRUE(v.ReadOnlyMemory_Char().View.empty());
+  EXPECT_EQ(owner.use_count(), 3);
+  // Another string of the same owner takes the slot's reference over.
+  v.SetString(&(*store)[1], owner);
+  EXPECT_EQ(*v.StringShared(), u"second");
+  EXPECT_EQ(owner.use_count(), 3);
+  // The value alone keeps the owner alive.
+  SemanticValueType copy = v;
+  EXPECT_EQ(owner.use_count(), 4);
+  store.reset();
+  owner.reset();
+  EXPECT_EQ(*copy.String(), u"second");
+  // A string of another owner drops the first one's reference.
+  auto other = std::make_shared<const std::u16string>(u"other");
+  v.SetString(other.get(), other);
+  EXPECT_EQ(*v.String(), u"other");
+  EXPECT_EQ(other.use_count(), 2);
+  EXPECT_EQ(*copy.String(), u"second");
 }
 
 TEST(TokenValueTest, WrongObjectKindIsABadCast) {
