@@ -489,7 +489,8 @@ Tokens Lexer::ProcessVariableOffsetNumber() {
 namespace {
 
 // The body between the quotes of a literal token (a b prefix dropped), decoded.
-ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote,
+// plain: the text holds no backslash, so the body is the value as it is.
+ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote, bool plain,
                             const PhpStringSyntax::ProcessStringDelegate& processor, const Text::Encoding* encoding,
                             Text::IStringTable* table) {
   if (text.empty()) return ObjectRef::FromString(Utilities::StringInterns::Empty());
@@ -505,6 +506,10 @@ ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quo
   } else {
     body = text;
     prefixed = false;
+  }
+  if (plain) {
+    if (auto interned = Utilities::StringInterns::TryIntern(body)) return ObjectRef::FromString(std::move(interned));
+    return ObjectRef::FromString(std::make_shared<const std::u16string>(body));
   }
   return PhpStringSyntax::ProcessStringText(body, processor, prefixed, encoding, table);
 }
@@ -531,22 +536,24 @@ void Lexer::MakePendingValue() const {
       }
       break;
     case PendingObject::SingleQuoted:
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr));
+    case PendingObject::PlainSingleQuoted:
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', pending_ == PendingObject::PlainSingleQuoted,
+                                               SingleQuoteProcessor(), encoding_, nullptr));
       break;
     case PendingObject::DoubleQuoted:
       // Only a body without backslashes waits, so no escape is processed.
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', SingleQuoteProcessor(), encoding_, nullptr));
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', true, SingleQuoteProcessor(), encoding_, nullptr));
       break;
   }
   pending_ = PendingObject::None;
 }
 
-Tokens Lexer::ProcessSingleQuotedString() {
+Tokens Lexer::ProcessSingleQuotedString(bool backslashes) {
   // Literal texts are seldom repeated: they get strings of their own (or ready-made
   // ones) rather than places in the string table, whose names they would push out
   // of the caches. Decoding reports nothing, so it waits until the value is asked for.
   pendingBPrefix_ = bPrefix_;
-  SetPendingObject(PendingObject::SingleQuoted, Token());
+  SetPendingObject(backslashes ? PendingObject::SingleQuoted : PendingObject::PlainSingleQuoted, Token());
   bPrefix_ = false;
   value_.SetKind(39);
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
@@ -560,7 +567,7 @@ Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {
     SetPendingObject(PendingObject::DoubleQuoted, text);
     return Tokens::T_CONSTANT_ENCAPSED_STRING;
   }
-  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, nullptr);
+  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', false, escapeProcessor_, encoding_, nullptr);
   ObjectSlot().SetObject(std::move(decoded));
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
 }

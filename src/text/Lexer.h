@@ -311,7 +311,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Tokens ProcessNumber(int32_t skip, int32_t base);
   Tokens ProcessDecimalNumber();
   Tokens ProcessVariableOffsetNumber();
-  Tokens ProcessSingleQuotedString();
+  // backslashes: false when the token is known to hold none.
+  Tokens ProcessSingleQuotedString(bool backslashes = true);
   Tokens ProcessDoubleQuotedString(std::u16string_view text);
   bool ProcessString(int32_t back, Tokens& out);
   bool ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out);
@@ -358,7 +359,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t runningPosition_;
   SemanticValueType value_;
   struct PendingObject {
-    static constexpr uint8_t None = 0, Name = 1, SingleQuoted = 2, DoubleQuoted = 3;
+    static constexpr uint8_t None = 0, Name = 1, SingleQuoted = 2, PlainSingleQuoted = 3, DoubleQuoted = 4;
   };
   mutable uint8_t pending_ = PendingObject::None;
   bool pendingBPrefix_ = false;

@@ -161,6 +161,39 @@ TEST(LexerValueTest, ConstantStrings) {
   EXPECT_EQ(surrogate.errors.Errors[0].Position, Span(2, 6));  // the u, the brace and the digits
 }
 
+// A single-quoted body without a backslash is its value as it is (a string); any
+// backslash, an escape or not, makes a decoded literal. Bodies longer than eight
+// characters are scanned in blocks, so backslashes sit on both sides of one.
+TEST(LexerValueTest, SingleQuotedBodiesWithAndWithoutBackslashes) {
+  struct Case {
+    std::u16string code;
+    bool literal;
+    std::u16string value;
+  } cases[] = {
+      {u"'plain text body'", false, u"plain text body"},
+      {u"'a\\b'", true, u"a\\b"},
+      {u"'a\\\\b'", true, u"a\\b"},
+      {u"'0123456789\\\\'", true, u"0123456789\\"},
+      {u"'0123456789abcdef\\''", true, u"0123456789abcdef'"},
+      {u"'\\''", true, u"'"},
+      {u"b'0123456789'", false, u"0123456789"},
+      {u"B'x\\ny'", true, u"x\\ny"},
+      {u"'\\u{41}\\x41'", true, u"\\u{41}\\x41"},
+      {u"\"dq 0123456789\"", false, u"dq 0123456789"},
+  };
+  for (const auto& c : cases) {
+    At at(c.code + u";", Tokens::T_CONSTANT_ENCAPSED_STRING);
+    ASSERT_EQ(at.token, Tokens::T_CONSTANT_ENCAPSED_STRING) << Narrow(c.code);
+    if (c.literal) {
+      ASSERT_NE(at.Value().StringLiteral(), nullptr) << Narrow(c.code);
+      EXPECT_EQ(at.Value().StringLiteral()->ToString(), c.value) << Narrow(c.code);
+    } else {
+      ASSERT_NE(at.Value().String(), nullptr) << Narrow(c.code);
+      EXPECT_EQ(*at.Value().String(), c.value) << Narrow(c.code);
+    }
+  }
+}
+
 TEST(LexerValueTest, StringPiecesKeepTheirRawText) {
   At piece(u"\"a\\n$b\"", Tokens::T_ENCAPSED_AND_WHITESPACE);
   EXPECT_EQ(piece.Value().ReadOnlyMemory_Char().View, u"a\\n");
