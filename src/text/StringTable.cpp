@@ -213,6 +213,19 @@ ThreadStringTable& ThreadStringTable::OfThisThread() {
 }
 
 const std::u16string* ThreadStringTable::Find(std::u16string_view text, uint64_t hash) {
+  const size_t length = text.size();
+  if (length > RecentUnits) return FindInSlots(text, hash);
+  Recent& recent = recent_[static_cast<size_t>(hash >> 52) & (RecentCount - 1)];
+  if (recent.Hash == hash && recent.Length == length && SameUnits(recent.Units, text.data(), length)) return recent.Text;
+  const std::u16string* found = FindInSlots(text, hash);
+  recent.Hash = hash;
+  recent.Text = found;
+  recent.Length = static_cast<uint32_t>(length);
+  std::memcpy(recent.Units, text.data(), length * sizeof(char16_t));
+  return found;
+}
+
+const std::u16string* ThreadStringTable::FindInSlots(std::u16string_view text, uint64_t hash) {
   const uint32_t high = static_cast<uint32_t>(hash >> 32);
   const uint32_t length = static_cast<uint32_t>(text.size());
   const size_t mask = slots_.size() - 1;
@@ -261,6 +274,7 @@ void ThreadStringTable::StartOver() {
   owner_ = store_;
   slots_.assign(kFirstSlotCount, Slot{});
   count_ = 0;
+  for (size_t i = 0; i < RecentCount; ++i) recent_[i] = Recent{};
 }
 
 // ---- StringInterns ----

@@ -176,12 +176,24 @@ class ThreadStringTable final : public Text::IStringTable {
     h = (h ^ w) * 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 32);
   }
+  const std::u16string* FindInSlots(std::u16string_view text, uint64_t hash);
   void Rehash(size_t slotCount);
   void StartOver();
 
   std::shared_ptr<Store> store_;
   std::shared_ptr<const void> owner_;  // the store again
   std::vector<Slot> slots_;  // open addressing with linear probing; a power of two
+  // The texts found last, a cache line each, with their code units at hand: most
+  // names come again soon, and are then found without reading the slots and keys.
+  static constexpr size_t RecentUnits = 22;
+  static constexpr size_t RecentCount = 1024;
+  struct alignas(64) Recent {
+    uint64_t Hash = 0;
+    const std::u16string* Text = nullptr;
+    uint32_t Length = 0;  // 0: unused
+    char16_t Units[RecentUnits] = {};
+  };
+  std::unique_ptr<Recent[]> recent_ = std::make_unique<Recent[]>(RecentCount);
   size_t count_ = 0;
 };
 
