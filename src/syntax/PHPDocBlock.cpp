@@ -31,16 +31,13 @@ size_t NextLineBreak(std::u16string_view text, size_t pos, size_t& length) {
 
 std::shared_ptr<const PHPDocBlock::RawText> PHPDocBlock::MakeRawText(std::u16string_view text) {
   auto raw = std::make_shared<RawText>();
-  bool narrow = true;
-  for (char16_t c : text) {
-    if (c > 0xFF) {
-      narrow = false;
-      break;
-    }
-  }
-  if (narrow) {
-    raw->Narrow.reserve(text.size());
-    for (char16_t c : text) raw->Narrow.push_back(static_cast<char>(static_cast<unsigned char>(c)));
+  // Both loops without an early exit, so that they run a vector at a time.
+  char16_t all = 0;
+  for (char16_t c : text) all |= c;
+  if (all <= 0xFF) {
+    raw->Narrow.resize(text.size());
+    char* out = raw->Narrow.data();
+    for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(static_cast<unsigned char>(text[i]));
   } else {
     raw->Wide = std::u16string(text);
     raw->IsWide = true;

@@ -267,6 +267,23 @@ TEST(LexerValueTest, DocCommentsBecomePendingDocBlocks) {
   EXPECT_EQ(lexer.DocComment(), nullptr);
 }
 
+// The default blocks keep a Latin-1 text one byte per character and any other
+// text as it is; either way the text comes back unchanged, also long ones.
+TEST(LexerValueTest, DocCommentTextsOfAnyRange) {
+  const std::u16string long_(300, u'\u00FF');
+  for (std::u16string body : {std::u16string(u"plain"), std::u16string(u"caf\u00E9 \u00FF"), std::u16string(u"\u4E2D\u6587"),
+                              std::u16string(u"x \U0001F600"), long_ + u"\u0100", long_}) {
+    const std::u16string comment = u"/** " + body + u" */";
+    const std::u16string code = u"<?php " + comment + u" function f() {}";
+    Lexer lexer(code);
+    lexer.GetNextToken();
+    ASSERT_EQ(lexer.GetNextToken(), Tokens::T_DOC_COMMENT);
+    auto block = lexer.DocComment();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<PHPDocBlock&>(*block).Text(), comment) << Narrow(body);
+  }
+}
+
 // Values are made from the text when they are asked for: asked for late, they are
 // still those of the token that set them, also after a restart on another text.
 TEST(LexerValueTest, ValuesAskedForAfterLaterTokens) {
