@@ -141,6 +141,10 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The best rounds tell changes apart on a loaded machine better than the means.
+  const double mb = static_cast<double>(WordPress().bytes) / 1e6;
+  if (g_ourMBps > 0) std::printf("best round: bare lexer %.1f ms\n", mb / g_ourMBps * 1e3);
+  if (g_withValuesMBps > 0) std::printf("best round: every value asked %.1f ms\n", mb / g_withValuesMBps * 1e3);
   if (g_ourMBps > 0 && g_phpMBps > 0) {
     std::printf("lexer %.1f MB/s, PHP PhpToken::tokenize %.1f MB/s, ratio %.2fx\n", g_ourMBps, g_phpMBps,
                 g_ourMBps / g_phpMBps);

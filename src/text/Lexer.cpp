@@ -198,12 +198,7 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
       errors_(errors ? errors : &emptySink_),
       docBlockFactory_(docBlockFactory ? docBlockFactory : &DefaultDocBlockFactory::Instance()) {
   SetScanText(text, terminated);
-  if (stringTable) {
-    table_ = stringTable;
-  } else {
-    ownedTable_ = Utilities::StringTable::Pool().Allocate();
-    table_ = ownedTable_.get();
-  }
+  table_ = stringTable;
   stack_.reserve(20);
   escapeProcessor_ = [this](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
     return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, runningPosition_, errors_,
@@ -245,7 +240,7 @@ void Lexer::RestoreCompressedState(const CompressedState& state) {
   stack_.assign(state.StateStack.rbegin(), state.StateStack.rend());
 }
 
-Lexer::~Lexer() { DisposeTable(); }
+Lexer::~Lexer() = default;
 
 char16_t Lexer::GetTokenChar(int32_t index) const {
   if (index < 0 || index >= tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
@@ -265,20 +260,14 @@ SharedString Lexer::GetText(std::u16string_view chars, bool intern) {
 
 void Lexer::Dispose() {
   if (pending_ != PendingObject::None) MakePendingValue();
-  DisposeTable();
-}
-
-void Lexer::DisposeTable() {
   cachedText_.reset();
   table_ = nullptr;
-  if (ownedTable_) Utilities::StringTable::Pool().Free(std::move(ownedTable_));
 }
 
 SharedString Lexer::Intern(std::u16string_view s) {
-  return TokenStringCache::OfThisThread().GetOrAdd(s, [this](std::u16string_view text) {
-    if (auto interned = Utilities::StringInterns::TryIntern(text)) return interned;
-    return table_ ? table_->GetOrAdd(text) : Utilities::StringTable::AddShared(text);
-  });
+  if (table_ == nullptr) return Utilities::ThreadStringTable::OfThisThread().GetOrAdd(s);
+  if (auto interned = Utilities::StringInterns::TryIntern(s)) return interned;
+  return table_->GetOrAdd(s);
 }
 
 Lexer::CompressedState::CompressedState(const Lexer& lexer)
@@ -500,7 +489,8 @@ Tokens Lexer::ProcessVariableOffsetNumber() {
 namespace {
 
 // The body between the quotes of a literal token (a b prefix dropped), decoded.
-ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote,
+// plain: the text holds no backslash, so the body is the value as it is.
+ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote, bool plain,
                             const PhpStringSyntax::ProcessStringDelegate& processor, const Text::Encoding* encoding,
                             Text::IStringTable* table) {
   if (text.empty()) return ObjectRef::FromString(Utilities::StringInterns::Empty());
@@ -517,6 +507,10 @@ ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quo
     body = text;
     prefixed = false;
   }
+  if (plain) {
+    if (auto interned = Utilities::StringInterns::TryIntern(body)) return ObjectRef::FromString(std::move(interned));
+    return ObjectRef::FromString(std::make_shared<const std::u16string>(body));
+  }
   return PhpStringSyntax::ProcessStringText(body, processor, prefixed, encoding, table);
 }
 
@@ -532,25 +526,34 @@ void Lexer::MakePendingValue() const {
   std::u16string_view text = text_.substr(static_cast<size_t>(pendingStart_), static_cast<size_t>(pendingLength_));
   switch (pending_) {
     case PendingObject::Name:
-      self->value_.SetString(self->Intern(text));
+      if (table_ == nullptr && text.size() <= Utilities::ThreadStringTable::MaxLength) {
+        // The name mostly replaces one from the same store, whose reference it keeps.
+        auto& table = Utilities::ThreadStringTable::OfThisThread();
+        const std::u16string* name = table.Find(text, Utilities::ThreadStringTable::HashText(text));
+        self->value_.SetString(name, table.Owner());
+      } else {
+        self->value_.SetString(self->Intern(text));
+      }
       break;
     case PendingObject::SingleQuoted:
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr));
+    case PendingObject::PlainSingleQuoted:
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', pending_ == PendingObject::PlainSingleQuoted,
+                                               SingleQuoteProcessor(), encoding_, nullptr));
       break;
     case PendingObject::DoubleQuoted:
       // Only a body without backslashes waits, so no escape is processed.
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', SingleQuoteProcessor(), encoding_, nullptr));
+      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', true, SingleQuoteProcessor(), encoding_, nullptr));
       break;
   }
   pending_ = PendingObject::None;
 }
 
-Tokens Lexer::ProcessSingleQuotedString() {
+Tokens Lexer::ProcessSingleQuotedString(bool backslashes) {
   // Literal texts are seldom repeated: they get strings of their own (or ready-made
-  // ones) rather than taking the string table's slots from the names. Decoding
-  // reports nothing, so it waits until the value is asked for.
+  // ones) rather than places in the string table, whose names they would push out
+  // of the caches. Decoding reports nothing, so it waits until the value is asked for.
   pendingBPrefix_ = bPrefix_;
-  SetPendingObject(PendingObject::SingleQuoted, Token());
+  SetPendingObject(backslashes ? PendingObject::SingleQuoted : PendingObject::PlainSingleQuoted, Token());
   bPrefix_ = false;
   value_.SetKind(39);
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
@@ -564,7 +567,7 @@ Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {
     SetPendingObject(PendingObject::DoubleQuoted, text);
     return Tokens::T_CONSTANT_ENCAPSED_STRING;
   }
-  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, nullptr);
+  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', false, escapeProcessor_, encoding_, nullptr);
   ObjectSlot().SetObject(std::move(decoded));
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
 }

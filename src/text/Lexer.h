@@ -20,7 +20,6 @@
 #include "text/SemanticValueType.h"
 #include "text/Span.h"
 #include "text/StringTable.h"
-#include "text/TokenStringCache.h"
 #include "text/Tokens.h"
 
 namespace Quillon::PHP::Syntax {
@@ -178,8 +177,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     Reset(std::u16string_view(text), std::move(owner), true);
   }
   void RestoreCompressedState(const CompressedState& state);
-  // Forgets the string table, giving back one taken from the pool; later names
-  // go through the shared table.
+  // Makes what is pending and forgets the string table given; later names go
+  // through the thread's table.
   void Dispose();
 
   // Conversions the actions use, public for their own sake.
@@ -196,7 +195,6 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         LanguageFeatures features, IDocBlockFactory* docBlockFactory, int32_t positionShift, LexicalStates initialState,
         Text::IStringTable* stringTable, std::shared_ptr<const void> owner, bool terminated);
   void Reset(std::u16string_view text, std::shared_ptr<const void> owner, bool terminated);
-  void DisposeTable();
 
   Tokens NextToken();
   Tokens SingleQuotedBody();
@@ -280,7 +278,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
   }
   std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
-  // The ready-made string for the text, else the string table's.
+  // The string table's string for the text: the one given, else the thread's.
   SharedString Intern(std::u16string_view s);
   // Names and plain literals get their object slot when the value is asked for; the
   // numeric word is written at once. `s` is a part of text_.
@@ -313,7 +311,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Tokens ProcessNumber(int32_t skip, int32_t base);
   Tokens ProcessDecimalNumber();
   Tokens ProcessVariableOffsetNumber();
-  Tokens ProcessSingleQuotedString();
+  // backslashes: false when the token is known to hold none.
+  Tokens ProcessSingleQuotedString(bool backslashes = true);
   Tokens ProcessDoubleQuotedString(std::u16string_view text);
   bool ProcessString(int32_t back, Tokens& out);
   bool ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out);
@@ -360,7 +359,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t runningPosition_;
   SemanticValueType value_;
   struct PendingObject {
-    static constexpr uint8_t None = 0, Name = 1, SingleQuoted = 2, DoubleQuoted = 3;
+    static constexpr uint8_t None = 0, Name = 1, SingleQuoted = 2, PlainSingleQuoted = 3, DoubleQuoted = 4;
   };
   mutable uint8_t pending_ = PendingObject::None;
   bool pendingBPrefix_ = false;
@@ -379,8 +378,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Errors::EmptyErrorSink<Text::Span> emptySink_;
   Errors::IErrorSink<Text::Span>* errors_;
   IDocBlockFactory* docBlockFactory_;
-  Text::IStringTable* table_ = nullptr;
-  std::unique_ptr<Utilities::StringTable> ownedTable_;  // taken from the pool when none was given
+  Text::IStringTable* table_ = nullptr;  // given by the creator, or none
   PhpStringSyntax::ProcessStringDelegate escapeProcessor_;
 };
 

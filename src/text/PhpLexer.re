@@ -74,16 +74,18 @@ Tokens Lexer::SingleQuotedBody() {
   const char16_t* const base = scan_;
   const int32_t size = static_cast<int32_t>(text_.size());
   int32_t i = pos_;
+  bool backslashes = false;
   for (;;) {
     i = FindAny(base, i, size, u'\'', u'\\', u'\'');
     if (i == size || base[i] == u'\'') break;
+    backslashes = true;
     i = i + 2 < size ? i + 2 : size;
   }
   if (i < size) {
     More();
     Accept(i + 1);
     state_ = LS::ST_IN_SCRIPTING;
-    return ProcessSingleQuotedString();
+    return ProcessSingleQuotedString(backslashes);
   }
   if (size > pos_) {
     Accept(size);

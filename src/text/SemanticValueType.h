@@ -1,8 +1,8 @@
 #pragma once
 // The value that travels with a token from the lexer to the parser and along the
 // parser's value stack: one 64-bit numeric word shared by all numeric views, and a
-// reference part (two object slots, a flag byte and a view of source text).
-// Copying copies the slots, never what they refer to.
+// reference part (two object slots, a flag byte and a view of source text with
+// its owner). Copying copies the slots, never what they refer to.
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -66,8 +66,35 @@ struct ReferenceTypes {
   TextMemory Memory;
 };
 
+// The object slot and the view are kept in the value itself; the rarely used
+// parts (the second slot and an owner of the text memory) live in a record of
+// their own, so that the value is small and copying it mostly copies one shared
+// pointer.
 class SemanticValueType {
  public:
+  SemanticValueType() = default;
+  SemanticValueType(const SemanticValueType& other)
+      : word_(other.word_),
+        object_(other.object_),
+        view_(other.view_),
+        extra_(other.extra_ ? std::make_unique<Extra>(*other.extra_) : nullptr),
+        flag_(other.flag_) {}
+  SemanticValueType(SemanticValueType&&) noexcept = default;
+  SemanticValueType& operator=(const SemanticValueType& other) {
+    word_ = other.word_;
+    object_ = other.object_;
+    view_ = other.view_;
+    flag_ = other.flag_;
+    if (other.extra_) {
+      extra_ = std::make_unique<Extra>(*other.extra_);
+    } else {
+      extra_.reset();
+    }
+    return *this;
+  }
+  SemanticValueType& operator=(SemanticValueType&&) noexcept = default;
+  ~SemanticValueType() = default;
+
   bool Bool() const { return word_ != 0; }
   void SetBool(bool v) { word_ = v ? 1 : 0; }
 
@@ -88,43 +115,59 @@ class SemanticValueType {
     word_ = static_cast<uint64_t>(static_cast<uint32_t>(s.Start)) | (static_cast<uint64_t>(static_cast<uint32_t>(s.Length)) << 32);
   }
 
-  const ObjectRef& Object() const { return refs_.Object; }
+  const ObjectRef& Object() const { return object_; }
   // Writes the object slot; clears the second slot, the flag and the text memory.
   void SetObject(ObjectRef o) {
-    refs_.Object = std::move(o);
-    refs_.Object2 = {};
-    refs_.Flag = 0;
-    refs_.Memory = {};
+    object_ = std::move(o);
+    ClearRest();
   }
-  const ObjectRef& Object2() const { return refs_.Object2; }
-  uint8_t Flag() const { return refs_.Flag; }
+  const ObjectRef& Object2() const { return extra_ ? extra_->Object2 : EmptyObject(); }
+  uint8_t Flag() const { return flag_; }
 
   // The object slot as a string, or nullptr when the slot is empty.
-  const std::u16string* String() const { return Get<std::u16string>(refs_.Object, ValueObjectKind::String); }
+  const std::u16string* String() const { return Get<std::u16string>(object_, ValueObjectKind::String); }
   SharedString StringShared() const {
-    Get<std::u16string>(refs_.Object, ValueObjectKind::String);
-    return std::static_pointer_cast<const std::u16string>(refs_.Object.Pointer);
+    Get<std::u16string>(object_, ValueObjectKind::String);
+    return std::static_pointer_cast<const std::u16string>(object_.Pointer);
   }
   void SetString(SharedString s) { SetObject(ObjectRef::FromString(std::move(s))); }
+  // The same for a string that lives as long as `owner`. A slot that holds a
+  // reference to the same owner already keeps it, without counting it again.
+  void SetString(const std::u16string* s, const std::shared_ptr<const void>& owner) {
+    std::shared_ptr<const void>& slot = object_.Pointer;
+    if (slot && !slot.owner_before(owner) && !owner.owner_before(slot)) {
+      slot = std::shared_ptr<const void>(std::move(slot), s);
+    } else {
+      slot = std::shared_ptr<const void>(owner, s);
+    }
+    object_.Kind = s ? ValueObjectKind::String : ValueObjectKind::None;
+    ClearRest();
+  }
 
   std::shared_ptr<const HereDocTokenValue> HereDocValue() const {
-    Get<HereDocTokenValue>(refs_.Object, ValueObjectKind::HereDoc);
-    return std::static_pointer_cast<const HereDocTokenValue>(refs_.Object.Pointer);
+    Get<HereDocTokenValue>(object_, ValueObjectKind::HereDoc);
+    return std::static_pointer_cast<const HereDocTokenValue>(object_.Pointer);
   }
   void SetHereDocValue(std::shared_ptr<const HereDocTokenValue> v) { SetObject(ObjectRef(std::move(v), ValueObjectKind::HereDoc)); }
 
   std::shared_ptr<const IStringLiteralValue> StringLiteral() const {
-    Get<IStringLiteralValue>(refs_.Object, ValueObjectKind::StringLiteral);
-    return std::static_pointer_cast<const IStringLiteralValue>(refs_.Object.Pointer);
+    Get<IStringLiteralValue>(object_, ValueObjectKind::StringLiteral);
+    return std::static_pointer_cast<const IStringLiteralValue>(object_.Pointer);
   }
 
-  const TextMemory& ReadOnlyMemory_Char() const { return refs_.Memory; }
+  TextMemory ReadOnlyMemory_Char() const { return TextMemory{extra_ ? extra_->Owner : nullptr, view_}; }
   // Written by the lexer: sets the text memory and clears both object slots and the flag.
   void SetReadOnlyMemory_Char(TextMemory m) {
-    refs_.Object = {};
-    refs_.Object2 = {};
-    refs_.Flag = 0;
-    refs_.Memory = std::move(m);
+    object_ = {};
+    flag_ = 0;
+    view_ = m.View;
+    SetExtra({}, std::move(m.Owner));
+  }
+  // Sets the text memory and keeps the object slots and the flag (a token's
+  // source characters beside its value).
+  void AttachReadOnlyMemory_Char(TextMemory m) {
+    view_ = m.View;
+    SetExtra(extra_ ? std::move(extra_->Object2) : ObjectRef(), std::move(m.Owner));
   }
 
   // A qualified name with its span: the span in the numeric word, the simple name's
@@ -133,21 +176,26 @@ class SemanticValueType {
   QualifiedNameRef QualifiedNameReference() const {
     const std::u16string* name = String();
     if (name == nullptr) throw Platform::ArgumentNullException("name");
-    const auto* namespaces = Get<std::vector<Name>>(refs_.Object2, ValueObjectKind::NameArray);
+    const auto* namespaces = Get<std::vector<Name>>(Object2(), ValueObjectKind::NameArray);
     if (namespaces == nullptr) throw Platform::ArgumentNullException("namespaces");
-    return QualifiedNameRef(SpanValue(), QualifiedName(Name(*name), std::span<const Name>(*namespaces), (refs_.Flag & 1) != 0));
+    return QualifiedNameRef(SpanValue(), QualifiedName(Name(*name), std::span<const Name>(*namespaces), (flag_ & 1) != 0));
   }
   void SetQualifiedNameReference(const QualifiedNameRef& reference) {
     SetSpanValue(reference.Span);
     auto ns = reference.QualifiedName.Namespaces();
-    refs_.Object = ObjectRef::FromString(std::make_shared<const std::u16string>(reference.QualifiedName.Name().Value()));
-    refs_.Object2 = ObjectRef(std::make_shared<const std::vector<Name>>(ns.begin(), ns.end()), ValueObjectKind::NameArray);
-    refs_.Flag = reference.QualifiedName.IsFullyQualifiedName() ? 1 : 0;
-    refs_.Memory = {};
+    object_ = ObjectRef::FromString(std::make_shared<const std::u16string>(reference.QualifiedName.Name().Value()));
+    flag_ = reference.QualifiedName.IsFullyQualifiedName() ? 1 : 0;
+    view_ = {};
+    SetExtra(ObjectRef(std::make_shared<const std::vector<Name>>(ns.begin(), ns.end()), ValueObjectKind::NameArray), nullptr);
   }
 
-  const ReferenceTypes& References() const { return refs_; }
-  void SetReferences(ReferenceTypes r) { refs_ = std::move(r); }
+  ReferenceTypes References() const { return ReferenceTypes{object_, Object2(), flag_, ReadOnlyMemory_Char()}; }
+  void SetReferences(ReferenceTypes r) {
+    object_ = std::move(r.Object);
+    flag_ = r.Flag;
+    view_ = r.Memory.View;
+    SetExtra(std::move(r.Object2), std::move(r.Memory.Owner));
+  }
 
   // Typed read of an object slot that must hold the given kind or nothing.
   template <class T>
@@ -158,8 +206,36 @@ class SemanticValueType {
   }
 
  private:
+  struct Extra {
+    ObjectRef Object2;
+    std::shared_ptr<const void> Owner;  // of the text memory
+  };
+  static const ObjectRef& EmptyObject() {
+    static const ObjectRef empty;
+    return empty;
+  }
+  void ClearRest() {
+    extra_.reset();
+    flag_ = 0;
+    view_ = {};
+  }
+  void SetExtra(ObjectRef object2, std::shared_ptr<const void> owner) {
+    if (!object2 && !owner) {
+      extra_.reset();
+      return;
+    }
+    if (!extra_) extra_ = std::make_unique<Extra>();
+    extra_->Object2 = std::move(object2);
+    extra_->Owner = std::move(owner);
+  }
+
   uint64_t word_ = 0;
-  ReferenceTypes refs_;
+  ObjectRef object_;
+  std::u16string_view view_;
+  std::unique_ptr<Extra> extra_;
+  uint8_t flag_ = 0;
 };
+
+static_assert(sizeof(SemanticValueType) <= 64, "the value travels along the parser's stacks: keep it small");
 
 }  // namespace Quillon::PHP::Syntax

@@ -141,6 +141,142 @@ SharedString StringTable::SharedSlotText(int index) {
   return Shared().Table[static_cast<size_t>(index & (SharedSize - 1))].Text.load(std::memory_order_acquire);
 }
 
+// ---- ThreadStringTable ----
+
+// The strings and their keys, in chunks that never move, so that a string handed
+// out stays where it is while more are added.
+struct ThreadStringTable::Store {
+  static constexpr size_t StringChunk = 256;
+  static constexpr size_t KeyChunk = 8192;  // words
+  std::vector<std::unique_ptr<std::u16string[]>> Strings;
+  std::vector<std::unique_ptr<uint64_t[]>> Keys;
+  size_t StringsUsed = StringChunk;  // of the last chunk
+  size_t KeysUsed = KeyChunk;
+
+  // A new string with its key, which is 8-aligned and padded with zeros to whole words.
+  const uint64_t* Add(std::u16string_view text) {
+    if (StringsUsed == StringChunk) {
+      Strings.push_back(std::make_unique<std::u16string[]>(StringChunk));
+      StringsUsed = 0;
+    }
+    std::u16string& added = Strings.back()[StringsUsed++];
+    added.assign(text);
+    const size_t words = 1 + (text.size() * sizeof(char16_t) + 7) / 8;
+    if (KeysUsed + words > KeyChunk) {
+      Keys.push_back(std::make_unique<uint64_t[]>(KeyChunk));  // zeroed
+      KeysUsed = 0;
+    }
+    uint64_t* at = Keys.back().get() + KeysUsed;
+    KeysUsed += words;
+    const std::u16string* pointer = &added;
+    std::memcpy(at, &pointer, sizeof pointer);
+    std::memcpy(at + 1, text.data(), text.size() * sizeof(char16_t));
+    return at;
+  }
+};
+
+namespace {
+
+constexpr size_t kFirstSlotCount = 1024;
+
+// Equal code units, n of them (at most MaxLength): a word at a time, which beats a
+// library call for names.
+bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+  const char* x = reinterpret_cast<const char*>(a);
+  const char* y = reinterpret_cast<const char*>(b);
+  size_t bytes = n * sizeof(char16_t);
+  uint64_t u, v;
+  if (bytes >= 8) {
+    for (size_t i = 0; i + 8 < bytes; i += 8) {
+      std::memcpy(&u, x + i, 8);
+      std::memcpy(&v, y + i, 8);
+      if (u != v) return false;
+    }
+    std::memcpy(&u, x + bytes - 8, 8);
+    std::memcpy(&v, y + bytes - 8, 8);
+    return u == v;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+ThreadStringTable::ThreadStringTable() { StartOver(); }
+
+ThreadStringTable::~ThreadStringTable() = default;
+
+ThreadStringTable& ThreadStringTable::OfThisThread() {
+  thread_local ThreadStringTable table;
+  return table;
+}
+
+const std::u16string* ThreadStringTable::Find(std::u16string_view text, uint64_t hash) {
+  const size_t length = text.size();
+  if (length > RecentUnits) return FindInSlots(text, hash);
+  Recent& recent = recent_[static_cast<size_t>(hash >> 52) & (RecentCount - 1)];
+  if (recent.Hash == hash && recent.Length == length && SameUnits(recent.Units, text.data(), length)) return recent.Text;
+  const std::u16string* found = FindInSlots(text, hash);
+  recent.Hash = hash;
+  recent.Text = found;
+  recent.Length = static_cast<uint32_t>(length);
+  std::memcpy(recent.Units, text.data(), length * sizeof(char16_t));
+  return found;
+}
+
+const std::u16string* ThreadStringTable::FindInSlots(std::u16string_view text, uint64_t hash) {
+  const uint32_t high = static_cast<uint32_t>(hash >> 32);
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.Key == nullptr) break;
+    if (slot.Hash == high && slot.Length == length && SameUnits(KeyUnits(slot.Key), text.data(), text.size()))
+      return KeyText(slot.Key);
+  }
+  // A new text: the table starts over when full and grows at half load, so the
+  // free slot is looked for again.
+  if (count_ == MaxCount) StartOver();
+  if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+  const uint64_t* key = store_->Add(text);
+  const size_t newMask = slots_.size() - 1;
+  size_t i = static_cast<size_t>(hash) & newMask;
+  while (slots_[i].Key != nullptr) i = (i + 1) & newMask;
+  slots_[i] = Slot{high, length, key};
+  ++count_;
+  return KeyText(key);
+}
+
+SharedString ThreadStringTable::Add(std::u16string_view text, uint64_t hash) {
+  if (text.size() > MaxLength) return MakeString(text);
+  if (text.empty()) return StringInterns::Empty();
+  const std::u16string* found = Find(text, hash);
+  return SharedString(store_, found);
+}
+
+void ThreadStringTable::Rehash(size_t slotCount) {
+  std::vector<Slot> old(slotCount);
+  old.swap(slots_);
+  const size_t mask = slotCount - 1;
+  for (const Slot& slot : old) {
+    if (slot.Key == nullptr) continue;
+    // The low half of the hash is gone: the key's units give it again.
+    const uint64_t hash = HashText(std::u16string_view(KeyUnits(slot.Key), slot.Length));
+    size_t i = static_cast<size_t>(hash) & mask;
+    while (slots_[i].Key != nullptr) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+void ThreadStringTable::StartOver() {
+  store_ = std::make_shared<Store>();
+  owner_ = store_;
+  slots_.assign(kFirstSlotCount, Slot{});
+  count_ = 0;
+  for (size_t i = 0; i < RecentCount; ++i) recent_[i] = Recent{};
+}
+
 // ---- StringInterns ----
 
 namespace {

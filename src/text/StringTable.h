@@ -1,14 +1,17 @@
 #pragma once
-// Interning of identifier texts. The lexer asks for the text of every
-// identifier-like token; a small per-lexer cache in front of a small
+// Interning of identifier texts. A small per-instance cache in front of a small
 // process-wide cache hands out one shared string per distinct text most of the
 // time. Both are lossy caches: an entry may be overwritten at any moment, and
 // the only promise is that the string returned equals the code units asked for.
+// The lexer's names go through a table of the calling thread instead, which
+// keeps every text it was given (up to a bound) and needs no atomic slot per lookup.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/ObjectPool.h"
 
@@ -95,6 +98,103 @@ class StringTable final : public Text::IStringTable {
   std::array<Entry, LocalSize> localTable_;
   uint32_t localRandom_;
   ObjectPool<StringTable>* pool_ = nullptr;
+};
+
+// The strings of one thread's lexers: an exact table (a text once added is found
+// again until the table starts over) from texts to shared strings. The strings
+// live in a store that every string handed out shares, so a new text costs no
+// control block of its own and a text already seen costs no allocation at all.
+// The table is the calling thread's alone; the strings it hands out may go to
+// any thread and keep their store alive wherever they are.
+class ThreadStringTable final : public Text::IStringTable {
+ public:
+  // Longer texts are seldom repeated: each gets a string of its own.
+  static constexpr size_t MaxLength = 64;
+  // After this many texts the table starts over with a new store, so that a
+  // long-running thread holds a bounded number of strings; the old store goes
+  // when the last string from it is dropped.
+  static constexpr size_t MaxCount = size_t{1} << 15;
+
+  ThreadStringTable();
+  ~ThreadStringTable() override;
+  ThreadStringTable(const ThreadStringTable&) = delete;
+  ThreadStringTable& operator=(const ThreadStringTable&) = delete;
+
+  // The calling thread's table.
+  static ThreadStringTable& OfThisThread();
+
+  Text::SharedString GetOrAdd(std::u16string_view text) override { return Add(text, HashText(text)); }
+  // hash: HashText(text).
+  Text::SharedString Add(std::u16string_view text, uint64_t hash);
+  // The table's string equal to `text` (1 to MaxLength code units), added when
+  // new. It lives as long as a reference to Owner() does; a new text may start
+  // the table over, so Owner() is asked for after Find.
+  const std::u16string* Find(std::u16string_view text, uint64_t hash);
+  const std::shared_ptr<const void>& Owner() const { return owner_; }
+  // The texts the table holds now.
+  size_t Count() const { return count_; }
+
+  // A hash of whole code units, a word of four at a time.
+  static uint64_t HashText(std::u16string_view text) {
+    constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+    const char* p = reinterpret_cast<const char*>(text.data());
+    const size_t n = text.size() * sizeof(char16_t);
+    uint64_t h = n * k;
+    if (n >= 8) {
+      for (size_t i = 0; i + 8 < n; i += 8) h = Mix(h, Load64(p + i));
+      h = Mix(h, Load64(p + n - 8));  // the last four units, overlapping the word before
+    } else {
+      uint64_t w = 0;
+      for (size_t i = 0; i < text.size(); ++i) w |= static_cast<uint64_t>(text[i]) << (16 * i);
+      h = Mix(h, w);
+    }
+    h = (h ^ (h >> 29)) * k;
+    return h ^ (h >> 32);
+  }
+
+ private:
+  struct Store;
+  // A text's key, packed with the other keys so that a lookup reads one place for
+  // the comparison: a word with the address of its string, then its code units.
+  struct Slot {
+    uint32_t Hash = 0;  // the high half of the text's hash
+    uint32_t Length = 0;
+    const uint64_t* Key = nullptr;
+  };
+  static const char16_t* KeyUnits(const uint64_t* key) { return reinterpret_cast<const char16_t*>(key + 1); }
+  static const std::u16string* KeyText(const uint64_t* key) {
+    const std::u16string* text;
+    std::memcpy(&text, key, sizeof text);
+    return text;
+  }
+  static uint64_t Load64(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+  static uint64_t Mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+  }
+  const std::u16string* FindInSlots(std::u16string_view text, uint64_t hash);
+  void Rehash(size_t slotCount);
+  void StartOver();
+
+  std::shared_ptr<Store> store_;
+  std::shared_ptr<const void> owner_;  // the store again
+  std::vector<Slot> slots_;  // open addressing with linear probing; a power of two
+  // The texts found last, a cache line each, with their code units at hand: most
+  // names come again soon, and are then found without reading the slots and keys.
+  static constexpr size_t RecentUnits = 22;
+  static constexpr size_t RecentCount = 1024;
+  struct alignas(64) Recent {
+    uint64_t Hash = 0;
+    const std::u16string* Text = nullptr;
+    uint32_t Length = 0;  // 0: unused
+    char16_t Units[RecentUnits] = {};
+  };
+  std::unique_ptr<Recent[]> recent_ = std::make_unique<Recent[]>(RecentCount);
+  size_t count_ = 0;
 };
 
 // Ready-made strings for very common short texts, found without hashing.

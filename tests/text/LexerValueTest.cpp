@@ -161,6 +161,39 @@ TEST(LexerValueTest, ConstantStrings) {
   EXPECT_EQ(surrogate.errors.Errors[0].Position, Span(2, 6));  // the u, the brace and the digits
 }
 
+// A single-quoted body without a backslash is its value as it is (a string); any
+// backslash, an escape or not, makes a decoded literal. Bodies longer than eight
+// characters are scanned in blocks, so backslashes sit on both sides of one.
+TEST(LexerValueTest, SingleQuotedBodiesWithAndWithoutBackslashes) {
+  struct Case {
+    std::u16string code;
+    bool literal;
+    std::u16string value;
+  } cases[] = {
+      {u"'plain text body'", false, u"plain text body"},
+      {u"'a\\b'", true, u"a\\b"},
+      {u"'a\\\\b'", true, u"a\\b"},
+      {u"'0123456789\\\\'", true, u"0123456789\\"},
+      {u"'0123456789abcdef\\''", true, u"0123456789abcdef'"},
+      {u"'\\''", true, u"'"},
+      {u"b'0123456789'", false, u"0123456789"},
+      {u"B'x\\ny'", true, u"x\\ny"},
+      {u"'\\u{41}\\x41'", true, u"\\u{41}\\x41"},
+      {u"\"dq 0123456789\"", false, u"dq 0123456789"},
+  };
+  for (const auto& c : cases) {
+    At at(c.code + u";", Tokens::T_CONSTANT_ENCAPSED_STRING);
+    ASSERT_EQ(at.token, Tokens::T_CONSTANT_ENCAPSED_STRING) << Narrow(c.code);
+    if (c.literal) {
+      ASSERT_NE(at.Value().StringLiteral(), nullptr) << Narrow(c.code);
+      EXPECT_EQ(at.Value().StringLiteral()->ToString(), c.value) << Narrow(c.code);
+    } else {
+      ASSERT_NE(at.Value().String(), nullptr) << Narrow(c.code);
+      EXPECT_EQ(*at.Value().String(), c.value) << Narrow(c.code);
+    }
+  }
+}
+
 TEST(LexerValueTest, StringPiecesKeepTheirRawText) {
   At piece(u"\"a\\n$b\"", Tokens::T_ENCAPSED_AND_WHITESPACE);
   EXPECT_EQ(piece.Value().ReadOnlyMemory_Char().View, u"a\\n");
@@ -232,6 +265,23 @@ TEST(LexerValueTest, DocCommentsBecomePendingDocBlocks) {
   while (lexer.GetNextToken() != Tokens::T_LBRACE) EXPECT_EQ(lexer.DocComment(), block);
   EXPECT_EQ(lexer.GetNextToken(), Tokens::T_RBRACE);
   EXPECT_EQ(lexer.DocComment(), nullptr);
+}
+
+// The default blocks keep a Latin-1 text one byte per character and any other
+// text as it is; either way the text comes back unchanged, also long ones.
+TEST(LexerValueTest, DocCommentTextsOfAnyRange) {
+  const std::u16string long_(300, u'\u00FF');
+  for (std::u16string body : {std::u16string(u"plain"), std::u16string(u"caf\u00E9 \u00FF"), std::u16string(u"\u4E2D\u6587"),
+                              std::u16string(u"x \U0001F600"), long_ + u"\u0100", long_}) {
+    const std::u16string comment = u"/** " + body + u" */";
+    const std::u16string code = u"<?php " + comment + u" function f() {}";
+    Lexer lexer(code);
+    lexer.GetNextToken();
+    ASSERT_EQ(lexer.GetNextToken(), Tokens::T_DOC_COMMENT);
+    auto block = lexer.DocComment();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<PHPDocBlock&>(*block).Text(), comment) << Narrow(body);
+  }
 }
 
 // Values are made from the text when they are asked for: asked for late, they are

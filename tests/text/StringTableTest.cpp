@@ -127,6 +127,109 @@ TEST(StringTable, ConcurrentTablesStayCorrect) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(ThreadStringTable, FindsEveryTextAgainAcrossGrowth) {
+  ThreadStringTable table;
+  // Enough texts to grow the slots several times; lengths around the word size
+  // and texts that differ only in their last unit or in a unit above 0xFF.
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 5000; ++i) {
+    std::u16string t = Ascii("n" + std::to_string(i * 7919 % 100000));
+    t.resize(1 + static_cast<size_t>(i % 13), u'x');
+    t += static_cast<char16_t>(i % 3 == 0 ? 0x4E2D + i % 5 : u'a' + i % 26);
+    texts.push_back(t);
+  }
+  std::vector<SharedString> first;
+  for (const auto& t : texts) {
+    SharedString s = table.GetOrAdd(t);
+    ASSERT_EQ(*s, t);
+    first.push_back(s);
+  }
+  const size_t distinct = std::set<std::u16string>(texts.begin(), texts.end()).size();
+  EXPECT_EQ(table.Count(), distinct);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(table.GetOrAdd(texts[i]), first[i]) << i;  // the very same string
+    EXPECT_EQ(table.Add(texts[i], ThreadStringTable::HashText(texts[i])), first[i]);
+  }
+  // A prefix or an extension of a text is another text.
+  SharedString ab = table.GetOrAdd(u"abcdefghij");
+  EXPECT_NE(table.GetOrAdd(u"abcdefghi"), ab);
+  EXPECT_EQ(*table.GetOrAdd(u"abcdefghijk"), u"abcdefghijk");
+  EXPECT_EQ(table.GetOrAdd(u"abcdefghij"), ab);
+}
+
+TEST(ThreadStringTable, EmptyAndLongTexts) {
+  ThreadStringTable table;
+  EXPECT_EQ(table.GetOrAdd(u""), StringInterns::Empty());
+  std::u16string atLimit(ThreadStringTable::MaxLength, u'q');
+  EXPECT_EQ(table.GetOrAdd(atLimit), table.GetOrAdd(atLimit));
+  // Longer texts are not kept: each gets a string of its own.
+  std::u16string longer(ThreadStringTable::MaxLength + 1, u'q');
+  SharedString a = table.GetOrAdd(longer);
+  SharedString b = table.GetOrAdd(longer);
+  EXPECT_EQ(*a, longer);
+  EXPECT_EQ(*b, longer);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(table.Count(), 1u);
+}
+
+TEST(ThreadStringTable, StartsOverWhenFullAndKeepsHandedOutStrings) {
+  std::vector<SharedString> kept;
+  {
+    ThreadStringTable table;
+    SharedString early = table.GetOrAdd(u"early");
+    for (size_t i = 0; i + 1 < ThreadStringTable::MaxCount; ++i) table.GetOrAdd(Ascii("t" + std::to_string(i)));
+    EXPECT_EQ(table.Count(), ThreadStringTable::MaxCount);
+    EXPECT_EQ(table.GetOrAdd(u"early"), early);
+    // One more starts a new store: the old texts are forgotten ...
+    SharedString next = table.GetOrAdd(u"one more");
+    EXPECT_EQ(table.Count(), 1u);
+    SharedString again = table.GetOrAdd(u"early");
+    EXPECT_NE(again, early);
+    EXPECT_EQ(*again, u"early");
+    // ... but the strings handed out from the old store stay valid.
+    kept = {early, next, again};
+  }
+  // And they outlive the table itself.
+  EXPECT_EQ(*kept[0], u"early");
+  EXPECT_EQ(*kept[1], u"one more");
+  EXPECT_EQ(*kept[2], u"early");
+}
+
+TEST(ThreadStringTable, EachThreadHasItsOwnAndStringsMayMoveBetweenThreads) {
+  // Every thread interns the same texts in its own table; the strings are
+  // handed to the main thread, which drops them after the threads (and their
+  // tables) are gone.
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back(Ascii("shared_name_" + std::to_string(i % 700)));
+  constexpr int kThreads = 8;
+  std::vector<std::vector<SharedString>> results(kThreads);
+  std::vector<const ThreadStringTable*> tables(kThreads);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ThreadStringTable& table = ThreadStringTable::OfThisThread();
+      tables[static_cast<size_t>(t)] = &table;
+      for (int round = 0; round < 20; ++round) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+          const auto& text = texts[(i * 11 + static_cast<size_t>(t + round)) % texts.size()];
+          SharedString s = table.GetOrAdd(text);
+          if (!s || *s != text) ++wrong;
+          if (round == 19 && i % 5 == 0) results[static_cast<size_t>(t)].push_back(std::move(s));
+        }
+      }
+      if (table.Count() != 700) ++wrong;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(std::set<const ThreadStringTable*>(tables.begin(), tables.end()).size(), static_cast<size_t>(kThreads));
+  for (const auto& list : results) {
+    ASSERT_FALSE(list.empty());
+    for (const auto& s : list) EXPECT_EQ(s->rfind(u"shared_name_", 0), 0u);
+  }
+}
+
 TEST(StringInterns, FixedSet) {
   struct Case { std::u16string text; bool interned; } cases[] = {
       {u"", true},      {u"8", true},     {u"9", false},       {u"x", true},        {u"j", false},

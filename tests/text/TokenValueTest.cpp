@@ -2,6 +2,7 @@
 // setters clear.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <typeinfo>
 
 #include "text/SemanticValueType.h"
@@ -33,6 +34,85 @@ TEST(TokenValueTest, SettersClearTheReferencePart) {
   v.SetReadOnlyMemory_Char({nullptr, u"abc"});
   EXPECT_FALSE(v.Object());
   EXPECT_EQ(v.String(), nullptr);
+}
+
+TEST(TokenValueTest, StringOfAnOwnerKeepsTheOwnerOnce) {
+  auto store = std::make_shared<const std::array<std::u16string, 2>>(std::array<std::u16string, 2>{u"first", u"second"});
+  std::shared_ptr<const void> owner = store;
+  SemanticValueType v;
+  v.SetReadOnlyMemory_Char({nullptr, u"abc"});
+  v.SetString(&(*store)[0], owner);
+  EXPECT_EQ(*v.String(), u"first");
+  EXPECT_EQ(v.Object().Kind, ValueObjectKind::String);
+  EXPECT_TRUE(v.ReadOnlyMemory_Char().View.empty());
+  EXPECT_EQ(owner.use_count(), 3);
+  // Another string of the same owner takes the slot's reference over.
+  v.SetString(&(*store)[1], owner);
+  EXPECT_EQ(*v.StringShared(), u"second");
+  EXPECT_EQ(owner.use_count(), 3);
+  // The value alone keeps the owner alive.
+  SemanticValueType copy = v;
+  EXPECT_EQ(owner.use_count(), 4);
+  store.reset();
+  owner.reset();
+  EXPECT_EQ(*copy.String(), u"second");
+  // A string of another owner drops the first one's reference.
+  auto other = std::make_shared<const std::u16string>(u"other");
+  v.SetString(other.get(), other);
+  EXPECT_EQ(*v.String(), u"other");
+  EXPECT_EQ(other.use_count(), 2);
+  EXPECT_EQ(*copy.String(), u"second");
+}
+
+// The rarely used parts (an owner of the text memory, the second slot) are kept
+// apart from the value; copies and moves carry them like the rest.
+TEST(TokenValueTest, OwnerOfTheTextAndSecondSlotTravelWithCopies) {
+  auto text = std::make_shared<const std::u16string>(u"source text");
+  std::u16string_view view = *text;
+  SemanticValueType v;
+  v.SetSpanValue(Quillon::PHP::Text::Span(1, 2));
+  v.SetReadOnlyMemory_Char({text, view.substr(0, 6)});
+  EXPECT_EQ(v.ReadOnlyMemory_Char().Owner, text);
+
+  SemanticValueType copy = v;
+  SemanticValueType assigned;
+  assigned.SetString(std::make_shared<const std::u16string>(u"old"));
+  assigned = copy;
+  std::weak_ptr<const std::u16string> watch = text;
+  text.reset();
+  v = SemanticValueType();
+  ASSERT_FALSE(watch.expired());  // the copies keep the text alive
+  EXPECT_EQ(copy.ReadOnlyMemory_Char().View, u"source");
+  EXPECT_EQ(assigned.ReadOnlyMemory_Char().View, u"source");
+  EXPECT_EQ(assigned.String(), nullptr);
+  EXPECT_EQ(assigned.SpanValue(), Quillon::PHP::Text::Span(1, 2));
+
+  // Attaching the text keeps the object slots and the flag; setting a string drops the owner.
+  QualifiedName name(Name(u"C"), {Name(u"A")}, true);
+  SemanticValueType q;
+  q.SetQualifiedNameReference(QualifiedNameRef(Quillon::PHP::Text::Span(0, 3), name));
+  q.AttachReadOnlyMemory_Char({copy.ReadOnlyMemory_Char().Owner, u"A\\C"});
+  SemanticValueType moved = std::move(q);
+  EXPECT_EQ(moved.ReadOnlyMemory_Char().View, u"A\\C");
+  EXPECT_TRUE(moved.QualifiedNameReference().QualifiedName.IsFullyQualifiedName());
+  EXPECT_EQ(moved.QualifiedNameReference().QualifiedName.Namespaces()[0].Value(), u"A");
+  ReferenceTypes refs = moved.References();
+  EXPECT_TRUE(refs.Object2);
+  EXPECT_EQ(refs.Flag, 1);
+  EXPECT_EQ(refs.Memory.View, u"A\\C");
+  SemanticValueType rebuilt;
+  rebuilt.SetReferences(refs);
+  EXPECT_EQ(rebuilt.QualifiedNameReference().QualifiedName.Name().Value(), u"C");
+  EXPECT_EQ(rebuilt.ReadOnlyMemory_Char().Owner, refs.Memory.Owner);
+
+  copy.SetString(std::make_shared<const std::u16string>(u"x"));
+  assigned.SetString(std::make_shared<const std::u16string>(u"y"));
+  moved.SetString(std::make_shared<const std::u16string>(u"z"));
+  rebuilt.SetString(std::make_shared<const std::u16string>(u"w"));
+  refs = {};
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(moved.Object2());
+  EXPECT_TRUE(moved.ReadOnlyMemory_Char().View.empty());
 }
 
 TEST(TokenValueTest, WrongObjectKindIsABadCast) {
