@@ -141,13 +141,10 @@ Tokens Parser::TokenStream::GetNextToken() {
     case Tokens::T_CONSTANT_ENCAPSED_STRING:
     case Tokens::T_NUM_STRING:
     case Tokens::T_STRING: {
-      const SemanticValueType& value = CompliantLexer::TokenValue();
-      ReferenceTypes refs = value.References();
       // The text outlives the parse, and the nodes copy what they keep, so
       // the view needs no owner (taking one costs two atomic counts a token).
-      refs.Memory = TextMemory{nullptr, TokenTextSpan()};
-      value_.SetLong(value.Long());
-      value_.SetReferences(std::move(refs));
+      value_ = CompliantLexer::TokenValue();
+      value_.AttachReadOnlyMemory_Char(TextMemory{nullptr, TokenTextSpan()});
       withText_ = true;
       break;
     }
