@@ -10,9 +10,10 @@
 //
 // The distinct action rows are comb-packed into one cell array: the action of
 // row r for terminal column c is the cell at base(r) + c when that cell's
-// check is r, else an error. Gotos are packed the same way with the
-// nonterminal number as the column. One lookup touches one state record and
-// one cell.
+// check is r, else an error. The gotos over a nonterminal enter one state
+// mostly; the others are packed the same way, by nonterminal with the state
+// as the column. An action lookup touches one state record and one cell, a
+// goto the rule's record and one cell.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,10 +22,8 @@ namespace Quillon::PHP::Syntax {
 
 struct GrammarTables {
   struct StateRow {
-    int32_t ActionBase;
-    int32_t GotoBase;
+    uint16_t ActionBase;
     int16_t ActionRow;      // -1: the state has only its default action
-    int16_t GotoRow;        // -1: the state has no gotos
     int16_t DefaultAction;  // non-zero only for a state without an action row
     // What to do when the end of input is an error here: a terminal to insert
     // (> 0), a rule to reduce (< 0), or 0 when the state needs no step.
@@ -35,10 +34,20 @@ struct GrammarTables {
     int16_t Value;
   };
   enum RuleShape : uint8_t { FirstIsTerminal = 1, LastIsTerminal = 2 };
+  // A rule with the gotos over its left-hand side, so that a reduction finds
+  // its goto from the rule and the uncovered state alone.
   struct RuleRow {
+    int32_t GotoBase;
+    int16_t GotoDefault;
     uint16_t Nonterminal;  // k for the left-hand side -k
     uint8_t Length;
     uint8_t Shape;  // RuleShape bits
+  };
+  // The gotos over a nonterminal: the cell at GotoBase + state when its check
+  // is the nonterminal, else GotoDefault.
+  struct NonterminalRow {
+    int32_t GotoBase;
+    int16_t GotoDefault;
   };
   // Where a state's (key, value) pairs lie in the pair arrays; -1 for none.
   struct PairRange {
@@ -59,6 +68,7 @@ struct GrammarTables {
   std::span<const int16_t> ActionPairs;      // (terminal, action), ascending terminals per state
   std::span<const int16_t> GotoPairs;        // (nonterminal, state)
   std::span<const std::string_view> NonterminalNames;  // index k: nonterminal -k; index 0 empty
+  std::span<const NonterminalRow> Nonterminals;        // index k: nonterminal -k
   // The terminals that close a construct (a bracket, a quote, ';'), in the
   // order completion tries them as the lookahead that picks a reduction.
   std::span<const int16_t> ClosingTerminals;
@@ -86,14 +96,17 @@ struct GrammarTables {
     const StateRow& row = States[static_cast<size_t>(state)];
     return row.ActionRow < 0 ? row.DefaultAction : RowAction(row, terminal);
   }
-  // The state entered from `state` over nonterminal k (given as -k or as k);
-  // -1 when there is none.
+  // The state entered from `state` over nonterminal k (given as -k or as k),
+  // for a state that has a goto over it (for any other state, the
+  // nonterminal's most common target).
   int32_t Goto(int32_t state, int32_t nonterminal) const {
-    const StateRow& row = States[static_cast<size_t>(state)];
     const int32_t k = nonterminal < 0 ? -nonterminal : nonterminal;
-    if (row.GotoRow < 0 || k >= static_cast<int32_t>(NonterminalNames.size())) return -1;
-    const Cell& cell = GotoCells[static_cast<size_t>(row.GotoBase + k)];
-    return cell.Check == row.GotoRow ? cell.Value : -1;
+    const NonterminalRow& row = Nonterminals[static_cast<size_t>(k)];
+    return GotoOf(row.GotoBase, row.GotoDefault, k, state);
+  }
+  int32_t GotoOf(int32_t base, int32_t defaultState, int32_t nonterminal, int32_t state) const {
+    const Cell& cell = GotoCells[static_cast<size_t>(base + state)];
+    return cell.Check == nonterminal ? cell.Value : defaultState;
   }
 
   // The nonterminal a rule reduces to, as -k.

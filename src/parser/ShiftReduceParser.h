@@ -223,8 +223,8 @@ class ShiftReduceParser {
 
  private:
   int32_t NextToken();
-  void Shift(int32_t target);
-  void Reduce(int32_t rule);
+  [[gnu::always_inline]] inline void Shift(int32_t target);
+  [[gnu::always_inline]] inline void Reduce(int32_t rule);
   void RunAction(int32_t rule) {
     if constexpr (std::is_void_v<TDerived>) {
       DoAction(rule);
@@ -430,15 +430,15 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumber) 
   resultTaken_ = false;
   RunAction(ruleNumber);
 
-  const int32_t exposed = stack_[count - length - 1].State;
-  const int32_t target = tables_->Goto(exposed, rule.Nonterminal);
-  currentState_ = target >= 0 ? target : exposed;
+  const int32_t target =
+      tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - length - 1].State);
+  currentState_ = target;
   StackItem* slot;
   if (length == 0) {
-    slot = &stack_.PushSlot(currentState_, hasCurrentPosition_, currentPosition_);
+    slot = &stack_.PushSlot(target, hasCurrentPosition_, currentPosition_);
   } else {
     slot = &stack_.Fold(length);
-    slot->State = currentState_;
+    slot->State = target;
     slot->HasPosition = hasCurrentPosition_;
     slot->Position = currentPosition_;
   }

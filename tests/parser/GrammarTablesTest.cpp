@@ -72,7 +72,7 @@ TEST(GrammarTablesTest, TablesHaveTheShapeOfTheGrammar) {
 // The packed rows give, for every state and every terminal number (and for
 // numbers no terminal has), exactly the action of the state's map: its value
 // for a listed terminal, an error for any other; a state without a row its
-// default action for all. Gotos likewise, and -1 where the map has none.
+// default action for all. Gotos likewise, for every goto the maps have.
 TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
   const GrammarTables& t = G::Tables();
   const int32_t terminalLimit = static_cast<int32_t>(t.TerminalColumns.size());
@@ -101,14 +101,23 @@ TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
       ASSERT_EQ(t.Action(s, terminal), expected) << "state " << s << " terminal " << terminal;
       ++checked;
     }
-    for (int32_t k = 1; k < nonterminals + 2; ++k) {
-      auto it = gotos.find(-k);
-      const int32_t expected = it == gotos.end() ? -1 : it->second;
-      ASSERT_EQ(t.Goto(s, -k), expected) << "state " << s << " nonterminal " << k;
-      ASSERT_EQ(t.Goto(s, k), expected) << "state " << s << " nonterminal " << k;
+    // A reduction uncovers only states that have a goto over its nonterminal;
+    // for the others the lookup is free to give any state.
+    for (const auto& [k, target] : gotos) {
+      ASSERT_LT(-k, nonterminals);
+      ASSERT_EQ(t.Goto(s, k), target) << "state " << s << " nonterminal " << -k;
+      ASSERT_EQ(t.Goto(s, -k), target) << "state " << s << " nonterminal " << -k;
+      ++checked;
     }
   }
-  EXPECT_GT(checked, 1228u * 403u);
+  // And every rule's record carries the gotos of its nonterminal.
+  for (int32_t r = 1; r <= static_cast<int32_t>(t.RuleCount()); ++r) {
+    const GrammarTables::RuleRow& rule = t.Rules[static_cast<size_t>(r)];
+    const GrammarTables::NonterminalRow& nt = t.Nonterminals[rule.Nonterminal];
+    EXPECT_EQ(rule.GotoBase, nt.GotoBase) << "rule " << r;
+    EXPECT_EQ(rule.GotoDefault, nt.GotoDefault) << "rule " << r;
+  }
+  EXPECT_GT(checked, 1228u * 403u + 5848u);
   // A terminal no state has an action for has the column no row uses.
   EXPECT_EQ(t.TerminalColumns[static_cast<size_t>(K(Tokens::T_WHITESPACE))], t.NoColumn);
   EXPECT_NE(t.TerminalColumns[static_cast<size_t>(K(Tokens::T_STRING))], t.NoColumn);
@@ -190,6 +199,14 @@ TEST(GrammarTablesTest, InitialAndAcceptingStates) {
 // input: a terminal it shifts, or a rule. A reduction by a rule of more than
 // no symbols is one the state has a complete item of, so the state must be
 // one that is entered over the rule's last symbol.
+bool HasGoto(const GrammarTables& t, int32_t state, int32_t nonterminal, int32_t target) {
+  std::span<const int16_t> gotos = t.GotoEntries(state);
+  for (size_t i = 0; i < gotos.size(); i += 2) {
+    if (gotos[i] == nonterminal && (target < 0 || gotos[i + 1] == target)) return true;
+  }
+  return false;
+}
+
 TEST(GrammarTablesTest, EveryStateThatRefusesTheEndOfInputHasACompletionStep) {
   const GrammarTables& t = G::Tables();
   size_t shifts = 0, reductions = 0;
@@ -209,13 +226,13 @@ TEST(GrammarTablesTest, EveryStateThatRefusesTheEndOfInputHasACompletionStep) {
       ASSERT_LE(-step, static_cast<int32_t>(t.RuleCount())) << "state " << s;
       if (t.RuleLength(-step) == 0) {
         // An empty rule of the state's closure: the state has a goto over its nonterminal.
-        EXPECT_GE(t.Goto(s, t.RuleLhs(-step)), 0) << "state " << s << " reduces " << -step;
+        EXPECT_TRUE(HasGoto(t, s, t.RuleLhs(-step), -1)) << "state " << s << " reduces " << -step;
       } else {
         // The state is entered over the rule's last symbol.
         const int32_t last = t.RuleRhs(-step).back();
         bool entered = false;
         for (int32_t p = 0; p < static_cast<int32_t>(t.StateCount()) && !entered; ++p) {
-          entered = last >= 0 ? t.HasActionRow(p) && t.Action(p, last) == s : t.Goto(p, last) == s;
+          entered = last >= 0 ? t.HasActionRow(p) && t.Action(p, last) == s : HasGoto(t, p, last, s);
         }
         EXPECT_TRUE(entered) << "state " << s << " reduces " << -step;
       }

@@ -456,7 +456,7 @@ constexpr uint8_t kTerminalColumns[] = {
 %(columns)s
 };
 
-// {ActionBase, GotoBase, ActionRow, GotoRow, DefaultAction, CompletionStep}
+// {ActionBase, ActionRow, DefaultAction, CompletionStep}
 constexpr GrammarTables::StateRow kStates[] = {
 %(states)s
 };
@@ -466,12 +466,14 @@ constexpr Cell kActionCells[] = {
 %(action_cells)s
 };
 
-// The %(goto_rows)d distinct goto rows, comb-packed by nonterminal number: {row, state}.
+// The gotos that do not enter their nonterminal's default state, comb-packed
+// by nonterminal with the state as the column: {nonterminal, target}.
 constexpr Cell kGotoCells[] = {
 %(goto_cells)s
 };
 
-// {Nonterminal, Length, Shape}
+// {GotoBase, GotoDefault, Nonterminal, Length, Shape}: the goto over the
+// left-hand side of the rule is in the rule's record.
 constexpr GrammarTables::RuleRow kRules[] = {
 %(rules)s
 };
@@ -505,13 +507,18 @@ constexpr std::string_view kNonterminalNames[] = {
 %(names)s
 };
 
+// Per nonterminal: {GotoBase, GotoDefault}.
+constexpr GrammarTables::NonterminalRow kNonterminals[] = {
+%(nonterminals)s
+};
+
 // The closing terminals completion tries as the lookahead of a reduction, in order.
 constexpr int16_t kClosingTerminals[] = {%(closing)s};
 
 constexpr GrammarTables kTables{
     kStates,      kActionCells, kGotoCells,  kTerminalColumns, kRules,           kRuleSymbols,
-    kRuleSymbolBegin, kPairRanges, kActionPairs, kGotoPairs,       kNonterminalNames, kClosingTerminals,
-    %(no_column)d,
+    kRuleSymbolBegin, kPairRanges, kActionPairs, kGotoPairs,       kNonterminalNames, kNonterminals,
+    kClosingTerminals, %(no_column)d,
 };
 
 }  // namespace
@@ -548,19 +555,44 @@ def emit(table_states, table_rules, names, terminals, completion):
     columns = [column.get(t, no_column) for t in range(limit)]
 
     action_of_state, action_rows = distinct_rows([acts for acts, _, _ in table_states])
-    goto_of_state, goto_rows = distinct_rows([gts for _, gts, _ in table_states])
     action_bases, action_cells = pack_rows([[(column[t], v) for t, v in row] for row in action_rows], no_column)
-    goto_bases, goto_cells = pack_rows([[(-k, v) for k, v in row] for row in goto_rows], len(names))
+    if max(action_bases) + no_column >= 65536:
+        raise GrammarError('action rows too long for 16-bit bases')
+
+    # Gotos by nonterminal: the state most gotos over it enter is its default,
+    # the others are packed with the state number as the column and check.
+    by_nonterminal = [[] for _ in names]
+    for number, (_, gts, _) in enumerate(table_states):
+        for k, target in (gts or {}).items():
+            by_nonterminal[-k].append((number, target))
+    goto_defaults = [0] * len(names)
+    goto_lists = []
+    for k, entries in enumerate(by_nonterminal):
+        if entries:
+            counts = {}
+            for _, target in entries:
+                counts[target] = counts.get(target, 0) + 1
+            goto_defaults[k] = max(sorted(counts), key=lambda t: counts[t])
+        goto_lists.append([(state, target) for state, target in entries if target != goto_defaults[k]])
+    packed = [(k, row) for k, row in enumerate(goto_lists) if row]
+    packed_bases, goto_cells = pack_rows([row for _, row in packed], len(table_states))
+    # A cell's check is its nonterminal: rows may share a base, but within a
+    # row the state fixes the cell.
+    for i, (k, row) in enumerate(packed):
+        for state, target in row:
+            goto_cells[packed_bases[i] + state] = (k, target)
+    goto_bases = [0] * len(names)
+    for i, (k, _) in enumerate(packed):
+        goto_bases[k] = packed_bases[i]
 
     state_rows = []
     pair_ranges = []
     action_pairs = []
     goto_pairs = []
     for number, (acts, gts, default) in enumerate(table_states):
-        a_row, g_row = action_of_state[number], goto_of_state[number]
-        state_rows.append('    {%d, %d, %d, %d, %d, %d},  // %d' % (
-            action_bases[a_row] if a_row >= 0 else 0, goto_bases[g_row] if g_row >= 0 else 0,
-            a_row, g_row, default, completions[number], number))
+        a_row = action_of_state[number]
+        state_rows.append('    {%d, %d, %d, %d},  // %d' % (
+            action_bases[a_row] if a_row >= 0 else 0, a_row, default, completions[number], number))
         a_begin, a_len, g_begin, g_len = -1, 0, -1, 0
         if acts is not None:
             a_begin = len(action_pairs) // 2
@@ -579,7 +611,7 @@ def emit(table_states, table_rules, names, terminals, completion):
 
     rule_symbols = []
     rule_begins = [0]
-    rule_rows = ['    {0, 0, 0},  // no rule 0']
+    rule_rows = ['    {0, 0, 0, 0, 0},  // no rule 0']
     for number, rule in enumerate(table_rules):
         if rule is None:
             continue
@@ -591,7 +623,8 @@ def emit(table_states, table_rules, names, terminals, completion):
             shape |= 2  # LastIsTerminal
         if len(rhs) > 255:
             raise GrammarError('rule %d is too long' % number)
-        rule_rows.append('    {%d, %d, %d},  // %d %s' % (-lhs, len(rhs), shape, number, names[-lhs]))
+        rule_rows.append('    {%d, %d, %d, %d, %d},  // %d %s' % (
+            goto_bases[-lhs], goto_defaults[-lhs], -lhs, len(rhs), shape, number, names[-lhs]))
         rule_begins.append(len(rule_symbols))
         rule_symbols += rhs
     rule_begins.append(len(rule_symbols))
@@ -610,7 +643,7 @@ def emit(table_states, table_rules, names, terminals, completion):
         'states': '\n'.join(state_rows),
         'action_rows': len(action_rows),
         'action_cells': wrap_cells(action_cells),
-        'goto_rows': len(goto_rows),
+        'nonterminals': '\n'.join('    {%d, %d},  // %d' % (goto_bases[k], goto_defaults[k], k) for k in range(len(names))),
         'goto_cells': wrap_cells(goto_cells),
         'rules': '\n'.join(rule_rows),
         'rule_symbols': wrap_ints(rule_symbols),
