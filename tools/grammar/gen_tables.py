@@ -15,7 +15,14 @@ engine walks:
     a default action when every action left after precedence resolution is the
     same reduction; any state that could shift, or that reduces by more than
     one rule, keeps its full map, so the expected-token list of an error report
-    stays complete and no lookahead is taken without being checked.
+    stays complete and no lookahead is taken without being checked;
+  * the maps as constant arrays the engine looks up directly: the distinct
+    action rows comb-packed over byte terminal columns with the row as check;
+    the gotos by nonterminal, a default target each and the others packed with
+    the nonterminal as check and the state as column; per rule its length,
+    shape and gotos. The plain (key, value) pairs stay beside them for error
+    reports and for the test that checks the packing;
+  * per state the completion step that finishes an input cut short.
 
 The generator refuses the grammar when it has conflicts other than the single
 accepted reduce/reduce conflict on T_AS between identifier -> T_STRING and
