@@ -53,7 +53,9 @@ class Replay final : public ITokenProvider<SemanticValueType, Span> {
   SemanticValueType empty_{};
 };
 
-class BenchParser final : public ShiftReduceParser<SemanticValueType, Span> {
+class BenchParser final : public ShiftReduceParser<SemanticValueType, Span, BenchParser> {
+  friend class ShiftReduceParser<SemanticValueType, Span, BenchParser>;
+
  public:
   BenchParser() : ShiftReduceParser(&PhpGrammar::Tables(), Span::Invalid()) {}
   bool Run(Replay& tokens) {

@@ -208,7 +208,7 @@ LangElement* Parser::NodeOf(const SemanticValueType& v) {
 void Parser::SetNode(LangElement* node) {
   // Written in place: the result then is what a fresh value holding the node
   // would be, without building and moving one.
-  SemanticValueType& result = Result();
+  SemanticValueType& result = ResultForOverwrite();
   result.SetLong(0);
   result.SetObject(node ? ObjectRef::Borrowed(node, ValueObjectKind::Node) : ObjectRef());
 }
@@ -253,7 +253,7 @@ const std::array<ActionArea, PhpGrammar::RuleCount + 1>& ActionAreas() {
 
 void Parser::DoAction(int32_t rule) {
   if (rule < 2 || rule > PhpGrammar::RuleCount) return;
-  length_ = static_cast<int32_t>(Tables().Rules[static_cast<size_t>(rule)].Rhs.size());
+  length_ = ReductionLength();
   try {
     RunAction(rule);
   } catch (const std::bad_cast&) {
@@ -268,7 +268,7 @@ void Parser::DoAction(int32_t rule) {
 // refuses them. The construct then has no node; the input was bad, which has
 // been reported, or is reported here.
 void Parser::RefusedOperand() {
-  Result() = SemanticValueType();
+  ResultForOverwrite() = SemanticValueType();
   if (!tokens_ || !tokens_->ReportedAny()) {
     std::u16string what = u"unexpected construct";
     errors_->Error(At(), Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&what, 1));

@@ -88,7 +88,10 @@ struct EncapsPart {
   Span PieceSpan = Span::Invalid();
 };
 
-class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
+class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
+  // The engine calls DoAction and CombinePositions directly.
+  friend class ShiftReduceParser<SemanticValueType, Span, Parser>;
+
  public:
   struct ClassContext {
     Ast::TypeRef* Base = nullptr;
@@ -170,6 +173,14 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
 
   void DoAction(int32_t rule) override;
   Span CombinePositions(const Span& first, const Span& last) override { return CombineSpans(first, last); }
+  // Terminals that completion inserts are empty, where the input ends, and
+  // the error token is empty before the token it stands for, which keeps its
+  // own span; an inserted variable has no position, as its node would span a
+  // '$' past the end.
+  bool InsertedTokenPosition(int32_t terminal, Span& position) override {
+    position = Span(TokenProvider()->TokenPosition().Start, 0);
+    return terminal != static_cast<int32_t>(Tokens::T_VARIABLE);
+  }
   std::u16string TerminalToString(int32_t terminal) override;
 
  private:
@@ -181,7 +192,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span> {
     return ValueStack()[ValueStack().Count() - static_cast<size_t>(k) + static_cast<size_t>(i) - 1].Value;
   }
   Span& At() { return CurrentPosition(); }
+  // $$ to read or change: at first $1 of a one-symbol rule, else empty.
   SemanticValueType& Result() { return CurrentValue(); }
+  // $$ for an action that assigns all of it without reading it (no copy of $1).
+  SemanticValueType& ResultForOverwrite() { return CurrentValueForOverwrite(); }
 
   Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
   static Ast::LangElement* NodeOf(const SemanticValueType& v);

@@ -159,7 +159,7 @@ inline constexpr int32_t StateCount = 1228;
 inline constexpr int32_t RuleCount = 634;
 inline constexpr int32_t NonterminalCount = 188;
 
-// The parse tables, built on first use (thread-safe) and never changed afterwards.
+// The parse tables: constant data, nothing is built at run time.
 const GrammarTables& Tables();
 
 }  // namespace Quillon::PHP::Syntax::PhpGrammar

@@ -10,9 +10,20 @@
 // error token, the error token is fed as lookahead, the offending token is kept
 // and tried again after the error rule has run. When no state on the stack can
 // take the error token, the offending token is dropped and parsing goes on in
-// the same state, so one stray token does not cost the whole parse; only the
-// end of input cannot be dropped, and there the parse fails.
+// the same state, so one stray token does not cost the whole parse. The end of
+// input cannot be dropped: there the engine finishes the input itself, taking
+// in each state the completion step the tables give (a terminal inserted, or
+// a closing terminal inserted as the lookahead that picks the reductions), so
+// that an input cut short still gives a tree.
+//
+// A reduction leaves its result in the stack slot of its first symbol. An
+// action that does not touch the result (CurrentValue) leaves $1 there as it
+// is for a one-symbol rule, and an empty value for the others; an action that
+// reads the result first sees that value, one that only overwrites it asks for
+// CurrentValueForOverwrite and costs no copy.
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,52 +37,47 @@
 
 namespace Quillon::PHP::Syntax {
 
-// The value stack: items stored inline in one array that grows by doubling
-// from 8, so a parse allocates for its stack only while the stack grows.
+// The parse stack: per entry the state entered and the value and position of
+// the symbol that led there, stored inline in one array that grows by doubling
+// from 8. Every slot at or above Count() holds an empty value.
 template <class TValue, class TPosition>
 class ParserStack {
  public:
   struct Item {
-    bool HasPosition = false;
-    TPosition Position{};
     TValue Value{};
+    TPosition Position{};
+    int32_t State = 0;
+    bool HasPosition = false;
   };
 
   ParserStack() : items_(8) {}
 
-  void Push(Item item) {
-    if (count_ == items_.size()) items_.resize(items_.size() * 2);
-    items_[count_++] = std::move(item);
-  }
-  // Pushes without building an item first: the value is copied or moved
-  // straight into its slot, the costliest part of an item.
   template <class V>
-  void Push(bool hasPosition, const TPosition& position, V&& value) {
-    if (count_ == items_.size()) items_.resize(items_.size() * 2);
-    Item& slot = items_[count_++];
-    slot.HasPosition = hasPosition;
-    slot.Position = position;
+  void Push(int32_t state, bool hasPosition, const TPosition& position, V&& value) {
+    Item& slot = PushSlot(state, hasPosition, position);
     slot.Value = std::forward<V>(value);
   }
+  // Pushes an item with an empty value: the slot holds one already.
+  Item& PushSlot(int32_t state, bool hasPosition, const TPosition& position) {
+    if (count_ == items_.size()) Grow();
+    Item& slot = items_[count_++];
+    slot.State = state;
+    slot.HasPosition = hasPosition;
+    slot.Position = position;
+    return slot;
+  }
   // Removes the top item and empties its value so that the stack keeps
-  // nothing alive; flag and position stay until the slot is pushed again.
+  // nothing alive.
   void Pop() {
     --count_;
     Empty(items_[count_].Value);
   }
-  // Replaces the top `n` items by one: the result of a reduction. The slot of
-  // the lowest of them takes the new item, the others are emptied.
-  void ReplaceTop(size_t n, bool hasPosition, const TPosition& position, TValue&& value) {
-    if (n == 0) {
-      Push(hasPosition, position, std::move(value));
-      return;
-    }
+  // Removes the top `n` items but the lowest of them, emptying their values;
+  // the lowest becomes the top, to take the result of a reduction.
+  Item& Fold(size_t n) {
     for (size_t i = count_ - n + 1; i < count_; ++i) Empty(items_[i].Value);
     count_ -= n - 1;
-    Item& slot = items_[count_ - 1];
-    slot.HasPosition = hasPosition;
-    slot.Position = position;
-    slot.Value = std::move(value);
+    return items_[count_ - 1];
   }
   // Removes every item, emptying the values of all of them.
   void Clear() {
@@ -85,24 +91,31 @@ class ParserStack {
   Item& operator[](size_t index) { return items_[index]; }
   const Item& operator[](size_t index) const { return items_[index]; }
   Item& Top() { return items_[count_ - 1]; }
+  const Item& Top() const { return items_[count_ - 1]; }
+
+  // Releases what a value holds, in place: assigning from a kept empty value
+  // touches only the members that hold something, cheaper than destroying
+  // and constructing the value or assigning a temporary.
+  void Empty(TValue& value) { value = empty_; }
+  const TValue& EmptyValue() const { return empty_; }
 
  private:
-  // Releases what a value holds, in place: cheaper than assigning a fresh
-  // value, which builds and destroys a temporary.
-  static void Empty(TValue& value) {
-    if constexpr (std::is_nothrow_default_constructible_v<TValue>) {
-      std::destroy_at(&value);
-      std::construct_at(&value);
-    } else {
-      value = TValue{};
-    }
+  // Out of the way of the push that rarely needs it.
+  [[gnu::noinline]] void Grow() {
+    std::vector<Item> grown(items_.size() * 2);
+    for (size_t i = 0; i < count_; ++i) grown[i] = std::move(items_[i]);
+    items_.swap(grown);
   }
 
   std::vector<Item> items_;
   size_t count_ = 0;
+  const TValue empty_{};
 };
 
-template <class TValue, class TPosition>
+// TDerived, when given, is the final parser class: the engine then calls its
+// DoAction and CombinePositions directly instead of through the virtual table
+// (the derived class must befriend the engine if it keeps them non-public).
+template <class TValue, class TPosition, class TDerived = void>
 class ShiftReduceParser {
  public:
   using TokenProviderType = ITokenProvider<TValue, TPosition>;
@@ -116,8 +129,9 @@ class ShiftReduceParser {
   ShiftReduceParser(const ShiftReduceParser&) = delete;
   ShiftReduceParser& operator=(const ShiftReduceParser&) = delete;
 
-  // Parses the provider's tokens. True when the input was accepted, false when
-  // error recovery failed. Bad input never throws.
+  // Parses the provider's tokens. True when the input was accepted (after
+  // recovery and completion, if needed), false only when completing an input
+  // cut short took more steps than it may. Bad input never throws.
   bool Parse();
 
   // Ends error recovery: the next syntax error is reported again. The actions
@@ -131,6 +145,9 @@ class ShiftReduceParser {
   // States popped and tokens dropped by error recovery; only grows during a
   // parse and is zeroed by Initialize.
   int32_t RecoveryCount() const { return recoveryCount_; }
+  // Terminals inserted and rules reduced to finish an input cut short, in the
+  // last parse.
+  int32_t CompletionSteps() const { return completionSteps_; }
   bool Recovering() const { return recovering_; }
   int32_t TokensSinceError() const { return tokensSinceError_; }
   int32_t CurrentState() const { return currentState_; }
@@ -141,69 +158,130 @@ class ShiftReduceParser {
   explicit ShiftReduceParser(const GrammarTables* tables, TPosition defaultPosition = TPosition{});
 
   // Resets the engine for another parse: forgets the token provider, empties
-  // both stacks (no value of an earlier parse stays alive), clears the
-  // current value and position, the recovery state and the pending token.
+  // the stack (no value of an earlier parse stays alive), clears the current
+  // value and position, the recovery state and the pending token.
   void Initialize();
 
   // Runs the semantic action of a rule. The right-hand side of an n-symbol
-  // rule is the top n items of the value stack (see RhsItem); the result goes
-  // to CurrentValue(), and CurrentPosition() is @$.
+  // rule is the top n items of the stack (see RhsItem); the result is
+  // CurrentValue() and CurrentPosition() is @$.
   virtual void DoAction(int32_t rule) = 0;
   virtual TPosition CombinePositions(const TPosition& first, const TPosition& last) = 0;
   virtual std::u16string TerminalToString(int32_t terminal) = 0;
+  // The position of a terminal that completion inserts at the end of input,
+  // and of the error token shifted before a kept token: by default the
+  // provider's position of the current token.
+  // False for a terminal that is better inserted without a position.
+  virtual bool InsertedTokenPosition(int32_t terminal, TPosition& position) {
+    (void)terminal;
+    position = provider_->TokenPosition();
+    return true;
+  }
 
   TokenProviderType* TokenProvider() const { return provider_; }
   void SetTokenProvider(TokenProviderType* provider) { provider_ = provider; }
 
   // The i-th (1-based) of the n right-hand symbols being reduced.
   StackItem& RhsItem(int32_t length, int32_t index) {
-    return valueStack_[valueStack_.Count() - static_cast<size_t>(length) + static_cast<size_t>(index) - 1];
+    return stack_[stack_.Count() - static_cast<size_t>(length) + static_cast<size_t>(index) - 1];
   }
+  // The number of right-hand symbols of the rule being reduced.
+  int32_t ReductionLength() const { return reduceLength_; }
 
-  StackType& ValueStack() { return valueStack_; }
-  const std::vector<int32_t>& StateStack() const { return stateStack_; }
+  // The stack: the state entered and the value of each symbol.
+  StackType& ValueStack() { return stack_; }
+  const StackType& ValueStack() const { return stack_; }
   const GrammarTables& Tables() const { return *tables_; }
 
-  TValue& CurrentValue() { return currentValue_; }
+  // The result of the rule being reduced, to read and change: at first $1 of
+  // a one-symbol rule and an empty value for the others.
+  TValue& CurrentValue() {
+    if (!resultTaken_) {
+      resultTaken_ = true;
+      if (reduceLength_ == 1) {
+        currentValue_ = stack_.Top().Value;
+      } else {
+        stack_.Empty(currentValue_);
+      }
+    }
+    return currentValue_;
+  }
+  // The result of the rule being reduced, for an action that assigns all of
+  // it without reading it first: what it holds before is unspecified.
+  TValue& CurrentValueForOverwrite() {
+    resultTaken_ = true;
+    return currentValue_;
+  }
   TPosition& CurrentPosition() { return currentPosition_; }
   bool HasCurrentPosition() const { return hasCurrentPosition_; }
   void SetHasCurrentPosition(bool value) { hasCurrentPosition_ = value; }
   const TPosition& DefaultPosition() const { return defaultPosition_; }
 
+  // Bounds the completion steps of one parse (tests lower it); when they run
+  // out, the parse fails.
+  void SetCompletionLimit(int32_t steps) { completionLimit_ = steps; }
+
  private:
   int32_t NextToken();
-  void Shift(int32_t target);
-  void Reduce(int32_t rule);
+  [[gnu::always_inline]] inline void Shift(int32_t target);
+  [[gnu::always_inline]] inline void Reduce(int32_t rule);
+  void RunAction(int32_t rule) {
+    if constexpr (std::is_void_v<TDerived>) {
+      DoAction(rule);
+    } else {
+      static_cast<TDerived*>(this)->DoAction(rule);
+    }
+  }
+  TPosition Combine(const TPosition& first, const TPosition& last) {
+    if constexpr (std::is_void_v<TDerived>) {
+      return CombinePositions(first, last);
+    } else {
+      return static_cast<TDerived*>(this)->CombinePositions(first, last);
+    }
+  }
   bool ErrorRecovery();
+  bool CompleteInput();
+  void PushInserted(int32_t state, int32_t terminal) {
+    TPosition position = defaultPosition_;
+    const bool hasPosition = InsertedTokenPosition(terminal, position);
+    stack_.PushSlot(state, hasPosition, hasPosition ? position : defaultPosition_);
+  }
+  bool Fail();
   void ReportError();
-  // Index in the state stack of the topmost state that has a non-error
-  // action for the error token; -1 when there is none.
+  // Index in the stack of the topmost state that has a non-error action for
+  // the error token; -1 when there is none.
   int32_t FindErrorRecoveryState() const;
   void PopState();
 
   const GrammarTables* tables_;
   TokenProviderType* provider_ = nullptr;
-  std::vector<int32_t> stateStack_;
-  StackType valueStack_;
+  StackType stack_;
   int32_t lookahead_ = 0;
   int32_t currentState_ = 0;
-  int32_t tokensSinceError_ = 0;
-  int32_t recoveryCount_ = 0;
+  int32_t reduceLength_ = 0;
+  bool resultTaken_ = true;
   bool hasCurrentPosition_ = false;
   bool recovering_ = false;
+  bool completing_ = false;
+  bool inserting_ = false;  // the lookahead is a terminal inserted by completion
+  int32_t tokensSinceError_ = 0;
+  int32_t recoveryCount_ = 0;
+  int32_t completionSteps_ = 0;
+  int32_t completionLimit_ = -1;  // -1: by the stack height when completion starts
+  int32_t completionBudget_ = 0;
   TValue currentValue_{};
   TPosition currentPosition_{};
   bool hasPendingToken_ = false;
   int32_t pendingToken_ = 0;
   TPosition defaultPosition_;
-  // Guard against recovering forever without consuming input: the state-stack
+  // Guard against recovering forever without consuming input: the stack
   // height of the last recovery and the input tokens shifted since then.
   int32_t lastRecoveryHeight_ = INT32_MAX;
   int32_t shiftedSinceRecovery_ = 0;
 };
 
-template <class TValue, class TPosition>
-ShiftReduceParser<TValue, TPosition>::ShiftReduceParser(const GrammarTables* tables, TPosition defaultPosition)
+template <class TValue, class TPosition, class TDerived>
+ShiftReduceParser<TValue, TPosition, TDerived>::ShiftReduceParser(const GrammarTables* tables, TPosition defaultPosition)
     : tables_(tables), defaultPosition_(std::move(defaultPosition)) {
   if (tables == nullptr || tables->States.empty() || tables->Rules.empty() || tables->NonterminalNames.empty()) {
     throw Platform::InvalidOperationException("The parser has no parse tables.");
@@ -211,36 +289,40 @@ ShiftReduceParser<TValue, TPosition>::ShiftReduceParser(const GrammarTables* tab
   Initialize();
 }
 
-template <class TValue, class TPosition>
-void ShiftReduceParser<TValue, TPosition>::Initialize() {
+template <class TValue, class TPosition, class TDerived>
+void ShiftReduceParser<TValue, TPosition, TDerived>::Initialize() {
   provider_ = nullptr;
   currentValue_ = TValue{};
   currentPosition_ = TPosition{};
   hasCurrentPosition_ = false;
   currentState_ = 0;
-  stateStack_.clear();
-  valueStack_.Clear();
+  stack_.Clear();
   tokensSinceError_ = 0;
   recoveryCount_ = 0;
+  completionSteps_ = 0;
   recovering_ = false;
+  completing_ = false;
+  inserting_ = false;
   hasPendingToken_ = false;
   pendingToken_ = 0;
   lastRecoveryHeight_ = INT32_MAX;
   shiftedSinceRecovery_ = 0;
 }
 
-template <class TValue, class TPosition>
-bool ShiftReduceParser<TValue, TPosition>::Parse() {
+template <class TValue, class TPosition, class TDerived>
+bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
   if (provider_ == nullptr) throw Platform::InvalidOperationException("The parser has no token provider.");
-  // Start from empty stacks even when the engine is reused without
+  // Start from an empty stack even when the engine is reused without
   // Initialize: states, values or a kept token of an earlier parse must not
   // take part in this one or stay alive through it.
-  stateStack_.clear();
-  valueStack_.Clear();
+  stack_.Clear();
   currentValue_ = TValue{};
   currentPosition_ = TPosition{};
   hasCurrentPosition_ = false;
   recovering_ = false;
+  completing_ = false;
+  inserting_ = false;
+  completionSteps_ = 0;
   tokensSinceError_ = 0;
   hasPendingToken_ = false;
   pendingToken_ = 0;
@@ -249,16 +331,15 @@ bool ShiftReduceParser<TValue, TPosition>::Parse() {
 
   lookahead_ = 0;
   currentState_ = 0;
-  stateStack_.push_back(currentState_);
-  valueStack_.Push(StackItem{hasCurrentPosition_, currentPosition_, currentValue_});
+  stack_.PushSlot(currentState_, hasCurrentPosition_, currentPosition_);
 
-  const std::vector<State>& states = tables_->States;
+  const GrammarTables& tables = *tables_;
   for (;;) {
-    const State& state = states[static_cast<size_t>(currentState_)];
-    int32_t action = state.DefaultAction();
-    if (const Int32Map* map = state.ActionMap()) {
+    const GrammarTables::StateRow& row = tables.States[static_cast<size_t>(currentState_)];
+    int32_t action = row.DefaultAction;
+    if (row.ActionRow >= 0) {
       if (lookahead_ == 0) lookahead_ = NextToken();
-      if (!map->TryGetValue(lookahead_, action)) action = 0;
+      action = tables.RowAction(row, lookahead_);
     }
     if (action > 0) {
       Shift(action);
@@ -271,8 +352,8 @@ bool ShiftReduceParser<TValue, TPosition>::Parse() {
   }
 }
 
-template <class TValue, class TPosition>
-int32_t ShiftReduceParser<TValue, TPosition>::NextToken() {
+template <class TValue, class TPosition, class TDerived>
+int32_t ShiftReduceParser<TValue, TPosition, TDerived>::NextToken() {
   if (hasPendingToken_) {
     hasPendingToken_ = false;
     int32_t token = pendingToken_;
@@ -282,11 +363,26 @@ int32_t ShiftReduceParser<TValue, TPosition>::NextToken() {
   return static_cast<int32_t>(provider_->GetNextToken());
 }
 
-template <class TValue, class TPosition>
-void ShiftReduceParser<TValue, TPosition>::Shift(int32_t target) {
+template <class TValue, class TPosition, class TDerived>
+void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
   currentState_ = target;
-  valueStack_.Push(true, provider_->TokenPosition(), provider_->TokenValue());
-  stateStack_.push_back(target);
+  if (inserting_) {
+    // A terminal inserted by completion.
+    inserting_ = false;
+    PushInserted(target, lookahead_);
+    lookahead_ = 0;
+    return;
+  }
+  if (lookahead_ == ErrorToken && hasPendingToken_) [[unlikely]] {
+    // The error token stands before the token kept to be tried again (or
+    // where the input ends, as an inserted terminal does), which keeps its
+    // own place.
+    TPosition position = defaultPosition_;
+    const bool hasPosition = InsertedTokenPosition(ErrorToken, position);
+    stack_.Push(target, hasPosition, hasPosition ? position : defaultPosition_, provider_->TokenValue());
+  } else {
+    stack_.Push(target, true, provider_->TokenPosition(), provider_->TokenValue());
+  }
   if (lookahead_ != ErrorToken) ++shiftedSinceRecovery_;
   if (recovering_) {
     if (lookahead_ != ErrorToken) ++tokensSinceError_;
@@ -295,31 +391,34 @@ void ShiftReduceParser<TValue, TPosition>::Shift(int32_t target) {
   if (lookahead_ != EndOfInputToken) lookahead_ = 0;
 }
 
-template <class TValue, class TPosition>
-void ShiftReduceParser<TValue, TPosition>::Reduce(int32_t ruleNumber) {
-  const Rule& rule = tables_->Rules[static_cast<size_t>(ruleNumber)];
-  const size_t length = rule.Rhs.size();
-  const size_t count = valueStack_.Count();
+template <class TValue, class TPosition, class TDerived>
+void ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumber) {
+  const GrammarTables::RuleRow rule = tables_->Rules[static_cast<size_t>(ruleNumber)];
+  const size_t length = rule.Length;
+  const size_t count = stack_.Count();
   if (length == 0) {
-    currentValue_ = TValue{};
     currentPosition_ = defaultPosition_;
     hasCurrentPosition_ = false;
   } else if (length == 1) {
-    const StackItem& top = valueStack_[count - 1];
-    currentValue_ = top.Value;
+    const StackItem& top = stack_[count - 1];
     currentPosition_ = top.Position;
     hasCurrentPosition_ = top.HasPosition;
   } else {
-    currentValue_ = TValue{};
+    // A terminal always has a position: a rule that starts or ends with one
+    // needs no search for its first or last positioned symbol.
     const size_t first = count - length;
     const size_t last = count - 1;
     size_t firstPositioned = first;
-    while (firstPositioned <= last && !valueStack_[firstPositioned].HasPosition) ++firstPositioned;
+    if ((rule.Shape & GrammarTables::FirstIsTerminal) == 0) {
+      while (firstPositioned <= last && !stack_[firstPositioned].HasPosition) ++firstPositioned;
+    }
     // The last symbol alone does not give the reduction a position.
     if (firstPositioned < last) {
       size_t lastPositioned = last;
-      while (!valueStack_[lastPositioned].HasPosition) --lastPositioned;
-      currentPosition_ = CombinePositions(valueStack_[firstPositioned].Position, valueStack_[lastPositioned].Position);
+      if ((rule.Shape & GrammarTables::LastIsTerminal) == 0) {
+        while (!stack_[lastPositioned].HasPosition) --lastPositioned;
+      }
+      currentPosition_ = Combine(stack_[firstPositioned].Position, stack_[lastPositioned].Position);
       hasCurrentPosition_ = true;
     } else {
       currentPosition_ = defaultPosition_;
@@ -327,39 +426,48 @@ void ShiftReduceParser<TValue, TPosition>::Reduce(int32_t ruleNumber) {
     }
   }
 
-  DoAction(ruleNumber);
+  reduceLength_ = static_cast<int32_t>(length);
+  resultTaken_ = false;
+  RunAction(ruleNumber);
 
-  stateStack_.resize(stateStack_.size() - length);
-  currentState_ = stateStack_.back();
-  if (const Int32Map* gotos = tables_->States[static_cast<size_t>(currentState_)].GotoMap()) {
-    int32_t target;
-    if (gotos->TryGetValue(rule.Lhs, target)) currentState_ = target;
+  const int32_t target =
+      tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - length - 1].State);
+  currentState_ = target;
+  StackItem* slot;
+  if (length == 0) {
+    slot = &stack_.PushSlot(target, hasCurrentPosition_, currentPosition_);
+  } else {
+    slot = &stack_.Fold(length);
+    slot->State = target;
+    slot->HasPosition = hasCurrentPosition_;
+    slot->Position = currentPosition_;
   }
-  stateStack_.push_back(currentState_);
-  // The result moves onto the stack: every reduction sets the current value
-  // afresh before its action runs, so nothing reads it after this.
-  valueStack_.ReplaceTop(length, hasCurrentPosition_, currentPosition_, std::move(currentValue_));
+  if (resultTaken_) {
+    slot->Value = std::move(currentValue_);
+  } else if (length > 1) {
+    // An untouched result is empty, but for a one-symbol rule: $1 stays.
+    stack_.Empty(slot->Value);
+  }
+  resultTaken_ = true;
 }
 
-template <class TValue, class TPosition>
-int32_t ShiftReduceParser<TValue, TPosition>::FindErrorRecoveryState() const {
-  for (size_t i = stateStack_.size(); i-- > 0;) {
-    const Int32Map* map = tables_->States[static_cast<size_t>(stateStack_[i])].ActionMap();
-    int32_t action;
-    if (map != nullptr && map->TryGetValue(ErrorToken, action) && action != 0) return static_cast<int32_t>(i);
+template <class TValue, class TPosition, class TDerived>
+int32_t ShiftReduceParser<TValue, TPosition, TDerived>::FindErrorRecoveryState() const {
+  for (size_t i = stack_.Count(); i-- > 0;) {
+    const int32_t state = stack_[i].State;
+    if (tables_->HasActionRow(state) && tables_->Action(state, ErrorToken) != 0) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
-template <class TValue, class TPosition>
-void ShiftReduceParser<TValue, TPosition>::PopState() {
-  stateStack_.pop_back();
-  valueStack_.Pop();
+template <class TValue, class TPosition, class TDerived>
+void ShiftReduceParser<TValue, TPosition, TDerived>::PopState() {
+  stack_.Pop();
   ++recoveryCount_;
 }
 
-template <class TValue, class TPosition>
-bool ShiftReduceParser<TValue, TPosition>::ErrorRecovery() {
+template <class TValue, class TPosition, class TDerived>
+bool ShiftReduceParser<TValue, TPosition, TDerived>::ErrorRecovery() {
   // The token that could not be taken. When the error token itself was
   // refused, the input token is the one kept back by the earlier recovery.
   int32_t token = lookahead_;
@@ -368,6 +476,8 @@ bool ShiftReduceParser<TValue, TPosition>::ErrorRecovery() {
     hasPendingToken_ = false;
     pendingToken_ = 0;
   }
+  // Finishing the input: the end of input is refused again after a step.
+  if (completing_) return CompleteInput();
 
   if (!recovering_) ReportError();
   recovering_ = true;
@@ -378,8 +488,8 @@ bool ShiftReduceParser<TValue, TPosition>::ErrorRecovery() {
   // consumed in between would repeat itself forever.
   const bool progress = shiftedSinceRecovery_ > 0 || height < lastRecoveryHeight_;
   if (height >= 0 && progress) {
-    while (static_cast<int32_t>(stateStack_.size()) - 1 > height) PopState();
-    currentState_ = stateStack_.back();
+    while (static_cast<int32_t>(stack_.Count()) - 1 > height) PopState();
+    currentState_ = stack_.Top().State;
     lastRecoveryHeight_ = height;
     shiftedSinceRecovery_ = 0;
     // An error token delivered by the provider is consumed as the error
@@ -393,8 +503,12 @@ bool ShiftReduceParser<TValue, TPosition>::ErrorRecovery() {
   }
 
   if (token == EndOfInputToken) {
-    while (!stateStack_.empty()) PopState();
-    return false;
+    // Nothing on the stack can take the error token and the end of input
+    // cannot be dropped: finish the input with what the tables allow. The
+    // error has been reported; the steps report nothing more.
+    completing_ = true;
+    completionBudget_ = completionLimit_ >= 0 ? completionLimit_ : 64 + 16 * static_cast<int32_t>(stack_.Count());
+    return CompleteInput();
   }
   // No state can take the error token here: drop the offending token and go
   // on in the current state with the next one.
@@ -403,19 +517,61 @@ bool ShiftReduceParser<TValue, TPosition>::ErrorRecovery() {
   return true;
 }
 
-template <class TValue, class TPosition>
-void ShiftReduceParser<TValue, TPosition>::ReportError() {
-  // A state without an action map has no list of expected terminals.
-  std::vector<std::u16string> expected;
-  if (const Int32Map* map = tables_->States[static_cast<size_t>(currentState_)].ActionMap()) {
-    expected.reserve(map->Count());
-    for (const auto& entry : map->Entries()) expected.push_back(TerminalToString(entry.first));
+template <class TValue, class TPosition, class TDerived>
+bool ShiftReduceParser<TValue, TPosition, TDerived>::CompleteInput() {
+  // Each call is made in a state that refuses the end of input (or the
+  // terminal inserted last) and takes one step from the budget before it
+  // returns, so completion always ends.
+  lookahead_ = EndOfInputToken;
+  inserting_ = false;
+  for (;;) {
+    const GrammarTables::StateRow& row = tables_->States[static_cast<size_t>(currentState_)];
+    if (row.ActionRow < 0 || tables_->RowAction(row, EndOfInputToken) != 0) return true;
+    if (completionBudget_ <= 0) return Fail();
+    --completionBudget_;
+    ++completionSteps_;
+    const int32_t step = row.CompletionStep;
+    if (step > 0) {
+      // The inserted terminal has no value and sits at the end of input.
+      const int32_t target = tables_->RowAction(row, step);
+      if (target <= 0) return Fail();
+      currentState_ = target;
+      PushInserted(target, step);
+      continue;
+    }
+    // Rather than reduce by the rule the tables name, insert a closing
+    // terminal the state takes: as the lookahead it makes the tables pick
+    // the reductions that lead to where it closes something.
+    for (const int16_t closing : tables_->ClosingTerminals) {
+      if (tables_->RowAction(row, closing) != 0) {
+        lookahead_ = closing;
+        inserting_ = true;
+        return true;
+      }
+    }
+    if (step == 0 || stack_.Count() <= static_cast<size_t>(tables_->RuleLength(-step))) return Fail();
+    Reduce(-step);
   }
+}
+
+template <class TValue, class TPosition, class TDerived>
+bool ShiftReduceParser<TValue, TPosition, TDerived>::Fail() {
+  while (stack_.Count() > 0) PopState();
+  return false;
+}
+
+template <class TValue, class TPosition, class TDerived>
+void ShiftReduceParser<TValue, TPosition, TDerived>::ReportError() {
+  // A state without an action row has no list of expected terminals.
+  std::vector<std::u16string> expected;
+  std::span<const int16_t> entries = tables_->ActionEntries(currentState_);
+  expected.reserve(entries.size() / 2);
+  for (size_t i = 0; i < entries.size(); i += 2) expected.push_back(TerminalToString(entries[i]));
   provider_->ReportError(expected);
 }
 
-template <class TValue, class TPosition>
-std::u16string ShiftReduceParser<TValue, TPosition>::CharToString(char16_t c) {
+template <class TValue, class TPosition, class TDerived>
+std::u16string ShiftReduceParser<TValue, TPosition, TDerived>::CharToString(char16_t c) {
   switch (c) {
     case 0: return u"'\\0'";
     case 7: return u"'\\a'";

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "parser/GrammarTables.h"
 #include "parser/PhpParserTables.h"
-#include "platform/Exceptions.h"
 
 namespace Quillon::PHP::Syntax {
 namespace {
@@ -21,30 +22,33 @@ constexpr int32_t K(Tokens token) { return static_cast<int32_t>(token); }
 
 TEST(GrammarTablesTest, TablesHaveTheShapeOfTheGrammar) {
   const GrammarTables& t = G::Tables();
-  ASSERT_EQ(t.States.size(), 1228u);
-  size_t withMap = 0, defaultOnly = 0, actionEntries = 0, maxEntries = 0;
+  ASSERT_EQ(t.StateCount(), 1228u);
+  size_t withRow = 0, defaultOnly = 0, actionEntries = 0, maxEntries = 0;
   size_t withGotos = 0, gotoEntries = 0, errorStates = 0, errorShifts = 0;
-  for (const State& s : t.States) {
-    if (const Int32Map* map = s.ActionMap()) {
-      ++withMap;
-      EXPECT_EQ(s.DefaultAction(), 0);
-      actionEntries += map->Count();
-      maxEntries = std::max(maxEntries, map->Count());
-      int32_t action;
-      if (map->TryGetValue(K(Tokens::T_ERROR), action)) {
+  for (int32_t s = 0; s < static_cast<int32_t>(t.StateCount()); ++s) {
+    std::span<const int16_t> entries = t.ActionEntries(s);
+    if (t.HasActionRow(s)) {
+      ++withRow;
+      EXPECT_EQ(t.DefaultAction(s), 0);
+      ASSERT_FALSE(entries.empty()) << "state " << s;
+      actionEntries += entries.size() / 2;
+      maxEntries = std::max(maxEntries, entries.size() / 2);
+      for (size_t i = 0; i < entries.size(); i += 2) {
+        if (entries[i] != K(Tokens::T_ERROR)) continue;
         ++errorStates;
-        if (action > 0) ++errorShifts;
+        if (entries[i + 1] > 0) ++errorShifts;
       }
     } else {
       ++defaultOnly;
-      EXPECT_NE(s.DefaultAction(), 0);
+      EXPECT_NE(t.DefaultAction(s), 0);
+      EXPECT_TRUE(entries.empty()) << "state " << s;
     }
-    if (const Int32Map* gotos = s.GotoMap()) {
+    if (!t.GotoEntries(s).empty()) {
       ++withGotos;
-      gotoEntries += gotos->Count();
+      gotoEntries += t.GotoEntries(s).size() / 2;
     }
   }
-  EXPECT_EQ(withMap, 708u);
+  EXPECT_EQ(withRow, 708u);
   EXPECT_EQ(defaultOnly, 520u);
   EXPECT_EQ(actionEntries, 20435u);
   EXPECT_EQ(maxEntries, 123u);
@@ -53,38 +57,93 @@ TEST(GrammarTablesTest, TablesHaveTheShapeOfTheGrammar) {
   EXPECT_EQ(errorStates, 106u);
   EXPECT_EQ(errorShifts, 5u);
 
-  ASSERT_EQ(t.Rules.size(), 635u);  // slot 0 holds no rule
+  ASSERT_EQ(t.RuleCount(), 634u);
   size_t empty = 0, longest = 0;
-  for (size_t r = 1; r < t.Rules.size(); ++r) {
-    EXPECT_LT(t.Rules[r].Lhs, 0) << "rule " << r;
-    if (t.Rules[r].Rhs.empty()) ++empty;
-    longest = std::max(longest, t.Rules[r].Rhs.size());
+  for (int32_t r = 1; r <= static_cast<int32_t>(t.RuleCount()); ++r) {
+    EXPECT_LT(t.RuleLhs(r), 0) << "rule " << r;
+    EXPECT_EQ(t.RuleRhs(r).size(), static_cast<size_t>(t.RuleLength(r))) << "rule " << r;
+    if (t.RuleLength(r) == 0) ++empty;
+    longest = std::max(longest, static_cast<size_t>(t.RuleLength(r)));
   }
   EXPECT_EQ(empty, 47u);
   EXPECT_EQ(longest, 15u);
 }
 
+// The packed rows give, for every state and every terminal number (and for
+// numbers no terminal has), exactly the action of the state's map: its value
+// for a listed terminal, an error for any other; a state without a row its
+// default action for all. Gotos likewise, for every goto the maps have.
+TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
+  const GrammarTables& t = G::Tables();
+  const int32_t terminalLimit = static_cast<int32_t>(t.TerminalColumns.size());
+  ASSERT_GT(terminalLimit, K(Tokens::T_VOID_CAST));
+  const int32_t nonterminals = static_cast<int32_t>(t.NonterminalNames.size());
+  size_t checked = 0;
+  for (int32_t s = 0; s < static_cast<int32_t>(t.StateCount()); ++s) {
+    std::map<int32_t, int32_t> actions, gotos;
+    std::span<const int16_t> entries = t.ActionEntries(s);
+    for (size_t i = 0; i < entries.size(); i += 2) {
+      // Ascending terminals: the order an error report lists them in.
+      if (i > 0) ASSERT_LT(entries[i - 2], entries[i]) << "state " << s;
+      actions[entries[i]] = entries[i + 1];
+    }
+    std::span<const int16_t> gotoEntries = t.GotoEntries(s);
+    for (size_t i = 0; i < gotoEntries.size(); i += 2) {
+      ASSERT_LT(gotoEntries[i], 0);
+      ASSERT_TRUE(gotos.emplace(gotoEntries[i], gotoEntries[i + 1]).second) << "state " << s;
+    }
+    for (int32_t terminal = -2; terminal < terminalLimit + 300; ++terminal) {
+      int32_t expected = t.DefaultAction(s);
+      if (t.HasActionRow(s)) {
+        auto it = actions.find(terminal);
+        expected = it == actions.end() ? 0 : it->second;
+      }
+      ASSERT_EQ(t.Action(s, terminal), expected) << "state " << s << " terminal " << terminal;
+      ++checked;
+    }
+    // A reduction uncovers only states that have a goto over its nonterminal;
+    // for the others the lookup is free to give any state.
+    for (const auto& [k, target] : gotos) {
+      ASSERT_LT(-k, nonterminals);
+      ASSERT_EQ(t.Goto(s, k), target) << "state " << s << " nonterminal " << -k;
+      ASSERT_EQ(t.Goto(s, -k), target) << "state " << s << " nonterminal " << -k;
+      ++checked;
+    }
+  }
+  // And every rule's record carries the gotos of its nonterminal.
+  for (int32_t r = 1; r <= static_cast<int32_t>(t.RuleCount()); ++r) {
+    const GrammarTables::RuleRow& rule = t.Rules[static_cast<size_t>(r)];
+    const GrammarTables::NonterminalRow& nt = t.Nonterminals[rule.Nonterminal];
+    EXPECT_EQ(rule.GotoBase, nt.GotoBase) << "rule " << r;
+    EXPECT_EQ(rule.GotoDefault, nt.GotoDefault) << "rule " << r;
+  }
+  EXPECT_GT(checked, 1228u * 403u + 5848u);
+  // A terminal no state has an action for has the column no row uses.
+  EXPECT_EQ(t.TerminalColumns[static_cast<size_t>(K(Tokens::T_WHITESPACE))], t.NoColumn);
+  EXPECT_NE(t.TerminalColumns[static_cast<size_t>(K(Tokens::T_STRING))], t.NoColumn);
+}
+
 TEST(GrammarTablesTest, RulesAndNonterminalsAreNumberedAsTheActionsExpect) {
   const GrammarTables& t = G::Tables();
-  auto name = [&](int32_t symbol) { return std::string(t.NonterminalNames.at(static_cast<size_t>(-symbol))); };
+  auto name = [&](int32_t symbol) { return std::string(t.NonterminalNames[static_cast<size_t>(-symbol)]); };
   ASSERT_EQ(t.NonterminalNames.size(), 189u);
   EXPECT_EQ(t.NonterminalNames[0], "");
   EXPECT_EQ(t.NonterminalNames[1], "property_name");
   EXPECT_EQ(t.NonterminalNames[188], "backup_lex_pos");
 
   // Accept rule, the mid-rule action before the start rule, and the start rule.
-  EXPECT_EQ(name(t.Rules[1].Lhs), "$accept");
-  EXPECT_EQ(t.Rules[1].Rhs.size(), 2u);
-  EXPECT_EQ(t.Rules[1].Rhs[1], 0);
-  EXPECT_EQ(name(t.Rules[2].Lhs), "@1");
-  EXPECT_TRUE(t.Rules[2].Rhs.empty());
-  EXPECT_EQ(name(t.Rules[3].Lhs), "start");
+  EXPECT_EQ(name(t.RuleLhs(1)), "$accept");
+  ASSERT_EQ(t.RuleLength(1), 2);
+  EXPECT_EQ(t.RuleRhs(1)[1], 0);
+  EXPECT_EQ(name(t.RuleLhs(2)), "@1");
+  EXPECT_TRUE(t.RuleRhs(2).empty());
+  EXPECT_EQ(name(t.RuleLhs(3)), "start");
 
   // Rules whose numbers the actions depend on, spread over the grammar.
   struct Case {
-    size_t Rule;
+    int32_t Rule;
     const char* Lhs;
-    size_t Length;
+    int32_t Length;
   };
   for (const Case& c : std::initializer_list<Case>{{74, "reserved_non_modifiers", 1},
                                                    {85, "identifier", 1},
@@ -98,69 +157,89 @@ TEST(GrammarTablesTest, RulesAndNonterminalsAreNumberedAsTheActionsExpect) {
                                                    {504, "backup_fn_flags", 0},
                                                    {581, "simple_variable", 2},
                                                    {634, "isset_variable", 1}}) {
-    EXPECT_EQ(name(t.Rules[c.Rule].Lhs), c.Lhs) << "rule " << c.Rule;
-    EXPECT_EQ(t.Rules[c.Rule].Rhs.size(), c.Length) << "rule " << c.Rule;
+    EXPECT_EQ(name(t.RuleLhs(c.Rule)), c.Lhs) << "rule " << c.Rule;
+    EXPECT_EQ(t.RuleLength(c.Rule), c.Length) << "rule " << c.Rule;
   }
-  EXPECT_EQ(t.Rules[85].Rhs[0], K(Tokens::T_STRING));
-  EXPECT_EQ(t.Rules[165].Rhs[1], K(Tokens::T_ERROR));
-  EXPECT_EQ(t.Rules[581].Rhs[0], '$');
+  EXPECT_EQ(t.RuleRhs(85)[0], K(Tokens::T_STRING));
+  EXPECT_EQ(t.RuleRhs(165)[1], K(Tokens::T_ERROR));
+  EXPECT_EQ(t.RuleRhs(581)[0], '$');
+
+  // The shape bits say whether a rule starts and ends with a terminal.
+  for (int32_t r = 1; r <= static_cast<int32_t>(t.RuleCount()); ++r) {
+    std::span<const int16_t> rhs = t.RuleRhs(r);
+    const uint8_t shape = t.Rules[static_cast<size_t>(r)].Shape;
+    EXPECT_EQ((shape & GrammarTables::FirstIsTerminal) != 0, !rhs.empty() && rhs.front() >= 0) << "rule " << r;
+    EXPECT_EQ((shape & GrammarTables::LastIsTerminal) != 0, !rhs.empty() && rhs.back() >= 0) << "rule " << r;
+  }
 }
 
 TEST(GrammarTablesTest, InitialAndAcceptingStates) {
   const GrammarTables& t = G::Tables();
   // State 0 reduces the empty mid-rule action before reading anything.
-  EXPECT_EQ(t.States[0].ActionMap(), nullptr);
-  EXPECT_EQ(t.States[0].DefaultAction(), -2);
+  EXPECT_FALSE(t.HasActionRow(0));
+  EXPECT_EQ(t.DefaultAction(0), -2);
   // Exactly one state accepts, by default, and it is reached by shifting the end of input.
   int accepting = 0;
   int32_t acceptState = -1;
-  for (size_t i = 0; i < t.States.size(); ++i) {
-    if (t.States[i].DefaultAction() == -1) {
+  for (int32_t s = 0; s < static_cast<int32_t>(t.StateCount()); ++s) {
+    if (t.DefaultAction(s) == -1) {
       ++accepting;
-      acceptState = static_cast<int32_t>(i);
+      acceptState = s;
     }
   }
   ASSERT_EQ(accepting, 1);
   bool shiftedOnEnd = false;
-  for (const State& s : t.States) {
-    int32_t action;
-    if (s.ActionMap() && s.ActionMap()->TryGetValue(0, action) && action == acceptState) shiftedOnEnd = true;
+  for (int32_t s = 0; s < static_cast<int32_t>(t.StateCount()); ++s) {
+    if (t.HasActionRow(s) && t.Action(s, 0) == acceptState) shiftedOnEnd = true;
   }
   EXPECT_TRUE(shiftedOnEnd);
 }
 
-TEST(GrammarTablesTest, MapsKeepInsertionOrderAndRefuseDuplicates) {
-  const int32_t pairs[] = {59, -3, 40, 12, 319, 7, -5, 9};
-  State s(std::span<const int32_t>(pairs, 6), std::span<const int32_t>(pairs + 6, 2));
-  ASSERT_NE(s.ActionMap(), nullptr);
-  ASSERT_EQ(s.ActionMap()->Count(), 3u);
-  EXPECT_EQ(s.ActionMap()->Entries()[0], (Int32Map::Entry{59, -3}));
-  EXPECT_EQ(s.ActionMap()->Entries()[2], (Int32Map::Entry{319, 7}));
-  int32_t value = 0;
-  EXPECT_TRUE(s.ActionMap()->TryGetValue(40, value));
-  EXPECT_EQ(value, 12);
-  EXPECT_FALSE(s.ActionMap()->TryGetValue(41, value));
-  EXPECT_TRUE(s.GotoMap()->TryGetValue(-5, value));
-  EXPECT_EQ(value, 9);
-
-  // Many keys, including negative ones, all found after growing.
-  Int32Map grown;
-  for (int32_t k = -300; k < 300; ++k) grown.Add(k * 7, k);
-  for (int32_t k = -300; k < 300; ++k) {
-    ASSERT_TRUE(grown.TryGetValue(k * 7, value));
-    EXPECT_EQ(value, k);
+// Every state that refuses the end of input has a step towards finishing the
+// input: a terminal it shifts, or a rule. A reduction by a rule of more than
+// no symbols is one the state has a complete item of, so the state must be
+// one that is entered over the rule's last symbol.
+bool HasGoto(const GrammarTables& t, int32_t state, int32_t nonterminal, int32_t target) {
+  std::span<const int16_t> gotos = t.GotoEntries(state);
+  for (size_t i = 0; i < gotos.size(); i += 2) {
+    if (gotos[i] == nonterminal && (target < 0 || gotos[i + 1] == target)) return true;
   }
-  EXPECT_FALSE(grown.Contains(1));
-  // The free-slot marker is no key: asking for it finds nothing, adding it fails.
-  EXPECT_FALSE(grown.Contains(Int32Map::FreeKey));
-  EXPECT_FALSE(Int32Map().Contains(Int32Map::FreeKey));
-  EXPECT_THROW(grown.Add(Int32Map::FreeKey, 1), Platform::InvalidOperationException);
+  return false;
+}
 
-  const int32_t duplicate[] = {59, -3, 59, 4};
-  EXPECT_THROW(State{std::span<const int32_t>(duplicate)}, Platform::InvalidOperationException);
-  const int32_t odd[] = {59, -3, 40};
-  EXPECT_THROW(State{std::span<const int32_t>(odd)}, Platform::InvalidOperationException);
-  EXPECT_THROW(State{0}, Platform::InvalidOperationException);
+TEST(GrammarTablesTest, EveryStateThatRefusesTheEndOfInputHasACompletionStep) {
+  const GrammarTables& t = G::Tables();
+  size_t shifts = 0, reductions = 0;
+  for (int32_t s = 0; s < static_cast<int32_t>(t.StateCount()); ++s) {
+    const int32_t step = t.States[static_cast<size_t>(s)].CompletionStep;
+    if (!t.HasActionRow(s)) {
+      EXPECT_EQ(step, 0) << "state " << s;
+      continue;
+    }
+    if (t.Action(s, 0) != 0) continue;
+    ASSERT_NE(step, 0) << "state " << s;
+    if (step > 0) {
+      ++shifts;
+      EXPECT_GT(t.Action(s, step), 0) << "state " << s << " inserts " << step;
+    } else {
+      ++reductions;
+      ASSERT_LE(-step, static_cast<int32_t>(t.RuleCount())) << "state " << s;
+      if (t.RuleLength(-step) == 0) {
+        // An empty rule of the state's closure: the state has a goto over its nonterminal.
+        EXPECT_TRUE(HasGoto(t, s, t.RuleLhs(-step), -1)) << "state " << s << " reduces " << -step;
+      } else {
+        // The state is entered over the rule's last symbol.
+        const int32_t last = t.RuleRhs(-step).back();
+        bool entered = false;
+        for (int32_t p = 0; p < static_cast<int32_t>(t.StateCount()) && !entered; ++p) {
+          entered = last >= 0 ? t.HasActionRow(p) && t.Action(p, last) == s : HasGoto(t, p, last, s);
+        }
+        EXPECT_TRUE(entered) << "state " << s << " reduces " << -step;
+      }
+    }
+  }
+  EXPECT_GT(shifts, 100u);
+  EXPECT_GT(reductions, 100u);
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -4,8 +4,8 @@
 // file), has PHP parse every broken file in one process, and parses them
 // itself. Wherever PHP reports a parse error we must report at least one
 // error; wherever PHP's parser accepts the edited file we must not report a
-// syntax error. Every disagreement is listed with the file, the edit and both
-// positions.
+// syntax error; every file must give a tree. Every disagreement is listed
+// with the file, the edit and both positions.
 //
 // PHP is asked through token_get_all(..., TOKEN_PARSE), which runs its parser
 // on the text without compiling it: the errors of its later compile stage
@@ -172,6 +172,7 @@ struct OurVerdict {
   int SyntaxErrors = 0;  // the grammar's own
   Span First = Span::Invalid();
   std::string FirstMessage;
+  bool Tree = false;  // an editor needs one while the user types
 };
 
 // At the oracle's language level. Our first error still comes later than
@@ -182,6 +183,7 @@ OurVerdict ParseWithUs(const std::u16string& text) {
   RecordingSink sink;
   auto unit = CodeSourceUnit::ParseCode(text, u"broken.php", nullptr, &sink, LanguageFeatures::Php82Set);
   OurVerdict v;
+  v.Tree = unit->Ast() != nullptr;
   for (const auto& e : sink.Reported) {
     bool syntax = e.Id == Errors::FatalErrors::SyntaxError.Id;
     v.SyntaxErrors += syntax;
@@ -236,12 +238,13 @@ TEST(ParserErrorFilesTest, BrokenWordPressFilesAgreeWithPhp) {
   std::vector<OurVerdict> ours(broken.size());
   ForEachParallel(broken.size(), [&](size_t i) { ours[i] = ParseWithUs(broken[i].Text); });
 
-  std::vector<std::string> missed, extra;
+  std::vector<std::string> missed, extra, noTree;
   size_t rejectedByPhp = 0, sameLine = 0;
   for (size_t i = 0; i < broken.size(); ++i) {
     ASSERT_TRUE(php[i].Known) << "PHP gave no verdict for " << broken[i].Origin << " " << broken[i].Edit;
     const OurVerdict& v = ours[i];
     std::string where = broken[i].Origin + " (" + broken[i].Edit + ")";
+    if (!v.Tree) noTree.push_back(where + ": no tree");
     if (php[i].Rejected) {
       ++rejectedByPhp;
       if (v.Errors == 0) {
@@ -257,6 +260,7 @@ TEST(ParserErrorFilesTest, BrokenWordPressFilesAgreeWithPhp) {
   }
   for (const auto& d : missed) ADD_FAILURE() << d;
   for (const auto& d : extra) ADD_FAILURE() << d;
+  for (const auto& d : noTree) ADD_FAILURE() << d;
   // Most edits must break the file, or the sample tests little.
   EXPECT_GT(rejectedByPhp, broken.size() / 2);
   std::cout << broken.size() << " edited files, " << rejectedByPhp << " rejected by PHP, " << sameLine

@@ -60,7 +60,8 @@ TEST(ParserRobustnessTest, EveryPrefixOfRealFilesParses) {
     for (int32_t cut : cuts) {
       RecordingSink sink;
       auto unit = CodeSourceUnit::ParseCode(text.substr(0, static_cast<size_t>(cut)), u"p.php", nullptr, &sink);
-      if (!unit->Ast()) EXPECT_FALSE(sink.Reported.empty()) << file << " cut at " << cut;
+      // The parser finishes what the cut left open: every prefix gives a tree.
+      EXPECT_NE(unit->Ast(), nullptr) << file << " cut at " << cut;
     }
     ++tested;
   }

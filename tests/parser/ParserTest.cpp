@@ -390,8 +390,11 @@ TEST(ParserEntryTest, EmptyUnfinishedAndShiftedTexts) {
 
   RecordingSink sink;
   auto unfinished = CodeSourceUnit::ParseCode(u"<?php function f() { $a = 1;", u"u.php", nullptr, &sink);
-  EXPECT_EQ(unfinished->Ast(), nullptr);
-  EXPECT_TRUE(sink.Has(2014));
+  // The parser closes the function at the end of input.
+  ASSERT_NE(unfinished->Ast(), nullptr);
+  EXPECT_EQ(Print(unfinished->Ast()),
+            "GlobalCode(FunctionDecl(BlockStmt(ExpressionStmt(AssignValue AssignValue(LocalDirectVarUse $a LongIntLiteral 1)))))");
+  EXPECT_EQ(sink.Count(2014), 1);
 
   auto a = CodeSourceUnit::ParseCode(u"$a + 1;", u"s.php", nullptr, nullptr, LanguageFeatures::Php84Set,
                                      Lexer::LexicalStates::ST_IN_SCRIPTING, 0);
@@ -478,8 +481,9 @@ TEST(ParserEntryTest, PooledParserIsReusableAfterClear) {
     GlobalCode* root = parser->Parse(&lexer, &factory, LanguageFeatures::Php84Set, &sink, nullptr, &unit->Arena());
     pool.Free(std::move(parser));
     if (std::string(code) == "function h( {") {
-      EXPECT_EQ(root, nullptr);
-      EXPECT_TRUE(sink.Has(2014));
+      // Completed at the end of input: a tree and the one syntax error.
+      EXPECT_NE(root, nullptr);
+      EXPECT_EQ(sink.Count(2014), 1);
       continue;
     }
     ASSERT_NE(root, nullptr) << code;

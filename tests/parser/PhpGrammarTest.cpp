@@ -77,9 +77,8 @@ TEST(PhpGrammarTest, StateAfterCloneExprHasOnlyTheDefaultReduction) {
   for (const auto& r : parser.Reductions()) {
     if (r.Rule != 417) continue;
     seen = true;
-    const State& s = parser.PhpTables().States[static_cast<size_t>(r.State)];
-    EXPECT_EQ(s.ActionMap(), nullptr);
-    EXPECT_EQ(s.DefaultAction(), -417);
+    EXPECT_FALSE(parser.PhpTables().HasActionRow(r.State));
+    EXPECT_EQ(parser.PhpTables().DefaultAction(r.State), -417);
   }
   EXPECT_TRUE(seen);
 }

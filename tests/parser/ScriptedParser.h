@@ -167,7 +167,8 @@ class SexprParser : public ShiftReduceParser<std::string, Span> {
   const ScriptedProvider<std::string>& Provider() const { return *provider_; }
   const std::vector<Reduction>& Reductions() const { return reductions_; }
   const GrammarTables& PhpTables() const { return Tables(); }
-  size_t StateStackDepth() const { return StateStack().size(); }
+  size_t StateStackDepth() const { return ValueStack().Count(); }
+  using Base::SetCompletionLimit;
   size_t ValueStackCapacity() { return ValueStack().Capacity(); }
   bool ParseWithoutProvider() {
     Initialize();
@@ -177,7 +178,7 @@ class SexprParser : public ShiftReduceParser<std::string, Span> {
  protected:
   void DoAction(int32_t rule) override {
     reductions_.push_back({rule, CurrentPosition(), HasCurrentPosition(), CurrentState(), provider_->Calls()});
-    const int32_t n = static_cast<int32_t>(Tables().Rules[static_cast<size_t>(rule)].Rhs.size());
+    const int32_t n = ReductionLength();
     auto arg = [&](int32_t i) { return RhsItem(n, i).Value; };
     static const std::map<int32_t, std::string> binary = {
         {435, "||"}, {436, "&&"}, {437, "or"}, {438, "and"}, {439, "xor"}, {440, "|"}, {443, "^"},

@@ -57,14 +57,37 @@ TEST(ShiftReduceParserTest, ReductionPositionsDefaultFromThePositionedSymbols) {
   }
 }
 
-TEST(ShiftReduceParserTest, FailsAfterOneReportWhenNoStateTakesTheErrorToken) {
+// No state on the stack takes the error token at the end of this input: the
+// engine finishes the input itself (here a '}' for the function body) after
+// the one report, and the function spans up to the end of input.
+TEST(ShiftReduceParserTest, EndOfInputNoStateTakesIsCompletedAfterOneReport) {
   SexprParser parser;
   const std::string script = "function f ( ) { $a ;";
-  EXPECT_FALSE(parser.Run(script));
+  EXPECT_TRUE(parser.Run(script));
   ASSERT_EQ(parser.Provider().Reports().size(), 1u);
   // At the end of input, past the last token.
-  EXPECT_EQ(parser.Provider().Reports()[0].At.Start, static_cast<int32_t>(script.size()) + 1);
+  const int32_t end = static_cast<int32_t>(script.size()) + 1;
+  EXPECT_EQ(parser.Provider().Reports()[0].At.Start, end);
+  EXPECT_GT(parser.CompletionSteps(), 0);
+  const auto* function = FindReduction(parser, 190);
+  ASSERT_NE(function, nullptr);
+  EXPECT_TRUE(function->HasPosition);
+  EXPECT_EQ(function->Position, Span::FromBounds(0, end));
+  EXPECT_NE(FindReduction(parser, 3), nullptr);
+}
+
+// Completion is bounded: when its steps run out, the parse fails as it did
+// before there was completion, emptying the stack.
+TEST(ShiftReduceParserTest, CompletionThatRunsOutOfStepsFails) {
+  SexprParser parser;
+  parser.SetCompletionLimit(0);
+  EXPECT_FALSE(parser.Run("function f ( ) { $a ;"));
+  EXPECT_EQ(parser.Provider().Reports().size(), 1u);
+  EXPECT_EQ(parser.StateStackDepth(), 0u);
   EXPECT_GT(parser.RecoveryCount(), 0);
+  parser.SetCompletionLimit(1);  // the '}' alone
+  EXPECT_TRUE(parser.Run("function f ( ) { $a ;"));
+  EXPECT_EQ(parser.CompletionSteps(), 1);
 }
 
 TEST(ShiftReduceParserTest, ReportListsTheExpectedTerminalsOfTheFailingState) {
@@ -145,14 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"{ { $a", true, 3, "{{$a <error>; <error>} <error>}"},
         // A token from the provider that is the error token is taken as such.
         RecoveryCase{"$a <error> $b ;", true, 0, "$a <error>; $b;"},
-        RecoveryCase{"function f ( ) { $a ;", false, 1, ""}));
+        // Nothing takes the error token at the end: the input is completed.
+        RecoveryCase{"function f ( ) { $a ;", true, 1, ""},
+        RecoveryCase{"echo ( 1 + ( 2", true, 1, "(echo (+ 1 2));"}));
 
 // Recovery never skips input to find a place to go on: it feeds the error
 // token and tries the offending token again, because the tokens a skipping
 // rule would drop (';', '}', ')') are the ones that keep the structure in
 // step. Only when no state on the stack can take the error token is the
 // offending token dropped, so one stray token still gives a tree; the end of
-// input cannot be dropped, and there the parse fails.
+// input cannot be dropped, and there the input is completed.
 INSTANTIATE_TEST_SUITE_P(
     StrayTokens, RecoveryTest,
     ::testing::Values(
@@ -166,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShiftReduceParserTest, ReusedEngineDoesNotCarryStateIntoTheNextParse) {
   SexprParser parser;
+  parser.SetCompletionLimit(0);
   EXPECT_FALSE(parser.Run("function f ( ) { $a ;"));
   EXPECT_TRUE(parser.RunWithoutInitialize("echo 1 ;"));
   EXPECT_TRUE(parser.Provider().Reports().empty());
@@ -239,6 +265,7 @@ class NodeParser : public ShiftReduceParser<NodePtr, Span> {
     Initialize();
     provider_.reset();
   }
+  void LimitCompletion(int32_t steps) { SetCompletionLimit(steps); }
   size_t Alive() const {
     return static_cast<size_t>(std::count_if(Made.begin(), Made.end(), [](const auto& w) { return !w.expired(); }));
   }
@@ -274,7 +301,9 @@ TEST(ShiftReduceParserTest, ClearingLeavesNoValueOfAnEarlierParseAlive) {
   {
     // A failed parse pops everything, emptying each value as it goes.
     NodeParser parser;
+    parser.LimitCompletion(0);
     EXPECT_FALSE(parser.Run("function f ( ) { $a = [ 1 , 2 ] ;"));
+    EXPECT_EQ(parser.Alive(), 0u);
     parser.Clear();
     EXPECT_EQ(parser.Alive(), 0u);
   }

@@ -15,7 +15,14 @@ engine walks:
     a default action when every action left after precedence resolution is the
     same reduction; any state that could shift, or that reduces by more than
     one rule, keeps its full map, so the expected-token list of an error report
-    stays complete and no lookahead is taken without being checked.
+    stays complete and no lookahead is taken without being checked;
+  * the maps as constant arrays the engine looks up directly: the distinct
+    action rows comb-packed over byte terminal columns with the row as check;
+    the gotos by nonterminal, a default target each and the others packed with
+    the nonterminal as check and the state as column; per rule its length,
+    shape and gotos. The plain (key, value) pairs stay beside them for error
+    reports and for the test that checks the packing;
+  * per state the completion step that finishes an input cut short.
 
 The generator refuses the grammar when it has conflicts other than the single
 accepted reduce/reduce conflict on T_AS between identifier -> T_STRING and
@@ -233,14 +240,19 @@ def build(grammar_path, bison):
             if kept is not None and kept > 0:
                 raise GrammarError('unresolved shift/reduce conflict in state %d on %s (rule %d)' % (number, name, ours_rule))
             rr_conflicts.append((number, name, ours_rule, kept))
-        states.append((number, actions, gotos, default))
+        kernel = []
+        for item in st.find('itemset').findall('item'):
+            dot = int(item.get('dot'))
+            if dot > 0 or number == 0:
+                kernel.append((rule_map[item.get('rule-number')], dot))
+        states.append((number, actions, gotos, default, kernel))
 
     expected = [(name, rule, kept) for _, name, rule, kept in rr_conflicts]
     if expected != [('T_AS', namespace_rule, -identifier_rule)]:
         raise GrammarError('unexpected reduce/reduce conflicts: %s' % rr_conflicts)
 
     table_states = []
-    for number, actions, gotos, default in states:
+    for number, actions, gotos, default, kernel in states:
         values = set(actions.values())
         if default == -1:
             if actions:
@@ -252,13 +264,168 @@ def build(grammar_path, bison):
             raise GrammarError('state %d has no action' % number)
         else:
             table_states.append((actions, gotos, 0))
+    kernels = [kernel for _, _, _, _, kernel in states]
 
     table_rules = [None] + [(symbol(lhs), [symbol(s) for s in rhs]) for lhs, rhs in rules[1:]]
     names = [''] + nonterminals
     terminals = {0: 'EOF', ERROR_TOKEN: 'T_ERROR'}
     for name, code in tokens.items():
         terminals[code] = name
-    return table_states, table_rules, names, terminals
+    completions = completion_steps(table_states, table_rules, kernels, tokens)
+    return table_states, table_rules, names, terminals, (completions, closing_codes(tokens))
+
+
+# Insertion costs of the terminals the end-of-input completion may insert: the
+# closing tokens first, then the error token, the other punctuation and the
+# tokens that carry a value (an inserted name or number is empty), last the
+# keywords and variables, whose nodes some actions give the token's length.
+# In the order completion tries them as the lookahead that picks a reduction;
+# ';' last, as it also makes an empty statement.
+# A quote, which opens as well as closes, is no such lookahead.
+CLOSING_TERMINALS = ["'}'", "')'", "']'", 'T_END_HEREDOC', 'T_ENDIF', 'T_ENDWHILE', 'T_ENDFOR',
+                     'T_ENDFOREACH', 'T_ENDSWITCH', 'T_ENDDECLARE', "';'"]
+VALUE_TERMINALS = {'T_STRING', 'T_LNUMBER', 'T_DNUMBER', 'T_CONSTANT_ENCAPSED_STRING',
+                   'T_ENCAPSED_AND_WHITESPACE', 'T_STRING_VARNAME', 'T_NUM_STRING', 'T_INLINE_HTML',
+                   'T_START_HEREDOC', 'T_NAME_QUALIFIED', 'T_NAME_FULLY_QUALIFIED', 'T_NAME_RELATIVE'}
+
+
+def closing_codes(tokens):
+    codes = dict(tokens)
+    for name in ("'}'", "')'", "']'", "';'", "'\"'", "'`'"):
+        codes[name] = ord(name[1])
+    return [codes[n] for n in CLOSING_TERMINALS if n in codes]
+
+
+def terminal_costs(tokens):
+    codes = dict(tokens)
+    closing = set(closing_codes(tokens))
+    value = {codes[n] for n in VALUE_TERMINALS if n in codes}
+
+    def cost(code):
+        if code in closing:
+            return 2
+        if code < 256 or code == ERROR_TOKEN:
+            return 3
+        if code in value:
+            return 3
+        return 10  # a keyword or an operator token
+    return cost
+
+
+def completion_steps(table_states, table_rules, kernels, tokens):
+    """Per state the step that finishes the input when the end of input cannot
+    be taken there: a terminal to insert (its code, > 0) or a rule to reduce
+    (-rule), 0 when the state needs none.
+
+    Every kernel item A -> alpha . beta of a state is valid for any stack that
+    reaches it, so finishing beta by its cheapest terminal string and reducing
+    A keeps the stack one the grammar can go on from. The state takes the first
+    step of the cheapest kernel item that closes something (not one that
+    only makes a list longer): the reduction when beta is empty, else
+    the first step of beta's cheapest derivation (an empty rule to reduce or a
+    terminal to shift), found through the closure of the state."""
+    tcost = terminal_costs(tokens)
+    infinite = 1 << 30
+    cost = {}
+    best = {}
+    changed = True
+    while changed:
+        changed = False
+        for number in range(1, len(table_rules)):
+            lhs, rhs = table_rules[number]
+            c = sum(tcost(x) if x >= 0 else cost.get(x, infinite) for x in rhs)
+            if c < cost.get(lhs, infinite):
+                cost[lhs] = c
+                best[lhs] = number
+                changed = True
+
+    def seq_cost(seq):
+        return sum(tcost(x) if x >= 0 else cost[x] for x in seq)
+
+    def first_step(seq):
+        for _ in range(len(table_rules) + 1):
+            x = seq[0]
+            if x >= 0:
+                return x
+            rule = best[x]
+            seq = table_rules[rule][1]
+            if not seq:
+                return -rule
+        raise GrammarError('cyclic cheapest derivation')
+
+    steps = []
+    for number, (actions, _, default) in enumerate(table_states):
+        if actions is None:
+            steps.append(0)
+            continue
+        # A list item L -> L . x only makes the list longer and comes back to
+        # the same state: it is taken only when nothing else is left. Among
+        # the others the cheapest wins, then the one with more already read.
+        def key(item):
+            r, d = item
+            lhs, rhs = table_rules[r]
+            return (d == 1 and rhs[0] == lhs, seq_cost(rhs[d:]), -d, r)
+        candidates = sorted(kernels[number], key=key)
+        step = 0
+        for r, d in candidates:
+            rest = table_rules[r][1][d:]
+            s = first_step(rest) if rest else -r
+            if s > 0 and actions.get(s, 0) <= 0:
+                continue  # the shift was given up to a reduction or an error
+            if s == 0:
+                continue  # the end of input itself
+            step = s
+            break
+        if step == 0 and actions.get(0, 0) == 0:
+            raise GrammarError('state %d has no step towards the end of the input' % number)
+        steps.append(step)
+    return steps
+
+
+def pack_rows(rows, width):
+    """Comb-packs sparse rows into one array: row r's entry for column c is at
+    base[r] + c, and a cell belongs to the row whose number is in its check
+    field. Rows are placed longest first at the lowest base where all their
+    columns are free. Returns (bases, cells); the cells reach past every
+    base + width, so that a column no row uses finds a foreign cell."""
+    occupied = bytearray(sum(len(r) for r in rows) * 4 + width * 4 + 16)
+    bases = [0] * len(rows)
+    for r in sorted(range(len(rows)), key=lambda r: (-len(rows[r]), r)):
+        columns = [c for c, _ in rows[r]]
+        first, rest = columns[0], columns[1:]
+        pos = first
+        while True:
+            pos = occupied.find(0, pos)
+            base = pos - first
+            if all(not occupied[base + c] for c in rest):
+                break
+            pos += 1
+        for c in columns:
+            occupied[base + c] = 1
+        bases[r] = base
+    size = max(bases) + width + 1 if rows else width + 1
+    cells = [(-1, 0)] * size
+    for r, row in enumerate(rows):
+        for c, v in row:
+            cells[bases[r] + c] = (r, v)
+    return bases, cells
+
+
+def distinct_rows(maps):
+    """Numbers the distinct maps (None for a state without one) in state order."""
+    ids = {}
+    of_state = []
+    rows = []
+    for m in maps:
+        if not m:
+            of_state.append(-1)
+            continue
+        key = tuple(sorted(m.items()))
+        if key not in ids:
+            ids[key] = len(rows)
+            rows.append(key)
+        of_state.append(ids[key])
+    return of_state, rows
 
 
 HEADER_TEMPLATE = '''// Generated by tools/grammar/gen_tables.py from tools/grammar/php.y. Do not edit.
@@ -277,7 +444,7 @@ inline constexpr int32_t StateCount = %(state_count)d;
 inline constexpr int32_t RuleCount = %(rule_count)d;
 inline constexpr int32_t NonterminalCount = %(nt_count)d;
 
-// The parse tables, built on first use (thread-safe) and never changed afterwards.
+// The parse tables: constant data, nothing is built at run time.
 const GrammarTables& Tables();
 
 }  // namespace Quillon::PHP::Syntax::PhpGrammar
@@ -286,84 +453,84 @@ const GrammarTables& Tables();
 SOURCE_TEMPLATE = '''// Generated by tools/grammar/gen_tables.py from tools/grammar/php.y. Do not edit.
 #include "parser/PhpParserTables.h"
 
-#include <span>
-
 namespace Quillon::PHP::Syntax::PhpGrammar {
 namespace {
 
-// (terminal, action) pairs of every state with an action map, state after state.
-const int32_t kActionPairs[] = {
-%(actions)s
+using Cell = GrammarTables::Cell;
+
+// Column of each terminal in the action rows; %(no_column)d for a terminal no state takes.
+constexpr uint8_t kTerminalColumns[] = {
+%(columns)s
 };
 
-// (nonterminal, state) pairs of every state with gotos, state after state.
-const int32_t kGotoPairs[] = {
-%(gotos)s
-};
-
-struct StateRow {
-  int32_t ActionBegin;  // index into kActionPairs, -1: only a default action
-  int32_t ActionLength;
-  int32_t GotoBegin;  // index into kGotoPairs, -1: no gotos
-  int32_t GotoLength;
-  int32_t DefaultAction;
-};
-
-const StateRow kStates[] = {
+// {ActionBase, ActionRow, DefaultAction, CompletionStep}
+constexpr GrammarTables::StateRow kStates[] = {
 %(states)s
 };
 
-// Right-hand sides of all rules, rule after rule.
-const int32_t kRuleSymbols[] = {
-%(rule_symbols)s
+// The %(action_rows)d distinct action rows of the states, comb-packed: {row, action}.
+constexpr Cell kActionCells[] = {
+%(action_cells)s
 };
 
-struct RuleRow {
-  int32_t Lhs;
-  int32_t RhsBegin;
-  int32_t RhsLength;
+// The gotos that do not enter their nonterminal's default state, comb-packed
+// by nonterminal with the state as the column: {nonterminal, target}.
+constexpr Cell kGotoCells[] = {
+%(goto_cells)s
 };
 
-const RuleRow kRules[] = {
+// {GotoBase, GotoDefault, Nonterminal, Length, Shape}: the goto over the
+// left-hand side of the rule is in the rule's record.
+constexpr GrammarTables::RuleRow kRules[] = {
 %(rules)s
 };
 
-const std::string_view kNonterminalNames[] = {
+// Right-hand sides of all rules, rule after rule; rule r's begin at kRuleSymbolBegin[r].
+constexpr int16_t kRuleSymbols[] = {
+%(rule_symbols)s
+};
+
+constexpr int32_t kRuleSymbolBegin[] = {
+%(rule_begins)s
+};
+
+// Per state its (terminal, action) and (nonterminal, state) pairs in kActionPairs and kGotoPairs:
+// {ActionBegin, ActionCount, GotoBegin, GotoCount}, counted in pairs.
+constexpr GrammarTables::PairRange kPairRanges[] = {
+%(pair_ranges)s
+};
+
+// The action maps by terminal number, state after state: what an error report lists.
+constexpr int16_t kActionPairs[] = {
+%(action_pairs)s
+};
+
+// The gotos by nonterminal order, state after state.
+constexpr int16_t kGotoPairs[] = {
+%(goto_pairs)s
+};
+
+constexpr std::string_view kNonterminalNames[] = {
 %(names)s
 };
 
-GrammarTables Build() {
-  GrammarTables tables;
-  tables.States.reserve(std::size(kStates));
-  for (const StateRow& row : kStates) {
-    std::span<const int32_t> actions;
-    std::span<const int32_t> gotos;
-    if (row.ActionBegin >= 0) actions = std::span<const int32_t>(kActionPairs + row.ActionBegin, row.ActionLength);
-    if (row.GotoBegin >= 0) gotos = std::span<const int32_t>(kGotoPairs + row.GotoBegin, row.GotoLength);
-    if (row.ActionBegin >= 0) {
-      tables.States.push_back(row.GotoBegin >= 0 ? State(actions, gotos) : State(actions));
-    } else {
-      tables.States.push_back(row.GotoBegin >= 0 ? State(row.DefaultAction, gotos) : State(row.DefaultAction));
-    }
-  }
-  tables.Rules.reserve(std::size(kRules));
-  for (const RuleRow& row : kRules) {
-    if (row.Lhs == 0) {
-      tables.Rules.emplace_back();
-    } else {
-      tables.Rules.emplace_back(row.Lhs, std::span<const int32_t>(kRuleSymbols + row.RhsBegin, row.RhsLength));
-    }
-  }
-  tables.NonterminalNames.assign(std::begin(kNonterminalNames), std::end(kNonterminalNames));
-  return tables;
-}
+// Per nonterminal: {GotoBase, GotoDefault}.
+constexpr GrammarTables::NonterminalRow kNonterminals[] = {
+%(nonterminals)s
+};
+
+// The closing terminals completion tries as the lookahead of a reduction, in order.
+constexpr int16_t kClosingTerminals[] = {%(closing)s};
+
+constexpr GrammarTables kTables{
+    kStates,      kActionCells, kGotoCells,  kTerminalColumns, kRules,           kRuleSymbols,
+    kRuleSymbolBegin, kPairRanges, kActionPairs, kGotoPairs,       kNonterminalNames, kNonterminals,
+    kClosingTerminals, %(no_column)d,
+};
 
 }  // namespace
 
-const GrammarTables& Tables() {
-  static const GrammarTables tables = Build();
-  return tables;
-}
+const GrammarTables& Tables() { return kTables; }
 
 }  // namespace Quillon::PHP::Syntax::PhpGrammar
 '''
@@ -376,31 +543,98 @@ def wrap_ints(values, per_line=16):
     return '\n'.join(lines) if lines else '    0,'
 
 
-def emit(table_states, table_rules, names, terminals):
-    actions = []
-    gotos = []
+def wrap_cells(cells, per_line=10):
+    lines = []
+    for i in range(0, len(cells), per_line):
+        lines.append('    ' + ', '.join('{%d, %d}' % c for c in cells[i:i + per_line]) + ',')
+    return '\n'.join(lines)
+
+
+def emit(table_states, table_rules, names, terminals, completion):
+    completions, closing = completion
+    # Columns: the terminals some state has an action for, in number order.
+    used = sorted({t for acts, _, _ in table_states if acts for t in acts})
+    if len(used) >= 255:
+        raise GrammarError('too many terminals for byte columns')
+    column = {t: i for i, t in enumerate(used)}
+    no_column = len(used)
+    limit = max(max(terminals), max(used)) + 1
+    columns = [column.get(t, no_column) for t in range(limit)]
+
+    action_of_state, action_rows = distinct_rows([acts for acts, _, _ in table_states])
+    action_bases, action_cells = pack_rows([[(column[t], v) for t, v in row] for row in action_rows], no_column)
+    if max(action_bases) + no_column >= 65536:
+        raise GrammarError('action rows too long for 16-bit bases')
+
+    # Gotos by nonterminal: the state most gotos over it enter is its default,
+    # the others are packed with the state number as the column and check.
+    by_nonterminal = [[] for _ in names]
+    for number, (_, gts, _) in enumerate(table_states):
+        for k, target in (gts or {}).items():
+            by_nonterminal[-k].append((number, target))
+    goto_defaults = [0] * len(names)
+    goto_lists = []
+    for k, entries in enumerate(by_nonterminal):
+        if entries:
+            counts = {}
+            for _, target in entries:
+                counts[target] = counts.get(target, 0) + 1
+            goto_defaults[k] = max(sorted(counts), key=lambda t: counts[t])
+        goto_lists.append([(state, target) for state, target in entries if target != goto_defaults[k]])
+    packed = [(k, row) for k, row in enumerate(goto_lists) if row]
+    packed_bases, goto_cells = pack_rows([row for _, row in packed], len(table_states))
+    # A cell's check is its nonterminal: rows may share a base, but within a
+    # row the state fixes the cell.
+    for i, (k, row) in enumerate(packed):
+        for state, target in row:
+            goto_cells[packed_bases[i] + state] = (k, target)
+    goto_bases = [0] * len(names)
+    for i, (k, _) in enumerate(packed):
+        goto_bases[k] = packed_bases[i]
+
     state_rows = []
+    pair_ranges = []
+    action_pairs = []
+    goto_pairs = []
     for number, (acts, gts, default) in enumerate(table_states):
+        a_row = action_of_state[number]
+        state_rows.append('    {%d, %d, %d, %d},  // %d' % (
+            action_bases[a_row] if a_row >= 0 else 0, a_row, default, completions[number], number))
         a_begin, a_len, g_begin, g_len = -1, 0, -1, 0
         if acts is not None:
-            a_begin = len(actions)
+            a_begin = len(action_pairs) // 2
             for key in sorted(acts):
-                actions += [key, acts[key]]
-            a_len = len(actions) - a_begin
+                action_pairs += [key, acts[key]]
+            a_len = len(action_pairs) // 2 - a_begin
         if gts:
-            g_begin = len(gotos)
+            g_begin = len(goto_pairs) // 2
             for key in sorted(gts, reverse=True):  # -1, -2, ...: nonterminal order
-                gotos += [key, gts[key]]
-            g_len = len(gotos) - g_begin
-        state_rows.append('    {%d, %d, %d, %d, %d},  // %d' % (a_begin, a_len, g_begin, g_len, default, number))
+                goto_pairs += [key, gts[key]]
+            g_len = len(goto_pairs) // 2 - g_begin
+        pair_ranges.append('    {%d, %d, %d, %d},  // %d' % (a_begin, a_len, g_begin, g_len, number))
+    for value in action_pairs + goto_pairs:
+        if not -32768 <= value < 32768:
+            raise GrammarError('table value %d does not fit 16 bits' % value)
+
     rule_symbols = []
-    rule_rows = ['    {0, 0, 0},  // no rule 0']
+    rule_begins = [0]
+    rule_rows = ['    {0, 0, 0, 0, 0},  // no rule 0']
     for number, rule in enumerate(table_rules):
         if rule is None:
             continue
         lhs, rhs = rule
-        rule_rows.append('    {%d, %d, %d},  // %d %s' % (lhs, len(rule_symbols), len(rhs), number, names[-lhs]))
+        shape = 0
+        if rhs and rhs[0] >= 0:
+            shape |= 1  # FirstIsTerminal
+        if rhs and rhs[-1] >= 0:
+            shape |= 2  # LastIsTerminal
+        if len(rhs) > 255:
+            raise GrammarError('rule %d is too long' % number)
+        rule_rows.append('    {%d, %d, %d, %d, %d},  // %d %s' % (
+            goto_bases[-lhs], goto_defaults[-lhs], -lhs, len(rhs), shape, number, names[-lhs]))
+        rule_begins.append(len(rule_symbols))
         rule_symbols += rhs
+    rule_begins.append(len(rule_symbols))
     name_rows = ['    "%s",' % n for n in names]
     constants = ['static_assert(static_cast<int32_t>(Tokens::%s) == %d);' % (name if name != 'EOF' else 'END', code)
                  for code, name in sorted(terminals.items())]
@@ -411,12 +645,21 @@ def emit(table_states, table_rules, names, terminals):
         'nt_count': len(names) - 1,
     }
     source = SOURCE_TEMPLATE % {
-        'actions': wrap_ints(actions),
-        'gotos': wrap_ints(gotos),
+        'columns': wrap_ints(columns, 32),
+        'no_column': no_column,
         'states': '\n'.join(state_rows),
-        'rule_symbols': wrap_ints(rule_symbols),
+        'action_rows': len(action_rows),
+        'action_cells': wrap_cells(action_cells),
+        'nonterminals': '\n'.join('    {%d, %d},  // %d' % (goto_bases[k], goto_defaults[k], k) for k in range(len(names))),
+        'goto_cells': wrap_cells(goto_cells),
         'rules': '\n'.join(rule_rows),
+        'rule_symbols': wrap_ints(rule_symbols),
+        'rule_begins': wrap_ints(rule_begins),
+        'pair_ranges': '\n'.join(pair_ranges),
+        'action_pairs': wrap_ints(action_pairs),
+        'goto_pairs': wrap_ints(goto_pairs),
         'names': '\n'.join(name_rows),
+        'closing': ', '.join(str(c) for c in closing),
     }
     return header, source
 

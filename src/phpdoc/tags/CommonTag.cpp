@@ -224,11 +224,19 @@ void TraceTag::Parse(DocParser& parser) {
   // the parser reports about the snippet stays with it.
   std::u16string code(run);
   code.push_back(u';');
-  auto unit = Syntax::CodeSourceUnit::ParseCode(std::move(code), u"_", nullptr, nullptr,
+  // A run with a syntax error is no expression, even where the parser has
+  // repaired it into a tree.
+  struct SyntaxErrorSink final : Errors::IErrorSink<Text::Span> {
+    bool Any = false;
+    void Error(const Text::Span&, const Errors::ErrorInfo& info, std::span<const std::u16string>) override {
+      if (info.Id == Errors::FatalErrors::SyntaxError.Id) Any = true;
+    }
+  } errors;
+  auto unit = Syntax::CodeSourceUnit::ParseCode(std::move(code), u"_", nullptr, &errors,
                                                 static_cast<Syntax::LanguageFeatures>(0x1FFF0),
                                                 Syntax::Lexer::LexicalStates::ST_IN_SCRIPTING, span.Start);
   Syntax::Ast::GlobalCode* root = unit ? unit->Ast() : nullptr;
-  if (!root || root->Statements().size() != 1) return;
+  if (!root || errors.Any || root->Statements().size() != 1) return;
   auto* statement = dynamic_cast<Syntax::Ast::ExpressionStmt*>(root->Statements()[0]);
   if (!statement || !statement->Expression()) return;
   expression_ = statement->Expression();
