@@ -76,7 +76,7 @@ void Parser::SetBox(T value) {
       std::allocate_shared<ValueBox<T>>(Detail::RecordAllocator<ValueBox<T>>(), std::move(value));
   const void* address = box.get();
   // Written in place and with the box's reference moved along, as SetNode does.
-  SemanticValueType& result = Result();
+  SemanticValueType& result = ResultForOverwrite();
   result.SetLong(0);
   result.SetObject(ObjectRef(std::shared_ptr<const void>(std::move(box), address), ValueObjectKind::Other));
 }
@@ -119,7 +119,7 @@ void Parser::AppendResult(int32_t listIndex, T item) {
   (*list)->push_back(std::move(item));
   // The symbols of the rule are dropped after its action: the list's value
   // moves on instead of being copied.
-  Result() = std::move(V(listIndex));
+  ResultForOverwrite() = std::move(V(listIndex));
 }
 
 template <class TNode>
