@@ -145,6 +145,11 @@ void BM_ParseRecordedTokens(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_ParseRecordedTokens)->Unit(benchmark::kMillisecond);
+// Fixed counts, for comparing the instructions and cycles of two builds under
+// perf stat: the difference between the two runs is 20 passes of the engine
+// alone, without the lexing done up front.
+BENCHMARK(BM_ParseRecordedTokens)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ParseRecordedTokens)->Unit(benchmark::kMillisecond)->Iterations(25);
 
 }  // namespace
 

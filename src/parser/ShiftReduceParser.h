@@ -50,7 +50,7 @@ class ParserStack {
     bool HasPosition = false;
   };
 
-  ParserStack() : items_(8) {}
+  ParserStack() : items_(8), capacity_(8) {}
 
   template <class V>
   void Push(int32_t state, bool hasPosition, const TPosition& position, V&& value) {
@@ -59,7 +59,7 @@ class ParserStack {
   }
   // Pushes an item with an empty value: the slot holds one already.
   Item& PushSlot(int32_t state, bool hasPosition, const TPosition& position) {
-    if (count_ == items_.size()) Grow();
+    if (count_ == capacity_) [[unlikely]] Grow();
     Item& slot = items_[count_++];
     slot.State = state;
     slot.HasPosition = hasPosition;
@@ -105,9 +105,11 @@ class ParserStack {
     std::vector<Item> grown(items_.size() * 2);
     for (size_t i = 0; i < count_; ++i) grown[i] = std::move(items_[i]);
     items_.swap(grown);
+    capacity_ = items_.size();
   }
 
   std::vector<Item> items_;
+  size_t capacity_;  // items_.size(), kept apart so that a push needs no division
   size_t count_ = 0;
   const TValue empty_{};
 };
@@ -224,7 +226,8 @@ class ShiftReduceParser {
  private:
   int32_t NextToken();
   [[gnu::always_inline]] inline void Shift(int32_t target);
-  [[gnu::always_inline]] inline void Reduce(int32_t rule);
+  // Returns the state entered.
+  [[gnu::always_inline]] inline int32_t Reduce(int32_t rule);
   void RunAction(int32_t rule) {
     if constexpr (std::is_void_v<TDerived>) {
       DoAction(rule);
@@ -333,21 +336,31 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
   currentState_ = 0;
   stack_.PushSlot(currentState_, hasCurrentPosition_, currentPosition_);
 
+  // The state is kept in a register through the loop (currentState_ follows
+  // it for the accessors and for error recovery, which may change it): it is
+  // what each step's table lookups wait for.
   const GrammarTables& tables = *tables_;
+  int32_t state = currentState_;
   for (;;) {
-    const GrammarTables::StateRow& row = tables.States[static_cast<size_t>(currentState_)];
+    const GrammarTables::StateRow& row = tables.States[static_cast<size_t>(state)];
     int32_t action = row.DefaultAction;
     if (row.ActionRow >= 0) {
       if (lookahead_ == 0) lookahead_ = NextToken();
       action = tables.RowAction(row, lookahead_);
     }
-    if (action > 0) {
+    if (action < 0) {
+      if (action == -1) [[unlikely]] {
+        Reduce(1);
+        return true;
+      }
+      state = Reduce(-action);
+    } else if (action > 0) {
       Shift(action);
-    } else if (action < 0) {
-      Reduce(-action);
-      if (action == -1) return true;
-    } else if (!ErrorRecovery()) {
-      return false;
+      state = action;
+    } else {
+      currentState_ = state;
+      if (!ErrorRecovery()) return false;
+      state = currentState_;
     }
   }
 }
@@ -366,6 +379,19 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::NextToken() {
 template <class TValue, class TPosition, class TDerived>
 void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
   currentState_ = target;
+  if (!inserting_ && lookahead_ != ErrorToken) [[likely]] {
+    // An input token: the common case.
+    TokenProviderType* provider = provider_;
+    StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
+    provider->TakeTokenValue(slot.Value);
+    ++shiftedSinceRecovery_;
+    if (recovering_) [[unlikely]] {
+      ++tokensSinceError_;
+      if (tokensSinceError_ > 5) recovering_ = false;
+    }
+    if (lookahead_ != EndOfInputToken) lookahead_ = 0;
+    return;
+  }
   if (inserting_) {
     // A terminal inserted by completion.
     inserting_ = false;
@@ -373,36 +399,51 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
     lookahead_ = 0;
     return;
   }
-  if (lookahead_ == ErrorToken && hasPendingToken_) [[unlikely]] {
-    // The error token stands before the token kept to be tried again (or
-    // where the input ends, as an inserted terminal does), which keeps its
-    // own place.
+  // The error token.
+  if (hasPendingToken_) {
+    // It stands before the token kept to be tried again (or where the input
+    // ends, as an inserted terminal does), which keeps its own place.
     TPosition position = defaultPosition_;
     const bool hasPosition = InsertedTokenPosition(ErrorToken, position);
     stack_.Push(target, hasPosition, hasPosition ? position : defaultPosition_, provider_->TokenValue());
   } else {
     stack_.Push(target, true, provider_->TokenPosition(), provider_->TokenValue());
   }
-  if (lookahead_ != ErrorToken) ++shiftedSinceRecovery_;
-  if (recovering_) {
-    if (lookahead_ != ErrorToken) ++tokensSinceError_;
-    if (tokensSinceError_ > 5) recovering_ = false;
-  }
-  if (lookahead_ != EndOfInputToken) lookahead_ = 0;
+  if (recovering_ && tokensSinceError_ > 5) recovering_ = false;
+  lookahead_ = 0;
 }
 
 template <class TValue, class TPosition, class TDerived>
-void ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumber) {
+int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumber) {
   const GrammarTables::RuleRow rule = tables_->Rules[static_cast<size_t>(ruleNumber)];
   const size_t length = rule.Length;
   const size_t count = stack_.Count();
+  if (length == 1) [[likely]] {
+    // Most reductions: the result takes the place, the position and (unless
+    // the action gives another) the value of its only symbol, so no item
+    // moves and nothing is combined.
+    {
+      const StackItem& top = stack_[count - 1];
+      currentPosition_ = top.Position;
+      hasCurrentPosition_ = top.HasPosition;
+    }
+    reduceLength_ = 1;
+    resultTaken_ = false;
+    RunAction(ruleNumber);
+    const int32_t target =
+        tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
+    currentState_ = target;
+    StackItem& slot = stack_[count - 1];
+    slot.State = target;
+    slot.HasPosition = hasCurrentPosition_;
+    slot.Position = currentPosition_;
+    if (resultTaken_) slot.Value = std::move(currentValue_);
+    resultTaken_ = true;
+    return target;
+  }
   if (length == 0) {
     currentPosition_ = defaultPosition_;
     hasCurrentPosition_ = false;
-  } else if (length == 1) {
-    const StackItem& top = stack_[count - 1];
-    currentPosition_ = top.Position;
-    hasCurrentPosition_ = top.HasPosition;
   } else {
     // A terminal always has a position: a rule that starts or ends with one
     // needs no search for its first or last positioned symbol.
@@ -445,10 +486,11 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumber) 
   if (resultTaken_) {
     slot->Value = std::move(currentValue_);
   } else if (length > 1) {
-    // An untouched result is empty, but for a one-symbol rule: $1 stays.
+    // An untouched result is empty.
     stack_.Empty(slot->Value);
   }
   resultTaken_ = true;
+  return target;
 }
 
 template <class TValue, class TPosition, class TDerived>
