@@ -206,8 +206,16 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     return s ? std::u16string_view(*s) : std::u16string_view();
   }
   // The text of symbol i as a name; equal texts of one parse share one block.
-  Name NameAt(int32_t i) { return names_.GetName(Str(i)); }
-  VariableName VariableNameAt(int32_t i) { return names_.GetVariableName(Str(i)); }
+  Name NameAt(int32_t i) {
+    const SemanticValueType& v = V(i);
+    const std::u16string* s = v.String();
+    return s ? names_.GetName(*s, v.Object().Pointer) : names_.GetName(std::u16string_view());
+  }
+  VariableName VariableNameAt(int32_t i) { return VariableNameOf(V(i)); }
+  VariableName VariableNameOf(const SemanticValueType& v) {
+    const std::u16string* s = v.String();
+    return s ? names_.GetVariableName(*s, v.Object().Pointer) : names_.GetVariableName(std::u16string_view());
+  }
   // The source characters of token i (kept by the token source for the tokens
   // whose written form a literal keeps).
   std::u16string_view TokenText(int32_t i) { return V(i).ReadOnlyMemory_Char().View; }

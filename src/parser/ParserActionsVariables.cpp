@@ -31,9 +31,7 @@ std::span<const ArrayItem> Parser::Items(int32_t i) {
 
 LangElement* Parser::CreateProperty(Span span, LangElement* memberOf, const SemanticValueType& name) {
   if (const ObjectRef& o = name.Object(); !o || o.Kind == ValueObjectKind::String) {
-    const std::u16string* s = name.String();
-    return factory_->Variable(span, names_.GetVariableName(s ? std::u16string_view(*s) : std::u16string_view()), memberOf,
-                              memberOf == nullptr);
+    return factory_->Variable(span, VariableNameOf(name), memberOf, memberOf == nullptr);
   }
   return factory_->Variable(span, NodeOf(name), memberOf);
 }

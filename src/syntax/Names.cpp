@@ -589,7 +589,55 @@ void NameTable::Grow() {
   }
 }
 
+Detail::NameText* NameTable::AddShared(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
+  Detail::NameText* t = Lookup(text);
+  // Without a reference count to hold, nothing keeps the address from being reused.
+  if (keeper.use_count() == 0) return t;
+  const bool kept = !keepers_.empty() && !keepers_.back().owner_before(keeper) && !keeper.owner_before(keepers_.back());
+  if (!kept) {
+    bool found = false;
+    for (const auto& k : keepers_) {
+      if (!k.owner_before(keeper) && !keeper.owner_before(k)) {
+        found = true;
+        break;
+      }
+    }
+    // Few strings come with an owner of their own; a file full of them is
+    // looked up by text instead of holding each.
+    if (!found) {
+      if (keepers_.size() >= 64) return t;
+      keepers_.push_back(keeper);
+    }
+  }
+  if ((sourceCount_ + 1) * 2 > sources_.size()) GrowSources();
+  const size_t mask = sources_.size() - 1;
+  size_t i = SourceIndex(&text, mask);
+  while (sources_[i].Source) i = (i + 1) & mask;
+  sources_[i] = SourceSlot{&text, t};
+  ++sourceCount_;
+  return t;
+}
+
+void NameTable::GrowSources() {
+  std::vector<SourceSlot> old(std::max<size_t>(256, sources_.size() * 2));
+  old.swap(sources_);
+  const size_t mask = sources_.size() - 1;
+  for (const SourceSlot& s : old) {
+    if (!s.Source) continue;
+    size_t i = SourceIndex(s.Source, mask);
+    while (sources_[i].Source) i = (i + 1) & mask;
+    sources_[i] = s;
+  }
+}
+
 void NameTable::Clear() {
+  // The addresses go before the texts and owners they stand for.
+  if (sourceCount_ != 0) {
+    if (sources_.size() > 4096) std::vector<SourceSlot>().swap(sources_);
+    else std::fill(sources_.begin(), sources_.end(), SourceSlot());
+    sourceCount_ = 0;
+  }
+  keepers_.clear();
   for (Slot& s : slots_) {
     if (s.Text) s.Text->Release();
     s = Slot();

@@ -406,11 +406,53 @@ class NameTable {
 
   Name GetName(std::u16string_view text);
   VariableName GetVariableName(std::u16string_view text);
+  // The same for a shared, immutable string that `keeper` keeps alive (the
+  // lexer hands out one string object per distinct text). Such a string is
+  // found again by its address, without hashing or comparing its text; the
+  // table holds on to `keeper` until Clear, so that the address cannot come to
+  // denote another text meanwhile. A keeper that owns nothing (no reference
+  // count) is not remembered and the text is looked up as above.
+  Name GetName(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
+    Detail::NameText* t = LookupShared(text, keeper);
+    t->AddRef();
+    return Name(t);
+  }
+  VariableName GetVariableName(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
+    Detail::NameText* t = LookupShared(text, keeper);
+    t->AddRef();
+    return VariableName(t);
+  }
   size_t Count() const { return count_; }
   // Forgets the texts; the names handed out keep theirs.
   void Clear();
 
  private:
+  // A string object seen before and the text block of its text.
+  struct SourceSlot {
+    const std::u16string* Source = nullptr;  // null for a free slot
+    Detail::NameText* Text = nullptr;
+  };
+  static size_t SourceIndex(const std::u16string* source, size_t mask) noexcept {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(source) >> 4) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+  }
+  Detail::NameText* LookupShared(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
+    if (!sources_.empty()) {
+      const size_t mask = sources_.size() - 1;
+      for (size_t i = SourceIndex(&text, mask);; i = (i + 1) & mask) {
+        const SourceSlot& slot = sources_[i];
+        if (slot.Source == &text) return slot.Text;
+        if (!slot.Source) break;
+      }
+    }
+    return AddShared(text, keeper);
+  }
+  Detail::NameText* AddShared(const std::u16string& text, const std::shared_ptr<const void>& keeper);
+  void GrowSources();
+  std::vector<SourceSlot> sources_;  // a power of two long, at most half full
+  size_t sourceCount_ = 0;
+  // The owners of the strings in sources_, each once (mostly one store of strings).
+  std::vector<std::shared_ptr<const void>> keepers_;
+
   // The hash beside the text, so a probe reads no text block but the one it finds.
   struct Slot {
     Detail::NameText* Text = nullptr;  // null for a free slot

@@ -517,15 +517,15 @@ LangElement* BasicNodesFactory::Assignment(Span span, LangElement* target, LangE
   return ValueAssignEx::Create(Arena(), span, operation, t, v);
 }
 
-LangElement* BasicNodesFactory::Variable(Span span, const VariableName& name, LangElement* memberOf, bool hasDollar) {
+LangElement* BasicNodesFactory::Variable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) {
   int32_t n = static_cast<int32_t>(name.Value().size()) + (hasDollar ? 1 : 0);
   Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
-  return DirectVarUse::Create(Arena(), own, name, As<Expression>(memberOf));
+  return DirectVarUse::Create(Arena(), own, std::move(name), As<Expression>(memberOf));
 }
 
-LangElement* BasicNodesFactory::Variable(Span span, const VariableName& name, TypeRef* classRef) {
+LangElement* BasicNodesFactory::Variable(Span span, VariableName name, TypeRef* classRef) {
   int32_t start = span.IsValid() ? span.End() - static_cast<int32_t>(name.Value().size()) - 1 : -1;
-  return Arena().New<DirectStFldUse>(classRef, VariableNameRef(Span::Unchecked(start, 0), name));
+  return Arena().New<DirectStFldUse>(classRef, VariableNameRef(Span::Unchecked(start, 0), std::move(name)));
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, LangElement* nameExpr, LangElement* memberOf) {

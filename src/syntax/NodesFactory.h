@@ -131,8 +131,8 @@ class INodesFactory : public IDocBlockFactory {
   virtual LangElement* Concat(Span span, NodeList parts) = 0;
   // 67-72: assignments and variables.
   virtual LangElement* Assignment(Span span, LangElement* target, LangElement* value, Operations operation) = 0;
-  virtual LangElement* Variable(Span span, const VariableName& name, LangElement* memberOf, bool hasDollar) = 0;
-  virtual LangElement* Variable(Span span, const VariableName& name, TypeRef* classRef) = 0;
+  virtual LangElement* Variable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) = 0;
+  virtual LangElement* Variable(Span span, VariableName name, TypeRef* classRef) = 0;
   virtual LangElement* Variable(Span span, LangElement* nameExpr, LangElement* memberOf) = 0;
   virtual LangElement* Variable(Span span, LangElement* nameExpr, TypeRef* classRef) = 0;
   virtual Ast::ForeachVar* ForeachVariable(Span span, LangElement* target, bool byRef) = 0;
@@ -308,8 +308,8 @@ class BasicNodesFactory : public INodesFactory {
   LangElement* ConditionalEx(Span span, LangElement* condition, LangElement* trueExpr, LangElement* falseExpr) override;
   LangElement* Concat(Span span, NodeList parts) override;
   LangElement* Assignment(Span span, LangElement* target, LangElement* value, Operations operation) override;
-  LangElement* Variable(Span span, const VariableName& name, LangElement* memberOf, bool hasDollar) override;
-  LangElement* Variable(Span span, const VariableName& name, TypeRef* classRef) override;
+  LangElement* Variable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) override;
+  LangElement* Variable(Span span, VariableName name, TypeRef* classRef) override;
   LangElement* Variable(Span span, LangElement* nameExpr, LangElement* memberOf) override;
   LangElement* Variable(Span span, LangElement* nameExpr, TypeRef* classRef) override;
   Ast::ForeachVar* ForeachVariable(Span span, LangElement* target, bool byRef) override;

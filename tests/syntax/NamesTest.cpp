@@ -224,3 +224,68 @@ TEST(NameTableTest, GrowsClearsAndKeepsSharedTexts) {
   EXPECT_TRUE(fresh.Equals(first[4999]));
   EXPECT_EQ(table.Count(), 1u);
 }
+
+// Strings handed in with their owner are found again by address; the table
+// holds each owner until Clear, so no address can come to stand for another
+// text while the table remembers it.
+TEST(NameTableTest, FindsSharedStringsByAddressAndKeepsTheirOwners) {
+  NameTable table;
+  auto store = std::make_shared<std::array<std::u16string, 2>>();
+  (*store)[0] = u"alpha";
+  (*store)[1] = u"Beta";
+  std::shared_ptr<const void> alpha(store, &(*store)[0]);
+  std::shared_ptr<const void> beta(store, &(*store)[1]);
+  const long before = store.use_count();
+
+  Name a = table.GetName((*store)[0], alpha);
+  VariableName b = table.GetVariableName((*store)[1], beta);
+  EXPECT_EQ(store.use_count(), before + 1) << "one reference for the whole store";
+  EXPECT_EQ(table.GetName((*store)[0], alpha).Value().data(), a.Value().data());
+  EXPECT_EQ(table.GetName(u"alpha").Value().data(), a.Value().data()) << "one block whichever way the text comes";
+  EXPECT_EQ(table.GetVariableName(u"Beta").Value().data(), b.Value().data());
+  EXPECT_EQ(table.Count(), 2u);
+
+  // A string of its own, dropped by its holder, stays alive in the table.
+  auto own = std::make_shared<const std::u16string>(u"gamma");
+  std::weak_ptr<const std::u16string> watch = own;
+  const std::u16string* ownText = own.get();
+  std::shared_ptr<const void> keeper = own;
+  own.reset();
+  Name g = table.GetName(*ownText, keeper);
+  keeper.reset();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(U8(table.GetName(*ownText, std::shared_ptr<const void>()).Value()), "gamma");
+
+  // A string nobody counts is looked up by its text and not remembered.
+  std::u16string borrowed = u"delta";
+  Name d1 = table.GetName(borrowed, std::shared_ptr<const void>(std::shared_ptr<const void>(), &borrowed));
+  borrowed = u"epsilon";
+  Name d2 = table.GetName(borrowed, std::shared_ptr<const void>(std::shared_ptr<const void>(), &borrowed));
+  EXPECT_EQ(U8(d1.Value()), "delta");
+  EXPECT_EQ(U8(d2.Value()), "epsilon");
+
+  table.Clear();
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(store.use_count(), before);
+  EXPECT_EQ(U8(g.Value()), "gamma");
+  EXPECT_EQ(U8(a.Value()), "alpha");
+}
+
+// Strings with owners of their own, many more than the table holds owners
+// for, and far more addresses than its first size: each still gets its text.
+TEST(NameTableTest, ManyOwnersAndAddressesKeepTheirTexts) {
+  NameTable table;
+  auto store = std::make_shared<std::vector<std::u16string>>();
+  for (int i = 0; i < 3000; ++i) store->push_back(u"s" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)));
+  std::vector<std::shared_ptr<const std::u16string>> own;
+  for (int i = 0; i < 200; ++i)
+    own.push_back(std::make_shared<const std::u16string>(u"o" + Quillon::Platform::Utf8ToUtf16(std::to_string(i))));
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < store->size(); ++i) {
+      Name n = table.GetName((*store)[i], std::shared_ptr<const void>(store, &(*store)[i]));
+      ASSERT_EQ(n.Value(), (*store)[i]);
+    }
+    for (const auto& s : own) ASSERT_EQ(table.GetVariableName(*s, s).Value(), *s);
+  }
+  EXPECT_EQ(table.Count(), 3200u);
+}
