@@ -56,8 +56,34 @@ void BM_ParserChain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(c.bytes) * state.iterations());
   state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kAvgIterations);
 }
+// The chain as the parser's engine uses it: the value and the position of
+// every token it takes.
+void BM_ParserChainWithValues(benchmark::State& state) {
+  const Corpus& c = WordPress();
+  if (c.texts.empty()) return state.SkipWithError("/usr/share/wordpress is not installed");
+  size_t tokens = 0;
+  for (auto _ : state) {
+    for (auto& text : c.texts) {
+      Lexer lexer(text);
+      ReinterpretingLexer<Lexer> reinterpreting(lexer, nullptr, LanguageFeatures::Php85Set);
+      CompliantLexer compliant(reinterpreting);
+      ITokenProvider<SemanticValueType, Quillon::PHP::Text::Span>& provider = compliant;
+      SemanticValueType value;
+      while (provider.GetNextToken() != Tokens::END) {
+        value = provider.TokenValue();
+        benchmark::DoNotOptimize(provider.TokenPosition());
+        ++tokens;
+      }
+      benchmark::DoNotOptimize(value.Long());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(c.bytes) * state.iterations());
+  state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(BM_ParserChain<LanguageFeatures::Php85Set>)->Name("BM_ParserChain/Php85")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParserChain<LanguageFeatures::Php74Set>)->Name("BM_ParserChain/Php74")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParserChainWithValues)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,14 @@ QualifiedName NameOfParts(const std::vector<Name>& parts, bool fullyQualified) {
   return QualifiedName(parts.back(), std::span<const Name>(parts.data(), parts.size() - 1), fullyQualified);
 }
 
+// The same taking the parts of a list that is dropped right after: the last
+// part moves into the name instead of being counted once more.
+QualifiedName NameOfDroppedParts(std::vector<Name>& parts, bool fullyQualified) {
+  if (parts.empty()) return QualifiedName(Name(), std::span<const Name>(), fullyQualified);
+  Name last = std::move(parts.back());
+  return QualifiedName(std::move(last), std::span<const Name>(parts.data(), parts.size() - 1), fullyQualified);
+}
+
 }  // namespace
 
 void Parser::ActionTop(int32_t rule) {
@@ -54,7 +62,7 @@ void Parser::ActionTop(int32_t rule) {
       break;
     case 91: {
       auto* parts = ListOf<Name>(1);
-      SetBox(QualifiedNameRef(At(), NameOfParts(**parts, false)));
+      SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, false)));
       break;
     }
     case 92: {
@@ -64,7 +72,7 @@ void Parser::ActionTop(int32_t rule) {
     }
     case 93: {
       auto* parts = ListOf<Name>(2);
-      SetBox(QualifiedNameRef(At(), NameOfParts(**parts, true)));
+      SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, true)));
       break;
     }
     case 94:

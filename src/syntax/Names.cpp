@@ -64,8 +64,7 @@ NameText* NameText::Make(std::u16string_view text, bool immortal, int32_t hashOr
   return t;
 }
 
-void NameText::Release() noexcept {
-  if (Refs.load(std::memory_order_relaxed) < 0) return;
+void NameText::ReleaseCounted() noexcept {
   if (Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     Refs.~atomic();
     ::operator delete(this);

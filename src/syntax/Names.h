@@ -49,7 +49,11 @@ struct NameText {
   void AddRef() noexcept {
     if (Refs.load(std::memory_order_relaxed) >= 0) Refs.fetch_add(1, std::memory_order_relaxed);
   }
-  void Release() noexcept;
+  // Inline for the immortal blocks (moved-from names hold the empty one).
+  void Release() noexcept {
+    if (Refs.load(std::memory_order_relaxed) >= 0) ReleaseCounted();
+  }
+  void ReleaseCounted() noexcept;
 };
 // The text of the empty name: immortal and ready before any code runs, so that
 // the names moved from (which take it) need no call and no check.

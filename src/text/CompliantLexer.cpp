@@ -1,19 +1,31 @@
 #include "text/CompliantLexer.h"
 
+#include "platform/VoidStruct.h"
+#include "text/Lexer.h"
+#include "text/ReinterpretingLexer.h"
+
 namespace Quillon::PHP::Syntax {
 
 using Text::Span;
 
-CompliantLexer::CompliantLexer(ITokenProvider<SemanticValueType, Span>& provider) : provider_(provider) {}
+CompliantLexer::CompliantLexer(ITokenProvider<SemanticValueType, Span>& provider)
+    : provider_(provider), direct_(dynamic_cast<DirectProvider*>(&provider)) {}
 
 std::shared_ptr<IDocBlock> CompliantLexer::DocComment() const { return docComments_.LastDocBlock(); }
-Span CompliantLexer::TokenPosition() const { return provider_.TokenPosition(); }
-std::u16string_view CompliantLexer::TokenTextSpan() const { return provider_.TokenTextSpan(); }
+Span CompliantLexer::TokenPosition() const { return direct_ ? direct_->TokenPosition() : provider_.TokenPosition(); }
+std::u16string_view CompliantLexer::TokenTextSpan() const {
+  return direct_ ? direct_->TokenTextSpan() : provider_.TokenTextSpan();
+}
 TokenSourceSlice CompliantLexer::TokenSource() const { return provider_.TokenSource(); }
-const SemanticValueType& CompliantLexer::TokenValue() const { return provider_.TokenValue(); }
+const SemanticValueType& CompliantLexer::TokenValue() const {
+  return direct_ ? direct_->TokenValue() : provider_.TokenValue();
+}
 void CompliantLexer::ReportError(std::span<const std::u16string> expected) { provider_.ReportError(expected); }
 
-Tokens CompliantLexer::GetNextToken() {
+Tokens CompliantLexer::GetNextToken() { return direct_ ? NextToken(*direct_) : NextToken(provider_); }
+
+template <class TProvider>
+Tokens CompliantLexer::NextToken(TProvider& provider) {
   // Only what this call passed over counts as "before" a doc comment: one read
   // first in a call follows a token the parser has already taken.
   // A doc comment's extent reaches back only over white space before it, so
@@ -22,11 +34,11 @@ Tokens CompliantLexer::GetNextToken() {
   Span previousPosition;
   Tokens t;
   for (;;) {
-    t = provider_.GetNextToken();
+    t = provider.GetNextToken();
     switch (t) {
       case Tokens::T_COMMENT:
       case Tokens::T_WHITESPACE:
-        previousPosition = provider_.TokenPosition();
+        previousPosition = provider.TokenPosition();
         UpdateDocCommentExtent(previousPosition);
         previousKind = t;
         continue;
@@ -34,7 +46,7 @@ Tokens CompliantLexer::GetNextToken() {
         previousKind = t;
         continue;
       case Tokens::T_DOC_COMMENT:
-        if (auto block = provider_.DocComment()) {
+        if (auto block = provider.DocComment()) {
           currentDocBlock_ = docComments_.Append(std::move(block), previousKind, previousPosition);
         }
         previousKind = t;
@@ -57,7 +69,7 @@ Tokens CompliantLexer::GetNextToken() {
   // documents; brackets are counted only there, so an index or an array
   // literal in ordinary code never opens one.
   if (attributeDepth_ > 0) {
-    UpdateDocCommentExtent(provider_.TokenPosition());
+    UpdateDocCommentExtent(provider.TokenPosition());
     if (t == Tokens::T_LBRACKET) {
       ++attributeDepth_;
     } else if (t == Tokens::T_RBRACKET) {

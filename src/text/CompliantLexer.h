@@ -18,7 +18,15 @@
 #include "text/Span.h"
 #include "text/Tokens.h"
 
+namespace Quillon::PHP::Utilities {
+struct VoidStruct;
+}
+
 namespace Quillon::PHP::Syntax {
+
+class Lexer;
+template <class TProvider, class TTokenData>
+class ReinterpretingLexer;
 
 class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
@@ -49,7 +57,14 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   void UpdateDocCommentExtent(Text::Span span);
 
  private:
+  // The parser's usual inner provider, called without virtual hops when the
+  // provider is one.
+  using DirectProvider = ReinterpretingLexer<Lexer, Utilities::VoidStruct>;
+  template <class TProvider>
+  Tokens NextToken(TProvider& provider);
+
   ITokenProvider<SemanticValueType, Text::Span>& provider_;
+  DirectProvider* direct_;
   DocCommentContainer docComments_;
   std::shared_ptr<IDocBlock> currentDocBlock_;
   int32_t attributeDepth_ = 0;

@@ -144,6 +144,11 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   }
   void ReportError(std::span<const std::u16string> expected) override;
 
+  // The code unit where the next token starts, right after the current one; 0
+  // at the end of the text. Lets an adapter see what follows a token without
+  // reading the next one.
+  char16_t CharAfterToken() const { return scan_[pos_]; }
+
   // The token's characters as a shared string, cached until the next token.
   const SharedString& TokenText();
   // The absolute span of the token being scanned (before the running position moves).

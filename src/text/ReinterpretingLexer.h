@@ -67,6 +67,22 @@ inline constexpr bool IsNamespacedNameKeyword(Tokens t) {
   return v < static_cast<uint32_t>(kKeywordTableSize) && kKeywordTable[v];
 }
 
+// Characters after a keyword that start a token which is no "\", reports no
+// error and leaves the inner provider's doc comment as it is: white space,
+// letters other than a "b" (which may open a binary string), and punctuation
+// that starts neither a number, a string, a comment, a heredoc nor a "}"
+// (which forgets the doc comment).
+inline constexpr std::array<bool, 128> kNoNamespaceSeparatorAfter = [] {
+  std::array<bool, 128> table{};
+  for (char16_t c : std::u16string_view(u" \t\n\r();,{[]:=$&?!@-+*|^~%>_")) table[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<size_t>(c)] = c != 'b';
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<size_t>(c)] = c != 'B';
+  return table;
+}();
+
+// True when the token that starts with `c` cannot be a "\".
+inline constexpr bool EndsNamespacedNameLookahead(char16_t c) { return c < 128 && kNoNamespaceSeparatorAfter[c]; }
+
 // The language level below which a keyword is only a name: its kind and the
 // feature bits of the version that brought it.
 struct KeywordVersion {
@@ -106,8 +122,9 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   ReinterpretingLexer(const ReinterpretingLexer&) = delete;
   ReinterpretingLexer& operator=(const ReinterpretingLexer&) = delete;
 
-  // ITokenProvider
-  Tokens GetNextToken() override {
+  // ITokenProvider; final, so that an adapter that knows the type calls these
+  // without a virtual hop.
+  Tokens GetNextToken() final {
     if (!MoveNext()) return Tokens::END;
     Tokens t = Detail::DemoteToLanguageLevel(current_.TokenKind, features_);
     // Reserved words inside namespaced names exist from PHP 8.0 on.
@@ -119,20 +136,27 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
     // grammar reads from the keyword itself; as a name it would be a part
     // called "namespace".
     if (t == Tokens::T_NAMESPACE) return t;
+    // A "\" token starts right where the keyword ends; a provider that shows
+    // the character there spares reading ahead, and with it the copy of the
+    // current token, for the characters whose token is never a "\" and never
+    // reports anything (which keeps errors in the order reading ahead gives).
+    if constexpr (requires(const TProvider& p) { p.CharAfterToken(); }) {
+      if (Detail::EndsNamespacedNameLookahead(provider_.CharAfterToken())) return t;
+    }
     return GetLookaheadToken().TokenKind == Tokens::T_NS_SEPARATOR ? Tokens::T_STRING : t;
   }
   // While no token is read ahead the inner provider stands at the current
   // token and answers for it, so a value is made only when somebody asks;
   // once it has moved ahead, the copy taken just before answers instead.
-  const SemanticValueType& TokenValue() const override { return saved_ ? savedCurrent_.Value : provider_.TokenValue(); }
-  Text::Span TokenPosition() const override { return saved_ ? savedCurrent_.Position : provider_.TokenPosition(); }
-  std::u16string_view TokenTextSpan() const override {
+  const SemanticValueType& TokenValue() const final { return saved_ ? savedCurrent_.Value : provider_.TokenValue(); }
+  Text::Span TokenPosition() const final { return saved_ ? savedCurrent_.Position : provider_.TokenPosition(); }
+  std::u16string_view TokenTextSpan() const final {
     return saved_ ? savedCurrent_.Source.Text : provider_.TokenTextSpan();
   }
-  TokenSourceSlice TokenSource() const override { return saved_ ? savedCurrent_.Source : provider_.TokenSource(); }
+  TokenSourceSlice TokenSource() const final { return saved_ ? savedCurrent_.Source : provider_.TokenSource(); }
   // Read from the inner provider as it stands, even when it is a token ahead.
-  std::shared_ptr<IDocBlock> DocComment() const override { return provider_.DocComment(); }
-  void ReportError(std::span<const std::u16string> expected) override {
+  std::shared_ptr<IDocBlock> DocComment() const final { return provider_.DocComment(); }
+  void ReportError(std::span<const std::u16string> expected) final {
     Errors::ErrorSinkExtensions::SyntaxError(*errors_, TokenTextSpan(), TokenPosition(), expected);
   }
 

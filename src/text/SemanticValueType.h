@@ -82,7 +82,8 @@ class SemanticValueType {
   SemanticValueType(SemanticValueType&&) noexcept = default;
   SemanticValueType& operator=(const SemanticValueType& other) {
     word_ = other.word_;
-    object_ = other.object_;
+    AssignShared(object_.Pointer, other.object_.Pointer);
+    object_.Kind = other.object_.Kind;
     view_ = other.view_;
     flag_ = other.flag_;
     if (other.extra_) {
@@ -210,6 +211,16 @@ class SemanticValueType {
     ObjectRef Object2;
     std::shared_ptr<const void> Owner;  // of the text memory
   };
+  // A copy of `from` into `to`. When both belong to the same owner (names of
+  // one string store, say) the pointer is turned over without counting the
+  // owner up and down again.
+  static void AssignShared(std::shared_ptr<const void>& to, const std::shared_ptr<const void>& from) {
+    if (to && !to.owner_before(from) && !from.owner_before(to)) {
+      to = std::shared_ptr<const void>(std::move(to), from.get());
+    } else {
+      to = from;
+    }
+  }
   static const ObjectRef& EmptyObject() {
     static const ObjectRef empty;
     return empty;

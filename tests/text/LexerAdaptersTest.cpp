@@ -218,6 +218,98 @@ TEST(ReinterpretingLexerTest, LookaheadIsReadOnlyForKeywordsFromPhp80) {
   }
 }
 
+// What a provider hands out for each token, with the errors reported by then.
+struct Handed {
+  Tokens Kind;
+  Span Position;
+  std::u16string Text;
+  int64_t Word;
+  std::u16string Name;  // the value's string, if it holds one
+  Span DocExtent;       // of the doc block the provider answers, if any
+  size_t ErrorsSoFar;
+
+  bool operator==(const Handed&) const = default;
+};
+
+std::vector<Handed> DrainHanded(ITokenProvider<SemanticValueType, Span>& provider, const RecordingErrorSink& errors) {
+  std::vector<Handed> out;
+  for (Tokens t; (t = provider.GetNextToken()) != Tokens::END && out.size() < 1000;) {
+    const SemanticValueType& v = provider.TokenValue();
+    const bool isString = v.Object().Kind == ValueObjectKind::String;
+    auto doc = provider.DocComment();
+    out.push_back({t, provider.TokenPosition(), std::u16string(provider.TokenTextSpan()), v.Long(),
+                   isString ? *v.String() : std::u16string(), doc ? doc->Extent() : Span(), errors.Errors.size()});
+  }
+  return out;
+}
+
+TEST(ReinterpretingLexerTest, OverTheLexerAKeywordIsReadAheadOnlyWhereABackslashCanFollow) {
+  // The lexer shows the character after a keyword; where no "\\" can start
+  // there, the keyword is returned with the lexer still standing at it.
+  struct Case {
+    std::u16string Text;
+    std::u16string InnerAfterKeyword;
+  };
+  const Case cases[] = {
+      {u"<?php if(", u"if"},        {u"<?php if (", u"if"},  {u"<?php new\\A", u"\\"},
+      {u"<?php echo$a", u"echo"},   {u"<?php echo\"x\"", u"\"x\""},  // a string may report, so it is read
+      {u"<?php echo.5", u".5"},     {u"<?php echo/** d */", u"/** d */"}, {u"<?php return;", u"return"},
+      {u"<?php return}", u"}"},
+  };
+  for (const auto& c : cases) {
+    Lexer lexer(c.Text, nullptr, nullptr, LF::Php85Set);
+    ReinterpretingLexer<Lexer> reinterpreting(lexer, nullptr, LF::Php85Set);
+    ASSERT_EQ(reinterpreting.GetNextToken(), Tokens::T_OPEN_TAG);
+    reinterpreting.GetNextToken();
+    EXPECT_EQ(lexer.TokenTextSpan(), c.InnerAfterKeyword) << Narrow(c.Text);
+  }
+}
+
+TEST(ReinterpretingLexerTest, OverTheLexerTokensValuesErrorsAndDocCommentsAreThoseOfTheGenericPath) {
+  // The generic path (the lexer seen only as a token provider) always reads
+  // ahead after a keyword; the lexer's own path must hand out the same, with
+  // the errors of the token after a keyword reported no later.
+  const std::u16string texts[] = {
+      u"<?php if\\A\\b(); new\\X; X\\if\\Y; if(1){}else{} namespace\\f(); use\\A\\B;",
+      u"<?php if($a){}elseif(!$b):endif;while(1);do{}while(0);for(;;);foreach($a as$b){}",
+      u"<?php static::f();static fn()=>1;class A{public function list(){}} $a?->class; __LINE__\\x;__CLASS__;",
+      u"<?php function/** d */f(){} #[A] /** e */function\tg(){} abstract/** f */class C{}",
+      u"<?php echo\"\\u{zz}\"; echo.1e99999; echo 99999999999999999999; print(b'x'); echo`ls`;",
+      u"<?php echo<<<E\n  x\n  E;\necho#c\n1;echo/*c*/2;echo//c\n3; echo?>x<?php echo\\A; return[1];exit;",
+      u"<?php match(1){default=>2}; enum E{case A;} readonly class R{} echo\u00e9; if",
+      // A "}" forgets the doc comment the lexer holds.
+      u"<?php /** d */ function f(){return} /** e */ if(1){yield} /** g */ class C{}",
+  };
+  for (LF features : {LF::Php85Set, LF::Php74Set}) {
+    for (const auto& text : texts) {
+      RecordingErrorSink directErrors, genericErrors;
+      Lexer directLexer(text, nullptr, &directErrors, features);
+      Lexer genericLexer(text, nullptr, &genericErrors, features);
+      ReinterpretingLexer<Lexer> direct(directLexer, &directErrors, features);
+      ReinterpretingLexer<ITokenProvider<SemanticValueType, Span>> generic(genericLexer, &genericErrors, features);
+      // And the compliant lexer, which calls the first one without virtual hops.
+      CompliantLexer directCompliant(direct), genericCompliant(generic);
+      EXPECT_EQ(DrainHanded(directCompliant, directErrors), DrainHanded(genericCompliant, genericErrors))
+          << Narrow(text);
+      ASSERT_EQ(directErrors.Errors.size(), genericErrors.Errors.size()) << Narrow(text);
+      for (size_t i = 0; i < directErrors.Errors.size(); ++i) {
+        EXPECT_EQ(directErrors.Errors[i].Position, genericErrors.Errors[i].Position) << Narrow(text);
+        EXPECT_EQ(directErrors.Errors[i].Id, genericErrors.Errors[i].Id) << Narrow(text);
+      }
+      EXPECT_EQ(directCompliant.DocComments().Count(), genericCompliant.DocComments().Count()) << Narrow(text);
+
+      // Straight from the reinterpreting lexer, trivia and all.
+      RecordingErrorSink rawDirectErrors, rawGenericErrors;
+      Lexer rawDirectLexer(text, nullptr, &rawDirectErrors, features);
+      Lexer rawGenericLexer(text, nullptr, &rawGenericErrors, features);
+      ReinterpretingLexer<Lexer> rawDirect(rawDirectLexer, &rawDirectErrors, features);
+      ReinterpretingLexer<ITokenProvider<SemanticValueType, Span>> rawGeneric(rawGenericLexer, &rawGenericErrors,
+                                                                              features);
+      EXPECT_EQ(DrainHanded(rawDirect, rawDirectErrors), DrainHanded(rawGeneric, rawGenericErrors)) << Narrow(text);
+    }
+  }
+}
+
 TEST(ReinterpretingLexerTest, ValuePositionAndTextBelongToTheTokenReturnedWhileTheInnerOneIsAhead) {
   ScriptedTokens inner({{Tokens::T_LIST, u"list"}, {Tokens::T_LPAREN, u"("}, {Tokens::T_VARIABLE, u"$a"}});
   Reinterpreting lexer(inner, nullptr, LF::Php85Set);
