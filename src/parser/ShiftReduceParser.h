@@ -390,7 +390,7 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
     // An input token: the common case.
     TokenProviderType* provider = provider_;
     StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
-    provider->TakeTokenValue(slot.Value);
+    slot.Value = provider->TokenValue();
     ++shiftedSinceRecovery_;
     if (recovering_) [[unlikely]] {
       ++tokensSinceError_;
