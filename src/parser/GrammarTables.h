@@ -13,7 +13,8 @@
 // check is r, else an error. The gotos over a nonterminal enter one state
 // mostly; the others are packed the same way, by nonterminal with the state
 // as the column. An action lookup touches one state record and one cell, a
-// goto the rule's record and one cell.
+// goto the rule's record and one cell; a state that only reduces holds a copy
+// of its rule's record.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,6 +22,16 @@
 namespace Quillon::PHP::Syntax {
 
 struct GrammarTables {
+  enum RuleShape : uint8_t { FirstIsTerminal = 1, LastIsTerminal = 2 };
+  // A rule with the gotos over its left-hand side, so that a reduction finds
+  // its goto from the rule and the uncovered state alone.
+  struct RuleRow {
+    uint16_t GotoBase;
+    int16_t GotoDefault;
+    uint16_t Nonterminal;  // k for the left-hand side -k
+    uint8_t Length;
+    uint8_t Shape;  // RuleShape bits
+  };
   struct StateRow {
     uint16_t ActionBase;
     int16_t ActionRow;      // -1: the state has only its default action
@@ -28,20 +39,14 @@ struct GrammarTables {
     // What to do when the end of input is an error here: a terminal to insert
     // (> 0), a rule to reduce (< 0), or 0 when the state needs no step.
     int16_t CompletionStep;
+    // For a state without an action row, whose default action is always a
+    // reduction, the record of that rule: most reductions are made in such
+    // states, and this way they wait for one table load less. Zero otherwise.
+    RuleRow Reduction;
   };
   struct Cell {
     int16_t Check;  // the row the cell belongs to, -1 for none
     int16_t Value;
-  };
-  enum RuleShape : uint8_t { FirstIsTerminal = 1, LastIsTerminal = 2 };
-  // A rule with the gotos over its left-hand side, so that a reduction finds
-  // its goto from the rule and the uncovered state alone.
-  struct RuleRow {
-    int32_t GotoBase;
-    int16_t GotoDefault;
-    uint16_t Nonterminal;  // k for the left-hand side -k
-    uint8_t Length;
-    uint8_t Shape;  // RuleShape bits
   };
   // The gotos over a nonterminal: the cell at GotoBase + state when its check
   // is the nonterminal, else GotoDefault.

@@ -24,10 +24,6 @@ class ITokenProvider {
   // Advances and returns the kind of the next token; 0 at end of input.
   virtual Tokens GetNextToken() = 0;
   virtual const TValue& TokenValue() const = 0;
-  // Hands the current token's value to the parser when it shifts the token,
-  // into an empty slot. A provider that does not read the value again may
-  // move it out instead of copying it.
-  virtual void TakeTokenValue(TValue& into) { into = TokenValue(); }
   virtual TPosition TokenPosition() const = 0;
   virtual std::u16string_view TokenTextSpan() const = 0;
   virtual TokenSourceSlice TokenSource() const = 0;

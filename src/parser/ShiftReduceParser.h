@@ -226,8 +226,8 @@ class ShiftReduceParser {
  private:
   int32_t NextToken();
   [[gnu::always_inline]] inline void Shift(int32_t target);
-  // Returns the state entered.
-  [[gnu::always_inline]] inline int32_t Reduce(int32_t rule);
+  // Reduces by a rule, given with its record; returns the state entered.
+  [[gnu::always_inline]] inline int32_t Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& rule);
   void RunAction(int32_t rule) {
     if constexpr (std::is_void_v<TDerived>) {
       DoAction(rule);
@@ -343,25 +343,32 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
   int32_t state = currentState_;
   for (;;) {
     const GrammarTables::StateRow& row = tables.States[static_cast<size_t>(state)];
-    int32_t action = row.DefaultAction;
-    if (row.ActionRow >= 0) {
-      if (lookahead_ == 0) lookahead_ = NextToken();
-      action = tables.RowAction(row, lookahead_);
-    }
-    if (action < 0) {
-      if (action == -1) [[unlikely]] {
-        Reduce(1);
-        return true;
-      }
-      state = Reduce(-action);
-    } else if (action > 0) {
-      Shift(action);
-      state = action;
+    int32_t rule;
+    const GrammarTables::RuleRow* record;
+    if (row.ActionRow < 0) {
+      // The state only reduces, by the rule whose record it holds.
+      rule = -row.DefaultAction;
+      record = &row.Reduction;
     } else {
-      currentState_ = state;
-      if (!ErrorRecovery()) return false;
-      state = currentState_;
+      if (lookahead_ == 0) lookahead_ = NextToken();
+      const int32_t action = tables.RowAction(row, lookahead_);
+      if (action > 0) {
+        Shift(action);
+        state = action;
+        continue;
+      }
+      if (action == 0) [[unlikely]] {
+        currentState_ = state;
+        if (!ErrorRecovery()) return false;
+        state = currentState_;
+        continue;
+      }
+      rule = -action;
+      record = &tables.Rules[static_cast<size_t>(rule)];
     }
+    // One place for every reduction of the loop keeps the loop small.
+    state = Reduce(rule, *record);
+    if (rule == 1) [[unlikely]] return true;
   }
 }
 
@@ -383,7 +390,7 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
     // An input token: the common case.
     TokenProviderType* provider = provider_;
     StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
-    provider->TakeTokenValue(slot.Value);
+    slot.Value = provider->TokenValue();
     ++shiftedSinceRecovery_;
     if (recovering_) [[unlikely]] {
       ++tokensSinceError_;
@@ -414,8 +421,9 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
 }
 
 template <class TValue, class TPosition, class TDerived>
-int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumber) {
-  const GrammarTables::RuleRow rule = tables_->Rules[static_cast<size_t>(ruleNumber)];
+int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& record) {
+  // A copy, which the action cannot be assumed to leave alone.
+  const GrammarTables::RuleRow rule = record;
   const size_t length = rule.Length;
   const size_t count = stack_.Count();
   if (length == 1) [[likely]] {
@@ -592,7 +600,7 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::CompleteInput() {
       }
     }
     if (step == 0 || stack_.Count() <= static_cast<size_t>(tables_->RuleLength(-step))) return Fail();
-    Reduce(-step);
+    Reduce(-step, tables_->Rules[static_cast<size_t>(-step)]);
   }
 }
 

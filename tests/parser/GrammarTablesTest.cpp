@@ -117,6 +117,21 @@ TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
     EXPECT_EQ(rule.GotoBase, nt.GotoBase) << "rule " << r;
     EXPECT_EQ(rule.GotoDefault, nt.GotoDefault) << "rule " << r;
   }
+  // A state that only reduces holds the same record as its rule; the others
+  // hold none.
+  for (int32_t s = 0; s < static_cast<int32_t>(t.StateCount()); ++s) {
+    const GrammarTables::RuleRow& held = t.States[static_cast<size_t>(s)].Reduction;
+    GrammarTables::RuleRow expected{};
+    if (!t.HasActionRow(s)) {
+      ASSERT_LT(t.DefaultAction(s), 0) << "state " << s;
+      expected = t.Rules[static_cast<size_t>(-t.DefaultAction(s))];
+    }
+    EXPECT_EQ(held.GotoBase, expected.GotoBase) << "state " << s;
+    EXPECT_EQ(held.GotoDefault, expected.GotoDefault) << "state " << s;
+    EXPECT_EQ(held.Nonterminal, expected.Nonterminal) << "state " << s;
+    EXPECT_EQ(held.Length, expected.Length) << "state " << s;
+    EXPECT_EQ(held.Shape, expected.Shape) << "state " << s;
+  }
   EXPECT_GT(checked, 1228u * 403u + 5848u);
   // A terminal no state has an action for has the column no row uses.
   EXPECT_EQ(t.TerminalColumns[static_cast<size_t>(K(Tokens::T_WHITESPACE))], t.NoColumn);

@@ -463,7 +463,7 @@ constexpr uint8_t kTerminalColumns[] = {
 %(columns)s
 };
 
-// {ActionBase, ActionRow, DefaultAction, CompletionStep}
+// {ActionBase, ActionRow, DefaultAction, CompletionStep, {record of the default rule}}
 constexpr GrammarTables::StateRow kStates[] = {
 %(states)s
 };
@@ -592,14 +592,33 @@ def emit(table_states, table_rules, names, terminals, completion):
     for i, (k, _) in enumerate(packed):
         goto_bases[k] = packed_bases[i]
 
+    if max(goto_bases) + len(table_states) >= 65536:
+        raise GrammarError('goto rows too long for 16-bit bases')
+
+    def rule_record(number):
+        lhs, rhs = table_rules[number]
+        shape = 0
+        if rhs and rhs[0] >= 0:
+            shape |= 1  # FirstIsTerminal
+        if rhs and rhs[-1] >= 0:
+            shape |= 2  # LastIsTerminal
+        if len(rhs) > 255:
+            raise GrammarError('rule %d is too long' % number)
+        return '{%d, %d, %d, %d, %d}' % (goto_bases[-lhs], goto_defaults[-lhs], -lhs, len(rhs), shape)
+
     state_rows = []
     pair_ranges = []
     action_pairs = []
     goto_pairs = []
     for number, (acts, gts, default) in enumerate(table_states):
         a_row = action_of_state[number]
-        state_rows.append('    {%d, %d, %d, %d},  // %d' % (
-            action_bases[a_row] if a_row >= 0 else 0, a_row, default, completions[number], number))
+        # A state that only reduces carries the rule's record, so that its
+        # reduction reads no other table before the goto.
+        if a_row < 0 and default >= 0:
+            raise GrammarError('state %d has only a default action that is no reduction' % number)
+        reduction = rule_record(-default) if a_row < 0 else '{0, 0, 0, 0, 0}'
+        state_rows.append('    {%d, %d, %d, %d, %s},  // %d' % (
+            action_bases[a_row] if a_row >= 0 else 0, a_row, default, completions[number], reduction, number))
         a_begin, a_len, g_begin, g_len = -1, 0, -1, 0
         if acts is not None:
             a_begin = len(action_pairs) // 2
@@ -623,15 +642,7 @@ def emit(table_states, table_rules, names, terminals, completion):
         if rule is None:
             continue
         lhs, rhs = rule
-        shape = 0
-        if rhs and rhs[0] >= 0:
-            shape |= 1  # FirstIsTerminal
-        if rhs and rhs[-1] >= 0:
-            shape |= 2  # LastIsTerminal
-        if len(rhs) > 255:
-            raise GrammarError('rule %d is too long' % number)
-        rule_rows.append('    {%d, %d, %d, %d, %d},  // %d %s' % (
-            goto_bases[-lhs], goto_defaults[-lhs], -lhs, len(rhs), shape, number, names[-lhs]))
+        rule_rows.append('    %s,  // %d %s' % (rule_record(number), number, names[-lhs]))
         rule_begins.append(len(rule_symbols))
         rule_symbols += rhs
     rule_begins.append(len(rule_symbols))
