@@ -93,10 +93,17 @@ class ParserStack {
   Item& Top() { return items_[count_ - 1]; }
   const Item& Top() const { return items_[count_ - 1]; }
 
-  // Releases what a value holds, in place: assigning from a kept empty value
-  // touches only the members that hold something, cheaper than destroying
-  // and constructing the value or assigning a temporary.
-  void Empty(TValue& value) { value = empty_; }
+  // Releases what a value holds, in place: a value type that can reset itself
+  // does so (it touches only the members that hold something); otherwise it
+  // is assigned from a kept empty value, cheaper than destroying and
+  // constructing it or assigning a temporary.
+  void Empty(TValue& value) {
+    if constexpr (requires { value.Reset(); }) {
+      value.Reset();
+    } else {
+      value = empty_;
+    }
+  }
   const TValue& EmptyValue() const { return empty_; }
 
  private:

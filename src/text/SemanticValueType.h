@@ -96,6 +96,17 @@ class SemanticValueType {
   SemanticValueType& operator=(SemanticValueType&&) noexcept = default;
   ~SemanticValueType() = default;
 
+  // Makes this the empty value without building one: only what holds
+  // something is released.
+  void Reset() noexcept {
+    word_ = 0;
+    if (object_.Pointer) object_.Pointer.reset();
+    object_.Kind = ValueObjectKind::None;
+    view_ = {};
+    flag_ = 0;
+    if (extra_) extra_.reset();
+  }
+
   bool Bool() const { return word_ != 0; }
   void SetBool(bool v) { word_ = v ? 1 : 0; }
 

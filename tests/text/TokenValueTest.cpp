@@ -155,3 +155,33 @@ TEST(TokenValueTest, QualifiedNameReferenceRoundTrips) {
   SemanticValueType empty;
   EXPECT_THROW(empty.QualifiedNameReference(), Quillon::Platform::ArgumentNullException);
 }
+
+TEST(TokenValueTest, ResetReleasesEveryPartAndLeavesTheEmptyValue) {
+  auto text = std::make_shared<const std::u16string>(u"source");
+  std::weak_ptr<const std::u16string> watch = text;
+  auto str = std::make_shared<const std::u16string>(u"s");
+  std::weak_ptr<const std::u16string> watchString = str;
+
+  SemanticValueType withString;
+  withString.SetLong(7);
+  withString.SetString(std::move(str));
+  SemanticValueType withMemory;
+  withMemory.SetReadOnlyMemory_Char({text, *text});
+  SemanticValueType withName;
+  withName.SetQualifiedNameReference(
+      QualifiedNameRef(Quillon::PHP::Text::Span(0, 3), QualifiedName(Name(u"C"), {Name(u"A")}, true)));
+  withName.AttachReadOnlyMemory_Char({text, u"A\\C"});
+  text.reset();
+
+  for (SemanticValueType* v : {&withString, &withMemory, &withName}) {
+    v->Reset();
+    EXPECT_EQ(v->Long(), 0);
+    EXPECT_FALSE(v->Object());
+    EXPECT_FALSE(v->Object2());
+    EXPECT_EQ(v->Flag(), 0);
+    EXPECT_TRUE(v->ReadOnlyMemory_Char().View.empty());
+    EXPECT_EQ(v->ReadOnlyMemory_Char().Owner, nullptr);
+  }
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(watchString.expired());
+}
