@@ -26,14 +26,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "parser/CodeSourceUnit.h"
 #include "parser/SyntaxErrors.h"
-#include "platform/Utf.h"
+#include "support/Corpus.h"
 #include "syntax/NodesFactory.h"
 
 namespace {
@@ -41,33 +40,8 @@ namespace {
 using namespace Quillon::PHP::Syntax;
 namespace fs = std::filesystem;
 
-struct Corpus {
-  std::vector<std::string> Paths;
-  std::vector<std::u16string> Texts;
-  size_t Utf8Bytes = 0;
-};
-
-const Corpus& WordPress() {
-  static const Corpus corpus = [] {
-    Corpus c;
-    const fs::path root = "/usr/share/wordpress";
-    if (fs::exists(root)) {
-      for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
-        if (e.is_regular_file() && e.path().extension() == ".php") c.Paths.push_back(e.path().string());
-      }
-    }
-    std::sort(c.Paths.begin(), c.Paths.end());
-    for (const auto& p : c.Paths) {
-      std::ifstream in(p, std::ios::binary);
-      std::stringstream s;
-      s << in.rdbuf();
-      c.Utf8Bytes += s.str().size();
-      c.Texts.push_back(Quillon::Platform::Utf8ToUtf16(s.str()));
-    }
-    return c;
-  }();
-  return corpus;
-}
+using Corpus = Quillon::Testing::WordPressCorpus;
+const Corpus& WordPress() { return Quillon::Testing::WordPressTexts(); }
 
 class CountingSink final : public Quillon::PHP::Errors::IErrorSink<Quillon::PHP::Text::Span> {
  public:
@@ -82,7 +56,7 @@ double ourBytesPerSecond = 0;
 
 void BM_ParseWordPress(benchmark::State& state) {
   const Corpus& corpus = WordPress();
-  if (corpus.Texts.empty()) {
+  if (corpus.texts.empty()) {
     state.SkipWithError("the WordPress sources are not installed");
     return;
   }
@@ -92,9 +66,9 @@ void BM_ParseWordPress(benchmark::State& state) {
     state.PauseTiming();
     std::vector<std::shared_ptr<CodeSourceUnit>> units;
     std::vector<std::unique_ptr<Ast::BasicNodesFactory>> factories;
-    units.reserve(corpus.Texts.size());
-    for (size_t i = 0; i < corpus.Texts.size(); ++i) {
-      units.push_back(std::make_shared<CodeSourceUnit>(corpus.Texts[i], u"wp.php", LanguageFeatures::Php84Set));
+    units.reserve(corpus.texts.size());
+    for (size_t i = 0; i < corpus.texts.size(); ++i) {
+      units.push_back(std::make_shared<CodeSourceUnit>(corpus.texts[i], u"wp.php", LanguageFeatures::Php84Set));
       factories.push_back(std::make_unique<Ast::BasicNodesFactory>(units.back()));
     }
     CountingSink sink;
@@ -114,10 +88,10 @@ void BM_ParseWordPress(benchmark::State& state) {
     units.clear();
     state.ResumeTiming();
   }
-  const double bytes = static_cast<double>(corpus.Utf8Bytes);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.Utf8Bytes));
+  const double bytes = static_cast<double>(corpus.bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.bytes));
   ourBytesPerSecond = bytes * static_cast<double>(state.iterations()) / seconds;
-  state.counters["files"] = static_cast<double>(corpus.Texts.size());
+  state.counters["files"] = static_cast<double>(corpus.texts.size());
   state.counters["MB_per_s"] = ourBytesPerSecond / 1e6;
   state.counters["tree_bytes_per_source_byte"] = static_cast<double>(used) / bytes;
   state.counters["tree_reserved_per_source_byte"] = static_cast<double>(reserved) / bytes;
@@ -150,7 +124,7 @@ printf("%d %.9f\n", $bytes, $dt);
 
 void RunPhp(benchmark::State& state, const char* mode) {
   const Corpus& corpus = WordPress();
-  if (corpus.Texts.empty() || std::system("php -v >/dev/null 2>&1") != 0) {
+  if (corpus.texts.empty() || std::system("php -v >/dev/null 2>&1") != 0) {
     state.SkipWithError("php-cli or the WordPress sources are not installed");
     return;
   }
@@ -159,7 +133,7 @@ void RunPhp(benchmark::State& state, const char* mode) {
   std::ofstream(work / "bench.php", std::ios::binary) << PhpScript;
   {
     std::ofstream list(work / "files.txt", std::ios::binary);
-    for (const auto& p : corpus.Paths) list << p << '\n';
+    for (const auto& p : corpus.paths) list << p << '\n';
   }
   std::string command =
       "php -d opcache.enable_cli=1 -d opcache.optimization_level=0 -d opcache.memory_consumption=1024 "
@@ -182,8 +156,8 @@ void RunPhp(benchmark::State& state, const char* mode) {
   }
   fs::remove_all(work);
   if (totalSeconds <= 0) return;
-  double phpBytesPerSecond = static_cast<double>(corpus.Utf8Bytes) * static_cast<double>(state.iterations()) / totalSeconds;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.Utf8Bytes));
+  double phpBytesPerSecond = static_cast<double>(corpus.bytes) * static_cast<double>(state.iterations()) / totalSeconds;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.bytes));
   state.counters["MB_per_s"] = phpBytesPerSecond / 1e6;
   if (ourBytesPerSecond > 0) state.counters["ours_over_php"] = ourBytesPerSecond / phpBytesPerSecond;
 }

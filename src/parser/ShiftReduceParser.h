@@ -22,8 +22,6 @@
 // reads the result first sees that value, one that only overwrites it asks for
 // CurrentValueForOverwrite and costs no copy.
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -104,7 +102,6 @@ class ParserStack {
       value = empty_;
     }
   }
-  const TValue& EmptyValue() const { return empty_; }
 
  private:
   // Out of the way of the push that rarely needs it.
