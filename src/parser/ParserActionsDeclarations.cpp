@@ -571,7 +571,8 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     default:
-      break;  // the engine's default
+      UseDefaultAction();
+      break;
   }
 }
 

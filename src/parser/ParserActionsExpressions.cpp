@@ -250,7 +250,8 @@ void Parser::ActionExpression(int32_t rule) {
       AppendResult<LangElement*>(1, N(3));
       break;
     default:
-      break;  // the engine's default
+      UseDefaultAction();
+      break;
   }
 }
 

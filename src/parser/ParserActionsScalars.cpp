@@ -277,7 +277,8 @@ void Parser::ActionScalar(int32_t rule) {
       }
       break;
     default:
-      break;  // the engine's default
+      UseDefaultAction();
+      break;
   }
 }
 

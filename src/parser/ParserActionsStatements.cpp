@@ -384,7 +384,8 @@ void Parser::ActionStatement(int32_t rule) {
       NewListResult<LangElement*>(N(1));
       break;
     default:
-      break;  // the engine's default
+      UseDefaultAction();
+      break;
   }
 }
 

@@ -245,7 +245,8 @@ void Parser::ActionTop(int32_t rule) {
       NewListResult<LangElement*>(N(1));
       break;
     default:
-      break;  // the engine's default
+      UseDefaultAction();
+      break;
   }
 }
 

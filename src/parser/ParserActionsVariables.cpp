@@ -233,7 +233,8 @@ void Parser::ActionVariable(int32_t rule) {
       break;
     }
     default:
-      break;  // the engine's default
+      UseDefaultAction();
+      break;
   }
 }
 

@@ -21,6 +21,12 @@
 // is for a one-symbol rule, and an empty value for the others; an action that
 // reads the result first sees that value, one that only overwrites it asks for
 // CurrentValueForOverwrite and costs no copy.
+//
+// Most reductions of a grammar are by rules without an action of their own
+// (a one-symbol rule that passes its value up). An action that finds it has
+// nothing to do for a rule says so with UseDefaultAction; from then on the
+// engine reduces by that rule itself and no longer calls the action, which for
+// a one-symbol rule leaves only the goto.
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -172,6 +178,13 @@ class ShiftReduceParser {
   // rule is the top n items of the stack (see RhsItem); the result is
   // CurrentValue() and CurrentPosition() is @$.
   virtual void DoAction(int32_t rule) = 0;
+  // Called by DoAction for a rule that has no action, whatever the stack
+  // holds: the engine's default is the whole reduction (the value and the
+  // position of the only symbol pass up; with more or fewer symbols the
+  // result is empty), and the engine stops calling DoAction for that rule.
+  void UseDefaultAction() {
+    defaultRules_[static_cast<size_t>(reducingRule_)] = 1;
+  }
   virtual TPosition CombinePositions(const TPosition& first, const TPosition& last) = 0;
   virtual std::u16string TerminalToString(int32_t terminal) = 0;
   // The position of a terminal that completion inserts at the end of input,
@@ -260,8 +273,16 @@ class ShiftReduceParser {
   int32_t FindErrorRecoveryState() const;
   void PopState();
 
+  bool HasDefaultAction(int32_t rule) const {
+    return defaultRules_[static_cast<size_t>(rule)] != 0;
+  }
+
   const GrammarTables* tables_;
   TokenProviderType* provider_ = nullptr;
+  // Per rule (as many as the tables have), 1 once its action has said it has
+  // nothing to do.
+  std::vector<uint8_t> defaultRules_;
+  int32_t reducingRule_ = 0;
   StackType stack_;
   int32_t lookahead_ = 0;
   int32_t currentState_ = 0;
@@ -293,6 +314,7 @@ ShiftReduceParser<TValue, TPosition, TDerived>::ShiftReduceParser(const GrammarT
   if (tables == nullptr || tables->States.empty() || tables->Rules.empty() || tables->NonterminalNames.empty()) {
     throw Platform::InvalidOperationException("The parser has no parse tables.");
   }
+  defaultRules_.assign(tables->Rules.size(), 0);
   Initialize();
 }
 
@@ -434,6 +456,13 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // Most reductions: the result takes the place, the position and (unless
     // the action gives another) the value of its only symbol, so no item
     // moves and nothing is combined.
+    if (HasDefaultAction(ruleNumber)) {
+      const int32_t target =
+          tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
+      currentState_ = target;
+      stack_[count - 1].State = target;
+      return target;
+    }
     {
       const StackItem& top = stack_[count - 1];
       currentPosition_ = top.Position;
@@ -441,6 +470,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     }
     reduceLength_ = 1;
     resultTaken_ = false;
+    reducingRule_ = ruleNumber;
     RunAction(ruleNumber);
     const int32_t target =
         tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
@@ -481,7 +511,10 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
 
   reduceLength_ = static_cast<int32_t>(length);
   resultTaken_ = false;
-  RunAction(ruleNumber);
+  if (!HasDefaultAction(ruleNumber)) {
+    reducingRule_ = ruleNumber;
+    RunAction(ruleNumber);
+  }
 
   const int32_t target =
       tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - length - 1].State);

@@ -162,10 +162,15 @@ class SexprParser : public ShiftReduceParser<std::string, Span> {
 
   // Whether the actions of the error rules end recovery (they do in the real parser).
   bool ErrorRulesCallYyerrok = true;
+  // Whether the rules without an action here leave them to the engine, as
+  // the real parser does.
+  bool DefaultUnhandledRules = false;
 
   const std::string& Result() const { return result_; }
   const ScriptedProvider<std::string>& Provider() const { return *provider_; }
   const std::vector<Reduction>& Reductions() const { return reductions_; }
+  // Per rule left to the engine, how often its action was called for it.
+  const std::map<int32_t, int>& LeftToEngine() const { return leftToEngine_; }
   const GrammarTables& PhpTables() const { return Tables(); }
   size_t StateStackDepth() const { return ValueStack().Count(); }
   using Base::SetCompletionLimit;
@@ -268,6 +273,10 @@ class SexprParser : public ShiftReduceParser<std::string, Span> {
         ErrorRule();
         break;
       default:
+        if (DefaultUnhandledRules) {
+          UseDefaultAction();
+          ++leftToEngine_[rule];
+        }
         break;
     }
   }
@@ -288,6 +297,7 @@ class SexprParser : public ShiftReduceParser<std::string, Span> {
 
   std::unique_ptr<ScriptedProvider<std::string>> provider_;
   std::vector<Reduction> reductions_;
+  std::map<int32_t, int> leftToEngine_;
   std::string result_;
 };
 

@@ -57,6 +57,49 @@ TEST(ShiftReduceParserTest, ReductionPositionsDefaultFromThePositionedSymbols) {
   }
 }
 
+// Rules whose action leaves them to the engine are reduced by the engine
+// alone from then on, with the same values and positions as when the action
+// is called and does nothing: one-symbol rules pass $1 up, the others give an
+// empty value, with or without a position.
+TEST(ShiftReduceParserTest, RulesLeftToTheEngineGiveTheSameResultWithoutTheirAction) {
+  for (const std::string script : {
+           "if ( $a ) echo 1 ; else { $b = $c ?? f ( $d , 2 ) ; }",
+           "echo $a -> b -> c , ( $d + 1 ) * 2 ; $x += clone $y ;",
+           "function f ( ) { } echo 1 ;",
+           "echo 1 + ; echo $a ; { $b ; ",  // recovery, then completion at the end
+       }) {
+    SexprParser called;
+    SexprParser defaulted;
+    defaulted.DefaultUnhandledRules = true;
+    // Twice on one engine: what it has learnt in the first parse holds in the second.
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(called.Run(script), defaulted.Run(script)) << script;
+      EXPECT_EQ(defaulted.Result(), called.Result()) << script;
+      EXPECT_EQ(defaulted.Provider().Reports().size(), called.Provider().Reports().size()) << script;
+      // The actions that do something run at the same points, with the same
+      // positions and states.
+      auto own = [&](const SexprParser& p) {
+        std::vector<SexprParser::Reduction> kept;
+        for (const auto& r : p.Reductions()) {
+          if (!defaulted.LeftToEngine().contains(r.Rule)) kept.push_back(r);
+        }
+        return kept;
+      };
+      const auto expected = own(called);
+      const auto actual = own(defaulted);
+      ASSERT_EQ(actual.size(), expected.size()) << script;
+      for (size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].Rule, expected[i].Rule) << script << " #" << i;
+        EXPECT_EQ(actual[i].Position, expected[i].Position) << script << " rule " << actual[i].Rule;
+        EXPECT_EQ(actual[i].HasPosition, expected[i].HasPosition) << script << " rule " << actual[i].Rule;
+        EXPECT_EQ(actual[i].State, expected[i].State) << script << " rule " << actual[i].Rule;
+      }
+    }
+    ASSERT_FALSE(defaulted.LeftToEngine().empty());
+    for (const auto& [rule, calls] : defaulted.LeftToEngine()) EXPECT_EQ(calls, 1) << script << " rule " << rule;
+  }
+}
+
 // No state on the stack takes the error token at the end of this input: the
 // engine finishes the input itself (here a '}' for the function body) after
 // the one report, and the function spans up to the end of input.
