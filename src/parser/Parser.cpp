@@ -217,37 +217,36 @@ namespace {
 
 enum class ActionArea : uint8_t { None, Top, Statement, Declaration, Expression, Variable, Scalar };
 
-// The area of the grammar each rule's action belongs to.
-const std::array<ActionArea, PhpGrammar::RuleCount + 1>& ActionAreas() {
-  static const auto table = [] {
-    std::array<ActionArea, PhpGrammar::RuleCount + 1> t{};
-    auto set = [&](int32_t from, int32_t to, ActionArea a) {
-      for (int32_t r = from; r <= to; ++r) t[static_cast<size_t>(r)] = a;
-    };
-    set(2, 141, ActionArea::Top);
-    set(142, 185, ActionArea::Statement);
-    set(186, 218, ActionArea::Declaration);
-    set(190, 190, ActionArea::Statement);
-    set(219, 237, ActionArea::Statement);
-    set(238, 246, ActionArea::Expression);
-    set(247, 256, ActionArea::Statement);
-    set(257, 305, ActionArea::Declaration);
-    set(306, 321, ActionArea::Variable);
-    set(322, 327, ActionArea::Statement);
-    set(328, 393, ActionArea::Declaration);
-    set(394, 401, ActionArea::Statement);
-    set(402, 403, ActionArea::Declaration);
-    set(404, 496, ActionArea::Expression);
-    set(497, 513, ActionArea::Declaration);
-    set(514, 522, ActionArea::Variable);
-    set(523, 557, ActionArea::Scalar);
-    set(558, 608, ActionArea::Variable);
-    set(609, 624, ActionArea::Scalar);
-    set(625, 634, ActionArea::Expression);
-    return t;
-  }();
-  return table;
+// The area of the grammar each rule's action belongs to, fixed when the
+// program is compiled.
+constexpr std::array<ActionArea, PhpGrammar::RuleCount + 1> MakeActionAreas() {
+  std::array<ActionArea, PhpGrammar::RuleCount + 1> t{};
+  auto set = [&](int32_t from, int32_t to, ActionArea a) {
+    for (int32_t r = from; r <= to; ++r) t[static_cast<size_t>(r)] = a;
+  };
+  set(2, 141, ActionArea::Top);
+  set(142, 185, ActionArea::Statement);
+  set(186, 218, ActionArea::Declaration);
+  set(190, 190, ActionArea::Statement);
+  set(219, 237, ActionArea::Statement);
+  set(238, 246, ActionArea::Expression);
+  set(247, 256, ActionArea::Statement);
+  set(257, 305, ActionArea::Declaration);
+  set(306, 321, ActionArea::Variable);
+  set(322, 327, ActionArea::Statement);
+  set(328, 393, ActionArea::Declaration);
+  set(394, 401, ActionArea::Statement);
+  set(402, 403, ActionArea::Declaration);
+  set(404, 496, ActionArea::Expression);
+  set(497, 513, ActionArea::Declaration);
+  set(514, 522, ActionArea::Variable);
+  set(523, 557, ActionArea::Scalar);
+  set(558, 608, ActionArea::Variable);
+  set(609, 624, ActionArea::Scalar);
+  set(625, 634, ActionArea::Expression);
+  return t;
 }
+constexpr std::array<ActionArea, PhpGrammar::RuleCount + 1> kActionAreas = MakeActionAreas();
 
 }  // namespace
 
@@ -276,7 +275,7 @@ void Parser::RefusedOperand() {
 }
 
 void Parser::RunAction(int32_t rule) {
-  switch (ActionAreas()[static_cast<size_t>(rule)]) {
+  switch (kActionAreas[static_cast<size_t>(rule)]) {
     case ActionArea::Top: ActionTop(rule); break;
     case ActionArea::Statement: ActionStatement(rule); break;
     case ActionArea::Declaration: ActionDeclaration(rule); break;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -185,7 +186,14 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
 
  private:
   // ---- value-stack access of the rule being reduced
-  SemanticValueType& V(int32_t i) { return RhsItem(length_, i).Value; }
+  SemanticValueType& V(int32_t i) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The result may be written over $1 (see ResultInPlace): an action must
+    // read $1 before it writes the result. The checked build holds it to that.
+    if (i == 1 && ResultInPlace()) throw std::logic_error("an action read $1 after writing its result");
+#endif
+    return RhsItem(length_, i).Value;
+  }
   Span P(int32_t i) { return RhsItem(length_, i).Position; }
   // Mid-rule actions: symbol i of the k symbols of the enclosing rule before it.
   SemanticValueType& MidV(int32_t k, int32_t i) {

@@ -378,9 +378,11 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 358:
     case 361:
     case 362:
-    case 386:
-      Result().SetLong(V(1).Long());
+    case 386: {
+      const int64_t modifiers = V(1).Long();
+      Result().SetLong(modifiers);
       break;
+    }
     case 359:
     case 360:
     case 385:

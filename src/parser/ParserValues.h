@@ -118,8 +118,12 @@ void Parser::AppendResult(int32_t listIndex, T item) {
   }
   (*list)->push_back(std::move(item));
   // The symbols of the rule are dropped after its action: the list's value
-  // moves on instead of being copied.
-  ResultForOverwrite() = std::move(V(listIndex));
+  // moves on instead of being copied (the list of $1 already is the result).
+  if (listIndex == 1) {
+    ResultForOverwrite();
+  } else {
+    ResultForOverwrite() = std::move(V(listIndex));
+  }
 }
 
 template <class TNode>

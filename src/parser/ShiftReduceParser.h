@@ -20,7 +20,11 @@
 // action that does not touch the result (CurrentValue) leaves $1 there as it
 // is for a one-symbol rule, and an empty value for the others; an action that
 // reads the result first sees that value, one that only overwrites it asks for
-// CurrentValueForOverwrite and costs no copy.
+// CurrentValueForOverwrite. Where it can, the engine hands out that slot
+// itself, so that the result is written where it stays, with no copy or move:
+// the result of a one-symbol rule, and any result that is only overwritten.
+// Such an action must not read the value of $1 after it has written the
+// result (ResultInPlace tells that the slot is taken).
 //
 // Most reductions of a grammar are by rules without an action of their own
 // (a one-symbol rule that passes its value up). An action that finds it has
@@ -215,22 +219,34 @@ class ShiftReduceParser {
   // The result of the rule being reduced, to read and change: at first $1 of
   // a one-symbol rule and an empty value for the others.
   TValue& CurrentValue() {
+    if (resultInPlace_) return RhsItem(reduceLength_, 1).Value;
     if (!resultTaken_) {
-      resultTaken_ = true;
       if (reduceLength_ == 1) {
-        currentValue_ = stack_.Top().Value;
-      } else {
-        stack_.Empty(currentValue_);
+        // $1 is the result as it stands.
+        resultInPlace_ = true;
+        return stack_.Top().Value;
       }
+      resultTaken_ = true;
+      stack_.Empty(currentValue_);
     }
     return currentValue_;
   }
   // The result of the rule being reduced, for an action that assigns all of
   // it without reading it first: what it holds before is unspecified.
   TValue& CurrentValueForOverwrite() {
-    resultTaken_ = true;
+    if (resultInPlace_) return RhsItem(reduceLength_, 1).Value;
+    if (!resultTaken_) {
+      if (reduceLength_ > 0) {
+        resultInPlace_ = true;
+        return RhsItem(reduceLength_, 1).Value;
+      }
+      resultTaken_ = true;
+    }
     return currentValue_;
   }
+  // Whether the result has been given out as the slot of $1, whose value
+  // therefore is no longer $1's.
+  bool ResultInPlace() const { return resultInPlace_; }
   TPosition& CurrentPosition() { return currentPosition_; }
   bool HasCurrentPosition() const { return hasCurrentPosition_; }
   void SetHasCurrentPosition(bool value) { hasCurrentPosition_ = value; }
@@ -287,7 +303,8 @@ class ShiftReduceParser {
   int32_t lookahead_ = 0;
   int32_t currentState_ = 0;
   int32_t reduceLength_ = 0;
-  bool resultTaken_ = true;
+  bool resultTaken_ = true;     // the result is currentValue_
+  bool resultInPlace_ = false;  // the result is the slot of $1
   bool hasCurrentPosition_ = false;
   bool recovering_ = false;
   bool completing_ = false;
@@ -470,6 +487,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     }
     reduceLength_ = 1;
     resultTaken_ = false;
+    resultInPlace_ = false;
     reducingRule_ = ruleNumber;
     RunAction(ruleNumber);
     const int32_t target =
@@ -481,6 +499,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     slot.Position = currentPosition_;
     if (resultTaken_) slot.Value = std::move(currentValue_);
     resultTaken_ = true;
+    resultInPlace_ = false;
     return target;
   }
   if (length == 0) {
@@ -511,6 +530,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
 
   reduceLength_ = static_cast<int32_t>(length);
   resultTaken_ = false;
+  resultInPlace_ = false;
   if (!HasDefaultAction(ruleNumber)) {
     reducingRule_ = ruleNumber;
     RunAction(ruleNumber);
@@ -530,11 +550,12 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
   }
   if (resultTaken_) {
     slot->Value = std::move(currentValue_);
-  } else if (length > 1) {
+  } else if (length > 1 && !resultInPlace_) {
     // An untouched result is empty.
     stack_.Empty(slot->Value);
   }
   resultTaken_ = true;
+  resultInPlace_ = false;
   return target;
 }
 
