@@ -171,6 +171,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     bool reportedAny_ = false;
     Span lastReported_;
   };
+  // The engine calls the token stream directly.
+  using FinalTokenProvider = TokenStream;
 
   void DoAction(int32_t rule) override;
   Span CombinePositions(const Span& first, const Span& last) override { return CombineSpans(first, last); }

@@ -131,6 +131,9 @@ class ParserStack {
 // TDerived, when given, is the final parser class: the engine then calls its
 // DoAction and CombinePositions directly instead of through the virtual table
 // (the derived class must befriend the engine if it keeps them non-public).
+// When it names the final class of its token provider as FinalTokenProvider,
+// the engine calls the provider for each token directly as well; a parse
+// then refuses any other provider.
 template <class TValue, class TPosition, class TDerived = void>
 class ShiftReduceParser {
  public:
@@ -258,6 +261,14 @@ class ShiftReduceParser {
 
  private:
   int32_t NextToken();
+  // The provider as the class the engine calls for each token.
+  auto* Provider() const {
+    if constexpr (requires { typename TDerived::FinalTokenProvider; }) {
+      return static_cast<typename TDerived::FinalTokenProvider*>(provider_);
+    } else {
+      return provider_;
+    }
+  }
   [[gnu::always_inline]] inline void Shift(int32_t target);
   // Reduces by a rule, given with its record; returns the state entered.
   [[gnu::always_inline]] inline int32_t Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& rule);
@@ -358,6 +369,11 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Initialize() {
 template <class TValue, class TPosition, class TDerived>
 bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
   if (provider_ == nullptr) throw Platform::InvalidOperationException("The parser has no token provider.");
+  if constexpr (requires { typename TDerived::FinalTokenProvider; }) {
+    if (dynamic_cast<typename TDerived::FinalTokenProvider*>(provider_) == nullptr) {
+      throw Platform::InvalidOperationException("The parser is given a token provider of another class than its own.");
+    }
+  }
   // Start from an empty stack even when the engine is reused without
   // Initialize: states, values or a kept token of an earlier parse must not
   // take part in this one or stay alive through it.
@@ -423,7 +439,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::NextToken() {
     pendingToken_ = 0;
     return token;
   }
-  return static_cast<int32_t>(provider_->GetNextToken());
+  return static_cast<int32_t>(Provider()->GetNextToken());
 }
 
 template <class TValue, class TPosition, class TDerived>
@@ -431,7 +447,7 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
   currentState_ = target;
   if (!inserting_ && lookahead_ != ErrorToken) [[likely]] {
     // An input token: the common case.
-    TokenProviderType* provider = provider_;
+    auto* provider = Provider();
     StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
     slot.Value = provider->TokenValue();
     ++shiftedSinceRecovery_;
