@@ -576,6 +576,12 @@ Detail::NameText* NameTable::Lookup(std::u16string_view text) {
   }
 }
 
+Detail::NameText* NameTable::MakeText(std::u16string_view text) {
+  const int32_t hash = HashOrdinal(text);
+  Detail::NameText* t = text.size() <= 20 ? FindInterned(text, hash) : nullptr;
+  return t ? t : Detail::NameText::Make(text, false, hash);
+}
+
 void NameTable::Grow() {
   std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
   old.swap(slots_);
@@ -637,6 +643,7 @@ void NameTable::Clear() {
     sourceCount_ = 0;
   }
   keepers_.clear();
+  thread_ = nullptr;
   for (Slot& s : slots_) {
     if (s.Text) s.Text->Release();
     s = Slot();

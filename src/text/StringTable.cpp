@@ -1,6 +1,7 @@
 #include "text/StringTable.h"
 
 #include "platform/NoDestructor.h"
+#include "syntax/Names.h"
 
 #include <atomic>
 #include <chrono>
@@ -148,18 +149,30 @@ SharedString StringTable::SharedSlotText(int index) {
 struct ThreadStringTable::Store {
   static constexpr size_t StringChunk = 256;
   static constexpr size_t KeyChunk = 8192;  // words
-  std::vector<std::unique_ptr<std::u16string[]>> Strings;
+  std::vector<std::unique_ptr<Stored[]>> Strings;
   std::vector<std::unique_ptr<uint64_t[]>> Keys;
   size_t StringsUsed = StringChunk;  // of the last chunk
   size_t KeysUsed = KeyChunk;
 
+  Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  // The names made from the strings keep their blocks; the store's references go.
+  ~Store() {
+    for (size_t c = 0; c < Strings.size(); ++c) {
+      const size_t used = c + 1 == Strings.size() ? StringsUsed : StringChunk;
+      for (size_t i = 0; i < used; ++i)
+        if (Syntax::Detail::NameText* name = Strings[c][i].Name) name->Release();
+    }
+  }
+
   // A new string with its key, which is 8-aligned and padded with zeros to whole words.
   const uint64_t* Add(std::u16string_view text) {
     if (StringsUsed == StringChunk) {
-      Strings.push_back(std::make_unique<std::u16string[]>(StringChunk));
+      Strings.push_back(std::make_unique<Stored[]>(StringChunk));
       StringsUsed = 0;
     }
-    std::u16string& added = Strings.back()[StringsUsed++];
+    std::u16string& added = Strings.back()[StringsUsed++].Text;
     added.assign(text);
     const size_t words = 1 + (text.size() * sizeof(char16_t) + 7) / 8;
     if (KeysUsed + words > KeyChunk) {

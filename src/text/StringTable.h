@@ -11,9 +11,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "text/ObjectPool.h"
+
+namespace Quillon::PHP::Syntax::Detail {
+struct NameText;
+}  // namespace Quillon::PHP::Syntax::Detail
 
 namespace Quillon::PHP::Text {
 
@@ -131,6 +136,18 @@ class ThreadStringTable final : public Text::IStringTable {
   // the table over, so Owner() is asked for after Find.
   const std::u16string* Find(std::u16string_view text, uint64_t hash);
   const std::shared_ptr<const void>& Owner() const { return owner_; }
+  // Beside each string of the store, the name block the parser made from it,
+  // so that a text gets its block once per thread rather than once per file.
+  // The slot of `text` when `owner` (the reference that came with it) is the
+  // current store's, else null: a string of another thread's table or of a
+  // store this table started over from has none. Only the thread of the table
+  // reads and writes the slots; the store holds one reference to each block,
+  // which it lets go when it goes.
+  Syntax::Detail::NameText** NameSlot(const std::u16string* text, const std::shared_ptr<const void>& owner) {
+    if (owner.owner_before(owner_) || owner_.owner_before(owner)) return nullptr;
+    // A string of the store is the first member of its entry.
+    return &reinterpret_cast<Stored*>(const_cast<std::u16string*>(text))->Name;
+  }
   // The texts the table holds now.
   size_t Count() const { return count_; }
 
@@ -154,6 +171,11 @@ class ThreadStringTable final : public Text::IStringTable {
 
  private:
   struct Store;
+  struct Stored {
+    std::u16string Text;
+    Syntax::Detail::NameText* Name = nullptr;
+  };
+  static_assert(std::is_standard_layout_v<Stored>, "an entry is found from the address of its string");
   // A text's key, packed with the other keys so that a lookup reads one place for
   // the comparison: a word with the address of its string, then its code units.
   struct Slot {
