@@ -155,6 +155,13 @@ Detail::NameText* FindInterned(std::u16string_view text, int32_t hashOrdinal) {
   return nullptr;
 }
 
+// The shared block of a frequent text, else a new block with one reference.
+Detail::NameText* SharedOrNewText(std::u16string_view text) {
+  const int32_t hash = HashOrdinal(text);
+  Detail::NameText* t = text.size() <= 20 ? FindInterned(text, hash) : nullptr;
+  return t ? t : Detail::NameText::Make(text, false, hash);
+}
+
 Detail::NameText* Shared(std::u16string_view text) {
   auto& table = InternTable();
   auto it = table.find(text);
@@ -169,11 +176,7 @@ Detail::NameText* Shared(std::u16string_view text) {
 
 Name::Name() noexcept : text_(EmptyText()) {}
 
-Name::Name(std::u16string_view value) {
-  auto& table = InternTable();
-  auto it = value.size() <= 20 ? table.find(value) : table.end();
-  text_ = it != table.end() ? it->second : Detail::NameText::Make(value, false);
-}
+Name::Name(std::u16string_view value) : text_(SharedOrNewText(value)) {}
 
 Name::Name(const char16_t* value) : Name(value ? std::u16string_view(value) : (throw Platform::ArgumentNullException("value"), std::u16string_view())) {}
 
@@ -262,11 +265,7 @@ bool Name::IsGenerated() const { return Value().starts_with(AnonymousClassName()
 
 VariableName::VariableName() noexcept : text_(Name::EmptyText()) {}
 
-VariableName::VariableName(std::u16string_view value) {
-  auto& table = InternTable();
-  auto it = value.size() <= 20 ? table.find(value) : table.end();
-  text_ = it != table.end() ? it->second : Detail::NameText::Make(value, false);
-}
+VariableName::VariableName(std::u16string_view value) : text_(SharedOrNewText(value)) {}
 
 VariableName& VariableName::operator=(const VariableName& other) noexcept {
   if (text_ != other.text_) {
@@ -576,11 +575,7 @@ Detail::NameText* NameTable::Lookup(std::u16string_view text) {
   }
 }
 
-Detail::NameText* NameTable::MakeText(std::u16string_view text) {
-  const int32_t hash = HashOrdinal(text);
-  Detail::NameText* t = text.size() <= 20 ? FindInterned(text, hash) : nullptr;
-  return t ? t : Detail::NameText::Make(text, false, hash);
-}
+Detail::NameText* NameTable::MakeText(std::u16string_view text) { return SharedOrNewText(text); }
 
 void NameTable::Grow() {
   std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));

@@ -192,45 +192,26 @@ namespace {
 
 constexpr size_t kFirstSlotCount = 1024;
 
-// Equal code units, n of them (at most MaxLength): a word at a time, which beats a
-// library call for names.
-bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
-  const char* x = reinterpret_cast<const char*>(a);
-  const char* y = reinterpret_cast<const char*>(b);
-  size_t bytes = n * sizeof(char16_t);
-  uint64_t u, v;
-  if (bytes >= 8) {
-    for (size_t i = 0; i + 8 < bytes; i += 8) {
-      std::memcpy(&u, x + i, 8);
-      std::memcpy(&v, y + i, 8);
-      if (u != v) return false;
-    }
-    std::memcpy(&u, x + bytes - 8, 8);
-    std::memcpy(&v, y + bytes - 8, 8);
-    return u == v;
-  }
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 ThreadStringTable::ThreadStringTable() { StartOver(); }
 
-ThreadStringTable::~ThreadStringTable() = default;
+ThreadStringTable::~ThreadStringTable() {
+  if (current_ == this) current_ = nullptr;
+}
 
-ThreadStringTable& ThreadStringTable::OfThisThread() {
+ThreadStringTable& ThreadStringTable::MakeForThisThread() {
   thread_local ThreadStringTable table;
+  current_ = &table;
   return table;
 }
 
-const std::u16string* ThreadStringTable::Find(std::u16string_view text, uint64_t hash) {
+// Not among the texts found last: the slots, and the text becomes a recent one.
+const std::u16string* ThreadStringTable::FindNotRecent(std::u16string_view text, uint64_t hash) {
   const size_t length = text.size();
-  if (length > RecentUnits) return FindInSlots(text, hash);
-  Recent& recent = recent_[static_cast<size_t>(hash >> 52) & (RecentCount - 1)];
-  if (recent.Hash == hash && recent.Length == length && SameUnits(recent.Units, text.data(), length)) return recent.Text;
   const std::u16string* found = FindInSlots(text, hash);
+  if (length > RecentUnits) return found;
+  Recent& recent = recent_[RecentIndex(hash)];
   recent.Hash = hash;
   recent.Text = found;
   recent.Length = static_cast<uint32_t>(length);
