@@ -529,9 +529,9 @@ bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingCo
     return false;
   }
   auto ns = name.Namespaces();
-  std::u16string_view first = ns.empty() ? name.Name().Value() : ns[0].Value();
   if (aliases) {
-    auto it = aliases->find(Alias(kind, Name(first)));
+    // The first part is looked up as it is: a copy shares its text.
+    auto it = aliases->find(Alias(kind, ns.empty() ? name.Name() : ns[0]));
     if (it != aliases->end()) {
       const QualifiedName& target = it->second;
       if (!ns.empty()) {
@@ -587,6 +587,18 @@ void NameTable::Grow() {
     while (slots_[i].Text) i = (i + 1) & mask;
     slots_[i] = s;
   }
+}
+
+Detail::NameText* NameTable::LookupSource(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
+  if (!sources_.empty()) {
+    const size_t mask = sources_.size() - 1;
+    for (size_t i = SourceIndex(&text, mask);; i = (i + 1) & mask) {
+      const SourceSlot& slot = sources_[i];
+      if (slot.Source == &text) return slot.Text;
+      if (!slot.Source) break;
+    }
+  }
+  return AddShared(text, keeper);
 }
 
 Detail::NameText* NameTable::AddShared(const std::u16string& text, const std::shared_ptr<const void>& keeper) {

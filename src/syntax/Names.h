@@ -445,21 +445,15 @@ class NameTable {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(source) >> 4) * 0x9E3779B97F4A7C15ull >> 40) & mask;
   }
   Detail::NameText* LookupShared(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
-    if (!thread_) thread_ = &Utilities::ThreadStringTable::OfThisThread();
-    if (Detail::NameText** kept = thread_->NameSlot(&text, keeper)) {
-      if (Detail::NameText* t = *kept) return t;
+    if (!thread_) [[unlikely]] thread_ = &Utilities::ThreadStringTable::OfThisThread();
+    if (Detail::NameText** kept = thread_->NameSlot(&text, keeper)) [[likely]] {
+      if (Detail::NameText* t = *kept) [[likely]] return t;
       return *kept = MakeText(text);
     }
-    if (!sources_.empty()) {
-      const size_t mask = sources_.size() - 1;
-      for (size_t i = SourceIndex(&text, mask);; i = (i + 1) & mask) {
-        const SourceSlot& slot = sources_[i];
-        if (slot.Source == &text) return slot.Text;
-        if (!slot.Source) break;
-      }
-    }
-    return AddShared(text, keeper);
+    return LookupSource(text, keeper);
   }
+  // A string not of the thread's table: by its address, else by its text.
+  Detail::NameText* LookupSource(const std::u16string& text, const std::shared_ptr<const void>& keeper);
   Detail::NameText* AddShared(const std::u16string& text, const std::shared_ptr<const void>& keeper);
   // A new block for a text (or the shared one of a frequent text) with one
   // reference for the caller.
