@@ -215,16 +215,17 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     const std::u16string* s = V(i).String();
     return s ? std::u16string_view(*s) : std::u16string_view();
   }
-  // The text of symbol i as a name; equal texts of one parse share one block.
+  // The text of symbol i as a name (the empty one for none); equal texts share
+  // one block.
   Name NameAt(int32_t i) {
     const SemanticValueType& v = V(i);
     const std::u16string* s = v.String();
-    return s ? names_.GetName(*s, v.Object().Pointer) : names_.GetName(std::u16string_view());
+    return s ? names_.GetName(*s, v.Object().Pointer) : Name();
   }
   VariableName VariableNameAt(int32_t i) { return VariableNameOf(V(i)); }
   VariableName VariableNameOf(const SemanticValueType& v) {
     const std::u16string* s = v.String();
-    return s ? names_.GetVariableName(*s, v.Object().Pointer) : names_.GetVariableName(std::u16string_view());
+    return s ? names_.GetVariableName(*s, v.Object().Pointer) : VariableName();
   }
   // The source characters of token i (kept by the token source for the tokens
   // whose written form a literal keeps).

@@ -155,6 +155,13 @@ Detail::NameText* FindInterned(std::u16string_view text, int32_t hashOrdinal) {
   return nullptr;
 }
 
+// The shared block of a frequent text, else a new block with one reference.
+Detail::NameText* SharedOrNewText(std::u16string_view text) {
+  const int32_t hash = HashOrdinal(text);
+  Detail::NameText* t = text.size() <= 20 ? FindInterned(text, hash) : nullptr;
+  return t ? t : Detail::NameText::Make(text, false, hash);
+}
+
 Detail::NameText* Shared(std::u16string_view text) {
   auto& table = InternTable();
   auto it = table.find(text);
@@ -169,11 +176,7 @@ Detail::NameText* Shared(std::u16string_view text) {
 
 Name::Name() noexcept : text_(EmptyText()) {}
 
-Name::Name(std::u16string_view value) {
-  auto& table = InternTable();
-  auto it = value.size() <= 20 ? table.find(value) : table.end();
-  text_ = it != table.end() ? it->second : Detail::NameText::Make(value, false);
-}
+Name::Name(std::u16string_view value) : text_(SharedOrNewText(value)) {}
 
 Name::Name(const char16_t* value) : Name(value ? std::u16string_view(value) : (throw Platform::ArgumentNullException("value"), std::u16string_view())) {}
 
@@ -262,11 +265,7 @@ bool Name::IsGenerated() const { return Value().starts_with(AnonymousClassName()
 
 VariableName::VariableName() noexcept : text_(Name::EmptyText()) {}
 
-VariableName::VariableName(std::u16string_view value) {
-  auto& table = InternTable();
-  auto it = value.size() <= 20 ? table.find(value) : table.end();
-  text_ = it != table.end() ? it->second : Detail::NameText::Make(value, false);
-}
+VariableName::VariableName(std::u16string_view value) : text_(SharedOrNewText(value)) {}
 
 VariableName& VariableName::operator=(const VariableName& other) noexcept {
   if (text_ != other.text_) {
@@ -530,9 +529,9 @@ bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingCo
     return false;
   }
   auto ns = name.Namespaces();
-  std::u16string_view first = ns.empty() ? name.Name().Value() : ns[0].Value();
   if (aliases) {
-    auto it = aliases->find(Alias(kind, Name(first)));
+    // The first part is looked up as it is: a copy shares its text.
+    auto it = aliases->find(Alias(kind, ns.empty() ? name.Name() : ns[0]));
     if (it != aliases->end()) {
       const QualifiedName& target = it->second;
       if (!ns.empty()) {
@@ -576,6 +575,8 @@ Detail::NameText* NameTable::Lookup(std::u16string_view text) {
   }
 }
 
+Detail::NameText* NameTable::MakeText(std::u16string_view text) { return SharedOrNewText(text); }
+
 void NameTable::Grow() {
   std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
   old.swap(slots_);
@@ -586,6 +587,18 @@ void NameTable::Grow() {
     while (slots_[i].Text) i = (i + 1) & mask;
     slots_[i] = s;
   }
+}
+
+Detail::NameText* NameTable::LookupSource(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
+  if (!sources_.empty()) {
+    const size_t mask = sources_.size() - 1;
+    for (size_t i = SourceIndex(&text, mask);; i = (i + 1) & mask) {
+      const SourceSlot& slot = sources_[i];
+      if (slot.Source == &text) return slot.Text;
+      if (!slot.Source) break;
+    }
+  }
+  return AddShared(text, keeper);
 }
 
 Detail::NameText* NameTable::AddShared(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
@@ -637,6 +650,7 @@ void NameTable::Clear() {
     sourceCount_ = 0;
   }
   keepers_.clear();
+  thread_ = nullptr;
   for (Slot& s : slots_) {
     if (s.Text) s.Text->Release();
     s = Slot();

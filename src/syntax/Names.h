@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "text/Span.h"
+#include "text/StringTable.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -398,9 +399,12 @@ bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingCo
                        const std::optional<QualifiedName>& currentNamespace, QualifiedName& translated);
 
 // De-duplicates the texts of the names made while one file is parsed, so that a
-// name used a thousand times in a file is stored once. Not thread-safe: one per parse.
-// An open-addressing table of the texts (each holding one reference), probed
-// by the ordinal hash the text block keeps anyway.
+// name used a thousand times in a file is stored once. Not thread-safe: one per
+// parse, used on the thread of the parse (Clear lets it move to another).
+// The strings of the lexer's table for the thread keep their blocks beside
+// them, so each of their texts gets one block for all the files the thread
+// parses. Other texts go through an open-addressing table (each text holding
+// one reference), probed by the ordinal hash the text block keeps anyway.
 class NameTable {
  public:
   NameTable() = default;
@@ -411,8 +415,9 @@ class NameTable {
   Name GetName(std::u16string_view text);
   VariableName GetVariableName(std::u16string_view text);
   // The same for a shared, immutable string that `keeper` keeps alive (the
-  // lexer hands out one string object per distinct text). Such a string is
-  // found again by its address, without hashing or comparing its text; the
+  // lexer hands out one string object per distinct text). A string of the
+  // thread's string table takes the block kept beside it; another is found
+  // again by its address, without hashing or comparing its text, and the
   // table holds on to `keeper` until Clear, so that the address cannot come to
   // denote another text meanwhile. A keeper that owns nothing (no reference
   // count) is not remembered and the text is looked up as above.
@@ -440,18 +445,22 @@ class NameTable {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(source) >> 4) * 0x9E3779B97F4A7C15ull >> 40) & mask;
   }
   Detail::NameText* LookupShared(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
-    if (!sources_.empty()) {
-      const size_t mask = sources_.size() - 1;
-      for (size_t i = SourceIndex(&text, mask);; i = (i + 1) & mask) {
-        const SourceSlot& slot = sources_[i];
-        if (slot.Source == &text) return slot.Text;
-        if (!slot.Source) break;
-      }
+    if (!thread_) [[unlikely]] thread_ = &Utilities::ThreadStringTable::OfThisThread();
+    if (Detail::NameText** kept = thread_->NameSlot(&text, keeper)) [[likely]] {
+      if (Detail::NameText* t = *kept) [[likely]] return t;
+      return *kept = MakeText(text);
     }
-    return AddShared(text, keeper);
+    return LookupSource(text, keeper);
   }
+  // A string not of the thread's table: by its address, else by its text.
+  Detail::NameText* LookupSource(const std::u16string& text, const std::shared_ptr<const void>& keeper);
   Detail::NameText* AddShared(const std::u16string& text, const std::shared_ptr<const void>& keeper);
+  // A new block for a text (or the shared one of a frequent text) with one
+  // reference for the caller.
+  static Detail::NameText* MakeText(std::u16string_view text);
   void GrowSources();
+  // The string table of the thread the table is used on; found on first use.
+  Utilities::ThreadStringTable* thread_ = nullptr;
   std::vector<SourceSlot> sources_;  // a power of two long, at most half full
   size_t sourceCount_ = 0;
   // The owners of the strings in sources_, each once (mostly one store of strings).

@@ -1,6 +1,7 @@
 #include "text/StringTable.h"
 
 #include "platform/NoDestructor.h"
+#include "syntax/Names.h"
 
 #include <atomic>
 #include <chrono>
@@ -148,18 +149,30 @@ SharedString StringTable::SharedSlotText(int index) {
 struct ThreadStringTable::Store {
   static constexpr size_t StringChunk = 256;
   static constexpr size_t KeyChunk = 8192;  // words
-  std::vector<std::unique_ptr<std::u16string[]>> Strings;
+  std::vector<std::unique_ptr<Stored[]>> Strings;
   std::vector<std::unique_ptr<uint64_t[]>> Keys;
   size_t StringsUsed = StringChunk;  // of the last chunk
   size_t KeysUsed = KeyChunk;
 
+  Store() = default;
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  // The names made from the strings keep their blocks; the store's references go.
+  ~Store() {
+    for (size_t c = 0; c < Strings.size(); ++c) {
+      const size_t used = c + 1 == Strings.size() ? StringsUsed : StringChunk;
+      for (size_t i = 0; i < used; ++i)
+        if (Syntax::Detail::NameText* name = Strings[c][i].Name) name->Release();
+    }
+  }
+
   // A new string with its key, which is 8-aligned and padded with zeros to whole words.
   const uint64_t* Add(std::u16string_view text) {
     if (StringsUsed == StringChunk) {
-      Strings.push_back(std::make_unique<std::u16string[]>(StringChunk));
+      Strings.push_back(std::make_unique<Stored[]>(StringChunk));
       StringsUsed = 0;
     }
-    std::u16string& added = Strings.back()[StringsUsed++];
+    std::u16string& added = Strings.back()[StringsUsed++].Text;
     added.assign(text);
     const size_t words = 1 + (text.size() * sizeof(char16_t) + 7) / 8;
     if (KeysUsed + words > KeyChunk) {
@@ -179,45 +192,26 @@ namespace {
 
 constexpr size_t kFirstSlotCount = 1024;
 
-// Equal code units, n of them (at most MaxLength): a word at a time, which beats a
-// library call for names.
-bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
-  const char* x = reinterpret_cast<const char*>(a);
-  const char* y = reinterpret_cast<const char*>(b);
-  size_t bytes = n * sizeof(char16_t);
-  uint64_t u, v;
-  if (bytes >= 8) {
-    for (size_t i = 0; i + 8 < bytes; i += 8) {
-      std::memcpy(&u, x + i, 8);
-      std::memcpy(&v, y + i, 8);
-      if (u != v) return false;
-    }
-    std::memcpy(&u, x + bytes - 8, 8);
-    std::memcpy(&v, y + bytes - 8, 8);
-    return u == v;
-  }
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 ThreadStringTable::ThreadStringTable() { StartOver(); }
 
-ThreadStringTable::~ThreadStringTable() = default;
+ThreadStringTable::~ThreadStringTable() {
+  if (current_ == this) current_ = nullptr;
+}
 
-ThreadStringTable& ThreadStringTable::OfThisThread() {
+ThreadStringTable& ThreadStringTable::MakeForThisThread() {
   thread_local ThreadStringTable table;
+  current_ = &table;
   return table;
 }
 
-const std::u16string* ThreadStringTable::Find(std::u16string_view text, uint64_t hash) {
+// Not among the texts found last: the slots, and the text becomes a recent one.
+const std::u16string* ThreadStringTable::FindNotRecent(std::u16string_view text, uint64_t hash) {
   const size_t length = text.size();
-  if (length > RecentUnits) return FindInSlots(text, hash);
-  Recent& recent = recent_[static_cast<size_t>(hash >> 52) & (RecentCount - 1)];
-  if (recent.Hash == hash && recent.Length == length && SameUnits(recent.Units, text.data(), length)) return recent.Text;
   const std::u16string* found = FindInSlots(text, hash);
+  if (length > RecentUnits) return found;
+  Recent& recent = recent_[RecentIndex(hash)];
   recent.Hash = hash;
   recent.Text = found;
   recent.Length = static_cast<uint32_t>(length);

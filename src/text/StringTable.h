@@ -11,9 +11,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "text/ObjectPool.h"
+
+namespace Quillon::PHP::Syntax::Detail {
+struct NameText;
+}  // namespace Quillon::PHP::Syntax::Detail
 
 namespace Quillon::PHP::Text {
 
@@ -121,7 +126,10 @@ class ThreadStringTable final : public Text::IStringTable {
   ThreadStringTable& operator=(const ThreadStringTable&) = delete;
 
   // The calling thread's table.
-  static ThreadStringTable& OfThisThread();
+  static ThreadStringTable& OfThisThread() {
+    if (ThreadStringTable* table = current_) [[likely]] return *table;
+    return MakeForThisThread();
+  }
 
   Text::SharedString GetOrAdd(std::u16string_view text) override { return Add(text, HashText(text)); }
   // hash: HashText(text).
@@ -129,8 +137,28 @@ class ThreadStringTable final : public Text::IStringTable {
   // The table's string equal to `text` (1 to MaxLength code units), added when
   // new. It lives as long as a reference to Owner() does; a new text may start
   // the table over, so Owner() is asked for after Find.
-  const std::u16string* Find(std::u16string_view text, uint64_t hash);
+  const std::u16string* Find(std::u16string_view text, uint64_t hash) {
+    const size_t length = text.size();
+    if (length <= RecentUnits) {
+      const Recent& recent = recent_[RecentIndex(hash)];
+      if (recent.Hash == hash && recent.Length == length && SameUnits(recent.Units, text.data(), length))
+        return recent.Text;
+    }
+    return FindNotRecent(text, hash);
+  }
   const std::shared_ptr<const void>& Owner() const { return owner_; }
+  // Beside each string of the store, the name block the parser made from it,
+  // so that a text gets its block once per thread rather than once per file.
+  // The slot of `text` when `owner` (the reference that came with it) is the
+  // current store's, else null: a string of another thread's table or of a
+  // store this table started over from has none. Only the thread of the table
+  // reads and writes the slots; the store holds one reference to each block,
+  // which it lets go when it goes.
+  Syntax::Detail::NameText** NameSlot(const std::u16string* text, const std::shared_ptr<const void>& owner) {
+    if (owner.owner_before(owner_) || owner_.owner_before(owner)) return nullptr;
+    // A string of the store is the first member of its entry.
+    return &reinterpret_cast<Stored*>(const_cast<std::u16string*>(text))->Name;
+  }
   // The texts the table holds now.
   size_t Count() const { return count_; }
 
@@ -154,6 +182,11 @@ class ThreadStringTable final : public Text::IStringTable {
 
  private:
   struct Store;
+  struct Stored {
+    std::u16string Text;
+    Syntax::Detail::NameText* Name = nullptr;
+  };
+  static_assert(std::is_standard_layout_v<Stored>, "an entry is found from the address of its string");
   // A text's key, packed with the other keys so that a lookup reads one place for
   // the comparison: a word with the address of its string, then its code units.
   struct Slot {
@@ -176,6 +209,23 @@ class ThreadStringTable final : public Text::IStringTable {
     h = (h ^ w) * 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 32);
   }
+  // Equal code units, n of them (at most MaxLength): a word at a time, which
+  // beats a library call for names.
+  static bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    const char* x = reinterpret_cast<const char*>(a);
+    const char* y = reinterpret_cast<const char*>(b);
+    const size_t bytes = n * sizeof(char16_t);
+    if (bytes >= 8) {
+      for (size_t i = 0; i + 8 < bytes; i += 8)
+        if (Load64(x + i) != Load64(y + i)) return false;
+      return Load64(x + bytes - 8) == Load64(y + bytes - 8);
+    }
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  static ThreadStringTable& MakeForThisThread();
+  const std::u16string* FindNotRecent(std::u16string_view text, uint64_t hash);
   const std::u16string* FindInSlots(std::u16string_view text, uint64_t hash);
   void Rehash(size_t slotCount);
   void StartOver();
@@ -193,8 +243,11 @@ class ThreadStringTable final : public Text::IStringTable {
     uint32_t Length = 0;  // 0: unused
     char16_t Units[RecentUnits] = {};
   };
+  static size_t RecentIndex(uint64_t hash) { return static_cast<size_t>(hash >> 52) & (RecentCount - 1); }
   std::unique_ptr<Recent[]> recent_ = std::make_unique<Recent[]>(RecentCount);
   size_t count_ = 0;
+  // The table of this thread once it is made; null again when it is gone.
+  static constinit inline thread_local ThreadStringTable* current_ = nullptr;
 };
 
 // Ready-made strings for very common short texts, found without hashing.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "text/StringTable.h"
 
 using namespace Quillon::PHP::Syntax;
 using Quillon::PHP::Text::Span;
@@ -288,4 +291,70 @@ TEST(NameTableTest, ManyOwnersAndAddressesKeepTheirTexts) {
     for (const auto& s : own) ASSERT_EQ(table.GetVariableName(*s, s).Value(), *s);
   }
   EXPECT_EQ(table.Count(), 3200u);
+}
+
+// The strings of the thread's string table keep their name blocks: every
+// table (every file) on the thread gets the same block for a text, frequent
+// texts keep the blocks shared by all, and both kinds of names are made from it
+// with their own case rules.
+TEST(NameTableTest, ThreadStringsKeepOneBlockForAllFiles) {
+  using Quillon::PHP::Utilities::ThreadStringTable;
+  ThreadStringTable& thread = ThreadStringTable::OfThisThread();
+  auto text = thread.GetOrAdd(u"wp_enqueue_script_for_this_test");
+  auto self = thread.GetOrAdd(u"self");
+  Name first;
+  {
+    NameTable file;
+    first = file.GetName(*text, text);
+    EXPECT_EQ(file.Count(), 0u) << "the block is kept beside the string, not in the table";
+  }
+  NameTable other;
+  Name again = other.GetName(*text, text);
+  EXPECT_EQ(again.Value().data(), first.Value().data());
+  VariableName variable = other.GetVariableName(*text, text);
+  EXPECT_EQ(variable.Value().data(), first.Value().data());
+  EXPECT_EQ(U8(variable.Value()), "wp_enqueue_script_for_this_test");
+  EXPECT_TRUE(Name(u"WP_Enqueue_Script_For_This_Test").Equals(again));
+  EXPECT_FALSE(VariableName(u"WP_Enqueue_Script_For_This_Test").Equals(variable));
+  EXPECT_EQ(other.GetName(*self, self).Value().data(), Name::SelfClassName().Value().data());
+  other.Clear();
+  EXPECT_EQ(other.GetName(*text, text).Value().data(), first.Value().data());
+}
+
+// Names made from a thread's strings outlive the store they came from (the
+// table starting over, the thread ending), and a string of another thread's
+// table is looked up by its text.
+TEST(NameTableTest, ThreadNamesOutliveTheirStoreAndThread) {
+  using Quillon::PHP::Utilities::ThreadStringTable;
+  std::vector<Name> names;
+  std::vector<VariableName> variables;
+  std::shared_ptr<const std::u16string> foreign;
+  std::thread worker([&] {
+    ThreadStringTable& thread = ThreadStringTable::OfThisThread();
+    NameTable table;
+    auto early = thread.GetOrAdd(u"earlyName");
+    names.push_back(table.GetName(*early, early));
+    for (size_t i = 0; i < ThreadStringTable::MaxCount; ++i) {
+      auto s = thread.GetOrAdd(u"t" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)));
+      if (i % 4096 == 0) variables.push_back(table.GetVariableName(*s, s));
+    }
+    // The table has started over: the same text is a new string with a new block.
+    auto late = thread.GetOrAdd(u"earlyName");
+    EXPECT_NE(late.get(), early.get());
+    names.push_back(table.GetName(*late, late));
+    names.push_back(table.GetName(*early, early));  // the old store's string still works
+    foreign = thread.GetOrAdd(u"foreignName");
+  });
+  worker.join();
+  for (const Name& n : names) EXPECT_EQ(U8(n.Value()), "earlyName");
+  ASSERT_EQ(variables.size(), 8u);
+  EXPECT_EQ(U8(variables[1].Value()), "t4096");
+  EXPECT_TRUE(variables[1].Equals(VariableName(u"t4096")));
+  NameTable here;
+  Name f = here.GetName(*foreign, foreign);
+  EXPECT_EQ(U8(f.Value()), "foreignName");
+  EXPECT_EQ(here.Count(), 1u) << "another thread's string goes through the table";
+  foreign.reset();
+  here.Clear();
+  EXPECT_EQ(U8(f.Value()), "foreignName");
 }
