@@ -394,7 +394,7 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
     // An input token: the common case.
     TokenProviderType* provider = provider_;
     StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
-    slot.Value = provider->TokenValue();
+    provider->CopyTokenValue(slot.Value);
     ++shiftedSinceRecovery_;
     if (recovering_) [[unlikely]] {
       ++tokensSinceError_;

@@ -12,7 +12,6 @@ CompliantLexer::CompliantLexer(ITokenProvider<SemanticValueType, Span>& provider
     : provider_(provider), direct_(dynamic_cast<DirectProvider*>(&provider)) {}
 
 std::shared_ptr<IDocBlock> CompliantLexer::DocComment() const { return docComments_.LastDocBlock(); }
-Span CompliantLexer::TokenPosition() const { return direct_ ? direct_->TokenPosition() : provider_.TokenPosition(); }
 std::u16string_view CompliantLexer::TokenTextSpan() const {
   return direct_ ? direct_->TokenTextSpan() : provider_.TokenTextSpan();
 }
@@ -68,8 +67,9 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
   // Inside an attribute every token still belongs to what the doc comment
   // documents; brackets are counted only there, so an index or an array
   // literal in ordinary code never opens one.
+  position_ = provider.TokenPosition();
   if (attributeDepth_ > 0) {
-    UpdateDocCommentExtent(provider.TokenPosition());
+    UpdateDocCommentExtent(position_);
     if (t == Tokens::T_LBRACKET) {
       ++attributeDepth_;
     } else if (t == Tokens::T_RBRACKET) {

@@ -37,7 +37,8 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
 
   // The last doc block collected, or none.
   std::shared_ptr<IDocBlock> DocComment() const override;
-  Text::Span TokenPosition() const override;
+  // Kept when the token is read: the engine asks for it at every shift.
+  Text::Span TokenPosition() const override { return position_; }
   std::u16string_view TokenTextSpan() const override;
   TokenSourceSlice TokenSource() const override;
   const SemanticValueType& TokenValue() const override;
@@ -52,14 +53,19 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t AttributeDepth() const { return attributeDepth_; }
 
  protected:
+  // The parser's usual inner provider, called without virtual hops when the
+  // provider is one.
+  using DirectProvider = ReinterpretingLexer<Lexer, Utilities::VoidStruct>;
+  // The provider, and the same as its own type when it is the usual one (null
+  // otherwise), for an adapter on top that answers for the token itself.
+  ITokenProvider<SemanticValueType, Text::Span>& Inner() const { return provider_; }
+  DirectProvider* Direct() const { return direct_; }
+
   // Stretches the current doc block's extent over a token that starts where the
   // extent ends; a token further away leaves it as it is.
   void UpdateDocCommentExtent(Text::Span span);
 
  private:
-  // The parser's usual inner provider, called without virtual hops when the
-  // provider is one.
-  using DirectProvider = ReinterpretingLexer<Lexer, Utilities::VoidStruct>;
   template <class TProvider>
   Tokens NextToken(TProvider& provider);
 
@@ -67,6 +73,7 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   DirectProvider* direct_;
   DocCommentContainer docComments_;
   std::shared_ptr<IDocBlock> currentDocBlock_;
+  Text::Span position_;
   int32_t attributeDepth_ = 0;
 };
 
