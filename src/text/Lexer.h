@@ -4,6 +4,7 @@
 // the rule's action decides the token, the state change and the token's value.
 // Tokens may be built from several matches ("more"); the state that makes a
 // line's tokens depend on earlier lines can be saved at a line end and restored.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -294,6 +295,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     pendingLength_ = static_cast<int32_t>(s.size());
   }
   void MakePendingValue() const;
+  // A literal without escapes: its body as it is.
+  void MakePlainLiteralValue(std::u16string_view text, char16_t quote);
+  // A string with the characters: a ready one of those kept for literals when
+  // no value holds it any more, else a new one. Literal values live from the
+  // token to its node, which copies the text, so a few strings serve them all.
+  SharedString LiteralString(std::u16string_view body);
   // Every write of the object slot replaces what is pending.
   SemanticValueType& ObjectSlot() {
     pending_ = PendingObject::None;
@@ -372,6 +379,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t pendingLength_ = 0;
   Text::Span tokenPosition_;
   SharedString cachedText_;
+  static constexpr size_t kReusedLiteralLength = 256;
+  std::array<std::shared_ptr<std::u16string>, 4> literalStrings_;
   std::shared_ptr<const HereDocTokenValue> hereDocValue_;
   std::shared_ptr<IDocBlock> docBlock_;
   // A doc comment whose block is made when it is asked for.
