@@ -47,6 +47,7 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
       case Tokens::T_DOC_COMMENT:
         if (auto block = provider.DocComment()) {
           currentDocBlock_ = docComments_.Append(std::move(block), previousKind, previousPosition);
+          docExtentEnd_ = currentDocBlock_->Extent().End();
         }
         previousKind = t;
         continue;
@@ -79,10 +80,10 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
   return t;
 }
 
-void CompliantLexer::UpdateDocCommentExtent(Span span) {
-  if (!currentDocBlock_) return;
+void CompliantLexer::StretchDocComment(Span span) {
   Span extent = currentDocBlock_->Extent();
   if (extent.End() == span.Start) currentDocBlock_->SetExtent(Span::Unchecked(extent.Start, span.End() - extent.Start));
+  docExtentEnd_ = currentDocBlock_->Extent().End();
 }
 
 }  // namespace Quillon::PHP::Syntax

@@ -63,16 +63,22 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
 
   // Stretches the current doc block's extent over a token that starts where the
   // extent ends; a token further away leaves it as it is.
-  void UpdateDocCommentExtent(Text::Span span);
+  void UpdateDocCommentExtent(Text::Span span) {
+    // The end kept spares asking the block for every token that passes.
+    if (currentDocBlock_ && docExtentEnd_ == span.Start) StretchDocComment(span);
+  }
 
  private:
   template <class TProvider>
   Tokens NextToken(TProvider& provider);
+  void StretchDocComment(Text::Span span);
 
   ITokenProvider<SemanticValueType, Text::Span>& provider_;
   DirectProvider* direct_;
   DocCommentContainer docComments_;
   std::shared_ptr<IDocBlock> currentDocBlock_;
+  // Where the current doc block's extent ends: only this lexer stretches it.
+  int32_t docExtentEnd_ = 0;
   Text::Span position_;
   int32_t attributeDepth_ = 0;
 };

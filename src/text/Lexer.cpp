@@ -472,8 +472,25 @@ Tokens Lexer::ProcessNumber(int32_t skip, int32_t base) {
 }
 
 Tokens Lexer::ProcessDecimalNumber() {
+  std::u16string_view token = Token();
+  // Most numbers are a few plain digits, which fit whatever they are.
+  if (token.size() <= 18 && (token[0] != u'0' || token.size() == 1)) {
+    int64_t value = 0;
+    bool plain = true;
+    for (char16_t c : token) {
+      if (c == u'_') {
+        plain = false;
+        break;
+      }
+      value = value * 10 + (c - u'0');
+    }
+    if (plain) {
+      value_.SetLong(value);
+      return Tokens::T_LNUMBER;
+    }
+  }
   // A leading zero is the old octal form.
-  return Token()[0] == u'0' ? ProcessNumber(1, 8) : ProcessNumber(0, 10);
+  return token[0] == u'0' ? ProcessNumber(1, 8) : ProcessNumber(0, 10);
 }
 
 Tokens Lexer::ProcessVariableOffsetNumber() {

@@ -145,7 +145,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
 
   // ITokenProvider; final, so that an adapter that knows the type calls these
   // without a virtual hop.
-  Tokens GetNextToken() final {
+  [[gnu::always_inline]] Tokens GetNextToken() final {
     if (!MoveNext()) return Tokens::END;
     const Tokens t = current_.TokenKind;
     if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] return t;
@@ -167,7 +167,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   }
 
   // Advances to the next token; false when it is the end of input.
-  bool MoveNext() {
+  [[gnu::always_inline]] bool MoveNext() {
     previousKind_ = current_.TokenKind;
     if (lookahead_) {
       current_ = std::move(*lookahead_);

@@ -40,6 +40,8 @@ TEST(LexerValueTest, IntegersAndTheirOverflow) {
   };
   const Case integers[] = {
       {u"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {u"999999999999999999", 999999999999999999},
+      {u"42", 42},
       {u"0x7FFFFFFFFFFFFFFF", std::numeric_limits<int64_t>::max()},
       {u"1_000_000", 1000000},
       {u"0b1010", 10},
