@@ -10,13 +10,15 @@
 // a possible "\" needs).
 //
 // A virtual hook attaches a TTokenData value to every token (the token buffer
-// of completion keeps each token's colouring category there).
+// of completion keeps each token's colouring category there); tokens without
+// data (VoidStruct) do not ask it.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "parser/ErrorSink.h"
 #include "parser/ITokenProvider.h"
@@ -177,7 +179,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
       savedCurrent_ = {};
     } else {
       Tokens kind = provider_.GetNextToken();
-      current_ = TokenHead{kind, ResolveTokenData(kind)};
+      current_ = TokenHead{kind, DataOf(kind)};
     }
     return current_.TokenKind != Tokens::END;
   }
@@ -191,7 +193,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
       savedCurrent_ = Saved{provider_.TokenPosition(), provider_.TokenSource(), provider_.TokenValue()};
       saved_ = true;
       Tokens kind = provider_.GetNextToken();
-      lookahead_ = TokenHead{kind, ResolveTokenData(kind)};
+      lookahead_ = TokenHead{kind, DataOf(kind)};
     }
     return *lookahead_;
   }
@@ -207,6 +209,14 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   }
 
  private:
+  TTokenData DataOf(Tokens kind) {
+    if constexpr (std::is_same_v<TTokenData, Utilities::VoidStruct>) {
+      return TTokenData{};
+    } else {
+      return ResolveTokenData(kind);
+    }
+  }
+
   // The kind a keyword token stands for here.
   Tokens Reinterpret(Tokens t) {
     if (Detail::RoleOf(t) == Detail::KeywordRole::Versioned) {
