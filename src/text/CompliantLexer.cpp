@@ -65,10 +65,10 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
     }
     break;
   }
+  position_ = provider.TokenPosition();
   // Inside an attribute every token still belongs to what the doc comment
   // documents; brackets are counted only there, so an index or an array
   // literal in ordinary code never opens one.
-  position_ = provider.TokenPosition();
   if (attributeDepth_ > 0) {
     UpdateDocCommentExtent(position_);
     if (t == Tokens::T_LBRACKET) {
