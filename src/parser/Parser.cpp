@@ -150,16 +150,6 @@ Tokens Parser::TokenStream::GetNextToken() {
   return t;
 }
 
-const SemanticValueType& Parser::TokenStream::InnerValue() const {
-  const DirectProvider* direct = Direct();
-  return direct ? direct->TokenValue() : Inner().TokenValue();
-}
-
-std::u16string_view Parser::TokenStream::InnerText() const {
-  const DirectProvider* direct = Direct();
-  return direct ? direct->TokenTextSpan() : Inner().TokenTextSpan();
-}
-
 const SemanticValueType& Parser::TokenStream::TokenValue() const {
   if (!withText_) return InnerValue();
   if (!valueMade_) {

@@ -166,8 +166,14 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     bool ReportedAny() const { return reportedAny_; }
 
    private:
-    const SemanticValueType& InnerValue() const;
-    std::u16string_view InnerText() const;
+    const SemanticValueType& InnerValue() const {
+      const DirectProvider* direct = Direct();
+      return direct ? direct->TokenValue() : Inner().TokenValue();
+    }
+    std::u16string_view InnerText() const {
+      const DirectProvider* direct = Direct();
+      return direct ? direct->TokenTextSpan() : Inner().TokenTextSpan();
+    }
 
     // The literal's value with its text, once TokenValue() made it.
     mutable SemanticValueType value_;
