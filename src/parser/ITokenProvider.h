@@ -24,6 +24,11 @@ class ITokenProvider {
   // Advances and returns the kind of the next token; 0 at end of input.
   virtual Tokens GetNextToken() = 0;
   virtual const TValue& TokenValue() const = 0;
+  // Writes the current token's value into `into` (the parser's empty stack
+  // slot for the token); TokenValue() still answers the same afterwards. A
+  // provider that puts a value together for the asking builds it right there
+  // instead of keeping a copy of its own.
+  virtual void CopyTokenValue(TValue& into) const { into = TokenValue(); }
   virtual TPosition TokenPosition() const = 0;
   virtual std::u16string_view TokenTextSpan() const = 0;
   virtual TokenSourceSlice TokenSource() const = 0;

@@ -134,24 +134,41 @@ Tokens Parser::TokenStream::GetNextToken() {
   Tokens t = CompliantLexer::GetNextToken();
   // Literals keep their written form: the number and string tokens carry
   // their source characters beside their value.
-  withText_ = false;
   switch (t) {
     case Tokens::T_LNUMBER:
     case Tokens::T_DNUMBER:
     case Tokens::T_CONSTANT_ENCAPSED_STRING:
     case Tokens::T_NUM_STRING:
-    case Tokens::T_STRING: {
-      // The text outlives the parse, and the nodes copy what they keep, so
-      // the view needs no owner (taking one costs two atomic counts a token).
-      value_ = CompliantLexer::TokenValue();
-      value_.AttachReadOnlyMemory_Char(TextMemory{nullptr, TokenTextSpan()});
+    case Tokens::T_STRING:
       withText_ = true;
       break;
-    }
     default:
+      withText_ = false;
       break;
   }
+  valueMade_ = false;
   return t;
+}
+
+const SemanticValueType& Parser::TokenStream::TokenValue() const {
+  if (!withText_) return InnerValue();
+  if (!valueMade_) {
+    value_ = InnerValue();
+    // The text outlives the parse, and the nodes copy what they keep, so
+    // the view needs no owner (taking one costs two atomic counts a token).
+    value_.AttachReadOnlyMemory_Char(TextMemory{nullptr, InnerText()});
+    valueMade_ = true;
+  }
+  return value_;
+}
+
+void Parser::TokenStream::CopyTokenValue(SemanticValueType& into) const {
+  if (valueMade_) {
+    into = value_;
+    return;
+  }
+  into = InnerValue();
+  if (withText_) into.AttachReadOnlyMemory_Char(TextMemory{nullptr, InnerText()});
 }
 
 void Parser::TokenStream::ReportError(std::span<const std::u16string> expected) {

@@ -159,15 +159,27 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
    public:
     explicit TokenStream(ITokenProvider<SemanticValueType, Span>& provider) : CompliantLexer(provider) {}
     Tokens GetNextToken() override;
-    const SemanticValueType& TokenValue() const override {
-      return withText_ ? value_ : CompliantLexer::TokenValue();
-    }
+    const SemanticValueType& TokenValue() const override;
+    // The engine's copy of a literal is built in its slot: the value with its
+    // text is kept here only when somebody asks for it by TokenValue().
+    void CopyTokenValue(SemanticValueType& into) const override;
     void ReportError(std::span<const std::u16string> expected) override;
     bool ReportedAny() const { return reportedAny_; }
 
    private:
-    SemanticValueType value_;
+    const SemanticValueType& InnerValue() const {
+      const DirectProvider* direct = Direct();
+      return direct ? direct->TokenValue() : Inner().TokenValue();
+    }
+    std::u16string_view InnerText() const {
+      const DirectProvider* direct = Direct();
+      return direct ? direct->TokenTextSpan() : Inner().TokenTextSpan();
+    }
+
+    // The literal's value with its text, once TokenValue() made it.
+    mutable SemanticValueType value_;
     bool withText_ = false;
+    mutable bool valueMade_ = false;
     bool reportedAny_ = false;
     Span lastReported_;
   };

@@ -449,7 +449,7 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
     // An input token: the common case.
     auto* provider = Provider();
     StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
-    slot.Value = provider->TokenValue();
+    provider->CopyTokenValue(slot.Value);
     ++shiftedSinceRecovery_;
     if (recovering_) [[unlikely]] {
       ++tokensSinceError_;

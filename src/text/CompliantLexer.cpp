@@ -12,7 +12,6 @@ CompliantLexer::CompliantLexer(ITokenProvider<SemanticValueType, Span>& provider
     : provider_(provider), direct_(dynamic_cast<DirectProvider*>(&provider)) {}
 
 std::shared_ptr<IDocBlock> CompliantLexer::DocComment() const { return docComments_.LastDocBlock(); }
-Span CompliantLexer::TokenPosition() const { return direct_ ? direct_->TokenPosition() : provider_.TokenPosition(); }
 std::u16string_view CompliantLexer::TokenTextSpan() const {
   return direct_ ? direct_->TokenTextSpan() : provider_.TokenTextSpan();
 }
@@ -48,6 +47,7 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
       case Tokens::T_DOC_COMMENT:
         if (auto block = provider.DocComment()) {
           currentDocBlock_ = docComments_.Append(std::move(block), previousKind, previousPosition);
+          docExtentEnd_ = currentDocBlock_->Extent().End();
         }
         previousKind = t;
         continue;
@@ -65,11 +65,12 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
     }
     break;
   }
+  position_ = provider.TokenPosition();
   // Inside an attribute every token still belongs to what the doc comment
   // documents; brackets are counted only there, so an index or an array
   // literal in ordinary code never opens one.
   if (attributeDepth_ > 0) {
-    UpdateDocCommentExtent(provider.TokenPosition());
+    UpdateDocCommentExtent(position_);
     if (t == Tokens::T_LBRACKET) {
       ++attributeDepth_;
     } else if (t == Tokens::T_RBRACKET) {
@@ -79,10 +80,10 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
   return t;
 }
 
-void CompliantLexer::UpdateDocCommentExtent(Span span) {
-  if (!currentDocBlock_) return;
+void CompliantLexer::StretchDocComment(Span span) {
   Span extent = currentDocBlock_->Extent();
   if (extent.End() == span.Start) currentDocBlock_->SetExtent(Span::Unchecked(extent.Start, span.End() - extent.Start));
+  docExtentEnd_ = currentDocBlock_->Extent().End();
 }
 
 }  // namespace Quillon::PHP::Syntax

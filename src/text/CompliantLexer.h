@@ -37,7 +37,8 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
 
   // The last doc block collected, or none.
   std::shared_ptr<IDocBlock> DocComment() const override;
-  Text::Span TokenPosition() const override;
+  // Kept when the token is read: the engine asks for it at every shift.
+  Text::Span TokenPosition() const override { return position_; }
   std::u16string_view TokenTextSpan() const override;
   TokenSourceSlice TokenSource() const override;
   const SemanticValueType& TokenValue() const override;
@@ -52,21 +53,33 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t AttributeDepth() const { return attributeDepth_; }
 
  protected:
-  // Stretches the current doc block's extent over a token that starts where the
-  // extent ends; a token further away leaves it as it is.
-  void UpdateDocCommentExtent(Text::Span span);
-
- private:
   // The parser's usual inner provider, called without virtual hops when the
   // provider is one.
   using DirectProvider = ReinterpretingLexer<Lexer, Utilities::VoidStruct>;
+  // The provider, and the same as its own type when it is the usual one (null
+  // otherwise), for an adapter on top that answers for the token itself.
+  ITokenProvider<SemanticValueType, Text::Span>& Inner() const { return provider_; }
+  DirectProvider* Direct() const { return direct_; }
+
+  // Stretches the current doc block's extent over a token that starts where the
+  // extent ends; a token further away leaves it as it is.
+  void UpdateDocCommentExtent(Text::Span span) {
+    // The end kept spares asking the block for every token that passes.
+    if (currentDocBlock_ && docExtentEnd_ == span.Start) StretchDocComment(span);
+  }
+
+ private:
   template <class TProvider>
   Tokens NextToken(TProvider& provider);
+  void StretchDocComment(Text::Span span);
 
   ITokenProvider<SemanticValueType, Text::Span>& provider_;
   DirectProvider* direct_;
   DocCommentContainer docComments_;
   std::shared_ptr<IDocBlock> currentDocBlock_;
+  // Where the current doc block's extent ends: only this lexer stretches it.
+  int32_t docExtentEnd_ = 0;
+  Text::Span position_;
   int32_t attributeDepth_ = 0;
 };
 

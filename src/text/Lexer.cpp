@@ -1,5 +1,6 @@
 #include "text/Lexer.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -471,8 +472,25 @@ Tokens Lexer::ProcessNumber(int32_t skip, int32_t base) {
 }
 
 Tokens Lexer::ProcessDecimalNumber() {
+  std::u16string_view token = Token();
+  // Most numbers are a few plain digits, which fit whatever they are.
+  if (token.size() <= 18 && (token[0] != u'0' || token.size() == 1)) {
+    int64_t value = 0;
+    bool plain = true;
+    for (char16_t c : token) {
+      if (c == u'_') {
+        plain = false;
+        break;
+      }
+      value = value * 10 + (c - u'0');
+    }
+    if (plain) {
+      value_.SetLong(value);
+      return Tokens::T_LNUMBER;
+    }
+  }
   // A leading zero is the old octal form.
-  return Token()[0] == u'0' ? ProcessNumber(1, 8) : ProcessNumber(0, 10);
+  return token[0] == u'0' ? ProcessNumber(1, 8) : ProcessNumber(0, 10);
 }
 
 Tokens Lexer::ProcessVariableOffsetNumber() {
@@ -488,29 +506,30 @@ Tokens Lexer::ProcessVariableOffsetNumber() {
 
 namespace {
 
-// The body between the quotes of a literal token (a b prefix dropped), decoded.
-// plain: the text holds no backslash, so the body is the value as it is.
-ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote, bool plain,
-                            const PhpStringSyntax::ProcessStringDelegate& processor, const Text::Encoding* encoding,
-                            Text::IStringTable* table) {
-  if (text.empty()) return ObjectRef::FromString(Utilities::StringInterns::Empty());
+// The body between the quotes of a literal token (a b prefix dropped); the
+// whole text when the quotes are not both there. prefixed: a b prefix was
+// dropped.
+std::u16string_view QuotedBody(std::u16string_view text, bool bPrefix, char16_t quote, bool& prefixed) {
   size_t start = 0;
-  bool prefixed = false;
+  prefixed = false;
   if (bPrefix && (text[0] == u'b' || text[0] == u'B')) {
     start = 1;
     prefixed = true;
   }
-  std::u16string_view body;
   if (text.size() - start >= 2 && text[start] == quote && text.back() == quote) {
-    body = text.substr(start + 1, text.size() - start - 2);
-  } else {
-    body = text;
-    prefixed = false;
+    return text.substr(start + 1, text.size() - start - 2);
   }
-  if (plain) {
-    if (auto interned = Utilities::StringInterns::TryIntern(body)) return ObjectRef::FromString(std::move(interned));
-    return ObjectRef::FromString(std::make_shared<const std::u16string>(body));
-  }
+  prefixed = false;
+  return text;
+}
+
+// The body of a literal token, decoded.
+ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote,
+                            const PhpStringSyntax::ProcessStringDelegate& processor, const Text::Encoding* encoding,
+                            Text::IStringTable* table) {
+  if (text.empty()) return ObjectRef::FromString(Utilities::StringInterns::Empty());
+  bool prefixed;
+  std::u16string_view body = QuotedBody(text, bPrefix, quote, prefixed);
   return PhpStringSyntax::ProcessStringText(body, processor, prefixed, encoding, table);
 }
 
@@ -536,16 +555,54 @@ void Lexer::MakePendingValue() const {
       }
       break;
     case PendingObject::SingleQuoted:
+      self->value_.SetObject(
+          QuotedStringValue(text, pendingBPrefix_, u'\'', SingleQuoteProcessor(), encoding_, nullptr));
+      break;
     case PendingObject::PlainSingleQuoted:
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'\'', pending_ == PendingObject::PlainSingleQuoted,
-                                               SingleQuoteProcessor(), encoding_, nullptr));
+      self->MakePlainLiteralValue(text, u'\'');
       break;
     case PendingObject::DoubleQuoted:
       // Only a body without backslashes waits, so no escape is processed.
-      self->value_.SetObject(QuotedStringValue(text, pendingBPrefix_, u'"', true, SingleQuoteProcessor(), encoding_, nullptr));
+      self->MakePlainLiteralValue(text, u'"');
       break;
   }
   pending_ = PendingObject::None;
+}
+
+void Lexer::MakePlainLiteralValue(std::u16string_view text, char16_t quote) {
+  if (text.empty()) {
+    value_.SetString(Utilities::StringInterns::Empty());
+    return;
+  }
+  bool prefixed;
+  std::u16string_view body = QuotedBody(text, pendingBPrefix_, quote, prefixed);
+  if (auto interned = Utilities::StringInterns::TryIntern(body)) {
+    value_.SetString(std::move(interned));
+    return;
+  }
+  // The literal this value held may be one of the reusable strings: let go of
+  // it first, so that it counts as free when nobody else holds it.
+  value_.SetObject({});
+  value_.SetString(LiteralString(body));
+}
+
+SharedString Lexer::LiteralString(std::u16string_view body) {
+  if (body.size() <= kReusedLiteralLength) {
+    for (auto& s : literalStrings_) {
+      if (!s) {
+        s = std::make_shared<std::u16string>(body);
+        return s;
+      }
+      if (s.use_count() == 1) {
+        // The last holder elsewhere may have let go on another thread: its
+        // reads come before this write.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        s->assign(body);
+        return s;
+      }
+    }
+  }
+  return std::make_shared<const std::u16string>(body);
 }
 
 Tokens Lexer::ProcessSingleQuotedString(bool backslashes) {
@@ -567,7 +624,7 @@ Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {
     SetPendingObject(PendingObject::DoubleQuoted, text);
     return Tokens::T_CONSTANT_ENCAPSED_STRING;
   }
-  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', false, escapeProcessor_, encoding_, nullptr);
+  ObjectRef decoded = QuotedStringValue(text, bPrefix_, u'"', escapeProcessor_, encoding_, nullptr);
   ObjectSlot().SetObject(std::move(decoded));
   return Tokens::T_CONSTANT_ENCAPSED_STRING;
 }

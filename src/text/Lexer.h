@@ -4,6 +4,7 @@
 // the rule's action decides the token, the state change and the token's value.
 // Tokens may be built from several matches ("more"); the state that makes a
 // line's tokens depend on earlier lines can be saved at a line end and restored.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -125,7 +126,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Lexer& operator=(const Lexer&) = delete;
 
   // ITokenProvider
-  Tokens GetNextToken() override {
+  [[gnu::always_inline]] Tokens GetNextToken() override {
     if (cachedText_) cachedText_.reset();
     Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextToken();
     UpdateTokenPosition();
@@ -206,7 +207,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // The commonest tokens of code (white space, variables, names and the one-character
   // tokens that start no longer one), scanned here the way the rules would; the rest
   // goes to the scanner. The 0 after the text ends every run.
-  Tokens NextInScripting() {
+  [[gnu::always_inline]] Tokens NextInScripting() {
     const int32_t start = pos_;
     const char16_t c = scan_[start];
     tokenStart_ = chunkStart_ = start;
@@ -247,13 +248,47 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       bPrefix_ = false;
       return SingleQuotedBody();
     }
-    if (c == u'(') {
-      // A cast needs a blank or a letter next.
-      const char16_t after = scan_[start + 1];
-      if (after != u' ' && after != u'\t' && static_cast<char16_t>((after | 0x20) - u'a') >= 26) {
-        AcceptWithinLine(start + 1);
-        return Tokens::T_LPAREN;
+    switch (c) {
+      case u'(': {
+        // A cast needs a blank or a letter next.
+        const char16_t after = scan_[start + 1];
+        if (after != u' ' && after != u'\t' && static_cast<char16_t>((after | 0x20) - u'a') >= 26) {
+          AcceptWithinLine(start + 1);
+          return Tokens::T_LPAREN;
+        }
+        break;
       }
+      case u'{':
+        AcceptWithinLine(start + 1);
+        Push();
+        return Tokens::T_LBRACE;
+      case u'}':
+        AcceptWithinLine(start + 1);
+        ClearDocBlock();
+        return PopState() ? Tokens::T_RBRACE : Tokens::T_ERROR;
+      case u'=': {
+        // "==" and "===" are left to the scanner.
+        const char16_t after = scan_[start + 1];
+        if (after == u'>') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_DOUBLE_ARROW;
+        }
+        if (after != u'=') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(u'=');
+        }
+        break;
+      }
+      case u'-':
+        if (scan_[start + 1] == u'>') {
+          AcceptWithinLine(start + 2);
+          Push();
+          state_ = LS::ST_LOOKING_FOR_PROPERTY;
+          return Tokens::T_OBJECT_OPERATOR;
+        }
+        break;
+      default:
+        break;
     }
     return NextToken();
   }
@@ -294,6 +329,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     pendingLength_ = static_cast<int32_t>(s.size());
   }
   void MakePendingValue() const;
+  // A literal without escapes: its body as it is.
+  void MakePlainLiteralValue(std::u16string_view text, char16_t quote);
+  // A string with the characters: a ready one of those kept for literals when
+  // no value holds it any more, else a new one. Literal values live from the
+  // token to its node, which copies the text, so a few strings serve them all.
+  SharedString LiteralString(std::u16string_view body);
   // Every write of the object slot replaces what is pending.
   SemanticValueType& ObjectSlot() {
     pending_ = PendingObject::None;
@@ -372,6 +413,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t pendingLength_ = 0;
   Text::Span tokenPosition_;
   SharedString cachedText_;
+  static constexpr size_t kReusedLiteralLength = 256;
+  std::array<std::shared_ptr<std::u16string>, 4> literalStrings_;
   std::shared_ptr<const HereDocTokenValue> hereDocValue_;
   std::shared_ptr<IDocBlock> docBlock_;
   // A doc comment whose block is made when it is asked for.

@@ -10,13 +10,15 @@
 // a possible "\" needs).
 //
 // A virtual hook attaches a TTokenData value to every token (the token buffer
-// of completion keeps each token's colouring category there).
+// of completion keeps each token's colouring category there); tokens without
+// data (VoidStruct) do not ask it.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "parser/ErrorSink.h"
 #include "parser/ITokenProvider.h"
@@ -53,19 +55,52 @@ inline constexpr Tokens kNamespacedNameKeywords[] = {
     Tokens::T_FUNC_C,     Tokens::T_METHOD_C,     Tokens::T_PROPERTY_C,
 };
 
-// Membership is one table lookup: token kinds are small numbers.
+// The kind a lexer token has for the reinterpretation, by one table lookup
+// (token kinds are small numbers): most kinds are none of these.
+enum class KeywordRole : uint8_t {
+  None = 0,
+  NamespacedName,  // a reserved word that may be part of a namespaced name
+  Versioned,       // the same, and a name below the language level that brought it
+};
+
+// The language level below which a keyword is only a name: its kind and the
+// feature bits of the version that brought it.
+struct KeywordVersion {
+  Tokens Token;
+  LanguageFeatures Required;
+};
+inline constexpr KeywordVersion kKeywordVersions[] = {
+    {Tokens::T_FN, LanguageFeatures::Php74Set},         {Tokens::T_MATCH, LanguageFeatures::Php80Set},
+    {Tokens::T_ENUM, LanguageFeatures::Php81Set},       {Tokens::T_READONLY, LanguageFeatures::Php81Set},
+    {Tokens::T_PROPERTY_C, LanguageFeatures::Php84Set},
+};
+
 inline constexpr int32_t kKeywordTableSize = 512;
-inline constexpr std::array<bool, kKeywordTableSize> kKeywordTable = [] {
-  std::array<bool, kKeywordTableSize> table{};
-  for (Tokens t : kNamespacedNameKeywords) table[static_cast<size_t>(t)] = true;
+inline constexpr std::array<KeywordRole, kKeywordTableSize> kKeywordRoles = [] {
+  std::array<KeywordRole, kKeywordTableSize> table{};
+  for (Tokens t : kNamespacedNameKeywords) table[static_cast<size_t>(t)] = KeywordRole::NamespacedName;
+  for (const auto& k : kKeywordVersions) table[static_cast<size_t>(k.Token)] = KeywordRole::Versioned;
   return table;
 }();
 static_assert(std::size(kNamespacedNameKeywords) == 78);
+static_assert(static_cast<int32_t>(Tokens::T_VOID_CAST) < kKeywordTableSize);
+// Every versioned keyword is also one of the reserved words of names, so the
+// versioned role stands for both.
+static_assert([] {
+  for (const auto& k : kKeywordVersions) {
+    bool found = false;
+    for (Tokens t : kNamespacedNameKeywords) found = found || t == k.Token;
+    if (!found) return false;
+  }
+  return true;
+}());
 
-inline constexpr bool IsNamespacedNameKeyword(Tokens t) {
+inline constexpr KeywordRole RoleOf(Tokens t) {
   auto v = static_cast<uint32_t>(t);
-  return v < static_cast<uint32_t>(kKeywordTableSize) && kKeywordTable[v];
+  return v < static_cast<uint32_t>(kKeywordTableSize) ? kKeywordRoles[v] : KeywordRole::None;
 }
+
+inline constexpr bool IsNamespacedNameKeyword(Tokens t) { return RoleOf(t) != KeywordRole::None; }
 
 // Characters after a keyword that start a token which is no "\", reports no
 // error and leaves the inner provider's doc comment as it is: white space,
@@ -82,18 +117,6 @@ inline constexpr std::array<bool, 128> kNoNamespaceSeparatorAfter = [] {
 
 // True when the token that starts with `c` cannot be a "\".
 inline constexpr bool EndsNamespacedNameLookahead(char16_t c) { return c < 128 && kNoNamespaceSeparatorAfter[c]; }
-
-// The language level below which a keyword is only a name: its kind and the
-// feature bits of the version that brought it.
-struct KeywordVersion {
-  Tokens Token;
-  LanguageFeatures Required;
-};
-inline constexpr KeywordVersion kKeywordVersions[] = {
-    {Tokens::T_FN, LanguageFeatures::Php74Set},         {Tokens::T_MATCH, LanguageFeatures::Php80Set},
-    {Tokens::T_ENUM, LanguageFeatures::Php81Set},       {Tokens::T_READONLY, LanguageFeatures::Php81Set},
-    {Tokens::T_PROPERTY_C, LanguageFeatures::Php84Set},
-};
 
 // The kind a token has at the language level: T_STRING for a keyword the level
 // does not know yet, the kind itself otherwise.
@@ -124,26 +147,11 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
 
   // ITokenProvider; final, so that an adapter that knows the type calls these
   // without a virtual hop.
-  Tokens GetNextToken() final {
+  [[gnu::always_inline]] Tokens GetNextToken() final {
     if (!MoveNext()) return Tokens::END;
-    Tokens t = Detail::DemoteToLanguageLevel(current_.TokenKind, features_);
-    // Reserved words inside namespaced names exist from PHP 8.0 on.
-    if (!HasFeatures(features_, LanguageFeatures::Php80Set)) return t;
-    // A demoted keyword is T_STRING and never in the set.
-    if (!Detail::IsNamespacedNameKeyword(t)) return t;
-    if (previousKind_ == Tokens::T_NS_SEPARATOR) return Tokens::T_STRING;
-    // "namespace\f" opens a name relative to the current namespace, which the
-    // grammar reads from the keyword itself; as a name it would be a part
-    // called "namespace".
-    if (t == Tokens::T_NAMESPACE) return t;
-    // A "\" token starts right where the keyword ends; a provider that shows
-    // the character there spares reading ahead, and with it the copy of the
-    // current token, for the characters whose token is never a "\" and never
-    // reports anything (which keeps errors in the order reading ahead gives).
-    if constexpr (requires(const TProvider& p) { p.CharAfterToken(); }) {
-      if (Detail::EndsNamespacedNameLookahead(provider_.CharAfterToken())) return t;
-    }
-    return GetLookaheadToken().TokenKind == Tokens::T_NS_SEPARATOR ? Tokens::T_STRING : t;
+    const Tokens t = current_.TokenKind;
+    if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] return t;
+    return Reinterpret(t);
   }
   // While no token is read ahead the inner provider stands at the current
   // token and answers for it, so a value is made only when somebody asks;
@@ -161,7 +169,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   }
 
   // Advances to the next token; false when it is the end of input.
-  bool MoveNext() {
+  [[gnu::always_inline]] bool MoveNext() {
     previousKind_ = current_.TokenKind;
     if (lookahead_) {
       current_ = std::move(*lookahead_);
@@ -171,7 +179,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
       savedCurrent_ = {};
     } else {
       Tokens kind = provider_.GetNextToken();
-      current_ = TokenHead{kind, ResolveTokenData(kind)};
+      current_ = TokenHead{kind, DataOf(kind)};
     }
     return current_.TokenKind != Tokens::END;
   }
@@ -185,7 +193,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
       savedCurrent_ = Saved{provider_.TokenPosition(), provider_.TokenSource(), provider_.TokenValue()};
       saved_ = true;
       Tokens kind = provider_.GetNextToken();
-      lookahead_ = TokenHead{kind, ResolveTokenData(kind)};
+      lookahead_ = TokenHead{kind, DataOf(kind)};
     }
     return *lookahead_;
   }
@@ -201,6 +209,37 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   }
 
  private:
+  TTokenData DataOf(Tokens kind) {
+    if constexpr (std::is_same_v<TTokenData, Utilities::VoidStruct>) {
+      return TTokenData{};
+    } else {
+      return ResolveTokenData(kind);
+    }
+  }
+
+  // The kind a keyword token stands for here.
+  Tokens Reinterpret(Tokens t) {
+    if (Detail::RoleOf(t) == Detail::KeywordRole::Versioned) {
+      t = Detail::DemoteToLanguageLevel(t, features_);
+      if (t == Tokens::T_STRING) return t;
+    }
+    // Reserved words inside namespaced names exist from PHP 8.0 on.
+    if (!HasFeatures(features_, LanguageFeatures::Php80Set)) return t;
+    if (previousKind_ == Tokens::T_NS_SEPARATOR) return Tokens::T_STRING;
+    // "namespace\f" opens a name relative to the current namespace, which the
+    // grammar reads from the keyword itself; as a name it would be a part
+    // called "namespace".
+    if (t == Tokens::T_NAMESPACE) return t;
+    // A "\" token starts right where the keyword ends; a provider that shows
+    // the character there spares reading ahead, and with it the copy of the
+    // current token, for the characters whose token is never a "\" and never
+    // reports anything (which keeps errors in the order reading ahead gives).
+    if constexpr (requires(const TProvider& p) { p.CharAfterToken(); }) {
+      if (Detail::EndsNamespacedNameLookahead(provider_.CharAfterToken())) return t;
+    }
+    return GetLookaheadToken().TokenKind == Tokens::T_NS_SEPARATOR ? Tokens::T_STRING : t;
+  }
+
   struct Saved {
     Text::Span Position;
     TokenSourceSlice Source;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "LexerTestSupport.h"
 #include "syntax/DocBlock.h"
@@ -39,6 +40,8 @@ TEST(LexerValueTest, IntegersAndTheirOverflow) {
   };
   const Case integers[] = {
       {u"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {u"999999999999999999", 999999999999999999},
+      {u"42", 42},
       {u"0x7FFFFFFFFFFFFFFF", std::numeric_limits<int64_t>::max()},
       {u"1_000_000", 1000000},
       {u"0b1010", 10},
@@ -310,4 +313,37 @@ TEST(LexerValueTest, ValuesAskedForAfterLaterTokens) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->Span(), Span(10, 8));
   EXPECT_EQ(static_cast<PHPDocBlock&>(*block).Text(), u"/** d */");
+}
+
+// Plain literals share a few strings between them: a string is written again
+// only once no value holds it, so values kept anywhere keep their text, however
+// many literals follow, while values let go of make way for later ones.
+TEST(LexerValueTest, PlainLiteralStringsHeldElsewhereKeepTheirText) {
+  std::u16string text;
+  std::vector<std::u16string> bodies;
+  for (int i = 0; i < 12; ++i) {
+    bodies.push_back(u"literal number " + std::u16string(static_cast<size_t>(i + 1), u'x'));
+    text += (i % 2 ? u"\"" : u"'") + bodies.back() + (i % 2 ? u"\"" : u"'") + u";";
+  }
+  // A body longer than the shared strings take gets one of its own.
+  bodies.push_back(std::u16string(300, u'y'));
+  text += u"'" + bodies.back() + u"';";
+  Lexer lexer(text, nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_IN_SCRIPTING);
+  std::vector<SemanticValueType> kept;
+  std::vector<std::u16string> seen;
+  for (Tokens t; (t = lexer.GetNextToken()) != Tokens::END;) {
+    if (t != Tokens::T_CONSTANT_ENCAPSED_STRING) continue;
+    ASSERT_NE(lexer.TokenValue().String(), nullptr);
+    seen.push_back(*lexer.TokenValue().String());
+    // Every third value is kept, the others are copied and let go at once.
+    if (seen.size() % 3 == 1) {
+      kept.push_back(lexer.TokenValue());
+    } else {
+      SemanticValueType copy = lexer.TokenValue();
+      EXPECT_EQ(*copy.String(), seen.back());
+    }
+  }
+  EXPECT_EQ(seen, bodies);
+  ASSERT_EQ(kept.size(), 5u);
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(*kept[i].String(), bodies[i * 3]) << i;
 }
