@@ -234,6 +234,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     const std::u16string* s = v.String();
     return s ? names_.GetName(*s, v.Object().Pointer) : Name();
   }
+  Name NameOf(const SemanticValueType& v) {
+    const std::u16string* s = v.String();
+    return s ? names_.GetName(*s, v.Object().Pointer) : Name();
+  }
+  // The parts of a namespace name: one part stays the value of its T_STRING,
+  // more are a pooled list. Gives the list, or `single` filled with the one part.
+  std::vector<Name>& NamespaceParts(const SemanticValueType& v, std::vector<Name>& single);
   VariableName VariableNameAt(int32_t i) { return VariableNameOf(V(i)); }
   VariableName VariableNameOf(const SemanticValueType& v) {
     const std::u16string* s = v.String();

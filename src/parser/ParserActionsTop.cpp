@@ -25,6 +25,12 @@ QualifiedName NameOfDroppedParts(std::vector<Name>& parts, bool fullyQualified) 
 
 }  // namespace
 
+std::vector<Name>& Parser::NamespaceParts(const SemanticValueType& v, std::vector<Name>& single) {
+  if (PooledList<Name>* list = TryBoxOf<PooledList<Name>>(v)) return **list;
+  single.assign(1, NameOf(v));
+  return single;
+}
+
 void Parser::ActionTop(int32_t rule) {
   switch (rule) {
     case 2:
@@ -54,25 +60,30 @@ void Parser::ActionTop(int32_t rule) {
     case 88:
       NewListResult<LangElement*>();
       break;
-    case 89:
-      NewListResult<Name>(NameAt(1));
-      break;
+    // namespace_name: T_STRING keeps its value (most names have one part);
+    // a second part starts the list.
     case 90:
-      AppendResult<Name>(1, NameAt(3));
+      if (TryBoxOf<Strings>(V(1))) {
+        AppendResult<Name>(1, NameAt(3));
+      } else {
+        Strings parts = ParserLists::NewList<Name>(NameAt(1));
+        parts->push_back(NameAt(3));
+        SetBox<Strings>(std::move(parts));
+      }
       break;
-    case 91: {
-      auto* parts = ListOf<Name>(1);
-      SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, false)));
+    case 91:
+    case 93: {
+      const int32_t at = rule == 91 ? 1 : 2;
+      if (auto* parts = TryBoxOf<Strings>(V(at))) {
+        SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, rule == 93)));
+      } else {
+        SetBox(QualifiedNameRef(At(), QualifiedName(NameAt(at), std::span<const Name>(), rule == 93)));
+      }
       break;
     }
     case 92: {
-      auto* parts = ListOf<Name>(3);
-      SetBox(QualifiedNameRef(At(), MergeWithCurrentNamespace(**parts)));
-      break;
-    }
-    case 93: {
-      auto* parts = ListOf<Name>(2);
-      SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, true)));
+      std::vector<Name> single;
+      SetBox(QualifiedNameRef(At(), MergeWithCurrentNamespace(NamespaceParts(V(3), single))));
       break;
     }
     case 94:
@@ -111,7 +122,8 @@ void Parser::ActionTop(int32_t rule) {
       break;
     case 110: {
       AssignNamingContext();
-      SetNamingContext(&**ListOf<Name>(2));
+      std::vector<Name> single;
+      SetNamingContext(&NamespaceParts(V(2), single));
       auto* node = static_cast<NamespaceDecl*>(factory_->Namespace(At(), Naming().CurrentNamespace, P(2), NamingShared()));
       currentNamespace_ = node;
       SetNode(node);
@@ -119,8 +131,11 @@ void Parser::ActionTop(int32_t rule) {
       break;
     }
     case 111:
-      SetNamingContext(&**BoxOf<Strings>(MidV(3, 2)));
+    {
+      std::vector<Name> single;
+      SetNamingContext(&NamespaceParts(MidV(3, 2), single));
       break;
+    }
     case 112: {
       LangElement* body = FinalizeBlock(CombineSpans(P(5), P(7)), ListOf<LangElement*>(6));
       LangElement* node = factory_->Namespace(At(), Naming().CurrentNamespace, P(2), body, NamingShared());
@@ -175,7 +190,8 @@ void Parser::ActionTop(int32_t rule) {
     case 125: {
       bool full = rule == 123 || rule == 125;
       int32_t o = full ? 1 : 0;
-      auto* prefix = ListOf<Name>(1 + o);
+      std::vector<Name> single;
+      std::vector<Name>& prefix = NamespaceParts(V(1 + o), single);
       Span prefixSpan = full ? CombineSpans(P(1), P(2), P(3)) : CombineSpans(P(1), P(2));
       std::vector<ContextAlias> items;
       if (rule <= 123) {
@@ -185,7 +201,7 @@ void Parser::ActionTop(int32_t rule) {
       } else {
         for (const ContextAlias& a : **ListOf<ContextAlias>(4 + o)) items.push_back(a);
       }
-      UseBase* group = AddAliases(At(), **prefix, prefixSpan, items, full);
+      UseBase* group = AddAliases(At(), prefix, prefixSpan, items, full);
       NewListResult<UseBase*>(group);
       break;
     }
@@ -223,13 +239,17 @@ void Parser::ActionTop(int32_t rule) {
       SetBox(ContextAlias{static_cast<AliasKind>(V(1).Kind()), At(), a.Name, a.Alias});
       break;
     }
-    case 136:
-      SetBox(CompleteAlias{QualifiedNameRef(At(), NameOfParts(**ListOf<Name>(1), false)), NameRef::Invalid()});
+    case 136: {
+      std::vector<Name> single;
+      SetBox(CompleteAlias{QualifiedNameRef(At(), NameOfParts(NamespaceParts(V(1), single), false)), NameRef::Invalid()});
       break;
-    case 137:
-      SetBox(CompleteAlias{QualifiedNameRef(P(1), NameOfParts(**ListOf<Name>(1), false)),
+    }
+    case 137: {
+      std::vector<Name> single;
+      SetBox(CompleteAlias{QualifiedNameRef(P(1), NameOfParts(NamespaceParts(V(1), single), false)),
                            NameRef(P(3), NameAt(3))});
       break;
+    }
     case 138:
       break;  // = $1
     case 139: {

@@ -148,6 +148,14 @@ TEST(ParserNamesTest, FunctionsAndConstantsResolveWithFallback) {
       {"namespace N; use function X\\g; g();", "\\X\\g"},
       {"strlen();", "\\strlen"},
       {"namespace N; namespace\\f();", "\\N\\f"},
+      // Names of one part and of several in every place a namespace name stands.
+      {"namespace N\\M; g();", "\\N\\M\\g|\\g"},
+      {"namespace N { use A; A\\f(); }", "\\A\\f"},
+      {"namespace N\\M { use A\\B; B\\f(); }", "\\A\\B\\f"},
+      {"use A as C; C\\f();", "\\A\\f"},
+      {"use A\\{B}; B\\f();", "\\A\\B\\f"},
+      {"use A\\B\\{C, function d}; d();", "\\A\\B\\d"},
+      {"namespace N; namespace\\A\\f();", "\\N\\A\\f"},
   };
   for (const auto& c : cases) {
     auto p = ParsePhp(c.Code);
