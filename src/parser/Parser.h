@@ -241,6 +241,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // The parts of a namespace name: one part stays the value of its T_STRING,
   // more are a pooled list. Gives the list, or `single` filled with the one part.
   std::vector<Name>& NamespaceParts(const SemanticValueType& v, std::vector<Name>& single);
+  // Symbol i as a name (the nonterminal `name`), taken by a rule that drops
+  // the symbol: a name of one part is still the value of its T_STRING, a
+  // longer one is boxed and moves out of its box.
+  QualifiedNameRef QualifiedNameAt(int32_t i);
   VariableName VariableNameAt(int32_t i) { return VariableNameOf(V(i)); }
   VariableName VariableNameOf(const SemanticValueType& v) {
     const std::u16string* s = v.String();

@@ -142,7 +142,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetNode(nullptr);
       break;
     case 214:
-      SetNode(CreateTypeRef(*Box<QualifiedNameRef>(2), false));
+      SetNode(CreateTypeRef(QualifiedNameAt(2), false));
       break;
     case 215:
     case 217:
@@ -259,7 +259,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetNode(factory_->PrimitiveTypeReference(At(), PrimitiveTypeRef::PrimitiveType::Callable));
       break;
     case 291:
-      SetNode(CreateTypeRef(*Box<QualifiedNameRef>(1), true));
+      SetNode(CreateTypeRef(QualifiedNameAt(1), true));
       break;
     case 293:
     case 297:
@@ -326,10 +326,10 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 339:
-      NewListResult<LangElement*>(CreateTypeRef(*Box<QualifiedNameRef>(1), false));
+      NewListResult<LangElement*>(CreateTypeRef(QualifiedNameAt(1), false));
       break;
     case 340:
-      AppendResult<LangElement*>(1, CreateTypeRef(*Box<QualifiedNameRef>(3), false));
+      AppendResult<LangElement*>(1, CreateTypeRef(QualifiedNameAt(3), false));
       break;
     case 341:
       SetNode(nullptr);
@@ -366,7 +366,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetBox(TraitMemberName{nullptr, NameRef(P(1), NameAt(1))});
       break;
     case 355:
-      SetBox(TraitMemberName{CreateTypeRef(*Box<QualifiedNameRef>(1), false), NameRef(P(3), NameAt(3))});
+      SetBox(TraitMemberName{CreateTypeRef(QualifiedNameAt(1), false), NameRef(P(3), NameAt(3))});
       break;
     case 356:
       SetNode(nullptr);

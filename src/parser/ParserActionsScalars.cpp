@@ -203,7 +203,7 @@ void Parser::ActionScalar(int32_t rule) {
       break;
     }
     case 551:
-      SetNode(factory_->ConstUse(At(), TranslateQNRConstant(*Box<QualifiedNameRef>(1))));
+      SetNode(factory_->ConstUse(At(), TranslateQNRConstant(QualifiedNameAt(1))));
       break;
     case 552:
       SetNode(factory_->ClassConstUse(At(), TypeOf(1), NameAt(3), P(3)));

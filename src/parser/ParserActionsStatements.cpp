@@ -217,10 +217,10 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
     case 179:
-      NewListResult<LangElement*>(CreateTypeRef(*Box<QualifiedNameRef>(1), false));
+      NewListResult<LangElement*>(CreateTypeRef(QualifiedNameAt(1), false));
       break;
     case 180:
-      AppendResult<LangElement*>(1, CreateTypeRef(*Box<QualifiedNameRef>(3), false));
+      AppendResult<LangElement*>(1, CreateTypeRef(QualifiedNameAt(3), false));
       break;
     case 181:
       SetNode(nullptr);

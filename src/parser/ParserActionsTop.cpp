@@ -31,6 +31,12 @@ std::vector<Name>& Parser::NamespaceParts(const SemanticValueType& v, std::vecto
   return single;
 }
 
+QualifiedNameRef Parser::QualifiedNameAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (QualifiedNameRef* boxed = TryBoxOf<QualifiedNameRef>(v)) return std::move(*boxed);
+  return QualifiedNameRef(P(i), QualifiedName(NameOf(v), std::span<const Name>(), false));
+}
+
 void Parser::ActionTop(int32_t rule) {
   switch (rule) {
     case 2:
@@ -72,15 +78,16 @@ void Parser::ActionTop(int32_t rule) {
       }
       break;
     case 91:
-    case 93: {
-      const int32_t at = rule == 91 ? 1 : 2;
-      if (auto* parts = TryBoxOf<Strings>(V(at))) {
-        SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, rule == 93)));
+      // A name of one part stays the T_STRING (see QualifiedNameAt).
+      if (auto* parts = TryBoxOf<Strings>(V(1))) SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, false)));
+      break;
+    case 93:
+      if (auto* parts = TryBoxOf<Strings>(V(2))) {
+        SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, true)));
       } else {
-        SetBox(QualifiedNameRef(At(), QualifiedName(NameAt(at), std::span<const Name>(), rule == 93)));
+        SetBox(QualifiedNameRef(At(), QualifiedName(NameAt(2), std::span<const Name>(), true)));
       }
       break;
-    }
     case 92: {
       std::vector<Name> single;
       SetBox(QualifiedNameRef(At(), MergeWithCurrentNamespace(NamespaceParts(V(3), single))));

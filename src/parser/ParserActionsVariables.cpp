@@ -97,7 +97,7 @@ void Parser::ActionVariable(int32_t rule) {
 
     // ---- calls
     case 514:
-      SetNode(factory_->Call(At(), TranslateQNRFunction(*Box<QualifiedNameRef>(1)), FinalizeCallSignature(P(2), V(2)),
+      SetNode(factory_->Call(At(), TranslateQNRFunction(QualifiedNameAt(1)), FinalizeCallSignature(P(2), V(2)),
                              static_cast<LangElement*>(nullptr)));
       break;
     case 515:
@@ -135,7 +135,7 @@ void Parser::ActionVariable(int32_t rule) {
       SetNode(factory_->ReservedTypeReference(At(), ReservedTypeRef::ReservedType::Static));
       break;
     case 519:
-      SetNode(CreateTypeRef(*Box<QualifiedNameRef>(1), false));
+      SetNode(CreateTypeRef(QualifiedNameAt(1), false));
       break;
     case 521:
       SetNode(factory_->TypeReference(At(), N(1)));
