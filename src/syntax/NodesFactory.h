@@ -16,6 +16,7 @@
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
+#include "syntax/UpdateParents.h"
 #include "syntax/Variables.h"
 
 namespace Quillon::PHP::Syntax::Ast {
@@ -188,10 +189,21 @@ class INodesFactory : public IDocBlockFactory {
                                              Span condSpan) = 0;
 };
 
+// When a basic factory sets the parent links of its nodes. As each node is
+// made, its children are linked to it (cheap: they were just made too, and the
+// parser's later steps that change a node's children keep the links); after
+// the parse, one walk over the finished tree links everything, as it did
+// before the links were kept up while building. Both give every node the same
+// parent.
+enum class ParentLinking : uint8_t { AsBuilt, AfterParse };
+
 class BasicNodesFactory : public INodesFactory {
  public:
   // The unit the trees belong to (and whose arena holds them); shared with the caller.
   explicit BasicNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit);
+
+  ParentLinking Linking() const { return linking_; }
+  void SetLinking(ParentLinking linking) { linking_ = linking; }
 
   const std::shared_ptr<Syntax::SourceUnit>& SourceUnit() const { return sourceUnit_; }
   SyntaxArena& Arena() { return sourceUnit_->Arena(); }
@@ -362,6 +374,16 @@ class BasicNodesFactory : public INodesFactory {
     return Arena().NewArray<T>(items);
   }
   std::shared_ptr<Syntax::SourceUnit> sourceUnit_;
+  ParentLinking linking_ = ParentLinking::AsBuilt;
+
+ protected:
+  // A new node with its children linked to it, unless the links wait for the
+  // walk after the parse.
+  template <class T>
+  T* Linked(T* node) {
+    if (linking_ == ParentLinking::AsBuilt) Utilities::UpdateParentHelper::LinkChildren(node);
+    return node;
+  }
 };
 
 }  // namespace Quillon::PHP::Syntax::Ast

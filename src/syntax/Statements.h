@@ -61,7 +61,8 @@ class NamespaceDecl final : public Statement {
         name_(name ? std::move(*name) : QualifiedNameRef::Invalid()) {}
   const std::shared_ptr<NamingContext>& Naming() const { return naming_; }
   BlockStmt* Body() const { return body_; }
-  void SetBody(BlockStmt* body) { body_ = body; }
+  // The body becomes this namespace's child, linked as the tree's walk links it.
+  void SetBody(BlockStmt* body);
   bool IsSimpleSyntax() const { return isSimpleSyntax_; }
   const QualifiedNameRef& QualifiedName() const { return name_; }
   void VisitMe(TreeVisitor& visitor) override;

@@ -149,6 +149,17 @@ class SyntaxArena {
   // Bytes handed out to nodes, arrays and texts.
   size_t BytesUsed() const { return bytesUsed_; }
   size_t ObjectCount() const;
+  // Every object made with New, pool by pool in the order of making: two
+  // arenas filled by the same steps list the same objects at the same places.
+  template <class F>
+  void ForEachObject(F&& f) const {
+    for (const Pool& pool : pools_) {
+      for (const Chunk& chunk : pool.Chunks) {
+        std::byte* base = chunk.Memory.get();
+        for (uint32_t i = 0; i < chunk.Used; ++i) f(std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize)));
+      }
+    }
+  }
 
  private:
   static constexpr size_t Granule = 8;
