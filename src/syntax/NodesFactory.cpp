@@ -26,10 +26,11 @@ T* As(U* node) {
 template <class T>
 ArrayRef<T*> BasicNodesFactory::ToArray(NodeList nodes) {
   if (nodes.empty()) return {};
-  std::vector<T*> items;
-  items.reserve(nodes.size());
-  for (LangElement* n : nodes) items.push_back(As<T>(n));
-  return Arena().NewArray<T*>(items);
+  // Written in place; a node of the wrong class throws before the array is
+  // handed out (its memory stays with the arena).
+  return Arena().NewArrayFilled<T*>(nodes.size(), [&](T** out) {
+    for (size_t i = 0; i < nodes.size(); ++i) out[i] = As<T>(nodes[i]);
+  });
 }
 
 BasicNodesFactory::BasicNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit)
@@ -268,7 +269,9 @@ LangElement* BasicNodesFactory::EnumCase(Span span, std::u16string_view name, Sp
 
 LangElement* BasicNodesFactory::Block(Span span, NodeList statements) {
   ArrayRef<Statement*> list = ToArray<Statement>(statements);
-  return Linked(Arena().New<BlockStmt>(BlockSpan(span, list.Span()), list));
+  auto* block = Arena().New<BlockStmt>(BlockSpan(span, list.Span()), list);
+  AdoptEach(block, list);
+  return block;
 }
 
 LangElement* BasicNodesFactory::TraitAdaptationBlock(Span span, NodeList adaptations) {
@@ -277,17 +280,27 @@ LangElement* BasicNodesFactory::TraitAdaptationBlock(Span span, NodeList adaptat
 
 LangElement* BasicNodesFactory::ColonBlock(Span span, NodeList statements, Tokens closingToken) {
   ArrayRef<Statement*> list = ToArray<Statement>(statements);
-  return Linked(Arena().New<ColonBlockStmt>(BlockSpan(span, list.Span()), list, closingToken));
+  auto* block = Arena().New<ColonBlockStmt>(BlockSpan(span, list.Span()), list, closingToken);
+  AdoptEach(block, list);
+  return block;
 }
 
 LangElement* BasicNodesFactory::SimpleBlock(Span span, NodeList statements) {
   ArrayRef<Statement*> list = ToArray<Statement>(statements);
-  return Linked(Arena().New<SimpleBlockStmt>(BlockSpan(span, list.Span()), list));
+  auto* block = Arena().New<SimpleBlockStmt>(BlockSpan(span, list.Span()), list);
+  AdoptEach(block, list);
+  return block;
 }
 
 LangElement* BasicNodesFactory::Echo(Span span, NodeList arguments) {
-  if (arguments.size() == 1) return Linked(Arena().New<EchoStmt::SimpleEcho>(span, As<Expression>(arguments[0])));
-  return Linked(Arena().New<EchoStmt::MultiEcho>(span, ToArray<Expression>(arguments)));
+  if (arguments.size() == 1) {
+    Expression* e = As<Expression>(arguments[0]);
+    return Adopt(Arena().New<EchoStmt::SimpleEcho>(span, e), e);
+  }
+  ArrayRef<Expression*> list = ToArray<Expression>(arguments);
+  auto* echo = Arena().New<EchoStmt::MultiEcho>(span, list);
+  AdoptEach(echo, list);
+  return echo;
 }
 
 LangElement* BasicNodesFactory::Unset(Span span, NodeList variables) {
@@ -318,7 +331,8 @@ LangElement* BasicNodesFactory::Throw(Span span, LangElement* expression) {
 LangElement* BasicNodesFactory::HaltCompiler(Span span) { return Arena().New<Ast::HaltCompiler>(span); }
 
 LangElement* BasicNodesFactory::ExpressionStmt(Span span, LangElement* expression) {
-  return Linked(Arena().New<Ast::ExpressionStmt>(span, As<Expression>(expression)));
+  Expression* e = As<Expression>(expression);
+  return Adopt(Arena().New<Ast::ExpressionStmt>(span, e), e);
 }
 
 LangElement* BasicNodesFactory::Static(Span span, NodeList declarations) {
@@ -368,7 +382,15 @@ LangElement* BasicNodesFactory::If(ConditionalStmt* first) {
     while (last->Next()) last = last->Next();
     span = SpanFromTo(first->Span(), last->Span());
   }
-  return Linked(Arena().New<IfStmt>(span, first));
+  auto* node = Arena().New<IfStmt>(span, first);
+  if (Linking() == ParentLinking::AsBuilt) {
+    // The branches' parts belong to the statement itself, not to the branches.
+    for (ConditionalStmt* c = node->Conditions(); c; c = c->Next()) {
+      LinkChild(node, c->Condition());
+      LinkChild(node, c->Statement());
+    }
+  }
+  return node;
 }
 
 LangElement* BasicNodesFactory::Switch(Span span, LangElement* subject, Span parensSpan, NodeList items,
@@ -390,7 +412,8 @@ LangElement* BasicNodesFactory::Case(Span span, LangElement* label, LangElement*
 }
 
 LangElement* BasicNodesFactory::Jump(Span span, JumpStmt::Types kind, LangElement* operand) {
-  return Linked(Arena().New<JumpStmt>(span, kind, As<Expression>(operand)));
+  Expression* e = As<Expression>(operand);
+  return Adopt(Arena().New<JumpStmt>(span, kind, e), e);
 }
 
 LangElement* BasicNodesFactory::Yield(Span span, LangElement* key, LangElement* value) {
@@ -412,12 +435,12 @@ LangElement* BasicNodesFactory::Goto(Span span, std::u16string_view label, Span 
 LangElement* BasicNodesFactory::EncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
   Expression* inner = As<Expression>(expression);
   switch (static_cast<int32_t>(openDelimiter)) {
-    case '(': return Linked(Arena().New<Ast::EncapsedExpression::ParenthesisExpression>(span, inner));
-    case '{': return Linked(Arena().New<Ast::EncapsedExpression::BracesExpression>(span, inner));
+    case '(': return Adopt(Arena().New<Ast::EncapsedExpression::ParenthesisExpression>(span, inner), inner);
+    case '{': return Adopt(Arena().New<Ast::EncapsedExpression::BracesExpression>(span, inner), inner);
     default: break;
   }
   if (openDelimiter == TokenValues::T_DOLLAR_OPEN_CURLY_BRACES)
-    return Linked(Arena().New<Ast::EncapsedExpression::DollarBracesExpression>(span, inner));
+    return Adopt(Arena().New<Ast::EncapsedExpression::DollarBracesExpression>(span, inner), inner);
   throw ArgumentOutOfRangeException("openDelimiter", "unexpected opening token " +
                                                          std::to_string(static_cast<int32_t>(openDelimiter)));
 }
@@ -425,9 +448,9 @@ LangElement* BasicNodesFactory::EncapsedExpression(Span span, LangElement* expre
 LangElement* BasicNodesFactory::StringEncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
   Expression* inner = As<Expression>(expression);
   switch (static_cast<int32_t>(openDelimiter)) {
-    case '"': return Linked(Arena().New<Ast::EncapsedExpression::DoubleQuotedExpression>(span, inner));
-    case '\'': return Linked(Arena().New<Ast::EncapsedExpression::SingleQuotedExpression>(span, inner));
-    case '`': return Linked(Arena().New<Ast::EncapsedExpression::BackQuotedExpression>(span, inner));
+    case '"': return Adopt(Arena().New<Ast::EncapsedExpression::DoubleQuotedExpression>(span, inner), inner);
+    case '\'': return Adopt(Arena().New<Ast::EncapsedExpression::SingleQuotedExpression>(span, inner), inner);
+    case '`': return Adopt(Arena().New<Ast::EncapsedExpression::BackQuotedExpression>(span, inner), inner);
     default:
       throw ArgumentOutOfRangeException("openDelimiter", "unexpected opening token " +
                                                              std::to_string(static_cast<int32_t>(openDelimiter)));
@@ -438,8 +461,8 @@ LangElement* BasicNodesFactory::HeredocExpression(Span span, LangElement* expres
                                                   std::u16string_view label) {
   Expression* inner = As<Expression>(expression);
   TextRef text = Arena().NewText(label);
-  if (labelQuote == TokenOf('\'')) return Linked(Arena().New<Ast::EncapsedExpression::NowDocExpression>(span, inner, text));
-  return Linked(Arena().New<Ast::EncapsedExpression::HereDocExpression>(span, inner, text, labelQuote == TokenOf('"')));
+  if (labelQuote == TokenOf('\'')) return Adopt(Arena().New<Ast::EncapsedExpression::NowDocExpression>(span, inner, text), inner);
+  return Adopt(Arena().New<Ast::EncapsedExpression::HereDocExpression>(span, inner, text, labelQuote == TokenOf('"')), inner);
 }
 
 LangElement* BasicNodesFactory::Exit(Span span, LangElement* operand) {
@@ -449,12 +472,16 @@ LangElement* BasicNodesFactory::Eval(Span span, LangElement* operand) {
   return Linked(Arena().New<EvalEx>(span, As<Expression>(operand)));
 }
 LangElement* BasicNodesFactory::Empty(Span span, LangElement* operand) {
-  return Linked(Arena().New<EmptyEx>(span, As<Expression>(operand)));
+  Expression* e = As<Expression>(operand);
+  return Adopt(Arena().New<EmptyEx>(span, e), e);
 }
 
 LangElement* BasicNodesFactory::Isset(Span span, NodeList operands) {
   CheckVarUse(operands);
-  return Linked(Arena().New<IssetEx>(span, ToArray<Expression>(operands)));
+  ArrayRef<Expression*> list = ToArray<Expression>(operands);
+  auto* isset = Arena().New<IssetEx>(span, list);
+  AdoptEach(isset, list);
+  return isset;
 }
 
 LangElement* BasicNodesFactory::Inclusion(Span span, bool conditional, InclusionTypes kind, LangElement* target) {
@@ -494,11 +521,14 @@ LangElement* BasicNodesFactory::Literal(Span span, double value, std::u16string_
 
 LangElement* BasicNodesFactory::BinaryOperation(Span span, Tokens operatorToken, LangElement* left,
                                                 LangElement* right) {
-  return Linked(BinaryEx::Create(Arena(), span, operatorToken, As<Expression>(left), As<Expression>(right)));
+  Expression* l = As<Expression>(left);
+  Expression* r = As<Expression>(right);
+  return Adopt(BinaryEx::Create(Arena(), span, operatorToken, l, r), l, r);
 }
 
 LangElement* BasicNodesFactory::UnaryOperation(Span span, Operations operation, LangElement* operand) {
-  return Linked(Arena().New<UnaryEx>(span, operation, As<Expression>(operand)));
+  Expression* e = As<Expression>(operand);
+  return Adopt(Arena().New<UnaryEx>(span, operation, e), e);
 }
 
 LangElement* BasicNodesFactory::IncrementDecrement(Span span, LangElement* variable, bool increment, bool postfix) {
@@ -507,12 +537,17 @@ LangElement* BasicNodesFactory::IncrementDecrement(Span span, LangElement* varia
 
 LangElement* BasicNodesFactory::ConditionalEx(Span, LangElement* condition, LangElement* trueExpr,
                                               LangElement* falseExpr) {
-  return Linked(Arena().New<Ast::ConditionalEx>(As<Expression>(condition), As<Expression>(trueExpr),
-                                         As<Expression>(falseExpr)));
+  Expression* c = As<Expression>(condition);
+  Expression* t = As<Expression>(trueExpr);
+  Expression* f = As<Expression>(falseExpr);
+  return Adopt(Arena().New<Ast::ConditionalEx>(c, t, f), c, t, f);
 }
 
 LangElement* BasicNodesFactory::Concat(Span, NodeList parts) {
-  return Linked(Arena().New<ConcatEx>(ToArray<Expression>(parts)));
+  ArrayRef<Expression*> list = ToArray<Expression>(parts);
+  auto* concat = Arena().New<ConcatEx>(list);
+  AdoptEach(concat, list);
+  return concat;
 }
 
 LangElement* BasicNodesFactory::Assignment(Span span, LangElement* target, LangElement* value, Operations operation) {
@@ -521,24 +556,28 @@ LangElement* BasicNodesFactory::Assignment(Span span, LangElement* target, LangE
   if (operation == Operations::AssignRef) {
     if (!t) throw ArgumentNullException("target");
     if (!v) throw ArgumentNullException("rValue");
-    return Linked(Arena().New<RefAssignEx>(t, v));
+    return Adopt(Arena().New<RefAssignEx>(t, v), t, v);
   }
-  return Linked(ValueAssignEx::Create(Arena(), span, operation, t, v));
+  return Adopt(ValueAssignEx::Create(Arena(), span, operation, t, v), t, v);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) {
   int32_t n = static_cast<int32_t>(name.Value().size()) + (hasDollar ? 1 : 0);
   Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
-  return Linked(DirectVarUse::Create(Arena(), own, std::move(name), As<Expression>(memberOf)));
+  Expression* m = As<Expression>(memberOf);
+  return Adopt(DirectVarUse::Create(Arena(), own, std::move(name), m), m);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, VariableName name, TypeRef* classRef) {
   int32_t start = span.IsValid() ? span.End() - static_cast<int32_t>(name.Value().size()) - 1 : -1;
-  return Linked(Arena().New<DirectStFldUse>(classRef, VariableNameRef(Span::Unchecked(start, 0), std::move(name))));
+  return Adopt(Arena().New<DirectStFldUse>(classRef, VariableNameRef(Span::Unchecked(start, 0), std::move(name))),
+               classRef);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, LangElement* nameExpr, LangElement* memberOf) {
-  return Linked(Arena().New<IndirectVarUse>(span, As<Expression>(nameExpr), As<Expression>(memberOf)));
+  Expression* n = As<Expression>(nameExpr);
+  Expression* m = As<Expression>(memberOf);
+  return Adopt(Arena().New<IndirectVarUse>(span, n, m), n, m);
 }
 
 LangElement* BasicNodesFactory::Variable(Span, LangElement* nameExpr, TypeRef* classRef) {
@@ -615,7 +654,7 @@ LangElement* BasicNodesFactory::ConstUse(Span span, const TranslatedQualifiedNam
 }
 
 LangElement* BasicNodesFactory::ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) {
-  return Linked(Arena().New<DirectClassConstUse>(span, classRef, Arena().NewText(name.Value()), nameSpan));
+  return Adopt(Arena().New<DirectClassConstUse>(span, classRef, Arena().NewText(name.Value()), nameSpan), classRef);
 }
 
 LangElement* BasicNodesFactory::ClassConstUse(Span span, TypeRef* classRef, LangElement* nameExpr) {
@@ -624,9 +663,17 @@ LangElement* BasicNodesFactory::ClassConstUse(Span span, TypeRef* classRef, Lang
 
 LangElement* BasicNodesFactory::Call(Span span, const TranslatedQualifiedName& name, Ast::CallSignature arguments,
                                      LangElement* memberOf) {
-  if (!memberOf) return Linked(DirectFcnCall::Create(Arena(), span, name, arguments));
-  NameRef simple(name.ResolvedName.Span, name.ResolvedName.QualifiedName.Name());
-  return Linked(DirectFcnCall::Create(Arena(), span, simple, arguments, As<Expression>(memberOf)));
+  DirectFcnCall* call;
+  Expression* m = nullptr;
+  if (!memberOf) {
+    call = DirectFcnCall::Create(Arena(), span, name, arguments);
+  } else {
+    NameRef simple(name.ResolvedName.Span, name.ResolvedName.QualifiedName.Name());
+    m = As<Expression>(memberOf);
+    call = DirectFcnCall::Create(Arena(), span, simple, arguments, m);
+  }
+  AdoptArguments(call, arguments.Parameters);
+  return Adopt(call, m);
 }
 
 LangElement* BasicNodesFactory::Call(Span, LangElement* nameExpr, Ast::CallSignature arguments, LangElement* memberOf) {
@@ -635,7 +682,9 @@ LangElement* BasicNodesFactory::Call(Span, LangElement* nameExpr, Ast::CallSigna
 
 LangElement* BasicNodesFactory::Call(Span, const Name& name, Span nameSpan, Ast::CallSignature arguments,
                                      TypeRef* classRef) {
-  return Linked(Arena().New<DirectStMtdCall>(classRef, NameRef(nameSpan, name), arguments));
+  auto* call = Arena().New<DirectStMtdCall>(classRef, NameRef(nameSpan, name), arguments);
+  AdoptArguments(call, arguments.Parameters);
+  return Adopt(call, classRef);
 }
 
 LangElement* BasicNodesFactory::Call(Span, LangElement* nameExpr, Ast::CallSignature arguments, TypeRef* classRef) {
@@ -658,12 +707,22 @@ ActualParam BasicNodesFactory::ActualParameter(Span span, LangElement* expressio
 
 LangElement* BasicNodesFactory::NewArray(Span span, std::span<const Ast::ArrayItem> items, bool keywordSyntax) {
   ArrayRef<Ast::ArrayItem> array = IsAllNull(items) ? ArrayRef<Ast::ArrayItem>() : Copy(items);
-  return Linked(ArrayEx::CreateArray(Arena(), span, array, !keywordSyntax));
+  ArrayEx* node = ArrayEx::CreateArray(Arena(), span, array, !keywordSyntax);
+  if (Linking() == ParentLinking::AsBuilt) {
+    for (const Ast::ArrayItem& item : array) {
+      if (item.IsEmpty()) continue;
+      LinkChild(node, item.Key);
+      LinkChild(node, item.Value);
+    }
+  }
+  return node;
 }
 
 LangElement* BasicNodesFactory::ArrayItem(Span span, bool braceSyntax, LangElement* array, LangElement* index) {
-  if (braceSyntax) return Linked(Arena().New<ItemUse::ComplexItemUse>(span, As<Expression>(array), As<Expression>(index)));
-  return Linked(Arena().New<ItemUse::SimpleItemUse>(span, As<Expression>(array), As<Expression>(index)));
+  Expression* a = As<Expression>(array);
+  Expression* i = As<Expression>(index);
+  if (braceSyntax) return Adopt(Arena().New<ItemUse::ComplexItemUse>(span, a, i), a, i);
+  return Adopt(Arena().New<ItemUse::SimpleItemUse>(span, a, i), a, i);
 }
 
 Ast::ArrayItem BasicNodesFactory::ArrayItemValue(Span, LangElement* key, LangElement* value) {
@@ -684,16 +743,27 @@ Ast::ArrayItem BasicNodesFactory::ArrayItemSpread(Span, LangElement* expression)
 LangElement* BasicNodesFactory::New(Span span, TypeRef* classRef, std::optional<std::span<const ActualParam>> arguments,
                                     Span argumentsSpan) {
   ArrayRef<ActualParam> args = arguments ? Copy(*arguments) : ActualParam::EmptyArray();
-  return Linked(Arena().New<NewEx>(span, classRef, args, argumentsSpan));
+  auto* node = Arena().New<NewEx>(span, classRef, args, argumentsSpan);
+  AdoptArguments(node, args);
+  return Adopt(node, classRef);
 }
 
 LangElement* BasicNodesFactory::InstanceOf(Span, LangElement* expression, TypeRef* classRef) {
-  return Linked(Arena().New<InstanceOfEx>(As<Expression>(expression), classRef));
+  Expression* e = As<Expression>(expression);
+  return Adopt(Arena().New<InstanceOfEx>(e, classRef), e, classRef);
 }
 
 LangElement* BasicNodesFactory::List(Span span, std::span<const Ast::ArrayItem> items, bool keywordSyntax) {
   ArrayRef<Ast::ArrayItem> array = IsAllNull(items) ? ArrayRef<Ast::ArrayItem>() : Copy(items);
-  return Linked(ArrayEx::CreateList(Arena(), span, array, !keywordSyntax));
+  ArrayEx* node = ArrayEx::CreateList(Arena(), span, array, !keywordSyntax);
+  if (Linking() == ParentLinking::AsBuilt) {
+    for (const Ast::ArrayItem& item : array) {
+      if (item.IsEmpty()) continue;
+      LinkChild(node, item.Key);
+      LinkChild(node, item.Value);
+    }
+  }
+  return node;
 }
 
 LangElement* BasicNodesFactory::Shell(Span span, LangElement* command) {

@@ -384,6 +384,25 @@ class BasicNodesFactory : public INodesFactory {
     if (linking_ == ParentLinking::AsBuilt) Utilities::UpdateParentHelper::LinkChildren(node);
     return node;
   }
+  // The same for the kinds made most, with the children named by the caller
+  // (exactly those the node's traversal hands over; null ones are skipped).
+  template <class P, class... C>
+  P* Adopt(P* parent, C*... children) {
+    if (linking_ == ParentLinking::AsBuilt) (LinkChild(parent, children), ...);
+    return parent;
+  }
+  template <class T>
+  void AdoptEach(LangElement* parent, const ArrayRef<T*>& children) {
+    if (linking_ != ParentLinking::AsBuilt) return;
+    for (T* child : children) LinkChild(parent, child);
+  }
+  void AdoptArguments(LangElement* parent, const ArrayRef<ActualParam>& arguments) {
+    if (linking_ != ParentLinking::AsBuilt) return;
+    for (const ActualParam& a : arguments) LinkChild(parent, a.GetExpression());
+  }
+  static void LinkChild(LangElement* parent, LangElement* child) {
+    if (child) child->SetContainingElement(parent);
+  }
 };
 
 }  // namespace Quillon::PHP::Syntax::Ast
