@@ -131,6 +131,11 @@ class ITreeNode : public ArenaObject {
 class AstNode : public ITreeNode, public PropertyCollectionClass, public IAstNode {
  public:
   const PropertyCollection& Properties() const { return PropertiesNoLock(); }
+  // The arena's test for the node classes that own nothing beyond their bag
+  // (see ArenaBagOnlyClass).
+  static bool ArenaBagEmpty(const ArenaObject* object) {
+    return static_cast<const AstNode*>(static_cast<const ITreeNode*>(object))->PropertiesNoLock().IsEmpty();
+  }
 };
 
 // A node of the tree proper: parent link, span, visitor dispatch.
