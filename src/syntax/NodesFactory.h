@@ -3,7 +3,7 @@
 // themselves, they call these operations. The basic factory builds the node
 // classes into its source unit's arena, picks compact variants, converts
 // loosely typed arguments to the classes each node needs, checks the operands
-// of unset and isset, and links the parents of a finished tree.
+// of unset and isset, and links each node's children to it as it makes it.
 #include <memory>
 #include <optional>
 #include <span>

@@ -140,7 +140,6 @@ class ParentUnlinker final : public Syntax::TreeVisitor {
  public:
   explicit ParentUnlinker(std::vector<LangElement*>& pending) : pending_(pending) {}
   void Unlink(LangElement* node) {
-    node_ = node;
     ownDoc_ = Syntax::Ast::PHPDocBlockHelper::GetDocComment(*node).get();
     node->VisitMe(*this);
   }
@@ -157,7 +156,6 @@ class ParentUnlinker final : public Syntax::TreeVisitor {
 
  private:
   std::vector<LangElement*>& pending_;
-  LangElement* node_ = nullptr;
   IDocBlock* ownDoc_ = nullptr;
 };
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Setting the parent links of a finished tree, and the collector of a node's
-// direct children that it uses.
+// Setting the parent links of a tree (all at once, or node by node as it is
+// built), and the collector of a node's direct children.
 #include <cstddef>
 #include <memory>
 
