@@ -77,33 +77,28 @@ std::byte* SyntaxArena::Carve(size_t want, size_t least, size_t& got) {
   return p;
 }
 
-void* SyntaxArena::AllocateBytes(size_t size, size_t align) {
-  // Every block starts on an 8-byte boundary, whatever it holds.
-  (void)align;
-  size = (size + 7) & ~size_t(7);
-  if (data_.empty() || data_.back().Capacity - data_.back().Used < size) {
-    size_t lastBytes = data_.empty() ? FirstChunkBytes / 2 : data_.back().Capacity;
-    size_t bytes = std::max(std::min(MaxChunkBytes, lastBytes * 2), size);
-    Chunk chunk;
-    size_t got = 0;
-    chunk.Memory = Carve(bytes, size, got);
-    chunk.Capacity = static_cast<uint32_t>(got);
-    // A large block gets a chunk of its own behind the current one, so the
-    // current chunk's free space stays usable.
-    if (size > MaxChunkBytes / 4 && !data_.empty()) {
-      data_.insert(data_.end() - 1, chunk);
-      Chunk& own = data_[data_.size() - 2];
-      own.Used = static_cast<uint32_t>(size);
-      bytesUsed_ += size;
-      return own.Memory;
-    }
-    data_.push_back(chunk);
+void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
+  size_t got = 0;
+  // A large block gets a chunk of its own (just its size) behind the current
+  // one, so the current chunk's free space stays usable.
+  if (size > MaxChunkBytes / 4 && !data_.empty()) {
+    Chunk own;
+    own.Memory = Carve(size, size, got);
+    own.Capacity = static_cast<uint32_t>(got);
+    own.Used = static_cast<uint32_t>(size);
+    data_.insert(data_.end() - 1, own);
+    bytesUsed_ += size;
+    return own.Memory;
   }
-  Chunk& chunk = data_.back();
-  void* p = chunk.Memory + chunk.Used;
-  chunk.Used += static_cast<uint32_t>(size);
+  size_t lastBytes = data_.empty() ? FirstChunkBytes / 2 : data_.back().Capacity;
+  size_t bytes = std::max(std::min(MaxChunkBytes, lastBytes * 2), size);
+  Chunk chunk;
+  chunk.Memory = Carve(bytes, size, got);
+  chunk.Capacity = static_cast<uint32_t>(got);
+  chunk.Used = static_cast<uint32_t>(size);
+  data_.push_back(chunk);
   bytesUsed_ += size;
-  return p;
+  return chunk.Memory;
 }
 
 TextRef SyntaxArena::NewText(std::u16string_view text) {

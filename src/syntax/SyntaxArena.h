@@ -213,7 +213,23 @@ class SyntaxArena {
     void GiveBack() { --Chunks.back().Used; }
   };
 
-  void* AllocateBytes(size_t size, size_t align);
+  // Arrays and texts: the current data chunk's next bytes, or a new chunk.
+  void* AllocateBytes(size_t size, size_t align) {
+    // Every block starts on an 8-byte boundary, whatever it holds.
+    (void)align;
+    size = (size + 7) & ~size_t(7);
+    if (!data_.empty()) {
+      Chunk& chunk = data_.back();
+      if (chunk.Capacity - chunk.Used >= size) {
+        void* p = chunk.Memory + chunk.Used;
+        chunk.Used += static_cast<uint32_t>(size);
+        bytesUsed_ += size;
+        return p;
+      }
+    }
+    return AllocateBytesInNewChunk(size);
+  }
+  void* AllocateBytesInNewChunk(size_t size);
   // Memory for a chunk, cut from the current block; a new block when it has
   // too little left.
   // `want` bytes, or the block's rest when that holds at least `least`; `got`
