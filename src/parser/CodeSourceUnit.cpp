@@ -23,6 +23,8 @@ std::shared_ptr<CodeSourceUnit> CodeSourceUnit::ParseCode(std::u16string code, s
 }
 
 void CodeSourceUnit::Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors) {
+  // Real code makes four to five bytes of tree per code unit of source.
+  Arena().ExpectBytes(code_.size() * 3);
   Lexer lexer(code_, &Text::Encoding::UTF8(), errors, features_, factory, positionShift_, initialState_);
   Parser parser;
   // The parser's own nodes go to this unit's arena, where the factory of a

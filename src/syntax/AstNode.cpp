@@ -3,7 +3,7 @@
 namespace Quillon::PHP::Syntax::Ast {
 
 TypeDecl* LangElement::ContainingType() const {
-  for (LangElement* e = containingElement_; e; e = e->ContainingElement()) {
+  for (LangElement* e = ContainingElement(); e; e = e->ContainingElement()) {
     if (TypeDecl* t = e->AsTypeDecl()) return t;
   }
   return nullptr;

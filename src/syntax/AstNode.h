@@ -131,6 +131,11 @@ class ITreeNode : public ArenaObject {
 class AstNode : public ITreeNode, public PropertyCollectionClass, public IAstNode {
  public:
   const PropertyCollection& Properties() const { return PropertiesNoLock(); }
+  // The arena's test for the node classes that own nothing beyond their bag
+  // (see ArenaBagOnlyClass).
+  static bool ArenaBagEmpty(const ArenaObject* object) {
+    return static_cast<const AstNode*>(static_cast<const ITreeNode*>(object))->PropertiesNoLock().IsEmpty();
+  }
 };
 
 // A node of the tree proper: parent link, span, visitor dispatch.
@@ -138,8 +143,8 @@ static_assert(IPropertyCollection<AstNode>);
 
 class LangElement : public AstNode {
  public:
-  LangElement* ContainingElement() const { return containingElement_; }
-  void SetContainingElement(LangElement* parent) { containingElement_ = parent; }
+  LangElement* ContainingElement() const { return reinterpret_cast<LangElement*>(parent_ & ~KindBits); }
+  void SetContainingElement(LangElement* parent) { parent_ = reinterpret_cast<uintptr_t>(parent) | (parent_ & KindBits); }
 
   // The nearest type declaration strictly above this node.
   virtual TypeDecl* ContainingType() const;
@@ -149,12 +154,19 @@ class LangElement : public AstNode {
   // Cheap class tests for the parent walks (no dynamic_cast per step).
   virtual TypeDecl* AsTypeDecl() { return nullptr; }
   virtual GlobalCode* AsGlobalCode() { return nullptr; }
-  virtual Statement* AsStatement() { return nullptr; }
-  virtual Expression* AsExpression() { return nullptr; }
+  // The two asked for most, answered from bits kept beside the parent link
+  // (an element is 8-aligned, so the link's low bits are free).
+  inline Statement* AsStatement();
+  inline Expression* AsExpression();
+
+ protected:
+  static constexpr uintptr_t StatementBit = 1, ExpressionBit = 2, KindBits = 7;
+  void MarkKind(uintptr_t bit) { parent_ |= bit; }
 
  private:
-  LangElement* containingElement_ = nullptr;
+  uintptr_t parent_ = 0;  // the parent element | kind bits
 };
+static_assert(alignof(LangElement) >= 8);
 
 // Spans of nodes that keep only a start offset (-1 for none).
 inline int32_t StartOf(Text::Span span) { return span.IsValid() ? span.Start : -1; }
@@ -189,11 +201,8 @@ class LangElementEntireSpan : public LangElement {
 };
 
 class Statement : public LangElementEntireSpan, public IStatement {
- public:
-  Statement* AsStatement() final { return this; }
-
  protected:
-  using LangElementEntireSpan::LangElementEntireSpan;
+  explicit Statement(Text::Span span) : LangElementEntireSpan(span) { MarkKind(StatementBit); }
 };
 
 class TypeMemberDecl : public LangElementEntireSpan {
@@ -210,7 +219,7 @@ class TypeMemberDecl : public LangElementEntireSpan {
 
 class Expression : public LangElement {
  public:
-  Expression* AsExpression() final { return this; }
+  Expression() { MarkKind(ExpressionBit); }
   virtual Operations Operation() const = 0;
   // The analysis' type mask of the expression; the parser leaves it at zero.
   uint64_t TypeMask() const { return typeMask_; }
@@ -259,6 +268,13 @@ class TypeRef : public LangElement {
   // The type as PHP would write it.
   virtual std::u16string ToString() const = 0;
 };
+
+inline Statement* LangElement::AsStatement() {
+  return (parent_ & StatementBit) ? static_cast<Statement*>(this) : nullptr;
+}
+inline Expression* LangElement::AsExpression() {
+  return (parent_ & ExpressionBit) ? static_cast<Expression*>(this) : nullptr;
+}
 
 template <>
 struct DirectNodeCast<Statement> {

@@ -387,7 +387,7 @@ LangElement* PhpNodesFactory::PseudoConstUse(Span span, PseudoConstUse::Types ki
 
 LangElement* PhpNodesFactory::ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) {
   if ((languageLevel_ & 0x30) != 0 && name.Equals(u"class")) {
-    auto* node = Arena().New<PseudoClassConstUse>(span, classRef, nameSpan);
+    auto* node = Linked(Arena().New<PseudoClassConstUse>(span, classRef, nameSpan));
     if (name.Value() != u"class") node->SetProperty(AstHelpers::InvalidLetterCasingFlag::Instance());
     return node;
   }

@@ -16,6 +16,7 @@ namespace Quillon::PHP::Syntax::Ast {
 
 class UnaryEx final : public Expression {
  public:
+  using ArenaBagOnly = UnaryEx;  // owns nothing beyond its bag
   UnaryEx(Text::Span span, Operations operation, Expression* expr);
   Expression* Expr() const { return expr_; }
   Operations Operation() const override { return operation_; }
@@ -59,6 +60,7 @@ class BinaryEx : public Expression, public IBinaryExpression {
 
 class BinaryEx::CommonBinaryEx final : public BinaryEx {
  public:
+  using ArenaBagOnly = CommonBinaryEx;  // owns nothing beyond its bag
   CommonBinaryEx(Tokens token, Expression* left, Expression* right)
       : BinaryEx(left, right), token_(static_cast<uint16_t>(token)) {}
   Tokens OperatorToken() const override { return static_cast<Tokens>(token_); }
@@ -70,6 +72,7 @@ class BinaryEx::CommonBinaryEx final : public BinaryEx {
 
 class BinaryEx::ConcatBinaryEx final : public BinaryEx {
  public:
+  using ArenaBagOnly = ConcatBinaryEx;  // owns nothing beyond its bag
   ConcatBinaryEx(Expression* left, Expression* right) : BinaryEx(left, right) {}
   Tokens OperatorToken() const override { return TokenOf('.'); }
   Operations Operation() const override { return Operations::Concat; }
@@ -77,6 +80,7 @@ class BinaryEx::ConcatBinaryEx final : public BinaryEx {
 
 class BinaryEx::IsEqualBinaryEx final : public BinaryEx {
  public:
+  using ArenaBagOnly = IsEqualBinaryEx;  // owns nothing beyond its bag
   IsEqualBinaryEx(Expression* left, Expression* right) : BinaryEx(left, right) {}
   Tokens OperatorToken() const override { return TokenValues::T_IS_EQUAL; }
   Operations Operation() const override { return Operations::Equal; }
@@ -111,12 +115,14 @@ class ValueAssignEx : public AssignEx {
 
 class ValueAssignEx::AssignValue final : public ValueAssignEx {
  public:
+  using ArenaBagOnly = AssignValue;  // owns nothing beyond its bag
   AssignValue(VarLikeConstructUse* target, Expression* value) : ValueAssignEx(target, value) {}
   Operations Operation() const override { return Operations::AssignValue; }
 };
 
 class ValueAssignEx::GenericValueAssignEx final : public ValueAssignEx {
  public:
+  using ArenaBagOnly = GenericValueAssignEx;  // owns nothing beyond its bag
   GenericValueAssignEx(Operations operation, VarLikeConstructUse* target, Expression* value)
       : ValueAssignEx(target, value), operation_(operation) {}
   Operations Operation() const override { return operation_; }
@@ -127,6 +133,7 @@ class ValueAssignEx::GenericValueAssignEx final : public ValueAssignEx {
 
 class RefAssignEx final : public AssignEx {
  public:
+  using ArenaBagOnly = RefAssignEx;  // owns nothing beyond its bag
   RefAssignEx(VarLikeConstructUse* target, Expression* value) : AssignEx(target, value) {}
   Operations Operation() const override { return Operations::AssignRef; }
   void VisitMe(TreeVisitor& visitor) override;
@@ -134,6 +141,7 @@ class RefAssignEx final : public AssignEx {
 
 class IncDecEx final : public ExpressionEntireSpan {
  public:
+  using ArenaBagOnly = IncDecEx;  // owns nothing beyond its bag
   enum Flags : uint8_t { None = 0, Incrementation = 1, Post = 2 };
   IncDecEx(Text::Span span, bool increment, bool post, VariableUse* variable)
       : ExpressionEntireSpan(span), variable_(variable),
@@ -152,6 +160,7 @@ class IncDecEx final : public ExpressionEntireSpan {
 
 class ConditionalEx final : public Expression {
  public:
+  using ArenaBagOnly = ConditionalEx;  // owns nothing beyond its bag
   ConditionalEx(Expression* condExpr, Expression* trueExpr, Expression* falseExpr)
       : condExpr_(condExpr), trueExpr_(trueExpr), falseExpr_(falseExpr) {}
   Expression* CondExpr() const { return condExpr_; }
@@ -170,6 +179,7 @@ class ConditionalEx final : public Expression {
 
 class ConcatEx final : public Expression {
  public:
+  using ArenaBagOnly = ConcatEx;  // owns nothing beyond its bag
   explicit ConcatEx(ArrayRef<Expression*> expressions) : expressions_(expressions) {}
   const ArrayRef<Expression*>& Expressions() const { return expressions_; }
   Operations Operation() const override { return Operations::ConcatN; }
@@ -183,6 +193,7 @@ class ConcatEx final : public Expression {
 
 class InstanceOfEx final : public Expression {
  public:
+  using ArenaBagOnly = InstanceOfEx;  // owns nothing beyond its bag
   InstanceOfEx(Expression* expression, TypeRef* classNameRef) : expression_(expression), classNameRef_(classNameRef) {}
   Expression* GetExpression() const { return expression_; }
   TypeRef* ClassNameRef() const { return classNameRef_; }
@@ -198,6 +209,7 @@ class InstanceOfEx final : public Expression {
 
 class ThrowEx final : public Expression {
  public:
+  using ArenaBagOnly = ThrowEx;  // owns nothing beyond its bag
   ThrowEx(Text::Span span, Expression* expression);
   Expression* GetExpression() const { return expression_; }
   Operations Operation() const override { return Operations::Throw; }
@@ -249,6 +261,7 @@ class Literal : public Expression, public ILiteral {
 
 class NullLiteral final : public Literal {
  public:
+  using ArenaBagOnly = NullLiteral;  // owns nothing beyond its bag
   explicit NullLiteral(Text::Span span) : start_(StartOf(span)) {}
   Operations Operation() const override { return Operations::NullLiteral; }
   Text::Span Span() const override { return SpanOf(start_, 4); }
@@ -261,6 +274,7 @@ class NullLiteral final : public Literal {
 
 class BoolLiteral final : public Literal {
  public:
+  using ArenaBagOnly = BoolLiteral;  // owns nothing beyond its bag
   BoolLiteral(Text::Span span, bool value) : start_(StartOf(span)), value_(value) {}
   bool Value() const { return value_; }
   Operations Operation() const override { return Operations::BoolLiteral; }
@@ -275,6 +289,7 @@ class BoolLiteral final : public Literal {
 
 class LongIntLiteral final : public Literal {
  public:
+  using ArenaBagOnly = LongIntLiteral;  // owns nothing beyond its bag
   LongIntLiteral(Text::Span span, int64_t value, NumberLiteralFlags flags) : value_(value), span_(span), flags_(flags) {}
   int64_t Value() const { return value_; }
   NumberLiteralFlags NumberFlags() const { return flags_; }
@@ -298,6 +313,7 @@ class LongIntLiteral final : public Literal {
 
 class DoubleLiteral final : public Literal {
  public:
+  using ArenaBagOnly = DoubleLiteral;  // owns nothing beyond its bag
   DoubleLiteral(Text::Span span, double value, NumberLiteralFlags flags) : value_(value), span_(span), flags_(flags) {}
   double Value() const { return value_; }
   NumberLiteralFlags NumberFlags() const { return flags_; }
@@ -327,6 +343,7 @@ class StringLiteral : public Literal {
 
 class StringLiteral::Utf8StringLiteral final : public StringLiteral {
  public:
+  using ArenaBagOnly = Utf8StringLiteral;  // owns nothing beyond its bag
   Utf8StringLiteral(Text::Span span, TextRef value) : value_(value), span_(span) {}
   std::u16string_view Value() const { return value_; }
   std::u16string ToString() const override { return std::u16string(value_.View()); }
@@ -340,6 +357,7 @@ class StringLiteral::Utf8StringLiteral final : public StringLiteral {
 
 class StringLiteral::Utf8SimpleStringLiteral final : public StringLiteral {
  public:
+  using ArenaBagOnly = Utf8SimpleStringLiteral;  // owns nothing beyond its bag
   Utf8SimpleStringLiteral(Text::Span span, TextRef value) : value_(value), start_(StartOf(span)) {}
   std::u16string_view Value() const { return value_; }
   std::u16string ToString() const override { return std::u16string(value_.View()); }
@@ -427,6 +445,7 @@ class IncludingEx final : public ExpressionEntireSpan {
 
 class IssetEx final : public ExpressionEntireSpan {
  public:
+  using ArenaBagOnly = IssetEx;  // owns nothing beyond its bag
   IssetEx(Text::Span span, ArrayRef<Expression*> varList) : ExpressionEntireSpan(span), varList_(varList) {}
   const ArrayRef<Expression*>& VarList() const { return varList_; }
   Operations Operation() const override { return Operations::Isset; }
@@ -438,6 +457,7 @@ class IssetEx final : public ExpressionEntireSpan {
 
 class EmptyEx final : public ExpressionEntireSpan {
  public:
+  using ArenaBagOnly = EmptyEx;  // owns nothing beyond its bag
   EmptyEx(Text::Span span, Expression* expression);
   Expression* GetExpression() const { return expression_; }
   Operations Operation() const override { return Operations::Empty; }
@@ -561,6 +581,7 @@ class EncapsedExpression : public ExpressionEntireSpan {
 #define QUILLON_ENCAPSED(Name, Base, Open, Close)                           \
   class EncapsedExpression::Name final : public Base {                      \
    public:                                                                  \
+    using ArenaBagOnly = Name;                                              \
     Name(Text::Span span, Expression* expression) : Base(span, expression) {} \
     Tokens OpenToken() const override { return Open; }                      \
     Tokens CloseToken() const override { return Close; }                    \
@@ -582,6 +603,7 @@ class EncapsedExpression::StringEncapsedExpression : public EncapsedExpression {
 #define QUILLON_QUOTED(Name, Quote)                                                    \
   class EncapsedExpression::Name final : public StringEncapsedExpression {             \
    public:                                                                             \
+    using ArenaBagOnly = Name;                                                         \
     Name(Text::Span span, Expression* expression) : StringEncapsedExpression(span, expression) {} \
     Tokens OpenToken() const override { return TokenOf(Quote); }                       \
     Tokens CloseToken() const override { return TokenOf(Quote); }                      \
@@ -595,6 +617,7 @@ QUILLON_QUOTED(BackQuotedExpression, '`')
 
 class EncapsedExpression::NowDocExpression final : public StringEncapsedExpression {
  public:
+  using ArenaBagOnly = NowDocExpression;  // owns nothing beyond its bag
   NowDocExpression(Text::Span span, Expression* expression, TextRef label)
       : StringEncapsedExpression(span, expression), label_(label) {}
   std::u16string_view Label() const { return label_; }
@@ -609,6 +632,7 @@ class EncapsedExpression::NowDocExpression final : public StringEncapsedExpressi
 
 class EncapsedExpression::HereDocExpression final : public StringEncapsedExpression {
  public:
+  using ArenaBagOnly = HereDocExpression;  // owns nothing beyond its bag
   HereDocExpression(Text::Span span, Expression* expression, TextRef label, bool isLabelQuoted)
       : StringEncapsedExpression(span, expression), label_(label), isLabelQuoted_(isLabelQuoted) {}
   std::u16string_view Label() const { return label_; }

@@ -10,6 +10,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TreeVisitor.h"
 #include "syntax/TypeRefs.h"
+#include "syntax/UpdateParents.h"
 #include "syntax/Variables.h"
 
 namespace Quillon::PHP::Syntax::Ast {
@@ -455,6 +456,10 @@ GlobalCode::GlobalCode(Text::Span span, ArrayRef<Statement*> statements, Syntax:
 void GlobalCode::VisitMe(TreeVisitor& visitor) { visitor.VisitGlobalCode(*this); }
 void BlockStmt::VisitMe(TreeVisitor& visitor) { visitor.VisitBlockStmt(*this); }
 void NamespaceDecl::VisitMe(TreeVisitor& visitor) { visitor.VisitNamespaceDecl(*this); }
+void NamespaceDecl::SetBody(BlockStmt* body) {
+  body_ = body;
+  if (body) body->SetContainingElement(this);
+}
 void ExpressionStmt::VisitMe(TreeVisitor& visitor) { visitor.VisitExpressionStmt(*this); }
 void EmptyStmt::VisitMe(TreeVisitor& visitor) { visitor.VisitEmptyStmt(*this); }
 void HaltCompiler::VisitMe(TreeVisitor& visitor) { visitor.VisitHaltCompiler(*this); }
@@ -713,6 +718,11 @@ void AttributeGroup::VisitMe(TreeVisitor& visitor) { visitor.VisitAttributeGroup
 void AstExtensions::SetAttributes(AstNode& node, ArrayRef<AttributeGroup*> attributes) {
   if (!attributes.empty()) node.SetProperty(attributes);
   else node.RemoveProperty<ArrayRef<AttributeGroup*>>();
+  // The groups become the node's children where its traversal includes them,
+  // as the tree's walk links them.
+  if (!attributes.empty()) {
+    if (auto* element = dynamic_cast<LangElement*>(&node)) Utilities::UpdateParentHelper::LinkAttributes(element);
+  }
 }
 ArrayRef<AttributeGroup*> AstExtensions::GetAttributes(const AstNode& node) {
   return node.GetProperty<ArrayRef<AttributeGroup*>>();
@@ -720,6 +730,9 @@ ArrayRef<AttributeGroup*> AstExtensions::GetAttributes(const AstNode& node) {
 void AstExtensions::SetEnumBackingType(TypeDecl& type, TypeRef* backingType) {
   if (backingType) type.SetProperty(AstExtensions::EnumBackingType{backingType});
   else type.RemoveProperty<AstExtensions::EnumBackingType>();
+  // No walk goes through the backing type: the parts of a composite one are
+  // left without parents, as a walk leaves them (a factory links them as built).
+  Utilities::UpdateParentHelper::UnlinkDescendants(backingType);
 }
 TypeRef* AstExtensions::GetEnumBackingType(const TypeDecl& type) {
   if (!HasFlag(type.Modifiers(), PhpMemberAttributes::Enum)) return nullptr;

@@ -26,10 +26,11 @@ T* As(U* node) {
 template <class T>
 ArrayRef<T*> BasicNodesFactory::ToArray(NodeList nodes) {
   if (nodes.empty()) return {};
-  std::vector<T*> items;
-  items.reserve(nodes.size());
-  for (LangElement* n : nodes) items.push_back(As<T>(n));
-  return Arena().NewArray<T*>(items);
+  // Written in place; a node of the wrong class throws before the array is
+  // handed out (its memory stays with the arena).
+  return Arena().NewArrayFilled<T*>(nodes.size(), [&](T** out) {
+    for (size_t i = 0; i < nodes.size(); ++i) out[i] = As<T>(nodes[i]);
+  });
 }
 
 BasicNodesFactory::BasicNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit)
@@ -104,7 +105,8 @@ LangElement* BasicNodesFactory::GlobalCode(Span span, std::span<Statement* const
   if (!context) throw ArgumentNullException("context");
   sourceUnit_->SetNaming(std::move(context));
   auto* root = Arena().New<Ast::GlobalCode>(span, Arena().NewArray<Statement*>(statements), sourceUnit_.get());
-  Utilities::UpdateParentHelper::UpdateParents(root);
+  if (linking_ == ParentLinking::AfterParse) Utilities::UpdateParentHelper::UpdateParents(root);
+  else Utilities::UpdateParentHelper::LinkChildren(root);
   return root;
 }
 
@@ -112,22 +114,22 @@ LangElement* BasicNodesFactory::Namespace(Span span, const std::optional<Qualifi
                                           LangElement* body, std::shared_ptr<NamingContext> context) {
   std::optional<QualifiedNameRef> ref;
   if (name) ref = QualifiedNameRef(nameSpan, *name);
-  return Arena().New<NamespaceDecl>(span, ref, false, std::move(context), As<BlockStmt>(body));
+  return Linked(Arena().New<NamespaceDecl>(span, ref, false, std::move(context), As<BlockStmt>(body)));
 }
 
 LangElement* BasicNodesFactory::Namespace(Span span, const std::optional<QualifiedName>& name, Span nameSpan,
                                           std::shared_ptr<NamingContext> context) {
   std::optional<QualifiedNameRef> ref;
   if (name) ref = QualifiedNameRef(nameSpan, *name);
-  return Arena().New<NamespaceDecl>(span, ref, true, std::move(context), nullptr);
+  return Linked(Arena().New<NamespaceDecl>(span, ref, true, std::move(context), nullptr));
 }
 
 LangElement* BasicNodesFactory::Declare(Span span, NodeList directives, LangElement* statement) {
-  return Arena().New<DeclareStmt>(span, ToArray<GlobalConstantDecl>(directives), As<Statement>(statement));
+  return Linked(Arena().New<DeclareStmt>(span, ToArray<GlobalConstantDecl>(directives), As<Statement>(statement)));
 }
 
 LangElement* BasicNodesFactory::Use(Span span, std::span<UseBase* const> clauses, AliasKind kind) {
-  return Arena().New<UseStatement>(span, Arena().NewArray<UseBase*>(clauses), kind);
+  return Linked(Arena().New<UseStatement>(span, Arena().NewArray<UseBase*>(clauses), kind));
 }
 
 LangElement* BasicNodesFactory::Function(Span span, bool conditional, bool aliasReturn, PhpMemberAttributes modifiers,
@@ -135,8 +137,8 @@ LangElement* BasicNodesFactory::Function(Span span, bool conditional, bool alias
                                          std::span<FormalTypeParam* const> typeParams,
                                          std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
   Signature signature(aliasReturn, Arena().NewArray<FormalParam*>(params), paramsSpan);
-  auto* f = Arena().New<FunctionDecl>(span, conditional, modifiers, Syntax::Name(name.Value()), nameSpan, signature,
-                                      returnType, As<BlockStmt>(body));
+  auto* f = Linked(Arena().New<FunctionDecl>(span, conditional, modifiers, Syntax::Name(name.Value()), nameSpan, signature,
+                                      returnType, As<BlockStmt>(body)));
   if (!typeParams.empty()) f->PropertiesNoLock().SetProperty(TypeSignature{Arena().NewArray<FormalTypeParam*>(typeParams)});
   return f;
 }
@@ -145,22 +147,22 @@ LangElement* BasicNodesFactory::Lambda(Span span, Span headingSpan, bool aliasRe
                                        std::span<FormalParam* const> params, Span paramsSpan,
                                        std::span<FormalParam* const> uses, LangElement* body) {
   Signature signature(aliasReturn, Arena().NewArray<FormalParam*>(params), paramsSpan);
-  return Arena().New<LambdaFunctionExpr>(span, headingSpan, signature, Arena().NewArray<FormalParam*>(uses), returnType,
-                                         As<BlockStmt>(body));
+  return Linked(Arena().New<LambdaFunctionExpr>(span, headingSpan, signature, Arena().NewArray<FormalParam*>(uses), returnType,
+                                         As<BlockStmt>(body)));
 }
 
 LangElement* BasicNodesFactory::ArrowFunc(Span span, Span headingSpan, bool aliasReturn, TypeRef* returnType,
                                           std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
   Signature signature(aliasReturn, Arena().NewArray<FormalParam*>(params), paramsSpan);
-  return Arena().New<ArrowFunctionExpr>(span, headingSpan, signature, returnType, As<Expression>(body));
+  return Linked(Arena().New<ArrowFunctionExpr>(span, headingSpan, signature, returnType, As<Expression>(body)));
 }
 
 LangElement* BasicNodesFactory::PropertyDecl(Span span, PhpMemberAttributes modifiers, TypeRef* type,
                                              const VariableNameRef& name, std::optional<NodeList> hooks,
                                              LangElement* initializer) {
   if (!hooks) throw ArgumentNullException("hooks");
-  return Arena().New<Ast::PropertyDecl>(span, modifiers, type, name, ToArray<PropertyHookDecl>(*hooks),
-                                        As<Expression>(initializer));
+  return Linked(Arena().New<Ast::PropertyDecl>(span, modifiers, type, name, ToArray<PropertyHookDecl>(*hooks),
+                                        As<Expression>(initializer)));
 }
 
 LangElement* BasicNodesFactory::PropertyHook(Span span, bool aliasReturn, PhpMemberAttributes modifiers,
@@ -169,24 +171,32 @@ LangElement* BasicNodesFactory::PropertyHook(Span span, bool aliasReturn, PhpMem
                                              LangElement* body) {
   Signature signature = params ? Signature(aliasReturn, Arena().NewArray<FormalParam*>(*params), paramsSpan)
                                : Signature(aliasReturn, {}, Span::Invalid());
-  return Arena().New<PropertyHookDecl>(span, modifiers, name, nameSpan, signature, body);
+  return Linked(Arena().New<PropertyHookDecl>(span, modifiers, name, nameSpan, signature, body));
 }
 
 FormalParam* BasicNodesFactory::Parameter(Span span, const VariableNameRef& name, TypeRef* typeHint, uint8_t flags,
                                           LangElement* defaultValue, PhpMemberAttributes promotion,
                                           std::optional<NodeList> hooks) {
   ArrayRef<PropertyHookDecl*> hookArray = hooks ? ToArray<PropertyHookDecl>(*hooks) : ArrayRef<PropertyHookDecl*>();
-  return FormalParam::Create(Arena(), span, name, typeHint, flags, As<Expression>(defaultValue), promotion, hookArray);
+  FormalParam* param =
+      Linked(FormalParam::Create(Arena(), span, name, typeHint, flags, As<Expression>(defaultValue), promotion, hookArray));
+  // The hooks of a parameter that declares no property are no part of any
+  // walk: what they hold is left without parents, as a walk leaves it.
+  if (!hookArray.empty() && linking_ == ParentLinking::AsBuilt &&
+      !(dynamic_cast<FormalParamEx*>(param) && param->IsConstructorProperty())) {
+    for (PropertyHookDecl* hook : hookArray) Utilities::UpdateParentHelper::UnlinkDescendants(hook);
+  }
+  return param;
 }
 
 LangElement* BasicNodesFactory::Type(Span span, Span headingSpan, bool conditional, PhpMemberAttributes modifiers,
                                      const Name& name, Span nameSpan, std::span<FormalTypeParam* const> typeParams,
                                      INamedTypeRef* baseClass, std::span<INamedTypeRef* const> interfaces,
                                      NodeList members, Span bodySpan) {
-  return Arena().New<NamedTypeDecl>(span, headingSpan, conditional, modifiers, name, nameSpan,
+  return Linked(Arena().New<NamedTypeDecl>(span, headingSpan, conditional, modifiers, name, nameSpan,
                                     Arena().NewArray<FormalTypeParam*>(typeParams), baseClass,
                                     Arena().NewArray<INamedTypeRef*>(interfaces), ToArray<TypeMemberDecl>(members),
-                                    bodySpan);
+                                    bodySpan));
 }
 
 LangElement* BasicNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAttributes modifiers, TypeRef* returnType,
@@ -194,31 +204,31 @@ LangElement* BasicNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAtt
                                        std::span<FormalTypeParam* const> typeParams,
                                        std::span<FormalParam* const> params, Span paramsSpan,
                                        std::span<const ActualParam> baseCtorParams, LangElement* body) {
-  return Arena().New<MethodDecl>(span, NameRef(nameSpan, Syntax::Name(name)), aliasReturn,
+  return Linked(Arena().New<MethodDecl>(span, NameRef(nameSpan, Syntax::Name(name)), aliasReturn,
                                  Arena().NewArray<FormalParam*>(params), paramsSpan,
                                  Arena().NewArray<FormalTypeParam*>(typeParams), As<BlockStmt>(body), modifiers,
-                                 Arena().NewArray<ActualParam>(baseCtorParams), returnType);
+                                 Arena().NewArray<ActualParam>(baseCtorParams), returnType));
 }
 
 LangElement* BasicNodesFactory::TraitUse(Span span, std::span<TypeRef* const> traits, LangElement* adaptationBlock) {
-  return Arena().New<TraitsUse>(span, Arena().NewArray<TypeRef*>(traits),
-                                As<Ast::TraitAdaptationBlock>(adaptationBlock));
+  return Linked(Arena().New<TraitsUse>(span, Arena().NewArray<TypeRef*>(traits),
+                                As<Ast::TraitAdaptationBlock>(adaptationBlock)));
 }
 
 LangElement* BasicNodesFactory::TraitAdaptationPrecedence(Span span, const Ast::TraitMemberName& method,
                                                           std::span<TypeRef* const> replaced) {
-  return Arena().New<Ast::TraitAdaptationPrecedence>(span, method, Arena().NewArray<TypeRef*>(replaced));
+  return Linked(Arena().New<Ast::TraitAdaptationPrecedence>(span, method, Arena().NewArray<TypeRef*>(replaced)));
 }
 
 LangElement* BasicNodesFactory::TraitAdaptationAlias(Span span, const std::optional<Ast::TraitMemberName>& method,
                                                      const NameRef& newName,
                                                      std::optional<PhpMemberAttributes> newVisibility) {
   if (!method) throw ArgumentNullException("oldname");
-  return Arena().New<Ast::TraitAdaptationAlias>(span, *method, newName, newVisibility);
+  return Linked(Arena().New<Ast::TraitAdaptationAlias>(span, *method, newName, newVisibility));
 }
 
 LangElement* BasicNodesFactory::Global(Span span, NodeList variables) {
-  return Arena().New<GlobalStmt>(span, ToArray<SimpleVarUse>(variables));
+  return Linked(Arena().New<GlobalStmt>(span, ToArray<SimpleVarUse>(variables)));
 }
 
 LangElement* BasicNodesFactory::DeclList(Span span, PhpMemberAttributes modifiers, NodeList declarations,
@@ -227,97 +237,110 @@ LangElement* BasicNodesFactory::DeclList(Span span, PhpMemberAttributes modifier
   if (NodeCast<Ast::FieldDecl>(first)) {
     FieldList fields = declarations.size() == 1 ? FieldList(static_cast<Ast::FieldDecl*>(first))
                                                 : FieldList(ToArray<Ast::FieldDecl>(declarations));
-    return Arena().New<FieldDeclList>(span, modifiers, fields, type);
+    return Linked(Arena().New<FieldDeclList>(span, modifiers, fields, type));
   }
   if (NodeCast<ClassConstantDecl>(first)) {
-    return Arena().New<ConstDeclList>(span, modifiers, ToArray<ClassConstantDecl>(declarations), type);
+    return Linked(Arena().New<ConstDeclList>(span, modifiers, ToArray<ClassConstantDecl>(declarations), type));
   }
   if (NodeCast<GlobalConstantDecl>(first)) {
-    return Arena().New<GlobalConstDeclList>(span, ToArray<GlobalConstantDecl>(declarations));
+    return Linked(Arena().New<GlobalConstDeclList>(span, ToArray<GlobalConstantDecl>(declarations)));
   }
   throw ArgumentException("");
 }
 
 LangElement* BasicNodesFactory::FieldDecl(Span span, const VariableName& name, LangElement* initializer) {
-  return Arena().New<Ast::FieldDecl>(span, name, As<Expression>(initializer));
+  return Linked(Arena().New<Ast::FieldDecl>(span, name, As<Expression>(initializer)));
 }
 
 LangElement* BasicNodesFactory::ClassConstDecl(Span span, const VariableName& name, Span nameSpan, LangElement* value) {
-  return Arena().New<ClassConstantDecl>(span, Arena().NewText(name.Value()), nameSpan, As<Expression>(value));
+  return Linked(Arena().New<ClassConstantDecl>(span, Arena().NewText(name.Value()), nameSpan, As<Expression>(value)));
 }
 
 LangElement* BasicNodesFactory::GlobalConstDecl(Span span, bool conditional, const VariableName& name, Span nameSpan,
                                                 LangElement* value) {
-  auto* c = Arena().New<GlobalConstantDecl>(span, Arena().NewText(name.Value()), nameSpan, As<Expression>(value));
+  auto* c = Linked(Arena().New<GlobalConstantDecl>(span, Arena().NewText(name.Value()), nameSpan, As<Expression>(value)));
   if (conditional) c->PropertiesNoLock().SetProperty(GlobalConstantDecl::IsConditionalProperty::Instance());
   return c;
 }
 
 LangElement* BasicNodesFactory::EnumCase(Span span, std::u16string_view name, Span nameSpan, LangElement* value) {
-  return Arena().New<EnumCaseDecl>(span, Syntax::Name(name), nameSpan, As<Expression>(value));
+  return Linked(Arena().New<EnumCaseDecl>(span, Syntax::Name(name), nameSpan, As<Expression>(value)));
 }
 
 LangElement* BasicNodesFactory::Block(Span span, NodeList statements) {
   ArrayRef<Statement*> list = ToArray<Statement>(statements);
-  return Arena().New<BlockStmt>(BlockSpan(span, list.Span()), list);
+  auto* block = Arena().New<BlockStmt>(BlockSpan(span, list.Span()), list);
+  AdoptEach(block, list);
+  return block;
 }
 
 LangElement* BasicNodesFactory::TraitAdaptationBlock(Span span, NodeList adaptations) {
-  return Arena().New<Ast::TraitAdaptationBlock>(span, ToArray<TraitAdaptation>(adaptations));
+  return Linked(Arena().New<Ast::TraitAdaptationBlock>(span, ToArray<TraitAdaptation>(adaptations)));
 }
 
 LangElement* BasicNodesFactory::ColonBlock(Span span, NodeList statements, Tokens closingToken) {
   ArrayRef<Statement*> list = ToArray<Statement>(statements);
-  return Arena().New<ColonBlockStmt>(BlockSpan(span, list.Span()), list, closingToken);
+  auto* block = Arena().New<ColonBlockStmt>(BlockSpan(span, list.Span()), list, closingToken);
+  AdoptEach(block, list);
+  return block;
 }
 
 LangElement* BasicNodesFactory::SimpleBlock(Span span, NodeList statements) {
   ArrayRef<Statement*> list = ToArray<Statement>(statements);
-  return Arena().New<SimpleBlockStmt>(BlockSpan(span, list.Span()), list);
+  auto* block = Arena().New<SimpleBlockStmt>(BlockSpan(span, list.Span()), list);
+  AdoptEach(block, list);
+  return block;
 }
 
 LangElement* BasicNodesFactory::Echo(Span span, NodeList arguments) {
-  if (arguments.size() == 1) return Arena().New<EchoStmt::SimpleEcho>(span, As<Expression>(arguments[0]));
-  return Arena().New<EchoStmt::MultiEcho>(span, ToArray<Expression>(arguments));
+  if (arguments.size() == 1) {
+    Expression* e = As<Expression>(arguments[0]);
+    return Adopt(Arena().New<EchoStmt::SimpleEcho>(span, e), e);
+  }
+  ArrayRef<Expression*> list = ToArray<Expression>(arguments);
+  auto* echo = Arena().New<EchoStmt::MultiEcho>(span, list);
+  AdoptEach(echo, list);
+  return echo;
 }
 
 LangElement* BasicNodesFactory::Unset(Span span, NodeList variables) {
   CheckVarUse(variables);
-  return Arena().New<UnsetStmt>(span, ToArray<Expression>(variables));
+  return Linked(Arena().New<UnsetStmt>(span, ToArray<Expression>(variables)));
 }
 
 LangElement* BasicNodesFactory::InlineHtml(Span span, std::u16string_view text) {
-  return Arena().New<EchoStmt::HtmlCode>(span, StringLiteral::Create(Arena(), span, text));
+  return Linked(Arena().New<EchoStmt::HtmlCode>(span, StringLiteral::Create(Arena(), span, text)));
 }
 
 LangElement* BasicNodesFactory::TryCatch(Span span, LangElement* body, NodeList catches, LangElement* finallyItem) {
-  return Arena().New<TryStmt>(span, As<BlockStmt>(body), ToArray<CatchItem>(catches), As<FinallyItem>(finallyItem));
+  return Linked(Arena().New<TryStmt>(span, As<BlockStmt>(body), ToArray<CatchItem>(catches), As<FinallyItem>(finallyItem)));
 }
 
 LangElement* BasicNodesFactory::Catch(Span span, TypeRef* types, Ast::DirectVarUse* variable, LangElement* body) {
-  return Arena().New<CatchItem>(span, types, variable, As<BlockStmt>(body));
+  return Linked(Arena().New<CatchItem>(span, types, variable, As<BlockStmt>(body)));
 }
 
 LangElement* BasicNodesFactory::Finally(Span span, LangElement* body) {
-  return Arena().New<FinallyItem>(span, As<BlockStmt>(body));
+  return Linked(Arena().New<FinallyItem>(span, As<BlockStmt>(body)));
 }
 
 LangElement* BasicNodesFactory::Throw(Span span, LangElement* expression) {
-  return Arena().New<ThrowEx>(span, As<Expression>(expression));
+  return Linked(Arena().New<ThrowEx>(span, As<Expression>(expression)));
 }
 
 LangElement* BasicNodesFactory::HaltCompiler(Span span) { return Arena().New<Ast::HaltCompiler>(span); }
 
 LangElement* BasicNodesFactory::ExpressionStmt(Span span, LangElement* expression) {
-  return Arena().New<Ast::ExpressionStmt>(span, As<Expression>(expression));
+  Expression* e = As<Expression>(expression);
+  return Adopt(Arena().New<Ast::ExpressionStmt>(span, e), e);
 }
 
 LangElement* BasicNodesFactory::Static(Span span, NodeList declarations) {
-  return Arena().New<StaticStmt>(span, ToArray<Ast::StaticVarDecl>(declarations));
+  return Linked(Arena().New<StaticStmt>(span, ToArray<Ast::StaticVarDecl>(declarations)));
 }
 
 LangElement* BasicNodesFactory::StaticVarDecl(Span span, const VariableName& name, LangElement* initializer) {
-  return Arena().New<Ast::StaticVarDecl>(span, name, As<Expression>(initializer));
+  return Linked(Arena().New<Ast::StaticVarDecl>(span, name, As<Expression>(initializer)));
 }
 
 LangElement* BasicNodesFactory::EmptyStmt(Span span) {
@@ -327,8 +350,8 @@ LangElement* BasicNodesFactory::EmptyStmt(Span span) {
 
 LangElement* BasicNodesFactory::Do(Span span, LangElement* body, LangElement* condition, Span condSpan,
                                    Span whileSpan) {
-  return Arena().New<WhileStmt>(span, WhileStmt::Do, As<Expression>(condition), condSpan, As<Statement>(body),
-                                whileSpan);
+  return Linked(Arena().New<WhileStmt>(span, WhileStmt::Do, As<Expression>(condition), condSpan, As<Statement>(body),
+                                whileSpan));
 }
 
 LangElement* BasicNodesFactory::While(Span span, LangElement* condition, Span condSpan, LangElement* body) {
@@ -337,19 +360,19 @@ LangElement* BasicNodesFactory::While(Span span, LangElement* condition, Span co
     if (span.Start < 0) throw ArgumentOutOfRangeException("start");
     whileSpan = Span(span.Start, 5);
   }
-  return Arena().New<WhileStmt>(span, WhileStmt::While, As<Expression>(condition), condSpan, As<Statement>(body),
-                                whileSpan);
+  return Linked(Arena().New<WhileStmt>(span, WhileStmt::While, As<Expression>(condition), condSpan, As<Statement>(body),
+                                whileSpan));
 }
 
 LangElement* BasicNodesFactory::For(Span span, NodeList init, NodeList cond, NodeList action, Span parensSpan,
                                     LangElement* body) {
-  return Arena().New<ForStmt>(span, ToArray<Expression>(init), ToArray<Expression>(cond), ToArray<Expression>(action),
-                              parensSpan, As<Statement>(body));
+  return Linked(Arena().New<ForStmt>(span, ToArray<Expression>(init), ToArray<Expression>(cond), ToArray<Expression>(action),
+                              parensSpan, As<Statement>(body)));
 }
 
 LangElement* BasicNodesFactory::Foreach(Span span, LangElement* enumeree, Ast::ForeachVar* key, Ast::ForeachVar* value,
                                         LangElement* body) {
-  return Arena().New<ForeachStmt>(span, As<Expression>(enumeree), key, value, As<Statement>(body));
+  return Linked(Arena().New<ForeachStmt>(span, As<Expression>(enumeree), key, value, As<Statement>(body)));
 }
 
 LangElement* BasicNodesFactory::If(ConditionalStmt* first) {
@@ -359,13 +382,21 @@ LangElement* BasicNodesFactory::If(ConditionalStmt* first) {
     while (last->Next()) last = last->Next();
     span = SpanFromTo(first->Span(), last->Span());
   }
-  return Arena().New<IfStmt>(span, first);
+  auto* node = Arena().New<IfStmt>(span, first);
+  if (Linking() == ParentLinking::AsBuilt) {
+    // The branches' parts belong to the statement itself, not to the branches.
+    for (ConditionalStmt* c = node->Conditions(); c; c = c->Next()) {
+      LinkChild(node, c->Condition());
+      LinkChild(node, c->Statement());
+    }
+  }
+  return node;
 }
 
 LangElement* BasicNodesFactory::Switch(Span span, LangElement* subject, Span parensSpan, NodeList items,
                                        Tokens closingToken, Span closingTokenSpan) {
-  return Arena().New<SwitchStmt>(span, As<Expression>(subject), ToArray<SwitchItem>(items), closingToken, parensSpan,
-                                 closingTokenSpan);
+  return Linked(Arena().New<SwitchStmt>(span, As<Expression>(subject), ToArray<SwitchItem>(items), closingToken, parensSpan,
+                                 closingTokenSpan));
 }
 
 LangElement* BasicNodesFactory::Case(Span span, LangElement* label, LangElement* block) {
@@ -376,20 +407,21 @@ LangElement* BasicNodesFactory::Case(Span span, LangElement* label, LangElement*
   if (span.IsValid() && blockSpan.IsValid() && blockSpan.End() >= span.Start) {
     itemSpan = Span::Unchecked(span.Start, blockSpan.End() - span.Start);
   }
-  if (label) return Arena().New<CaseItem>(itemSpan, As<Expression>(label), statements);
-  return Arena().New<DefaultItem>(itemSpan, statements);
+  if (label) return Linked(Arena().New<CaseItem>(itemSpan, As<Expression>(label), statements));
+  return Linked(Arena().New<DefaultItem>(itemSpan, statements));
 }
 
 LangElement* BasicNodesFactory::Jump(Span span, JumpStmt::Types kind, LangElement* operand) {
-  return Arena().New<JumpStmt>(span, kind, As<Expression>(operand));
+  Expression* e = As<Expression>(operand);
+  return Adopt(Arena().New<JumpStmt>(span, kind, e), e);
 }
 
 LangElement* BasicNodesFactory::Yield(Span span, LangElement* key, LangElement* value) {
-  return Arena().New<YieldEx>(span, As<Expression>(key), As<Expression>(value));
+  return Linked(Arena().New<YieldEx>(span, As<Expression>(key), As<Expression>(value)));
 }
 
 LangElement* BasicNodesFactory::YieldFrom(Span span, LangElement* expression) {
-  return Arena().New<YieldFromEx>(span, As<Expression>(expression));
+  return Linked(Arena().New<YieldFromEx>(span, As<Expression>(expression)));
 }
 
 LangElement* BasicNodesFactory::Label(Span span, std::u16string_view label, Span labelSpan) {
@@ -403,12 +435,12 @@ LangElement* BasicNodesFactory::Goto(Span span, std::u16string_view label, Span 
 LangElement* BasicNodesFactory::EncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
   Expression* inner = As<Expression>(expression);
   switch (static_cast<int32_t>(openDelimiter)) {
-    case '(': return Arena().New<Ast::EncapsedExpression::ParenthesisExpression>(span, inner);
-    case '{': return Arena().New<Ast::EncapsedExpression::BracesExpression>(span, inner);
+    case '(': return Adopt(Arena().New<Ast::EncapsedExpression::ParenthesisExpression>(span, inner), inner);
+    case '{': return Adopt(Arena().New<Ast::EncapsedExpression::BracesExpression>(span, inner), inner);
     default: break;
   }
   if (openDelimiter == TokenValues::T_DOLLAR_OPEN_CURLY_BRACES)
-    return Arena().New<Ast::EncapsedExpression::DollarBracesExpression>(span, inner);
+    return Adopt(Arena().New<Ast::EncapsedExpression::DollarBracesExpression>(span, inner), inner);
   throw ArgumentOutOfRangeException("openDelimiter", "unexpected opening token " +
                                                          std::to_string(static_cast<int32_t>(openDelimiter)));
 }
@@ -416,9 +448,9 @@ LangElement* BasicNodesFactory::EncapsedExpression(Span span, LangElement* expre
 LangElement* BasicNodesFactory::StringEncapsedExpression(Span span, LangElement* expression, Tokens openDelimiter) {
   Expression* inner = As<Expression>(expression);
   switch (static_cast<int32_t>(openDelimiter)) {
-    case '"': return Arena().New<Ast::EncapsedExpression::DoubleQuotedExpression>(span, inner);
-    case '\'': return Arena().New<Ast::EncapsedExpression::SingleQuotedExpression>(span, inner);
-    case '`': return Arena().New<Ast::EncapsedExpression::BackQuotedExpression>(span, inner);
+    case '"': return Adopt(Arena().New<Ast::EncapsedExpression::DoubleQuotedExpression>(span, inner), inner);
+    case '\'': return Adopt(Arena().New<Ast::EncapsedExpression::SingleQuotedExpression>(span, inner), inner);
+    case '`': return Adopt(Arena().New<Ast::EncapsedExpression::BackQuotedExpression>(span, inner), inner);
     default:
       throw ArgumentOutOfRangeException("openDelimiter", "unexpected opening token " +
                                                              std::to_string(static_cast<int32_t>(openDelimiter)));
@@ -429,27 +461,31 @@ LangElement* BasicNodesFactory::HeredocExpression(Span span, LangElement* expres
                                                   std::u16string_view label) {
   Expression* inner = As<Expression>(expression);
   TextRef text = Arena().NewText(label);
-  if (labelQuote == TokenOf('\'')) return Arena().New<Ast::EncapsedExpression::NowDocExpression>(span, inner, text);
-  return Arena().New<Ast::EncapsedExpression::HereDocExpression>(span, inner, text, labelQuote == TokenOf('"'));
+  if (labelQuote == TokenOf('\'')) return Adopt(Arena().New<Ast::EncapsedExpression::NowDocExpression>(span, inner, text), inner);
+  return Adopt(Arena().New<Ast::EncapsedExpression::HereDocExpression>(span, inner, text, labelQuote == TokenOf('"')), inner);
 }
 
 LangElement* BasicNodesFactory::Exit(Span span, LangElement* operand) {
-  return Arena().New<ExitEx>(span, As<Expression>(operand));
+  return Linked(Arena().New<ExitEx>(span, As<Expression>(operand)));
 }
 LangElement* BasicNodesFactory::Eval(Span span, LangElement* operand) {
-  return Arena().New<EvalEx>(span, As<Expression>(operand));
+  return Linked(Arena().New<EvalEx>(span, As<Expression>(operand)));
 }
 LangElement* BasicNodesFactory::Empty(Span span, LangElement* operand) {
-  return Arena().New<EmptyEx>(span, As<Expression>(operand));
+  Expression* e = As<Expression>(operand);
+  return Adopt(Arena().New<EmptyEx>(span, e), e);
 }
 
 LangElement* BasicNodesFactory::Isset(Span span, NodeList operands) {
   CheckVarUse(operands);
-  return Arena().New<IssetEx>(span, ToArray<Expression>(operands));
+  ArrayRef<Expression*> list = ToArray<Expression>(operands);
+  auto* isset = Arena().New<IssetEx>(span, list);
+  AdoptEach(isset, list);
+  return isset;
 }
 
 LangElement* BasicNodesFactory::Inclusion(Span span, bool conditional, InclusionTypes kind, LangElement* target) {
-  return Arena().New<IncludingEx>(span, conditional, kind, As<Expression>(target));
+  return Linked(Arena().New<IncludingEx>(span, conditional, kind, As<Expression>(target)));
 }
 
 void BasicNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
@@ -485,25 +521,33 @@ LangElement* BasicNodesFactory::Literal(Span span, double value, std::u16string_
 
 LangElement* BasicNodesFactory::BinaryOperation(Span span, Tokens operatorToken, LangElement* left,
                                                 LangElement* right) {
-  return BinaryEx::Create(Arena(), span, operatorToken, As<Expression>(left), As<Expression>(right));
+  Expression* l = As<Expression>(left);
+  Expression* r = As<Expression>(right);
+  return Adopt(BinaryEx::Create(Arena(), span, operatorToken, l, r), l, r);
 }
 
 LangElement* BasicNodesFactory::UnaryOperation(Span span, Operations operation, LangElement* operand) {
-  return Arena().New<UnaryEx>(span, operation, As<Expression>(operand));
+  Expression* e = As<Expression>(operand);
+  return Adopt(Arena().New<UnaryEx>(span, operation, e), e);
 }
 
 LangElement* BasicNodesFactory::IncrementDecrement(Span span, LangElement* variable, bool increment, bool postfix) {
-  return Arena().New<IncDecEx>(span, increment, postfix, As<VariableUse>(variable));
+  return Linked(Arena().New<IncDecEx>(span, increment, postfix, As<VariableUse>(variable)));
 }
 
 LangElement* BasicNodesFactory::ConditionalEx(Span, LangElement* condition, LangElement* trueExpr,
                                               LangElement* falseExpr) {
-  return Arena().New<Ast::ConditionalEx>(As<Expression>(condition), As<Expression>(trueExpr),
-                                         As<Expression>(falseExpr));
+  Expression* c = As<Expression>(condition);
+  Expression* t = As<Expression>(trueExpr);
+  Expression* f = As<Expression>(falseExpr);
+  return Adopt(Arena().New<Ast::ConditionalEx>(c, t, f), c, t, f);
 }
 
 LangElement* BasicNodesFactory::Concat(Span, NodeList parts) {
-  return Arena().New<ConcatEx>(ToArray<Expression>(parts));
+  ArrayRef<Expression*> list = ToArray<Expression>(parts);
+  auto* concat = Arena().New<ConcatEx>(list);
+  AdoptEach(concat, list);
+  return concat;
 }
 
 LangElement* BasicNodesFactory::Assignment(Span span, LangElement* target, LangElement* value, Operations operation) {
@@ -512,28 +556,32 @@ LangElement* BasicNodesFactory::Assignment(Span span, LangElement* target, LangE
   if (operation == Operations::AssignRef) {
     if (!t) throw ArgumentNullException("target");
     if (!v) throw ArgumentNullException("rValue");
-    return Arena().New<RefAssignEx>(t, v);
+    return Adopt(Arena().New<RefAssignEx>(t, v), t, v);
   }
-  return ValueAssignEx::Create(Arena(), span, operation, t, v);
+  return Adopt(ValueAssignEx::Create(Arena(), span, operation, t, v), t, v);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) {
   int32_t n = static_cast<int32_t>(name.Value().size()) + (hasDollar ? 1 : 0);
   Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
-  return DirectVarUse::Create(Arena(), own, std::move(name), As<Expression>(memberOf));
+  Expression* m = As<Expression>(memberOf);
+  return Adopt(DirectVarUse::Create(Arena(), own, std::move(name), m), m);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, VariableName name, TypeRef* classRef) {
   int32_t start = span.IsValid() ? span.End() - static_cast<int32_t>(name.Value().size()) - 1 : -1;
-  return Arena().New<DirectStFldUse>(classRef, VariableNameRef(Span::Unchecked(start, 0), std::move(name)));
+  return Adopt(Arena().New<DirectStFldUse>(classRef, VariableNameRef(Span::Unchecked(start, 0), std::move(name))),
+               classRef);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, LangElement* nameExpr, LangElement* memberOf) {
-  return Arena().New<IndirectVarUse>(span, As<Expression>(nameExpr), As<Expression>(memberOf));
+  Expression* n = As<Expression>(nameExpr);
+  Expression* m = As<Expression>(memberOf);
+  return Adopt(Arena().New<IndirectVarUse>(span, n, m), n, m);
 }
 
 LangElement* BasicNodesFactory::Variable(Span, LangElement* nameExpr, TypeRef* classRef) {
-  return Arena().New<IndirectStFldUse>(classRef, As<Expression>(nameExpr));
+  return Linked(Arena().New<IndirectStFldUse>(classRef, As<Expression>(nameExpr)));
 }
 
 Ast::ForeachVar* BasicNodesFactory::ForeachVariable(Span, LangElement* target, bool byRef) {
@@ -546,7 +594,7 @@ TypeRef* BasicNodesFactory::TypeReference(Span span, const QualifiedName& name) 
 }
 
 TypeRef* BasicNodesFactory::AliasedTypeReference(Span, const QualifiedName& name, TypeRef* original) {
-  return Arena().New<TranslatedTypeRef>(original, name);
+  return Linked(Arena().New<TranslatedTypeRef>(original, name));
 }
 
 TypeRef* BasicNodesFactory::PrimitiveTypeReference(Span span, PrimitiveTypeRef::PrimitiveType kind) {
@@ -558,12 +606,12 @@ TypeRef* BasicNodesFactory::ReservedTypeReference(Span span, ReservedTypeRef::Re
 }
 
 TypeRef* BasicNodesFactory::NullableTypeReference(Span span, LangElement* inner) {
-  return Arena().New<NullableTypeRef>(span, As<TypeRef>(inner));
+  return Linked(Arena().New<NullableTypeRef>(span, As<TypeRef>(inner)));
 }
 
 TypeRef* BasicNodesFactory::TypeReference(Span, LangElement* node) {
   if (auto* t = NodeCast<TypeRef>(node)) return t;
-  return Arena().New<IndirectTypeRef>(As<Expression>(node));
+  return Linked(Arena().New<IndirectTypeRef>(As<Expression>(node)));
 }
 
 TypeRef* BasicNodesFactory::TypeReference(Span span, NodeList alternatives) {
@@ -577,12 +625,12 @@ TypeRef* BasicNodesFactory::TypeReference(Span span, NodeList alternatives) {
     if (IsPHP8PrimitiveTypeName(t, kind)) types[i] = Arena().New<PrimitiveTypeRef>(t->Span(), kind);
   }
   if (types.size() == 1) return types[0];
-  return Arena().New<MultipleTypeRef>(span, Arena().NewArray<TypeRef*>(types));
+  return Linked(Arena().New<MultipleTypeRef>(span, Arena().NewArray<TypeRef*>(types)));
 }
 
 TypeRef* BasicNodesFactory::IntersectionTypeReference(Span span, NodeList parts) {
   if (parts.size() == 1) return As<TypeRef>(parts[0]);
-  return Arena().New<IntersectionTypeRef>(span, ToArray<TypeRef>(parts));
+  return Linked(Arena().New<IntersectionTypeRef>(span, ToArray<TypeRef>(parts)));
 }
 
 TypeRef* BasicNodesFactory::AnonymousTypeReference(Span span, Span headingSpan, bool conditional,
@@ -590,11 +638,11 @@ TypeRef* BasicNodesFactory::AnonymousTypeReference(Span span, Span headingSpan, 
                                                    std::span<FormalTypeParam* const> typeParams,
                                                    INamedTypeRef* baseClass, std::span<INamedTypeRef* const> interfaces,
                                                    NodeList members, Span bodySpan) {
-  auto* decl = Arena().New<AnonymousTypeDecl>(span, headingSpan, conditional, modifiers,
+  auto* decl = Linked(Arena().New<AnonymousTypeDecl>(span, headingSpan, conditional, modifiers,
                                               Arena().NewArray<FormalTypeParam*>(typeParams), baseClass,
                                               Arena().NewArray<INamedTypeRef*>(interfaces),
-                                              ToArray<TypeMemberDecl>(members), bodySpan);
-  return Arena().New<AnonymousTypeRef>(decl);
+                                              ToArray<TypeMemberDecl>(members), bodySpan));
+  return Linked(Arena().New<AnonymousTypeRef>(decl));
 }
 
 LangElement* BasicNodesFactory::PseudoConstUse(Span span, Ast::PseudoConstUse::Types kind) {
@@ -606,38 +654,48 @@ LangElement* BasicNodesFactory::ConstUse(Span span, const TranslatedQualifiedNam
 }
 
 LangElement* BasicNodesFactory::ClassConstUse(Span span, TypeRef* classRef, const Name& name, Span nameSpan) {
-  return Arena().New<DirectClassConstUse>(span, classRef, Arena().NewText(name.Value()), nameSpan);
+  return Adopt(Arena().New<DirectClassConstUse>(span, classRef, Arena().NewText(name.Value()), nameSpan), classRef);
 }
 
 LangElement* BasicNodesFactory::ClassConstUse(Span span, TypeRef* classRef, LangElement* nameExpr) {
-  return Arena().New<IndirectClassConstUse>(span, classRef, As<Expression>(nameExpr));
+  return Linked(Arena().New<IndirectClassConstUse>(span, classRef, As<Expression>(nameExpr)));
 }
 
 LangElement* BasicNodesFactory::Call(Span span, const TranslatedQualifiedName& name, Ast::CallSignature arguments,
                                      LangElement* memberOf) {
-  if (!memberOf) return DirectFcnCall::Create(Arena(), span, name, arguments);
-  NameRef simple(name.ResolvedName.Span, name.ResolvedName.QualifiedName.Name());
-  return DirectFcnCall::Create(Arena(), span, simple, arguments, As<Expression>(memberOf));
+  DirectFcnCall* call;
+  Expression* m = nullptr;
+  if (!memberOf) {
+    call = DirectFcnCall::Create(Arena(), span, name, arguments);
+  } else {
+    NameRef simple(name.ResolvedName.Span, name.ResolvedName.QualifiedName.Name());
+    m = As<Expression>(memberOf);
+    call = DirectFcnCall::Create(Arena(), span, simple, arguments, m);
+  }
+  AdoptArguments(call, arguments.Parameters);
+  return Adopt(call, m);
 }
 
 LangElement* BasicNodesFactory::Call(Span, LangElement* nameExpr, Ast::CallSignature arguments, LangElement* memberOf) {
-  return Arena().New<IndirectFcnCall>(As<Expression>(nameExpr), arguments, As<Expression>(memberOf));
+  return Linked(Arena().New<IndirectFcnCall>(As<Expression>(nameExpr), arguments, As<Expression>(memberOf)));
 }
 
 LangElement* BasicNodesFactory::Call(Span, const Name& name, Span nameSpan, Ast::CallSignature arguments,
                                      TypeRef* classRef) {
-  return Arena().New<DirectStMtdCall>(classRef, NameRef(nameSpan, name), arguments);
+  auto* call = Arena().New<DirectStMtdCall>(classRef, NameRef(nameSpan, name), arguments);
+  AdoptArguments(call, arguments.Parameters);
+  return Adopt(call, classRef);
 }
 
 LangElement* BasicNodesFactory::Call(Span, LangElement* nameExpr, Ast::CallSignature arguments, TypeRef* classRef) {
-  return Arena().New<IndirectStMtdCall>(classRef, As<Expression>(nameExpr), arguments);
+  return Linked(Arena().New<IndirectStMtdCall>(classRef, As<Expression>(nameExpr), arguments));
 }
 
 LangElement* BasicNodesFactory::Clone(Span span, Ast::CallSignature arguments) {
   if (!arguments.Span.IsValid() && arguments.Parameters.size() == 1 && !arguments.IsCallableConvert()) {
-    return Arena().New<UnaryEx>(span, Operations::Clone, arguments.Parameters[0].GetExpression());
+    return Linked(Arena().New<UnaryEx>(span, Operations::Clone, arguments.Parameters[0].GetExpression()));
   }
-  return Arena().New<DirectFcnCall::CloneFcnCall>(StartOf(span), arguments);
+  return Linked(Arena().New<DirectFcnCall::CloneFcnCall>(StartOf(span), arguments));
 }
 
 ActualParam BasicNodesFactory::ActualParameter(Span span, LangElement* expression, uint8_t flags,
@@ -649,12 +707,22 @@ ActualParam BasicNodesFactory::ActualParameter(Span span, LangElement* expressio
 
 LangElement* BasicNodesFactory::NewArray(Span span, std::span<const Ast::ArrayItem> items, bool keywordSyntax) {
   ArrayRef<Ast::ArrayItem> array = IsAllNull(items) ? ArrayRef<Ast::ArrayItem>() : Copy(items);
-  return ArrayEx::CreateArray(Arena(), span, array, !keywordSyntax);
+  ArrayEx* node = ArrayEx::CreateArray(Arena(), span, array, !keywordSyntax);
+  if (Linking() == ParentLinking::AsBuilt) {
+    for (const Ast::ArrayItem& item : array) {
+      if (item.IsEmpty()) continue;
+      LinkChild(node, item.Key);
+      LinkChild(node, item.Value);
+    }
+  }
+  return node;
 }
 
 LangElement* BasicNodesFactory::ArrayItem(Span span, bool braceSyntax, LangElement* array, LangElement* index) {
-  if (braceSyntax) return Arena().New<ItemUse::ComplexItemUse>(span, As<Expression>(array), As<Expression>(index));
-  return Arena().New<ItemUse::SimpleItemUse>(span, As<Expression>(array), As<Expression>(index));
+  Expression* a = As<Expression>(array);
+  Expression* i = As<Expression>(index);
+  if (braceSyntax) return Adopt(Arena().New<ItemUse::ComplexItemUse>(span, a, i), a, i);
+  return Adopt(Arena().New<ItemUse::SimpleItemUse>(span, a, i), a, i);
 }
 
 Ast::ArrayItem BasicNodesFactory::ArrayItemValue(Span, LangElement* key, LangElement* value) {
@@ -675,41 +743,52 @@ Ast::ArrayItem BasicNodesFactory::ArrayItemSpread(Span, LangElement* expression)
 LangElement* BasicNodesFactory::New(Span span, TypeRef* classRef, std::optional<std::span<const ActualParam>> arguments,
                                     Span argumentsSpan) {
   ArrayRef<ActualParam> args = arguments ? Copy(*arguments) : ActualParam::EmptyArray();
-  return Arena().New<NewEx>(span, classRef, args, argumentsSpan);
+  auto* node = Arena().New<NewEx>(span, classRef, args, argumentsSpan);
+  AdoptArguments(node, args);
+  return Adopt(node, classRef);
 }
 
 LangElement* BasicNodesFactory::InstanceOf(Span, LangElement* expression, TypeRef* classRef) {
-  return Arena().New<InstanceOfEx>(As<Expression>(expression), classRef);
+  Expression* e = As<Expression>(expression);
+  return Adopt(Arena().New<InstanceOfEx>(e, classRef), e, classRef);
 }
 
 LangElement* BasicNodesFactory::List(Span span, std::span<const Ast::ArrayItem> items, bool keywordSyntax) {
   ArrayRef<Ast::ArrayItem> array = IsAllNull(items) ? ArrayRef<Ast::ArrayItem>() : Copy(items);
-  return ArrayEx::CreateList(Arena(), span, array, !keywordSyntax);
+  ArrayEx* node = ArrayEx::CreateList(Arena(), span, array, !keywordSyntax);
+  if (Linking() == ParentLinking::AsBuilt) {
+    for (const Ast::ArrayItem& item : array) {
+      if (item.IsEmpty()) continue;
+      LinkChild(node, item.Key);
+      LinkChild(node, item.Value);
+    }
+  }
+  return node;
 }
 
 LangElement* BasicNodesFactory::Shell(Span span, LangElement* command) {
-  return Arena().New<ShellEx>(span, As<Expression>(command));
+  return Linked(Arena().New<ShellEx>(span, As<Expression>(command)));
 }
 
 Ast::MatchEx* BasicNodesFactory::Match(Span span, LangElement* subject, NodeList arms) {
-  return Arena().New<Ast::MatchEx>(span, As<Expression>(subject), ToArray<Ast::MatchArm>(arms));
+  return Linked(Arena().New<Ast::MatchEx>(span, As<Expression>(subject), ToArray<Ast::MatchArm>(arms)));
 }
 
 Ast::MatchArm* BasicNodesFactory::MatchArm(Span span, std::span<Expression* const> conditions, LangElement* result) {
-  return Arena().New<Ast::MatchArm>(span, Arena().NewArray<Expression*>(conditions), As<Expression>(result));
+  return Linked(Arena().New<Ast::MatchArm>(span, Arena().NewArray<Expression*>(conditions), As<Expression>(result)));
 }
 
 LangElement* BasicNodesFactory::Attribute(Span, TypeRef* classRef, Ast::CallSignature arguments) {
-  return Arena().New<AttributeElement>(classRef, arguments);
+  return Linked(Arena().New<AttributeElement>(classRef, arguments));
 }
 
 LangElement* BasicNodesFactory::AttributeGroup(Span span, std::optional<std::span<AttributeElement* const>> attributes) {
   if (!attributes) throw ArgumentNullException("attributes");
-  return Arena().New<Ast::AttributeGroup>(span, Arena().NewArray<AttributeElement*>(*attributes));
+  return Linked(Arena().New<Ast::AttributeGroup>(span, Arena().NewArray<AttributeElement*>(*attributes)));
 }
 
 LangElement* BasicNodesFactory::PHPDoc(Span, std::shared_ptr<IDocBlock> block) {
-  return Arena().New<PHPDocStmt>(std::move(block));
+  return Linked(Arena().New<PHPDocStmt>(std::move(block)));
 }
 
 }  // namespace Quillon::PHP::Syntax::Ast

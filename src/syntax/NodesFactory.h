@@ -3,7 +3,7 @@
 // themselves, they call these operations. The basic factory builds the node
 // classes into its source unit's arena, picks compact variants, converts
 // loosely typed arguments to the classes each node needs, checks the operands
-// of unset and isset, and links the parents of a finished tree.
+// of unset and isset, and links each node's children to it as it makes it.
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +16,7 @@
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
+#include "syntax/UpdateParents.h"
 #include "syntax/Variables.h"
 
 namespace Quillon::PHP::Syntax::Ast {
@@ -188,10 +189,21 @@ class INodesFactory : public IDocBlockFactory {
                                              Span condSpan) = 0;
 };
 
+// When a basic factory sets the parent links of its nodes. As each node is
+// made, its children are linked to it (cheap: they were just made too, and the
+// parser's later steps that change a node's children keep the links); after
+// the parse, one walk over the finished tree links everything, as it did
+// before the links were kept up while building. Both give every node the same
+// parent.
+enum class ParentLinking : uint8_t { AsBuilt, AfterParse };
+
 class BasicNodesFactory : public INodesFactory {
  public:
   // The unit the trees belong to (and whose arena holds them); shared with the caller.
   explicit BasicNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit);
+
+  ParentLinking Linking() const { return linking_; }
+  void SetLinking(ParentLinking linking) { linking_ = linking; }
 
   const std::shared_ptr<Syntax::SourceUnit>& SourceUnit() const { return sourceUnit_; }
   SyntaxArena& Arena() { return sourceUnit_->Arena(); }
@@ -362,6 +374,35 @@ class BasicNodesFactory : public INodesFactory {
     return Arena().NewArray<T>(items);
   }
   std::shared_ptr<Syntax::SourceUnit> sourceUnit_;
+  ParentLinking linking_ = ParentLinking::AsBuilt;
+
+ protected:
+  // A new node with its children linked to it, unless the links wait for the
+  // walk after the parse.
+  template <class T>
+  T* Linked(T* node) {
+    if (linking_ == ParentLinking::AsBuilt) Utilities::UpdateParentHelper::LinkChildren(node);
+    return node;
+  }
+  // The same for the kinds made most, with the children named by the caller
+  // (exactly those the node's traversal hands over; null ones are skipped).
+  template <class P, class... C>
+  P* Adopt(P* parent, C*... children) {
+    if (linking_ == ParentLinking::AsBuilt) (LinkChild(parent, children), ...);
+    return parent;
+  }
+  template <class T>
+  void AdoptEach(LangElement* parent, const ArrayRef<T*>& children) {
+    if (linking_ != ParentLinking::AsBuilt) return;
+    for (T* child : children) LinkChild(parent, child);
+  }
+  void AdoptArguments(LangElement* parent, const ArrayRef<ActualParam>& arguments) {
+    if (linking_ != ParentLinking::AsBuilt) return;
+    for (const ActualParam& a : arguments) LinkChild(parent, a.GetExpression());
+  }
+  static void LinkChild(LangElement* parent, LangElement* child) {
+    if (child) child->SetContainingElement(parent);
+  }
 };
 
 }  // namespace Quillon::PHP::Syntax::Ast

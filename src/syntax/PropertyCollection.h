@@ -179,7 +179,10 @@ class PropertyCollection {
   PropertyCollection() = default;
   PropertyCollection(const PropertyCollection&) = delete;
   PropertyCollection& operator=(const PropertyCollection&) = delete;
-  ~PropertyCollection() { Clear(); }
+  // Most bags stay empty: their end costs no call.
+  ~PropertyCollection() {
+    if (storage_.load(std::memory_order_relaxed) != 0) Clear();
+  }
 
   // Key forms. A missing key is an argument-null error, the dictionary type an
   // argument error, both for the parameter "key".

@@ -29,6 +29,7 @@ class GlobalCode final : public LangElementEntireSpan {
 
 class BlockStmt : public Statement {
  public:
+  using ArenaBagOnly = BlockStmt;  // owns nothing beyond its bag
   BlockStmt(Text::Span span, ArrayRef<Statement*> statements) : Statement(span), statements_(statements) {}
   const ArrayRef<Statement*>& Statements() const { return statements_; }
   ArrayRef<Statement*>& Statements() { return statements_; }
@@ -40,11 +41,13 @@ class BlockStmt : public Statement {
 
 class SimpleBlockStmt final : public BlockStmt {
  public:
+  using ArenaBagOnly = SimpleBlockStmt;  // owns nothing beyond its bag
   using BlockStmt::BlockStmt;
 };
 
 class ColonBlockStmt final : public BlockStmt {
  public:
+  using ArenaBagOnly = ColonBlockStmt;  // owns nothing beyond its bag
   ColonBlockStmt(Text::Span span, ArrayRef<Statement*> statements, Tokens closingToken)
       : BlockStmt(span, statements), closingToken_(closingToken) {}
   Tokens ClosingToken() const { return closingToken_; }
@@ -61,7 +64,8 @@ class NamespaceDecl final : public Statement {
         name_(name ? std::move(*name) : QualifiedNameRef::Invalid()) {}
   const std::shared_ptr<NamingContext>& Naming() const { return naming_; }
   BlockStmt* Body() const { return body_; }
-  void SetBody(BlockStmt* body) { body_ = body; }
+  // The body becomes this namespace's child, linked as the tree's walk links it.
+  void SetBody(BlockStmt* body);
   bool IsSimpleSyntax() const { return isSimpleSyntax_; }
   const QualifiedNameRef& QualifiedName() const { return name_; }
   void VisitMe(TreeVisitor& visitor) override;
@@ -75,6 +79,7 @@ class NamespaceDecl final : public Statement {
 
 class ExpressionStmt final : public Statement {
  public:
+  using ArenaBagOnly = ExpressionStmt;  // owns nothing beyond its bag
   ExpressionStmt(Text::Span span, Ast::Expression* expression) : Statement(span), expression_(expression) {}
   Ast::Expression* Expression() const { return expression_; }
   void VisitMe(TreeVisitor& visitor) override;
@@ -127,6 +132,7 @@ class EchoStmt : public Statement {
 
 class EchoStmt::SimpleEcho final : public EchoStmt {
  public:
+  using ArenaBagOnly = SimpleEcho;  // owns nothing beyond its bag
   SimpleEcho(Text::Span span, Expression* parameter) : EchoStmt(span), parameter_(parameter) {}
   Expression* Parameter() const { return parameter_; }
   ParametersEnumerable Parameters() const override { return {parameter_, nullptr}; }
@@ -137,6 +143,7 @@ class EchoStmt::SimpleEcho final : public EchoStmt {
 
 class EchoStmt::MultiEcho final : public EchoStmt {
  public:
+  using ArenaBagOnly = MultiEcho;  // owns nothing beyond its bag
   MultiEcho(Text::Span span, ArrayRef<Expression*> parameters) : EchoStmt(span), parameters_(parameters) {}
   ParametersEnumerable Parameters() const override { return {nullptr, &parameters_}; }
 
@@ -147,6 +154,7 @@ class EchoStmt::MultiEcho final : public EchoStmt {
 // Inline text outside the PHP tags.
 class EchoStmt::HtmlCode final : public EchoStmt {
  public:
+  using ArenaBagOnly = HtmlCode;  // owns nothing beyond its bag
   HtmlCode(Text::Span span, StringLiteral* literal) : EchoStmt(span), literal_(literal) {}
   StringLiteral* Literal() const { return literal_; }
   ParametersEnumerable Parameters() const override { return {literal_, nullptr}; }
@@ -221,6 +229,7 @@ class DeclareStmt final : public Statement {
 // children of the IfStmt).
 class ConditionalStmt final : public AstNode {
  public:
+  using ArenaBagOnly = ConditionalStmt;  // owns nothing beyond its bag
   ConditionalStmt(Text::Span span, Expression* condition, Ast::Statement* statement, Text::Span condSpan)
       : condition_(condition), statement_(statement), span_(span), condSpan_(condSpan) {}
   Expression* Condition() const { return condition_; }  // null for else
@@ -241,6 +250,7 @@ class ConditionalStmt final : public AstNode {
 
 class IfStmt final : public Statement {
  public:
+  using ArenaBagOnly = IfStmt;  // owns nothing beyond its bag
   IfStmt(Text::Span span, ConditionalStmt* conditions) : Statement(span), conditions_(conditions) {}
   ConditionalStmt* Conditions() const { return conditions_; }
   void VisitMe(TreeVisitor& visitor) override;
@@ -413,6 +423,7 @@ class TryStmt final : public Statement {
 
 class JumpStmt final : public Statement {
  public:
+  using ArenaBagOnly = JumpStmt;  // owns nothing beyond its bag
   enum class Types : int32_t { Return, Continue, Break };
   JumpStmt(Text::Span span, Types type, Ast::Expression* expression)
       : Statement(span), expression_(expression), type_(type) {}

@@ -6,16 +6,32 @@ namespace Quillon::PHP::Syntax {
 
 namespace {
 // Chunks start small, so a tiny tree stays small, and grow to this size.
-constexpr size_t MaxChunkBytes = 16 * 1024;
+constexpr size_t MaxChunkBytes = 4 * 1024;
 constexpr size_t FirstChunkBytes = 512;
+// Blocks from the system: the first sized from the expected tree (or small),
+// each next one a quarter of all so far (a hint that fell a little short costs
+// little), within these bounds.
+constexpr size_t MinBlockBytes = 1024;
+constexpr size_t NextBlockBytes = 4 * 1024;
+constexpr size_t MaxBlockBytes = 1024 * 1024;
 }  // namespace
 
 SyntaxArena::~SyntaxArena() {
   for (Pool& pool : pools_) {
     for (Chunk& chunk : pool.Chunks) {
-      std::byte* base = chunk.Memory.get();
+      std::byte* base = chunk.Memory;
       for (uint32_t i = 0; i < chunk.Used; ++i) {
         std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize))->~ArenaObject();
+      }
+    }
+  }
+  // Objects that own nothing but what their bag holds: most bags are empty.
+  for (Pool& pool : bagOnlyPools_) {
+    for (Chunk& chunk : pool.Chunks) {
+      std::byte* base = chunk.Memory;
+      for (uint32_t i = 0; i < chunk.Used; ++i) {
+        auto* object = std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize));
+        if (!bagEmpty_(object)) object->~ArenaObject();
       }
     }
   }
@@ -23,42 +39,66 @@ SyntaxArena::~SyntaxArena() {
 
 void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize) {
   SlotSize = slotSize;
-  size_t lastBytes = Chunks.empty() ? FirstChunkBytes / 2 : Chunks.back().Capacity * SlotSize;
-  size_t bytes = std::min(MaxChunkBytes, std::max(lastBytes * 2, SlotSize * 4));
+  size_t want = std::min(MaxChunkBytes, std::max(NextBytes, SlotSize * 4));
+  NextBytes = std::min(MaxChunkBytes, want * 2);
+  size_t got = 0;
   Chunk chunk;
-  chunk.Capacity = static_cast<uint32_t>(bytes / SlotSize);
-  chunk.Memory = std::make_unique_for_overwrite<std::byte[]>(chunk.Capacity * SlotSize);
-  arena.bytesReserved_ += chunk.Capacity * SlotSize;
-  Chunks.push_back(std::move(chunk));
+  chunk.Memory = arena.Carve(want, SlotSize * 4, got);
+  chunk.Capacity = static_cast<uint32_t>(got / SlotSize);
+  Chunks.push_back(chunk);
 }
 
-void* SyntaxArena::AllocateBytes(size_t size, size_t align) {
-  // Every block starts on an 8-byte boundary, whatever it holds.
-  (void)align;
-  size = (size + 7) & ~size_t(7);
-  if (data_.empty() || data_.back().Capacity - data_.back().Used < size) {
-    size_t lastBytes = data_.empty() ? FirstChunkBytes / 2 : data_.back().Capacity;
-    size_t bytes = std::max(std::min(MaxChunkBytes, lastBytes * 2), size);
-    Chunk chunk;
-    chunk.Capacity = static_cast<uint32_t>(bytes);
-    chunk.Memory = std::make_unique_for_overwrite<std::byte[]>(bytes);
-    bytesReserved_ += bytes;
-    // A large block gets a chunk of its own behind the current one, so the
-    // current chunk's free space stays usable.
-    if (size > MaxChunkBytes / 4 && !data_.empty()) {
-      data_.insert(data_.end() - 1, std::move(chunk));
-      Chunk& own = data_[data_.size() - 2];
-      own.Used = static_cast<uint32_t>(size);
-      bytesUsed_ += size;
-      return own.Memory.get();
+std::byte* SyntaxArena::Carve(size_t want, size_t least, size_t& got) {
+  // Every chunk starts on an 8-byte boundary (slots and data sizes are multiples of 8).
+  want = (want + 7) & ~size_t(7);
+  least = (std::min(least, want) + 7) & ~size_t(7);
+  if (least > blockLeft_) {
+    size_t size;
+    if (blocks_.empty()) size = std::clamp(expectedBytes_, MinBlockBytes, MaxBlockBytes);
+    else size = std::clamp(bytesReserved_ / 4, NextBlockBytes, MaxBlockBytes);
+    if (size < want) {
+      // A chunk larger than a block gets a block of its own; the current
+      // block's rest stays usable.
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(want));
+      bytesReserved_ += want;
+      got = want;
+      return blocks_.back().get();
     }
-    data_.push_back(std::move(chunk));
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    bytesReserved_ += size;
+    blockNext_ = blocks_.back().get();
+    blockLeft_ = size;
   }
-  Chunk& chunk = data_.back();
-  void* p = chunk.Memory.get() + chunk.Used;
-  chunk.Used += static_cast<uint32_t>(size);
-  bytesUsed_ += size;
+  // The block's rest, when it holds less than wanted but enough.
+  got = std::min(want, blockLeft_);
+  std::byte* p = blockNext_;
+  blockNext_ += got;
+  blockLeft_ -= got;
   return p;
+}
+
+void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
+  size_t got = 0;
+  // A large block gets a chunk of its own (just its size) behind the current
+  // one, so the current chunk's free space stays usable.
+  if (size > MaxChunkBytes / 4 && !data_.empty()) {
+    Chunk own;
+    own.Memory = Carve(size, size, got);
+    own.Capacity = static_cast<uint32_t>(got);
+    own.Used = static_cast<uint32_t>(size);
+    data_.insert(data_.end() - 1, own);
+    bytesUsed_ += size;
+    return own.Memory;
+  }
+  size_t lastBytes = data_.empty() ? FirstChunkBytes / 2 : data_.back().Capacity;
+  size_t bytes = std::max(std::min(MaxChunkBytes, lastBytes * 2), size);
+  Chunk chunk;
+  chunk.Memory = Carve(bytes, size, got);
+  chunk.Capacity = static_cast<uint32_t>(got);
+  chunk.Used = static_cast<uint32_t>(size);
+  data_.push_back(chunk);
+  bytesUsed_ += size;
+  return chunk.Memory;
 }
 
 TextRef SyntaxArena::NewText(std::u16string_view text) {
@@ -73,8 +113,10 @@ TextRef SyntaxArena::NewText(std::u16string_view text) {
 
 size_t SyntaxArena::ObjectCount() const {
   size_t n = 0;
-  for (const Pool& pool : pools_) {
-    for (const Chunk& chunk : pool.Chunks) n += chunk.Used;
+  for (const Pool* pools : {pools_, bagOnlyPools_}) {
+    for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
+      for (const Chunk& chunk : pools[p].Chunks) n += chunk.Used;
+    }
   }
   return n;
 }

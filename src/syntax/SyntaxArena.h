@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <concepts>
 #include <new>
 #include <span>
 #include <string_view>
@@ -26,6 +27,18 @@ class ArenaObject {
  public:
   virtual ~ArenaObject() = default;
 };
+
+// A class whose destructor has nothing to do unless its object's property bag
+// holds something says so with `using ArenaBagOnly = TheClass;` (a class
+// derived from it does not inherit the claim: the name must be its own) and a
+// static `bool ArenaBagEmpty(const ArenaObject*)`. The arena keeps such objects
+// apart and, at its end, runs the destructors of only those whose bag is not
+// empty.
+template <class T>
+concept ArenaBagOnlyClass = requires { typename T::ArenaBagOnly; } && std::is_same_v<typename T::ArenaBagOnly, T> &&
+                            requires(const ArenaObject* o) {
+                              { T::ArenaBagEmpty(o) } -> std::same_as<bool>;
+                            };
 
 namespace Detail {
 struct ArrayHeader {
@@ -97,7 +110,12 @@ class SyntaxArena {
     // The pool is known from the class's size alone.
     constexpr size_t index = (sizeof(T) + Granule - 1) / Granule - 1;
     static_assert(index < MaxObjectSize / Granule, "arena objects are at most MaxObjectSize bytes");
-    Pool& pool = pools_[index];
+    Pool* chosen = &pools_[index];
+    if constexpr (ArenaBagOnlyClass<T>) {
+      chosen = &bagOnlyPools_[index];
+      bagEmpty_ = &T::ArenaBagEmpty;
+    }
+    Pool& pool = *chosen;
     void* slot = pool.Take(*this, (index + 1) * Granule);
     try {
       return ::new (slot) T(std::forward<Args>(args)...);
@@ -144,38 +162,90 @@ class SyntaxArena {
 
   TextRef NewText(std::u16string_view text);
 
+  // A hint before the tree is built: about this many bytes will be asked for.
+  // The first block the arena takes from the system is sized from it (within
+  // bounds), so a large tree starts without a run of small blocks.
+  void ExpectBytes(size_t bytes) { expectedBytes_ = bytes; }
+
   // Bytes taken from the system for this tree (chunks of nodes, arrays, texts).
   size_t BytesReserved() const { return bytesReserved_; }
   // Bytes handed out to nodes, arrays and texts.
   size_t BytesUsed() const { return bytesUsed_; }
   size_t ObjectCount() const;
+  // Every object made with New, pool by pool in the order of making: two
+  // arenas filled by the same steps list the same objects at the same places.
+  template <class F>
+  void ForEachObject(F&& f) const {
+    for (const Pool* pools : {pools_, bagOnlyPools_}) {
+      for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
+        const Pool& pool = pools[p];
+        for (const Chunk& chunk : pool.Chunks) {
+          std::byte* base = chunk.Memory;
+          for (uint32_t i = 0; i < chunk.Used; ++i) {
+            f(std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize)));
+          }
+        }
+      }
+    }
+  }
 
  private:
   static constexpr size_t Granule = 8;
   static constexpr size_t MaxObjectSize = 512;
 
+  // A stretch of a block that holds objects of one size, or arrays and texts.
   struct Chunk {
-    std::unique_ptr<std::byte[]> Memory;
+    std::byte* Memory = nullptr;
     uint32_t Used = 0;      // objects (pools) or bytes (data)
     uint32_t Capacity = 0;  // objects (pools) or bytes (data)
   };
   struct Pool {
     size_t SlotSize = 0;
+    size_t NextBytes = 512;  // the size of the next chunk, doubling to a bound
     std::vector<Chunk> Chunks;
     void* Take(SyntaxArena& arena, size_t slotSize) {
       if (Chunks.empty() || Chunks.back().Used == Chunks.back().Capacity) Grow(arena, slotSize);
       Chunk& chunk = Chunks.back();
       arena.bytesUsed_ += slotSize;
-      return chunk.Memory.get() + (chunk.Used++) * slotSize;
+      return chunk.Memory + (chunk.Used++) * slotSize;
     }
     void Grow(SyntaxArena& arena, size_t slotSize);
     void GiveBack() { --Chunks.back().Used; }
   };
 
-  void* AllocateBytes(size_t size, size_t align);
+  // Arrays and texts: the current data chunk's next bytes, or a new chunk.
+  void* AllocateBytes(size_t size, size_t align) {
+    // Every block starts on an 8-byte boundary, whatever it holds.
+    (void)align;
+    size = (size + 7) & ~size_t(7);
+    if (!data_.empty()) {
+      Chunk& chunk = data_.back();
+      if (chunk.Capacity - chunk.Used >= size) {
+        void* p = chunk.Memory + chunk.Used;
+        chunk.Used += static_cast<uint32_t>(size);
+        bytesUsed_ += size;
+        return p;
+      }
+    }
+    return AllocateBytesInNewChunk(size);
+  }
+  void* AllocateBytesInNewChunk(size_t size);
+  // Memory for a chunk, cut from the current block; a new block when it has
+  // too little left.
+  // `want` bytes, or the block's rest when that holds at least `least`; `got`
+  // says how many.
+  std::byte* Carve(size_t want, size_t least, size_t& got);
 
   Pool pools_[MaxObjectSize / Granule];
+  // The objects of ArenaBagOnly classes, and the test of their bags.
+  Pool bagOnlyPools_[MaxObjectSize / Granule];
+  bool (*bagEmpty_)(const ArenaObject*) = nullptr;
   std::vector<Chunk> data_;
+  // The blocks taken from the system; chunks are cut from the last one.
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* blockNext_ = nullptr;
+  size_t blockLeft_ = 0;
+  size_t expectedBytes_ = 0;
   size_t bytesReserved_ = 0;
   size_t bytesUsed_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/Exceptions.h"
 #include "syntax/PHPDocBlock.h"
+#include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 
 namespace Quillon::PHP::Utilities {
@@ -83,11 +84,11 @@ void UpdateParentHelper::UpdateParents(Syntax::Ast::GlobalCode* root) { UpdatePa
 
 namespace {
 // Links each child the default traversal of a node hands over to that node as
-// it comes, and keeps it for its own turn: the collector's work without the
-// copy through its array.
+// it comes, and keeps it for its own turn (when a walk goes on below): the
+// collector's work without the copy through its array.
 class ParentLinker final : public Syntax::TreeVisitor {
  public:
-  explicit ParentLinker(std::vector<LangElement*>& pending) : pending_(pending) {}
+  explicit ParentLinker(std::vector<LangElement*>* pending) : pending_(pending) {}
   void Link(LangElement* node) {
     parent_ = node;
     docCount_ = 0;
@@ -96,7 +97,7 @@ class ParentLinker final : public Syntax::TreeVisitor {
   void VisitElement(LangElement* element) override {
     if (!element) return;
     element->SetContainingElement(parent_);
-    pending_.push_back(element);
+    if (pending_) pending_->push_back(element);
   }
   // Doc blocks that are not tree elements reach the linker here (blocks that
   // are come through VisitElement).
@@ -109,9 +110,53 @@ class ParentLinker final : public Syntax::TreeVisitor {
 
  private:
   static constexpr size_t MaxDocBlocks = 4;  // as many as a collector keeps
-  std::vector<LangElement*>& pending_;
+  std::vector<LangElement*>* pending_;
   LangElement* parent_ = nullptr;
   size_t docCount_ = 0;
+};
+
+// Links those of a node's children that are its attribute groups.
+class AttributeLinker final : public Syntax::TreeVisitor {
+ public:
+  AttributeLinker(LangElement* node, Syntax::ArrayRef<Syntax::Ast::AttributeGroup*> groups)
+      : node_(node), groups_(groups) {}
+  void VisitElement(LangElement* element) override {
+    if (!element) return;
+    for (auto* g : groups_) {
+      if (static_cast<LangElement*>(g) == element) {
+        element->SetContainingElement(node_);
+        return;
+      }
+    }
+  }
+
+ private:
+  LangElement* node_;
+  Syntax::ArrayRef<Syntax::Ast::AttributeGroup*> groups_;
+};
+
+// Clears the links below a node, keeping the doc comments of the node's bag.
+class ParentUnlinker final : public Syntax::TreeVisitor {
+ public:
+  explicit ParentUnlinker(std::vector<LangElement*>& pending) : pending_(pending) {}
+  void Unlink(LangElement* node) {
+    ownDoc_ = Syntax::Ast::PHPDocBlockHelper::GetDocComment(*node).get();
+    node->VisitMe(*this);
+  }
+  void VisitElement(LangElement* element) override {
+    if (!element) return;
+    if (ownDoc_ && ownDoc_->AsLangElement() == element) return;
+    element->SetContainingElement(nullptr);
+    pending_.push_back(element);
+  }
+  void VisitPHPDocBlock(IDocBlock& block) override {
+    if (block.AsLangElement() || &block == ownDoc_) return;
+    block.SetContainingElement(nullptr);
+  }
+
+ private:
+  std::vector<LangElement*>& pending_;
+  IDocBlock* ownDoc_ = nullptr;
 };
 }  // namespace
 
@@ -121,12 +166,38 @@ void UpdateParentHelper::UpdateParents(LangElement* root) {
   // not exhaust the call stack.
   std::vector<LangElement*> stack;
   stack.reserve(256);
-  ParentLinker linker(stack);
+  ParentLinker linker(&stack);
   stack.push_back(root);
   while (!stack.empty()) {
     LangElement* node = stack.back();
     stack.pop_back();
     linker.Link(node);
+  }
+}
+
+void UpdateParentHelper::LinkChildren(LangElement* node) {
+  if (!node) return;
+  ParentLinker linker(nullptr);
+  linker.Link(node);
+}
+
+void UpdateParentHelper::LinkAttributes(LangElement* node) {
+  if (!node) return;
+  auto groups = Syntax::Ast::AstExtensions::GetAttributes(*node);
+  if (groups.empty()) return;
+  AttributeLinker linker(node, groups);
+  node->VisitMe(linker);
+}
+
+void UpdateParentHelper::UnlinkDescendants(LangElement* root) {
+  if (!root) return;
+  std::vector<LangElement*> stack;
+  ParentUnlinker unlinker(stack);
+  stack.push_back(root);
+  while (!stack.empty()) {
+    LangElement* node = stack.back();
+    stack.pop_back();
+    unlinker.Unlink(node);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Setting the parent links of a finished tree, and the collector of a node's
-// direct children that it uses.
+// Setting the parent links of a tree (all at once, or node by node as it is
+// built), and the collector of a node's direct children.
 #include <cstddef>
 #include <memory>
 
@@ -58,6 +58,18 @@ struct UpdateParentHelper {
   static void UpdateParents(Syntax::Ast::GlobalCode* root);
   // The same from any element (a subtree built apart from a file).
   static void UpdateParents(Syntax::Ast::LangElement* root);
+  // One step of that walk: links the direct children of `node` (what its
+  // traversal hands over, doc blocks included) to it. A factory that links each
+  // node as it makes it ends with the walk's links, since a node's children
+  // all exist before it.
+  static void LinkChildren(Syntax::Ast::LangElement* node);
+  // Links just the node's attribute groups, where its traversal includes them.
+  static void LinkAttributes(Syntax::Ast::LangElement* node);
+  // Clears the parent of every element below root that its traversal reaches
+  // (root's own link stays), leaving the doc comments kept in an element's bag
+  // to that element: a subtree linked as built that hangs where no walk goes
+  // is left as the walk would leave it.
+  static void UnlinkDescendants(Syntax::Ast::LangElement* root);
 };
 
 }  // namespace Quillon::PHP::Utilities

@@ -146,6 +146,7 @@ class DirectVarUse::MemberDirectVarUse final : public DirectVarUse {
 
 class IndirectVarUse final : public SimpleVarUse {
  public:
+  using ArenaBagOnly = IndirectVarUse;  // owns nothing beyond its bag
   IndirectVarUse(Text::Span span, Expression* varNameEx, Expression* isMemberOf)
       : varNameEx_(varNameEx), isMemberOf_(isMemberOf), span_(span) {}
   Expression* VarNameEx() const { return varNameEx_; }
@@ -184,12 +185,14 @@ class ItemUse : public CompoundVarUse {
 
 class ItemUse::SimpleItemUse final : public ItemUse {
  public:
+  using ArenaBagOnly = SimpleItemUse;  // owns nothing beyond its bag
   SimpleItemUse(Text::Span span, Expression* array, Expression* index) : ItemUse(span, array, index) {}
 };
 
 // $s{0}: the index written in braces.
 class ItemUse::ComplexItemUse final : public ItemUse {
  public:
+  using ArenaBagOnly = ComplexItemUse;  // owns nothing beyond its bag
   ComplexItemUse(Text::Span span, Expression* array, Expression* index) : ItemUse(span, array, index) {}
   bool IsBraces() const override { return true; }
 };
@@ -303,6 +306,7 @@ class ClassConstUse : public ConstantUse {
 
 class DirectClassConstUse final : public ClassConstUse {
  public:
+  using ArenaBagOnly = DirectClassConstUse;  // owns nothing beyond its bag
   DirectClassConstUse(Text::Span span, TypeRef* targetType, TextRef name, Text::Span nameSpan)
       : ClassConstUse(span, targetType), name_(name), nameSpan_(nameSpan) {}
   std::u16string_view ConstantName() const { return name_; }
@@ -446,6 +450,7 @@ class DirectFcnCall::CloneFcnCall final : public DirectFcnCall {
 
 class IndirectFcnCall final : public FunctionCall {
  public:
+  using ArenaBagOnly = IndirectFcnCall;  // owns nothing beyond its bag
   IndirectFcnCall(Expression* nameExpr, Ast::CallSignature signature, Expression* isMemberOf)
       : FunctionCall(signature), nameExpr_(nameExpr), isMemberOf_(isMemberOf),
         memberStart_(isMemberOf ? StartOf(isMemberOf->Span()) : -1) {}
@@ -509,6 +514,7 @@ class IndirectStMtdCall final : public StaticMtdCall {
 
 class NewEx final : public VarLikeConstructUse {
  public:
+  using ArenaBagOnly = NewEx;  // owns nothing beyond its bag
   NewEx(Text::Span span, TypeRef* classNameRef, ArrayRef<ActualParam> arguments, Text::Span parentheses);
   TypeRef* ClassNameRef() const { return classNameRef_; }
   const Ast::CallSignature& CallSignature() const { return signature_; }
@@ -525,6 +531,7 @@ class NewEx final : public VarLikeConstructUse {
 
 class ArrayEx final : public VarLikeConstructUse, public IArrayExpression {
  public:
+  using ArenaBagOnly = ArrayEx;  // owns nothing beyond its bag
   enum Flag : int32_t { IsArray = 1, IsList = 2, ShortSyntax = 16 };
   static ArrayEx* CreateArray(SyntaxArena& arena, Text::Span span, ArrayRef<ArrayItem> items, bool bracketSyntax);
   static ArrayEx* CreateList(SyntaxArena& arena, Text::Span span, ArrayRef<ArrayItem> items, bool bracketSyntax);

@@ -1,0 +1,133 @@
+// The arena behind every syntax tree: objects, arrays and texts cut from
+// shared blocks must never overlap, whatever the sizes and the size hint, and
+// the end of the arena must run exactly the destructors that have work to do.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "syntax/Expressions.h"
+#include "syntax/SyntaxArena.h"
+
+namespace {
+
+using namespace Quillon::PHP::Syntax;
+
+int g_destroyed = 0;
+
+// Objects of a few sizes that remember a stamp, to find overlaps.
+template <size_t Bytes>
+struct Stamped : ArenaObject {
+  explicit Stamped(uint32_t stamp) {
+    for (auto& w : words) w = stamp;
+  }
+  ~Stamped() override { ++g_destroyed; }
+  uint32_t words[Bytes / 4];
+};
+
+// A class that claims to own nothing unless its stand-in bag is set.
+struct BagOnly : ArenaObject {
+  using ArenaBagOnly = BagOnly;
+  static bool ArenaBagEmpty(const ArenaObject* o) { return !static_cast<const BagOnly*>(o)->owned; }
+  explicit BagOnly(std::shared_ptr<int> p) : owned(std::move(p)) {}
+  ~BagOnly() override { ++g_destroyed; }
+  std::shared_ptr<int> owned;
+};
+// Derived classes do not inherit the claim.
+struct DerivedFromBagOnly : BagOnly {
+  using BagOnly::BagOnly;
+};
+static_assert(ArenaBagOnlyClass<BagOnly>);
+static_assert(!ArenaBagOnlyClass<DerivedFromBagOnly>);
+
+TEST(SyntaxArenaTest, NothingOverlapsWhateverTheSizesAndTheHint) {
+  for (size_t hint : {size_t(0), size_t(100), size_t(64 * 1024), size_t(64) << 20}) {
+    SyntaxArena arena;
+    arena.ExpectBytes(hint);
+    std::mt19937 random(static_cast<uint32_t>(hint) + 5);
+    std::uniform_int_distribution<int> kind(0, 5);
+    struct Made {
+      const uint32_t* words;
+      size_t count;
+      uint32_t stamp;
+    };
+    std::vector<Made> objects;
+    auto stamped = [&](auto* o, uint32_t stamp) {
+      objects.push_back({o->words, std::size(o->words), stamp});
+    };
+    std::vector<std::pair<TextRef, char16_t>> texts;
+    std::vector<std::pair<ArrayRef<uint32_t>, uint32_t>> arrays;
+    for (uint32_t i = 1; i <= 30000; ++i) {
+      switch (kind(random)) {
+        case 0: stamped(arena.New<Stamped<8>>(i), i); break;
+        case 1: stamped(arena.New<Stamped<40>>(i), i); break;
+        case 2: stamped(arena.New<Stamped<500>>(i), i); break;
+        case 3: {
+          // Now and then a text larger than any block.
+          size_t n = i % 5000 == 0 ? (size_t(1) << 20) : i % 700;
+          char16_t c = static_cast<char16_t>(u'a' + i % 26);
+          texts.emplace_back(arena.NewText(std::u16string(n, c)), c);
+          break;
+        }
+        default: {
+          std::vector<uint32_t> items(i % 1500 + 1, i);
+          arrays.emplace_back(arena.NewArray<uint32_t>(items), i);
+          break;
+        }
+      }
+    }
+    for (const Made& m : objects) {
+      for (size_t w = 0; w < m.count; ++w) ASSERT_EQ(m.words[w], m.stamp) << "hint " << hint;
+    }
+    for (auto& [t, c] : texts) {
+      for (char16_t x : t.View()) ASSERT_EQ(x, c) << "hint " << hint;
+    }
+    for (auto& [a, v] : arrays) {
+      for (uint32_t x : a) ASSERT_EQ(x, v) << "hint " << hint;
+    }
+    size_t listed = 0;
+    arena.ForEachObject([&](ArenaObject*) { ++listed; });
+    EXPECT_EQ(listed, objects.size());
+    EXPECT_EQ(arena.ObjectCount(), objects.size());
+    EXPECT_LE(arena.BytesUsed(), arena.BytesReserved());
+  }
+}
+
+TEST(SyntaxArenaTest, TheEndRunsTheDestructorsThatHaveWork) {
+  auto held = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = held;
+  g_destroyed = 0;
+  {
+    SyntaxArena arena;
+    for (int i = 0; i < 1000; ++i) arena.New<Stamped<16>>(static_cast<uint32_t>(i));
+    for (int i = 0; i < 1000; ++i) arena.New<BagOnly>(i % 100 == 0 ? held : nullptr);
+    for (int i = 0; i < 10; ++i) arena.New<DerivedFromBagOnly>(nullptr);
+    EXPECT_EQ(arena.ObjectCount(), 2010u);
+    held.reset();
+    EXPECT_FALSE(watch.expired());
+  }
+  // The plain objects, the ten claimed ones with something to release, and
+  // the derived ones, whose claim is not their own.
+  EXPECT_EQ(g_destroyed, 1000 + 10 + 10);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(SyntaxArenaTest, ANodeWithAFilledBagReleasesItsValues) {
+  auto value = std::make_shared<std::u16string>(u"kept");
+  std::weak_ptr<std::u16string> watch = value;
+  {
+    SyntaxArena arena;
+    Ast::Literal* plain = Ast::StringLiteral::Create(arena, Quillon::PHP::Text::Span(0, 3), u"a");
+    Ast::Literal* filled = Ast::StringLiteral::Create(arena, Quillon::PHP::Text::Span(4, 3), u"b");
+    filled->PropertiesNoLock().SetProperty(Ast::Literal::SharedSourceText{std::move(value)});
+    EXPECT_TRUE(plain->PropertiesNoLock().IsEmpty());
+    EXPECT_FALSE(watch.expired());
+  }
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
