@@ -708,13 +708,7 @@ ActualParam BasicNodesFactory::ActualParameter(Span span, LangElement* expressio
 LangElement* BasicNodesFactory::NewArray(Span span, std::span<const Ast::ArrayItem> items, bool keywordSyntax) {
   ArrayRef<Ast::ArrayItem> array = IsAllNull(items) ? ArrayRef<Ast::ArrayItem>() : Copy(items);
   ArrayEx* node = ArrayEx::CreateArray(Arena(), span, array, !keywordSyntax);
-  if (Linking() == ParentLinking::AsBuilt) {
-    for (const Ast::ArrayItem& item : array) {
-      if (item.IsEmpty()) continue;
-      LinkChild(node, item.Key);
-      LinkChild(node, item.Value);
-    }
-  }
+  AdoptItems(node, array);
   return node;
 }
 
@@ -756,13 +750,7 @@ LangElement* BasicNodesFactory::InstanceOf(Span, LangElement* expression, TypeRe
 LangElement* BasicNodesFactory::List(Span span, std::span<const Ast::ArrayItem> items, bool keywordSyntax) {
   ArrayRef<Ast::ArrayItem> array = IsAllNull(items) ? ArrayRef<Ast::ArrayItem>() : Copy(items);
   ArrayEx* node = ArrayEx::CreateList(Arena(), span, array, !keywordSyntax);
-  if (Linking() == ParentLinking::AsBuilt) {
-    for (const Ast::ArrayItem& item : array) {
-      if (item.IsEmpty()) continue;
-      LinkChild(node, item.Key);
-      LinkChild(node, item.Value);
-    }
-  }
+  AdoptItems(node, array);
   return node;
 }
 

@@ -400,6 +400,14 @@ class BasicNodesFactory : public INodesFactory {
     if (linking_ != ParentLinking::AsBuilt) return;
     for (const ActualParam& a : arguments) LinkChild(parent, a.GetExpression());
   }
+  void AdoptItems(LangElement* parent, const ArrayRef<Ast::ArrayItem>& items) {
+    if (linking_ != ParentLinking::AsBuilt) return;
+    for (const Ast::ArrayItem& item : items) {
+      if (item.IsEmpty()) continue;
+      LinkChild(parent, item.Key);
+      LinkChild(parent, item.Value);
+    }
+  }
   static void LinkChild(LangElement* parent, LangElement* child) {
     if (child) child->SetContainingElement(parent);
   }
