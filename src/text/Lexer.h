@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/ErrorSink.h"
 #include "parser/ITokenProvider.h"
+#include "parser/SyntaxErrors.h"
 #include "syntax/DocBlock.h"
 #include "text/HereDocTokenValue.h"
 #include "text/LanguageFeatures.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/ErrorSink.h"
+#include "parser/SyntaxErrors.h"
 #include "syntax/IStringLiteralValue.h"
 #include "text/LanguageFeatures.h"
 #include "text/SemanticValueType.h"

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "parser/ErrorSink.h"
 #include "parser/ITokenProvider.h"
+#include "parser/SyntaxErrors.h"
 #include "platform/Exceptions.h"
 #include "platform/VoidStruct.h"
 #include "text/LanguageFeatures.h"
