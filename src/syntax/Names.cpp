@@ -577,16 +577,28 @@ Detail::NameText* NameTable::Lookup(std::u16string_view text) {
 
 Detail::NameText* NameTable::MakeText(std::u16string_view text) { return SharedOrNewText(text); }
 
-void NameTable::Grow() {
-  std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
-  old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
-    if (!s.Text) continue;
-    size_t i = static_cast<uint32_t>(s.Hash) & mask;
-    while (slots_[i].Text) i = (i + 1) & mask;
-    slots_[i] = s;
+namespace {
+// Doubles an open-addressed table (to at least `minimum` slots) and places
+// its entries again: `home(slot, mask)` is an entry's first slot, `taken(slot)`
+// whether a slot holds one.
+template <class TSlot, class THome, class TTaken>
+void GrowTable(std::vector<TSlot>& slots, size_t minimum, THome home, TTaken taken) {
+  std::vector<TSlot> old(std::max<size_t>(minimum, slots.size() * 2));
+  old.swap(slots);
+  const size_t mask = slots.size() - 1;
+  for (const TSlot& s : old) {
+    if (!taken(s)) continue;
+    size_t i = home(s, mask);
+    while (taken(slots[i])) i = (i + 1) & mask;
+    slots[i] = s;
   }
+}
+}  // namespace
+
+void NameTable::Grow() {
+  GrowTable(
+      slots_, 64, [](const Slot& s, size_t mask) { return static_cast<uint32_t>(s.Hash) & mask; },
+      [](const Slot& s) { return s.Text != nullptr; });
 }
 
 Detail::NameText* NameTable::LookupSource(const std::u16string& text, const std::shared_ptr<const void>& keeper) {
@@ -631,15 +643,9 @@ Detail::NameText* NameTable::AddShared(const std::u16string& text, const std::sh
 }
 
 void NameTable::GrowSources() {
-  std::vector<SourceSlot> old(std::max<size_t>(256, sources_.size() * 2));
-  old.swap(sources_);
-  const size_t mask = sources_.size() - 1;
-  for (const SourceSlot& s : old) {
-    if (!s.Source) continue;
-    size_t i = SourceIndex(s.Source, mask);
-    while (sources_[i].Source) i = (i + 1) & mask;
-    sources_[i] = s;
-  }
+  GrowTable(
+      sources_, 256, [](const SourceSlot& s, size_t mask) { return SourceIndex(s.Source, mask); },
+      [](const SourceSlot& s) { return s.Source != nullptr; });
 }
 
 void NameTable::Clear() {
