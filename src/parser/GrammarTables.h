@@ -12,7 +12,10 @@
 // row r for terminal column c is the cell at base(r) + c when that cell's
 // check is r, else an error. The gotos over a nonterminal enter one state
 // mostly; the others are packed the same way, by nonterminal with the state
-// as the column. An action lookup touches one state record and one cell, a
+// as the column. The packed gotos skip the states that would only reduce a
+// one-symbol rule without an action (which changes nothing but the state):
+// they enter where that reduction goes. The goto pairs are the automaton's
+// own. An action lookup touches one state record and one cell, a
 // goto the rule's record and one cell; a state that only reduces holds a copy
 // of its rule's record.
 #include <cstdint>
@@ -22,7 +25,9 @@
 namespace Quillon::PHP::Syntax {
 
 struct GrammarTables {
-  enum RuleShape : uint8_t { FirstIsTerminal = 1, LastIsTerminal = 2 };
+  // NoAction: the rule has no semantic action of its own (the engine's
+  // default reduction is all it does).
+  enum RuleShape : uint8_t { FirstIsTerminal = 1, LastIsTerminal = 2, NoAction = 4 };
   // A rule with the gotos over its left-hand side, so that a reduction finds
   // its goto from the rule and the uncovered state alone.
   struct RuleRow {
@@ -94,6 +99,14 @@ struct GrammarTables {
                                : NoColumn;
     const Cell& cell = ActionCells[static_cast<size_t>(row.ActionBase + column)];
     return cell.Check == row.ActionRow ? cell.Value : 0;
+  }
+  // The cell a state's action for a terminal is looked up in (only an
+  // address for a state without an action row).
+  const Cell* ActionCellFor(const StateRow& row, int32_t terminal) const {
+    const int32_t column = static_cast<uint32_t>(terminal) < TerminalColumns.size()
+                               ? TerminalColumns[static_cast<size_t>(terminal)]
+                               : NoColumn;
+    return ActionCells.data() + (static_cast<size_t>(row.ActionBase) + static_cast<size_t>(column));
   }
   // The action of any state for a terminal: the default action of a state
   // without an action row.

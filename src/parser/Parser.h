@@ -185,6 +185,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   };
   // The engine calls the token stream directly.
   using FinalTokenProvider = TokenStream;
+  // The tables mark the rules this parser has no action for (their
+  // generator reads the action files).
+  static constexpr bool TablesMarkItsActions = true;
 
   void DoAction(int32_t rule) override;
   Span CombinePositions(const Span& first, const Span& last) override { return CombineSpans(first, last); }

@@ -34,6 +34,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -131,6 +132,8 @@ class ParserStack {
 // TDerived, when given, is the final parser class: the engine then calls its
 // DoAction and CombinePositions directly instead of through the virtual table
 // (the derived class must befriend the engine if it keeps them non-public).
+// When it declares TablesMarkItsActions, the tables' NoAction marks are its
+// own rules without an action: the engine then reduces them without asking.
 // When it names the final class of its token provider as FinalTokenProvider,
 // the engine calls the provider for each token directly as well; a parse
 // then refuses any other provider.
@@ -300,9 +303,64 @@ class ShiftReduceParser {
   int32_t FindErrorRecoveryState() const;
   void PopState();
 
+  // Asks for the table entries the step in `state` reads: its record and,
+  // when the lookahead is known, its action cell (the address is computed
+  // without a branch; for a state without an action row it is harmless).
+  void PrefetchState(int32_t state) const {
+    const GrammarTables::StateRow& row = tables_->States[static_cast<size_t>(state)];
+    __builtin_prefetch(&row);
+    if (lookahead_ != 0) __builtin_prefetch(tables_->ActionCellFor(row, lookahead_));
+  }
+
   bool HasDefaultAction(int32_t rule) const {
     return defaultRules_[static_cast<size_t>(rule)] != 0;
   }
+  // Whether the reduction is the engine's default alone: a rule the tables
+  // mark as action-less, or one whose action has said so. The checked build
+  // asks the action of a marked rule all the same and holds the mark to what
+  // the action says (the packed gotos skip some of these reductions).
+  bool TakesDefault(int32_t ruleNumber, const GrammarTables::RuleRow& rule) {
+    if constexpr (TrustsNoActionMarks()) {
+#if defined(__SANITIZE_ADDRESS__)
+      if ((rule.Shape & GrammarTables::NoAction) != 0 && !HasDefaultAction(ruleNumber)) {
+        CheckNoAction(ruleNumber, rule);
+      }
+#endif
+      return (rule.Shape & GrammarTables::NoAction) != 0 || HasDefaultAction(ruleNumber);
+    } else {
+      (void)rule;
+      return HasDefaultAction(ruleNumber);
+    }
+  }
+  // The marks are made from one parser's actions: only that parser (which
+  // says so with TablesMarkItsActions) may skip its action for them.
+  static constexpr bool TrustsNoActionMarks() {
+    if constexpr (std::is_void_v<TDerived>) {
+      return false;
+    } else {
+      return requires { TDerived::TablesMarkItsActions; };
+    }
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // Runs the action of a rule the tables mark as action-less on a copy of
+  // nothing: it must only say that it takes the default.
+  void CheckNoAction(int32_t ruleNumber, const GrammarTables::RuleRow& rule) {
+    reduceLength_ = rule.Length;
+    resultTaken_ = false;
+    resultInPlace_ = false;
+    reducingRule_ = ruleNumber;
+    const TPosition position = currentPosition_;
+    const bool hasPosition = hasCurrentPosition_;
+    RunAction(ruleNumber);
+    currentPosition_ = position;
+    hasCurrentPosition_ = hasPosition;
+    resultTaken_ = true;
+    resultInPlace_ = false;
+    if (!HasDefaultAction(ruleNumber)) {
+      throw std::logic_error("rule " + std::to_string(ruleNumber) + " is marked action-less but has an action");
+    }
+  }
+#endif
 
   const GrammarTables* tables_;
   TokenProviderType* provider_ = nullptr;
@@ -489,13 +547,18 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // Most reductions: the result takes the place, the position and (unless
     // the action gives another) the value of its only symbol, so no item
     // moves and nothing is combined.
-    if (HasDefaultAction(ruleNumber)) {
+    if (TakesDefault(ruleNumber, rule)) {
       const int32_t target =
           tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
       currentState_ = target;
       stack_[count - 1].State = target;
       return target;
     }
+    // The goto does not depend on the action: found first, the next state's
+    // table entries load while the action runs.
+    const int32_t target =
+        tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
+    PrefetchState(target);
     {
       const StackItem& top = stack_[count - 1];
       currentPosition_ = top.Position;
@@ -506,8 +569,6 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     resultInPlace_ = false;
     reducingRule_ = ruleNumber;
     RunAction(ruleNumber);
-    const int32_t target =
-        tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
     currentState_ = target;
     StackItem& slot = stack_[count - 1];
     slot.State = target;
@@ -544,16 +605,16 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     }
   }
 
+  const int32_t target =
+      tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - length - 1].State);
   reduceLength_ = static_cast<int32_t>(length);
   resultTaken_ = false;
   resultInPlace_ = false;
-  if (!HasDefaultAction(ruleNumber)) {
+  if (!TakesDefault(ruleNumber, rule)) {
+    PrefetchState(target);
     reducingRule_ = ruleNumber;
     RunAction(ruleNumber);
   }
-
-  const int32_t target =
-      tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - length - 1].State);
   currentState_ = target;
   StackItem* slot;
   if (length == 0) {

@@ -69,16 +69,34 @@ TEST(GrammarTablesTest, TablesHaveTheShapeOfTheGrammar) {
   EXPECT_EQ(longest, 15u);
 }
 
+// Where the engine goes over nonterminal k from `state`: the goto of the maps,
+// and on from a state that only reduces an action-less rule of one symbol
+// (which changes nothing but the state) to where that reduction goes.
+int32_t FoldedGoto(const GrammarTables& t, int32_t state, int32_t k, const std::map<int32_t, int32_t>& gotos,
+                   int& folds) {
+  int32_t target = gotos.at(k);
+  for (int steps = 0; !t.HasActionRow(target); ++steps) {
+    const GrammarTables::RuleRow& rule = t.States[static_cast<size_t>(target)].Reduction;
+    if (rule.Length != 1 || (rule.Shape & GrammarTables::NoAction) == 0) break;
+    if (steps > 100) ADD_FAILURE() << "state " << state << ": the folding does not end";
+    target = gotos.at(-static_cast<int32_t>(rule.Nonterminal));
+    ++folds;
+  }
+  return target;
+}
+
 // The packed rows give, for every state and every terminal number (and for
 // numbers no terminal has), exactly the action of the state's map: its value
 // for a listed terminal, an error for any other; a state without a row its
-// default action for all. Gotos likewise, for every goto the maps have.
+// default action for all. Gotos likewise, for every goto the maps have, folded
+// over the states that only reduce an action-less rule of one symbol.
 TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
   const GrammarTables& t = G::Tables();
   const int32_t terminalLimit = static_cast<int32_t>(t.TerminalColumns.size());
   ASSERT_GT(terminalLimit, K(Tokens::T_VOID_CAST));
   const int32_t nonterminals = static_cast<int32_t>(t.NonterminalNames.size());
   size_t checked = 0;
+  int folds = 0;
   for (int32_t s = 0; s < static_cast<int32_t>(t.StateCount()); ++s) {
     std::map<int32_t, int32_t> actions, gotos;
     std::span<const int16_t> entries = t.ActionEntries(s);
@@ -105,11 +123,13 @@ TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
     // for the others the lookup is free to give any state.
     for (const auto& [k, target] : gotos) {
       ASSERT_LT(-k, nonterminals);
-      ASSERT_EQ(t.Goto(s, k), target) << "state " << s << " nonterminal " << -k;
-      ASSERT_EQ(t.Goto(s, -k), target) << "state " << s << " nonterminal " << -k;
+      const int32_t folded = FoldedGoto(t, s, k, gotos, folds);
+      ASSERT_EQ(t.Goto(s, k), folded) << "state " << s << " nonterminal " << -k << " (goto " << target << ")";
+      ASSERT_EQ(t.Goto(s, -k), folded) << "state " << s << " nonterminal " << -k;
       ++checked;
     }
   }
+  EXPECT_GT(folds, 100);
   // And every rule's record carries the gotos of its nonterminal.
   for (int32_t r = 1; r <= static_cast<int32_t>(t.RuleCount()); ++r) {
     const GrammarTables::RuleRow& rule = t.Rules[static_cast<size_t>(r)];
@@ -185,6 +205,17 @@ TEST(GrammarTablesTest, RulesAndNonterminalsAreNumberedAsTheActionsExpect) {
     const uint8_t shape = t.Rules[static_cast<size_t>(r)].Shape;
     EXPECT_EQ((shape & GrammarTables::FirstIsTerminal) != 0, !rhs.empty() && rhs.front() >= 0) << "rule " << r;
     EXPECT_EQ((shape & GrammarTables::LastIsTerminal) != 0, !rhs.empty() && rhs.back() >= 0) << "rule " << r;
+  }
+  // NoAction marks the rules the parser's actions leave to the engine.
+  for (const auto& [rule, marked] : std::initializer_list<std::pair<int32_t, bool>>{
+           {1, false},    // the accept rule
+           {484, true},   // expr -> scalar
+           {397, true},   // echo_expr -> expr
+           {534, false},  // scalar -> T_LNUMBER makes a literal
+           {396, false},  // echo_expr_list -> echo_expr starts a list
+           {469, false},  // '(' expr ')' marks the parentheses
+       }) {
+    EXPECT_EQ((t.Rules[static_cast<size_t>(rule)].Shape & GrammarTables::NoAction) != 0, marked) << "rule " << rule;
   }
 }
 

@@ -43,7 +43,7 @@ TEST(ShiftReduceParserTest, ReductionPositionsDefaultFromThePositionedSymbols) {
            {2, false, invalid},             // empty rule
            {88, false, invalid},            // empty rule
            {534, true, Span(15, 1)},        // scalar -> T_LNUMBER: the token
-           {484, true, Span(15, 1)},        // expr -> scalar: passed through
+           {396, true, Span(15, 1)},        // echo_expr_list -> echo_expr: passed through
            {161, true, Span(10, 8)},        // T_ECHO echo_expr_list ';': first to last
            {249, true, Span(0, 18)},        // T_IF ... statement
            {150, true, Span(0, 18)},        // enter_scope if_stmt exit_scope: empty ends skipped

@@ -22,13 +22,19 @@ engine walks:
     the nonterminal as check and the state as column; per rule its length,
     shape and gotos. The plain (key, value) pairs stay beside them for error
     reports and for the test that checks the packing;
-  * per state the completion step that finishes an input cut short.
+  * per state the completion step that finishes an input cut short;
+  * the rules without a semantic action of their own marked in their records
+    (the rules no `case N:` of the parser's action files names), and the
+    gotos the engine walks folded over the states that do nothing but reduce
+    such a rule of one symbol: a goto that would enter one goes on at once to
+    where that reduction leads, as the reduction would change nothing but the
+    state. The plain goto pairs stay as the automaton has them.
 
 The generator refuses the grammar when it has conflicts other than the single
 accepted reduce/reduce conflict on T_AS between identifier -> T_STRING and
 namespace_name -> T_STRING, which must go to identifier.
 
-Usage: gen_tables.py [--grammar FILE] [--out DIR] [--bison PROGRAM]
+Usage: gen_tables.py [--grammar FILE] [--actions DIR] [--out DIR] [--bison PROGRAM]
 Writes PhpParserTables.h and PhpParserTables.cpp into DIR (default src/parser).
 """
 
@@ -120,6 +126,25 @@ def run_bison(bison, grammar, workdir):
     return ET.parse(report).getroot()
 
 
+CASE_LABEL = re.compile(r'\bcase\s+(\d+)\s*:')
+
+
+def rules_with_actions(actions_dir):
+    """The rule numbers some `case N:` of the parser's action files names.
+
+    Any number a case label carries counts, so a label of another switch only
+    keeps a rule out of the folding: a rule is taken as action-less only when
+    no label names it."""
+    numbers = set()
+    names = sorted(n for n in os.listdir(actions_dir) if re.fullmatch(r'ParserActions\w*\.cpp', n))
+    if not names:
+        raise GrammarError('no ParserActions*.cpp files in %s' % actions_dir)
+    for name in names:
+        text = open(os.path.join(actions_dir, name), encoding='utf-8').read()
+        numbers.update(int(n) for n in CASE_LABEL.findall(text))
+    return numbers
+
+
 def terminal_code(name, tokens):
     if name == '$end':
         return 0
@@ -132,7 +157,7 @@ def terminal_code(name, tokens):
     raise GrammarError('terminal %s has no number' % name)
 
 
-def build(grammar_path, bison):
+def build(grammar_path, actions_dir, bison):
     rules, nterm_order, tokens, start = read_grammar(grammar_path)
 
     # Nonterminal numbering: declared order, then first appearance.
@@ -272,7 +297,9 @@ def build(grammar_path, bison):
     for name, code in tokens.items():
         terminals[code] = name
     completions = completion_steps(table_states, table_rules, kernels, tokens)
-    return table_states, table_rules, names, terminals, (completions, closing_codes(tokens))
+    actioned = rules_with_actions(actions_dir)
+    actionless = {r for r in range(2, len(table_rules)) if r not in actioned}
+    return table_states, table_rules, names, terminals, (completions, closing_codes(tokens)), actionless
 
 
 # Insertion costs of the terminals the end-of-input completion may insert: the
@@ -474,13 +501,16 @@ constexpr Cell kActionCells[] = {
 };
 
 // The gotos that do not enter their nonterminal's default state, comb-packed
-// by nonterminal with the state as the column: {nonterminal, target}.
+// by nonterminal with the state as the column: {nonterminal, target}. They
+// are folded over the states that only reduce an action-less rule of one
+// symbol.
 constexpr Cell kGotoCells[] = {
 %(goto_cells)s
 };
 
 // {GotoBase, GotoDefault, Nonterminal, Length, Shape}: the goto over the
-// left-hand side of the rule is in the rule's record.
+// left-hand side of the rule is in the rule's record; Shape bit 4 marks a rule
+// without an action of its own.
 constexpr GrammarTables::RuleRow kRules[] = {
 %(rules)s
 };
@@ -550,8 +580,39 @@ def wrap_cells(cells, per_line=10):
     return '\n'.join(lines)
 
 
-def emit(table_states, table_rules, names, terminals, completion):
+def fold_gotos(table_states, table_rules, actionless):
+    """Per state its gotos with each target that only reduces an action-less
+    rule of one symbol replaced by where that reduction goes: the same state
+    uncovered, the goto over the rule's left-hand side, and so on."""
+    def unit_target(target):
+        acts, _, default = table_states[target]
+        if acts is not None or default >= 0:
+            return None
+        rule = -default
+        lhs, rhs = table_rules[rule]
+        return lhs if len(rhs) == 1 and rule in actionless else None
+
+    folded = []
+    for number, (_, gts, _) in enumerate(table_states):
+        out = {}
+        for k, target in (gts or {}).items():
+            seen = set()
+            while True:
+                lhs = unit_target(target)
+                if lhs is None:
+                    break
+                if target in seen or lhs not in gts:
+                    raise GrammarError('state %d: the gotos over %d cannot be folded' % (number, k))
+                seen.add(target)
+                target = gts[lhs]
+            out[k] = target
+        folded.append(out)
+    return folded
+
+
+def emit(table_states, table_rules, names, terminals, completion, actionless):
     completions, closing = completion
+    folded_gotos = fold_gotos(table_states, table_rules, actionless)
     # Columns: the terminals some state has an action for, in number order.
     used = sorted({t for acts, _, _ in table_states if acts for t in acts})
     if len(used) >= 255:
@@ -569,8 +630,8 @@ def emit(table_states, table_rules, names, terminals, completion):
     # Gotos by nonterminal: the state most gotos over it enter is its default,
     # the others are packed with the state number as the column and check.
     by_nonterminal = [[] for _ in names]
-    for number, (_, gts, _) in enumerate(table_states):
-        for k, target in (gts or {}).items():
+    for number, gts in enumerate(folded_gotos):
+        for k, target in gts.items():
             by_nonterminal[-k].append((number, target))
     goto_defaults = [0] * len(names)
     goto_lists = []
@@ -602,6 +663,8 @@ def emit(table_states, table_rules, names, terminals, completion):
             shape |= 1  # FirstIsTerminal
         if rhs and rhs[-1] >= 0:
             shape |= 2  # LastIsTerminal
+        if number in actionless:
+            shape |= 4  # NoAction
         if len(rhs) > 255:
             raise GrammarError('rule %d is too long' % number)
         return '{%d, %d, %d, %d, %d}' % (goto_bases[-lhs], goto_defaults[-lhs], -lhs, len(rhs), shape)
@@ -678,11 +741,13 @@ def emit(table_states, table_rules, names, terminals, completion):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--grammar', default=os.path.join(HERE, 'php.y'))
+    parser.add_argument('--actions', default=os.path.join(ROOT, 'src', 'parser'),
+                        help='the directory of the ParserActions*.cpp files')
     parser.add_argument('--out', default=os.path.join(ROOT, 'src', 'parser'))
     parser.add_argument('--bison', default='bison')
     args = parser.parse_args(argv)
     try:
-        header, source = emit(*build(args.grammar, args.bison))
+        header, source = emit(*build(args.grammar, args.actions, args.bison))
     except GrammarError as e:
         print('gen_tables: ' + str(e), file=sys.stderr)
         return 1
