@@ -16,8 +16,7 @@ struct Span {
   constexpr Span() = default;
   // Checking constructor: negative values are refused.
   Span(int32_t start, int32_t length) : Start(start), Length(length) {
-    if (start < 0) throw Platform::ArgumentOutOfRangeException("start");
-    if (length < 0) throw Platform::ArgumentOutOfRangeException("length");
+    if ((start | length) < 0) [[unlikely]] Refuse(start < 0 ? "start" : "length");
   }
   // Forms a span from its two fields without checks (the invalid span of tracking, say).
   static constexpr Span Unchecked(int32_t start, int32_t length) {
@@ -33,9 +32,9 @@ struct Span {
   constexpr bool IsValid() const { return Length >= 0; }
 
   static Span FromBounds(int32_t start, int32_t end) {
-    if (start < 0) throw Platform::ArgumentOutOfRangeException("start");
-    if (end < start) throw Platform::ArgumentOutOfRangeException("length");
-    return Span(start, end - start);
+    if (start < 0) [[unlikely]] Refuse("start");
+    if (end < start) [[unlikely]] Refuse("length");
+    return Unchecked(start, end - start);
   }
   static Span Combine(Span first, Span second) { return FromBounds(first.Start, second.End()); }
 
@@ -56,6 +55,12 @@ struct Span {
 
   constexpr bool operator==(const Span&) const = default;
   std::string ToString() const { return "[" + std::to_string(Start) + ".." + std::to_string(End()) + ")"; }
+
+ private:
+  // Out of line, so that the checks stay a compare and a branch where spans are made.
+  [[noreturn, gnu::cold, gnu::noinline]] static void Refuse(const char* what) {
+    throw Platform::ArgumentOutOfRangeException(what);
+  }
 };
 
 }  // namespace Quillon::PHP::Text
