@@ -463,8 +463,13 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
     int32_t rule;
     const GrammarTables::RuleRow* record;
     if (row.ActionRow < 0) {
-      // The state only reduces, by the rule whose record it holds.
+      // The state only reduces, by the rule whose record it holds; the
+      // accepting state is one of these.
       rule = -row.DefaultAction;
+      if (rule == 1) [[unlikely]] {
+        Reduce(rule, row.Reduction);
+        return true;
+      }
       record = &row.Reduction;
     } else {
       if (lookahead_ == 0) lookahead_ = NextToken();
@@ -485,7 +490,6 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
     }
     // One place for every reduction of the loop keeps the loop small.
     state = Reduce(rule, *record);
-    if (rule == 1) [[unlikely]] return true;
   }
 }
 
