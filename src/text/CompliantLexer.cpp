@@ -33,7 +33,19 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
   Span previousPosition;
   Tokens t;
   for (;;) {
-    t = provider.GetNextToken();
+    if constexpr (requires(Span& white) { provider.GetNextTokenAfterWhite(white); }) {
+      // White space comes with the token after it, which spares a round
+      // through the layers for a third of the tokens.
+      Span white;
+      t = provider.GetNextTokenAfterWhite(white);
+      if (white.Length != 0) {
+        previousPosition = white;
+        UpdateDocCommentExtent(white);
+        previousKind = Tokens::T_WHITESPACE;
+      }
+    } else {
+      t = provider.GetNextToken();
+    }
     switch (t) {
       case Tokens::T_COMMENT:
       case Tokens::T_WHITESPACE:

@@ -43,20 +43,13 @@ struct DigitsEnumerator {
 };
 
 // Classes of code units for the lexer's scan of code; every unit from 0x80 on is a name's.
+// The table covers every code unit, so that the scan loops look a unit up without
+// asking first whether it is ASCII.
 struct CodeChars {
   static constexpr uint8_t White = 1, NameStart = 2, NameChar = 4, Single = 8;
-  uint8_t Of[128] = {};
-  constexpr CodeChars() {
-    for (char16_t c : std::u16string_view(u" \n\t\r")) Of[c] = White;
-    for (int c = 0; c < 128; ++c) {
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') Of[c] = NameStart | NameChar;
-      if (c >= '0' && c <= '9') Of[c] = NameChar;
-    }
-    // One-character tokens that start no longer token.
-    for (char16_t c : std::u16string_view(u";,)[]~@")) Of[c] = Single;
-  }
+  uint8_t Of[0x10000] = {};
 };
-inline constexpr CodeChars kCodeChars{};
+extern const CodeChars kCodeChars;
 
 class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
@@ -129,6 +122,31 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   [[gnu::always_inline]] Tokens GetNextToken() override {
     if (cachedText_) cachedText_.reset();
     Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextToken();
+    UpdateTokenPosition();
+    return token;
+  }
+  // GetNextToken for a reader that passes over white space: a run of white
+  // space in code before the token is taken together with it, and `white` gets
+  // its span (an empty one where there is none). The lexer ends where two calls
+  // of GetNextToken would leave it, as white space changes no state.
+  [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white) {
+    if (cachedText_) cachedText_.reset();
+    Tokens token;
+    if (state_ == LS::ST_IN_SCRIPTING) [[likely]] {
+      const int32_t start = pos_;
+      int32_t i = start;
+      while (CharClass(scan_[i]) & kWhite) ++i;
+      white = Text::Span::Unchecked(runningPosition_, i - start);
+      if (i != start) {
+        runningPosition_ += i - start;
+        pos_ = i;
+        atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
+      }
+      token = NextInScripting();
+    } else {
+      white = Text::Span::Unchecked(runningPosition_, 0);
+      token = NextToken();
+    }
     UpdateTokenPosition();
     return token;
   }
@@ -294,7 +312,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   }
   static constexpr uint8_t kWhite = CodeChars::White, kNameStart = CodeChars::NameStart, kNameChar = CodeChars::NameChar,
                            kSingle = CodeChars::Single;
-  static uint8_t CharClass(char16_t c) { return c < 128 ? kCodeChars.Of[c] : kNameStart | kNameChar; }
+  static uint8_t CharClass(char16_t c) { return kCodeChars.Of[c]; }
   void AcceptWithinLine(int32_t end) {
     pos_ = tokenEnd_ = end;
     atLineStart_ = false;

@@ -129,6 +129,62 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
   for (auto& c : cases) Check(c);
 }
 
+// Every keyword is recognised in lower, upper and mixed case, and a label that
+// differs from one by a single character or by its length stays a name.
+TEST(LexerTokenStreamTest, EveryKeywordAndItsNearMisses) {
+  const std::pair<const char16_t*, T> keywords[] = {
+      {u"as", T::T_AS}, {u"do", T::T_DO}, {u"fn", T::T_FN}, {u"if", T::T_IF}, {u"or", T::T_LOGICAL_OR},
+      {u"and", T::T_LOGICAL_AND}, {u"die", T::T_EXIT}, {u"for", T::T_FOR}, {u"new", T::T_NEW}, {u"try", T::T_TRY},
+      {u"use", T::T_USE}, {u"var", T::T_VAR}, {u"xor", T::T_LOGICAL_XOR}, {u"case", T::T_CASE}, {u"echo", T::T_ECHO},
+      {u"else", T::T_ELSE}, {u"eval", T::T_EVAL}, {u"exit", T::T_EXIT}, {u"goto", T::T_GOTO}, {u"list", T::T_LIST},
+      {u"array", T::T_ARRAY}, {u"break", T::T_BREAK}, {u"catch", T::T_CATCH}, {u"class", T::T_CLASS},
+      {u"clone", T::T_CLONE}, {u"const", T::T_CONST}, {u"empty", T::T_EMPTY}, {u"endif", T::T_ENDIF},
+      {u"final", T::T_FINAL}, {u"isset", T::T_ISSET}, {u"match", T::T_MATCH}, {u"print", T::T_PRINT},
+      {u"throw", T::T_THROW}, {u"trait", T::T_TRAIT}, {u"unset", T::T_UNSET}, {u"while", T::T_WHILE},
+      {u"yield", T::T_YIELD}, {u"elseif", T::T_ELSEIF}, {u"endfor", T::T_ENDFOR}, {u"global", T::T_GLOBAL},
+      {u"public", T::T_PUBLIC}, {u"return", T::T_RETURN}, {u"static", T::T_STATIC}, {u"switch", T::T_SWITCH},
+      {u"__dir__", T::T_DIR}, {u"declare", T::T_DECLARE}, {u"default", T::T_DEFAULT}, {u"extends", T::T_EXTENDS},
+      {u"finally", T::T_FINALLY}, {u"foreach", T::T_FOREACH}, {u"include", T::T_INCLUDE},
+      {u"private", T::T_PRIVATE}, {u"require", T::T_REQUIRE}, {u"__file__", T::T_FILE}, {u"__line__", T::T_LINE},
+      {u"abstract", T::T_ABSTRACT}, {u"callable", T::T_CALLABLE}, {u"continue", T::T_CONTINUE},
+      {u"endwhile", T::T_ENDWHILE}, {u"function", T::T_FUNCTION}, {u"readonly", T::T_READONLY},
+      {u"__class__", T::T_CLASS_C}, {u"__trait__", T::T_TRAIT_C}, {u"endswitch", T::T_ENDSWITCH},
+      {u"insteadof", T::T_INSTEADOF}, {u"interface", T::T_INTERFACE}, {u"namespace", T::T_NAMESPACE},
+      {u"protected", T::T_PROTECTED}, {u"__method__", T::T_METHOD_C}, {u"enddeclare", T::T_ENDDECLARE},
+      {u"endforeach", T::T_ENDFOREACH}, {u"implements", T::T_IMPLEMENTS}, {u"instanceof", T::T_INSTANCEOF},
+      {u"__function__", T::T_FUNC_C}, {u"__property__", T::T_PROPERTY_C}, {u"include_once", T::T_INCLUDE_ONCE},
+      {u"require_once", T::T_REQUIRE_ONCE}, {u"__namespace__", T::T_NS_C},
+  };
+  auto kindOf = [](const std::u16string& label) {
+    // Followed by a ';', which no keyword looks past.
+    auto tokens = LexAll(label + u";", LanguageFeatures::Php85Set, LS::ST_IN_SCRIPTING);
+    return tokens.size() == 2 && tokens[0].Text == label ? tokens[0].Kind : T::T_ERROR;
+  };
+  for (const auto& [word, token] : keywords) {
+    const std::u16string lower(word);
+    std::u16string upper = lower, mixed = lower;
+    for (size_t i = 0; i < lower.size(); ++i) {
+      if (lower[i] >= u'a' && lower[i] <= u'z') {
+        upper[i] = static_cast<char16_t>(lower[i] - 32);
+        if (i % 2 == 0) mixed[i] = upper[i];
+      }
+    }
+    for (const std::u16string& form : {lower, upper, mixed}) {
+      EXPECT_EQ(Describe(kindOf(form)), Describe(token)) << Narrow(form);
+    }
+    EXPECT_EQ(kindOf(lower + u"x"), T::T_STRING) << Narrow(lower);
+    EXPECT_EQ(kindOf(lower.substr(0, lower.size() - 1)), T::T_STRING) << Narrow(lower);
+    for (size_t i = 0; i < lower.size(); ++i) {
+      std::u16string changed = lower;
+      changed[i] = lower[i] == u'_' ? u'a' : static_cast<char16_t>(lower[i] == u'z' ? u'a' : lower[i] + 1);
+      EXPECT_EQ(Describe(kindOf(changed)), Describe(T::T_STRING)) << Narrow(changed);
+    }
+  }
+  // Units beyond ASCII whose low byte is a keyword's letter.
+  EXPECT_EQ(kindOf(u"\u0145CHO"), T::T_STRING);
+  EXPECT_EQ(kindOf(u"ec\u0148o"), T::T_STRING);
+}
+
 TEST(LexerTokenStreamTest, Comments) {
   const StreamCase cases[] = {
       {"line comment ends before the close tag", u"# note ?>x",
