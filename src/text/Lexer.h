@@ -266,13 +266,87 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       bPrefix_ = false;
       return SingleQuotedBody();
     }
+    // The cases read the unit after `c` only when `c` is one of the text, so
+    // that the 0 after the text is the furthest they go.
     switch (c) {
       case u'(': {
-        // A cast needs a blank or a letter next.
-        const char16_t after = scan_[start + 1];
-        if (after != u' ' && after != u'\t' && static_cast<char16_t>((after | 0x20) - u'a') >= 26) {
+        // A cast needs a letter after the blanks.
+        int32_t i = start + 1;
+        while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
+        if (static_cast<char16_t>((scan_[i] | 0x20) - u'a') >= 26) {
           AcceptWithinLine(start + 1);
           return Tokens::T_LPAREN;
+        }
+        break;
+      }
+      case u'0': case u'1': case u'2': case u'3': case u'4':
+      case u'5': case u'6': case u'7': case u'8': case u'9': {
+        // Plain digits; a point, an exponent, a radix letter, an underscore or
+        // letters glued on are left to the scanner.
+        int32_t i = start + 1;
+        while (static_cast<char16_t>(scan_[i] - u'0') < 10) ++i;
+        if (scan_[i] != u'.' && !(CharClass(scan_[i]) & kNameChar)) {
+          AcceptWithinLine(i);
+          return ProcessDecimalNumber();
+        }
+        break;
+      }
+      case u'.': {
+        const char16_t after = scan_[start + 1];
+        // Not ".=", "..." or a number.
+        if (after != u'=' && after != u'.' && static_cast<char16_t>(after - u'0') >= 10) {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u'!': {
+        const char16_t after = scan_[start + 1];
+        if (after != u'=') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u':': {
+        const char16_t after = scan_[start + 1];
+        if (after == u':') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_DOUBLE_COLON;
+        }
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(c);
+      }
+      case u'?': {
+        const char16_t after = scan_[start + 1];
+        // Not "??", "?->" or "?>".
+        if (after != u'?' && after != u'-' && after != u'>') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u'&': {
+        const char16_t after = scan_[start + 1];
+        if (after == u'&') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_BOOLEAN_AND;
+        }
+        break;
+      }
+      case u'|': {
+        const char16_t after = scan_[start + 1];
+        if (after == u'|') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_BOOLEAN_OR;
+        }
+        break;
+      }
+      case u'+': {
+        const char16_t after = scan_[start + 1];
+        if (after != u'+' && after != u'=') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
         }
         break;
       }
@@ -285,26 +359,33 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         ClearDocBlock();
         return PopState() ? Tokens::T_RBRACE : Tokens::T_ERROR;
       case u'=': {
-        // "==" and "===" are left to the scanner.
         const char16_t after = scan_[start + 1];
+        if (after == u'=') {
+          const bool identical = scan_[start + 2] == u'=';
+          AcceptWithinLine(start + 2 + identical);
+          return identical ? Tokens::T_IS_IDENTICAL : Tokens::T_IS_EQUAL;
+        }
         if (after == u'>') {
           AcceptWithinLine(start + 2);
           return Tokens::T_DOUBLE_ARROW;
         }
-        if (after != u'=') {
-          AcceptWithinLine(start + 1);
-          return static_cast<Tokens>(u'=');
-        }
-        break;
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(u'=');
       }
-      case u'-':
-        if (scan_[start + 1] == u'>') {
+      case u'-': {
+        const char16_t after = scan_[start + 1];
+        if (after == u'>') {
           AcceptWithinLine(start + 2);
           Push();
           state_ = LS::ST_LOOKING_FOR_PROPERTY;
           return Tokens::T_OBJECT_OPERATOR;
         }
+        if (after != u'-' && after != u'=') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
         break;
+      }
       default:
         break;
     }
