@@ -121,7 +121,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // ITokenProvider
   [[gnu::always_inline]] Tokens GetNextToken() override {
     if (cachedText_) cachedText_.reset();
-    Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextToken();
+    Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
     UpdateTokenPosition();
     return token;
   }
@@ -145,7 +145,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       token = NextInScripting();
     } else {
       white = Text::Span::Unchecked(runningPosition_, 0);
-      token = NextToken();
+      token = NextOutsideScripting();
     }
     UpdateTokenPosition();
     return token;
@@ -388,6 +388,24 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       default:
         break;
+    }
+    return NextToken();
+  }
+  // The name after "->" (a property or method, whatever its letters), scanned
+  // here the way its rule would; the rest goes to the scanner.
+  [[gnu::always_inline]] Tokens NextOutsideScripting() {
+    if (state_ == LS::ST_LOOKING_FOR_PROPERTY) {
+      const int32_t start = pos_;
+      if (CharClass(scan_[start]) & kNameStart) {
+        tokenStart_ = chunkStart_ = start;
+        tokenStartFixed_ = false;
+        int32_t i = start + 1;
+        while (CharClass(scan_[i]) & kNameChar) ++i;
+        AcceptWithinLine(i);
+        PopState();
+        SetNameValue(text_.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        return Tokens::T_STRING;
+      }
     }
     return NextToken();
   }
