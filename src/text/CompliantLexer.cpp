@@ -21,10 +21,8 @@ const SemanticValueType& CompliantLexer::TokenValue() const {
 }
 void CompliantLexer::ReportError(std::span<const std::u16string> expected) { provider_.ReportError(expected); }
 
-Tokens CompliantLexer::GetNextToken() { return direct_ ? NextToken(*direct_) : NextToken(provider_); }
-
 template <class TProvider>
-Tokens CompliantLexer::NextToken(TProvider& provider) {
+inline Tokens CompliantLexer::NextToken(TProvider& provider) {
   // Only what this call passed over counts as "before" a doc comment: one read
   // first in a call follows a token the parser has already taken.
   // A doc comment's extent reaches back only over white space before it, so
@@ -33,7 +31,19 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
   Span previousPosition;
   Tokens t;
   for (;;) {
-    t = provider.GetNextToken();
+    if constexpr (requires(Span& white) { provider.GetNextTokenAfterWhite(white); }) {
+      // White space comes with the token after it, which spares a round
+      // through the layers for a third of the tokens.
+      Span white;
+      t = provider.GetNextTokenAfterWhite(white);
+      if (white.Length != 0) {
+        previousPosition = white;
+        UpdateDocCommentExtent(white);
+        previousKind = Tokens::T_WHITESPACE;
+      }
+    } else {
+      t = provider.GetNextToken();
+    }
     switch (t) {
       case Tokens::T_COMMENT:
       case Tokens::T_WHITESPACE:
@@ -78,6 +88,11 @@ Tokens CompliantLexer::NextToken(TProvider& provider) {
     }
   }
   return t;
+}
+
+Tokens CompliantLexer::GetNextToken() {
+  if (direct_) [[likely]] return NextToken(*direct_);
+  return NextToken(provider_);
 }
 
 void CompliantLexer::StretchDocComment(Span span) {

@@ -69,8 +69,9 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   }
 
  private:
+  // Inlined into GetNextToken, which the parser calls for every token.
   template <class TProvider>
-  Tokens NextToken(TProvider& provider);
+  [[gnu::always_inline]] inline Tokens NextToken(TProvider& provider);
   void StretchDocComment(Text::Span span);
 
   ITokenProvider<SemanticValueType, Text::Span>& provider_;

@@ -113,47 +113,71 @@ constexpr Keyword kKeywords[] = {
     {"enum", Tokens::T_ENUM},
 };
 
-// A keyword's slot: a hash of its length and of three of its letters.
-constexpr uint32_t KeywordHash(size_t n, uint32_t first, uint32_t last, uint32_t middle) {
-  return (static_cast<uint32_t>(n) * 7u + first * 31u + last * 131u + middle * 17u) & 511u;
+// A keyword's slot: a hash of its length and of three of its characters, each
+// with bit 5 set, which makes a letter's two cases one and leaves every other
+// character one of its own. No two keywords share a slot (checked below), so a
+// label is compared with one keyword at most.
+constexpr uint32_t kKeywordSlots = 256;
+constexpr uint32_t KeywordSlot(size_t n, uint32_t first, uint32_t third, uint32_t last) {
+  return (static_cast<uint32_t>(n) * 155u + (first | 0x20u) * 146u + (last | 0x20u) * 36u + (third | 0x20u) * 6u) &
+         (kKeywordSlots - 1);
 }
-constexpr uint32_t KeywordHash(const char* w, size_t n) {
-  return KeywordHash(n, static_cast<unsigned char>(w[0]), static_cast<unsigned char>(w[n - 1]),
-                     static_cast<unsigned char>(w[n / 2]));
+// The third character, or the second of a two-letter word.
+template <class TChar>
+constexpr uint32_t KeywordSlot(const TChar* w, size_t n) {
+  return KeywordSlot(n, static_cast<uint32_t>(w[0]), static_cast<uint32_t>(w[n > 2 ? 2 : 1]),
+                     static_cast<uint32_t>(w[n - 1]));
 }
 
-// Open addressing over 512 slots, the keyword's index plus one in each (0 is empty).
-// The words are kept padded with zeros to 16 bytes, so that a label, padded the
-// same way, is compared in two words.
-struct KeywordTable {
-  uint8_t Slots[512] = {};
-  char Padded[std::size(kKeywords)][16] = {};
-  KeywordTable() {
-    for (size_t k = 0; k < std::size(kKeywords); ++k) {
-      std::memcpy(Padded[k], kKeywords[k].Word.data(), kKeywords[k].Word.size());
-      uint32_t h = KeywordHash(kKeywords[k].Word.data(), kKeywords[k].Word.size());
-      while (Slots[h] != 0) h = (h + 1) & 511u;
-      Slots[h] = static_cast<uint8_t>(k + 1);
-    }
-  }
+constexpr size_t kMinKeywordLength = 2, kMaxKeywordLength = 15;
+
+// A keyword's characters with what a label's character is or-ed with before
+// the comparison: 0x20 for a letter, so that either case matches, else 0.
+struct KeywordEntry {
+  char16_t Word[kMaxKeywordLength] = {};
+  char16_t Fold[kMaxKeywordLength] = {};
+  uint8_t Length = 0;
+  Tokens Token = Tokens::T_STRING;
 };
 
-// The keyword token of a label's lower-cased ASCII text (2 to 15 letters), or T_STRING.
-const KeywordTable kKeywordTable;
+struct KeywordTable {
+  uint8_t Slots[kKeywordSlots] = {};  // a keyword's index plus one; 0 is no keyword
+  KeywordEntry Entries[std::size(kKeywords)] = {};
+};
 
-// False when no keyword has the length and the three letters of KeywordHash (lower-cased
-// ASCII): its first slot is taken by every keyword that hashes there.
-bool MayBeKeyword(size_t n, uint32_t first, uint32_t last, uint32_t middle) {
-  return kKeywordTable.Slots[KeywordHash(n, first, last, middle)] != 0;
+constexpr KeywordTable MakeKeywordTable() {
+  KeywordTable table;
+  for (size_t k = 0; k < std::size(kKeywords); ++k) {
+    std::string_view w = kKeywords[k].Word;
+    if (w.size() < kMinKeywordLength || w.size() > kMaxKeywordLength) throw "keyword length out of range";
+    KeywordEntry& e = table.Entries[k];
+    for (size_t i = 0; i < w.size(); ++i) {
+      e.Word[i] = static_cast<char16_t>(w[i]);
+      e.Fold[i] = w[i] >= 'a' && w[i] <= 'z' ? 0x20 : 0;
+    }
+    e.Length = static_cast<uint8_t>(w.size());
+    e.Token = kKeywords[k].Token;
+    uint32_t h = KeywordSlot(w.data(), w.size());
+    if (table.Slots[h] != 0) throw "two keywords share a slot";
+    table.Slots[h] = static_cast<uint8_t>(k + 1);
+  }
+  return table;
 }
 
-Tokens KeywordToken(const char* w, size_t n) {
-  const KeywordTable& table = kKeywordTable;
-  for (uint32_t h = KeywordHash(w, n);; h = (h + 1) & 511u) {
-    uint8_t k = table.Slots[h];
-    if (k == 0) return Tokens::T_STRING;
-    if (std::memcmp(table.Padded[k - 1], w, 16) == 0) return kKeywords[k - 1].Token;
+constexpr KeywordTable kKeywordTable = MakeKeywordTable();
+
+// The keyword token of a label (any case), or T_STRING.
+inline Tokens KeywordToken(const char16_t* s, size_t n) {
+  if (n - kMinKeywordLength > kMaxKeywordLength - kMinKeywordLength) return Tokens::T_STRING;
+  const uint8_t k = kKeywordTable.Slots[KeywordSlot(s, n)];
+  if (k == 0) return Tokens::T_STRING;
+  const KeywordEntry& e = kKeywordTable.Entries[k - 1];
+  if (e.Length != n) return Tokens::T_STRING;
+  // A unit from 0x80 on never matches, as every keyword is ASCII.
+  for (size_t i = 0; i < n; ++i) {
+    if (static_cast<char16_t>(s[i] | e.Fold[i]) != e.Word[i]) return Tokens::T_STRING;
   }
+  return e.Token;
 }
 
 constexpr bool IsLabelStartChar(char16_t c) {
@@ -161,6 +185,20 @@ constexpr bool IsLabelStartChar(char16_t c) {
 }
 
 }  // namespace
+
+static constexpr CodeChars MakeCodeChars() {
+  CodeChars chars;
+  for (char16_t c : std::u16string_view(u" \n\t\r")) chars.Of[c] = CodeChars::White;
+  for (int c = 0; c < 0x10000; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80)
+      chars.Of[c] = CodeChars::NameStart | CodeChars::NameChar;
+    if (c >= '0' && c <= '9') chars.Of[c] = CodeChars::NameChar;
+  }
+  // One-character tokens that start no longer token.
+  for (char16_t c : std::u16string_view(u";,)[]~@")) chars.Of[c] = CodeChars::Single;
+  return chars;
+}
+extern constexpr CodeChars kCodeChars = MakeCodeChars();
 
 std::shared_ptr<IDocBlock> DefaultDocBlockFactory::CreateDocBlock(Text::Span span, std::u16string_view text) {
   return std::make_shared<PHPDocBlock>(span, text);
@@ -361,22 +399,7 @@ int32_t Lexer::SkipWhite(int32_t at) const {
 // only before a name that is not "extends" or "implements" (or before the end).
 Tokens Lexer::LabelOrKeyword() {
   std::u16string_view label = Token();
-  const size_t n = label.size();
-  auto lower = [](char16_t c) { return static_cast<uint32_t>(c >= u'A' && c <= u'Z' ? c + 32 : c); };
-  if (n < 2 || n > 15 || !MayBeKeyword(n, lower(label[0]), lower(label[n - 1]), lower(label[n / 2]))) {
-    SetNameValue(label);
-    return Tokens::T_STRING;
-  }
-  char w[16] = {};
-  for (size_t i = 0; i < n; ++i) {
-    char16_t c = label[i];
-    if (c >= 128) {
-      SetNameValue(label);
-      return Tokens::T_STRING;
-    }
-    w[i] = static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c);
-  }
-  Tokens kind = KeywordToken(w, n);
+  Tokens kind = KeywordToken(label.data(), label.size());
   switch (kind) {
     case Tokens::T_STRING:
       SetNameValue(label);

@@ -43,20 +43,13 @@ struct DigitsEnumerator {
 };
 
 // Classes of code units for the lexer's scan of code; every unit from 0x80 on is a name's.
+// The table covers every code unit, so that the scan loops look a unit up without
+// asking first whether it is ASCII.
 struct CodeChars {
   static constexpr uint8_t White = 1, NameStart = 2, NameChar = 4, Single = 8;
-  uint8_t Of[128] = {};
-  constexpr CodeChars() {
-    for (char16_t c : std::u16string_view(u" \n\t\r")) Of[c] = White;
-    for (int c = 0; c < 128; ++c) {
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') Of[c] = NameStart | NameChar;
-      if (c >= '0' && c <= '9') Of[c] = NameChar;
-    }
-    // One-character tokens that start no longer token.
-    for (char16_t c : std::u16string_view(u";,)[]~@")) Of[c] = Single;
-  }
+  uint8_t Of[0x10000] = {};
 };
-inline constexpr CodeChars kCodeChars{};
+extern const CodeChars kCodeChars;
 
 class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
@@ -128,7 +121,32 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // ITokenProvider
   [[gnu::always_inline]] Tokens GetNextToken() override {
     if (cachedText_) cachedText_.reset();
-    Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextToken();
+    Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
+    UpdateTokenPosition();
+    return token;
+  }
+  // GetNextToken for a reader that passes over white space: a run of white
+  // space in code before the token is taken together with it, and `white` gets
+  // its span (an empty one where there is none). The lexer ends where two calls
+  // of GetNextToken would leave it, as white space changes no state.
+  [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white) {
+    if (cachedText_) cachedText_.reset();
+    Tokens token;
+    if (state_ == LS::ST_IN_SCRIPTING) [[likely]] {
+      const int32_t start = pos_;
+      int32_t i = start;
+      while (CharClass(scan_[i]) & kWhite) ++i;
+      white = Text::Span::Unchecked(runningPosition_, i - start);
+      if (i != start) {
+        runningPosition_ += i - start;
+        pos_ = i;
+        atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
+      }
+      token = NextInScripting();
+    } else {
+      white = Text::Span::Unchecked(runningPosition_, 0);
+      token = NextOutsideScripting();
+    }
     UpdateTokenPosition();
     return token;
   }
@@ -248,13 +266,87 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       bPrefix_ = false;
       return SingleQuotedBody();
     }
+    // The cases read the unit after `c` only when `c` is one of the text, so
+    // that the 0 after the text is the furthest they go.
     switch (c) {
       case u'(': {
-        // A cast needs a blank or a letter next.
-        const char16_t after = scan_[start + 1];
-        if (after != u' ' && after != u'\t' && static_cast<char16_t>((after | 0x20) - u'a') >= 26) {
+        // A cast needs a letter after the blanks.
+        int32_t i = start + 1;
+        while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
+        if (static_cast<char16_t>((scan_[i] | 0x20) - u'a') >= 26) {
           AcceptWithinLine(start + 1);
           return Tokens::T_LPAREN;
+        }
+        break;
+      }
+      case u'0': case u'1': case u'2': case u'3': case u'4':
+      case u'5': case u'6': case u'7': case u'8': case u'9': {
+        // Plain digits; a point, an exponent, a radix letter, an underscore or
+        // letters glued on are left to the scanner.
+        int32_t i = start + 1;
+        while (static_cast<char16_t>(scan_[i] - u'0') < 10) ++i;
+        if (scan_[i] != u'.' && !(CharClass(scan_[i]) & kNameChar)) {
+          AcceptWithinLine(i);
+          return ProcessDecimalNumber();
+        }
+        break;
+      }
+      case u'.': {
+        const char16_t after = scan_[start + 1];
+        // Not ".=", "..." or a number.
+        if (after != u'=' && after != u'.' && static_cast<char16_t>(after - u'0') >= 10) {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u'!': {
+        const char16_t after = scan_[start + 1];
+        if (after != u'=') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u':': {
+        const char16_t after = scan_[start + 1];
+        if (after == u':') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_DOUBLE_COLON;
+        }
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(c);
+      }
+      case u'?': {
+        const char16_t after = scan_[start + 1];
+        // Not "??", "?->" or "?>".
+        if (after != u'?' && after != u'-' && after != u'>') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u'&': {
+        const char16_t after = scan_[start + 1];
+        if (after == u'&') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_BOOLEAN_AND;
+        }
+        break;
+      }
+      case u'|': {
+        const char16_t after = scan_[start + 1];
+        if (after == u'|') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_BOOLEAN_OR;
+        }
+        break;
+      }
+      case u'+': {
+        const char16_t after = scan_[start + 1];
+        if (after != u'+' && after != u'=') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
         }
         break;
       }
@@ -267,34 +359,59 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         ClearDocBlock();
         return PopState() ? Tokens::T_RBRACE : Tokens::T_ERROR;
       case u'=': {
-        // "==" and "===" are left to the scanner.
         const char16_t after = scan_[start + 1];
+        if (after == u'=') {
+          const bool identical = scan_[start + 2] == u'=';
+          AcceptWithinLine(start + 2 + identical);
+          return identical ? Tokens::T_IS_IDENTICAL : Tokens::T_IS_EQUAL;
+        }
         if (after == u'>') {
           AcceptWithinLine(start + 2);
           return Tokens::T_DOUBLE_ARROW;
         }
-        if (after != u'=') {
-          AcceptWithinLine(start + 1);
-          return static_cast<Tokens>(u'=');
-        }
-        break;
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(u'=');
       }
-      case u'-':
-        if (scan_[start + 1] == u'>') {
+      case u'-': {
+        const char16_t after = scan_[start + 1];
+        if (after == u'>') {
           AcceptWithinLine(start + 2);
           Push();
           state_ = LS::ST_LOOKING_FOR_PROPERTY;
           return Tokens::T_OBJECT_OPERATOR;
         }
+        if (after != u'-' && after != u'=') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
         break;
+      }
       default:
         break;
     }
     return NextToken();
   }
+  // The name after "->" (a property or method, whatever its letters), scanned
+  // here the way its rule would; the rest goes to the scanner.
+  [[gnu::always_inline]] Tokens NextOutsideScripting() {
+    if (state_ == LS::ST_LOOKING_FOR_PROPERTY) {
+      const int32_t start = pos_;
+      if (CharClass(scan_[start]) & kNameStart) {
+        tokenStart_ = chunkStart_ = start;
+        tokenStartFixed_ = false;
+        int32_t i = start + 1;
+        while (CharClass(scan_[i]) & kNameChar) ++i;
+        AcceptWithinLine(i);
+        PopState();
+        SetNameValue(text_.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        return Tokens::T_STRING;
+      }
+    }
+    return NextToken();
+  }
   static constexpr uint8_t kWhite = CodeChars::White, kNameStart = CodeChars::NameStart, kNameChar = CodeChars::NameChar,
                            kSingle = CodeChars::Single;
-  static uint8_t CharClass(char16_t c) { return c < 128 ? kCodeChars.Of[c] : kNameStart | kNameChar; }
+  static uint8_t CharClass(char16_t c) { return kCodeChars.Of[c]; }
   void AcceptWithinLine(int32_t end) {
     pos_ = tokenEnd_ = end;
     atLineStart_ = false;

@@ -100,6 +100,9 @@ inline constexpr KeywordRole RoleOf(Tokens t) {
   return v < static_cast<uint32_t>(kKeywordTableSize) ? kKeywordRoles[v] : KeywordRole::None;
 }
 
+// The end of input passes the role check like any other token.
+static_assert(RoleOf(Tokens::END) == KeywordRole::None);
+
 inline constexpr bool IsNamespacedNameKeyword(Tokens t) { return RoleOf(t) != KeywordRole::None; }
 
 // Characters after a keyword that start a token which is no "\", reports no
@@ -150,6 +153,26 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   [[gnu::always_inline]] Tokens GetNextToken() final {
     if (!MoveNext()) return Tokens::END;
     const Tokens t = current_.TokenKind;
+    if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] return t;
+    return Reinterpret(t);
+  }
+  // GetNextToken over a provider that can pass over white space itself: a run
+  // of white space before the token is not returned but put in `white` (empty
+  // where there is none), and the token after it knows it followed white space.
+  // Tokens that carry data take every token one by one.
+  [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white)
+    requires(std::is_same_v<TTokenData, Utilities::VoidStruct> &&
+             requires(TProvider& p, Text::Span& w) { p.GetNextTokenAfterWhite(w); })
+  {
+    if (lookahead_) [[unlikely]] {
+      // The token read ahead is taken as it is.
+      white = Text::Span();
+      return GetNextToken();
+    }
+    const Tokens t = provider_.GetNextTokenAfterWhite(white);
+    previousKind_ = white.Length != 0 ? Tokens::T_WHITESPACE : current_.TokenKind;
+    current_.TokenKind = t;
+    // The end has no role either.
     if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] return t;
     return Reinterpret(t);
   }

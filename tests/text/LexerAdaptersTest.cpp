@@ -279,6 +279,10 @@ TEST(ReinterpretingLexerTest, OverTheLexerTokensValuesErrorsAndDocCommentsAreTho
       u"<?php match(1){default=>2}; enum E{case A;} readonly class R{} echo\u00e9; if",
       // A "}" forgets the doc comment the lexer holds.
       u"<?php /** d */ function f(){return} /** e */ if(1){yield} /** g */ class C{}",
+      // Doc comments whose extents run on over white space, comments and an
+      // attribute; keywords after white space next to a "\\".
+      u"<?php \n /** a */ \n // c\n /* d */\t#[A([1], B)] \r\n function f(){} /** b */\n\n  $x; list \\A; fn\t\\B;",
+      u"<?php /** a *//** b */ /* c *//** d */\n#[X]#[Y]\n\nclass C{} \\ if \\ namespace \\f();",
   };
   for (LF features : {LF::Php85Set, LF::Php74Set}) {
     for (const auto& text : texts) {
@@ -296,7 +300,12 @@ TEST(ReinterpretingLexerTest, OverTheLexerTokensValuesErrorsAndDocCommentsAreTho
         EXPECT_EQ(directErrors.Errors[i].Position, genericErrors.Errors[i].Position) << Narrow(text);
         EXPECT_EQ(directErrors.Errors[i].Id, genericErrors.Errors[i].Id) << Narrow(text);
       }
-      EXPECT_EQ(directCompliant.DocComments().Count(), genericCompliant.DocComments().Count()) << Narrow(text);
+      const auto& directBlocks = directCompliant.DocComments().Blocks();
+      const auto& genericBlocks = genericCompliant.DocComments().Blocks();
+      ASSERT_EQ(directBlocks.size(), genericBlocks.size()) << Narrow(text);
+      for (size_t i = 0; i < directBlocks.size(); ++i) {
+        EXPECT_EQ(directBlocks[i]->Extent(), genericBlocks[i]->Extent()) << Narrow(text) << " block " << i;
+      }
 
       // Straight from the reinterpreting lexer, trivia and all.
       RecordingErrorSink rawDirectErrors, rawGenericErrors;

@@ -107,6 +107,10 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
       {"property after an arrow is a name", u"$a->class?->b",
        {{T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_STRING, u"class"},
         {T::T_NULLSAFE_OBJECT_OPERATOR, u"?->"}, {T::T_STRING, u"b"}}},
+      {"names after arrows", u"$a->b2_\u00e9->list-> c->1",
+       {{T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_STRING, u"b2_\u00e9"},
+        {T::T_OBJECT_OPERATOR, u"->"}, {T::T_STRING, u"list"}, {T::T_OBJECT_OPERATOR, u"->"},
+        {T::T_WHITESPACE, u" "}, {T::T_STRING, u"c"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_LNUMBER, u"1"}}},
       {"arrow before a non-name", u"$a->$b",
        {{T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_VARIABLE, u"$b"}}},
       {"qualified name and attribute", u"#[\\A\\B]",
@@ -117,6 +121,24 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
         {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"0x1F"}, {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"0b1"},
         {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1.5e3"}, {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u".5"},
         {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1."}}},
+      {"operators next to their longer forms", u"!$a!=!==:::?$b??=?->c.5.=...+++=&&&|||=-1--$a-====a==b",
+       {{C('!'), u"!"}, {T::T_VARIABLE, u"$a"}, {T::T_IS_NOT_EQUAL, u"!="}, {T::T_IS_NOT_IDENTICAL, u"!=="},
+        {T::T_DOUBLE_COLON, u"::"}, {C(':'), u":"}, {C('?'), u"?"}, {T::T_VARIABLE, u"$b"},
+        {T::T_COALESCE_EQUAL, u"?" "?="}, {T::T_NULLSAFE_OBJECT_OPERATOR, u"?->"}, {T::T_STRING, u"c"},
+        {T::T_DNUMBER, u".5"}, {T::T_CONCAT_EQUAL, u".="}, {T::T_ELLIPSIS, u"..."}, {T::T_INC, u"++"},
+        {T::T_PLUS_EQUAL, u"+="}, {T::T_BOOLEAN_AND, u"&&"}, {T::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG, u"&"},
+        {T::T_BOOLEAN_OR, u"||"}, {T::T_OR_EQUAL, u"|="}, {C('-'), u"-"}, {T::T_LNUMBER, u"1"}, {T::T_DEC, u"--"},
+        {T::T_VARIABLE, u"$a"}, {T::T_MINUS_EQUAL, u"-="}, {T::T_IS_IDENTICAL, u"==="}, {T::T_STRING, u"a"}, {T::T_IS_EQUAL, u"=="}, {T::T_STRING, u"b"}}},
+      {"parentheses before blanks", u"( $a)(\t)( int )( \u00e9)(\tx",
+       {{C('('), u"("}, {T::T_WHITESPACE, u" "}, {T::T_VARIABLE, u"$a"}, {C(')'), u")"}, {C('('), u"("},
+        {T::T_WHITESPACE, u"\t"}, {C(')'), u")"}, {T::T_INT_CAST, u"( int )"}, {C('('), u"("},
+        {T::T_WHITESPACE, u" "}, {T::T_STRING, u"\u00e9"}, {C(')'), u")"}, {C('('), u"("}, {T::T_WHITESPACE, u"\t"},
+        {T::T_STRING, u"x"}}},
+      {"digits and what follows them", u"012 12ab 1.. 9223372036854775808;7\u00e9",
+       {{T::T_LNUMBER, u"012"}, {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"12"}, {T::T_STRING, u"ab"},
+        {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1."}, {C('.'), u"."}, {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"9223372036854775808"},
+        {C(';'), u";"},
+        {T::T_LNUMBER, u"7"}, {T::T_STRING, u"\u00e9"}}},
       {"control character", u"\x01 a", {{T::T_ERROR, u"\x01"}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"a"}}},
       // A 0 inside the text is a character like any other, not the end.
       {"zero in code", std::u16string(u"a\0b", 3), {{T::T_STRING, u"a"}, {T::T_ERROR, std::u16string(1, u'\0')}, {T::T_STRING, u"b"}}},
@@ -127,6 +149,62 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
        {{T::T_INLINE_HTML, std::u16string(u"x\0", 2)}, {T::T_OPEN_TAG, u"<?php "}}, LS::INITIAL},
   };
   for (auto& c : cases) Check(c);
+}
+
+// Every keyword is recognised in lower, upper and mixed case, and a label that
+// differs from one by a single character or by its length stays a name.
+TEST(LexerTokenStreamTest, EveryKeywordAndItsNearMisses) {
+  const std::pair<const char16_t*, T> keywords[] = {
+      {u"as", T::T_AS}, {u"do", T::T_DO}, {u"fn", T::T_FN}, {u"if", T::T_IF}, {u"or", T::T_LOGICAL_OR},
+      {u"and", T::T_LOGICAL_AND}, {u"die", T::T_EXIT}, {u"for", T::T_FOR}, {u"new", T::T_NEW}, {u"try", T::T_TRY},
+      {u"use", T::T_USE}, {u"var", T::T_VAR}, {u"xor", T::T_LOGICAL_XOR}, {u"case", T::T_CASE}, {u"echo", T::T_ECHO},
+      {u"else", T::T_ELSE}, {u"eval", T::T_EVAL}, {u"exit", T::T_EXIT}, {u"goto", T::T_GOTO}, {u"list", T::T_LIST},
+      {u"array", T::T_ARRAY}, {u"break", T::T_BREAK}, {u"catch", T::T_CATCH}, {u"class", T::T_CLASS},
+      {u"clone", T::T_CLONE}, {u"const", T::T_CONST}, {u"empty", T::T_EMPTY}, {u"endif", T::T_ENDIF},
+      {u"final", T::T_FINAL}, {u"isset", T::T_ISSET}, {u"match", T::T_MATCH}, {u"print", T::T_PRINT},
+      {u"throw", T::T_THROW}, {u"trait", T::T_TRAIT}, {u"unset", T::T_UNSET}, {u"while", T::T_WHILE},
+      {u"yield", T::T_YIELD}, {u"elseif", T::T_ELSEIF}, {u"endfor", T::T_ENDFOR}, {u"global", T::T_GLOBAL},
+      {u"public", T::T_PUBLIC}, {u"return", T::T_RETURN}, {u"static", T::T_STATIC}, {u"switch", T::T_SWITCH},
+      {u"__dir__", T::T_DIR}, {u"declare", T::T_DECLARE}, {u"default", T::T_DEFAULT}, {u"extends", T::T_EXTENDS},
+      {u"finally", T::T_FINALLY}, {u"foreach", T::T_FOREACH}, {u"include", T::T_INCLUDE},
+      {u"private", T::T_PRIVATE}, {u"require", T::T_REQUIRE}, {u"__file__", T::T_FILE}, {u"__line__", T::T_LINE},
+      {u"abstract", T::T_ABSTRACT}, {u"callable", T::T_CALLABLE}, {u"continue", T::T_CONTINUE},
+      {u"endwhile", T::T_ENDWHILE}, {u"function", T::T_FUNCTION}, {u"readonly", T::T_READONLY},
+      {u"__class__", T::T_CLASS_C}, {u"__trait__", T::T_TRAIT_C}, {u"endswitch", T::T_ENDSWITCH},
+      {u"insteadof", T::T_INSTEADOF}, {u"interface", T::T_INTERFACE}, {u"namespace", T::T_NAMESPACE},
+      {u"protected", T::T_PROTECTED}, {u"__method__", T::T_METHOD_C}, {u"enddeclare", T::T_ENDDECLARE},
+      {u"endforeach", T::T_ENDFOREACH}, {u"implements", T::T_IMPLEMENTS}, {u"instanceof", T::T_INSTANCEOF},
+      {u"__function__", T::T_FUNC_C}, {u"__property__", T::T_PROPERTY_C}, {u"include_once", T::T_INCLUDE_ONCE},
+      {u"require_once", T::T_REQUIRE_ONCE}, {u"__namespace__", T::T_NS_C},
+  };
+  auto kindOf = [](const std::u16string& label) {
+    // Followed by a ';', which no keyword looks past.
+    auto tokens = LexAll(label + u";", LanguageFeatures::Php85Set, LS::ST_IN_SCRIPTING);
+    return tokens.size() == 2 && tokens[0].Text == label ? tokens[0].Kind : T::T_ERROR;
+  };
+  for (const auto& [word, token] : keywords) {
+    const std::u16string lower(word);
+    std::u16string upper = lower, mixed = lower;
+    for (size_t i = 0; i < lower.size(); ++i) {
+      if (lower[i] >= u'a' && lower[i] <= u'z') {
+        upper[i] = static_cast<char16_t>(lower[i] - 32);
+        if (i % 2 == 0) mixed[i] = upper[i];
+      }
+    }
+    for (const std::u16string& form : {lower, upper, mixed}) {
+      EXPECT_EQ(Describe(kindOf(form)), Describe(token)) << Narrow(form);
+    }
+    EXPECT_EQ(kindOf(lower + u"x"), T::T_STRING) << Narrow(lower);
+    EXPECT_EQ(kindOf(lower.substr(0, lower.size() - 1)), T::T_STRING) << Narrow(lower);
+    for (size_t i = 0; i < lower.size(); ++i) {
+      std::u16string changed = lower;
+      changed[i] = lower[i] == u'_' ? u'a' : static_cast<char16_t>(lower[i] == u'z' ? u'a' : lower[i] + 1);
+      EXPECT_EQ(Describe(kindOf(changed)), Describe(T::T_STRING)) << Narrow(changed);
+    }
+  }
+  // Units beyond ASCII whose low byte is a keyword's letter.
+  EXPECT_EQ(kindOf(u"\u0145CHO"), T::T_STRING);
+  EXPECT_EQ(kindOf(u"ec\u0148o"), T::T_STRING);
 }
 
 TEST(LexerTokenStreamTest, Comments) {
