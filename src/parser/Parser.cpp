@@ -204,8 +204,11 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
     into = value_;
     return;
   }
-  into = InnerValue();
-  if (copy_ == ValueCopy::WithText) into.AttachReadOnlyMemory_Char(TextMemory{nullptr, InnerText()});
+  if (copy_ == ValueCopy::WithText) {
+    into.AssignToken(InnerValue(), InnerText());
+  } else {
+    into.AssignToken(InnerValue());
+  }
 }
 
 void Parser::TokenStream::ReportError(std::span<const std::u16string> expected) {

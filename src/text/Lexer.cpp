@@ -576,10 +576,8 @@ void Lexer::MakePlainLiteralValue(std::u16string_view text, char16_t quote) {
   }
   bool prefixed;
   std::u16string_view body = QuotedBody(text, pendingBPrefix_, quote, prefixed);
-  if (auto interned = Utilities::StringInterns::TryIntern(body)) {
-    value_.SetString(std::move(interned));
-    return;
-  }
+  // No look among the interned strings first: few literals are one of them,
+  // and a reusable string is at hand for the others anyway.
   // The literal this value held may be one of the reusable strings: let go of
   // it first, so that it counts as free when nobody else holds it.
   value_.SetObject({});
