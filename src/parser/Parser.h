@@ -275,6 +275,15 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   static T* TryBoxOf(const SemanticValueType& v);
   template <class T>
   T* Box(int32_t i) { return BoxOf<T>(V(i)); }
+  // The box of symbol i where the rule cannot do without it: a symbol left
+  // empty (its own rule refused its operands during recovery) refuses this
+  // rule as well, rather than being read through a null box.
+  template <class T>
+  T& BoxedAt(int32_t i) {
+    T* box = Box<T>(i);
+    if (box == nullptr) throw Platform::ArgumentNullException("operand");
+    return *box;
+  }
   template <class T>
   PooledList<T>* ListOf(int32_t i) { return Box<PooledList<T>>(i); }
   template <class T>

@@ -583,8 +583,11 @@ namespace {
 // foreach variable); the parse goes on and the input is reported, nothing is
 // thrown.
 TEST(ParserErrorTest, OperandsLeftByRecoveryDoNotThrow) {
+  // A symbol whose rule refused its operands is left without a value; the
+  // rules above it that need its box are refused in turn (an array item by
+  // reference to a call of a literal, cut short, once read a null item).
   for (const char* code : {"foreach ($a as $k => 'x') { f(); }", "foreach ($a as ($k => $v)): endforeach;",
-                           "foreach ($a as 1) {}"}) {
+                           "foreach ($a as 1) {}", "array('', &''(", "[1, &''(", "list($a, &''(2)) = $b;"}) {
     std::unique_ptr<Parsed> p;
     ASSERT_NO_THROW(p = ParsePhp(code)) << code;
     EXPECT_FALSE(p->Errors.Reported.empty()) << code;
