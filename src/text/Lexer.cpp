@@ -548,7 +548,7 @@ void Lexer::MakePendingValue() const {
       if (table_ == nullptr && text.size() <= Utilities::ThreadStringTable::MaxLength) {
         // The name mostly replaces one from the same store, whose reference it keeps.
         auto& table = Utilities::ThreadStringTable::OfThisThread();
-        const std::u16string* name = table.Find(text, Utilities::ThreadStringTable::HashText(text));
+        const std::u16string* name = table.Find(text);
         self->value_.SetString(name, table.Owner());
       } else {
         self->value_.SetString(self->Intern(text));
