@@ -130,28 +130,65 @@ GlobalCode* Parser::Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>>
   return result_;
 }
 
+namespace {
+
+// Literals keep their written form: the number and string tokens carry their
+// source characters beside their value.
+constexpr Tokens kValuesWithText[] = {
+    Tokens::T_LNUMBER, Tokens::T_DNUMBER, Tokens::T_CONSTANT_ENCAPSED_STRING, Tokens::T_NUM_STRING, Tokens::T_STRING,
+};
+// The tokens whose value no action reads: wherever the grammar has one, the
+// rule's action leaves its place alone, or (a one-symbol rule such as
+// possible_comma, is_variadic, object_operator or ampersand's) writes the
+// number its parent reads and nothing else of the value. The lexer leaves the
+// previous token's value standing for them, so a copy would only carry that
+// along. Keywords are not among them: a keyword's text is the name of a member
+// written with it.
+constexpr Tokens kValuesUnread[] = {
+    Tokens::T_EXCLAM, Tokens::T_DOUBLE_QUOTES, Tokens::T_DOLLAR, Tokens::T_PERCENT, Tokens::T_LPAREN, Tokens::T_RPAREN,
+    Tokens::T_MUL, Tokens::T_PLUS, Tokens::T_COMMA, Tokens::T_MINUS, Tokens::T_DOT, Tokens::T_SLASH, Tokens::T_COLON,
+    Tokens::T_SEMI, Tokens::T_LT, Tokens::T_EQ, Tokens::T_GT, Tokens::T_QUESTION, Tokens::T_AT, Tokens::T_LBRACKET,
+    Tokens::T_RBRACKET, Tokens::T_CARET, Tokens::T_BACKQUOTE, Tokens::T_LBRACE, Tokens::T_PIPE, Tokens::T_RBRACE,
+    Tokens::T_TILDE,
+    Tokens::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG, Tokens::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG,
+    Tokens::T_AND_EQUAL, Tokens::T_CONCAT_EQUAL, Tokens::T_DIV_EQUAL, Tokens::T_MINUS_EQUAL, Tokens::T_MOD_EQUAL,
+    Tokens::T_MUL_EQUAL, Tokens::T_OR_EQUAL, Tokens::T_PLUS_EQUAL, Tokens::T_POW_EQUAL, Tokens::T_SL_EQUAL,
+    Tokens::T_SR_EQUAL, Tokens::T_XOR_EQUAL, Tokens::T_COALESCE_EQUAL,
+    Tokens::T_BOOLEAN_AND, Tokens::T_BOOLEAN_OR, Tokens::T_COALESCE, Tokens::T_IS_EQUAL, Tokens::T_IS_NOT_EQUAL,
+    Tokens::T_IS_IDENTICAL, Tokens::T_IS_NOT_IDENTICAL, Tokens::T_IS_SMALLER_OR_EQUAL, Tokens::T_IS_GREATER_OR_EQUAL,
+    Tokens::T_SPACESHIP, Tokens::T_POW, Tokens::T_SL, Tokens::T_SR, Tokens::T_PIPE_OPERATOR, Tokens::T_INC,
+    Tokens::T_DEC,
+    Tokens::T_ARRAY_CAST, Tokens::T_BOOL_CAST, Tokens::T_DOUBLE_CAST, Tokens::T_INT_CAST, Tokens::T_OBJECT_CAST,
+    Tokens::T_STRING_CAST, Tokens::T_UNSET_CAST, Tokens::T_VOID_CAST,
+    Tokens::T_ATTRIBUTE, Tokens::T_CURLY_OPEN, Tokens::T_DOLLAR_OPEN_CURLY_BRACES, Tokens::T_DOUBLE_ARROW,
+    Tokens::T_DOUBLE_COLON, Tokens::T_ELLIPSIS, Tokens::T_HALT_COMPILER, Tokens::T_NS_SEPARATOR,
+    Tokens::T_OBJECT_OPERATOR, Tokens::T_NULLSAFE_OBJECT_OPERATOR, Tokens::T_YIELD_FROM,
+};
+constexpr size_t kCopyTableSize = 512;
+static_assert(static_cast<size_t>(Tokens::T_VOID_CAST) < kCopyTableSize);
+
+}  // namespace
+
+Parser::TokenStream::ValueCopy Parser::TokenStream::CopyOf(Tokens kind) {
+  static constexpr std::array<ValueCopy, kCopyTableSize> kCopies = [] {
+    std::array<ValueCopy, kCopyTableSize> table{};
+    for (Tokens t : kValuesWithText) table[static_cast<size_t>(t)] = ValueCopy::WithText;
+    for (Tokens t : kValuesUnread) table[static_cast<size_t>(t)] = ValueCopy::None;
+    return table;
+  }();
+  auto k = static_cast<uint32_t>(kind);
+  return k < kCopyTableSize ? kCopies[k] : ValueCopy::Value;
+}
+
 Tokens Parser::TokenStream::GetNextToken() {
   Tokens t = CompliantLexer::GetNextToken();
-  // Literals keep their written form: the number and string tokens carry
-  // their source characters beside their value.
-  switch (t) {
-    case Tokens::T_LNUMBER:
-    case Tokens::T_DNUMBER:
-    case Tokens::T_CONSTANT_ENCAPSED_STRING:
-    case Tokens::T_NUM_STRING:
-    case Tokens::T_STRING:
-      withText_ = true;
-      break;
-    default:
-      withText_ = false;
-      break;
-  }
+  copy_ = CopyOf(t);
   valueMade_ = false;
   return t;
 }
 
 const SemanticValueType& Parser::TokenStream::TokenValue() const {
-  if (!withText_) return InnerValue();
+  if (copy_ != ValueCopy::WithText) return InnerValue();
   if (!valueMade_) {
     value_ = InnerValue();
     // The text outlives the parse, and the nodes copy what they keep, so
@@ -162,13 +199,16 @@ const SemanticValueType& Parser::TokenStream::TokenValue() const {
   return value_;
 }
 
-void Parser::TokenStream::CopyTokenValue(SemanticValueType& into) const {
+void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
   if (valueMade_) {
     into = value_;
     return;
   }
-  into = InnerValue();
-  if (withText_) into.AttachReadOnlyMemory_Char(TextMemory{nullptr, InnerText()});
+  if (copy_ == ValueCopy::WithText) {
+    into.AssignToken(InnerValue(), InnerText());
+  } else {
+    into.AssignToken(InnerValue());
+  }
 }
 
 void Parser::TokenStream::ReportError(std::span<const std::u16string> expected) {

@@ -161,12 +161,25 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     Tokens GetNextToken() override;
     const SemanticValueType& TokenValue() const override;
     // The engine's copy of a literal is built in its slot: the value with its
-    // text is kept here only when somebody asks for it by TokenValue().
-    void CopyTokenValue(SemanticValueType& into) const override;
+    // text is kept here only when somebody asks for it by TokenValue(). The
+    // tokens whose value no action reads (most punctuation and operators) are
+    // not copied at all: their slot stays empty, as the engine hands it over.
+    void CopyTokenValue(SemanticValueType& into) const override {
+      if (copy_ != ValueCopy::None) CopyValue(into);
+    }
     void ReportError(std::span<const std::u16string> expected) override;
     bool ReportedAny() const { return reportedAny_; }
 
+    // What the engine's copy of a token of each kind takes.
+    enum class ValueCopy : uint8_t {
+      Value,     // the value as the lexer gives it
+      WithText,  // the value and the token's source characters (literals, names)
+      None,      // nothing: no action reads it
+    };
+    static ValueCopy CopyOf(Tokens kind);
+
    private:
+    void CopyValue(SemanticValueType& into) const;
     const SemanticValueType& InnerValue() const {
       const DirectProvider* direct = Direct();
       return direct ? direct->TokenValue() : Inner().TokenValue();
@@ -178,7 +191,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
 
     // The literal's value with its text, once TokenValue() made it.
     mutable SemanticValueType value_;
-    bool withText_ = false;
+    ValueCopy copy_ = ValueCopy::Value;
     mutable bool valueMade_ = false;
     bool reportedAny_ = false;
     Span lastReported_;
@@ -265,6 +278,15 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   static T* TryBoxOf(const SemanticValueType& v);
   template <class T>
   T* Box(int32_t i) { return BoxOf<T>(V(i)); }
+  // The box of symbol i where the rule cannot do without it: a symbol left
+  // empty (its own rule refused its operands during recovery) refuses this
+  // rule as well, rather than being read through a null box.
+  template <class T>
+  T& BoxedAt(int32_t i) {
+    T* box = Box<T>(i);
+    if (box == nullptr) throw Platform::ArgumentNullException("operand");
+    return *box;
+  }
   template <class T>
   PooledList<T>* ListOf(int32_t i) { return Box<PooledList<T>>(i); }
   template <class T>

@@ -219,7 +219,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(0x2000 | kSetVisibilityWritten);
       break;
     case 274: {
-      const VariableNameValue& v = *Box<VariableNameValue>(5);
+      const VariableNameValue& v = BoxedAt<VariableNameValue>(5);
       auto* hooks = ListOf<LangElement*>(6);
       std::optional<NodeList> hookList;
       if (hooks) hookList = AsNodes(hooks);
@@ -349,18 +349,18 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 348: {
       std::vector<TypeRef*> replaced;
       for (LangElement* t : Nodes(3)) replaced.push_back(static_cast<TypeRef*>(t));
-      SetNode(factory_->TraitAdaptationPrecedence(At(), *Box<TraitMemberName>(1), replaced));
+      SetNode(factory_->TraitAdaptationPrecedence(At(), BoxedAt<TraitMemberName>(1), replaced));
       break;
     }
     case 349:
     case 350:
-      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef(P(3), NameAt(3)), std::nullopt));
+      SetNode(factory_->TraitAdaptationAlias(At(), BoxedAt<TraitMemberName>(1), NameRef(P(3), NameAt(3)), std::nullopt));
       break;
     case 351:
-      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef(P(4), NameAt(4)), Attr(V(3).Long())));
+      SetNode(factory_->TraitAdaptationAlias(At(), BoxedAt<TraitMemberName>(1), NameRef(P(4), NameAt(4)), Attr(V(3).Long())));
       break;
     case 352:
-      SetNode(factory_->TraitAdaptationAlias(At(), *Box<TraitMemberName>(1), NameRef::Invalid(), Attr(V(3).Long())));
+      SetNode(factory_->TraitAdaptationAlias(At(), BoxedAt<TraitMemberName>(1), NameRef::Invalid(), Attr(V(3).Long())));
       break;
     case 353:
       SetBox(TraitMemberName{nullptr, NameRef(P(1), NameAt(1))});
@@ -434,14 +434,14 @@ void Parser::ActionDeclaration(int32_t rule) {
       NewListResult<LangElement*>(N(1));
       break;
     case 378: {
-      const VariableNameValue& v = *Box<VariableNameValue>(1);
+      const VariableNameValue& v = BoxedAt<VariableNameValue>(1);
       LangElement* node = factory_->FieldDecl(At(), v.Name, v.Initializer);
       SetNode(node);
       SetDocSpan(node);
       break;
     }
     case 379: {
-      const VariableNameValue& v = *Box<VariableNameValue>(3);
+      const VariableNameValue& v = BoxedAt<VariableNameValue>(3);
       LangElement* node = factory_->PropertyDecl(At(), Attr(V(1).Long()), TypeOf(2), VariableNameRef(v.NameSpan, v.Name),
                                                  AsNodes(ListOf<LangElement*>(6)), v.Initializer);
       SetNode(node);

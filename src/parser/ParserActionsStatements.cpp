@@ -358,7 +358,7 @@ void Parser::ActionStatement(int32_t rule) {
       NewListResult<LangElement*>(N(1));
       break;
     case 327: {
-      const VariableNameValue& v = *Box<VariableNameValue>(1);
+      const VariableNameValue& v = BoxedAt<VariableNameValue>(1);
       SetNode(factory_->StaticVarDecl(At(), v.Name, v.Initializer));
       break;
     }

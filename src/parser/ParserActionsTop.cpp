@@ -219,30 +219,30 @@ void Parser::ActionTop(int32_t rule) {
       Result().SetBool(true);
       break;
     case 128:
-      AppendResult<ContextAlias>(1, *Box<ContextAlias>(3));
+      AppendResult<ContextAlias>(1, BoxedAt<ContextAlias>(3));
       break;
     case 129:
-      NewListResult<ContextAlias>(*Box<ContextAlias>(1));
+      NewListResult<ContextAlias>(BoxedAt<ContextAlias>(1));
       break;
     case 130:
-      AppendResult<CompleteAlias>(1, *Box<CompleteAlias>(3));
+      AppendResult<CompleteAlias>(1, BoxedAt<CompleteAlias>(3));
       break;
     case 131:
-      NewListResult<CompleteAlias>(*Box<CompleteAlias>(1));
+      NewListResult<CompleteAlias>(BoxedAt<CompleteAlias>(1));
       break;
     case 132:
-      AppendResult<UseBase*>(1, AddAlias(*Box<CompleteAlias>(3)));
+      AppendResult<UseBase*>(1, AddAlias(BoxedAt<CompleteAlias>(3)));
       break;
     case 133:
-      NewListResult<UseBase*>(AddAlias(*Box<CompleteAlias>(1)));
+      NewListResult<UseBase*>(AddAlias(BoxedAt<CompleteAlias>(1)));
       break;
     case 134: {
-      const CompleteAlias& a = *Box<CompleteAlias>(1);
+      const CompleteAlias& a = BoxedAt<CompleteAlias>(1);
       SetBox(ContextAlias{AliasKind::Type, At(), a.Name, a.Alias});
       break;
     }
     case 135: {
-      const CompleteAlias& a = *Box<CompleteAlias>(2);
+      const CompleteAlias& a = BoxedAt<CompleteAlias>(2);
       SetBox(ContextAlias{static_cast<AliasKind>(V(1).Kind()), At(), a.Name, a.Alias});
       break;
     }
@@ -260,7 +260,7 @@ void Parser::ActionTop(int32_t rule) {
     case 138:
       break;  // = $1
     case 139: {
-      CompleteAlias a = *Box<CompleteAlias>(2);
+      CompleteAlias a = BoxedAt<CompleteAlias>(2);
       a.Name = QualifiedNameRef(CombineSpans(P(1), a.Name.Span), a.Name.QualifiedName.WithFullyQualified(true));
       SetBox(std::move(a));
       break;

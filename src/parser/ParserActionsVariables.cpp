@@ -70,20 +70,20 @@ void Parser::ActionVariable(int32_t rule) {
       break;
     case 309:
     case 315:
-      NewListResult<ActualParam>(*Box<ActualParam>(1));
+      NewListResult<ActualParam>(BoxedAt<ActualParam>(1));
       break;
     case 310:
     case 316:
-      AppendResult<ActualParam>(1, *Box<ActualParam>(3));
+      AppendResult<ActualParam>(1, BoxedAt<ActualParam>(3));
       break;
     case 313: {
-      auto list = ParserLists::NewList<ActualParam>(*Box<ActualParam>(2));
+      auto list = ParserLists::NewList<ActualParam>(BoxedAt<ActualParam>(2));
       list->push_back(ActualParam());
       SetBox(std::move(list));
       break;
     }
     case 314:
-      SetBox(ParserLists::NewList<ActualParam>(*Box<ActualParam>(1), *Box<ActualParam>(3)));
+      SetBox(ParserLists::NewList<ActualParam>(BoxedAt<ActualParam>(1), BoxedAt<ActualParam>(3)));
       break;
     case 317:
       SetBox(factory_->ActualParameter(At(), N(3), 0, VariableNameRef(P(1), VariableNameAt(1))));
@@ -202,10 +202,10 @@ void Parser::ActionVariable(int32_t rule) {
       SetBox(ArrayItem());
       break;
     case 600:
-      AppendResult<ArrayItem>(1, *Box<ArrayItem>(3));
+      AppendResult<ArrayItem>(1, BoxedAt<ArrayItem>(3));
       break;
     case 601:
-      NewListResult<ArrayItem>(*Box<ArrayItem>(1));
+      NewListResult<ArrayItem>(BoxedAt<ArrayItem>(1));
       break;
     case 602:
       SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));

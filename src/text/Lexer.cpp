@@ -571,7 +571,7 @@ void Lexer::MakePendingValue() const {
       if (table_ == nullptr && text.size() <= Utilities::ThreadStringTable::MaxLength) {
         // The name mostly replaces one from the same store, whose reference it keeps.
         auto& table = Utilities::ThreadStringTable::OfThisThread();
-        const std::u16string* name = table.Find(text, Utilities::ThreadStringTable::HashText(text));
+        const std::u16string* name = table.Find(text);
         self->value_.SetString(name, table.Owner());
       } else {
         self->value_.SetString(self->Intern(text));
@@ -599,10 +599,8 @@ void Lexer::MakePlainLiteralValue(std::u16string_view text, char16_t quote) {
   }
   bool prefixed;
   std::u16string_view body = QuotedBody(text, pendingBPrefix_, quote, prefixed);
-  if (auto interned = Utilities::StringInterns::TryIntern(body)) {
-    value_.SetString(std::move(interned));
-    return;
-  }
+  // No look among the interned strings first: few literals are one of them,
+  // and a reusable string is at hand for the others anyway.
   // The literal this value held may be one of the reusable strings: let go of
   // it first, so that it counts as free when nobody else holds it.
   value_.SetObject({});

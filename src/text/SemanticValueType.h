@@ -96,6 +96,28 @@ class SemanticValueType {
   SemanticValueType& operator=(SemanticValueType&&) noexcept = default;
   ~SemanticValueType() = default;
 
+  // A token's value as the parser's stack takes it: the same as assigning
+  // `token`, and with `text` the same as then attaching it as text memory
+  // without an owner (the token's source characters beside its value). A
+  // fresh stack slot is empty and most token values hold a string or
+  // nothing, so that case copies the members and counts one reference.
+  void AssignToken(const SemanticValueType& token) {
+    if (!object_.Pointer && !extra_ && !token.extra_) [[likely]] {
+      CopyPlain(token);
+      view_ = token.view_;
+      return;
+    }
+    *this = token;
+  }
+  void AssignToken(const SemanticValueType& token, std::u16string_view text) {
+    if (!object_.Pointer && !extra_ && !token.extra_) [[likely]] {
+      CopyPlain(token);
+      view_ = text;
+      return;
+    }
+    AssignTokenSlow(token, text);
+  }
+
   // Makes this the empty value without building one: only what holds
   // something is released.
   void Reset() noexcept {
@@ -231,6 +253,17 @@ class SemanticValueType {
     } else {
       to = from;
     }
+  }
+  // Into a value that holds no object and no record, from one without a record.
+  void CopyPlain(const SemanticValueType& other) {
+    word_ = other.word_;
+    object_.Pointer = other.object_.Pointer;
+    object_.Kind = other.object_.Kind;
+    flag_ = other.flag_;
+  }
+  [[gnu::noinline]] void AssignTokenSlow(const SemanticValueType& token, std::u16string_view text) {
+    *this = token;
+    AttachReadOnlyMemory_Char(TextMemory{nullptr, text});
   }
   static const ObjectRef& EmptyObject() {
     static const ObjectRef empty;

@@ -210,9 +210,8 @@ ThreadStringTable& ThreadStringTable::MakeForThisThread() {
 const std::u16string* ThreadStringTable::FindNotRecent(std::u16string_view text, uint64_t hash) {
   const size_t length = text.size();
   const std::u16string* found = FindInSlots(text, hash);
-  if (length > RecentUnits) return found;
-  Recent& recent = recent_[RecentIndex(hash)];
-  recent.Hash = hash;
+  if (length == 0 || length > RecentUnits) return found;
+  Recent& recent = recent_[RecentIndex(text)];
   recent.Text = found;
   recent.Length = static_cast<uint32_t>(length);
   std::memcpy(recent.Units, text.data(), length * sizeof(char16_t));

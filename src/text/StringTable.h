@@ -139,12 +139,21 @@ class ThreadStringTable final : public Text::IStringTable {
   // the table over, so Owner() is asked for after Find.
   const std::u16string* Find(std::u16string_view text, uint64_t hash) {
     const size_t length = text.size();
-    if (length <= RecentUnits) {
-      const Recent& recent = recent_[RecentIndex(hash)];
-      if (recent.Hash == hash && recent.Length == length && SameUnits(recent.Units, text.data(), length))
-        return recent.Text;
+    if (length - 1 < RecentUnits) {
+      const Recent& recent = recent_[RecentIndex(text)];
+      if (recent.Length == length && SameUnits(recent.Units, text.data(), length)) return recent.Text;
     }
     return FindNotRecent(text, hash);
+  }
+  // The same without the hash: a text found last needs none, so it is
+  // computed only when the text has to be looked for in the table.
+  const std::u16string* Find(std::u16string_view text) {
+    const size_t length = text.size();
+    if (length - 1 < RecentUnits) {
+      const Recent& recent = recent_[RecentIndex(text)];
+      if (recent.Length == length && SameUnits(recent.Units, text.data(), length)) return recent.Text;
+    }
+    return FindNotRecent(text, HashText(text));
   }
   const std::shared_ptr<const void>& Owner() const { return owner_; }
   // Beside each string of the store, the name block the parser made from it,
@@ -238,12 +247,21 @@ class ThreadStringTable final : public Text::IStringTable {
   static constexpr size_t RecentUnits = 22;
   static constexpr size_t RecentCount = 1024;
   struct alignas(64) Recent {
-    uint64_t Hash = 0;
     const std::u16string* Text = nullptr;
     uint32_t Length = 0;  // 0: unused
     char16_t Units[RecentUnits] = {};
   };
-  static size_t RecentIndex(uint64_t hash) { return static_cast<size_t>(hash >> 52) & (RecentCount - 1); }
+  // A text's place among them, from its length and three of its units (1 to
+  // RecentUnits of them): cheaper than the hash, which a text found there
+  // never needs.
+  static size_t RecentIndex(std::u16string_view text) {
+    const size_t n = text.size();
+    uint32_t h = (static_cast<uint32_t>(n) << 24) ^ (static_cast<uint32_t>(text[0]) << 16) ^
+                 (static_cast<uint32_t>(text[n / 2]) << 8) ^ static_cast<uint32_t>(text[n - 1]) ^
+                 (static_cast<uint32_t>(text[(n - 1) / 3]) << 12);
+    h *= 0x9E3779B1u;
+    return static_cast<size_t>(h >> 22) & (RecentCount - 1);
+  }
   std::unique_ptr<Recent[]> recent_ = std::make_unique<Recent[]>(RecentCount);
   size_t count_ = 0;
   // The table of this thread once it is made; null again when it is gone.

@@ -260,6 +260,69 @@ TEST(ParserStructureTest, TrailingCommasLeaveOneEmptyArgument) {
   EXPECT_EQ(call->CallSignature().Parameters[2].GetExpression(), nullptr);
 }
 
+// The parser takes no value from punctuation and operator tokens: what "&",
+// "...", "?->" and a trailing "," mean comes from the rule that reads them,
+// whatever the token before them carried (a name, a number, a string).
+TEST(ParserStructureTest, OperatorTokensMeanTheSameAfterAnyValue) {
+  struct Collect final : TreeVisitor {
+    IFunctionDeclaration* Function = nullptr;
+    std::vector<LangElement*> Accesses;
+    void VisitElement(LangElement* e) override {
+      if (!e) return;
+      if (!Function) Function = dynamic_cast<IFunctionDeclaration*>(e);
+      auto* use = dynamic_cast<VarLikeConstructUse*>(e);
+      if (use && use->IsMemberOf()) Accesses.push_back(e);
+      TreeVisitor::VisitElement(e);
+    }
+  };
+  struct Case {
+    const char* Code;
+    bool AliasReturn;
+    const char* Params;  // per parameter: r by reference, v variadic, - neither
+  } cases[] = {
+      {"function &f(int &$a, string ...$b, $c) {}", true, "r v -"},
+      {"function f(A $a, &...$b) {}", false, "- rv"},
+      {"function f(int $a,) {}", false, "- ~"},
+      {"class C { public function &m(\\N\\T &$a, ?int ...$b) {} }", true, "r v"},
+      {"$f = function &(array $a) use (&$x) {};", true, "-"},
+      {"$f = fn&(int ...$a) => 1;", true, "v"},
+      {"$f = static fn(Foo &$a, int|string $b) => 2;", false, "r -"},
+  };
+  for (const Case& c : cases) {
+    auto p = ParsePhp(c.Code);
+    ASSERT_TRUE(p->Errors.Reported.empty()) << c.Code;
+    Collect found;
+    found.VisitElement(p->Root());
+    ASSERT_NE(found.Function, nullptr) << c.Code;
+    const Signature& sig = found.Function->GetSignature();
+    EXPECT_EQ(sig.AliasReturn, c.AliasReturn) << c.Code;
+    std::string params;
+    for (FormalParam* f : sig.FormalParams) {
+      if (!params.empty()) params += ' ';
+      if (!f) {
+        params += '~';  // the place a trailing comma leaves
+        continue;
+      }
+      std::string flags = std::string(f->PassedByRef() ? "r" : "") + (f->IsVariadicParam() ? "v" : "");
+      params += flags.empty() ? "-" : flags;
+    }
+    EXPECT_EQ(params, c.Params) << c.Code;
+  }
+
+  // Member access: null-safe exactly where written, after a name, a number
+  // key or a string key alike.
+  auto p = ParsePhp("$a->b?->c; $a?->b->c(); $a[1]?->b; $a['k']->b?->c();");
+  ASSERT_TRUE(p->Errors.Reported.empty());
+  std::string safe;
+  for (auto* s : p->Root()->Statements()) {
+    Collect found;
+    found.VisitElement(s);
+    for (LangElement* e : found.Accesses) safe += static_cast<VarLikeConstructUse*>(e)->IsNullSafe() ? 's' : '.';
+    safe += ' ';
+  }
+  EXPECT_EQ(safe, "s. .s s s. ");  // outermost access first
+}
+
 TEST(ParserStringTest, HeredocIndentationIsRemovedAndShortLinesReported) {
   const ShapeCase cases[] = {
       {"<<<EOT\n    a\n      b\n    EOT;", "'a\\n  b'"},
@@ -520,8 +583,11 @@ namespace {
 // foreach variable); the parse goes on and the input is reported, nothing is
 // thrown.
 TEST(ParserErrorTest, OperandsLeftByRecoveryDoNotThrow) {
+  // A symbol whose rule refused its operands is left without a value; the
+  // rules above it that need its box are refused in turn (an array item by
+  // reference to a call of a literal, cut short, once read a null item).
   for (const char* code : {"foreach ($a as $k => 'x') { f(); }", "foreach ($a as ($k => $v)): endforeach;",
-                           "foreach ($a as 1) {}"}) {
+                           "foreach ($a as 1) {}", "array('', &''(", "[1, &''(", "list($a, &''(2)) = $b;"}) {
     std::unique_ptr<Parsed> p;
     ASSERT_NO_THROW(p = ParsePhp(code)) << code;
     EXPECT_FALSE(p->Errors.Reported.empty()) << code;

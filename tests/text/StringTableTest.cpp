@@ -157,6 +157,30 @@ TEST(ThreadStringTable, FindsEveryTextAgainAcrossGrowth) {
   EXPECT_EQ(table.GetOrAdd(u"abcdefghij"), ab);
 }
 
+TEST(ThreadStringTable, TextsThatShareARecentPlaceAreToldApart) {
+  ThreadStringTable table;
+  // The place of a recent text comes from its length and a few of its units:
+  // texts that differ elsewhere (or beyond the units kept there) take turns
+  // in one place, and each lookup still gives the text's own string.
+  const std::u16string texts[] = {u"abcXe", u"abcYe", u"abc\u4E2De", u"get_title_xyz_A_end", u"get_title_xyz_B_end",
+                                  u"$this", u"t", u"u"};
+  std::vector<const std::u16string*> found;
+  for (const auto& t : texts) {
+    const std::u16string* s = table.Find(t);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(*s, t);
+    found.push_back(s);
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      EXPECT_EQ(table.Find(texts[i]), found[i]) << i;
+      EXPECT_EQ(table.Find(texts[i], ThreadStringTable::HashText(texts[i])), found[i]) << i;
+      EXPECT_EQ(table.GetOrAdd(texts[i]).get(), found[i]) << i;
+    }
+  }
+  EXPECT_EQ(table.Count(), std::size(texts));
+}
+
 TEST(ThreadStringTable, EmptyAndLongTexts) {
   ThreadStringTable table;
   EXPECT_EQ(table.GetOrAdd(u""), StringInterns::Empty());
