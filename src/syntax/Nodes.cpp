@@ -1,6 +1,7 @@
 // Behaviour of the node classes: creation of compact variants, derived spans,
 // visitor dispatch.
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "platform/Exceptions.h"
@@ -246,8 +247,10 @@ void StringLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitStringLiteral(*
 
 bool StringLiteral::Utf8SimpleStringLiteral::KeepWrittenText(std::u16string_view text) {
   std::u16string_view value = value_.View();
+  // Compared as bytes: the unit-by-unit compare of the text traits costs
+  // several times more on long strings.
   if (text.size() != value.size() + 2 || text.front() != text.back() || text.front() == 0 ||
-      text.substr(1, value.size()) != value)
+      std::memcmp(text.data() + 1, value.data(), value.size() * sizeof(char16_t)) != 0)
     return false;
   quote_ = text.front();
   return true;
