@@ -335,6 +335,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::LangElement* AdjustNullSafeOperator(Ast::LangElement* expression, int64_t operatorToken);
   Ast::CallSignature FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments);
   std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments);
+  // One argument, or one array item, of symbol i.
+  Ast::ActualParam ArgumentAt(int32_t i);
+  Ast::ArrayItem ArrayItemAt(int32_t i);
   // The items of the pooled list of symbol i, alive while the action runs.
   std::span<const Ast::ArrayItem> Items(int32_t i);
   std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);

@@ -58,9 +58,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       PopClassContext();
       break;
     }
-    case 197:
-      Result().SetLong(0);
-      break;
     case 198:
       Result().SetLong(AddModifier(V(1).Long(), V(2).Long(), P(2)));
       At() = CombineSpans(P(1), P(2));
@@ -120,9 +117,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       PopClassContext();
       break;
     }
-    case 208:
-      SetNode(nullptr);
-      break;
     case 209:
       Result() = V(2);
       break;
@@ -132,21 +126,11 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetDocSpan(node);
       break;
     }
-    case 211:
-      SetNode(nullptr);
-      break;
     case 212:
       Result() = V(2);
       break;
-    case 213:
-      SetNode(nullptr);
-      break;
     case 214:
       SetNode(CreateTypeRef(QualifiedNameAt(2), false));
-      break;
-    case 215:
-    case 217:
-      Result() = SemanticValueType();
       break;
     case 216:
     case 218:
@@ -154,10 +138,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
 
     // ---- parameters and types
-    case 191:
-    case 193:
-      Result().SetLong(0);
-      break;
     case 192:
       Result().SetLong(1);
       break;
@@ -169,10 +149,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       if (V(2).Bool()) ListOf<LangElement*>(1)->get()->push_back(nullptr);
       break;
     }
-    case 258:
-    case 259:
-      Result() = SemanticValueType();
-      break;
     case 260:
       Result() = V(2);
       if (!Result().Object()) NewListResult<LangElement*>();
@@ -189,9 +165,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetDocSpan(node);
       break;
     }
-    case 265:
-      Result().SetLong(0);
-      break;
     case 266:
       Result().SetLong(AddModifier(V(1).Long(), V(2).Long(), P(2)) | 0x200);
       At() = CombineSpans(P(1), P(2));
@@ -232,11 +205,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetDocSpan(node);
       break;
     }
-    case 275:
-    case 277:
-    case 304:
-      SetNode(nullptr);
-      break;
     case 280:
     case 284:
       SetNode(factory_->NullableTypeReference(At(), N(2)));
@@ -384,8 +352,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 359:
-    case 360:
-    case 385:
       Result().SetLong(0);
       break;
     case 363:
@@ -456,9 +422,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     case 382:
       AppendResult<LangElement*>(1, FinalizeAttributes(N(3), ListOf<LangElement*>(2)));
-      break;
-    case 383:
-      Result() = SemanticValueType();
       break;
     case 384:
       Result() = V(2);
@@ -544,14 +507,8 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 503:
       scope_.Decrement();
       break;
-    case 506:
-      Result().SetLong(0);
-      break;
     case 507:
       Result().SetLong(1);
-      break;
-    case 508:
-      Result() = SemanticValueType();
       break;
     case 509:
       Result() = V(3);
@@ -573,6 +530,9 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }

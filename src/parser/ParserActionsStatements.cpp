@@ -210,9 +210,6 @@ void Parser::ActionStatement(int32_t rule) {
           1, factory_->Catch(CombineSpans(P(2), P(9)), typeRef, Ast::NodeCast<DirectVarUse>(N(5)), body));
       break;
     }
-    case 177:
-      SetNode(nullptr);
-      break;
     case 178:
       SetNode(factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
@@ -221,9 +218,6 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 180:
       AppendResult<LangElement*>(1, CreateTypeRef(QualifiedNameAt(3), false));
-      break;
-    case 181:
-      SetNode(nullptr);
       break;
     case 182:
       SetNode(factory_->Finally(At(), FinalizeBlock(CombineSpans(P(2), P(4)), ListOf<LangElement*>(3))));
@@ -384,6 +378,9 @@ void Parser::ActionStatement(int32_t rule) {
       NewListResult<LangElement*>(N(1));
       break;
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }

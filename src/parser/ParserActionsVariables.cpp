@@ -23,6 +23,24 @@ CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValu
   return CallSignature(Arena().NewArray<ActualParam>(args), parentheses);
 }
 
+// `argument_expr: expr` has no action: a positional argument travels as its
+// expression, and only named and unpacked ones are boxed. The argument starts
+// where its symbol does.
+ActualParam Parser::ArgumentAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (auto* boxed = TryBoxOf<ActualParam>(v)) return *boxed;
+  return factory_->ActualParameter(P(i), NodeOf(v), 0, std::nullopt);
+}
+
+// Likewise `array_pair: expr` has no action: a plain value travels as its
+// expression. An empty value is the empty item of `possible_array_pair`.
+ArrayItem Parser::ArrayItemAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (auto* boxed = TryBoxOf<ArrayItem>(v)) return *boxed;
+  if (!v.Object()) return ArrayItem();
+  return factory_->ArrayItemValue(P(i), nullptr, NodeOf(v));
+}
+
 std::span<const ArrayItem> Parser::Items(int32_t i) {
   auto* list = ListOf<ArrayItem>(i);
   if (!list || !*list) return {};
@@ -55,44 +73,39 @@ LangElement* Parser::AdjustNullSafeOperator(LangElement* expression, int64_t ope
 void Parser::ActionVariable(int32_t rule) {
   switch (rule) {
     // ---- argument lists
-    case 306:
-    case 311:
-    case 528:
-      Result() = SemanticValueType();
-      break;
     case 307:
     case 312:
-      Result() = V(2);
-      if (V(3).Bool()) ListOf<ActualParam>(2)->get()->push_back(ActualParam());
+      // The trailing comma is one empty last argument; the list moves on.
+      if (auto* list = ListOf<ActualParam>(2); list && *list && V(3).Bool()) (*list)->push_back(ActualParam());
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 308:
       SetBox(CallSignature::CreateCallableConvert(Arena(), Span::Unchecked(P(2).Start, 0)));
       break;
     case 309:
     case 315:
-      NewListResult<ActualParam>(*Box<ActualParam>(1));
+      NewListResult<ActualParam>(ArgumentAt(1));
       break;
     case 310:
     case 316:
-      AppendResult<ActualParam>(1, *Box<ActualParam>(3));
+      AppendResult<ActualParam>(1, ArgumentAt(3));
       break;
     case 313: {
-      auto list = ParserLists::NewList<ActualParam>(*Box<ActualParam>(2));
+      auto list = ParserLists::NewList<ActualParam>(ArgumentAt(2));
       list->push_back(ActualParam());
       SetBox(std::move(list));
       break;
     }
-    case 314:
-      SetBox(ParserLists::NewList<ActualParam>(*Box<ActualParam>(1), *Box<ActualParam>(3)));
+    case 314: {
+      ActualParam first = ArgumentAt(1);
+      SetBox(ParserLists::NewList<ActualParam>(first, ArgumentAt(3)));
       break;
+    }
     case 317:
       SetBox(factory_->ActualParameter(At(), N(3), 0, VariableNameRef(P(1), VariableNameAt(1))));
       break;
     case 318:
       SetBox(factory_->ActualParameter(At(), N(2), ActualParam::IsUnpack, std::nullopt));
-      break;
-    case 319:
-      SetBox(factory_->ActualParameter(At(), N(1), 0, std::nullopt));
       break;
 
     // ---- calls
@@ -198,20 +211,16 @@ void Parser::ActionVariable(int32_t rule) {
       break;
 
     // ---- array items
-    case 598:
-      SetBox(ArrayItem());
-      break;
+    // 598 (possible_array_pair: %empty) and 603 (array_pair: expr) have no
+    // action: see ArrayItemAt.
     case 600:
-      AppendResult<ArrayItem>(1, *Box<ArrayItem>(3));
+      AppendResult<ArrayItem>(1, ArrayItemAt(3));
       break;
     case 601:
-      NewListResult<ArrayItem>(*Box<ArrayItem>(1));
+      NewListResult<ArrayItem>(ArrayItemAt(1));
       break;
     case 602:
       SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));
-      break;
-    case 603:
-      SetBox(factory_->ArrayItemValue(At(), nullptr, N(1)));
       break;
     case 604:
       SetBox(factory_->ArrayItemRef(At(), N(1), N(4)));
@@ -233,6 +242,9 @@ void Parser::ActionVariable(int32_t rule) {
       break;
     }
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }
