@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -220,7 +221,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   SemanticValueType& ResultForOverwrite() { return CurrentValueForOverwrite(); }
 
   Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
-  static Ast::LangElement* NodeOf(const SemanticValueType& v);
+  // Inline: nearly every action reads its operands through it.
+  static Ast::LangElement* NodeOf(const SemanticValueType& v) {
+    const ObjectRef& o = v.Object();
+    if (!o) return nullptr;
+    if (o.Kind != ValueObjectKind::Node) throw std::bad_cast();
+    return static_cast<Ast::LangElement*>(const_cast<void*>(o.Get()));
+  }
   void SetNode(Ast::LangElement* node);
   Ast::TypeRef* TypeOf(int32_t i) { return Ast::NodeCast<Ast::TypeRef>(N(i)); }
   std::u16string_view Str(int32_t i) {

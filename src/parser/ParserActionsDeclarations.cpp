@@ -118,7 +118,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 209:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 210: {
       LangElement* node = factory_->EnumCase(At(), Str(2), P(2), N(3));
@@ -127,14 +127,14 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 212:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 214:
       SetNode(CreateTypeRef(QualifiedNameAt(2), false));
       break;
     case 216:
     case 218:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
 
     // ---- parameters and types
@@ -145,12 +145,13 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(4);
       break;
     case 257: {
-      Result() = V(1);
-      if (V(2).Bool()) ListOf<LangElement*>(1)->get()->push_back(nullptr);
+      // A trailing comma is one empty last parameter; $1 is the result as it stands.
+      if (auto* list = ListOf<LangElement*>(1); list && *list && V(2).Bool()) (*list)->push_back(nullptr);
+      ResultForOverwrite();
       break;
     }
     case 260:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       if (!Result().Object()) NewListResult<LangElement*>();
       break;
     case 261:
@@ -246,7 +247,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       AppendResult<LangElement*>(1, N(3));
       break;
     case 305:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
 
     // ---- class members
@@ -424,7 +425,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       AppendResult<LangElement*>(1, FinalizeAttributes(N(3), ListOf<LangElement*>(2)));
       break;
     case 384:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 387: {
       std::optional<std::span<FormalParam* const>> params;
@@ -443,7 +444,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetNode(nullptr);
       break;
     case 390:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 391:
       AppendResult<LangElement*>(1, N(3));
@@ -511,8 +512,8 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(1);
       break;
     case 509:
-      Result() = V(3);
-      if (V(4).Bool()) ListOf<LangElement*>(3)->get()->push_back(nullptr);
+      if (auto* list = ListOf<LangElement*>(3); list && *list && V(4).Bool()) (*list)->push_back(nullptr);
+      ResultForOverwrite() = std::move(V(3));
       break;
     case 510:
       AppendResult<LangElement*>(1, N(3));

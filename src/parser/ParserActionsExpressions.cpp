@@ -194,7 +194,7 @@ void Parser::ActionExpression(int32_t rule) {
       NewListResult<LangElement*>();
       break;
     case 240:
-      Result() = V(1);
+      ResultForOverwrite();
       break;
     case 241:
       NewListResult<LangElement*>(N(1));

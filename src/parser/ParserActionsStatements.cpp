@@ -114,7 +114,7 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 150:
     case 151:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 152:
       SetNode(factory_->While(At(), N(3), CombineSpans(P(2), P(4)), N(6)));
@@ -271,9 +271,10 @@ void Parser::ActionStatement(int32_t rule) {
     case 232: {
       int32_t list = (rule == 229 || rule == 231) ? 2 : 3;
       int32_t closing = list + 1;
-      Result() = V(list);
-      Box<SwitchObject>(list)->WithClosingToken(rule <= 230 ? static_cast<Tokens>('}') : Tokens::T_ENDSWITCH,
-                                                P(closing));
+      if (SwitchObject* sw = Box<SwitchObject>(list)) {
+        sw->WithClosingToken(rule <= 230 ? static_cast<Tokens>('}') : Tokens::T_ENDSWITCH, P(closing));
+      }
+      ResultForOverwrite() = std::move(V(list));
       break;
     }
     case 233:
@@ -321,7 +322,7 @@ void Parser::ActionStatement(int32_t rule) {
       auto body = std::make_shared<NodeListValue>(std::move(*ListOf<LangElement*>(7)));
       list.push_back(IfStatement{N(4), nullptr, std::move(body), static_cast<Tokens>(0), CombineSpans(P(2), P(6), P(7)),
                                  CombineSpans(P(3), P(5))});
-      Result() = V(1);
+      ResultForOverwrite();
       break;
     }
     case 255: {
