@@ -341,7 +341,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::LangElement* CreateIncDec(Span span, Ast::LangElement* variable, bool increment, bool post);
   Ast::LangElement* AdjustNullSafeOperator(Ast::LangElement* expression, int64_t operatorToken);
   Ast::CallSignature FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments);
-  std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments);
+  // The arguments of an argument list; `single` holds one that is not stored.
+  std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments, Ast::ActualParam& single);
   // One argument, or one array item, of symbol i.
   Ast::ActualParam ArgumentAt(int32_t i);
   Ast::ArrayItem ArrayItemAt(int32_t i);

@@ -475,8 +475,13 @@ void Parser::ActionDeclaration(int32_t rule) {
       value.ArgumentsSpan = P(3);
       if (auto* sig = TryBoxOf<CallSignature>(V(3))) {
         value.Signature = *sig;
-      } else if (auto* args = ListOf<ActualParam>(3)) {
+      } else if (auto* args = TryBoxOf<PooledList<ActualParam>>(V(3))) {
         value.Arguments = std::move(*args);
+      } else if (V(3).Object()) {
+        ActualParam single;
+        std::span<const ActualParam> one = ArgumentsOf(V(3), single);
+        value.Arguments = ParserLists::NewList<ActualParam>();
+        value.Arguments->assign(one.begin(), one.end());
       }
       PopClassContext();
       SetBox(std::move(value));

@@ -6,10 +6,22 @@ namespace Quillon::PHP::Syntax {
 
 using namespace Ast;
 
-std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& arguments) {
+// An argument list is a pooled list, the signature of f(...), one boxed
+// (named or unpacked) argument, or one positional argument that travels as
+// its expression with its start in the numeric word (see rule 307).
+std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& arguments, ActualParam& single) {
+  const ObjectRef& o = arguments.Object();
+  if (!o) return {};
+  if (o.Kind == ValueObjectKind::Node) {
+    auto start = static_cast<int32_t>(arguments.Long());
+    single = factory_->ActualParameter(start >= 0 ? Span::Unchecked(start, 0) : Span::Invalid(), NodeOf(arguments), 0,
+                                       std::nullopt);
+    return std::span<const ActualParam>(&single, 1);
+  }
   if (auto* sig = TryBoxOf<CallSignature>(arguments)) {
     return std::span<const ActualParam>(sig->Parameters.data(), sig->Parameters.size());
   }
+  if (auto* one = TryBoxOf<ActualParam>(arguments)) return std::span<const ActualParam>(one, 1);
   if (auto* list = TryBoxOf<PooledList<ActualParam>>(arguments)) {
     if (*list) return std::span<const ActualParam>((*list)->data(), (*list)->size());
   }
@@ -18,7 +30,8 @@ std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& argume
 
 CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments) {
   if (auto* sig = TryBoxOf<CallSignature>(arguments)) return CallSignature(sig->Parameters, parentheses);
-  std::span<const ActualParam> args = ArgumentsOf(arguments);
+  ActualParam single;
+  std::span<const ActualParam> args = ArgumentsOf(arguments, single);
   if (args.empty()) return CallSignature(ActualParam::EmptyArray(), parentheses);
   return CallSignature(Arena().NewArray<ActualParam>(args), parentheses);
 }
@@ -74,21 +87,45 @@ void Parser::ActionVariable(int32_t rule) {
   switch (rule) {
     // ---- argument lists
     case 307:
-    case 312:
-      // The trailing comma is one empty last argument; the list moves on.
-      if (auto* list = ListOf<ActualParam>(2); list && *list && V(3).Bool()) (*list)->push_back(ActualParam());
-      ResultForOverwrite() = std::move(V(2));
+    case 312: {
+      // One argument came without a list (rule 309 has no action); with a
+      // trailing comma, which is one empty last argument, it joins a list.
+      bool comma = V(3).Bool();
+      const SemanticValueType& arguments = V(2);
+      if (auto* list = TryBoxOf<PooledList<ActualParam>>(arguments)) {
+        if (*list && comma) (*list)->push_back(ActualParam());
+        ResultForOverwrite() = std::move(V(2));
+      } else if (!arguments.Object()) {
+        ResultForOverwrite() = std::move(V(2));
+      } else if (comma) {
+        ActualParam only = ArgumentAt(2);
+        SetBox(ParserLists::NewList<ActualParam>(only, ActualParam()));
+      } else if (arguments.Object().Kind == ValueObjectKind::Node) {
+        int64_t start = StartOf(P(2));
+        SemanticValueType& result = ResultForOverwrite();
+        result = std::move(V(2));
+        result.SetLong(start);
+      } else {
+        if (!TryBoxOf<ActualParam>(arguments)) throw std::bad_cast();
+        ResultForOverwrite() = std::move(V(2));
+      }
       break;
+    }
     case 308:
       SetBox(CallSignature::CreateCallableConvert(Arena(), Span::Unchecked(P(2).Start, 0)));
       break;
-    case 309:
     case 315:
       NewListResult<ActualParam>(ArgumentAt(1));
       break;
     case 310:
     case 316:
-      AppendResult<ActualParam>(1, ArgumentAt(3));
+      if (const SemanticValueType& first = V(1); first.Object() && !TryBoxOf<PooledList<ActualParam>>(first)) {
+        // The second argument: the first, as it came, joins it in a list.
+        ActualParam head = ArgumentAt(1);
+        SetBox(ParserLists::NewList<ActualParam>(head, ArgumentAt(3)));
+      } else {
+        AppendResult<ActualParam>(1, ArgumentAt(3));
+      }
       break;
     case 313: {
       auto list = ParserLists::NewList<ActualParam>(ArgumentAt(2));
