@@ -334,6 +334,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void AssignStatements(std::vector<Ast::LangElement*>& statements);
   Ast::LangElement* CreateIfStatement(std::vector<IfStatement>& branches);
   void FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token);
+  std::shared_ptr<PooledList<Ast::LangElement*>> ColonBodyAt(int32_t i);
 
   // ---- expressions
   Ast::LangElement* CreateProperty(Span span, Ast::LangElement* memberOf, const SemanticValueType& name);

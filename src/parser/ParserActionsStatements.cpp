@@ -78,6 +78,13 @@ LangElement* Parser::CreateIfStatement(std::vector<IfStatement>& branches) {
   return factory_->If(next);
 }
 
+// The statements of symbol i as the body of a colon branch (an empty body has
+// no list).
+std::shared_ptr<PooledList<LangElement*>> Parser::ColonBodyAt(int32_t i) {
+  auto* list = ListOf<LangElement*>(i);
+  return std::make_shared<NodeListValue>(list ? std::move(*list) : NodeListValue());
+}
+
 void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token) {
   if (branches.empty()) return;
   IfStatement& last = branches.back();
@@ -89,15 +96,14 @@ void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span key
 
 void Parser::ActionStatement(int32_t rule) {
   switch (rule) {
+    // inner_statement_list: %empty (143) has no action: the list starts with
+    // its first statement, and a block without one has none.
     case 142: {
       LangElement* s = N(2);
       if (s) AppendResult<LangElement*>(1, s);
-      else Result() = std::move(V(1));
+      else ResultForOverwrite();
       break;
     }
-    case 143:
-      NewListResult<LangElement*>();
-      break;
     case 146:
       SetNode(FinalizeAttributes(N(2), ListOf<LangElement*>(1)));
       break;
@@ -311,7 +317,7 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     }
     case 253: {
-      auto body = std::make_shared<NodeListValue>(std::move(*ListOf<LangElement*>(6)));
+      auto body = ColonBodyAt(6);
       NewListResult<IfStatement>(
           IfStatement{N(3), nullptr, std::move(body), static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
       break;
@@ -319,7 +325,7 @@ void Parser::ActionStatement(int32_t rule) {
     case 254: {
       auto& list = **ListOf<IfStatement>(1);
       FinishColonIfStatement(list, P(2), Tokens::T_ELSEIF);
-      auto body = std::make_shared<NodeListValue>(std::move(*ListOf<LangElement*>(7)));
+      auto body = ColonBodyAt(7);
       list.push_back(IfStatement{N(4), nullptr, std::move(body), static_cast<Tokens>(0), CombineSpans(P(2), P(6), P(7)),
                                  CombineSpans(P(3), P(5))});
       ResultForOverwrite();
@@ -334,7 +340,7 @@ void Parser::ActionStatement(int32_t rule) {
     case 256: {
       auto& list = **ListOf<IfStatement>(1);
       FinishColonIfStatement(list, P(2), Tokens::T_ELSE);
-      auto body = std::make_shared<NodeListValue>(std::move(*ListOf<LangElement*>(4)));
+      auto body = ColonBodyAt(4);
       Span span = P(2).IsValid() && P(5).IsValid() ? Span::FromBounds(P(2).Start, P(5).Start) : P(2);
       list.push_back(IfStatement{nullptr, nullptr, std::move(body), Tokens::T_ENDIF, span, Span::Invalid()});
       SetNode(CreateIfStatement(list));
