@@ -243,6 +243,22 @@ StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u
   }
   return arena.New<Utf8StringLiteral>(span, arena.NewText(value));
 }
+StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u16string_view value,
+                                     std::u16string_view writtenText) {
+  // Each variant asked directly: the class is known here, so no virtual call.
+  if (static_cast<int64_t>(value.size()) + 2 == span.Length) {
+    auto* literal = arena.New<Utf8SimpleStringLiteral>(span, arena.NewText(value));
+    if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
+      literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+    }
+    return literal;
+  }
+  auto* literal = arena.New<Utf8StringLiteral>(span, arena.NewText(value));
+  if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
+    literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+  }
+  return literal;
+}
 void StringLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitStringLiteral(*this); }
 
 bool StringLiteral::Utf8SimpleStringLiteral::KeepWrittenText(std::u16string_view text) {
