@@ -255,13 +255,6 @@ std::u16string Parser::TerminalToString(int32_t terminal) {
   return CharToString(static_cast<char16_t>(terminal));
 }
 
-LangElement* Parser::NodeOf(const SemanticValueType& v) {
-  const ObjectRef& o = v.Object();
-  if (!o) return nullptr;
-  if (o.Kind != ValueObjectKind::Node) throw std::bad_cast();
-  return static_cast<LangElement*>(const_cast<void*>(o.Get()));
-}
-
 void Parser::SetNode(LangElement* node) {
   // Written in place: the result then is what a fresh value holding the node
   // would be, without building and moving one.

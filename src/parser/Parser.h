@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -236,7 +237,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   SemanticValueType& ResultForOverwrite() { return CurrentValueForOverwrite(); }
 
   Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
-  static Ast::LangElement* NodeOf(const SemanticValueType& v);
+  // Inline: nearly every action reads its operands through it.
+  static Ast::LangElement* NodeOf(const SemanticValueType& v) {
+    const ObjectRef& o = v.Object();
+    if (!o) return nullptr;
+    if (o.Kind != ValueObjectKind::Node) throw std::bad_cast();
+    return static_cast<Ast::LangElement*>(const_cast<void*>(o.Get()));
+  }
   void SetNode(Ast::LangElement* node);
   Ast::TypeRef* TypeOf(int32_t i) { return Ast::NodeCast<Ast::TypeRef>(N(i)); }
   std::u16string_view Str(int32_t i) {
@@ -352,6 +359,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void AssignStatements(std::vector<Ast::LangElement*>& statements);
   Ast::LangElement* CreateIfStatement(std::vector<IfStatement>& branches);
   void FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token);
+  std::shared_ptr<PooledList<Ast::LangElement*>> ColonBodyAt(int32_t i);
 
   // ---- expressions
   Ast::LangElement* CreateProperty(Span span, Ast::LangElement* memberOf, const SemanticValueType& name);
@@ -359,7 +367,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::LangElement* CreateIncDec(Span span, Ast::LangElement* variable, bool increment, bool post);
   Ast::LangElement* AdjustNullSafeOperator(Ast::LangElement* expression, int64_t operatorToken);
   Ast::CallSignature FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments);
-  std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments);
+  // The arguments of an argument list; `single` holds one that is not stored.
+  std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments, Ast::ActualParam& single);
+  // One argument, or one array item, of symbol i.
+  Ast::ActualParam ArgumentAt(int32_t i);
+  Ast::ArrayItem ArrayItemAt(int32_t i);
   // The items of the pooled list of symbol i, alive while the action runs.
   std::span<const Ast::ArrayItem> Items(int32_t i);
   std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);

@@ -58,9 +58,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       PopClassContext();
       break;
     }
-    case 197:
-      Result().SetLong(0);
-      break;
     case 198:
       Result().SetLong(AddModifier(V(1).Long(), V(2).Long(), P(2)));
       At() = CombineSpans(P(1), P(2));
@@ -120,11 +117,8 @@ void Parser::ActionDeclaration(int32_t rule) {
       PopClassContext();
       break;
     }
-    case 208:
-      SetNode(nullptr);
-      break;
     case 209:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 210: {
       LangElement* node = factory_->EnumCase(At(), Str(2), P(2), N(3));
@@ -132,32 +126,18 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetDocSpan(node);
       break;
     }
-    case 211:
-      SetNode(nullptr);
-      break;
     case 212:
-      Result() = V(2);
-      break;
-    case 213:
-      SetNode(nullptr);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 214:
       SetNode(CreateTypeRef(QualifiedNameAt(2), false));
       break;
-    case 215:
-    case 217:
-      Result() = SemanticValueType();
-      break;
     case 216:
     case 218:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
 
     // ---- parameters and types
-    case 191:
-    case 193:
-      Result().SetLong(0);
-      break;
     case 192:
       Result().SetLong(1);
       break;
@@ -165,16 +145,13 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(4);
       break;
     case 257: {
-      Result() = V(1);
-      if (V(2).Bool()) ListOf<LangElement*>(1)->get()->push_back(nullptr);
+      // A trailing comma is one empty last parameter; $1 is the result as it stands.
+      if (auto* list = ListOf<LangElement*>(1); list && *list && V(2).Bool()) (*list)->push_back(nullptr);
+      ResultForOverwrite();
       break;
     }
-    case 258:
-    case 259:
-      Result() = SemanticValueType();
-      break;
     case 260:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       if (!Result().Object()) NewListResult<LangElement*>();
       break;
     case 261:
@@ -189,9 +166,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetDocSpan(node);
       break;
     }
-    case 265:
-      Result().SetLong(0);
-      break;
     case 266:
       Result().SetLong(AddModifier(V(1).Long(), V(2).Long(), P(2)) | 0x200);
       At() = CombineSpans(P(1), P(2));
@@ -232,11 +206,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetDocSpan(node);
       break;
     }
-    case 275:
-    case 277:
-    case 304:
-      SetNode(nullptr);
-      break;
     case 280:
     case 284:
       SetNode(factory_->NullableTypeReference(At(), N(2)));
@@ -278,7 +247,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       AppendResult<LangElement*>(1, N(3));
       break;
     case 305:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
 
     // ---- class members
@@ -384,8 +353,6 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 359:
-    case 360:
-    case 385:
       Result().SetLong(0);
       break;
     case 363:
@@ -457,11 +424,8 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 382:
       AppendResult<LangElement*>(1, FinalizeAttributes(N(3), ListOf<LangElement*>(2)));
       break;
-    case 383:
-      Result() = SemanticValueType();
-      break;
     case 384:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 387: {
       std::optional<std::span<FormalParam* const>> params;
@@ -480,7 +444,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       SetNode(nullptr);
       break;
     case 390:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 391:
       AppendResult<LangElement*>(1, N(3));
@@ -511,8 +475,13 @@ void Parser::ActionDeclaration(int32_t rule) {
       value.ArgumentsSpan = P(3);
       if (auto* sig = TryBoxOf<CallSignature>(V(3))) {
         value.Signature = *sig;
-      } else if (auto* args = ListOf<ActualParam>(3)) {
+      } else if (auto* args = TryBoxOf<PooledList<ActualParam>>(V(3))) {
         value.Arguments = std::move(*args);
+      } else if (V(3).Object()) {
+        ActualParam single;
+        std::span<const ActualParam> one = ArgumentsOf(V(3), single);
+        value.Arguments = ParserLists::NewList<ActualParam>();
+        value.Arguments->assign(one.begin(), one.end());
       }
       PopClassContext();
       SetBox(std::move(value));
@@ -544,18 +513,12 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 503:
       scope_.Decrement();
       break;
-    case 506:
-      Result().SetLong(0);
-      break;
     case 507:
       Result().SetLong(1);
       break;
-    case 508:
-      Result() = SemanticValueType();
-      break;
     case 509:
-      Result() = V(3);
-      if (V(4).Bool()) ListOf<LangElement*>(3)->get()->push_back(nullptr);
+      if (auto* list = ListOf<LangElement*>(3); list && *list && V(4).Bool()) (*list)->push_back(nullptr);
+      ResultForOverwrite() = std::move(V(3));
       break;
     case 510:
       AppendResult<LangElement*>(1, N(3));
@@ -573,6 +536,9 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }

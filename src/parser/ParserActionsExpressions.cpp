@@ -194,7 +194,7 @@ void Parser::ActionExpression(int32_t rule) {
       NewListResult<LangElement*>();
       break;
     case 240:
-      Result() = V(1);
+      ResultForOverwrite();
       break;
     case 241:
       NewListResult<LangElement*>(N(1));
@@ -250,6 +250,9 @@ void Parser::ActionExpression(int32_t rule) {
       AppendResult<LangElement*>(1, N(3));
       break;
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }

@@ -118,11 +118,6 @@ LangElement* Parser::EncapsConcat(Span innerSpan, PooledList<EncapsPart>* parts,
 
 void Parser::ActionScalar(int32_t rule) {
   switch (rule) {
-    case 523:
-    case 528:
-    case 556:
-      Result() = SemanticValueType();
-      break;
     case 524:
       SetNode(N(2) ? factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('(')) : nullptr);
       break;
@@ -277,6 +272,9 @@ void Parser::ActionScalar(int32_t rule) {
       }
       break;
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }

@@ -78,6 +78,13 @@ LangElement* Parser::CreateIfStatement(std::vector<IfStatement>& branches) {
   return factory_->If(next);
 }
 
+// The statements of symbol i as the body of a colon branch (an empty body has
+// no list).
+std::shared_ptr<PooledList<LangElement*>> Parser::ColonBodyAt(int32_t i) {
+  auto* list = ListOf<LangElement*>(i);
+  return std::make_shared<NodeListValue>(list ? std::move(*list) : NodeListValue());
+}
+
 void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token) {
   if (branches.empty()) return;
   IfStatement& last = branches.back();
@@ -89,15 +96,14 @@ void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span key
 
 void Parser::ActionStatement(int32_t rule) {
   switch (rule) {
+    // inner_statement_list: %empty (143) has no action: the list starts with
+    // its first statement, and a block without one has none.
     case 142: {
       LangElement* s = N(2);
       if (s) AppendResult<LangElement*>(1, s);
-      else Result() = std::move(V(1));
+      else ResultForOverwrite();
       break;
     }
-    case 143:
-      NewListResult<LangElement*>();
-      break;
     case 146:
       SetNode(FinalizeAttributes(N(2), ListOf<LangElement*>(1)));
       break;
@@ -114,7 +120,7 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 150:
     case 151:
-      Result() = V(2);
+      ResultForOverwrite() = std::move(V(2));
       break;
     case 152:
       SetNode(factory_->While(At(), N(3), CombineSpans(P(2), P(4)), N(6)));
@@ -210,9 +216,6 @@ void Parser::ActionStatement(int32_t rule) {
           1, factory_->Catch(CombineSpans(P(2), P(9)), typeRef, Ast::NodeCast<DirectVarUse>(N(5)), body));
       break;
     }
-    case 177:
-      SetNode(nullptr);
-      break;
     case 178:
       SetNode(factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
@@ -221,9 +224,6 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 180:
       AppendResult<LangElement*>(1, CreateTypeRef(QualifiedNameAt(3), false));
-      break;
-    case 181:
-      SetNode(nullptr);
       break;
     case 182:
       SetNode(factory_->Finally(At(), FinalizeBlock(CombineSpans(P(2), P(4)), ListOf<LangElement*>(3))));
@@ -277,9 +277,10 @@ void Parser::ActionStatement(int32_t rule) {
     case 232: {
       int32_t list = (rule == 229 || rule == 231) ? 2 : 3;
       int32_t closing = list + 1;
-      Result() = V(list);
-      Box<SwitchObject>(list)->WithClosingToken(rule <= 230 ? static_cast<Tokens>('}') : Tokens::T_ENDSWITCH,
-                                                P(closing));
+      if (SwitchObject* sw = Box<SwitchObject>(list)) {
+        sw->WithClosingToken(rule <= 230 ? static_cast<Tokens>('}') : Tokens::T_ENDSWITCH, P(closing));
+      }
+      ResultForOverwrite() = std::move(V(list));
       break;
     }
     case 233:
@@ -316,7 +317,7 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     }
     case 253: {
-      auto body = std::make_shared<NodeListValue>(std::move(*ListOf<LangElement*>(6)));
+      auto body = ColonBodyAt(6);
       NewListResult<IfStatement>(
           IfStatement{N(3), nullptr, std::move(body), static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
       break;
@@ -324,10 +325,10 @@ void Parser::ActionStatement(int32_t rule) {
     case 254: {
       auto& list = **ListOf<IfStatement>(1);
       FinishColonIfStatement(list, P(2), Tokens::T_ELSEIF);
-      auto body = std::make_shared<NodeListValue>(std::move(*ListOf<LangElement*>(7)));
+      auto body = ColonBodyAt(7);
       list.push_back(IfStatement{N(4), nullptr, std::move(body), static_cast<Tokens>(0), CombineSpans(P(2), P(6), P(7)),
                                  CombineSpans(P(3), P(5))});
-      Result() = V(1);
+      ResultForOverwrite();
       break;
     }
     case 255: {
@@ -339,7 +340,7 @@ void Parser::ActionStatement(int32_t rule) {
     case 256: {
       auto& list = **ListOf<IfStatement>(1);
       FinishColonIfStatement(list, P(2), Tokens::T_ELSE);
-      auto body = std::make_shared<NodeListValue>(std::move(*ListOf<LangElement*>(4)));
+      auto body = ColonBodyAt(4);
       Span span = P(2).IsValid() && P(5).IsValid() ? Span::FromBounds(P(2).Start, P(5).Start) : P(2);
       list.push_back(IfStatement{nullptr, nullptr, std::move(body), Tokens::T_ENDIF, span, Span::Invalid()});
       SetNode(CreateIfStatement(list));
@@ -384,6 +385,9 @@ void Parser::ActionStatement(int32_t rule) {
       NewListResult<LangElement*>(N(1));
       break;
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }

@@ -212,9 +212,6 @@ void Parser::ActionTop(int32_t rule) {
       NewListResult<UseBase*>(group);
       break;
     }
-    case 126:
-      Result().SetBool(false);
-      break;
     case 127:
       Result().SetBool(true);
       break;
@@ -272,6 +269,9 @@ void Parser::ActionTop(int32_t rule) {
       NewListResult<LangElement*>(N(1));
       break;
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }

@@ -6,10 +6,22 @@ namespace Quillon::PHP::Syntax {
 
 using namespace Ast;
 
-std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& arguments) {
+// An argument list is a pooled list, the signature of f(...), one boxed
+// (named or unpacked) argument, or one positional argument that travels as
+// its expression with its start in the numeric word (see rule 307).
+std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& arguments, ActualParam& single) {
+  const ObjectRef& o = arguments.Object();
+  if (!o) return {};
+  if (o.Kind == ValueObjectKind::Node) {
+    auto start = static_cast<int32_t>(arguments.Long());
+    single = factory_->ActualParameter(start >= 0 ? Span::Unchecked(start, 0) : Span::Invalid(), NodeOf(arguments), 0,
+                                       std::nullopt);
+    return std::span<const ActualParam>(&single, 1);
+  }
   if (auto* sig = TryBoxOf<CallSignature>(arguments)) {
     return std::span<const ActualParam>(sig->Parameters.data(), sig->Parameters.size());
   }
+  if (auto* one = TryBoxOf<ActualParam>(arguments)) return std::span<const ActualParam>(one, 1);
   if (auto* list = TryBoxOf<PooledList<ActualParam>>(arguments)) {
     if (*list) return std::span<const ActualParam>((*list)->data(), (*list)->size());
   }
@@ -18,9 +30,28 @@ std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& argume
 
 CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments) {
   if (auto* sig = TryBoxOf<CallSignature>(arguments)) return CallSignature(sig->Parameters, parentheses);
-  std::span<const ActualParam> args = ArgumentsOf(arguments);
+  ActualParam single;
+  std::span<const ActualParam> args = ArgumentsOf(arguments, single);
   if (args.empty()) return CallSignature(ActualParam::EmptyArray(), parentheses);
   return CallSignature(Arena().NewArray<ActualParam>(args), parentheses);
+}
+
+// `argument_expr: expr` has no action: a positional argument travels as its
+// expression, and only named and unpacked ones are boxed. The argument starts
+// where its symbol does.
+ActualParam Parser::ArgumentAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (auto* boxed = TryBoxOf<ActualParam>(v)) return *boxed;
+  return factory_->ActualParameter(P(i), NodeOf(v), 0, std::nullopt);
+}
+
+// Likewise `array_pair: expr` has no action: a plain value travels as its
+// expression. An empty value is the empty item of `possible_array_pair`.
+ArrayItem Parser::ArrayItemAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (auto* boxed = TryBoxOf<ArrayItem>(v)) return *boxed;
+  if (!v.Object()) return ArrayItem();
+  return factory_->ArrayItemValue(P(i), nullptr, NodeOf(v));
 }
 
 std::span<const ArrayItem> Parser::Items(int32_t i) {
@@ -55,44 +86,63 @@ LangElement* Parser::AdjustNullSafeOperator(LangElement* expression, int64_t ope
 void Parser::ActionVariable(int32_t rule) {
   switch (rule) {
     // ---- argument lists
-    case 306:
-    case 311:
-    case 528:
-      Result() = SemanticValueType();
-      break;
     case 307:
-    case 312:
-      Result() = V(2);
-      if (V(3).Bool()) ListOf<ActualParam>(2)->get()->push_back(ActualParam());
+    case 312: {
+      // One argument came without a list (rule 309 has no action); with a
+      // trailing comma, which is one empty last argument, it joins a list.
+      bool comma = V(3).Bool();
+      const SemanticValueType& arguments = V(2);
+      if (auto* list = TryBoxOf<PooledList<ActualParam>>(arguments)) {
+        if (*list && comma) (*list)->push_back(ActualParam());
+        ResultForOverwrite() = std::move(V(2));
+      } else if (!arguments.Object()) {
+        ResultForOverwrite() = std::move(V(2));
+      } else if (comma) {
+        ActualParam only = ArgumentAt(2);
+        SetBox(ParserLists::NewList<ActualParam>(only, ActualParam()));
+      } else if (arguments.Object().Kind == ValueObjectKind::Node) {
+        int64_t start = StartOf(P(2));
+        SemanticValueType& result = ResultForOverwrite();
+        result = std::move(V(2));
+        result.SetLong(start);
+      } else {
+        if (!TryBoxOf<ActualParam>(arguments)) throw std::bad_cast();
+        ResultForOverwrite() = std::move(V(2));
+      }
       break;
+    }
     case 308:
       SetBox(CallSignature::CreateCallableConvert(Arena(), Span::Unchecked(P(2).Start, 0)));
       break;
-    case 309:
     case 315:
-      NewListResult<ActualParam>(BoxedAt<ActualParam>(1));
+      NewListResult<ActualParam>(ArgumentAt(1));
       break;
     case 310:
     case 316:
-      AppendResult<ActualParam>(1, BoxedAt<ActualParam>(3));
+      if (const SemanticValueType& first = V(1); first.Object() && !TryBoxOf<PooledList<ActualParam>>(first)) {
+        // The second argument: the first, as it came, joins it in a list.
+        ActualParam head = ArgumentAt(1);
+        SetBox(ParserLists::NewList<ActualParam>(head, ArgumentAt(3)));
+      } else {
+        AppendResult<ActualParam>(1, ArgumentAt(3));
+      }
       break;
     case 313: {
-      auto list = ParserLists::NewList<ActualParam>(BoxedAt<ActualParam>(2));
+      auto list = ParserLists::NewList<ActualParam>(ArgumentAt(2));
       list->push_back(ActualParam());
       SetBox(std::move(list));
       break;
     }
-    case 314:
-      SetBox(ParserLists::NewList<ActualParam>(BoxedAt<ActualParam>(1), BoxedAt<ActualParam>(3)));
+    case 314: {
+      ActualParam first = ArgumentAt(1);
+      SetBox(ParserLists::NewList<ActualParam>(first, ArgumentAt(3)));
       break;
+    }
     case 317:
       SetBox(factory_->ActualParameter(At(), N(3), 0, VariableNameRef(P(1), VariableNameAt(1))));
       break;
     case 318:
       SetBox(factory_->ActualParameter(At(), N(2), ActualParam::IsUnpack, std::nullopt));
-      break;
-    case 319:
-      SetBox(factory_->ActualParameter(At(), N(1), 0, std::nullopt));
       break;
 
     // ---- calls
@@ -198,20 +248,16 @@ void Parser::ActionVariable(int32_t rule) {
       break;
 
     // ---- array items
-    case 598:
-      SetBox(ArrayItem());
-      break;
+    // 598 (possible_array_pair: %empty) and 603 (array_pair: expr) have no
+    // action: see ArrayItemAt.
     case 600:
-      AppendResult<ArrayItem>(1, BoxedAt<ArrayItem>(3));
+      AppendResult<ArrayItem>(1, ArrayItemAt(3));
       break;
     case 601:
-      NewListResult<ArrayItem>(BoxedAt<ArrayItem>(1));
+      NewListResult<ArrayItem>(ArrayItemAt(1));
       break;
     case 602:
       SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));
-      break;
-    case 603:
-      SetBox(factory_->ArrayItemValue(At(), nullptr, N(1)));
       break;
     case 604:
       SetBox(factory_->ArrayItemRef(At(), N(1), N(4)));
@@ -233,6 +279,9 @@ void Parser::ActionVariable(int32_t rule) {
       break;
     }
     default:
+      // Also the rules whose value is the empty one (the empty rules of
+      // flags, optional parts and lists that may be missing) or $1 as it
+      // stands: the engine's own reduction gives the same, without a call.
       UseDefaultAction();
       break;
   }

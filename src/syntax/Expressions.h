@@ -332,6 +332,10 @@ class StringLiteral : public Literal {
  public:
   // A plain quoted string (value length + 2 == span length) keeps only its start.
   static StringLiteral* Create(SyntaxArena& arena, Text::Span span, std::u16string_view value);
+  // The same with the text as written (none: empty): the literal keeps it when
+  // it can say it from its value, else its bag holds a copy.
+  static StringLiteral* Create(SyntaxArena& arena, Text::Span span, std::u16string_view value,
+                               std::u16string_view writtenText);
   virtual bool Contains8bitText() const { return false; }
   virtual std::u16string ToString() const = 0;
   Operations Operation() const override { return Operations::StringLiteral; }

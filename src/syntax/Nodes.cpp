@@ -1,6 +1,7 @@
 // Behaviour of the node classes: creation of compact variants, derived spans,
 // visitor dispatch.
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "platform/Exceptions.h"
@@ -242,12 +243,30 @@ StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u
   }
   return arena.New<Utf8StringLiteral>(span, arena.NewText(value));
 }
+StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u16string_view value,
+                                     std::u16string_view writtenText) {
+  // Each variant asked directly: the class is known here, so no virtual call.
+  if (static_cast<int64_t>(value.size()) + 2 == span.Length) {
+    auto* literal = arena.New<Utf8SimpleStringLiteral>(span, arena.NewText(value));
+    if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
+      literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+    }
+    return literal;
+  }
+  auto* literal = arena.New<Utf8StringLiteral>(span, arena.NewText(value));
+  if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
+    literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+  }
+  return literal;
+}
 void StringLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitStringLiteral(*this); }
 
 bool StringLiteral::Utf8SimpleStringLiteral::KeepWrittenText(std::u16string_view text) {
   std::u16string_view value = value_.View();
+  // Compared as bytes: the unit-by-unit compare of the text traits costs
+  // several times more on long strings.
   if (text.size() != value.size() + 2 || text.front() != text.back() || text.front() == 0 ||
-      text.substr(1, value.size()) != value)
+      std::memcmp(text.data() + 1, value.data(), value.size() * sizeof(char16_t)) != 0)
     return false;
   quote_ = text.front();
   return true;

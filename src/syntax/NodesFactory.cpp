@@ -495,6 +495,15 @@ void BasicNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_v
 }
 
 LangElement* BasicNodesFactory::TextLiteral(Span span, std::u16string_view value, std::u16string_view sourceText) {
+  // The text stored the base factory's way, asked of the literal's own class
+  // directly; a factory of another class may store texts its own way.
+  if (baseClass_ == 1) return StringLiteral::Create(Arena(), span, value, sourceText);
+  return TextLiteralStored(span, value, sourceText);
+}
+
+LangElement* BasicNodesFactory::TextLiteralStored(Span span, std::u16string_view value, std::u16string_view sourceText) {
+  if (baseClass_ < 0) baseClass_ = typeid(*this) == typeid(BasicNodesFactory) ? 1 : 0;
+  if (baseClass_ == 1) return StringLiteral::Create(Arena(), span, value, sourceText);
   Ast::Literal* literal = StringLiteral::Create(Arena(), span, value);
   StoreLiteralText(*literal, sourceText);
   return literal;

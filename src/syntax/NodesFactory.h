@@ -375,6 +375,11 @@ class BasicNodesFactory : public INodesFactory {
   }
   std::shared_ptr<Syntax::SourceUnit> sourceUnit_;
   ParentLinking linking_ = ParentLinking::AsBuilt;
+  // Whether this factory is of the base class itself, so stores literal texts
+  // the base way (asked once: -1 before).
+  int8_t baseClass_ = -1;
+  // TextLiteral's other way, kept out of its fast path.
+  [[gnu::noinline]] LangElement* TextLiteralStored(Span span, std::u16string_view value, std::u16string_view sourceText);
 
  protected:
   // A new node with its children linked to it, unless the links wait for the
