@@ -359,16 +359,6 @@ ArrayItem ArrayItem::CreateFromCompressed(Expression* key, Expression* value, ui
   return ArrayItem{value, key, flags};
 }
 
-DirectVarUse* DirectVarUse::Create(SyntaxArena& arena, Text::Span span, VariableName name) {
-  int32_t start = StartOf(span);
-  if (span.Length == static_cast<int32_t>(name.Value().size()))
-    return arena.New<LocalInterpolatedDirectVarUse>(start, std::move(name));
-  return arena.New<LocalDirectVarUse>(start, std::move(name));
-}
-DirectVarUse* DirectVarUse::Create(SyntaxArena& arena, Text::Span span, VariableName name, Expression* isMemberOf) {
-  if (!isMemberOf) return Create(arena, span, std::move(name));
-  return arena.New<MemberDirectVarUse>(StartOf(span), std::move(name), isMemberOf);
-}
 void DirectVarUse::VisitMe(TreeVisitor& visitor) { visitor.VisitDirectVarUse(*this); }
 Text::Span DirectVarUse::MemberDirectVarUse::Span() const {
   Text::Span name = NameSpan();

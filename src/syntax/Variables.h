@@ -144,6 +144,19 @@ class DirectVarUse::MemberDirectVarUse final : public DirectVarUse {
   int32_t memberStart_;
 };
 
+// Inline: a variable is the commonest node, and the factory's call of these
+// then makes it without two more calls and moves of its name.
+inline DirectVarUse* DirectVarUse::Create(SyntaxArena& arena, Text::Span span, VariableName name) {
+  int32_t start = StartOf(span);
+  if (span.Length == static_cast<int32_t>(name.Value().size()))
+    return arena.New<LocalInterpolatedDirectVarUse>(start, std::move(name));
+  return arena.New<LocalDirectVarUse>(start, std::move(name));
+}
+inline DirectVarUse* DirectVarUse::Create(SyntaxArena& arena, Text::Span span, VariableName name, Expression* isMemberOf) {
+  if (!isMemberOf) return Create(arena, span, std::move(name));
+  return arena.New<MemberDirectVarUse>(StartOf(span), std::move(name), isMemberOf);
+}
+
 class IndirectVarUse final : public SimpleVarUse {
  public:
   using ArenaBagOnly = IndirectVarUse;  // owns nothing beyond its bag
