@@ -342,20 +342,26 @@ class ShiftReduceParser {
     }
   }
 #if defined(__SANITIZE_ADDRESS__)
-  // Runs the action of a rule the tables mark as action-less on a copy of
-  // nothing: it must only say that it takes the default.
+  // Runs the action of a rule the tables mark as action-less: it must do
+  // nothing but say that it takes the default.
   void CheckNoAction(int32_t ruleNumber, const GrammarTables::RuleRow& rule) {
+    // The reduction goes on as if the action had not been asked: what the
+    // engine keeps of it is put back.
+    const int32_t length = reduceLength_;
+    const bool taken = resultTaken_;
+    const bool inPlace = resultInPlace_;
+    const TPosition position = currentPosition_;
+    const bool hasPosition = hasCurrentPosition_;
     reduceLength_ = rule.Length;
     resultTaken_ = false;
     resultInPlace_ = false;
     reducingRule_ = ruleNumber;
-    const TPosition position = currentPosition_;
-    const bool hasPosition = hasCurrentPosition_;
     RunAction(ruleNumber);
+    reduceLength_ = length;
+    resultTaken_ = taken;
+    resultInPlace_ = inPlace;
     currentPosition_ = position;
     hasCurrentPosition_ = hasPosition;
-    resultTaken_ = true;
-    resultInPlace_ = false;
     if (!HasDefaultAction(ruleNumber)) {
       throw std::logic_error("rule " + std::to_string(ruleNumber) + " is marked action-less but has an action");
     }
