@@ -618,7 +618,10 @@ SharedString Lexer::LiteralString(std::u16string_view body) {
         // The last holder elsewhere may have let go on another thread: its
         // reads come before this write.
         std::atomic_thread_fence(std::memory_order_acquire);
-        s->assign(body);
+        // Emptied and appended to: the body is never part of the string, so
+        // the general replace (which allows for that) is not needed.
+        s->clear();
+        s->append(body.data(), body.size());
         return s;
       }
     }

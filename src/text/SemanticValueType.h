@@ -93,7 +93,25 @@ class SemanticValueType {
     }
     return *this;
   }
-  SemanticValueType& operator=(SemanticValueType&&) noexcept = default;
+  // The parser moves results onto its stack all the time, mostly over a slot
+  // that holds a node (no reference count) or nothing, from a value without
+  // the record: that move only exchanges members and stays inline. Anything
+  // else, which may have to let go of what it held, takes the out-of-line way.
+  [[gnu::always_inline]] SemanticValueType& operator=(SemanticValueType&& other) noexcept {
+    if (!extra_ && !other.extra_ && !HasOwner(object_.Pointer)) [[likely]] {
+      // Taken out before anything is written, so that letting go of it is
+      // seen to count nothing.
+      std::shared_ptr<const void> old = std::move(object_.Pointer);
+      object_.Pointer.swap(other.object_.Pointer);
+      word_ = other.word_;
+      object_.Kind = other.object_.Kind;
+      view_ = other.view_;
+      flag_ = other.flag_;
+      return *this;
+    }
+    MoveAssignSlow(std::move(other));
+    return *this;
+  }
   ~SemanticValueType() = default;
 
   // A token's value as the parser's stack takes it: the same as assigning
@@ -259,6 +277,17 @@ class SemanticValueType {
     word_ = other.word_;
     object_.Pointer = other.object_.Pointer;
     object_.Kind = other.object_.Kind;
+    flag_ = other.flag_;
+  }
+  // Whether `p` shares ownership of something (a borrowed pointer does not).
+  static bool HasOwner(const std::shared_ptr<const void>& p) noexcept {
+    return std::shared_ptr<const void>().owner_before(p);
+  }
+  [[gnu::noinline]] void MoveAssignSlow(SemanticValueType&& other) noexcept {
+    word_ = other.word_;
+    object_ = std::move(other.object_);
+    view_ = other.view_;
+    extra_ = std::move(other.extra_);
     flag_ = other.flag_;
   }
   [[gnu::noinline]] void AssignTokenSlow(const SemanticValueType& token, std::u16string_view text) {

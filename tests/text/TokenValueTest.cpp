@@ -185,3 +185,71 @@ TEST(TokenValueTest, ResetReleasesEveryPartAndLeavesTheEmptyValue) {
   EXPECT_TRUE(watch.expired());
   EXPECT_TRUE(watchString.expired());
 }
+
+// A move over every shape of slot, from every shape of value: the slot ends as
+// the value was, lets go of what it held, and the value is left holding no
+// object and no text owner.
+TEST(TokenValueTest, MoveAssignmentTakesTheValueAndReleasesTheSlot) {
+  static const int node = 0;
+  struct Shape {
+    const char* name;
+    bool holdsString;  // keeps the string it is made with alive
+    void (*make)(SemanticValueType&, const std::shared_ptr<const std::u16string>&);
+  };
+  const Shape shapes[] = {
+      {"empty", false, [](SemanticValueType&, const std::shared_ptr<const std::u16string>&) {}},
+      {"borrowed node", false,
+       [](SemanticValueType& v, const std::shared_ptr<const std::u16string>&) {
+         v.SetObject(ObjectRef::Borrowed(&node, ValueObjectKind::Node));
+         v.SetLong(5);
+       }},
+      {"counted string", true, [](SemanticValueType& v, const std::shared_ptr<const std::u16string>& s) { v.SetString(s); }},
+      {"string with text owner", true,
+       [](SemanticValueType& v, const std::shared_ptr<const std::u16string>& s) {
+         v.SetString(s);
+         v.AttachReadOnlyMemory_Char({s, *s});
+       }},
+      {"qualified name", true,
+       [](SemanticValueType& v, const std::shared_ptr<const std::u16string>& s) {
+         v.SetQualifiedNameReference(
+             QualifiedNameRef(Quillon::PHP::Text::Span(1, 4), QualifiedName(Name(*s), {Name(u"A")}, true)));
+         v.AttachReadOnlyMemory_Char({s, *s});
+       }},
+  };
+  for (const Shape& into : shapes) {
+    for (const Shape& from : shapes) {
+      SCOPED_TRACE(std::string(from.name) + " into " + into.name);
+      auto held = std::make_shared<const std::u16string>(u"held");
+      std::weak_ptr<const std::u16string> watchHeld = held;
+      auto given = std::make_shared<const std::u16string>(u"given");
+      std::weak_ptr<const std::u16string> watchGiven = given;
+
+      SemanticValueType slot;
+      into.make(slot, held);
+      held.reset();
+      SemanticValueType value;
+      from.make(value, given);
+      given.reset();
+      SemanticValueType expected = value;
+
+      slot = std::move(value);
+      EXPECT_TRUE(watchHeld.expired());
+      EXPECT_EQ(slot.Long(), expected.Long());
+      EXPECT_EQ(slot.Object().Get(), expected.Object().Get());
+      EXPECT_EQ(slot.Object().Kind, expected.Object().Kind);
+      EXPECT_EQ(slot.Object2().Get(), expected.Object2().Get());
+      EXPECT_EQ(slot.Flag(), expected.Flag());
+      EXPECT_EQ(slot.ReadOnlyMemory_Char().View.data(), expected.ReadOnlyMemory_Char().View.data());
+      EXPECT_EQ(slot.ReadOnlyMemory_Char().Owner, expected.ReadOnlyMemory_Char().Owner);
+      EXPECT_FALSE(value.Object());
+      EXPECT_FALSE(value.Object2());
+      EXPECT_EQ(value.ReadOnlyMemory_Char().Owner, nullptr);
+
+      // What the slot took lives as long as the slot and its copy hold it.
+      expected.Reset();
+      EXPECT_EQ(watchGiven.expired(), !from.holdsString);
+      slot.Reset();
+      EXPECT_TRUE(watchGiven.expired());
+    }
+  }
+}
