@@ -94,10 +94,7 @@ struct GrammarTables {
 
   // The action of a state that has an action row, for a terminal.
   int32_t RowAction(const StateRow& row, int32_t terminal) const {
-    const int32_t column = static_cast<uint32_t>(terminal) < TerminalColumns.size()
-                               ? TerminalColumns[static_cast<size_t>(terminal)]
-                               : NoColumn;
-    const Cell& cell = ActionCells[static_cast<size_t>(row.ActionBase + column)];
+    const Cell& cell = *ActionCellFor(row, terminal);
     return cell.Check == row.ActionRow ? cell.Value : 0;
   }
   // The cell a state's action for a terminal is looked up in (only an

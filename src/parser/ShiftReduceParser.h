@@ -557,17 +557,15 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // Most reductions: the result takes the place, the position and (unless
     // the action gives another) the value of its only symbol, so no item
     // moves and nothing is combined.
+    // The goto does not depend on the action: found first, the next state's
+    // table entries load while an action runs.
+    const int32_t target =
+        tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
     if (TakesDefault(ruleNumber, rule)) {
-      const int32_t target =
-          tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
       currentState_ = target;
       stack_[count - 1].State = target;
       return target;
     }
-    // The goto does not depend on the action: found first, the next state's
-    // table entries load while the action runs.
-    const int32_t target =
-        tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
     PrefetchState(target);
     {
       const StackItem& top = stack_[count - 1];
