@@ -40,7 +40,7 @@ fi
 jobs=$(nproc)
 case "$mode" in
   run)
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >&2
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_PGO= >&2
     cmake --build build/release --target quillon-php-ls -j "$jobs" >&2
     exec build/release/quillon-php-ls "${@:2}"
     ;;
@@ -52,7 +52,18 @@ case "$mode" in
       ctest --output-on-failure -j "$jobs"
     ;;
   bench)
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON
+    # With the WordPress sources at hand the benchmarks are built with profile
+    # feedback: an instrumented build parses them once, and the release build
+    # is optimised with what that run recorded.
+    pgo=""
+    if [ -d /usr/share/wordpress ]; then
+      cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON -DQUILLON_PGO=generate
+      cmake --build build/release --target bench_parser_compile_bench -j "$jobs"
+      find build/release -name '*.gcda' -delete
+      build/release/bench_parser_compile_bench --benchmark_filter=BM_ParseWordPress >/dev/null
+      pgo=use
+    fi
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON -DQUILLON_PGO=$pgo
     cmake --build build/release -j "$jobs"
     ;;
   *)
