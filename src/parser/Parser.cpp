@@ -301,10 +301,27 @@ constexpr std::array<ActionArea, PhpGrammar::RuleCount + 1> kActionAreas = MakeA
 }  // namespace
 
 void Parser::DoAction(int32_t rule) {
-  if (rule < 2 || rule > PhpGrammar::RuleCount) return;
-  length_ = ReductionLength();
+  // One call through the rule's entry: the area's action function, or nothing.
+  using Action = void (*)(Parser&, int32_t);
+  static constexpr std::array<Action, PhpGrammar::RuleCount + 1> kActions = [] {
+    std::array<Action, PhpGrammar::RuleCount + 1> t{};
+    for (size_t r = 0; r < t.size(); ++r) {
+      switch (kActionAreas[r]) {
+        case ActionArea::Top: t[r] = [](Parser& p, int32_t n) { p.ActionTop(n); }; break;
+        case ActionArea::Statement: t[r] = [](Parser& p, int32_t n) { p.ActionStatement(n); }; break;
+        case ActionArea::Declaration: t[r] = [](Parser& p, int32_t n) { p.ActionDeclaration(n); }; break;
+        case ActionArea::Expression: t[r] = [](Parser& p, int32_t n) { p.ActionExpression(n); }; break;
+        case ActionArea::Variable: t[r] = [](Parser& p, int32_t n) { p.ActionVariable(n); }; break;
+        case ActionArea::Scalar: t[r] = [](Parser& p, int32_t n) { p.ActionScalar(n); }; break;
+        case ActionArea::None: t[r] = [](Parser&, int32_t) {}; break;
+      }
+    }
+    return t;
+  }();
+  // Rules 0 and 1 (the start and the accept rule) have no action.
+  if (static_cast<uint32_t>(rule) > static_cast<uint32_t>(PhpGrammar::RuleCount)) return;
   try {
-    RunAction(rule);
+    kActions[static_cast<size_t>(rule)](*this, rule);
   } catch (const std::bad_cast&) {
     RefusedOperand();
   } catch (const Platform::ArgumentNullException&) {
@@ -321,18 +338,6 @@ void Parser::RefusedOperand() {
   if (!tokens_ || !tokens_->ReportedAny()) {
     std::u16string what = u"unexpected construct";
     errors_->Error(At(), Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&what, 1));
-  }
-}
-
-void Parser::RunAction(int32_t rule) {
-  switch (kActionAreas[static_cast<size_t>(rule)]) {
-    case ActionArea::Top: ActionTop(rule); break;
-    case ActionArea::Statement: ActionStatement(rule); break;
-    case ActionArea::Declaration: ActionDeclaration(rule); break;
-    case ActionArea::Expression: ActionExpression(rule); break;
-    case ActionArea::Variable: ActionVariable(rule); break;
-    case ActionArea::Scalar: ActionScalar(rule); break;
-    case ActionArea::None: break;
   }
 }
 

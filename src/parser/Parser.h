@@ -223,9 +223,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     // read $1 before it writes the result. The checked build holds it to that.
     if (i == 1 && ResultInPlace()) throw std::logic_error("an action read $1 after writing its result");
 #endif
-    return RhsItem(length_, i).Value;
+    return RhsItem(ReductionLength(), i).Value;
   }
-  Span P(int32_t i) { return RhsItem(length_, i).Position; }
+  Span P(int32_t i) { return RhsItem(ReductionLength(), i).Position; }
   // Mid-rule actions: symbol i of the k symbols of the enclosing rule before it.
   SemanticValueType& MidV(int32_t k, int32_t i) {
     return ValueStack()[ValueStack().Count() - static_cast<size_t>(k) + static_cast<size_t>(i) - 1].Value;
@@ -310,7 +310,6 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   SyntaxArena& Arena();
   void Report(Span span, const Errors::ErrorInfo& info, std::initializer_list<std::u16string> args = {});
 
-  void RunAction(int32_t rule);
   void RefusedOperand();
 
   // ---- actions by area
@@ -414,7 +413,6 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   AliasKind useKind_ = AliasKind::Type;
   LanguageFeatures features_ = LanguageFeatures::Php85Set;
   Ast::Scope scope_;
-  int32_t length_ = 0;
   // The texts of the names made during one parse.
   NameTable names_;
 };
