@@ -316,6 +316,12 @@ void Parser::DoAction(int32_t rule) {
         case ActionArea::None: t[r] = [](Parser&, int32_t) {}; break;
       }
     }
+    t[142] = [](Parser& p, int32_t) { p.AppendStatement(); };
+    t[150] = t[151] = [](Parser& p, int32_t) { p.PassSecond(); };
+    t[164] = [](Parser& p, int32_t) { p.ExpressionStatement(); };
+    t[91] = [](Parser& p, int32_t) { p.KeepNamespaceName(); };
+    t[502] = [](Parser& p, int32_t) { p.EnterScope(); };
+    t[503] = [](Parser& p, int32_t) { p.ExitScope(); };
     return t;
   }();
   // Rules 0 and 1 (the start and the accept rule) have no action.

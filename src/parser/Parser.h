@@ -313,6 +313,15 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void RefusedOperand();
 
   // ---- actions by area
+  // The rules reduced most have a function of their own, which DoAction's
+  // table calls straight instead of going through the area's switch (whose
+  // case labels name them as well).
+  void AppendStatement();       // inner_statement_list: inner_statement_list inner_statement
+  void ExpressionStatement();   // statement: expr ';'
+  void PassSecond();            // statement: enter_scope (alt_)if_stmt exit_scope
+  void KeepNamespaceName();     // name: namespace_name
+  void EnterScope() { scope_.Increment(); }
+  void ExitScope() { scope_.Decrement(); }
   void ActionTop(int32_t rule);
   void ActionStatement(int32_t rule);
   void ActionDeclaration(int32_t rule);

@@ -508,10 +508,10 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 502:
-      scope_.Increment();
+      EnterScope();
       break;
     case 503:
-      scope_.Decrement();
+      ExitScope();
       break;
     case 507:
       Result().SetLong(1);

@@ -94,16 +94,33 @@ void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span key
   last.Closing = token;
 }
 
+// inner_statement_list: %empty (143) has no action: the list starts with its
+// first statement, and a block without one has none.
+void Parser::AppendStatement() {
+  LangElement* s = N(2);
+  if (!s) {
+    ResultForOverwrite();
+    return;
+  }
+  PooledList<LangElement*>* list = ListOf<LangElement*>(1);
+  if (!list) {
+    NewListResult<LangElement*>(s);
+    return;
+  }
+  (*list)->push_back(s);
+  // The list of $1 is the result as it stands.
+  ResultForOverwrite();
+}
+
+void Parser::ExpressionStatement() { SetNode(factory_->ExpressionStmt(At(), N(1))); }
+
+void Parser::PassSecond() { ResultForOverwrite() = std::move(V(2)); }
+
 void Parser::ActionStatement(int32_t rule) {
   switch (rule) {
-    // inner_statement_list: %empty (143) has no action: the list starts with
-    // its first statement, and a block without one has none.
-    case 142: {
-      LangElement* s = N(2);
-      if (s) AppendResult<LangElement*>(1, s);
-      else ResultForOverwrite();
+    case 142:
+      AppendStatement();
       break;
-    }
     case 146:
       SetNode(FinalizeAttributes(N(2), ListOf<LangElement*>(1)));
       break;
@@ -120,7 +137,7 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 150:
     case 151:
-      ResultForOverwrite() = std::move(V(2));
+      PassSecond();
       break;
     case 152:
       SetNode(factory_->While(At(), N(3), CombineSpans(P(2), P(4)), N(6)));
@@ -166,7 +183,7 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(factory_->InlineHtml(At(), Str(1)));
       break;
     case 164:
-      SetNode(factory_->ExpressionStmt(At(), N(1)));
+      ExpressionStatement();
       break;
     case 165:
       SetNode(N(1) ? factory_->ExpressionStmt(P(1), N(1)) : nullptr);

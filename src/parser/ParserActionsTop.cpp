@@ -37,6 +37,14 @@ QualifiedNameRef Parser::QualifiedNameAt(int32_t i) {
   return QualifiedNameRef(P(i), QualifiedName(NameOf(v), std::span<const Name>(), false));
 }
 
+// A name of one part stays the T_STRING (see QualifiedNameAt); a longer one
+// is boxed.
+void Parser::KeepNamespaceName() {
+  if (auto* parts = TryBoxOf<Strings>(V(1))) [[unlikely]] {
+    SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, false)));
+  }
+}
+
 void Parser::ActionTop(int32_t rule) {
   switch (rule) {
     case 2:
@@ -78,8 +86,7 @@ void Parser::ActionTop(int32_t rule) {
       }
       break;
     case 91:
-      // A name of one part stays the T_STRING (see QualifiedNameAt).
-      if (auto* parts = TryBoxOf<Strings>(V(1))) SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, false)));
+      KeepNamespaceName();
       break;
     case 93:
       if (auto* parts = TryBoxOf<Strings>(V(2))) {
