@@ -107,16 +107,6 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
   return chunk.Memory;
 }
 
-TextRef SyntaxArena::NewText(std::u16string_view text) {
-  if (text.empty()) return TextRef();
-  auto* header = static_cast<Detail::ArrayHeader*>(
-      AllocateBytes(sizeof(Detail::ArrayHeader) + text.size() * sizeof(char16_t), alignof(Detail::ArrayHeader)));
-  header->Count = static_cast<uint32_t>(text.size());
-  header->Reserved = 0;
-  std::memcpy(header + 1, text.data(), text.size() * sizeof(char16_t));
-  return TextRef(header);
-}
-
 size_t SyntaxArena::ObjectCount() const {
   size_t n = 0;
   for (const Pool* pools : {pools_, bagOnlyPools_}) {

@@ -160,7 +160,16 @@ class SyntaxArena {
     return ArrayRef<T>(header);
   }
 
-  TextRef NewText(std::u16string_view text);
+  // Inline: the literals of a tree take most of their texts one at a time.
+  TextRef NewText(std::u16string_view text) {
+    if (text.empty()) return TextRef();
+    auto* header = static_cast<Detail::ArrayHeader*>(
+        AllocateBytes(sizeof(Detail::ArrayHeader) + text.size() * sizeof(char16_t), alignof(Detail::ArrayHeader)));
+    header->Count = static_cast<uint32_t>(text.size());
+    header->Reserved = 0;
+    std::memcpy(header + 1, text.data(), text.size() * sizeof(char16_t));
+    return TextRef(header);
+  }
 
   // A hint before the tree is built: about this many bytes will be asked for.
   // The first block the arena takes from the system is sized from it (within
