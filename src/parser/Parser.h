@@ -317,7 +317,12 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // table calls straight instead of going through the area's switch (whose
   // case labels name them as well).
   void AppendStatement();       // inner_statement_list: inner_statement_list inner_statement
+  void AppendTopStatement();    // top_statement_list: top_statement_list top_statement
+  void BracedBlock();           // statement: '{' inner_statement_list '}'
   void ExpressionStatement();   // statement: expr ';'
+  void ReturnStatement();       // statement: T_RETURN optional_expr ';'
+  void StartIf();               // if_stmt_without_else: T_IF '(' expr ')' statement
+  void IfWithoutElse();         // if_stmt: if_stmt_without_else
   void PassSecond();            // statement: enter_scope (alt_)if_stmt exit_scope
   void KeepNamespaceName();     // name: namespace_name
   void EnterScope() { scope_.Increment(); }

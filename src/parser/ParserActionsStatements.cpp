@@ -112,7 +112,17 @@ void Parser::AppendStatement() {
   ResultForOverwrite();
 }
 
+void Parser::BracedBlock() { SetNode(FinalizeBlock(At(), ListOf<LangElement*>(2))); }
+
 void Parser::ExpressionStatement() { SetNode(factory_->ExpressionStmt(At(), N(1))); }
+
+void Parser::ReturnStatement() { SetNode(factory_->Jump(At(), JumpStmt::Types::Return, N(2))); }
+
+void Parser::StartIf() {
+  NewListResult<IfStatement>(IfStatement{N(3), N(5), nullptr, static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
+}
+
+void Parser::IfWithoutElse() { SetNode(CreateIfStatement(**ListOf<IfStatement>(1))); }
 
 void Parser::PassSecond() { ResultForOverwrite() = std::move(V(2)); }
 
@@ -129,7 +139,7 @@ void Parser::ActionStatement(int32_t rule) {
       Report(At(), Errors::FatalErrors::InvalidHaltCompiler);
       break;
     case 148:
-      SetNode(FinalizeBlock(At(), ListOf<LangElement*>(2)));
+      BracedBlock();
       break;
     case 149:
       SetNode(FinalizeBlock(At(), ListOf<LangElement*>(2)));
@@ -164,7 +174,7 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(factory_->Jump(At(), JumpStmt::Types::Continue, N(2)));
       break;
     case 158:
-      SetNode(factory_->Jump(At(), JumpStmt::Types::Return, N(2)));
+      ReturnStatement();
       break;
     case 159:
       SetNode(factory_->Global(At(), AsNodes(ListOf<LangElement*>(2))));
@@ -318,14 +328,14 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     }
     case 249:
-      NewListResult<IfStatement>(IfStatement{N(3), N(5), nullptr, static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
+      StartIf();
       break;
     case 250:
       AppendResult<IfStatement>(1, IfStatement{N(4), N(6), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(5), P(6)),
                                                CombineSpans(P(3), P(5))});
       break;
     case 251:
-      SetNode(CreateIfStatement(**ListOf<IfStatement>(1)));
+      IfWithoutElse();
       break;
     case 252: {
       auto& list = **ListOf<IfStatement>(1);

@@ -45,6 +45,12 @@ void Parser::KeepNamespaceName() {
   }
 }
 
+void Parser::AppendTopStatement() {
+  LangElement* s = N(2);
+  if (s) AppendResult<LangElement*>(1, s);
+  else Result() = std::move(V(1));
+}
+
 void Parser::ActionTop(int32_t rule) {
   switch (rule) {
     case 2:
@@ -65,12 +71,9 @@ void Parser::ActionTop(int32_t rule) {
       result_ = static_cast<GlobalCode*>(factory_->GlobalCode(At(), stmts, NamingShared()));
       break;
     }
-    case 87: {
-      LangElement* s = N(2);
-      if (s) AppendResult<LangElement*>(1, s);
-      else Result() = std::move(V(1));
+    case 87:
+      AppendTopStatement();
       break;
-    }
     case 88:
       NewListResult<LangElement*>();
       break;
