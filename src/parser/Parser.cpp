@@ -276,45 +276,34 @@ constexpr std::array<ActionArea, PhpGrammar::RuleCount + 1> kActionAreas = MakeA
 
 }  // namespace
 
-void Parser::DoAction(int32_t rule) {
-  // One call through the rule's entry: the area's action function, or nothing.
-  using Action = void (*)(Parser&, int32_t);
-  static constexpr std::array<Action, PhpGrammar::RuleCount + 1> kActions = [] {
-    std::array<Action, PhpGrammar::RuleCount + 1> t{};
-    for (size_t r = 0; r < t.size(); ++r) {
-      switch (kActionAreas[r]) {
-        case ActionArea::Top: t[r] = [](Parser& p, int32_t n) { p.ActionTop(n); }; break;
-        case ActionArea::Statement: t[r] = [](Parser& p, int32_t n) { p.ActionStatement(n); }; break;
-        case ActionArea::Declaration: t[r] = [](Parser& p, int32_t n) { p.ActionDeclaration(n); }; break;
-        case ActionArea::Expression: t[r] = [](Parser& p, int32_t n) { p.ActionExpression(n); }; break;
-        case ActionArea::Variable: t[r] = [](Parser& p, int32_t n) { p.ActionVariable(n); }; break;
-        case ActionArea::Scalar: t[r] = [](Parser& p, int32_t n) { p.ActionScalar(n); }; break;
-        case ActionArea::None: t[r] = [](Parser&, int32_t) {}; break;
-      }
+// One entry per rule: the area's action function, or nothing.
+constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::MakeActions() {
+  std::array<Action, PhpGrammar::RuleCount + 1> t{};
+  for (size_t r = 0; r < t.size(); ++r) {
+    switch (kActionAreas[r]) {
+      case ActionArea::Top: t[r] = [](Parser& p, int32_t n) { p.ActionTop(n); }; break;
+      case ActionArea::Statement: t[r] = [](Parser& p, int32_t n) { p.ActionStatement(n); }; break;
+      case ActionArea::Declaration: t[r] = [](Parser& p, int32_t n) { p.ActionDeclaration(n); }; break;
+      case ActionArea::Expression: t[r] = [](Parser& p, int32_t n) { p.ActionExpression(n); }; break;
+      case ActionArea::Variable: t[r] = [](Parser& p, int32_t n) { p.ActionVariable(n); }; break;
+      case ActionArea::Scalar: t[r] = [](Parser& p, int32_t n) { p.ActionScalar(n); }; break;
+      case ActionArea::None: t[r] = [](Parser&, int32_t) {}; break;
     }
-    t[87] = [](Parser& p, int32_t) { p.AppendTopStatement(); };
-    t[142] = [](Parser& p, int32_t) { p.AppendStatement(); };
-    t[148] = [](Parser& p, int32_t) { p.BracedBlock(); };
-    t[158] = [](Parser& p, int32_t) { p.ReturnStatement(); };
-    t[249] = [](Parser& p, int32_t) { p.StartIf(); };
-    t[251] = [](Parser& p, int32_t) { p.IfWithoutElse(); };
-    t[150] = t[151] = [](Parser& p, int32_t) { p.PassSecond(); };
-    t[164] = [](Parser& p, int32_t) { p.ExpressionStatement(); };
-    t[91] = [](Parser& p, int32_t) { p.KeepNamespaceName(); };
-    t[502] = [](Parser& p, int32_t) { p.EnterScope(); };
-    t[503] = [](Parser& p, int32_t) { p.ExitScope(); };
-    return t;
-  }();
-  // Rules 0 and 1 (the start and the accept rule) have no action.
-  if (static_cast<uint32_t>(rule) > static_cast<uint32_t>(PhpGrammar::RuleCount)) return;
-  try {
-    kActions[static_cast<size_t>(rule)](*this, rule);
-  } catch (const std::bad_cast&) {
-    RefusedOperand();
-  } catch (const Platform::ArgumentNullException&) {
-    RefusedOperand();
   }
+  t[87] = [](Parser& p, int32_t) { p.AppendTopStatement(); };
+  t[142] = [](Parser& p, int32_t) { p.AppendStatement(); };
+  t[148] = [](Parser& p, int32_t) { p.BracedBlock(); };
+  t[158] = [](Parser& p, int32_t) { p.ReturnStatement(); };
+  t[249] = [](Parser& p, int32_t) { p.StartIf(); };
+  t[251] = [](Parser& p, int32_t) { p.IfWithoutElse(); };
+  t[150] = t[151] = [](Parser& p, int32_t) { p.PassSecond(); };
+  t[164] = [](Parser& p, int32_t) { p.ExpressionStatement(); };
+  t[91] = [](Parser& p, int32_t) { p.KeepNamespaceName(); };
+  t[502] = [](Parser& p, int32_t) { p.EnterScope(); };
+  t[503] = [](Parser& p, int32_t) { p.ExitScope(); };
+  return t;
 }
+constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::kActions = Parser::MakeActions();
 
 // Error recovery can leave symbols on the stack that a rule's action cannot
 // use (a literal where the rule expects a variable, say), and the factory

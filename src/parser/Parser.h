@@ -3,6 +3,7 @@
 // of every rule and the state that follows the parse (naming contexts and
 // aliases, enclosing class declarations, scope depth, pending doc comments).
 // Every node is made through the node factory the caller gives.
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -203,7 +204,18 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // generator reads the action files).
   static constexpr bool TablesMarkItsActions = true;
 
-  void DoAction(int32_t rule) override;
+  // Inline, so that the engine's loop calls the rule's action directly.
+  [[gnu::always_inline]] void DoAction(int32_t rule) override {
+    // Rules 0 and 1 (the start and the accept rule) have no action.
+    if (static_cast<uint32_t>(rule) > static_cast<uint32_t>(PhpGrammar::RuleCount)) return;
+    try {
+      kActions[static_cast<size_t>(rule)](*this, rule);
+    } catch (const std::bad_cast&) {
+      RefusedOperand();
+    } catch (const Platform::ArgumentNullException&) {
+      RefusedOperand();
+    }
+  }
   Span CombinePositions(const Span& first, const Span& last) override { return CombineSpans(first, last); }
   // Terminals that completion inserts are empty, where the input ends, and
   // the error token is empty before the token it stands for, which keeps its
@@ -310,7 +322,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   SyntaxArena& Arena();
   void Report(Span span, const Errors::ErrorInfo& info, std::initializer_list<std::u16string> args = {});
 
-  void RefusedOperand();
+  [[gnu::cold]] void RefusedOperand();
+  using Action = void (*)(Parser&, int32_t);
+  static constexpr std::array<Action, PhpGrammar::RuleCount + 1> MakeActions();
+  static const std::array<Action, PhpGrammar::RuleCount + 1> kActions;
 
   // ---- actions by area
   // The rules reduced most have a function of their own, which DoAction's
