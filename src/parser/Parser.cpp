@@ -208,6 +208,7 @@ void Parser::Clear() {
   namingStack_.clear();
   classContexts_.clear();
   names_.Clear();
+  if (oneStatement_) oneStatement_->clear();
   errors_ = nullptr;
 }
 

@@ -388,6 +388,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::LangElement* CreateIfStatement(std::vector<IfStatement>& branches);
   void FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token);
   std::shared_ptr<PooledList<Ast::LangElement*>> ColonBodyAt(int32_t i);
+  // The statements of symbol i, an inner_statement_list: a list of one
+  // statement is the statement itself (most blocks hold one), which is handed
+  // out in a list of the parser's own that the next call reuses.
+  PooledList<Ast::LangElement*>* StatementsAt(int32_t i);
 
   // ---- expressions
   Ast::LangElement* CreateProperty(Span span, Ast::LangElement* memberOf, const SemanticValueType& name);
@@ -444,6 +448,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::Scope scope_;
   // The texts of the names made during one parse.
   NameTable names_;
+  // See StatementsAt.
+  PooledList<Ast::LangElement*> oneStatement_;
 };
 
 }  // namespace Quillon::PHP::Syntax

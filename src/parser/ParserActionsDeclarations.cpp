@@ -342,7 +342,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     case 357:
     case 389:
-      SetNode(FinalizeBlock(CombineSpans(P(1), P(3)), ListOf<LangElement*>(2)));
+      SetNode(FinalizeBlock(CombineSpans(P(1), P(3)), StatementsAt(2)));
       break;
     case 358:
     case 361:
@@ -492,7 +492,7 @@ void Parser::ActionDeclaration(int32_t rule) {
     case 497: {
       std::vector<FormalParam*> params = Params(V(5));
       std::vector<FormalParam*> uses = Params(V(7));
-      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), ListOf<LangElement*>(12));
+      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), StatementsAt(12));
       LangElement* node = factory_->Lambda(At(), CombineAll({P(1), P(6), P(7), P(8)}), V(2).Long() == 1, TypeOf(8),
                                            params, CombineSpans(P(4), P(6)), uses, body);
       SetNode(node);

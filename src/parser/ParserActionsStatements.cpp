@@ -81,8 +81,20 @@ LangElement* Parser::CreateIfStatement(std::vector<IfStatement>& branches) {
 // The statements of symbol i as the body of a colon branch (an empty body has
 // no list).
 std::shared_ptr<PooledList<LangElement*>> Parser::ColonBodyAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (v.Object().Kind == ValueObjectKind::Node) {
+    return std::make_shared<NodeListValue>(ParserLists::NewList<LangElement*>(NodeOf(v)));
+  }
   auto* list = ListOf<LangElement*>(i);
   return std::make_shared<NodeListValue>(list ? std::move(*list) : NodeListValue());
+}
+
+PooledList<LangElement*>* Parser::StatementsAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (v.Object().Kind != ValueObjectKind::Node) return ListOf<LangElement*>(i);
+  if (!oneStatement_) oneStatement_ = ParserLists::NewList<LangElement*>();
+  oneStatement_->assign(1, NodeOf(v));
+  return &oneStatement_;
 }
 
 void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token) {
@@ -94,25 +106,33 @@ void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span key
   last.Closing = token;
 }
 
-// inner_statement_list: %empty (143) has no action: the list starts with its
-// first statement, and a block without one has none.
+// inner_statement_list: %empty (143) has no action: a block without a
+// statement has no list, a list of one statement is the statement itself (see
+// StatementsAt), and the second statement starts the pooled list.
 void Parser::AppendStatement() {
   LangElement* s = N(2);
   if (!s) {
     ResultForOverwrite();
     return;
   }
-  PooledList<LangElement*>* list = ListOf<LangElement*>(1);
-  if (!list) {
-    NewListResult<LangElement*>(s);
+  const SemanticValueType& before = V(1);
+  const ObjectRef& o = before.Object();
+  if (!o) {
+    SetNode(s);
     return;
   }
+  if (o.Kind == ValueObjectKind::Node) {
+    LangElement* first = NodeOf(before);
+    SetBox<PooledList<LangElement*>>(ParserLists::NewList<LangElement*>(first, s));
+    return;
+  }
+  PooledList<LangElement*>* list = ListOf<LangElement*>(1);
   (*list)->push_back(s);
   // The list of $1 is the result as it stands.
   ResultForOverwrite();
 }
 
-void Parser::BracedBlock() { SetNode(FinalizeBlock(At(), ListOf<LangElement*>(2))); }
+void Parser::BracedBlock() { SetNode(FinalizeBlock(At(), StatementsAt(2))); }
 
 void Parser::ExpressionStatement() { SetNode(factory_->ExpressionStmt(At(), N(1))); }
 
@@ -142,7 +162,7 @@ void Parser::ActionStatement(int32_t rule) {
       BracedBlock();
       break;
     case 149:
-      SetNode(FinalizeBlock(At(), ListOf<LangElement*>(2)));
+      SetNode(FinalizeBlock(At(), StatementsAt(2)));
       yyerrok();
       break;
     case 150:
@@ -219,7 +239,7 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(factory_->EmptyStmt(At()));
       break;
     case 171: {
-      LangElement* body = FinalizeBlock(CombineSpans(P(2), P(4)), ListOf<LangElement*>(3));
+      LangElement* body = FinalizeBlock(CombineSpans(P(2), P(4)), StatementsAt(3));
       SetNode(factory_->TryCatch(At(), body, AsNodes(ListOf<LangElement*>(6)), N(7)));
       break;
     }
@@ -238,7 +258,7 @@ void Parser::ActionStatement(int32_t rule) {
     case 176: {
       std::vector<LangElement*> types = Nodes(4);
       TypeRef* typeRef = factory_->TypeReference(P(4), NodeList(types));
-      LangElement* body = FinalizeBlock(CombineSpans(P(7), P(9)), ListOf<LangElement*>(8));
+      LangElement* body = FinalizeBlock(CombineSpans(P(7), P(9)), StatementsAt(8));
       AppendResult<LangElement*>(
           1, factory_->Catch(CombineSpans(P(2), P(9)), typeRef, Ast::NodeCast<DirectVarUse>(N(5)), body));
       break;
@@ -253,7 +273,7 @@ void Parser::ActionStatement(int32_t rule) {
       AppendResult<LangElement*>(1, CreateTypeRef(QualifiedNameAt(3), false));
       break;
     case 182:
-      SetNode(factory_->Finally(At(), FinalizeBlock(CombineSpans(P(2), P(4)), ListOf<LangElement*>(3))));
+      SetNode(factory_->Finally(At(), FinalizeBlock(CombineSpans(P(2), P(4)), StatementsAt(3))));
       break;
     case 183:
       NewListResult<LangElement*>(N(1));
@@ -263,7 +283,7 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 190: {
       std::vector<FormalParam*> params = Params(V(6));
-      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), ListOf<LangElement*>(12));
+      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), StatementsAt(12));
       LangElement* node = factory_->Function(At(), IsConditional(), V(2).Long() == 1, PhpMemberAttributes::None,
                                              TypeOf(8), NameAt(3), P(3), {}, params, CombineSpans(P(5), P(7)), body);
       SetNode(node);
@@ -295,7 +315,7 @@ void Parser::ActionStatement(int32_t rule) {
                        : rule == 228 ? Tokens::T_ENDDECLARE
                                      : Tokens::T_ENDWHILE;
       Span span = P(1).IsValid() && P(3).IsValid() ? Span::FromBounds(P(1).Start, P(3).Start) : At();
-      SetNode(FinalizeColonBlock(span, ListOf<LangElement*>(2), closing));
+      SetNode(FinalizeColonBlock(span, StatementsAt(2), closing));
       break;
     }
     case 229:
@@ -315,14 +335,14 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 234: {
       Result() = V(1);
-      LangElement* block = FinalizeCaseBlock(CombineSpans(P(4), P(5)), ListOf<LangElement*>(5));
+      LangElement* block = FinalizeCaseBlock(CombineSpans(P(4), P(5)), StatementsAt(5));
       LangElement* item = factory_->Case(CombineAll({P(2), P(3), P(4), P(5)}), N(3), block);
       Box<SwitchObject>(1)->Items->push_back(item);
       break;
     }
     case 235: {
       Result() = V(1);
-      LangElement* block = FinalizeCaseBlock(CombineSpans(P(3), P(4)), ListOf<LangElement*>(4));
+      LangElement* block = FinalizeCaseBlock(CombineSpans(P(3), P(4)), StatementsAt(4));
       LangElement* item = factory_->Case(CombineSpans(P(2), P(3), P(4)), nullptr, block);
       Box<SwitchObject>(1)->Items->push_back(item);
       break;
