@@ -42,6 +42,9 @@ SyntaxArena::~SyntaxArena() {
 void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize) {
   // The chunk that is full keeps its count from here on.
   if (!Chunks.empty()) Chunks.back().Used = UsedIn(Chunks.size() - 1);
+  // Room for the chunks of most trees at once (they double up to the bound),
+  // instead of a new record list at each doubling.
+  else Chunks.reserve(8);
   SlotSize = slotSize;
   size_t want = std::min(MaxChunkBytes, std::max(NextBytes, SlotSize * 4));
   NextBytes = std::min(MaxChunkBytes, want * 2);
@@ -60,8 +63,12 @@ std::byte* SyntaxArena::Carve(size_t want, size_t least, size_t& got) {
   least = (std::min(least, want) + 7) & ~size_t(7);
   if (least > blockLeft_) {
     size_t size;
-    if (blocks_.empty()) size = std::clamp(expectedBytes_, MinBlockBytes, MaxBlockBytes);
-    else size = std::clamp(bytesReserved_ / 4, NextBlockBytes, MaxBlockBytes);
+    if (blocks_.empty()) {
+      size = std::clamp(expectedBytes_, MinBlockBytes, MaxBlockBytes);
+      blocks_.reserve(8);
+    } else {
+      size = std::clamp(bytesReserved_ / 4, NextBlockBytes, MaxBlockBytes);
+    }
     if (size < want) {
       // A chunk larger than a block gets a block of its own; the current
       // block's rest stays usable.
@@ -96,6 +103,7 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
     bytesUsed_ += size;
     return own.Memory;
   }
+  if (data_.empty()) data_.reserve(8);
   size_t lastBytes = data_.empty() ? FirstChunkBytes / 2 : data_.back().Capacity;
   size_t bytes = std::max(std::min(MaxChunkBytes, lastBytes * 2), size);
   Chunk chunk;
