@@ -212,8 +212,7 @@ void Parser::Clear() {
   errors_ = nullptr;
 }
 
-SyntaxArena& Parser::Arena() {
-  if (arena_) return *arena_;
+SyntaxArena& Parser::FindArena() {
   if (auto* basic = dynamic_cast<BasicNodesFactory*>(factory_)) {
     arena_ = &basic->Arena();
     return *arena_;

@@ -319,7 +319,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::GlobalCode* Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>> reinterpreting,
                        std::unique_ptr<TokenStream> tokens, Ast::INodesFactory* astFactory, SyntaxArena* arena);
 
-  SyntaxArena& Arena();
+  SyntaxArena& Arena() {
+    if (arena_) [[likely]] return *arena_;
+    return FindArena();
+  }
+  SyntaxArena& FindArena();
   void Report(Span span, const Errors::ErrorInfo& info, std::initializer_list<std::u16string> args = {});
 
   [[gnu::cold]] void RefusedOperand();
