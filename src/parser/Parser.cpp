@@ -209,6 +209,8 @@ void Parser::Clear() {
   classContexts_.clear();
   names_.Clear();
   if (oneStatement_) oneStatement_->clear();
+  params_.clear();
+  uses_.clear();
   errors_ = nullptr;
 }
 

@@ -410,7 +410,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::ArrayItem ArrayItemAt(int32_t i);
   // The items of the pooled list of symbol i, alive while the action runs.
   std::span<const Ast::ArrayItem> Items(int32_t i);
-  std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);
+  // The parameters of a parameter list, as the factory takes them, written
+  // into `into` (one of the parser's own vectors, kept from one use to the next).
+  std::span<Ast::FormalParam* const> Params(const SemanticValueType& v, std::vector<Ast::FormalParam*>& into);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
   Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }
   Ast::LangElement* Assign(Ast::Operations op) { return factory_->Assignment(At(), N(1), N(3), op); }
@@ -454,6 +456,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   NameTable names_;
   // See StatementsAt.
   PooledList<Ast::LangElement*> oneStatement_;
+  // See Params.
+  std::vector<Ast::FormalParam*> params_;
+  std::vector<Ast::FormalParam*> uses_;
 };
 
 }  // namespace Quillon::PHP::Syntax

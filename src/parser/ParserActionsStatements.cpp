@@ -282,7 +282,7 @@ void Parser::ActionStatement(int32_t rule) {
       AppendResult<LangElement*>(1, N(3));
       break;
     case 190: {
-      std::vector<FormalParam*> params = Params(V(6));
+      std::span<FormalParam* const> params = Params(V(6), params_);
       LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), StatementsAt(12));
       LangElement* node = factory_->Function(At(), IsConditional(), V(2).Long() == 1, PhpMemberAttributes::None,
                                              TypeOf(8), NameAt(3), P(3), {}, params, CombineSpans(P(5), P(7)), body);
