@@ -389,7 +389,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::LangElement* FinalizeColonBlock(Span span, PooledList<Ast::LangElement*>* statements, Tokens closing);
   Ast::LangElement* FinalizeCaseBlock(Span span, PooledList<Ast::LangElement*>* statements);
   void AssignStatements(std::vector<Ast::LangElement*>& statements);
-  Ast::LangElement* CreateIfStatement(std::vector<IfStatement>& branches);
+  Ast::LangElement* CreateIfStatement(std::span<IfStatement> branches);
   void FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token);
   std::shared_ptr<PooledList<Ast::LangElement*>> ColonBodyAt(int32_t i);
   // The statements of symbol i, an inner_statement_list: a list of one

@@ -1,5 +1,7 @@
 // Actions of statements and control flow, and the assembly of blocks, if
 // chains and the bodies of unbracketed namespaces.
+#include <array>
+
 #include "parser/ParserValues.h"
 
 namespace Quillon::PHP::Syntax {
@@ -64,7 +66,7 @@ void Parser::AssignStatements(std::vector<LangElement*>& statements) {
   }
 }
 
-LangElement* Parser::CreateIfStatement(std::vector<IfStatement>& branches) {
+LangElement* Parser::CreateIfStatement(std::span<IfStatement> branches) {
   ConditionalStmt* next = nullptr;
   for (size_t i = branches.size(); i-- > 0;) {
     IfStatement& b = branches[i];
@@ -138,11 +140,19 @@ void Parser::ExpressionStatement() { SetNode(factory_->ExpressionStmt(At(), N(1)
 
 void Parser::ReturnStatement() { SetNode(factory_->Jump(At(), JumpStmt::Types::Return, N(2))); }
 
+// The first branch of an if statement is boxed on its own (most have no
+// other); an elseif starts the list of branches.
 void Parser::StartIf() {
-  NewListResult<IfStatement>(IfStatement{N(3), N(5), nullptr, static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
+  SetBox(IfStatement{N(3), N(5), nullptr, static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
 }
 
-void Parser::IfWithoutElse() { SetNode(CreateIfStatement(**ListOf<IfStatement>(1))); }
+void Parser::IfWithoutElse() {
+  if (IfStatement* only = TryBoxOf<IfStatement>(V(1))) {
+    SetNode(CreateIfStatement(std::span<IfStatement>(only, 1)));
+    return;
+  }
+  SetNode(CreateIfStatement(**ListOf<IfStatement>(1)));
+}
 
 void Parser::PassSecond() { ResultForOverwrite() = std::move(V(2)); }
 
@@ -350,16 +360,28 @@ void Parser::ActionStatement(int32_t rule) {
     case 249:
       StartIf();
       break;
-    case 250:
-      AppendResult<IfStatement>(1, IfStatement{N(4), N(6), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(5), P(6)),
-                                               CombineSpans(P(3), P(5))});
+    case 250: {
+      IfStatement branch{N(4), N(6), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(5), P(6)),
+                         CombineSpans(P(3), P(5))};
+      if (IfStatement* first = TryBoxOf<IfStatement>(V(1))) {
+        SetBox<PooledList<IfStatement>>(ParserLists::NewList<IfStatement>(std::move(*first), std::move(branch)));
+      } else {
+        AppendResult<IfStatement>(1, std::move(branch));
+      }
       break;
+    }
     case 251:
       IfWithoutElse();
       break;
     case 252: {
+      IfStatement otherwise{nullptr, N(3), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(3)), Span::Invalid()};
+      if (IfStatement* first = TryBoxOf<IfStatement>(V(1))) {
+        std::array<IfStatement, 2> both{std::move(*first), std::move(otherwise)};
+        SetNode(CreateIfStatement(both));
+        break;
+      }
       auto& list = **ListOf<IfStatement>(1);
-      list.push_back(IfStatement{nullptr, N(3), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(3)), Span::Invalid()});
+      list.push_back(std::move(otherwise));
       SetNode(CreateIfStatement(list));
       break;
     }
