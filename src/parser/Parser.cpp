@@ -534,22 +534,4 @@ int64_t Parser::AddModifier(int64_t a, int64_t b, Span span) {
   return a | b;
 }
 
-// ---------------------------------------------------------------- doc comments
-
-// The container's extents run over the white space, comments and attributes
-// behind each doc comment, so a comment still reaches the declaration after
-// them.
-void Parser::SetDoc(LangElement* element) {
-  if (element && tokens_) tokens_->DocComments().Annotate(*element);
-}
-
-void Parser::SetDocSpan(LangElement* element) {
-  if (element && tokens_ && element->Span().IsValid()) tokens_->DocComments().AnnotateSpan(*element);
-}
-
-void Parser::MergeDocComments(Span span, std::vector<LangElement*>& statements) {
-  if (!tokens_ || !span.IsValid()) return;
-  tokens_->DocComments().Merge(span, statements, *factory_);
-}
-
 }  // namespace Quillon::PHP::Syntax

@@ -430,9 +430,19 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
                                  bool& lineStart, bool& errorReported, std::u16string_view& pending);
 
   // ---- doc comments
-  void SetDoc(Ast::LangElement* element);
-  void SetDocSpan(Ast::LangElement* element);
-  void MergeDocComments(Span span, std::vector<Ast::LangElement*>& statements);
+  // The container's extents run over the white space, comments and attributes
+  // behind each doc comment, so a comment still reaches the declaration after
+  // them.
+  void SetDoc(Ast::LangElement* element) {
+    if (element && tokens_) tokens_->DocComments().Annotate(*element);
+  }
+  void SetDocSpan(Ast::LangElement* element) {
+    if (element && tokens_ && element->Span().IsValid()) tokens_->DocComments().AnnotateSpan(*element);
+  }
+  void MergeDocComments(Span span, std::vector<Ast::LangElement*>& statements) {
+    if (!tokens_ || !span.IsValid()) return;
+    tokens_->DocComments().Merge(span, statements, *factory_);
+  }
 
   Ast::INodesFactory* factory_ = nullptr;
   Errors::IErrorSink<Span>* errors_ = nullptr;

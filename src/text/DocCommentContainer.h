@@ -66,8 +66,9 @@ class DocCommentContainer {
   // the list's element type.
   template <class TList, class TFactory>
   void Merge(Text::Span span, TList& statements, TFactory& factory) {
-    // Most lists have no block within them: that is told inline.
-    if (blocks_.empty() || !Intersects(Extent(), span)) return;
+    // Most lists have no block within them: that is told inline, mostly from
+    // the last block alone (the blocks are in source order).
+    if (blocks_.empty() || span.Start >= blocks_.back()->Extent().End() || !Intersects(Extent(), span)) return;
     MergeWithin(span, statements, factory);
   }
 
