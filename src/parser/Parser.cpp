@@ -13,71 +13,47 @@ namespace Quillon::PHP::Syntax {
 using namespace Ast;
 
 namespace Detail {
+
+constinit thread_local RecordBlocks::ThreadLists t_recordBlocks{};
+
 namespace {
-// Free blocks per size class, linked through their first word. A list is
-// capped, so a burst of records does not keep its memory for good.
-struct FreeBlock {
-  FreeBlock* Next;
-};
-constexpr size_t ClassCount = RecordBlocks::MaxBytes / RecordBlocks::Granule;
-constexpr uint32_t MaxKept = 1024;
-struct ThreadBlocks {
-  FreeBlock* Heads[ClassCount] = {};
-  uint32_t Counts[ClassCount] = {};
-  ~ThreadBlocks();
-};
-// Trivially destructible, so it can still be read while the thread's other
-// objects are destroyed: 0 before the first use, 1 while the lists exist, 2
-// once they are gone (then blocks go straight back to the system).
-thread_local uint8_t t_blocksState = 0;
-thread_local ThreadBlocks t_blocks;
-
-ThreadBlocks::~ThreadBlocks() {
-  t_blocksState = 2;
-  for (size_t c = 0; c < ClassCount; ++c) {
-    for (FreeBlock* b = Heads[c]; b;) {
-      FreeBlock* next = b->Next;
-      ::operator delete(b, (c + 1) * RecordBlocks::Granule);
-      b = next;
+// Gives the thread's kept blocks back to the system when the thread ends.
+struct KeptBlocksAtExit {
+  bool Registered = false;
+  ~KeptBlocksAtExit() {
+    RecordBlocks::ThreadLists& lists = t_recordBlocks;
+    lists.State = 2;
+    for (size_t c = 0; c < RecordBlocks::ClassCount; ++c) {
+      for (RecordBlocks::FreeBlock* b = lists.Heads[c]; b;) {
+        RecordBlocks::FreeBlock* next = b->Next;
+        ::operator delete(b, (c + 1) * RecordBlocks::Granule);
+        b = next;
+      }
+      lists.Heads[c] = nullptr;
+      lists.Counts[c] = 0;
     }
-    Heads[c] = nullptr;
-    Counts[c] = 0;
   }
-}
-
-ThreadBlocks* Blocks() {
-  if (t_blocksState == 1) return &t_blocks;
-  if (t_blocksState == 2) return nullptr;
-  t_blocksState = 1;
-  return &t_blocks;
-}
-
-size_t ClassOf(size_t bytes) { return (bytes + RecordBlocks::Granule - 1) / RecordBlocks::Granule - 1; }
+};
 }  // namespace
 
-void* RecordBlocks::Take(size_t bytes) {
-  size_t c = ClassOf(bytes);
-  if (ThreadBlocks* blocks = Blocks()) {
-    if (FreeBlock* b = blocks->Heads[c]) {
-      blocks->Heads[c] = b->Next;
-      --blocks->Counts[c];
-      return b;
-    }
-  }
-  return ::operator new((c + 1) * Granule);
-}
+void* RecordBlocks::TakeNew(size_t sizeClass) { return ::operator new((sizeClass + 1) * Granule); }
 
-void RecordBlocks::GiveBack(void* block, size_t bytes) noexcept {
-  size_t c = ClassOf(bytes);
-  ThreadBlocks* blocks = Blocks();
-  if (blocks && blocks->Counts[c] < MaxKept) {
+void RecordBlocks::GiveBackSlow(void* block, size_t sizeClass) noexcept {
+  ThreadLists& lists = t_recordBlocks;
+  if (lists.State == 0) {
+    // The first block the thread keeps: from now on its exit gives them back.
+    thread_local KeptBlocksAtExit atExit;
+    atExit.Registered = true;
+    lists.State = 1;
+  }
+  if (lists.State == 1 && lists.Counts[sizeClass] < MaxKept) {
     auto* b = static_cast<FreeBlock*>(block);
-    b->Next = blocks->Heads[c];
-    blocks->Heads[c] = b;
-    ++blocks->Counts[c];
+    b->Next = lists.Heads[sizeClass];
+    lists.Heads[sizeClass] = b;
+    ++lists.Counts[sizeClass];
     return;
   }
-  ::operator delete(block, (c + 1) * Granule);
+  ::operator delete(block, (sizeClass + 1) * Granule);
 }
 
 }  // namespace Detail
@@ -232,11 +208,13 @@ void Parser::Clear() {
   namingStack_.clear();
   classContexts_.clear();
   names_.Clear();
+  if (oneStatement_) oneStatement_->clear();
+  params_.clear();
+  uses_.clear();
   errors_ = nullptr;
 }
 
-SyntaxArena& Parser::Arena() {
-  if (arena_) return *arena_;
+SyntaxArena& Parser::FindArena() {
   if (auto* basic = dynamic_cast<BasicNodesFactory*>(factory_)) {
     arena_ = &basic->Arena();
     return *arena_;
@@ -300,17 +278,34 @@ constexpr std::array<ActionArea, PhpGrammar::RuleCount + 1> kActionAreas = MakeA
 
 }  // namespace
 
-void Parser::DoAction(int32_t rule) {
-  if (rule < 2 || rule > PhpGrammar::RuleCount) return;
-  length_ = ReductionLength();
-  try {
-    RunAction(rule);
-  } catch (const std::bad_cast&) {
-    RefusedOperand();
-  } catch (const Platform::ArgumentNullException&) {
-    RefusedOperand();
+// One entry per rule: the area's action function, or nothing.
+constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::MakeActions() {
+  std::array<Action, PhpGrammar::RuleCount + 1> t{};
+  for (size_t r = 0; r < t.size(); ++r) {
+    switch (kActionAreas[r]) {
+      case ActionArea::Top: t[r] = [](Parser& p, int32_t n) { p.ActionTop(n); }; break;
+      case ActionArea::Statement: t[r] = [](Parser& p, int32_t n) { p.ActionStatement(n); }; break;
+      case ActionArea::Declaration: t[r] = [](Parser& p, int32_t n) { p.ActionDeclaration(n); }; break;
+      case ActionArea::Expression: t[r] = [](Parser& p, int32_t n) { p.ActionExpression(n); }; break;
+      case ActionArea::Variable: t[r] = [](Parser& p, int32_t n) { p.ActionVariable(n); }; break;
+      case ActionArea::Scalar: t[r] = [](Parser& p, int32_t n) { p.ActionScalar(n); }; break;
+      case ActionArea::None: t[r] = [](Parser&, int32_t) {}; break;
+    }
   }
+  t[87] = [](Parser& p, int32_t) { p.AppendTopStatement(); };
+  t[142] = [](Parser& p, int32_t) { p.AppendStatement(); };
+  t[148] = [](Parser& p, int32_t) { p.BracedBlock(); };
+  t[158] = [](Parser& p, int32_t) { p.ReturnStatement(); };
+  t[249] = [](Parser& p, int32_t) { p.StartIf(); };
+  t[251] = [](Parser& p, int32_t) { p.IfWithoutElse(); };
+  t[150] = t[151] = [](Parser& p, int32_t) { p.PassSecond(); };
+  t[164] = [](Parser& p, int32_t) { p.ExpressionStatement(); };
+  t[91] = [](Parser& p, int32_t) { p.KeepNamespaceName(); };
+  t[502] = [](Parser& p, int32_t) { p.EnterScope(); };
+  t[503] = [](Parser& p, int32_t) { p.ExitScope(); };
+  return t;
 }
+constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::kActions = Parser::MakeActions();
 
 // Error recovery can leave symbols on the stack that a rule's action cannot
 // use (a literal where the rule expects a variable, say), and the factory
@@ -321,18 +316,6 @@ void Parser::RefusedOperand() {
   if (!tokens_ || !tokens_->ReportedAny()) {
     std::u16string what = u"unexpected construct";
     errors_->Error(At(), Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&what, 1));
-  }
-}
-
-void Parser::RunAction(int32_t rule) {
-  switch (kActionAreas[static_cast<size_t>(rule)]) {
-    case ActionArea::Top: ActionTop(rule); break;
-    case ActionArea::Statement: ActionStatement(rule); break;
-    case ActionArea::Declaration: ActionDeclaration(rule); break;
-    case ActionArea::Expression: ActionExpression(rule); break;
-    case ActionArea::Variable: ActionVariable(rule); break;
-    case ActionArea::Scalar: ActionScalar(rule); break;
-    case ActionArea::None: break;
   }
 }
 
@@ -549,24 +532,6 @@ int64_t Parser::AddModifier(int64_t a, int64_t b, Span span) {
   // written visibilities above the 16 flag bits) or a repeated flag.
   if ((a & b) != 0) Report(span, Errors::Errors::MultipleVisibilityModifiers);
   return a | b;
-}
-
-// ---------------------------------------------------------------- doc comments
-
-// The container's extents run over the white space, comments and attributes
-// behind each doc comment, so a comment still reaches the declaration after
-// them.
-void Parser::SetDoc(LangElement* element) {
-  if (element && tokens_) tokens_->DocComments().Annotate(*element);
-}
-
-void Parser::SetDocSpan(LangElement* element) {
-  if (element && tokens_ && element->Span().IsValid()) tokens_->DocComments().AnnotateSpan(*element);
-}
-
-void Parser::MergeDocComments(Span span, std::vector<LangElement*>& statements) {
-  if (!tokens_ || !span.IsValid()) return;
-  tokens_->DocComments().Merge(span, statements, *factory_);
 }
 
 }  // namespace Quillon::PHP::Syntax

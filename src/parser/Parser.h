@@ -3,6 +3,7 @@
 // of every rule and the state that follows the parse (naming contexts and
 // aliases, enclosing class declarations, scope depth, pending doc comments).
 // Every node is made through the node factory the caller gives.
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -203,7 +204,18 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // generator reads the action files).
   static constexpr bool TablesMarkItsActions = true;
 
-  void DoAction(int32_t rule) override;
+  // Inline, so that the engine's loop calls the rule's action directly.
+  [[gnu::always_inline]] void DoAction(int32_t rule) override {
+    // Rules 0 and 1 (the start and the accept rule) have no action.
+    if (static_cast<uint32_t>(rule) > static_cast<uint32_t>(PhpGrammar::RuleCount)) return;
+    try {
+      kActions[static_cast<size_t>(rule)](*this, rule);
+    } catch (const std::bad_cast&) {
+      RefusedOperand();
+    } catch (const Platform::ArgumentNullException&) {
+      RefusedOperand();
+    }
+  }
   Span CombinePositions(const Span& first, const Span& last) override { return CombineSpans(first, last); }
   // Terminals that completion inserts are empty, where the input ends, and
   // the error token is empty before the token it stands for, which keeps its
@@ -223,9 +235,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     // read $1 before it writes the result. The checked build holds it to that.
     if (i == 1 && ResultInPlace()) throw std::logic_error("an action read $1 after writing its result");
 #endif
-    return RhsItem(length_, i).Value;
+    return RhsItem(ReductionLength(), i).Value;
   }
-  Span P(int32_t i) { return RhsItem(length_, i).Position; }
+  Span P(int32_t i) { return RhsItem(ReductionLength(), i).Position; }
   // Mid-rule actions: symbol i of the k symbols of the enclosing rule before it.
   SemanticValueType& MidV(int32_t k, int32_t i) {
     return ValueStack()[ValueStack().Count() - static_cast<size_t>(k) + static_cast<size_t>(i) - 1].Value;
@@ -307,13 +319,33 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::GlobalCode* Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>> reinterpreting,
                        std::unique_ptr<TokenStream> tokens, Ast::INodesFactory* astFactory, SyntaxArena* arena);
 
-  SyntaxArena& Arena();
+  SyntaxArena& Arena() {
+    if (arena_) [[likely]] return *arena_;
+    return FindArena();
+  }
+  SyntaxArena& FindArena();
   void Report(Span span, const Errors::ErrorInfo& info, std::initializer_list<std::u16string> args = {});
 
-  void RunAction(int32_t rule);
-  void RefusedOperand();
+  [[gnu::cold]] void RefusedOperand();
+  using Action = void (*)(Parser&, int32_t);
+  static constexpr std::array<Action, PhpGrammar::RuleCount + 1> MakeActions();
+  static const std::array<Action, PhpGrammar::RuleCount + 1> kActions;
 
   // ---- actions by area
+  // The rules reduced most have a function of their own, which DoAction's
+  // table calls straight instead of going through the area's switch (whose
+  // case labels name them as well).
+  void AppendStatement();       // inner_statement_list: inner_statement_list inner_statement
+  void AppendTopStatement();    // top_statement_list: top_statement_list top_statement
+  void BracedBlock();           // statement: '{' inner_statement_list '}'
+  void ExpressionStatement();   // statement: expr ';'
+  void ReturnStatement();       // statement: T_RETURN optional_expr ';'
+  void StartIf();               // if_stmt_without_else: T_IF '(' expr ')' statement
+  void IfWithoutElse();         // if_stmt: if_stmt_without_else
+  void PassSecond();            // statement: enter_scope (alt_)if_stmt exit_scope
+  void KeepNamespaceName();     // name: namespace_name
+  void EnterScope() { scope_.Increment(); }
+  void ExitScope() { scope_.Decrement(); }
   void ActionTop(int32_t rule);
   void ActionStatement(int32_t rule);
   void ActionDeclaration(int32_t rule);
@@ -357,9 +389,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::LangElement* FinalizeColonBlock(Span span, PooledList<Ast::LangElement*>* statements, Tokens closing);
   Ast::LangElement* FinalizeCaseBlock(Span span, PooledList<Ast::LangElement*>* statements);
   void AssignStatements(std::vector<Ast::LangElement*>& statements);
-  Ast::LangElement* CreateIfStatement(std::vector<IfStatement>& branches);
+  Ast::LangElement* CreateIfStatement(std::span<IfStatement> branches);
   void FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token);
   std::shared_ptr<PooledList<Ast::LangElement*>> ColonBodyAt(int32_t i);
+  // The statements of symbol i, an inner_statement_list: a list of one
+  // statement is the statement itself (most blocks hold one), which is handed
+  // out in a list of the parser's own that the next call reuses.
+  PooledList<Ast::LangElement*>* StatementsAt(int32_t i);
 
   // ---- expressions
   Ast::LangElement* CreateProperty(Span span, Ast::LangElement* memberOf, const SemanticValueType& name);
@@ -374,7 +410,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::ArrayItem ArrayItemAt(int32_t i);
   // The items of the pooled list of symbol i, alive while the action runs.
   std::span<const Ast::ArrayItem> Items(int32_t i);
-  std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);
+  // The parameters of a parameter list, as the factory takes them, written
+  // into `into` (one of the parser's own vectors, kept from one use to the next).
+  std::span<Ast::FormalParam* const> Params(const SemanticValueType& v, std::vector<Ast::FormalParam*>& into);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
   Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }
   Ast::LangElement* Assign(Ast::Operations op) { return factory_->Assignment(At(), N(1), N(3), op); }
@@ -392,9 +430,19 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
                                  bool& lineStart, bool& errorReported, std::u16string_view& pending);
 
   // ---- doc comments
-  void SetDoc(Ast::LangElement* element);
-  void SetDocSpan(Ast::LangElement* element);
-  void MergeDocComments(Span span, std::vector<Ast::LangElement*>& statements);
+  // The container's extents run over the white space, comments and attributes
+  // behind each doc comment, so a comment still reaches the declaration after
+  // them.
+  void SetDoc(Ast::LangElement* element) {
+    if (element && tokens_) tokens_->DocComments().Annotate(*element);
+  }
+  void SetDocSpan(Ast::LangElement* element) {
+    if (element && tokens_ && element->Span().IsValid()) tokens_->DocComments().AnnotateSpan(*element);
+  }
+  void MergeDocComments(Span span, std::vector<Ast::LangElement*>& statements) {
+    if (!tokens_ || !span.IsValid()) return;
+    tokens_->DocComments().Merge(span, statements, *factory_);
+  }
 
   Ast::INodesFactory* factory_ = nullptr;
   Errors::IErrorSink<Span>* errors_ = nullptr;
@@ -414,9 +462,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   AliasKind useKind_ = AliasKind::Type;
   LanguageFeatures features_ = LanguageFeatures::Php85Set;
   Ast::Scope scope_;
-  int32_t length_ = 0;
   // The texts of the names made during one parse.
   NameTable names_;
+  // See StatementsAt.
+  PooledList<Ast::LangElement*> oneStatement_;
+  // See Params.
+  std::vector<Ast::FormalParam*> params_;
+  std::vector<Ast::FormalParam*> uses_;
 };
 
 }  // namespace Quillon::PHP::Syntax

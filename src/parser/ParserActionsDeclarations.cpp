@@ -17,13 +17,12 @@ PhpMemberAttributes Attr(int64_t v) { return static_cast<PhpMemberAttributes>(st
 
 }  // namespace
 
-std::vector<FormalParam*> Parser::Params(const SemanticValueType& v) {
-  std::vector<FormalParam*> out;
+std::span<FormalParam* const> Parser::Params(const SemanticValueType& v, std::vector<FormalParam*>& into) {
+  into.clear();
   auto* list = BoxOf<PooledList<LangElement*>>(v);
-  if (!list || !*list) return out;
-  out.reserve((*list)->size());
-  for (LangElement* p : **list) out.push_back(static_cast<FormalParam*>(p));
-  return out;
+  if (!list || !*list) return {};
+  for (LangElement* p : **list) into.push_back(static_cast<FormalParam*>(p));
+  return into;
 }
 
 std::vector<LangElement*> Parser::Nodes(int32_t i) {
@@ -276,7 +275,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 333: {
-      std::vector<FormalParam*> params = Params(V(7));
+      std::span<FormalParam* const> params = Params(V(7), params_);
       LangElement* node = factory_->Method(At(), V(3).Long() == 1, Attr(V(1).Long()), TypeOf(9), P(9), Str(4), P(4), {},
                                            params, CombineSpans(P(6), P(8)), {}, N(11));
       SetNode(node);
@@ -342,7 +341,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     case 357:
     case 389:
-      SetNode(FinalizeBlock(CombineSpans(P(1), P(3)), ListOf<LangElement*>(2)));
+      SetNode(FinalizeBlock(CombineSpans(P(1), P(3)), StatementsAt(2)));
       break;
     case 358:
     case 361:
@@ -429,11 +428,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     case 387: {
       std::optional<std::span<FormalParam* const>> params;
-      std::vector<FormalParam*> list;
-      if (V(5).Object()) {
-        list = Params(V(5));
-        params = std::span<FormalParam* const>(list);
-      }
+      if (V(5).Object()) params = Params(V(5), params_);
       LangElement* node = factory_->PropertyHook(At(), V(2).Long() == 1, Attr(V(1).Long()), NameAt(3), P(3), params,
                                                  P(5), N(7));
       SetNode(node);
@@ -490,9 +485,9 @@ void Parser::ActionDeclaration(int32_t rule) {
 
     // ---- closures
     case 497: {
-      std::vector<FormalParam*> params = Params(V(5));
-      std::vector<FormalParam*> uses = Params(V(7));
-      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), ListOf<LangElement*>(12));
+      std::span<FormalParam* const> params = Params(V(5), params_);
+      std::span<FormalParam* const> uses = Params(V(7), uses_);
+      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), StatementsAt(12));
       LangElement* node = factory_->Lambda(At(), CombineAll({P(1), P(6), P(7), P(8)}), V(2).Long() == 1, TypeOf(8),
                                            params, CombineSpans(P(4), P(6)), uses, body);
       SetNode(node);
@@ -500,7 +495,7 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 498: {
-      std::vector<FormalParam*> params = Params(V(4));
+      std::span<FormalParam* const> params = Params(V(4), params_);
       LangElement* node = factory_->ArrowFunc(At(), CombineSpans(P(1), P(5), P(6)), V(2).Long() == 1, TypeOf(6), params,
                                               CombineSpans(P(3), P(5)), N(11));
       SetNode(node);
@@ -508,10 +503,10 @@ void Parser::ActionDeclaration(int32_t rule) {
       break;
     }
     case 502:
-      scope_.Increment();
+      EnterScope();
       break;
     case 503:
-      scope_.Decrement();
+      ExitScope();
       break;
     case 507:
       Result().SetLong(1);

@@ -1,5 +1,7 @@
 // Actions of statements and control flow, and the assembly of blocks, if
 // chains and the bodies of unbracketed namespaces.
+#include <array>
+
 #include "parser/ParserValues.h"
 
 namespace Quillon::PHP::Syntax {
@@ -64,7 +66,7 @@ void Parser::AssignStatements(std::vector<LangElement*>& statements) {
   }
 }
 
-LangElement* Parser::CreateIfStatement(std::vector<IfStatement>& branches) {
+LangElement* Parser::CreateIfStatement(std::span<IfStatement> branches) {
   ConditionalStmt* next = nullptr;
   for (size_t i = branches.size(); i-- > 0;) {
     IfStatement& b = branches[i];
@@ -81,8 +83,20 @@ LangElement* Parser::CreateIfStatement(std::vector<IfStatement>& branches) {
 // The statements of symbol i as the body of a colon branch (an empty body has
 // no list).
 std::shared_ptr<PooledList<LangElement*>> Parser::ColonBodyAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (v.Object().Kind == ValueObjectKind::Node) {
+    return std::make_shared<NodeListValue>(ParserLists::NewList<LangElement*>(NodeOf(v)));
+  }
   auto* list = ListOf<LangElement*>(i);
   return std::make_shared<NodeListValue>(list ? std::move(*list) : NodeListValue());
+}
+
+PooledList<LangElement*>* Parser::StatementsAt(int32_t i) {
+  const SemanticValueType& v = V(i);
+  if (v.Object().Kind != ValueObjectKind::Node) return ListOf<LangElement*>(i);
+  if (!oneStatement_) oneStatement_ = ParserLists::NewList<LangElement*>();
+  oneStatement_->assign(1, NodeOf(v));
+  return &oneStatement_;
 }
 
 void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span keyword, Tokens token) {
@@ -94,16 +108,59 @@ void Parser::FinishColonIfStatement(std::vector<IfStatement>& branches, Span key
   last.Closing = token;
 }
 
+// inner_statement_list: %empty (143) has no action: a block without a
+// statement has no list, a list of one statement is the statement itself (see
+// StatementsAt), and the second statement starts the pooled list.
+void Parser::AppendStatement() {
+  LangElement* s = N(2);
+  if (!s) {
+    ResultForOverwrite();
+    return;
+  }
+  const SemanticValueType& before = V(1);
+  const ObjectRef& o = before.Object();
+  if (!o) {
+    SetNode(s);
+    return;
+  }
+  if (o.Kind == ValueObjectKind::Node) {
+    LangElement* first = NodeOf(before);
+    SetBox<PooledList<LangElement*>>(ParserLists::NewList<LangElement*>(first, s));
+    return;
+  }
+  PooledList<LangElement*>* list = ListOf<LangElement*>(1);
+  (*list)->push_back(s);
+  // The list of $1 is the result as it stands.
+  ResultForOverwrite();
+}
+
+void Parser::BracedBlock() { SetNode(FinalizeBlock(At(), StatementsAt(2))); }
+
+void Parser::ExpressionStatement() { SetNode(factory_->ExpressionStmt(At(), N(1))); }
+
+void Parser::ReturnStatement() { SetNode(factory_->Jump(At(), JumpStmt::Types::Return, N(2))); }
+
+// The first branch of an if statement is boxed on its own (most have no
+// other); an elseif starts the list of branches.
+void Parser::StartIf() {
+  SetBox(IfStatement{N(3), N(5), nullptr, static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
+}
+
+void Parser::IfWithoutElse() {
+  if (IfStatement* only = TryBoxOf<IfStatement>(V(1))) {
+    SetNode(CreateIfStatement(std::span<IfStatement>(only, 1)));
+    return;
+  }
+  SetNode(CreateIfStatement(**ListOf<IfStatement>(1)));
+}
+
+void Parser::PassSecond() { ResultForOverwrite() = std::move(V(2)); }
+
 void Parser::ActionStatement(int32_t rule) {
   switch (rule) {
-    // inner_statement_list: %empty (143) has no action: the list starts with
-    // its first statement, and a block without one has none.
-    case 142: {
-      LangElement* s = N(2);
-      if (s) AppendResult<LangElement*>(1, s);
-      else ResultForOverwrite();
+    case 142:
+      AppendStatement();
       break;
-    }
     case 146:
       SetNode(FinalizeAttributes(N(2), ListOf<LangElement*>(1)));
       break;
@@ -112,15 +169,15 @@ void Parser::ActionStatement(int32_t rule) {
       Report(At(), Errors::FatalErrors::InvalidHaltCompiler);
       break;
     case 148:
-      SetNode(FinalizeBlock(At(), ListOf<LangElement*>(2)));
+      BracedBlock();
       break;
     case 149:
-      SetNode(FinalizeBlock(At(), ListOf<LangElement*>(2)));
+      SetNode(FinalizeBlock(At(), StatementsAt(2)));
       yyerrok();
       break;
     case 150:
     case 151:
-      ResultForOverwrite() = std::move(V(2));
+      PassSecond();
       break;
     case 152:
       SetNode(factory_->While(At(), N(3), CombineSpans(P(2), P(4)), N(6)));
@@ -147,7 +204,7 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(factory_->Jump(At(), JumpStmt::Types::Continue, N(2)));
       break;
     case 158:
-      SetNode(factory_->Jump(At(), JumpStmt::Types::Return, N(2)));
+      ReturnStatement();
       break;
     case 159:
       SetNode(factory_->Global(At(), AsNodes(ListOf<LangElement*>(2))));
@@ -166,7 +223,7 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(factory_->InlineHtml(At(), Str(1)));
       break;
     case 164:
-      SetNode(factory_->ExpressionStmt(At(), N(1)));
+      ExpressionStatement();
       break;
     case 165:
       SetNode(N(1) ? factory_->ExpressionStmt(P(1), N(1)) : nullptr);
@@ -192,7 +249,7 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(factory_->EmptyStmt(At()));
       break;
     case 171: {
-      LangElement* body = FinalizeBlock(CombineSpans(P(2), P(4)), ListOf<LangElement*>(3));
+      LangElement* body = FinalizeBlock(CombineSpans(P(2), P(4)), StatementsAt(3));
       SetNode(factory_->TryCatch(At(), body, AsNodes(ListOf<LangElement*>(6)), N(7)));
       break;
     }
@@ -211,7 +268,7 @@ void Parser::ActionStatement(int32_t rule) {
     case 176: {
       std::vector<LangElement*> types = Nodes(4);
       TypeRef* typeRef = factory_->TypeReference(P(4), NodeList(types));
-      LangElement* body = FinalizeBlock(CombineSpans(P(7), P(9)), ListOf<LangElement*>(8));
+      LangElement* body = FinalizeBlock(CombineSpans(P(7), P(9)), StatementsAt(8));
       AppendResult<LangElement*>(
           1, factory_->Catch(CombineSpans(P(2), P(9)), typeRef, Ast::NodeCast<DirectVarUse>(N(5)), body));
       break;
@@ -226,7 +283,7 @@ void Parser::ActionStatement(int32_t rule) {
       AppendResult<LangElement*>(1, CreateTypeRef(QualifiedNameAt(3), false));
       break;
     case 182:
-      SetNode(factory_->Finally(At(), FinalizeBlock(CombineSpans(P(2), P(4)), ListOf<LangElement*>(3))));
+      SetNode(factory_->Finally(At(), FinalizeBlock(CombineSpans(P(2), P(4)), StatementsAt(3))));
       break;
     case 183:
       NewListResult<LangElement*>(N(1));
@@ -235,8 +292,8 @@ void Parser::ActionStatement(int32_t rule) {
       AppendResult<LangElement*>(1, N(3));
       break;
     case 190: {
-      std::vector<FormalParam*> params = Params(V(6));
-      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), ListOf<LangElement*>(12));
+      std::span<FormalParam* const> params = Params(V(6), params_);
+      LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), StatementsAt(12));
       LangElement* node = factory_->Function(At(), IsConditional(), V(2).Long() == 1, PhpMemberAttributes::None,
                                              TypeOf(8), NameAt(3), P(3), {}, params, CombineSpans(P(5), P(7)), body);
       SetNode(node);
@@ -268,7 +325,7 @@ void Parser::ActionStatement(int32_t rule) {
                        : rule == 228 ? Tokens::T_ENDDECLARE
                                      : Tokens::T_ENDWHILE;
       Span span = P(1).IsValid() && P(3).IsValid() ? Span::FromBounds(P(1).Start, P(3).Start) : At();
-      SetNode(FinalizeColonBlock(span, ListOf<LangElement*>(2), closing));
+      SetNode(FinalizeColonBlock(span, StatementsAt(2), closing));
       break;
     }
     case 229:
@@ -288,31 +345,43 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     case 234: {
       Result() = V(1);
-      LangElement* block = FinalizeCaseBlock(CombineSpans(P(4), P(5)), ListOf<LangElement*>(5));
+      LangElement* block = FinalizeCaseBlock(CombineSpans(P(4), P(5)), StatementsAt(5));
       LangElement* item = factory_->Case(CombineAll({P(2), P(3), P(4), P(5)}), N(3), block);
       Box<SwitchObject>(1)->Items->push_back(item);
       break;
     }
     case 235: {
       Result() = V(1);
-      LangElement* block = FinalizeCaseBlock(CombineSpans(P(3), P(4)), ListOf<LangElement*>(4));
+      LangElement* block = FinalizeCaseBlock(CombineSpans(P(3), P(4)), StatementsAt(4));
       LangElement* item = factory_->Case(CombineSpans(P(2), P(3), P(4)), nullptr, block);
       Box<SwitchObject>(1)->Items->push_back(item);
       break;
     }
     case 249:
-      NewListResult<IfStatement>(IfStatement{N(3), N(5), nullptr, static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
+      StartIf();
       break;
-    case 250:
-      AppendResult<IfStatement>(1, IfStatement{N(4), N(6), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(5), P(6)),
-                                               CombineSpans(P(3), P(5))});
+    case 250: {
+      IfStatement branch{N(4), N(6), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(5), P(6)),
+                         CombineSpans(P(3), P(5))};
+      if (IfStatement* first = TryBoxOf<IfStatement>(V(1))) {
+        SetBox<PooledList<IfStatement>>(ParserLists::NewList<IfStatement>(std::move(*first), std::move(branch)));
+      } else {
+        AppendResult<IfStatement>(1, std::move(branch));
+      }
       break;
+    }
     case 251:
-      SetNode(CreateIfStatement(**ListOf<IfStatement>(1)));
+      IfWithoutElse();
       break;
     case 252: {
+      IfStatement otherwise{nullptr, N(3), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(3)), Span::Invalid()};
+      if (IfStatement* first = TryBoxOf<IfStatement>(V(1))) {
+        std::array<IfStatement, 2> both{std::move(*first), std::move(otherwise)};
+        SetNode(CreateIfStatement(both));
+        break;
+      }
       auto& list = **ListOf<IfStatement>(1);
-      list.push_back(IfStatement{nullptr, N(3), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(3)), Span::Invalid()});
+      list.push_back(std::move(otherwise));
       SetNode(CreateIfStatement(list));
       break;
     }

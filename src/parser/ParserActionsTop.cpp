@@ -37,6 +37,20 @@ QualifiedNameRef Parser::QualifiedNameAt(int32_t i) {
   return QualifiedNameRef(P(i), QualifiedName(NameOf(v), std::span<const Name>(), false));
 }
 
+// A name of one part stays the T_STRING (see QualifiedNameAt); a longer one
+// is boxed.
+void Parser::KeepNamespaceName() {
+  if (auto* parts = TryBoxOf<Strings>(V(1))) [[unlikely]] {
+    SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, false)));
+  }
+}
+
+void Parser::AppendTopStatement() {
+  LangElement* s = N(2);
+  if (s) AppendResult<LangElement*>(1, s);
+  else Result() = std::move(V(1));
+}
+
 void Parser::ActionTop(int32_t rule) {
   switch (rule) {
     case 2:
@@ -57,12 +71,9 @@ void Parser::ActionTop(int32_t rule) {
       result_ = static_cast<GlobalCode*>(factory_->GlobalCode(At(), stmts, NamingShared()));
       break;
     }
-    case 87: {
-      LangElement* s = N(2);
-      if (s) AppendResult<LangElement*>(1, s);
-      else Result() = std::move(V(1));
+    case 87:
+      AppendTopStatement();
       break;
-    }
     case 88:
       NewListResult<LangElement*>();
       break;
@@ -78,8 +89,7 @@ void Parser::ActionTop(int32_t rule) {
       }
       break;
     case 91:
-      // A name of one part stays the T_STRING (see QualifiedNameAt).
-      if (auto* parts = TryBoxOf<Strings>(V(1))) SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, false)));
+      KeepNamespaceName();
       break;
     case 93:
       if (auto* parts = TryBoxOf<Strings>(V(2))) {

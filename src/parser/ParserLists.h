@@ -33,7 +33,8 @@ class ListPool {
     return pool;
   }
   std::vector<T>* Take() {
-    if (ThreadLists* own = Own(); own && own->Count > 0) return own->Lists[--own->Count];
+    ThreadLists& own = t_own;
+    if (own.Count > 0) [[likely]] return own.Lists[--own.Count];
     {
       std::lock_guard guard(lock_);
       if (!kept_.empty()) {
@@ -45,53 +46,68 @@ class ListPool {
     return std::make_unique<std::vector<T>>().release();
   }
   void GiveBack(std::vector<T>* list) {
-    std::unique_ptr<std::vector<T>> owned(list);
-    if (!owned) return;
-    owned->clear();
+    if (!list) return;
+    list->clear();
+    ThreadLists& own = t_own;
     // A list grown far beyond the usual goes back to the shared pool's rules.
-    if (ThreadLists* own = Own(); own && own->Count < ThreadLists::Capacity && owned->capacity() <= 1024) {
-      own->Lists[own->Count++] = owned.release();
+    if (own.State == 1 && own.Count < ThreadLists::Capacity && list->capacity() <= 1024) [[likely]] {
+      own.Lists[own.Count++] = list;
+      return;
+    }
+    GiveBackSlow(list);
+  }
+  // The lists kept: the shared ones and those of the calling thread.
+  size_t KeptCount() {
+    std::lock_guard guard(lock_);
+    return kept_.size() + t_own.Count;
+  }
+
+ private:
+  // The lists of a thread in front of the shared ones. Trivially destructible
+  // and constant-initialized, so Take and GiveBack read it without a guard.
+  // State: 0 before the thread keeps its first list, 1 while it keeps them
+  // (the thread's exit then lets them go), 2 once they are gone (a list given
+  // back during or after the thread's exit goes to the shared pool).
+  struct ThreadLists {
+    static constexpr size_t Capacity = 8;
+    std::vector<T>* Lists[Capacity];
+    size_t Count;
+    uint8_t State;
+  };
+  struct ThreadExit {
+    ~ThreadExit() {
+      ThreadLists& own = t_own;
+      own.State = 2;
+      for (size_t i = 0; i < own.Count; ++i) std::unique_ptr<std::vector<T>> gone(own.Lists[i]);
+      own.Count = 0;
+    }
+  };
+  static constinit thread_local ThreadLists t_own;
+
+  [[gnu::noinline]] void GiveBackSlow(std::vector<T>* list) {
+    std::unique_ptr<std::vector<T>> owned(list);
+    ThreadLists& own = t_own;
+    if (own.State == 0) {
+      // The thread's first list kept: from now on its exit lets them go.
+      thread_local ThreadExit atExit;
+      (void)atExit;
+      own.State = 1;
+    }
+    if (own.State == 1 && own.Count < ThreadLists::Capacity && owned->capacity() <= 1024) {
+      own.Lists[own.Count++] = owned.release();
       return;
     }
     std::lock_guard guard(lock_);
     if (kept_.size() < capacity_) kept_.push_back(std::move(owned));
-  }
-  // The lists kept: the shared ones and those of the calling thread.
-  size_t KeptCount() {
-    ThreadLists* own = Own();
-    std::lock_guard guard(lock_);
-    return kept_.size() + (own ? own->Count : 0);
-  }
-
- private:
-  struct ThreadLists {
-    static constexpr size_t Capacity = 8;
-    std::vector<T>* Lists[Capacity] = {};
-    size_t Count = 0;
-    ~ThreadLists() {
-      State() = 2;
-      for (size_t i = 0; i < Count; ++i) std::unique_ptr<std::vector<T>> gone(Lists[i]);
-      Count = 0;
-    }
-  };
-  // 0 before the thread's first use, 1 while its lists exist, 2 once they are
-  // gone (a list given back during the thread's exit then goes to the shared pool).
-  static uint8_t& State() {
-    thread_local uint8_t state = 0;
-    return state;
-  }
-  static ThreadLists* Own() {
-    thread_local ThreadLists lists;
-    uint8_t& state = State();
-    if (state == 2) return nullptr;
-    state = 1;
-    return &lists;
   }
 
   std::mutex lock_;
   std::vector<std::unique_ptr<std::vector<T>>> kept_;
   size_t capacity_ = 2 * std::max(1u, std::thread::hardware_concurrency());
 };
+
+template <class T>
+constinit thread_local typename ListPool<T>::ThreadLists ListPool<T>::t_own{};
 
 template <class T>
 struct ListReturner {

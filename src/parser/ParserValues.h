@@ -4,6 +4,7 @@
 // by error recovery still gives its list back to the pool, and a value read as
 // the wrong kind fails as a bad cast instead of being misread.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <typeinfo>
@@ -27,9 +28,56 @@ struct RecordBlocks {
 #endif
   static constexpr size_t Granule = 16;
   static constexpr size_t MaxBytes = 256;
+  static constexpr size_t ClassCount = MaxBytes / Granule;
+  // A list is capped, so a burst of records does not keep its memory for good.
+  static constexpr uint32_t MaxKept = 1024;
+  struct FreeBlock {
+    FreeBlock* Next;
+  };
+  // The free blocks of a thread per size class, linked through their first
+  // word. Trivially destructible and constant-initialized, so the inline paths
+  // below read it without a guard. State: 0 before the thread's first block
+  // is kept, 1 while blocks are kept (the thread's exit then gives them back
+  // to the system), 2 once they are gone (blocks go straight to the system).
+  struct ThreadLists {
+    FreeBlock* Heads[ClassCount];
+    uint32_t Counts[ClassCount];
+    uint8_t State;
+  };
+
+  static size_t ClassOf(size_t bytes) { return (bytes + Granule - 1) / Granule - 1; }
   static void* Take(size_t bytes);
   static void GiveBack(void* block, size_t bytes) noexcept;
+
+ private:
+  [[gnu::noinline]] static void* TakeNew(size_t sizeClass);
+  [[gnu::noinline]] static void GiveBackSlow(void* block, size_t sizeClass) noexcept;
 };
+extern constinit thread_local RecordBlocks::ThreadLists t_recordBlocks;
+
+inline void* RecordBlocks::Take(size_t bytes) {
+  const size_t c = ClassOf(bytes);
+  ThreadLists& lists = t_recordBlocks;
+  if (FreeBlock* b = lists.Heads[c]) {
+    lists.Heads[c] = b->Next;
+    --lists.Counts[c];
+    return b;
+  }
+  return TakeNew(c);
+}
+
+inline void RecordBlocks::GiveBack(void* block, size_t bytes) noexcept {
+  const size_t c = ClassOf(bytes);
+  ThreadLists& lists = t_recordBlocks;
+  if (lists.State == 1 && lists.Counts[c] < MaxKept) {
+    auto* b = static_cast<FreeBlock*>(block);
+    b->Next = lists.Heads[c];
+    lists.Heads[c] = b;
+    ++lists.Counts[c];
+    return;
+  }
+  GiveBackSlow(block, c);
+}
 
 template <class T>
 struct RecordAllocator {

@@ -18,18 +18,20 @@ constexpr size_t MaxBlockBytes = 1024 * 1024;
 
 SyntaxArena::~SyntaxArena() {
   for (Pool& pool : pools_) {
-    for (Chunk& chunk : pool.Chunks) {
-      std::byte* base = chunk.Memory;
-      for (uint32_t i = 0; i < chunk.Used; ++i) {
+    for (size_t c = 0; c < pool.Chunks.size(); ++c) {
+      std::byte* base = pool.Chunks[c].Memory;
+      const uint32_t used = pool.UsedIn(c);
+      for (uint32_t i = 0; i < used; ++i) {
         std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize))->~ArenaObject();
       }
     }
   }
   // Objects that own nothing but what their bag holds: most bags are empty.
   for (Pool& pool : bagOnlyPools_) {
-    for (Chunk& chunk : pool.Chunks) {
-      std::byte* base = chunk.Memory;
-      for (uint32_t i = 0; i < chunk.Used; ++i) {
+    for (size_t c = 0; c < pool.Chunks.size(); ++c) {
+      std::byte* base = pool.Chunks[c].Memory;
+      const uint32_t used = pool.UsedIn(c);
+      for (uint32_t i = 0; i < used; ++i) {
         auto* object = std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize));
         if (!bagEmpty_(object)) object->~ArenaObject();
       }
@@ -38,6 +40,11 @@ SyntaxArena::~SyntaxArena() {
 }
 
 void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize) {
+  // The chunk that is full keeps its count from here on.
+  if (!Chunks.empty()) Chunks.back().Used = UsedIn(Chunks.size() - 1);
+  // Room for the chunks of most trees at once (they double up to the bound),
+  // instead of a new record list at each doubling.
+  else Chunks.reserve(8);
   SlotSize = slotSize;
   size_t want = std::min(MaxChunkBytes, std::max(NextBytes, SlotSize * 4));
   NextBytes = std::min(MaxChunkBytes, want * 2);
@@ -46,6 +53,8 @@ void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize) {
   chunk.Memory = arena.Carve(want, SlotSize * 4, got);
   chunk.Capacity = static_cast<uint32_t>(got / SlotSize);
   Chunks.push_back(chunk);
+  Next = chunk.Memory;
+  End = chunk.Memory + static_cast<size_t>(chunk.Capacity) * SlotSize;
 }
 
 std::byte* SyntaxArena::Carve(size_t want, size_t least, size_t& got) {
@@ -54,8 +63,12 @@ std::byte* SyntaxArena::Carve(size_t want, size_t least, size_t& got) {
   least = (std::min(least, want) + 7) & ~size_t(7);
   if (least > blockLeft_) {
     size_t size;
-    if (blocks_.empty()) size = std::clamp(expectedBytes_, MinBlockBytes, MaxBlockBytes);
-    else size = std::clamp(bytesReserved_ / 4, NextBlockBytes, MaxBlockBytes);
+    if (blocks_.empty()) {
+      size = std::clamp(expectedBytes_, MinBlockBytes, MaxBlockBytes);
+      blocks_.reserve(8);
+    } else {
+      size = std::clamp(bytesReserved_ / 4, NextBlockBytes, MaxBlockBytes);
+    }
     if (size < want) {
       // A chunk larger than a block gets a block of its own; the current
       // block's rest stays usable.
@@ -90,6 +103,7 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
     bytesUsed_ += size;
     return own.Memory;
   }
+  if (data_.empty()) data_.reserve(8);
   size_t lastBytes = data_.empty() ? FirstChunkBytes / 2 : data_.back().Capacity;
   size_t bytes = std::max(std::min(MaxChunkBytes, lastBytes * 2), size);
   Chunk chunk;
@@ -101,21 +115,11 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
   return chunk.Memory;
 }
 
-TextRef SyntaxArena::NewText(std::u16string_view text) {
-  if (text.empty()) return TextRef();
-  auto* header = static_cast<Detail::ArrayHeader*>(
-      AllocateBytes(sizeof(Detail::ArrayHeader) + text.size() * sizeof(char16_t), alignof(Detail::ArrayHeader)));
-  header->Count = static_cast<uint32_t>(text.size());
-  header->Reserved = 0;
-  std::memcpy(header + 1, text.data(), text.size() * sizeof(char16_t));
-  return TextRef(header);
-}
-
 size_t SyntaxArena::ObjectCount() const {
   size_t n = 0;
   for (const Pool* pools : {pools_, bagOnlyPools_}) {
     for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
-      for (const Chunk& chunk : pools[p].Chunks) n += chunk.Used;
+      for (size_t c = 0; c < pools[p].Chunks.size(); ++c) n += pools[p].UsedIn(c);
     }
   }
   return n;

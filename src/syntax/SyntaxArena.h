@@ -160,7 +160,16 @@ class SyntaxArena {
     return ArrayRef<T>(header);
   }
 
-  TextRef NewText(std::u16string_view text);
+  // Inline: the literals of a tree take most of their texts one at a time.
+  TextRef NewText(std::u16string_view text) {
+    if (text.empty()) return TextRef();
+    auto* header = static_cast<Detail::ArrayHeader*>(
+        AllocateBytes(sizeof(Detail::ArrayHeader) + text.size() * sizeof(char16_t), alignof(Detail::ArrayHeader)));
+    header->Count = static_cast<uint32_t>(text.size());
+    header->Reserved = 0;
+    std::memcpy(header + 1, text.data(), text.size() * sizeof(char16_t));
+    return TextRef(header);
+  }
 
   // A hint before the tree is built: about this many bytes will be asked for.
   // The first block the arena takes from the system is sized from it (within
@@ -179,9 +188,10 @@ class SyntaxArena {
     for (const Pool* pools : {pools_, bagOnlyPools_}) {
       for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
         const Pool& pool = pools[p];
-        for (const Chunk& chunk : pool.Chunks) {
-          std::byte* base = chunk.Memory;
-          for (uint32_t i = 0; i < chunk.Used; ++i) {
+        for (size_t c = 0; c < pool.Chunks.size(); ++c) {
+          std::byte* base = pool.Chunks[c].Memory;
+          const uint32_t used = pool.UsedIn(c);
+          for (uint32_t i = 0; i < used; ++i) {
             f(std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize)));
           }
         }
@@ -196,21 +206,33 @@ class SyntaxArena {
   // A stretch of a block that holds objects of one size, or arrays and texts.
   struct Chunk {
     std::byte* Memory = nullptr;
-    uint32_t Used = 0;      // objects (pools) or bytes (data)
+    uint32_t Used = 0;      // objects (pools; see Pool::UsedIn) or bytes (data)
     uint32_t Capacity = 0;  // objects (pools) or bytes (data)
   };
+  // Nodes are made one after another from the pool's current chunk: a slot is
+  // taken by moving a cursor, and the chunk's count is worked out from the
+  // cursor when it is needed (a full chunk records its count as the next one
+  // starts).
   struct Pool {
+    std::byte* Next = nullptr;  // the next free slot of the last chunk
+    std::byte* End = nullptr;   // the end of the last chunk's slots
     size_t SlotSize = 0;
     size_t NextBytes = 512;  // the size of the next chunk, doubling to a bound
     std::vector<Chunk> Chunks;
-    void* Take(SyntaxArena& arena, size_t slotSize) {
-      if (Chunks.empty() || Chunks.back().Used == Chunks.back().Capacity) Grow(arena, slotSize);
-      Chunk& chunk = Chunks.back();
+    [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize) {
+      if (Next == End) [[unlikely]] Grow(arena, slotSize);
+      void* slot = Next;
+      Next += slotSize;
       arena.bytesUsed_ += slotSize;
-      return chunk.Memory + (chunk.Used++) * slotSize;
+      return slot;
     }
     void Grow(SyntaxArena& arena, size_t slotSize);
-    void GiveBack() { --Chunks.back().Used; }
+    void GiveBack() { Next -= SlotSize; }
+    // The objects made in chunk c.
+    uint32_t UsedIn(size_t c) const {
+      if (c + 1 < Chunks.size()) return Chunks[c].Used;
+      return static_cast<uint32_t>(static_cast<size_t>(Next - Chunks[c].Memory) / SlotSize);
+    }
   };
 
   // Arrays and texts: the current data chunk's next bytes, or a new chunk.

@@ -14,12 +14,6 @@ const std::shared_ptr<IDocBlock>& DocCommentContainer::Append(std::shared_ptr<ID
   return blocks_.back();
 }
 
-Text::Span DocCommentContainer::Extent() const {
-  if (blocks_.empty()) return Text::Span::Invalid();
-  int32_t start = blocks_.front()->Extent().Start;
-  return Text::Span::Unchecked(start, blocks_.back()->Extent().End() - start);
-}
-
 int32_t DocCommentContainer::FindIndex(int32_t position) const {
   if (blocks_.empty() || !Contains(Extent(), position)) return -1;
   int32_t i = FindIndex(blocks_, position);

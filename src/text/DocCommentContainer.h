@@ -3,6 +3,7 @@
 // block above or below a node. The parser takes blocks out to attach them to the
 // declarations they document; blocks left inside a statement list become doc
 // statements of that list.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,7 +37,11 @@ class DocCommentContainer {
   const std::shared_ptr<IDocBlock>& Append(std::shared_ptr<IDocBlock> block, Tokens previousToken,
                                            Text::Span previousPosition);
   // From the first block's extent to the last one's; the invalid span when empty.
-  Text::Span Extent() const;
+  Text::Span Extent() const {
+    if (blocks_.empty()) return Text::Span::Invalid();
+    int32_t start = blocks_.front()->Extent().Start;
+    return Text::Span::Unchecked(start, blocks_.back()->Extent().End() - start);
+  }
   std::shared_ptr<IDocBlock> LastDocBlock() const { return blocks_.empty() ? nullptr : blocks_.back(); }
   size_t Count() const { return blocks_.size(); }
   const BlockList& Blocks() const { return blocks_; }
@@ -61,7 +66,19 @@ class DocCommentContainer {
   // the list's element type.
   template <class TList, class TFactory>
   void Merge(Text::Span span, TList& statements, TFactory& factory) {
-    if (blocks_.empty() || !Intersects(Extent(), span)) return;
+    // Most lists have no block within them: that is told inline, mostly from
+    // the last block alone (the blocks are in source order).
+    if (blocks_.empty() || span.Start >= blocks_.back()->Extent().End() || !Intersects(Extent(), span)) return;
+    MergeWithin(span, statements, factory);
+  }
+
+  // Two spans intersect when the larger start is below the smaller end.
+  static bool Intersects(Text::Span a, Text::Span b) { return std::max(a.Start, b.Start) < std::min(a.End(), b.End()); }
+  static bool Contains(Text::Span s, int32_t p) { return s.Start <= p && p < s.End(); }
+
+ private:
+  template <class TList, class TFactory>
+  [[gnu::noinline]] void MergeWithin(Text::Span span, TList& statements, TFactory& factory) {
     const int32_t first = FindFirstIn(blocks_, span);
     int32_t k = first;
     size_t i = 0;
@@ -80,11 +97,6 @@ class DocCommentContainer {
     if (moved > 0) blocks_.erase(blocks_.begin() + first, blocks_.begin() + first + moved);
   }
 
-  // Two spans intersect when the larger start is below the smaller end.
-  static bool Intersects(Text::Span a, Text::Span b) { return std::max(a.Start, b.Start) < std::min(a.End(), b.End()); }
-  static bool Contains(Text::Span s, int32_t p) { return s.Start <= p && p < s.End(); }
-
- private:
   BlockList blocks_;
 };
 

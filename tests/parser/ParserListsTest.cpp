@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "syntax/NodesFactory.h"
 
 using namespace Quillon::PHP::Syntax;
@@ -38,6 +40,32 @@ TEST(ParserListsTest, ListsGoBackToTheirPoolWhenTurnedIntoArrays) {
   // A list dropped half-way goes back as well.
   again.reset();
   EXPECT_EQ(pool.KeptCount(), before + 1);
+}
+
+// A thread keeps the lists it gives back for its next ones, the last first
+// and emptied, and lets them go when it ends (the checked build's leak check
+// sees any it would keep); they are not counted for any other thread.
+TEST(ParserListsTest, AThreadKeepsItsOwnListsUntilItEnds) {
+  auto& pool = ListPool<Item*>::Shared();
+  const size_t mainKept = pool.KeptCount();
+  std::thread([&pool] {
+    auto a = ParserLists::NewList<Item*>();
+    auto b = ParserLists::NewList<Item*>();
+    const size_t before = pool.KeptCount();
+    a.reset();
+    b.reset();
+    EXPECT_EQ(pool.KeptCount(), before + 2);
+    Item x{3};
+    std::vector<Item*>* last = nullptr;
+    {
+      auto c = ParserLists::NewList<Item*>(&x);
+      last = c.get();
+    }
+    auto d = ParserLists::NewList<Item*>();
+    EXPECT_EQ(d.get(), last);
+    EXPECT_TRUE(d->empty());
+  }).join();
+  EXPECT_EQ(pool.KeptCount(), mainKept);
 }
 
 TEST(ParserListsTest, CastingArraysAndAttributes) {

@@ -231,6 +231,81 @@ TEST(ParserStructureTest, AlternativeSyntaxBuildsColonBlocks) {
   EXPECT_EQ(loops->Root()->Statements().size(), 3u);
 }
 
+// A block of one statement keeps it without a list of its own; every kind of
+// body (braced, colon, case, try, function, method, closure, a block cut short)
+// keeps its statements, their spans and the doc comments merged around them,
+// whether it holds none, one or more.
+TEST(ParserStructureTest, BodiesOfNoneOneOrMoreStatementsKeepThemAndTheirDocComments) {
+  const ShapeCase cases[] = {
+      {"{ f(); } { f(); g(); } { }",
+       "GlobalCode@0:-1(BlockStmt@6:8(ExpressionStmt@8:4(SimpleLocalDirectFcnCall \\f@8:3)) "
+       "BlockStmt@15:13(ExpressionStmt@17:4(SimpleLocalDirectFcnCall \\f@17:3) "
+       "ExpressionStmt@22:4(SimpleLocalDirectFcnCall \\g@22:3)) BlockStmt@29:3)"},
+      {"try { f(); } catch (E $e) { g(); } finally { h(); }",
+       "GlobalCode@0:-1(TryStmt@6:51(BlockStmt@10:8(ExpressionStmt@12:4(SimpleLocalDirectFcnCall "
+       "\\f@12:3)) CatchItem@19:21(ClassTypeRef E@26:1 LocalDirectVarUse $e@28:2 "
+       "BlockStmt@32:8(ExpressionStmt@34:4(SimpleLocalDirectFcnCall \\g@34:3))) "
+       "FinallyItem@41:16(BlockStmt@49:8(ExpressionStmt@51:4(SimpleLocalDirectFcnCall \\h@51:3)))))"},
+      {"function f() { return 1; }",
+       "GlobalCode@0:-1(FunctionDecl@6:26(BlockStmt@19:13(JumpStmt@21:9(LongIntLiteral 1@28:1))))"},
+      {"class C { function m() { return 1; } function n() { $a = 1; return $a; } }",
+       "GlobalCode@0:-1(NamedTypeDecl "
+       "C@6:74(MethodDecl@16:26(BlockStmt@29:13(JumpStmt@31:9(LongIntLiteral 1@38:1))) "
+       "MethodDecl@43:35(BlockStmt@56:22(ExpressionStmt@58:7(AssignValue "
+       "AssignValue@58:6(LocalDirectVarUse $a@58:2 LongIntLiteral 1@63:1)) "
+       "JumpStmt@66:10(LocalDirectVarUse $a@73:2)))))"},
+      {"$c = function () { return 1; };",
+       "GlobalCode@0:-1(ExpressionStmt@6:31(AssignValue AssignValue@6:30(LocalDirectVarUse $c@6:2 "
+       "LambdaFunctionExpr@11:25(BlockStmt@23:13(JumpStmt@25:9(LongIntLiteral 1@32:1))))))"},
+      {"for (;;): f(); endfor; foreach ($a as $b): f(); endforeach; while ($a): f(); endwhile; declare(ticks=1): f(); enddeclare;",
+       "GlobalCode@0:-1(ForStmt@6:22(ColonBlockStmt@14:7(ExpressionStmt@16:4(SimpleLocalDirectFcnCall "
+       "\\f@16:3))) ForeachStmt@29:36(LocalDirectVarUse $a@38:2 LocalDirectVarUse $b@44:2 "
+       "ColonBlockStmt@47:7(ExpressionStmt@49:4(SimpleLocalDirectFcnCall \\f@49:3))) "
+       "WhileStmt@66:26(LocalDirectVarUse $a@73:2 "
+       "ColonBlockStmt@76:7(ExpressionStmt@78:4(SimpleLocalDirectFcnCall \\f@78:3))) "
+       "DeclareStmt@93:34(GlobalConstantDecl@101:7(LongIntLiteral 1@107:1) "
+       "ColonBlockStmt@109:7(ExpressionStmt@111:4(SimpleLocalDirectFcnCall \\f@111:3))))"},
+      {"switch ($a) { case 1: f(); default: g(); } switch ($a): case 1: f(); endswitch;",
+       "GlobalCode@0:-1(SwitchStmt@6:42(LocalDirectVarUse $a@14:2 CaseItem@20:12(LongIntLiteral 1@25:1 "
+       "ExpressionStmt@28:4(SimpleLocalDirectFcnCall \\f@28:3)) "
+       "DefaultItem@33:13(ExpressionStmt@42:4(SimpleLocalDirectFcnCall \\g@42:3))) "
+       "SwitchStmt@49:36(LocalDirectVarUse $a@57:2 CaseItem@62:12(LongIntLiteral 1@67:1 "
+       "ExpressionStmt@70:4(SimpleLocalDirectFcnCall \\f@70:3))))"},
+      {"if ($a): f(); elseif ($b): g(); g(); else: h(); endif;",
+       "GlobalCode@0:-1(IfStmt@6:48(LocalDirectVarUse $a@10:2 "
+       "ColonBlockStmt@6:14(ExpressionStmt@15:4(SimpleLocalDirectFcnCall \\f@15:3)) LocalDirectVarUse "
+       "$b@28:2 ColonBlockStmt@20:23(ExpressionStmt@33:4(SimpleLocalDirectFcnCall \\g@33:3) "
+       "ExpressionStmt@38:4(SimpleLocalDirectFcnCall \\g@38:3)) "
+       "ColonBlockStmt@43:11(ExpressionStmt@49:4(SimpleLocalDirectFcnCall \\h@49:3))))"},
+      {"if ($a) { f(); } elseif ($b) { g(); } else { h(); }",
+       "GlobalCode@0:-1(IfStmt@6:51(LocalDirectVarUse $a@10:2 "
+       "BlockStmt@14:8(ExpressionStmt@16:4(SimpleLocalDirectFcnCall \\f@16:3)) LocalDirectVarUse $b@31:2 "
+       "BlockStmt@35:8(ExpressionStmt@37:4(SimpleLocalDirectFcnCall \\g@37:3)) "
+       "BlockStmt@49:8(ExpressionStmt@51:4(SimpleLocalDirectFcnCall \\h@51:3))))"},
+      {"{ /** a */ f(); } { f(); /** b */ } function f() { /** c */ } if ($a) { f(); /** d */ }",
+       "GlobalCode@0:-1(BlockStmt@6:17(PHPDocStmt@8:8(PHPDocBlock@8:8) "
+       "ExpressionStmt@17:4(SimpleLocalDirectFcnCall \\f@17:3)) "
+       "BlockStmt@24:17(ExpressionStmt@26:4(SimpleLocalDirectFcnCall \\f@26:3) "
+       "PHPDocStmt@31:8(PHPDocBlock@31:8)) "
+       "FunctionDecl@42:25(BlockStmt@55:12(PHPDocStmt@57:8(PHPDocBlock@57:8))) "
+       "IfStmt@68:25(LocalDirectVarUse $a@72:2 "
+       "BlockStmt@76:17(ExpressionStmt@78:4(SimpleLocalDirectFcnCall \\f@78:3) "
+       "PHPDocStmt@83:8(PHPDocBlock@83:8))))"},
+      {"function f() { /** e */ return 1; }",
+       "GlobalCode@0:-1(FunctionDecl@6:35(BlockStmt@19:22(PHPDocStmt@21:8(PHPDocBlock@21:8) "
+       "JumpStmt@30:9(LongIntLiteral 1@37:1))))"},
+      {"{ f(); )",
+       "GlobalCode@0:-1(BlockStmt@6:7(ExpressionStmt@8:4(SimpleLocalDirectFcnCall \\f@8:3)))"},
+      {"function f() { g();",
+       "GlobalCode@0:-1(FunctionDecl@6:20(BlockStmt@19:7(ExpressionStmt@21:4(SimpleLocalDirectFcnCall "
+       "\\g@21:3))))"},
+  };
+  for (const ShapeCase& c : cases) {
+    auto p = ParsePhp(std::string("<?php\n") + c.Code + "\n", false);
+    EXPECT_EQ(Print(p->Root(), true), c.Tree) << c.Code;
+  }
+}
+
 TEST(ParserStructureTest, PromotedParameterCarriesModifiersHooksAndAttributes) {
   auto p = ParsePhp("function f(#[A] public readonly int $x = 1 { get; }) {}");
   ASSERT_TRUE(p->Errors.Reported.empty());

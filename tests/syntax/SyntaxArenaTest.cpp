@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,44 @@ TEST(SyntaxArenaTest, TheEndRunsTheDestructorsThatHaveWork) {
   // the derived ones, whose claim is not their own.
   EXPECT_EQ(g_destroyed, 1000 + 10 + 10);
   EXPECT_TRUE(watch.expired());
+}
+
+// A constructor that throws hands its slot back: the object is neither
+// counted, listed nor destroyed, and the slot goes to the next object, at
+// every place of a chunk (the first of a new chunk included).
+struct Refusing : ArenaObject {
+  explicit Refusing(bool refuse, uint32_t stamp) {
+    if (refuse) throw std::runtime_error("refused");
+    for (auto& w : words) w = stamp;
+  }
+  ~Refusing() override { ++g_destroyed; }
+  uint32_t words[6];
+};
+
+TEST(SyntaxArenaTest, AConstructorThatThrowsGivesItsSlotBack) {
+  g_destroyed = 0;
+  {
+    SyntaxArena arena;
+    std::vector<Refusing*> made;
+    for (uint32_t i = 1; i <= 400; ++i) {
+      const size_t count = arena.ObjectCount(), used = arena.BytesUsed();
+      EXPECT_THROW(arena.New<Refusing>(true, 0u), std::runtime_error);
+      ASSERT_EQ(arena.ObjectCount(), count);
+      ASSERT_EQ(arena.BytesUsed(), used);
+      made.push_back(arena.New<Refusing>(false, i));
+      ASSERT_EQ(arena.ObjectCount(), count + 1);
+    }
+    // No hole is left where a refused object was.
+    size_t listed = 0;
+    arena.ForEachObject([&](ArenaObject* o) {
+      ASSERT_LT(listed, made.size());
+      EXPECT_EQ(o, made[listed]);
+      ++listed;
+    });
+    EXPECT_EQ(listed, made.size());
+    for (uint32_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->words[0], i + 1);
+  }
+  EXPECT_EQ(g_destroyed, 400);
 }
 
 TEST(SyntaxArenaTest, ANodeWithAFilledBagReleasesItsValues) {
