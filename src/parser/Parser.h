@@ -338,6 +338,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   }
   TranslatedQualifiedName TranslateQNRConstant(const QualifiedNameRef& name);
   TranslatedQualifiedName TranslateFallbackQualifiedName(const QualifiedNameRef& name, AliasKind kind);
+  // Whether an unqualified name of one part translates to itself: no alias of
+  // its kind, and the global namespace (no namespaced name to try first).
+  bool NameStandsForItself(const Name& name, AliasKind kind);
   bool TryTranslateAny(const QualifiedName& name, QualifiedName& translated);
 
   // ---- types and classes
@@ -371,6 +374,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments, Ast::ActualParam& single);
   // One argument, or one array item, of symbol i.
   Ast::ActualParam ArgumentAt(int32_t i);
+  Ast::ActualParam PositionalArgument(Span span, Ast::LangElement* expression) {
+    if (basic_) return basic_->PositionalArgument(span, expression);
+    return factory_->ActualParameter(span, expression, 0, std::nullopt);
+  }
   Ast::ArrayItem ArrayItemAt(int32_t i);
   // The items of the pooled list of symbol i, alive while the action runs.
   std::span<const Ast::ArrayItem> Items(int32_t i);
@@ -397,6 +404,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void MergeDocComments(Span span, std::vector<Ast::LangElement*>& statements);
 
   Ast::INodesFactory* factory_ = nullptr;
+  // The same when it is of the basic class itself (else null): the commonest
+  // nodes are then made by its inline operations, without a virtual call.
+  Ast::BasicNodesFactory* basic_ = nullptr;
   Errors::IErrorSink<Span>* errors_ = nullptr;
   Errors::EmptyErrorSink<Span> emptySink_;
   const Text::Encoding* encoding_ = nullptr;

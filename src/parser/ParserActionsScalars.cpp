@@ -150,7 +150,8 @@ void Parser::ActionScalar(int32_t rule) {
           At(), EncapsConcat(P(2), ListOf<EncapsPart>(2), '"', nullptr), Tokens::T_DOUBLE_QUOTES));
       break;
     case 534:
-      SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
+      if (basic_) SetNode(basic_->IntegerLiteral(At(), V(1).Long(), TokenText(1)));
+      else SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
       break;
     case 535:
       SetNode(factory_->Literal(At(), V(1).Double(), TokenText(1)));
@@ -198,6 +199,20 @@ void Parser::ActionScalar(int32_t rule) {
       break;
     }
     case 551:
+      // An unqualified name (still its T_STRING) that stands for itself
+      // makes the plain use, without building its translation first: null,
+      // true and false always do, as if written fully qualified.
+      if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
+        Name name = NameAt(1);
+        std::u16string_view v = name.Value();
+        bool keyword = EqualsIgnoreCase(v, u"null") || EqualsIgnoreCase(v, u"true") || EqualsIgnoreCase(v, u"false");
+        if ((keyword || NameStandsForItself(name, AliasKind::Constant)) && At() == P(1)) {
+          QualifiedName resolved(std::move(name));
+          resolved.SetIsFullyQualifiedName(true);
+          SetNode(basic_->PlainConstUse(At(), std::move(resolved), keyword));
+          break;
+        }
+      }
       SetNode(factory_->ConstUse(At(), TranslateQNRConstant(QualifiedNameAt(1))));
       break;
     case 552:

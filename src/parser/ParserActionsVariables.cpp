@@ -14,8 +14,7 @@ std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& argume
   if (!o) return {};
   if (o.Kind == ValueObjectKind::Node) {
     auto start = static_cast<int32_t>(arguments.Long());
-    single = factory_->ActualParameter(start >= 0 ? Span::Unchecked(start, 0) : Span::Invalid(), NodeOf(arguments), 0,
-                                       std::nullopt);
+    single = PositionalArgument(start >= 0 ? Span::Unchecked(start, 0) : Span::Invalid(), NodeOf(arguments));
     return std::span<const ActualParam>(&single, 1);
   }
   if (auto* sig = TryBoxOf<CallSignature>(arguments)) {
@@ -29,7 +28,11 @@ std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& argume
 }
 
 CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments) {
-  if (auto* sig = TryBoxOf<CallSignature>(arguments)) return CallSignature(sig->Parameters, parentheses);
+  const ObjectRef& o = arguments.Object();
+  if (!o) return CallSignature(ActualParam::EmptyArray(), parentheses);
+  if (o.Kind != ValueObjectKind::Node) {
+    if (auto* sig = TryBoxOf<CallSignature>(arguments)) return CallSignature(sig->Parameters, parentheses);
+  }
   ActualParam single;
   std::span<const ActualParam> args = ArgumentsOf(arguments, single);
   if (args.empty()) return CallSignature(ActualParam::EmptyArray(), parentheses);
@@ -42,7 +45,7 @@ CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValu
 ActualParam Parser::ArgumentAt(int32_t i) {
   const SemanticValueType& v = V(i);
   if (auto* boxed = TryBoxOf<ActualParam>(v)) return *boxed;
-  return factory_->ActualParameter(P(i), NodeOf(v), 0, std::nullopt);
+  return PositionalArgument(P(i), NodeOf(v));
 }
 
 // Likewise `array_pair: expr` has no action: a plain value travels as its
@@ -146,10 +149,20 @@ void Parser::ActionVariable(int32_t rule) {
       break;
 
     // ---- calls
-    case 514:
-      SetNode(factory_->Call(At(), TranslateQNRFunction(QualifiedNameAt(1)), FinalizeCallSignature(P(2), V(2)),
-                             static_cast<LangElement*>(nullptr)));
+    case 514: {
+      CallSignature sig = FinalizeCallSignature(P(2), V(2));
+      // An unqualified name (still its T_STRING) that stands for itself
+      // makes the plain call, without building its translation first.
+      if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
+        Name name = NameAt(1);
+        if (NameStandsForItself(name, AliasKind::Function)) {
+          SetNode(basic_->PlainFunctionCall(P(1), std::move(name), sig));
+          break;
+        }
+      }
+      SetNode(factory_->Call(At(), TranslateQNRFunction(QualifiedNameAt(1)), sig, static_cast<LangElement*>(nullptr)));
       break;
+    }
     case 515:
     case 516: {
       TypeRef* type = rule == 515 ? TypeOf(1) : factory_->TypeReference(P(1), N(1));
@@ -169,7 +182,9 @@ void Parser::ActionVariable(int32_t rule) {
       CallSignature sig = FinalizeCallSignature(P(4), V(4));
       const ObjectRef& name = V(3).Object();
       LangElement* call;
-      if (!name || name.Kind == ValueObjectKind::String) {
+      if (basic_ && (!name || name.Kind == ValueObjectKind::String)) {
+        call = basic_->MethodCall(P(3), NameAt(3), sig, N(1));
+      } else if (!name || name.Kind == ValueObjectKind::String) {
         QualifiedName simple{NameAt(3)};
         call = factory_->Call(At(), TranslatedQualifiedName(QualifiedNameRef(P(3), simple), simple, std::nullopt), sig,
                               N(1));
@@ -221,7 +236,8 @@ void Parser::ActionVariable(int32_t rule) {
       break;
     }
     case 580:
-      SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
+      if (basic_) SetNode(basic_->LocalVariable(At(), VariableNameAt(1)));
+      else SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
     case 581:
       SetNode(factory_->Variable(P(1), VariableName(u""), static_cast<LangElement*>(nullptr), true));

@@ -210,6 +210,24 @@ void NullLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitNullLiteral(*this
 void BoolLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitBoolLiteral(*this); }
 void LongIntLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitLongIntLiteral(*this); }
 
+LongIntLiteral* LongIntLiteral::Create(SyntaxArena& arena, Text::Span span, int64_t value, std::u16string_view writtenText) {
+  // Plain digits without a leading zero (nearly every integer of code) have
+  // no flags; the rest are looked at closely.
+  bool plain = !writtenText.empty() && (writtenText[0] != u'0' || writtenText.size() == 1);
+  for (char16_t c : writtenText) {
+    if (c < u'0' || c > u'9') {
+      plain = false;
+      break;
+    }
+  }
+  auto* literal = arena.New<LongIntLiteral>(span, value, plain ? NumberLiteralFlags::None
+                                                               : DetermineNumberLiteralFlags(writtenText));
+  if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
+    literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+  }
+  return literal;
+}
+
 bool LongIntLiteral::KeepWrittenText(std::u16string_view text) {
   if (text.empty() || text.size() > 19 || value_ < 0 || (text[0] == u'0' && text.size() > 1)) return false;
   int64_t v = value_;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <typeinfo>
 
 #include "parser/SourceUnit.h"
 #include "parser/SyntaxErrors.h"
@@ -214,6 +215,45 @@ class BasicNodesFactory : public INodesFactory {
   // factory that shares equal texts overrides it.
   virtual void StoreLiteralText(Ast::Literal& literal, std::u16string_view text);
 
+  // The commonest nodes made without a virtual call, for a parser that knows
+  // the factory is of this class itself (another class may override the
+  // operation each of them stands for, so it is not asked this way). Each
+  // makes the node that operation makes.
+  //   Variable(span, name, nullptr, true): $name.
+  LangElement* LocalVariable(Span span, VariableName name) {
+    int32_t n = static_cast<int32_t>(name.Value().size()) + 1;
+    Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
+    return DirectVarUse::Create(Arena(), own, std::move(name));
+  }
+  //   Call(span, name, arguments, nullptr) for an unqualified name that stands
+  //   for itself (no alias, no namespace to try first).
+  LangElement* PlainFunctionCall(Span nameSpan, Name name, Ast::CallSignature arguments) {
+    auto* call = Arena().New<DirectFcnCall::SimpleLocalDirectFcnCall>(StartOf(nameSpan), std::move(name), arguments);
+    AdoptArguments(call, arguments.Parameters);
+    return call;
+  }
+  //   Call(span, {name}, arguments, memberOf): memberOf->name(...).
+  LangElement* MethodCall(Span nameSpan, Name name, Ast::CallSignature arguments, LangElement* memberOf) {
+    if (!memberOf) return PlainFunctionCall(nameSpan, std::move(name), arguments);
+    Expression* m = ExpressionOperand(memberOf);
+    auto* call = Arena().New<DirectFcnCall::MemberDirectFcnCall>(m, StartOf(nameSpan), std::move(name), arguments);
+    AdoptArguments(call, arguments.Parameters);
+    return Adopt(call, m);
+  }
+  //   ConstUse(span, name) for an unqualified name that stands for itself
+  //   (resolved: the name, fully qualified).
+  LangElement* PlainConstUse(Span span, QualifiedName resolved, bool writtenFullyQualified) {
+    return Arena().New<GlobalConstUse::SimpleGlobalConstUse>(span, std::move(resolved), writtenFullyQualified);
+  }
+  //   ActualParameter(span, expression, 0, std::nullopt).
+  ActualParam PositionalArgument(Span span, LangElement* expression) {
+    return ActualParam(span, ExpressionOperand(expression), 0);
+  }
+  //   Literal(span, value, sourceText) of an integer.
+  LangElement* IntegerLiteral(Span span, int64_t value, std::u16string_view sourceText) {
+    return LongIntLiteral::Create(Arena(), span, value, sourceText);
+  }
+
   // Helpers of the grammar actions.
   static bool IsAllNull(std::span<const Ast::ArrayItem> items);
   static Span BlockSpan(Span span, std::span<Statement* const> statements);
@@ -415,6 +455,13 @@ class BasicNodesFactory : public INodesFactory {
   }
   static void LinkChild(LangElement* parent, LangElement* child) {
     if (child) child->SetContainingElement(parent);
+  }
+  // An operand that must be an expression when present: a node of another
+  // class is a type error.
+  static Expression* ExpressionOperand(LangElement* node) {
+    if (!node) return nullptr;
+    if (Expression* e = node->AsExpression()) return e;
+    throw std::bad_cast();
   }
 };
 
