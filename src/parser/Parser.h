@@ -384,7 +384,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
   Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }
-  Ast::LangElement* Assign(Ast::Operations op) { return factory_->Assignment(At(), N(1), N(3), op); }
+  Ast::LangElement* Assign(Ast::Operations op) {
+    if (basic_) return basic_->ValueAssignment(At(), N(1), N(3), op);
+    return factory_->Assignment(At(), N(1), N(3), op);
+  }
   int64_t AddModifier(int64_t a, int64_t b, Span span);
   template <class TNode>
   TNode* FinalizeAttributes(TNode* node, PooledList<Ast::LangElement*>* attributes);

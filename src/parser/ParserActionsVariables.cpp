@@ -65,6 +65,7 @@ std::span<const ArrayItem> Parser::Items(int32_t i) {
 
 LangElement* Parser::CreateProperty(Span span, LangElement* memberOf, const SemanticValueType& name) {
   if (const ObjectRef& o = name.Object(); !o || o.Kind == ValueObjectKind::String) {
+    if (basic_) return basic_->NamedVariable(span, VariableNameOf(name), memberOf, memberOf == nullptr);
     return factory_->Variable(span, VariableNameOf(name), memberOf, memberOf == nullptr);
   }
   return factory_->Variable(span, NodeOf(name), memberOf);
@@ -200,6 +201,15 @@ void Parser::ActionVariable(int32_t rule) {
       SetNode(factory_->ReservedTypeReference(At(), ReservedTypeRef::ReservedType::Static));
       break;
     case 519:
+      // An unqualified class name (still its T_STRING) that stands for
+      // itself, and is not self, parent or static, is the plain reference.
+      if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
+        Name name = NameAt(1);
+        if (!name.IsReservedClassName() && NameStandsForItself(name, AliasKind::Type)) {
+          SetNode(basic_->ClassTypeReference(P(1), QualifiedName(std::move(name))));
+          break;
+        }
+      }
       SetNode(CreateTypeRef(QualifiedNameAt(1), false));
       break;
     case 521:
@@ -222,7 +232,8 @@ void Parser::ActionVariable(int32_t rule) {
       break;
     case 573:
     case 587:
-      SetNode(factory_->ArrayItem(At(), false, N(1), N(3)));
+      if (basic_) SetNode(basic_->ArrayItemUse(At(), false, N(1), N(3)));
+      else SetNode(factory_->ArrayItem(At(), false, N(1), N(3)));
       break;
     case 578:
     case 588:

@@ -560,21 +560,16 @@ LangElement* BasicNodesFactory::Concat(Span, NodeList parts) {
 }
 
 LangElement* BasicNodesFactory::Assignment(Span span, LangElement* target, LangElement* value, Operations operation) {
+  if (operation != Operations::AssignRef) return ValueAssignment(span, target, value, operation);
   auto* t = As<VarLikeConstructUse>(target);
   auto* v = As<Expression>(value);
-  if (operation == Operations::AssignRef) {
-    if (!t) throw ArgumentNullException("target");
-    if (!v) throw ArgumentNullException("rValue");
-    return Adopt(Arena().New<RefAssignEx>(t, v), t, v);
-  }
-  return Adopt(ValueAssignEx::Create(Arena(), span, operation, t, v), t, v);
+  if (!t) throw ArgumentNullException("target");
+  if (!v) throw ArgumentNullException("rValue");
+  return Adopt(Arena().New<RefAssignEx>(t, v), t, v);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) {
-  int32_t n = static_cast<int32_t>(name.Value().size()) + (hasDollar ? 1 : 0);
-  Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
-  Expression* m = As<Expression>(memberOf);
-  return Adopt(DirectVarUse::Create(Arena(), own, std::move(name), m), m);
+  return NamedVariable(span, std::move(name), memberOf, hasDollar);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, VariableName name, TypeRef* classRef) {
@@ -722,10 +717,7 @@ LangElement* BasicNodesFactory::NewArray(Span span, std::span<const Ast::ArrayIt
 }
 
 LangElement* BasicNodesFactory::ArrayItem(Span span, bool braceSyntax, LangElement* array, LangElement* index) {
-  Expression* a = As<Expression>(array);
-  Expression* i = As<Expression>(index);
-  if (braceSyntax) return Adopt(Arena().New<ItemUse::ComplexItemUse>(span, a, i), a, i);
-  return Adopt(Arena().New<ItemUse::SimpleItemUse>(span, a, i), a, i);
+  return ArrayItemUse(span, braceSyntax, array, index);
 }
 
 Ast::ArrayItem BasicNodesFactory::ArrayItemValue(Span, LangElement* key, LangElement* value) {

@@ -245,6 +245,29 @@ class BasicNodesFactory : public INodesFactory {
   LangElement* PlainConstUse(Span span, QualifiedName resolved, bool writtenFullyQualified) {
     return Arena().New<GlobalConstUse::SimpleGlobalConstUse>(span, std::move(resolved), writtenFullyQualified);
   }
+  //   Variable(span, name, memberOf, hasDollar).
+  LangElement* NamedVariable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) {
+    int32_t n = static_cast<int32_t>(name.Value().size()) + (hasDollar ? 1 : 0);
+    Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
+    Expression* m = ExpressionOperand(memberOf);
+    return Adopt(DirectVarUse::Create(Arena(), own, std::move(name), m), m);
+  }
+  //   ArrayItem(span, braceSyntax, array, index).
+  LangElement* ArrayItemUse(Span span, bool braceSyntax, LangElement* array, LangElement* index) {
+    Expression* a = ExpressionOperand(array);
+    Expression* i = ExpressionOperand(index);
+    if (braceSyntax) return Adopt(Arena().New<ItemUse::ComplexItemUse>(span, a, i), a, i);
+    return Adopt(Arena().New<ItemUse::SimpleItemUse>(span, a, i), a, i);
+  }
+  //   Assignment(span, target, value, operation) of a value (any operation
+  //   but AssignRef).
+  LangElement* ValueAssignment(Span span, LangElement* target, LangElement* value, Operations operation) {
+    VarLikeConstructUse* t = AssignmentTarget(target);
+    Expression* v = ExpressionOperand(value);
+    return Adopt(ValueAssignEx::Create(Arena(), span, operation, t, v), t, v);
+  }
+  //   TypeReference(span, name).
+  TypeRef* ClassTypeReference(Span span, const QualifiedName& name) { return Arena().New<ClassTypeRef>(span, name); }
   //   ActualParameter(span, expression, 0, std::nullopt).
   ActualParam PositionalArgument(Span span, LangElement* expression) {
     return ActualParam(span, ExpressionOperand(expression), 0);
@@ -461,6 +484,16 @@ class BasicNodesFactory : public INodesFactory {
   static Expression* ExpressionOperand(LangElement* node) {
     if (!node) return nullptr;
     if (Expression* e = node->AsExpression()) return e;
+    throw std::bad_cast();
+  }
+  // The same for the target of an assignment, which must be variable-like;
+  // the commonest, a plain variable, is known without a lookup.
+  static VarLikeConstructUse* AssignmentTarget(LangElement* node) {
+    if (!node) return nullptr;
+    if (typeid(*node) == typeid(DirectVarUse::LocalDirectVarUse)) {
+      return static_cast<DirectVarUse::LocalDirectVarUse*>(node);
+    }
+    if (auto* t = NodeCast<VarLikeConstructUse>(node)) return t;
     throw std::bad_cast();
   }
 };
