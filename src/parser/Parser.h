@@ -320,6 +320,14 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void ActionExpression(int32_t rule);
   void ActionVariable(int32_t rule);
   void ActionScalar(int32_t rule);
+  // The commonest rule of each of those two areas has a small function of its
+  // own, and the area's other rules one more: the area's entry only picks
+  // between them, so the commonest rule does without the registers and stack
+  // that the big switch of the others takes.
+  [[gnu::noinline]] void ActionLocalVariable();
+  [[gnu::noinline]] void ActionVariableSwitch(int32_t rule);
+  [[gnu::noinline]] void ActionStringLiteral();
+  [[gnu::noinline]] void ActionScalarSwitch(int32_t rule);
 
   // ---- naming contexts and aliases
   void SetNamingContext(const std::vector<Name>* parts);
@@ -383,7 +391,14 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   std::span<const Ast::ArrayItem> Items(int32_t i);
   std::vector<Ast::FormalParam*> Params(const SemanticValueType& v);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
-  Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }
+  Ast::LangElement* BinaryOp(Tokens op) {
+    if (basic_) return basic_->BinaryOperationOf(At(), op, N(1), N(3));
+    return factory_->BinaryOperation(At(), op, N(1), N(3));
+  }
+  Ast::LangElement* UnaryOp(Ast::Operations op) {
+    if (basic_) return basic_->UnaryOperationOf(At(), op, N(2));
+    return factory_->UnaryOperation(At(), op, N(2));
+  }
   Ast::LangElement* Assign(Ast::Operations op) {
     if (basic_) return basic_->ValueAssignment(At(), N(1), N(3), op);
     return factory_->Assignment(At(), N(1), N(3), op);

@@ -116,7 +116,14 @@ LangElement* Parser::EncapsConcat(Span innerSpan, PooledList<EncapsPart>* parts,
   return factory_->Concat(innerSpan, expressions);
 }
 
+void Parser::ActionStringLiteral() { SetNode(StringLiteralOf(At(), V(1).Object(), TokenText(1))); }
+
 void Parser::ActionScalar(int32_t rule) {
+  if (rule == 532) return ActionStringLiteral();
+  ActionScalarSwitch(rule);
+}
+
+void Parser::ActionScalarSwitch(int32_t rule) {
   switch (rule) {
     case 524:
       SetNode(N(2) ? factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('(')) : nullptr);
@@ -142,8 +149,8 @@ void Parser::ActionScalar(int32_t rule) {
       SetNode(factory_->NewArray(At(), items, rule == 530));
       break;
     }
-    case 532:
-      SetNode(StringLiteralOf(At(), V(1).Object(), TokenText(1)));
+    case 532:  // taken above
+      ActionStringLiteral();
       break;
     case 533:
       SetNode(factory_->StringEncapsedExpression(

@@ -28,15 +28,25 @@ std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& argume
 }
 
 CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments) {
+  // The forms of ArgumentsOf, the commonest (one positional argument, a
+  // list) first.
   const ObjectRef& o = arguments.Object();
   if (!o) return CallSignature(ActualParam::EmptyArray(), parentheses);
-  if (o.Kind != ValueObjectKind::Node) {
-    if (auto* sig = TryBoxOf<CallSignature>(arguments)) return CallSignature(sig->Parameters, parentheses);
+  if (o.Kind == ValueObjectKind::Node) {
+    auto start = static_cast<int32_t>(arguments.Long());
+    ActualParam one = PositionalArgument(start >= 0 ? Span::Unchecked(start, 0) : Span::Invalid(), NodeOf(arguments));
+    return CallSignature(Arena().NewArray<ActualParam>(std::span<const ActualParam>(&one, 1)), parentheses);
   }
-  ActualParam single;
-  std::span<const ActualParam> args = ArgumentsOf(arguments, single);
-  if (args.empty()) return CallSignature(ActualParam::EmptyArray(), parentheses);
-  return CallSignature(Arena().NewArray<ActualParam>(args), parentheses);
+  if (auto* list = TryBoxOf<PooledList<ActualParam>>(arguments)) {
+    if (!*list || (*list)->empty()) return CallSignature(ActualParam::EmptyArray(), parentheses);
+    return CallSignature(
+        Arena().NewArray<ActualParam>(std::span<const ActualParam>((*list)->data(), (*list)->size())), parentheses);
+  }
+  if (auto* sig = TryBoxOf<CallSignature>(arguments)) return CallSignature(sig->Parameters, parentheses);
+  if (auto* one = TryBoxOf<ActualParam>(arguments)) {
+    return CallSignature(Arena().NewArray<ActualParam>(std::span<const ActualParam>(one, 1)), parentheses);
+  }
+  return CallSignature(ActualParam::EmptyArray(), parentheses);
 }
 
 // `argument_expr: expr` has no action: a positional argument travels as its
@@ -87,7 +97,17 @@ LangElement* Parser::AdjustNullSafeOperator(LangElement* expression, int64_t ope
   return expression;
 }
 
+void Parser::ActionLocalVariable() {
+  if (basic_) SetNode(basic_->LocalVariable(At(), VariableNameAt(1)));
+  else SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
+}
+
 void Parser::ActionVariable(int32_t rule) {
+  if (rule == 580) return ActionLocalVariable();
+  ActionVariableSwitch(rule);
+}
+
+void Parser::ActionVariableSwitch(int32_t rule) {
   switch (rule) {
     // ---- argument lists
     case 307:
@@ -246,9 +266,8 @@ void Parser::ActionVariable(int32_t rule) {
       yyerrok();
       break;
     }
-    case 580:
-      if (basic_) SetNode(basic_->LocalVariable(At(), VariableNameAt(1)));
-      else SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
+    case 580:  // taken above
+      ActionLocalVariable();
       break;
     case 581:
       SetNode(factory_->Variable(P(1), VariableName(u""), static_cast<LangElement*>(nullptr), true));

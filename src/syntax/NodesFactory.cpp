@@ -530,14 +530,11 @@ LangElement* BasicNodesFactory::Literal(Span span, double value, std::u16string_
 
 LangElement* BasicNodesFactory::BinaryOperation(Span span, Tokens operatorToken, LangElement* left,
                                                 LangElement* right) {
-  Expression* l = As<Expression>(left);
-  Expression* r = As<Expression>(right);
-  return Adopt(BinaryEx::Create(Arena(), span, operatorToken, l, r), l, r);
+  return BinaryOperationOf(span, operatorToken, left, right);
 }
 
 LangElement* BasicNodesFactory::UnaryOperation(Span span, Operations operation, LangElement* operand) {
-  Expression* e = As<Expression>(operand);
-  return Adopt(Arena().New<UnaryEx>(span, operation, e), e);
+  return UnaryOperationOf(span, operation, operand);
 }
 
 LangElement* BasicNodesFactory::IncrementDecrement(Span span, LangElement* variable, bool increment, bool postfix) {

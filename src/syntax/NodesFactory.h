@@ -266,6 +266,17 @@ class BasicNodesFactory : public INodesFactory {
     Expression* v = ExpressionOperand(value);
     return Adopt(ValueAssignEx::Create(Arena(), span, operation, t, v), t, v);
   }
+  //   BinaryOperation(span, operatorToken, left, right).
+  LangElement* BinaryOperationOf(Span span, Tokens operatorToken, LangElement* left, LangElement* right) {
+    Expression* l = ExpressionOperand(left);
+    Expression* r = ExpressionOperand(right);
+    return Adopt(BinaryEx::Create(Arena(), span, operatorToken, l, r), l, r);
+  }
+  //   UnaryOperation(span, operation, operand).
+  LangElement* UnaryOperationOf(Span span, Operations operation, LangElement* operand) {
+    Expression* e = ExpressionOperand(operand);
+    return Adopt(Arena().New<UnaryEx>(span, operation, e), e);
+  }
   //   TypeReference(span, name).
   TypeRef* ClassTypeReference(Span span, const QualifiedName& name) { return Arena().New<ClassTypeRef>(span, name); }
   //   ActualParameter(span, expression, 0, std::nullopt).
@@ -487,10 +498,11 @@ class BasicNodesFactory : public INodesFactory {
     throw std::bad_cast();
   }
   // The same for the target of an assignment, which must be variable-like;
-  // the commonest, a plain variable, is known without a lookup.
+  // the commonest, a plain variable, is known without a lookup (by the
+  // address of its class's type information: a miss only takes the lookup).
   static VarLikeConstructUse* AssignmentTarget(LangElement* node) {
     if (!node) return nullptr;
-    if (typeid(*node) == typeid(DirectVarUse::LocalDirectVarUse)) {
+    if (&typeid(*node) == &typeid(DirectVarUse::LocalDirectVarUse)) {
       return static_cast<DirectVarUse::LocalDirectVarUse*>(node);
     }
     if (auto* t = NodeCast<VarLikeConstructUse>(node)) return t;
