@@ -320,13 +320,14 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void ActionExpression(int32_t rule);
   void ActionVariable(int32_t rule);
   void ActionScalar(int32_t rule);
-  // The commonest rule of each of those two areas has a small function of its
-  // own, and the area's other rules one more: the area's entry only picks
-  // between them, so the commonest rule does without the registers and stack
+  // The commonest rules of those two areas have small functions of their
+  // own, and each area's other rules one more: the area's entry only picks
+  // among them, so the commonest rules do without the registers and stack
   // that the big switch of the others takes.
   [[gnu::noinline]] void ActionLocalVariable();
   [[gnu::noinline]] void ActionVariableSwitch(int32_t rule);
   [[gnu::noinline]] void ActionStringLiteral();
+  [[gnu::noinline]] void ActionIntegerLiteral();
   [[gnu::noinline]] void ActionScalarSwitch(int32_t rule);
 
   // ---- naming contexts and aliases

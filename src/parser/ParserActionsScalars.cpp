@@ -118,9 +118,17 @@ LangElement* Parser::EncapsConcat(Span innerSpan, PooledList<EncapsPart>* parts,
 
 void Parser::ActionStringLiteral() { SetNode(StringLiteralOf(At(), V(1).Object(), TokenText(1))); }
 
+void Parser::ActionIntegerLiteral() {
+  if (basic_) SetNode(basic_->IntegerLiteral(At(), V(1).Long(), TokenText(1)));
+  else SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
+}
+
 void Parser::ActionScalar(int32_t rule) {
-  if (rule == 532) return ActionStringLiteral();
-  ActionScalarSwitch(rule);
+  switch (rule) {
+    case 532: return ActionStringLiteral();
+    case 534: return ActionIntegerLiteral();
+    default: return ActionScalarSwitch(rule);
+  }
 }
 
 void Parser::ActionScalarSwitch(int32_t rule) {
@@ -156,9 +164,8 @@ void Parser::ActionScalarSwitch(int32_t rule) {
       SetNode(factory_->StringEncapsedExpression(
           At(), EncapsConcat(P(2), ListOf<EncapsPart>(2), '"', nullptr), Tokens::T_DOUBLE_QUOTES));
       break;
-    case 534:
-      if (basic_) SetNode(basic_->IntegerLiteral(At(), V(1).Long(), TokenText(1)));
-      else SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
+    case 534:  // taken by ActionScalar
+      ActionIntegerLiteral();
       break;
     case 535:
       SetNode(factory_->Literal(At(), V(1).Double(), TokenText(1)));

@@ -212,16 +212,26 @@ void LongIntLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitLongIntLiteral
 
 LongIntLiteral* LongIntLiteral::Create(SyntaxArena& arena, Text::Span span, int64_t value, std::u16string_view writtenText) {
   // Plain digits without a leading zero (nearly every integer of code) have
-  // no flags; the rest are looked at closely.
-  bool plain = !writtenText.empty() && (writtenText[0] != u'0' || writtenText.size() == 1);
-  for (char16_t c : writtenText) {
-    if (c < u'0' || c > u'9') {
-      plain = false;
-      break;
+  // no flags, and short enough they are the written text exactly when they
+  // read as the value: KeepWrittenText's answer, without its divisions.
+  if (!writtenText.empty() && writtenText.size() <= 18 && (writtenText[0] != u'0' || writtenText.size() == 1)) {
+    int64_t read = 0;
+    bool digits = true;
+    for (char16_t c : writtenText) {
+      if (c < u'0' || c > u'9') {
+        digits = false;
+        break;
+      }
+      read = read * 10 + (c - u'0');
+    }
+    if (digits) {
+      auto* literal = arena.New<LongIntLiteral>(span, value, NumberLiteralFlags::None);
+      if (read == value) literal->writtenDecimal_ = true;
+      else literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+      return literal;
     }
   }
-  auto* literal = arena.New<LongIntLiteral>(span, value, plain ? NumberLiteralFlags::None
-                                                               : DetermineNumberLiteralFlags(writtenText));
+  auto* literal = arena.New<LongIntLiteral>(span, value, DetermineNumberLiteralFlags(writtenText));
   if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
     literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
   }
