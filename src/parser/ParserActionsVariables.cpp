@@ -64,6 +64,7 @@ ArrayItem Parser::ArrayItemAt(int32_t i) {
   const SemanticValueType& v = V(i);
   if (auto* boxed = TryBoxOf<ArrayItem>(v)) return *boxed;
   if (!v.Object()) return ArrayItem();
+  if (basic_) return basic_->ArrayItemOf(nullptr, NodeOf(v));
   return factory_->ArrayItemValue(P(i), nullptr, NodeOf(v));
 }
 
@@ -303,7 +304,8 @@ void Parser::ActionVariableSwitch(int32_t rule) {
       NewListResult<ArrayItem>(ArrayItemAt(1));
       break;
     case 602:
-      SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));
+      if (basic_) SetBox(basic_->ArrayItemOf(N(1), N(3)));
+      else SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));
       break;
     case 604:
       SetBox(factory_->ArrayItemRef(At(), N(1), N(4)));

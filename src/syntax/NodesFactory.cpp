@@ -718,8 +718,7 @@ LangElement* BasicNodesFactory::ArrayItem(Span span, bool braceSyntax, LangEleme
 }
 
 Ast::ArrayItem BasicNodesFactory::ArrayItemValue(Span, LangElement* key, LangElement* value) {
-  if (!value) throw ArgumentNullException("value");
-  return Ast::ArrayItem{As<Expression>(value), As<Expression>(key), Ast::ArrayItem::ByValue};
+  return ArrayItemOf(key, value);
 }
 
 Ast::ArrayItem BasicNodesFactory::ArrayItemRef(Span, LangElement* key, LangElement* variable) {

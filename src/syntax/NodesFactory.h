@@ -12,6 +12,7 @@
 
 #include "parser/SourceUnit.h"
 #include "parser/SyntaxErrors.h"
+#include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
@@ -221,9 +222,11 @@ class BasicNodesFactory : public INodesFactory {
   // makes the node that operation makes.
   //   Variable(span, name, nullptr, true): $name.
   LangElement* LocalVariable(Span span, VariableName name) {
+    // Its own span is one longer than the name, so it is never the form
+    // written without "$".
     int32_t n = static_cast<int32_t>(name.Value().size()) + 1;
-    Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
-    return DirectVarUse::Create(Arena(), own, std::move(name));
+    int32_t start = span.IsValid() ? span.End() - n : StartOf(Span::Invalid());
+    return Arena().New<DirectVarUse::LocalDirectVarUse>(start, std::move(name));
   }
   //   Call(span, name, arguments, nullptr) for an unqualified name that stands
   //   for itself (no alias, no namespace to try first).
@@ -279,6 +282,11 @@ class BasicNodesFactory : public INodesFactory {
   }
   //   TypeReference(span, name).
   TypeRef* ClassTypeReference(Span span, const QualifiedName& name) { return Arena().New<ClassTypeRef>(span, name); }
+  //   ArrayItemValue(span, key, value).
+  Ast::ArrayItem ArrayItemOf(LangElement* key, LangElement* value) {
+    if (!value) throw Platform::ArgumentNullException("value");
+    return Ast::ArrayItem{ExpressionOperand(value), ExpressionOperand(key), Ast::ArrayItem::ByValue};
+  }
   //   ActualParameter(span, expression, 0, std::nullopt).
   ActualParam PositionalArgument(Span span, LangElement* expression) {
     return ActualParam(span, ExpressionOperand(expression), 0);
