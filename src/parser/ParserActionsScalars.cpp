@@ -219,7 +219,8 @@ void Parser::ActionScalarSwitch(int32_t rule) {
       if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
         Name name = NameAt(1);
         std::u16string_view v = name.Value();
-        bool keyword = EqualsIgnoreCase(v, u"null") || EqualsIgnoreCase(v, u"true") || EqualsIgnoreCase(v, u"false");
+        bool keyword = v.size() == 4 ? EqualsIgnoreCase(v, u"null") || EqualsIgnoreCase(v, u"true")
+                                     : v.size() == 5 && EqualsIgnoreCase(v, u"false");
         if ((keyword || NameStandsForItself(name, AliasKind::Constant)) && At() == P(1)) {
           QualifiedName resolved(std::move(name));
           resolved.SetIsFullyQualifiedName(true);
