@@ -54,6 +54,7 @@ CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValu
 // where its symbol does.
 ActualParam Parser::ArgumentAt(int32_t i) {
   const SemanticValueType& v = V(i);
+  if (v.Object() && v.Object().Kind == ValueObjectKind::Node) return PositionalArgument(P(i), NodeOf(v));
   if (auto* boxed = TryBoxOf<ActualParam>(v)) return *boxed;
   return PositionalArgument(P(i), NodeOf(v));
 }
@@ -62,8 +63,10 @@ ActualParam Parser::ArgumentAt(int32_t i) {
 // expression. An empty value is the empty item of `possible_array_pair`.
 ArrayItem Parser::ArrayItemAt(int32_t i) {
   const SemanticValueType& v = V(i);
-  if (auto* boxed = TryBoxOf<ArrayItem>(v)) return *boxed;
   if (!v.Object()) return ArrayItem();
+  if (v.Object().Kind != ValueObjectKind::Node) {
+    if (auto* boxed = TryBoxOf<ArrayItem>(v)) return *boxed;
+  }
   if (basic_) return basic_->ArrayItemOf(nullptr, NodeOf(v));
   return factory_->ArrayItemValue(P(i), nullptr, NodeOf(v));
 }
