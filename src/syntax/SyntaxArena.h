@@ -203,7 +203,8 @@ class SyntaxArena {
     size_t SlotSize = 0;
     size_t NextBytes = 512;  // the size of the next chunk, doubling to a bound
     std::vector<Chunk> Chunks;
-    void* Take(SyntaxArena& arena, size_t slotSize) {
+    // Inlined into every New: it is a handful of instructions beside the call.
+    [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize) {
       if (Chunks.empty() || Chunks.back().Used == Chunks.back().Capacity) Grow(arena, slotSize);
       Chunk& chunk = Chunks.back();
       arena.bytesUsed_ += slotSize;
