@@ -85,6 +85,7 @@ GlobalCode* Parser::Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>>
   reinterpreting_ = std::move(reinterpreting);
   tokens_ = std::move(tokens);
   factory_ = astFactory;
+  basic_ = typeid(*astFactory) == typeid(BasicNodesFactory) ? static_cast<BasicNodesFactory*>(astFactory) : nullptr;
   arena_ = arena;
   namingStack_.clear();
   scope_.Value = 0;
@@ -202,6 +203,7 @@ void Parser::Clear() {
   tokens_.reset();
   reinterpreting_.reset();
   factory_ = nullptr;
+  basic_ = nullptr;
   arena_ = nullptr;
   currentNamespace_ = nullptr;
   useKind_ = AliasKind::Type;
@@ -419,6 +421,15 @@ TranslatedQualifiedName Parser::TranslateFallbackQualifiedName(const QualifiedNa
     return TranslatedQualifiedName(QualifiedNameRef(name.Span, translated), q, std::nullopt);
   }
   return TranslatedQualifiedName(QualifiedNameRef(name.Span, q.WithFullyQualified(true)), q, std::nullopt);
+}
+
+bool Parser::NameStandsForItself(const Name& name, AliasKind kind) {
+  // The same tests, in the same order, as TranslateFallbackQualifiedName's.
+  NamingContext& ctx = Naming();
+  if (const auto* aliases = ctx.Aliases()) {
+    if (aliases->find(Alias(kind, name)) != aliases->end()) return false;
+  }
+  return IsInGlobalNamespace();
 }
 
 bool Parser::TryTranslateAny(const QualifiedName& name, QualifiedName& translated) {

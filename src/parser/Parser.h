@@ -352,6 +352,15 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void ActionExpression(int32_t rule);
   void ActionVariable(int32_t rule);
   void ActionScalar(int32_t rule);
+  // The commonest rules of those two areas have small functions of their
+  // own, and each area's other rules one more: the area's entry only picks
+  // among them, so the commonest rules do without the registers and stack
+  // that the big switch of the others takes.
+  [[gnu::noinline]] void ActionLocalVariable();
+  [[gnu::noinline]] void ActionVariableSwitch(int32_t rule);
+  [[gnu::noinline]] void ActionStringLiteral();
+  [[gnu::noinline]] void ActionIntegerLiteral();
+  [[gnu::noinline]] void ActionScalarSwitch(int32_t rule);
 
   // ---- naming contexts and aliases
   void SetNamingContext(const std::vector<Name>* parts);
@@ -370,6 +379,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   }
   TranslatedQualifiedName TranslateQNRConstant(const QualifiedNameRef& name);
   TranslatedQualifiedName TranslateFallbackQualifiedName(const QualifiedNameRef& name, AliasKind kind);
+  // Whether an unqualified name of one part translates to itself: no alias of
+  // its kind, and the global namespace (no namespaced name to try first).
+  bool NameStandsForItself(const Name& name, AliasKind kind);
   bool TryTranslateAny(const QualifiedName& name, QualifiedName& translated);
 
   // ---- types and classes
@@ -407,6 +419,10 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments, Ast::ActualParam& single);
   // One argument, or one array item, of symbol i.
   Ast::ActualParam ArgumentAt(int32_t i);
+  Ast::ActualParam PositionalArgument(Span span, Ast::LangElement* expression) {
+    if (basic_) return basic_->PositionalArgument(span, expression);
+    return factory_->ActualParameter(span, expression, 0, std::nullopt);
+  }
   Ast::ArrayItem ArrayItemAt(int32_t i);
   // The items of the pooled list of symbol i, alive while the action runs.
   std::span<const Ast::ArrayItem> Items(int32_t i);
@@ -414,8 +430,18 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // into `into` (one of the parser's own vectors, kept from one use to the next).
   std::span<Ast::FormalParam* const> Params(const SemanticValueType& v, std::vector<Ast::FormalParam*>& into);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
-  Ast::LangElement* BinaryOp(Tokens op) { return factory_->BinaryOperation(At(), op, N(1), N(3)); }
-  Ast::LangElement* Assign(Ast::Operations op) { return factory_->Assignment(At(), N(1), N(3), op); }
+  Ast::LangElement* BinaryOp(Tokens op) {
+    if (basic_) return basic_->BinaryOperationOf(At(), op, N(1), N(3));
+    return factory_->BinaryOperation(At(), op, N(1), N(3));
+  }
+  Ast::LangElement* UnaryOp(Ast::Operations op) {
+    if (basic_) return basic_->UnaryOperationOf(At(), op, N(2));
+    return factory_->UnaryOperation(At(), op, N(2));
+  }
+  Ast::LangElement* Assign(Ast::Operations op) {
+    if (basic_) return basic_->ValueAssignment(At(), N(1), N(3), op);
+    return factory_->Assignment(At(), N(1), N(3), op);
+  }
   int64_t AddModifier(int64_t a, int64_t b, Span span);
   template <class TNode>
   TNode* FinalizeAttributes(TNode* node, PooledList<Ast::LangElement*>* attributes);
@@ -445,6 +471,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   }
 
   Ast::INodesFactory* factory_ = nullptr;
+  // The same when it is of the basic class itself (else null): the commonest
+  // nodes are then made by its inline operations, without a virtual call.
+  Ast::BasicNodesFactory* basic_ = nullptr;
   Errors::IErrorSink<Span>* errors_ = nullptr;
   Errors::EmptyErrorSink<Span> emptySink_;
   const Text::Encoding* encoding_ = nullptr;

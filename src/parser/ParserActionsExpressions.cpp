@@ -129,19 +129,19 @@ void Parser::ActionExpression(int32_t rule) {
     case 463: SetNode(BinaryOp(Tokens::T_COALESCE)); break;
 
     // ---- unary operators and casts
-    case 464: SetNode(factory_->UnaryOperation(At(), Operations::Plus, N(2))); break;
-    case 465: SetNode(factory_->UnaryOperation(At(), Operations::Minus, N(2))); break;
-    case 466: SetNode(factory_->UnaryOperation(At(), Operations::LogicNegation, N(2))); break;
-    case 467: SetNode(factory_->UnaryOperation(At(), Operations::BitNegation, N(2))); break;
-    case 475: SetNode(factory_->UnaryOperation(At(), Operations::Int64Cast, N(2))); break;
-    case 476: SetNode(factory_->UnaryOperation(At(), Operations::DoubleCast, N(2))); break;
-    case 477: SetNode(factory_->UnaryOperation(At(), Operations::StringCast, N(2))); break;
-    case 478: SetNode(factory_->UnaryOperation(At(), Operations::ArrayCast, N(2))); break;
-    case 479: SetNode(factory_->UnaryOperation(At(), Operations::ObjectCast, N(2))); break;
-    case 480: SetNode(factory_->UnaryOperation(At(), Operations::BoolCast, N(2))); break;
-    case 481: SetNode(factory_->UnaryOperation(At(), Operations::UnsetCast, N(2))); break;
-    case 483: SetNode(factory_->UnaryOperation(At(), Operations::AtSign, N(2))); break;
-    case 486: SetNode(factory_->UnaryOperation(At(), Operations::Print, N(2))); break;
+    case 464: SetNode(UnaryOp(Operations::Plus)); break;
+    case 465: SetNode(UnaryOp(Operations::Minus)); break;
+    case 466: SetNode(UnaryOp(Operations::LogicNegation)); break;
+    case 467: SetNode(UnaryOp(Operations::BitNegation)); break;
+    case 475: SetNode(UnaryOp(Operations::Int64Cast)); break;
+    case 476: SetNode(UnaryOp(Operations::DoubleCast)); break;
+    case 477: SetNode(UnaryOp(Operations::StringCast)); break;
+    case 478: SetNode(UnaryOp(Operations::ArrayCast)); break;
+    case 479: SetNode(UnaryOp(Operations::ObjectCast)); break;
+    case 480: SetNode(UnaryOp(Operations::BoolCast)); break;
+    case 481: SetNode(UnaryOp(Operations::UnsetCast)); break;
+    case 483: SetNode(UnaryOp(Operations::AtSign)); break;
+    case 486: SetNode(UnaryOp(Operations::Print)); break;
 
     case 468:
       SetNode(factory_->InstanceOf(At(), N(1), TypeOf(3)));

@@ -116,7 +116,22 @@ LangElement* Parser::EncapsConcat(Span innerSpan, PooledList<EncapsPart>* parts,
   return factory_->Concat(innerSpan, expressions);
 }
 
+void Parser::ActionStringLiteral() { SetNode(StringLiteralOf(At(), V(1).Object(), TokenText(1))); }
+
+void Parser::ActionIntegerLiteral() {
+  if (basic_) SetNode(basic_->IntegerLiteral(At(), V(1).Long(), TokenText(1)));
+  else SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
+}
+
 void Parser::ActionScalar(int32_t rule) {
+  switch (rule) {
+    case 532: return ActionStringLiteral();
+    case 534: return ActionIntegerLiteral();
+    default: return ActionScalarSwitch(rule);
+  }
+}
+
+void Parser::ActionScalarSwitch(int32_t rule) {
   switch (rule) {
     case 524:
       SetNode(N(2) ? factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('(')) : nullptr);
@@ -142,15 +157,15 @@ void Parser::ActionScalar(int32_t rule) {
       SetNode(factory_->NewArray(At(), items, rule == 530));
       break;
     }
-    case 532:
-      SetNode(StringLiteralOf(At(), V(1).Object(), TokenText(1)));
+    case 532:  // taken above
+      ActionStringLiteral();
       break;
     case 533:
       SetNode(factory_->StringEncapsedExpression(
           At(), EncapsConcat(P(2), ListOf<EncapsPart>(2), '"', nullptr), Tokens::T_DOUBLE_QUOTES));
       break;
-    case 534:
-      SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
+    case 534:  // taken by ActionScalar
+      ActionIntegerLiteral();
       break;
     case 535:
       SetNode(factory_->Literal(At(), V(1).Double(), TokenText(1)));
@@ -198,6 +213,21 @@ void Parser::ActionScalar(int32_t rule) {
       break;
     }
     case 551:
+      // An unqualified name (still its T_STRING) that stands for itself
+      // makes the plain use, without building its translation first: null,
+      // true and false always do, as if written fully qualified.
+      if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
+        Name name = NameAt(1);
+        std::u16string_view v = name.Value();
+        bool keyword = v.size() == 4 ? EqualsIgnoreCase(v, u"null") || EqualsIgnoreCase(v, u"true")
+                                     : v.size() == 5 && EqualsIgnoreCase(v, u"false");
+        if ((keyword || NameStandsForItself(name, AliasKind::Constant)) && At() == P(1)) {
+          QualifiedName resolved(std::move(name));
+          resolved.SetIsFullyQualifiedName(true);
+          SetNode(basic_->PlainConstUse(At(), std::move(resolved), keyword));
+          break;
+        }
+      }
       SetNode(factory_->ConstUse(At(), TranslateQNRConstant(QualifiedNameAt(1))));
       break;
     case 552:

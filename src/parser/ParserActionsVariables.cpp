@@ -14,8 +14,7 @@ std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& argume
   if (!o) return {};
   if (o.Kind == ValueObjectKind::Node) {
     auto start = static_cast<int32_t>(arguments.Long());
-    single = factory_->ActualParameter(start >= 0 ? Span::Unchecked(start, 0) : Span::Invalid(), NodeOf(arguments), 0,
-                                       std::nullopt);
+    single = PositionalArgument(start >= 0 ? Span::Unchecked(start, 0) : Span::Invalid(), NodeOf(arguments));
     return std::span<const ActualParam>(&single, 1);
   }
   if (auto* sig = TryBoxOf<CallSignature>(arguments)) {
@@ -29,11 +28,25 @@ std::span<const ActualParam> Parser::ArgumentsOf(const SemanticValueType& argume
 }
 
 CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments) {
+  // The forms of ArgumentsOf, the commonest (one positional argument, a
+  // list) first.
+  const ObjectRef& o = arguments.Object();
+  if (!o) return CallSignature(ActualParam::EmptyArray(), parentheses);
+  if (o.Kind == ValueObjectKind::Node) {
+    auto start = static_cast<int32_t>(arguments.Long());
+    ActualParam one = PositionalArgument(start >= 0 ? Span::Unchecked(start, 0) : Span::Invalid(), NodeOf(arguments));
+    return CallSignature(Arena().NewArray<ActualParam>(std::span<const ActualParam>(&one, 1)), parentheses);
+  }
+  if (auto* list = TryBoxOf<PooledList<ActualParam>>(arguments)) {
+    if (!*list || (*list)->empty()) return CallSignature(ActualParam::EmptyArray(), parentheses);
+    return CallSignature(
+        Arena().NewArray<ActualParam>(std::span<const ActualParam>((*list)->data(), (*list)->size())), parentheses);
+  }
   if (auto* sig = TryBoxOf<CallSignature>(arguments)) return CallSignature(sig->Parameters, parentheses);
-  ActualParam single;
-  std::span<const ActualParam> args = ArgumentsOf(arguments, single);
-  if (args.empty()) return CallSignature(ActualParam::EmptyArray(), parentheses);
-  return CallSignature(Arena().NewArray<ActualParam>(args), parentheses);
+  if (auto* one = TryBoxOf<ActualParam>(arguments)) {
+    return CallSignature(Arena().NewArray<ActualParam>(std::span<const ActualParam>(one, 1)), parentheses);
+  }
+  return CallSignature(ActualParam::EmptyArray(), parentheses);
 }
 
 // `argument_expr: expr` has no action: a positional argument travels as its
@@ -41,16 +54,20 @@ CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValu
 // where its symbol does.
 ActualParam Parser::ArgumentAt(int32_t i) {
   const SemanticValueType& v = V(i);
+  if (v.Object() && v.Object().Kind == ValueObjectKind::Node) return PositionalArgument(P(i), NodeOf(v));
   if (auto* boxed = TryBoxOf<ActualParam>(v)) return *boxed;
-  return factory_->ActualParameter(P(i), NodeOf(v), 0, std::nullopt);
+  return PositionalArgument(P(i), NodeOf(v));
 }
 
 // Likewise `array_pair: expr` has no action: a plain value travels as its
 // expression. An empty value is the empty item of `possible_array_pair`.
 ArrayItem Parser::ArrayItemAt(int32_t i) {
   const SemanticValueType& v = V(i);
-  if (auto* boxed = TryBoxOf<ArrayItem>(v)) return *boxed;
   if (!v.Object()) return ArrayItem();
+  if (v.Object().Kind != ValueObjectKind::Node) {
+    if (auto* boxed = TryBoxOf<ArrayItem>(v)) return *boxed;
+  }
+  if (basic_) return basic_->ArrayItemOf(nullptr, NodeOf(v));
   return factory_->ArrayItemValue(P(i), nullptr, NodeOf(v));
 }
 
@@ -62,6 +79,7 @@ std::span<const ArrayItem> Parser::Items(int32_t i) {
 
 LangElement* Parser::CreateProperty(Span span, LangElement* memberOf, const SemanticValueType& name) {
   if (const ObjectRef& o = name.Object(); !o || o.Kind == ValueObjectKind::String) {
+    if (basic_) return basic_->NamedVariable(span, VariableNameOf(name), memberOf, memberOf == nullptr);
     return factory_->Variable(span, VariableNameOf(name), memberOf, memberOf == nullptr);
   }
   return factory_->Variable(span, NodeOf(name), memberOf);
@@ -83,7 +101,17 @@ LangElement* Parser::AdjustNullSafeOperator(LangElement* expression, int64_t ope
   return expression;
 }
 
+void Parser::ActionLocalVariable() {
+  if (basic_) SetNode(basic_->LocalVariable(At(), VariableNameAt(1)));
+  else SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
+}
+
 void Parser::ActionVariable(int32_t rule) {
+  if (rule == 580) return ActionLocalVariable();
+  ActionVariableSwitch(rule);
+}
+
+void Parser::ActionVariableSwitch(int32_t rule) {
   switch (rule) {
     // ---- argument lists
     case 307:
@@ -146,10 +174,20 @@ void Parser::ActionVariable(int32_t rule) {
       break;
 
     // ---- calls
-    case 514:
-      SetNode(factory_->Call(At(), TranslateQNRFunction(QualifiedNameAt(1)), FinalizeCallSignature(P(2), V(2)),
-                             static_cast<LangElement*>(nullptr)));
+    case 514: {
+      CallSignature sig = FinalizeCallSignature(P(2), V(2));
+      // An unqualified name (still its T_STRING) that stands for itself
+      // makes the plain call, without building its translation first.
+      if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
+        Name name = NameAt(1);
+        if (NameStandsForItself(name, AliasKind::Function)) {
+          SetNode(basic_->PlainFunctionCall(P(1), std::move(name), sig));
+          break;
+        }
+      }
+      SetNode(factory_->Call(At(), TranslateQNRFunction(QualifiedNameAt(1)), sig, static_cast<LangElement*>(nullptr)));
       break;
+    }
     case 515:
     case 516: {
       TypeRef* type = rule == 515 ? TypeOf(1) : factory_->TypeReference(P(1), N(1));
@@ -169,7 +207,9 @@ void Parser::ActionVariable(int32_t rule) {
       CallSignature sig = FinalizeCallSignature(P(4), V(4));
       const ObjectRef& name = V(3).Object();
       LangElement* call;
-      if (!name || name.Kind == ValueObjectKind::String) {
+      if (basic_ && (!name || name.Kind == ValueObjectKind::String)) {
+        call = basic_->MethodCall(P(3), NameAt(3), sig, N(1));
+      } else if (!name || name.Kind == ValueObjectKind::String) {
         QualifiedName simple{NameAt(3)};
         call = factory_->Call(At(), TranslatedQualifiedName(QualifiedNameRef(P(3), simple), simple, std::nullopt), sig,
                               N(1));
@@ -185,6 +225,15 @@ void Parser::ActionVariable(int32_t rule) {
       SetNode(factory_->ReservedTypeReference(At(), ReservedTypeRef::ReservedType::Static));
       break;
     case 519:
+      // An unqualified class name (still its T_STRING) that stands for
+      // itself, and is not self, parent or static, is the plain reference.
+      if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
+        Name name = NameAt(1);
+        if (!name.IsReservedClassName() && NameStandsForItself(name, AliasKind::Type)) {
+          SetNode(basic_->ClassTypeReference(P(1), QualifiedName(std::move(name))));
+          break;
+        }
+      }
       SetNode(CreateTypeRef(QualifiedNameAt(1), false));
       break;
     case 521:
@@ -207,7 +256,8 @@ void Parser::ActionVariable(int32_t rule) {
       break;
     case 573:
     case 587:
-      SetNode(factory_->ArrayItem(At(), false, N(1), N(3)));
+      if (basic_) SetNode(basic_->ArrayItemUse(At(), false, N(1), N(3)));
+      else SetNode(factory_->ArrayItem(At(), false, N(1), N(3)));
       break;
     case 578:
     case 588:
@@ -220,8 +270,8 @@ void Parser::ActionVariable(int32_t rule) {
       yyerrok();
       break;
     }
-    case 580:
-      SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
+    case 580:  // taken above
+      ActionLocalVariable();
       break;
     case 581:
       SetNode(factory_->Variable(P(1), VariableName(u""), static_cast<LangElement*>(nullptr), true));
@@ -257,7 +307,8 @@ void Parser::ActionVariable(int32_t rule) {
       NewListResult<ArrayItem>(ArrayItemAt(1));
       break;
     case 602:
-      SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));
+      if (basic_) SetBox(basic_->ArrayItemOf(N(1), N(3)));
+      else SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));
       break;
     case 604:
       SetBox(factory_->ArrayItemRef(At(), N(1), N(4)));

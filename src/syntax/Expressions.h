@@ -291,6 +291,10 @@ class LongIntLiteral final : public Literal {
  public:
   using ArenaBagOnly = LongIntLiteral;  // owns nothing beyond its bag
   LongIntLiteral(Text::Span span, int64_t value, NumberLiteralFlags flags) : value_(value), span_(span), flags_(flags) {}
+  // The literal as written (none: empty), with the flags of that text; the
+  // literal keeps the text when it can say it from its value, else its bag
+  // holds a copy.
+  static LongIntLiteral* Create(SyntaxArena& arena, Text::Span span, int64_t value, std::u16string_view writtenText);
   int64_t Value() const { return value_; }
   NumberLiteralFlags NumberFlags() const { return flags_; }
   Operations Operation() const override { return Operations::LongIntLiteral; }

@@ -210,6 +210,34 @@ void NullLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitNullLiteral(*this
 void BoolLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitBoolLiteral(*this); }
 void LongIntLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitLongIntLiteral(*this); }
 
+LongIntLiteral* LongIntLiteral::Create(SyntaxArena& arena, Text::Span span, int64_t value, std::u16string_view writtenText) {
+  // Plain digits without a leading zero (nearly every integer of code) have
+  // no flags, and short enough they are the written text exactly when they
+  // read as the value: KeepWrittenText's answer, without its divisions.
+  if (!writtenText.empty() && writtenText.size() <= 18 && (writtenText[0] != u'0' || writtenText.size() == 1)) {
+    int64_t read = 0;
+    bool digits = true;
+    for (char16_t c : writtenText) {
+      if (c < u'0' || c > u'9') {
+        digits = false;
+        break;
+      }
+      read = read * 10 + (c - u'0');
+    }
+    if (digits) {
+      auto* literal = arena.New<LongIntLiteral>(span, value, NumberLiteralFlags::None);
+      if (read == value) literal->writtenDecimal_ = true;
+      else literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+      return literal;
+    }
+  }
+  auto* literal = arena.New<LongIntLiteral>(span, value, DetermineNumberLiteralFlags(writtenText));
+  if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
+    literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+  }
+  return literal;
+}
+
 bool LongIntLiteral::KeepWrittenText(std::u16string_view text) {
   if (text.empty() || text.size() > 19 || value_ < 0 || (text[0] == u'0' && text.size() > 1)) return false;
   int64_t v = value_;

@@ -530,14 +530,11 @@ LangElement* BasicNodesFactory::Literal(Span span, double value, std::u16string_
 
 LangElement* BasicNodesFactory::BinaryOperation(Span span, Tokens operatorToken, LangElement* left,
                                                 LangElement* right) {
-  Expression* l = As<Expression>(left);
-  Expression* r = As<Expression>(right);
-  return Adopt(BinaryEx::Create(Arena(), span, operatorToken, l, r), l, r);
+  return BinaryOperationOf(span, operatorToken, left, right);
 }
 
 LangElement* BasicNodesFactory::UnaryOperation(Span span, Operations operation, LangElement* operand) {
-  Expression* e = As<Expression>(operand);
-  return Adopt(Arena().New<UnaryEx>(span, operation, e), e);
+  return UnaryOperationOf(span, operation, operand);
 }
 
 LangElement* BasicNodesFactory::IncrementDecrement(Span span, LangElement* variable, bool increment, bool postfix) {
@@ -560,21 +557,16 @@ LangElement* BasicNodesFactory::Concat(Span, NodeList parts) {
 }
 
 LangElement* BasicNodesFactory::Assignment(Span span, LangElement* target, LangElement* value, Operations operation) {
+  if (operation != Operations::AssignRef) return ValueAssignment(span, target, value, operation);
   auto* t = As<VarLikeConstructUse>(target);
   auto* v = As<Expression>(value);
-  if (operation == Operations::AssignRef) {
-    if (!t) throw ArgumentNullException("target");
-    if (!v) throw ArgumentNullException("rValue");
-    return Adopt(Arena().New<RefAssignEx>(t, v), t, v);
-  }
-  return Adopt(ValueAssignEx::Create(Arena(), span, operation, t, v), t, v);
+  if (!t) throw ArgumentNullException("target");
+  if (!v) throw ArgumentNullException("rValue");
+  return Adopt(Arena().New<RefAssignEx>(t, v), t, v);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) {
-  int32_t n = static_cast<int32_t>(name.Value().size()) + (hasDollar ? 1 : 0);
-  Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
-  Expression* m = As<Expression>(memberOf);
-  return Adopt(DirectVarUse::Create(Arena(), own, std::move(name), m), m);
+  return NamedVariable(span, std::move(name), memberOf, hasDollar);
 }
 
 LangElement* BasicNodesFactory::Variable(Span span, VariableName name, TypeRef* classRef) {
@@ -722,15 +714,11 @@ LangElement* BasicNodesFactory::NewArray(Span span, std::span<const Ast::ArrayIt
 }
 
 LangElement* BasicNodesFactory::ArrayItem(Span span, bool braceSyntax, LangElement* array, LangElement* index) {
-  Expression* a = As<Expression>(array);
-  Expression* i = As<Expression>(index);
-  if (braceSyntax) return Adopt(Arena().New<ItemUse::ComplexItemUse>(span, a, i), a, i);
-  return Adopt(Arena().New<ItemUse::SimpleItemUse>(span, a, i), a, i);
+  return ArrayItemUse(span, braceSyntax, array, index);
 }
 
 Ast::ArrayItem BasicNodesFactory::ArrayItemValue(Span, LangElement* key, LangElement* value) {
-  if (!value) throw ArgumentNullException("value");
-  return Ast::ArrayItem{As<Expression>(value), As<Expression>(key), Ast::ArrayItem::ByValue};
+  return ArrayItemOf(key, value);
 }
 
 Ast::ArrayItem BasicNodesFactory::ArrayItemRef(Span, LangElement* key, LangElement* variable) {

@@ -8,9 +8,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <typeinfo>
 
 #include "parser/SourceUnit.h"
 #include "parser/SyntaxErrors.h"
+#include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
@@ -214,6 +216,86 @@ class BasicNodesFactory : public INodesFactory {
   // factory that shares equal texts overrides it.
   virtual void StoreLiteralText(Ast::Literal& literal, std::u16string_view text);
 
+  // The commonest nodes made without a virtual call, for a parser that knows
+  // the factory is of this class itself (another class may override the
+  // operation each of them stands for, so it is not asked this way). Each
+  // makes the node that operation makes.
+  //   Variable(span, name, nullptr, true): $name.
+  LangElement* LocalVariable(Span span, VariableName name) {
+    // Its own span is one longer than the name, so it is never the form
+    // written without "$".
+    int32_t n = static_cast<int32_t>(name.Value().size()) + 1;
+    int32_t start = span.IsValid() ? span.End() - n : StartOf(Span::Invalid());
+    return Arena().New<DirectVarUse::LocalDirectVarUse>(start, std::move(name));
+  }
+  //   Call(span, name, arguments, nullptr) for an unqualified name that stands
+  //   for itself (no alias, no namespace to try first).
+  LangElement* PlainFunctionCall(Span nameSpan, Name name, Ast::CallSignature arguments) {
+    auto* call = Arena().New<DirectFcnCall::SimpleLocalDirectFcnCall>(StartOf(nameSpan), std::move(name), arguments);
+    AdoptArguments(call, arguments.Parameters);
+    return call;
+  }
+  //   Call(span, {name}, arguments, memberOf): memberOf->name(...).
+  LangElement* MethodCall(Span nameSpan, Name name, Ast::CallSignature arguments, LangElement* memberOf) {
+    if (!memberOf) return PlainFunctionCall(nameSpan, std::move(name), arguments);
+    Expression* m = ExpressionOperand(memberOf);
+    auto* call = Arena().New<DirectFcnCall::MemberDirectFcnCall>(m, StartOf(nameSpan), std::move(name), arguments);
+    AdoptArguments(call, arguments.Parameters);
+    return Adopt(call, m);
+  }
+  //   ConstUse(span, name) for an unqualified name that stands for itself
+  //   (resolved: the name, fully qualified).
+  LangElement* PlainConstUse(Span span, QualifiedName resolved, bool writtenFullyQualified) {
+    return Arena().New<GlobalConstUse::SimpleGlobalConstUse>(span, std::move(resolved), writtenFullyQualified);
+  }
+  //   Variable(span, name, memberOf, hasDollar).
+  LangElement* NamedVariable(Span span, VariableName name, LangElement* memberOf, bool hasDollar) {
+    int32_t n = static_cast<int32_t>(name.Value().size()) + (hasDollar ? 1 : 0);
+    Span own = span.IsValid() ? Span::Unchecked(span.End() - n, n) : Span::Invalid();
+    Expression* m = ExpressionOperand(memberOf);
+    return Adopt(DirectVarUse::Create(Arena(), own, std::move(name), m), m);
+  }
+  //   ArrayItem(span, braceSyntax, array, index).
+  LangElement* ArrayItemUse(Span span, bool braceSyntax, LangElement* array, LangElement* index) {
+    Expression* a = ExpressionOperand(array);
+    Expression* i = ExpressionOperand(index);
+    if (braceSyntax) return Adopt(Arena().New<ItemUse::ComplexItemUse>(span, a, i), a, i);
+    return Adopt(Arena().New<ItemUse::SimpleItemUse>(span, a, i), a, i);
+  }
+  //   Assignment(span, target, value, operation) of a value (any operation
+  //   but AssignRef).
+  LangElement* ValueAssignment(Span span, LangElement* target, LangElement* value, Operations operation) {
+    VarLikeConstructUse* t = AssignmentTarget(target);
+    Expression* v = ExpressionOperand(value);
+    return Adopt(ValueAssignEx::Create(Arena(), span, operation, t, v), t, v);
+  }
+  //   BinaryOperation(span, operatorToken, left, right).
+  LangElement* BinaryOperationOf(Span span, Tokens operatorToken, LangElement* left, LangElement* right) {
+    Expression* l = ExpressionOperand(left);
+    Expression* r = ExpressionOperand(right);
+    return Adopt(BinaryEx::Create(Arena(), span, operatorToken, l, r), l, r);
+  }
+  //   UnaryOperation(span, operation, operand).
+  LangElement* UnaryOperationOf(Span span, Operations operation, LangElement* operand) {
+    Expression* e = ExpressionOperand(operand);
+    return Adopt(Arena().New<UnaryEx>(span, operation, e), e);
+  }
+  //   TypeReference(span, name).
+  TypeRef* ClassTypeReference(Span span, const QualifiedName& name) { return Arena().New<ClassTypeRef>(span, name); }
+  //   ArrayItemValue(span, key, value).
+  Ast::ArrayItem ArrayItemOf(LangElement* key, LangElement* value) {
+    if (!value) throw Platform::ArgumentNullException("value");
+    return Ast::ArrayItem{ExpressionOperand(value), ExpressionOperand(key), Ast::ArrayItem::ByValue};
+  }
+  //   ActualParameter(span, expression, 0, std::nullopt).
+  ActualParam PositionalArgument(Span span, LangElement* expression) {
+    return ActualParam(span, ExpressionOperand(expression), 0);
+  }
+  //   Literal(span, value, sourceText) of an integer.
+  LangElement* IntegerLiteral(Span span, int64_t value, std::u16string_view sourceText) {
+    return LongIntLiteral::Create(Arena(), span, value, sourceText);
+  }
+
   // Helpers of the grammar actions.
   static bool IsAllNull(std::span<const Ast::ArrayItem> items);
   static Span BlockSpan(Span span, std::span<Statement* const> statements);
@@ -415,6 +497,24 @@ class BasicNodesFactory : public INodesFactory {
   }
   static void LinkChild(LangElement* parent, LangElement* child) {
     if (child) child->SetContainingElement(parent);
+  }
+  // An operand that must be an expression when present: a node of another
+  // class is a type error.
+  static Expression* ExpressionOperand(LangElement* node) {
+    if (!node) return nullptr;
+    if (Expression* e = node->AsExpression()) return e;
+    throw std::bad_cast();
+  }
+  // The same for the target of an assignment, which must be variable-like;
+  // the commonest, a plain variable, is known without a lookup (by the
+  // address of its class's type information: a miss only takes the lookup).
+  static VarLikeConstructUse* AssignmentTarget(LangElement* node) {
+    if (!node) return nullptr;
+    if (&typeid(*node) == &typeid(DirectVarUse::LocalDirectVarUse)) {
+      return static_cast<DirectVarUse::LocalDirectVarUse*>(node);
+    }
+    if (auto* t = NodeCast<VarLikeConstructUse>(node)) return t;
+    throw std::bad_cast();
   }
 };
 

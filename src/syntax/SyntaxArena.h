@@ -219,6 +219,7 @@ class SyntaxArena {
     size_t SlotSize = 0;
     size_t NextBytes = 512;  // the size of the next chunk, doubling to a bound
     std::vector<Chunk> Chunks;
+    // Inlined into every New: it is a handful of instructions beside the call.
     [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize) {
       if (Next == End) [[unlikely]] Grow(arena, slotSize);
       void* slot = Next;

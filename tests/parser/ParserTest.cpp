@@ -639,6 +639,76 @@ TEST(ParserEntryTest, PooledParserIsReusableAfterClear) {
   }
 }
 
+// A factory of a class derived from the basic one, overriding nothing: the
+// parser asks it only through the virtual operations, where it asks the basic
+// factory itself the direct way. Both must give the same trees.
+class DerivedNodesFactory final : public BasicNodesFactory {
+ public:
+  using BasicNodesFactory::BasicNodesFactory;
+};
+
+// What a tree says beyond its printed form: the names constants resolve to
+// and how they were written, and the written text and flags of integers.
+class NameAndTextPrinter final : public TreeVisitor {
+ public:
+  void VisitGlobalConstUse(GlobalConstUse& x) override {
+    TranslatedQualifiedName n = x.FullName();
+    Out += " const " + Name(n.ResolvedName.QualifiedName) + "@" + std::to_string(n.ResolvedName.Span.Start) + " written " +
+           Name(n.WrittenName) + (n.FallbackName ? " or " + Name(*n.FallbackName) : "");
+    TreeVisitor::VisitGlobalConstUse(x);
+  }
+  void VisitDirectFcnCall(DirectFcnCall& x) override {
+    TranslatedQualifiedName n = x.FullName();
+    Out += " call " + Name(n.ResolvedName.QualifiedName) + " written " + Name(n.WrittenName) + " start " +
+           std::to_string(x.StartPosition());
+    TreeVisitor::VisitDirectFcnCall(x);
+  }
+  void VisitLongIntLiteral(LongIntLiteral& x) override {
+    Out += " int " + U8(x.SourceText()) + " flags " + std::to_string(static_cast<int>(x.NumberFlags()));
+    TreeVisitor::VisitLongIntLiteral(x);
+  }
+  std::string Out;
+
+ private:
+  static std::string Name(const QualifiedName& q) { return (q.IsFullyQualifiedName() ? "\\" : "") + U8(q.ToString()); }
+};
+
+std::string ParseWith(bool derived, const char* code) {
+  auto unit = std::make_shared<CodeSourceUnit>(U16(code), u"f.php", LanguageFeatures::Php84Set);
+  std::unique_ptr<BasicNodesFactory> factory =
+      derived ? std::make_unique<DerivedNodesFactory>(unit) : std::make_unique<BasicNodesFactory>(unit);
+  RecordingSink sink;
+  unit->Parse(factory.get(), &sink);
+  std::string out = Print(unit->Ast(), true);
+  NameAndTextPrinter names;
+  if (unit->Ast()) names.VisitElement(unit->Ast());
+  out += names.Out;
+  for (const ReportedError& e : sink.Reported) out += " error " + std::to_string(e.Id) + "@" + std::to_string(e.Position.Start);
+  return out;
+}
+
+TEST(ParserEntryTest, TheBasicFactoryAskedDirectlyMakesTheTreesOfItsVirtualOperations) {
+  const char* cases[] = {
+      // Names that stand for themselves, and those that do not.
+      "<?php f(1); \\f(2); namespace\\g(); A\\h(); $o->m($a, $b)->n(); $o?->p(); null; TRUE; False; \\null; PHP_EOL; "
+      "\\E; A\\C; new Foo; new \\Foo; Foo::bar(); self::x(); parent::y(); static::z(); int::q();",
+      "<?php use function X\\f; use const X\\C; use X\\Foo; f(); g(); C; D; new Foo; new Bar; Foo::m();",
+      "<?php namespace N; use function X\\f as g; use const X\\C as D; g(); f(); C; D; null; new K; strlen($a);",
+      "<?php namespace A { f(); C; true; } namespace { f(); C; new K; }",
+      // Integers: plain, prefixed, with separators, too long for the short way.
+      "<?php 0; 00; 007; 0x1F; 0b11; 0o7; 1_000; 42; 123456789012345678; 1234567890123456789; 9223372036854775807; -5;",
+      // Variables, items, properties, assignments and operators.
+      "<?php $a = $b; $c .= 'x'; $d ??= 1; $e = &$f; $g[0] = $h->i; $j{1}; $k::$l = -$m + !$n * ~$o; \"$p {$q->r}\";",
+      // Operands that recovery left behind.
+      "<?php f(; g(1,; $a->(); C + ; 1 2; x::; $o->m(; $ = 1; new ;",
+  };
+  for (const char* code : cases) {
+    std::string direct = ParseWith(false, code);
+    EXPECT_EQ(direct, ParseWith(true, code)) << code;
+    EXPECT_NE(direct.find("GlobalCode"), std::string::npos) << code;
+  }
+}
+
 TEST(ParserEntryTest, MissingLexerOrFactoryIsAnArgumentError) {
   Parser parser;
   auto unit = std::make_shared<CodeSourceUnit>(u"", u"p.php", LanguageFeatures::Php84Set);
