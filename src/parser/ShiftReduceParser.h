@@ -48,7 +48,8 @@ namespace Quillon::PHP::Syntax {
 
 // The parse stack: per entry the state entered and the value and position of
 // the symbol that led there, stored inline in one array that grows by doubling
-// from 8. Every slot at or above Count() holds an empty value. The top is kept
+// from 64 (most source files never need more, and a parser is made for each
+// file). Every slot at or above Count() holds an empty value. The top is kept
 // as a pointer: a step reaches the items near it without an index.
 template <class TValue, class TPosition>
 class ParserStack {
@@ -60,7 +61,7 @@ class ParserStack {
     bool HasPosition = false;
   };
 
-  ParserStack() : items_(8) { Rebase(0); }
+  ParserStack() : items_(64) { Rebase(0); }
   // The pointers point into the stack's own array.
   ParserStack(const ParserStack&) = delete;
   ParserStack& operator=(const ParserStack&) = delete;
