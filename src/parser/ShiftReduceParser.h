@@ -290,6 +290,15 @@ class ShiftReduceParser {
       return provider_;
     }
   }
+  // How a run of steps ends: the input accepted, the parse failed, or the
+  // loop of the other way is to go on from the state reached.
+  enum class StepsEnd : uint8_t { Accepted, Failed, OtherWay };
+  // The parse loop, the short way (no recovery or completion under way, the
+  // lookahead an input token that neither ends the input nor is the error
+  // token) or the long way; each returns when the other is to take over.
+  template <bool LongWay>
+  [[gnu::always_inline]] inline StepsEnd Steps(int32_t& state);
+  template <bool LongWay>
   [[gnu::always_inline]] inline void Shift(int32_t target);
   // Reduces by a rule, given with its record; returns the state entered.
   [[gnu::always_inline]] inline int32_t Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& rule);
@@ -336,18 +345,8 @@ class ShiftReduceParser {
     lookahead_ = token;
     lookaheadCells_ = tables_->ActionColumn(token);
   }
-  // The next token as the loop takes it: straight from the provider unless
-  // recovery or completion is under way or the token is one they handle.
-  int32_t FetchToken() {
-    if (!longWay_) [[likely]] {
-      const int32_t token = static_cast<int32_t>(Provider()->GetNextToken());
-      if (token == EndOfInputToken || token == ErrorToken) [[unlikely]] longWay_ = true;
-      return token;
-    }
-    const int32_t token = NextToken();
-    if (token == EndOfInputToken || token == ErrorToken) longWay_ = true;
-    return token;
-  }
+  // Whether a token is one the long way handles.
+  static bool TakesLongWay(int32_t token) { return token == EndOfInputToken || token == ErrorToken; }
   // Whether the steps after recovery and completion may go the short way
   // again: their bookkeeping is done.
   void UpdateLongWay() {
@@ -518,11 +517,21 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
   currentState_ = 0;
   stack_.PushSlot(currentState_, hasCurrentPosition_, currentPosition_);
 
-  // The state is kept in a register through the loop (currentState_ follows
-  // it for the accessors and for error recovery, which may change it): it is
-  // what each step's table lookups wait for.
-  const GrammarTables& tables = *tables_;
   int32_t state = currentState_;
+  for (;;) {
+    const StepsEnd end = longWay_ ? Steps<true>(state) : Steps<false>(state);
+    if (end != StepsEnd::OtherWay) return end == StepsEnd::Accepted;
+  }
+}
+
+template <class TValue, class TPosition, class TDerived>
+template <bool LongWay>
+auto ShiftReduceParser<TValue, TPosition, TDerived>::Steps(int32_t& from) -> StepsEnd {
+  // The state is kept in a register through the loop (currentState_ is set
+  // from it for error recovery, which may change it): it is what each step's
+  // table lookups wait for.
+  const GrammarTables& tables = *tables_;
+  int32_t state = from;
   for (;;) {
     const GrammarTables::StateRow& row = tables.States[static_cast<size_t>(state)];
     int32_t rule;
@@ -533,21 +542,45 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
       rule = -row.DefaultAction;
       if (rule == 1) [[unlikely]] {
         Reduce(rule, row.Reduction);
-        return true;
+        return StepsEnd::Accepted;
       }
       record = &row.Reduction;
     } else {
-      if (lookahead_ == 0) SetLookahead(FetchToken());
+      if (lookahead_ == 0) {
+        if constexpr (LongWay) {
+          const int32_t token = NextToken();
+          SetLookahead(token);
+        } else {
+          const int32_t token = static_cast<int32_t>(Provider()->GetNextToken());
+          SetLookahead(token);
+          if (TakesLongWay(token)) [[unlikely]] {
+            longWay_ = true;
+            from = state;
+            return StepsEnd::OtherWay;
+          }
+        }
+      }
       const int32_t action = LookaheadAction(row);
       if (action > 0) {
-        Shift(action);
+        Shift<LongWay>(action);
         state = action;
+        if constexpr (LongWay) {
+          if (!longWay_) {
+            from = state;
+            return StepsEnd::OtherWay;
+          }
+        }
         continue;
       }
       if (action == 0) [[unlikely]] {
         currentState_ = state;
-        if (!ErrorRecovery()) return false;
+        if (!ErrorRecovery()) return StepsEnd::Failed;
+        // Recovery takes the long way.
         state = currentState_;
+        if constexpr (!LongWay) {
+          from = state;
+          return StepsEnd::OtherWay;
+        }
         continue;
       }
       rule = -action;
@@ -570,8 +603,9 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::NextToken() {
 }
 
 template <class TValue, class TPosition, class TDerived>
+template <bool LongWay>
 void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
-  if (!longWay_) [[likely]] {
+  if constexpr (!LongWay) {
     // The common case: it only moves the token onto the stack.
     auto* provider = Provider();
     StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
