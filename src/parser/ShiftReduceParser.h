@@ -294,8 +294,8 @@ class ShiftReduceParser {
   // loop of the other way is to go on from the state reached.
   enum class StepsEnd : uint8_t { Accepted, Failed, OtherWay };
   // The parse loop, the short way (no recovery or completion under way, the
-  // lookahead an input token that neither ends the input nor is the error
-  // token) or the long way; each returns when the other is to take over.
+  // lookahead an input token other than the error token) or the long way;
+  // each returns when the other is to take over.
   template <bool LongWay>
   [[gnu::always_inline]] inline StepsEnd Steps(int32_t& state);
   template <bool LongWay>
@@ -345,8 +345,12 @@ class ShiftReduceParser {
     lookahead_ = token;
     lookaheadCells_ = tables_->ActionColumn(token);
   }
-  // Whether a token is one the long way handles.
-  static bool TakesLongWay(int32_t token) { return token == EndOfInputToken || token == ErrorToken; }
+  // Whether a token from the provider is one the long way handles: the error
+  // token, whose value is pushed as the provider holds it. The end of input
+  // is not: its shift does nothing more than an input token's, and as it is
+  // also the value of no lookahead, the provider is asked for it again in
+  // each state that looks at the lookahead, the same both ways.
+  static bool TakesLongWay(int32_t token) { return token == ErrorToken; }
   // Whether the steps after recovery and completion may go the short way
   // again: their bookkeeping is done.
   void UpdateLongWay() {
@@ -425,7 +429,7 @@ class ShiftReduceParser {
   // Set with the lookahead (see SetLookahead), valid while it is not 0.
   const GrammarTables::Cell* lookaheadCells_ = nullptr;
   // The next shift and token fetch need the bookkeeping of recovery or
-  // completion, or the lookahead is the end of input or the error token.
+  // completion, or the lookahead is the error token.
   // Recovery and completion set it; the shifts they lead to clear it when
   // they are over (a stale true, as after yyerrok, only costs the long way).
   bool longWay_ = true;
