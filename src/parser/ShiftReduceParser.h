@@ -149,7 +149,9 @@ class ParserStack {
 // DoAction and CombinePositions directly instead of through the virtual table
 // (the derived class must befriend the engine if it keeps them non-public).
 // When it declares TablesMarkItsActions, the tables' NoAction marks are its
-// own rules without an action: the engine then reduces them without asking.
+// own rules without an action: the engine then reduces them without asking,
+// and the marks alone decide (an unmarked rule's action is called every time;
+// for tables made from the parser's current actions none says it has none).
 // When it names the final class of its token provider as FinalTokenProvider,
 // the engine calls the provider for each token directly as well; a parse
 // then refuses any other provider.
@@ -209,7 +211,8 @@ class ShiftReduceParser {
   // Called by DoAction for a rule that has no action, whatever the stack
   // holds: the engine's default is the whole reduction (the value and the
   // position of the only symbol pass up; with more or fewer symbols the
-  // result is empty), and the engine stops calling DoAction for that rule.
+  // result is empty), and the engine stops calling DoAction for that rule
+  // (unless the tables' marks decide, see TablesMarkItsActions).
   void UseDefaultAction() {
     defaultRules_[static_cast<size_t>(reducingRule_)] = 1;
   }
@@ -366,7 +369,8 @@ class ShiftReduceParser {
     return defaultRules_[static_cast<size_t>(rule)] != 0;
   }
   // Whether the reduction is the engine's default alone: a rule the tables
-  // mark as action-less, or one whose action has said so. The checked build
+  // mark as action-less for a parser that trusts them, else one whose action
+  // has said so. The checked build
   // asks the action of a marked rule all the same and holds the mark to what
   // the action says (the packed gotos skip some of these reductions).
   bool TakesDefault(int32_t ruleNumber, const GrammarTables::RuleRow& rule) {
@@ -376,7 +380,8 @@ class ShiftReduceParser {
         CheckNoAction(ruleNumber, rule);
       }
 #endif
-      return (rule.Shape & GrammarTables::NoAction) != 0 || HasDefaultAction(ruleNumber);
+      (void)ruleNumber;
+      return (rule.Shape & GrammarTables::NoAction) != 0;
     } else {
       (void)rule;
       return HasDefaultAction(ruleNumber);
