@@ -370,9 +370,9 @@ class ShiftReduceParser {
   }
   // Whether the reduction is the engine's default alone: a rule the tables
   // mark as action-less for a parser that trusts them, else one whose action
-  // has said so. The checked build
-  // asks the action of a marked rule all the same and holds the mark to what
-  // the action says (the packed gotos skip some of these reductions).
+  // has said so. The checked build asks the action of a marked rule all the
+  // same and holds the mark to what the action says (the packed gotos skip
+  // some of these reductions).
   bool TakesDefault(int32_t ruleNumber, const GrammarTables::RuleRow& rule) {
     if constexpr (TrustsNoActionMarks()) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -434,9 +434,9 @@ class ShiftReduceParser {
   // Set with the lookahead (see SetLookahead), valid while it is not 0.
   const GrammarTables::Cell* lookaheadCells_ = nullptr;
   // The next shift and token fetch need the bookkeeping of recovery or
-  // completion, or the lookahead is the error token.
-  // Recovery and completion set it; the shifts they lead to clear it when
-  // they are over (a stale true, as after yyerrok, only costs the long way).
+  // completion, or the lookahead is the error token. Recovery and completion
+  // set it; the shifts they lead to clear it when they are over (a stale
+  // true, as after yyerrok, only costs the long way).
   bool longWay_ = true;
   // The state for error recovery and completion, which work from it; the
   // loop keeps the state in a register and sets it before they run.
@@ -623,7 +623,8 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
     return;
   }
   if (!inserting_ && lookahead_ != ErrorToken) {
-    // An input token during recovery, the first after it, or the end of input.
+    // An input token the long way: during or just after recovery, the first
+    // of a parse, or the end of input.
     auto* provider = Provider();
     StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
     provider->CopyTokenValue(slot.Value);
