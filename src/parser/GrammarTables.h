@@ -100,10 +100,15 @@ struct GrammarTables {
   // The cell a state's action for a terminal is looked up in (only an
   // address for a state without an action row).
   const Cell* ActionCellFor(const StateRow& row, int32_t terminal) const {
+    return ActionColumn(terminal) + row.ActionBase;
+  }
+  // The cells of a terminal's column: a state's cell for it lies ActionBase
+  // further on. An engine finds it once per lookahead.
+  const Cell* ActionColumn(int32_t terminal) const {
     const int32_t column = static_cast<uint32_t>(terminal) < TerminalColumns.size()
                                ? TerminalColumns[static_cast<size_t>(terminal)]
                                : NoColumn;
-    return ActionCells.data() + (static_cast<size_t>(row.ActionBase) + static_cast<size_t>(column));
+    return ActionCells.data() + column;
   }
   // The action of any state for a terminal: the default action of a state
   // without an action row.

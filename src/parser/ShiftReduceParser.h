@@ -48,7 +48,9 @@ namespace Quillon::PHP::Syntax {
 
 // The parse stack: per entry the state entered and the value and position of
 // the symbol that led there, stored inline in one array that grows by doubling
-// from 8. Every slot at or above Count() holds an empty value.
+// from 64 (most source files never need more, and a parser is made for each
+// file). Every slot at or above Count() holds an empty value. The top is kept
+// as a pointer: a step reaches the items near it without an index.
 template <class TValue, class TPosition>
 class ParserStack {
  public:
@@ -59,7 +61,10 @@ class ParserStack {
     bool HasPosition = false;
   };
 
-  ParserStack() : items_(8), capacity_(8) {}
+  ParserStack() : items_(64) { Rebase(0); }
+  // The pointers point into the stack's own array.
+  ParserStack(const ParserStack&) = delete;
+  ParserStack& operator=(const ParserStack&) = delete;
 
   template <class V>
   void Push(int32_t state, bool hasPosition, const TPosition& position, V&& value) {
@@ -68,8 +73,8 @@ class ParserStack {
   }
   // Pushes an item with an empty value: the slot holds one already.
   Item& PushSlot(int32_t state, bool hasPosition, const TPosition& position) {
-    if (count_ == capacity_) [[unlikely]] Grow();
-    Item& slot = items_[count_++];
+    if (top_ == end_) [[unlikely]] Grow();
+    Item& slot = *top_++;
     slot.State = state;
     slot.HasPosition = hasPosition;
     slot.Position = position;
@@ -78,29 +83,35 @@ class ParserStack {
   // Removes the top item and empties its value so that the stack keeps
   // nothing alive.
   void Pop() {
-    --count_;
-    Empty(items_[count_].Value);
+    --top_;
+    Empty(top_->Value);
   }
   // Removes the top `n` items but the lowest of them, emptying their values;
   // the lowest becomes the top, to take the result of a reduction.
   Item& Fold(size_t n) {
-    for (size_t i = count_ - n + 1; i < count_; ++i) Empty(items_[i].Value);
-    count_ -= n - 1;
-    return items_[count_ - 1];
+    Item* lowest = top_ - n;
+    for (Item* item = lowest + 1; item < top_; ++item) Empty(item->Value);
+    top_ = lowest + 1;
+    return *lowest;
   }
   // Removes every item, emptying the values of all of them.
   void Clear() {
-    for (size_t i = 0; i < count_; ++i) Empty(items_[i].Value);
-    count_ = 0;
+    for (Item* item = items_.data(); item < top_; ++item) Empty(item->Value);
+    top_ = items_.data();
   }
 
-  size_t Count() const { return count_; }
+  size_t Count() const { return static_cast<size_t>(top_ - items_.data()); }
   size_t Capacity() const { return items_.size(); }
   // Item `index` counted from the bottom (0).
   Item& operator[](size_t index) { return items_[index]; }
   const Item& operator[](size_t index) const { return items_[index]; }
-  Item& Top() { return items_[count_ - 1]; }
-  const Item& Top() const { return items_[count_ - 1]; }
+  Item& Top() { return top_[-1]; }
+  const Item& Top() const { return top_[-1]; }
+  // One past the top item.
+  Item* Above() { return top_; }
+  // Item `depth` counted from the top (0).
+  Item& FromTop(size_t depth) { return *(top_ - 1 - depth); }
+  const Item& FromTop(size_t depth) const { return *(top_ - 1 - depth); }
 
   // Releases what a value holds, in place: a value type that can reset itself
   // does so (it touches only the members that hold something); otherwise it
@@ -115,17 +126,22 @@ class ParserStack {
   }
 
  private:
+  void Rebase(size_t count) {
+    top_ = items_.data() + count;
+    end_ = items_.data() + items_.size();
+  }
   // Out of the way of the push that rarely needs it.
   [[gnu::noinline]] void Grow() {
+    const size_t count = Count();
     std::vector<Item> grown(items_.size() * 2);
-    for (size_t i = 0; i < count_; ++i) grown[i] = std::move(items_[i]);
+    for (size_t i = 0; i < count; ++i) grown[i] = std::move(items_[i]);
     items_.swap(grown);
-    capacity_ = items_.size();
+    Rebase(count);
   }
 
   std::vector<Item> items_;
-  size_t capacity_;  // items_.size(), kept apart so that a push needs no division
-  size_t count_ = 0;
+  Item* top_;  // one past the top item
+  Item* end_;  // one past the last slot
   const TValue empty_{};
 };
 
@@ -133,7 +149,9 @@ class ParserStack {
 // DoAction and CombinePositions directly instead of through the virtual table
 // (the derived class must befriend the engine if it keeps them non-public).
 // When it declares TablesMarkItsActions, the tables' NoAction marks are its
-// own rules without an action: the engine then reduces them without asking.
+// own rules without an action: the engine then reduces them without asking,
+// and the marks alone decide (an unmarked rule's action is called every time;
+// for tables made from the parser's current actions none says it has none).
 // When it names the final class of its token provider as FinalTokenProvider,
 // the engine calls the provider for each token directly as well; a parse
 // then refuses any other provider.
@@ -172,7 +190,9 @@ class ShiftReduceParser {
   int32_t CompletionSteps() const { return completionSteps_; }
   bool Recovering() const { return recovering_; }
   int32_t TokensSinceError() const { return tokensSinceError_; }
-  int32_t CurrentState() const { return currentState_; }
+  // The state on top of the stack: during an action, the state the rule is
+  // reduced in.
+  int32_t CurrentState() const { return stack_.Count() > 0 ? stack_.Top().State : currentState_; }
   int32_t Lookahead() const { return lookahead_; }
 
  protected:
@@ -191,7 +211,8 @@ class ShiftReduceParser {
   // Called by DoAction for a rule that has no action, whatever the stack
   // holds: the engine's default is the whole reduction (the value and the
   // position of the only symbol pass up; with more or fewer symbols the
-  // result is empty), and the engine stops calling DoAction for that rule.
+  // result is empty), and the engine stops calling DoAction for that rule
+  // (unless the tables' marks decide, see TablesMarkItsActions).
   void UseDefaultAction() {
     defaultRules_[static_cast<size_t>(reducingRule_)] = 1;
   }
@@ -212,7 +233,7 @@ class ShiftReduceParser {
 
   // The i-th (1-based) of the n right-hand symbols being reduced.
   StackItem& RhsItem(int32_t length, int32_t index) {
-    return stack_[stack_.Count() - static_cast<size_t>(length) + static_cast<size_t>(index) - 1];
+    return stack_.FromTop(static_cast<size_t>(length) - static_cast<size_t>(index));
   }
   // The number of right-hand symbols of the rule being reduced.
   int32_t ReductionLength() const { return reduceLength_; }
@@ -272,6 +293,15 @@ class ShiftReduceParser {
       return provider_;
     }
   }
+  // How a run of steps ends: the input accepted, the parse failed, or the
+  // loop of the other way is to go on from the state reached.
+  enum class StepsEnd : uint8_t { Accepted, Failed, OtherWay };
+  // The parse loop, the short way (no recovery or completion under way, the
+  // lookahead an input token other than the error token) or the long way;
+  // each returns when the other is to take over.
+  template <bool LongWay>
+  [[gnu::always_inline]] inline StepsEnd Steps(int32_t& state);
+  template <bool LongWay>
   [[gnu::always_inline]] inline void Shift(int32_t target);
   // Reduces by a rule, given with its record; returns the state entered.
   [[gnu::always_inline]] inline int32_t Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& rule);
@@ -309,16 +339,40 @@ class ShiftReduceParser {
   void PrefetchState(int32_t state) const {
     const GrammarTables::StateRow& row = tables_->States[static_cast<size_t>(state)];
     __builtin_prefetch(&row);
-    if (lookahead_ != 0) __builtin_prefetch(tables_->ActionCellFor(row, lookahead_));
+    if (lookahead_ != 0) __builtin_prefetch(lookaheadCells_ + row.ActionBase);
+  }
+
+  // Makes `token` the lookahead. Its column of the action cells is found
+  // here once, not in each state that looks it up.
+  void SetLookahead(int32_t token) {
+    lookahead_ = token;
+    lookaheadCells_ = tables_->ActionColumn(token);
+  }
+  // Whether a token from the provider is one the long way handles: the error
+  // token, whose value is pushed as the provider holds it. The end of input
+  // is not: its shift does nothing more than an input token's, and as it is
+  // also the value of no lookahead, the provider is asked for it again in
+  // each state that looks at the lookahead, the same both ways.
+  static bool TakesLongWay(int32_t token) { return token == ErrorToken; }
+  // Whether the steps after recovery and completion may go the short way
+  // again: their bookkeeping is done.
+  void UpdateLongWay() {
+    longWay_ = recovering_ || inserting_ || completing_ || hasPendingToken_ || shiftedSinceRecovery_ == 0;
+  }
+  // The action of a state with an action row for the lookahead.
+  int32_t LookaheadAction(const GrammarTables::StateRow& row) const {
+    const GrammarTables::Cell& cell = lookaheadCells_[row.ActionBase];
+    return cell.Check == row.ActionRow ? cell.Value : 0;
   }
 
   bool HasDefaultAction(int32_t rule) const {
     return defaultRules_[static_cast<size_t>(rule)] != 0;
   }
   // Whether the reduction is the engine's default alone: a rule the tables
-  // mark as action-less, or one whose action has said so. The checked build
-  // asks the action of a marked rule all the same and holds the mark to what
-  // the action says (the packed gotos skip some of these reductions).
+  // mark as action-less for a parser that trusts them, else one whose action
+  // has said so. The checked build asks the action of a marked rule all the
+  // same and holds the mark to what the action says (the packed gotos skip
+  // some of these reductions).
   bool TakesDefault(int32_t ruleNumber, const GrammarTables::RuleRow& rule) {
     if constexpr (TrustsNoActionMarks()) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -326,7 +380,8 @@ class ShiftReduceParser {
         CheckNoAction(ruleNumber, rule);
       }
 #endif
-      return (rule.Shape & GrammarTables::NoAction) != 0 || HasDefaultAction(ruleNumber);
+      (void)ruleNumber;
+      return (rule.Shape & GrammarTables::NoAction) != 0;
     } else {
       (void)rule;
       return HasDefaultAction(ruleNumber);
@@ -376,6 +431,15 @@ class ShiftReduceParser {
   int32_t reducingRule_ = 0;
   StackType stack_;
   int32_t lookahead_ = 0;
+  // Set with the lookahead (see SetLookahead), valid while it is not 0.
+  const GrammarTables::Cell* lookaheadCells_ = nullptr;
+  // The next shift and token fetch need the bookkeeping of recovery or
+  // completion, or the lookahead is the error token. Recovery and completion
+  // set it; the shifts they lead to clear it when they are over (a stale
+  // true, as after yyerrok, only costs the long way).
+  bool longWay_ = true;
+  // The state for error recovery and completion, which work from it; the
+  // loop keeps the state in a register and sets it before they run.
   int32_t currentState_ = 0;
   int32_t reduceLength_ = 0;
   bool resultTaken_ = true;     // the result is currentValue_
@@ -454,16 +518,29 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
   pendingToken_ = 0;
   lastRecoveryHeight_ = INT32_MAX;
   shiftedSinceRecovery_ = 0;
+  longWay_ = true;
+  resultTaken_ = true;
+  resultInPlace_ = false;
 
   lookahead_ = 0;
   currentState_ = 0;
   stack_.PushSlot(currentState_, hasCurrentPosition_, currentPosition_);
 
-  // The state is kept in a register through the loop (currentState_ follows
-  // it for the accessors and for error recovery, which may change it): it is
-  // what each step's table lookups wait for.
-  const GrammarTables& tables = *tables_;
   int32_t state = currentState_;
+  for (;;) {
+    const StepsEnd end = longWay_ ? Steps<true>(state) : Steps<false>(state);
+    if (end != StepsEnd::OtherWay) return end == StepsEnd::Accepted;
+  }
+}
+
+template <class TValue, class TPosition, class TDerived>
+template <bool LongWay>
+auto ShiftReduceParser<TValue, TPosition, TDerived>::Steps(int32_t& from) -> StepsEnd {
+  // The state is kept in a register through the loop (currentState_ is set
+  // from it for error recovery, which may change it): it is what each step's
+  // table lookups wait for.
+  const GrammarTables& tables = *tables_;
+  int32_t state = from;
   for (;;) {
     const GrammarTables::StateRow& row = tables.States[static_cast<size_t>(state)];
     int32_t rule;
@@ -474,21 +551,45 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
       rule = -row.DefaultAction;
       if (rule == 1) [[unlikely]] {
         Reduce(rule, row.Reduction);
-        return true;
+        return StepsEnd::Accepted;
       }
       record = &row.Reduction;
     } else {
-      if (lookahead_ == 0) lookahead_ = NextToken();
-      const int32_t action = tables.RowAction(row, lookahead_);
+      if (lookahead_ == 0) {
+        if constexpr (LongWay) {
+          const int32_t token = NextToken();
+          SetLookahead(token);
+        } else {
+          const int32_t token = static_cast<int32_t>(Provider()->GetNextToken());
+          SetLookahead(token);
+          if (TakesLongWay(token)) [[unlikely]] {
+            longWay_ = true;
+            from = state;
+            return StepsEnd::OtherWay;
+          }
+        }
+      }
+      const int32_t action = LookaheadAction(row);
       if (action > 0) {
-        Shift(action);
+        Shift<LongWay>(action);
         state = action;
+        if constexpr (LongWay) {
+          if (!longWay_) {
+            from = state;
+            return StepsEnd::OtherWay;
+          }
+        }
         continue;
       }
       if (action == 0) [[unlikely]] {
         currentState_ = state;
-        if (!ErrorRecovery()) return false;
+        if (!ErrorRecovery()) return StepsEnd::Failed;
+        // Recovery takes the long way.
         state = currentState_;
+        if constexpr (!LongWay) {
+          from = state;
+          return StepsEnd::OtherWay;
+        }
         continue;
       }
       rule = -action;
@@ -511,10 +612,19 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::NextToken() {
 }
 
 template <class TValue, class TPosition, class TDerived>
+template <bool LongWay>
 void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
-  currentState_ = target;
-  if (!inserting_ && lookahead_ != ErrorToken) [[likely]] {
-    // An input token: the common case.
+  if constexpr (!LongWay) {
+    // The common case: it only moves the token onto the stack.
+    auto* provider = Provider();
+    StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
+    provider->CopyTokenValue(slot.Value);
+    lookahead_ = 0;
+    return;
+  }
+  if (!inserting_ && lookahead_ != ErrorToken) {
+    // An input token the long way: during or just after recovery, the first
+    // of a parse, or the end of input.
     auto* provider = Provider();
     StackItem& slot = stack_.PushSlot(target, true, provider->TokenPosition());
     provider->CopyTokenValue(slot.Value);
@@ -523,7 +633,10 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
       ++tokensSinceError_;
       if (tokensSinceError_ > 5) recovering_ = false;
     }
-    if (lookahead_ != EndOfInputToken) lookahead_ = 0;
+    if (lookahead_ != EndOfInputToken) {
+      lookahead_ = 0;
+      UpdateLongWay();
+    }
     return;
   }
   if (inserting_) {
@@ -531,6 +644,7 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
     inserting_ = false;
     PushInserted(target, lookahead_);
     lookahead_ = 0;
+    UpdateLongWay();
     return;
   }
   // The error token.
@@ -545,6 +659,7 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
   }
   if (recovering_ && tokensSinceError_ > 5) recovering_ = false;
   lookahead_ = 0;
+  UpdateLongWay();
 }
 
 template <class TValue, class TPosition, class TDerived>
@@ -552,7 +667,6 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
   // A copy, which the action cannot be assumed to leave alone.
   const GrammarTables::RuleRow rule = record;
   const size_t length = rule.Length;
-  const size_t count = stack_.Count();
   if (length == 1) [[likely]] {
     // Most reductions: the result takes the place, the position and (unless
     // the action gives another) the value of its only symbol, so no item
@@ -560,15 +674,14 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // The goto does not depend on the action: found first, the next state's
     // table entries load while an action runs.
     const int32_t target =
-        tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - 2].State);
+        tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_.FromTop(1).State);
     if (TakesDefault(ruleNumber, rule)) {
-      currentState_ = target;
-      stack_[count - 1].State = target;
+      stack_.Top().State = target;
       return target;
     }
     PrefetchState(target);
     {
-      const StackItem& top = stack_[count - 1];
+      const StackItem& top = stack_.Top();
       currentPosition_ = top.Position;
       hasCurrentPosition_ = top.HasPosition;
     }
@@ -577,8 +690,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     resultInPlace_ = false;
     reducingRule_ = ruleNumber;
     RunAction(ruleNumber);
-    currentState_ = target;
-    StackItem& slot = stack_[count - 1];
+    StackItem& slot = stack_.Top();
     slot.State = target;
     slot.HasPosition = hasCurrentPosition_;
     slot.Position = currentPosition_;
@@ -587,25 +699,28 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     resultInPlace_ = false;
     return target;
   }
+  // The right-hand side's items, first to last (none for an empty rule), and
+  // the state they uncover.
+  StackItem* const first = stack_.Above() - length;
+  const int32_t target = tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, first[-1].State);
   if (length == 0) {
     currentPosition_ = defaultPosition_;
     hasCurrentPosition_ = false;
   } else {
     // A terminal always has a position: a rule that starts or ends with one
     // needs no search for its first or last positioned symbol.
-    const size_t first = count - length;
-    const size_t last = count - 1;
-    size_t firstPositioned = first;
+    const StackItem* last = &stack_.Top();
+    const StackItem* firstPositioned = first;
     if ((rule.Shape & GrammarTables::FirstIsTerminal) == 0) {
-      while (firstPositioned <= last && !stack_[firstPositioned].HasPosition) ++firstPositioned;
+      while (firstPositioned <= last && !firstPositioned->HasPosition) ++firstPositioned;
     }
     // The last symbol alone does not give the reduction a position.
     if (firstPositioned < last) {
-      size_t lastPositioned = last;
+      const StackItem* lastPositioned = last;
       if ((rule.Shape & GrammarTables::LastIsTerminal) == 0) {
-        while (!stack_[lastPositioned].HasPosition) --lastPositioned;
+        while (!lastPositioned->HasPosition) --lastPositioned;
       }
-      currentPosition_ = Combine(stack_[firstPositioned].Position, stack_[lastPositioned].Position);
+      currentPosition_ = Combine(firstPositioned->Position, lastPositioned->Position);
       hasCurrentPosition_ = true;
     } else {
       currentPosition_ = defaultPosition_;
@@ -613,17 +728,17 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     }
   }
 
-  const int32_t target =
-      tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_[count - length - 1].State);
-  reduceLength_ = static_cast<int32_t>(length);
-  resultTaken_ = false;
-  resultInPlace_ = false;
-  if (!TakesDefault(ruleNumber, rule)) {
+  // The state of the result matters to an action only: a reduction that runs
+  // none leaves it alone.
+  const bool runsAction = !TakesDefault(ruleNumber, rule);
+  if (runsAction) {
+    reduceLength_ = static_cast<int32_t>(length);
+    resultTaken_ = false;
+    resultInPlace_ = false;
     PrefetchState(target);
     reducingRule_ = ruleNumber;
     RunAction(ruleNumber);
   }
-  currentState_ = target;
   StackItem* slot;
   if (length == 0) {
     slot = &stack_.PushSlot(target, hasCurrentPosition_, currentPosition_);
@@ -632,6 +747,11 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     slot->State = target;
     slot->HasPosition = hasCurrentPosition_;
     slot->Position = currentPosition_;
+  }
+  if (!runsAction) {
+    // The default result of a rule of more than one symbol is empty.
+    if (length > 1) stack_.Empty(slot->Value);
+    return target;
   }
   if (resultTaken_) {
     slot->Value = std::move(currentValue_);
@@ -663,6 +783,7 @@ template <class TValue, class TPosition, class TDerived>
 bool ShiftReduceParser<TValue, TPosition, TDerived>::ErrorRecovery() {
   // The token that could not be taken. When the error token itself was
   // refused, the input token is the one kept back by the earlier recovery.
+  longWay_ = true;
   int32_t token = lookahead_;
   if (token == ErrorToken && hasPendingToken_) {
     token = pendingToken_;
@@ -691,7 +812,7 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::ErrorRecovery() {
       hasPendingToken_ = true;
       pendingToken_ = token;
     }
-    lookahead_ = ErrorToken;
+    SetLookahead(ErrorToken);
     return true;
   }
 
@@ -706,7 +827,7 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::ErrorRecovery() {
   // No state can take the error token here: drop the offending token and go
   // on in the current state with the next one.
   ++recoveryCount_;
-  lookahead_ = NextToken();
+  SetLookahead(NextToken());
   return true;
 }
 
@@ -715,8 +836,8 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::CompleteInput() {
   // Each call is made in a state that refuses the end of input (or the
   // terminal inserted last) and takes one step from the budget before it
   // returns, so completion always ends.
-  lookahead_ = EndOfInputToken;
   inserting_ = false;
+  SetLookahead(EndOfInputToken);
   for (;;) {
     const GrammarTables::StateRow& row = tables_->States[static_cast<size_t>(currentState_)];
     if (row.ActionRow < 0 || tables_->RowAction(row, EndOfInputToken) != 0) return true;
@@ -737,13 +858,13 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::CompleteInput() {
     // the reductions that lead to where it closes something.
     for (const int16_t closing : tables_->ClosingTerminals) {
       if (tables_->RowAction(row, closing) != 0) {
-        lookahead_ = closing;
         inserting_ = true;
+        SetLookahead(closing);
         return true;
       }
     }
     if (step == 0 || stack_.Count() <= static_cast<size_t>(tables_->RuleLength(-step))) return Fail();
-    Reduce(-step, tables_->Rules[static_cast<size_t>(-step)]);
+    currentState_ = Reduce(-step, tables_->Rules[static_cast<size_t>(-step)]);
   }
 }
 

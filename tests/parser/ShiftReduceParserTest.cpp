@@ -213,7 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"$a <error> $b ;", true, 0, "$a <error>; $b;"},
         // Nothing takes the error token at the end: the input is completed.
         RecoveryCase{"function f ( ) { $a ;", true, 1, ""},
-        RecoveryCase{"echo ( 1 + ( 2", true, 1, "(echo (+ 1 2));"}));
+        RecoveryCase{"echo ( 1 + ( 2", true, 1, "(echo (+ 1 2));"},
+        // Once recovery is over and input is shifted again, a later error is
+        // reported again and recovered from the same way.
+        RecoveryCase{"$a = 1 $b = 2 ; $c = 3 ; $d = 4 $e = 5 ;", true, 2,
+                     "(= $a 1) <error>; (= $b 2); (= $c 3); (= $d 4) <error>; (= $e 5);"}));
 
 // Recovery never skips input to find a place to go on: it feeds the error
 // token and tries the offending token again, because the tokens a skipping
