@@ -5,12 +5,14 @@
 // Every node is made through the node factory the caller gives.
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -121,6 +123,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     auto reinterpreting =
         std::make_unique<ReinterpretingLexer<TProvider, Utilities::VoidStruct>>(*lexer, errors_, features_);
     auto tokens = std::make_unique<TokenStream>(*reinterpreting);
+    if constexpr (std::is_same_v<TProvider, Lexer>) tokens->SetLexer(lexer);
     return Run(std::move(reinterpreting), std::move(tokens), astFactory, arena);
   }
   // The plain lexer; also lets a null argument reach the check above.
@@ -159,6 +162,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   class TokenStream final : public CompliantLexer {
    public:
     explicit TokenStream(ITokenProvider<SemanticValueType, Span>& provider) : CompliantLexer(provider) {}
+    // The lexer under the usual chain, whose pending names and literals the
+    // stream then takes without having their values made.
+    void SetLexer(Lexer* lexer) { lexer_ = Direct() != nullptr ? lexer : nullptr; }
     Tokens GetNextToken() override;
     const SemanticValueType& TokenValue() const override;
     // The engine's copy of a literal is built in its slot: the value with its
@@ -190,8 +196,23 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
       return direct ? direct->TokenTextSpan() : Inner().TokenTextSpan();
     }
 
+    // A string of the thread's table goes onto the stack without a count:
+    // the store it lives in stays alive until the stream goes, after the
+    // parse. The table may start over during a parse; the stores before
+    // stay too.
+    void KeepStore(const std::shared_ptr<const void>& store) const {
+      if (!store_.owner_before(store) && !store.owner_before(store_)) [[likely]] return;
+      NewStore(store);
+    }
+    void NewStore(const std::shared_ptr<const void>& store) const;
+
     // The literal's value with its text, once TokenValue() made it.
     mutable SemanticValueType value_;
+    Lexer* lexer_ = nullptr;
+    mutable std::shared_ptr<const void> store_;
+    mutable std::vector<std::shared_ptr<const void>> oldStores_;
+    // The bodies of the plain literals on the stack, views of the source.
+    mutable std::deque<std::u16string_view> bodies_;
     ValueCopy copy_ = ValueCopy::Value;
     mutable bool valueMade_ = false;
     bool reportedAny_ = false;
@@ -252,14 +273,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   }
   // The text of symbol i as a name (the empty one for none); equal texts share
   // one block.
-  Name NameAt(int32_t i) {
-    const SemanticValueType& v = V(i);
-    const std::u16string* s = v.String();
-    return s ? names_.GetName(*s, v.Object().Pointer) : Name();
-  }
+  Name NameAt(int32_t i) { return NameOf(V(i)); }
   Name NameOf(const SemanticValueType& v) {
     const std::u16string* s = v.String();
-    return s ? names_.GetName(*s, v.Object().Pointer) : Name();
+    if (s == nullptr) return Name();
+    return v.IsTableString() ? names_.GetTableName(*s) : names_.GetName(*s, v.Object().Pointer);
   }
   // The parts of a namespace name: one part stays the value of its T_STRING,
   // more are a pooled list. Gives the list, or `single` filled with the one part.
@@ -271,7 +289,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   VariableName VariableNameAt(int32_t i) { return VariableNameOf(V(i)); }
   VariableName VariableNameOf(const SemanticValueType& v) {
     const std::u16string* s = v.String();
-    return s ? names_.GetVariableName(*s, v.Object().Pointer) : VariableName();
+    if (s == nullptr) return VariableName();
+    return v.IsTableString() ? names_.GetTableVariableName(*s) : names_.GetVariableName(*s, v.Object().Pointer);
   }
   // The source characters of token i (kept by the token source for the tokens
   // whose written form a literal keeps).

@@ -28,6 +28,7 @@ enum class ValueObjectKind : uint8_t {
   HereDoc,        // HereDocTokenValue
   StringLiteral,  // IStringLiteralValue
   NameArray,      // the namespace parts of a qualified name
+  SourceText,     // std::u16string_view of characters the reader keeps alive
   Node,           // syntax nodes, lists and the parser's records: owned by the tree,
   NodeList,       // held without a reference count
   Other,
@@ -135,6 +136,24 @@ class SemanticValueType {
     }
     AssignTokenSlow(token, text);
   }
+
+  // A token's value built by its reader, over any slot: the numeric word,
+  // an object slot that counts no reference (`object` is borrowed, its
+  // owner kept alive by the reader for as long as the value is used), the
+  // given flag and the token's source characters.
+  void AssignBorrowed(uint64_t word, ObjectRef object, uint8_t flag, std::u16string_view text) {
+    if (extra_ || HasOwner(object_.Pointer)) [[unlikely]] Reset();
+    word_ = word;
+    object_.Pointer.swap(object.Pointer);
+    object_.Kind = object.Kind;
+    view_ = text;
+    flag_ = flag;
+  }
+  // Marks a string of the object slot that is one of the parsing thread's
+  // string table (held without a count by the parser, which keeps the
+  // table's store alive meanwhile), so that its name is found beside it.
+  static constexpr uint8_t TableStringFlag = 0x80;
+  bool IsTableString() const { return (flag_ & TableStringFlag) != 0; }
 
   // Makes this the empty value without building one: only what holds
   // something is released.
