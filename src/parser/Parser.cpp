@@ -284,14 +284,6 @@ std::u16string Parser::TerminalToString(int32_t terminal) {
   return CharToString(static_cast<char16_t>(terminal));
 }
 
-void Parser::SetNode(LangElement* node) {
-  // Written in place: the result then is what a fresh value holding the node
-  // would be, without building and moving one.
-  SemanticValueType& result = ResultForOverwrite();
-  result.SetLong(0);
-  result.SetObject(node ? ObjectRef::Borrowed(node, ValueObjectKind::Node) : ObjectRef());
-}
-
 namespace {
 
 enum class ActionArea : uint8_t { None, Top, Statement, Declaration, Expression, Variable, Scalar };

@@ -265,7 +265,14 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     if (o.Kind != ValueObjectKind::Node) throw std::bad_cast();
     return static_cast<Ast::LangElement*>(const_cast<void*>(o.Get()));
   }
-  void SetNode(Ast::LangElement* node);
+  // $$ = the node (none for null), written in place: the result then is what
+  // a fresh value holding the node would be, without building and moving one.
+  // Inline: most actions end with it.
+  void SetNode(Ast::LangElement* node) {
+    SemanticValueType& result = ResultForOverwrite();
+    result.SetLong(0);
+    result.SetBorrowed(node, ValueObjectKind::Node);
+  }
   Ast::TypeRef* TypeOf(int32_t i) { return Ast::NodeCast<Ast::TypeRef>(N(i)); }
   std::u16string_view Str(int32_t i) {
     const std::u16string* s = V(i).String();

@@ -192,6 +192,19 @@ class SemanticValueType {
     object_ = std::move(o);
     ClearRest();
   }
+  // SetObject(ObjectRef::Borrowed(p, kind)), or of an empty slot for a null
+  // `p`; over a slot without a counted object or the record it only writes
+  // members.
+  [[gnu::always_inline]] void SetBorrowed(const void* p, ValueObjectKind kind) {
+    if (extra_ || HasOwner(object_.Pointer)) [[unlikely]] {
+      SetBorrowedSlow(p, kind);
+      return;
+    }
+    object_.Pointer = std::shared_ptr<const void>(std::shared_ptr<const void>(), p);
+    object_.Kind = p ? kind : ValueObjectKind::None;
+    flag_ = 0;
+    view_ = {};
+  }
   const ObjectRef& Object2() const { return extra_ ? extra_->Object2 : EmptyObject(); }
   uint8_t Flag() const { return flag_; }
 
@@ -308,6 +321,9 @@ class SemanticValueType {
     view_ = other.view_;
     extra_ = std::move(other.extra_);
     flag_ = other.flag_;
+  }
+  [[gnu::noinline]] void SetBorrowedSlow(const void* p, ValueObjectKind kind) {
+    SetObject(p ? ObjectRef::Borrowed(p, kind) : ObjectRef());
   }
   [[gnu::noinline]] void AssignTokenSlow(const SemanticValueType& token, std::u16string_view text) {
     *this = token;
