@@ -301,7 +301,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   }
   // The source characters of token i (kept by the token source for the tokens
   // whose written form a literal keeps).
-  std::u16string_view TokenText(int32_t i) { return V(i).ReadOnlyMemory_Char().View; }
+  std::u16string_view TokenText(int32_t i) { return V(i).MemoryView(); }
 
   template <class T>
   void SetBox(T value);

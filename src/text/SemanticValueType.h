@@ -240,6 +240,8 @@ class SemanticValueType {
   }
 
   TextMemory ReadOnlyMemory_Char() const { return TextMemory{extra_ ? extra_->Owner : nullptr, view_}; }
+  // Its view alone, for a reader that keeps the text alive itself.
+  std::u16string_view MemoryView() const { return view_; }
   // Written by the lexer: sets the text memory and clears both object slots and the flag.
   void SetReadOnlyMemory_Char(TextMemory m) {
     object_ = {};
