@@ -129,21 +129,25 @@ $a_variable_name_that_is_longer_than_the_sixty_four_code_units_the_table_keeps_f
 }
 
 // More names than the thread's string table holds: the table starts over in
-// the middle of the parse, and the strings of the stores before stay good
-// for the names made from them.
+// the middle of the parse, while the class name (its declaration is reduced
+// at the end) and the names of the method being read are still on the stack.
+// Their strings live in the store before, which must stay good until they
+// are read.
 TEST(ParserTreeNamesTest, NamesStayRightWhenTheThreadsTableStartsOverDuringAParse) {
-  std::string code = "<?php\n";
-  const size_t count = Quillon::PHP::Utilities::ThreadStringTable::MaxCount + 4000;
+  std::string code = "<?php\nclass HolderOfManyMethods {\n";
+  const size_t count = Quillon::PHP::Utilities::ThreadStringTable::MaxCount / 2 + 2000;
   for (size_t i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
-    code += "$v" + n + " = f" + n + "('s" + n + "');\n";
+    code += "function f" + n + "($p" + n + ") { return $p" + n + " . 's" + n + "'; }\n";
   }
+  code += "}\n";
   const std::u16string text = U16(code);
   const std::string direct = PrintParse(text, false);
-  // Two new names a statement: the table started over at least once.
-  EXPECT_LT(Quillon::PHP::Utilities::ThreadStringTable::OfThisThread().Count(), count);
-  EXPECT_NE(direct.find("$v" + std::to_string(count - 1)), std::string::npos);
-  EXPECT_NE(direct.find("f" + std::to_string(count / 2)), std::string::npos);
+  // Two new names a method: the table started over at least once.
+  EXPECT_LT(Quillon::PHP::Utilities::ThreadStringTable::OfThisThread().Count(), 2 * count);
+  EXPECT_NE(direct.find("HolderOfManyMethods"), std::string::npos);
+  EXPECT_NE(direct.find("$p" + std::to_string(count - 1)), std::string::npos);
+  EXPECT_NE(direct.find("s" + std::to_string(count / 2)), std::string::npos);
   EXPECT_EQ(direct, PrintParse(text, true));
 }
 
