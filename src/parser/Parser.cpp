@@ -181,11 +181,40 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
     into = value_;
     return;
   }
+  // While the lexer stands at the token (the reinterpreting lexer has not
+  // read ahead past it), a name or a literal without escapes that the lexer
+  // has not made a value for yet is built here, in the slot: the table's
+  // string without a count, the body as a view of the source. The slot then
+  // holds what the lexer's value would, but for the count.
+  if (lexer_ != nullptr && lexer_->TokenPosition() == Direct()->TokenPosition()) {
+    const std::u16string_view text = copy_ == ValueCopy::WithText ? Direct()->TokenTextSpan() : std::u16string_view();
+    if (std::u16string_view name = lexer_->PendingName(); !name.empty()) {
+      auto& table = Utilities::ThreadStringTable::OfThisThread();
+      const std::u16string* s = table.Find(name);
+      // Asked for after Find, which may start the table over.
+      KeepStore(table.Owner());
+      into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
+                          SemanticValueType::TableStringFlag, text);
+      return;
+    }
+    std::u16string_view body;
+    if (copy_ == ValueCopy::WithText && lexer_->PendingLiteralBody(body)) {
+      bodies_.push_back(body);
+      into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(&bodies_.back(), ValueObjectKind::SourceText), 0,
+                          text);
+      return;
+    }
+  }
   if (copy_ == ValueCopy::WithText) {
     into.AssignToken(InnerValue(), InnerText());
   } else {
     into.AssignToken(InnerValue());
   }
+}
+
+void Parser::TokenStream::NewStore(const std::shared_ptr<const void>& store) const {
+  if (store_) oldStores_.push_back(std::move(store_));
+  store_ = store;
 }
 
 void Parser::TokenStream::ReportError(std::span<const std::u16string> expected) {
@@ -233,14 +262,6 @@ std::u16string Parser::TerminalToString(int32_t terminal) {
   std::string_view name = TokensExtension::TokenName(static_cast<Tokens>(terminal));
   if (!name.empty()) return Platform::Ascii(name);
   return CharToString(static_cast<char16_t>(terminal));
-}
-
-void Parser::SetNode(LangElement* node) {
-  // Written in place: the result then is what a fresh value holding the node
-  // would be, without building and moving one.
-  SemanticValueType& result = ResultForOverwrite();
-  result.SetLong(0);
-  result.SetObject(node ? ObjectRef::Borrowed(node, ValueObjectKind::Node) : ObjectRef());
 }
 
 namespace {

@@ -6,12 +6,14 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -122,6 +124,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     auto reinterpreting =
         std::make_unique<ReinterpretingLexer<TProvider, Utilities::VoidStruct>>(*lexer, errors_, features_);
     auto tokens = std::make_unique<TokenStream>(*reinterpreting);
+    if constexpr (std::is_same_v<TProvider, Lexer>) tokens->SetLexer(lexer);
     return Run(std::move(reinterpreting), std::move(tokens), astFactory, arena);
   }
   // The plain lexer; also lets a null argument reach the check above.
@@ -160,6 +163,9 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   class TokenStream final : public CompliantLexer {
    public:
     explicit TokenStream(ITokenProvider<SemanticValueType, Span>& provider) : CompliantLexer(provider) {}
+    // The lexer under the usual chain, whose pending names and literals the
+    // stream then takes without having their values made.
+    void SetLexer(Lexer* lexer) { lexer_ = Direct() != nullptr ? lexer : nullptr; }
     Tokens GetNextToken() override;
     const SemanticValueType& TokenValue() const override;
     // The engine's copy of a literal is built in its slot: the value with its
@@ -191,8 +197,23 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
       return direct ? direct->TokenTextSpan() : Inner().TokenTextSpan();
     }
 
+    // A string of the thread's table goes onto the stack without a count:
+    // the store it lives in stays alive until the stream goes, after the
+    // parse. The table may start over during a parse; the stores before
+    // stay too.
+    void KeepStore(const std::shared_ptr<const void>& store) const {
+      if (!store_.owner_before(store) && !store.owner_before(store_)) [[likely]] return;
+      NewStore(store);
+    }
+    void NewStore(const std::shared_ptr<const void>& store) const;
+
     // The literal's value with its text, once TokenValue() made it.
     mutable SemanticValueType value_;
+    Lexer* lexer_ = nullptr;
+    mutable std::shared_ptr<const void> store_;
+    mutable std::vector<std::shared_ptr<const void>> oldStores_;
+    // The bodies of the plain literals on the stack, views of the source.
+    mutable std::deque<std::u16string_view> bodies_;
     ValueCopy copy_ = ValueCopy::Value;
     mutable bool valueMade_ = false;
     bool reportedAny_ = false;
@@ -256,7 +277,14 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     if (o.Kind != ValueObjectKind::Node) throw std::bad_cast();
     return static_cast<Ast::LangElement*>(const_cast<void*>(o.Get()));
   }
-  void SetNode(Ast::LangElement* node);
+  // $$ = the node (none for null), written in place: the result then is what
+  // a fresh value holding the node would be, without building and moving one.
+  // Inline: most actions end with it.
+  void SetNode(Ast::LangElement* node) {
+    SemanticValueType& result = ResultForOverwrite();
+    result.SetLong(0);
+    result.SetBorrowed(node, ValueObjectKind::Node);
+  }
   Ast::TypeRef* TypeOf(int32_t i) { return Ast::NodeCast<Ast::TypeRef>(N(i)); }
   std::u16string_view Str(int32_t i) {
     const std::u16string* s = V(i).String();
@@ -264,14 +292,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   }
   // The text of symbol i as a name (the empty one for none); equal texts share
   // one block.
-  Name NameAt(int32_t i) {
-    const SemanticValueType& v = V(i);
-    const std::u16string* s = v.String();
-    return s ? names_.GetName(*s, v.Object().Pointer) : Name();
-  }
+  Name NameAt(int32_t i) { return NameOf(V(i)); }
   Name NameOf(const SemanticValueType& v) {
     const std::u16string* s = v.String();
-    return s ? names_.GetName(*s, v.Object().Pointer) : Name();
+    if (s == nullptr) return Name();
+    return v.IsTableString() ? names_.GetTableName(*s) : names_.GetName(*s, v.Object().Pointer);
   }
   // The parts of a namespace name: one part stays the value of its T_STRING,
   // more are a pooled list. Gives the list, or `single` filled with the one part.
@@ -283,11 +308,12 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   VariableName VariableNameAt(int32_t i) { return VariableNameOf(V(i)); }
   VariableName VariableNameOf(const SemanticValueType& v) {
     const std::u16string* s = v.String();
-    return s ? names_.GetVariableName(*s, v.Object().Pointer) : VariableName();
+    if (s == nullptr) return VariableName();
+    return v.IsTableString() ? names_.GetTableVariableName(*s) : names_.GetVariableName(*s, v.Object().Pointer);
   }
   // The source characters of token i (kept by the token source for the tokens
   // whose written form a literal keeps).
-  std::u16string_view TokenText(int32_t i) { return V(i).ReadOnlyMemory_Char().View; }
+  std::u16string_view TokenText(int32_t i) { return V(i).MemoryView(); }
 
   template <class T>
   void SetBox(T value);

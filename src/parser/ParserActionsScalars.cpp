@@ -23,6 +23,10 @@ LangElement* Parser::StringLiteralOf(Span span, const ObjectRef& value, std::u16
   if (value.Kind == ValueObjectKind::String) {
     return factory_->TextLiteral(span, *static_cast<const std::u16string*>(value.Get()), sourceText);
   }
+  // A literal without escapes: its body in the source.
+  if (value.Kind == ValueObjectKind::SourceText) {
+    return factory_->TextLiteral(span, *static_cast<const std::u16string_view*>(value.Get()), sourceText);
+  }
   auto literal = std::static_pointer_cast<const IStringLiteralValue>(value.Pointer);
   return factory_->Literal(span, LiteralValue(literal), sourceText);
 }

@@ -34,7 +34,8 @@ std::vector<Name>& Parser::NamespaceParts(const SemanticValueType& v, std::vecto
 QualifiedNameRef Parser::QualifiedNameAt(int32_t i) {
   const SemanticValueType& v = V(i);
   if (QualifiedNameRef* boxed = TryBoxOf<QualifiedNameRef>(v)) return std::move(*boxed);
-  return QualifiedNameRef(P(i), QualifiedName(NameOf(v), std::span<const Name>(), false));
+  // A simple name: no namespace parts, not fully qualified.
+  return QualifiedNameRef(P(i), QualifiedName(NameOf(v)));
 }
 
 // A name of one part stays the T_STRING (see QualifiedNameAt); a longer one

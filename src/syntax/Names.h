@@ -431,6 +431,19 @@ class NameTable {
     t->AddRef();
     return VariableName(t);
   }
+  // The same for a string that the thread's string table of the calling
+  // thread handed out (Find) from a store the caller keeps alive: the block
+  // kept beside the string.
+  Name GetTableName(const std::u16string& text) {
+    Detail::NameText* t = LookupTable(text);
+    t->AddRef();
+    return Name(t);
+  }
+  VariableName GetTableVariableName(const std::u16string& text) {
+    Detail::NameText* t = LookupTable(text);
+    t->AddRef();
+    return VariableName(t);
+  }
   size_t Count() const { return count_; }
   // Forgets the texts; the names handed out keep theirs.
   void Clear();
@@ -451,6 +464,11 @@ class NameTable {
       return *kept = MakeText(text);
     }
     return LookupSource(text, keeper);
+  }
+  static Detail::NameText* LookupTable(const std::u16string& text) {
+    Detail::NameText** kept = Utilities::ThreadStringTable::NameSlotOf(&text);
+    if (Detail::NameText* t = *kept) [[likely]] return t;
+    return *kept = MakeText(text);
   }
   // A string not of the thread's table: by its address, else by its text.
   Detail::NameText* LookupSource(const std::u16string& text, const std::shared_ptr<const void>& keeper);

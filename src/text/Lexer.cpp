@@ -529,22 +529,6 @@ Tokens Lexer::ProcessVariableOffsetNumber() {
 
 namespace {
 
-// The body between the quotes of a literal token (a b prefix dropped); the
-// whole text when the quotes are not both there. prefixed: a b prefix was
-// dropped.
-std::u16string_view QuotedBody(std::u16string_view text, bool bPrefix, char16_t quote, bool& prefixed) {
-  size_t start = 0;
-  prefixed = false;
-  if (bPrefix && (text[0] == u'b' || text[0] == u'B')) {
-    start = 1;
-    prefixed = true;
-  }
-  if (text.size() - start >= 2 && text[start] == quote && text.back() == quote) {
-    return text.substr(start + 1, text.size() - start - 2);
-  }
-  prefixed = false;
-  return text;
-}
 
 // The body of a literal token, decoded.
 ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quote,
@@ -552,7 +536,7 @@ ObjectRef QuotedStringValue(std::u16string_view text, bool bPrefix, char16_t quo
                             Text::IStringTable* table) {
   if (text.empty()) return ObjectRef::FromString(Utilities::StringInterns::Empty());
   bool prefixed;
-  std::u16string_view body = QuotedBody(text, bPrefix, quote, prefixed);
+  std::u16string_view body = Lexer::QuotedBody(text, bPrefix, quote, prefixed);
   return PhpStringSyntax::ProcessStringText(body, processor, prefixed, encoding, table);
 }
 

@@ -155,6 +155,51 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     return value_;
   }
   Text::Span TokenPosition() const override { return tokenPosition_; }
+  // For a reader that builds the current token's value itself (the parser's
+  // token stream): while the value of a name or of a literal without escapes
+  // is still to be made, what it would be made from, without making it.
+  // The numeric word of the value is always at hand (RawWord); the rest of
+  // TokenValue() is then what the pending text gives.
+  //   PendingName: the name's text when the value is to be the thread string
+  //   table's string for it (1 to MaxLength units, no table of the creator's),
+  //   else an empty view.
+  //   PendingLiteralBody: true for a literal without escapes, with its body
+  //   (the characters the value's string would hold) in `body`.
+  std::u16string_view PendingName() const {
+    if (pending_ != PendingObject::Name || table_ != nullptr) return {};
+    const auto length = static_cast<size_t>(pendingLength_);
+    if (length - 1 >= Utilities::ThreadStringTable::MaxLength) return {};
+    return std::u16string_view(text_.data() + pendingStart_, length);
+  }
+  bool PendingLiteralBody(std::u16string_view& body) const {
+    char16_t quote;
+    if (pending_ == PendingObject::PlainSingleQuoted) quote = u'\'';
+    else if (pending_ == PendingObject::DoubleQuoted) quote = u'"';
+    else return false;
+    const std::u16string_view text(text_.data() + pendingStart_, static_cast<size_t>(pendingLength_));
+    bool prefixed;
+    // As MakePlainLiteralValue takes it.
+    body = text.empty() ? std::u16string_view() : QuotedBody(text, pendingBPrefix_, quote, prefixed);
+    return true;
+  }
+  uint64_t RawWord() const { return static_cast<uint64_t>(value_.Long()); }
+
+  // The body between the quotes of a literal token (a b prefix dropped); the
+  // whole text when the quotes are not both there. prefixed: a b prefix was
+  // dropped.
+  static std::u16string_view QuotedBody(std::u16string_view text, bool bPrefix, char16_t quote, bool& prefixed) {
+    size_t start = 0;
+    prefixed = false;
+    if (bPrefix && (text[0] == u'b' || text[0] == u'B')) {
+      start = 1;
+      prefixed = true;
+    }
+    if (text.size() - start >= 2 && text[start] == quote && text.back() == quote) {
+      return text.substr(start + 1, text.size() - start - 2);
+    }
+    prefixed = false;
+    return text;
+  }
   std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
   TokenSourceSlice TokenSource() const override { return {owner_, TokenTextSpan()}; }
   std::shared_ptr<IDocBlock> DocComment() const override {

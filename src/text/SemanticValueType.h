@@ -28,6 +28,7 @@ enum class ValueObjectKind : uint8_t {
   HereDoc,        // HereDocTokenValue
   StringLiteral,  // IStringLiteralValue
   NameArray,      // the namespace parts of a qualified name
+  SourceText,     // std::u16string_view of characters the reader keeps alive
   Node,           // syntax nodes, lists and the parser's records: owned by the tree,
   NodeList,       // held without a reference count
   Other,
@@ -136,6 +137,24 @@ class SemanticValueType {
     AssignTokenSlow(token, text);
   }
 
+  // A token's value built by its reader, over any slot: the numeric word,
+  // an object slot that counts no reference (`object` is borrowed, its
+  // owner kept alive by the reader for as long as the value is used), the
+  // given flag and the token's source characters.
+  void AssignBorrowed(uint64_t word, ObjectRef object, uint8_t flag, std::u16string_view text) {
+    if (extra_ || HasOwner(object_.Pointer)) [[unlikely]] Reset();
+    word_ = word;
+    object_.Pointer.swap(object.Pointer);
+    object_.Kind = object.Kind;
+    view_ = text;
+    flag_ = flag;
+  }
+  // Marks a string of the object slot that is one of the parsing thread's
+  // string table (held without a count by the parser, which keeps the
+  // table's store alive meanwhile), so that its name is found beside it.
+  static constexpr uint8_t TableStringFlag = 0x80;
+  bool IsTableString() const { return (flag_ & TableStringFlag) != 0; }
+
   // Makes this the empty value without building one: only what holds
   // something is released.
   void Reset() noexcept {
@@ -173,6 +192,19 @@ class SemanticValueType {
     object_ = std::move(o);
     ClearRest();
   }
+  // SetObject(ObjectRef::Borrowed(p, kind)), or of an empty slot for a null
+  // `p`; over a slot without a counted object or the record it only writes
+  // members.
+  [[gnu::always_inline]] void SetBorrowed(const void* p, ValueObjectKind kind) {
+    if (extra_ || HasOwner(object_.Pointer)) [[unlikely]] {
+      SetBorrowedSlow(p, kind);
+      return;
+    }
+    object_.Pointer = std::shared_ptr<const void>(std::shared_ptr<const void>(), p);
+    object_.Kind = p ? kind : ValueObjectKind::None;
+    flag_ = 0;
+    view_ = {};
+  }
   const ObjectRef& Object2() const { return extra_ ? extra_->Object2 : EmptyObject(); }
   uint8_t Flag() const { return flag_; }
 
@@ -208,6 +240,8 @@ class SemanticValueType {
   }
 
   TextMemory ReadOnlyMemory_Char() const { return TextMemory{extra_ ? extra_->Owner : nullptr, view_}; }
+  // Its view alone, for a reader that keeps the text alive itself.
+  std::u16string_view MemoryView() const { return view_; }
   // Written by the lexer: sets the text memory and clears both object slots and the flag.
   void SetReadOnlyMemory_Char(TextMemory m) {
     object_ = {};
@@ -289,6 +323,9 @@ class SemanticValueType {
     view_ = other.view_;
     extra_ = std::move(other.extra_);
     flag_ = other.flag_;
+  }
+  [[gnu::noinline]] void SetBorrowedSlow(const void* p, ValueObjectKind kind) {
+    SetObject(p ? ObjectRef::Borrowed(p, kind) : ObjectRef());
   }
   [[gnu::noinline]] void AssignTokenSlow(const SemanticValueType& token, std::u16string_view text) {
     *this = token;

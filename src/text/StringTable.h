@@ -168,6 +168,12 @@ class ThreadStringTable final : public Text::IStringTable {
     // A string of the store is the first member of its entry.
     return &reinterpret_cast<Stored*>(const_cast<std::u16string*>(text))->Name;
   }
+  // The same slot for a string that Find returned, from a store that the
+  // caller keeps alive and that is (or was, before the table started over)
+  // this table's. Only the table's thread may use it.
+  static Syntax::Detail::NameText** NameSlotOf(const std::u16string* text) {
+    return &reinterpret_cast<Stored*>(const_cast<std::u16string*>(text))->Name;
+  }
   // The texts the table holds now.
   size_t Count() const { return count_; }
 

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "parser/Parser.h"
+
 #include "ParserTestSupport.h"
 
 namespace ParserTesting {
@@ -56,6 +58,97 @@ TEST(ParserTreeNamesTest, FilesOfOneThreadShareTheTextsOfTheirNames) {
   EXPECT_FALSE(FirstVariable(*other).Equals(a));
   first.reset();
   EXPECT_EQ(b.Value(), u"sharedAcrossFiles");
+}
+
+
+// The lexer's whole stream through a provider of a type the parser does not
+// know, which it reads only through the values the lexer makes.
+class ForwardedTokens final : public ITokenProvider<SemanticValueType, Span> {
+ public:
+  explicit ForwardedTokens(Lexer& lexer) : lexer_(lexer) {}
+  Tokens GetNextToken() override { return lexer_.GetNextToken(); }
+  const SemanticValueType& TokenValue() const override { return lexer_.TokenValue(); }
+  Span TokenPosition() const override { return lexer_.TokenPosition(); }
+  std::u16string_view TokenTextSpan() const override { return lexer_.TokenTextSpan(); }
+  TokenSourceSlice TokenSource() const override { return lexer_.TokenSource(); }
+  std::shared_ptr<IDocBlock> DocComment() const override { return lexer_.DocComment(); }
+  void ReportError(std::span<const std::u16string> expected) override { lexer_.ReportError(expected); }
+
+ private:
+  Lexer& lexer_;
+};
+
+// A parse printed with its spans and errors, from the lexer itself (whose
+// pending names and literals the parser takes without having values made)
+// or forwarded.
+std::string PrintParse(const std::u16string& code, bool forwarded) {
+  auto unit = std::make_shared<CodeSourceUnit>(code, u"t.php", LanguageFeatures::Php84Set);
+  Ast::BasicNodesFactory factory(unit);
+  RecordingSink errors;
+  Lexer lexer(unit->Code(), &Quillon::PHP::Text::Encoding::UTF8(), &errors, LanguageFeatures::Php84Set, &factory);
+  ForwardedTokens tokens(lexer);
+  Parser parser;
+  GlobalCode* root = forwarded ? parser.Parse(tokens, &factory, LanguageFeatures::Php84Set, &errors,
+                                              &Quillon::PHP::Text::Encoding::UTF8(), &unit->Arena())
+                               : parser.Parse(&lexer, &factory, LanguageFeatures::Php84Set, &errors,
+                                              &Quillon::PHP::Text::Encoding::UTF8(), &unit->Arena());
+  std::string out = Print(root, true);
+  for (const auto& e : errors.Reported)
+    out += "\nE " + std::to_string(e.Id) + " " + std::to_string(e.Position.Start) + " " +
+           std::to_string(e.Position.Length);
+  return out;
+}
+
+// Names of every kind (keywords as member names, a keyword before "\" that
+// becomes a name part, long ones the thread's table does not keep), literals
+// with and without escapes or a b prefix, and input broken in a few places.
+TEST(ParserTreeNamesTest, TokenValuesTakenFromTheLexerMakeTheSameTrees) {
+  const char* const cases[] = {
+      R"(<?php namespace App\Sub; use Other\Thing as Alias, function Other\fn_name; const LIMIT = 10;
+abstract class Widget extends Alias implements \Countable {
+  public const list = 'x';
+  public static function list(int $x, string ...$rest): ?static { return $this->items[$x] ?? Alias::make($x) ?? \strlen($x) ?? namespace\local($x); }
+}
+enum Suit: string { case Hearts = 'H'; }
+$a = ['', "", 'plain', "double plain", 'it\'s', "tab\there", b'bytes', B"BYTES", "$interp and {$a->b}", 'x' . "y"];
+$o->list; $o?->print(); Widget::list(1); Widget::class; new class {}; list\deeper(); $s = "x$arr[0]y$arr[name]z";
+echo <<<EOT
+  heredoc $a
+  EOT;
+function &refFn(array &$a = []) { static $cache; global $g; yield from $a; }
+$a_variable_name_that_is_longer_than_the_sixty_four_code_units_the_table_keeps_for_its_names = 1;
+)",
+      "<?php function (( { $a = 'open; class { public function list( } $b->\n",
+      "<?php echo 'a', \"b\" 'c'; Foo::bar(; $x = [1, 'two' => \"three\"",
+      "<?php if ($a) { 'unterminated",
+  };
+  for (const char* c : cases) {
+    const std::u16string code = U16(c);
+    EXPECT_EQ(PrintParse(code, false), PrintParse(code, true)) << c;
+  }
+}
+
+// More names than the thread's string table holds: the table starts over in
+// the middle of the parse, while the class name (its declaration is reduced
+// at the end) and the names of the method being read are still on the stack.
+// Their strings live in the store before, which must stay good until they
+// are read.
+TEST(ParserTreeNamesTest, NamesStayRightWhenTheThreadsTableStartsOverDuringAParse) {
+  std::string code = "<?php\nclass HolderOfManyMethods {\n";
+  const size_t count = Quillon::PHP::Utilities::ThreadStringTable::MaxCount / 2 + 2000;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    code += "function f" + n + "($p" + n + ") { return $p" + n + " . 's" + n + "'; }\n";
+  }
+  code += "}\n";
+  const std::u16string text = U16(code);
+  const std::string direct = PrintParse(text, false);
+  // Two new names a method: the table started over at least once.
+  EXPECT_LT(Quillon::PHP::Utilities::ThreadStringTable::OfThisThread().Count(), 2 * count);
+  EXPECT_NE(direct.find("HolderOfManyMethods"), std::string::npos);
+  EXPECT_NE(direct.find("$p" + std::to_string(count - 1)), std::string::npos);
+  EXPECT_NE(direct.find("s" + std::to_string(count / 2)), std::string::npos);
+  EXPECT_EQ(direct, PrintParse(text, true));
 }
 
 }  // namespace

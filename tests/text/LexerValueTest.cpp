@@ -347,3 +347,43 @@ TEST(LexerValueTest, PlainLiteralStringsHeldElsewhereKeepTheirText) {
   ASSERT_EQ(kept.size(), 5u);
   for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(*kept[i].String(), bodies[i * 3]) << i;
 }
+
+// A reader that builds a token's value itself (the parser's token stream)
+// takes a pending name or literal body from the lexer instead of the value;
+// what it takes must be what the value, made afterwards, holds.
+TEST(LexerValueTest, PendingNamesAndLiteralBodiesAreWhatTheValueHolds) {
+  const std::u16string source =
+      u"<?php namespace A\\B; use function X\\y; class C extends D { public static function list($v, ...$w) {} }\n"
+      u"$x = ['', \"\", 'plain', \"double plain\", 'it\\'s', \"tab\\t\", b'bytes', B\"BYTES\", \"in $x\"];\n"
+      u"$o->list; C::CONST; FUNCTION_X(); $a_name_longer_than_the_sixty_four_code_units_the_thread_table_keeps;\n"
+      u"echo <<<EOT\n  body $x\n  EOT;\n'unterminated";
+  RecordingErrorSink errors;
+  Lexer lexer(source, nullptr, &errors, LanguageFeatures::Php85Set);
+  int names = 0, bodies = 0;
+  for (Tokens t; (t = lexer.GetNextToken()) != Tokens::END;) {
+    const std::u16string_view name = lexer.PendingName();
+    std::u16string_view body;
+    const bool plain = lexer.PendingLiteralBody(body);
+    const uint64_t word = lexer.RawWord();
+    const SemanticValueType& value = lexer.TokenValue();
+    const std::string at = Quillon::Platform::Utf16ToUtf8(lexer.TokenTextSpan());
+    EXPECT_EQ(static_cast<uint64_t>(value.Long()), word) << at;
+    if (!name.empty()) {
+      ++names;
+      ASSERT_NE(value.String(), nullptr) << at;
+      EXPECT_EQ(*value.String(), name) << at;
+      EXPECT_LE(name.size(), Quillon::PHP::Utilities::ThreadStringTable::MaxLength) << at;
+    }
+    if (plain) {
+      ++bodies;
+      ASSERT_NE(value.String(), nullptr) << at;
+      EXPECT_EQ(*value.String(), body) << at;
+    }
+    // Once made, nothing is pending any more.
+    EXPECT_TRUE(lexer.PendingName().empty()) << at;
+    EXPECT_FALSE(lexer.PendingLiteralBody(body)) << at;
+  }
+  // Keywords, names and variables; the plain literals, with and without a b prefix.
+  EXPECT_GT(names, 25);
+  EXPECT_EQ(bodies, 6);
+}
