@@ -72,6 +72,11 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   // Inlined into GetNextToken, which the parser calls for every token.
   template <class TProvider>
   [[gnu::always_inline]] inline Tokens NextToken(TProvider& provider);
+  // The tokens from `t` on that the grammar does not see as they are, up to
+  // the kind it reads next; previousKind and previousPosition stand for what
+  // came right before `t` in this call.
+  template <class TProvider>
+  [[gnu::noinline]] Tokens PassOver(TProvider& provider, Tokens t, Tokens previousKind, Text::Span previousPosition);
   void StretchDocComment(Text::Span span);
 
   ITokenProvider<SemanticValueType, Text::Span>& provider_;

@@ -251,7 +251,11 @@ void Lexer::ReportError(std::span<const std::u16string> expected) {
 }
 
 const SharedString& Lexer::TokenText() {
-  if (!cachedText_) cachedText_ = Intern(Token());
+  if (!cachedText_ || cachedStart_ != tokenStart_ || cachedEnd_ != tokenEnd_) {
+    cachedText_ = Intern(Token());
+    cachedStart_ = tokenStart_;
+    cachedEnd_ = tokenEnd_;
+  }
   return cachedText_;
 }
 

@@ -120,7 +120,6 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   // ITokenProvider
   [[gnu::always_inline]] Tokens GetNextToken() override {
-    if (cachedText_) cachedText_.reset();
     Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
     UpdateTokenPosition();
     return token;
@@ -130,18 +129,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // its span (an empty one where there is none). The lexer ends where two calls
   // of GetNextToken would leave it, as white space changes no state.
   [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white) {
-    if (cachedText_) cachedText_.reset();
     Tokens token;
     if (state_ == LS::ST_IN_SCRIPTING) [[likely]] {
-      const int32_t start = pos_;
-      int32_t i = start;
-      while (CharClass(scan_[i]) & kWhite) ++i;
-      white = Text::Span::Unchecked(runningPosition_, i - start);
-      if (i != start) {
-        runningPosition_ += i - start;
-        pos_ = i;
-        atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
-      }
+      // Whether the white space ends a line is not kept: every token of code
+      // sets the line start anew, or clears it unread.
+      const char16_t* const from = scan_ + pos_;
+      const char16_t* p = from;
+      while (CharClass(*p) & kWhite) ++p;
+      const auto length = static_cast<int32_t>(p - from);
+      white = Text::Span::Unchecked(runningPosition_, length);
+      runningPosition_ += length;
+      pos_ += length;
       token = NextInScripting();
     } else {
       white = Text::Span::Unchecked(runningPosition_, 0);
@@ -168,7 +166,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // reading the next one.
   char16_t CharAfterToken() const { return scan_[pos_]; }
 
-  // The token's characters as a shared string, cached until the next token.
+  // The token's characters as a shared string, cached while the token stays
+  // the same.
   const SharedString& TokenText();
   // The absolute span of the token being scanned (before the running position moves).
   Text::Span CurrentTokenSpan() const { return Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_); }
@@ -529,7 +528,10 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t pendingStart_ = 0;
   int32_t pendingLength_ = 0;
   Text::Span tokenPosition_;
+  // The string of TokenText() and the token it was made for.
   SharedString cachedText_;
+  int32_t cachedStart_ = 0;
+  int32_t cachedEnd_ = 0;
   static constexpr size_t kReusedLiteralLength = 256;
   std::array<std::shared_ptr<std::u16string>, 4> literalStrings_;
   std::shared_ptr<const HereDocTokenValue> hereDocValue_;
