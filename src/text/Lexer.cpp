@@ -398,16 +398,26 @@ int32_t Lexer::SkipWhite(int32_t at) const {
 }
 
 // A label in code: a keyword (letters of any case) when no longer label matches, or
-// a name. The keywords that take more than their own letters look ahead here:
-// "yield" white "from", "public(set)" and its kin, and "enum", which is a keyword
-// only before a name that is not "extends" or "implements" (or before the end).
+// a name.
 Tokens Lexer::LabelOrKeyword() {
+  // Most labels are names: those take no more than the lookup and their value,
+  // and only keywords go on to Keyword.
+  const int32_t length = tokenEnd_ - tokenStart_;
+  const Tokens kind = KeywordToken(scan_ + tokenStart_, static_cast<size_t>(length));
+  if (kind == Tokens::T_STRING) [[likely]] {
+    SetNameAt(tokenStart_, length);
+    return Tokens::T_STRING;
+  }
+  return Keyword(kind);
+}
+
+// The label's keyword `kind`. The keywords that take more than their own letters
+// look ahead here: "yield" white "from", "public(set)" and its kin, and "enum",
+// which is a keyword only before a name that is not "extends" or "implements" (or
+// before the end).
+Tokens Lexer::Keyword(Tokens kind) {
   std::u16string_view label = Token();
-  Tokens kind = KeywordToken(label.data(), label.size());
   switch (kind) {
-    case Tokens::T_STRING:
-      SetNameValue(label);
-      return Tokens::T_STRING;
     case Tokens::T_HALT_COMPILER:
       Push();
       state_ = LS::ST_HALT_COMPILER1;

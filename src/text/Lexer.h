@@ -253,7 +253,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       int32_t i = start + 2;
       while (CharClass(scan_[i]) & kNameChar) ++i;
       AcceptWithinLine(i);
-      SetNameValue(text_.substr(static_cast<size_t>(start) + 1, static_cast<size_t>(i - start - 1)));
+      SetNameAt(start + 1, i - start - 1);
       return Tokens::T_VARIABLE;
     }
     if (c == u'\'') {
@@ -402,7 +402,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         while (CharClass(scan_[i]) & kNameChar) ++i;
         AcceptWithinLine(i);
         PopState();
-        SetNameValue(text_.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        SetNameAt(start, i - start);
         return Tokens::T_STRING;
       }
     }
@@ -439,6 +439,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // Names and plain literals get their object slot when the value is asked for; the
   // numeric word is written at once. `s` is a part of text_.
   void SetNameValue(std::u16string_view s) { SetPendingObject(PendingObject::Name, s); }
+  // The same for the `length` units at `start` of the text, which are known to be there.
+  void SetNameAt(int32_t start, int32_t length) {
+    pending_ = PendingObject::Name;
+    pendingStart_ = start;
+    pendingLength_ = length;
+  }
   void SetPendingObject(uint8_t kind, std::u16string_view s) {
     pending_ = kind;
     pendingStart_ = static_cast<int32_t>(s.data() - text_.data());
@@ -463,6 +469,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   }
   Tokens Identifier(Tokens kind);
   Tokens LabelOrKeyword();
+  [[gnu::noinline]] Tokens Keyword(Tokens kind);
   bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
   int32_t SkipWhite(int32_t at) const;
   void SetDocBlock();
