@@ -65,7 +65,7 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   // extent ends; a token further away leaves it as it is.
   void UpdateDocCommentExtent(Text::Span span) {
     // The end kept spares asking the block for every token that passes.
-    if (currentDocBlock_ && docExtentEnd_ == span.Start) StretchDocComment(span);
+    if (docExtentEnd_ == span.Start && currentDocBlock_) StretchDocComment(span);
   }
 
  private:

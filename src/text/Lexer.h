@@ -140,7 +140,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       white = Text::Span::Unchecked(runningPosition_, length);
       runningPosition_ += length;
       pos_ += length;
-      token = NextInScripting();
+      token = NextInScripting<true>();
     } else {
       white = Text::Span::Unchecked(runningPosition_, 0);
       token = NextOutsideScripting();
@@ -223,14 +223,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Tokens SingleQuotedBody();
   // The commonest tokens of code (white space, variables, names and the one-character
   // tokens that start no longer one), scanned here the way the rules would; the rest
-  // goes to the scanner. The 0 after the text ends every run.
+  // goes to the scanner. The 0 after the text ends every run. afterWhite: the
+  // white space before the token has been passed over.
+  // Only the scanner and the quote read where the token's match starts and
+  // whether it is fixed, so the cases here leave both as they are.
+  template <bool afterWhite = false>
   [[gnu::always_inline]] Tokens NextInScripting() {
     const int32_t start = pos_;
     const char16_t c = scan_[start];
-    tokenStart_ = chunkStart_ = start;
-    tokenStartFixed_ = false;
+    tokenStart_ = start;
     const uint8_t k = CharClass(c);
-    if (k & kWhite) {
+    if (!afterWhite && (k & kWhite)) {
       int32_t i = start + 1;
       while (CharClass(scan_[i]) & kWhite) ++i;
       pos_ = tokenEnd_ = i;
@@ -396,8 +399,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (state_ == LS::ST_LOOKING_FOR_PROPERTY) {
       const int32_t start = pos_;
       if (CharClass(scan_[start]) & kNameStart) {
-        tokenStart_ = chunkStart_ = start;
-        tokenStartFixed_ = false;
+        tokenStart_ = start;
         int32_t i = start + 1;
         while (CharClass(scan_[i]) & kNameChar) ++i;
         AcceptWithinLine(i);
