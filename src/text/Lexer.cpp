@@ -332,13 +332,6 @@ bool Lexer::CompressedState::operator==(const CompressedState& other) const {
 
 // ------------------------------------------------------------ small actions
 
-bool Lexer::PopState() {
-  if (stack_.empty()) return false;
-  state_ = static_cast<LS>(stack_.back());
-  stack_.pop_back();
-  return true;
-}
-
 Tokens Lexer::Identifier(Tokens kind) {
   value_.SetKind(static_cast<int32_t>(kind));
   SetNameValue(Token());

@@ -272,23 +272,37 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     // that the 0 after the text is the furthest they go.
     switch (c) {
       case u'(': {
-        // A cast needs a letter after the blanks.
+        // A cast is a type's letters between blanks and a ")": only that
+        // shape goes to the scanner, which knows the types.
+        auto letter = [](char16_t u) { return static_cast<char16_t>((u | 0x20) - u'a') < 26; };
         int32_t i = start + 1;
         while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
-        if (static_cast<char16_t>((scan_[i] | 0x20) - u'a') >= 26) {
-          AcceptWithinLine(start + 1);
-          return Tokens::T_LPAREN;
+        if (letter(scan_[i])) {
+          do ++i;
+          while (letter(scan_[i]));
+          while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
+          if (scan_[i] == u')') break;
         }
-        break;
+        AcceptWithinLine(start + 1);
+        return Tokens::T_LPAREN;
       }
       case u'0': case u'1': case u'2': case u'3': case u'4':
       case u'5': case u'6': case u'7': case u'8': case u'9': {
         // Plain digits; a point, an exponent, a radix letter, an underscore or
         // letters glued on are left to the scanner.
+        // The value is summed up on the way (unsigned, so a long run only
+        // wraps) and kept where it fits whatever the digits: up to 18 of them,
+        // without the leading 0 of the old octal form.
         int32_t i = start + 1;
-        while (static_cast<char16_t>(scan_[i] - u'0') < 10) ++i;
+        uint64_t value = static_cast<uint64_t>(c - u'0');
+        for (char16_t d; (d = static_cast<char16_t>(scan_[i] - u'0')) < 10; ++i) value = value * 10 + d;
         if (scan_[i] != u'.' && !(CharClass(scan_[i]) & kNameChar)) {
           AcceptWithinLine(i);
+          const int32_t length = i - start;
+          if (length <= 18 && (c != u'0' || length == 1)) {
+            value_.SetLong(static_cast<int64_t>(value));
+            return Tokens::T_LNUMBER;
+          }
           return ProcessDecimalNumber();
         }
         break;
@@ -430,7 +444,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     }
   }
   void Push() { stack_.push_back(static_cast<int32_t>(state_)); }
-  bool PopState();
+  bool PopState() {
+    if (stack_.empty()) [[unlikely]] return false;
+    state_ = static_cast<LS>(stack_.back());
+    stack_.pop_back();
+    return true;
+  }
   // A comment entered without a push (a lexer started inside one) ends in code.
   void PopOrScript() {
     if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
