@@ -636,17 +636,6 @@ SharedString Lexer::LiteralString(std::u16string_view body) {
   return std::make_shared<const std::u16string>(body);
 }
 
-Tokens Lexer::ProcessSingleQuotedString(bool backslashes) {
-  // Literal texts are seldom repeated: they get strings of their own (or ready-made
-  // ones) rather than places in the string table, whose names they would push out
-  // of the caches. Decoding reports nothing, so it waits until the value is asked for.
-  pendingBPrefix_ = bPrefix_;
-  SetPendingObject(backslashes ? PendingObject::SingleQuoted : PendingObject::PlainSingleQuoted, Token());
-  bPrefix_ = false;
-  value_.SetKind(39);
-  return Tokens::T_CONSTANT_ENCAPSED_STRING;
-}
-
 Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {
   value_.SetKind(34);
   if (text.find(u'\\') == std::u16string_view::npos) {

@@ -502,7 +502,16 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Tokens ProcessDecimalNumber();
   Tokens ProcessVariableOffsetNumber();
   // backslashes: false when the token is known to hold none.
-  Tokens ProcessSingleQuotedString(bool backslashes = true);
+  Tokens ProcessSingleQuotedString(bool backslashes = true) {
+    // Literal texts are seldom repeated: they get strings of their own (or ready-made
+    // ones) rather than places in the string table, whose names they would push out
+    // of the caches. Decoding reports nothing, so it waits until the value is asked for.
+    pendingBPrefix_ = bPrefix_;
+    SetPendingObject(backslashes ? PendingObject::SingleQuoted : PendingObject::PlainSingleQuoted, Token());
+    bPrefix_ = false;
+    value_.SetKind(39);
+    return Tokens::T_CONSTANT_ENCAPSED_STRING;
+  }
   Tokens ProcessDoubleQuotedString(std::u16string_view text);
   bool ProcessString(int32_t back, Tokens& out);
   bool ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out);
