@@ -221,6 +221,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   Tokens NextToken();
   Tokens SingleQuotedBody();
+  Tokens BlockCommentBody();
+  Tokens OneLineCommentBody();
   // The commonest tokens of code (white space, variables, names and the one-character
   // tokens that start no longer one), scanned here the way the rules would; the rest
   // goes to the scanner. The 0 after the text ends every run. afterWhite: the
@@ -365,6 +367,36 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
           return static_cast<Tokens>(c);
         }
         break;
+      }
+      case u'#':
+      case u'/': {
+        // Comments as their rules start them: the opening taken (a doc
+        // comment's with the white space after it) and the body found from
+        // there; "#[", "/" and "/=" are left to the scanner.
+        const char16_t after = scan_[start + 1];
+        int32_t i = start + 2;
+        LS comment = LS::ST_ONE_LINE_COMMENT;
+        if (c == u'#') {
+          if (after == u'[') break;
+          i = start + 1;
+        } else if (after == u'*') {
+          comment = LS::ST_COMMENT;
+          if (scan_[start + 2] == u'*' && (CharClass(scan_[start + 3]) & kWhite)) {
+            comment = LS::ST_DOC_COMMENT;
+            i = start + 4;
+            while (CharClass(scan_[i]) & kWhite) ++i;
+          }
+        } else if (after != u'/') {
+          break;
+        }
+        tokenStartFixed_ = true;
+        AcceptWithinLine(i);
+        chunkStart_ = i;
+        Push();
+        state_ = comment;
+        if (comment == LS::ST_ONE_LINE_COMMENT) return OneLineCommentBody();
+        if (comment == LS::ST_DOC_COMMENT) ClearDocBlock();
+        return BlockCommentBody();
       }
       case u'{':
         AcceptWithinLine(start + 1);

@@ -114,6 +114,66 @@ Tokens Lexer::SingleQuotedBody() {
   return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
 }
 
+// The rest of a comment or doc comment from pos_: up to its "*/", or to the end.
+Tokens Lexer::BlockCommentBody() {
+  const char16_t* const base = scan_;
+  const int32_t size = static_cast<int32_t>(text_.size());
+  int32_t i = pos_;
+  for (;;) {
+    i = FindAny(base, i, size, u'*', u'*');
+    if (i == size || base[i + 1] == u'/') break;
+    ++i;
+  }
+  const bool doc = state_ == LS::ST_DOC_COMMENT;
+  if (i < size) {
+    More();
+    Accept(i + 2);
+    PopOrScript();
+    if (!doc) return Tokens::T_COMMENT;
+    SetDocBlock();
+    return Tokens::T_DOC_COMMENT;
+  }
+  if (size > pos_) {
+    Accept(size);
+    More();
+  }
+  atLineStart_ = false;
+  if (!doc) return ProcessEof(Tokens::T_COMMENT);
+  if (tokenEnd_ == tokenStart_) return Tokens::END;
+  SetDocBlock();
+  return Tokens::T_DOC_COMMENT;
+}
+
+// The rest of a one-line comment from pos_: up to its line break (taken with
+// it) or a "?>" (left), or to the end.
+Tokens Lexer::OneLineCommentBody() {
+  const char16_t* const base = scan_;
+  const int32_t size = static_cast<int32_t>(text_.size());
+  int32_t i = pos_;
+  for (;;) {
+    i = FindAny(base, i, size, u'\n', u'\r', u'?');
+    if (i == size || base[i] != u'?' || base[i + 1] == u'>') break;
+    ++i;
+  }
+  if (i == size) {
+    if (size > pos_) {
+      Accept(size);
+      More();
+    }
+    atLineStart_ = false;
+    return ProcessEof(Tokens::T_COMMENT);
+  }
+  More();
+  if (base[i] == u'?') {
+    Accept(i + 2);
+    GiveBack(2);
+  } else {
+    Accept(i + 1 + (base[i] == u'\r' && base[i + 1] == u'\n'));
+  }
+  PopOrScript();
+  return Tokens::T_COMMENT;
+}
+
 #define ACCEPT() Accept(static_cast<int32_t>(cur - base))
 #define KEYWORD(t) { ACCEPT(); return Identifier(Tokens::t); }
 #define TOKEN(t) { ACCEPT(); return Tokens::t; }
@@ -165,59 +225,12 @@ Tokens Lexer::NextToken() {
         break;
       }
       case LS::ST_COMMENT:
-      case LS::ST_DOC_COMMENT: {
-        int32_t i = pos_;
-        for (;;) {
-          i = FindAny(base, i, size, u'*', u'*', u'*');
-          if (i == size || base[i + 1] == u'/') break;
-          ++i;
-        }
-        const bool doc = state_ == LS::ST_DOC_COMMENT;
-        if (i < size) {
-          More();
-          Accept(i + 2);
-          PopOrScript();
-          if (!doc) return Tokens::T_COMMENT;
-          SetDocBlock();
-          return Tokens::T_DOC_COMMENT;
-        }
-        if (size > pos_) {
-          Accept(size);
-          More();
-        }
-        atLineStart_ = false;
-        if (!doc) return ProcessEof(Tokens::T_COMMENT);
-        if (tokenEnd_ == tokenStart_) return Tokens::END;
-        SetDocBlock();
-        return Tokens::T_DOC_COMMENT;
-      }
+      case LS::ST_DOC_COMMENT:
+        return BlockCommentBody();
       case LS::ST_SINGLE_QUOTES:
         return SingleQuotedBody();
-      case LS::ST_ONE_LINE_COMMENT: {
-        int32_t i = pos_;
-        for (;;) {
-          i = FindAny(base, i, size, u'\n', u'\r', u'?');
-          if (i == size || base[i] != u'?' || base[i + 1] == u'>') break;
-          ++i;
-        }
-        if (i == size) {
-          if (size > pos_) {
-            Accept(size);
-            More();
-          }
-          atLineStart_ = false;
-          return ProcessEof(Tokens::T_COMMENT);
-        }
-        More();
-        if (base[i] == u'?') {
-          Accept(i + 2);
-          GiveBack(2);
-        } else {
-          Accept(i + 1 + (base[i] == u'\r' && base[i + 1] == u'\n'));
-        }
-        PopOrScript();
-        return Tokens::T_COMMENT;
-      }
+      case LS::ST_ONE_LINE_COMMENT:
+        return OneLineCommentBody();
       default:
         break;
     }

@@ -224,6 +224,11 @@ TEST(LexerTokenStreamTest, Comments) {
       {"unterminated block comment", u"/* abc", {{T::T_COMMENT, u"/* abc"}}},
       {"unterminated doc comment", u"/** abc", {{T::T_DOC_COMMENT, u"/** abc"}}},
       {"line comment at the end", u"// abc?", {{T::T_COMMENT, u"// abc?"}}},
+      {"comment openings next to division and attributes", u"/=1/2#[A]#\n/**\n\t*/",
+       {{T::T_DIV_EQUAL, u"/="}, {T::T_LNUMBER, u"1"}, {C('/'), u"/"}, {T::T_LNUMBER, u"2"}, {T::T_ATTRIBUTE, u"#["},
+        {T::T_STRING, u"A"}, {C(']'), u"]"}, {T::T_COMMENT, u"#\n"}, {T::T_DOC_COMMENT, u"/**\n\t*/"}}},
+      {"bare doc comment opening at the end", u"/**", {{T::T_COMMENT, u"/**"}}},
+      {"doc comment opening and white space at the end", u"/**\n ", {{T::T_DOC_COMMENT, u"/**\n "}}},
   };
   for (auto& c : cases) Check(c);
 }
