@@ -65,13 +65,18 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   // extent ends; a token further away leaves it as it is.
   void UpdateDocCommentExtent(Text::Span span) {
     // The end kept spares asking the block for every token that passes.
-    if (currentDocBlock_ && docExtentEnd_ == span.Start) StretchDocComment(span);
+    if (docExtentEnd_ == span.Start && currentDocBlock_) StretchDocComment(span);
   }
 
  private:
   // Inlined into GetNextToken, which the parser calls for every token.
   template <class TProvider>
   [[gnu::always_inline]] inline Tokens NextToken(TProvider& provider);
+  // The tokens from `t` on that the grammar does not see as they are, up to
+  // the kind it reads next; previousKind and previousPosition stand for what
+  // came right before `t` in this call.
+  template <class TProvider>
+  [[gnu::noinline]] Tokens PassOver(TProvider& provider, Tokens t, Tokens previousKind, Text::Span previousPosition);
   void StretchDocComment(Text::Span span);
 
   ITokenProvider<SemanticValueType, Text::Span>& provider_;

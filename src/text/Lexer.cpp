@@ -251,7 +251,11 @@ void Lexer::ReportError(std::span<const std::u16string> expected) {
 }
 
 const SharedString& Lexer::TokenText() {
-  if (!cachedText_) cachedText_ = Intern(Token());
+  if (!cachedText_ || cachedStart_ != tokenStart_ || cachedEnd_ != tokenEnd_) {
+    cachedText_ = Intern(Token());
+    cachedStart_ = tokenStart_;
+    cachedEnd_ = tokenEnd_;
+  }
   return cachedText_;
 }
 
@@ -328,13 +332,6 @@ bool Lexer::CompressedState::operator==(const CompressedState& other) const {
 
 // ------------------------------------------------------------ small actions
 
-bool Lexer::PopState() {
-  if (stack_.empty()) return false;
-  state_ = static_cast<LS>(stack_.back());
-  stack_.pop_back();
-  return true;
-}
-
 Tokens Lexer::Identifier(Tokens kind) {
   value_.SetKind(static_cast<int32_t>(kind));
   SetNameValue(Token());
@@ -394,16 +391,26 @@ int32_t Lexer::SkipWhite(int32_t at) const {
 }
 
 // A label in code: a keyword (letters of any case) when no longer label matches, or
-// a name. The keywords that take more than their own letters look ahead here:
-// "yield" white "from", "public(set)" and its kin, and "enum", which is a keyword
-// only before a name that is not "extends" or "implements" (or before the end).
+// a name.
 Tokens Lexer::LabelOrKeyword() {
+  // Most labels are names: those take no more than the lookup and their value,
+  // and only keywords go on to Keyword.
+  const int32_t length = tokenEnd_ - tokenStart_;
+  const Tokens kind = KeywordToken(scan_ + tokenStart_, static_cast<size_t>(length));
+  if (kind == Tokens::T_STRING) [[likely]] {
+    SetNameAt(tokenStart_, length);
+    return Tokens::T_STRING;
+  }
+  return Keyword(kind);
+}
+
+// The label's keyword `kind`. The keywords that take more than their own letters
+// look ahead here: "yield" white "from", "public(set)" and its kin, and "enum",
+// which is a keyword only before a name that is not "extends" or "implements" (or
+// before the end).
+Tokens Lexer::Keyword(Tokens kind) {
   std::u16string_view label = Token();
-  Tokens kind = KeywordToken(label.data(), label.size());
   switch (kind) {
-    case Tokens::T_STRING:
-      SetNameValue(label);
-      return Tokens::T_STRING;
     case Tokens::T_HALT_COMPILER:
       Push();
       state_ = LS::ST_HALT_COMPILER1;
@@ -611,17 +618,6 @@ SharedString Lexer::LiteralString(std::u16string_view body) {
     }
   }
   return std::make_shared<const std::u16string>(body);
-}
-
-Tokens Lexer::ProcessSingleQuotedString(bool backslashes) {
-  // Literal texts are seldom repeated: they get strings of their own (or ready-made
-  // ones) rather than places in the string table, whose names they would push out
-  // of the caches. Decoding reports nothing, so it waits until the value is asked for.
-  pendingBPrefix_ = bPrefix_;
-  SetPendingObject(backslashes ? PendingObject::SingleQuoted : PendingObject::PlainSingleQuoted, Token());
-  bPrefix_ = false;
-  value_.SetKind(39);
-  return Tokens::T_CONSTANT_ENCAPSED_STRING;
 }
 
 Tokens Lexer::ProcessDoubleQuotedString(std::u16string_view text) {

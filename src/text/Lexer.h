@@ -120,7 +120,6 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   // ITokenProvider
   [[gnu::always_inline]] Tokens GetNextToken() override {
-    if (cachedText_) cachedText_.reset();
     Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
     UpdateTokenPosition();
     return token;
@@ -130,19 +129,18 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // its span (an empty one where there is none). The lexer ends where two calls
   // of GetNextToken would leave it, as white space changes no state.
   [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white) {
-    if (cachedText_) cachedText_.reset();
     Tokens token;
     if (state_ == LS::ST_IN_SCRIPTING) [[likely]] {
-      const int32_t start = pos_;
-      int32_t i = start;
-      while (CharClass(scan_[i]) & kWhite) ++i;
-      white = Text::Span::Unchecked(runningPosition_, i - start);
-      if (i != start) {
-        runningPosition_ += i - start;
-        pos_ = i;
-        atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
-      }
-      token = NextInScripting();
+      // Whether the white space ends a line is not kept: every token of code
+      // sets the line start anew, or clears it unread.
+      const char16_t* const from = scan_ + pos_;
+      const char16_t* p = from;
+      while (CharClass(*p) & kWhite) ++p;
+      const auto length = static_cast<int32_t>(p - from);
+      white = Text::Span::Unchecked(runningPosition_, length);
+      runningPosition_ += length;
+      pos_ += length;
+      token = NextInScripting<true>();
     } else {
       white = Text::Span::Unchecked(runningPosition_, 0);
       token = NextOutsideScripting();
@@ -213,7 +211,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // reading the next one.
   char16_t CharAfterToken() const { return scan_[pos_]; }
 
-  // The token's characters as a shared string, cached until the next token.
+  // The token's characters as a shared string, cached while the token stays
+  // the same.
   const SharedString& TokenText();
   // The absolute span of the token being scanned (before the running position moves).
   Text::Span CurrentTokenSpan() const { return Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_); }
@@ -267,16 +266,21 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   Tokens NextToken();
   Tokens SingleQuotedBody();
+  Tokens BlockCommentBody();
+  Tokens OneLineCommentBody();
   // The commonest tokens of code (white space, variables, names and the one-character
   // tokens that start no longer one), scanned here the way the rules would; the rest
-  // goes to the scanner. The 0 after the text ends every run.
+  // goes to the scanner. The 0 after the text ends every run. afterWhite: the
+  // white space before the token has been passed over.
+  // Only the scanner and the quote read where the token's match starts and
+  // whether it is fixed, so the cases here leave both as they are.
+  template <bool afterWhite = false>
   [[gnu::always_inline]] Tokens NextInScripting() {
     const int32_t start = pos_;
     const char16_t c = scan_[start];
-    tokenStart_ = chunkStart_ = start;
-    tokenStartFixed_ = false;
+    tokenStart_ = start;
     const uint8_t k = CharClass(c);
-    if (k & kWhite) {
+    if (!afterWhite && (k & kWhite)) {
       int32_t i = start + 1;
       while (CharClass(scan_[i]) & kWhite) ++i;
       pos_ = tokenEnd_ = i;
@@ -299,7 +303,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       int32_t i = start + 2;
       while (CharClass(scan_[i]) & kNameChar) ++i;
       AcceptWithinLine(i);
-      SetNameValue(text_.substr(static_cast<size_t>(start) + 1, static_cast<size_t>(i - start - 1)));
+      SetNameAt(start + 1, i - start - 1);
       return Tokens::T_VARIABLE;
     }
     if (c == u'\'') {
@@ -315,23 +319,37 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     // that the 0 after the text is the furthest they go.
     switch (c) {
       case u'(': {
-        // A cast needs a letter after the blanks.
+        // A cast is a type's letters between blanks and a ")": only that
+        // shape goes to the scanner, which knows the types.
+        auto letter = [](char16_t u) { return static_cast<char16_t>((u | 0x20) - u'a') < 26; };
         int32_t i = start + 1;
         while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
-        if (static_cast<char16_t>((scan_[i] | 0x20) - u'a') >= 26) {
-          AcceptWithinLine(start + 1);
-          return Tokens::T_LPAREN;
+        if (letter(scan_[i])) {
+          do ++i;
+          while (letter(scan_[i]));
+          while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
+          if (scan_[i] == u')') break;
         }
-        break;
+        AcceptWithinLine(start + 1);
+        return Tokens::T_LPAREN;
       }
       case u'0': case u'1': case u'2': case u'3': case u'4':
       case u'5': case u'6': case u'7': case u'8': case u'9': {
         // Plain digits; a point, an exponent, a radix letter, an underscore or
         // letters glued on are left to the scanner.
+        // The value is summed up on the way (unsigned, so a long run only
+        // wraps) and kept where it fits whatever the digits: up to 18 of them,
+        // without the leading 0 of the old octal form.
         int32_t i = start + 1;
-        while (static_cast<char16_t>(scan_[i] - u'0') < 10) ++i;
+        uint64_t value = static_cast<uint64_t>(c - u'0');
+        for (char16_t d; (d = static_cast<char16_t>(scan_[i] - u'0')) < 10; ++i) value = value * 10 + d;
         if (scan_[i] != u'.' && !(CharClass(scan_[i]) & kNameChar)) {
           AcceptWithinLine(i);
+          const int32_t length = i - start;
+          if (length <= 18 && (c != u'0' || length == 1)) {
+            value_.SetLong(static_cast<int64_t>(value));
+            return Tokens::T_LNUMBER;
+          }
           return ProcessDecimalNumber();
         }
         break;
@@ -395,6 +413,36 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         }
         break;
       }
+      case u'#':
+      case u'/': {
+        // Comments as their rules start them: the opening taken (a doc
+        // comment's with the white space after it) and the body found from
+        // there; "#[", "/" and "/=" are left to the scanner.
+        const char16_t after = scan_[start + 1];
+        int32_t i = start + 2;
+        LS comment = LS::ST_ONE_LINE_COMMENT;
+        if (c == u'#') {
+          if (after == u'[') break;
+          i = start + 1;
+        } else if (after == u'*') {
+          comment = LS::ST_COMMENT;
+          if (scan_[start + 2] == u'*' && (CharClass(scan_[start + 3]) & kWhite)) {
+            comment = LS::ST_DOC_COMMENT;
+            i = start + 4;
+            while (CharClass(scan_[i]) & kWhite) ++i;
+          }
+        } else if (after != u'/') {
+          break;
+        }
+        tokenStartFixed_ = true;
+        AcceptWithinLine(i);
+        chunkStart_ = i;
+        Push();
+        state_ = comment;
+        if (comment == LS::ST_ONE_LINE_COMMENT) return OneLineCommentBody();
+        if (comment == LS::ST_DOC_COMMENT) ClearDocBlock();
+        return BlockCommentBody();
+      }
       case u'{':
         AcceptWithinLine(start + 1);
         Push();
@@ -442,13 +490,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (state_ == LS::ST_LOOKING_FOR_PROPERTY) {
       const int32_t start = pos_;
       if (CharClass(scan_[start]) & kNameStart) {
-        tokenStart_ = chunkStart_ = start;
-        tokenStartFixed_ = false;
+        tokenStart_ = start;
         int32_t i = start + 1;
         while (CharClass(scan_[i]) & kNameChar) ++i;
         AcceptWithinLine(i);
         PopState();
-        SetNameValue(text_.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        SetNameAt(start, i - start);
         return Tokens::T_STRING;
       }
     }
@@ -474,7 +521,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     }
   }
   void Push() { stack_.push_back(static_cast<int32_t>(state_)); }
-  bool PopState();
+  bool PopState() {
+    if (stack_.empty()) [[unlikely]] return false;
+    state_ = static_cast<LS>(stack_.back());
+    stack_.pop_back();
+    return true;
+  }
   // A comment entered without a push (a lexer started inside one) ends in code.
   void PopOrScript() {
     if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
@@ -485,6 +537,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // Names and plain literals get their object slot when the value is asked for; the
   // numeric word is written at once. `s` is a part of text_.
   void SetNameValue(std::u16string_view s) { SetPendingObject(PendingObject::Name, s); }
+  // The same for the `length` units at `start` of the text, which are known to be there.
+  void SetNameAt(int32_t start, int32_t length) {
+    pending_ = PendingObject::Name;
+    pendingStart_ = start;
+    pendingLength_ = length;
+  }
   void SetPendingObject(uint8_t kind, std::u16string_view s) {
     pending_ = kind;
     pendingStart_ = static_cast<int32_t>(s.data() - text_.data());
@@ -509,6 +567,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   }
   Tokens Identifier(Tokens kind);
   Tokens LabelOrKeyword();
+  [[gnu::noinline]] Tokens Keyword(Tokens kind);
   bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
   int32_t SkipWhite(int32_t at) const;
   void SetDocBlock();
@@ -520,7 +579,16 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Tokens ProcessDecimalNumber();
   Tokens ProcessVariableOffsetNumber();
   // backslashes: false when the token is known to hold none.
-  Tokens ProcessSingleQuotedString(bool backslashes = true);
+  Tokens ProcessSingleQuotedString(bool backslashes = true) {
+    // Literal texts are seldom repeated: they get strings of their own (or ready-made
+    // ones) rather than places in the string table, whose names they would push out
+    // of the caches. Decoding reports nothing, so it waits until the value is asked for.
+    pendingBPrefix_ = bPrefix_;
+    SetPendingObject(backslashes ? PendingObject::SingleQuoted : PendingObject::PlainSingleQuoted, Token());
+    bPrefix_ = false;
+    value_.SetKind(39);
+    return Tokens::T_CONSTANT_ENCAPSED_STRING;
+  }
   Tokens ProcessDoubleQuotedString(std::u16string_view text);
   bool ProcessString(int32_t back, Tokens& out);
   bool ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out);
@@ -574,7 +642,10 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t pendingStart_ = 0;
   int32_t pendingLength_ = 0;
   Text::Span tokenPosition_;
+  // The string of TokenText() and the token it was made for.
   SharedString cachedText_;
+  int32_t cachedStart_ = 0;
+  int32_t cachedEnd_ = 0;
   static constexpr size_t kReusedLiteralLength = 256;
   std::array<std::shared_ptr<std::u16string>, 4> literalStrings_;
   std::shared_ptr<const HereDocTokenValue> hereDocValue_;

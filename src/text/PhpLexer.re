@@ -48,6 +48,24 @@ inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, c
   return n;
 }
 
+// The same for two code units, as a single-quoted body looks for.
+inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b) {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  for (; i + 8 <= n; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+    if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == a || s[i] == b) return i;
+  }
+  return n;
+}
+
 }  // namespace
 
 // The scanner's condition numbers are the lexical states.
@@ -76,14 +94,15 @@ Tokens Lexer::SingleQuotedBody() {
   int32_t i = pos_;
   bool backslashes = false;
   for (;;) {
-    i = FindAny(base, i, size, u'\'', u'\\', u'\'');
+    i = FindAny(base, i, size, u'\'', u'\\');
     if (i == size || base[i] == u'\'') break;
     backslashes = true;
     i = i + 2 < size ? i + 2 : size;
   }
   if (i < size) {
     More();
-    Accept(i + 1);
+    // The closing quote ends no line.
+    AcceptWithinLine(i + 1);
     state_ = LS::ST_IN_SCRIPTING;
     return ProcessSingleQuotedString(backslashes);
   }
@@ -93,6 +112,66 @@ Tokens Lexer::SingleQuotedBody() {
   }
   atLineStart_ = false;
   return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
+}
+
+// The rest of a comment or doc comment from pos_: up to its "*/", or to the end.
+Tokens Lexer::BlockCommentBody() {
+  const char16_t* const base = scan_;
+  const int32_t size = static_cast<int32_t>(text_.size());
+  int32_t i = pos_;
+  for (;;) {
+    i = FindAny(base, i, size, u'*', u'*');
+    if (i == size || base[i + 1] == u'/') break;
+    ++i;
+  }
+  const bool doc = state_ == LS::ST_DOC_COMMENT;
+  if (i < size) {
+    More();
+    Accept(i + 2);
+    PopOrScript();
+    if (!doc) return Tokens::T_COMMENT;
+    SetDocBlock();
+    return Tokens::T_DOC_COMMENT;
+  }
+  if (size > pos_) {
+    Accept(size);
+    More();
+  }
+  atLineStart_ = false;
+  if (!doc) return ProcessEof(Tokens::T_COMMENT);
+  if (tokenEnd_ == tokenStart_) return Tokens::END;
+  SetDocBlock();
+  return Tokens::T_DOC_COMMENT;
+}
+
+// The rest of a one-line comment from pos_: up to its line break (taken with
+// it) or a "?>" (left), or to the end.
+Tokens Lexer::OneLineCommentBody() {
+  const char16_t* const base = scan_;
+  const int32_t size = static_cast<int32_t>(text_.size());
+  int32_t i = pos_;
+  for (;;) {
+    i = FindAny(base, i, size, u'\n', u'\r', u'?');
+    if (i == size || base[i] != u'?' || base[i + 1] == u'>') break;
+    ++i;
+  }
+  if (i == size) {
+    if (size > pos_) {
+      Accept(size);
+      More();
+    }
+    atLineStart_ = false;
+    return ProcessEof(Tokens::T_COMMENT);
+  }
+  More();
+  if (base[i] == u'?') {
+    Accept(i + 2);
+    GiveBack(2);
+  } else {
+    Accept(i + 1 + (base[i] == u'\r' && base[i + 1] == u'\n'));
+  }
+  PopOrScript();
+  return Tokens::T_COMMENT;
 }
 
 #define ACCEPT() Accept(static_cast<int32_t>(cur - base))
@@ -146,59 +225,12 @@ Tokens Lexer::NextToken() {
         break;
       }
       case LS::ST_COMMENT:
-      case LS::ST_DOC_COMMENT: {
-        int32_t i = pos_;
-        for (;;) {
-          i = FindAny(base, i, size, u'*', u'*', u'*');
-          if (i == size || base[i + 1] == u'/') break;
-          ++i;
-        }
-        const bool doc = state_ == LS::ST_DOC_COMMENT;
-        if (i < size) {
-          More();
-          Accept(i + 2);
-          PopOrScript();
-          if (!doc) return Tokens::T_COMMENT;
-          SetDocBlock();
-          return Tokens::T_DOC_COMMENT;
-        }
-        if (size > pos_) {
-          Accept(size);
-          More();
-        }
-        atLineStart_ = false;
-        if (!doc) return ProcessEof(Tokens::T_COMMENT);
-        if (tokenEnd_ == tokenStart_) return Tokens::END;
-        SetDocBlock();
-        return Tokens::T_DOC_COMMENT;
-      }
+      case LS::ST_DOC_COMMENT:
+        return BlockCommentBody();
       case LS::ST_SINGLE_QUOTES:
         return SingleQuotedBody();
-      case LS::ST_ONE_LINE_COMMENT: {
-        int32_t i = pos_;
-        for (;;) {
-          i = FindAny(base, i, size, u'\n', u'\r', u'?');
-          if (i == size || base[i] != u'?' || base[i + 1] == u'>') break;
-          ++i;
-        }
-        if (i == size) {
-          if (size > pos_) {
-            Accept(size);
-            More();
-          }
-          atLineStart_ = false;
-          return ProcessEof(Tokens::T_COMMENT);
-        }
-        More();
-        if (base[i] == u'?') {
-          Accept(i + 2);
-          GiveBack(2);
-        } else {
-          Accept(i + 1 + (base[i] == u'\r' && base[i + 1] == u'\n'));
-        }
-        PopOrScript();
-        return Tokens::T_COMMENT;
-      }
+      case LS::ST_ONE_LINE_COMMENT:
+        return OneLineCommentBody();
       default:
         break;
     }

@@ -170,10 +170,12 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
       return GetNextToken();
     }
     const Tokens t = provider_.GetNextTokenAfterWhite(white);
-    previousKind_ = white.Length != 0 ? Tokens::T_WHITESPACE : current_.TokenKind;
+    const Tokens previous = current_.TokenKind;
     current_.TokenKind = t;
-    // The end has no role either.
+    // The end has no role either. Only a keyword reads the kind before it, so
+    // only a keyword keeps it.
     if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] return t;
+    previousKind_ = white.Length != 0 ? Tokens::T_WHITESPACE : previous;
     return Reinterpret(t);
   }
   // While no token is read ahead the inner provider stands at the current

@@ -283,6 +283,10 @@ TEST(ReinterpretingLexerTest, OverTheLexerTokensValuesErrorsAndDocCommentsAreTho
       // attribute; keywords after white space next to a "\\".
       u"<?php \n /** a */ \n // c\n /* d */\t#[A([1], B)] \r\n function f(){} /** b */\n\n  $x; list \\A; fn\t\\B;",
       u"<?php /** a *//** b */ /* c *//** d */\n#[X]#[Y]\n\nclass C{} \\ if \\ namespace \\f();",
+      // Closing labels at line starts after white space in code, and the
+      // keywords that look past their letters.
+      u"<?php\n\t$a = <<<EOT\n\tx $b\n\tEOT;\n  $c = <<<'N'\n  y\n  N;\n\tyield\n from $d; public(set) $e;\n"
+      u"\\ENUM\\x; enum\tF {} Yield $f; PRIVATE(SET) $g;",
   };
   for (LF features : {LF::Php85Set, LF::Php74Set}) {
     for (const auto& text : texts) {

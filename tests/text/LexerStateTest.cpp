@@ -43,6 +43,11 @@ TEST(LexerStateTest, TokenTextOperations) {
   EXPECT_THROW(lexer.GetTokenChar(5), Quillon::Platform::IndexOutOfRangeException);
   EXPECT_THROW(lexer.GetTokenChar(-1), Quillon::Platform::IndexOutOfRangeException);
   EXPECT_THROW(lexer.GetTokenSubstring(3, 3, false), Quillon::Platform::IndexOutOfRangeException);
+  // The shared text is the current token's, however often it is asked for.
+  EXPECT_EQ(*lexer.TokenText(), u"$name");
+  EXPECT_EQ(*lexer.TokenText(), u"$name");
+  ASSERT_EQ(lexer.GetNextToken(), Tokens::T_SEMI);
+  EXPECT_EQ(*lexer.TokenText(), u";");
 }
 
 TEST(LexerStateTest, ReportErrorNamesTheCurrentToken) {

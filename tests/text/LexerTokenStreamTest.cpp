@@ -134,6 +134,11 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
         {T::T_WHITESPACE, u"\t"}, {C(')'), u")"}, {T::T_INT_CAST, u"( int )"}, {C('('), u"("},
         {T::T_WHITESPACE, u" "}, {T::T_STRING, u"\u00e9"}, {C(')'), u")"}, {C('('), u"("}, {T::T_WHITESPACE, u"\t"},
         {T::T_STRING, u"x"}}},
+      {"parentheses before letters", u"(intx)(int_)(foo(Bar )( Int\t)(arr ay)(a",
+       {{C('('), u"("}, {T::T_STRING, u"intx"}, {C(')'), u")"}, {C('('), u"("}, {T::T_STRING, u"int_"}, {C(')'), u")"},
+        {C('('), u"("}, {T::T_STRING, u"foo"}, {C('('), u"("}, {T::T_STRING, u"Bar"}, {T::T_WHITESPACE, u" "},
+        {C(')'), u")"}, {T::T_INT_CAST, u"( Int\t)"}, {C('('), u"("}, {T::T_STRING, u"arr"}, {T::T_WHITESPACE, u" "},
+        {T::T_STRING, u"ay"}, {C(')'), u")"}, {C('('), u"("}, {T::T_STRING, u"a"}}},
       {"digits and what follows them", u"012 12ab 1.. 9223372036854775808;7\u00e9",
        {{T::T_LNUMBER, u"012"}, {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"12"}, {T::T_STRING, u"ab"},
         {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1."}, {C('.'), u"."}, {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"9223372036854775808"},
@@ -219,6 +224,11 @@ TEST(LexerTokenStreamTest, Comments) {
       {"unterminated block comment", u"/* abc", {{T::T_COMMENT, u"/* abc"}}},
       {"unterminated doc comment", u"/** abc", {{T::T_DOC_COMMENT, u"/** abc"}}},
       {"line comment at the end", u"// abc?", {{T::T_COMMENT, u"// abc?"}}},
+      {"comment openings next to division and attributes", u"/=1/2#[A]#\n/**\n\t*/",
+       {{T::T_DIV_EQUAL, u"/="}, {T::T_LNUMBER, u"1"}, {C('/'), u"/"}, {T::T_LNUMBER, u"2"}, {T::T_ATTRIBUTE, u"#["},
+        {T::T_STRING, u"A"}, {C(']'), u"]"}, {T::T_COMMENT, u"#\n"}, {T::T_DOC_COMMENT, u"/**\n\t*/"}}},
+      {"bare doc comment opening at the end", u"/**", {{T::T_COMMENT, u"/**"}}},
+      {"doc comment opening and white space at the end", u"/**\n ", {{T::T_DOC_COMMENT, u"/**\n "}}},
   };
   for (auto& c : cases) Check(c);
 }
