@@ -326,6 +326,9 @@ constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::MakeActi
   t[91] = [](Parser& p, int32_t) { p.KeepNamespaceName(); };
   t[502] = [](Parser& p, int32_t) { p.EnterScope(); };
   t[503] = [](Parser& p, int32_t) { p.ExitScope(); };
+  t[580] = [](Parser& p, int32_t) { p.ActionLocalVariable(); };
+  t[532] = [](Parser& p, int32_t) { p.ActionStringLiteral(); };
+  t[534] = [](Parser& p, int32_t) { p.ActionIntegerLiteral(); };
   return t;
 }
 constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::kActions = Parser::MakeActions();
