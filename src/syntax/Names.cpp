@@ -378,11 +378,19 @@ QualifiedName QualifiedName::WithFullyQualified(bool value) const {
 
 bool QualifiedName::IsPrimitiveTypeName() const {
   if (!IsSimpleName()) return false;
-  for (const QualifiedName* q : {&IntName(), &FloatName(), &StringName(), &BoolName(), &ArrayName(), &CallableName(),
-                                 &VoidName(), &IterableName(), &ObjectName(), &MixedName(), &NeverName()}) {
-    if (name_.Equals(q->name_)) return true;
+  // Sorted by length first: a compare ignoring case needs equal lengths, most
+  // names have none of these, and a length leaves at most four to compare.
+  const std::u16string_view n = name_.Value();
+  switch (n.size()) {
+    case 3: return EqualsIgnoreCase(n, u"int");
+    case 4: return EqualsIgnoreCase(n, u"bool") || EqualsIgnoreCase(n, u"void");
+    case 5:
+      return EqualsIgnoreCase(n, u"float") || EqualsIgnoreCase(n, u"array") || EqualsIgnoreCase(n, u"mixed") ||
+             EqualsIgnoreCase(n, u"never");
+    case 6: return EqualsIgnoreCase(n, u"string") || EqualsIgnoreCase(n, u"object");
+    case 8: return EqualsIgnoreCase(n, u"callable") || EqualsIgnoreCase(n, u"iterable");
+    default: return false;
   }
-  return false;
 }
 
 bool QualifiedName::IsAutoloadName() const { return IsSimpleName() && name_.Equals(Syntax::Name::AutoloadName()); }

@@ -105,6 +105,20 @@ TEST(QualifiedNameTest, EqualityIgnoresFlagAndCase) {
   EXPECT_NE(QualifiedName::Parse(u"X\\Y\\Z", false), QualifiedName::Parse(u"Y\\X\\Z", false));
 }
 
+// Every primitive type name in any case, and names of the same lengths that
+// are not one, including other type keywords and a one-letter miss at each end.
+TEST(QualifiedNameTest, PrimitiveTypeNamesOfEachLength) {
+  for (const char16_t* yes : {u"int", u"Bool", u"VOID", u"float", u"arRay", u"Mixed", u"nEver", u"string", u"OBJECT",
+                              u"Callable", u"iterablE"}) {
+    EXPECT_TRUE(QualifiedName::Parse(yes, false).IsPrimitiveTypeName()) << U8(yes);
+  }
+  for (const char16_t* no : {u"in", u"nit", u"inta", u"bol", u"boo", u"vodi", u"null", u"true", u"false", u"arra",
+                             u"flot", u"floaT_", u"mixes", u"xever", u"double", u"strinG2", u"objec", u"resource",
+                             u"callablx", u"xterable", u"iterables"}) {
+    EXPECT_FALSE(QualifiedName::Parse(no, false).IsPrimitiveTypeName()) << U8(no);
+  }
+}
+
 TEST(QualifiedNameTest, PropertiesAndPrinting) {
   EXPECT_TRUE(QualifiedName::Parse(u"INT", false).IsPrimitiveTypeName());
   EXPECT_TRUE(QualifiedName::Parse(u"\\int", false).IsPrimitiveTypeName());
