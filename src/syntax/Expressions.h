@@ -373,6 +373,17 @@ class StringLiteral::Utf8SimpleStringLiteral final : public StringLiteral {
   void SetSpan(Text::Span span) override { start_ = StartOf(span); }
   // The value between two equal delimiters, as written.
   bool KeepWrittenText(std::u16string_view text) override;
+  // KeepWrittenText for a literal made of `body`: when that is the very text
+  // between text's delimiters, the value is known to match and only the
+  // delimiters are checked.
+  bool KeepWrittenTextAround(std::u16string_view text, std::u16string_view body) {
+    if (body.data() != text.data() + 1 || text.size() != body.size() + 2 || body.size() != value_.size()) {
+      return KeepWrittenText(text);
+    }
+    if (text.front() != text.back() || text.front() == 0) return false;
+    quote_ = text.front();
+    return true;
+  }
 
  protected:
   bool WrittenText(std::u16string& text) const override;

@@ -276,7 +276,7 @@ StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u
   // Each variant asked directly: the class is known here, so no virtual call.
   if (static_cast<int64_t>(value.size()) + 2 == span.Length) {
     auto* literal = arena.New<Utf8SimpleStringLiteral>(span, arena.NewText(value));
-    if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
+    if (!writtenText.empty() && !literal->KeepWrittenTextAround(writtenText, value)) {
       literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
     }
     return literal;

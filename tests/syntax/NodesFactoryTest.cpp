@@ -316,3 +316,31 @@ TEST(NodesFactoryTest, LiteralsKeepTheirWrittenText) {
   EXPECT_EQ(U8(odd->SourceText()), "1_2");
   EXPECT_FALSE(odd->Properties().IsEmpty());
 }
+
+// A value taken in place from between the written delimiters needs no compare
+// of its units, but the delimiters are still checked: unequal ones, or a nul,
+// go to the bag. A copied value is compared unit by unit, as before.
+TEST(NodesFactoryTest, TextLiteralsOverTheirWrittenText) {
+  struct Case {
+    const char16_t* written;
+    bool inBag;
+  } cases[] = {
+      {u"'abc'", false}, {u"\"abc\"", false}, {u"''", false},     {u"'abc\"", true},
+      {u"`ab'", true},   {u"xabx", false},    {u"\0ab\0", true},
+  };
+  for (bool inPlace : {true, false}) {
+    for (const Case& c : cases) {
+      Fixture x;
+      const std::u16string written = c.written[0] ? std::u16string(c.written) : std::u16string(u"\0ab\0", 4);
+      const std::u16string copy = written.substr(1, written.size() - 2);
+      const std::u16string_view value =
+          inPlace ? std::u16string_view(written).substr(1, written.size() - 2) : std::u16string_view(copy);
+      auto* literal =
+          dynamic_cast<StringLiteral*>(x.f.TextLiteral(Span(0, static_cast<int32_t>(written.size())), value, written));
+      ASSERT_NE(literal, nullptr) << U8(written);
+      EXPECT_EQ(literal->SourceText(), written) << U8(written) << " in place " << inPlace;
+      EXPECT_EQ(!literal->Properties().IsEmpty(), c.inBag) << U8(written) << " in place " << inPlace;
+      EXPECT_EQ(U8(literal->ToString()), U8(copy));
+    }
+  }
+}
