@@ -141,73 +141,27 @@ constexpr Tokens kValuesUnread[] = {
     Tokens::T_DOUBLE_COLON, Tokens::T_ELLIPSIS, Tokens::T_HALT_COMPILER, Tokens::T_NS_SEPARATOR,
     Tokens::T_OBJECT_OPERATOR, Tokens::T_NULLSAFE_OBJECT_OPERATOR, Tokens::T_YIELD_FROM,
 };
-// The keywords that may stand for a name (a member's, mostly), whose value
-// is then read: the table's string for the keyword's text as written.
-constexpr Tokens kKeywordValues[] = {
-    Tokens::T_INCLUDE, Tokens::T_INCLUDE_ONCE, Tokens::T_EVAL, Tokens::T_REQUIRE, Tokens::T_REQUIRE_ONCE,
-    Tokens::T_LOGICAL_OR, Tokens::T_LOGICAL_XOR, Tokens::T_LOGICAL_AND, Tokens::T_INSTANCEOF, Tokens::T_NEW,
-    Tokens::T_CLONE, Tokens::T_EXIT, Tokens::T_IF, Tokens::T_ELSEIF, Tokens::T_ELSE, Tokens::T_ENDIF,
-    Tokens::T_ECHO, Tokens::T_DO, Tokens::T_WHILE, Tokens::T_ENDWHILE, Tokens::T_FOR, Tokens::T_ENDFOR,
-    Tokens::T_FOREACH, Tokens::T_ENDFOREACH, Tokens::T_DECLARE, Tokens::T_ENDDECLARE, Tokens::T_AS, Tokens::T_TRY,
-    Tokens::T_CATCH, Tokens::T_FINALLY, Tokens::T_THROW, Tokens::T_USE, Tokens::T_INSTEADOF, Tokens::T_GLOBAL,
-    Tokens::T_VAR, Tokens::T_UNSET, Tokens::T_ISSET, Tokens::T_EMPTY, Tokens::T_CONTINUE, Tokens::T_GOTO,
-    Tokens::T_FUNCTION, Tokens::T_CONST, Tokens::T_RETURN, Tokens::T_PRINT, Tokens::T_YIELD, Tokens::T_LIST,
-    Tokens::T_SWITCH, Tokens::T_ENDSWITCH, Tokens::T_CASE, Tokens::T_DEFAULT, Tokens::T_BREAK, Tokens::T_ARRAY,
-    Tokens::T_CALLABLE, Tokens::T_EXTENDS, Tokens::T_IMPLEMENTS, Tokens::T_NAMESPACE, Tokens::T_TRAIT,
-    Tokens::T_INTERFACE, Tokens::T_CLASS, Tokens::T_CLASS_C, Tokens::T_TRAIT_C, Tokens::T_FUNC_C,
-    Tokens::T_METHOD_C, Tokens::T_LINE, Tokens::T_FILE, Tokens::T_DIR, Tokens::T_NS_C, Tokens::T_FN,
-    Tokens::T_MATCH, Tokens::T_ENUM, Tokens::T_PROPERTY_C, Tokens::T_STATIC, Tokens::T_ABSTRACT, Tokens::T_FINAL,
-    Tokens::T_PRIVATE, Tokens::T_PROTECTED, Tokens::T_PUBLIC, Tokens::T_READONLY, Tokens::T_PUBLIC_SET,
-    Tokens::T_PROTECTED_SET, Tokens::T_PRIVATE_SET,
-};
 constexpr size_t kCopyTableSize = 512;
 static_assert(static_cast<size_t>(Tokens::T_VOID_CAST) < kCopyTableSize);
 
 }  // namespace
 
-Parser::TokenStream::TokenCopy Parser::TokenStream::CopyEntry(Tokens kind) {
-  static constexpr std::array<TokenCopy, kCopyTableSize> kCopies = [] {
-    std::array<TokenCopy, kCopyTableSize> table{};
-    for (Tokens t : kValuesWithText) table[static_cast<size_t>(t)].Copy = ValueCopy::WithText;
-    for (Tokens t : kValuesUnread) table[static_cast<size_t>(t)].Copy = ValueCopy::None;
-    uint8_t place = 0;
-    for (Tokens t : kKeywordValues) {
-      TokenCopy& c = table[static_cast<size_t>(t)];
-      if (c.Copy != ValueCopy::Value || c.Keyword != 0) throw "a keyword is listed twice or copied otherwise";
-      c.Copy = ValueCopy::Keyword;
-      c.Keyword = ++place;
-    }
+Parser::TokenStream::ValueCopy Parser::TokenStream::CopyOf(Tokens kind) {
+  static constexpr std::array<ValueCopy, kCopyTableSize> kCopies = [] {
+    std::array<ValueCopy, kCopyTableSize> table{};
+    for (Tokens t : kValuesWithText) table[static_cast<size_t>(t)] = ValueCopy::WithText;
+    for (Tokens t : kValuesUnread) table[static_cast<size_t>(t)] = ValueCopy::None;
     return table;
   }();
-  static_assert(std::size(kKeywordValues) < KeywordPlaceCount);
   auto k = static_cast<uint32_t>(kind);
-  return k < kCopyTableSize ? kCopies[k] : TokenCopy{};
+  return k < kCopyTableSize ? kCopies[k] : ValueCopy::Value;
 }
-
-Parser::TokenStream::ValueCopy Parser::TokenStream::CopyOf(Tokens kind) { return CopyEntry(kind).Copy; }
 
 Tokens Parser::TokenStream::GetNextToken() {
   Tokens t = CompliantLexer::GetNextToken();
-  const TokenCopy c = CopyEntry(t);
-  copy_ = c.Copy;
-  keyword_ = c.Keyword;
+  copy_ = CopyOf(t);
   valueMade_ = false;
   return t;
-}
-
-const std::u16string* Parser::TokenStream::KeywordString(Utilities::ThreadStringTable& table,
-                                                          std::u16string_view name) const {
-  // The strings kept are of the store they were found in, which the stream
-  // keeps alive; a store that is no longer the table's takes none of them.
-  if (table.Owner().get() != keywordsStore_) [[unlikely]] {
-    keywords_.fill(nullptr);
-    keywordsStore_ = table.Owner().get();
-  }
-  const std::u16string*& kept = keywords_[keyword_];
-  if (kept != nullptr && Utilities::ThreadStringTable::SameText(*kept, name)) [[likely]] return kept;
-  // Find may start the table over: then the next keyword drops what is kept.
-  kept = table.Find(name);
-  return kept;
 }
 
 const SemanticValueType& Parser::TokenStream::TokenValue() const {
@@ -236,7 +190,7 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
     const std::u16string_view text = copy_ == ValueCopy::WithText ? Direct()->TokenTextSpan() : std::u16string_view();
     if (std::u16string_view name = lexer_->PendingName(); !name.empty()) {
       auto& table = Utilities::ThreadStringTable::OfThisThread();
-      const std::u16string* s = copy_ == ValueCopy::Keyword ? KeywordString(table, name) : table.Find(name);
+      const std::u16string* s = table.Find(name);
       // Asked for after Find, which may start the table over.
       KeepStore(table.Owner());
       into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),

@@ -157,8 +157,6 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   static Span CombineAll(std::initializer_list<Span> spans);
 
  protected:
-  // Room for the strings of the keywords that the token stream keeps.
-  static constexpr size_t KeywordPlaceCount = 96;
   // The compliant lexer as the grammar reads it: literals carry their written
   // form beside their value, and an error that recovery meets again at the
   // same token (statement: expr error) is reported once.
@@ -185,20 +183,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
       Value,     // the value as the lexer gives it
       WithText,  // the value and the token's source characters (literals, names)
       None,      // nothing: no action reads it
-      Keyword,   // as Value; the text is a keyword's letters, mostly in the case it was found in last
     };
     static ValueCopy CopyOf(Tokens kind);
 
    private:
-    struct TokenCopy {
-      ValueCopy Copy = ValueCopy::Value;
-      // For a keyword whose string the stream keeps, its place among them
-      // from 1 on; else 0.
-      uint8_t Keyword = 0;
-    };
-    static TokenCopy CopyEntry(Tokens kind);
     void CopyValue(SemanticValueType& into) const;
-    const std::u16string* KeywordString(Utilities::ThreadStringTable& table, std::u16string_view name) const;
     const SemanticValueType& InnerValue() const {
       const DirectProvider* direct = Direct();
       return direct ? direct->TokenValue() : Inner().TokenValue();
@@ -225,14 +214,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     mutable std::vector<std::shared_ptr<const void>> oldStores_;
     // The bodies of the plain literals on the stack, views of the source.
     mutable std::deque<std::u16string_view> bodies_;
-    // The table's string found last for each keyword, from the store
-    // keywordsStore_ (the table's, as long as it does not start over): a
-    // keyword is mostly written in one case, and is then found here with one
-    // comparison.
-    mutable std::array<const std::u16string*, KeywordPlaceCount> keywords_{};
-    mutable const void* keywordsStore_ = nullptr;
     ValueCopy copy_ = ValueCopy::Value;
-    uint8_t keyword_ = 0;
     mutable bool valueMade_ = false;
     bool reportedAny_ = false;
     Span lastReported_;

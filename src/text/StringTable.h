@@ -156,11 +156,6 @@ class ThreadStringTable final : public Text::IStringTable {
     return FindNotRecent(text, HashText(text));
   }
   const std::shared_ptr<const void>& Owner() const { return owner_; }
-  // Equal texts, for a string of the table and a text it may be the string
-  // for (at most MaxLength units).
-  static bool SameText(const std::u16string& text, std::u16string_view other) {
-    return text.size() == other.size() && SameUnits(text.data(), other.data(), other.size());
-  }
   // Beside each string of the store, the name block the parser made from it,
   // so that a text gets its block once per thread rather than once per file.
   // The slot of `text` when `owner` (the reference that came with it) is the

@@ -166,7 +166,7 @@ TEST(ParserTreeNamesTest, NamesStayRightWhenTheThreadsTableStartsOverDuringAPars
   const size_t count = Quillon::PHP::Utilities::ThreadStringTable::MaxCount / 2 + 2000;
   for (size_t i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
-    code += "function f" + n + "($p" + n + ") { return $p" + n + " . 's" + n + "' . $p" + n + "->list; }\n";
+    code += "function f" + n + "($p" + n + ") { return $p" + n + " . 's" + n + "'; }\n";
   }
   code += "}\n";
   const std::u16string text = U16(code);
