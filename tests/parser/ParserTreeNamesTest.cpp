@@ -128,6 +128,34 @@ $a_variable_name_that_is_longer_than_the_sixty_four_code_units_the_table_keeps_f
   }
 }
 
+// A keyword as a method's name keeps the case it is written in, whatever
+// case it had the time before, and the two words of one keyword token ("die"
+// and "exit") stay apart.
+class MethodNames final : public TreeVisitor {
+ public:
+  void VisitMethodDecl(MethodDecl& x) override {
+    Names.push_back(U8(x.Name().Name.Value()));
+    TreeVisitor::VisitMethodDecl(x);
+  }
+  std::vector<std::string> Names;
+};
+
+TEST(ParserTreeNamesTest, KeywordsAsNamesKeepTheCaseTheyAreWrittenIn) {
+  const std::vector<std::string> names = {"list", "LIST", "List", "list", "die",      "exit",     "DIE",
+                                          "Exit", "exit", "die",  "Array", "array",   "function", "Function",
+                                          "ReadOnly", "readonly", "enum", "ENUM", "static", "Static", "static"};
+  std::string code = "class K {\n";
+  for (const std::string& n : names) code += "  function " + n + "() { return $this->" + n + "; }\n";
+  code += "}\n";
+  for (int round = 0; round < 2; ++round) {
+    auto parsed = ParsePhp(code);
+    ASSERT_TRUE(parsed->Root());
+    MethodNames visitor;
+    visitor.VisitElement(parsed->Root());
+    EXPECT_EQ(visitor.Names, names);
+  }
+}
+
 // More names than the thread's string table holds: the table starts over in
 // the middle of the parse, while the class name (its declaration is reduced
 // at the end) and the names of the method being read are still on the stack.
