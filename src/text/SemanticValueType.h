@@ -155,21 +155,15 @@ class SemanticValueType {
   static constexpr uint8_t TableStringFlag = 0x80;
   bool IsTableString() const { return (flag_ & TableStringFlag) != 0; }
 
-  // Makes this the empty value without building one. Most values the
-  // parser lets go of hold a node, a borrowed string, a view or nothing:
-  // nothing to release, so only the members are written. What holds a
-  // counted object or the record takes the out-of-line way.
-  [[gnu::always_inline]] void Reset() noexcept {
-    if (extra_ || HasOwner(object_.Pointer)) [[unlikely]] {
-      ResetSlow();
-      return;
-    }
+  // Makes this the empty value without building one: only what holds
+  // something is released.
+  void Reset() noexcept {
     word_ = 0;
-    // Counts nothing: the slot owns nothing here.
-    object_.Pointer.reset();
+    if (object_.Pointer) object_.Pointer.reset();
     object_.Kind = ValueObjectKind::None;
     view_ = {};
     flag_ = 0;
+    if (extra_) extra_.reset();
   }
 
   bool Bool() const { return word_ != 0; }
@@ -329,14 +323,6 @@ class SemanticValueType {
     view_ = other.view_;
     extra_ = std::move(other.extra_);
     flag_ = other.flag_;
-  }
-  [[gnu::noinline]] void ResetSlow() noexcept {
-    word_ = 0;
-    object_.Pointer.reset();
-    object_.Kind = ValueObjectKind::None;
-    view_ = {};
-    flag_ = 0;
-    extra_.reset();
   }
   [[gnu::noinline]] void SetBorrowedSlow(const void* p, ValueObjectKind kind) {
     SetObject(p ? ObjectRef::Borrowed(p, kind) : ObjectRef());
