@@ -171,12 +171,23 @@ TEST(TokenValueTest, ResetReleasesEveryPartAndLeavesTheEmptyValue) {
   withName.SetQualifiedNameReference(
       QualifiedNameRef(Quillon::PHP::Text::Span(0, 3), QualifiedName(Name(u"C"), {Name(u"A")}, true)));
   withName.AttachReadOnlyMemory_Char({text, u"A\\C"});
+  // Nothing counted: what is left behind is only written over.
+  static const int node = 0;
+  const std::u16string tableString = u"t";
+  SemanticValueType borrowedString;
+  borrowedString.AssignBorrowed(9, ObjectRef::Borrowed(&tableString, ValueObjectKind::String),
+                                SemanticValueType::TableStringFlag, *text);
+  SemanticValueType borrowedNode;
+  borrowedNode.SetBorrowed(&node, ValueObjectKind::Node);
+  borrowedNode.SetLong(-1);
+  borrowedNode.AttachReadOnlyMemory_Char({nullptr, *text});
   text.reset();
 
-  for (SemanticValueType* v : {&withString, &withMemory, &withName}) {
+  for (SemanticValueType* v : {&withString, &withMemory, &withName, &borrowedString, &borrowedNode}) {
     v->Reset();
     EXPECT_EQ(v->Long(), 0);
     EXPECT_FALSE(v->Object());
+    EXPECT_EQ(v->Object().Kind, ValueObjectKind::None);
     EXPECT_FALSE(v->Object2());
     EXPECT_EQ(v->Flag(), 0);
     EXPECT_TRUE(v->ReadOnlyMemory_Char().View.empty());
