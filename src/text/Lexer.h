@@ -134,9 +134,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       // Whether the white space ends a line is not kept: every token of code
       // sets the line start anew, or clears it unread.
       const char16_t* const from = scan_ + pos_;
-      const char16_t* p = from;
-      while (CharClass(*p) & kWhite) ++p;
-      const auto length = static_cast<int32_t>(p - from);
+      const auto length = static_cast<int32_t>(WhiteEnd(from) - from);
       white = Text::Span::Unchecked(runningPosition_, length);
       runningPosition_ += length;
       pos_ += length;
@@ -281,8 +279,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     tokenStart_ = start;
     const uint8_t k = CharClass(c);
     if (!afterWhite && (k & kWhite)) {
-      int32_t i = start + 1;
-      while (CharClass(scan_[i]) & kWhite) ++i;
+      const auto i = static_cast<int32_t>(WhiteEnd(scan_ + start + 1) - scan_);
       pos_ = tokenEnd_ = i;
       atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
       return Tokens::T_WHITESPACE;
@@ -504,6 +501,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   static constexpr uint8_t kWhite = CodeChars::White, kNameStart = CodeChars::NameStart, kNameChar = CodeChars::NameChar,
                            kSingle = CodeChars::Single;
   static uint8_t CharClass(char16_t c) { return kCodeChars.Of[c]; }
+  // Where the run of white space in code from `p` ends (the scan buffer
+  // ends in a code unit that is no white space).
+  static const char16_t* WhiteEnd(const char16_t* p) {
+    while (CharClass(*p) & kWhite) ++p;
+    return p;
+  }
   void AcceptWithinLine(int32_t end) {
     pos_ = tokenEnd_ = end;
     atLineStart_ = false;
