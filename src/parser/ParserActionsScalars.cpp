@@ -120,7 +120,19 @@ LangElement* Parser::EncapsConcat(Span innerSpan, PooledList<EncapsPart>* parts,
   return factory_->Concat(innerSpan, expressions);
 }
 
-void Parser::ActionStringLiteral() { SetNode(StringLiteralOf(At(), V(1).Object(), TokenText(1))); }
+void Parser::ActionStringLiteral() {
+  const SemanticValueType& literal = V(1);
+  const ObjectRef& value = literal.Object();
+  // Most literals have no escapes and come from the basic factory, whose
+  // TextLiteral is the literal's own Create: that is asked directly, without
+  // the factory's virtual call and the kinds of StringLiteralOf.
+  if (basic_ && value.Kind == ValueObjectKind::SourceText) {
+    SetNode(StringLiteral::Create(basic_->Arena(), At(), *static_cast<const std::u16string_view*>(value.Get()),
+                                  literal.MemoryView()));
+    return;
+  }
+  SetNode(StringLiteralOf(At(), value, TokenText(1)));
+}
 
 void Parser::ActionIntegerLiteral() {
   if (basic_) SetNode(basic_->IntegerLiteral(At(), V(1).Long(), TokenText(1)));
