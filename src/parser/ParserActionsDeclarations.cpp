@@ -276,8 +276,13 @@ void Parser::ActionDeclaration(int32_t rule) {
     }
     case 333: {
       std::span<FormalParam* const> params = Params(V(7), params_);
-      LangElement* node = factory_->Method(At(), V(3).Long() == 1, Attr(V(1).Long()), TypeOf(9), P(9), Str(4), P(4), {},
-                                           params, CombineSpans(P(6), P(8)), {}, N(11));
+      // The basic factory takes the name from the parser's table, as it does
+      // a function's, instead of making its text once more.
+      LangElement* node =
+          basic_ ? basic_->NamedMethod(At(), V(3).Long() == 1, Attr(V(1).Long()), TypeOf(9), NameAt(4), P(4), {},
+                                       params, CombineSpans(P(6), P(8)), {}, N(11))
+                 : factory_->Method(At(), V(3).Long() == 1, Attr(V(1).Long()), TypeOf(9), P(9), Str(4), P(4), {},
+                                    params, CombineSpans(P(6), P(8)), {}, N(11));
       SetNode(node);
       SetDoc(node);
       break;

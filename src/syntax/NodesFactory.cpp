@@ -137,7 +137,7 @@ LangElement* BasicNodesFactory::Function(Span span, bool conditional, bool alias
                                          std::span<FormalTypeParam* const> typeParams,
                                          std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
   Signature signature(aliasReturn, Arena().NewArray<FormalParam*>(params), paramsSpan);
-  auto* f = Linked(Arena().New<FunctionDecl>(span, conditional, modifiers, Syntax::Name(name.Value()), nameSpan, signature,
+  auto* f = Linked(Arena().New<FunctionDecl>(span, conditional, modifiers, name, nameSpan, signature,
                                       returnType, As<BlockStmt>(body)));
   if (!typeParams.empty()) f->PropertiesNoLock().SetProperty(TypeSignature{Arena().NewArray<FormalTypeParam*>(typeParams)});
   return f;
@@ -204,7 +204,16 @@ LangElement* BasicNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAtt
                                        std::span<FormalTypeParam* const> typeParams,
                                        std::span<FormalParam* const> params, Span paramsSpan,
                                        std::span<const ActualParam> baseCtorParams, LangElement* body) {
-  return Linked(Arena().New<MethodDecl>(span, NameRef(nameSpan, Syntax::Name(name)), aliasReturn,
+  return NamedMethod(span, aliasReturn, modifiers, returnType, Syntax::Name(name), nameSpan, typeParams, params,
+                     paramsSpan, baseCtorParams, body);
+}
+
+LangElement* BasicNodesFactory::NamedMethod(Span span, bool aliasReturn, PhpMemberAttributes modifiers,
+                                            TypeRef* returnType, Syntax::Name name, Span nameSpan,
+                                            std::span<FormalTypeParam* const> typeParams,
+                                            std::span<FormalParam* const> params, Span paramsSpan,
+                                            std::span<const ActualParam> baseCtorParams, LangElement* body) {
+  return Linked(Arena().New<MethodDecl>(span, NameRef(nameSpan, std::move(name)), aliasReturn,
                                  Arena().NewArray<FormalParam*>(params), paramsSpan,
                                  Arena().NewArray<FormalTypeParam*>(typeParams), As<BlockStmt>(body), modifiers,
                                  Arena().NewArray<ActualParam>(baseCtorParams), returnType));

@@ -291,6 +291,12 @@ class BasicNodesFactory : public INodesFactory {
   ActualParam PositionalArgument(Span span, LangElement* expression) {
     return ActualParam(span, ExpressionOperand(expression), 0);
   }
+  //   Method(span, ..., name.Value(), ...), the name given as a name (the
+  //   parser's own, which the node then shares instead of making its text).
+  LangElement* NamedMethod(Span span, bool aliasReturn, PhpMemberAttributes modifiers, TypeRef* returnType, Name name,
+                           Span nameSpan, std::span<FormalTypeParam* const> typeParams,
+                           std::span<FormalParam* const> params, Span paramsSpan,
+                           std::span<const ActualParam> baseCtorParams, LangElement* body);
   //   Literal(span, value, sourceText) of an integer.
   LangElement* IntegerLiteral(Span span, int64_t value, std::u16string_view sourceText) {
     return LongIntLiteral::Create(Arena(), span, value, sourceText);
