@@ -106,7 +106,7 @@ LangElement* BasicNodesFactory::GlobalCode(Span span, std::span<Statement* const
   sourceUnit_->SetNaming(std::move(context));
   auto* root = Arena().New<Ast::GlobalCode>(span, Arena().NewArray<Statement*>(statements), sourceUnit_.get());
   if (linking_ == ParentLinking::AfterParse) Utilities::UpdateParentHelper::UpdateParents(root);
-  else Utilities::UpdateParentHelper::LinkChildren(root);
+  else AdoptEach(root, root->Statements());
   return root;
 }
 
@@ -137,8 +137,12 @@ LangElement* BasicNodesFactory::Function(Span span, bool conditional, bool alias
                                          std::span<FormalTypeParam* const> typeParams,
                                          std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
   Signature signature(aliasReturn, Arena().NewArray<FormalParam*>(params), paramsSpan);
-  auto* f = Linked(Arena().New<FunctionDecl>(span, conditional, modifiers, name, nameSpan, signature,
-                                      returnType, As<BlockStmt>(body)));
+  BlockStmt* block = As<BlockStmt>(body);
+  auto* f = Arena().New<FunctionDecl>(span, conditional, modifiers, name, nameSpan, signature, returnType, block);
+  // The children the traversal hands over, linked directly: a new
+  // declaration has no doc comment or attributes yet.
+  AdoptEach(f, signature.FormalParams);
+  Adopt(f, returnType, block);
   if (!typeParams.empty()) f->PropertiesNoLock().SetProperty(TypeSignature{Arena().NewArray<FormalTypeParam*>(typeParams)});
   return f;
 }
@@ -178,13 +182,22 @@ FormalParam* BasicNodesFactory::Parameter(Span span, const VariableNameRef& name
                                           LangElement* defaultValue, PhpMemberAttributes promotion,
                                           std::optional<NodeList> hooks) {
   ArrayRef<PropertyHookDecl*> hookArray = hooks ? ToArray<PropertyHookDecl>(*hooks) : ArrayRef<PropertyHookDecl*>();
-  FormalParam* param =
-      Linked(FormalParam::Create(Arena(), span, name, typeHint, flags, As<Expression>(defaultValue), promotion, hookArray));
-  // The hooks of a parameter that declares no property are no part of any
-  // walk: what they hold is left without parents, as a walk leaves it.
-  if (!hookArray.empty() && linking_ == ParentLinking::AsBuilt &&
-      !(dynamic_cast<FormalParamEx*>(param) && param->IsConstructorProperty())) {
-    for (PropertyHookDecl* hook : hookArray) Utilities::UpdateParentHelper::UnlinkDescendants(hook);
+  Expression* initValue = As<Expression>(defaultValue);
+  FormalParam* param = FormalParam::Create(Arena(), span, name, typeHint, flags, initValue, promotion, hookArray);
+  if (linking_ != ParentLinking::AsBuilt) return param;
+  // The children the traversal hands over, linked directly (a new parameter
+  // has no attributes yet): its type and default value, and the hooks of a
+  // parameter that declares a property. The hooks of one that does not are
+  // no part of any walk: what they hold is left without parents, as a walk
+  // leaves it. (A parameter with hooks is never of the compact class.)
+  LinkChild(param, typeHint);
+  LinkChild(param, initValue);
+  if (!hookArray.empty()) {
+    if (param->IsConstructorProperty()) {
+      AdoptEach(param, hookArray);
+    } else {
+      for (PropertyHookDecl* hook : hookArray) Utilities::UpdateParentHelper::UnlinkDescendants(hook);
+    }
   }
   return param;
 }
@@ -213,10 +226,14 @@ LangElement* BasicNodesFactory::NamedMethod(Span span, bool aliasReturn, PhpMemb
                                             std::span<FormalTypeParam* const> typeParams,
                                             std::span<FormalParam* const> params, Span paramsSpan,
                                             std::span<const ActualParam> baseCtorParams, LangElement* body) {
-  return Linked(Arena().New<MethodDecl>(span, NameRef(nameSpan, std::move(name)), aliasReturn,
-                                 Arena().NewArray<FormalParam*>(params), paramsSpan,
-                                 Arena().NewArray<FormalTypeParam*>(typeParams), As<BlockStmt>(body), modifiers,
-                                 Arena().NewArray<ActualParam>(baseCtorParams), returnType));
+  BlockStmt* block = As<BlockStmt>(body);
+  auto* method = Arena().New<MethodDecl>(span, NameRef(nameSpan, std::move(name)), aliasReturn,
+                                         Arena().NewArray<FormalParam*>(params), paramsSpan,
+                                         Arena().NewArray<FormalTypeParam*>(typeParams), block, modifiers,
+                                         Arena().NewArray<ActualParam>(baseCtorParams), returnType);
+  // As Function's: the parameters, the return type and the body.
+  AdoptEach(method, method->Signature().FormalParams);
+  return Adopt(method, returnType, block);
 }
 
 LangElement* BasicNodesFactory::TraitUse(Span span, std::span<TypeRef* const> traits, LangElement* adaptationBlock) {
@@ -318,7 +335,8 @@ LangElement* BasicNodesFactory::Unset(Span span, NodeList variables) {
 }
 
 LangElement* BasicNodesFactory::InlineHtml(Span span, std::u16string_view text) {
-  return Linked(Arena().New<EchoStmt::HtmlCode>(span, StringLiteral::Create(Arena(), span, text)));
+  StringLiteral* literal = StringLiteral::Create(Arena(), span, text);
+  return Adopt(Arena().New<EchoStmt::HtmlCode>(span, literal), literal);
 }
 
 LangElement* BasicNodesFactory::TryCatch(Span span, LangElement* body, NodeList catches, LangElement* finallyItem) {
@@ -381,7 +399,10 @@ LangElement* BasicNodesFactory::For(Span span, NodeList init, NodeList cond, Nod
 
 LangElement* BasicNodesFactory::Foreach(Span span, LangElement* enumeree, Ast::ForeachVar* key, Ast::ForeachVar* value,
                                         LangElement* body) {
-  return Linked(Arena().New<ForeachStmt>(span, As<Expression>(enumeree), key, value, As<Statement>(body)));
+  Expression* e = As<Expression>(enumeree);
+  Statement* s = As<Statement>(body);
+  return Adopt(Arena().New<ForeachStmt>(span, e, key, value, s), e, key ? key->Target() : nullptr,
+               value ? value->Target() : nullptr, s);
 }
 
 LangElement* BasicNodesFactory::If(ConditionalStmt* first) {
@@ -416,8 +437,15 @@ LangElement* BasicNodesFactory::Case(Span span, LangElement* label, LangElement*
   if (span.IsValid() && blockSpan.IsValid() && blockSpan.End() >= span.Start) {
     itemSpan = Span::Unchecked(span.Start, blockSpan.End() - span.Start);
   }
-  if (label) return Linked(Arena().New<CaseItem>(itemSpan, As<Expression>(label), statements));
-  return Linked(Arena().New<DefaultItem>(itemSpan, statements));
+  SwitchItem* item;
+  if (label) {
+    Expression* value = As<Expression>(label);
+    item = Adopt(Arena().New<CaseItem>(itemSpan, value, statements), value);
+  } else {
+    item = Arena().New<DefaultItem>(itemSpan, statements);
+  }
+  AdoptEach(item, statements);
+  return item;
 }
 
 LangElement* BasicNodesFactory::Jump(Span span, JumpStmt::Types kind, LangElement* operand) {
