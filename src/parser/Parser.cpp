@@ -310,8 +310,8 @@ constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::MakeActi
       case ActionArea::Statement: t[r] = [](Parser& p, int32_t n) { p.ActionStatement(n); }; break;
       case ActionArea::Declaration: t[r] = [](Parser& p, int32_t n) { p.ActionDeclaration(n); }; break;
       case ActionArea::Expression: t[r] = [](Parser& p, int32_t n) { p.ActionExpression(n); }; break;
-      case ActionArea::Variable: t[r] = [](Parser& p, int32_t n) { p.ActionVariable(n); }; break;
-      case ActionArea::Scalar: t[r] = [](Parser& p, int32_t n) { p.ActionScalar(n); }; break;
+      case ActionArea::Variable: t[r] = [](Parser& p, int32_t n) { p.ActionVariableSwitch(n); }; break;
+      case ActionArea::Scalar: t[r] = [](Parser& p, int32_t n) { p.ActionScalarSwitch(n); }; break;
       case ActionArea::None: t[r] = [](Parser&, int32_t) {}; break;
     }
   }

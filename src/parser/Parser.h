@@ -376,12 +376,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void ActionStatement(int32_t rule);
   void ActionDeclaration(int32_t rule);
   void ActionExpression(int32_t rule);
-  void ActionVariable(int32_t rule);
-  void ActionScalar(int32_t rule);
-  // The commonest rules of those two areas have small functions of their
-  // own, and each area's other rules one more: the area's entry only picks
-  // among them, so the commonest rules do without the registers and stack
-  // that the big switch of the others takes.
+  // The commonest rules of the variable and scalar areas have small
+  // functions of their own, which DoAction's table calls, and each area's
+  // other rules one more (the table's entry for the area), so the commonest
+  // rules do without the registers and stack that the big switch of the
+  // others takes.
   [[gnu::noinline]] void ActionLocalVariable();
   [[gnu::noinline]] void ActionVariableSwitch(int32_t rule);
   [[gnu::noinline]] void ActionStringLiteral();
@@ -443,8 +442,16 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   Ast::CallSignature FinalizeCallSignature(Span parentheses, const SemanticValueType& arguments);
   // The arguments of an argument list; `single` holds one that is not stored.
   std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments, Ast::ActualParam& single);
-  // One argument, or one array item, of symbol i.
-  Ast::ActualParam ArgumentAt(int32_t i);
+  // One argument, or one array item, of symbol i. Inline for the commonest,
+  // a positional argument for the basic factory.
+  Ast::ActualParam ArgumentAt(int32_t i) {
+    const SemanticValueType& v = V(i);
+    if (basic_ && v.Object().Kind == ValueObjectKind::Node) {
+      return basic_->PositionalArgument(P(i), static_cast<Ast::LangElement*>(const_cast<void*>(v.Object().Get())));
+    }
+    return OtherArgumentAt(i);
+  }
+  Ast::ActualParam OtherArgumentAt(int32_t i);
   Ast::ActualParam PositionalArgument(Span span, Ast::LangElement* expression) {
     if (basic_) return basic_->PositionalArgument(span, expression);
     return factory_->ActualParameter(span, expression, 0, std::nullopt);

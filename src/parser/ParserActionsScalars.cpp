@@ -139,14 +139,6 @@ void Parser::ActionIntegerLiteral() {
   else SetNode(factory_->Literal(At(), V(1).Long(), TokenText(1)));
 }
 
-void Parser::ActionScalar(int32_t rule) {
-  switch (rule) {
-    case 532: return ActionStringLiteral();
-    case 534: return ActionIntegerLiteral();
-    default: return ActionScalarSwitch(rule);
-  }
-}
-
 void Parser::ActionScalarSwitch(int32_t rule) {
   switch (rule) {
     case 524:
@@ -173,14 +165,14 @@ void Parser::ActionScalarSwitch(int32_t rule) {
       SetNode(factory_->NewArray(At(), items, rule == 530));
       break;
     }
-    case 532:  // taken above
+    case 532:  // called from DoAction's table directly
       ActionStringLiteral();
       break;
     case 533:
       SetNode(factory_->StringEncapsedExpression(
           At(), EncapsConcat(P(2), ListOf<EncapsPart>(2), '"', nullptr), Tokens::T_DOUBLE_QUOTES));
       break;
-    case 534:  // taken by ActionScalar
+    case 534:  // called from DoAction's table directly
       ActionIntegerLiteral();
       break;
     case 535:

@@ -52,7 +52,7 @@ CallSignature Parser::FinalizeCallSignature(Span parentheses, const SemanticValu
 // `argument_expr: expr` has no action: a positional argument travels as its
 // expression, and only named and unpacked ones are boxed. The argument starts
 // where its symbol does.
-ActualParam Parser::ArgumentAt(int32_t i) {
+ActualParam Parser::OtherArgumentAt(int32_t i) {
   const SemanticValueType& v = V(i);
   if (v.Object() && v.Object().Kind == ValueObjectKind::Node) return PositionalArgument(P(i), NodeOf(v));
   if (auto* boxed = TryBoxOf<ActualParam>(v)) return *boxed;
@@ -104,11 +104,6 @@ LangElement* Parser::AdjustNullSafeOperator(LangElement* expression, int64_t ope
 void Parser::ActionLocalVariable() {
   if (basic_) SetNode(basic_->LocalVariable(At(), VariableNameAt(1)));
   else SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
-}
-
-void Parser::ActionVariable(int32_t rule) {
-  if (rule == 580) return ActionLocalVariable();
-  ActionVariableSwitch(rule);
 }
 
 void Parser::ActionVariableSwitch(int32_t rule) {
@@ -270,7 +265,7 @@ void Parser::ActionVariableSwitch(int32_t rule) {
       yyerrok();
       break;
     }
-    case 580:  // taken above
+    case 580:  // called from DoAction's table directly
       ActionLocalVariable();
       break;
     case 581:
