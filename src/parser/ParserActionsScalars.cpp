@@ -124,11 +124,12 @@ void Parser::ActionStringLiteral() {
   const SemanticValueType& literal = V(1);
   const ObjectRef& value = literal.Object();
   // Most literals have no escapes and come from the basic factory, whose
-  // TextLiteral is the literal's own Create: that is asked directly, without
-  // the factory's virtual call and the kinds of StringLiteralOf.
+  // TextLiteral is the literal's own Create: that is asked directly (the
+  // value lies in the source between the delimiters), without the factory's
+  // virtual call and the kinds of StringLiteralOf.
   if (basic_ && value.Kind == ValueObjectKind::SourceText) {
-    SetNode(StringLiteral::Create(basic_->Arena(), At(), *static_cast<const std::u16string_view*>(value.Get()),
-                                  literal.MemoryView()));
+    SetNode(StringLiteral::CreateInPlace(basic_->Arena(), At(), *static_cast<const std::u16string_view*>(value.Get()),
+                                         literal.MemoryView()));
     return;
   }
   SetNode(StringLiteralOf(At(), value, TokenText(1)));

@@ -340,6 +340,11 @@ class StringLiteral : public Literal {
   // it can say it from its value, else its bag holds a copy.
   static StringLiteral* Create(SyntaxArena& arena, Text::Span span, std::u16string_view value,
                                std::u16string_view writtenText);
+  // The same for a value that lies in place between the delimiters of the
+  // written text (a quoted literal without escapes); inline for the plain
+  // quoted string, which most literals of code are.
+  static StringLiteral* CreateInPlace(SyntaxArena& arena, Text::Span span, std::u16string_view value,
+                                      std::u16string_view writtenText);
   virtual bool Contains8bitText() const { return false; }
   virtual std::u16string ToString() const = 0;
   Operations Operation() const override { return Operations::StringLiteral; }
@@ -373,6 +378,8 @@ class StringLiteral::Utf8SimpleStringLiteral final : public StringLiteral {
   void SetSpan(Text::Span span) override { start_ = StartOf(span); }
   // The value between two equal delimiters, as written.
   bool KeepWrittenText(std::u16string_view text) override;
+  // A written text the literal cannot say from its value, kept in its bag.
+  [[gnu::noinline]] void KeepWrittenTextInBag(std::u16string_view text);
   // KeepWrittenText for a literal made of `body`: when that is the very text
   // between text's delimiters, the value is known to match and only the
   // delimiters are checked.
@@ -394,6 +401,16 @@ class StringLiteral::Utf8SimpleStringLiteral final : public StringLiteral {
   int32_t start_;
   char16_t quote_ = 0;  // the delimiter around the value as written; 0 when not kept
 };
+
+inline StringLiteral* StringLiteral::CreateInPlace(SyntaxArena& arena, Text::Span span, std::u16string_view value,
+                                                  std::u16string_view writtenText) {
+  if (static_cast<int64_t>(value.size()) + 2 != span.Length || writtenText.empty()) [[unlikely]] {
+    return Create(arena, span, value, writtenText);
+  }
+  auto* literal = arena.New<Utf8SimpleStringLiteral>(span, arena.NewText(value));
+  if (!literal->KeepWrittenTextAround(writtenText, value)) [[unlikely]] literal->KeepWrittenTextInBag(writtenText);
+  return literal;
+}
 
 class StringLiteral::RawStringLiteral final : public StringLiteral {
  public:

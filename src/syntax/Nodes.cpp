@@ -289,6 +289,10 @@ StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u
 }
 void StringLiteral::VisitMe(TreeVisitor& visitor) { visitor.VisitStringLiteral(*this); }
 
+void StringLiteral::Utf8SimpleStringLiteral::KeepWrittenTextInBag(std::u16string_view text) {
+  PropertiesNoLock().SetProperty(std::u16string(text));
+}
+
 bool StringLiteral::Utf8SimpleStringLiteral::KeepWrittenText(std::u16string_view text) {
   std::u16string_view value = value_.View();
   // Compared as bytes: the unit-by-unit compare of the text traits costs
