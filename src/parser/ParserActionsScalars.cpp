@@ -9,6 +9,15 @@ using namespace Ast;
 
 namespace {
 
+// Whether a constant's name is null, true or false in any case. A name's
+// compare ignores case, and is one test of the address for the same text
+// (every name of one of these texts holds the one shared block) and one of
+// the hash for nearly every other.
+bool IsLiteralConstantName(const Name& name) {
+  static const Name null(u"null"), yes(u"true"), no(u"false");
+  return name.Equals(yes) || name.Equals(no) || name.Equals(null);
+}
+
 bool IsBlank(std::u16string_view s) {
   for (char16_t c : s) {
     if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') return false;
@@ -227,9 +236,7 @@ void Parser::ActionScalarSwitch(int32_t rule) {
       // true and false always do, as if written fully qualified.
       if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
         Name name = NameAt(1);
-        std::u16string_view v = name.Value();
-        bool keyword = v.size() == 4 ? EqualsIgnoreCase(v, u"null") || EqualsIgnoreCase(v, u"true")
-                                     : v.size() == 5 && EqualsIgnoreCase(v, u"false");
+        bool keyword = IsLiteralConstantName(name);
         if ((keyword || NameStandsForItself(name, AliasKind::Constant)) && At() == P(1)) {
           QualifiedName resolved(std::move(name));
           resolved.SetIsFullyQualifiedName(true);
