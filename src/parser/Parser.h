@@ -492,11 +492,25 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // The container's extents run over the white space, comments and attributes
   // behind each doc comment, so a comment still reaches the declaration after
   // them.
+  // Most declarations have no doc comment left to take: a node before or
+  // after every block is told inline from the blocks' whole extent (they are
+  // in source order), as Merge tells a list without a block.
   void SetDoc(Ast::LangElement* element) {
-    if (element && tokens_) tokens_->DocComments().Annotate(*element);
+    if (!element || !tokens_) return;
+    DocCommentContainer& docs = tokens_->DocComments();
+    // Annotate's own first test: the position just before the node.
+    if (docs.Count() == 0 || !DocCommentContainer::Contains(docs.Extent(), element->Span().Start - 1)) return;
+    docs.Annotate(*element);
   }
   void SetDocSpan(Ast::LangElement* element) {
-    if (element && tokens_ && element->Span().IsValid()) tokens_->DocComments().AnnotateSpan(*element);
+    if (!element || !tokens_) return;
+    DocCommentContainer& docs = tokens_->DocComments();
+    if (docs.Count() == 0) return;
+    Span span = element->Span();
+    if (!span.IsValid()) return;
+    // AnnotateSpan looks within the node's span widened by one to the left.
+    if (!DocCommentContainer::Intersects(docs.Extent(), Span::Unchecked(span.Start - 1, span.Length + 1))) return;
+    docs.AnnotateSpan(*element);
   }
   void MergeDocComments(Span span, std::vector<Ast::LangElement*>& statements) {
     if (!tokens_ || !span.IsValid()) return;
