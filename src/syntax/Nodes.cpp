@@ -443,15 +443,15 @@ DirectFcnCall* DirectFcnCall::Create(SyntaxArena& arena, Text::Span, const Trans
   const QualifiedName& written = name.WrittenName;
   if (written.Namespaces().empty() && !name.FallbackName && name.ResolvedName.QualifiedName == written &&
       !written.IsFullyQualifiedName()) {
-    return arena.New<SimpleLocalDirectFcnCall>(StartOf(name.ResolvedName.Span), written.Name(), signature);
+    return arena.New<SimpleLocalDirectFcnCall>(StartOf(name.ResolvedName.Span), Syntax::Name(written.Name()), signature);
   }
   return arena.New<LocalDirectFcnCall>(name, signature);
 }
 
 DirectFcnCall* DirectFcnCall::Create(SyntaxArena& arena, Text::Span, const NameRef& name, Ast::CallSignature signature,
                                      Expression* isMemberOf) {
-  if (isMemberOf) return arena.New<MemberDirectFcnCall>(isMemberOf, StartOf(name.Span), name.Name, signature);
-  return arena.New<SimpleLocalDirectFcnCall>(StartOf(name.Span), name.Name, signature);
+  if (isMemberOf) return arena.New<MemberDirectFcnCall>(isMemberOf, StartOf(name.Span), Syntax::Name(name.Name), signature);
+  return arena.New<SimpleLocalDirectFcnCall>(StartOf(name.Span), Syntax::Name(name.Name), signature);
 }
 void DirectFcnCall::VisitMe(TreeVisitor& visitor) { visitor.VisitDirectFcnCall(*this); }
 

@@ -105,7 +105,7 @@ class DirectVarUse : public SimpleVarUse {
   class MemberDirectVarUse;
 
  protected:
-  DirectVarUse(int32_t start, VariableName name) : start_(start), varName_(std::move(name)) {}
+  DirectVarUse(int32_t start, VariableName&& name) : start_(start), varName_(std::move(name)) {}
   int32_t StartField() const { return start_; }
   int32_t NameLength() const { return static_cast<int32_t>(varName_.Value().size()); }
 
@@ -116,14 +116,14 @@ class DirectVarUse : public SimpleVarUse {
 
 class DirectVarUse::LocalDirectVarUse final : public DirectVarUse {
  public:
-  LocalDirectVarUse(int32_t start, VariableName name) : DirectVarUse(start, std::move(name)) {}
+  LocalDirectVarUse(int32_t start, VariableName&& name) : DirectVarUse(start, std::move(name)) {}
   Text::Span NameSpan() const override { return SpanOf(StartField(), NameLength() + 1); }
   Text::Span Span() const override { return NameSpan(); }
 };
 
 class DirectVarUse::LocalInterpolatedDirectVarUse final : public DirectVarUse {
  public:
-  LocalInterpolatedDirectVarUse(int32_t start, VariableName name) : DirectVarUse(start, std::move(name)) {}
+  LocalInterpolatedDirectVarUse(int32_t start, VariableName&& name) : DirectVarUse(start, std::move(name)) {}
   Text::Span NameSpan() const override { return SpanOf(StartField(), NameLength()); }
   Text::Span Span() const override { return NameSpan(); }
 };
@@ -132,7 +132,7 @@ class DirectVarUse::MemberDirectVarUse final : public DirectVarUse {
  public:
   // The start of the object expression is read once: asking it each time
   // would walk a chain of property accesses to its first variable.
-  MemberDirectVarUse(int32_t start, VariableName name, Expression* isMemberOf)
+  MemberDirectVarUse(int32_t start, VariableName&& name, Expression* isMemberOf)
       : DirectVarUse(start, std::move(name)), isMemberOf_(isMemberOf),
         memberStart_(isMemberOf ? StartOf(isMemberOf->Span()) : -1) {}
   Expression* IsMemberOf() const override { return isMemberOf_; }
@@ -417,7 +417,7 @@ class DirectFcnCall::LocalDirectFcnCall final : public DirectFcnCall {
 
 class DirectFcnCall::SimpleLocalDirectFcnCall final : public DirectFcnCall {
  public:
-  SimpleLocalDirectFcnCall(int32_t nameStart, Syntax::Name name, Ast::CallSignature signature)
+  SimpleLocalDirectFcnCall(int32_t nameStart, Syntax::Name&& name, Ast::CallSignature signature)
       : DirectFcnCall(signature), nameStart_(nameStart), simpleName_(std::move(name)) {}
   TranslatedQualifiedName FullName() const override;
   const Syntax::Name& SimpleName() const override { return simpleName_; }
@@ -431,7 +431,7 @@ class DirectFcnCall::SimpleLocalDirectFcnCall final : public DirectFcnCall {
 
 class DirectFcnCall::MemberDirectFcnCall final : public DirectFcnCall {
  public:
-  MemberDirectFcnCall(Expression* isMemberOf, int32_t nameStart, Syntax::Name name, Ast::CallSignature signature)
+  MemberDirectFcnCall(Expression* isMemberOf, int32_t nameStart, Syntax::Name&& name, Ast::CallSignature signature)
       : DirectFcnCall(signature), isMemberOf_(isMemberOf), nameStart_(nameStart),
         memberStart_(isMemberOf ? StartOf(isMemberOf->Span()) : -1), simpleName_(std::move(name)) {}
   Expression* IsMemberOf() const override { return isMemberOf_; }
