@@ -136,7 +136,10 @@ void Parser::AppendStatement() {
 
 void Parser::BracedBlock() { SetNode(FinalizeBlock(At(), StatementsAt(2))); }
 
-void Parser::ExpressionStatement() { SetNode(factory_->ExpressionStmt(At(), N(1))); }
+void Parser::ExpressionStatement() {
+  if (basic_) SetNode(basic_->ExpressionStatementOf(At(), N(1)));
+  else SetNode(factory_->ExpressionStmt(At(), N(1)));
+}
 
 void Parser::ReturnStatement() { SetNode(factory_->Jump(At(), JumpStmt::Types::Return, N(2))); }
 

@@ -297,6 +297,11 @@ class BasicNodesFactory : public INodesFactory {
                            Span nameSpan, std::span<FormalTypeParam* const> typeParams,
                            std::span<FormalParam* const> params, Span paramsSpan,
                            std::span<const ActualParam> baseCtorParams, LangElement* body);
+  //   ExpressionStmt(span, expression).
+  LangElement* ExpressionStatementOf(Span span, LangElement* expression) {
+    Expression* e = ExpressionOperand(expression);
+    return Adopt(Arena().New<Ast::ExpressionStmt>(span, e), e);
+  }
   //   Literal(span, value, sourceText) of an integer.
   LangElement* IntegerLiteral(Span span, int64_t value, std::u16string_view sourceText) {
     return LongIntLiteral::Create(Arena(), span, value, sourceText);
