@@ -529,6 +529,47 @@ TEST(ParserEntryTest, AnyTokenProviderCanFeedTheParse) {
   EXPECT_EQ(comments[0].Start, static_cast<int32_t>(code.find(u"//")));
 }
 
+// The parses of one thread share a parser: nothing of one (the language
+// level's types, aliases, the namespace, an error) reaches the next, and a
+// parse started from within a parse gets a parser of its own.
+TEST(ParserEntryTest, ParsesOfOneThreadLeaveNothingToTheNext) {
+  const std::string_view typed = "function f(int $a): mixed {} C::g(); \\strlen('x');";
+  auto old = ParsePhp(typed, true, LanguageFeatures::Php56Set);
+  const std::string first = Print(old->Root());
+  ASSERT_NE(first.find("ClassTypeRef int"), std::string::npos) << first;
+  // A later level, an alias, a namespace and a broken text in between.
+  auto modern = ParsePhp(typed, true, LanguageFeatures::Php84Set);
+  EXPECT_EQ(Print(modern->Root()).find("ClassTypeRef int"), std::string::npos) << Print(modern->Root());
+  ParsePhp("namespace N; use A\\B as C; class K { function m() { return self::class; } }");
+  auto broken = ParsePhp("function ( { $a = ; } class");
+  EXPECT_FALSE(broken->Errors.Reported.empty());
+  auto again = ParsePhp(typed, true, LanguageFeatures::Php56Set);
+  EXPECT_EQ(Print(again->Root()), first);
+  EXPECT_TRUE(again->Errors.Reported.empty());
+
+  // A factory that parses a snippet of its own while it makes the outer
+  // tree's first statement.
+  struct NestingFactory final : BasicNodesFactory {
+    using BasicNodesFactory::BasicNodesFactory;
+    LangElement* ExpressionStmt(Span span, LangElement* expression) override {
+      if (!inner) inner = CodeSourceUnit::ParseCode(u"<?php namespace M; $x = [1, 2]; echo $x[0];", u"in.php");
+      return BasicNodesFactory::ExpressionStmt(span, expression);
+    }
+    std::shared_ptr<CodeSourceUnit> inner;
+  };
+  const std::u16string outerCode = u"<?php use A\\B; $y = f(1) + B::c; class D extends B {}";
+  auto alone = CodeSourceUnit::ParseCode(outerCode, u"out.php");
+  auto nestedAlone = CodeSourceUnit::ParseCode(u"<?php namespace M; $x = [1, 2]; echo $x[0];", u"in.php");
+  auto outer = std::make_shared<CodeSourceUnit>(outerCode, u"out.php", LanguageFeatures::Php84Set);
+  NestingFactory factory(outer);
+  RecordingSink sink;
+  outer->Parse(&factory, &sink);
+  ASSERT_NE(factory.inner, nullptr);
+  EXPECT_TRUE(sink.Reported.empty());
+  EXPECT_EQ(Print(outer->Ast(), true), Print(alone->Ast(), true));
+  EXPECT_EQ(Print(factory.inner->Ast(), true), Print(nestedAlone->Ast(), true));
+}
+
 TEST(ParserEntryTest, EmptyUnfinishedAndShiftedTexts) {
   auto empty = CodeSourceUnit::ParseCode(u"", u"e.php");
   ASSERT_NE(empty->Ast(), nullptr);
