@@ -254,7 +254,9 @@ LangElement* BasicNodesFactory::TraitAdaptationAlias(Span span, const std::optio
 }
 
 LangElement* BasicNodesFactory::Global(Span span, NodeList variables) {
-  return Linked(Arena().New<GlobalStmt>(span, ToArray<SimpleVarUse>(variables)));
+  auto* node = Arena().New<GlobalStmt>(span, ToArray<SimpleVarUse>(variables));
+  AdoptEach(node, node->VarList());
+  return node;
 }
 
 LangElement* BasicNodesFactory::DeclList(Span span, PhpMemberAttributes modifiers, NodeList declarations,
@@ -331,7 +333,9 @@ LangElement* BasicNodesFactory::Echo(Span span, NodeList arguments) {
 
 LangElement* BasicNodesFactory::Unset(Span span, NodeList variables) {
   CheckVarUse(variables);
-  return Linked(Arena().New<UnsetStmt>(span, ToArray<Expression>(variables)));
+  auto* node = Arena().New<UnsetStmt>(span, ToArray<Expression>(variables));
+  AdoptEach(node, node->VarList());
+  return node;
 }
 
 LangElement* BasicNodesFactory::InlineHtml(Span span, std::u16string_view text) {
@@ -522,7 +526,8 @@ LangElement* BasicNodesFactory::Isset(Span span, NodeList operands) {
 }
 
 LangElement* BasicNodesFactory::Inclusion(Span span, bool conditional, InclusionTypes kind, LangElement* target) {
-  return Linked(Arena().New<IncludingEx>(span, conditional, kind, As<Expression>(target)));
+  Expression* e = As<Expression>(target);
+  return Adopt(Arena().New<IncludingEx>(span, conditional, kind, e), e);
 }
 
 void BasicNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
@@ -575,7 +580,8 @@ LangElement* BasicNodesFactory::UnaryOperation(Span span, Operations operation, 
 }
 
 LangElement* BasicNodesFactory::IncrementDecrement(Span span, LangElement* variable, bool increment, bool postfix) {
-  return Linked(Arena().New<IncDecEx>(span, increment, postfix, As<VariableUse>(variable)));
+  VariableUse* v = As<VariableUse>(variable);
+  return Adopt(Arena().New<IncDecEx>(span, increment, postfix, v), v);
 }
 
 LangElement* BasicNodesFactory::ConditionalEx(Span, LangElement* condition, LangElement* trueExpr,
@@ -632,7 +638,7 @@ TypeRef* BasicNodesFactory::TypeReference(Span span, const QualifiedName& name) 
 }
 
 TypeRef* BasicNodesFactory::AliasedTypeReference(Span, const QualifiedName& name, TypeRef* original) {
-  return Linked(Arena().New<TranslatedTypeRef>(original, name));
+  return Adopt(Arena().New<TranslatedTypeRef>(original, name), original);
 }
 
 TypeRef* BasicNodesFactory::PrimitiveTypeReference(Span span, PrimitiveTypeRef::PrimitiveType kind) {
