@@ -206,10 +206,15 @@ LangElement* BasicNodesFactory::Type(Span span, Span headingSpan, bool condition
                                      const Name& name, Span nameSpan, std::span<FormalTypeParam* const> typeParams,
                                      INamedTypeRef* baseClass, std::span<INamedTypeRef* const> interfaces,
                                      NodeList members, Span bodySpan) {
-  return Linked(Arena().New<NamedTypeDecl>(span, headingSpan, conditional, modifiers, name, nameSpan,
-                                    Arena().NewArray<FormalTypeParam*>(typeParams), baseClass,
-                                    Arena().NewArray<INamedTypeRef*>(interfaces), ToArray<TypeMemberDecl>(members),
-                                    bodySpan));
+  auto* type = Arena().New<NamedTypeDecl>(span, headingSpan, conditional, modifiers, name, nameSpan,
+                                          Arena().NewArray<FormalTypeParam*>(typeParams), baseClass,
+                                          Arena().NewArray<INamedTypeRef*>(interfaces), ToArray<TypeMemberDecl>(members),
+                                          bodySpan);
+  // The children the traversal hands over (no doc comment or attributes yet).
+  LinkChild(type, type->BaseClass());
+  AdoptEach(type, type->ImplementsList());
+  AdoptEach(type, type->Members());
+  return type;
 }
 
 LangElement* BasicNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAttributes modifiers, TypeRef* returnType,
@@ -265,10 +270,18 @@ LangElement* BasicNodesFactory::DeclList(Span span, PhpMemberAttributes modifier
   if (NodeCast<Ast::FieldDecl>(first)) {
     FieldList fields = declarations.size() == 1 ? FieldList(static_cast<Ast::FieldDecl*>(first))
                                                 : FieldList(ToArray<Ast::FieldDecl>(declarations));
-    return Linked(Arena().New<FieldDeclList>(span, modifiers, fields, type));
+    auto* list = Arena().New<FieldDeclList>(span, modifiers, fields, type);
+    // The children the traversal hands over (no doc comment or attributes yet).
+    if (linking_ == ParentLinking::AsBuilt) {
+      LinkChild(list, type);
+      for (size_t i = 0; i < fields.size(); ++i) LinkChild(list, fields[i]);
+    }
+    return list;
   }
   if (NodeCast<ClassConstantDecl>(first)) {
-    return Linked(Arena().New<ConstDeclList>(span, modifiers, ToArray<ClassConstantDecl>(declarations), type));
+    auto* list = Arena().New<ConstDeclList>(span, modifiers, ToArray<ClassConstantDecl>(declarations), type);
+    AdoptEach(list, list->Constants());
+    return Adopt(list, type);
   }
   if (NodeCast<GlobalConstantDecl>(first)) {
     return Linked(Arena().New<GlobalConstDeclList>(span, ToArray<GlobalConstantDecl>(declarations)));
@@ -277,7 +290,8 @@ LangElement* BasicNodesFactory::DeclList(Span span, PhpMemberAttributes modifier
 }
 
 LangElement* BasicNodesFactory::FieldDecl(Span span, const VariableName& name, LangElement* initializer) {
-  return Linked(Arena().New<Ast::FieldDecl>(span, name, As<Expression>(initializer)));
+  Expression* e = As<Expression>(initializer);
+  return Adopt(Arena().New<Ast::FieldDecl>(span, name, e), e);
 }
 
 LangElement* BasicNodesFactory::ClassConstDecl(Span span, const VariableName& name, Span nameSpan, LangElement* value) {
@@ -429,8 +443,10 @@ LangElement* BasicNodesFactory::If(ConditionalStmt* first) {
 
 LangElement* BasicNodesFactory::Switch(Span span, LangElement* subject, Span parensSpan, NodeList items,
                                        Tokens closingToken, Span closingTokenSpan) {
-  return Linked(Arena().New<SwitchStmt>(span, As<Expression>(subject), ToArray<SwitchItem>(items), closingToken, parensSpan,
-                                 closingTokenSpan));
+  Expression* e = As<Expression>(subject);
+  auto* node = Arena().New<SwitchStmt>(span, e, ToArray<SwitchItem>(items), closingToken, parensSpan, closingTokenSpan);
+  AdoptEach(node, node->SwitchItems());
+  return Adopt(node, e);
 }
 
 LangElement* BasicNodesFactory::Case(Span span, LangElement* label, LangElement* block) {
