@@ -444,7 +444,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments, Ast::ActualParam& single);
   // One argument, or one array item, of symbol i. Inline for the commonest,
   // a positional argument for the basic factory.
-  Ast::ActualParam ArgumentAt(int32_t i) {
+  [[gnu::always_inline]] Ast::ActualParam ArgumentAt(int32_t i) {
     const SemanticValueType& v = V(i);
     if (basic_ && v.Object().Kind == ValueObjectKind::Node) {
       return basic_->PositionalArgument(P(i), static_cast<Ast::LangElement*>(const_cast<void*>(v.Object().Get())));
