@@ -333,6 +333,8 @@ constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::MakeActi
 }
 constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::kActions = Parser::MakeActions();
 
+void Parser::NotANode() { throw std::bad_cast(); }
+
 // Error recovery can leave symbols on the stack that a rule's action cannot
 // use (a literal where the rule expects a variable, say), and the factory
 // refuses them. The construct then has no node; the input was bad, which has

@@ -269,14 +269,17 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // $$ for an action that assigns all of it without reading it (no copy of $1).
   SemanticValueType& ResultForOverwrite() { return CurrentValueForOverwrite(); }
 
-  Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
-  // Inline: nearly every action reads its operands through it.
+  // Forced inline: the compiler kept it out of line in the big switches.
+  [[gnu::always_inline]] Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
+  // Inline: nearly every action reads its operands through it. The throw is
+  // out of line, so that the inline part stays small.
   static Ast::LangElement* NodeOf(const SemanticValueType& v) {
     const ObjectRef& o = v.Object();
     if (!o) return nullptr;
-    if (o.Kind != ValueObjectKind::Node) throw std::bad_cast();
+    if (o.Kind != ValueObjectKind::Node) [[unlikely]] NotANode();
     return static_cast<Ast::LangElement*>(const_cast<void*>(o.Get()));
   }
+  [[noreturn, gnu::cold, gnu::noinline]] static void NotANode();
   // $$ = the node (none for null), written in place: the result then is what
   // a fresh value holding the node would be, without building and moving one.
   // Inline: most actions end with it.
