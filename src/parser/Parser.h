@@ -466,15 +466,15 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // into `into` (one of the parser's own vectors, kept from one use to the next).
   std::span<Ast::FormalParam* const> Params(const SemanticValueType& v, std::vector<Ast::FormalParam*>& into);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
-  Ast::LangElement* BinaryOp(Tokens op) {
+  [[gnu::always_inline]] Ast::LangElement* BinaryOp(Tokens op) {
     if (basic_) return basic_->BinaryOperationOf(At(), op, N(1), N(3));
     return factory_->BinaryOperation(At(), op, N(1), N(3));
   }
-  Ast::LangElement* UnaryOp(Ast::Operations op) {
+  [[gnu::always_inline]] Ast::LangElement* UnaryOp(Ast::Operations op) {
     if (basic_) return basic_->UnaryOperationOf(At(), op, N(2));
     return factory_->UnaryOperation(At(), op, N(2));
   }
-  Ast::LangElement* Assign(Ast::Operations op) {
+  [[gnu::always_inline]] Ast::LangElement* Assign(Ast::Operations op) {
     if (basic_) return basic_->ValueAssignment(At(), N(1), N(3), op);
     return factory_->Assignment(At(), N(1), N(3), op);
   }
