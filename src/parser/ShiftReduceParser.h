@@ -371,8 +371,8 @@ class ShiftReduceParser {
   // Whether the reduction is the engine's default alone: a rule the tables
   // mark as action-less for a parser that trusts them, else one whose action
   // has said so. The checked build asks the action of a marked rule all the
-  // same and holds the mark to what the action says (the packed gotos skip
-  // some of these reductions).
+  // same and holds the mark to what the action says (the packed shifts and
+  // gotos skip some of these reductions).
   bool TakesDefault(int32_t ruleNumber, const GrammarTables::RuleRow& rule) {
     if constexpr (TrustsNoActionMarks()) {
 #if defined(__SANITIZE_ADDRESS__)
