@@ -305,7 +305,7 @@ class ShiftReduceParser {
   [[gnu::always_inline]] inline void Shift(int32_t target);
   // Reduces by a rule, given with its record; returns the state entered.
   [[gnu::always_inline]] inline int32_t Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& rule);
-  void RunAction(int32_t rule) {
+  [[gnu::always_inline]] void RunAction(int32_t rule) {
     if constexpr (std::is_void_v<TDerived>) {
       DoAction(rule);
     } else {
