@@ -442,6 +442,8 @@ class ShiftReduceParser {
   // loop keeps the state in a register and sets it before they run.
   int32_t currentState_ = 0;
   int32_t reduceLength_ = 0;
+  // Where the result of the action running goes; each reduction that runs
+  // one sets them first, and they are left as it ends.
   bool resultTaken_ = true;     // the result is currentValue_
   bool resultInPlace_ = false;  // the result is the slot of $1
   bool hasCurrentPosition_ = false;
@@ -695,8 +697,6 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     slot.HasPosition = hasCurrentPosition_;
     slot.Position = currentPosition_;
     if (resultTaken_) slot.Value = std::move(currentValue_);
-    resultTaken_ = true;
-    resultInPlace_ = false;
     return target;
   }
   // The right-hand side's items, first to last (none for an empty rule), and
@@ -759,8 +759,6 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // An untouched result is empty.
     stack_.Empty(slot->Value);
   }
-  resultTaken_ = true;
-  resultInPlace_ = false;
   return target;
 }
 
