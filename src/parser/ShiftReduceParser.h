@@ -365,6 +365,15 @@ class ShiftReduceParser {
     return cell.Check == row.ActionRow ? cell.Value : 0;
   }
 
+  // Keeps the rule whose action runs for UseDefaultAction, where what it
+  // says is read: by an engine that does not trust the tables' marks, and by
+  // the checked build, which holds the marks to it.
+  void NoteReducingRule(int32_t ruleNumber) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if constexpr (TrustsNoActionMarks()) return;
+#endif
+    reducingRule_ = ruleNumber;
+  }
   bool HasDefaultAction(int32_t rule) const {
     return defaultRules_[static_cast<size_t>(rule)] != 0;
   }
@@ -690,7 +699,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     reduceLength_ = 1;
     resultTaken_ = false;
     resultInPlace_ = false;
-    reducingRule_ = ruleNumber;
+    NoteReducingRule(ruleNumber);
     RunAction(ruleNumber);
     StackItem& slot = stack_.Top();
     slot.State = target;
@@ -736,7 +745,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     resultTaken_ = false;
     resultInPlace_ = false;
     PrefetchState(target);
-    reducingRule_ = ruleNumber;
+    NoteReducingRule(ruleNumber);
     RunAction(ruleNumber);
   }
   StackItem* slot;
