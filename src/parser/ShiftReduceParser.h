@@ -333,15 +333,6 @@ class ShiftReduceParser {
   int32_t FindErrorRecoveryState() const;
   void PopState();
 
-  // Asks for the table entries the step in `state` reads: its record and,
-  // when the lookahead is known, its action cell (the address is computed
-  // without a branch; for a state without an action row it is harmless).
-  void PrefetchState(int32_t state) const {
-    const GrammarTables::StateRow& row = tables_->States[static_cast<size_t>(state)];
-    __builtin_prefetch(&row);
-    if (lookahead_ != 0) __builtin_prefetch(lookaheadCells_ + row.ActionBase);
-  }
-
   // Makes `token` the lookahead. Its column of the action cells is found
   // here once, not in each state that looks it up.
   void SetLookahead(int32_t token) {
@@ -682,15 +673,14 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // Most reductions: the result takes the place, the position and (unless
     // the action gives another) the value of its only symbol, so no item
     // moves and nothing is combined.
-    // The goto does not depend on the action: found first, the next state's
-    // table entries load while an action runs.
+    // The goto does not depend on the action: found first, it is found once
+    // whether or not an action runs.
     const int32_t target =
         tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_.FromTop(1).State);
     if (TakesDefault(ruleNumber, rule)) {
       stack_.Top().State = target;
       return target;
     }
-    PrefetchState(target);
     {
       const StackItem& top = stack_.Top();
       currentPosition_ = top.Position;
@@ -744,7 +734,6 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     reduceLength_ = static_cast<int32_t>(length);
     resultTaken_ = false;
     resultInPlace_ = false;
-    PrefetchState(target);
     NoteReducingRule(ruleNumber);
     RunAction(ruleNumber);
   }
