@@ -12,10 +12,10 @@
 // row r for terminal column c is the cell at base(r) + c when that cell's
 // check is r, else an error. The gotos over a nonterminal enter one state
 // mostly; the others are packed the same way, by nonterminal with the state
-// as the column. The packed gotos skip the states that would only reduce a
-// one-symbol rule without an action (which changes nothing but the state):
-// they enter where that reduction goes. The goto pairs are the automaton's
-// own. An action lookup touches one state record and one cell, a
+// as the column. The packed shifts and gotos skip the states that would only
+// reduce a one-symbol rule without an action (which changes nothing but the
+// state): they enter where that reduction goes. The action and goto pairs are
+// the automaton's own. An action lookup touches one state record and one cell, a
 // goto the rule's record and one cell; a state that only reduces holds a copy
 // of its rule's record.
 #include <cstdint>

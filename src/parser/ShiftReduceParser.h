@@ -305,7 +305,7 @@ class ShiftReduceParser {
   [[gnu::always_inline]] inline void Shift(int32_t target);
   // Reduces by a rule, given with its record; returns the state entered.
   [[gnu::always_inline]] inline int32_t Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& rule);
-  void RunAction(int32_t rule) {
+  [[gnu::always_inline]] void RunAction(int32_t rule) {
     if constexpr (std::is_void_v<TDerived>) {
       DoAction(rule);
     } else {
@@ -333,15 +333,6 @@ class ShiftReduceParser {
   int32_t FindErrorRecoveryState() const;
   void PopState();
 
-  // Asks for the table entries the step in `state` reads: its record and,
-  // when the lookahead is known, its action cell (the address is computed
-  // without a branch; for a state without an action row it is harmless).
-  void PrefetchState(int32_t state) const {
-    const GrammarTables::StateRow& row = tables_->States[static_cast<size_t>(state)];
-    __builtin_prefetch(&row);
-    if (lookahead_ != 0) __builtin_prefetch(lookaheadCells_ + row.ActionBase);
-  }
-
   // Makes `token` the lookahead. Its column of the action cells is found
   // here once, not in each state that looks it up.
   void SetLookahead(int32_t token) {
@@ -365,14 +356,23 @@ class ShiftReduceParser {
     return cell.Check == row.ActionRow ? cell.Value : 0;
   }
 
+  // Keeps the rule whose action runs for UseDefaultAction, where what it
+  // says is read: by an engine that does not trust the tables' marks, and by
+  // the checked build, which holds the marks to it.
+  void NoteReducingRule(int32_t ruleNumber) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if constexpr (TrustsNoActionMarks()) return;
+#endif
+    reducingRule_ = ruleNumber;
+  }
   bool HasDefaultAction(int32_t rule) const {
     return defaultRules_[static_cast<size_t>(rule)] != 0;
   }
   // Whether the reduction is the engine's default alone: a rule the tables
   // mark as action-less for a parser that trusts them, else one whose action
   // has said so. The checked build asks the action of a marked rule all the
-  // same and holds the mark to what the action says (the packed gotos skip
-  // some of these reductions).
+  // same and holds the mark to what the action says (the packed shifts and
+  // gotos skip some of these reductions).
   bool TakesDefault(int32_t ruleNumber, const GrammarTables::RuleRow& rule) {
     if constexpr (TrustsNoActionMarks()) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -442,6 +442,8 @@ class ShiftReduceParser {
   // loop keeps the state in a register and sets it before they run.
   int32_t currentState_ = 0;
   int32_t reduceLength_ = 0;
+  // Where the result of the action running goes; each reduction that runs
+  // one sets them first, and they are left as it ends.
   bool resultTaken_ = true;     // the result is currentValue_
   bool resultInPlace_ = false;  // the result is the slot of $1
   bool hasCurrentPosition_ = false;
@@ -671,15 +673,14 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // Most reductions: the result takes the place, the position and (unless
     // the action gives another) the value of its only symbol, so no item
     // moves and nothing is combined.
-    // The goto does not depend on the action: found first, the next state's
-    // table entries load while an action runs.
+    // The goto does not depend on the action: found first, it is found once
+    // whether or not an action runs.
     const int32_t target =
         tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_.FromTop(1).State);
     if (TakesDefault(ruleNumber, rule)) {
       stack_.Top().State = target;
       return target;
     }
-    PrefetchState(target);
     {
       const StackItem& top = stack_.Top();
       currentPosition_ = top.Position;
@@ -688,15 +689,13 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     reduceLength_ = 1;
     resultTaken_ = false;
     resultInPlace_ = false;
-    reducingRule_ = ruleNumber;
+    NoteReducingRule(ruleNumber);
     RunAction(ruleNumber);
     StackItem& slot = stack_.Top();
     slot.State = target;
     slot.HasPosition = hasCurrentPosition_;
     slot.Position = currentPosition_;
     if (resultTaken_) slot.Value = std::move(currentValue_);
-    resultTaken_ = true;
-    resultInPlace_ = false;
     return target;
   }
   // The right-hand side's items, first to last (none for an empty rule), and
@@ -735,8 +734,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     reduceLength_ = static_cast<int32_t>(length);
     resultTaken_ = false;
     resultInPlace_ = false;
-    PrefetchState(target);
-    reducingRule_ = ruleNumber;
+    NoteReducingRule(ruleNumber);
     RunAction(ruleNumber);
   }
   StackItem* slot;
@@ -759,8 +757,6 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // An untouched result is empty.
     stack_.Empty(slot->Value);
   }
-  resultTaken_ = true;
-  resultInPlace_ = false;
   return target;
 }
 

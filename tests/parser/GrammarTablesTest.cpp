@@ -85,18 +85,31 @@ int32_t FoldedGoto(const GrammarTables& t, int32_t state, int32_t k, const std::
   return target;
 }
 
+// Where the engine shifts to from `state`: the shift of the maps, and on from
+// a state that only reduces an action-less rule of one symbol to the folded
+// goto of `state` over its left-hand side (the shifting state is the one that
+// reduction uncovers).
+int32_t FoldedShift(const GrammarTables& t, int32_t state, int32_t target, const std::map<int32_t, int32_t>& gotos,
+                    int& folds) {
+  if (t.HasActionRow(target)) return target;
+  const GrammarTables::RuleRow& rule = t.States[static_cast<size_t>(target)].Reduction;
+  if (rule.Length != 1 || (rule.Shape & GrammarTables::NoAction) == 0) return target;
+  ++folds;
+  return FoldedGoto(t, state, -static_cast<int32_t>(rule.Nonterminal), gotos, folds);
+}
+
 // The packed rows give, for every state and every terminal number (and for
 // numbers no terminal has), exactly the action of the state's map: its value
 // for a listed terminal, an error for any other; a state without a row its
-// default action for all. Gotos likewise, for every goto the maps have, folded
-// over the states that only reduce an action-less rule of one symbol.
+// default action for all. Shifts and gotos are folded over the states that
+// only reduce an action-less rule of one symbol.
 TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
   const GrammarTables& t = G::Tables();
   const int32_t terminalLimit = static_cast<int32_t>(t.TerminalColumns.size());
   ASSERT_GT(terminalLimit, K(Tokens::T_VOID_CAST));
   const int32_t nonterminals = static_cast<int32_t>(t.NonterminalNames.size());
   size_t checked = 0;
-  int folds = 0;
+  int folds = 0, shiftFolds = 0;
   for (int32_t s = 0; s < static_cast<int32_t>(t.StateCount()); ++s) {
     std::map<int32_t, int32_t> actions, gotos;
     std::span<const int16_t> entries = t.ActionEntries(s);
@@ -115,6 +128,7 @@ TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
       if (t.HasActionRow(s)) {
         auto it = actions.find(terminal);
         expected = it == actions.end() ? 0 : it->second;
+        if (expected > 0) expected = FoldedShift(t, s, expected, gotos, shiftFolds);
       }
       ASSERT_EQ(t.Action(s, terminal), expected) << "state " << s << " terminal " << terminal;
       ++checked;
@@ -130,6 +144,9 @@ TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
     }
   }
   EXPECT_GT(folds, 100);
+  // T_STRING as a namespace name, T_FUNCTION as `function`, the keywords as
+  // reserved names, ...
+  EXPECT_GT(shiftFolds, 1000);
   // And every rule's record carries the gotos of its nonterminal.
   for (int32_t r = 1; r <= static_cast<int32_t>(t.RuleCount()); ++r) {
     const GrammarTables::RuleRow& rule = t.Rules[static_cast<size_t>(r)];

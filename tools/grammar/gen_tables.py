@@ -25,10 +25,11 @@ engine walks:
   * per state the completion step that finishes an input cut short;
   * the rules without a semantic action of their own marked in their records
     (the rules no `case N:` of the parser's action files names), and the
-    gotos the engine walks folded over the states that do nothing but reduce
-    such a rule of one symbol: a goto that would enter one goes on at once to
-    where that reduction leads, as the reduction would change nothing but the
-    state. The plain goto pairs stay as the automaton has them.
+    shifts and gotos the engine walks folded over the states that do nothing
+    but reduce such a rule of one symbol: a shift or goto that would enter one
+    goes on at once to where that reduction leads, as the reduction would
+    change nothing but the state. The plain pairs stay as the automaton has
+    them.
 
 The generator refuses the grammar when it has conflicts other than the single
 accepted reduce/reduce conflict on T_AS between identifier -> T_STRING and
@@ -496,6 +497,8 @@ constexpr GrammarTables::StateRow kStates[] = {
 };
 
 // The %(action_rows)d distinct action rows of the states, comb-packed: {row, action}.
+// Their shifts are folded over the states that only reduce an action-less
+// rule of one symbol.
 constexpr Cell kActionCells[] = {
 %(action_cells)s
 };
@@ -610,9 +613,35 @@ def fold_gotos(table_states, table_rules, actionless):
     return folded
 
 
+def fold_shifts(table_states, table_rules, actionless, folded_gotos):
+    """Per state its action map with each shift into a state that only
+    reduces an action-less rule of one symbol replaced by a shift into where
+    that reduction goes: the shifting state is the one it uncovers, so the
+    target is its folded goto over the rule's left-hand side."""
+    folded = []
+    for number, (acts, _, _) in enumerate(table_states):
+        if acts is None:
+            folded.append(None)
+            continue
+        out = {}
+        for t, action in acts.items():
+            if action > 0:
+                target_acts, _, default = table_states[action]
+                if target_acts is None and default < -1:
+                    lhs, rhs = table_rules[-default]
+                    if len(rhs) == 1 and -default in actionless:
+                        if lhs not in folded_gotos[number]:
+                            raise GrammarError('state %d: the shift of %d cannot be folded' % (number, t))
+                        action = folded_gotos[number][lhs]
+            out[t] = action
+        folded.append(out)
+    return folded
+
+
 def emit(table_states, table_rules, names, terminals, completion, actionless):
     completions, closing = completion
     folded_gotos = fold_gotos(table_states, table_rules, actionless)
+    folded_actions = fold_shifts(table_states, table_rules, actionless, folded_gotos)
     # Columns: the terminals some state has an action for, in number order.
     used = sorted({t for acts, _, _ in table_states if acts for t in acts})
     if len(used) >= 255:
@@ -622,7 +651,7 @@ def emit(table_states, table_rules, names, terminals, completion, actionless):
     limit = max(max(terminals), max(used)) + 1
     columns = [column.get(t, no_column) for t in range(limit)]
 
-    action_of_state, action_rows = distinct_rows([acts for acts, _, _ in table_states])
+    action_of_state, action_rows = distinct_rows(folded_actions)
     action_bases, action_cells = pack_rows([[(column[t], v) for t, v in row] for row in action_rows], no_column)
     if max(action_bases) + no_column >= 65536:
         raise GrammarError('action rows too long for 16-bit bases')
