@@ -131,12 +131,17 @@ constexpr uint32_t KeywordSlot(const TChar* w, size_t n) {
 
 constexpr size_t kMinKeywordLength = 2, kMaxKeywordLength = 15;
 
+// What a keyword takes beyond its letters, which Lexer::Keyword looks at: nothing
+// (most of them), what follows it, or what follows only where that is a "(".
+enum class KeywordTail : uint8_t { None, LooksAhead, BeforeParenthesis };
+
 // A keyword's characters with what a label's character is or-ed with before
 // the comparison: 0x20 for a letter, so that either case matches, else 0.
 struct KeywordEntry {
   char16_t Word[kMaxKeywordLength] = {};
   char16_t Fold[kMaxKeywordLength] = {};
   uint8_t Length = 0;
+  KeywordTail Tail = KeywordTail::None;
   Tokens Token = Tokens::T_STRING;
 };
 
@@ -157,6 +162,20 @@ constexpr KeywordTable MakeKeywordTable() {
     }
     e.Length = static_cast<uint8_t>(w.size());
     e.Token = kKeywords[k].Token;
+    switch (e.Token) {
+      case Tokens::T_HALT_COMPILER:
+      case Tokens::T_ENUM:
+      case Tokens::T_YIELD:
+        e.Tail = KeywordTail::LooksAhead;
+        break;
+      case Tokens::T_PUBLIC:
+      case Tokens::T_PROTECTED:
+      case Tokens::T_PRIVATE:
+        e.Tail = KeywordTail::BeforeParenthesis;
+        break;
+      default:
+        break;
+    }
     uint32_t h = KeywordSlot(w.data(), w.size());
     if (table.Slots[h] != 0) throw "two keywords share a slot";
     table.Slots[h] = static_cast<uint8_t>(k + 1);
@@ -166,18 +185,18 @@ constexpr KeywordTable MakeKeywordTable() {
 
 constexpr KeywordTable kKeywordTable = MakeKeywordTable();
 
-// The keyword token of a label (any case), or T_STRING.
-inline Tokens KeywordToken(const char16_t* s, size_t n) {
-  if (n - kMinKeywordLength > kMaxKeywordLength - kMinKeywordLength) return Tokens::T_STRING;
+// The keyword a label (any case) is, or null.
+inline const KeywordEntry* FindKeyword(const char16_t* s, size_t n) {
+  if (n - kMinKeywordLength > kMaxKeywordLength - kMinKeywordLength) return nullptr;
   const uint8_t k = kKeywordTable.Slots[KeywordSlot(s, n)];
-  if (k == 0) return Tokens::T_STRING;
+  if (k == 0) return nullptr;
   const KeywordEntry& e = kKeywordTable.Entries[k - 1];
-  if (e.Length != n) return Tokens::T_STRING;
+  if (e.Length != n) return nullptr;
   // A unit from 0x80 on never matches, as every keyword is ASCII.
   for (size_t i = 0; i < n; ++i) {
-    if (static_cast<char16_t>(s[i] | e.Fold[i]) != e.Word[i]) return Tokens::T_STRING;
+    if (static_cast<char16_t>(s[i] | e.Fold[i]) != e.Word[i]) return nullptr;
   }
-  return e.Token;
+  return &e;
 }
 
 constexpr bool IsLabelStartChar(char16_t c) {
@@ -393,15 +412,23 @@ int32_t Lexer::SkipWhite(int32_t at) const {
 // A label in code: a keyword (letters of any case) when no longer label matches, or
 // a name.
 Tokens Lexer::LabelOrKeyword() {
-  // Most labels are names: those take no more than the lookup and their value,
-  // and only keywords go on to Keyword.
+  // Most labels are names: those take no more than the lookup and their value.
+  // So do the keywords that are their letters alone; only those that look at
+  // what follows go on to Keyword.
   const int32_t length = tokenEnd_ - tokenStart_;
-  const Tokens kind = KeywordToken(scan_ + tokenStart_, static_cast<size_t>(length));
-  if (kind == Tokens::T_STRING) [[likely]] {
+  const KeywordEntry* keyword = FindKeyword(scan_ + tokenStart_, static_cast<size_t>(length));
+  if (keyword == nullptr) [[likely]] {
     SetNameAt(tokenStart_, length);
     return Tokens::T_STRING;
   }
-  return Keyword(kind);
+  const KeywordTail tail = keyword->Tail;
+  if (tail == KeywordTail::None || (tail == KeywordTail::BeforeParenthesis && scan_[tokenEnd_] != u'(')) {
+    // As Identifier makes it.
+    value_.SetKind(static_cast<int32_t>(keyword->Token));
+    SetNameAt(tokenStart_, length);
+    return keyword->Token;
+  }
+  return Keyword(keyword->Token);
 }
 
 // The label's keyword `kind`. The keywords that take more than their own letters
