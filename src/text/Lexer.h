@@ -288,8 +288,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       // "b" may start a binary string or heredoc instead.
       const char16_t after = scan_[start + 1];
       if ((c | 0x20) != u'b' || (after != u'\'' && after != u'"' && after != u'<')) {
-        int32_t i = start + 1;
-        while (CharClass(scan_[i]) & kNameChar) ++i;
+        const int32_t i = NameEnd(start + 1);
         AcceptWithinLine(i);
         return LabelOrKeyword();
       }
@@ -297,8 +296,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       AcceptWithinLine(start + 1);
       return static_cast<Tokens>(c);
     } else if (c == u'$' && (CharClass(scan_[start + 1]) & kNameStart)) {
-      int32_t i = start + 2;
-      while (CharClass(scan_[i]) & kNameChar) ++i;
+      const int32_t i = NameEnd(start + 2);
       AcceptWithinLine(i);
       SetNameAt(start + 1, i - start - 1);
       return Tokens::T_VARIABLE;
@@ -488,8 +486,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       const int32_t start = pos_;
       if (CharClass(scan_[start]) & kNameStart) {
         tokenStart_ = start;
-        int32_t i = start + 1;
-        while (CharClass(scan_[i]) & kNameChar) ++i;
+        const int32_t i = NameEnd(start + 1);
         AcceptWithinLine(i);
         PopState();
         SetNameAt(start, i - start);
@@ -506,6 +503,13 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   static const char16_t* WhiteEnd(const char16_t* p) {
     while (CharClass(*p) & kWhite) ++p;
     return p;
+  }
+  // Where the rest of a name from index `from` ends. A pointer steps through
+  // it: a loop over indices keeps one more register up to date each unit.
+  int32_t NameEnd(int32_t from) const {
+    const char16_t* p = scan_ + from;
+    while (CharClass(*p) & kNameChar) ++p;
+    return static_cast<int32_t>(p - scan_);
   }
   void AcceptWithinLine(int32_t end) {
     pos_ = tokenEnd_ = end;
