@@ -66,6 +66,29 @@ inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, c
   return n;
 }
 
+// The first index in [from, n) where a is followed by b, else n; s[n] must be
+// readable (the 0 after the text), and b is no 0. A comment's body looks for its
+// "*/" this way: searching for the '*' alone would stop at every line of a doc
+// comment.
+inline int32_t FindPair(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b) {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  // The second load reaches s[i + 8], at most s[n].
+  for (; i + 8 <= n; i += 8) {
+    __m128i first = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), va);
+    __m128i second = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1)), vb);
+    int mask = _mm_movemask_epi8(_mm_and_si128(first, second));
+    if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == a && s[i + 1] == b) return i;
+  }
+  return n;
+}
+
 }  // namespace
 
 // The scanner's condition numbers are the lexical states.
@@ -118,12 +141,7 @@ Tokens Lexer::SingleQuotedBody() {
 Tokens Lexer::BlockCommentBody() {
   const char16_t* const base = scan_;
   const int32_t size = static_cast<int32_t>(text_.size());
-  int32_t i = pos_;
-  for (;;) {
-    i = FindAny(base, i, size, u'*', u'*');
-    if (i == size || base[i + 1] == u'/') break;
-    ++i;
-  }
+  const int32_t i = FindPair(base, pos_, size, u'*', u'/');
   const bool doc = state_ == LS::ST_DOC_COMMENT;
   if (i < size) {
     More();
