@@ -87,6 +87,11 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
        {{T::T_PRIVATE_SET, u"private(set)"}, {T::T_WHITESPACE, u" "}, {T::T_PUBLIC_SET, u"PUBLIC(SET)"}}},
       {"set visibility with a blank", u"protected( set)",
        {{T::T_PROTECTED, u"protected"}, {C('('), u"("}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"set"}, {C(')'), u")"}}},
+      {"visibility before a blank and (set)", u"public (set)",
+       {{T::T_PUBLIC, u"public"}, {T::T_WHITESPACE, u" "}, {C('('), u"("}, {T::T_STRING, u"set"}, {C(')'), u")"}}},
+      {"visibility before a parenthesis that is no (set)", u"private(se",
+       {{T::T_PRIVATE, u"private"}, {C('('), u"("}, {T::T_STRING, u"se"}}},
+      {"visibility at the end", u"x PUBLIC", {{T::T_STRING, u"x"}, {T::T_WHITESPACE, u" "}, {T::T_PUBLIC, u"PUBLIC"}}},
       {"cast with blanks", u"( int )", {{T::T_INT_CAST, u"( int )"}}},
       {"casts", u"(Integer)(real)(binary)(void)(unset)",
        {{T::T_INT_CAST, u"(Integer)"}, {T::T_DOUBLE_CAST, u"(real)"}, {T::T_STRING_CAST, u"(binary)"},
@@ -322,6 +327,8 @@ TEST(LexerTokenStreamTest, BodiesEndAtEveryOffset) {
     Check({"block comment of stars", u"/*" + stars + u"*/x", {{T::T_COMMENT, u"/*" + stars + u"*/"}, {T::T_STRING, u"x"}}});
     Check({"doc comment", u"/** " + text + u"* */;", {{T::T_DOC_COMMENT, u"/** " + text + u"* */"}, {C(';'), u";"}}});
     Check({"unterminated comment", u"/*" + text + u"*", {{T::T_COMMENT, u"/*" + text + u"*"}}});
+    Check({"comment that ends the text", u"/*" + text + u"*/", {{T::T_COMMENT, u"/*" + text + u"*/"}}});
+    Check({"star and slash apart", u"/*" + text + u"* /*/", {{T::T_COMMENT, u"/*" + text + u"* /*/"}}});
     Check({"escaped quote", u"'" + text + u"\\'';",
            {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"\\''"}, {C(';'), u";"}}});
     Check({"backslash before the end", u"'" + text + u"\\", {{T::T_ENCAPSED_AND_WHITESPACE, u"'" + text + u"\\"}}});
