@@ -200,15 +200,23 @@ ObjectRef PhpStringSyntax::ProcessStringText(std::u16string_view text, const Pro
   const int32_t length = static_cast<int32_t>(text.size());
   int32_t i = static_cast<int32_t>(first);
   while (i < length) {
-    char16_t c = text[i];
-    if (c == u'\\' && i + 1 < length) {
+    if (text[i] != u'\\') {
+      // The characters up to the next backslash go in as one run: they would
+      // all go to the same chunk one by one too.
+      size_t next = text.find(u'\\', static_cast<size_t>(i));
+      if (next == std::u16string_view::npos) next = text.size();
+      builder.Append(text.substr(static_cast<size_t>(i), next - static_cast<size_t>(i)));
+      i = static_cast<int32_t>(next);
+      continue;
+    }
+    if (i + 1 < length) {
       int32_t r = processor(text, i + 1, builder);
       if (r >= 1) {
         i = r + 1;
         continue;
       }
     }
-    builder.Append(c);
+    builder.Append(u'\\');
     ++i;
   }
   return ObjectRef(builder.Build(), ValueObjectKind::StringLiteral);
