@@ -23,6 +23,10 @@
 #include "text/StringTable.h"
 #include "text/Tokens.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quillon::PHP::Syntax {
 
 // The doc-block factory a lexer uses when its creator gives none.
@@ -304,10 +308,23 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (c == u'\'') {
       // The opening quote as the rule for it would take it.
       tokenStartFixed_ = true;
-      AcceptWithinLine(start + 1);
       chunkStart_ = start + 1;
-      state_ = LS::ST_SINGLE_QUOTES;
       bPrefix_ = false;
+      // Most literals hold no backslash and end at the first quote: such a one
+      // is taken here as SingleQuotedBody would take it. The 0 after the text
+      // is no quote.
+      const int32_t end = FindEither(scan_, start + 1, static_cast<int32_t>(text_.size()), u'\'', u'\\');
+      if (scan_[end] == u'\'') {
+        AcceptWithinLine(end + 1);
+        pendingBPrefix_ = false;
+        pending_ = PendingObject::PlainSingleQuoted;
+        pendingStart_ = start;
+        pendingLength_ = end + 1 - start;
+        value_.SetKind(39);
+        return Tokens::T_CONSTANT_ENCAPSED_STRING;
+      }
+      AcceptWithinLine(start + 1);
+      state_ = LS::ST_SINGLE_QUOTES;
       return SingleQuotedBody();
     }
     // The cases read the unit after `c` only when `c` is one of the text, so
@@ -498,6 +515,24 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   static constexpr uint8_t kWhite = CodeChars::White, kNameStart = CodeChars::NameStart, kNameChar = CodeChars::NameChar,
                            kSingle = CodeChars::Single;
   static uint8_t CharClass(char16_t c) { return kCodeChars.Of[c]; }
+  // The first index in [from, n) that holds a or b, else n. Bodies of strings
+  // are runs of other units, looked at eight at a time.
+  static int32_t FindEither(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b) {
+    int32_t i = from;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    for (; i + 8 <= n; i += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+      if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (s[i] == a || s[i] == b) return i;
+    }
+    return n;
+  }
   // Where the run of white space in code from `p` ends (the scan buffer
   // ends in a code unit that is no white space).
   static const char16_t* WhiteEnd(const char16_t* p) {

@@ -48,24 +48,6 @@ inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, c
   return n;
 }
 
-// The same for two code units, as a single-quoted body looks for.
-inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b) {
-  int32_t i = from;
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-  for (; i + 8 <= n; i += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
-    if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
-  }
-#endif
-  for (; i < n; ++i) {
-    if (s[i] == a || s[i] == b) return i;
-  }
-  return n;
-}
-
 // The first index in [from, n) where a is followed by b, else n; s[n] must be
 // readable (the 0 after the text), and b is no 0. A comment's body looks for its
 // "*/" this way: searching for the '*' alone would stop at every line of a doc
@@ -117,7 +99,7 @@ Tokens Lexer::SingleQuotedBody() {
   int32_t i = pos_;
   bool backslashes = false;
   for (;;) {
-    i = FindAny(base, i, size, u'\'', u'\\');
+    i = FindEither(base, i, size, u'\'', u'\\');
     if (i == size || base[i] == u'\'') break;
     backslashes = true;
     i = i + 2 < size ? i + 2 : size;

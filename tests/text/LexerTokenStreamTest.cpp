@@ -278,6 +278,7 @@ TEST(LexerTokenStreamTest, StringsAndInterpolation) {
       {"backquote", u"`ls $a`",
        {{C('`'), u"`"}, {T::T_ENCAPSED_AND_WHITESPACE, u"ls "}, {T::T_VARIABLE, u"$a"}, {C('`'), u"`"}}},
       {"unterminated single quote", u"'abc", {{T::T_ENCAPSED_AND_WHITESPACE, u"'abc"}}},
+      {"lone single quote at the end", u"$a.'", {{T::T_VARIABLE, u"$a"}, {C('.'), u"."}, {T::T_ENCAPSED_AND_WHITESPACE, u"'"}}},
       {"unterminated double quote", u"\"abc", {{C('"'), u"\""}, {T::T_ENCAPSED_AND_WHITESPACE, u"abc"}}},
       {"lone double quote at the end", u"\"", {{T::T_ENCAPSED_AND_WHITESPACE, u"\""}}},
       {"lone backslash at the end stays in the text", u"\"a\\",
@@ -329,6 +330,8 @@ TEST(LexerTokenStreamTest, BodiesEndAtEveryOffset) {
     Check({"unterminated comment", u"/*" + text + u"*", {{T::T_COMMENT, u"/*" + text + u"*"}}});
     Check({"comment that ends the text", u"/*" + text + u"*/", {{T::T_COMMENT, u"/*" + text + u"*/"}}});
     Check({"star and slash apart", u"/*" + text + u"* /*/", {{T::T_COMMENT, u"/*" + text + u"* /*/"}}});
+    Check({"plain literal", u"'" + text + u"';", {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"'"}, {C(';'), u";"}}});
+    Check({"plain literal that ends the text", u"'" + text + u"'", {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"'"}}});
     Check({"escaped quote", u"'" + text + u"\\'';",
            {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"\\''"}, {C(';'), u";"}}});
     Check({"backslash before the end", u"'" + text + u"\\", {{T::T_ENCAPSED_AND_WHITESPACE, u"'" + text + u"\\"}}});
