@@ -268,6 +268,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   Tokens NextToken();
   Tokens SingleQuotedBody();
+  Tokens DoubleQuotedStart();
   Tokens BlockCommentBody();
   Tokens OneLineCommentBody();
   // The commonest tokens of code (white space, variables, names and the one-character
@@ -455,6 +456,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         if (comment == LS::ST_DOC_COMMENT) ClearDocBlock();
         return BlockCommentBody();
       }
+      case u'"':
+        return DoubleQuotedStart();
       case u'{':
         AcceptWithinLine(start + 1);
         Push();

@@ -48,6 +48,28 @@ inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, c
   return n;
 }
 
+// The same for four code units, as the text of a double-quoted string looks for.
+inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b, char16_t c, char16_t d) {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+  const __m128i vd = _mm_set1_epi16(static_cast<short>(d));
+  for (; i + 8 <= n; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                             _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, vd)));
+    int mask = _mm_movemask_epi8(m);
+    if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == a || s[i] == b || s[i] == c || s[i] == d) return i;
+  }
+  return n;
+}
+
 // The first index in [from, n) where a is followed by b, else n; s[n] must be
 // readable (the 0 after the text), and b is no 0. A comment's body looks for its
 // "*/" this way: searching for the '*' alone would stop at every line of a doc
@@ -117,6 +139,43 @@ Tokens Lexer::SingleQuotedBody() {
   }
   atLineStart_ = false;
   return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
+}
+
+// A double-quoted string from its quote at pos_ in code (no b before it), as
+// the scanner's rules take it: the whole literal when its closing quote comes
+// before anything that starts an interpolation, else the opening quote alone.
+// A string that reaches the end of the text is left to the scanner.
+Tokens Lexer::DoubleQuotedStart() {
+  const char16_t* const base = scan_;
+  const int32_t size = static_cast<int32_t>(text_.size());
+  const int32_t start = pos_;
+  int32_t i = start + 1;
+  for (;;) {
+    i = FindAny(base, i, size, u'"', u'\\', u'$', u'{');
+    // A backslash takes the unit after it, whatever it is.
+    if (i >= size || (base[i] == u'\\' && i + 1 == size)) return NextToken();
+    const char16_t c = base[i];
+    if (c == u'"') break;
+    const char16_t after = base[i + 1];
+    if (c == u'\\') {
+      i += 2;
+    } else if (c == u'$' ? (CharClass(after) & kNameStart) || after == u'{' : after == u'$') {
+      // As ProcessString takes the quote when the scanner stops at "$a", "${" or "{$".
+      tokenStartFixed_ = true;
+      chunkStart_ = i;
+      bPrefix_ = false;
+      AcceptWithinLine(start + 1);
+      state_ = LS::ST_DOUBLE_QUOTES;
+      return Tokens::T_DOUBLE_QUOTES;
+    } else {
+      ++i;
+    }
+  }
+  tokenStartFixed_ = true;
+  chunkStart_ = i;
+  bPrefix_ = false;
+  AcceptWithinLine(i + 1);
+  return ProcessDoubleQuotedString(Token());
 }
 
 // The rest of a comment or doc comment from pos_: up to its "*/", or to the end.

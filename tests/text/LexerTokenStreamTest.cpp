@@ -275,6 +275,10 @@ TEST(LexerTokenStreamTest, StringsAndInterpolation) {
         {T::T_STRING, u"b"}, {C('('), u"("}, {C(')'), u")"}, {C('}'), u"}"}, {T::T_ENCAPSED_AND_WHITESPACE, u" x"},
         {C('"'), u"\""}}},
       {"lone dollar and brace are text", u"\"$ { $1\"", {{T::T_CONSTANT_ENCAPSED_STRING, u"\"$ { $1\""}}},
+      {"escaped dollar, brace and backslash", u"\"\\$a {\\$b} \\\\\"",
+       {{T::T_CONSTANT_ENCAPSED_STRING, u"\"\\$a {\\$b} \\\\\""}}},
+      {"escaped brace before a variable", u"\"\\{$a\"",
+       {{C('"'), u"\""}, {T::T_ENCAPSED_AND_WHITESPACE, u"\\{"}, {T::T_VARIABLE, u"$a"}, {C('"'), u"\""}}},
       {"backquote", u"`ls $a`",
        {{C('`'), u"`"}, {T::T_ENCAPSED_AND_WHITESPACE, u"ls "}, {T::T_VARIABLE, u"$a"}, {C('`'), u"`"}}},
       {"unterminated single quote", u"'abc", {{T::T_ENCAPSED_AND_WHITESPACE, u"'abc"}}},
@@ -329,9 +333,15 @@ TEST(LexerTokenStreamTest, BodiesEndAtEveryOffset) {
     Check({"doc comment", u"/** " + text + u"* */;", {{T::T_DOC_COMMENT, u"/** " + text + u"* */"}, {C(';'), u";"}}});
     Check({"unterminated comment", u"/*" + text + u"*", {{T::T_COMMENT, u"/*" + text + u"*"}}});
     Check({"comment that ends the text", u"/*" + text + u"*/", {{T::T_COMMENT, u"/*" + text + u"*/"}}});
-    Check({"star and slash apart", u"/*" + text + u"* /*/", {{T::T_COMMENT, u"/*" + text + u"* /*/"}}});
+    Check({"star and slash apart", u"/*" + text + u"x* /*/", {{T::T_COMMENT, u"/*" + text + u"x* /*/"}}});
     Check({"plain literal", u"'" + text + u"';", {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"'"}, {C(';'), u";"}}});
     Check({"plain literal that ends the text", u"'" + text + u"'", {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"'"}}});
+    Check({"plain double-quoted literal", u"\"" + text + u"\\\"\";",
+           {{T::T_CONSTANT_ENCAPSED_STRING, u"\"" + text + u"\\\"\""}, {C(';'), u";"}}});
+    std::vector<std::pair<T, std::u16string>> interpolated = {{C('"'), u"\""}};
+    if (k > 0) interpolated.emplace_back(T::T_ENCAPSED_AND_WHITESPACE, text);
+    interpolated.insert(interpolated.end(), {{T::T_VARIABLE, u"$b"}, {C('"'), u"\""}});
+    Check({"variable after text", u"\"" + text + u"$b\"", interpolated});
     Check({"escaped quote", u"'" + text + u"\\'';",
            {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"\\''"}, {C(';'), u";"}}});
     Check({"backslash before the end", u"'" + text + u"\\", {{T::T_ENCAPSED_AND_WHITESPACE, u"'" + text + u"\\"}}});
