@@ -17,6 +17,7 @@
 #include "syntax/DocBlock.h"
 #include "text/HereDocTokenValue.h"
 #include "text/LanguageFeatures.h"
+#include "text/LexerKeywords.h"
 #include "text/PhpStringSyntax.h"
 #include "text/SemanticValueType.h"
 #include "text/Span.h"
@@ -611,7 +612,28 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     docPending_ = false;
   }
   Tokens Identifier(Tokens kind);
-  Tokens LabelOrKeyword();
+  // A label in code: a keyword (letters of any case) when no longer label matches,
+  // or a name. Inline: a third of the tokens of code are labels.
+  [[gnu::always_inline]] Tokens LabelOrKeyword() {
+    // Most labels are names: those take no more than the lookup and their value.
+    // So do the keywords that are their letters alone; only those that look at
+    // what follows go on to Keyword.
+    const int32_t length = tokenEnd_ - tokenStart_;
+    const LexerKeywords::KeywordEntry* keyword = LexerKeywords::FindKeyword(scan_ + tokenStart_, static_cast<size_t>(length));
+    if (keyword == nullptr) [[likely]] {
+      SetNameAt(tokenStart_, length);
+      return Tokens::T_STRING;
+    }
+    using Tail = LexerKeywords::KeywordTail;
+    const Tail tail = keyword->Tail;
+    if (tail == Tail::None || (tail == Tail::BeforeParenthesis && scan_[tokenEnd_] != u'(')) {
+      // As Identifier makes it.
+      value_.SetKind(static_cast<int32_t>(keyword->Token));
+      SetNameAt(tokenStart_, length);
+      return keyword->Token;
+    }
+    return Keyword(keyword->Token);
+  }
   [[gnu::noinline]] Tokens Keyword(Tokens kind);
   bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
   int32_t SkipWhite(int32_t at) const;
