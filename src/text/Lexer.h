@@ -370,8 +370,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       case u'.': {
         const char16_t after = scan_[start + 1];
-        // Not ".=", "..." or a number.
-        if (after != u'=' && after != u'.' && static_cast<char16_t>(after - u'0') >= 10) {
+        if (after == u'=') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_CONCAT_EQUAL;
+        }
+        if (after == u'.') {
+          if (scan_[start + 2] != u'.') break;
+          AcceptWithinLine(start + 3);
+          return Tokens::T_ELLIPSIS;
+        }
+        // Not a number.
+        if (static_cast<char16_t>(after - u'0') >= 10) {
           AcceptWithinLine(start + 1);
           return static_cast<Tokens>(c);
         }
@@ -379,7 +388,40 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       case u'!': {
         const char16_t after = scan_[start + 1];
-        if (after != u'=') {
+        if (after == u'=') {
+          const bool identical = scan_[start + 2] == u'=';
+          AcceptWithinLine(start + 2 + identical);
+          return identical ? Tokens::T_IS_NOT_IDENTICAL : Tokens::T_IS_NOT_EQUAL;
+        }
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(c);
+      }
+      case u'<': {
+        const char16_t after = scan_[start + 1];
+        // Not "<=", "<=>", "<>", "<<", "<<=" or a heredoc's "<<<".
+        if (after != u'=' && after != u'>' && after != u'<') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u'>': {
+        const char16_t after = scan_[start + 1];
+        // Not ">=", ">>" or ">>=".
+        if (after != u'=' && after != u'>') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u'*': {
+        const char16_t after = scan_[start + 1];
+        if (after == u'=') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_MUL_EQUAL;
+        }
+        // Not "**" or "**=".
+        if (after != u'*') {
           AcceptWithinLine(start + 1);
           return static_cast<Tokens>(c);
         }
@@ -396,8 +438,21 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       case u'?': {
         const char16_t after = scan_[start + 1];
-        // Not "??", "?->" or "?>".
-        if (after != u'?' && after != u'-' && after != u'>') {
+        if (after == u'>') {
+          // The closing tag with the line break right after it, if any.
+          int32_t i = start + 2;
+          if (scan_[i] == u'\r') {
+            i += 1 + (scan_[i + 1] == u'\n');
+          } else if (scan_[i] == u'\n') {
+            ++i;
+          }
+          pos_ = tokenEnd_ = i;
+          atLineStart_ = i > start + 2;
+          state_ = LS::INITIAL;
+          return Tokens::T_CLOSE_TAG;
+        }
+        // Not "??" or "?->".
+        if (after != u'?' && after != u'-') {
           AcceptWithinLine(start + 1);
           return static_cast<Tokens>(c);
         }
@@ -409,7 +464,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
           AcceptWithinLine(start + 2);
           return Tokens::T_BOOLEAN_AND;
         }
-        break;
+        if (after == u'=') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_AND_EQUAL;
+        }
+        // The "&" alone, told by whether a variable or "..." follows it past blanks.
+        int32_t i = start + 1;
+        while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
+        const bool followed = scan_[i] == u'$' || (scan_[i] == u'.' && scan_[i + 1] == u'.' && scan_[i + 2] == u'.');
+        AcceptWithinLine(start + 1);
+        return followed ? Tokens::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG
+                        : Tokens::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG;
       }
       case u'|': {
         const char16_t after = scan_[start + 1];
@@ -421,11 +486,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       case u'+': {
         const char16_t after = scan_[start + 1];
-        if (after != u'+' && after != u'=') {
-          AcceptWithinLine(start + 1);
-          return static_cast<Tokens>(c);
+        if (after == u'+' || after == u'=') {
+          AcceptWithinLine(start + 2);
+          return after == u'+' ? Tokens::T_INC : Tokens::T_PLUS_EQUAL;
         }
-        break;
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(c);
       }
       case u'#':
       case u'/': {
@@ -489,11 +555,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
           state_ = LS::ST_LOOKING_FOR_PROPERTY;
           return Tokens::T_OBJECT_OPERATOR;
         }
-        if (after != u'-' && after != u'=') {
-          AcceptWithinLine(start + 1);
-          return static_cast<Tokens>(c);
+        if (after == u'-' || after == u'=') {
+          AcceptWithinLine(start + 2);
+          return after == u'-' ? Tokens::T_DEC : Tokens::T_MINUS_EQUAL;
         }
-        break;
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(c);
       }
       default:
         break;
