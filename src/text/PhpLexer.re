@@ -283,6 +283,20 @@ Tokens Lexer::NextToken() {
         }
         break;
       }
+      case LS::INITIAL: {
+        // Inline HTML before an opening tag: the rules take the text up to the
+        // "<?" match by match, and then whichever tag rule matches gives the
+        // tag back (ProcessPreOpenTag), as there is text before it. The tag
+        // itself, and text that runs to the end, are left to them.
+        if (tokenStartFixed_) break;
+        const int32_t tag = FindPair(base, pos_, size, u'<', u'?');
+        if (tag == pos_ || tag == size) break;
+        tokenStartFixed_ = true;
+        chunkStart_ = tag;
+        Accept(tag);
+        ObjectSlot().SetString(std::make_shared<const std::u16string>(Token()));
+        return Tokens::T_INLINE_HTML;
+      }
       case LS::ST_COMMENT:
       case LS::ST_DOC_COMMENT:
         return BlockCommentBody();
