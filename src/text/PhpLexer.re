@@ -286,11 +286,33 @@ Tokens Lexer::NextToken() {
       case LS::INITIAL: {
         // Inline HTML before an opening tag: the rules take the text up to the
         // "<?" match by match, and then whichever tag rule matches gives the
-        // tag back (ProcessPreOpenTag), as there is text before it. The tag
-        // itself, and text that runs to the end, are left to them.
+        // tag back (ProcessPreOpenTag), as there is text before it. Text that
+        // runs to the end is left to them.
         if (tokenStartFixed_) break;
         const int32_t tag = FindPair(base, pos_, size, u'<', u'?');
-        if (tag == pos_ || tag == size) break;
+        // No tag up to the end (the end of the text itself included).
+        if (tag == size) break;
+        if (tag == pos_) {
+          // A tag right here, with no text before it: "<?=" and "<?php" with
+          // white space or a line break after it are taken as their rules take
+          // them; the other forms are left to the rules.
+          const char16_t* const p = base + pos_ + 2;
+          Tokens open = Tokens::END;
+          int32_t end = 0;
+          if (p[0] == u'=') {
+            open = Tokens::T_OPEN_TAG_WITH_ECHO;
+            end = pos_ + 3;
+          } else if ((p[0] | 0x20) == u'p' && (p[1] | 0x20) == u'h' && (p[2] | 0x20) == u'p' &&
+                     (p[3] == u' ' || p[3] == u'\t' || p[3] == u'\n' || p[3] == u'\r')) {
+            open = Tokens::T_OPEN_TAG;
+            end = pos_ + 6 + (p[3] == u'\r' && p[4] == u'\n');
+          } else {
+            break;
+          }
+          Accept(end);
+          state_ = LS::ST_IN_SCRIPTING;
+          return open;
+        }
         tokenStartFixed_ = true;
         chunkStart_ = tag;
         Accept(tag);
