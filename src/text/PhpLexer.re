@@ -71,9 +71,8 @@ inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, c
 }
 
 // The first index in [from, n) where a is followed by b, else n; s[n] must be
-// readable (the 0 after the text), and b is no 0. A comment's body looks for its
-// "*/" this way: searching for the '*' alone would stop at every line of a doc
-// comment.
+// readable (the 0 after the text), and b is no 0. Inline HTML looks for its
+// "<?" this way.
 inline int32_t FindPair(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b) {
   int32_t i = from;
 #if defined(__SSE2__)
@@ -91,6 +90,36 @@ inline int32_t FindPair(const char16_t* s, int32_t from, int32_t n, char16_t a, 
     if (s[i] == a && s[i + 1] == b) return i;
   }
   return n;
+}
+
+// The first index in [from, n) that holds a, else n; sixteen units at a time.
+inline int32_t FindUnit(const char16_t* s, int32_t from, int32_t n, char16_t a) {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), va);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8)), va);
+    // One bit a unit.
+    const int mask = _mm_movemask_epi8(_mm_packs_epi16(low, high));
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == a) return i;
+  }
+  return n;
+}
+
+// The first index in [from, n) where a "*/" starts, else n. A comment's body
+// looks for its end this way: the '/' is rare in comments, where a '*' starts
+// every line of a doc comment. A '/' at `from` has no '*' of the body before it.
+inline int32_t FindCommentEnd(const char16_t* s, int32_t from, int32_t n) {
+  for (int32_t i = from + 1;; ++i) {
+    i = FindUnit(s, i, n, u'/');
+    if (i >= n) return n;
+    if (s[i - 1] == u'*') return i - 1;
+  }
 }
 
 }  // namespace
@@ -182,7 +211,7 @@ Tokens Lexer::DoubleQuotedStart() {
 Tokens Lexer::BlockCommentBody() {
   const char16_t* const base = scan_;
   const int32_t size = static_cast<int32_t>(text_.size());
-  const int32_t i = FindPair(base, pos_, size, u'*', u'/');
+  const int32_t i = FindCommentEnd(base, pos_, size);
   const bool doc = state_ == LS::ST_DOC_COMMENT;
   if (i < size) {
     More();

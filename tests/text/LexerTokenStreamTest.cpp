@@ -238,6 +238,9 @@ TEST(LexerTokenStreamTest, Comments) {
       {"line comment takes its line break", u"// a\r\nb", {{T::T_COMMENT, u"// a\r\n"}, {T::T_STRING, u"b"}}},
       {"question mark inside a comment", u"# a ? b\n", {{T::T_COMMENT, u"# a ? b\n"}}},
       {"empty block comment", u"/**/", {{T::T_COMMENT, u"/**/"}}},
+      {"slash right after the opening", u"/*/ */x", {{T::T_COMMENT, u"/*/ */"}, {T::T_STRING, u"x"}}},
+      {"doc comment with slashes in its lines", u"/**\n * a/b //c\n * /\n */;",
+       {{T::T_DOC_COMMENT, u"/**\n * a/b //c\n * /\n */"}, {C(';'), u";"}}},
       {"doc comment", u"/** x*/", {{T::T_DOC_COMMENT, u"/** x*/"}}},
       {"/** without white space", u"/**x*/", {{T::T_COMMENT, u"/**x*/"}}},
       {"unterminated block comment", u"/* abc", {{T::T_COMMENT, u"/* abc"}}},
@@ -340,7 +343,7 @@ TEST(LexerTokenStreamTest, HeredocAndNowdoc) {
 // Comment and string bodies are searched several code units at a time: their ends
 // must be found wherever they fall against those steps.
 TEST(LexerTokenStreamTest, BodiesEndAtEveryOffset) {
-  for (size_t k = 0; k < 20; ++k) {
+  for (size_t k = 0; k < 40; ++k) {
     const std::u16string stars(k, u'*');
     const std::u16string text(k, u'a');
     Check({"block comment of stars", u"/*" + stars + u"*/x", {{T::T_COMMENT, u"/*" + stars + u"*/"}, {T::T_STRING, u"x"}}});
