@@ -44,15 +44,21 @@ bool NarrowLatin1(std::u16string_view text, char* out) {
   size_t i = 0;
   bool fits = true;
 #if defined(__SSE2__)
-  __m128i all = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-    all = _mm_or_si128(all, _mm_or_si128(low, high));
-    // Exact for units up to 0xFF; the others only make `all` tell.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  if (n >= 16) {
+    __m128i all = _mm_setzero_si128();
+    auto sixteen = [&](size_t at) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 8));
+      all = _mm_or_si128(all, _mm_or_si128(low, high));
+      // Exact for units up to 0xFF; the others only make `all` tell.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(low, high));
+    };
+    for (; i + 16 <= n; i += 16) sixteen(i);
+    // The last sixteen again, over some already done, in place of a unit-by-unit tail.
+    if (i < n) sixteen(n - 16);
+    i = n;
+    fits = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(all, 8), _mm_setzero_si128())) == 0xFFFF;
   }
-  fits = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(all, 8), _mm_setzero_si128())) == 0xFFFF;
 #endif
   char16_t rest = 0;
   for (; i < n; ++i) {

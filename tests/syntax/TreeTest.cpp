@@ -532,8 +532,8 @@ TEST(PHPDocBlockTest, AttachAndDetach) {
   // Blocks the factory makes keep their text in the tree's arena, narrow or wide,
   // wherever in a long text its one unit beyond Latin-1 stands.
   std::vector<std::u16string> texts = {u"/** caf\u00e9 */", u"/** 10 \u20ac */"};
-  for (size_t at : {0, 9, 16, 33, 40}) {
-    std::u16string body(41, u'\u00e9');
+  for (size_t at : {0, 9, 16, 33, 44}) {
+    std::u16string body(45, u'\u00e9');
     body[at] = at % 2 ? u'\u0100' : u'\uff00';
     texts.push_back(u"/** " + body + u" */");
   }
