@@ -4,6 +4,10 @@
 
 #include "syntax/TreeVisitor.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quillon::PHP::Syntax::Ast {
 
 namespace {
@@ -30,24 +34,46 @@ size_t NextLineBreak(std::u16string_view text, size_t pos, size_t& length) {
 }  // namespace
 
 namespace {
-// Both loops run over whole comments, which are a good part of real code:
-// written without early exits so that they vectorise.
-bool IsLatin1(std::u16string_view text) {
-  char16_t all = 0;
-  for (char16_t c : text) all |= c;
-  return all <= 0xFF;
-}
-void NarrowInto(std::u16string_view text, char* out) {
-  for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(static_cast<unsigned char>(text[i]));
+// Writes the text to `out` one byte a unit and tells whether every unit fits
+// in one (the text is Latin-1); what `out` holds is of no use when not. The
+// loop runs over whole comments, which are a good part of real code: one pass
+// both narrows and tests, without early exits.
+bool NarrowLatin1(std::u16string_view text, char* out) {
+  const char16_t* const s = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  bool fits = true;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i all = _mm_setzero_si128();
+    auto sixteen = [&](size_t at) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 8));
+      all = _mm_or_si128(all, _mm_or_si128(low, high));
+      // Exact for units up to 0xFF; the others only make `all` tell.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(low, high));
+    };
+    for (; i + 16 <= n; i += 16) sixteen(i);
+    // The last sixteen again, over some already done, in place of a unit-by-unit tail.
+    if (i < n) sixteen(n - 16);
+    i = n;
+    fits = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(all, 8), _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
+  char16_t rest = 0;
+  for (; i < n; ++i) {
+    rest |= s[i];
+    out[i] = static_cast<char>(static_cast<unsigned char>(s[i]));
+  }
+  return fits && rest <= 0xFF;
 }
 }  // namespace
 
 std::shared_ptr<const PHPDocBlock::RawText> PHPDocBlock::MakeRawText(std::u16string_view text) {
   auto raw = std::make_shared<RawText>();
-  if (IsLatin1(text)) {
-    raw->Narrow.resize(text.size());
-    NarrowInto(text, raw->Narrow.data());
-  } else {
+  raw->Narrow.resize(text.size());
+  if (!NarrowLatin1(text, raw->Narrow.data())) {
+    raw->Narrow.clear();
     raw->Wide = std::u16string(text);
     raw->IsWide = true;
   }
@@ -59,9 +85,14 @@ PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text)
 
 PHPDocBlock::PHPDocBlock(Text::Span span, std::u16string_view text, SyntaxArena& arena)
     : LangElementEntireSpan(span), arenaTextLive_(!text.empty()), extent_(span) {
-  if (IsLatin1(text)) {
-    arenaNarrow_ = arena.NewArrayFilled<uint8_t>(
-        text.size(), [&](uint8_t* out) { NarrowInto(text, reinterpret_cast<char*>(out)); });
+  // Narrowed in the same pass that finds out whether it may be: the few comments
+  // beyond Latin-1 leave their narrowed bytes unused in the arena and take their
+  // text as it is.
+  bool fits = true;
+  ArrayRef<uint8_t> narrow = arena.NewArrayFilled<uint8_t>(
+      text.size(), [&](uint8_t* out) { fits = NarrowLatin1(text, reinterpret_cast<char*>(out)); });
+  if (fits) {
+    arenaNarrow_ = narrow;
   } else {
     arenaText_ = arena.NewText(text);
   }

@@ -15,7 +15,12 @@ const std::shared_ptr<IDocBlock>& DocCommentContainer::Append(std::shared_ptr<ID
 }
 
 int32_t DocCommentContainer::FindIndex(int32_t position) const {
-  if (blocks_.empty() || !Contains(Extent(), position)) return -1;
+  if (blocks_.empty()) return -1;
+  // Mostly the block asked for is the last one: the blocks inside a
+  // declaration have gone to its statements by the time it is annotated.
+  const int32_t last = static_cast<int32_t>(blocks_.size()) - 1;
+  if (Contains(blocks_[last]->Extent(), position)) return last;
+  if (!Contains(Extent(), position)) return -1;
   int32_t i = FindIndex(blocks_, position);
   return i >= 0 && Contains(blocks_[i]->Extent(), position) ? i : -1;
 }

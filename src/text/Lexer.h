@@ -17,11 +17,16 @@
 #include "syntax/DocBlock.h"
 #include "text/HereDocTokenValue.h"
 #include "text/LanguageFeatures.h"
+#include "text/LexerKeywords.h"
 #include "text/PhpStringSyntax.h"
 #include "text/SemanticValueType.h"
 #include "text/Span.h"
 #include "text/StringTable.h"
 #include "text/Tokens.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Quillon::PHP::Syntax {
 
@@ -264,6 +269,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   Tokens NextToken();
   Tokens SingleQuotedBody();
+  Tokens DoubleQuotedStart();
   Tokens BlockCommentBody();
   Tokens OneLineCommentBody();
   // The commonest tokens of code (white space, variables, names and the one-character
@@ -288,8 +294,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       // "b" may start a binary string or heredoc instead.
       const char16_t after = scan_[start + 1];
       if ((c | 0x20) != u'b' || (after != u'\'' && after != u'"' && after != u'<')) {
-        int32_t i = start + 1;
-        while (CharClass(scan_[i]) & kNameChar) ++i;
+        const int32_t i = NameEnd(start + 1);
         AcceptWithinLine(i);
         return LabelOrKeyword();
       }
@@ -297,8 +302,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       AcceptWithinLine(start + 1);
       return static_cast<Tokens>(c);
     } else if (c == u'$' && (CharClass(scan_[start + 1]) & kNameStart)) {
-      int32_t i = start + 2;
-      while (CharClass(scan_[i]) & kNameChar) ++i;
+      const int32_t i = NameEnd(start + 2);
       AcceptWithinLine(i);
       SetNameAt(start + 1, i - start - 1);
       return Tokens::T_VARIABLE;
@@ -306,10 +310,23 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (c == u'\'') {
       // The opening quote as the rule for it would take it.
       tokenStartFixed_ = true;
-      AcceptWithinLine(start + 1);
       chunkStart_ = start + 1;
-      state_ = LS::ST_SINGLE_QUOTES;
       bPrefix_ = false;
+      // Most literals hold no backslash and end at the first quote: such a one
+      // is taken here as SingleQuotedBody would take it. The 0 after the text
+      // is no quote.
+      const int32_t end = FindEither(scan_, start + 1, static_cast<int32_t>(text_.size()), u'\'', u'\\');
+      if (scan_[end] == u'\'') {
+        AcceptWithinLine(end + 1);
+        pendingBPrefix_ = false;
+        pending_ = PendingObject::PlainSingleQuoted;
+        pendingStart_ = start;
+        pendingLength_ = end + 1 - start;
+        value_.SetKind(39);
+        return Tokens::T_CONSTANT_ENCAPSED_STRING;
+      }
+      AcceptWithinLine(start + 1);
+      state_ = LS::ST_SINGLE_QUOTES;
       return SingleQuotedBody();
     }
     // The cases read the unit after `c` only when `c` is one of the text, so
@@ -353,8 +370,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       case u'.': {
         const char16_t after = scan_[start + 1];
-        // Not ".=", "..." or a number.
-        if (after != u'=' && after != u'.' && static_cast<char16_t>(after - u'0') >= 10) {
+        if (after == u'=') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_CONCAT_EQUAL;
+        }
+        if (after == u'.') {
+          if (scan_[start + 2] != u'.') break;
+          AcceptWithinLine(start + 3);
+          return Tokens::T_ELLIPSIS;
+        }
+        // Not a number.
+        if (static_cast<char16_t>(after - u'0') >= 10) {
           AcceptWithinLine(start + 1);
           return static_cast<Tokens>(c);
         }
@@ -362,7 +388,40 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       case u'!': {
         const char16_t after = scan_[start + 1];
-        if (after != u'=') {
+        if (after == u'=') {
+          const bool identical = scan_[start + 2] == u'=';
+          AcceptWithinLine(start + 2 + identical);
+          return identical ? Tokens::T_IS_NOT_IDENTICAL : Tokens::T_IS_NOT_EQUAL;
+        }
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(c);
+      }
+      case u'<': {
+        const char16_t after = scan_[start + 1];
+        // Not "<=", "<=>", "<>", "<<", "<<=" or a heredoc's "<<<".
+        if (after != u'=' && after != u'>' && after != u'<') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u'>': {
+        const char16_t after = scan_[start + 1];
+        // Not ">=", ">>" or ">>=".
+        if (after != u'=' && after != u'>') {
+          AcceptWithinLine(start + 1);
+          return static_cast<Tokens>(c);
+        }
+        break;
+      }
+      case u'*': {
+        const char16_t after = scan_[start + 1];
+        if (after == u'=') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_MUL_EQUAL;
+        }
+        // Not "**" or "**=".
+        if (after != u'*') {
           AcceptWithinLine(start + 1);
           return static_cast<Tokens>(c);
         }
@@ -379,8 +438,21 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       case u'?': {
         const char16_t after = scan_[start + 1];
-        // Not "??", "?->" or "?>".
-        if (after != u'?' && after != u'-' && after != u'>') {
+        if (after == u'>') {
+          // The closing tag with the line break right after it, if any.
+          int32_t i = start + 2;
+          if (scan_[i] == u'\r') {
+            i += 1 + (scan_[i + 1] == u'\n');
+          } else if (scan_[i] == u'\n') {
+            ++i;
+          }
+          pos_ = tokenEnd_ = i;
+          atLineStart_ = i > start + 2;
+          state_ = LS::INITIAL;
+          return Tokens::T_CLOSE_TAG;
+        }
+        // Not "??" or "?->".
+        if (after != u'?' && after != u'-') {
           AcceptWithinLine(start + 1);
           return static_cast<Tokens>(c);
         }
@@ -392,7 +464,17 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
           AcceptWithinLine(start + 2);
           return Tokens::T_BOOLEAN_AND;
         }
-        break;
+        if (after == u'=') {
+          AcceptWithinLine(start + 2);
+          return Tokens::T_AND_EQUAL;
+        }
+        // The "&" alone, told by whether a variable or "..." follows it past blanks.
+        int32_t i = start + 1;
+        while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
+        const bool followed = scan_[i] == u'$' || (scan_[i] == u'.' && scan_[i + 1] == u'.' && scan_[i + 2] == u'.');
+        AcceptWithinLine(start + 1);
+        return followed ? Tokens::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG
+                        : Tokens::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG;
       }
       case u'|': {
         const char16_t after = scan_[start + 1];
@@ -404,11 +486,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       }
       case u'+': {
         const char16_t after = scan_[start + 1];
-        if (after != u'+' && after != u'=') {
-          AcceptWithinLine(start + 1);
-          return static_cast<Tokens>(c);
+        if (after == u'+' || after == u'=') {
+          AcceptWithinLine(start + 2);
+          return after == u'+' ? Tokens::T_INC : Tokens::T_PLUS_EQUAL;
         }
-        break;
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(c);
       }
       case u'#':
       case u'/': {
@@ -440,6 +523,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
         if (comment == LS::ST_DOC_COMMENT) ClearDocBlock();
         return BlockCommentBody();
       }
+      case u'"':
+        return DoubleQuotedStart();
       case u'{':
         AcceptWithinLine(start + 1);
         Push();
@@ -470,11 +555,12 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
           state_ = LS::ST_LOOKING_FOR_PROPERTY;
           return Tokens::T_OBJECT_OPERATOR;
         }
-        if (after != u'-' && after != u'=') {
-          AcceptWithinLine(start + 1);
-          return static_cast<Tokens>(c);
+        if (after == u'-' || after == u'=') {
+          AcceptWithinLine(start + 2);
+          return after == u'-' ? Tokens::T_DEC : Tokens::T_MINUS_EQUAL;
         }
-        break;
+        AcceptWithinLine(start + 1);
+        return static_cast<Tokens>(c);
       }
       default:
         break;
@@ -488,8 +574,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
       const int32_t start = pos_;
       if (CharClass(scan_[start]) & kNameStart) {
         tokenStart_ = start;
-        int32_t i = start + 1;
-        while (CharClass(scan_[i]) & kNameChar) ++i;
+        const int32_t i = NameEnd(start + 1);
         AcceptWithinLine(i);
         PopState();
         SetNameAt(start, i - start);
@@ -501,11 +586,36 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   static constexpr uint8_t kWhite = CodeChars::White, kNameStart = CodeChars::NameStart, kNameChar = CodeChars::NameChar,
                            kSingle = CodeChars::Single;
   static uint8_t CharClass(char16_t c) { return kCodeChars.Of[c]; }
+  // The first index in [from, n) that holds a or b, else n. Bodies of strings
+  // are runs of other units, looked at eight at a time.
+  static int32_t FindEither(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b) {
+    int32_t i = from;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    for (; i + 8 <= n; i += 8) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+      if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (s[i] == a || s[i] == b) return i;
+    }
+    return n;
+  }
   // Where the run of white space in code from `p` ends (the scan buffer
   // ends in a code unit that is no white space).
   static const char16_t* WhiteEnd(const char16_t* p) {
     while (CharClass(*p) & kWhite) ++p;
     return p;
+  }
+  // Where the rest of a name from index `from` ends. A pointer steps through
+  // it: a loop over indices keeps one more register up to date each unit.
+  int32_t NameEnd(int32_t from) const {
+    const char16_t* p = scan_ + from;
+    while (CharClass(*p) & kNameChar) ++p;
+    return static_cast<int32_t>(p - scan_);
   }
   void AcceptWithinLine(int32_t end) {
     pos_ = tokenEnd_ = end;
@@ -569,7 +679,28 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     docPending_ = false;
   }
   Tokens Identifier(Tokens kind);
-  Tokens LabelOrKeyword();
+  // A label in code: a keyword (letters of any case) when no longer label matches,
+  // or a name. Inline: a third of the tokens of code are labels.
+  [[gnu::always_inline]] Tokens LabelOrKeyword() {
+    // Most labels are names: those take no more than the lookup and their value.
+    // So do the keywords that are their letters alone; only those that look at
+    // what follows go on to Keyword.
+    const int32_t length = tokenEnd_ - tokenStart_;
+    const LexerKeywords::KeywordEntry* keyword = LexerKeywords::FindKeyword(scan_ + tokenStart_, static_cast<size_t>(length));
+    if (keyword == nullptr) [[likely]] {
+      SetNameAt(tokenStart_, length);
+      return Tokens::T_STRING;
+    }
+    using Tail = LexerKeywords::KeywordTail;
+    const Tail tail = keyword->Tail;
+    if (tail == Tail::None || (tail == Tail::BeforeParenthesis && scan_[tokenEnd_] != u'(')) {
+      // As Identifier makes it.
+      value_.SetKind(static_cast<int32_t>(keyword->Token));
+      SetNameAt(tokenStart_, length);
+      return keyword->Token;
+    }
+    return Keyword(keyword->Token);
+  }
   [[gnu::noinline]] Tokens Keyword(Tokens kind);
   bool MatchesIgnoreCase(int32_t at, std::string_view lowerWord) const;
   int32_t SkipWhite(int32_t at) const;

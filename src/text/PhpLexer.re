@@ -48,22 +48,78 @@ inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, c
   return n;
 }
 
-// The same for two code units, as a single-quoted body looks for.
-inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b) {
+// The same for four code units, as the text of a double-quoted string looks for.
+inline int32_t FindAny(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b, char16_t c, char16_t d) {
   int32_t i = from;
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi16(static_cast<short>(a));
   const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+  const __m128i vd = _mm_set1_epi16(static_cast<short>(d));
   for (; i + 8 <= n; i += 8) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                             _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, vd)));
+    int mask = _mm_movemask_epi8(m);
     if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
   }
 #endif
   for (; i < n; ++i) {
-    if (s[i] == a || s[i] == b) return i;
+    if (s[i] == a || s[i] == b || s[i] == c || s[i] == d) return i;
   }
   return n;
+}
+
+// The first index in [from, n) where a is followed by b, else n; s[n] must be
+// readable (the 0 after the text), and b is no 0. Inline HTML looks for its
+// "<?" this way.
+inline int32_t FindPair(const char16_t* s, int32_t from, int32_t n, char16_t a, char16_t b) {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  // The second load reaches s[i + 8], at most s[n].
+  for (; i + 8 <= n; i += 8) {
+    __m128i first = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), va);
+    __m128i second = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1)), vb);
+    int mask = _mm_movemask_epi8(_mm_and_si128(first, second));
+    if (mask != 0) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == a && s[i + 1] == b) return i;
+  }
+  return n;
+}
+
+// The first index in [from, n) that holds a, else n; sixteen units at a time.
+inline int32_t FindUnit(const char16_t* s, int32_t from, int32_t n, char16_t a) {
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), va);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8)), va);
+    // One bit a unit.
+    const int mask = _mm_movemask_epi8(_mm_packs_epi16(low, high));
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == a) return i;
+  }
+  return n;
+}
+
+// The first index in [from, n) where a "*/" starts, else n. A comment's body
+// looks for its end this way: the '/' is rare in comments, where a '*' starts
+// every line of a doc comment. A '/' at `from` has no '*' of the body before it.
+inline int32_t FindCommentEnd(const char16_t* s, int32_t from, int32_t n) {
+  for (int32_t i = from + 1;; ++i) {
+    i = FindUnit(s, i, n, u'/');
+    if (i >= n) return n;
+    if (s[i - 1] == u'*') return i - 1;
+  }
 }
 
 }  // namespace
@@ -94,7 +150,7 @@ Tokens Lexer::SingleQuotedBody() {
   int32_t i = pos_;
   bool backslashes = false;
   for (;;) {
-    i = FindAny(base, i, size, u'\'', u'\\');
+    i = FindEither(base, i, size, u'\'', u'\\');
     if (i == size || base[i] == u'\'') break;
     backslashes = true;
     i = i + 2 < size ? i + 2 : size;
@@ -114,16 +170,48 @@ Tokens Lexer::SingleQuotedBody() {
   return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
 }
 
+// A double-quoted string from its quote at pos_ in code (no b before it), as
+// the scanner's rules take it: the whole literal when its closing quote comes
+// before anything that starts an interpolation, else the opening quote alone.
+// A string that reaches the end of the text is left to the scanner.
+Tokens Lexer::DoubleQuotedStart() {
+  const char16_t* const base = scan_;
+  const int32_t size = static_cast<int32_t>(text_.size());
+  const int32_t start = pos_;
+  int32_t i = start + 1;
+  for (;;) {
+    i = FindAny(base, i, size, u'"', u'\\', u'$', u'{');
+    // A backslash takes the unit after it, whatever it is.
+    if (i >= size || (base[i] == u'\\' && i + 1 == size)) return NextToken();
+    const char16_t c = base[i];
+    if (c == u'"') break;
+    const char16_t after = base[i + 1];
+    if (c == u'\\') {
+      i += 2;
+    } else if (c == u'$' ? (CharClass(after) & kNameStart) || after == u'{' : after == u'$') {
+      // As ProcessString takes the quote when the scanner stops at "$a", "${" or "{$".
+      tokenStartFixed_ = true;
+      chunkStart_ = i;
+      bPrefix_ = false;
+      AcceptWithinLine(start + 1);
+      state_ = LS::ST_DOUBLE_QUOTES;
+      return Tokens::T_DOUBLE_QUOTES;
+    } else {
+      ++i;
+    }
+  }
+  tokenStartFixed_ = true;
+  chunkStart_ = i;
+  bPrefix_ = false;
+  AcceptWithinLine(i + 1);
+  return ProcessDoubleQuotedString(Token());
+}
+
 // The rest of a comment or doc comment from pos_: up to its "*/", or to the end.
 Tokens Lexer::BlockCommentBody() {
   const char16_t* const base = scan_;
   const int32_t size = static_cast<int32_t>(text_.size());
-  int32_t i = pos_;
-  for (;;) {
-    i = FindAny(base, i, size, u'*', u'*');
-    if (i == size || base[i + 1] == u'/') break;
-    ++i;
-  }
+  const int32_t i = FindCommentEnd(base, pos_, size);
   const bool doc = state_ == LS::ST_DOC_COMMENT;
   if (i < size) {
     More();
@@ -223,6 +311,42 @@ Tokens Lexer::NextToken() {
           return Tokens::T_WHITESPACE;
         }
         break;
+      }
+      case LS::INITIAL: {
+        // Inline HTML before an opening tag: the rules take the text up to the
+        // "<?" match by match, and then whichever tag rule matches gives the
+        // tag back (ProcessPreOpenTag), as there is text before it. Text that
+        // runs to the end is left to them.
+        if (tokenStartFixed_) break;
+        const int32_t tag = FindPair(base, pos_, size, u'<', u'?');
+        // No tag up to the end (the end of the text itself included).
+        if (tag == size) break;
+        if (tag == pos_) {
+          // A tag right here, with no text before it: "<?=" and "<?php" with
+          // white space or a line break after it are taken as their rules take
+          // them; the other forms are left to the rules.
+          const char16_t* const p = base + pos_ + 2;
+          Tokens open = Tokens::END;
+          int32_t end = 0;
+          if (p[0] == u'=') {
+            open = Tokens::T_OPEN_TAG_WITH_ECHO;
+            end = pos_ + 3;
+          } else if ((p[0] | 0x20) == u'p' && (p[1] | 0x20) == u'h' && (p[2] | 0x20) == u'p' &&
+                     (p[3] == u' ' || p[3] == u'\t' || p[3] == u'\n' || p[3] == u'\r')) {
+            open = Tokens::T_OPEN_TAG;
+            end = pos_ + 6 + (p[3] == u'\r' && p[4] == u'\n');
+          } else {
+            break;
+          }
+          Accept(end);
+          state_ = LS::ST_IN_SCRIPTING;
+          return open;
+        }
+        tokenStartFixed_ = true;
+        chunkStart_ = tag;
+        Accept(tag);
+        ObjectSlot().SetString(std::make_shared<const std::u16string>(Token()));
+        return Tokens::T_INLINE_HTML;
       }
       case LS::ST_COMMENT:
       case LS::ST_DOC_COMMENT:

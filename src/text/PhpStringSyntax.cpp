@@ -89,7 +89,8 @@ std::span<char16_t> PhpStringBuilder::ChunkList::GetAppendBufferChars(int32_t co
   if (count <= 0) return {};
   if (chunks_.empty() || !chunks_.back().EnsureCapacityChars(chunks_.back().Count() + count)) {
     chunks_.emplace_back();
-    chunks_.back().EnsureCapacityChars(count);
+    chunks_.back().EnsureCapacityChars(std::max<int32_t>(count, static_cast<int32_t>(firstChars_)));
+    firstChars_ = 0;
   }
   auto& v = chunks_.back().chars_;
   size_t old = v.size();
@@ -131,12 +132,6 @@ std::string PhpStringBuilder::ChunkList::ToBytes() const {
 PhpStringBuilder::StringLiteralValue::StringLiteralValue(const Text::Encoding* encoding, ChunkList chunks)
     : encoding_(encoding), chunks_(std::move(chunks)) {
   if (encoding == nullptr) throw Platform::ArgumentNullException("encoding");
-}
-
-void PhpStringBuilder::Append(std::u16string_view s) {
-  if (s.empty()) return;
-  auto buffer = chunks_.GetAppendBufferChars(static_cast<int32_t>(s.size()));
-  std::copy(s.begin(), s.end(), buffer.begin());
 }
 
 void PhpStringBuilder::AppendByteValue(int value) {
@@ -196,19 +191,30 @@ ObjectRef PhpStringSyntax::ProcessStringText(std::u16string_view text, const Pro
     return ObjectRef::FromString(table ? table->GetOrAdd(text) : std::make_shared<const std::u16string>(text));
   }
   PhpStringBuilder builder(encoding);
+  // Escapes only shorten the text: one piece of room holds the characters
+  // unless bytes come between them.
+  builder.ReserveChars(text.size());
   builder.Append(text.substr(0, first));
   const int32_t length = static_cast<int32_t>(text.size());
   int32_t i = static_cast<int32_t>(first);
   while (i < length) {
-    char16_t c = text[i];
-    if (c == u'\\' && i + 1 < length) {
+    if (text[i] != u'\\') {
+      // The characters up to the next backslash go in as one run: they would
+      // all go to the same chunk one by one too.
+      size_t next = text.find(u'\\', static_cast<size_t>(i));
+      if (next == std::u16string_view::npos) next = text.size();
+      builder.Append(text.substr(static_cast<size_t>(i), next - static_cast<size_t>(i)));
+      i = static_cast<int32_t>(next);
+      continue;
+    }
+    if (i + 1 < length) {
       int32_t r = processor(text, i + 1, builder);
       if (r >= 1) {
         i = r + 1;
         continue;
       }
     }
-    builder.Append(c);
+    builder.Append(u'\\');
     ++i;
   }
   return ObjectRef(builder.Build(), ValueObjectKind::StringLiteral);

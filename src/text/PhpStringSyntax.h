@@ -3,6 +3,7 @@
 // an escape processor at every backslash; PhpStringBuilder collects the result in
 // chunks of characters or of raw bytes, since octal and hexadecimal escapes yield
 // bytes of PHP's byte strings. Bytes become text only when asked, through an encoding.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,15 +71,36 @@ class PhpStringBuilder {
 
   class ChunkList {
    public:
+    // Characters at the end: into the last chunk when it holds characters, as
+    // GetAppendBufferChars would put them, without asking for room first.
+    void AppendChars(std::u16string_view s) {
+      if (!chunks_.empty() && !chunks_.back().isBytes_) [[likely]] {
+        chunks_.back().chars_.insert(chunks_.back().chars_.end(), s.begin(), s.end());
+        return;
+      }
+      auto buffer = GetAppendBufferChars(static_cast<int32_t>(s.size()));
+      std::copy(s.begin(), s.end(), buffer.begin());
+    }
+    void AppendChar(char16_t c) {
+      if (!chunks_.empty() && !chunks_.back().isBytes_) [[likely]] {
+        chunks_.back().chars_.push_back(c);
+        return;
+      }
+      GetAppendBufferChars(1)[0] = c;
+    }
     std::span<char16_t> GetAppendBufferChars(int32_t count);
     std::span<uint8_t> GetAppendBufferBytes(int32_t count);
     bool Contains8bitText() const;
     std::u16string ToString(const Text::Encoding* encoding) const;
     std::string ToBytes() const;
     const std::vector<Chunk>& Chunks() const { return chunks_; }
+    // Room for the first chunk of characters, made when it is: about as many as
+    // the whole result will hold.
+    void ReserveFirstChars(size_t count) { firstChars_ = count; }
 
    private:
     std::vector<Chunk> chunks_;
+    size_t firstChars_ = 0;
   };
 
   class StringLiteralValue final : public IStringLiteralValue {
@@ -95,9 +117,13 @@ class PhpStringBuilder {
   };
 
   explicit PhpStringBuilder(const Text::Encoding* encoding) : encoding_(encoding ? encoding : &Text::Encoding::UTF8()) {}
+  // The result holds about `count` characters: the first chunk of them takes room for all.
+  void ReserveChars(size_t count) { chunks_.ReserveFirstChars(count); }
 
-  void Append(char16_t c) { chunks_.GetAppendBufferChars(1)[0] = c; }
-  void Append(std::u16string_view s);
+  void Append(char16_t c) { chunks_.AppendChar(c); }
+  void Append(std::u16string_view s) {
+    if (!s.empty()) chunks_.AppendChars(s);
+  }
   void AppendByte(uint8_t b) { chunks_.GetAppendBufferBytes(1)[0] = b; }
   // Values 0..127 are characters, 128..255 bytes.
   void AppendByteValue(int value);

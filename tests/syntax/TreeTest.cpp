@@ -529,8 +529,15 @@ TEST(PHPDocBlockTest, AttachAndDetach) {
   EXPECT_EQ(r.order[1], doc->AsLangElement());
   PHPDocBlockHelper::SetPHPDocNoLock(*fn, nullptr);
   EXPECT_EQ(PHPDocBlockHelper::GetDocComment(*fn), nullptr);
-  // Blocks the factory makes keep their text in the tree's arena, narrow or wide.
-  for (std::u16string_view text : {u"/** caf\u00e9 */", u"/** 10 \u20ac */"}) {
+  // Blocks the factory makes keep their text in the tree's arena, narrow or wide,
+  // wherever in a long text its one unit beyond Latin-1 stands.
+  std::vector<std::u16string> texts = {u"/** caf\u00e9 */", u"/** 10 \u20ac */"};
+  for (size_t at : {0, 9, 16, 33, 44}) {
+    std::u16string body(45, u'\u00e9');
+    body[at] = at % 2 ? u'\u0100' : u'\uff00';
+    texts.push_back(u"/** " + body + u" */");
+  }
+  for (std::u16string_view text : texts) {
     auto arenaDoc = x.f.CreateDocBlock(Span(0, static_cast<int32_t>(text.size())), text);
     std::u16string summary;
     EXPECT_TRUE(arenaDoc->HasSummary(summary));

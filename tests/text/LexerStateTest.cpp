@@ -76,6 +76,25 @@ TEST(LexerStateTest, LineStartFollowsTheLastToken) {
   EXPECT_FALSE(lexer.AtLineStart());
 }
 
+// Tags and inline HTML between them: a tag that takes a line break leaves the
+// lexer at a line start; inline HTML before a tag does not, whatever it ends in.
+TEST(LexerStateTest, LineStartAroundTags) {
+  Lexer lexer(u"a?>\n<b>\n<?php ?>\r<?php\n?>", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0,
+              LS::ST_IN_SCRIPTING);
+  const std::tuple<Tokens, std::u16string_view, bool> expected[] = {
+      {Tokens::T_STRING, u"a", false},          {Tokens::T_CLOSE_TAG, u"?>\n", true},
+      {Tokens::T_INLINE_HTML, u"<b>\n", false}, {Tokens::T_OPEN_TAG, u"<?php ", false},
+      {Tokens::T_CLOSE_TAG, u"?>\r", true},     {Tokens::T_OPEN_TAG, u"<?php\n", true},
+      {Tokens::T_CLOSE_TAG, u"?>", false},
+  };
+  for (const auto& [kind, text, lineStart] : expected) {
+    EXPECT_EQ(lexer.GetNextToken(), kind) << Narrow(std::u16string(text));
+    EXPECT_EQ(lexer.TokenTextSpan(), text);
+    EXPECT_EQ(lexer.AtLineStart(), lineStart) << Narrow(std::u16string(text));
+  }
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::END);
+}
+
 TEST(LexerStateTest, ResetStartsAtALineStart) {
   // The closing label at the very start of a text handed to Reset is recognised.
   Lexer lexer(u"<?php $x = <<<EOT\nabc\n");

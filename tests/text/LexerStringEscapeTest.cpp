@@ -74,6 +74,11 @@ TEST(LexerStringEscapeTest, BytesStayBytes) {
   EXPECT_TRUE(high.has8bit);
   EXPECT_EQ(high.bytes, std::string("a\xE9") + "b");
 
+  // Runs of text between escapes keep their places around the bytes.
+  Decoded mixed = Decode(u"ab\\xC3\\xA9cd\\nef\\351gh\\q", u'"');
+  EXPECT_EQ(mixed.bytes, std::string("ab\xC3\xA9" "cd\nef\xE9" "gh\\q"));
+  EXPECT_EQ(mixed.text, u"ab\u00e9cd\nef\u00e9gh\\q");
+
   Decoded low = Decode(u"a\\101\\n", u'"');
   EXPECT_TRUE(low.isLiteral);
   EXPECT_FALSE(low.has8bit);

@@ -55,6 +55,13 @@ TEST(LexerTokenStreamTest, TagsAndInlineHtml) {
       {"open tag with CR LF", u"<?php\r\n1", {{T::T_OPEN_TAG, u"<?php\r\n"}, {T::T_LNUMBER, u"1"}}, LS::INITIAL},
       {"close tag takes CR LF", u"?>\r\nx", {{T::T_CLOSE_TAG, u"?>\r\n"}, {T::T_INLINE_HTML, u"x"}}},
       {"close tag takes one LF", u"?>\n\n", {{T::T_CLOSE_TAG, u"?>\n"}, {T::T_INLINE_HTML, u"\n"}}},
+      {"close tag takes a lone CR", u"?>\r\r", {{T::T_CLOSE_TAG, u"?>\r"}, {T::T_INLINE_HTML, u"\r"}}},
+      {"close tag at the end", u"$a?>", {{T::T_VARIABLE, u"$a"}, {T::T_CLOSE_TAG, u"?>"}}},
+      {"html with angle brackets and a zero before the tag", std::u16string(u"?><a>\0<<?=$b?>", 14),
+       {{T::T_CLOSE_TAG, u"?>"}, {T::T_INLINE_HTML, std::u16string(u"<a>\0<", 5)}, {T::T_OPEN_TAG_WITH_ECHO, u"<?="},
+        {T::T_VARIABLE, u"$b"}, {T::T_CLOSE_TAG, u"?>"}}},
+      {"html before a short tag that is no tag", u"?>x<? y<?php ",
+       {{T::T_CLOSE_TAG, u"?>"}, {T::T_INLINE_HTML, u"x"}, {T::T_INLINE_HTML, u"<? y"}, {T::T_OPEN_TAG, u"<?php "}}},
       {"stack survives tags",
        u"{ ?>x<?php }",
        {{C('{'), u"{"}, {T::T_WHITESPACE, u" "}, {T::T_CLOSE_TAG, u"?>"}, {T::T_INLINE_HTML, u"x"},
@@ -87,6 +94,11 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
        {{T::T_PRIVATE_SET, u"private(set)"}, {T::T_WHITESPACE, u" "}, {T::T_PUBLIC_SET, u"PUBLIC(SET)"}}},
       {"set visibility with a blank", u"protected( set)",
        {{T::T_PROTECTED, u"protected"}, {C('('), u"("}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"set"}, {C(')'), u")"}}},
+      {"visibility before a blank and (set)", u"public (set)",
+       {{T::T_PUBLIC, u"public"}, {T::T_WHITESPACE, u" "}, {C('('), u"("}, {T::T_STRING, u"set"}, {C(')'), u")"}}},
+      {"visibility before a parenthesis that is no (set)", u"private(se",
+       {{T::T_PRIVATE, u"private"}, {C('('), u"("}, {T::T_STRING, u"se"}}},
+      {"visibility at the end", u"x PUBLIC", {{T::T_STRING, u"x"}, {T::T_WHITESPACE, u" "}, {T::T_PUBLIC, u"PUBLIC"}}},
       {"cast with blanks", u"( int )", {{T::T_INT_CAST, u"( int )"}}},
       {"casts", u"(Integer)(real)(binary)(void)(unset)",
        {{T::T_INT_CAST, u"(Integer)"}, {T::T_DOUBLE_CAST, u"(real)"}, {T::T_STRING_CAST, u"(binary)"},
@@ -100,6 +112,13 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
       {"ampersand before an ellipsis", u"&...",
        {{T::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG, u"&"}, {T::T_ELLIPSIS, u"..."}}},
       {"ampersands", u"&&&=", {{T::T_BOOLEAN_AND, u"&&"}, {T::T_AND_EQUAL, u"&="}}},
+      {"single operators next to longer ones", u"a<b>c*d*=e<<f>>g**h&..i&\t$j..k",
+       {{T::T_STRING, u"a"}, {C('<'), u"<"}, {T::T_STRING, u"b"}, {C('>'), u">"}, {T::T_STRING, u"c"}, {C('*'), u"*"},
+        {T::T_STRING, u"d"}, {T::T_MUL_EQUAL, u"*="}, {T::T_STRING, u"e"}, {T::T_SL, u"<<"}, {T::T_STRING, u"f"},
+        {T::T_SR, u">>"}, {T::T_STRING, u"g"}, {T::T_POW, u"**"}, {T::T_STRING, u"h"},
+        {T::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG, u"&"}, {C('.'), u"."}, {C('.'), u"."}, {T::T_STRING, u"i"},
+        {T::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG, u"&"}, {T::T_WHITESPACE, u"\t"}, {T::T_VARIABLE, u"$j"},
+        {C('.'), u"."}, {C('.'), u"."}, {T::T_STRING, u"k"}}},
       {"operators", u"<=>**=?" "?=!==<>|>::",
        {{T::T_SPACESHIP, u"<=>"}, {T::T_POW_EQUAL, u"**="}, {T::T_COALESCE_EQUAL, u"?" "?="},
         {T::T_IS_NOT_IDENTICAL, u"!=="}, {T::T_IS_NOT_EQUAL, u"<>"}, {T::T_PIPE_OPERATOR, u"|>"},
@@ -219,6 +238,9 @@ TEST(LexerTokenStreamTest, Comments) {
       {"line comment takes its line break", u"// a\r\nb", {{T::T_COMMENT, u"// a\r\n"}, {T::T_STRING, u"b"}}},
       {"question mark inside a comment", u"# a ? b\n", {{T::T_COMMENT, u"# a ? b\n"}}},
       {"empty block comment", u"/**/", {{T::T_COMMENT, u"/**/"}}},
+      {"slash right after the opening", u"/*/ */x", {{T::T_COMMENT, u"/*/ */"}, {T::T_STRING, u"x"}}},
+      {"doc comment with slashes in its lines", u"/**\n * a/b //c\n * /\n */;",
+       {{T::T_DOC_COMMENT, u"/**\n * a/b //c\n * /\n */"}, {C(';'), u";"}}},
       {"doc comment", u"/** x*/", {{T::T_DOC_COMMENT, u"/** x*/"}}},
       {"/** without white space", u"/**x*/", {{T::T_COMMENT, u"/**x*/"}}},
       {"unterminated block comment", u"/* abc", {{T::T_COMMENT, u"/* abc"}}},
@@ -270,9 +292,14 @@ TEST(LexerTokenStreamTest, StringsAndInterpolation) {
         {T::T_STRING, u"b"}, {C('('), u"("}, {C(')'), u")"}, {C('}'), u"}"}, {T::T_ENCAPSED_AND_WHITESPACE, u" x"},
         {C('"'), u"\""}}},
       {"lone dollar and brace are text", u"\"$ { $1\"", {{T::T_CONSTANT_ENCAPSED_STRING, u"\"$ { $1\""}}},
+      {"escaped dollar, brace and backslash", u"\"\\$a {\\$b} \\\\\"",
+       {{T::T_CONSTANT_ENCAPSED_STRING, u"\"\\$a {\\$b} \\\\\""}}},
+      {"escaped brace before a variable", u"\"\\{$a\"",
+       {{C('"'), u"\""}, {T::T_ENCAPSED_AND_WHITESPACE, u"\\{"}, {T::T_VARIABLE, u"$a"}, {C('"'), u"\""}}},
       {"backquote", u"`ls $a`",
        {{C('`'), u"`"}, {T::T_ENCAPSED_AND_WHITESPACE, u"ls "}, {T::T_VARIABLE, u"$a"}, {C('`'), u"`"}}},
       {"unterminated single quote", u"'abc", {{T::T_ENCAPSED_AND_WHITESPACE, u"'abc"}}},
+      {"lone single quote at the end", u"$a.'", {{T::T_VARIABLE, u"$a"}, {C('.'), u"."}, {T::T_ENCAPSED_AND_WHITESPACE, u"'"}}},
       {"unterminated double quote", u"\"abc", {{C('"'), u"\""}, {T::T_ENCAPSED_AND_WHITESPACE, u"abc"}}},
       {"lone double quote at the end", u"\"", {{T::T_ENCAPSED_AND_WHITESPACE, u"\""}}},
       {"lone backslash at the end stays in the text", u"\"a\\",
@@ -316,12 +343,22 @@ TEST(LexerTokenStreamTest, HeredocAndNowdoc) {
 // Comment and string bodies are searched several code units at a time: their ends
 // must be found wherever they fall against those steps.
 TEST(LexerTokenStreamTest, BodiesEndAtEveryOffset) {
-  for (size_t k = 0; k < 20; ++k) {
+  for (size_t k = 0; k < 40; ++k) {
     const std::u16string stars(k, u'*');
     const std::u16string text(k, u'a');
     Check({"block comment of stars", u"/*" + stars + u"*/x", {{T::T_COMMENT, u"/*" + stars + u"*/"}, {T::T_STRING, u"x"}}});
     Check({"doc comment", u"/** " + text + u"* */;", {{T::T_DOC_COMMENT, u"/** " + text + u"* */"}, {C(';'), u";"}}});
     Check({"unterminated comment", u"/*" + text + u"*", {{T::T_COMMENT, u"/*" + text + u"*"}}});
+    Check({"comment that ends the text", u"/*" + text + u"*/", {{T::T_COMMENT, u"/*" + text + u"*/"}}});
+    Check({"star and slash apart", u"/*" + text + u"x* /*/", {{T::T_COMMENT, u"/*" + text + u"x* /*/"}}});
+    Check({"plain literal", u"'" + text + u"';", {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"'"}, {C(';'), u";"}}});
+    Check({"plain literal that ends the text", u"'" + text + u"'", {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"'"}}});
+    Check({"plain double-quoted literal", u"\"" + text + u"\\\"\";",
+           {{T::T_CONSTANT_ENCAPSED_STRING, u"\"" + text + u"\\\"\""}, {C(';'), u";"}}});
+    std::vector<std::pair<T, std::u16string>> interpolated = {{C('"'), u"\""}};
+    if (k > 0) interpolated.emplace_back(T::T_ENCAPSED_AND_WHITESPACE, text);
+    interpolated.insert(interpolated.end(), {{T::T_VARIABLE, u"$b"}, {C('"'), u"\""}});
+    Check({"variable after text", u"\"" + text + u"$b\"", interpolated});
     Check({"escaped quote", u"'" + text + u"\\'';",
            {{T::T_CONSTANT_ENCAPSED_STRING, u"'" + text + u"\\''"}, {C(';'), u";"}}});
     Check({"backslash before the end", u"'" + text + u"\\", {{T::T_ENCAPSED_AND_WHITESPACE, u"'" + text + u"\\"}}});

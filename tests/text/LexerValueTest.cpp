@@ -120,7 +120,8 @@ TEST(LexerValueTest, NamesKeywordsAndVariables) {
 
   // Every keyword carries its kind and its text as written, "elseif" included.
   for (auto [text, kind] : {std::pair{u"CLASS", Tokens::T_CLASS}, std::pair{u"elseif", Tokens::T_ELSEIF},
-                            std::pair{u"yield  from", Tokens::T_YIELD_FROM}, std::pair{u"enum A", Tokens::T_ENUM}}) {
+                            std::pair{u"yield  from", Tokens::T_YIELD_FROM}, std::pair{u"enum A", Tokens::T_ENUM},
+                            std::pair{u"PUBLIC", Tokens::T_PUBLIC}, std::pair{u"private(set)", Tokens::T_PRIVATE_SET}}) {
     At at(u"1;" + std::u16string(text), kind);
     ASSERT_EQ(at.token, kind) << Narrow(text);
     EXPECT_EQ(at.Value().Kind(), static_cast<int32_t>(kind));
@@ -275,7 +276,7 @@ TEST(LexerValueTest, DocCommentsBecomePendingDocBlocks) {
 TEST(LexerValueTest, DocCommentTextsOfAnyRange) {
   const std::u16string long_(300, u'\u00FF');
   for (std::u16string body : {std::u16string(u"plain"), std::u16string(u"caf\u00E9 \u00FF"), std::u16string(u"\u4E2D\u6587"),
-                              std::u16string(u"x \U0001F600"), long_ + u"\u0100", long_}) {
+                              std::u16string(u"x \U0001F600"), long_ + u"\u0100", u"\uff00" + long_, long_}) {
     const std::u16string comment = u"/** " + body + u" */";
     const std::u16string code = u"<?php " + comment + u" function f() {}";
     Lexer lexer(code);
