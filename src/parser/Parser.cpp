@@ -158,7 +158,7 @@ Parser::TokenStream::ValueCopy Parser::TokenStream::CopyOf(Tokens kind) {
 }
 
 Tokens Parser::TokenStream::GetNextToken() {
-  Tokens t = CompliantLexer::GetNextToken();
+  Tokens t = Direct() != nullptr ? NextDirectToken() : CompliantLexer::GetNextToken();
   copy_ = CopyOf(t);
   valueMade_ = false;
   return t;
