@@ -165,7 +165,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     explicit TokenStream(ITokenProvider<SemanticValueType, Span>& provider) : CompliantLexer(provider) {}
     // The lexer under the usual chain, whose pending names and literals the
     // stream then takes without having their values made.
-    void SetLexer(Lexer* lexer) { lexer_ = Direct() != nullptr ? lexer : nullptr; }
+    void SetLexer(Lexer* lexer) {
+      lexer_ = Direct() != nullptr ? lexer : nullptr;
+      // The stream is read on the thread of the parse alone.
+      if (lexer_ != nullptr) table_ = &Utilities::ThreadStringTable::OfThisThread();
+    }
     Tokens GetNextToken() override;
     const SemanticValueType& TokenValue() const override;
     // The engine's copy of a literal is built in its slot: the value with its
@@ -183,6 +187,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
       Value,     // the value as the lexer gives it
       WithText,  // the value and the token's source characters (literals, names)
       None,      // nothing: no action reads it
+      Made,      // WithText, whose value TokenValue() has made already (never by CopyOf)
     };
     static ValueCopy CopyOf(Tokens kind);
 
@@ -210,12 +215,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     // The literal's value with its text, once TokenValue() made it.
     mutable SemanticValueType value_;
     Lexer* lexer_ = nullptr;
+    // The thread's table, where the names the stream builds come from (with lexer_).
+    Utilities::ThreadStringTable* table_ = nullptr;
     mutable std::shared_ptr<const void> store_;
     mutable std::vector<std::shared_ptr<const void>> oldStores_;
     // The bodies of the plain literals on the stack, views of the source.
     mutable std::deque<std::u16string_view> bodies_;
-    ValueCopy copy_ = ValueCopy::Value;
-    mutable bool valueMade_ = false;
+    mutable ValueCopy copy_ = ValueCopy::Value;
     bool reportedAny_ = false;
     Span lastReported_;
   };

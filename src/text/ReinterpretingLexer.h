@@ -224,6 +224,9 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   }
 
   const TokenHead& Current() const { return current_; }
+  // Whether the inner provider stands at the current token (nothing is read
+  // ahead past it), so that what it answers is the current token's.
+  bool InnerStandsAtCurrent() const { return !saved_; }
   LanguageFeatures Features() const { return features_; }
 
  protected:
