@@ -151,6 +151,7 @@ Parser::TokenStream::ValueCopy Parser::TokenStream::CopyOf(Tokens kind) {
     std::array<ValueCopy, kCopyTableSize> table{};
     for (Tokens t : kValuesWithText) table[static_cast<size_t>(t)] = ValueCopy::WithText;
     for (Tokens t : kValuesUnread) table[static_cast<size_t>(t)] = ValueCopy::None;
+    for (Tokens t : Detail::kNamespacedNameKeywords) table[static_cast<size_t>(t)] = ValueCopy::Keyword;
     return table;
   }();
   auto k = static_cast<uint32_t>(kind);
@@ -182,6 +183,10 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
   // holds what the lexer's value would, but for the count.
   if (lexer_ != nullptr && copy_ != ValueCopy::Made && Direct()->InnerStandsAtCurrent()) [[likely]] {
     if (std::u16string_view name = lexer_->PendingName(); !name.empty()) {
+      if (copy_ == ValueCopy::Keyword) {
+        into.AssignPending(lexer_->RawWord(), this, name);
+        return;
+      }
       const std::u16string* s = table_->Find(name);
       // Asked for after Find, which may start the table over.
       KeepStore(table_->Owner());
@@ -205,6 +210,14 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
   } else {
     into.AssignToken(InnerValue());
   }
+}
+
+const std::u16string* Parser::TokenStream::PendingString(std::u16string_view text) const {
+  // As CopyValue would have done at once. The text is the source's, which
+  // outlives the parse.
+  const std::u16string* s = table_->Find(text);
+  KeepStore(table_->Owner());
+  return s;
 }
 
 void Parser::TokenStream::NewStore(const std::shared_ptr<const void>& store) const {

@@ -160,7 +160,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // The compliant lexer as the grammar reads it: literals carry their written
   // form beside their value, and an error that recovery meets again at the
   // same token (statement: expr error) is reported once.
-  class TokenStream final : public CompliantLexer {
+  class TokenStream final : public CompliantLexer, private IPendingStrings {
    public:
     explicit TokenStream(ITokenProvider<SemanticValueType, Span>& provider) : CompliantLexer(provider) {}
     // The lexer under the usual chain, whose pending names and literals the
@@ -188,11 +188,15 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
       WithText,  // the value and the token's source characters (literals, names)
       None,      // nothing: no action reads it
       Made,      // WithText, whose value TokenValue() has made already (never by CopyOf)
+      Keyword,   // Value, but a name's string is looked up only when an action reads it
     };
     static ValueCopy CopyOf(Tokens kind);
 
    private:
     void CopyValue(SemanticValueType& into) const;
+    // A keyword's value is seldom read as a name (a member called "list",
+    // say): its string is found when it is.
+    const std::u16string* PendingString(std::u16string_view text) const override;
     const SemanticValueType& InnerValue() const {
       const DirectProvider* direct = Direct();
       return direct ? direct->TokenValue() : Inner().TokenValue();
