@@ -120,22 +120,29 @@ inline Tokens CompliantLexer::NextToken(TProvider& provider) {
   // Most tokens come straight, with or without white space before them; the
   // rest of the tokens the grammar does not see as they are go the long way.
   Tokens t;
-  if constexpr (requires(Text::Span& white) { provider.GetNextTokenAfterWhite(white); }) {
+  if constexpr (requires(Text::Span& white, Text::Span& at) { provider.GetNextTokenAfterWhite(white, at); }) {
     // White space comes with the token after it, which spares a round
-    // through the layers for a third of the tokens.
+    // through the layers for a third of the tokens; the position comes
+    // with it too.
     Text::Span white;
-    t = provider.GetNextTokenAfterWhite(white);
+    Text::Span position;
+    t = provider.GetNextTokenAfterWhite(white, position);
     if (white.Length != 0) {
       UpdateDocCommentExtent(white);
-      if (PassesOver(t)) [[unlikely]] t = PassOver(provider, t, Tokens::T_WHITESPACE, white);
+      if (PassesOver(t)) [[unlikely]] {
+        t = PassOver(provider, t, Tokens::T_WHITESPACE, white);
+        position = provider.TokenPosition();
+      }
     } else if (PassesOver(t)) [[unlikely]] {
       t = PassOver(provider, t, Tokens::END, Text::Span());
+      position = provider.TokenPosition();
     }
+    position_ = position;
   } else {
     t = provider.GetNextToken();
     if (PassesOver(t)) [[unlikely]] t = PassOver(provider, t, Tokens::END, Text::Span());
+    position_ = provider.TokenPosition();
   }
-  position_ = provider.TokenPosition();
   // Inside an attribute every token still belongs to what the doc comment
   // documents; brackets are counted only there, so an index or an array
   // literal in ordinary code never opens one.
