@@ -203,6 +203,10 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
       return;
     }
   }
+  CopyOtherValue(into);
+}
+
+void Parser::TokenStream::CopyOtherValue(SemanticValueType& into) const {
   if (copy_ == ValueCopy::Made) {
     into = value_;
   } else if (copy_ == ValueCopy::WithText) {

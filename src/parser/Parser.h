@@ -194,6 +194,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
 
    private:
     void CopyValue(SemanticValueType& into) const;
+    // The values the lexer has made: copied as they are.
+    [[gnu::noinline]] void CopyOtherValue(SemanticValueType& into) const;
     // A keyword's value is seldom read as a name (a member called "list",
     // say): its string is found when it is.
     const std::u16string* PendingString(std::u16string_view text) const override;
