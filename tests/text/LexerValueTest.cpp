@@ -354,7 +354,7 @@ TEST(LexerValueTest, PlainLiteralStringsHeldElsewhereKeepTheirText) {
 TEST(LexerValueTest, PendingNamesAndLiteralBodiesAreWhatTheValueHolds) {
   const std::u16string source =
       u"<?php namespace A\\B; use function X\\y; class C extends D { public static function list($v, ...$w) {} }\n"
-      u"$x = ['', \"\", 'plain', \"double plain\", 'it\\'s', \"tab\\t\", b'bytes', B\"BYTES\", \"in $x\"];\n"
+      u"$x = ['', \"\", 'plain', \"double plain\", 'it\\'s', \"tab\\t\", b'bytes', B\"BYTES\", \"in $x\", b'', B\"\"];\n"
       u"$o->list; C::CONST; FUNCTION_X(); $a_name_longer_than_the_sixty_four_code_units_the_thread_table_keeps;\n"
       u"echo <<<EOT\n  body $x\n  EOT;\n'unterminated";
   RecordingErrorSink errors;
@@ -385,5 +385,5 @@ TEST(LexerValueTest, PendingNamesAndLiteralBodiesAreWhatTheValueHolds) {
   }
   // Keywords, names and variables; the plain literals, with and without a b prefix.
   EXPECT_GT(names, 25);
-  EXPECT_EQ(bodies, 6);
+  EXPECT_EQ(bodies, 8);
 }
