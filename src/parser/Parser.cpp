@@ -192,14 +192,14 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
       KeepStore(table_->Owner());
       into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
                           SemanticValueType::TableStringFlag,
-                          copy_ == ValueCopy::WithText ? lexer_->TokenTextSpan() : std::u16string_view());
+                          copy_ == ValueCopy::WithText ? lexer_->PendingTokenText() : std::u16string_view());
       return;
     }
     std::u16string_view body;
     if (copy_ == ValueCopy::WithText && lexer_->PendingLiteralBody(body)) {
       bodies_.push_back(body);
       into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(&bodies_.back(), ValueObjectKind::SourceText), 0,
-                          lexer_->TokenTextSpan());
+                          lexer_->PendingTokenText());
       return;
     }
   }

@@ -190,6 +190,11 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     return true;
   }
   uint64_t RawWord() const { return static_cast<uint64_t>(value_.Long()); }
+  // TokenTextSpan(), for that reader: a token lies within the text, so the
+  // characters are taken without a checked substring.
+  std::u16string_view PendingTokenText() const {
+    return std::u16string_view(text_.data() + tokenStart_, static_cast<size_t>(tokenEnd_ - tokenStart_));
+  }
 
   // The body between the quotes of a literal token (a b prefix dropped); the
   // whole text when the quotes are not both there. prefixed: a b prefix was

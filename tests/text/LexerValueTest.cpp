@@ -368,6 +368,9 @@ TEST(LexerValueTest, PendingNamesAndLiteralBodiesAreWhatTheValueHolds) {
     const SemanticValueType& value = lexer.TokenValue();
     const std::string at = Quillon::Platform::Utf16ToUtf8(lexer.TokenTextSpan());
     EXPECT_EQ(static_cast<uint64_t>(value.Long()), word) << at;
+    const std::u16string_view text = lexer.PendingTokenText();
+    EXPECT_EQ(text.data(), lexer.TokenTextSpan().data()) << at;
+    EXPECT_EQ(text, lexer.TokenTextSpan()) << at;
     if (!name.empty()) {
       ++names;
       ASSERT_NE(value.String(), nullptr) << at;
