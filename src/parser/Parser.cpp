@@ -151,6 +151,7 @@ Parser::TokenStream::ValueCopy Parser::TokenStream::CopyOf(Tokens kind) {
     std::array<ValueCopy, kCopyTableSize> table{};
     for (Tokens t : kValuesWithText) table[static_cast<size_t>(t)] = ValueCopy::WithText;
     for (Tokens t : kValuesUnread) table[static_cast<size_t>(t)] = ValueCopy::None;
+    for (Tokens t : Detail::kNamespacedNameKeywords) table[static_cast<size_t>(t)] = ValueCopy::Keyword;
     return table;
   }();
   auto k = static_cast<uint32_t>(kind);
@@ -158,58 +159,69 @@ Parser::TokenStream::ValueCopy Parser::TokenStream::CopyOf(Tokens kind) {
 }
 
 Tokens Parser::TokenStream::GetNextToken() {
-  Tokens t = CompliantLexer::GetNextToken();
+  Tokens t = Direct() != nullptr ? NextDirectToken() : CompliantLexer::GetNextToken();
   copy_ = CopyOf(t);
-  valueMade_ = false;
   return t;
 }
 
 const SemanticValueType& Parser::TokenStream::TokenValue() const {
-  if (copy_ != ValueCopy::WithText) return InnerValue();
-  if (!valueMade_) {
+  if (copy_ == ValueCopy::WithText) {
     value_ = InnerValue();
     // The text outlives the parse, and the nodes copy what they keep, so
     // the view needs no owner (taking one costs two atomic counts a token).
     value_.AttachReadOnlyMemory_Char(TextMemory{nullptr, InnerText()});
-    valueMade_ = true;
+    copy_ = ValueCopy::Made;
   }
-  return value_;
+  return copy_ == ValueCopy::Made ? value_ : InnerValue();
 }
 
 void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
-  if (valueMade_) {
-    into = value_;
-    return;
-  }
   // While the lexer stands at the token (the reinterpreting lexer has not
   // read ahead past it), a name or a literal without escapes that the lexer
   // has not made a value for yet is built here, in the slot: the table's
   // string without a count, the body as a view of the source. The slot then
   // holds what the lexer's value would, but for the count.
-  if (lexer_ != nullptr && lexer_->TokenPosition() == Direct()->TokenPosition()) {
-    const std::u16string_view text = copy_ == ValueCopy::WithText ? Direct()->TokenTextSpan() : std::u16string_view();
+  if (lexer_ != nullptr && copy_ != ValueCopy::Made && Direct()->InnerStandsAtCurrent()) [[likely]] {
     if (std::u16string_view name = lexer_->PendingName(); !name.empty()) {
-      auto& table = Utilities::ThreadStringTable::OfThisThread();
-      const std::u16string* s = table.Find(name);
+      if (copy_ == ValueCopy::Keyword) {
+        into.AssignPending(lexer_->RawWord(), this, name);
+        return;
+      }
+      const std::u16string* s = table_->Find(name);
       // Asked for after Find, which may start the table over.
-      KeepStore(table.Owner());
+      KeepStore(table_->Owner());
       into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
-                          SemanticValueType::TableStringFlag, text);
+                          SemanticValueType::TableStringFlag,
+                          copy_ == ValueCopy::WithText ? lexer_->PendingTokenText() : std::u16string_view());
       return;
     }
     std::u16string_view body;
     if (copy_ == ValueCopy::WithText && lexer_->PendingLiteralBody(body)) {
       bodies_.push_back(body);
       into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(&bodies_.back(), ValueObjectKind::SourceText), 0,
-                          text);
+                          lexer_->PendingTokenText());
       return;
     }
   }
-  if (copy_ == ValueCopy::WithText) {
+  CopyOtherValue(into);
+}
+
+void Parser::TokenStream::CopyOtherValue(SemanticValueType& into) const {
+  if (copy_ == ValueCopy::Made) {
+    into = value_;
+  } else if (copy_ == ValueCopy::WithText) {
     into.AssignToken(InnerValue(), InnerText());
   } else {
     into.AssignToken(InnerValue());
   }
+}
+
+const std::u16string* Parser::TokenStream::PendingString(std::u16string_view text) const {
+  // As CopyValue would have done at once. The text is the source's, which
+  // outlives the parse.
+  const std::u16string* s = table_->Find(text);
+  KeepStore(table_->Owner());
+  return s;
 }
 
 void Parser::TokenStream::NewStore(const std::shared_ptr<const void>& store) const {

@@ -160,12 +160,16 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // The compliant lexer as the grammar reads it: literals carry their written
   // form beside their value, and an error that recovery meets again at the
   // same token (statement: expr error) is reported once.
-  class TokenStream final : public CompliantLexer {
+  class TokenStream final : public CompliantLexer, private IPendingStrings {
    public:
     explicit TokenStream(ITokenProvider<SemanticValueType, Span>& provider) : CompliantLexer(provider) {}
     // The lexer under the usual chain, whose pending names and literals the
     // stream then takes without having their values made.
-    void SetLexer(Lexer* lexer) { lexer_ = Direct() != nullptr ? lexer : nullptr; }
+    void SetLexer(Lexer* lexer) {
+      lexer_ = Direct() != nullptr ? lexer : nullptr;
+      // The stream is read on the thread of the parse alone.
+      if (lexer_ != nullptr) table_ = &Utilities::ThreadStringTable::OfThisThread();
+    }
     Tokens GetNextToken() override;
     const SemanticValueType& TokenValue() const override;
     // The engine's copy of a literal is built in its slot: the value with its
@@ -183,11 +187,18 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
       Value,     // the value as the lexer gives it
       WithText,  // the value and the token's source characters (literals, names)
       None,      // nothing: no action reads it
+      Made,      // WithText, whose value TokenValue() has made already (never by CopyOf)
+      Keyword,   // Value, but a name's string is looked up only when an action reads it
     };
     static ValueCopy CopyOf(Tokens kind);
 
    private:
     void CopyValue(SemanticValueType& into) const;
+    // The values the lexer has made: copied as they are.
+    [[gnu::noinline]] void CopyOtherValue(SemanticValueType& into) const;
+    // A keyword's value is seldom read as a name (a member called "list",
+    // say): its string is found when it is.
+    const std::u16string* PendingString(std::u16string_view text) const override;
     const SemanticValueType& InnerValue() const {
       const DirectProvider* direct = Direct();
       return direct ? direct->TokenValue() : Inner().TokenValue();
@@ -210,12 +221,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     // The literal's value with its text, once TokenValue() made it.
     mutable SemanticValueType value_;
     Lexer* lexer_ = nullptr;
+    // The thread's table, where the names the stream builds come from (with lexer_).
+    Utilities::ThreadStringTable* table_ = nullptr;
     mutable std::shared_ptr<const void> store_;
     mutable std::vector<std::shared_ptr<const void>> oldStores_;
     // The bodies of the plain literals on the stack, views of the source.
     mutable std::deque<std::u16string_view> bodies_;
-    ValueCopy copy_ = ValueCopy::Value;
-    mutable bool valueMade_ = false;
+    mutable ValueCopy copy_ = ValueCopy::Value;
     bool reportedAny_ = false;
     Span lastReported_;
   };

@@ -21,61 +21,6 @@ const SemanticValueType& CompliantLexer::TokenValue() const {
 }
 void CompliantLexer::ReportError(std::span<const std::u16string> expected) { provider_.ReportError(expected); }
 
-namespace {
-
-// The kinds the grammar never sees as they are: passed over, or read as another.
-constexpr bool PassesOver(Tokens t) {
-  constexpr uint32_t first = static_cast<uint32_t>(Tokens::T_COMMENT);
-  constexpr uint32_t mask = [] {
-    uint32_t m = 0;
-    for (Tokens k : {Tokens::T_COMMENT, Tokens::T_WHITESPACE, Tokens::T_OPEN_TAG, Tokens::T_DOC_COMMENT,
-                     Tokens::T_OPEN_TAG_WITH_ECHO, Tokens::T_CLOSE_TAG, Tokens::T_ATTRIBUTE})
-      m |= 1u << (static_cast<uint32_t>(k) - first);
-    return m;
-  }();
-  const uint32_t d = static_cast<uint32_t>(t) - first;
-  return d < 32 && ((mask >> d) & 1u) != 0;
-}
-static_assert(static_cast<uint32_t>(Tokens::T_ATTRIBUTE) - static_cast<uint32_t>(Tokens::T_COMMENT) < 32);
-static_assert(!PassesOver(Tokens::END) && !PassesOver(Tokens::T_STRING) && PassesOver(Tokens::T_DOC_COMMENT));
-
-}  // namespace
-
-template <class TProvider>
-inline Tokens CompliantLexer::NextToken(TProvider& provider) {
-  // Most tokens come straight, with or without white space before them; the
-  // rest of the tokens the grammar does not see as they are go the long way.
-  Tokens t;
-  if constexpr (requires(Span& white) { provider.GetNextTokenAfterWhite(white); }) {
-    // White space comes with the token after it, which spares a round
-    // through the layers for a third of the tokens.
-    Span white;
-    t = provider.GetNextTokenAfterWhite(white);
-    if (white.Length != 0) {
-      UpdateDocCommentExtent(white);
-      if (PassesOver(t)) [[unlikely]] t = PassOver(provider, t, Tokens::T_WHITESPACE, white);
-    } else if (PassesOver(t)) [[unlikely]] {
-      t = PassOver(provider, t, Tokens::END, Span());
-    }
-  } else {
-    t = provider.GetNextToken();
-    if (PassesOver(t)) [[unlikely]] t = PassOver(provider, t, Tokens::END, Span());
-  }
-  position_ = provider.TokenPosition();
-  // Inside an attribute every token still belongs to what the doc comment
-  // documents; brackets are counted only there, so an index or an array
-  // literal in ordinary code never opens one.
-  if (attributeDepth_ > 0) {
-    UpdateDocCommentExtent(position_);
-    if (t == Tokens::T_LBRACKET) {
-      ++attributeDepth_;
-    } else if (t == Tokens::T_RBRACKET) {
-      --attributeDepth_;
-    }
-  }
-  return t;
-}
-
 template <class TProvider>
 Tokens CompliantLexer::PassOver(TProvider& provider, Tokens t, Tokens previousKind, Span previousPosition) {
   // Only what this call passed over counts as "before" a doc comment: one read
@@ -123,6 +68,9 @@ Tokens CompliantLexer::PassOver(TProvider& provider, Tokens t, Tokens previousKi
     }
   }
 }
+
+// The one that TokenStream's inlined NextDirectToken calls.
+template Tokens CompliantLexer::PassOver(DirectProvider& provider, Tokens t, Tokens previousKind, Span previousPosition);
 
 Tokens CompliantLexer::GetNextToken() {
   if (direct_) [[likely]] return NextToken(*direct_);

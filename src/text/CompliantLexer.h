@@ -67,9 +67,14 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
     // The end kept spares asking the block for every token that passes.
     if (docExtentEnd_ == span.Start && currentDocBlock_) StretchDocComment(span);
   }
+  // GetNextToken over the usual inner provider (Direct() is not null), for
+  // an adapter on top that reads every token: inlined into its caller, which
+  // spares a call and the registers it saves for each token.
+  [[gnu::always_inline]] Tokens NextDirectToken() { return NextToken(*direct_); }
 
  private:
-  // Inlined into GetNextToken, which the parser calls for every token.
+  // Inlined into GetNextToken, which the parser calls for every token. The
+  // provider's type is complete where it is used.
   template <class TProvider>
   [[gnu::always_inline]] inline Tokens NextToken(TProvider& provider);
   // The tokens from `t` on that the grammar does not see as they are, up to
@@ -88,5 +93,68 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   Text::Span position_;
   int32_t attributeDepth_ = 0;
 };
+
+namespace Detail {
+
+// The kinds the grammar never sees as they are: passed over, or read as another.
+constexpr bool PassesOver(Tokens t) {
+  constexpr uint32_t first = static_cast<uint32_t>(Tokens::T_COMMENT);
+  constexpr uint32_t mask = [] {
+    uint32_t m = 0;
+    for (Tokens k : {Tokens::T_COMMENT, Tokens::T_WHITESPACE, Tokens::T_OPEN_TAG, Tokens::T_DOC_COMMENT,
+                     Tokens::T_OPEN_TAG_WITH_ECHO, Tokens::T_CLOSE_TAG, Tokens::T_ATTRIBUTE})
+      m |= 1u << (static_cast<uint32_t>(k) - first);
+    return m;
+  }();
+  const uint32_t d = static_cast<uint32_t>(t) - first;
+  return d < 32 && ((mask >> d) & 1u) != 0;
+}
+static_assert(static_cast<uint32_t>(Tokens::T_ATTRIBUTE) - static_cast<uint32_t>(Tokens::T_COMMENT) < 32);
+static_assert(!PassesOver(Tokens::END) && !PassesOver(Tokens::T_STRING) && PassesOver(Tokens::T_DOC_COMMENT));
+
+}  // namespace Detail
+
+template <class TProvider>
+inline Tokens CompliantLexer::NextToken(TProvider& provider) {
+  using Detail::PassesOver;
+  // Most tokens come straight, with or without white space before them; the
+  // rest of the tokens the grammar does not see as they are go the long way.
+  Tokens t;
+  if constexpr (requires(Text::Span& white, Text::Span& at) { provider.GetNextTokenAfterWhite(white, at); }) {
+    // White space comes with the token after it, which spares a round
+    // through the layers for a third of the tokens; the position comes
+    // with it too.
+    Text::Span white;
+    Text::Span position;
+    t = provider.GetNextTokenAfterWhite(white, position);
+    if (white.Length != 0) {
+      UpdateDocCommentExtent(white);
+      if (PassesOver(t)) [[unlikely]] {
+        t = PassOver(provider, t, Tokens::T_WHITESPACE, white);
+        position = provider.TokenPosition();
+      }
+    } else if (PassesOver(t)) [[unlikely]] {
+      t = PassOver(provider, t, Tokens::END, Text::Span());
+      position = provider.TokenPosition();
+    }
+    position_ = position;
+  } else {
+    t = provider.GetNextToken();
+    if (PassesOver(t)) [[unlikely]] t = PassOver(provider, t, Tokens::END, Text::Span());
+    position_ = provider.TokenPosition();
+  }
+  // Inside an attribute every token still belongs to what the doc comment
+  // documents; brackets are counted only there, so an index or an array
+  // literal in ordinary code never opens one.
+  if (attributeDepth_ > 0) {
+    UpdateDocCommentExtent(position_);
+    if (t == Tokens::T_LBRACKET) {
+      ++attributeDepth_;
+    } else if (t == Tokens::T_RBRACKET) {
+      --attributeDepth_;
+    }
+  }
+  return t;
+}
 
 }  // namespace Quillon::PHP::Syntax

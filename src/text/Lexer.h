@@ -177,13 +177,29 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (pending_ == PendingObject::PlainSingleQuoted) quote = u'\'';
     else if (pending_ == PendingObject::DoubleQuoted) quote = u'"';
     else return false;
-    const std::u16string_view text(text_.data() + pendingStart_, static_cast<size_t>(pendingLength_));
-    bool prefixed;
-    // As MakePlainLiteralValue takes it.
-    body = text.empty() ? std::u16string_view() : QuotedBody(text, pendingBPrefix_, quote, prefixed);
+    // As MakePlainLiteralValue takes it (QuotedBody), from the units
+    // themselves: the literal lies within the text, which spares the
+    // checked substrings for every literal.
+    const char16_t* const units = text_.data() + pendingStart_;
+    const auto length = static_cast<size_t>(pendingLength_);
+    if (length == 0) {
+      body = std::u16string_view();
+      return true;
+    }
+    const size_t start = pendingBPrefix_ && (units[0] == u'b' || units[0] == u'B') ? 1 : 0;
+    if (length - start >= 2 && units[start] == quote && units[length - 1] == quote) {
+      body = std::u16string_view(units + start + 1, length - start - 2);
+    } else {
+      body = std::u16string_view(units, length);
+    }
     return true;
   }
   uint64_t RawWord() const { return static_cast<uint64_t>(value_.Long()); }
+  // TokenTextSpan(), for that reader: a token lies within the text, so the
+  // characters are taken without a checked substring.
+  std::u16string_view PendingTokenText() const {
+    return std::u16string_view(text_.data() + tokenStart_, static_cast<size_t>(tokenEnd_ - tokenStart_));
+  }
 
   // The body between the quotes of a literal token (a b prefix dropped); the
   // whole text when the quotes are not both there. prefixed: a b prefix was

@@ -178,6 +178,31 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
     previousKind_ = white.Length != 0 ? Tokens::T_WHITESPACE : previous;
     return Reinterpret(t);
   }
+  // The same, and the token's position in `position`: what TokenPosition()
+  // answers next, read where it is known whether the inner provider still
+  // stands at the token.
+  [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white, Text::Span& position)
+    requires(std::is_same_v<TTokenData, Utilities::VoidStruct> &&
+             requires(TProvider& p, Text::Span& w) { p.GetNextTokenAfterWhite(w); })
+  {
+    if (lookahead_) [[unlikely]] {
+      white = Text::Span();
+      const Tokens t = GetNextToken();
+      position = TokenPosition();
+      return t;
+    }
+    const Tokens t = provider_.GetNextTokenAfterWhite(white);
+    const Tokens previous = current_.TokenKind;
+    current_.TokenKind = t;
+    if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] {
+      position = provider_.TokenPosition();
+      return t;
+    }
+    previousKind_ = white.Length != 0 ? Tokens::T_WHITESPACE : previous;
+    const Tokens kind = Reinterpret(t);
+    position = TokenPosition();
+    return kind;
+  }
   // While no token is read ahead the inner provider stands at the current
   // token and answers for it, so a value is made only when somebody asks;
   // once it has moved ahead, the copy taken just before answers instead.
@@ -224,6 +249,9 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   }
 
   const TokenHead& Current() const { return current_; }
+  // Whether the inner provider stands at the current token (nothing is read
+  // ahead past it), so that what it answers is the current token's.
+  bool InnerStandsAtCurrent() const { return !saved_; }
   LanguageFeatures Features() const { return features_; }
 
  protected:

@@ -53,6 +53,18 @@ struct ObjectRef {
   const void* Get() const { return Pointer.get(); }
 };
 
+// Makes the strings of names whose values were put on the parser's stack
+// before their strings were looked up (see SemanticValueType::AssignPending).
+class IPendingStrings {
+ public:
+  // The string for the name's text; it stays good while the maker's values
+  // are in use.
+  virtual const std::u16string* PendingString(std::u16string_view text) const = 0;
+
+ protected:
+  ~IPendingStrings() = default;
+};
+
 // A read-only view of characters together with the object that owns them (none when
 // the view points into text whose owner the consumer keeps alive itself).
 struct TextMemory {
@@ -154,6 +166,14 @@ class SemanticValueType {
   // table's store alive meanwhile), so that its name is found beside it.
   static constexpr uint8_t TableStringFlag = 0x80;
   bool IsTableString() const { return (flag_ & TableStringFlag) != 0; }
+  // A name whose value most readers never ask for (a keyword's): the same as
+  // AssignBorrowed with the table's string for `text` and TableStringFlag,
+  // but the string is looked up by `maker` only when String() is called.
+  // Until then the object slot holds the maker under the string's kind (so
+  // that the value still reads as a string), and the view holds the text.
+  void AssignPending(uint64_t word, const IPendingStrings* maker, std::u16string_view text) {
+    AssignBorrowed(word, ObjectRef::Borrowed(maker, ValueObjectKind::String), TableStringFlag | PendingFlag, text);
+  }
 
   // Makes this the empty value without building one: only what holds
   // something is released.
@@ -209,8 +229,12 @@ class SemanticValueType {
   uint8_t Flag() const { return flag_; }
 
   // The object slot as a string, or nullptr when the slot is empty.
-  const std::u16string* String() const { return Get<std::u16string>(object_, ValueObjectKind::String); }
+  const std::u16string* String() const {
+    if (flag_ & PendingFlag) [[unlikely]] return static_cast<const IPendingStrings*>(object_.Get())->PendingString(view_);
+    return Get<std::u16string>(object_, ValueObjectKind::String);
+  }
   SharedString StringShared() const {
+    if (flag_ & PendingFlag) [[unlikely]] return SharedString(SharedString(), String());
     Get<std::u16string>(object_, ValueObjectKind::String);
     return std::static_pointer_cast<const std::u16string>(object_.Pointer);
   }
@@ -252,6 +276,8 @@ class SemanticValueType {
   // Sets the text memory and keeps the object slots and the flag (a token's
   // source characters beside its value).
   void AttachReadOnlyMemory_Char(TextMemory m) {
+    // The view of a pending string is its text: the string is made first.
+    if (flag_ & PendingFlag) [[unlikely]] MakePending();
     view_ = m.View;
     SetExtra(extra_ ? std::move(extra_->Object2) : ObjectRef(), std::move(m.Owner));
   }
@@ -330,6 +356,15 @@ class SemanticValueType {
   [[gnu::noinline]] void AssignTokenSlow(const SemanticValueType& token, std::u16string_view text) {
     *this = token;
     AttachReadOnlyMemory_Char(TextMemory{nullptr, text});
+  }
+  // Set beside TableStringFlag by AssignPending: the object slot holds the
+  // maker and the view the text, until the string is made.
+  static constexpr uint8_t PendingFlag = 0x40;
+  void MakePending() {
+    const std::u16string* s = String();
+    object_.Pointer = std::shared_ptr<const void>(std::shared_ptr<const void>(), s);
+    flag_ &= static_cast<uint8_t>(~PendingFlag);
+    view_ = {};
   }
   static const ObjectRef& EmptyObject() {
     static const ObjectRef empty;

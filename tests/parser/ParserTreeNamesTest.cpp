@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "parser/Parser.h"
+#include "syntax/CodeGenerator.h"
 
 #include "ParserTestSupport.h"
 
@@ -78,9 +79,10 @@ class ForwardedTokens final : public ITokenProvider<SemanticValueType, Span> {
   Lexer& lexer_;
 };
 
-// A parse printed with its spans and errors, from the lexer itself (whose
-// pending names and literals the parser takes without having values made)
-// or forwarded.
+// A parse printed with its spans and errors, and as the source generated
+// from it (which holds the names the print leaves out: methods', constants'),
+// from the lexer itself (whose pending names and literals the parser takes
+// without having values made) or forwarded.
 std::string PrintParse(const std::u16string& code, bool forwarded) {
   auto unit = std::make_shared<CodeSourceUnit>(code, u"t.php", LanguageFeatures::Php84Set);
   Ast::BasicNodesFactory factory(unit);
@@ -93,6 +95,7 @@ std::string PrintParse(const std::u16string& code, bool forwarded) {
                                : parser.Parse(&lexer, &factory, LanguageFeatures::Php84Set, &errors,
                                               &Quillon::PHP::Text::Encoding::UTF8(), &unit->Arena());
   std::string out = Print(root, true);
+  if (root) out += "\nC " + U8(CodeGenerator::CodeGeneratorExtensions::GenerateSource(root));
   for (const auto& e : errors.Reported)
     out += "\nE " + std::to_string(e.Id) + " " + std::to_string(e.Position.Start) + " " +
            std::to_string(e.Position.Length);
@@ -177,6 +180,32 @@ TEST(ParserTreeNamesTest, NamesStayRightWhenTheThreadsTableStartsOverDuringAPars
   EXPECT_NE(direct.find("$p" + std::to_string(count - 1)), std::string::npos);
   EXPECT_NE(direct.find("s" + std::to_string(count / 2)), std::string::npos);
   EXPECT_EQ(direct, PrintParse(text, true));
+}
+
+// A keyword's name is looked up only when an action reads it. Here a method
+// called by a keyword stays on the stack while its body brings the thread's
+// table to start over, and keywords read as member names come before, during
+// and after that; each must be read as the text it was written with.
+TEST(ParserTreeNamesTest, KeywordNamesReadLateStayRightWhenTheThreadsTableStartsOver) {
+  std::string code = "<?php\nclass KeywordMethods {\n  public function LIST($o) {\n";
+  const size_t count = Quillon::PHP::Utilities::ThreadStringTable::MaxCount / 2 + 2000;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    code += "    $a" + n + " = f" + n + "($o->Default, K::new, $o->print());\n";
+  }
+  code += "  }\n  function foreach() { return $this->class; }\n}\n";
+  const std::u16string text = U16(code);
+  const std::string direct = PrintParse(text, false);
+  EXPECT_LT(Quillon::PHP::Utilities::ThreadStringTable::OfThisThread().Count(), 2 * count);
+  for (const char* name : {"LIST", "Default", "new", "print", "foreach", "class"})
+    EXPECT_NE(direct.find(name), std::string::npos) << name;
+  EXPECT_EQ(direct, PrintParse(text, true));
+
+  auto parsed = ParsePhp(code.substr(6));
+  ASSERT_TRUE(parsed->Root());
+  MethodNames visitor;
+  visitor.VisitElement(parsed->Root());
+  EXPECT_EQ(visitor.Names, (std::vector<std::string>{"LIST", "foreach"}));
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ TEST(LexerValueTest, PlainLiteralStringsHeldElsewhereKeepTheirText) {
 TEST(LexerValueTest, PendingNamesAndLiteralBodiesAreWhatTheValueHolds) {
   const std::u16string source =
       u"<?php namespace A\\B; use function X\\y; class C extends D { public static function list($v, ...$w) {} }\n"
-      u"$x = ['', \"\", 'plain', \"double plain\", 'it\\'s', \"tab\\t\", b'bytes', B\"BYTES\", \"in $x\"];\n"
+      u"$x = ['', \"\", 'plain', \"double plain\", 'it\\'s', \"tab\\t\", b'bytes', B\"BYTES\", \"in $x\", b'', B\"\"];\n"
       u"$o->list; C::CONST; FUNCTION_X(); $a_name_longer_than_the_sixty_four_code_units_the_thread_table_keeps;\n"
       u"echo <<<EOT\n  body $x\n  EOT;\n'unterminated";
   RecordingErrorSink errors;
@@ -369,6 +369,9 @@ TEST(LexerValueTest, PendingNamesAndLiteralBodiesAreWhatTheValueHolds) {
     const SemanticValueType& value = lexer.TokenValue();
     const std::string at = Quillon::Platform::Utf16ToUtf8(lexer.TokenTextSpan());
     EXPECT_EQ(static_cast<uint64_t>(value.Long()), word) << at;
+    const std::u16string_view text = lexer.PendingTokenText();
+    EXPECT_EQ(text.data(), lexer.TokenTextSpan().data()) << at;
+    EXPECT_EQ(text, lexer.TokenTextSpan()) << at;
     if (!name.empty()) {
       ++names;
       ASSERT_NE(value.String(), nullptr) << at;
@@ -386,5 +389,5 @@ TEST(LexerValueTest, PendingNamesAndLiteralBodiesAreWhatTheValueHolds) {
   }
   // Keywords, names and variables; the plain literals, with and without a b prefix.
   EXPECT_GT(names, 25);
-  EXPECT_EQ(bodies, 6);
+  EXPECT_EQ(bodies, 8);
 }

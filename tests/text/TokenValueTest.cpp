@@ -4,6 +4,7 @@
 
 #include <array>
 #include <typeinfo>
+#include <vector>
 
 #include "text/SemanticValueType.h"
 
@@ -263,4 +264,66 @@ TEST(TokenValueTest, MoveAssignmentTakesTheValueAndReleasesTheSlot) {
       EXPECT_TRUE(watchGiven.expired());
     }
   }
+}
+
+// A name whose string is looked up by its maker only when it is read: until
+// then it reads as a table string (copies and moves too), every read asks the
+// maker for the text it was given, and once the object slot or the text
+// memory is written the maker is asked no more.
+TEST(TokenValueTest, PendingStringIsMadeFromItsTextWhenRead) {
+  struct Maker final : IPendingStrings {
+    std::u16string Strings[2] = {u"list", u"other"};
+    mutable std::vector<std::u16string> Asked;
+    const std::u16string* PendingString(std::u16string_view text) const override {
+      Asked.emplace_back(text);
+      return text == Strings[0] ? &Strings[0] : &Strings[1];
+    }
+  } maker;
+  const std::u16string source = u"function list() {}";
+  SemanticValueType v;
+  v.AssignPending(42, &maker, std::u16string_view(source).substr(9, 4));
+  EXPECT_TRUE(maker.Asked.empty());
+  EXPECT_EQ(v.Long(), 42);
+  EXPECT_TRUE(v.IsTableString());
+  EXPECT_TRUE(v.Object());
+  EXPECT_EQ(v.Object().Kind, ValueObjectKind::String);
+
+  // Read twice, and as a shared string that owns nothing.
+  EXPECT_EQ(v.String(), &maker.Strings[0]);
+  EXPECT_EQ(v.String(), &maker.Strings[0]);
+  const SharedString shared = v.StringShared();
+  EXPECT_EQ(shared.get(), &maker.Strings[0]);
+  EXPECT_EQ(shared.use_count(), 0);
+  EXPECT_EQ(maker.Asked, (std::vector<std::u16string>{u"list", u"list", u"list"}));
+
+  SemanticValueType copied(v);
+  SemanticValueType assigned;
+  assigned = v;
+  SemanticValueType moved;
+  moved = SemanticValueType(v);
+  for (const SemanticValueType* c : {&copied, &assigned, &moved}) {
+    EXPECT_EQ(c->String(), &maker.Strings[0]);
+    EXPECT_TRUE(c->IsTableString());
+    EXPECT_EQ(c->Long(), 42);
+  }
+
+  // Text memory attached afterwards is not taken for the name's text.
+  SemanticValueType attached(v);
+  attached.AttachReadOnlyMemory_Char({nullptr, u"other"});
+  const size_t asked = maker.Asked.size();
+  EXPECT_EQ(attached.String(), &maker.Strings[0]);
+  EXPECT_EQ(attached.MemoryView(), u"other");
+  EXPECT_TRUE(attached.IsTableString());
+  EXPECT_EQ(maker.Asked.size(), asked);
+
+  // A node written over it is a node, and an empty value is empty.
+  static const int node = 0;
+  SemanticValueType overwritten(v);
+  overwritten.SetBorrowed(&node, ValueObjectKind::Node);
+  EXPECT_EQ(overwritten.Flag(), 0);
+  EXPECT_THROW(overwritten.String(), std::bad_cast);
+  SemanticValueType reset(v);
+  reset.Reset();
+  EXPECT_EQ(reset.String(), nullptr);
+  EXPECT_EQ(maker.Asked.size(), asked);
 }
