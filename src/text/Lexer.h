@@ -484,9 +484,10 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
           AcceptWithinLine(start + 2);
           return Tokens::T_AND_EQUAL;
         }
-        // The "&" alone, told by whether a variable or "..." follows it past blanks.
+        // The "&" alone, told by whether a variable or "..." follows it past
+        // white space, line breaks included (comments do not count).
         int32_t i = start + 1;
-        while (scan_[i] == u' ' || scan_[i] == u'\t') ++i;
+        while (CharClass(scan_[i]) & kWhite) ++i;
         const bool followed = scan_[i] == u'$' || (scan_[i] == u'.' && scan_[i + 1] == u'.' && scan_[i + 2] == u'.');
         AcceptWithinLine(start + 1);
         return followed ? Tokens::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG

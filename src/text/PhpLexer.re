@@ -493,7 +493,7 @@ Tokens Lexer::NextToken() {
         state_ = LS::ST_LOOKING_FOR_PROPERTY;
         return Tokens::T_NULLSAFE_OBJECT_OPERATOR;
       }
-      <ST_IN_SCRIPTING> "&" BLANK* ("$" | "...") {
+      <ST_IN_SCRIPTING> "&" WHITE? ("$" | "...") {
         Accept(chunkStart_ + 1);
         return Tokens::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG;
       }

@@ -109,6 +109,9 @@ TEST(ParserErrorTest, TableOfSnippetsAndTheirErrors) {
       {"function f(public private $a) {}", 1043, 1},
       {"class C extends parent {}", 1022, 1},
       {"$a = &new B;", 181, 1},
+      // A by-reference parameter after a type, with a line break before its name.
+      {"function f(A &\n $x) {}", 0, 0},
+      {"function f(A & /* c */ $x) {}", 2014, 1},
   };
   for (const auto& c : cases) {
     auto p = ParsePhp(c.Code);
