@@ -164,19 +164,8 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
     requires(std::is_same_v<TTokenData, Utilities::VoidStruct> &&
              requires(TProvider& p, Text::Span& w) { p.GetNextTokenAfterWhite(w); })
   {
-    if (lookahead_) [[unlikely]] {
-      // The token read ahead is taken as it is.
-      white = Text::Span();
-      return GetNextToken();
-    }
-    const Tokens t = provider_.GetNextTokenAfterWhite(white);
-    const Tokens previous = current_.TokenKind;
-    current_.TokenKind = t;
-    // The end has no role either. Only a keyword reads the kind before it, so
-    // only a keyword keeps it.
-    if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] return t;
-    previousKind_ = white.Length != 0 ? Tokens::T_WHITESPACE : previous;
-    return Reinterpret(t);
+    Text::Span position;
+    return GetNextTokenAfterWhite(white, position);
   }
   // The same, and the token's position in `position`: what TokenPosition()
   // answers next, read where it is known whether the inner provider still
@@ -186,6 +175,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
              requires(TProvider& p, Text::Span& w) { p.GetNextTokenAfterWhite(w); })
   {
     if (lookahead_) [[unlikely]] {
+      // The token read ahead is taken as it is.
       white = Text::Span();
       const Tokens t = GetNextToken();
       position = TokenPosition();
@@ -194,6 +184,8 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
     const Tokens t = provider_.GetNextTokenAfterWhite(white);
     const Tokens previous = current_.TokenKind;
     current_.TokenKind = t;
+    // The end has no role either. Only a keyword reads the kind before it, so
+    // only a keyword keeps it.
     if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] {
       position = provider_.TokenPosition();
       return t;

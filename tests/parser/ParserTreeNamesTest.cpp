@@ -61,7 +61,6 @@ TEST(ParserTreeNamesTest, FilesOfOneThreadShareTheTextsOfTheirNames) {
   EXPECT_EQ(b.Value(), u"sharedAcrossFiles");
 }
 
-
 // The lexer's whole stream through a provider of a type the parser does not
 // know, which it reads only through the values the lexer makes.
 class ForwardedTokens final : public ITokenProvider<SemanticValueType, Span> {
