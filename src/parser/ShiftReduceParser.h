@@ -32,6 +32,7 @@
 // engine reduces by that rule itself and no longer calls the action, which for
 // a one-symbol rule leaves only the goto.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -231,9 +232,12 @@ class ShiftReduceParser {
   TokenProviderType* TokenProvider() const { return provider_; }
   void SetTokenProvider(TokenProviderType* provider) { provider_ = provider; }
 
-  // The i-th (1-based) of the n right-hand symbols being reduced.
+  // The i-th (1-based) of the n right-hand symbols being reduced. The
+  // reduction keeps the item below its first symbol, so that an action's
+  // operand, whose n is the reduction's own, is one load and a fixed offset
+  // away (the difference of the two lengths then folds away).
   StackItem& RhsItem(int32_t length, int32_t index) {
-    return stack_.FromTop(static_cast<size_t>(length) - static_cast<size_t>(index));
+    return rhsBase_[static_cast<std::ptrdiff_t>(index) + (reduceLength_ - length)];
   }
   // The number of right-hand symbols of the rule being reduced.
   int32_t ReductionLength() const { return reduceLength_; }
@@ -246,7 +250,7 @@ class ShiftReduceParser {
   // The result of the rule being reduced, to read and change: at first $1 of
   // a one-symbol rule and an empty value for the others.
   TValue& CurrentValue() {
-    if (resultInPlace_) return RhsItem(reduceLength_, 1).Value;
+    if (resultInPlace_) return rhsBase_[1].Value;
     if (!resultTaken_) {
       if (reduceLength_ == 1) {
         // $1 is the result as it stands.
@@ -261,11 +265,11 @@ class ShiftReduceParser {
   // The result of the rule being reduced, for an action that assigns all of
   // it without reading it first: what it holds before is unspecified.
   TValue& CurrentValueForOverwrite() {
-    if (resultInPlace_) return RhsItem(reduceLength_, 1).Value;
+    if (resultInPlace_) return rhsBase_[1].Value;
     if (!resultTaken_) {
       if (reduceLength_ > 0) {
         resultInPlace_ = true;
-        return RhsItem(reduceLength_, 1).Value;
+        return rhsBase_[1].Value;
       }
       resultTaken_ = true;
     }
@@ -405,14 +409,17 @@ class ShiftReduceParser {
     const int32_t length = reduceLength_;
     const bool taken = resultTaken_;
     const bool inPlace = resultInPlace_;
+    StackItem* const base = rhsBase_;
     const TPosition position = currentPosition_;
     const bool hasPosition = hasCurrentPosition_;
     reduceLength_ = rule.Length;
+    rhsBase_ = stack_.Above() - 1 - rule.Length;
     resultTaken_ = false;
     resultInPlace_ = false;
     reducingRule_ = ruleNumber;
     RunAction(ruleNumber);
     reduceLength_ = length;
+    rhsBase_ = base;
     resultTaken_ = taken;
     resultInPlace_ = inPlace;
     currentPosition_ = position;
@@ -442,6 +449,9 @@ class ShiftReduceParser {
   // loop keeps the state in a register and sets it before they run.
   int32_t currentState_ = 0;
   int32_t reduceLength_ = 0;
+  // The item below the first right-hand symbol of the rule whose action runs
+  // (see RhsItem); set with reduceLength_.
+  StackItem* rhsBase_ = nullptr;
   // Where the result of the action running goes; each reduction that runs
   // one sets them first, and they are left as it ends.
   bool resultTaken_ = true;     // the result is currentValue_
@@ -687,6 +697,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
       hasCurrentPosition_ = top.HasPosition;
     }
     reduceLength_ = 1;
+    rhsBase_ = stack_.Above() - 2;
     resultTaken_ = false;
     resultInPlace_ = false;
     NoteReducingRule(ruleNumber);
@@ -732,6 +743,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
   const bool runsAction = !TakesDefault(ruleNumber, rule);
   if (runsAction) {
     reduceLength_ = static_cast<int32_t>(length);
+    rhsBase_ = first - 1;
     resultTaken_ = false;
     resultInPlace_ = false;
     NoteReducingRule(ruleNumber);
