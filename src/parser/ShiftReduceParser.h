@@ -90,8 +90,10 @@ class ParserStack {
   // Removes the top `n` items but the lowest of them, emptying their values;
   // the lowest becomes the top, to take the result of a reduction.
   Item& Fold(size_t n) {
-    Item* lowest = top_ - n;
-    for (Item* item = lowest + 1; item < top_; ++item) Empty(item->Value);
+    Item* const lowest = top_ - n;
+    // The end is read once: letting go of a value calls out of line.
+    Item* const end = top_;
+    for (Item* item = lowest + 1; item < end; ++item) Empty(item->Value);
     top_ = lowest + 1;
     return *lowest;
   }
@@ -308,7 +310,9 @@ class ShiftReduceParser {
   template <bool LongWay>
   [[gnu::always_inline]] inline void Shift(int32_t target);
   // Reduces by a rule, given with its record; returns the state entered.
-  [[gnu::always_inline]] inline int32_t Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& rule);
+  // The tables are the engine's, passed in as the loop holds them.
+  [[gnu::always_inline]] inline int32_t Reduce(const GrammarTables& tables, int32_t ruleNumber,
+                                               const GrammarTables::RuleRow& rule);
   [[gnu::always_inline]] void RunAction(int32_t rule) {
     if constexpr (std::is_void_v<TDerived>) {
       DoAction(rule);
@@ -562,7 +566,7 @@ auto ShiftReduceParser<TValue, TPosition, TDerived>::Steps(int32_t& from) -> Ste
       // accepting state is one of these.
       rule = -row.DefaultAction;
       if (rule == 1) [[unlikely]] {
-        Reduce(rule, row.Reduction);
+        Reduce(tables, rule, row.Reduction);
         return StepsEnd::Accepted;
       }
       record = &row.Reduction;
@@ -573,7 +577,8 @@ auto ShiftReduceParser<TValue, TPosition, TDerived>::Steps(int32_t& from) -> Ste
           SetLookahead(token);
         } else {
           const int32_t token = static_cast<int32_t>(Provider()->GetNextToken());
-          SetLookahead(token);
+          lookahead_ = token;
+          lookaheadCells_ = tables.ActionColumn(token);
           if (TakesLongWay(token)) [[unlikely]] {
             longWay_ = true;
             from = state;
@@ -608,7 +613,7 @@ auto ShiftReduceParser<TValue, TPosition, TDerived>::Steps(int32_t& from) -> Ste
       record = &tables.Rules[static_cast<size_t>(rule)];
     }
     // One place for every reduction of the loop keeps the loop small.
-    state = Reduce(rule, *record);
+    state = Reduce(tables, rule, *record);
   }
 }
 
@@ -675,7 +680,8 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
 }
 
 template <class TValue, class TPosition, class TDerived>
-int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumber, const GrammarTables::RuleRow& record) {
+int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(const GrammarTables& tables, int32_t ruleNumber,
+                                                               const GrammarTables::RuleRow& record) {
   // A copy, which the action cannot be assumed to leave alone.
   const GrammarTables::RuleRow rule = record;
   const size_t length = rule.Length;
@@ -686,7 +692,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
     // The goto does not depend on the action: found first, it is found once
     // whether or not an action runs.
     const int32_t target =
-        tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_.FromTop(1).State);
+        tables.GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, stack_.FromTop(1).State);
     if (TakesDefault(ruleNumber, rule)) {
       stack_.Top().State = target;
       return target;
@@ -712,7 +718,7 @@ int32_t ShiftReduceParser<TValue, TPosition, TDerived>::Reduce(int32_t ruleNumbe
   // The right-hand side's items, first to last (none for an empty rule), and
   // the state they uncover.
   StackItem* const first = stack_.Above() - length;
-  const int32_t target = tables_->GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, first[-1].State);
+  const int32_t target = tables.GotoOf(rule.GotoBase, rule.GotoDefault, rule.Nonterminal, first[-1].State);
   if (length == 0) {
     currentPosition_ = defaultPosition_;
     hasCurrentPosition_ = false;
@@ -872,7 +878,7 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::CompleteInput() {
       }
     }
     if (step == 0 || stack_.Count() <= static_cast<size_t>(tables_->RuleLength(-step))) return Fail();
-    currentState_ = Reduce(-step, tables_->Rules[static_cast<size_t>(-step)]);
+    currentState_ = Reduce(*tables_, -step, tables_->Rules[static_cast<size_t>(-step)]);
   }
 }
 
