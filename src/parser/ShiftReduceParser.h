@@ -307,6 +307,10 @@ class ShiftReduceParser {
   // each returns when the other is to take over.
   template <bool LongWay>
   [[gnu::always_inline]] inline StepsEnd Steps(int32_t& state);
+  // The long way, out of line: it runs for a few steps of a parse (its start,
+  // recovery and completion), and its own copy of the loop would only crowd
+  // the short way's where the parse calls it.
+  [[gnu::noinline]] StepsEnd LongSteps(int32_t& state) { return Steps<true>(state); }
   template <bool LongWay>
   [[gnu::always_inline]] inline void Shift(int32_t target);
   // Reduces by a rule, given with its record; returns the state entered.
@@ -544,7 +548,7 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
 
   int32_t state = currentState_;
   for (;;) {
-    const StepsEnd end = longWay_ ? Steps<true>(state) : Steps<false>(state);
+    const StepsEnd end = longWay_ ? LongSteps(state) : Steps<false>(state);
     if (end != StepsEnd::OtherWay) return end == StepsEnd::Accepted;
   }
 }
