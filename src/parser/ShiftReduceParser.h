@@ -91,9 +91,17 @@ class ParserStack {
   // the lowest becomes the top, to take the result of a reduction.
   Item& Fold(size_t n) {
     Item* const lowest = top_ - n;
-    // The end is read once: letting go of a value calls out of line.
     Item* const end = top_;
-    for (Item* item = lowest + 1; item < end; ++item) Empty(item->Value);
+    if constexpr (requires(TValue& value) { value.ResetIfPlain(); }) {
+      // Mostly the values hold nothing counted and are emptied with stores
+      // alone; the others, left as they are, are let go of out of line, so
+      // that no call is made in here.
+      bool counted = false;
+      for (Item* item = lowest + 1; item < end; ++item) counted |= !item->Value.ResetIfPlain();
+      if (counted) [[unlikely]] EmptyRange(lowest + 1, end);
+    } else {
+      for (Item* item = lowest + 1; item < end; ++item) Empty(item->Value);
+    }
     top_ = lowest + 1;
     return *lowest;
   }
@@ -132,6 +140,9 @@ class ParserStack {
   void Rebase(size_t count) {
     top_ = items_.data() + count;
     end_ = items_.data() + items_.size();
+  }
+  [[gnu::noinline]] void EmptyRange(Item* from, Item* end) {
+    for (Item* item = from; item < end; ++item) Empty(item->Value);
   }
   // Out of the way of the push that rarely needs it.
   [[gnu::noinline]] void Grow() {

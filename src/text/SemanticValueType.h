@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -184,6 +185,21 @@ class SemanticValueType {
     view_ = {};
     flag_ = 0;
     if (extra_) extra_.reset();
+  }
+
+  // Reset for a value that holds nothing counted (a borrowed pointer or
+  // nothing, and no record), with stores alone: true when it has been
+  // emptied, false (and left as it is) when it holds something to let go of.
+  // Inline and without a call, for the values the parser pops.
+  [[gnu::always_inline]] bool ResetIfPlain() noexcept {
+    if (HasOwner(object_.Pointer) || extra_) return false;
+    // Nothing to release: the pointer is written over as a fresh one.
+    ::new (static_cast<void*>(&object_.Pointer)) std::shared_ptr<const void>();
+    word_ = 0;
+    object_.Kind = ValueObjectKind::None;
+    view_ = {};
+    flag_ = 0;
+    return true;
   }
 
   bool Bool() const { return word_ != 0; }
