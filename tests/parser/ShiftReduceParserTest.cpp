@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ScriptedParser.h"
+#include "text/SemanticValueType.h"
 
 namespace Quillon::PHP::Syntax::Testing {
 namespace {
@@ -367,6 +368,56 @@ TEST(ShiftReduceParserTest, ClearingLeavesNoValueOfAnEarlierParseAlive) {
     parser.Clear();
     EXPECT_EQ(parser.Alive(), 0u);
   }
+}
+
+// A fold over the parser's own values: the plain ones (a borrowed node,
+// numbers, a view, a flag) are emptied in the loop, the counted ones (an
+// owned string, a value with the record) are let go of, wherever they stand
+// among the popped items; the lowest item, which takes the result, and the
+// items below are left alone.
+TEST(ShiftReduceParserTest, FoldEmptiesPoppedValuesAndReleasesWhatTheyHold) {
+  using Stack = ParserStack<SemanticValueType, Span>;
+  static const int node = 0;
+  const std::u16string text = u"text";
+  auto owned = std::make_shared<const std::u16string>(u"owned");
+  auto owner = std::make_shared<int>(0);
+  enum class Kind { Plain, Owned, WithRecord };
+  auto push = [&](Stack& stack, Kind kind) {
+    SemanticValueType& v = stack.PushSlot(1, true, Span(0, 1)).Value;
+    v.AssignBorrowed(42, ObjectRef::Borrowed(&node, ValueObjectKind::Node), 3, text);
+    if (kind == Kind::Owned) v.SetString(owned);
+    if (kind == Kind::WithRecord) v.AttachReadOnlyMemory_Char(TextMemory{owner, text});
+  };
+  auto isEmpty = [](const SemanticValueType& v) {
+    return !v.Object() && !v.Object2() && v.Long() == 0 && v.Flag() == 0 && v.MemoryView().empty() &&
+           v.ReadOnlyMemory_Char().Owner == nullptr;
+  };
+  const std::vector<std::vector<Kind>> cases = {
+      {Kind::Plain, Kind::Plain, Kind::Plain},
+      {Kind::Plain, Kind::Owned, Kind::Plain, Kind::WithRecord},
+      {Kind::Plain, Kind::Plain, Kind::Plain, Kind::Owned},
+      {Kind::Plain, Kind::WithRecord, Kind::Owned, Kind::Plain},
+      {Kind::Owned, Kind::Plain},
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    Stack stack;
+    push(stack, Kind::Owned);  // below the fold
+    for (const Kind kind : cases[c]) push(stack, kind);
+    const size_t n = cases[c].size();
+    const SemanticValueType& lowest = stack.Fold(n).Value;
+    EXPECT_EQ(stack.Count(), 2u) << c;
+    EXPECT_EQ(&lowest, &stack.Top().Value) << c;
+    // The lowest keeps its value; the one below too.
+    EXPECT_EQ(lowest.Long(), 42) << c;
+    EXPECT_NE(lowest.Object().Get(), nullptr) << c;
+    EXPECT_NE(stack[0].Value.String(), nullptr) << c;
+    for (size_t i = 2; i < n + 1; ++i) EXPECT_TRUE(isEmpty(stack[i].Value)) << c << " item " << i;
+    // What is still counted: the item below, and the lowest when it owns it.
+    const long expected = 2 + (cases[c][0] == Kind::Owned ? 1 : 0);
+    EXPECT_EQ(owned.use_count(), expected) << c;
+    EXPECT_EQ(owner.use_count(), 1 + (cases[c][0] == Kind::WithRecord ? 1 : 0)) << c;
+  }
+  EXPECT_EQ(owned.use_count(), 1);
 }
 
 TEST(ShiftReduceParserTest, StackGrowsForDeepNesting) {
