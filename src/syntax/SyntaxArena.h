@@ -188,8 +188,8 @@ class SyntaxArena {
     for (const Pool* pools : {pools_, bagOnlyPools_}) {
       for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
         const Pool& pool = pools[p];
-        for (size_t c = 0; c < pool.Chunks.size(); ++c) {
-          std::byte* base = pool.Chunks[c].Memory;
+        for (const PoolChunk* c = pool.First; c != nullptr; c = c->Next) {
+          std::byte* base = PoolChunk::Slots(c);
           const uint32_t used = pool.UsedIn(c);
           for (uint32_t i = 0; i < used; ++i) {
             f(std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize)));
@@ -203,12 +203,24 @@ class SyntaxArena {
   static constexpr size_t Granule = 8;
   static constexpr size_t MaxObjectSize = 512;
 
-  // A stretch of a block that holds objects of one size, or arrays and texts.
+  // A stretch of a block that holds arrays and texts.
   struct Chunk {
     std::byte* Memory = nullptr;
-    uint32_t Used = 0;      // objects (pools; see Pool::UsedIn) or bytes (data)
-    uint32_t Capacity = 0;  // objects (pools) or bytes (data)
+    uint32_t Used = 0;      // bytes
+    uint32_t Capacity = 0;  // bytes
   };
+  // A chunk of a pool: its record heads its own memory, the slots follow, and
+  // the chunks of a pool are linked in the order they were made (no list of
+  // records to allocate beside them; most pools of a small tree have one chunk).
+  struct PoolChunk {
+    PoolChunk* Next;
+    uint32_t Used;      // objects, once the chunk is full (see Pool::UsedIn)
+    uint32_t Capacity;  // objects
+    static std::byte* Slots(const PoolChunk* c) {
+      return const_cast<std::byte*>(reinterpret_cast<const std::byte*>(c + 1));
+    }
+  };
+  static_assert(sizeof(PoolChunk) % Granule == 0, "slots after the record stay aligned");
   // Nodes are made one after another from the pool's current chunk: a slot is
   // taken by moving a cursor, and the chunk's count is worked out from the
   // cursor when it is needed (a full chunk records its count as the next one
@@ -218,7 +230,8 @@ class SyntaxArena {
     std::byte* End = nullptr;   // the end of the last chunk's slots
     size_t SlotSize = 0;
     size_t NextBytes = 512;  // the size of the next chunk, doubling to a bound
-    std::vector<Chunk> Chunks;
+    PoolChunk* First = nullptr;
+    PoolChunk* Last = nullptr;
     // Inlined into every New: it is a handful of instructions beside the call.
     [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize) {
       if (Next == End) [[unlikely]] Grow(arena, slotSize);
@@ -230,9 +243,9 @@ class SyntaxArena {
     void Grow(SyntaxArena& arena, size_t slotSize);
     void GiveBack() { Next -= SlotSize; }
     // The objects made in chunk c.
-    uint32_t UsedIn(size_t c) const {
-      if (c + 1 < Chunks.size()) return Chunks[c].Used;
-      return static_cast<uint32_t>(static_cast<size_t>(Next - Chunks[c].Memory) / SlotSize);
+    uint32_t UsedIn(const PoolChunk* c) const {
+      if (c != Last) return c->Used;
+      return static_cast<uint32_t>(static_cast<size_t>(Next - PoolChunk::Slots(c)) / SlotSize);
     }
   };
 
