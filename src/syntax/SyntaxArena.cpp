@@ -33,16 +33,17 @@ SyntaxArena::~SyntaxArena() {
       const uint32_t used = pool.UsedIn(c);
       for (uint32_t i = 0; i < used; ++i) {
         auto* object = std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize));
-        if (!bagEmpty_(object)) object->~ArenaObject();
+        if (!pool.BagEmpty(object)) object->~ArenaObject();
       }
     }
   }
 }
 
-void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize) {
+void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
   // The chunk that is full keeps its count from here on.
   if (Last != nullptr) Last->Used = UsedIn(Last);
   SlotSize = slotSize;
+  BagEmpty = bagEmpty;
   size_t want = std::min(MaxChunkBytes, std::max(NextBytes, SlotSize * 4));
   NextBytes = std::min(MaxChunkBytes, want * 2);
   // The record comes on top of the slots' room.
@@ -99,7 +100,6 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
     own.Capacity = static_cast<uint32_t>(got);
     own.Used = static_cast<uint32_t>(size);
     data_.insert(data_.end() - 1, own);
-    bytesUsed_ += size;
     return own.Memory;
   }
   if (data_.empty()) data_.reserve(8);
@@ -110,8 +110,18 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
   chunk.Capacity = static_cast<uint32_t>(got);
   chunk.Used = static_cast<uint32_t>(size);
   data_.push_back(chunk);
-  bytesUsed_ += size;
   return chunk.Memory;
+}
+
+size_t SyntaxArena::BytesUsed() const {
+  size_t n = 0;
+  for (const Pool* pools : {pools_, bagOnlyPools_}) {
+    for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
+      for (const PoolChunk* c = pools[p].First; c != nullptr; c = c->Next) n += pools[p].UsedIn(c) * pools[p].SlotSize;
+    }
+  }
+  for (const Chunk& chunk : data_) n += chunk.Used;
+  return n;
 }
 
 size_t SyntaxArena::ObjectCount() const {

@@ -111,17 +111,17 @@ class SyntaxArena {
     constexpr size_t index = (sizeof(T) + Granule - 1) / Granule - 1;
     static_assert(index < MaxObjectSize / Granule, "arena objects are at most MaxObjectSize bytes");
     Pool* chosen = &pools_[index];
+    BagTest bagEmpty = nullptr;
     if constexpr (ArenaBagOnlyClass<T>) {
       chosen = &bagOnlyPools_[index];
-      bagEmpty_ = &T::ArenaBagEmpty;
+      bagEmpty = &T::ArenaBagEmpty;
     }
     Pool& pool = *chosen;
-    void* slot = pool.Take(*this, (index + 1) * Granule);
+    void* slot = pool.Take(*this, (index + 1) * Granule, bagEmpty);
     try {
       return ::new (slot) T(std::forward<Args>(args)...);
     } catch (...) {
       pool.GiveBack();
-      bytesUsed_ -= pool.SlotSize;
       throw;
     }
   }
@@ -178,8 +178,9 @@ class SyntaxArena {
 
   // Bytes taken from the system for this tree (chunks of nodes, arrays, texts).
   size_t BytesReserved() const { return bytesReserved_; }
-  // Bytes handed out to nodes, arrays and texts.
-  size_t BytesUsed() const { return bytesUsed_; }
+  // Bytes handed out to nodes, arrays and texts: counted over the chunks when
+  // asked, so that making an object counts nothing.
+  size_t BytesUsed() const;
   size_t ObjectCount() const;
   // Every object made with New, pool by pool in the order of making: two
   // arenas filled by the same steps list the same objects at the same places.
@@ -202,6 +203,7 @@ class SyntaxArena {
  private:
   static constexpr size_t Granule = 8;
   static constexpr size_t MaxObjectSize = 512;
+  using BagTest = bool (*)(const ArenaObject*);
 
   // A stretch of a block that holds arrays and texts.
   struct Chunk {
@@ -232,15 +234,18 @@ class SyntaxArena {
     size_t NextBytes = 512;  // the size of the next chunk, doubling to a bound
     PoolChunk* First = nullptr;
     PoolChunk* Last = nullptr;
+    // The test of the bags of a pool of ArenaBagOnly objects, set as its
+    // first chunk is made (every object of a pool came through there first).
+    BagTest BagEmpty = nullptr;
     // Inlined into every New: it is a handful of instructions beside the call.
-    [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize) {
-      if (Next == End) [[unlikely]] Grow(arena, slotSize);
+    // Nothing is counted here: the bytes used are worked out from the chunks.
+    [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
+      if (Next == End) [[unlikely]] Grow(arena, slotSize, bagEmpty);
       void* slot = Next;
       Next += slotSize;
-      arena.bytesUsed_ += slotSize;
       return slot;
     }
-    void Grow(SyntaxArena& arena, size_t slotSize);
+    void Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty);
     void GiveBack() { Next -= SlotSize; }
     // The objects made in chunk c.
     uint32_t UsedIn(const PoolChunk* c) const {
@@ -259,7 +264,6 @@ class SyntaxArena {
       if (chunk.Capacity - chunk.Used >= size) {
         void* p = chunk.Memory + chunk.Used;
         chunk.Used += static_cast<uint32_t>(size);
-        bytesUsed_ += size;
         return p;
       }
     }
@@ -273,9 +277,8 @@ class SyntaxArena {
   std::byte* Carve(size_t want, size_t least, size_t& got);
 
   Pool pools_[MaxObjectSize / Granule];
-  // The objects of ArenaBagOnly classes, and the test of their bags.
+  // The objects of ArenaBagOnly classes (each pool with the test of their bags).
   Pool bagOnlyPools_[MaxObjectSize / Granule];
-  bool (*bagEmpty_)(const ArenaObject*) = nullptr;
   std::vector<Chunk> data_;
   // The blocks taken from the system; chunks are cut from the last one.
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
@@ -283,7 +286,6 @@ class SyntaxArena {
   size_t blockLeft_ = 0;
   size_t expectedBytes_ = 0;
   size_t bytesReserved_ = 0;
-  size_t bytesUsed_ = 0;
 };
 
 }  // namespace Quillon::PHP::Syntax
