@@ -244,6 +244,9 @@ void ParserRecords::Reset() {
     if (record) record->~ValueBoxBase();
   }
   made_.clear();
+#if defined(__SANITIZE_ADDRESS__)
+  blocks_.clear();
+#endif
   // The blocks of a usual parse are kept; those of a rare burst go.
   if (blocks_.size() > 16) blocks_.resize(16);
   used_ = 0;

@@ -110,10 +110,16 @@ class ParserRecords {
   static constexpr size_t BlockBytes = 4096;
   // Room for a record of `bytes` (a multiple of 16, at most BlockBytes).
   void* Take(size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The checked build gives every record a block of its own, freed as the
+    // records end, so that the sanitizer sees a record read after its end.
+    return blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(bytes)).get();
+#else
     if (static_cast<size_t>(end_ - next_) < bytes) [[unlikely]] NextBlock();
     void* p = next_;
     next_ += bytes;
     return p;
+#endif
   }
   // The place of a record whose destructor has work: filled once it is made
   // (a record that failed to be made leaves it empty).
