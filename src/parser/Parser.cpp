@@ -90,6 +90,8 @@ GlobalCode* Parser::Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>>
   namingStack_.clear();
   scope_.Value = 0;
   ValueStack().Clear();
+  // The records of a parse before, should it have been left without Clear.
+  records_.Reset();
   SetTokenProvider(tokens_.get());
   // The chain refers to the caller's provider, which may go away after the
   // parse; it is dropped on every way out.
@@ -237,8 +239,30 @@ void Parser::TokenStream::ReportError(std::span<const std::u16string> expected) 
   CompliantLexer::ReportError(expected);
 }
 
+void ParserRecords::Reset() {
+  for (ValueBoxBase* record : made_) {
+    if (record) record->~ValueBoxBase();
+  }
+  made_.clear();
+#if defined(__SANITIZE_ADDRESS__)
+  blocks_.clear();
+#endif
+  // The blocks of a usual parse are kept; those of a rare burst go.
+  if (blocks_.size() > 16) blocks_.resize(16);
+  used_ = 0;
+  next_ = end_ = nullptr;
+}
+
+void ParserRecords::NextBlock() {
+  if (used_ == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(BlockBytes));
+  next_ = blocks_[used_++].get();
+  end_ = next_ + BlockBytes;
+}
+
 void Parser::Clear() {
   Initialize();
+  // After the stack, whose values may borrow the records.
+  records_.Reset();
   result_ = nullptr;
   primitiveTypes_.reset();
   tokens_.reset();

@@ -93,6 +93,49 @@ struct EncapsPart {
   Span PieceSpan = Span::Invalid();
 };
 
+struct ValueBoxBase;
+
+// The records an action hands on that own nothing to give back early (the
+// first branch of an if statement, an array item, a variable with its value):
+// they stay with the parser until the parse is over, and the values that carry
+// them only borrow them, so that neither making nor dropping such a value
+// counts references or goes to the allocator.
+class ParserRecords {
+ public:
+  ParserRecords() = default;
+  ParserRecords(const ParserRecords&) = delete;
+  ParserRecords& operator=(const ParserRecords&) = delete;
+  ~ParserRecords() { Reset(); }
+
+  static constexpr size_t BlockBytes = 4096;
+  // Room for a record of `bytes` (a multiple of 16, at most BlockBytes).
+  void* Take(size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The checked build gives every record a block of its own, freed as the
+    // records end, so that the sanitizer sees a record read after its end.
+    return blocks_.emplace_back(std::make_unique_for_overwrite<std::byte[]>(bytes)).get();
+#else
+    if (static_cast<size_t>(end_ - next_) < bytes) [[unlikely]] NextBlock();
+    void* p = next_;
+    next_ += bytes;
+    return p;
+#endif
+  }
+  // The place of a record whose destructor has work: filled once it is made
+  // (a record that failed to be made leaves it empty).
+  ValueBoxBase*& Track() { return made_.emplace_back(nullptr); }
+  // Ends the records made; the memory is kept for the next parse.
+  void Reset();
+
+ private:
+  void NextBlock();
+  std::vector<ValueBoxBase*> made_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  size_t used_ = 0;  // the blocks in use
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
+};
+
 class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // The engine calls DoAction and CombinePositions directly.
   friend class ShiftReduceParser<SemanticValueType, Span, Parser>;
@@ -332,6 +375,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
 
   template <class T>
   void SetBox(T value);
+  // $$ = a record of the parser's own (see ParserRecords), read as a box like
+  // SetBox's; for a T that holds no pooled list (which would go back to its
+  // pool only as the record ends, after the parse).
+  template <class T>
+  void SetRecord(T value);
   template <class T>
   static T* BoxOf(const SemanticValueType& v);
   template <class T>
@@ -557,6 +605,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   NameTable names_;
   // See StatementsAt.
   PooledList<Ast::LangElement*> oneStatement_;
+  // See SetRecord.
+  ParserRecords records_;
   // See Params.
   std::vector<Ast::FormalParam*> params_;
   std::vector<Ast::FormalParam*> uses_;

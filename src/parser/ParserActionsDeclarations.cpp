@@ -393,10 +393,10 @@ void Parser::ActionDeclaration(int32_t rule) {
       Result().SetLong(4);
       break;
     case 374:
-      SetBox(VariableNameValue{P(1), VariableNameAt(1), N(3)});
+      SetRecord(VariableNameValue{P(1), VariableNameAt(1), N(3)});
       break;
     case 375:
-      SetBox(VariableNameValue{P(1), VariableNameAt(1), nullptr});
+      SetRecord(VariableNameValue{P(1), VariableNameAt(1), nullptr});
       break;
     case 376:
       AppendResult<LangElement*>(1, N(3));

@@ -146,7 +146,7 @@ void Parser::ReturnStatement() { SetNode(factory_->Jump(At(), JumpStmt::Types::R
 // The first branch of an if statement is boxed on its own (most have no
 // other); an elseif starts the list of branches.
 void Parser::StartIf() {
-  SetBox(IfStatement{N(3), N(5), nullptr, static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
+  SetRecord(IfStatement{N(3), N(5), nullptr, static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
 }
 
 void Parser::IfWithoutElse() {
@@ -304,19 +304,19 @@ void Parser::ActionStatement(int32_t rule) {
       break;
     }
     case 219:
-      SetBox<ForeachVar*>(factory_->ForeachVariable(At(), N(1), false));
+      SetRecord<ForeachVar*>(factory_->ForeachVariable(At(), N(1), false));
       break;
     case 220:
-      SetBox<ForeachVar*>(factory_->ForeachVariable(At(), N(2), true));
+      SetRecord<ForeachVar*>(factory_->ForeachVariable(At(), N(2), true));
       break;
     case 221: {
       std::span<const ArrayItem> items = Items(3);
-      SetBox<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, true), false));
+      SetRecord<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, true), false));
       break;
     }
     case 222: {
       std::span<const ArrayItem> items = Items(2);
-      SetBox<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, false), false));
+      SetRecord<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, false), false));
       break;
     }
     case 224:

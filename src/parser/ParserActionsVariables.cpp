@@ -302,26 +302,26 @@ void Parser::ActionVariableSwitch(int32_t rule) {
       NewListResult<ArrayItem>(ArrayItemAt(1));
       break;
     case 602:
-      if (basic_) SetBox(basic_->ArrayItemOf(N(1), N(3)));
-      else SetBox(factory_->ArrayItemValue(At(), N(1), N(3)));
+      if (basic_) SetRecord(basic_->ArrayItemOf(N(1), N(3)));
+      else SetRecord(factory_->ArrayItemValue(At(), N(1), N(3)));
       break;
     case 604:
-      SetBox(factory_->ArrayItemRef(At(), N(1), N(4)));
+      SetRecord(factory_->ArrayItemRef(At(), N(1), N(4)));
       break;
     case 605:
-      SetBox(factory_->ArrayItemRef(At(), nullptr, N(2)));
+      SetRecord(factory_->ArrayItemRef(At(), nullptr, N(2)));
       break;
     case 606:
-      SetBox(factory_->ArrayItemSpread(At(), N(2)));
+      SetRecord(factory_->ArrayItemSpread(At(), N(2)));
       break;
     case 607: {
       std::span<const ArrayItem> items = Items(5);
-      SetBox(factory_->ArrayItemValue(At(), N(1), factory_->List(SpanFromTo(P(3), P(6)), items, true)));
+      SetRecord(factory_->ArrayItemValue(At(), N(1), factory_->List(SpanFromTo(P(3), P(6)), items, true)));
       break;
     }
     case 608: {
       std::span<const ArrayItem> items = Items(3);
-      SetBox(factory_->ArrayItemValue(At(), nullptr, factory_->List(SpanFromTo(P(1), P(4)), items, true)));
+      SetRecord(factory_->ArrayItemValue(At(), nullptr, factory_->List(SpanFromTo(P(1), P(4)), items, true)));
       break;
     }
     default:

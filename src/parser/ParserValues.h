@@ -130,6 +130,19 @@ void Parser::SetBox(T value) {
 }
 
 template <class T>
+void Parser::SetRecord(T value) {
+  using Box = ValueBox<T>;
+  static_assert(sizeof(Box) <= ParserRecords::BlockBytes);
+  // A record that owns nothing has nothing to end: it is not tracked.
+  ValueBoxBase** tracked = std::is_trivially_destructible_v<T> ? nullptr : &records_.Track();
+  auto* box = ::new (records_.Take((sizeof(Box) + 15) & ~size_t(15))) Box(std::move(value));
+  if (tracked) *tracked = box;
+  SemanticValueType& result = ResultForOverwrite();
+  result.SetLong(0);
+  result.SetBorrowed(static_cast<ValueBoxBase*>(box), ValueObjectKind::Other);
+}
+
+template <class T>
 T* Parser::BoxOf(const SemanticValueType& v) {
   const ObjectRef& o = v.Object();
   if (!o) return nullptr;

@@ -18,8 +18,8 @@ constexpr size_t MaxBlockBytes = 1024 * 1024;
 
 SyntaxArena::~SyntaxArena() {
   for (Pool& pool : pools_) {
-    for (size_t c = 0; c < pool.Chunks.size(); ++c) {
-      std::byte* base = pool.Chunks[c].Memory;
+    for (const PoolChunk* c = pool.First; c != nullptr; c = c->Next) {
+      std::byte* base = PoolChunk::Slots(c);
       const uint32_t used = pool.UsedIn(c);
       for (uint32_t i = 0; i < used; ++i) {
         std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize))->~ArenaObject();
@@ -28,33 +28,33 @@ SyntaxArena::~SyntaxArena() {
   }
   // Objects that own nothing but what their bag holds: most bags are empty.
   for (Pool& pool : bagOnlyPools_) {
-    for (size_t c = 0; c < pool.Chunks.size(); ++c) {
-      std::byte* base = pool.Chunks[c].Memory;
+    for (const PoolChunk* c = pool.First; c != nullptr; c = c->Next) {
+      std::byte* base = PoolChunk::Slots(c);
       const uint32_t used = pool.UsedIn(c);
       for (uint32_t i = 0; i < used; ++i) {
         auto* object = std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize));
-        if (!bagEmpty_(object)) object->~ArenaObject();
+        if (!pool.BagEmpty(object)) object->~ArenaObject();
       }
     }
   }
 }
 
-void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize) {
+void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
   // The chunk that is full keeps its count from here on.
-  if (!Chunks.empty()) Chunks.back().Used = UsedIn(Chunks.size() - 1);
-  // Room for the chunks of most trees at once (they double up to the bound),
-  // instead of a new record list at each doubling.
-  else Chunks.reserve(8);
+  if (Last != nullptr) Last->Used = UsedIn(Last);
   SlotSize = slotSize;
+  BagEmpty = bagEmpty;
   size_t want = std::min(MaxChunkBytes, std::max(NextBytes, SlotSize * 4));
   NextBytes = std::min(MaxChunkBytes, want * 2);
+  // The record comes on top of the slots' room.
   size_t got = 0;
-  Chunk chunk;
-  chunk.Memory = arena.Carve(want, SlotSize * 4, got);
-  chunk.Capacity = static_cast<uint32_t>(got / SlotSize);
-  Chunks.push_back(chunk);
-  Next = chunk.Memory;
-  End = chunk.Memory + static_cast<size_t>(chunk.Capacity) * SlotSize;
+  std::byte* memory = arena.Carve(want + sizeof(PoolChunk), SlotSize * 4 + sizeof(PoolChunk), got);
+  auto* chunk = ::new (memory) PoolChunk{nullptr, 0, static_cast<uint32_t>((got - sizeof(PoolChunk)) / SlotSize)};
+  if (Last != nullptr) Last->Next = chunk;
+  else First = chunk;
+  Last = chunk;
+  Next = PoolChunk::Slots(chunk);
+  End = Next + static_cast<size_t>(chunk->Capacity) * SlotSize;
 }
 
 std::byte* SyntaxArena::Carve(size_t want, size_t least, size_t& got) {
@@ -100,7 +100,6 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
     own.Capacity = static_cast<uint32_t>(got);
     own.Used = static_cast<uint32_t>(size);
     data_.insert(data_.end() - 1, own);
-    bytesUsed_ += size;
     return own.Memory;
   }
   if (data_.empty()) data_.reserve(8);
@@ -111,15 +110,25 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
   chunk.Capacity = static_cast<uint32_t>(got);
   chunk.Used = static_cast<uint32_t>(size);
   data_.push_back(chunk);
-  bytesUsed_ += size;
   return chunk.Memory;
+}
+
+size_t SyntaxArena::BytesUsed() const {
+  size_t n = 0;
+  for (const Pool* pools : {pools_, bagOnlyPools_}) {
+    for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
+      for (const PoolChunk* c = pools[p].First; c != nullptr; c = c->Next) n += pools[p].UsedIn(c) * pools[p].SlotSize;
+    }
+  }
+  for (const Chunk& chunk : data_) n += chunk.Used;
+  return n;
 }
 
 size_t SyntaxArena::ObjectCount() const {
   size_t n = 0;
   for (const Pool* pools : {pools_, bagOnlyPools_}) {
     for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
-      for (size_t c = 0; c < pools[p].Chunks.size(); ++c) n += pools[p].UsedIn(c);
+      for (const PoolChunk* c = pools[p].First; c != nullptr; c = c->Next) n += pools[p].UsedIn(c);
     }
   }
   return n;

@@ -111,17 +111,17 @@ class SyntaxArena {
     constexpr size_t index = (sizeof(T) + Granule - 1) / Granule - 1;
     static_assert(index < MaxObjectSize / Granule, "arena objects are at most MaxObjectSize bytes");
     Pool* chosen = &pools_[index];
+    BagTest bagEmpty = nullptr;
     if constexpr (ArenaBagOnlyClass<T>) {
       chosen = &bagOnlyPools_[index];
-      bagEmpty_ = &T::ArenaBagEmpty;
+      bagEmpty = &T::ArenaBagEmpty;
     }
     Pool& pool = *chosen;
-    void* slot = pool.Take(*this, (index + 1) * Granule);
+    void* slot = pool.Take(*this, (index + 1) * Granule, bagEmpty);
     try {
       return ::new (slot) T(std::forward<Args>(args)...);
     } catch (...) {
       pool.GiveBack();
-      bytesUsed_ -= pool.SlotSize;
       throw;
     }
   }
@@ -178,8 +178,9 @@ class SyntaxArena {
 
   // Bytes taken from the system for this tree (chunks of nodes, arrays, texts).
   size_t BytesReserved() const { return bytesReserved_; }
-  // Bytes handed out to nodes, arrays and texts.
-  size_t BytesUsed() const { return bytesUsed_; }
+  // Bytes handed out to nodes, arrays and texts: counted over the chunks when
+  // asked, so that making an object counts nothing.
+  size_t BytesUsed() const;
   size_t ObjectCount() const;
   // Every object made with New, pool by pool in the order of making: two
   // arenas filled by the same steps list the same objects at the same places.
@@ -188,8 +189,8 @@ class SyntaxArena {
     for (const Pool* pools : {pools_, bagOnlyPools_}) {
       for (size_t p = 0; p < MaxObjectSize / Granule; ++p) {
         const Pool& pool = pools[p];
-        for (size_t c = 0; c < pool.Chunks.size(); ++c) {
-          std::byte* base = pool.Chunks[c].Memory;
+        for (const PoolChunk* c = pool.First; c != nullptr; c = c->Next) {
+          std::byte* base = PoolChunk::Slots(c);
           const uint32_t used = pool.UsedIn(c);
           for (uint32_t i = 0; i < used; ++i) {
             f(std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize)));
@@ -202,13 +203,26 @@ class SyntaxArena {
  private:
   static constexpr size_t Granule = 8;
   static constexpr size_t MaxObjectSize = 512;
+  using BagTest = bool (*)(const ArenaObject*);
 
-  // A stretch of a block that holds objects of one size, or arrays and texts.
+  // A stretch of a block that holds arrays and texts.
   struct Chunk {
     std::byte* Memory = nullptr;
-    uint32_t Used = 0;      // objects (pools; see Pool::UsedIn) or bytes (data)
-    uint32_t Capacity = 0;  // objects (pools) or bytes (data)
+    uint32_t Used = 0;      // bytes
+    uint32_t Capacity = 0;  // bytes
   };
+  // A chunk of a pool: its record heads its own memory, the slots follow, and
+  // the chunks of a pool are linked in the order they were made (no list of
+  // records to allocate beside them; most pools of a small tree have one chunk).
+  struct PoolChunk {
+    PoolChunk* Next;
+    uint32_t Used;      // objects, once the chunk is full (see Pool::UsedIn)
+    uint32_t Capacity;  // objects
+    static std::byte* Slots(const PoolChunk* c) {
+      return const_cast<std::byte*>(reinterpret_cast<const std::byte*>(c + 1));
+    }
+  };
+  static_assert(sizeof(PoolChunk) % Granule == 0, "slots after the record stay aligned");
   // Nodes are made one after another from the pool's current chunk: a slot is
   // taken by moving a cursor, and the chunk's count is worked out from the
   // cursor when it is needed (a full chunk records its count as the next one
@@ -218,21 +232,25 @@ class SyntaxArena {
     std::byte* End = nullptr;   // the end of the last chunk's slots
     size_t SlotSize = 0;
     size_t NextBytes = 512;  // the size of the next chunk, doubling to a bound
-    std::vector<Chunk> Chunks;
+    PoolChunk* First = nullptr;
+    PoolChunk* Last = nullptr;
+    // The test of the bags of a pool of ArenaBagOnly objects, set as its
+    // first chunk is made (every object of a pool came through there first).
+    BagTest BagEmpty = nullptr;
     // Inlined into every New: it is a handful of instructions beside the call.
-    [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize) {
-      if (Next == End) [[unlikely]] Grow(arena, slotSize);
+    // Nothing is counted here: the bytes used are worked out from the chunks.
+    [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
+      if (Next == End) [[unlikely]] Grow(arena, slotSize, bagEmpty);
       void* slot = Next;
       Next += slotSize;
-      arena.bytesUsed_ += slotSize;
       return slot;
     }
-    void Grow(SyntaxArena& arena, size_t slotSize);
+    void Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty);
     void GiveBack() { Next -= SlotSize; }
     // The objects made in chunk c.
-    uint32_t UsedIn(size_t c) const {
-      if (c + 1 < Chunks.size()) return Chunks[c].Used;
-      return static_cast<uint32_t>(static_cast<size_t>(Next - Chunks[c].Memory) / SlotSize);
+    uint32_t UsedIn(const PoolChunk* c) const {
+      if (c != Last) return c->Used;
+      return static_cast<uint32_t>(static_cast<size_t>(Next - PoolChunk::Slots(c)) / SlotSize);
     }
   };
 
@@ -246,7 +264,6 @@ class SyntaxArena {
       if (chunk.Capacity - chunk.Used >= size) {
         void* p = chunk.Memory + chunk.Used;
         chunk.Used += static_cast<uint32_t>(size);
-        bytesUsed_ += size;
         return p;
       }
     }
@@ -260,9 +277,8 @@ class SyntaxArena {
   std::byte* Carve(size_t want, size_t least, size_t& got);
 
   Pool pools_[MaxObjectSize / Granule];
-  // The objects of ArenaBagOnly classes, and the test of their bags.
+  // The objects of ArenaBagOnly classes (each pool with the test of their bags).
   Pool bagOnlyPools_[MaxObjectSize / Granule];
-  bool (*bagEmpty_)(const ArenaObject*) = nullptr;
   std::vector<Chunk> data_;
   // The blocks taken from the system; chunks are cut from the last one.
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
@@ -270,7 +286,6 @@ class SyntaxArena {
   size_t blockLeft_ = 0;
   size_t expectedBytes_ = 0;
   size_t bytesReserved_ = 0;
-  size_t bytesUsed_ = 0;
 };
 
 }  // namespace Quillon::PHP::Syntax

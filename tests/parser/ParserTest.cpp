@@ -573,6 +573,52 @@ TEST(ParserEntryTest, ParsesOfOneThreadLeaveNothingToTheNext) {
   EXPECT_EQ(Print(factory.inner->Ast(), true), Print(nestedAlone->Ast(), true));
 }
 
+// The first branch of an if statement, an array's items, a variable with its
+// value and a foreach variable travel as records the parser keeps until the
+// parse is over. A text with thousands of them (far more than the parser keeps
+// room for from one parse to the next), some moved on into elseif chains,
+// gives every statement as it comes alone, and the same tree again after a
+// broken text on the same thread.
+TEST(ParserEntryTest, RecordsOfAParseLastUntilItsEnd) {
+  auto statementOf = [](int i) {
+    std::string n = std::to_string(i);
+    std::string s = "if ($a" + n + ") { $b = ['k" + n + "' => " + n + ", &$c, ...$d, " + n + " => [$e => 'v" + n + "']]; }";
+    if (i % 3 == 1) s += " elseif ($f" + n + ") { g(['x' => $h]); } else { i(); }";
+    if (i % 3 == 2) s += " else { ['x' => $x, 'y' => $y" + n + "] = $z; }";
+    // Parameters, properties and static variables with and without a value,
+    // and foreach variables.
+    if (i % 5 == 0) {
+      s += " function f" + n + "(int $p" + n + " = " + n + ", &...$q) { static $s = 1, $t" + n +
+           "; foreach ($b as $k => &$v" + n + ") {} }";
+    }
+    if (i % 7 == 3) s += " class C" + n + " { public $p = " + n + ", $q" + n + "; }";
+    return s;
+  };
+  constexpr int count = 3000;
+  std::string code;
+  for (int i = 0; i < count; ++i) code += statementOf(i) + "\n";
+  auto whole = ParsePhp(code);
+  ASSERT_TRUE(whole->Errors.Reported.empty());
+  const auto& statements = whole->Root()->Statements();
+  for (int i : {0, 1, 2, 3, 1000, 1501, 2998, count - 1}) {
+    auto alone = ParsePhp(statementOf(i));
+    ASSERT_FALSE(alone->Root()->Statements().empty());
+    // The statements of i start where its if statement does.
+    size_t at = 0;
+    while (at < statements.size() && statements[at]->Span().Start < static_cast<int32_t>(code.find("if ($a" + std::to_string(i) + ")"))) ++at;
+    for (size_t k = 0; k < alone->Root()->Statements().size(); ++k) {
+      ASSERT_LT(at + k, statements.size());
+      EXPECT_EQ(Print(statements[at + k]), Print(alone->Root()->Statements()[k])) << i;
+    }
+  }
+  const std::string printed = Print(whole->Root());
+  auto broken = ParsePhp("if ($a) { $b = ['k' => , 1 => [$c => ]; } elseif ($d) { [$e, 'f' => ] = ");
+  EXPECT_FALSE(broken->Errors.Reported.empty());
+  auto again = ParsePhp(code);
+  EXPECT_TRUE(again->Errors.Reported.empty());
+  EXPECT_EQ(Print(again->Root()), printed);
+}
+
 TEST(ParserEntryTest, EmptyUnfinishedAndShiftedTexts) {
   auto empty = CodeSourceUnit::ParseCode(u"", u"e.php");
   ASSERT_NE(empty->Ast(), nullptr);
