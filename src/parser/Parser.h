@@ -194,6 +194,16 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
 
    private:
     void CopyValue(SemanticValueType& into) const;
+    // The ways of CopyValue that call out: a name looked for in the whole
+    // table (or whose store the stream takes up), a literal's body kept.
+    [[gnu::noinline]] void CopyName(SemanticValueType& into, std::u16string_view name) const;
+    [[gnu::noinline]] void CopyLiteralBody(SemanticValueType& into, std::u16string_view body) const;
+    // The table's string `s` for the pending name as the slot's value.
+    void AssignName(SemanticValueType& into, const std::u16string* s) const {
+      into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
+                          SemanticValueType::TableStringFlag,
+                          copy_ == ValueCopy::WithText ? lexer_->PendingTokenText() : std::u16string_view());
+    }
     // The values the lexer has made: copied as they are.
     [[gnu::noinline]] void CopyOtherValue(SemanticValueType& into) const;
     // A keyword's value is seldom read as a name (a member called "list",
@@ -212,8 +222,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     // the store it lives in stays alive until the stream goes, after the
     // parse. The table may start over during a parse; the stores before
     // stay too.
+    bool KeepsStore(const std::shared_ptr<const void>& store) const {
+      return !store_.owner_before(store) && !store.owner_before(store_);
+    }
     void KeepStore(const std::shared_ptr<const void>& store) const {
-      if (!store_.owner_before(store) && !store.owner_before(store_)) [[likely]] return;
+      if (KeepsStore(store)) [[likely]] return;
       NewStore(store);
     }
     void NewStore(const std::shared_ptr<const void>& store) const;
