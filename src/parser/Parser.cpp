@@ -197,7 +197,11 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
       return;
     }
     std::u16string_view body;
-    if (copy_ == ValueCopy::WithText && lexer_->PendingLiteralBody(body)) return CopyLiteralBody(into, body);
+    if (copy_ == ValueCopy::WithText && lexer_->PendingLiteralBody(body)) {
+      if (nextBody_ == bodiesEnd_) [[unlikely]] return CopyLiteralBody(into, body);
+      AssignBody(into, nextBody_++, body);
+      return;
+    }
   }
   CopyOtherValue(into);
 }
@@ -210,9 +214,10 @@ void Parser::TokenStream::CopyName(SemanticValueType& into, std::u16string_view 
 }
 
 void Parser::TokenStream::CopyLiteralBody(SemanticValueType& into, std::u16string_view body) const {
-  bodies_.push_back(body);
-  into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(&bodies_.back(), ValueObjectKind::SourceText), 0,
-                      lexer_->PendingTokenText());
+  bodyBlocks_.push_back(std::make_unique<std::u16string_view[]>(kBodiesPerBlock));
+  nextBody_ = bodyBlocks_.back().get();
+  bodiesEnd_ = nextBody_ + kBodiesPerBlock;
+  AssignBody(into, nextBody_++, body);
 }
 
 void Parser::TokenStream::CopyOtherValue(SemanticValueType& into) const {

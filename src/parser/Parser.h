@@ -195,10 +195,17 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
    private:
     void CopyValue(SemanticValueType& into) const;
     // The ways of CopyValue that call out: a name looked for in the whole
-    // table (or whose store the stream takes up), a literal's body kept.
+    // table (or whose store the stream takes up), a literal's body that
+    // needs a new block.
     [[gnu::noinline]] void CopyName(SemanticValueType& into, std::u16string_view name) const;
     [[gnu::noinline]] void CopyLiteralBody(SemanticValueType& into, std::u16string_view body) const;
     // The table's string `s` for the pending name as the slot's value.
+    // The literal's body, kept in the free place `at`, as the slot's value.
+    void AssignBody(SemanticValueType& into, std::u16string_view* at, std::u16string_view body) const {
+      *at = body;
+      into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(at, ValueObjectKind::SourceText), 0,
+                          lexer_->PendingTokenText());
+    }
     void AssignName(SemanticValueType& into, const std::u16string* s) const {
       into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
                           SemanticValueType::TableStringFlag,
@@ -238,8 +245,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     Utilities::ThreadStringTable* table_ = nullptr;
     mutable std::shared_ptr<const void> store_;
     mutable std::vector<std::shared_ptr<const void>> oldStores_;
-    // The bodies of the plain literals on the stack, views of the source.
-    mutable std::deque<std::u16string_view> bodies_;
+    // The bodies of the plain literals on the stack, views of the source, in
+    // blocks that stay where they are until the stream goes: the free ones
+    // from nextBody_ to bodiesEnd_ in the last block.
+    static constexpr size_t kBodiesPerBlock = 256;
+    mutable std::vector<std::unique_ptr<std::u16string_view[]>> bodyBlocks_;
+    mutable std::u16string_view* nextBody_ = nullptr;
+    mutable std::u16string_view* bodiesEnd_ = nullptr;
     mutable ValueCopy copy_ = ValueCopy::Value;
     bool reportedAny_ = false;
     Span lastReported_;
