@@ -186,7 +186,7 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
   if (lexer_ != nullptr && copy_ != ValueCopy::Made && Direct()->InnerStandsAtCurrent()) [[likely]] {
     if (std::u16string_view name = lexer_->PendingName(); !name.empty()) {
       if (copy_ == ValueCopy::Keyword) {
-        into.AssignPending(lexer_->RawWord(), this, name);
+        into.AssignPendingToEmpty(lexer_->RawWord(), this, name);
         return;
       }
       // A text found last is one of the table's current store, which the
