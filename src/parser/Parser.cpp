@@ -183,29 +183,43 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
   // has not made a value for yet is built here, in the slot: the table's
   // string without a count, the body as a view of the source. The slot then
   // holds what the lexer's value would, but for the count.
+  // Every way out of line is a tail call, so that the common ways (a name the
+  // table found last, a keyword) save no registers.
   if (lexer_ != nullptr && copy_ != ValueCopy::Made && Direct()->InnerStandsAtCurrent()) [[likely]] {
     if (std::u16string_view name = lexer_->PendingName(); !name.empty()) {
       if (copy_ == ValueCopy::Keyword) {
-        into.AssignPending(lexer_->RawWord(), this, name);
+        into.AssignPendingToEmpty(lexer_->RawWord(), this, name);
         return;
       }
-      const std::u16string* s = table_->Find(name);
-      // Asked for after Find, which may start the table over.
-      KeepStore(table_->Owner());
-      into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
-                          SemanticValueType::TableStringFlag,
-                          copy_ == ValueCopy::WithText ? lexer_->PendingTokenText() : std::u16string_view());
+      // A text found last is one of the table's current store, which the
+      // stream holds already unless the table has started over since.
+      const std::u16string* s = table_->FindRecent(name);
+      if (s == nullptr || !KeepsStore(table_->Owner())) [[unlikely]] return CopyName(into, name);
+      AssignName(into, s);
       return;
     }
     std::u16string_view body;
     if (copy_ == ValueCopy::WithText && lexer_->PendingLiteralBody(body)) {
-      bodies_.push_back(body);
-      into.AssignBorrowed(lexer_->RawWord(), ObjectRef::Borrowed(&bodies_.back(), ValueObjectKind::SourceText), 0,
-                          lexer_->PendingTokenText());
+      if (nextBody_ == bodiesEnd_) [[unlikely]] return CopyLiteralBody(into, body);
+      AssignBody(into, nextBody_++, body);
       return;
     }
   }
   CopyOtherValue(into);
+}
+
+void Parser::TokenStream::CopyName(SemanticValueType& into, std::u16string_view name) const {
+  const std::u16string* s = table_->Find(name);
+  // Asked for after Find, which may start the table over.
+  KeepStore(table_->Owner());
+  AssignName(into, s);
+}
+
+void Parser::TokenStream::CopyLiteralBody(SemanticValueType& into, std::u16string_view body) const {
+  bodyBlocks_.push_back(std::make_unique<std::u16string_view[]>(kBodiesPerBlock));
+  nextBody_ = bodyBlocks_.back().get();
+  bodiesEnd_ = nextBody_ + kBodiesPerBlock;
+  AssignBody(into, nextBody_++, body);
 }
 
 void Parser::TokenStream::CopyOtherValue(SemanticValueType& into) const {

@@ -237,6 +237,24 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
 
    private:
     void CopyValue(SemanticValueType& into) const;
+    // The ways of CopyValue that call out: a name looked for in the whole
+    // table (or whose store the stream takes up), a literal's body that
+    // needs a new block.
+    [[gnu::noinline]] void CopyName(SemanticValueType& into, std::u16string_view name) const;
+    [[gnu::noinline]] void CopyLiteralBody(SemanticValueType& into, std::u16string_view body) const;
+    // The table's string `s` for the pending name as the slot's value. The
+    // slot is the engine's empty one (see CopyTokenValue).
+    // The literal's body, kept in the free place `at`, as the slot's value.
+    void AssignBody(SemanticValueType& into, std::u16string_view* at, std::u16string_view body) const {
+      *at = body;
+      into.AssignBorrowedToEmpty(lexer_->RawWord(), ObjectRef::Borrowed(at, ValueObjectKind::SourceText), 0,
+                                 lexer_->PendingTokenText());
+    }
+    void AssignName(SemanticValueType& into, const std::u16string* s) const {
+      into.AssignBorrowedToEmpty(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
+                                 SemanticValueType::TableStringFlag,
+                                 copy_ == ValueCopy::WithText ? lexer_->PendingTokenText() : std::u16string_view());
+    }
     // The values the lexer has made: copied as they are.
     [[gnu::noinline]] void CopyOtherValue(SemanticValueType& into) const;
     // A keyword's value is seldom read as a name (a member called "list",
@@ -255,8 +273,11 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     // the store it lives in stays alive until the stream goes, after the
     // parse. The table may start over during a parse; the stores before
     // stay too.
+    bool KeepsStore(const std::shared_ptr<const void>& store) const {
+      return !store_.owner_before(store) && !store.owner_before(store_);
+    }
     void KeepStore(const std::shared_ptr<const void>& store) const {
-      if (!store_.owner_before(store) && !store.owner_before(store_)) [[likely]] return;
+      if (KeepsStore(store)) [[likely]] return;
       NewStore(store);
     }
     void NewStore(const std::shared_ptr<const void>& store) const;
@@ -268,8 +289,13 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     Utilities::ThreadStringTable* table_ = nullptr;
     mutable std::shared_ptr<const void> store_;
     mutable std::vector<std::shared_ptr<const void>> oldStores_;
-    // The bodies of the plain literals on the stack, views of the source.
-    mutable std::deque<std::u16string_view> bodies_;
+    // The bodies of the plain literals on the stack, views of the source, in
+    // blocks that stay where they are until the stream goes: the free ones
+    // from nextBody_ to bodiesEnd_ in the last block.
+    static constexpr size_t kBodiesPerBlock = 256;
+    mutable std::vector<std::unique_ptr<std::u16string_view[]>> bodyBlocks_;
+    mutable std::u16string_view* nextBody_ = nullptr;
+    mutable std::u16string_view* bodiesEnd_ = nullptr;
     mutable ValueCopy copy_ = ValueCopy::Value;
     bool reportedAny_ = false;
     Span lastReported_;

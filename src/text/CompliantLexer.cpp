@@ -42,6 +42,7 @@ Tokens CompliantLexer::PassOver(TProvider& provider, Tokens t, Tokens previousKi
         if (auto block = provider.DocComment()) {
           currentDocBlock_ = docComments_.Append(std::move(block), previousKind, previousPosition);
           docExtentEnd_ = currentDocBlock_->Extent().End();
+          Rewatch();
         }
         previousKind = t;
         break;
@@ -51,6 +52,7 @@ Tokens CompliantLexer::PassOver(TProvider& provider, Tokens t, Tokens previousKi
         return Tokens::T_SEMI;
       case Tokens::T_ATTRIBUTE:
         ++attributeDepth_;
+        Rewatch();
         return t;
       default:
         return t;
@@ -72,6 +74,25 @@ Tokens CompliantLexer::PassOver(TProvider& provider, Tokens t, Tokens previousKi
 // The one that TokenStream's inlined NextDirectToken calls.
 template Tokens CompliantLexer::PassOver(DirectProvider& provider, Tokens t, Tokens previousKind, Span previousPosition);
 
+template <class TProvider>
+Tokens CompliantLexer::AfterWhite(TProvider& provider, Tokens t, Span white, Span position) {
+  using Detail::PassesOver;
+  if (white.Length != 0) {
+    UpdateDocCommentExtent(white);
+    if (PassesOver(t)) {
+      t = PassOver(provider, t, Tokens::T_WHITESPACE, white);
+      position = provider.TokenPosition();
+    }
+  } else if (PassesOver(t)) {
+    t = PassOver(provider, t, Tokens::END, Span());
+    position = provider.TokenPosition();
+  }
+  position_ = position;
+  return InAttribute(t);
+}
+
+template Tokens CompliantLexer::AfterWhite(DirectProvider& provider, Tokens t, Span white, Span position);
+
 Tokens CompliantLexer::GetNextToken() {
   if (direct_) [[likely]] return NextToken(*direct_);
   return NextToken(provider_);
@@ -81,6 +102,7 @@ void CompliantLexer::StretchDocComment(Span span) {
   Span extent = currentDocBlock_->Extent();
   if (extent.End() == span.Start) currentDocBlock_->SetExtent(Span::Unchecked(extent.Start, span.End() - extent.Start));
   docExtentEnd_ = currentDocBlock_->Extent().End();
+  Rewatch();
 }
 
 }  // namespace Quillon::PHP::Syntax

@@ -82,7 +82,37 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   // came right before `t` in this call.
   template <class TProvider>
   [[gnu::noinline]] Tokens PassOver(TProvider& provider, Tokens t, Tokens previousKind, Text::Span previousPosition);
+  // NextToken's way for a token read with the white space before it that is
+  // not simply taken: one passed over or read as another, white space that a
+  // doc block's extent may reach, a token inside an attribute. Out of line,
+  // so that the usual way keeps few registers.
+  template <class TProvider>
+  [[gnu::noinline]] Tokens AfterWhite(TProvider& provider, Tokens t, Text::Span white, Text::Span position);
+  // What every token of an attribute does, once position_ is the token's.
+  Tokens InAttribute(Tokens t) {
+    // Inside an attribute every token still belongs to what the doc comment
+    // documents; brackets are counted only there, so an index or an array
+    // literal in ordinary code never opens one.
+    if (attributeDepth_ > 0) {
+      UpdateDocCommentExtent(position_);
+      if (t == Tokens::T_LBRACKET) {
+        ++attributeDepth_;
+      } else if (t == Tokens::T_RBRACKET) {
+        --attributeDepth_;
+      }
+      Rewatch();
+    }
+    return t;
+  }
   void StretchDocComment(Text::Span span);
+  // Sets watchedUpTo_ from what it stands for; called whenever that changes.
+  void Rewatch() {
+    if (attributeDepth_ > 0) {
+      watchedUpTo_ = INT32_MAX;
+    } else {
+      watchedUpTo_ = currentDocBlock_ ? docExtentEnd_ : -1;
+    }
+  }
 
   ITokenProvider<SemanticValueType, Text::Span>& provider_;
   DirectProvider* direct_;
@@ -92,6 +122,12 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t docExtentEnd_ = 0;
   Text::Span position_;
   int32_t attributeDepth_ = 0;
+  // White space (or an empty one, before a token) that starts after this
+  // needs none of the checks above: the end of the current doc block's
+  // extent, which no later text can touch (-1 without a doc block), and
+  // beyond every start inside an attribute. Spares two of the three tests
+  // for nearly every token.
+  int32_t watchedUpTo_ = -1;
 };
 
 namespace Detail {
@@ -119,42 +155,25 @@ inline Tokens CompliantLexer::NextToken(TProvider& provider) {
   using Detail::PassesOver;
   // Most tokens come straight, with or without white space before them; the
   // rest of the tokens the grammar does not see as they are go the long way.
-  Tokens t;
   if constexpr (requires(Text::Span& white, Text::Span& at) { provider.GetNextTokenAfterWhite(white, at); }) {
     // White space comes with the token after it, which spares a round
     // through the layers for a third of the tokens; the position comes
-    // with it too.
+    // with it too. The white space's start is where the token starts when
+    // there is none.
     Text::Span white;
     Text::Span position;
-    t = provider.GetNextTokenAfterWhite(white, position);
-    if (white.Length != 0) {
-      UpdateDocCommentExtent(white);
-      if (PassesOver(t)) [[unlikely]] {
-        t = PassOver(provider, t, Tokens::T_WHITESPACE, white);
-        position = provider.TokenPosition();
-      }
-    } else if (PassesOver(t)) [[unlikely]] {
-      t = PassOver(provider, t, Tokens::END, Text::Span());
-      position = provider.TokenPosition();
+    const Tokens t = provider.GetNextTokenAfterWhite(white, position);
+    if (!PassesOver(t) && white.Start > watchedUpTo_) [[likely]] {
+      position_ = position;
+      return t;
     }
-    position_ = position;
+    return AfterWhite(provider, t, white, position);
   } else {
-    t = provider.GetNextToken();
+    Tokens t = provider.GetNextToken();
     if (PassesOver(t)) [[unlikely]] t = PassOver(provider, t, Tokens::END, Text::Span());
     position_ = provider.TokenPosition();
+    return InAttribute(t);
   }
-  // Inside an attribute every token still belongs to what the doc comment
-  // documents; brackets are counted only there, so an index or an array
-  // literal in ordinary code never opens one.
-  if (attributeDepth_ > 0) {
-    UpdateDocCommentExtent(position_);
-    if (t == Tokens::T_LBRACKET) {
-      ++attributeDepth_;
-    } else if (t == Tokens::T_RBRACKET) {
-      --attributeDepth_;
-    }
-  }
-  return t;
 }
 
 }  // namespace Quillon::PHP::Syntax

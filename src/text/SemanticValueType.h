@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -162,6 +163,19 @@ class SemanticValueType {
     view_ = text;
     flag_ = flag;
   }
+  // The same into a value that holds nothing (the parser's empty stack slot
+  // for a token), which has nothing to let go of first. The checked build
+  // holds the caller to that.
+  void AssignBorrowedToEmpty(uint64_t word, ObjectRef object, uint8_t flag, std::u16string_view text) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (extra_ || HasOwner(object_.Pointer)) throw std::logic_error("a borrowed value assigned over one that holds something");
+#endif
+    word_ = word;
+    object_.Pointer.swap(object.Pointer);
+    object_.Kind = object.Kind;
+    view_ = text;
+    flag_ = flag;
+  }
   // Marks a string of the object slot that is one of the parsing thread's
   // string table (held without a count by the parser, which keeps the
   // table's store alive meanwhile), so that its name is found beside it.
@@ -174,6 +188,10 @@ class SemanticValueType {
   // that the value still reads as a string), and the view holds the text.
   void AssignPending(uint64_t word, const IPendingStrings* maker, std::u16string_view text) {
     AssignBorrowed(word, ObjectRef::Borrowed(maker, ValueObjectKind::String), TableStringFlag | PendingFlag, text);
+  }
+  void AssignPendingToEmpty(uint64_t word, const IPendingStrings* maker, std::u16string_view text) {
+    AssignBorrowedToEmpty(word, ObjectRef::Borrowed(maker, ValueObjectKind::String), TableStringFlag | PendingFlag,
+                          text);
   }
 
   // Makes this the empty value without building one: only what holds

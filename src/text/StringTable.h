@@ -138,22 +138,25 @@ class ThreadStringTable final : public Text::IStringTable {
   // new. It lives as long as a reference to Owner() does; a new text may start
   // the table over, so Owner() is asked for after Find.
   const std::u16string* Find(std::u16string_view text, uint64_t hash) {
-    const size_t length = text.size();
-    if (length - 1 < RecentUnits) {
-      const Recent& recent = recent_[RecentIndex(text)];
-      if (recent.Length == length && SameUnits(recent.Units, text.data(), length)) return recent.Text;
-    }
+    if (const std::u16string* s = FindRecent(text)) return s;
     return FindNotRecent(text, hash);
   }
   // The same without the hash: a text found last needs none, so it is
   // computed only when the text has to be looked for in the table.
   const std::u16string* Find(std::u16string_view text) {
+    if (const std::u16string* s = FindRecent(text)) return s;
+    return FindNotRecent(text, HashText(text));
+  }
+  // Find's string when `text` is among the texts found last, else null (and
+  // nothing is added): a lookup that never calls out, for a caller that
+  // keeps its way to Find out of line.
+  const std::u16string* FindRecent(std::u16string_view text) const {
     const size_t length = text.size();
     if (length - 1 < RecentUnits) {
       const Recent& recent = recent_[RecentIndex(text)];
       if (recent.Length == length && SameUnits(recent.Units, text.data(), length)) return recent.Text;
     }
-    return FindNotRecent(text, HashText(text));
+    return nullptr;
   }
   const std::shared_ptr<const void>& Owner() const { return owner_; }
   // Beside each string of the store, the name block the parser made from it,
@@ -225,19 +228,25 @@ class ThreadStringTable final : public Text::IStringTable {
     return h ^ (h >> 32);
   }
   // Equal code units, n of them (at most MaxLength): a word at a time, which
-  // beats a library call for names.
+  // beats a library call for names. Up to sixteen units the words overlap
+  // rather than loop, and their differences are taken together.
   static bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
     const char* x = reinterpret_cast<const char*>(a);
     const char* y = reinterpret_cast<const char*>(b);
     const size_t bytes = n * sizeof(char16_t);
     if (bytes >= 8) {
+      const uint64_t last = Load64(x + bytes - 8) ^ Load64(y + bytes - 8);
+      if (bytes <= 16) return ((Load64(x) ^ Load64(y)) | last) == 0;
+      if (bytes <= 32) {
+        return ((Load64(x) ^ Load64(y)) | (Load64(x + 8) ^ Load64(y + 8)) |
+                (Load64(x + bytes - 16) ^ Load64(y + bytes - 16)) | last) == 0;
+      }
       for (size_t i = 0; i + 8 < bytes; i += 8)
         if (Load64(x + i) != Load64(y + i)) return false;
-      return Load64(x + bytes - 8) == Load64(y + bytes - 8);
+      return last == 0;
     }
-    for (size_t i = 0; i < n; ++i)
-      if (a[i] != b[i]) return false;
-    return true;
+    // One to three units: the first, the middle and the last are all of them.
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
   }
   static ThreadStringTable& MakeForThisThread();
   const std::u16string* FindNotRecent(std::u16string_view text, uint64_t hash);
@@ -259,17 +268,23 @@ class ThreadStringTable final : public Text::IStringTable {
     uint32_t Length = 0;  // 0: unused
     char16_t Units[RecentUnits] = {};
   };
-  // A text's place among them, from its length and three of its units (1 to
-  // RecentUnits of them): cheaper than the hash, which a text found there
-  // never needs.
+  // A text's place among them, from its length and its first and last four
+  // units (those of a shorter one, 1 to RecentUnits of them): cheaper than
+  // the hash, which a text found there never needs.
   static size_t RecentIndex(std::u16string_view text) {
     const size_t n = text.size();
-    uint32_t h = (static_cast<uint32_t>(n) << 24) ^ (static_cast<uint32_t>(text[0]) << 16) ^
-                 (static_cast<uint32_t>(text[n / 2]) << 8) ^ static_cast<uint32_t>(text[n - 1]) ^
-                 (static_cast<uint32_t>(text[(n - 1) / 3]) << 12);
-    h *= 0x9E3779B1u;
-    return static_cast<size_t>(h >> 20) & (RecentCount - 1);
+    const char16_t* const p = text.data();
+    uint64_t w;
+    if (n >= 4) {
+      w = Load64(reinterpret_cast<const char*>(p)) ^ (Load64(reinterpret_cast<const char*>(p + n - 4)) >> 7);
+    } else {
+      w = static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[n / 2]) << 16) |
+          (static_cast<uint64_t>(p[n - 1]) << 32);
+    }
+    w = (w + n) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(w >> (64 - 12)) & (RecentCount - 1);
   }
+  static_assert(RecentCount == size_t{1} << 12);
   std::unique_ptr<Recent[]> recent_ = std::make_unique<Recent[]>(RecentCount);
   size_t count_ = 0;
   // The table of this thread once it is made; null again when it is gone.

@@ -515,6 +515,8 @@ TEST(CompliantLexerTest, ADocCommentReachesOverAttributesAndCommentsToTheDeclara
        u"/** d */ #[A] #[B([[1], [2]])] /* c */ "},
       // A statement in between ends the extent at the statement.
       {u"<?php\n/** d */ $x = [1]; function f() {}", u"/** d */ "},
+      // Nor does an attribute after the statement reach back to it.
+      {u"<?php\n/** d */ $x = 1; #[A([2])]\n function f() {}", u"/** d */ "},
   };
   for (const auto& c : cases) {
     Chain chain(c.Text);

@@ -181,6 +181,43 @@ TEST(ThreadStringTable, TextsThatShareARecentPlaceAreToldApart) {
   EXPECT_EQ(table.Count(), std::size(texts));
 }
 
+TEST(ThreadStringTable, TextsThatDifferInOneUnitAreToldApart) {
+  ThreadStringTable table;
+  // For every length a table may keep, a text and the texts that differ from
+  // it in one unit, at each place: the compare reads words that overlap, and
+  // the place among the recent texts reads only some of the units.
+  std::vector<std::u16string> texts;
+  for (size_t n = 1; n <= ThreadStringTable::MaxLength; ++n) {
+    std::u16string base;
+    for (size_t i = 0; i < n; ++i) base += static_cast<char16_t>(u'a' + i % 26);
+    texts.push_back(base);
+    for (size_t at = 0; at < n; ++at) {
+      std::u16string other = base;
+      other[at] = at % 2 == 0 ? u'Z' : static_cast<char16_t>(0x4E2D);
+      texts.push_back(other);
+    }
+  }
+  // Never added: not found among the recent texts either.
+  for (const auto& t : texts) ASSERT_EQ(table.FindRecent(t), nullptr);
+  std::vector<const std::u16string*> found;
+  for (const auto& t : texts) {
+    const std::u16string* s = table.Find(t);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(*s, t);
+    found.push_back(s);
+  }
+  EXPECT_EQ(table.Count(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(table.Find(texts[i]), found[i]) << i;
+    // The recent texts may have lost it, but never give another text's string.
+    const std::u16string* recent = table.FindRecent(texts[i]);
+    EXPECT_TRUE(recent == nullptr || recent == found[i]) << i;
+  }
+  // A text just found is a recent one, up to the units kept there.
+  const std::u16string* abc = table.Find(u"abc");
+  EXPECT_EQ(table.FindRecent(u"abc"), abc);
+}
+
 TEST(ThreadStringTable, EmptyAndLongTexts) {
   ThreadStringTable table;
   EXPECT_EQ(table.GetOrAdd(u""), StringInterns::Empty());

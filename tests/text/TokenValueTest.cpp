@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
@@ -326,4 +328,54 @@ TEST(TokenValueTest, PendingStringIsMadeFromItsTextWhenRead) {
   reset.Reset();
   EXPECT_EQ(reset.String(), nullptr);
   EXPECT_EQ(maker.Asked.size(), asked);
+}
+
+TEST(TokenValueTest, BorrowedValueIntoAnEmptySlotReadsAsOverAnyValue) {
+  // The slots the parser hands over: fresh, or emptied after holding counted
+  // and recorded parts (which the reset let go of).
+  auto owner = std::make_shared<const std::u16string>(u"owned");
+  std::weak_ptr<const std::u16string> watch = owner;
+  SemanticValueType fresh;
+  SemanticValueType emptied;
+  emptied.SetString(std::move(owner));
+  emptied.AttachReadOnlyMemory_Char({std::make_shared<int>(1), u"text"});
+  emptied.Reset();
+  EXPECT_TRUE(watch.expired());
+
+  const std::u16string tableString = u"name";
+  const std::u16string source = u"$name = 1;";
+  SemanticValueType expected;
+  expected.AssignBorrowed(5, ObjectRef::Borrowed(&tableString, ValueObjectKind::String),
+                          SemanticValueType::TableStringFlag, std::u16string_view(source).substr(1, 4));
+  for (SemanticValueType* slot : {&fresh, &emptied}) {
+    slot->AssignBorrowedToEmpty(5, ObjectRef::Borrowed(&tableString, ValueObjectKind::String),
+                                SemanticValueType::TableStringFlag, std::u16string_view(source).substr(1, 4));
+    EXPECT_EQ(slot->Long(), expected.Long());
+    EXPECT_EQ(slot->String(), &tableString);
+    EXPECT_EQ(slot->Object().Kind, ValueObjectKind::String);
+    EXPECT_EQ(slot->Object().Pointer.use_count(), 0);
+    EXPECT_EQ(slot->Flag(), expected.Flag());
+    EXPECT_EQ(slot->MemoryView(), expected.MemoryView());
+    EXPECT_EQ(slot->ReadOnlyMemory_Char().Owner, nullptr);
+    slot->Reset();
+  }
+
+  struct Maker final : IPendingStrings {
+    std::u16string String = u"list";
+    const std::u16string* PendingString(std::u16string_view text) const override {
+      return text == String ? &String : nullptr;
+    }
+  } maker;
+  fresh.AssignPendingToEmpty(3, &maker, u"list");
+  EXPECT_TRUE(fresh.IsTableString());
+  EXPECT_EQ(fresh.String(), &maker.String);
+  EXPECT_EQ(fresh.Long(), 3);
+
+#if defined(__SANITIZE_ADDRESS__)
+  // The checked build refuses a slot that still holds something counted.
+  SemanticValueType holding;
+  holding.SetString(std::make_shared<const std::u16string>(u"x"));
+  EXPECT_THROW(holding.AssignBorrowedToEmpty(0, ObjectRef(), 0, {}), std::logic_error);
+  EXPECT_EQ(*holding.String(), u"x");
+#endif
 }
