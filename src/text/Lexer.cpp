@@ -76,7 +76,7 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
       owner_(std::move(owner)),
       state_(initialState),
       features_(features),
-      runningPosition_(positionShift),
+      shift_(positionShift),
       encoding_(encoding ? encoding : &Text::Encoding::UTF8()),
       errors_(errors ? errors : &emptySink_),
       docBlockFactory_(docBlockFactory ? docBlockFactory : &DefaultDocBlockFactory::Instance()) {
@@ -84,14 +84,14 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
   table_ = stringTable;
   stack_.reserve(20);
   escapeProcessor_ = [this](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
-    return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, runningPosition_, errors_,
+    return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, shift_ + tokenStart_, errors_,
                                                           state_ == LS::ST_IN_SHELL,
                                                           HasFeatures(features_, LanguageFeatures::Php70Set));
   };
 }
 
 void Lexer::ReportError(std::span<const std::u16string> expected) {
-  Errors::ErrorSinkExtensions::SyntaxError(*errors_, TokenTextSpan(), tokenPosition_, expected);
+  Errors::ErrorSinkExtensions::SyntaxError(*errors_, TokenTextSpan(), TokenPosition(), expected);
 }
 
 const SharedString& Lexer::TokenText() {
@@ -111,7 +111,8 @@ void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, b
   SetScanText(text, terminated);
   owner_ = std::move(owner);
   pos_ = tokenStart_ = chunkStart_ = tokenEnd_ = 0;
-  runningPosition_ = 0;
+  shift_ = 0;
+  previousTokenStart_ = 0;
   tokenStartFixed_ = false;
   bPrefix_ = false;
   atLineStart_ = true;
@@ -185,7 +186,7 @@ Tokens Lexer::Identifier(Tokens kind) {
 void Lexer::SetDocBlock() {
   docBlock_.reset();
   docPending_ = true;
-  docPosition_ = runningPosition_;
+  docPosition_ = shift_ + tokenStart_;
   docStart_ = tokenStart_;
   docLength_ = tokenEnd_ - tokenStart_;
 }
@@ -592,7 +593,9 @@ Tokens Lexer::ClosingLabel() {
   if (label != hereDocValue_->Label()) {
     std::u16string arg = u"Incorrect heredoc end label: ";
     arg.append(label);
-    errors_->Error(tokenPosition_, Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&arg, 1));
+    // At the span of the token before the label, as the scanner has it.
+    const Text::Span before = Text::Span::Unchecked(shift_ + previousTokenStart_, tokenStart_ - previousTokenStart_);
+    errors_->Error(before, Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&arg, 1));
   }
   GiveBack(LabelTrailLength());
   ObjectSlot().SetHereDocValue(hereDocValue_);

@@ -125,9 +125,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   // ITokenProvider
   [[gnu::always_inline]] Tokens GetNextToken() override {
-    Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
-    UpdateTokenPosition();
-    return token;
+    return state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
   }
   // GetNextToken for a reader that passes over white space: a run of white
   // space in code before the token is taken together with it, and `white` gets
@@ -138,24 +136,27 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (state_ == LS::ST_IN_SCRIPTING) [[likely]] {
       // Whether the white space ends a line is not kept: every token of code
       // sets the line start anew, or clears it unread.
-      const char16_t* const from = scan_ + pos_;
+      const int32_t at = pos_;
+      const char16_t* const from = scan_ + at;
       const auto length = static_cast<int32_t>(WhiteEnd(from) - from);
-      white = Text::Span::Unchecked(runningPosition_, length);
-      runningPosition_ += length;
-      pos_ += length;
+      white = Text::Span::Unchecked(shift_ + at, length);
+      pos_ = at + length;
       token = NextInScripting<true>();
     } else {
-      white = Text::Span::Unchecked(runningPosition_, 0);
+      white = Text::Span::Unchecked(shift_ + pos_, 0);
       token = NextOutsideScripting();
     }
-    UpdateTokenPosition();
     return token;
   }
   const SemanticValueType& TokenValue() const override {
     if (pending_ != PendingObject::None) MakePendingValue();
     return value_;
   }
-  Text::Span TokenPosition() const override { return tokenPosition_; }
+  // Tokens follow each other without gaps, so a token's position is where
+  // its units start in the text, moved by the shift; nothing is kept per token.
+  Text::Span TokenPosition() const override {
+    return Text::Span::Unchecked(shift_ + tokenStart_, tokenEnd_ - tokenStart_);
+  }
   // For a reader that builds the current token's value itself (the parser's
   // token stream): while the value of a name or of a literal without escapes
   // is still to be made, what it would be made from, without making it.
@@ -233,8 +234,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // The token's characters as a shared string, cached while the token stays
   // the same.
   const SharedString& TokenText();
-  // The absolute span of the token being scanned (before the running position moves).
-  Text::Span CurrentTokenSpan() const { return Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_); }
+  // The absolute span of the token being scanned.
+  Text::Span CurrentTokenSpan() const { return TokenPosition(); }
 
   // The token's characters: one of them, or all or a part of them as a string taken
   // from the ready-made strings, else the string table (intern) or a new string.
@@ -752,10 +753,6 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // At a line start in a heredoc or nowdoc body: blanks and a label from `from`;
   // the end of the match or -1.
   int32_t MatchLabelLine(int32_t from) const;
-  void UpdateTokenPosition() {
-    tokenPosition_ = Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_);
-    runningPosition_ += tokenEnd_ - tokenStart_;
-  }
   void SetTextMemory(std::u16string_view piece) { ObjectSlot().SetReadOnlyMemory_Char({owner_, piece}); }
 
   std::u16string_view text_;
@@ -783,7 +780,9 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   LS state_;
   std::vector<int32_t> stack_;
   LanguageFeatures features_;
-  int32_t runningPosition_;
+  // The absolute position of the text's first unit: the creator's shift, 0
+  // after a Reset.
+  int32_t shift_;
   SemanticValueType value_;
   struct PendingObject {
     static constexpr uint8_t None = 0, Name = 1, SingleQuoted = 2, PlainSingleQuoted = 3, DoubleQuoted = 4;
@@ -792,7 +791,9 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   bool pendingBPrefix_ = false;
   int32_t pendingStart_ = 0;
   int32_t pendingLength_ = 0;
-  Text::Span tokenPosition_;
+  // Where the token before the scanner's current one started (kept by the
+  // scanner alone, for the one error that names that token's span).
+  int32_t previousTokenStart_ = 0;
   // The string of TokenText() and the token it was made for.
   SharedString cachedText_;
   int32_t cachedStart_ = 0;

@@ -275,6 +275,7 @@ Tokens Lexer::NextToken() {
   const char16_t* const base = scan_;
   const char16_t* const lim = base + text_.size();
   const int32_t size = static_cast<int32_t>(text_.size());
+  previousTokenStart_ = tokenStart_;
   tokenStart_ = chunkStart_ = tokenEnd_ = pos_;
   tokenStartFixed_ = false;
   Tokens out = Tokens::END;
