@@ -95,10 +95,10 @@ void Lexer::ReportError(std::span<const std::u16string> expected) {
 }
 
 const SharedString& Lexer::TokenText() {
-  if (!cachedText_ || cachedStart_ != tokenStart_ || cachedEnd_ != tokenEnd_) {
+  if (!cachedText_ || cachedStart_ != tokenStart_ || cachedEnd_ != pos_) {
     cachedText_ = Intern(Token());
     cachedStart_ = tokenStart_;
-    cachedEnd_ = tokenEnd_;
+    cachedEnd_ = pos_;
   }
   return cachedText_;
 }
@@ -110,7 +110,7 @@ void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, b
   text_ = text;
   SetScanText(text, terminated);
   owner_ = std::move(owner);
-  pos_ = tokenStart_ = chunkStart_ = tokenEnd_ = 0;
+  pos_ = tokenStart_ = chunkStart_ = 0;
   shift_ = 0;
   previousTokenStart_ = 0;
   tokenStartFixed_ = false;
@@ -131,12 +131,12 @@ void Lexer::RestoreCompressedState(const CompressedState& state) {
 Lexer::~Lexer() = default;
 
 char16_t Lexer::GetTokenChar(int32_t index) const {
-  if (index < 0 || index >= tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
+  if (index < 0 || index >= pos_ - tokenStart_) throw Platform::IndexOutOfRangeException();
   return text_[tokenStart_ + index];
 }
 
 SharedString Lexer::GetTokenSubstring(int32_t start, int32_t length, bool intern) {
-  if (start < 0 || length < 0 || start + length > tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
+  if (start < 0 || length < 0 || start + length > pos_ - tokenStart_) throw Platform::IndexOutOfRangeException();
   return GetText(text_.substr(tokenStart_ + start, length), intern);
 }
 
@@ -188,7 +188,7 @@ void Lexer::SetDocBlock() {
   docPending_ = true;
   docPosition_ = shift_ + tokenStart_;
   docStart_ = tokenStart_;
-  docLength_ = tokenEnd_ - tokenStart_;
+  docLength_ = pos_ - tokenStart_;
 }
 
 void Lexer::MakeDocBlock() const {
@@ -208,7 +208,7 @@ bool Lexer::ProcessPreOpenTag() {
 }
 
 Tokens Lexer::ProcessEof(Tokens kind) {
-  if (tokenEnd_ == tokenStart_) return Tokens::END;
+  if (pos_ == tokenStart_) return Tokens::END;
   if (kind == Tokens::T_ENCAPSED_AND_WHITESPACE) {
     SetTextMemory(Token());
   } else {
@@ -495,7 +495,7 @@ bool Lexer::ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out) 
   out = Tokens::T_ENCAPSED_AND_WHITESPACE;
   Push();
   state_ = newState;
-  if (tokenEnd_ - tokenStart_ <= 0) {
+  if (pos_ - tokenStart_ <= 0) {
     More();
     return false;
   }
@@ -568,7 +568,7 @@ std::u16string_view Lexer::ResolveHeredocIndentation(std::u16string_view& piece)
 
 bool Lexer::ProcessEndNowDoc() {
   std::u16string_view piece = TrimNowDocEnd(Token(), hereDocValue_->Label());
-  pos_ = tokenEnd_ = tokenStart_ + static_cast<int32_t>(piece.size());
+  pos_ = tokenStart_ + static_cast<int32_t>(piece.size());
   atLineStart_ = false;
   std::u16string_view indentation = ResolveHeredocIndentation(piece);
   SetTextMemory(piece);

@@ -155,7 +155,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // Tokens follow each other without gaps, so a token's position is where
   // its units start in the text, moved by the shift; nothing is kept per token.
   Text::Span TokenPosition() const override {
-    return Text::Span::Unchecked(shift_ + tokenStart_, tokenEnd_ - tokenStart_);
+    return Text::Span::Unchecked(shift_ + tokenStart_, pos_ - tokenStart_);
   }
   // For a reader that builds the current token's value itself (the parser's
   // token stream): while the value of a name or of a literal without escapes
@@ -199,7 +199,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // TokenTextSpan(), for that reader: a token lies within the text, so the
   // characters are taken without a checked substring.
   std::u16string_view PendingTokenText() const {
-    return std::u16string_view(text_.data() + tokenStart_, static_cast<size_t>(tokenEnd_ - tokenStart_));
+    return std::u16string_view(text_.data() + tokenStart_, static_cast<size_t>(pos_ - tokenStart_));
   }
 
   // The body between the quotes of a literal token (a b prefix dropped); the
@@ -218,7 +218,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     prefixed = false;
     return text;
   }
-  std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
+  std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, pos_ - tokenStart_); }
   TokenSourceSlice TokenSource() const override { return {owner_, TokenTextSpan()}; }
   std::shared_ptr<IDocBlock> DocComment() const override {
     if (docPending_) MakeDocBlock();
@@ -241,9 +241,9 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // from the ready-made strings, else the string table (intern) or a new string.
   // Offsets outside the token are index errors.
   char16_t GetTokenChar(int32_t index) const;
-  SharedString GetTokenString(bool intern) { return GetTokenSubstring(0, tokenEnd_ - tokenStart_, intern); }
+  SharedString GetTokenString(bool intern) { return GetTokenSubstring(0, pos_ - tokenStart_, intern); }
   SharedString GetTokenSubstring(int32_t start, bool intern) {
-    return GetTokenSubstring(start, tokenEnd_ - tokenStart_ - start, intern);
+    return GetTokenSubstring(start, pos_ - tokenStart_ - start, intern);
   }
   SharedString GetTokenSubstring(int32_t start, int32_t length, bool intern);
   SharedString GetText(std::u16string_view chars, bool intern);
@@ -303,7 +303,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     const uint8_t k = CharClass(c);
     if (!afterWhite && (k & kWhite)) {
       const auto i = static_cast<int32_t>(WhiteEnd(scan_ + start + 1) - scan_);
-      pos_ = tokenEnd_ = i;
+      pos_ = i;
       atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
       return Tokens::T_WHITESPACE;
     }
@@ -463,7 +463,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
           } else if (scan_[i] == u'\n') {
             ++i;
           }
-          pos_ = tokenEnd_ = i;
+          pos_ = i;
           atLineStart_ = i > start + 2;
           state_ = LS::INITIAL;
           return Tokens::T_CLOSE_TAG;
@@ -636,15 +636,15 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     return static_cast<int32_t>(p - scan_);
   }
   void AcceptWithinLine(int32_t end) {
-    pos_ = tokenEnd_ = end;
+    pos_ = end;
     atLineStart_ = false;
   }
   // Bookkeeping of one match that ended at `end`.
   void Accept(int32_t end) {
-    pos_ = tokenEnd_ = end;
+    pos_ = end;
     atLineStart_ = end > chunkStart_ && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r');
   }
-  void GiveBack(int32_t n) { pos_ = tokenEnd_ = tokenEnd_ - n; }
+  void GiveBack(int32_t n) { pos_ -= n; }
   void More() {
     if (!tokenStartFixed_) {
       tokenStart_ = chunkStart_;
@@ -662,7 +662,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   void PopOrScript() {
     if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
   }
-  std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
+  std::u16string_view Token() const { return text_.substr(tokenStart_, pos_ - tokenStart_); }
   // The string table's string for the text: the one given, else the thread's.
   SharedString Intern(std::u16string_view s);
   // Names and plain literals get their object slot when the value is asked for; the
@@ -703,7 +703,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     // Most labels are names: those take no more than the lookup and their value.
     // So do the keywords that are their letters alone; only those that look at
     // what follows go on to Keyword.
-    const int32_t length = tokenEnd_ - tokenStart_;
+    const int32_t length = pos_ - tokenStart_;
     const LexerKeywords::KeywordEntry* keyword = LexerKeywords::FindKeyword(scan_ + tokenStart_, static_cast<size_t>(length));
     if (keyword == nullptr) [[likely]] {
       SetNameAt(tokenStart_, length);
@@ -711,7 +711,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     }
     using Tail = LexerKeywords::KeywordTail;
     const Tail tail = keyword->Tail;
-    if (tail == Tail::None || (tail == Tail::BeforeParenthesis && scan_[tokenEnd_] != u'(')) {
+    if (tail == Tail::None || (tail == Tail::BeforeParenthesis && scan_[pos_] != u'(')) {
       // As Identifier makes it.
       value_.SetKind(static_cast<int32_t>(keyword->Token));
       SetNameAt(tokenStart_, length);
@@ -770,10 +770,11 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     }
   }
   std::shared_ptr<const void> owner_;
+  // Where the current token ends, which is where the scan of the next one
+  // starts; the run of white space passed over before a token moves it first.
   int32_t pos_ = 0;
   int32_t tokenStart_ = 0;
   int32_t chunkStart_ = 0;
-  int32_t tokenEnd_ = 0;
   bool tokenStartFixed_ = false;
   bool atLineStart_ = false;
   bool bPrefix_ = false;

@@ -227,7 +227,7 @@ Tokens Lexer::BlockCommentBody() {
   }
   atLineStart_ = false;
   if (!doc) return ProcessEof(Tokens::T_COMMENT);
-  if (tokenEnd_ == tokenStart_) return Tokens::END;
+  if (pos_ == tokenStart_) return Tokens::END;
   SetDocBlock();
   return Tokens::T_DOC_COMMENT;
 }
@@ -276,7 +276,7 @@ Tokens Lexer::NextToken() {
   const char16_t* const lim = base + text_.size();
   const int32_t size = static_cast<int32_t>(text_.size());
   previousTokenStart_ = tokenStart_;
-  tokenStart_ = chunkStart_ = tokenEnd_ = pos_;
+  tokenStart_ = chunkStart_ = pos_;
   tokenStartFixed_ = false;
   Tokens out = Tokens::END;
   for (;;) {
@@ -597,7 +597,7 @@ Tokens Lexer::NextToken() {
       <ST_DOUBLE_QUOTES> [^"$\\{\x00]+ { MORE() }
       <ST_DOUBLE_QUOTES> "\\" [^\x00] | "\\" | "$" | "{" { MORE() }
       <ST_DOUBLE_QUOTES> "\x00" {
-        if (cur - 1 == lim) { if (tokenEnd_ > tokenStart_) return ProcessStringEOF();
+        if (cur - 1 == lim) { if (pos_ > tokenStart_) return ProcessStringEOF();
         return Tokens::END; }
         MORE()
       }
@@ -711,7 +711,7 @@ Tokens Lexer::NextToken() {
       }
       <ST_DOC_COMMENT> [^*\x00]+ | "*" { MORE() }
       <ST_DOC_COMMENT> "\x00" {
-        if (cur - 1 == lim) { if (tokenEnd_ == tokenStart_) return Tokens::END;
+        if (cur - 1 == lim) { if (pos_ == tokenStart_) return Tokens::END;
         SetDocBlock();
         return Tokens::T_DOC_COMMENT; }
         MORE()
