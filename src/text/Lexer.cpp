@@ -115,7 +115,7 @@ void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, b
   previousTokenStart_ = 0;
   tokenStartFixed_ = false;
   bPrefix_ = false;
-  atLineStart_ = true;
+  lineStart_ = 0;
   state_ = LS::INITIAL;
   cachedText_.reset();
 }
@@ -491,7 +491,7 @@ bool Lexer::ProcessString(int32_t back, Tokens& out) {
 
 bool Lexer::ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out) {
   GiveBack(back);
-  atLineStart_ = false;
+  lineStart_ = -1;
   out = Tokens::T_ENCAPSED_AND_WHITESPACE;
   Push();
   state_ = newState;
@@ -569,7 +569,7 @@ std::u16string_view Lexer::ResolveHeredocIndentation(std::u16string_view& piece)
 bool Lexer::ProcessEndNowDoc() {
   std::u16string_view piece = TrimNowDocEnd(Token(), hereDocValue_->Label());
   pos_ = tokenStart_ + static_cast<int32_t>(piece.size());
-  atLineStart_ = false;
+  lineStart_ = -1;
   std::u16string_view indentation = ResolveHeredocIndentation(piece);
   SetTextMemory(piece);
   hereDocValue_ = HereDocTokenValue::WithIndentation(hereDocValue_, indentation);

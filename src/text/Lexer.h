@@ -252,7 +252,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // The top of the state stack, or -1 when it is empty.
   int32_t PreviousLexicalState() const { return stack_.empty() ? -1 : stack_.back(); }
   LanguageFeatures Features() const { return features_; }
-  bool AtLineStart() const { return atLineStart_; }
+  bool AtLineStart() const { return lineStart_ == pos_; }
   const std::shared_ptr<const HereDocTokenValue>& CurrentHereDocValue() const { return hereDocValue_; }
 
   // Scans a new text from its start in INITIAL, keeping the state stack, the heredoc
@@ -304,7 +304,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (!afterWhite && (k & kWhite)) {
       const auto i = static_cast<int32_t>(WhiteEnd(scan_ + start + 1) - scan_);
       pos_ = i;
-      atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
+      lineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r' ? i : -1;
       return Tokens::T_WHITESPACE;
     }
     if (k & kNameStart) {
@@ -464,7 +464,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
             ++i;
           }
           pos_ = i;
-          atLineStart_ = i > start + 2;
+          lineStart_ = i > start + 2 ? i : -1;
           state_ = LS::INITIAL;
           return Tokens::T_CLOSE_TAG;
         }
@@ -635,16 +635,18 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     while (CharClass(*p) & kNameChar) ++p;
     return static_cast<int32_t>(p - scan_);
   }
-  void AcceptWithinLine(int32_t end) {
-    pos_ = end;
-    atLineStart_ = false;
-  }
+  // A token that ends past its start ends past any line start before it, so
+  // nothing is written for the line start.
+  void AcceptWithinLine(int32_t end) { pos_ = end; }
   // Bookkeeping of one match that ended at `end`.
   void Accept(int32_t end) {
     pos_ = end;
-    atLineStart_ = end > chunkStart_ && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r');
+    lineStart_ = end > chunkStart_ && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r') ? end : -1;
   }
-  void GiveBack(int32_t n) { pos_ -= n; }
+  void GiveBack(int32_t n) {
+    if (lineStart_ == pos_) lineStart_ -= n;
+    pos_ -= n;
+  }
   void More() {
     if (!tokenStartFixed_) {
       tokenStart_ = chunkStart_;
@@ -776,7 +778,9 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   int32_t tokenStart_ = 0;
   int32_t chunkStart_ = 0;
   bool tokenStartFixed_ = false;
-  bool atLineStart_ = false;
+  // Where the last match left a line start, or -1: the lexer stands at a line
+  // start while pos_ is there.
+  int32_t lineStart_ = -1;
   bool bPrefix_ = false;
   LS state_;
   std::vector<int32_t> stack_;

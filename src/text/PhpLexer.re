@@ -166,7 +166,7 @@ Tokens Lexer::SingleQuotedBody() {
     Accept(size);
     More();
   }
-  atLineStart_ = false;
+  lineStart_ = -1;
   return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
 }
 
@@ -225,7 +225,7 @@ Tokens Lexer::BlockCommentBody() {
     Accept(size);
     More();
   }
-  atLineStart_ = false;
+  lineStart_ = -1;
   if (!doc) return ProcessEof(Tokens::T_COMMENT);
   if (pos_ == tokenStart_) return Tokens::END;
   SetDocBlock();
@@ -248,7 +248,7 @@ Tokens Lexer::OneLineCommentBody() {
       Accept(size);
       More();
     }
-    atLineStart_ = false;
+    lineStart_ = -1;
     return ProcessEof(Tokens::T_COMMENT);
   }
   More();
@@ -281,9 +281,9 @@ Tokens Lexer::NextToken() {
   Tokens out = Tokens::END;
   for (;;) {
     chunkStart_ = pos_;
-    if (atLineStart_) {
+    if (lineStart_ == pos_) {
       // The beginning-of-line marker: only the closing-label rules continue from it.
-      atLineStart_ = false;
+      lineStart_ = -1;
       if (state_ == LS::ST_HEREDOC || state_ == LS::ST_NOWDOC) {
         int32_t end = MatchLabelLine(pos_);
         if (end >= 0) {
