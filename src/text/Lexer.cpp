@@ -76,7 +76,7 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
       owner_(std::move(owner)),
       state_(initialState),
       features_(features),
-      runningPosition_(positionShift),
+      shift_(positionShift),
       encoding_(encoding ? encoding : &Text::Encoding::UTF8()),
       errors_(errors ? errors : &emptySink_),
       docBlockFactory_(docBlockFactory ? docBlockFactory : &DefaultDocBlockFactory::Instance()) {
@@ -84,21 +84,21 @@ Lexer::Lexer(std::u16string_view text, const Text::Encoding* encoding, Errors::I
   table_ = stringTable;
   stack_.reserve(20);
   escapeProcessor_ = [this](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
-    return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, runningPosition_, errors_,
+    return PhpStringSyntax::ProcessDoubleQuotedStringImpl(chars, index, builder, shift_ + tokenStart_, errors_,
                                                           state_ == LS::ST_IN_SHELL,
                                                           HasFeatures(features_, LanguageFeatures::Php70Set));
   };
 }
 
 void Lexer::ReportError(std::span<const std::u16string> expected) {
-  Errors::ErrorSinkExtensions::SyntaxError(*errors_, TokenTextSpan(), tokenPosition_, expected);
+  Errors::ErrorSinkExtensions::SyntaxError(*errors_, TokenTextSpan(), TokenPosition(), expected);
 }
 
 const SharedString& Lexer::TokenText() {
-  if (!cachedText_ || cachedStart_ != tokenStart_ || cachedEnd_ != tokenEnd_) {
+  if (!cachedText_ || cachedStart_ != tokenStart_ || cachedEnd_ != pos_) {
     cachedText_ = Intern(Token());
     cachedStart_ = tokenStart_;
-    cachedEnd_ = tokenEnd_;
+    cachedEnd_ = pos_;
   }
   return cachedText_;
 }
@@ -110,11 +110,12 @@ void Lexer::Reset(std::u16string_view text, std::shared_ptr<const void> owner, b
   text_ = text;
   SetScanText(text, terminated);
   owner_ = std::move(owner);
-  pos_ = tokenStart_ = chunkStart_ = tokenEnd_ = 0;
-  runningPosition_ = 0;
+  pos_ = tokenStart_ = chunkStart_ = 0;
+  shift_ = 0;
+  previousTokenStart_ = 0;
   tokenStartFixed_ = false;
   bPrefix_ = false;
-  atLineStart_ = true;
+  lineStart_ = 0;
   state_ = LS::INITIAL;
   cachedText_.reset();
 }
@@ -130,12 +131,12 @@ void Lexer::RestoreCompressedState(const CompressedState& state) {
 Lexer::~Lexer() = default;
 
 char16_t Lexer::GetTokenChar(int32_t index) const {
-  if (index < 0 || index >= tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
+  if (index < 0 || index >= pos_ - tokenStart_) throw Platform::IndexOutOfRangeException();
   return text_[tokenStart_ + index];
 }
 
 SharedString Lexer::GetTokenSubstring(int32_t start, int32_t length, bool intern) {
-  if (start < 0 || length < 0 || start + length > tokenEnd_ - tokenStart_) throw Platform::IndexOutOfRangeException();
+  if (start < 0 || length < 0 || start + length > pos_ - tokenStart_) throw Platform::IndexOutOfRangeException();
   return GetText(text_.substr(tokenStart_ + start, length), intern);
 }
 
@@ -185,9 +186,9 @@ Tokens Lexer::Identifier(Tokens kind) {
 void Lexer::SetDocBlock() {
   docBlock_.reset();
   docPending_ = true;
-  docPosition_ = runningPosition_;
+  docPosition_ = shift_ + tokenStart_;
   docStart_ = tokenStart_;
-  docLength_ = tokenEnd_ - tokenStart_;
+  docLength_ = pos_ - tokenStart_;
 }
 
 void Lexer::MakeDocBlock() const {
@@ -207,7 +208,7 @@ bool Lexer::ProcessPreOpenTag() {
 }
 
 Tokens Lexer::ProcessEof(Tokens kind) {
-  if (tokenEnd_ == tokenStart_) return Tokens::END;
+  if (pos_ == tokenStart_) return Tokens::END;
   if (kind == Tokens::T_ENCAPSED_AND_WHITESPACE) {
     SetTextMemory(Token());
   } else {
@@ -490,11 +491,11 @@ bool Lexer::ProcessString(int32_t back, Tokens& out) {
 
 bool Lexer::ProcessText(int32_t back, LS newState, char16_t quote, Tokens& out) {
   GiveBack(back);
-  atLineStart_ = false;
+  lineStart_ = -1;
   out = Tokens::T_ENCAPSED_AND_WHITESPACE;
   Push();
   state_ = newState;
-  if (tokenEnd_ - tokenStart_ <= 0) {
+  if (pos_ - tokenStart_ <= 0) {
     More();
     return false;
   }
@@ -567,8 +568,8 @@ std::u16string_view Lexer::ResolveHeredocIndentation(std::u16string_view& piece)
 
 bool Lexer::ProcessEndNowDoc() {
   std::u16string_view piece = TrimNowDocEnd(Token(), hereDocValue_->Label());
-  pos_ = tokenEnd_ = tokenStart_ + static_cast<int32_t>(piece.size());
-  atLineStart_ = false;
+  pos_ = tokenStart_ + static_cast<int32_t>(piece.size());
+  lineStart_ = -1;
   std::u16string_view indentation = ResolveHeredocIndentation(piece);
   SetTextMemory(piece);
   hereDocValue_ = HereDocTokenValue::WithIndentation(hereDocValue_, indentation);
@@ -592,7 +593,9 @@ Tokens Lexer::ClosingLabel() {
   if (label != hereDocValue_->Label()) {
     std::u16string arg = u"Incorrect heredoc end label: ";
     arg.append(label);
-    errors_->Error(tokenPosition_, Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&arg, 1));
+    // At the span of the token before the label, as the scanner has it.
+    const Text::Span before = Text::Span::Unchecked(shift_ + previousTokenStart_, tokenStart_ - previousTokenStart_);
+    errors_->Error(before, Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&arg, 1));
   }
   GiveBack(LabelTrailLength());
   ObjectSlot().SetHereDocValue(hereDocValue_);

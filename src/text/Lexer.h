@@ -125,9 +125,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
 
   // ITokenProvider
   [[gnu::always_inline]] Tokens GetNextToken() override {
-    Tokens token = state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
-    UpdateTokenPosition();
-    return token;
+    return state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
   }
   // GetNextToken for a reader that passes over white space: a run of white
   // space in code before the token is taken together with it, and `white` gets
@@ -138,24 +136,27 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     if (state_ == LS::ST_IN_SCRIPTING) [[likely]] {
       // Whether the white space ends a line is not kept: every token of code
       // sets the line start anew, or clears it unread.
-      const char16_t* const from = scan_ + pos_;
+      const int32_t at = pos_;
+      const char16_t* const from = scan_ + at;
       const auto length = static_cast<int32_t>(WhiteEnd(from) - from);
-      white = Text::Span::Unchecked(runningPosition_, length);
-      runningPosition_ += length;
-      pos_ += length;
+      white = Text::Span::Unchecked(shift_ + at, length);
+      pos_ = at + length;
       token = NextInScripting<true>();
     } else {
-      white = Text::Span::Unchecked(runningPosition_, 0);
+      white = Text::Span::Unchecked(shift_ + pos_, 0);
       token = NextOutsideScripting();
     }
-    UpdateTokenPosition();
     return token;
   }
   const SemanticValueType& TokenValue() const override {
     if (pending_ != PendingObject::None) MakePendingValue();
     return value_;
   }
-  Text::Span TokenPosition() const override { return tokenPosition_; }
+  // Tokens follow each other without gaps, so a token's position is where
+  // its units start in the text, moved by the shift; nothing is kept per token.
+  Text::Span TokenPosition() const override {
+    return Text::Span::Unchecked(shift_ + tokenStart_, pos_ - tokenStart_);
+  }
   // For a reader that builds the current token's value itself (the parser's
   // token stream): while the value of a name or of a literal without escapes
   // is still to be made, what it would be made from, without making it.
@@ -198,7 +199,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // TokenTextSpan(), for that reader: a token lies within the text, so the
   // characters are taken without a checked substring.
   std::u16string_view PendingTokenText() const {
-    return std::u16string_view(text_.data() + tokenStart_, static_cast<size_t>(tokenEnd_ - tokenStart_));
+    return std::u16string_view(text_.data() + tokenStart_, static_cast<size_t>(pos_ - tokenStart_));
   }
 
   // The body between the quotes of a literal token (a b prefix dropped); the
@@ -217,7 +218,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     prefixed = false;
     return text;
   }
-  std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
+  std::u16string_view TokenTextSpan() const override { return text_.substr(tokenStart_, pos_ - tokenStart_); }
   TokenSourceSlice TokenSource() const override { return {owner_, TokenTextSpan()}; }
   std::shared_ptr<IDocBlock> DocComment() const override {
     if (docPending_) MakeDocBlock();
@@ -233,16 +234,16 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // The token's characters as a shared string, cached while the token stays
   // the same.
   const SharedString& TokenText();
-  // The absolute span of the token being scanned (before the running position moves).
-  Text::Span CurrentTokenSpan() const { return Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_); }
+  // The absolute span of the token being scanned.
+  Text::Span CurrentTokenSpan() const { return TokenPosition(); }
 
   // The token's characters: one of them, or all or a part of them as a string taken
   // from the ready-made strings, else the string table (intern) or a new string.
   // Offsets outside the token are index errors.
   char16_t GetTokenChar(int32_t index) const;
-  SharedString GetTokenString(bool intern) { return GetTokenSubstring(0, tokenEnd_ - tokenStart_, intern); }
+  SharedString GetTokenString(bool intern) { return GetTokenSubstring(0, pos_ - tokenStart_, intern); }
   SharedString GetTokenSubstring(int32_t start, bool intern) {
-    return GetTokenSubstring(start, tokenEnd_ - tokenStart_ - start, intern);
+    return GetTokenSubstring(start, pos_ - tokenStart_ - start, intern);
   }
   SharedString GetTokenSubstring(int32_t start, int32_t length, bool intern);
   SharedString GetText(std::u16string_view chars, bool intern);
@@ -251,7 +252,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // The top of the state stack, or -1 when it is empty.
   int32_t PreviousLexicalState() const { return stack_.empty() ? -1 : stack_.back(); }
   LanguageFeatures Features() const { return features_; }
-  bool AtLineStart() const { return atLineStart_; }
+  bool AtLineStart() const { return lineStart_ == pos_; }
   const std::shared_ptr<const HereDocTokenValue>& CurrentHereDocValue() const { return hereDocValue_; }
 
   // Scans a new text from its start in INITIAL, keeping the state stack, the heredoc
@@ -302,8 +303,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     const uint8_t k = CharClass(c);
     if (!afterWhite && (k & kWhite)) {
       const auto i = static_cast<int32_t>(WhiteEnd(scan_ + start + 1) - scan_);
-      pos_ = tokenEnd_ = i;
-      atLineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r';
+      pos_ = i;
+      lineStart_ = scan_[i - 1] == u'\n' || scan_[i - 1] == u'\r' ? i : -1;
       return Tokens::T_WHITESPACE;
     }
     if (k & kNameStart) {
@@ -462,8 +463,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
           } else if (scan_[i] == u'\n') {
             ++i;
           }
-          pos_ = tokenEnd_ = i;
-          atLineStart_ = i > start + 2;
+          pos_ = i;
+          lineStart_ = i > start + 2 ? i : -1;
           state_ = LS::INITIAL;
           return Tokens::T_CLOSE_TAG;
         }
@@ -634,16 +635,18 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     while (CharClass(*p) & kNameChar) ++p;
     return static_cast<int32_t>(p - scan_);
   }
-  void AcceptWithinLine(int32_t end) {
-    pos_ = tokenEnd_ = end;
-    atLineStart_ = false;
-  }
+  // A token that ends past its start ends past any line start before it, so
+  // nothing is written for the line start.
+  void AcceptWithinLine(int32_t end) { pos_ = end; }
   // Bookkeeping of one match that ended at `end`.
   void Accept(int32_t end) {
-    pos_ = tokenEnd_ = end;
-    atLineStart_ = end > chunkStart_ && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r');
+    pos_ = end;
+    lineStart_ = end > chunkStart_ && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r') ? end : -1;
   }
-  void GiveBack(int32_t n) { pos_ = tokenEnd_ = tokenEnd_ - n; }
+  void GiveBack(int32_t n) {
+    if (lineStart_ == pos_) lineStart_ -= n;
+    pos_ -= n;
+  }
   void More() {
     if (!tokenStartFixed_) {
       tokenStart_ = chunkStart_;
@@ -661,7 +664,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   void PopOrScript() {
     if (!PopState()) state_ = LS::ST_IN_SCRIPTING;
   }
-  std::u16string_view Token() const { return text_.substr(tokenStart_, tokenEnd_ - tokenStart_); }
+  std::u16string_view Token() const { return text_.substr(tokenStart_, pos_ - tokenStart_); }
   // The string table's string for the text: the one given, else the thread's.
   SharedString Intern(std::u16string_view s);
   // Names and plain literals get their object slot when the value is asked for; the
@@ -702,7 +705,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     // Most labels are names: those take no more than the lookup and their value.
     // So do the keywords that are their letters alone; only those that look at
     // what follows go on to Keyword.
-    const int32_t length = tokenEnd_ - tokenStart_;
+    const int32_t length = pos_ - tokenStart_;
     const LexerKeywords::KeywordEntry* keyword = LexerKeywords::FindKeyword(scan_ + tokenStart_, static_cast<size_t>(length));
     if (keyword == nullptr) [[likely]] {
       SetNameAt(tokenStart_, length);
@@ -710,7 +713,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     }
     using Tail = LexerKeywords::KeywordTail;
     const Tail tail = keyword->Tail;
-    if (tail == Tail::None || (tail == Tail::BeforeParenthesis && scan_[tokenEnd_] != u'(')) {
+    if (tail == Tail::None || (tail == Tail::BeforeParenthesis && scan_[pos_] != u'(')) {
       // As Identifier makes it.
       value_.SetKind(static_cast<int32_t>(keyword->Token));
       SetNameAt(tokenStart_, length);
@@ -752,10 +755,6 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // At a line start in a heredoc or nowdoc body: blanks and a label from `from`;
   // the end of the match or -1.
   int32_t MatchLabelLine(int32_t from) const;
-  void UpdateTokenPosition() {
-    tokenPosition_ = Text::Span::Unchecked(runningPosition_, tokenEnd_ - tokenStart_);
-    runningPosition_ += tokenEnd_ - tokenStart_;
-  }
   void SetTextMemory(std::u16string_view piece) { ObjectSlot().SetReadOnlyMemory_Char({owner_, piece}); }
 
   std::u16string_view text_;
@@ -773,17 +772,22 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     }
   }
   std::shared_ptr<const void> owner_;
+  // Where the current token ends, which is where the scan of the next one
+  // starts; the run of white space passed over before a token moves it first.
   int32_t pos_ = 0;
   int32_t tokenStart_ = 0;
   int32_t chunkStart_ = 0;
-  int32_t tokenEnd_ = 0;
   bool tokenStartFixed_ = false;
-  bool atLineStart_ = false;
+  // Where the last match left a line start, or -1: the lexer stands at a line
+  // start while pos_ is there.
+  int32_t lineStart_ = -1;
   bool bPrefix_ = false;
   LS state_;
   std::vector<int32_t> stack_;
   LanguageFeatures features_;
-  int32_t runningPosition_;
+  // The absolute position of the text's first unit: the creator's shift, 0
+  // after a Reset.
+  int32_t shift_;
   SemanticValueType value_;
   struct PendingObject {
     static constexpr uint8_t None = 0, Name = 1, SingleQuoted = 2, PlainSingleQuoted = 3, DoubleQuoted = 4;
@@ -792,7 +796,9 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   bool pendingBPrefix_ = false;
   int32_t pendingStart_ = 0;
   int32_t pendingLength_ = 0;
-  Text::Span tokenPosition_;
+  // Where the token before the scanner's current one started (kept by the
+  // scanner alone, for the one error that names that token's span).
+  int32_t previousTokenStart_ = 0;
   // The string of TokenText() and the token it was made for.
   SharedString cachedText_;
   int32_t cachedStart_ = 0;

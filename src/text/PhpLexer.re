@@ -166,7 +166,7 @@ Tokens Lexer::SingleQuotedBody() {
     Accept(size);
     More();
   }
-  atLineStart_ = false;
+  lineStart_ = -1;
   return ProcessEof(Tokens::T_ENCAPSED_AND_WHITESPACE);
 }
 
@@ -225,9 +225,9 @@ Tokens Lexer::BlockCommentBody() {
     Accept(size);
     More();
   }
-  atLineStart_ = false;
+  lineStart_ = -1;
   if (!doc) return ProcessEof(Tokens::T_COMMENT);
-  if (tokenEnd_ == tokenStart_) return Tokens::END;
+  if (pos_ == tokenStart_) return Tokens::END;
   SetDocBlock();
   return Tokens::T_DOC_COMMENT;
 }
@@ -248,7 +248,7 @@ Tokens Lexer::OneLineCommentBody() {
       Accept(size);
       More();
     }
-    atLineStart_ = false;
+    lineStart_ = -1;
     return ProcessEof(Tokens::T_COMMENT);
   }
   More();
@@ -275,14 +275,15 @@ Tokens Lexer::NextToken() {
   const char16_t* const base = scan_;
   const char16_t* const lim = base + text_.size();
   const int32_t size = static_cast<int32_t>(text_.size());
-  tokenStart_ = chunkStart_ = tokenEnd_ = pos_;
+  previousTokenStart_ = tokenStart_;
+  tokenStart_ = chunkStart_ = pos_;
   tokenStartFixed_ = false;
   Tokens out = Tokens::END;
   for (;;) {
     chunkStart_ = pos_;
-    if (atLineStart_) {
+    if (lineStart_ == pos_) {
       // The beginning-of-line marker: only the closing-label rules continue from it.
-      atLineStart_ = false;
+      lineStart_ = -1;
       if (state_ == LS::ST_HEREDOC || state_ == LS::ST_NOWDOC) {
         int32_t end = MatchLabelLine(pos_);
         if (end >= 0) {
@@ -596,7 +597,7 @@ Tokens Lexer::NextToken() {
       <ST_DOUBLE_QUOTES> [^"$\\{\x00]+ { MORE() }
       <ST_DOUBLE_QUOTES> "\\" [^\x00] | "\\" | "$" | "{" { MORE() }
       <ST_DOUBLE_QUOTES> "\x00" {
-        if (cur - 1 == lim) { if (tokenEnd_ > tokenStart_) return ProcessStringEOF();
+        if (cur - 1 == lim) { if (pos_ > tokenStart_) return ProcessStringEOF();
         return Tokens::END; }
         MORE()
       }
@@ -710,7 +711,7 @@ Tokens Lexer::NextToken() {
       }
       <ST_DOC_COMMENT> [^*\x00]+ | "*" { MORE() }
       <ST_DOC_COMMENT> "\x00" {
-        if (cur - 1 == lim) { if (tokenEnd_ == tokenStart_) return Tokens::END;
+        if (cur - 1 == lim) { if (pos_ == tokenStart_) return Tokens::END;
         SetDocBlock();
         return Tokens::T_DOC_COMMENT; }
         MORE()

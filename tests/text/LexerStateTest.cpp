@@ -31,6 +31,60 @@ TEST(LexerStateTest, PositionsStartAtTheShift) {
   EXPECT_EQ(*lexer.TokenText(), u"echo");
 }
 
+// Every token starts where the one before it ended, whichever way it is
+// fetched: one by one, or with the white space before it passed over (whose
+// span then comes apart), and the line start after it is the same either way.
+// After a Reset the positions start at 0.
+TEST(LexerStateTest, PositionsFollowTheTokensWithOrWithoutWhite) {
+  const std::u16string texts[] = {
+      u"<?php\r\n\t\t$a = 'x';  # c\n\t/** d */ \n  f( $b ->c , \"q$d\" ) ;\n?>\nhtml<?= 1 ?>",
+      u"<?php $x = <<<EOT\n  a {$y} b\n  EOT;\n echo `ls $z` ; // end",
+      u"<?php\n\n\t \t \r\n        if($a){}\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tfunctionx ",
+      u"<?php // c\n\t$a = <<<EOT\n x\n EOT;\n$b = <<<'N'\n\n  N\n;?>\n",
+  };
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    Lexer single(text, nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 100);
+    std::vector<std::pair<Tokens, Span>> tokens;
+    std::vector<bool> lineStarts;
+    int32_t at = 100;
+    for (Tokens t; (t = single.GetNextToken()) != Tokens::END;) {
+      ASSERT_EQ(single.TokenPosition(), Span(at, static_cast<int32_t>(single.TokenTextSpan().size())));
+      at += single.TokenPosition().Length;
+      tokens.emplace_back(t, single.TokenPosition());
+      lineStarts.push_back(single.AtLineStart());
+    }
+    EXPECT_EQ(at, 100 + static_cast<int32_t>(text.size()));
+    EXPECT_EQ(single.TokenPosition(), Span(at, 0));
+
+    Lexer joined(text, nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 100);
+    size_t i = 0;
+    for (;;) {
+      Span white;
+      const Tokens t = joined.GetNextTokenAfterWhite(white);
+      if (white.Length != 0) {
+        ASSERT_LT(i, tokens.size());
+        EXPECT_EQ(tokens[i].first, Tokens::T_WHITESPACE);
+        EXPECT_EQ(white, tokens[i].second);
+        ++i;
+      } else {
+        EXPECT_EQ(white.Start, i < tokens.size() ? tokens[i].second.Start : at);
+      }
+      if (t == Tokens::END) break;
+      ASSERT_LT(i, tokens.size());
+      EXPECT_EQ(t, tokens[i].first);
+      EXPECT_EQ(joined.TokenPosition(), tokens[i].second);
+      EXPECT_EQ(joined.AtLineStart(), lineStarts[i]) << i;
+      ++i;
+    }
+    EXPECT_EQ(i, tokens.size());
+
+    single.Reset(text);
+    ASSERT_NE(single.GetNextToken(), Tokens::END);
+    EXPECT_EQ(single.TokenPosition().Start, 0);
+  }
+}
+
 TEST(LexerStateTest, TokenTextOperations) {
   Lexer lexer(u"<?php $name;");
   lexer.GetNextToken();
