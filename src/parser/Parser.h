@@ -243,17 +243,17 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     [[gnu::noinline]] void CopyName(SemanticValueType& into, std::u16string_view name) const;
     [[gnu::noinline]] void CopyLiteralBody(SemanticValueType& into, std::u16string_view body) const;
     // The table's string `s` for the pending name as the slot's value. The
-    // slot is the engine's empty one (see CopyTokenValue).
+    // slot is the engine's empty one (see CopyTokenValue), as for AssignBody.
+    void AssignName(SemanticValueType& into, const std::u16string* s) const {
+      into.AssignBorrowedToEmpty(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
+                                 SemanticValueType::TableStringFlag,
+                                 copy_ == ValueCopy::WithText ? lexer_->PendingTokenText() : std::u16string_view());
+    }
     // The literal's body, kept in the free place `at`, as the slot's value.
     void AssignBody(SemanticValueType& into, std::u16string_view* at, std::u16string_view body) const {
       *at = body;
       into.AssignBorrowedToEmpty(lexer_->RawWord(), ObjectRef::Borrowed(at, ValueObjectKind::SourceText), 0,
                                  lexer_->PendingTokenText());
-    }
-    void AssignName(SemanticValueType& into, const std::u16string* s) const {
-      into.AssignBorrowedToEmpty(lexer_->RawWord(), ObjectRef::Borrowed(s, ValueObjectKind::String),
-                                 SemanticValueType::TableStringFlag,
-                                 copy_ == ValueCopy::WithText ? lexer_->PendingTokenText() : std::u16string_view());
     }
     // The values the lexer has made: copied as they are.
     [[gnu::noinline]] void CopyOtherValue(SemanticValueType& into) const;

@@ -358,9 +358,11 @@ class ShiftReduceParser {
 
   // Makes `token` the lookahead. Its column of the action cells is found
   // here once, not in each state that looks it up.
-  void SetLookahead(int32_t token) {
+  void SetLookahead(int32_t token) { SetLookahead(*tables_, token); }
+  // The same with the tables as the loop holds them.
+  void SetLookahead(const GrammarTables& tables, int32_t token) {
     lookahead_ = token;
-    lookaheadCells_ = tables_->ActionColumn(token);
+    lookaheadCells_ = tables.ActionColumn(token);
   }
   // Whether a token from the provider is one the long way handles: the error
   // token, whose value is pushed as the provider holds it. The end of input
@@ -592,8 +594,7 @@ auto ShiftReduceParser<TValue, TPosition, TDerived>::Steps(int32_t& from) -> Ste
           SetLookahead(token);
         } else {
           const int32_t token = static_cast<int32_t>(Provider()->GetNextToken());
-          lookahead_ = token;
-          lookaheadCells_ = tables.ActionColumn(token);
+          SetLookahead(tables, token);
           if (TakesLongWay(token)) [[unlikely]] {
             longWay_ = true;
             from = state;

@@ -157,11 +157,7 @@ class SemanticValueType {
   // given flag and the token's source characters.
   void AssignBorrowed(uint64_t word, ObjectRef object, uint8_t flag, std::u16string_view text) {
     if (extra_ || HasOwner(object_.Pointer)) [[unlikely]] Reset();
-    word_ = word;
-    object_.Pointer.swap(object.Pointer);
-    object_.Kind = object.Kind;
-    view_ = text;
-    flag_ = flag;
+    AssignBorrowedToEmpty(word, std::move(object), flag, text);
   }
   // The same into a value that holds nothing (the parser's empty stack slot
   // for a token), which has nothing to let go of first. The checked build
