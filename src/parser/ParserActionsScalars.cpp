@@ -41,8 +41,10 @@ LangElement* Parser::StringLiteralOf(Span span, const ObjectRef& value, std::u16
 }
 
 LangElement* Parser::ProcessPiece(std::u16string_view text, Span span, int32_t quote) {
-  // A nowdoc body is taken as written.
-  if (quote == '\'') return factory_->TextLiteral(span, text, {});
+  // A nowdoc body is taken as written, and so is a piece without a
+  // backslash: it has no escape to decode (nor to report), and its text goes
+  // to the literal without a string made for it first.
+  if (quote == '\'' || text.find(u'\\') == std::u16string_view::npos) return factory_->TextLiteral(span, text, {});
   ObjectRef value = PhpStringSyntax::ProcessString(text, span, features_, errors_, static_cast<char16_t>(quote == '`' ? '`' : '"'),
                                                    false, encoding_, nullptr);
   return StringLiteralOf(span, value, {});
@@ -90,12 +92,17 @@ LangElement* Parser::HeredocPiece(std::u16string_view text, Span span, int32_t q
     }
     std::u16string_view rest = line.substr(static_cast<size_t>(cut));
     Span restSpan = Span::Unchecked(lineStartPos + cut, static_cast<int32_t>(rest.size()));
-    if (quote == '\'') {
+    if (quote == '\'' || rest.find(u'\\') == std::u16string_view::npos) {
       out.append(rest);
     } else {
       ObjectRef value = PhpStringSyntax::ProcessString(rest, restSpan, features_, errors_, u'"', false, encoding_, nullptr);
       if (value.Kind == ValueObjectKind::String) out.append(*static_cast<const std::u16string*>(value.Get()));
-      else if (value) out.append(std::static_pointer_cast<const IStringLiteralValue>(value.Pointer)->ToString());
+      else if (value) {
+        const auto* literal = static_cast<const IStringLiteralValue*>(value.Get());
+        std::u16string_view chars;
+        if (literal->TextView(chars)) out.append(chars);
+        else out.append(literal->ToString());
+      }
     }
     offset = end;
   }

@@ -161,7 +161,11 @@ Literal* Literal::Create(SyntaxArena& arena, Text::Span span, const LiteralValue
           return StringLiteral::Create(arena, span, v);
         } else if constexpr (std::is_same_v<V, std::shared_ptr<const IStringLiteralValue>>) {
           if (!v) throw ArgumentNullException("value");
-          if (!v->Contains8bitText()) return StringLiteral::Create(arena, span, v->ToString());
+          if (!v->Contains8bitText()) {
+            std::u16string_view chars;
+            if (v->TextView(chars)) return StringLiteral::Create(arena, span, chars);
+            return StringLiteral::Create(arena, span, v->ToString());
+          }
           return arena.New<StringLiteral::RawStringLiteral>(span, v);
         } else {
           return arena.New<BinaryStringLiteral>(span, arena.NewArray<uint8_t>(v));

@@ -143,47 +143,14 @@ void PhpStringBuilder::AppendByteValue(int value) {
 
 // ---------------------------------------------------------- string syntax
 
-ObjectRef PhpStringSyntax::ProcessString(std::u16string_view text, Text::Span position, LanguageFeatures features,
-                                         Errors::IErrorSink<Text::Span>* errors, char16_t quote, bool prefixed,
-                                         const Text::Encoding* encoding, Text::IStringTable* table) {
-  switch (quote) {
-    case 0:
-    case u'"':
-      return ProcessDoublequoteString(text, position, features, errors, prefixed, encoding, table);
-    case u'\'':
-      return ProcessStringText(text, &ProcessSingleQuotedEscape, prefixed, encoding, table);
-    case u'`':
-      return ProcessBackquoteString(text, position, features, errors, encoding, table);
-    default:
-      throw Platform::ArgumentOutOfRangeException("quote");
-  }
-}
+namespace {
 
-ObjectRef PhpStringSyntax::ProcessDoublequoteString(std::u16string_view text, Text::Span position,
-                                                    LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
-                                                    bool prefixed, const Text::Encoding* encoding,
-                                                    Text::IStringTable* table) {
-  bool codePoints = HasFeatures(features, LanguageFeatures::Php70Set);
-  int32_t start = position.Start;
-  ProcessStringDelegate processor = [=](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
-    return ProcessDoubleQuotedStringImpl(chars, index, builder, start, errors, false, codePoints);
-  };
-  return ProcessStringText(text, processor, prefixed, encoding, table);
-}
-
-ObjectRef PhpStringSyntax::ProcessBackquoteString(std::u16string_view text, Text::Span position,
-                                                  LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
-                                                  const Text::Encoding* encoding, Text::IStringTable* table) {
-  bool codePoints = HasFeatures(features, LanguageFeatures::Php70Set);
-  int32_t start = position.Start;
-  ProcessStringDelegate processor = [=](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
-    return ProcessDoubleQuotedStringImpl(chars, index, builder, start, errors, true, codePoints);
-  };
-  return ProcessStringText(text, processor, false, encoding, table);
-}
-
-ObjectRef PhpStringSyntax::ProcessStringText(std::u16string_view text, const ProcessStringDelegate& processor, bool,
-                                             const Text::Encoding* encoding, Text::IStringTable* table) {
+// The walk over a literal's text, with the escape processor called directly
+// (the decoders of this file pass their own, so no std::function is made for
+// each literal).
+template <class Processor>
+ObjectRef ProcessStringTextWith(std::u16string_view text, Processor&& processor, const Text::Encoding* encoding,
+                                Text::IStringTable* table) {
   if (text.empty()) return ObjectRef::FromString(Utilities::StringInterns::Empty());
   size_t first = text.find(u'\\');
   if (first == std::u16string_view::npos) {
@@ -218,6 +185,57 @@ ObjectRef PhpStringSyntax::ProcessStringText(std::u16string_view text, const Pro
     ++i;
   }
   return ObjectRef(builder.Build(), ValueObjectKind::StringLiteral);
+}
+
+}  // namespace
+
+ObjectRef PhpStringSyntax::ProcessString(std::u16string_view text, Text::Span position, LanguageFeatures features,
+                                         Errors::IErrorSink<Text::Span>* errors, char16_t quote, bool prefixed,
+                                         const Text::Encoding* encoding, Text::IStringTable* table) {
+  switch (quote) {
+    case 0:
+    case u'"':
+      return ProcessDoublequoteString(text, position, features, errors, prefixed, encoding, table);
+    case u'\'':
+      return ProcessStringTextWith(text, &ProcessSingleQuotedEscape, encoding, table);
+    case u'`':
+      return ProcessBackquoteString(text, position, features, errors, encoding, table);
+    default:
+      throw Platform::ArgumentOutOfRangeException("quote");
+  }
+}
+
+ObjectRef PhpStringSyntax::ProcessDoublequoteString(std::u16string_view text, Text::Span position,
+                                                    LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
+                                                    bool prefixed, const Text::Encoding* encoding,
+                                                    Text::IStringTable* table) {
+  (void)prefixed;
+  bool codePoints = HasFeatures(features, LanguageFeatures::Php70Set);
+  int32_t start = position.Start;
+  return ProcessStringTextWith(
+      text,
+      [=](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
+        return ProcessDoubleQuotedStringImpl(chars, index, builder, start, errors, false, codePoints);
+      },
+      encoding, table);
+}
+
+ObjectRef PhpStringSyntax::ProcessBackquoteString(std::u16string_view text, Text::Span position,
+                                                  LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
+                                                  const Text::Encoding* encoding, Text::IStringTable* table) {
+  bool codePoints = HasFeatures(features, LanguageFeatures::Php70Set);
+  int32_t start = position.Start;
+  return ProcessStringTextWith(
+      text,
+      [=](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
+        return ProcessDoubleQuotedStringImpl(chars, index, builder, start, errors, true, codePoints);
+      },
+      encoding, table);
+}
+
+ObjectRef PhpStringSyntax::ProcessStringText(std::u16string_view text, const ProcessStringDelegate& processor, bool,
+                                             const Text::Encoding* encoding, Text::IStringTable* table) {
+  return ProcessStringTextWith(text, processor, encoding, table);
 }
 
 int32_t PhpStringSyntax::ProcessSingleQuotedEscape(std::u16string_view text, int32_t index, PhpStringBuilder& builder) {

@@ -65,7 +65,9 @@ class PhpStringBuilder {
     friend class PhpStringBuilder;
     bool isBytes_ = false;
     bool typed_ = false;
-    std::vector<char16_t> chars_;
+    // A string rather than a vector: the characters of most escaped literals
+    // are few and stay in the string's own room.
+    std::u16string chars_;
     std::vector<uint8_t> bytes_;
   };
 
@@ -75,7 +77,7 @@ class PhpStringBuilder {
     // GetAppendBufferChars would put them, without asking for room first.
     void AppendChars(std::u16string_view s) {
       if (!chunks_.empty() && !chunks_.back().isBytes_) [[likely]] {
-        chunks_.back().chars_.insert(chunks_.back().chars_.end(), s.begin(), s.end());
+        chunks_.back().chars_.append(s.data(), s.size());
         return;
       }
       auto buffer = GetAppendBufferChars(static_cast<int32_t>(s.size()));
@@ -91,6 +93,16 @@ class PhpStringBuilder {
     std::span<char16_t> GetAppendBufferChars(int32_t count);
     std::span<uint8_t> GetAppendBufferBytes(int32_t count);
     bool Contains8bitText() const;
+    // The characters when they are all of one chunk of characters (or none).
+    bool TextView(std::u16string_view& text) const {
+      if (chunks_.empty()) {
+        text = {};
+        return true;
+      }
+      if (chunks_.size() != 1 || chunks_[0].isBytes_) return false;
+      text = chunks_[0].chars_;
+      return true;
+    }
     std::u16string ToString(const Text::Encoding* encoding) const;
     std::string ToBytes() const;
     const std::vector<Chunk>& Chunks() const { return chunks_; }
@@ -108,6 +120,7 @@ class PhpStringBuilder {
     StringLiteralValue(const Text::Encoding* encoding, ChunkList chunks);
     bool Contains8bitText() const override { return chunks_.Contains8bitText(); }
     std::u16string ToString() const override { return chunks_.ToString(encoding_); }
+    bool TextView(std::u16string_view& text) const override { return chunks_.TextView(text); }
     std::string ToBytes() const override { return chunks_.ToBytes(); }
     const ChunkList& Chunks() const { return chunks_; }
 

@@ -27,6 +27,12 @@ Decoded Decode(std::u16string_view body, char16_t quote, Quillon::PHP::Errors::I
     d.has8bit = literal->Contains8bitText();
     d.text = literal->ToString();
     d.bytes = literal->ToBytes();
+    // Text without bytes is at hand as it is (the tree takes it without a
+    // copy); bytes always go through the encoding.
+    std::u16string_view view;
+    bool viewed = literal->TextView(view);
+    EXPECT_EQ(viewed, !d.has8bit) << Narrow(body);
+    if (viewed) EXPECT_EQ(view, d.text) << Narrow(body);
   } else {
     d.text = *static_cast<const std::u16string*>(value.Get());
   }
