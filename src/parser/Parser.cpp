@@ -93,6 +93,9 @@ GlobalCode* Parser::Run(std::unique_ptr<ITokenProvider<SemanticValueType, Span>>
   // The records of a parse before, should it have been left without Clear.
   records_.Reset();
   SetTokenProvider(tokens_.get());
+  // The nodes of the basic factory are all in its arena: their doc comments'
+  // bag entries take their room there too.
+  if (tokens_) tokens_->DocComments().SetNodeArena(basic_ ? &basic_->Arena() : nullptr);
   // The chain refers to the caller's provider, which may go away after the
   // parse; it is dropped on every way out.
   struct Release {

@@ -231,13 +231,13 @@ LongIntLiteral* LongIntLiteral::Create(SyntaxArena& arena, Text::Span span, int6
     if (digits) {
       auto* literal = arena.New<LongIntLiteral>(span, value, NumberLiteralFlags::None);
       if (read == value) literal->writtenDecimal_ = true;
-      else literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+      else literal->PropertiesNoLock().SetProperty(std::u16string(writtenText), arena);
       return literal;
     }
   }
   auto* literal = arena.New<LongIntLiteral>(span, value, DetermineNumberLiteralFlags(writtenText));
   if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
-    literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+    literal->PropertiesNoLock().SetProperty(std::u16string(writtenText), arena);
   }
   return literal;
 }
@@ -281,13 +281,13 @@ StringLiteral* StringLiteral::Create(SyntaxArena& arena, Text::Span span, std::u
   if (static_cast<int64_t>(value.size()) + 2 == span.Length) {
     auto* literal = arena.New<Utf8SimpleStringLiteral>(span, arena.NewText(value));
     if (!writtenText.empty() && !literal->KeepWrittenTextAround(writtenText, value)) {
-      literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+      literal->PropertiesNoLock().SetProperty(std::u16string(writtenText), arena);
     }
     return literal;
   }
   auto* literal = arena.New<Utf8StringLiteral>(span, arena.NewText(value));
   if (!writtenText.empty() && !literal->KeepWrittenText(writtenText)) {
-    literal->PropertiesNoLock().SetProperty(std::u16string(writtenText));
+    literal->PropertiesNoLock().SetProperty(std::u16string(writtenText), arena);
   }
   return literal;
 }

@@ -549,7 +549,7 @@ LangElement* BasicNodesFactory::Inclusion(Span span, bool conditional, Inclusion
 void BasicNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
   // Most literals can say their text from their value; only the rest take a
   // bag entry with a copy.
-  if (!text.empty() && !literal.KeepWrittenText(text)) literal.PropertiesNoLock().SetProperty(std::u16string(text));
+  if (!text.empty() && !literal.KeepWrittenText(text)) literal.PropertiesNoLock().SetProperty(std::u16string(text), Arena());
 }
 
 LangElement* BasicNodesFactory::TextLiteral(Span span, std::u16string_view value, std::u16string_view sourceText) {

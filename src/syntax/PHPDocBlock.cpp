@@ -194,12 +194,13 @@ std::u16string PHPDocBlock::Text() const {
   return arenaTextLive_.load(std::memory_order_acquire) ? ArenaText() : std::u16string();
 }
 
-void PHPDocBlockHelper::SetPHPDocNoLock(LangElement& element, std::shared_ptr<IDocBlock> docBlock) {
+void PHPDocBlockHelper::SetPHPDocNoLock(LangElement& element, std::shared_ptr<IDocBlock> docBlock, SyntaxArena* arena) {
   if (docBlock) {
     // Under the block's own runtime type: the bag keeps it as its single value.
     IDocBlock* raw = docBlock.get();
     PropertyKey key(typeid(*raw));
-    element.PropertiesNoLock().SetProperty(key, PropertyValue::Of(std::move(docBlock)));
+    if (arena) element.PropertiesNoLock().SetProperty(key, PropertyValue::Of(std::move(docBlock)), *arena);
+    else element.PropertiesNoLock().SetProperty(key, PropertyValue::Of(std::move(docBlock)));
     raw->SetContainingElement(&element);
     return;
   }

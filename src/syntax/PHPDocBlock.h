@@ -126,7 +126,8 @@ class PHPDocBlock final : public LangElementEntireSpan, public IDocBlock {
 struct PHPDocBlockHelper {
   // Attaches the block to the element (bag key: IDocBlock) and sets its
   // containing element; null removes a stored block. No lock: tree building only.
-  static void SetPHPDocNoLock(LangElement& element, std::shared_ptr<IDocBlock> docBlock);
+  // Given the arena that holds the element, the bag's entry takes its room there.
+  static void SetPHPDocNoLock(LangElement& element, std::shared_ptr<IDocBlock> docBlock, SyntaxArena* arena = nullptr);
   // The doc comment stored on a node, or null.
   static std::shared_ptr<IDocBlock> GetDocComment(const AstNode& node);
 };

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/Exceptions.h"
+#include "syntax/SyntaxArena.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -45,10 +46,15 @@ PropertyCollection::Form PropertyCollection::CurrentForm() const {
   }
 }
 
+void PropertyCollection::ReleaseSingle() {
+  if ((storage_.load(std::memory_order_relaxed) & TagMask) == TagPlacedSingle) Single()->~PropertyValue();
+  else std::unique_ptr<PropertyValue>(Single()).reset();
+}
+
 void PropertyCollection::Clear() {
   switch (CurrentForm()) {
     case Form::SingleValue:
-      std::unique_ptr<PropertyValue>(Single()).reset();
+      ReleaseSingle();
       break;
     case Form::Chain: {
       // Unlink iteratively: a chain is short, but keep destruction flat anyway.
@@ -72,7 +78,7 @@ PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyVa
     PropertyValue old;
     if (form == Form::SingleValue) {
       old = std::move(*Single());
-      std::unique_ptr<PropertyValue>(Single()).reset();
+      ReleaseSingle();
       storage_.store(0, std::memory_order_release);
     }
     if (!value.IsNone() && IsKeyOfValue(key, value)) {
@@ -117,16 +123,26 @@ PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyVa
     return old;
   }
   // Single value under another key: a chain of two, newest first.
-  std::unique_ptr<PropertyValue> single(Single());
   auto older = std::make_unique<DictionaryNode>();
-  older->Key = PropertyKey(*single->RuntimeType());
-  older->Value = std::move(*single);
+  older->Key = PropertyKey(*Single()->RuntimeType());
+  older->Value = std::move(*Single());
+  ReleaseSingle();
   auto newer = std::make_unique<DictionaryNode>();
   newer->Key = key;
   newer->Value = std::move(value);
   newer->Next = std::move(older);
   Store(newer.release(), TagChain);
   return PropertyValue();
+}
+
+PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyValue value, SyntaxArena& arena) {
+  CheckKey(key);
+  if (storage_.load(std::memory_order_relaxed) == 0 && !value.IsNone() && IsKeyOfValue(key, value)) {
+    void* room = arena.AllocateUnmanaged(sizeof(PropertyValue));
+    Store(::new (room) PropertyValue(std::move(value)), TagPlacedSingle);
+    return PropertyValue();
+  }
+  return SetProperty(key, std::move(value));
 }
 
 bool PropertyCollection::TryGetProperty(const PropertyKey& key, PropertyValue& value) const {

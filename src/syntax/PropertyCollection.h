@@ -25,6 +25,8 @@
 
 namespace Quillon::PHP::Syntax {
 
+class SyntaxArena;
+
 namespace Detail {
 template <class T>
 struct PointerTraits {
@@ -189,6 +191,11 @@ class PropertyCollection {
   // Returns the value it replaced (none when the key was new), so that a locked
   // holder can release it after unlocking.
   PropertyValue SetProperty(const PropertyKey& key, PropertyValue value);
+  // The same for a bag whose holder lives in `arena` (and so goes no later
+  // than it): the first value of an empty bag takes its room from the arena
+  // instead of the heap. The bag still destroys the value; the arena frees
+  // the room with the rest of the tree.
+  PropertyValue SetProperty(const PropertyKey& key, PropertyValue value, SyntaxArena& arena);
   bool TryGetProperty(const PropertyKey& key, PropertyValue& value) const;
   PropertyValue GetProperty(const PropertyKey& key) const;
   bool RemoveProperty(const PropertyKey& key) {
@@ -201,6 +208,10 @@ class PropertyCollection {
   template <class T>
   void SetProperty(T value) {
     SetProperty(PropertyKey::Of<T>(), PropertyValue::Of<T>(std::move(value)));
+  }
+  template <class T>
+  void SetProperty(T value, SyntaxArena& arena) {
+    SetProperty(PropertyKey::Of<T>(), PropertyValue::Of<T>(std::move(value)), arena);
   }
   template <class T>
   bool TryGetProperty(T& value) const {
@@ -254,7 +265,9 @@ class PropertyCollection {
   bool IsEmpty() const { return storage_.load(std::memory_order_acquire) == 0; }
 
  private:
-  static constexpr uintptr_t TagSingle = 0, TagChain = 1, TagDictionary = 2, TagMask = 3;
+  // A single value is on the heap (TagSingle) or in its holder's arena
+  // (TagPlacedSingle), where it is destroyed in place and not freed.
+  static constexpr uintptr_t TagSingle = 0, TagChain = 1, TagDictionary = 2, TagPlacedSingle = 3, TagMask = 3;
   static void CheckKey(const PropertyKey& key);
   template <class F>
   const PropertyValue* FindFirst(F&& test) const {
@@ -281,6 +294,8 @@ class PropertyCollection {
   uintptr_t Raw() const { return storage_.load(std::memory_order_relaxed) & ~TagMask; }
   void Store(void* p, uintptr_t tag) { storage_.store(p ? (reinterpret_cast<uintptr_t>(p) | tag) : 0, std::memory_order_release); }
   void Clear();
+  // Ends the single value; the caller stores what the bag holds next.
+  void ReleaseSingle();
   static bool IsKeyOfValue(const PropertyKey& key, const PropertyValue& value) {
     return key.Type() && value.RuntimeType() && *key.Type() == *value.RuntimeType();
   }

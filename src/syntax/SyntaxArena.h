@@ -171,6 +171,10 @@ class SyntaxArena {
     return TextRef(header);
   }
 
+  // Room for an object that its user constructs and destroys in place: the
+  // arena runs nothing for it and frees the memory with the rest.
+  void* AllocateUnmanaged(size_t size) { return AllocateBytes(size, alignof(void*)); }
+
   // A hint before the tree is built: about this many bytes will be asked for.
   // The first block the arena takes from the system is sized from it (within
   // bounds), so a large tree starts without a run of small blocks.

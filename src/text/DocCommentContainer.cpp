@@ -69,14 +69,16 @@ bool DocCommentContainer::TryReleaseIndexedBlock(int32_t index, std::shared_ptr<
 
 void DocCommentContainer::Annotate(Ast::LangElement& node) {
   std::shared_ptr<IDocBlock> block;
-  if (TryReleaseIndexedBlock(FindIndex(node.Span().Start - 1), block)) Ast::PHPDocBlockHelper::SetPHPDocNoLock(node, block);
+  if (TryReleaseIndexedBlock(FindIndex(node.Span().Start - 1), block))
+    Ast::PHPDocBlockHelper::SetPHPDocNoLock(node, std::move(block), nodeArena_);
 }
 
 void DocCommentContainer::AnnotateSpan(Ast::LangElement& node) {
   Text::Span span = node.Span();
   Text::Span widened = Text::Span::Unchecked(span.Start - 1, span.Length + 1);
   std::shared_ptr<IDocBlock> block;
-  if (TryReleaseIndexedBlock(FindFirstIn(blocks_, widened), block)) Ast::PHPDocBlockHelper::SetPHPDocNoLock(node, block);
+  if (TryReleaseIndexedBlock(FindFirstIn(blocks_, widened), block))
+    Ast::PHPDocBlockHelper::SetPHPDocNoLock(node, std::move(block), nodeArena_);
 }
 
 }  // namespace Quillon::PHP::Syntax

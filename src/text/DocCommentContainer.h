@@ -54,6 +54,9 @@ class DocCommentContainer {
   // Removes and gives the block at the index when the index is valid.
   bool TryReleaseIndexedBlock(int32_t index, std::shared_ptr<IDocBlock>& block);
 
+  // The arena that holds every node given to Annotate and AnnotateSpan, when
+  // the caller knows one: the nodes' bag entries for their blocks go there.
+  void SetNodeArena(SyntaxArena* arena) { nodeArena_ = arena; }
   // Attaches the block whose extent holds the character just before the node.
   void Annotate(Ast::LangElement& node);
   // Attaches the first block within the node's span widened by one character to the left.
@@ -98,6 +101,7 @@ class DocCommentContainer {
   }
 
   BlockList blocks_;
+  SyntaxArena* nodeArena_ = nullptr;
 };
 
 }  // namespace Quillon::PHP::Syntax

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/Exceptions.h"
+#include "syntax/SyntaxArena.h"
 
 using namespace Quillon::PHP::Syntax;
 using Form = PropertyCollection::Form;
@@ -134,6 +135,61 @@ TEST(PropertyCollectionTest, RefusedKeys) {
     EXPECT_EQ(e.ParamName(), "key");
   }
   EXPECT_THROW(bag.SetProperty(PropertyCollection::Dictionary()), Quillon::Platform::ArgumentException);
+}
+
+// A first value placed in the holder's arena goes through every later change
+// of the bag (replaced, joined by other keys, removed, the bag's end) with
+// each value destroyed exactly once: a held shared pointer counts the holders.
+TEST(PropertyCollectionTest, ValueInArenaIsReleasedByEveryChange) {
+  struct Step {
+    const char* Name;
+    void (*Then)(PropertyCollection& bag);
+    Form After;
+  };
+  const Step steps[] = {
+      {"bag ends", [](PropertyCollection&) {}, Form::SingleValue},
+      {"same key replaces", [](PropertyCollection& bag) { bag.SetProperty(std::make_shared<Derived>(2)); },
+       Form::SingleValue},
+      {"other key joins",
+       [](PropertyCollection& bag) {
+         bag.SetProperty(std::string("x"));
+         EXPECT_EQ(bag.GetProperty<std::string>(), "x");
+         EXPECT_EQ(bag.GetProperty<std::shared_ptr<Derived>>()->Tag, 1);
+       },
+       Form::Chain},
+      {"removed", [](PropertyCollection& bag) { EXPECT_TRUE(bag.RemoveProperty<std::shared_ptr<Derived>>()); },
+       Form::Empty},
+      {"none under key", [](PropertyCollection& bag) { bag.SetProperty(std::shared_ptr<Derived>()); }, Form::Chain},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    auto held = std::make_shared<Derived>(1);
+    {
+      SyntaxArena arena;
+      alignas(PropertyCollection) std::byte room[sizeof(PropertyCollection)];
+      auto* bag = ::new (room) PropertyCollection();
+      bag->SetProperty(held, arena);
+      EXPECT_EQ(held.use_count(), 2);
+      EXPECT_EQ(bag->CurrentForm(), Form::SingleValue);
+      EXPECT_EQ(bag->GetProperty<std::shared_ptr<Derived>>().get(), held.get());
+      step.Then(*bag);
+      EXPECT_EQ(bag->CurrentForm(), step.After);
+      // The bag ends before its arena, as a node's does.
+      bag->~PropertyCollection();
+    }
+    EXPECT_EQ(held.use_count(), 1);
+  }
+
+  // A key the value is not of, or a bag that holds something, takes the heap's way.
+  SyntaxArena arena;
+  PropertyCollection bag;
+  bag.SetProperty<std::shared_ptr<Base>>(std::make_shared<Derived>(3), arena);
+  EXPECT_EQ(bag.CurrentForm(), Form::Chain);
+  bag.SetProperty(std::string("y"), arena);
+  EXPECT_EQ(bag.Count(), 2u);
+  EXPECT_EQ(bag.GetProperty<std::shared_ptr<Base>>()->Tag, 3);
+  EXPECT_EQ(bag.GetProperty<std::string>(), "y");
+  EXPECT_THROW(bag.SetProperty(PropertyKey(), PropertyValue::Of(1), arena), Quillon::Platform::ArgumentNullException);
 }
 
 TEST(PropertyCollectionClassTest, ConcurrentReadersAndWritersSeeConsistentSnapshots) {
