@@ -295,6 +295,7 @@ void Parser::Clear() {
   if (oneStatement_) oneStatement_->clear();
   params_.clear();
   uses_.clear();
+  concatParts_.clear();
   errors_ = nullptr;
 }
 

@@ -636,6 +636,8 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // See Params.
   std::vector<Ast::FormalParam*> params_;
   std::vector<Ast::FormalParam*> uses_;
+  // See EncapsConcat.
+  std::vector<Ast::LangElement*> concatParts_;
 };
 
 }  // namespace Quillon::PHP::Syntax

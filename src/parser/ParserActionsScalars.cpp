@@ -111,7 +111,10 @@ LangElement* Parser::HeredocPiece(std::u16string_view text, Span span, int32_t q
 
 LangElement* Parser::EncapsConcat(Span innerSpan, PooledList<EncapsPart>* parts, int32_t quote,
                                   const HereDocTokenValue* heredoc) {
-  std::vector<LangElement*> expressions;
+  // The parts go into the parser's own list, kept from one string to the
+  // next: the factory copies them into the tree.
+  std::vector<LangElement*>& expressions = concatParts_;
+  expressions.clear();
   std::u16string_view indentation = heredoc ? heredoc->Indentation() : std::u16string_view();
   bool lineStart = true, errorReported = false;
   std::u16string_view pending;
