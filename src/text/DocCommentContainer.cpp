@@ -10,6 +10,9 @@ const std::shared_ptr<IDocBlock>& DocCommentContainer::Append(std::shared_ptr<ID
     Text::Span extent = block->Extent();
     block->SetExtent(Text::Span::Unchecked(previousPosition.Start, extent.End() - previousPosition.Start));
   }
+  // Room for several from the first: a file with doc comments mostly has a
+  // few waiting at once, which would otherwise move the list as it grows.
+  if (blocks_.capacity() == 0) blocks_.reserve(8);
   blocks_.push_back(std::move(block));
   return blocks_.back();
 }
