@@ -212,7 +212,8 @@ void Parser::TokenStream::CopyValue(SemanticValueType& into) const {
 }
 
 void Parser::TokenStream::CopyName(SemanticValueType& into, std::u16string_view name) const {
-  const std::u16string* s = table_->Find(name);
+  // CopyValue looked among the texts found last already.
+  const std::u16string* s = table_->FindNotFoundRecently(name);
   // Asked for after Find, which may start the table over.
   KeepStore(table_->Owner());
   AssignName(into, s);

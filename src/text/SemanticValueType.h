@@ -167,7 +167,9 @@ class SemanticValueType {
     if (extra_ || HasOwner(object_.Pointer)) throw std::logic_error("a borrowed value assigned over one that holds something");
 #endif
     word_ = word;
-    object_.Pointer.swap(object.Pointer);
+    // The pointer held has no count to let go of: it is written over as a
+    // fresh one, which leaves `object` nothing to release either.
+    ::new (static_cast<void*>(&object_.Pointer)) std::shared_ptr<const void>(std::move(object.Pointer));
     object_.Kind = object.Kind;
     view_ = text;
     flag_ = flag;

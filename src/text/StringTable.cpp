@@ -214,7 +214,17 @@ const std::u16string* ThreadStringTable::FindNotRecent(std::u16string_view text,
   Recent& recent = recent_[RecentIndex(text)];
   recent.Text = found;
   recent.Length = static_cast<uint32_t>(length);
-  std::memcpy(recent.Units, text.data(), length * sizeof(char16_t));
+  // A word at a time, the last one overlapping the word before: a copy of
+  // a length known only here would go unit by unit.
+  const char* const from = reinterpret_cast<const char*>(text.data());
+  char* const to = reinterpret_cast<char*>(recent.Units);
+  const size_t bytes = length * sizeof(char16_t);
+  if (bytes >= 8) {
+    for (size_t i = 0; i + 8 < bytes; i += 8) std::memcpy(to + i, from + i, 8);
+    std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+  } else {
+    for (size_t i = 0; i < length; ++i) recent.Units[i] = text[i];
+  }
   return found;
 }
 

@@ -158,6 +158,11 @@ class ThreadStringTable final : public Text::IStringTable {
     }
     return nullptr;
   }
+  // Find for a text that FindRecent did not find (or found in a store the
+  // caller no longer holds): the texts found last are not looked at again.
+  const std::u16string* FindNotFoundRecently(std::u16string_view text) {
+    return FindNotRecent(text, HashText(text));
+  }
   const std::shared_ptr<const void>& Owner() const { return owner_; }
   // Beside each string of the store, the name block the parser made from it,
   // so that a text gets its block once per thread rather than once per file.

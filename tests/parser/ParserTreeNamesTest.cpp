@@ -123,6 +123,17 @@ $a_variable_name_that_is_longer_than_the_sixty_four_code_units_the_table_keeps_f
       "<?php function (( { $a = 'open; class { public function list( } $b->\n",
       "<?php echo 'a', \"b\" 'c'; Foo::bar(; $x = [1, 'two' => \"three\"",
       "<?php if ($a) { 'unterminated",
+      // Tokens next to doc comments, inside attributes, keywords that look
+      // at what follows or touch a "\", names that start like a binary
+      // string, and code between tags.
+      R"(<?php
+/** One. */
+  #[Attr(Name::Value, [1, 2]), Other]
+  /** Two. */  final class Bar extends \Base\if\Thing {
+    public(set) string $b; protected(set) int $c; private function yield() { yield $b; yield from bar(); return; }
+  }
+enum E { case A; } $e = enum\f() + namespace\g(); b'x'; b"y"; $b; bar; B; bee<1; @$x; ~$y; $$z;
+?>text<?= $name ?> more <?php echo;)",
   };
   for (const char* c : cases) {
     const std::u16string code = U16(c);

@@ -216,6 +216,13 @@ TEST(ThreadStringTable, TextsThatDifferInOneUnitAreToldApart) {
   // A text just found is a recent one, up to the units kept there.
   const std::u16string* abc = table.Find(u"abc");
   EXPECT_EQ(table.FindRecent(u"abc"), abc);
+  // So is one found among the others after the recent texts lost it, its
+  // units kept whole whatever their number.
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].size() > 16) continue;
+    const std::u16string* s = table.Find(texts[i]);
+    EXPECT_EQ(table.FindRecent(texts[i]), s) << i;
+  }
 }
 
 TEST(ThreadStringTable, EmptyAndLongTexts) {
