@@ -210,25 +210,25 @@ ObjectRef PhpStringSyntax::ProcessDoublequoteString(std::u16string_view text, Te
                                                     bool prefixed, const Text::Encoding* encoding,
                                                     Text::IStringTable* table) {
   (void)prefixed;
-  bool codePoints = HasFeatures(features, LanguageFeatures::Php70Set);
-  int32_t start = position.Start;
-  return ProcessStringTextWith(
-      text,
-      [=](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
-        return ProcessDoubleQuotedStringImpl(chars, index, builder, start, errors, false, codePoints);
-      },
-      encoding, table);
+  return ProcessInterpolatedString(text, position, features, errors, false, encoding, table);
 }
 
 ObjectRef PhpStringSyntax::ProcessBackquoteString(std::u16string_view text, Text::Span position,
                                                   LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
                                                   const Text::Encoding* encoding, Text::IStringTable* table) {
+  return ProcessInterpolatedString(text, position, features, errors, true, encoding, table);
+}
+
+ObjectRef PhpStringSyntax::ProcessInterpolatedString(std::u16string_view text, Text::Span position,
+                                                     LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
+                                                     bool backquote, const Text::Encoding* encoding,
+                                                     Text::IStringTable* table) {
   bool codePoints = HasFeatures(features, LanguageFeatures::Php70Set);
   int32_t start = position.Start;
   return ProcessStringTextWith(
       text,
       [=](std::u16string_view chars, int32_t index, PhpStringBuilder& builder) {
-        return ProcessDoubleQuotedStringImpl(chars, index, builder, start, errors, true, codePoints);
+        return ProcessDoubleQuotedStringImpl(chars, index, builder, start, errors, backquote, codePoints);
       },
       encoding, table);
 }

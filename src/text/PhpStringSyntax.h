@@ -165,6 +165,10 @@ struct PhpStringSyntax {
   static ObjectRef ProcessBackquoteString(std::u16string_view text, Text::Span position, LanguageFeatures features,
                                           Errors::IErrorSink<Text::Span>* errors, const Text::Encoding* encoding,
                                           Text::IStringTable* table);
+  // The double-quoted escapes, and with `backquote` the escaped backquote too.
+  static ObjectRef ProcessInterpolatedString(std::u16string_view text, Text::Span position, LanguageFeatures features,
+                                             Errors::IErrorSink<Text::Span>* errors, bool backquote,
+                                             const Text::Encoding* encoding, Text::IStringTable* table);
   static ObjectRef ProcessStringText(std::u16string_view text, const ProcessStringDelegate& processor, bool prefixed,
                                      const Text::Encoding* encoding, Text::IStringTable* table);
   static int32_t ProcessSingleQuotedEscape(std::u16string_view text, int32_t index, PhpStringBuilder& builder);
