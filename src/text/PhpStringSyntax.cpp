@@ -190,33 +190,19 @@ ObjectRef ProcessStringTextWith(std::u16string_view text, Processor&& processor,
 }  // namespace
 
 ObjectRef PhpStringSyntax::ProcessString(std::u16string_view text, Text::Span position, LanguageFeatures features,
-                                         Errors::IErrorSink<Text::Span>* errors, char16_t quote, bool prefixed,
+                                         Errors::IErrorSink<Text::Span>* errors, char16_t quote, bool /*prefixed*/,
                                          const Text::Encoding* encoding, Text::IStringTable* table) {
   switch (quote) {
     case 0:
     case u'"':
-      return ProcessDoublequoteString(text, position, features, errors, prefixed, encoding, table);
+      return ProcessInterpolatedString(text, position, features, errors, false, encoding, table);
     case u'\'':
       return ProcessStringTextWith(text, &ProcessSingleQuotedEscape, encoding, table);
     case u'`':
-      return ProcessBackquoteString(text, position, features, errors, encoding, table);
+      return ProcessInterpolatedString(text, position, features, errors, true, encoding, table);
     default:
       throw Platform::ArgumentOutOfRangeException("quote");
   }
-}
-
-ObjectRef PhpStringSyntax::ProcessDoublequoteString(std::u16string_view text, Text::Span position,
-                                                    LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
-                                                    bool prefixed, const Text::Encoding* encoding,
-                                                    Text::IStringTable* table) {
-  (void)prefixed;
-  return ProcessInterpolatedString(text, position, features, errors, false, encoding, table);
-}
-
-ObjectRef PhpStringSyntax::ProcessBackquoteString(std::u16string_view text, Text::Span position,
-                                                  LanguageFeatures features, Errors::IErrorSink<Text::Span>* errors,
-                                                  const Text::Encoding* encoding, Text::IStringTable* table) {
-  return ProcessInterpolatedString(text, position, features, errors, true, encoding, table);
 }
 
 ObjectRef PhpStringSyntax::ProcessInterpolatedString(std::u16string_view text, Text::Span position,

@@ -159,12 +159,6 @@ struct PhpStringSyntax {
   static ObjectRef ProcessString(std::u16string_view text, Text::Span position, LanguageFeatures features,
                                  Errors::IErrorSink<Text::Span>* errors, char16_t quote, bool prefixed,
                                  const Text::Encoding* encoding, Text::IStringTable* table);
-  static ObjectRef ProcessDoublequoteString(std::u16string_view text, Text::Span position, LanguageFeatures features,
-                                            Errors::IErrorSink<Text::Span>* errors, bool prefixed,
-                                            const Text::Encoding* encoding, Text::IStringTable* table);
-  static ObjectRef ProcessBackquoteString(std::u16string_view text, Text::Span position, LanguageFeatures features,
-                                          Errors::IErrorSink<Text::Span>* errors, const Text::Encoding* encoding,
-                                          Text::IStringTable* table);
   // The double-quoted escapes, and with `backquote` the escaped backquote too.
   static ObjectRef ProcessInterpolatedString(std::u16string_view text, Text::Span position, LanguageFeatures features,
                                              Errors::IErrorSink<Text::Span>* errors, bool backquote,
