@@ -4,6 +4,7 @@
 // name shared by two contracts.
 #include <gtest/gtest.h>
 
+#include "analysis/flow/IRoutine.h"
 #include "model/contracts/Frameworks.h"
 #include "model/contracts/Locations.h"
 #include "model/contracts/Nodes.h"
@@ -104,3 +105,4 @@ TEST(ContractsTest, FrameworksAreEqualExactlyWhenOfTheSameClass) {
 }
 
 }  // namespace
+
