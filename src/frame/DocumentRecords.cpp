@@ -64,6 +64,12 @@ std::optional<int32_t> PositionNumber(const JsonValue& v) {
 }
 }  // namespace
 
+bool PositionConverter::GetInt(const JsonValue& json, int32_t& value) {
+  auto n = PositionNumber(json);
+  value = n ? *n : 0;
+  return n.has_value();
+}
+
 Position PositionConverter::Read(const JsonValue& json) {
   ExpectObject(json, "Position");
   Position p;

@@ -335,6 +335,8 @@ namespace Converters {
 // nested objects and arrays, skipped whole), are ignored.
 struct PositionConverter {
   static Position Read(const JsonValue& json);
+  // One whole number by those rules; false (and 0) for a value that is none.
+  static bool GetInt(const JsonValue& json, int32_t& value);
 };
 
 // Optional-versioned identifiers: "version" must be a 32-bit integer (a null
