@@ -589,3 +589,37 @@ TEST(CodeActionInfoTest, InfosAreTheSameActionWhenTheirIdsAre) {
 }
 
 }  // namespace
+
+// --- Dispatch ------------------------------------------------------------------------
+
+#include "frame/FrameTestServer.h"
+#include "frame/MethodDescriptor.h"
+
+namespace {
+
+TEST(ProtocolDispatchTest, UnreadableParametersNeverReachTheHandler) {
+  QuillonTest::FrameTestServer server;
+  int calls = 0;
+  auto method = ::Quillon::LanguageServer::MethodDescriptor::CreateRequestHandler<P::DocumentOnTypeFormattingParams, std::vector<P::TextEdit>>(
+      server, "textDocument/onTypeFormatting", [&](const P::DocumentOnTypeFormattingParams& params, ::Quillon::Platform::CancellationToken) {
+        ++calls;
+        return std::vector<P::TextEdit>{P::TextEdit(P::Range(params.position, params.position), std::u16string(1, params.ch))};
+      });
+  auto run = [&](const char* text) {
+    method.Handler(::Quillon::LanguageServer::JsonRpc::RpcRequest::FromJson(::Quillon::Platform::JsonValue::Parse(text)),
+                   std::make_shared<::Quillon::Platform::CancellationTokenSource>());
+  };
+  run(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/onTypeFormatting","params":{"position":{"line":1,"character":2},"ch":"}"}})");
+  run(R"({"jsonrpc":"2.0","id":2,"method":"textDocument/onTypeFormatting","params":{"ch":"}}"}})");
+  EXPECT_EQ(calls, 1);
+  auto sent = server.WaitForSent(3);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0].ToJsonString(),
+            R"({"jsonrpc":"2.0","id":1,"result":[{"range":{"start":{"line":1,"character":2},"end":{"line":1,"character":2}},"newText":"}"}]})");
+  const auto& last = sent.back();
+  EXPECT_EQ(last.Find("id").TryGetInt64(), 2);
+  EXPECT_TRUE(last.Find("error").IsObject());
+  EXPECT_TRUE(last.Find("result").IsUndefined());
+}
+
+}  // namespace
