@@ -122,7 +122,13 @@ CodeAction::CodeAction(std::shared_ptr<Protocol::Command> command)
     : title(command ? command->title : std::nullopt), kind(u"quickfix"), diagnostics(std::vector<Diagnostic>()),
       command(std::move(command)) {}
 
-std::u16string CodeAction::ToString() const { return u"[" + kind.value_or(u"") + u"] " + title.value_or(u""); }
+std::u16string CodeAction::ToString() const {
+  std::u16string text(u"[");
+  if (kind) text.append(*kind);
+  text.append(u"] ");
+  if (title) text.append(*title);
+  return text;
+}
 
 std::u16string CodeActionKind::From(int32_t kindCode) {
   switch (kindCode) {
