@@ -241,7 +241,8 @@ class PhpArtifact {
   static const auto& JsonFields() {
     static const auto fields = Rpc::Fields<PhpArtifact>("PhpArtifact",
         Rpc::Field("language", &PhpArtifact::language),
-        Rpc::Field("outerSpan", &PhpArtifact::outerSpan),
+        // {"start","length"} only, never the span's other properties.
+        Rpc::FieldVia<::Quillon::LanguageServer::Protocol::Converters::SpanConverter>("outerSpan", &PhpArtifact::outerSpan),
         Rpc::Field("range", &PhpArtifact::range),
         Rpc::Field("leftSeparatorLength", &PhpArtifact::leftSeparatorLength),
         Rpc::Field("rightSeparatorLength", &PhpArtifact::rightSeparatorLength),
