@@ -4,6 +4,7 @@
 #include <set>
 
 #include "analysis/errors/CommonError.h"
+#include "analysis/errors/ConventionUtils.h"
 #include "analysis/errors/Err.h"
 #include "analysis/errors/ErrorSinks.h"
 #include "platform/Utf.h"
@@ -197,4 +198,26 @@ TEST(CatalogueTest, OnlyOneTemplateIsTranslated) {
             "'{0}' é abstrato, mas está contido na classe não-abstrata '{1}'");
   // Names are not translated.
   EXPECT_EQ(U8(Err::UnknownClass()->Name()), "Unknown class name");
+}
+
+TEST(ConventionUtilsTest, ParseSeverityReadsTheSettingsWords) {
+  using S = AnalysisSeverity;
+  using Quillon::PHP::ControlFlow::ConventionUtils;
+  struct Case {
+    const char* text;
+    S expected;
+  } cases[] = {
+      {"Warning", S::Hint},  // words are case-sensitive: the default
+      {"warning", S::Warning},   {"false:error", S::Hidden}, {"true:error", S::Error}, {"error:", S::Hint},
+      {"x:y:warning", S::Warning}, {"suggestion", S::Message}, {"fatalerror", S::FatalError},
+      {"", S::Hint},            {"silent", S::Hidden},      {"none", S::Hidden},      {"off", S::Hidden},
+      {"hide", S::Hidden},      {"false", S::Hidden},       {"true", S::Hint},        {"on", S::Hint},
+      {"force", S::Error},      {"message", S::Message},    {"autofix", S::Message},  {"x:false:error", S::Hidden},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConventionUtils::ParseSeverity(c.text, S::Hint), c.expected) << c.text;
+  EXPECT_EQ(ConventionUtils::ParseSeverity("Warning", S::Error), S::Error);
+  EXPECT_EQ(ConventionUtils::ConventionName(7), "php_diagnostic_php0007");
+  EXPECT_EQ(ConventionUtils::ConventionName(413), "php_diagnostic_php0413");
+  EXPECT_EQ(ConventionUtils::ConventionName(7102), "php_diagnostic_php7102");
+  EXPECT_EQ(ConventionUtils::ConventionName(12345), "php_diagnostic_php12345");
 }
