@@ -156,4 +156,40 @@ class GraphPrinter {
 
 inline std::string Print(const Built& b) { return GraphPrinter(*b.Graph, b.Code).Print(); }
 
+// Every routine body of a file: its global code, functions, methods, closures,
+// arrow functions and property hooks, outermost first.
+class RoutineBodies final : public TreeVisitor {
+ public:
+  static std::vector<LangElement*> Of(GlobalCode* file) {
+    RoutineBodies r;
+    if (file) {
+      r.Bodies.push_back(file);
+      r.VisitElement(file);
+    }
+    return r.Bodies;
+  }
+  void VisitFunctionDecl(FunctionDecl& x) override {
+    Add(x.Body());
+    TreeVisitor::VisitFunctionDecl(x);
+  }
+  void VisitMethodDecl(MethodDecl& x) override {
+    Add(x.Body());
+    TreeVisitor::VisitMethodDecl(x);
+  }
+  void VisitLambdaFunctionExpr(LambdaFunctionExpr& x) override {
+    Add(x.Body());
+    TreeVisitor::VisitLambdaFunctionExpr(x);
+  }
+  void VisitPropertyHookDecl(PropertyHookDecl& x) override {
+    Add(x.Body());
+    TreeVisitor::VisitPropertyHookDecl(x);
+  }
+  std::vector<LangElement*> Bodies;
+
+ private:
+  void Add(LangElement* body) {
+    if (body) Bodies.push_back(body);
+  }
+};
+
 }  // namespace FlowTesting

@@ -38,6 +38,8 @@ TEST(UnreachableBlockTest, BlocksThatNoPathReaches) {
       {"if ($x) goto a; return; a: echo 1;", {}},
       {"return; a: echo 1;", {"a:"}},
       {"throw new E; echo 1; echo 2;", {"echo 1;"}},
+      // The empty block after an exit leads only into Exit, which holds no code.
+      {"if ($a) { exit; } else { exit(1); }", {}},
       {"for (;;) { } echo 'never';", {"echo 'never';"}},
       {"for (;;) { break; } echo 'reached';", {}},
       {"switch ($a) { case 1: return; echo 'dead'; case 2: echo 2; }", {"echo 'dead';"}},

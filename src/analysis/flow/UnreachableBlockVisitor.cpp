@@ -162,7 +162,9 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
     Block* b = queue.front();
     queue.pop_front();
     if (!isEmpty(b)) {
-      if (FlagsOf(*b) == 0) set.insert(b);
+      // An exit block holds no code of the routine: an empty block leading
+      // there is no reason to report it.
+      if (FlagsOf(*b) == 0 && !dynamic_cast<ExitBlock*>(b)) set.insert(b);
       continue;
     }
     set.erase(b);
