@@ -2,7 +2,8 @@
 // sources (global code, functions, methods, closures, arrow functions, hooks)
 // becomes a graph and gets the unreachable walk, measured beside parsing the
 // same files in the same run. The flow benchmark reports blocks per routine
-// and the bytes a graph keeps per block (its arena and its statement lists).
+// and the bytes a graph keeps per block (its arena: blocks, edges, statement
+// lists and the nodes made for it).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -74,14 +75,11 @@ void BM_FlowGraphsOfWordPress(benchmark::State& state) {
       auto graph = ControlFlowGraph::Build(file.Unit, body);
       unreachable += static_cast<double>(UnreachableBlockVisitor::CollectUnreachableBlocks(graph.get()).UnreachableBlocks.size());
       routines += 1;
-      size_t lists = 0;
       graph->Arena().ForEachObject([&](Quillon::PHP::Syntax::ArenaObject* o) {
-        if (auto* b = dynamic_cast<Block*>(o)) {
-          blocks += 1;
-          lists += b->Statements().capacity() * sizeof(Statement*);
-        }
+        if (dynamic_cast<Block*>(o)) blocks += 1;
       });
-      graphBytes += static_cast<double>(graph->Arena().BytesUsed() + lists);
+      // Blocks, edges, statement lists and made nodes all live in the arena.
+      graphBytes += static_cast<double>(graph->Arena().BytesUsed());
     }
   }
   for (auto _ : state) {

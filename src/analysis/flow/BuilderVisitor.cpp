@@ -15,9 +15,9 @@ namespace Errs = Analysis::Errors;
 
 BuilderVisitor::BuilderVisitor(std::span<Statement* const> statements, std::unique_ptr<Syntax::SyntaxArena> arena)
     : arena_(arena ? std::move(arena) : std::make_unique<Syntax::SyntaxArena>()) {
-  start_ = New<StartBlock>();
-  exit_ = New<ExitBlock>();
-  exceptionExit_ = New<ExitBlock>();
+  start_ = New<StartBlock>(*arena_);
+  exit_ = New<ExitBlock>(*arena_);
+  exceptionExit_ = New<ExitBlock>(*arena_);
   current_ = start_;
   for (Statement* s : statements) VisitElement(s);
   Link(current_, exit_);
@@ -35,7 +35,7 @@ const BuilderVisitor::BreakTargetScope* BuilderVisitor::GetBreakTarget(int64_t l
 BuilderVisitor::LabelBlockState& BuilderVisitor::GetLabelBlock(std::u16string_view name) {
   auto [it, added] = labels_.try_emplace(std::u16string(name), nullptr);
   if (added) {
-    LabelBlockState& state = labelStates_.emplace_back();
+    LabelBlockState& state = *labelStates_.emplace_back(std::make_unique<LabelBlockState>());
     state.Label = std::u16string(name);
     state.TargetBlock = NewBlock();
     it->second = &state;
@@ -44,8 +44,9 @@ BuilderVisitor::LabelBlockState& BuilderVisitor::GetLabelBlock(std::u16string_vi
   return *it->second;
 }
 
-void BuilderVisitor::TakeLabels(std::deque<LabelBlockState>& states, std::vector<LabelBlockState*>& list) {
-  states = std::move(labelStates_);  // a deque keeps its elements where they are
+void BuilderVisitor::TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states,
+                                std::vector<LabelBlockState*>& list) {
+  states = std::move(labelStates_);
   list = std::move(labelList_);
   labels_.clear();
 }
@@ -73,7 +74,7 @@ void BuilderVisitor::VisitTryStmt(TryStmt& x) {
   Block* body = NewBlock();
   std::vector<CatchBlock*> catches;
   catches.reserve(x.Catches().size());
-  for (CatchItem* c : x.Catches()) catches.push_back(New<CatchBlock>(c));
+  for (CatchItem* c : x.Catches()) catches.push_back(New<CatchBlock>(*arena_, c));
   Block* finallyBlock = x.GetFinallyItem() ? NewBlock() : nullptr;
   auto* edge = New<TryCatchEdge>(body, arena_->NewArray<CatchBlock*>(catches), finallyBlock);
   current_->SetNextEdge(edge);
@@ -101,7 +102,8 @@ void BuilderVisitor::VisitTryStmt(TryStmt& x) {
 void BuilderVisitor::VisitExpressionStmt(ExpressionStmt& x) {
   Append(&x);
   Expression* e = x.Expression();
-  if (dynamic_cast<ThrowEx*>(e) || dynamic_cast<ExitEx*>(e)) {
+  const Operations op = e ? e->Operation() : Operations::Plus;
+  if ((op == Operations::Throw && dynamic_cast<ThrowEx*>(e)) || (op == Operations::Exit && dynamic_cast<ExitEx*>(e))) {
     LeaveTo(exceptionExit_);
     OpenDetachedBlock();
   }
@@ -168,14 +170,14 @@ void BuilderVisitor::VisitSwitchStmt(SwitchStmt& x) {
   cases.reserve(items.size() + 1);
   bool hasDefault = false;
   for (SwitchItem* item : items) {
-    cases.push_back(New<CaseBlock>(item));
+    cases.push_back(New<CaseBlock>(*arena_, item));
     hasDefault |= dynamic_cast<DefaultItem*>(item) != nullptr;
   }
   if (!hasDefault) {
     // The way taken when no case matches.
     auto* synthetic = New<DefaultItem>(x.Span(), Syntax::ArrayRef<Statement*>());
     synthetic->SetContainingElement(&x);
-    cases.push_back(New<CaseBlock>(synthetic));
+    cases.push_back(New<CaseBlock>(*arena_, synthetic));
   }
   current_->SetNextEdge(New<SwitchEdge>(x.SwitchValue(), arena_->NewArray<CaseBlock*>(cases)));
   breakTargets_.push_back({end, end});

@@ -4,7 +4,6 @@
 // a statement that moves control links the current block by an edge and the
 // walk goes on in a new block.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,7 +48,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
 
   // For the graph's constructor.
   std::unique_ptr<Syntax::SyntaxArena> TakeArena() { return std::move(arena_); }
-  void TakeLabels(std::deque<LabelBlockState>& states, std::vector<LabelBlockState*>& list);
+  void TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states, std::vector<LabelBlockState*>& list);
 
   void VisitGlobalCode(Syntax::Ast::GlobalCode& x) override;
   void VisitTryStmt(Syntax::Ast::TryStmt& x) override;
@@ -79,7 +78,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   T* New(Args&&... args) {
     return arena_->New<T>(std::forward<Args>(args)...);
   }
-  Block* NewBlock() { return New<Block>(); }
+  Block* NewBlock() { return New<Block>(*arena_); }
   void Append(Syntax::Ast::Statement* statement) { current_->Statements().push_back(statement); }
   void AppendExpression(Syntax::Ast::Expression* expression);
   void Link(Block* from, Block* to) { New<SimpleEdge>(from, to); }
@@ -93,7 +92,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   std::unique_ptr<Syntax::SyntaxArena> arena_;
   Block* current_ = nullptr;
   std::unordered_map<std::u16string, LabelBlockState*> labels_;
-  std::deque<LabelBlockState> labelStates_;
+  std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
   std::vector<LabelBlockState*> labelList_;
   std::vector<TryCatchScope> tryScopes_;
   StartBlock* start_ = nullptr;

@@ -38,7 +38,7 @@ void Block::VisitMe(Syntax::TreeVisitor& visitor) {
   if (auto* g = dynamic_cast<GraphVisitor*>(&visitor)) g->VisitBlock(this);
 }
 
-CatchBlock::CatchBlock(CatchItem* item) : item_(item) {}
+CatchBlock::CatchBlock(Syntax::SyntaxArena& arena, CatchItem* item) : Block(arena), item_(item) {}
 Syntax::Ast::TypeRef* CatchBlock::TypeRef() const { return item_ ? item_->TargetType() : nullptr; }
 DirectVarUse* CatchBlock::Variable() const { return item_ ? item_->Variable() : nullptr; }
 std::optional<Syntax::VariableName> CatchBlock::VariableName() const {
@@ -47,7 +47,7 @@ std::optional<Syntax::VariableName> CatchBlock::VariableName() const {
 }
 void CatchBlock::Visit(GraphVisitor& visitor) { visitor.VisitCFGCatchBlock(*this); }
 
-CaseBlock::CaseBlock(SwitchItem* item) : item_(item) {}
+CaseBlock::CaseBlock(Syntax::SyntaxArena& arena, SwitchItem* item) : Block(arena), item_(item) {}
 Expression* CaseBlock::CaseLabel() const {
   auto* c = dynamic_cast<CaseItem*>(item_);
   return c ? c->CaseVal() : nullptr;

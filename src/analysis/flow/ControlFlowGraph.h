@@ -9,7 +9,6 @@
 // a switch) in an arena of its own, and holds the source unit alive, since its
 // statement lists point into that unit's tree.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,16 +52,39 @@ struct BitMaskUlong {
 namespace Quillon::PHP::ControlFlow::Graph {
 
 class Edge;
+class SimpleEdge;
 class GraphVisitor;
 class BuilderVisitor;
 class ControlFlowGraph;
 
+// Room for the lists of a graph, taken from the graph's arena: a block's list
+// costs no call of the system allocator, and nothing is given back one by one
+// (the arena goes as a whole).
+template <class T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+  explicit ArenaAllocator(Syntax::SyntaxArena& arena) : arena_(&arena) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.Arena()) {}
+  T* allocate(size_t n) { return static_cast<T*>(arena_->AllocateUnmanaged(n * sizeof(T))); }
+  void deallocate(T*, size_t) {}
+  Syntax::SyntaxArena* Arena() const { return arena_; }
+  bool operator==(const ArenaAllocator& other) const { return arena_ == other.arena_; }
+
+ private:
+  Syntax::SyntaxArena* arena_;
+};
+
+using StatementList = std::vector<Syntax::Ast::Statement*, ArenaAllocator<Syntax::Ast::Statement*>>;
+
 class Block : public Syntax::Ast::AstNode {
  public:
-  Block() = default;
+  // The statement list lives in the arena that holds the block.
+  explicit Block(Syntax::SyntaxArena& arena) : statements_(ArenaAllocator<Syntax::Ast::Statement*>(arena)) {}
   // In execution order; a walk may insert statements (a callback).
-  std::vector<Syntax::Ast::Statement*>& Statements() { return statements_; }
-  const std::vector<Syntax::Ast::Statement*>& Statements() const { return statements_; }
+  StatementList& Statements() { return statements_; }
+  const StatementList& Statements() const { return statements_; }
   Edge* NextEdge() const { return nextEdge_; }
   void SetNextEdge(Edge* edge) { nextEdge_ = edge; }
   int32_t Tag() const { return tag_; }
@@ -78,17 +100,23 @@ class Block : public Syntax::Ast::AstNode {
   Text::Span Span() const override { return Text::Span::Invalid(); }
 
  private:
-  std::vector<Syntax::Ast::Statement*> statements_;
+  StatementList statements_;
   Edge* nextEdge_ = nullptr;
   int32_t tag_ = 0;
 };
 
-class StartBlock final : public Block {};
-class ExitBlock final : public Block {};
+class StartBlock final : public Block {
+ public:
+  using Block::Block;
+};
+class ExitBlock final : public Block {
+ public:
+  using Block::Block;
+};
 
 class CatchBlock final : public Block {
  public:
-  explicit CatchBlock(Syntax::Ast::CatchItem* item);
+  CatchBlock(Syntax::SyntaxArena& arena, Syntax::Ast::CatchItem* item);
   Syntax::Ast::CatchItem* Item() const { return item_; }
   Syntax::Ast::TypeRef* TypeRef() const;
   // The variable receiving the exception; none for a catch without variable.
@@ -102,7 +130,7 @@ class CatchBlock final : public Block {
 
 class CaseBlock final : public Block {
  public:
-  explicit CaseBlock(Syntax::Ast::SwitchItem* item);
+  CaseBlock(Syntax::SyntaxArena& arena, Syntax::Ast::SwitchItem* item);
   Syntax::Ast::SwitchItem* Item() const { return item_; }
   // The value of a case item; none for default.
   Syntax::Ast::Expression* CaseLabel() const;
@@ -126,6 +154,8 @@ class Edge : public Syntax::Ast::AstNode {
   // blocks give none.
   virtual Syntax::Ast::LangElement* GetFirstElement() const;
   virtual void Visit(GraphVisitor& visitor) = 0;
+  // The edge as a SimpleEdge (or one of its kinds); a cheap test for the walks.
+  virtual SimpleEdge* AsSimpleEdge() { return nullptr; }
   void VisitMe(Syntax::TreeVisitor& visitor) override;
   Text::Span Span() const override { return Text::Span::Invalid(); }
 
@@ -142,6 +172,7 @@ class SimpleEdge : public Edge {
   size_t TargetCount() const override { return 1; }
   Block* TargetAt(size_t) const override { return target_; }
   void Visit(GraphVisitor& visitor) override;
+  SimpleEdge* AsSimpleEdge() override { return this; }
 
  private:
   Block* target_;
@@ -295,7 +326,7 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
  private:
   std::shared_ptr<const void> owner_;
   std::unique_ptr<Syntax::SyntaxArena> arena_;  // destroyed before the owner goes
-  std::deque<LabelBlockState> labelStates_;
+  std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
   std::vector<LabelBlockState*> labels_;
   std::vector<Block*> detached_;
   StartBlock* start_;

@@ -80,7 +80,12 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
   value = nullptr;
   if (!expression) return false;
   auto* e = const_cast<Expression*>(expression);
-  if (auto* literal = dynamic_cast<Literal*>(e)) {
+  const Operations op = e->Operation();
+  const bool literalKind = op == Operations::NullLiteral || op == Operations::BoolLiteral ||
+                           op == Operations::IntLiteral || op == Operations::LongIntLiteral ||
+                           op == Operations::DoubleLiteral || op == Operations::StringLiteral ||
+                           op == Operations::BinaryStringLiteral;
+  if (auto* literal = literalKind ? dynamic_cast<Literal*>(e) : nullptr) {
     value = Visitors::LiteralValueVisitor::GetValue(*literal);
     if (IsUnknown(value)) {
       value = nullptr;
@@ -93,8 +98,11 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     value = stored.Value;
     return true;
   }
-  if (auto* use = dynamic_cast<GlobalConstUse*>(e)) return TryGetReservedConstant(*use, value);
-  if (IsClassNameConstant(e)) {
+  if (op == Operations::GlobalConstUse) {
+    auto* use = dynamic_cast<GlobalConstUse*>(e);
+    return use && TryGetReservedConstant(*use, value);
+  }
+  if (op == Operations::ClassConstUse && IsClassNameConstant(e)) {
     TypeRef* target = static_cast<ClassConstUse*>(e)->TargetType();
     const Syntax::QualifiedName* name = nullptr;
     if (auto* c = dynamic_cast<ClassTypeRef*>(target)) name = &c->ClassName();

@@ -1,6 +1,5 @@
 #include "analysis/flow/UnreachableBlockVisitor.h"
 
-#include <deque>
 #include <typeinfo>
 
 #include "analysis/flow/ExpressionValue.h"
@@ -79,7 +78,7 @@ void UnreachableBlockVisitor::HandleEdge(Block& block) {
     return;
   }
   SetFrame(ContextIndex(), depth);
-  auto* simple = dynamic_cast<SimpleEdge*>(edge);
+  SimpleEdge* simple = edge->AsSimpleEdge();
   if (simple && simple->Target() == graph_->Exit()) HandleExit(block, *simple);
   else edge->Visit(*this);
   SetFrameState(saved);
@@ -149,7 +148,7 @@ void UnreachableBlockVisitor::VisitCFGLeaveTryEdge(LeaveTryEdge& edge) {
 void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
   auto& set = result_.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return typeid(*b) == typeid(Block) && b->Statements().empty(); };
-  std::deque<Block*> queue;
+  std::vector<Block*> queue;
   for (Block* b : set) {
     if (isEmpty(b)) queue.push_back(b);
   }
@@ -158,9 +157,8 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
   auto enqueue = [&](Block* b) {
     if (b && seen.insert(b).second) queue.push_back(b);
   };
-  while (!queue.empty()) {
-    Block* b = queue.front();
-    queue.pop_front();
+  for (size_t head = 0; head < queue.size(); ++head) {
+    Block* b = queue[head];
     if (!isEmpty(b)) {
       // An exit block holds no code of the routine: an empty block leading
       // there is no reason to report it.
@@ -170,7 +168,7 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
     set.erase(b);
     if (FlagsOf(*b) != 0) continue;
     Edge* edge = b->NextEdge();
-    if (auto* simple = dynamic_cast<SimpleEdge*>(edge)) {
+    if (SimpleEdge* simple = edge ? edge->AsSimpleEdge() : nullptr) {
       if (simple->Target() != b) enqueue(simple->Target());
     } else if (dynamic_cast<SwitchEdge*>(edge) || dynamic_cast<TryCatchEdge*>(edge)) {
       for (size_t i = 0; i < edge->TargetCount(); ++i) enqueue(edge->TargetAt(i));
