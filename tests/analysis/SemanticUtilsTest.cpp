@@ -8,6 +8,7 @@
 #include "analysis/flow/ExpectedArgumentPlace.h"
 #include "analysis/flow/SemanticUtils.h"
 #include "model/contracts/INode.h"
+#include "phpdoc/DocBlock.h"
 #include "model/contracts/Tables.h"
 #include "platform/Exceptions.h"
 #include "syntax/PHPDocBlock.h"
@@ -98,6 +99,31 @@ TEST(SemanticUtilsTest, NeverReturningRoutines) {
                  SemanticUtils::NeverReturns(PHPDocBlockHelper::GetDocComment(*f).get()) ||
                  SemanticUtils::NeverReturns(AstExtensions::GetAttributes(*f));
     EXPECT_EQ(never, c.Never) << c.Code;
+  }
+}
+
+TEST(SemanticUtilsTest, NeverReturningByTheFullDocCommentModel) {
+  struct Case {
+    const char16_t* Doc;
+    bool Never;
+    bool Deprecated;
+  } cases[] = {
+      {u"/** @return never-return */", true, false},
+      {u"/** @return Never */", false, false},
+      {u"/**\n * @deprecated since 2\n * @return never\n */", true, true},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.Doc;
+    auto doc = Quillon::PHP::DocComments::DocBlockFactory::Instance().CreateDocBlock(Span(0, static_cast<int32_t>(text.size())), text);
+    EXPECT_EQ(SemanticUtils::NeverReturns(doc.get()), c.Never) << U8(text);
+    auto unit = Parse("function f() {}");
+    FunctionDecl* f = FirstOf<FunctionDecl>::In(unit->Ast());
+    Quillon::PHP::DocComments::DocCommentExtensions::SetPHPDoc(f, doc);
+    std::optional<std::u16string> reason, replacement;
+    EXPECT_EQ(SemanticUtils::IsDeprecated(f, reason, replacement), c.Deprecated) << U8(text);
+    if (c.Deprecated) {
+      EXPECT_EQ(reason, std::optional<std::u16string>(u"since 2"));
+    }
   }
 }
 
