@@ -48,6 +48,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
 
   // For the graph's constructor.
   std::unique_ptr<Syntax::SyntaxArena> TakeArena() { return std::move(arena_); }
+  std::vector<Block*> TakeDetachedBlocks() { return std::move(detached_); }
   void TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states, std::vector<LabelBlockState*>& list);
 
   void VisitGlobalCode(Syntax::Ast::GlobalCode& x) override;

@@ -117,7 +117,7 @@ ControlFlowGraph::ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<cons
       exit_(builder.Exit()),
       exceptionExit_(builder.ExceptionExit()) {
   builder.TakeLabels(labelStates_, labels_);
-  detached_ = builder.DetachedBlocks();
+  detached_ = builder.TakeDetachedBlocks();
   if (!builder.Errors().empty()) SetProperty(ControlFlowErrorsProperty{builder.Errors()});
 }
 
@@ -135,16 +135,19 @@ void ControlFlowGraph::VisitMe(Syntax::TreeVisitor& visitor) {
 std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const Syntax::SourceUnit> unit,
                                                           LangElement* body) {
   auto arena = std::make_unique<Syntax::SyntaxArena>();
-  std::vector<Statement*> statements;
+  std::span<Statement* const> statements;
+  Statement* single[1] = {nullptr};
   if (auto* block = dynamic_cast<BlockStmt*>(body)) {
-    statements.assign(block->Statements().begin(), block->Statements().end());
+    statements = block->Statements().Span();
   } else if (auto* global = dynamic_cast<GlobalCode*>(body)) {
-    statements.assign(global->Statements().begin(), global->Statements().end());
+    statements = global->Statements().Span();
   } else if (auto* expression = dynamic_cast<Expression*>(body)) {
     // An arrow function or a short hook returns its expression.
-    statements.push_back(arena->New<JumpStmt>(expression->Span(), JumpStmt::Types::Return, expression));
+    single[0] = arena->New<JumpStmt>(expression->Span(), JumpStmt::Types::Return, expression);
+    statements = single;
   } else if (auto* statement = dynamic_cast<Statement*>(body)) {
-    statements.push_back(statement);
+    single[0] = statement;
+    statements = single;
   }
   BuilderVisitor builder(statements, std::move(arena));
   return std::make_shared<ControlFlowGraph>(builder, std::move(unit));
