@@ -98,6 +98,21 @@ void BM_FlowGraphsOfWordPress(benchmark::State& state) {
 }
 BENCHMARK(BM_FlowGraphsOfWordPress)->Unit(benchmark::kMillisecond);
 
+// The graphs alone, without the walk: how the time divides.
+void BM_BuildGraphsOfWordPress(benchmark::State& state) {
+  const auto& files = Parsed();
+  if (files.empty()) {
+    state.SkipWithError("the WordPress sources are not installed");
+    return;
+  }
+  for (auto _ : state) {
+    for (const ParsedFile& file : files) {
+      for (LangElement* body : file.Bodies) benchmark::DoNotOptimize(ControlFlowGraph::Build(file.Unit, body));
+    }
+  }
+}
+BENCHMARK(BM_BuildGraphsOfWordPress)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

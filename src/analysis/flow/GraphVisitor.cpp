@@ -15,6 +15,42 @@ namespace {
 bool IsCallback(const Statement* s) { return dynamic_cast<const StatementCallbackVisitor::CallbackStmt*>(s) != nullptr; }
 }  // namespace
 
+namespace {
+// Lists that grew past this many entries are let go rather than kept.
+constexpr size_t KeptListEntries = 4096;
+}  // namespace
+
+struct GraphVisitor::SpareLists {
+  std::vector<Pending> Stack;
+  std::vector<Pending> Requested;
+  bool InUse = false;
+};
+
+GraphVisitor::SpareLists& GraphVisitor::Spare() {
+  thread_local SpareLists spare;
+  return spare;
+}
+
+// A walk started inside another one on the same thread gets lists of its own.
+GraphVisitor::GraphVisitor() {
+  SpareLists& spare = Spare();
+  if (spare.InUse) return;
+  spare.InUse = true;
+  ownsSpare_ = true;
+  stack_.swap(spare.Stack);
+  requested_.swap(spare.Requested);
+}
+
+GraphVisitor::~GraphVisitor() {
+  if (!ownsSpare_) return;
+  SpareLists& spare = Spare();
+  stack_.clear();
+  requested_.clear();
+  if (stack_.capacity() <= KeptListEntries) stack_.swap(spare.Stack);
+  if (requested_.capacity() <= KeptListEntries) requested_.swap(spare.Requested);
+  spare.InUse = false;
+}
+
 void GraphVisitor::VisitExitEx(ExitEx& x) { VisitElement(x.ResultExpr()); }
 
 void GraphVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {

@@ -19,6 +19,11 @@ namespace Quillon::PHP::ControlFlow::Graph {
 
 class GraphVisitor : public Syntax::TreeVisitor {
  public:
+  GraphVisitor();
+  ~GraphVisitor() override;
+  GraphVisitor(const GraphVisitor&) = delete;
+  GraphVisitor& operator=(const GraphVisitor&) = delete;
+
   // A graph walk never enters nested declarations or closure bodies.
   void VisitTypeDecl(Syntax::Ast::TypeDecl& x) override {}
   void VisitMethodDecl(Syntax::Ast::MethodDecl& x) override {}
@@ -71,6 +76,11 @@ class GraphVisitor : public Syntax::TreeVisitor {
     uint64_t State;
     Kind What;
   };
+  // The two lists of a walk are kept per thread from one walk to the next, so
+  // that a walk of a small routine allocates nothing for them.
+  struct SpareLists;
+  static SpareLists& Spare();
+  bool ownsSpare_ = false;
   void Request(Block* block, Pending::Kind kind);
   void Drain();
   void Flush();

@@ -20,9 +20,35 @@ UnreachableBlockVisitor::Result UnreachableBlockVisitor::CollectUnreachableBlock
   return result;
 }
 
+namespace {
+// A context stack that grew past this is let go rather than kept.
+constexpr size_t KeptContexts = 4096;
+}  // namespace
+
+// The thread's spare context stack, taken by one walk at a time (a walk
+// inside another gets a stack of its own).
+UnreachableBlockVisitor::SpareStack& UnreachableBlockVisitor::Spare() {
+  thread_local SpareStack spare;
+  return spare;
+}
+
+UnreachableBlockVisitor::UnreachableBlockVisitor() {
+  SpareStack& spare = Spare();
+  if (spare.InUse) return;
+  spare.InUse = true;
+  ownsSpareContexts_ = true;
+  contexts_.swap(spare.Contexts);
+}
+
+UnreachableBlockVisitor::~UnreachableBlockVisitor() { Dispose(); }
+
 void UnreachableBlockVisitor::Dispose() {
+  if (!ownsSpareContexts_) return;
+  ownsSpareContexts_ = false;
+  SpareStack& spare = Spare();
   contexts_.clear();
-  contexts_.shrink_to_fit();
+  if (contexts_.capacity() <= KeptContexts) contexts_.swap(spare.Contexts);
+  spare.InUse = false;
 }
 
 void UnreachableBlockVisitor::VisitCFG(ControlFlowGraph& graph) {

@@ -48,6 +48,9 @@ class UnreachableBlockVisitor final : public Graph::GraphVisitor {
   void VisitCFGConditionalEdge(Graph::ConditionalEdge& edge) override;
   void VisitCFGTryCatchEdge(Graph::TryCatchEdge& edge) override;
   void VisitCFGLeaveTryEdge(Graph::LeaveTryEdge& edge) override;
+  UnreachableBlockVisitor();
+  ~UnreachableBlockVisitor() override;
+  // Gives the context stack back (once; later calls do nothing).
   void Dispose();
 
  private:
@@ -72,7 +75,13 @@ class UnreachableBlockVisitor final : public Graph::GraphVisitor {
   int32_t FlagsOf(const Graph::Block& block) const { return tag_.GetFlagsFromTag(block); }
 
   Graph::ControlFlowGraph* graph_ = nullptr;
+  struct SpareStack {
+    std::vector<ContextNode> Contexts;
+    bool InUse = false;
+  };
+  static SpareStack& Spare();
   std::vector<ContextNode> contexts_;
+  bool ownsSpareContexts_ = false;
   Graph::FlagsTag<int32_t> tag_;
   Result result_;
 };
