@@ -1,0 +1,57 @@
+#include "analysis/flow/AstUtils.h"
+
+#include "analysis/flow/WellKnown.h"
+#include "parser/SourceUnit.h"
+#include "syntax/Declarations.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
+
+using namespace Syntax::Ast;
+
+bool AstUtils::IsThisVariable(const Expression* expression) {
+  auto* v = dynamic_cast<const DirectVarUse*>(expression);
+  return v && !v->IsMemberOf() && v->VarName() == Syntax::VariableName::ThisVariableName();
+}
+
+bool AstUtils::HasThisVariable(const TypeMemberDecl* member) {
+  return member && !Syntax::HasFlag(member->Modifiers(), Syntax::PhpMemberAttributes::Static);
+}
+
+Syntax::VariableNameRef AstUtils::VarNameRef(const DirectVarUse& variable) {
+  return Syntax::VariableNameRef(variable.NameSpan(), variable.VarName());
+}
+
+std::optional<Syntax::VariableName> AstUtils::VariableNameOrDefault(const Expression* expression) {
+  auto* v = dynamic_cast<const DirectVarUse*>(expression);
+  if (!v || v->IsMemberOf()) return std::nullopt;
+  return v->VarName();
+}
+
+bool AstUtils::IsAssert(const FunctionCall* call) {
+  if (!call || call->IsMemberOf()) return false;
+  auto* direct = dynamic_cast<const DirectFcnCall*>(call);
+  if (!direct) return false;
+  // Inside a namespace an unqualified assert() falls back to the global one.
+  Syntax::TranslatedQualifiedName name = direct->FullName();
+  return IsAssert(name.FallbackName ? *name.FallbackName : name.ResolvedName.QualifiedName);
+}
+
+bool AstUtils::IsAssert(const Syntax::QualifiedName& name) {
+  const Syntax::Name& assert = WellKnown::Assert();
+  return name.Name().GetHashCode() == assert.GetHashCode() && name.Name() == assert && name.Namespaces().empty();
+}
+
+FormalParam* AstUtils::FormalParamByName(const Syntax::ArrayRef<FormalParam*>& parameters, std::u16string_view name) {
+  for (FormalParam* p : parameters) {
+    if (p && p->VarName().Value() == name) return p;
+  }
+  return nullptr;
+}
+
+Syntax::SourceUnit* AstUtils::GetContainingSourceUnit(const AstNode* node) {
+  if (auto* e = dynamic_cast<const LangElement*>(node)) return e->ContainingSourceUnit();
+  return nullptr;
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers

@@ -1,0 +1,107 @@
+#pragma once
+// Turns the statement list of one routine body into blocks and edges, in a
+// single pass in source order: ordinary statements go into the current block;
+// a statement that moves control links the current block by an edge and the
+// walk goes on in a new block.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/flow/ControlFlowGraph.h"
+#include "syntax/TreeVisitor.h"
+
+namespace Quillon::PHP::ControlFlow::Graph {
+
+class BuilderVisitor final : public Syntax::TreeVisitor {
+ public:
+  struct BreakTargetScope {
+    Block* BreakTarget;
+    Block* ContinueTarget;
+  };
+  struct TryCatchScope {
+    TryCatchEdge* TryEdge;
+    int32_t Region;  // 0 the try body, 1 a catch block
+  };
+  using LabelBlockState = ControlFlowGraph::LabelBlockState;
+
+  // Builds at once. The blocks and every node made for them go to `arena`
+  // (a new one when none is given), which the graph takes over.
+  explicit BuilderVisitor(std::span<Syntax::Ast::Statement* const> statements,
+                          std::unique_ptr<Syntax::SyntaxArena> arena = nullptr);
+  ~BuilderVisitor() override;
+
+  StartBlock* Start() const { return start_; }
+  ExitBlock* Exit() const { return exit_; }
+  ExitBlock* ExceptionExit() const { return exceptionExit_; }
+  // The labels in the order they were first named.
+  std::vector<LabelBlockState*> Labels() const { return labelList_; }
+  const std::vector<Block*>& DetachedBlocks() const { return detached_; }
+  const std::vector<std::shared_ptr<Analysis::Errors::CommonError>>& Errors() const { return errors_; }
+  // The scope a break or continue of this level jumps to; a level of 0 or
+  // less counts as 1; none beyond the enclosing loops and switches.
+  const BreakTargetScope* GetBreakTarget(int64_t level) const;
+  LabelBlockState& GetLabelBlock(std::u16string_view name);
+  void EnterTryCatchTarget(TryCatchEdge* edge, int32_t region) { tryScopes_.push_back({edge, region}); }
+
+  // For the graph's constructor.
+  std::unique_ptr<Syntax::SyntaxArena> TakeArena() { return std::move(arena_); }
+  std::vector<Block*> TakeDetachedBlocks() { return std::move(detached_); }
+  void TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states, std::vector<LabelBlockState*>& list);
+
+  void VisitGlobalCode(Syntax::Ast::GlobalCode& x) override;
+  void VisitTryStmt(Syntax::Ast::TryStmt& x) override;
+  void VisitExpressionStmt(Syntax::Ast::ExpressionStmt& x) override;
+  void VisitUnsetStmt(Syntax::Ast::UnsetStmt& x) override;
+  void VisitGlobalStmt(Syntax::Ast::GlobalStmt& x) override;
+  void VisitStaticStmt(Syntax::Ast::StaticStmt& x) override;
+  void VisitDeclareStmt(Syntax::Ast::DeclareStmt& x) override;
+  void VisitPHPDocStmt(Syntax::Ast::PHPDocStmt& x) override;
+  void VisitIfStmt(Syntax::Ast::IfStmt& x) override;
+  void VisitConditionalStmt(Syntax::Ast::ConditionalStmt& x) override;
+  void VisitTypeDecl(Syntax::Ast::TypeDecl& x) override;
+  void VisitMethodDecl(Syntax::Ast::MethodDecl& x) override {}
+  void VisitConstDeclList(Syntax::Ast::ConstDeclList& x) override {}
+  void VisitFunctionDecl(Syntax::Ast::FunctionDecl& x) override;
+  void VisitEchoStmt(Syntax::Ast::EchoStmt& x) override;
+  void VisitSwitchStmt(Syntax::Ast::SwitchStmt& x) override;
+  void VisitJumpStmt(Syntax::Ast::JumpStmt& x) override;
+  void VisitGotoStmt(Syntax::Ast::GotoStmt& x) override;
+  void VisitLabelStmt(Syntax::Ast::LabelStmt& x) override;
+  void VisitWhileStmt(Syntax::Ast::WhileStmt& x) override;
+  void VisitForStmt(Syntax::Ast::ForStmt& x) override;
+  void VisitForeachStmt(Syntax::Ast::ForeachStmt& x) override;
+
+ private:
+  template <class T, class... Args>
+  T* New(Args&&... args) {
+    return arena_->New<T>(std::forward<Args>(args)...);
+  }
+  Block* NewBlock() { return New<Block>(*arena_); }
+  void Append(Syntax::Ast::Statement* statement) { current_->Statements().push_back(statement); }
+  void AppendExpression(Syntax::Ast::Expression* expression);
+  void Link(Block* from, Block* to) { New<SimpleEdge>(from, to); }
+  void OpenDetachedBlock();
+  // throw, exit, return: out of the routine, through the open try scope if any.
+  void LeaveTo(Block* target);
+  void BuildLoop(std::span<Syntax::Ast::Expression* const> init, std::span<Syntax::Ast::Expression* const> cond,
+                 std::span<Syntax::Ast::Expression* const> action, Syntax::Ast::Statement* body);
+  void ReportBreakWrongContext(Syntax::Ast::JumpStmt& jump);
+
+  std::unique_ptr<Syntax::SyntaxArena> arena_;
+  Block* current_ = nullptr;
+  std::unordered_map<std::u16string, LabelBlockState*> labels_;
+  std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
+  std::vector<LabelBlockState*> labelList_;
+  std::vector<TryCatchScope> tryScopes_;
+  StartBlock* start_ = nullptr;
+  ExitBlock* exit_ = nullptr;
+  ExitBlock* exceptionExit_ = nullptr;
+  std::vector<BreakTargetScope> breakTargets_;
+  std::vector<Block*> detached_;
+  std::vector<std::shared_ptr<Analysis::Errors::CommonError>> errors_;
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Graph

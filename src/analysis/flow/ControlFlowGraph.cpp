@@ -1,0 +1,156 @@
+#include "analysis/flow/ControlFlowGraph.h"
+
+#include "analysis/errors/CommonError.h"
+#include "analysis/flow/BuilderVisitor.h"
+#include "analysis/flow/GraphVisitor.h"
+#include "parser/SourceUnit.h"
+#include "syntax/Declarations.h"
+#include "syntax/Statements.h"
+
+namespace Quillon::PHP::ControlFlow::Graph {
+
+using namespace Syntax::Ast;
+
+namespace {
+
+bool IsNoCode(const Statement* s) { return dynamic_cast<const PHPDocStmt*>(s) || dynamic_cast<const EmptyStmt*>(s); }
+
+// The graph's errors, kept in its bag only when there are any.
+struct ControlFlowErrorsProperty {
+  std::vector<std::shared_ptr<Analysis::Errors::CommonError>> Errors;
+};
+
+}  // namespace
+
+LangElement* Block::GetFirstElement() const {
+  if (!statements_.empty()) {
+    for (Statement* s : statements_) {
+      if (!IsNoCode(s)) return s;
+    }
+    return nullptr;
+  }
+  return nextEdge_ ? nextEdge_->GetFirstElement() : nullptr;
+}
+
+void Block::Visit(GraphVisitor& visitor) { visitor.VisitCFGBlock(*this); }
+
+void Block::VisitMe(Syntax::TreeVisitor& visitor) {
+  if (auto* g = dynamic_cast<GraphVisitor*>(&visitor)) g->VisitBlock(this);
+}
+
+CatchBlock::CatchBlock(Syntax::SyntaxArena& arena, CatchItem* item) : Block(arena), item_(item) {}
+Syntax::Ast::TypeRef* CatchBlock::TypeRef() const { return item_ ? item_->TargetType() : nullptr; }
+DirectVarUse* CatchBlock::Variable() const { return item_ ? item_->Variable() : nullptr; }
+std::optional<Syntax::VariableName> CatchBlock::VariableName() const {
+  if (DirectVarUse* v = Variable()) return v->VarName();
+  return std::nullopt;
+}
+void CatchBlock::Visit(GraphVisitor& visitor) { visitor.VisitCFGCatchBlock(*this); }
+
+CaseBlock::CaseBlock(Syntax::SyntaxArena& arena, SwitchItem* item) : Block(arena), item_(item) {}
+Expression* CaseBlock::CaseLabel() const {
+  auto* c = dynamic_cast<CaseItem*>(item_);
+  return c ? c->CaseVal() : nullptr;
+}
+void CaseBlock::Visit(GraphVisitor& visitor) { visitor.VisitCFGCaseBlock(*this); }
+
+std::vector<Block*> Edge::Targets() const {
+  std::vector<Block*> targets;
+  targets.reserve(TargetCount());
+  for (size_t i = 0; i < TargetCount(); ++i) targets.push_back(TargetAt(i));
+  return targets;
+}
+
+LangElement* Edge::GetFirstElement() const {
+  if (inFirstElement_) return nullptr;
+  inFirstElement_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{inFirstElement_};
+  for (size_t i = 0; i < TargetCount(); ++i) {
+    if (Block* b = TargetAt(i)) {
+      if (LangElement* e = b->GetFirstElement()) return e;
+    }
+  }
+  return nullptr;
+}
+
+void Edge::VisitMe(Syntax::TreeVisitor& visitor) {
+  if (auto* g = dynamic_cast<GraphVisitor*>(&visitor)) Visit(*g);
+}
+
+SimpleEdge::SimpleEdge(Block* source, Block* target) : target_(target) {
+  if (source) source->SetNextEdge(this);
+}
+void SimpleEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGSimpleEdge(*this); }
+
+LangElement* ConditionalEdge::GetFirstElement() const { return condition_; }
+void ConditionalEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGConditionalEdge(*this); }
+
+Block* TryCatchEdge::TargetAt(size_t index) const {
+  if (index == 0) return body_;
+  if (index - 1 < catchBlocks_.size()) return catchBlocks_[index - 1];
+  return finally_;
+}
+void TryCatchEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGTryCatchEdge(*this); }
+
+LeaveTryEdge::LeaveTryEdge(Block* source, Block* target, TryCatchEdge* tryScope, int32_t fromRegion)
+    : SimpleEdge(nullptr, target), tryScope_(tryScope), fromRegion_(fromRegion) {
+  if (!tryScope) throw Platform::ArgumentNullException("tryscope");
+  if (source) source->SetNextEdge(this);
+}
+void LeaveTryEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGLeaveTryEdge(*this); }
+
+LangElement* ForeachEnumereeEdge::GetFirstElement() const { return enumeree_; }
+void ForeachEnumereeEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGForeachEnumereeEdge(*this); }
+
+void ForeachMoveNextEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGForeachMoveNextEdge(*this); }
+
+Block* SwitchEdge::TargetAt(size_t index) const { return caseBlocks_[index]; }
+void SwitchEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGSwitchEdge(*this); }
+
+ControlFlowGraph::ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<const void> owner)
+    : owner_(std::move(owner)),
+      arena_(builder.TakeArena()),
+      start_(builder.Start()),
+      exit_(builder.Exit()),
+      exceptionExit_(builder.ExceptionExit()) {
+  builder.TakeLabels(labelStates_, labels_);
+  detached_ = builder.TakeDetachedBlocks();
+  if (!builder.Errors().empty()) SetProperty(ControlFlowErrorsProperty{builder.Errors()});
+}
+
+// The blocks go with the arena, before the tree they point into.
+ControlFlowGraph::~ControlFlowGraph() = default;
+
+std::vector<std::shared_ptr<Analysis::Errors::CommonError>> ControlFlowGraph::ControlFlowErrors() const {
+  return GetProperty<ControlFlowErrorsProperty>().Errors;
+}
+
+void ControlFlowGraph::VisitMe(Syntax::TreeVisitor& visitor) {
+  if (auto* g = dynamic_cast<GraphVisitor*>(&visitor)) g->VisitCFG(*this);
+}
+
+std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const Syntax::SourceUnit> unit,
+                                                          LangElement* body) {
+  auto arena = std::make_unique<Syntax::SyntaxArena>();
+  std::span<Statement* const> statements;
+  Statement* single[1] = {nullptr};
+  if (auto* block = dynamic_cast<BlockStmt*>(body)) {
+    statements = block->Statements().Span();
+  } else if (auto* global = dynamic_cast<GlobalCode*>(body)) {
+    statements = global->Statements().Span();
+  } else if (auto* expression = dynamic_cast<Expression*>(body)) {
+    // An arrow function or a short hook returns its expression.
+    single[0] = arena->New<JumpStmt>(expression->Span(), JumpStmt::Types::Return, expression);
+    statements = single;
+  } else if (auto* statement = dynamic_cast<Statement*>(body)) {
+    single[0] = statement;
+    statements = single;
+  }
+  BuilderVisitor builder(statements, std::move(arena));
+  return std::make_shared<ControlFlowGraph>(builder, std::move(unit));
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Graph

@@ -1,0 +1,371 @@
+#pragma once
+// The control-flow graph of one routine body: blocks of statements that run
+// one after the other, each left by at most one edge whose kind says where
+// control may go next (branching is a kind of edge, never a second edge).
+//
+// Blocks, edges and the graph are tree nodes with a property bag, where the
+// walks keep their per-block results. A graph owns its blocks, edges and the
+// statements the builder made (wrapped initialisers, the synthetic default of
+// a switch) in an arena of its own, and holds the source unit alive, since its
+// statement lists point into that unit's tree.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "syntax/AstNode.h"
+#include "syntax/Names.h"
+#include "syntax/SyntaxArena.h"
+#include "text/Span.h"
+
+namespace Quillon::PHP::Syntax {
+class SourceUnit;
+namespace Ast {
+class Statement;
+class Expression;
+class TypeRef;
+class CatchItem;
+class SwitchItem;
+class DirectVarUse;
+class ForeachVar;
+}  // namespace Ast
+}  // namespace Quillon::PHP::Syntax
+
+namespace Quillon::PHP::ControlFlow::Analysis::Errors {
+class CommonError;
+}
+
+namespace Quillon::PHP::ControlFlow::Collections {
+
+struct BitMaskUlong {
+  // The low n bits; all 64 for n of 64 or more (0 for n of 0 or less).
+  static constexpr uint64_t AllBits(int32_t n) {
+    if (n <= 0) return 0;
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  }
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Collections
+
+namespace Quillon::PHP::ControlFlow::Graph {
+
+class Edge;
+class SimpleEdge;
+class GraphVisitor;
+class BuilderVisitor;
+class ControlFlowGraph;
+
+// Room for the lists of a graph, taken from the graph's arena: a block's list
+// costs no call of the system allocator, and nothing is given back one by one
+// (the arena goes as a whole).
+template <class T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+  explicit ArenaAllocator(Syntax::SyntaxArena& arena) : arena_(&arena) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.Arena()) {}
+  T* allocate(size_t n) { return static_cast<T*>(arena_->AllocateUnmanaged(n * sizeof(T))); }
+  void deallocate(T*, size_t) {}
+  Syntax::SyntaxArena* Arena() const { return arena_; }
+  bool operator==(const ArenaAllocator& other) const { return arena_ == other.arena_; }
+
+ private:
+  Syntax::SyntaxArena* arena_;
+};
+
+using StatementList = std::vector<Syntax::Ast::Statement*, ArenaAllocator<Syntax::Ast::Statement*>>;
+
+class Block : public Syntax::Ast::AstNode {
+ public:
+  // The statement list lives in the arena that holds the block.
+  explicit Block(Syntax::SyntaxArena& arena) : statements_(ArenaAllocator<Syntax::Ast::Statement*>(arena)) {}
+  // In execution order; a walk may insert statements (a callback).
+  StatementList& Statements() { return statements_; }
+  const StatementList& Statements() const { return statements_; }
+  Edge* NextEdge() const { return nextEdge_; }
+  void SetNextEdge(Edge* edge) { nextEdge_ = edge; }
+  int32_t Tag() const { return tag_; }
+  void SetTag(int32_t tag) { tag_ = tag; }
+
+  // Where the block's code starts, to place diagnostics: the first statement
+  // that is no doc comment or empty statement; for a block without statements
+  // the first element of its edge; none otherwise.
+  Syntax::Ast::LangElement* GetFirstElement() const;
+
+  virtual void Visit(GraphVisitor& visitor);
+  void VisitMe(Syntax::TreeVisitor& visitor) override;
+  Text::Span Span() const override { return Text::Span::Invalid(); }
+
+ private:
+  StatementList statements_;
+  Edge* nextEdge_ = nullptr;
+  int32_t tag_ = 0;
+};
+
+class StartBlock final : public Block {
+ public:
+  using Block::Block;
+};
+class ExitBlock final : public Block {
+ public:
+  using Block::Block;
+};
+
+class CatchBlock final : public Block {
+ public:
+  CatchBlock(Syntax::SyntaxArena& arena, Syntax::Ast::CatchItem* item);
+  Syntax::Ast::CatchItem* Item() const { return item_; }
+  Syntax::Ast::TypeRef* TypeRef() const;
+  // The variable receiving the exception; none for a catch without variable.
+  Syntax::Ast::DirectVarUse* Variable() const;
+  std::optional<Syntax::VariableName> VariableName() const;
+  void Visit(GraphVisitor& visitor) override;
+
+ private:
+  Syntax::Ast::CatchItem* item_;
+};
+
+class CaseBlock final : public Block {
+ public:
+  CaseBlock(Syntax::SyntaxArena& arena, Syntax::Ast::SwitchItem* item);
+  Syntax::Ast::SwitchItem* Item() const { return item_; }
+  // The value of a case item; none for default.
+  Syntax::Ast::Expression* CaseLabel() const;
+  void Visit(GraphVisitor& visitor) override;
+
+ private:
+  Syntax::Ast::SwitchItem* item_;
+};
+
+// ---- Edges ----
+
+class Edge : public Syntax::Ast::AstNode {
+ public:
+  // The blocks the edge may lead to, in order (TryCatchEdge: body, catches, finally).
+  virtual size_t TargetCount() const = 0;
+  virtual Block* TargetAt(size_t index) const = 0;
+  std::vector<Block*> Targets() const;
+  virtual bool HasCondition() const { return false; }
+  virtual Syntax::Ast::Expression* Condition() const { return nullptr; }
+  // The first element of the first target that has one; cycles of empty
+  // blocks give none.
+  virtual Syntax::Ast::LangElement* GetFirstElement() const;
+  virtual void Visit(GraphVisitor& visitor) = 0;
+  // The edge as a SimpleEdge (or one of its kinds); a cheap test for the walks.
+  virtual SimpleEdge* AsSimpleEdge() { return nullptr; }
+  void VisitMe(Syntax::TreeVisitor& visitor) override;
+  Text::Span Span() const override { return Text::Span::Invalid(); }
+
+ private:
+  mutable bool inFirstElement_ = false;  // the guard of GetFirstElement against cycles
+};
+
+class SimpleEdge : public Edge {
+ public:
+  // Becomes source's NextEdge.
+  SimpleEdge(Block* source, Block* target);
+  Block* Target() const { return target_; }
+  void SetTarget(Block* target) { target_ = target; }
+  size_t TargetCount() const override { return 1; }
+  Block* TargetAt(size_t) const override { return target_; }
+  void Visit(GraphVisitor& visitor) override;
+  SimpleEdge* AsSimpleEdge() override { return this; }
+
+ private:
+  Block* target_;
+};
+
+class ConditionalEdge final : public Edge {
+ public:
+  ConditionalEdge(Block* trueTarget, Block* falseTarget, Syntax::Ast::Expression* condition)
+      : trueTarget_(trueTarget), falseTarget_(falseTarget), condition_(condition) {}
+  Block* TrueTarget() const { return trueTarget_; }
+  Block* FalseTarget() const { return falseTarget_; }
+  size_t TargetCount() const override { return 2; }
+  Block* TargetAt(size_t index) const override { return index == 0 ? trueTarget_ : falseTarget_; }
+  bool HasCondition() const override { return true; }
+  Syntax::Ast::Expression* Condition() const override { return condition_; }
+  Syntax::Ast::LangElement* GetFirstElement() const override;
+  void Visit(GraphVisitor& visitor) override;
+
+ private:
+  Block* trueTarget_;
+  Block* falseTarget_;
+  Syntax::Ast::Expression* condition_;
+};
+
+class TryCatchEdge final : public Edge {
+ public:
+  TryCatchEdge(Block* body, Syntax::ArrayRef<CatchBlock*> catchBlocks, Block* finallyBlock)
+      : body_(body), catchBlocks_(catchBlocks), finally_(finallyBlock) {}
+  Block* BodyBlock() const { return body_; }
+  const Syntax::ArrayRef<CatchBlock*>& CatchBlocks() const { return catchBlocks_; }
+  Block* FinallyBlock() const { return finally_; }
+  size_t TargetCount() const override { return 1 + catchBlocks_.size() + (finally_ ? 1 : 0); }
+  Block* TargetAt(size_t index) const override;
+  void Visit(GraphVisitor& visitor) override;
+
+ private:
+  Block* body_;
+  Syntax::ArrayRef<CatchBlock*> catchBlocks_;
+  Block* finally_;
+};
+
+class LeaveTryEdge final : public SimpleEdge {
+ public:
+  enum Region : int32_t { TryBody = 0, CatchBody = 1, FinallyBody = 2 };
+  // A missing try scope is an argument-null error ("tryscope").
+  LeaveTryEdge(Block* source, Block* target, TryCatchEdge* tryScope, int32_t fromRegion);
+  TryCatchEdge* TryScope() const { return tryScope_; }
+  int32_t FromRegion() const { return fromRegion_; }
+  void Visit(GraphVisitor& visitor) override;
+
+ private:
+  TryCatchEdge* tryScope_;
+  int32_t fromRegion_;
+};
+
+class ForeachEnumereeEdge final : public SimpleEdge {
+ public:
+  ForeachEnumereeEdge(Block* source, Block* target, Syntax::Ast::Expression* enumeree)
+      : SimpleEdge(source, target), enumeree_(enumeree) {}
+  Syntax::Ast::Expression* Enumeree() const { return enumeree_; }
+  Syntax::Ast::LangElement* GetFirstElement() const override;
+  void Visit(GraphVisitor& visitor) override;
+
+ private:
+  Syntax::Ast::Expression* enumeree_;
+};
+
+class ForeachMoveNextEdge final : public Edge {
+ public:
+  ForeachMoveNextEdge(Block* body, Block* end, ForeachEnumereeEdge* enumereeEdge, Syntax::Ast::ForeachVar* key,
+                      Syntax::Ast::ForeachVar* value)
+      : body_(body), end_(end), enumereeEdge_(enumereeEdge), key_(key), value_(value) {}
+  Block* BodyBlock() const { return body_; }
+  Block* EndBlock() const { return end_; }
+  ForeachEnumereeEdge* EnumereeEdge() const { return enumereeEdge_; }
+  Syntax::Ast::ForeachVar* KeyVariable() const { return key_; }
+  Syntax::Ast::ForeachVar* ValueVariable() const { return value_; }
+  size_t TargetCount() const override { return 2; }
+  Block* TargetAt(size_t index) const override { return index == 0 ? body_ : end_; }
+  void Visit(GraphVisitor& visitor) override;
+
+ private:
+  Block* body_;
+  Block* end_;
+  ForeachEnumereeEdge* enumereeEdge_;
+  Syntax::Ast::ForeachVar* key_;
+  Syntax::Ast::ForeachVar* value_;
+};
+
+class SwitchEdge final : public Edge {
+ public:
+  SwitchEdge(Syntax::Ast::Expression* value, Syntax::ArrayRef<CaseBlock*> caseBlocks)
+      : value_(value), caseBlocks_(caseBlocks) {}
+  Syntax::Ast::Expression* SwitchValue() const { return value_; }
+  const Syntax::ArrayRef<CaseBlock*>& CaseBlocks() const { return caseBlocks_; }
+  size_t TargetCount() const override { return caseBlocks_.size(); }
+  Block* TargetAt(size_t index) const override;
+  void Visit(GraphVisitor& visitor) override;
+
+ private:
+  Syntax::Ast::Expression* value_;
+  Syntax::ArrayRef<CaseBlock*> caseBlocks_;
+};
+
+// ---- The graph ----
+
+enum class LabelBlockFlags : uint8_t { None = 0, Defined = 1, Used = 2, Redeclared = 4 };
+constexpr LabelBlockFlags operator|(LabelBlockFlags a, LabelBlockFlags b) {
+  return static_cast<LabelBlockFlags>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+constexpr bool HasFlag(LabelBlockFlags value, LabelBlockFlags flag) {
+  return (static_cast<uint8_t>(value) & static_cast<uint8_t>(flag)) != 0;
+}
+
+class ControlFlowGraph final : public Syntax::Ast::AstNode {
+ public:
+  struct LabelBlockState {
+    std::u16string Label;
+    Block* TargetBlock = nullptr;
+    LabelBlockFlags Flags = LabelBlockFlags::None;
+    Text::Span GotoSpan = Text::Span::Invalid();
+    Text::Span LabelSpan = Text::Span::Invalid();
+  };
+
+  // Takes the finished builder's blocks, labels, detached blocks, errors and
+  // arena; `owner` keeps the tree the statements belong to alive.
+  ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<const void> owner);
+  ~ControlFlowGraph() override;
+
+  // The graph of a routine body: a block statement, a file's global code, or
+  // the expression of an arrow function or short hook (as a return of it).
+  static std::shared_ptr<ControlFlowGraph> Build(std::shared_ptr<const Syntax::SourceUnit> unit,
+                                                 Syntax::Ast::LangElement* body);
+
+  StartBlock* Start() const { return start_; }
+  ExitBlock* Exit() const { return exit_; }
+  ExitBlock* ExceptionExit() const { return exceptionExit_; }
+  const std::vector<LabelBlockState*>& Labels() const { return labels_; }
+  const std::vector<Block*>& DetachedBlocks() const { return detached_; }
+  // Errors found while building; empty when none.
+  std::vector<std::shared_ptr<Analysis::Errors::CommonError>> ControlFlowErrors() const;
+
+  // The tag counter of FlagsTag.
+  int32_t& TagCounter() { return tagCounter_; }
+  // Where nodes made for this graph live (callback statements, say).
+  Syntax::SyntaxArena& Arena() { return *arena_; }
+
+  void VisitMe(Syntax::TreeVisitor& visitor) override;
+  Text::Span Span() const override { return Text::Span::Invalid(); }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::unique_ptr<Syntax::SyntaxArena> arena_;  // destroyed before the owner goes
+  std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
+  std::vector<LabelBlockState*> labels_;
+  std::vector<Block*> detached_;
+  StartBlock* start_;
+  ExitBlock* exit_;
+  ExitBlock* exceptionExit_;
+  int32_t tagCounter_ = 0;
+};
+
+// A few flag bits per block for the length of one walk, kept in the block's
+// Tag: an allocation takes 2^bits - 1 fresh tag values, so tags of earlier
+// walks read as no flags.
+template <class TFlags>
+struct FlagsTag {
+  int32_t FirstTag = 0;
+  int32_t Bits = 0;
+
+  // bits in 1..8, else an argument-out-of-range error ("bits").
+  static FlagsTag Allocate(ControlFlowGraph& graph, int32_t bits) {
+    if (bits < 1 || bits > 8) throw Platform::ArgumentOutOfRangeException("bits");
+    const int32_t count = (1 << bits) - 1;
+    int32_t& counter = graph.TagCounter();
+    const int32_t first = ++counter;
+    // Taken one at a time, so that an allocation running beside this one
+    // shows as a gap instead of silently sharing values.
+    for (int32_t i = 1; i < count; ++i) {
+      if (++counter != first + i) throw Platform::InvalidOperationException("Tag allocations interleaved.");
+    }
+    return FlagsTag{first, bits};
+  }
+  TFlags GetFlagsFromTag(const Block& block) const {
+    const int64_t d = static_cast<int64_t>(block.Tag()) - FirstTag;
+    if (Bits == 0 || d < 0 || d >= (int64_t{1} << Bits) - 1) return static_cast<TFlags>(0);
+    return static_cast<TFlags>(d + 1);
+  }
+  void SetFlags(Block& block, TFlags flags) const {
+    const int32_t f = static_cast<int32_t>(flags);
+    if (Bits == 0 || f < 1 || f >= (1 << Bits)) return;
+    block.SetTag(FirstTag + f - 1);
+  }
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Graph

@@ -1,0 +1,147 @@
+#include "analysis/flow/StatementCallbackVisitor.h"
+
+#include <algorithm>
+
+#include "platform/Exceptions.h"
+#include "syntax/Expressions.h"
+#include "syntax/Statements.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+using namespace Graph;
+using namespace Syntax::Ast;
+
+namespace {
+bool Contains(Text::Span span, int32_t position, bool endIncluded) {
+  if (!span.IsValid()) return false;
+  return span.Start <= position && (position < span.End() || (endIncluded && position == span.End()));
+}
+}  // namespace
+
+StatementCallbackVisitor::CallbackStmt* StatementCallbackVisitor::InstallCallbackAt(
+    ControlFlowGraph* graph, Text::Span bodySpan, int32_t position, std::function<void()> callback,
+    int32_t placement) {
+  if (!graph) throw Platform::ArgumentNullException("graph");
+  if (position < 0) throw Platform::ArgumentException("The position must not be negative.", "position");
+  StatementCallbackVisitor visitor(*graph, bodySpan, position);
+  visitor.VisitCFG(*graph);
+  return visitor.InstallCallback(std::move(callback), placement);
+}
+
+StatementCallbackVisitor::StatementCallbackVisitor(ControlFlowGraph& graph, Text::Span bodySpan, int32_t position)
+    : position_(position), graph_(&graph), bodySpan_(bodySpan) {
+  if (position < 0) throw Platform::ArgumentException("The position must not be negative.", "position");
+}
+
+Text::Span StatementCallbackVisitor::GetBlockSpan(const Block& block) const {
+  const auto& list = block.Statements();
+  if (!list.empty()) {
+    int32_t start = -1, end = -1;
+    for (Statement* s : list) {
+      Text::Span span = s->Span();
+      if (!span.IsValid() || span.Start < 0) continue;
+      if (start < 0) start = span.Start;
+      end = std::max(end, span.End());
+    }
+    if (start < 0 || end < start) return Text::Span::Invalid();
+    return Text::Span(start, end - start);
+  }
+  if (dynamic_cast<const StartBlock*>(&block)) {
+    if (bodySpan_.Start < 0) throw Platform::ArgumentOutOfRangeException("start");
+    return Text::Span(bodySpan_.Start, 1);
+  }
+  if (dynamic_cast<const ExitBlock*>(&block)) return Text::Span(std::max(0, bodySpan_.End() - 1), 1);
+  return Text::Span::Invalid();
+}
+
+void StatementCallbackVisitor::VisitCFG(ControlFlowGraph& graph) {
+  graph_ = &graph;
+  GraphVisitor::VisitCFG(graph);  // the start block
+  while (!pending_.empty()) {
+    Edge* edge = pending_.front();
+    pending_.pop_front();
+    edge->Visit(*this);  // hands its targets to VisitCFGBlockInternal
+  }
+  if (!previous_) previous_ = graph.Start();
+}
+
+void StatementCallbackVisitor::VisitCFGBlockInternal(Block& block) {
+  if (!visited_.insert(&block).second) return;
+  Text::Span span = GetBlockSpan(block);
+  if (span.IsValid()) {
+    const int32_t start = span.Start, end = span.End();
+    if ((start <= position_ && position_ < end) || position_ == end) {
+      containing_ = &block;
+    } else if (end < position_) {
+      if (!previous_ || GetBlockSpan(*previous_).Start < start) previous_ = &block;
+    } else if (position_ < start) {
+      if (!next_ || start < GetBlockSpan(*next_).Start || next_ == graph_->ExceptionExit()) next_ = &block;
+    }
+  }
+  Edge* edge = block.NextEdge();
+  if (!edge) return;
+  if (edge->HasCondition() && edge->Condition() && Contains(edge->Condition()->Span(), position_, true)) {
+    containing_ = &block;
+    return;
+  }
+  pending_.push_back(edge);
+}
+
+void StatementCallbackVisitor::VisitCFGConditionalEdge(ConditionalEdge& edge) {
+  if (!visited_.insert(&edge).second) return;
+  VisitBlock(edge.TrueTarget());
+  VisitBlock(edge.FalseTarget());
+}
+
+StatementCallbackVisitor::CallbackStmt* StatementCallbackVisitor::InstallCallback(std::function<void()> callback,
+                                                                                 int32_t placement) {
+  if (!callback) throw Platform::ArgumentNullException("callback");
+  auto* stmt = graph_->Arena().New<CallbackStmt>(position_, std::move(callback));
+  if (containing_ && !containing_->Statements().empty()) {
+    if (placement != 0 && placement != 1) throw Platform::ArgumentException("The placement is 0 or 1.", "placement");
+    auto& list = containing_->Statements();
+    for (size_t i = 0; i < list.size(); ++i) {
+      Text::Span span = list[i]->Span();
+      if (!span.IsValid()) continue;
+      if (placement == 1) {
+        if (span.End() > position_) {
+          list.insert(list.begin() + static_cast<ptrdiff_t>(i), stmt);
+          return stmt;
+        }
+        continue;
+      }
+      if (span.End() <= position_) continue;
+      if (span.Start > position_) {
+        list.insert(list.begin() + static_cast<ptrdiff_t>(i), stmt);
+        return stmt;
+      }
+      // The statement holds the position: before it when the position is in
+      // the value being assigned (the state before the assignment holds
+      // there), after it otherwise.
+      bool before = false;
+      if (auto* es = dynamic_cast<ExpressionStmt*>(list[i])) {
+        if (auto* assign = dynamic_cast<AssignEx*>(es->Expression())) {
+          before = assign->RValue() && Contains(assign->RValue()->Span(), position_, true) &&
+                   !(assign->Target() && Contains(assign->Target()->Span(), position_, true));
+        }
+      }
+      list.insert(list.begin() + static_cast<ptrdiff_t>(before ? i : i + 1), stmt);
+      return stmt;
+    }
+    list.push_back(stmt);
+    return stmt;
+  }
+  if (containing_) {
+    containing_->Statements().push_back(stmt);
+    return stmt;
+  }
+  if (next_) {
+    next_->Statements().insert(next_->Statements().begin(), stmt);
+    return stmt;
+  }
+  if (!previous_) throw Platform::InvalidOperationException("No block to place the callback in.");
+  previous_->Statements().push_back(stmt);
+  return stmt;
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

@@ -1,0 +1,209 @@
+#include "analysis/flow/UnreachableBlockVisitor.h"
+
+#include <typeinfo>
+
+#include "analysis/flow/ExpressionValue.h"
+#include "platform/Exceptions.h"
+#include "syntax/Statements.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+using namespace Graph;
+using Syntax::Ast::JumpStmt;
+
+UnreachableBlockVisitor::Result UnreachableBlockVisitor::CollectUnreachableBlocks(ControlFlowGraph* graph) {
+  if (!graph) throw Platform::ArgumentNullException("cfg");
+  UnreachableBlockVisitor visitor;
+  visitor.VisitCFG(*graph);
+  Result result = std::move(visitor.result_);
+  visitor.Dispose();
+  return result;
+}
+
+namespace {
+// A context stack that grew past this is let go rather than kept.
+constexpr size_t KeptContexts = 4096;
+}  // namespace
+
+// The thread's spare context stack, taken by one walk at a time (a walk
+// inside another gets a stack of its own).
+UnreachableBlockVisitor::SpareStack& UnreachableBlockVisitor::Spare() {
+  thread_local SpareStack spare;
+  return spare;
+}
+
+UnreachableBlockVisitor::UnreachableBlockVisitor() {
+  SpareStack& spare = Spare();
+  if (spare.InUse) return;
+  spare.InUse = true;
+  ownsSpareContexts_ = true;
+  contexts_.swap(spare.Contexts);
+}
+
+UnreachableBlockVisitor::~UnreachableBlockVisitor() { Dispose(); }
+
+void UnreachableBlockVisitor::Dispose() {
+  if (!ownsSpareContexts_) return;
+  ownsSpareContexts_ = false;
+  SpareStack& spare = Spare();
+  contexts_.clear();
+  if (contexts_.capacity() <= KeptContexts) contexts_.swap(spare.Contexts);
+  spare.InUse = false;
+}
+
+void UnreachableBlockVisitor::VisitCFG(ControlFlowGraph& graph) {
+  graph_ = &graph;
+  tag_ = FlagsTag<int32_t>::Allocate(graph, 3);
+  contexts_.clear();
+  contexts_.push_back({0, 0, nullptr, false});
+  SetFrame(0, 0);
+  GraphVisitor::VisitCFG(graph);
+  result_.ExitUnreachable = FlagsOf(*graph.Exit()) == 0;
+  result_.ExceptionExitReachable = FlagsOf(*graph.ExceptionExit()) != 0;
+  for (Block* b : graph.DetachedBlocks()) result_.UnreachableBlocks.insert(b);
+  if (!result_.UnreachableBlocks.empty()) SkipEmptyAndReachableBlocks();
+}
+
+int32_t UnreachableBlockVisitor::ContextFlags(uint32_t context) const {
+  const ContextNode& c = contexts_[context];
+  if (!c.LeaveEdge) return c.IsReturn ? CompletingReturn : Ordinary;
+  int32_t flags = c.LeaveEdge->Target() == graph_->ExceptionExit() ? CompletingException : 0;
+  if (c.IsReturn) flags |= CompletingReturn;
+  return flags ? flags : Ordinary;
+}
+
+bool UnreachableBlockVisitor::Push(FlowContext context, uint32_t& index) {
+  const ContextNode& top = contexts_[ContextIndex()];
+  if (top.Size >= MaxContexts) {
+    result_.Incomplete = true;
+    return false;
+  }
+  ContextNode node{ContextIndex(), top.Size + 1, context.LeaveEdge ? context.LeaveEdge : top.LeaveEdge,
+                   context.IsReturn || top.IsReturn};
+  index = static_cast<uint32_t>(contexts_.size());
+  contexts_.push_back(node);
+  return true;
+}
+
+// A block is handled again only when the walk brings a flag it has not had.
+void UnreachableBlockVisitor::VisitCFGBlockInternal(Block& block) {
+  const int32_t wanted = ContextFlags(ContextIndex());
+  const int32_t had = FlagsOf(block);
+  if ((had & wanted) == wanted) return;
+  tag_.SetFlags(block, had | wanted);
+  HandleEdge(block);
+}
+
+void UnreachableBlockVisitor::HandleEdge(Block& block) {
+  Edge* edge = block.NextEdge();
+  if (!edge) return;
+  const uint64_t saved = FrameState();
+  const uint32_t depth = Depth() + 1;
+  if (depth >= static_cast<uint32_t>(MaxDepth)) {
+    result_.Incomplete = true;
+    return;
+  }
+  SetFrame(ContextIndex(), depth);
+  SimpleEdge* simple = edge->AsSimpleEdge();
+  if (simple && simple->Target() == graph_->Exit()) HandleExit(block, *simple);
+  else edge->Visit(*this);
+  SetFrameState(saved);
+}
+
+void UnreachableBlockVisitor::HandleExit(Block& block, SimpleEdge& edge) {
+  bool isReturn = false;
+  if (!block.Statements().empty()) {
+    if (auto* jump = dynamic_cast<JumpStmt*>(block.Statements().back())) {
+      result_.Returns.push_back(jump);
+      isReturn = true;
+    }
+  }
+  if (!isReturn && !contexts_[ContextIndex()].IsReturn) result_.FallsThrough = true;
+  uint32_t context;
+  if (!Push({nullptr, isReturn}, context)) return;
+  const uint64_t saved = FrameState();
+  SetFrame(context, Depth());
+  edge.Visit(*this);
+  SetFrameState(saved);
+}
+
+void UnreachableBlockVisitor::MarkUnreachable(Block* block) {
+  if (block && FlagsOf(*block) == 0) result_.UnreachableBlocks.insert(block);
+}
+
+void UnreachableBlockVisitor::VisitCFGConditionalEdge(ConditionalEdge& edge) {
+  Helpers::ValueRef value;
+  if (Helpers::ExpressionValue::TryGetValue(edge.Condition(), value)) {
+    if (std::optional<bool> truth = Helpers::ExpressionValue::ObjectToBool(value)) {
+      VisitBlock(*truth ? edge.TrueTarget() : edge.FalseTarget());
+      MarkUnreachable(*truth ? edge.FalseTarget() : edge.TrueTarget());
+      return;
+    }
+  }
+  GraphVisitor::VisitCFGConditionalEdge(edge);
+}
+
+// The finally block is entered only by leaving the try statement.
+void UnreachableBlockVisitor::VisitCFGTryCatchEdge(TryCatchEdge& edge) {
+  VisitBlock(edge.BodyBlock());
+  for (CatchBlock* c : edge.CatchBlocks()) VisitCatchBlockOf(c);
+}
+
+void UnreachableBlockVisitor::VisitCFGLeaveTryEdge(LeaveTryEdge& edge) {
+  if (edge.FromRegion() == LeaveTryEdge::FinallyBody) {
+    // Go on where the try statement was being left for (Exit for a return, the
+    // exception exit for a throw), else after the try statement.
+    LeaveTryEdge* leaving = contexts_[ContextIndex()].LeaveEdge;
+    VisitBlock(leaving ? leaving->Target() : edge.Target());
+    return;
+  }
+  if (Block* finallyBlock = edge.TryScope()->FinallyBlock()) {
+    uint32_t context;
+    if (!Push({&edge, false}, context)) return;
+    const uint64_t saved = FrameState();
+    SetFrame(context, Depth());
+    VisitBlock(finallyBlock);
+    SetFrameState(saved);
+    return;
+  }
+  VisitBlock(edge.Target());
+}
+
+// An unreachable block without code stands for the first blocks with code that
+// it leads into, and only blocks with code that the walk never reached remain.
+void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
+  auto& set = result_.UnreachableBlocks;
+  auto isEmpty = [](const Block* b) { return typeid(*b) == typeid(Block) && b->Statements().empty(); };
+  std::vector<Block*> queue;
+  for (Block* b : set) {
+    if (isEmpty(b)) queue.push_back(b);
+  }
+  // Each block is looked at once, so that a cycle of empty blocks ends.
+  std::unordered_set<Block*> seen(queue.begin(), queue.end());
+  auto enqueue = [&](Block* b) {
+    if (b && seen.insert(b).second) queue.push_back(b);
+  };
+  for (size_t head = 0; head < queue.size(); ++head) {
+    Block* b = queue[head];
+    if (!isEmpty(b)) {
+      // An exit block holds no code of the routine: an empty block leading
+      // there is no reason to report it.
+      if (FlagsOf(*b) == 0 && !dynamic_cast<ExitBlock*>(b)) set.insert(b);
+      continue;
+    }
+    set.erase(b);
+    if (FlagsOf(*b) != 0) continue;
+    Edge* edge = b->NextEdge();
+    if (SimpleEdge* simple = edge ? edge->AsSimpleEdge() : nullptr) {
+      if (simple->Target() != b) enqueue(simple->Target());
+    } else if (dynamic_cast<SwitchEdge*>(edge) || dynamic_cast<TryCatchEdge*>(edge)) {
+      for (size_t i = 0; i < edge->TargetCount(); ++i) enqueue(edge->TargetAt(i));
+    }
+  }
+  for (auto it = set.begin(); it != set.end();) {
+    if (!*it || FlagsOf(**it) != 0) it = set.erase(it);
+    else ++it;
+  }
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

@@ -1,0 +1,175 @@
+// The unreachable walk (which blocks no path reaches, how a routine ends) and
+// the placing of a statement callback at a source position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FlowTestSupport.h"
+#include "analysis/flow/StatementCallbackVisitor.h"
+#include "analysis/flow/UnreachableBlockVisitor.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+using namespace FlowTesting;
+using Quillon::PHP::ControlFlow::Analysis::Visitors::StatementCallbackVisitor;
+using Quillon::PHP::ControlFlow::Analysis::Visitors::UnreachableBlockVisitor;
+
+// The unreachable blocks, each as its first statement's text, in print order.
+std::vector<std::string> Unreachable(const Built& b, const UnreachableBlockVisitor::Result& r) {
+  GraphPrinter p(*b.Graph, b.Code);
+  std::vector<std::string> out;
+  for (Block* block : p.Order()) {
+    if (r.UnreachableBlocks.count(block)) out.push_back(p.Text(block->GetFirstElement()));
+  }
+  return out;
+}
+
+TEST(UnreachableBlockTest, BlocksThatNoPathReaches) {
+  struct Case {
+    const char* Code;
+    std::vector<std::string> Unreachable;
+  } cases[] = {
+      {"return 1; echo 'after';", {"echo 'after';"}},
+      {"if (true) { echo 1; } else { echo 2; }", {"echo 2;"}},
+      {"while (false) { echo 1; } echo 2;", {"echo 1;"}},
+      {"if (0) { echo 1; } if ('0.0') { echo 2; }", {"echo 1;"}},
+      // The empty block after return leads into a label that a goto reaches.
+      {"if ($x) goto a; return; a: echo 1;", {}},
+      {"return; a: echo 1;", {"a:"}},
+      {"throw new E; echo 1; echo 2;", {"echo 1;"}},
+      // The empty block after an exit leads only into Exit, which holds no code.
+      {"if ($a) { exit; } else { exit(1); }", {}},
+      {"for (;;) { } echo 'never';", {"echo 'never';"}},
+      {"for (;;) { break; } echo 'reached';", {}},
+      {"switch ($a) { case 1: return; echo 'dead'; case 2: echo 2; }", {"echo 'dead';"}},
+      {"while ($a) { continue; echo 'x'; }", {"echo 'x';"}},
+      {"if ($a) { return; } else { return; } echo 'x';", {"echo 'x';"}},
+  };
+  for (const Case& c : cases) {
+    Built b = Build(c.Code);
+    auto r = UnreachableBlockVisitor::CollectUnreachableBlocks(b.Graph.get());
+    EXPECT_EQ(Unreachable(b, r), c.Unreachable) << c.Code;
+    EXPECT_FALSE(r.Incomplete) << c.Code;
+  }
+}
+
+TEST(UnreachableBlockTest, HowARoutineEnds) {
+  Built throws = Build("function f() { throw new E; }", true);
+  auto t = UnreachableBlockVisitor::CollectUnreachableBlocks(throws.Graph.get());
+  EXPECT_TRUE(t.ExitUnreachable);
+  EXPECT_TRUE(t.ExceptionExitReachable);
+  EXPECT_FALSE(t.FallsThrough);
+
+  Built some = Build("function f($a) { if ($a) return 1; }", true);
+  auto s = UnreachableBlockVisitor::CollectUnreachableBlocks(some.Graph.get());
+  EXPECT_TRUE(s.FallsThrough);
+  EXPECT_FALSE(s.ExitUnreachable);
+  EXPECT_EQ(s.Returns.size(), 1u);
+
+  Built all = Build("function f($a) { if ($a) { return 1; } return 2; }", true);
+  auto a = UnreachableBlockVisitor::CollectUnreachableBlocks(all.Graph.get());
+  EXPECT_FALSE(a.FallsThrough);
+  ASSERT_EQ(a.Returns.size(), 2u);
+  GraphPrinter p(*all.Graph, all.Code);
+  EXPECT_EQ(p.Text(a.Returns[0]), "return 1;");
+  EXPECT_EQ(p.Text(a.Returns[1]), "return 2;");
+  EXPECT_FALSE(a.ExceptionExitReachable);
+
+  // A throw inside a condition reaches the exception exit.
+  Built inCondition = Build("function f($a) { if ($a ?? throw new E) { return 1; } return 2; }", true);
+  EXPECT_TRUE(UnreachableBlockVisitor::CollectUnreachableBlocks(inCondition.Graph.get()).ExceptionExitReachable);
+  EXPECT_THROW(UnreachableBlockVisitor::CollectUnreachableBlocks(nullptr), Quillon::Platform::ArgumentNullException);
+}
+
+TEST(UnreachableBlockTest, AReturnCompletesThroughTheFinallyBlock) {
+  Built b = Build("function f() { try { return 1; } finally { echo 'f'; } echo 'after'; }", true);
+  ControlFlowGraph& g = *b.Graph;
+  UnreachableBlockVisitor visitor;
+  visitor.VisitCFG(g);
+  auto* edge = dynamic_cast<TryCatchEdge*>(g.Start()->NextEdge());
+  ASSERT_NE(edge, nullptr);
+  // The walk's own tag allocation is the last one made: read the flags with it.
+  FlagsTag<int> tag{g.TagCounter() - 6, 3};
+  EXPECT_EQ(tag.GetFlagsFromTag(*edge->FinallyBlock()), UnreachableBlockVisitor::CompletingReturn);
+  EXPECT_NE(tag.GetFlagsFromTag(*g.Exit()), 0);
+  auto* leave = dynamic_cast<LeaveTryEdge*>(edge->FinallyBlock()->NextEdge());
+  ASSERT_NE(leave, nullptr);
+  EXPECT_EQ(tag.GetFlagsFromTag(*leave->Target()), 0);  // the try statement's end
+
+  auto r = UnreachableBlockVisitor::CollectUnreachableBlocks(b.Graph.get());
+  EXPECT_FALSE(r.ExitUnreachable);
+  EXPECT_EQ(Unreachable(b, r), std::vector<std::string>{"echo 'after';"});
+  // A throw completing through a finally reaches the exception exit.
+  Built t = Build("function f() { try { throw new E; } finally { echo 1; } }", true);
+  auto tr = UnreachableBlockVisitor::CollectUnreachableBlocks(t.Graph.get());
+  EXPECT_TRUE(tr.ExceptionExitReachable);
+  EXPECT_TRUE(tr.ExitUnreachable);
+}
+
+// The statements of the block the callback went into, with "@" for it.
+std::string Placed(const Built& b, StatementCallbackVisitor::CallbackStmt* stmt) {
+  GraphPrinter p(*b.Graph, b.Code);
+  std::vector<Block*> blocks = p.Order();
+  blocks.push_back(b.Graph->Exit());
+  for (Block* block : blocks) {
+    auto& list = block->Statements();
+    if (std::find(list.begin(), list.end(), stmt) == list.end()) continue;
+    std::string out = p.Id(block) + ":";
+    for (Statement* s : list) out += " " + (s == stmt ? std::string("@") : p.Text(s));
+    return out;
+  }
+  return "nowhere";
+}
+
+TEST(StatementCallbackTest, CallbacksGoWhereTheStateOfThePositionHolds) {
+  struct Case {
+    const char* Code;
+    const char* Marker;  // the position is where this text starts
+    int Offset;
+    const char* Placed;
+    bool Function = false;
+  } cases[] = {
+      // In a condition: the end of the block that holds it, before the branch.
+      {"$a = 1; if ($a > 1) { echo 1; }", "> 1", 0, "0: $a = 1; @"},
+      // On the right of an assignment: before it; on the variable: after it.
+      {"$y = 0; $x = f($y); echo $x;", "f(", 0, "0: $y = 0; @ $x = f($y); echo $x;"},
+      {"$y = 0; $x = f($y); echo $x;", "$x =", 1, "0: $y = 0; $x = f($y); @ echo $x;"},
+      // Between blocks: the start of the next one.
+      {"if ($a) { echo 1; }\n\n echo 2;", "\n\n", 1, "2: @ echo 2;"},
+      // After all code: the exit block, which stands for the body's last
+      // character, where every path has come together.
+      {"function f() { echo 1; if ($a) { echo 2; }   }", "   ", 1, "X: @", true},
+  };
+  for (const Case& c : cases) {
+    Built b = Build(c.Code, c.Function);
+    std::u16string code = b.Code;
+    int32_t position = static_cast<int32_t>(code.find(U16(c.Marker))) + c.Offset;
+    int calls = 0;
+    Span body = c.Function ? b.BodySpan : Span(0, static_cast<int32_t>(code.size()));
+    auto* stmt = StatementCallbackVisitor::InstallCallbackAt(b.Graph.get(), body, position, [&] { ++calls; }, 0);
+    EXPECT_EQ(Placed(b, stmt), c.Placed) << c.Code;
+    // Any visitor that visits it calls back.
+    TreeVisitor plain;
+    stmt->VisitMe(plain);
+    EXPECT_EQ(calls, 1);
+  }
+}
+
+TEST(StatementCallbackTest, PlacementOneAndBadArguments) {
+  Built b = Build("$y = 0; $x = f($y);");
+  int32_t position = static_cast<int32_t>(b.Code.find(u"$x"));
+  Span body(0, static_cast<int32_t>(b.Code.size()));
+  auto* stmt = StatementCallbackVisitor::InstallCallbackAt(b.Graph.get(), body, position + 1, [] {}, 1);
+  EXPECT_EQ(Placed(b, stmt), "0: $y = 0; @ $x = f($y);");
+  EXPECT_THROW(StatementCallbackVisitor::InstallCallbackAt(nullptr, body, 1, [] {}, 0),
+               Quillon::Platform::ArgumentNullException);
+  EXPECT_THROW(StatementCallbackVisitor::InstallCallbackAt(b.Graph.get(), body, -1, [] {}, 0),
+               Quillon::Platform::ArgumentException);
+  EXPECT_THROW(StatementCallbackVisitor::InstallCallbackAt(b.Graph.get(), body, position, [] {}, 2),
+               Quillon::Platform::ArgumentException);
+  EXPECT_THROW(StatementCallbackVisitor::InstallCallbackAt(b.Graph.get(), body, position, nullptr, 0),
+               Quillon::Platform::ArgumentNullException);
+}
+
+}  // namespace
