@@ -47,6 +47,34 @@ std::shared_ptr<const Text::ILineBreaks> TableOf(const std::shared_ptr<const Tex
 std::shared_ptr<const ITextSnap> AsText(const std::shared_ptr<const Text::ILineBreaks>& snapshot) {
   return std::dynamic_pointer_cast<const ITextSnap>(snapshot);
 }
+
+using Position = TextMapping::Position;
+using Range = TextMapping::Range;
+
+// A source offset of the projection's source version as a position of the
+// newest version; the default position when it is lost on the way.
+Position PositionInLatestSource(const ITextProjection& projection, int32_t offset, int32_t lossMode) {
+  std::shared_ptr<const Text::ILineBreaks> target = projection.SourceSnapshot();
+  if (AsText(target)) {
+    auto latest = TrackingExtensions::GetLatestSnapshot(target);
+    offset = TrackingExtensions::TrackPosition(offset, target, latest, 1, lossMode);
+    target = latest;
+  }
+  // Lost in text replaced since: no position rather than line -1.
+  if (offset < 0) return Position();
+  return SpanUtils::ToPosition(offset, *target);
+}
+
+// The same for a source span; the all-zero range when it is lost.
+Range RangeInLatestSource(const ITextProjection& projection, Span span, int32_t lossMode) {
+  std::shared_ptr<const Text::ILineBreaks> target = projection.SourceSnapshot();
+  if (AsText(target)) {
+    auto latest = TrackingExtensions::GetLatestSnapshot(target);
+    span = TrackingExtensions::TrackSpan(span, target, latest, 1, lossMode);
+    target = latest;
+  }
+  return SpanUtils::ToRange(span, *target);
+}
 }  // namespace
 
 std::shared_ptr<SimpleTextProjection> TextProjection::WithoutSnapshots() const {
@@ -142,13 +170,7 @@ TextProjectionExtensions::Range TextProjectionExtensions::MapToSourceDocumentRan
   if (!TrackingExtensions::TryMapToSource(projection, span, mapped, inclusive) || mapped.Start < 0 ||
       mapped.Length < 0)
     return Range();
-  std::shared_ptr<const Text::ILineBreaks> target = projection.SourceSnapshot();
-  if (AsText(target)) {
-    auto latest = TrackingExtensions::GetLatestSnapshot(target);
-    mapped = TrackingExtensions::TrackSpan(mapped, target, latest, 1, 0);
-    target = latest;
-  }
-  return SpanUtils::ToRange(mapped, *target);
+  return RangeInLatestSource(projection, mapped, 0);
 }
 
 Span TextProjectionExtensions::MapFromSourceDocument(const ITextProjection& projection, Span span) {
@@ -169,15 +191,7 @@ TextProjectionExtensions::Position TextProjectionExtensions::MapToSourceDocument
     const ITextProjection& projection, int32_t offset, bool inclusive) {
   int32_t mapped = 0;
   if (!TryMapToSource(projection, offset, mapped, inclusive)) return Position();
-  std::shared_ptr<const Text::ILineBreaks> target = projection.SourceSnapshot();
-  if (AsText(target)) {
-    auto latest = TrackingExtensions::GetLatestSnapshot(target);
-    mapped = TrackingExtensions::TrackPosition(mapped, target, latest, 1, 1);
-    target = latest;
-  }
-  // Lost in text replaced since: no position rather than line -1.
-  if (mapped < 0) return Position();
-  return SpanUtils::ToPosition(mapped, *target);
+  return PositionInLatestSource(projection, mapped, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,14 +296,7 @@ TextMapping::Position TextMapping::MapToSourcePosition(const ITextProjection& pr
   if (!TextProjectionExtensions::TryMapToSource(projection, offset, mapped, false) || mapped < 0 ||
       mapped > projection.SourceSnapshot()->TextLength())
     return Position();
-  std::shared_ptr<const Text::ILineBreaks> target = projection.SourceSnapshot();
-  if (AsText(target)) {
-    auto latest = TrackingExtensions::GetLatestSnapshot(target);
-    mapped = TrackingExtensions::TrackPosition(mapped, target, latest, 1, 0);
-    target = latest;
-  }
-  if (mapped < 0) return Position();
-  return SpanUtils::ToPosition(mapped, *target);
+  return PositionInLatestSource(projection, mapped, 0);
 }
 
 TextMapping::Range TextMapping::MapToSourceRange(const ITextProjection& projection, Span span, bool inclusive,
@@ -298,13 +305,7 @@ TextMapping::Range TextMapping::MapToSourceRange(const ITextProjection& projecti
   if (!TrackingExtensions::TryMapToSource(projection, span, mapped, inclusive) || mapped.Start < 0 ||
       mapped.End() > projection.SourceSnapshot()->TextLength())
     return Range();
-  std::shared_ptr<const Text::ILineBreaks> target = projection.SourceSnapshot();
-  if (AsText(target)) {
-    auto latest = TrackingExtensions::GetLatestSnapshot(target);
-    mapped = TrackingExtensions::TrackSpan(mapped, target, latest, 1, lossMode);
-    target = latest;
-  }
-  return SpanUtils::ToRange(mapped, *target);
+  return RangeInLatestSource(projection, mapped, lossMode);
 }
 
 // ---------------------------------------------------------------------------

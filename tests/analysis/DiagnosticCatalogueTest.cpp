@@ -8,6 +8,7 @@
 #include "analysis/errors/Err.h"
 #include "analysis/errors/ErrorSinks.h"
 #include "platform/Utf.h"
+#include "support/CultureScope.h"
 
 using namespace Quillon::PHP::ControlFlow::Analysis::Errors;
 using Quillon::PHP::ControlFlow::Analysis::Helpers::CommonErrorSink;
@@ -16,13 +17,10 @@ using Quillon::PHP::ControlFlow::Analysis::Helpers::ErrorSink;
 using Quillon::PHP::Text::Span;
 using Quillon::Platform::CultureInfo;
 
+using Quillon::Tests::CultureScope;
+
 namespace {
 std::string U8(const std::u16string& s) { return Quillon::Platform::Utf16ToUtf8(s); }
-
-struct CultureScope {
-  const CultureInfo& saved = CultureInfo::CurrentUICulture();
-  ~CultureScope() { CultureInfo::SetCurrentUICulture(saved); }
-};
 }  // namespace
 
 TEST(ErrorInfoTest, ErrorCodesHaveAtLeastFourDigits) {

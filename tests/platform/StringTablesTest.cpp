@@ -4,8 +4,11 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "support/CultureScope.h"
 
 using namespace Quillon::Platform;
+
+using Quillon::Tests::CultureScope;
 
 namespace {
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
@@ -13,12 +16,6 @@ std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 const StringTableEntry Neutral[] = {{"hello", u"Hello"}, {"bye", u"Bye"}, {"empty", u""}, {"only", u"Only"}};
 const StringTableEntry German[] = {{"hello", u"Hallo"}, {"bye", u""}};
 const StringTableEntry Austrian[] = {{"hello", u"Servus"}};
-
-// Restores the process's culture after a test that changes it.
-struct CultureScope {
-  const CultureInfo& saved = CultureInfo::CurrentUICulture();
-  ~CultureScope() { CultureInfo::SetCurrentUICulture(saved); }
-};
 }  // namespace
 
 TEST(CultureInfoTest, NamesAreCheckedAndCanonicalWithTheirParents) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Utf.h"
+#include "support/CultureScope.h"
 
 using Quillon::PHP::LanguageServer::Resources;
 using Quillon::Platform::CultureInfo;
@@ -13,7 +14,7 @@ std::string U8(const std::u16string& s) { return Quillon::Platform::Utf16ToUtf8(
 }  // namespace
 
 TEST(ServerTextsTest, TextsAreTheNeutralOnesInEveryCulture) {
-  const CultureInfo& saved = CultureInfo::CurrentUICulture();
+  Quillon::Tests::CultureScope culture;
   for (const char* culture : {"", "fr-CA", "ja"}) {
     CultureInfo::SetCurrentUICulture(CultureInfo::Get(culture));
     MessageArgument three(int32_t{3});
@@ -22,7 +23,6 @@ TEST(ServerTextsTest, TextsAreTheNeutralOnesInEveryCulture) {
     EXPECT_EQ(U8(Resources::Hint()), "Hint");
     EXPECT_EQ(U8(Resources::RefactoringSyntaxError()), "Refactoring cannot be completed. Please fix syntax errors first.");
   }
-  CultureInfo::SetCurrentUICulture(saved);
   // Texts without an accessor are still in the table.
   EXPECT_EQ(U8(Resources::ResourceManager().GetString("UnncessaryFnError")), "The function '{0}' is declared but not used.");
 }
