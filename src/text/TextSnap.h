@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicSharedPtr.h"
 #include "text/CompressedString.h"
 #include "text/LineBreaks.h"
 #include "text/Span.h"
@@ -100,7 +101,7 @@ class TextSnap final : public ITextSnap {
   const void* owner_;
   std::shared_ptr<const std::u16string> text_;
   std::shared_ptr<const PHP::Text::LineBreaks> lineBreaks_;
-  std::atomic<std::shared_ptr<const TextSnapLink>> link_;
+  Platform::AtomicSharedPtr<const TextSnapLink> link_;
   int32_t version_;
   uint64_t sequence_;
 };
