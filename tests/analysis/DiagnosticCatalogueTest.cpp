@@ -56,6 +56,13 @@ TEST(CommonErrorTest, MessagesFormatTheirArguments) {
   EXPECT_EQ(U8(Err::CreateDeprecatedConstruct(Span(0, 1), u"Function", u"each", u"7.2")->ToString()),
             "Function 'each' is deprecated since PHP 7.2");
   EXPECT_THROW(PCREPatternError(Span(0, 1), nullptr, 0), Quillon::Platform::ArgumentNullException);
+  MagicMethodPropertyError magic(Span(7, 4), {u"A", u"B"}, u"name", Quillon::PHP::Syntax::QualifiedName(), u"__get", 0,
+                                 u"");
+  EXPECT_EQ(U8(magic.ToString()), "Property $name accessed via magic method ::__get(): mixed.");
+  EXPECT_EQ(magic.Severity(), AnalysisSeverity::Hint);
+  UnusedParameterError parameter(Span(1, 2), u"p");
+  EXPECT_EQ(&parameter.Info(), Err::UnusedVariable().get());
+  EXPECT_EQ(U8(parameter.ToString()), "The variable '$p' is assigned, but its value is never used");
 }
 
 TEST(CommonErrorTest, SuggestionsAreStoredUntilSetToNone) {
