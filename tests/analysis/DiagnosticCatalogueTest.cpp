@@ -60,6 +60,9 @@ TEST(CommonErrorTest, MessagesFormatTheirArguments) {
                                  u"");
   EXPECT_EQ(U8(magic.ToString()), "Property $name accessed via magic method ::__get(): mixed.");
   EXPECT_EQ(magic.Severity(), AnalysisSeverity::Hint);
+  UnoptimizedNativeFunctionInvocationError strlen(Span(3, 6), u"strlen", nullptr);
+  EXPECT_EQ(U8(strlen.ToString()),
+            "Special function 'strlen' should be called in global namespace to allow compiler optimization.");
   UnusedParameterError parameter(Span(1, 2), u"p");
   EXPECT_EQ(&parameter.Info(), Err::UnusedVariable().get());
   EXPECT_EQ(U8(parameter.ToString()), "The variable '$p' is assigned, but its value is never used");
