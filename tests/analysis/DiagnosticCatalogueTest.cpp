@@ -8,6 +8,7 @@
 #include "analysis/errors/Err.h"
 #include "analysis/errors/ErrorSinks.h"
 #include "platform/Utf.h"
+#include "support/CultureScope.h"
 
 using namespace Quillon::PHP::ControlFlow::Analysis::Errors;
 using Quillon::PHP::ControlFlow::Analysis::Helpers::CommonErrorSink;
@@ -16,13 +17,10 @@ using Quillon::PHP::ControlFlow::Analysis::Helpers::ErrorSink;
 using Quillon::PHP::Text::Span;
 using Quillon::Platform::CultureInfo;
 
+using Quillon::Tests::CultureScope;
+
 namespace {
 std::string U8(const std::u16string& s) { return Quillon::Platform::Utf16ToUtf8(s); }
-
-struct CultureScope {
-  const CultureInfo& saved = CultureInfo::CurrentUICulture();
-  ~CultureScope() { CultureInfo::SetCurrentUICulture(saved); }
-};
 }  // namespace
 
 TEST(ErrorInfoTest, ErrorCodesHaveAtLeastFourDigits) {
@@ -58,6 +56,16 @@ TEST(CommonErrorTest, MessagesFormatTheirArguments) {
   EXPECT_EQ(U8(Err::CreateDeprecatedConstruct(Span(0, 1), u"Function", u"each", u"7.2")->ToString()),
             "Function 'each' is deprecated since PHP 7.2");
   EXPECT_THROW(PCREPatternError(Span(0, 1), nullptr, 0), Quillon::Platform::ArgumentNullException);
+  MagicMethodPropertyError magic(Span(7, 4), {u"A", u"B"}, u"name", Quillon::PHP::Syntax::QualifiedName(), u"__get", 0,
+                                 u"");
+  EXPECT_EQ(U8(magic.ToString()), "Property $name accessed via magic method ::__get(): mixed.");
+  EXPECT_EQ(magic.Severity(), AnalysisSeverity::Hint);
+  UnoptimizedNativeFunctionInvocationError strlen(Span(3, 6), u"strlen", nullptr);
+  EXPECT_EQ(U8(strlen.ToString()),
+            "Special function 'strlen' should be called in global namespace to allow compiler optimization.");
+  UnusedParameterError parameter(Span(1, 2), u"p");
+  EXPECT_EQ(&parameter.Info(), Err::UnusedVariable().get());
+  EXPECT_EQ(U8(parameter.ToString()), "The variable '$p' is assigned, but its value is never used");
 }
 
 TEST(CommonErrorTest, SuggestionsAreStoredUntilSetToNone) {

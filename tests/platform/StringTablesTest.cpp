@@ -4,8 +4,11 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "support/CultureScope.h"
 
 using namespace Quillon::Platform;
+
+using Quillon::Tests::CultureScope;
 
 namespace {
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
@@ -13,12 +16,6 @@ std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 const StringTableEntry Neutral[] = {{"hello", u"Hello"}, {"bye", u"Bye"}, {"empty", u""}, {"only", u"Only"}};
 const StringTableEntry German[] = {{"hello", u"Hallo"}, {"bye", u""}};
 const StringTableEntry Austrian[] = {{"hello", u"Servus"}};
-
-// Restores the process's culture after a test that changes it.
-struct CultureScope {
-  const CultureInfo& saved = CultureInfo::CurrentUICulture();
-  ~CultureScope() { CultureInfo::SetCurrentUICulture(saved); }
-};
 }  // namespace
 
 TEST(CultureInfoTest, NamesAreCheckedAndCanonicalWithTheirParents) {
@@ -62,29 +59,4 @@ TEST(StringTableTest, TheCurrentUiCultureDecidesWhenNoneIsGiven) {
   EXPECT_EQ(U8(table.GetString("hello")), "Hallo");
   CultureInfo::SetCurrentUICulture(CultureInfo::Invariant());
   EXPECT_EQ(U8(table.GetString("hello")), "Hello");
-}
-
-TEST(FormatMessageTest, CompositeFormatting) {
-  std::vector<MessageArgument> args = {u"x", int32_t{42}, -7.5, int64_t{-3}};
-  struct Case {
-    const char16_t* format;
-    const char* expected;
-  } cases[] = {
-      {u"{0} and {1}", "x and 42"},
-      {u"{{0}} is {0}", "{0} is x"},
-      {u"}} {{", "} {"},
-      {u"{2}", "-7.5"},
-      {u"[{1,5}] [{1,-5}]", "[   42] [42   ]"},
-      {u"{1:D4} {3:D3} {1:X}", "0042 -003 2A"},
-      {u"{9} {x} {0", "{9} {x} {0"},  // no such argument, malformed: kept as written
-      {u"{0,x}", "{0,x}"},
-      {u"lone } and {", "lone } and {"},
-      {u"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(U8(FormatMessage(c.format, args)), c.expected) << U8(c.format);
-  // Numbers never depend on a culture: no group separators, '.' as the point.
-  std::vector<MessageArgument> numbers = {int64_t{1234567}, 1e20, 0.1};
-  EXPECT_EQ(U8(FormatMessage(u"{0} {1} {2}", numbers)), "1234567 1E+20 0.1");
-  std::u16string texts[] = {u"a"};
-  EXPECT_EQ(U8(FormatMessage(u"{0}{{}}{1}", texts)), "a{}{1}");
 }

@@ -97,6 +97,11 @@ MagicMethodPropertyError::MagicMethodPropertyError(Text::Span propertyNameSpan,
       typeText_(std::move(typeText)),
       flags_(flags) {}
 
+UnoptimizedNativeFunctionInvocationError::UnoptimizedNativeFunctionInvocationError(
+    Text::Span span, std::u16string functionName, std::shared_ptr<const Syntax::NamingContext> namingContext)
+    : CommonError(span, Err::UnoptimizedNativeFunctionInvocation(), {MessageArgument(std::move(functionName))}),
+      namingContext_(std::move(namingContext)) {}
+
 namespace {
 const std::u16string& RequireMessage(const std::u16string* message) {
   if (message == nullptr) throw Platform::ArgumentNullException("message");

@@ -138,6 +138,20 @@ class UnnecessarySymbolError final : public CommonError {
   using CommonError::CommonError;
 };
 
+// A call of a function the compiler optimizes only when it knows the call is
+// global, written unqualified inside a namespace.
+class UnoptimizedNativeFunctionInvocationError final : public CommonError {
+ public:
+  // The naming context in force at the call (held alive with its tree) lets a
+  // quick fix add a leading backslash or an import; it may be null.
+  UnoptimizedNativeFunctionInvocationError(Text::Span span, std::u16string functionName,
+                                           std::shared_ptr<const Syntax::NamingContext> namingContext);
+  const std::shared_ptr<const Syntax::NamingContext>& NamingContext() const { return namingContext_; }
+
+ private:
+  std::shared_ptr<const Syntax::NamingContext> namingContext_;
+};
+
 // A regular expression that does not compile.
 class PCREPatternError final : public CommonError {
  public:

@@ -12,6 +12,10 @@
 #include "text/ObjectPool.h"
 #include "text/Span.h"
 
+namespace Quillon::PHP::ControlFlow {
+class IRoutine;
+}  // namespace Quillon::PHP::ControlFlow
+
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
 using Errors::CommonError;
@@ -64,6 +68,14 @@ class CommonErrorSink final : public ICommonErrorSink {
 
  private:
   std::vector<std::shared_ptr<CommonError>> errors_;
+};
+
+// The receiver of one routine's finished error list (the project's analysis,
+// which keeps the list with the routine's node until the file changes).
+class IErrorsHandler {
+ public:
+  virtual ~IErrorsHandler() = default;
+  virtual void HandleErrors(IRoutine& routine, std::vector<std::shared_ptr<CommonError>> errors) = 0;
 };
 
 struct CommonErrorSinkPool {
