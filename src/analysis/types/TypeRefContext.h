@@ -18,11 +18,17 @@
 #include <vector>
 
 #include "analysis/types/TypeRefs.h"
+#include "model/contracts/TypeContexts.h"
 #include "syntax/Names.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+class MultipleTypeRef;
+class IndirectTypeRef;
+}  // namespace Quillon::PHP::Syntax::Ast
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
-class TypeRefContext {
+class TypeRefContext final : public Nodes::TypeRef::ITypeRefContext {
  public:
   static constexpr int32_t MaxTypes = 62;
   static constexpr uint8_t NoIndex = 255;
@@ -231,6 +237,24 @@ class TypeRefContext {
   // parameters of the declared type, -1 when no type is known.
   static std::vector<TypeRefMask> CorrectTypeArguments(const Syntax::QualifiedName& name, TypeRefContext& context,
                                                       std::span<const TypeRefMask> typeArguments, int32_t typeArgumentsCount);
+
+  // ---- type hints ----
+  // The mask of a syntax-tree hint; no hint is -1.
+  TypeRefMask GetTypeMask(const Syntax::Ast::TypeRef* hint, const Nodes::TypeRef::ITypeContext* typeContext,
+                          const Nodes::TypeRef::ICallSiteContext* callSite) override;
+  TypeRefMask GetTypeMaskFromUnion(const Syntax::Ast::MultipleTypeRef* hint, const Nodes::TypeRef::ITypeContext* typeContext,
+                                   const Nodes::TypeRef::ICallSiteContext* callSite);
+  // new $x: the class a variable names.
+  TypeRefMask GetTypeMaskFromIndirectType(const Syntax::Ast::IndirectTypeRef* hint, const Nodes::TypeRef::ITypeContext* typeContext,
+                                          bool useExpressionType);
+  // self, parent or static; any other name is an argument error.
+  TypeRefMask GetTypeMaskOfReservedClassName(const Syntax::Name& name, const Nodes::TypeRef::ITypeContext* typeContext,
+                                             const Nodes::TypeRef::ICallSiteContext* callSite,
+                                             std::span<const TypeRefMask> typeArguments);
+  // By code: 0 parent, 1 self, 2 static.
+  TypeRefMask GetTypeMaskOfReservedClassName(int32_t code, const Nodes::TypeRef::ITypeContext* typeContext,
+                                             const Nodes::TypeRef::ICallSiteContext* callSite,
+                                             std::span<const TypeRefMask> typeArguments);
 
   // ---- text ----
   struct ToStringProperties {

@@ -32,4 +32,25 @@ TypeRefMask TypeRefContextExtensions::WithTypeArgs(TypeRefMask mask, TypeRefCont
   return context.AddToContextMask(std::make_shared<const GenericClassTypeRef>(e.Current()->QualifiedName(), std::move(arguments)));
 }
 
+TypeRefMask TypeRefContextExtensions::GetParentTypeMask(TypeRefContext& context, const Nodes::TypeRef::ITypeContext* typeContext,
+                                                        std::span<const TypeRefMask> typeArguments) {
+  if (!typeContext) return TypeRefMask::AnyType();
+  const TypeRefMask parent = typeContext->GetParentTypeRef(context);
+  if (!parent.IsVoid() && !parent.IsAnyType() && !typeArguments.empty()) return WithTypeArgs(parent, context, typeArguments);
+  // The parents of the classes that use a trait need the class graph's sub-type index,
+  // which callers of this form do not give.
+  return parent;
+}
+
+TypeRefMask TypeRefContextExtensions::GetStaticTypeMask(TypeRefContext& context, const Nodes::TypeRef::ITypeContext* typeContext,
+                                                        const Nodes::TypeRef::ICallSiteContext* callSite,
+                                                        std::span<const TypeRefMask> typeArguments) {
+  if (callSite) {
+    const TypeRefMask calling = callSite->GetCallingTypeRef(context, typeArguments);
+    if (!calling.IsVoid() && !calling.IsAnyType()) return calling;
+  }
+  if (!typeContext) return TypeRefMask::AnyType();
+  return typeContext->GetSelfTypeRef(context).WithIncludesSubclasses(true);
+}
+
 }  // namespace Quillon::PHP::ControlFlow::TypeRef

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "analysis/types/TypeRefContext.h"
+#include "model/contracts/TypeContexts.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -20,6 +21,12 @@ class TypeRefContextExtensions {
   // The single class of the mask with these type arguments; the mask unchanged
   // without arguments or when it is not exactly one entry.
   static TypeRefMask WithTypeArgs(TypeRefMask mask, TypeRefContext& context, std::span<const TypeRefMask> typeArguments);
+  // The parent of the type context's class, with these type arguments.
+  static TypeRefMask GetParentTypeMask(TypeRefContext& context, const Nodes::TypeRef::ITypeContext* typeContext,
+                                       std::span<const TypeRefMask> typeArguments);
+  // The calling type of the call site, else self with its subclasses.
+  static TypeRefMask GetStaticTypeMask(TypeRefContext& context, const Nodes::TypeRef::ITypeContext* typeContext,
+                                       const Nodes::TypeRef::ICallSiteContext* callSite, std::span<const TypeRefMask> typeArguments);
 };
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef
