@@ -48,7 +48,9 @@ class ITypeRef {
  public:
   virtual ~ITypeRef() = default;
 
-  virtual const Syntax::QualifiedName& QualifiedName() const = 0;
+  // By value, as ITableWithQualifiedName answers it: a callable type is also
+  // a function node, and one override answers both.
+  virtual Syntax::QualifiedName QualifiedName() const = 0;
   virtual bool IsObject() const = 0;
   virtual bool IsArray() const = 0;
   virtual bool IsPrimitiveType() const = 0;
