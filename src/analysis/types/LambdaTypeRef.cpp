@@ -47,7 +47,7 @@ std::shared_ptr<const LambdaTypeRef> LambdaTypeRef::Create(const TypeRefContext*
                                                thisType, returnType);
 }
 
-const Syntax::QualifiedName& LambdaTypeRef::QualifiedName() const { return NameUtils::SpecialNames::Closure(); }
+Syntax::QualifiedName LambdaTypeRef::QualifiedName() const { return NameUtils::SpecialNames::Closure(); }
 
 LambdaTypeRef::ParameterInfo LambdaTypeRef::GetParameterOrDefault(int32_t index) const {
   if (index >= 0 && index < ParamsCount()) return (*parameters_)[static_cast<size_t>(index)];

@@ -59,7 +59,7 @@ class LambdaTypeRef final : public TypeRefBase {
   // "" when the parameter has a default, else none.
   const std::u16string* GetParameterInitValue(int32_t index) const;
 
-  const Syntax::QualifiedName& QualifiedName() const override;
+  Syntax::QualifiedName QualifiedName() const override;
   bool IsObject() const override { return true; }
   bool IsLambda() const override { return true; }
   TypeRefMask LambdaReturnType() const override { return returnType_; }

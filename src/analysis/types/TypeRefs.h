@@ -49,7 +49,7 @@ class TypeRefBase : public virtual ITypeRef {
 class ClassTypeRef : public TypeRefBase {
  public:
   explicit ClassTypeRef(Syntax::QualifiedName name) : name_(std::move(name)) {}
-  const Syntax::QualifiedName& QualifiedName() const override { return name_; }
+  Syntax::QualifiedName QualifiedName() const override { return name_; }
   bool IsObject() const override { return true; }
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::Object; }
   // A plain class compares names only: it equals a generic class or an object shape
@@ -91,7 +91,7 @@ class ArrayTypeRef : public TypeRefBase {
  public:
   // 0 for the empty array.
   explicit ArrayTypeRef(TypeRefMask elementType) : elementType_(elementType) {}
-  const Syntax::QualifiedName& QualifiedName() const override { return Syntax::QualifiedName::ArrayName(); }
+  Syntax::QualifiedName QualifiedName() const override { return Syntax::QualifiedName::ArrayName(); }
   bool IsArray() const override { return true; }
   bool IsPrimitiveType() const override { return true; }
   TypeRefMask ElementType() const override { return elementType_; }
@@ -120,7 +120,7 @@ class PrimitiveTypeRef final : public TypeRefBase {
  public:
   // Codes outside 1-11 are an argument error.
   explicit PrimitiveTypeRef(TypeRefTypeCode code);
-  const Syntax::QualifiedName& QualifiedName() const override { return name_; }
+  Syntax::QualifiedName QualifiedName() const override { return name_; }
   bool IsObject() const override { return code_ == TypeRefTypeCode::Object; }
   bool IsArray() const override { return code_ == TypeRefTypeCode::Array; }
   bool IsPrimitiveType() const override { return true; }
@@ -151,7 +151,7 @@ class PrimitiveTypeRef final : public TypeRefBase {
 class EmptyStringTypeRef final : public TypeRefBase {
  public:
   static const TypeRefPtr& Instance();
-  const Syntax::QualifiedName& QualifiedName() const override { return Syntax::QualifiedName::StringName(); }
+  Syntax::QualifiedName QualifiedName() const override { return Syntax::QualifiedName::StringName(); }
   bool IsPrimitiveType() const override { return true; }
   TypeRefMask ElementType() const override { return TypeRefMask::AnyType(); }
   TypeRefMask LambdaReturnType() const override { return TypeRefMask::AnyType(); }
@@ -171,7 +171,7 @@ class IStringLikeTypeRef {
 // constraint, -1 when there is none.
 class StringTypeRef : public TypeRefBase, public IStringLikeTypeRef {
  public:
-  const Syntax::QualifiedName& QualifiedName() const override { return Syntax::QualifiedName::StringName(); }
+  Syntax::QualifiedName QualifiedName() const override { return Syntax::QualifiedName::StringName(); }
   bool IsPrimitiveType() const override { return true; }
   TypeRefMask ElementType() const override { return TypeRefMask::AnyType(); }
   TypeRefMask LambdaReturnType() const override { return TypeRefMask::AnyType(); }
@@ -227,7 +227,7 @@ class TemplateArgumentTypeRef final : public TypeRefBase, public ITemplateTypeRe
   // This instance when the constraint is already that mask.
   TypeRefPtr WithOfType(const TypeRefPtr& self, TypeRefMask ofType) const;
 
-  const Syntax::QualifiedName& QualifiedName() const override { return qualifiedName_; }
+  Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
   bool IsTemplateArgument() const override { return true; }
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::None; }
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
