@@ -25,7 +25,7 @@ class TypeRefContext;
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
-using Nodes::TypeRef::TypeRefMask;
+using PHP::Nodes::TypeRef::TypeRefMask;
 
 class PHPDoc {
  public:

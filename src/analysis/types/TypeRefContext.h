@@ -28,7 +28,7 @@ class IndirectTypeRef;
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
-class TypeRefContext final : public Nodes::TypeRef::ITypeRefContext {
+class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
  public:
   static constexpr int32_t MaxTypes = 62;
   static constexpr uint8_t NoIndex = 255;
@@ -240,20 +240,20 @@ class TypeRefContext final : public Nodes::TypeRef::ITypeRefContext {
 
   // ---- type hints ----
   // The mask of a syntax-tree hint; no hint is -1.
-  TypeRefMask GetTypeMask(const Syntax::Ast::TypeRef* hint, const Nodes::TypeRef::ITypeContext* typeContext,
-                          const Nodes::TypeRef::ICallSiteContext* callSite) override;
-  TypeRefMask GetTypeMaskFromUnion(const Syntax::Ast::MultipleTypeRef* hint, const Nodes::TypeRef::ITypeContext* typeContext,
-                                   const Nodes::TypeRef::ICallSiteContext* callSite);
+  TypeRefMask GetTypeMask(const Syntax::Ast::TypeRef* hint, const PHP::Nodes::TypeRef::ITypeContext* typeContext,
+                          const PHP::Nodes::TypeRef::ICallSiteContext* callSite) override;
+  TypeRefMask GetTypeMaskFromUnion(const Syntax::Ast::MultipleTypeRef* hint, const PHP::Nodes::TypeRef::ITypeContext* typeContext,
+                                   const PHP::Nodes::TypeRef::ICallSiteContext* callSite);
   // new $x: the class a variable names.
-  TypeRefMask GetTypeMaskFromIndirectType(const Syntax::Ast::IndirectTypeRef* hint, const Nodes::TypeRef::ITypeContext* typeContext,
+  TypeRefMask GetTypeMaskFromIndirectType(const Syntax::Ast::IndirectTypeRef* hint, const PHP::Nodes::TypeRef::ITypeContext* typeContext,
                                           bool useExpressionType);
   // self, parent or static; any other name is an argument error.
-  TypeRefMask GetTypeMaskOfReservedClassName(const Syntax::Name& name, const Nodes::TypeRef::ITypeContext* typeContext,
-                                             const Nodes::TypeRef::ICallSiteContext* callSite,
+  TypeRefMask GetTypeMaskOfReservedClassName(const Syntax::Name& name, const PHP::Nodes::TypeRef::ITypeContext* typeContext,
+                                             const PHP::Nodes::TypeRef::ICallSiteContext* callSite,
                                              std::span<const TypeRefMask> typeArguments);
   // By code: 0 parent, 1 self, 2 static.
-  TypeRefMask GetTypeMaskOfReservedClassName(int32_t code, const Nodes::TypeRef::ITypeContext* typeContext,
-                                             const Nodes::TypeRef::ICallSiteContext* callSite,
+  TypeRefMask GetTypeMaskOfReservedClassName(int32_t code, const PHP::Nodes::TypeRef::ITypeContext* typeContext,
+                                             const PHP::Nodes::TypeRef::ICallSiteContext* callSite,
                                              std::span<const TypeRefMask> typeArguments);
 
   // ---- text ----

@@ -11,8 +11,8 @@
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
-using Nodes::TypeRef::ICallSiteContext;
-using Nodes::TypeRef::ITypeContext;
+using PHP::Nodes::TypeRef::ICallSiteContext;
+using PHP::Nodes::TypeRef::ITypeContext;
 namespace Ast = Syntax::Ast;
 
 namespace {
@@ -104,7 +104,7 @@ TypeRefMask TypeRefContext::GetTypeMaskOfReservedClassName(const Syntax::Name& n
     if (!self) return TypeRefMask::AnyType();
     return TypeRefContextExtensions::WithTypeArgs(self->GetSelfTypeRef(*this), *this, typeArguments);
   }
-  if (name.IsParentClassName()) return TypeRefContextExtensions::GetParentTypeMask(*this, typeContext, typeArguments);
+  if (name.IsParentClassName()) return TypeRefContextExtensions::GetParentTypeMask(*this, typeContext, nullptr, typeArguments);
   if (name.IsStaticClassName()) return TypeRefContextExtensions::GetStaticTypeMask(*this, typeContext, callSite, typeArguments);
   throw Platform::ArgumentException("'" + Platform::Utf16ToUtf8(name.Value()) + "' is not self, parent or static.", "name");
 }
@@ -113,7 +113,7 @@ TypeRefMask TypeRefContext::GetTypeMaskOfReservedClassName(int32_t code, const I
                                                            const ICallSiteContext* callSite,
                                                            std::span<const TypeRefMask> typeArguments) {
   switch (code) {
-    case 0: return TypeRefContextExtensions::GetParentTypeMask(*this, typeContext, typeArguments);
+    case 0: return TypeRefContextExtensions::GetParentTypeMask(*this, typeContext, nullptr, typeArguments);
     case 1:
       if (!typeContext) return TypeRefMask::AnyType();
       return TypeRefContextExtensions::WithTypeArgs(typeContext->GetSelfTypeRef(*this), *this, typeArguments);

@@ -19,8 +19,8 @@
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
-using Nodes::TypeRef::ICallSiteContext;
-using Nodes::TypeRef::ITypeContext;
+using PHP::Nodes::TypeRef::ICallSiteContext;
+using PHP::Nodes::TypeRef::ITypeContext;
 
 // What the parser hands through every factory operation.
 struct TypeNameParserData {

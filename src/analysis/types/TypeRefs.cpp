@@ -4,7 +4,9 @@
 #include <typeinfo>
 
 #include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContextExtensions.h"
+#include "analysis/types/TypeRefMaskParser.h"
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"
 #include "platform/Utf.h"
@@ -212,6 +214,23 @@ const TypeRefPtr& NumericStringTypeRef::Instance() {
 TypeRefPtr NumericStringTypeRef::Create(TypeRefMask) const { return std::make_shared<const NumericStringTypeRef>(); }
 
 // ---- template arguments ----
+
+TypeRefPtr TemplateArgumentTypeRef::Create(TypeRefContext& context, const PHP::Nodes::TypeRef::TypeAliasRef* alias,
+                                           const PHP::Nodes::TypeRef::ICallSiteContext* callSite) {
+  auto unbound = std::make_shared<const TemplateArgumentTypeRef>(alias->Name());
+  auto* typed = dynamic_cast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef*>(alias);
+  if (!typed) return unbound;
+  const TypeRefMask ofType = unbound->BindOfType(context, &typed->TypeText(), typed->NamingContext(), typed->Owner(), callSite);
+  return unbound->WithOfType(unbound, ofType);
+}
+
+TypeRefMask TemplateArgumentTypeRef::BindOfType(TypeRefContext& context, const std::u16string* text,
+                                                const Syntax::NamingContext* naming, const PHP::Nodes::TypeRef::ITypeContext* owner,
+                                                const PHP::Nodes::TypeRef::ICallSiteContext* callSite) const {
+  if (!text || text->empty() || *text == name_.Value()) return TypeRefMask::AnyType();
+  if (!owner) owner = &TypeContextExtensions::EmptyGlobalTypeContext::Instance();
+  return Helpers::TypeRefMaskParser::GetTypeMask(context, *text, naming, owner, callSite);
+}
 
 TypeRefPtr TemplateArgumentTypeRef::WithOfType(const TypeRefPtr& self, TypeRefMask ofType) const {
   if (ofType == ofType_) return self;

@@ -15,18 +15,20 @@
 #include <vector>
 
 #include "model/contracts/ITypeRef.h"
+#include "model/contracts/TypeAliasRef.h"
+#include "model/contracts/TypeContexts.h"
 #include "model/contracts/TypeRefMask.h"
 #include "syntax/Names.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
-using Nodes::TypeRef::ITemplateTypeRef;
-using Nodes::TypeRef::IStructuredObjectTypeRef;
-using Nodes::TypeRef::IStructuredTypeRef;
-using Nodes::TypeRef::ITypeRef;
-using Nodes::TypeRef::TypeRefArrayItem;
-using Nodes::TypeRef::TypeRefMask;
-using Nodes::TypeRef::TypeRefTypeCode;
+using PHP::Nodes::TypeRef::ITemplateTypeRef;
+using PHP::Nodes::TypeRef::IStructuredObjectTypeRef;
+using PHP::Nodes::TypeRef::IStructuredTypeRef;
+using PHP::Nodes::TypeRef::ITypeRef;
+using PHP::Nodes::TypeRef::TypeRefArrayItem;
+using PHP::Nodes::TypeRef::TypeRefMask;
+using PHP::Nodes::TypeRef::TypeRefTypeCode;
 using TypeRefPtr = std::shared_ptr<const ITypeRef>;
 
 class TypeRefContext;
@@ -222,6 +224,12 @@ class TemplateArgumentTypeRef final : public TypeRefBase, public ITemplateTypeRe
  public:
   explicit TemplateArgumentTypeRef(Syntax::Name name, TypeRefMask ofType = TypeRefMask::AnyType())
       : name_(std::move(name)), qualifiedName_(name_), ofType_(ofType) {}
+  // The entry of a declaration's template parameter, bound to its "of" constraint.
+  static TypeRefPtr Create(TypeRefContext& context, const PHP::Nodes::TypeRef::TypeAliasRef* alias,
+                           const PHP::Nodes::TypeRef::ICallSiteContext* callSite);
+  // The mask of a constraint text; -1 for none or for the parameter's own name.
+  TypeRefMask BindOfType(TypeRefContext& context, const std::u16string* text, const Syntax::NamingContext* naming,
+                         const PHP::Nodes::TypeRef::ITypeContext* owner, const PHP::Nodes::TypeRef::ICallSiteContext* callSite) const;
   const Syntax::Name& Name() const { return name_; }
   TypeRefMask OfType() const { return ofType_; }
   // This instance when the constraint is already that mask.
