@@ -1,9 +1,9 @@
 #include "analysis/types/PHPDoc.h"
 
 #include <array>
-#include <unordered_map>
 
 #include "analysis/types/NameUtils.h"
+#include "analysis/types/StringDictionary.h"
 #include "analysis/types/TypeRefContext.h"
 #include "phpdoc/tags/CommonTag.h"
 #include "phpdoc/tags/TypedTags.h"
@@ -113,27 +113,19 @@ constexpr Keyword kKeywords[] = {
 };
 static_assert(std::size(kKeywords) == 57);
 
-// Exact keys by their text; the few any-case keys are compared one by one, which
-// costs less than folding the case of every name looked up.
+// The keyword table: each key with its own case rule.
 struct KeywordTable {
-  std::unordered_map<std::u16string_view, const Keyword*> Exact;
-  std::vector<const Keyword*> AnyCase;
+  Collections::StringDictionary<PHPDoc::TypeMaskGetter> KnownTypeMasks;
 
   KeywordTable() {
-    for (const Keyword& k : kKeywords) {
-      if (k.AnyCase)
-        AnyCase.push_back(&k);
-      else if (!Exact.emplace(k.Key, &k).second)
-        throw Platform::ArgumentException("An item with the same key has already been added.", "key");
-    }
+    for (const Keyword& k : kKeywords)
+      KnownTypeMasks.Add(k.Key, k.AnyCase ? Platform::StringComparison::OrdinalIgnoreCase : Platform::StringComparison::Ordinal,
+                         k.Getter);
   }
 
-  const Keyword* Find(std::u16string_view name) const {
-    if (auto it = Exact.find(name); it != Exact.end()) return it->second;
-    if (name.size() > 8) return nullptr;  // no any-case key is longer
-    for (const Keyword* k : AnyCase)
-      if (Syntax::EqualsIgnoreCase(k->Key, name)) return k;
-    return nullptr;
+  PHPDoc::TypeMaskGetter Find(std::u16string_view name) const {
+    PHPDoc::TypeMaskGetter getter = nullptr;
+    return KnownTypeMasks.TryGetValue(name, getter) ? getter : nullptr;
   }
 
   static const KeywordTable& Instance() {
@@ -160,8 +152,8 @@ bool PHPDoc::TryGetKnownTypeMask(TypeRefContext& context, std::u16string_view na
                                  TypeRefMask& mask) {
   mask = 0;
   if (!CanBeKeyword(name)) return false;
-  if (const Keyword* k = KeywordTable::Instance().Find(name)) {
-    mask = k->Getter(context, typeArguments).WithIsHint(true);
+  if (const PHPDoc::TypeMaskGetter getter = KeywordTable::Instance().Find(name)) {
+    mask = getter(context, typeArguments).WithIsHint(true);
     return true;
   }
   if (IsStringType(name)) {
