@@ -257,3 +257,37 @@ TEST(TypeTextTest, CallableParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypeTextTest, ACallableIsAlsoAFunctionSymbol) {
+  TypeRefContext c;
+  const TypeRefMask intType = c.GetIntTypeMask(), stringType = c.GetStringTypeMask();
+  using D = LambdaTypeRef::ParameterDescription;
+  const std::vector<D> parameters{{u"a", 1, false, intType}, {u"b", 0, true, stringType}};
+  auto callable = LambdaTypeRef::Create(&c, intType | c.GetNullTypeMask(), TypeRefMask::AnyType(), parameters);
+  const Quillon::PHP::Nodes::IFunctionNode& node = *callable;
+  EXPECT_EQ(node.Name(), u"Closure");
+  EXPECT_EQ(node.Kind(), Quillon::PHP::Nodes::NodeKind::Function);
+  EXPECT_EQ(node.QualifiedName().ToString(), u"Closure");
+  EXPECT_TRUE(node.TypeArguments().empty());
+  EXPECT_EQ(node.GetParameterName(1), std::optional<std::u16string>(u"b"));
+  EXPECT_EQ(node.GetParameterName(2), std::nullopt);
+  EXPECT_EQ(node.GetParameterInitValue(1), std::optional<std::u16string>(u""));
+  EXPECT_EQ(node.GetParameterInitValue(0), std::nullopt);
+  EXPECT_TRUE(node.IsParamByRef(0));
+  EXPECT_EQ(node.GetReturnType(Quillon::PHP::Nodes::TypeSources::All).TypeText, std::optional<std::u16string>(u"int|null"));
+  EXPECT_TRUE(node.GetReturnType(Quillon::PHP::Nodes::TypeSources::None).IsEmpty());
+  EXPECT_TRUE(node.GetParameterType(7, Quillon::PHP::Nodes::TypeSources::All).IsEmpty());
+
+  // The callable form of a function symbol takes its parameters, with their types in the asking context.
+  TypeRefContext d;
+  auto converted = LambdaTypeRef::CreateCallableConvert(d, d.GetBooleanTypeMask(), *callable, nullptr);
+  EXPECT_EQ(Print(d, d.AddToContextMask(converted)), "(callable(int $a,string $b):bool)");
+  EXPECT_EQ(converted->RequiredParamsCount(), 1);
+  EXPECT_TRUE(converted->IsParamByRef(0));
+  Quillon::PHP::Nodes::AnalysisContext analysis;
+  EXPECT_EQ(Print(d, callable->GetReturnType(d, nullptr, analysis)), "int|null");
+}
+
+}  // namespace

@@ -1,6 +1,16 @@
 #include "analysis/types/LambdaTypeRef.h"
 
+#include <algorithm>
+
+#include "analysis/flow/IRoutine.h"
 #include "analysis/types/NameUtils.h"
+#include "analysis/types/PHPDoc.h"
+#include "analysis/types/TypeContextExtensions.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "phpdoc/DocBlock.h"
+#include "phpdoc/tags/TypedTags.h"
+#include "syntax/Declarations.h"
+#include "syntax/PHPDocBlock.h"
 #include "analysis/types/TypeRefContext.h"
 #include "platform/NoDestructor.h"
 
@@ -80,15 +90,97 @@ bool LambdaTypeRef::TryGetParamByName(std::u16string_view name, int32_t& index) 
   return false;
 }
 
-TypeRefMask LambdaTypeRef::GetExpectedParamType(TypeRefContext& context, int32_t index) const {
+TypeRefMask LambdaTypeRef::GetExpectedParamType(TypeRefContext& context, int32_t index,
+                                                const PHP::Nodes::TypeRef::ICallSiteContext*) const {
   const TypeRefMask mask = GetParameterType(index);
   if (!context_) return mask;
   return context.AddToContext(*context_, mask, 0);
 }
 
-const std::u16string* LambdaTypeRef::GetParameterInitValue(int32_t index) const {
-  static const std::u16string empty;
-  return GetParameterOrDefault(index).HasDefault ? &empty : nullptr;
+std::optional<std::u16string> LambdaTypeRef::GetParameterInitValue(int32_t index) const {
+  if (GetParameterOrDefault(index).HasDefault) return std::u16string();
+  return std::nullopt;
+}
+
+std::optional<std::u16string> LambdaTypeRef::GetParameterName(int32_t index) const {
+  if (index < 0 || index >= ParamsCount()) return std::nullopt;
+  return (*parameters_)[static_cast<size_t>(index)].ParamName;
+}
+
+TypeRefMask LambdaTypeRef::GetReturnType(TypeRefContext& context, const PHP::Nodes::TypeRef::ICallSiteContext*,
+                                         PHP::Nodes::AnalysisContext&) const {
+  // The mask belongs to this callable's context; a caller in another context gets it copied.
+  if (!context_) return returnType_;
+  return context.AddToContext(*context_, returnType_, 0);
+}
+
+PHP::Nodes::TypeHintValue LambdaTypeRef::HintOf(TypeRefMask mask, PHP::Nodes::TypeSources sources) const {
+  PHP::Nodes::TypeHintValue hint;
+  if (sources == PHP::Nodes::TypeSources::None || IsVoidOrMixed(mask) || !context_) return hint;
+  hint.TypeText = context_->ToString(mask, true, false, true, 0, nullptr, 0, 3);
+  hint.Owner = &TypeContextExtensions::EmptyGlobalTypeContext::Instance();
+  return hint;
+}
+
+PHP::Nodes::TypeHintValue LambdaTypeRef::GetReturnType(PHP::Nodes::TypeSources sources) const { return HintOf(returnType_, sources); }
+
+PHP::Nodes::TypeHintValue LambdaTypeRef::GetParameterType(int32_t index, PHP::Nodes::TypeSources sources) const {
+  return HintOf(GetParameterType(index), sources);
+}
+
+std::shared_ptr<const LambdaTypeRef> LambdaTypeRef::CreateCallableConvert(TypeRefContext& context, TypeRefMask returnType,
+                                                                          const PHP::Nodes::Tables::ITableFunction& function,
+                                                                          const PHP::Nodes::TypeRef::ICallSiteContext* callSite) {
+  auto* node = dynamic_cast<const PHP::Nodes::IFunctionNode*>(&function);
+  auto list = std::make_shared<std::vector<ParameterInfo>>();
+  const int32_t count = function.ParamsCount();
+  list->reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    ParameterInfo p;
+    p.ParamType = function.GetExpectedParamType(context, i, callSite);
+    p.Flags = static_cast<uint8_t>((function.IsParamVariadic(i) ? ParameterInfo::Variadic : 0) |
+                                   (function.IsParamByRef(i) ? ParameterInfo::ByRef : 0));
+    if (node) {
+      p.ParamName = node->GetParameterName(i).value_or(std::u16string());
+      p.HasDefault = node->GetParameterInitValue(i).has_value();
+    }
+    list->push_back(std::move(p));
+  }
+  return std::make_shared<const LambdaTypeRef>(&context, std::move(list), false, TypeRefMask::AnyType(), returnType);
+}
+
+std::shared_ptr<const LambdaTypeRef> LambdaTypeRef::FromLambdaExpression(TypeRefContext& context, const IRoutine* routine,
+                                                                         TypeRefMask returnType,
+                                                                         const Syntax::Ast::LambdaFunctionExpr& closure) {
+  namespace Ast = Syntax::Ast;
+  auto doc = Ast::PHPDocBlockHelper::GetDocComment(closure);
+  const Syntax::NamingContext* naming = routine ? &routine->NamingCtx() : nullptr;
+  const PHP::Nodes::TypeRef::ITypeContext* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine);
+  if (!types) types = &TypeContextExtensions::EmptyGlobalTypeContext::Instance();
+  auto list = std::make_shared<std::vector<ParameterInfo>>();
+  const auto& parameters = closure.GetSignature().FormalParams;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const Ast::FormalParam* parameter = parameters[i];
+    if (!parameter || parameter->VarName().IsEmpty()) continue;
+    ParameterInfo p;
+    p.ParamName = parameter->VarName().ToString();
+    const DocComments::ParamTag* tag = Helpers::PHPDoc::GetParamTag(doc.get(), static_cast<int32_t>(i), p.ParamName);
+    const auto typeText = tag ? DocComments::DocCommentExtensions::GetTypeNameString(tag) : nullptr;
+    if (typeText)
+      p.ParamType = Helpers::TypeRefMaskParser::GetTypeMask(context, *typeText, naming, types);
+    else if (parameter->TypeHint())
+      p.ParamType = context.GetTypeMask(parameter->TypeHint(), types, nullptr);
+    else
+      p.ParamType = TypeRefMask::AnyType();
+    if (auto* extended = dynamic_cast<const Ast::FormalParamEx*>(parameter)) {
+      p.Flags = static_cast<uint8_t>((extended->IsVariadicParam() ? ParameterInfo::Variadic : 0) |
+                                     (extended->PassedByRef() ? ParameterInfo::ByRef : 0));
+      p.HasDefault = extended->InitValue() != nullptr;
+    }
+    list->push_back(std::move(p));
+  }
+  return std::make_shared<const LambdaTypeRef>(&context, std::move(list), closure.GetSignature().AliasReturn, TypeRefMask::AnyType(),
+                                               returnType);
 }
 
 TypeRefPtr LambdaTypeRef::Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target,

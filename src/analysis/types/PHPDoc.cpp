@@ -128,9 +128,11 @@ struct KeywordTable {
     return KnownTypeMasks.TryGetValue(name, getter) ? getter : nullptr;
   }
 
+  // Destroyed at exit like any static: its buckets live in the concurrent map's own
+  // memory, where only a table that lets go of them shows them as not leaked.
   static const KeywordTable& Instance() {
-    static const Platform::NoDestructor<KeywordTable> table;
-    return table.Get();
+    static const KeywordTable table;
+    return table;
   }
 };
 
