@@ -143,9 +143,23 @@ TEST(TypeRefContextTest, IteratorsAndGeneratorsGetTheirFullArguments) {
   EXPECT_EQ(Text(c, iterator->TypeArguments()[0]), "int|string");
   // A namespaced Collection only when its declaration has two template parameters (or none).
   const std::vector<TypeRefMask> one{value};
-  EXPECT_EQ(TypeRefContext::CorrectTypeArguments(Q(u"A\\Collection"), c, one, 2).size(), 2u);
-  EXPECT_EQ(TypeRefContext::CorrectTypeArguments(Q(u"A\\Collection"), c, one, 1).size(), 1u);
-  EXPECT_EQ(TypeRefContext::CorrectTypeArguments(Q(u"A\\Collection"), c, one, -1).size(), 1u);
+  struct Declared final : Quillon::PHP::Nodes::Tables::ITableWithTypeArguments {
+    std::vector<std::shared_ptr<const Quillon::PHP::Nodes::TypeRef::TypeAliasRef>> List;
+    Quillon::PHP::Nodes::TypeRef::TypeAliasRefs TypeArguments() const override { return List; }
+    void Add(std::u16string_view name, bool isTemplate) {
+      const std::u16string text = u"int";
+      List.push_back(Quillon::PHP::Nodes::TypeRef::TypeAliasRef::CreateAlias(Name(name), 0, isTemplate ? nullptr : &text, nullptr,
+                                                                           nullptr, isTemplate));
+    }
+  } none, two, oneAndAlias;
+  two.Add(u"K", true);
+  two.Add(u"V", true);
+  oneAndAlias.Add(u"V", true);
+  oneAndAlias.Add(u"Id", false);
+  EXPECT_EQ(TypeRefContext::CorrectTypeArguments(Q(u"A\\Collection"), c, one, &two).size(), 2u);
+  EXPECT_EQ(TypeRefContext::CorrectTypeArguments(Q(u"A\\Collection"), c, one, &none).size(), 2u);
+  EXPECT_EQ(TypeRefContext::CorrectTypeArguments(Q(u"A\\Collection"), c, one, &oneAndAlias).size(), 1u);
+  EXPECT_EQ(TypeRefContext::CorrectTypeArguments(Q(u"A\\Collection"), c, one, nullptr).size(), 1u);
 }
 
 TEST(TypeRefContextTest, DeclaredHintsBecomeMasks) {

@@ -277,7 +277,7 @@ TypeRefPtr TypeRefContext::CreateClassTypeRef(const Syntax::QualifiedName& name,
   if (typeArguments.empty()) return std::make_shared<const ClassTypeRef>(name);
   std::vector<TypeRefMask> arguments;
   if (name.IsSimpleName())
-    arguments = CorrectTypeArguments(name, *this, typeArguments, -1);
+    arguments = CorrectTypeArguments(name, *this, typeArguments, nullptr);
   else
     arguments.assign(typeArguments.begin(), typeArguments.end());
   return std::make_shared<const GenericClassTypeRef>(name, std::move(arguments));
@@ -285,14 +285,17 @@ TypeRefPtr TypeRefContext::CreateClassTypeRef(const Syntax::QualifiedName& name,
 
 std::vector<TypeRefMask> TypeRefContext::CorrectTypeArguments(const Syntax::QualifiedName& name, TypeRefContext& context,
                                                               std::span<const TypeRefMask> typeArguments,
-                                                              int32_t typeArgumentsCount) {
+                                                              const PHP::Nodes::Tables::ITableWithTypeArguments* type) {
   using Special = NameUtils::SpecialNames;
   std::vector<TypeRefMask> arguments(typeArguments.begin(), typeArguments.end());
   const auto iterator = [&] {
     if (arguments.size() == 1) arguments = {context.GetIntTypeMask() | context.GetStringTypeMask(), arguments[0]};
   };
   if (!name.IsSimpleName()) {
-    if (name.Name().Equals(Special::Collection().Name()) && (typeArgumentsCount == 2 || typeArgumentsCount == 0)) iterator();
+    if (type && name.Name().Equals(Special::Collection().Name())) {
+      const auto declared = type->TypeArguments();
+      if (declared.empty() || PHP::Nodes::TypeRef::TypeAliasRefExtensions::CountTemplateTypes(declared) == 2) iterator();
+    }
     return arguments;
   }
   const Syntax::Name& simple = name.Name();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/types/TypeRefs.h"
+#include "model/contracts/Tables.h"
 #include "model/contracts/TypeContexts.h"
 #include "syntax/Names.h"
 
@@ -233,10 +234,11 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   // Not yet added to the table.
   TypeRefPtr CreateClassTypeRef(const Syntax::QualifiedName& name, std::span<const TypeRefMask> typeArguments);
   // Iterator, IteratorAggregate and Traversable of one argument get the key int|string;
-  // a Generator gets its four arguments. typeArgumentsCount: the number of template
-  // parameters of the declared type, -1 when no type is known.
+  // a Generator gets its four arguments; a namespaced Collection is an iterator when its
+  // declaration (null when none is known) has two template parameters or none at all.
   static std::vector<TypeRefMask> CorrectTypeArguments(const Syntax::QualifiedName& name, TypeRefContext& context,
-                                                      std::span<const TypeRefMask> typeArguments, int32_t typeArgumentsCount);
+                                                      std::span<const TypeRefMask> typeArguments,
+                                                      const PHP::Nodes::Tables::ITableWithTypeArguments* type);
 
   // ---- type hints ----
   // The mask of a syntax-tree hint; no hint is -1.
