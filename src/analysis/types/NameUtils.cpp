@@ -2,7 +2,11 @@
 
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "analysis/types/PHPDoc.h"
+#include "model/contracts/INode.h"
+#include "model/contracts/Tables.h"
 #include "parser/SourceUnit.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "platform/Exceptions.h"
@@ -104,6 +108,58 @@ NameUtils::QualifiedName NameUtils::MakeQualifiedName(const Name& name, const Na
     if (!parts.empty()) return QualifiedName(name, parts, false);
   }
   return QualifiedName(name);
+}
+
+namespace {
+
+// Backslashes, underscores, letters and decimal digits: the characters of a class name.
+bool IsNameChar(char16_t c) {
+  if (c == u'\\' || c == u'_') return true;
+  const int8_t type = u_charType(c);
+  return type == U_UPPERCASE_LETTER || type == U_LOWERCASE_LETTER || type == U_TITLECASE_LETTER || type == U_MODIFIER_LETTER ||
+         type == U_OTHER_LETTER || type == U_DECIMAL_DIGIT_NUMBER;
+}
+
+}  // namespace
+
+PHP::Nodes::TypeRef::QualifiedNameSpec NameUtils::MakeQualifiedNameSpec(const std::u16string* typeText, const NamingContext* naming) {
+  if (!typeText || typeText->empty()) return {};
+  std::u16string_view text = *typeText;
+  QualifiedName name;
+  std::optional<std::u16string> kept;
+  if (text.find(u'<') == std::u16string_view::npos && text.find(u'(') == std::u16string_view::npos) {
+    name = QualifiedName::Parse(text, false);
+  } else {
+    size_t start = 0;
+    while (start < text.size() && text[start] == u'(') ++start;
+    size_t end = start;
+    while (end < text.size() && IsNameChar(text[end])) ++end;
+    name = QualifiedName::Parse(text.substr(start, end - start), false);
+    kept = *typeText;
+  }
+  if (!IsEmpty(naming) && !(name.IsSimpleName() && name.Name().IsReservedClassName())) {
+    QualifiedName translated;
+    if (Syntax::TryTranslateAlias(name, AliasKind::Type, naming->Aliases(), naming->CurrentNamespace, translated))
+      name = std::move(translated);
+  }
+  return PHP::Nodes::TypeRef::QualifiedNameSpec(std::move(name), std::move(kept));
+}
+
+std::shared_ptr<const Syntax::NamingContext> NameUtils::CreateNamingContext(const PHP::Nodes::INode* node) {
+  if (auto* withElement = dynamic_cast<const PHP::Nodes::INodeWithElement*>(node)) {
+    auto* element = withElement->Element();
+    if (dynamic_cast<const NamedTypeDecl*>(element) || dynamic_cast<const AnonymousTypeDecl*>(element))
+      return GetNamingContextOfType(static_cast<const TypeDecl*>(element));
+  }
+  if (!node) return nullptr;
+  auto* named = dynamic_cast<const PHP::Nodes::Tables::ITableWithQualifiedName*>(node);
+  if (!named) return nullptr;
+  const QualifiedName name = named->QualifiedName();
+  if (name.IsSimpleName()) return nullptr;
+  auto naming = std::make_shared<Syntax::NamingContext>();
+  std::vector<Name> parts(name.Namespaces().begin(), name.Namespaces().end());
+  naming->CurrentNamespace = QualifiedName(Name(), parts, true);
+  return naming;
 }
 
 namespace {

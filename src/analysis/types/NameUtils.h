@@ -8,7 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "model/contracts/QualifiedNameSpec.h"
 #include "syntax/Names.h"
+
+namespace Quillon::PHP::Nodes {
+class INode;
+}
 
 namespace Quillon::PHP::Syntax {
 class SourceUnit;
@@ -90,6 +95,13 @@ class NameUtils {
 
   // The name in the namespace of the declaration (null or nameless: the global namespace).
   static QualifiedName MakeQualifiedName(const Name& name, const Syntax::Ast::NamespaceDecl* ns);
+
+  // The class name of a type text with the whole text kept when it has generic
+  // arguments or a callable form; translated through the class aliases.
+  static PHP::Nodes::TypeRef::QualifiedNameSpec MakeQualifiedNameSpec(const std::u16string* typeText, const NamingContext* naming);
+  // The context of a declaration node's syntax, else one of just its namespace; null for
+  // a node in the global namespace.
+  static std::shared_ptr<const NamingContext> CreateNamingContext(const PHP::Nodes::INode* node);
 
   // The context of the nearest namespace declaration above the element, else of its
   // file; a new empty context when neither exists.

@@ -5,6 +5,7 @@
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/StringDictionary.h"
 #include "analysis/types/TypeRefContext.h"
+#include "phpdoc/parser/TypeNameHelpers.h"
 #include "phpdoc/tags/CommonTag.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "platform/NoDestructor.h"
@@ -229,6 +230,21 @@ DocComments::GlobalTag* PHPDoc::GetGlobalTag(Syntax::Ast::IDocBlock* block, std:
     }
   }
   return nullptr;
+}
+
+PHP::Nodes::TypeRef::QualifiedNameSpec PHPDoc::GetTraitUseSpec(Syntax::Ast::IDocBlock* block, const Syntax::QualifiedName& traitName) {
+  if (block) {
+    const auto naming = NameUtils::GetNamingContext(block->ContainingElement());
+    for (auto* e = block->FirstEntry(); e; e = e->Next()) {
+      auto* tag = dynamic_cast<DocComments::UseTag*>(e);
+      if (!tag || !tag->TypeName() || tag->TypeName()->empty()) continue;
+      for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName())) {
+        auto spec = NameUtils::MakeQualifiedNameSpec(&member, naming.get());
+        if (spec.Name.Equals(traitName)) return spec;
+      }
+    }
+  }
+  return PHP::Nodes::TypeRef::QualifiedNameSpec(traitName);
 }
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers

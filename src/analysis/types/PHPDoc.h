@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "model/contracts/QualifiedNameSpec.h"
 #include "model/contracts/TypeRefMask.h"
+#include "syntax/Names.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class IDocBlock;
@@ -52,6 +54,8 @@ class PHPDoc {
   static DocComments::ParamTag* GetParamTag(Syntax::Ast::IDocBlock* block, int32_t index, std::u16string_view variableName);
   static DocComments::VarTag* GetVarTag(Syntax::Ast::IDocBlock* block, std::u16string_view variableName);
   static DocComments::GlobalTag* GetGlobalTag(Syntax::Ast::IDocBlock* block, std::u16string_view variableName);
+  // The @use text that names the trait (with its template arguments), else the bare name.
+  static PHP::Nodes::TypeRef::QualifiedNameSpec GetTraitUseSpec(Syntax::Ast::IDocBlock* block, const Syntax::QualifiedName& traitName);
 };
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers
