@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/types/ITypeInheritanceGraph.h"
+#include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/TemplateTypeHelpers.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContext.h"
@@ -15,6 +16,7 @@
 #include "syntax/CheckingNodesFactory.h"
 #include "syntax/Declarations.h"
 #include "syntax/ParsedFileUnit.h"
+#include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
 #include "syntax/TreeVisitor.h"
 
@@ -57,6 +59,10 @@ std::unique_ptr<Parsed> Parse(std::u16string code) {
   collect.P = p.get();
   p->Unit->Ast()->VisitMe(collect);
   return p;
+}
+
+std::shared_ptr<const LambdaTypeRef> LambdaTypeRefFor(TypeRefContext& c, const Ast::LambdaFunctionExpr& closure) {
+  return LambdaTypeRef::FromLambdaExpression(c, nullptr, TypeRefMask::AnyType(), closure);
 }
 
 std::string Print(const TypeRefContext& c, TypeRefMask mask) { return Utf16ToUtf8(c.ToString(mask, false, false, true, 0, nullptr, 2, 3)); }
@@ -182,6 +188,61 @@ TEST(TypeContextTest, TheEmptyGraphKnowsNoSubTypes) {
   EXPECT_TRUE(graph.GetTraitUsers(Syntax::QualifiedName::Parse(u"T", false)).empty());
   EXPECT_EQ(&graph, &Quillon::PHP::ControlFlow::Analysis::Tables::EmptyTypeInheritanceGraph::Instance());
   EXPECT_TRUE(TypeContextExtensions::IsEmptyBinding(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+struct Functions : Syntax::TreeVisitor {
+  std::vector<Ast::FunctionDecl*> Decls;
+  std::vector<Ast::LambdaFunctionExpr*> Closures;
+  void VisitFunctionDecl(Ast::FunctionDecl& x) override {
+    Decls.push_back(&x);
+    TreeVisitor::VisitFunctionDecl(x);
+  }
+  void VisitLambdaFunctionExpr(Ast::LambdaFunctionExpr& x) override {
+    Closures.push_back(&x);
+    TreeVisitor::VisitLambdaFunctionExpr(x);
+  }
+};
+
+TEST(TypeContextTest, ArrayShapeAttributesGiveShapes) {
+  auto p = Parse(u"<?php\n#[ArrayShape]\nfunction a() {}\n"
+                 u"#[\\JetBrains\\PhpStorm\\ArrayShape(['id' => 'int', 'user' => User::class, 3 => 'string|null'])]\nfunction b() {}\n"
+                 u"#[Other\\ArrayShape(['id' => 'int'])]\nfunction c() {}\n#[Other]\nfunction d() {}\n");
+  Functions f;
+  p->Unit->Ast()->VisitMe(f);
+  ASSERT_EQ(f.Decls.size(), 4u);
+  struct Case {
+    bool Found;
+    const char* Expected;
+  } cases[] = {{true, "array"}, {true, "array{3: string|null, id: int, user: User}"}, {false, "void"}, {false, "void"}};
+  for (size_t i = 0; i < f.Decls.size(); ++i) {
+    auto groups = Ast::AstExtensions::GetAttributes(*f.Decls[i]);
+    ASSERT_EQ(groups.size(), 1u);
+    TypeRefContext c;
+    TypeRefMask mask = 1;
+    EXPECT_EQ(TypeRefContextExtensions::TryGetArrayShapeTypeMask(c, nullptr, nullptr, groups[0]->Attributes()[0], mask), cases[i].Found);
+    EXPECT_EQ(Print(c, mask), cases[i].Expected) << i;
+  }
+}
+
+TEST(TypeContextTest, ClosuresAreTypedByTheirDocCommentThenTheirHints) {
+  auto p = Parse(u"<?php\n$f = /** @param int $a */ function ($a, string $b = '', &...$rest) {};\n");
+  Functions f;
+  p->Unit->Ast()->VisitMe(f);
+  ASSERT_EQ(f.Closures.size(), 1u);
+  TypeRefContext c;
+  auto closure = LambdaTypeRefFor(c, *f.Closures[0]);
+  ASSERT_EQ(closure->ParamsCount(), 3);
+  EXPECT_EQ(Print(c, closure->GetParameterType(1)), "string");
+  EXPECT_EQ(closure->GetParameterType(2), TypeRefMask::AnyType());
+  EXPECT_TRUE(closure->IsParamVariadic(2));
+  EXPECT_TRUE(closure->IsParamByRef(2));
+  EXPECT_EQ(closure->RequiredParamsCount(), 1);
+  ASSERT_NE(Ast::PHPDocBlockHelper::GetDocComment(*f.Closures[0]), nullptr);
+  EXPECT_EQ(Print(c, closure->GetParameterType(0)), "int");
 }
 
 }  // namespace
