@@ -1,5 +1,7 @@
 #include "platform/PercentEncoding.h"
 
+#include "platform/Utf.h"
+
 namespace Quillon::Platform {
 
 namespace {
@@ -9,16 +11,6 @@ int Hex(char16_t c) {
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   return -1;
-}
-
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
 }
 
 }  // namespace
@@ -54,7 +46,7 @@ std::u16string PercentDecode(std::u16string_view s) {
     }
     if (ok && extra > 0 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) { out.push_back(s[i++]); continue; }
-    AppendCodePoint(out, cp);
+    AppendCodePointUtf16(cp, out);
     i += 3 * static_cast<size_t>(extra + 1);
   }
   return out;

@@ -72,18 +72,7 @@ const char* Uri::Parse(std::u16string_view text, UriKind kind, Uri& result) {
   if (schemeLength == 0) {
     if (kind == UriKind::Absolute) return "Invalid URI: The format of the URI could not be determined.";
     result.absolute_ = false;
-    std::u16string_view rest = text;
-    size_t hash = rest.find(u'#');
-    if (hash != std::u16string_view::npos) {
-      result.fragment_.assign(rest.substr(hash + 1));
-      rest = rest.substr(0, hash);
-    }
-    size_t question = rest.find(u'?');
-    if (question != std::u16string_view::npos) {
-      result.query_.assign(rest.substr(question + 1));
-      rest = rest.substr(0, question);
-    }
-    result.path_.assign(rest);
+    result.path_.assign(result.SplitQueryAndFragment(text));
     return nullptr;
   }
   if (kind == UriKind::Relative) return "Invalid URI: A relative URI cannot have a scheme.";
@@ -101,16 +90,7 @@ const char* Uri::Parse(std::u16string_view text, UriKind kind, Uri& result) {
     rest = normalized;
   }
 
-  size_t hash = rest.find(u'#');
-  if (hash != std::u16string_view::npos) {
-    result.fragment_.assign(rest.substr(hash + 1));
-    rest = rest.substr(0, hash);
-  }
-  size_t question = rest.find(u'?');
-  if (question != std::u16string_view::npos) {
-    result.query_.assign(rest.substr(question + 1));
-    rest = rest.substr(0, question);
-  }
+  rest = result.SplitQueryAndFragment(rest);
 
   if (rest.size() >= 2 && rest[0] == u'/' && rest[1] == u'/') {
     rest.remove_prefix(2);
@@ -169,6 +149,20 @@ const char* Uri::Parse(std::u16string_view text, UriKind kind, Uri& result) {
   if (file && rest.empty()) return "Invalid URI: The format of the URI could not be determined.";
   result.path_.assign(rest);
   return nullptr;
+}
+
+std::u16string_view Uri::SplitQueryAndFragment(std::u16string_view rest) {
+  size_t hash = rest.find(u'#');
+  if (hash != std::u16string_view::npos) {
+    fragment_.assign(rest.substr(hash + 1));
+    rest = rest.substr(0, hash);
+  }
+  size_t question = rest.find(u'?');
+  if (question != std::u16string_view::npos) {
+    query_.assign(rest.substr(question + 1));
+    rest = rest.substr(0, question);
+  }
+  return rest;
 }
 
 std::u16string Uri::LocalPath() const {

@@ -49,6 +49,8 @@ class Uri {
 
  private:
   static const char* Parse(std::u16string_view text, UriKind kind, Uri& result);
+  // Keeps the fragment and the query and answers what comes before them.
+  std::u16string_view SplitQueryAndFragment(std::u16string_view rest);
   std::u16string original_;
   std::u16string scheme_;
   std::u16string userInfo_;

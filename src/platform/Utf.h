@@ -17,6 +17,8 @@ void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out);
 
 // Appends one code point (at most U+10FFFF, not a surrogate) as UTF-8.
 void AppendCodePointUtf8(uint32_t codePoint, std::string& out);
+// The same as UTF-16: one unit, or a surrogate pair above U+FFFF.
+void AppendCodePointUtf16(uint32_t codePoint, std::u16string& out);
 
 // ASCII-only convenience: widens each byte (for literals and known-ASCII text).
 inline std::u16string Ascii(std::string_view ascii) {

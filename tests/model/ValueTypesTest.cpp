@@ -8,6 +8,7 @@
 #include "model/contracts/TypeHintValue.h"
 #include "phpdoc/TagTestSupport.h"
 #include "phpdoc/tags/TypedTags.h"
+#include "syntax/TypeRefs.h"
 
 namespace {
 
@@ -181,6 +182,17 @@ TEST(SmallValuesTest, PositionRangesHintValuesAndPropertyKeys) {
   EXPECT_TRUE(text.With(nullptr, true).IsNullable);
   EXPECT_EQ(text.ToString(), u"int|null");
   EXPECT_EQ(text.GetHashCode(), TypeHintValue{}.GetHashCode());
+
+  using Prim = Syntax::Ast::PrimitiveTypeRef;
+  Prim intHint(Quillon::PHP::Text::Span(0, 3), Prim::PrimitiveType::Int);
+  Prim otherInt(Quillon::PHP::Text::Span(9, 3), Prim::PrimitiveType::Int);
+  auto owner = reinterpret_cast<const ITypeContext*>(&otherInt);
+  TypeHintValue hinted{&intHint, std::nullopt, nullptr, owner, false};
+  EXPECT_EQ(hinted.ToString(), u"int");
+  EXPECT_TRUE(hinted == (TypeHintValue{&intHint, u"ignored", nullptr, owner, true}));
+  EXPECT_FALSE(hinted == (TypeHintValue{&otherInt, std::nullopt, nullptr, owner, false})) << "the very same hint node";
+  EXPECT_FALSE(hinted == hinted.With(reinterpret_cast<const ITypeContext*>(&intHint), std::nullopt));
+  EXPECT_EQ(hinted.With(nullptr, std::nullopt).Owner, owner);
 
   using Project::PropertyKey;
   auto key = PropertyKey<int>::WithDefault(u"Port", 80);

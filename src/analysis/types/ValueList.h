@@ -248,7 +248,8 @@ class ValueList {
   void Grow(int32_t needed) {
     const int32_t capacity = Capacity();
     if (needed <= capacity) return;
-    SetCapacity(std::max(needed, capacity * 2));
+    const int64_t doubled = static_cast<int64_t>(capacity) * 2;
+    SetCapacity(static_cast<int32_t>(std::clamp<int64_t>(doubled, needed, INT32_MAX)));
   }
 
   ValueArray<T> array_;

@@ -4,8 +4,49 @@
 // a kind (Method is Function plus IsTypeMember, say). The values travel in
 // protocol payloads and symbol caches, so they never change.
 #include <cstdint>
+#include <type_traits>
 
 namespace Quillon::PHP::Nodes {
+
+// The flag enumerations of the contracts opt in to bit operators here.
+template <class E>
+struct IsFlagsEnum : std::false_type {};
+template <class E>
+concept FlagsEnum = IsFlagsEnum<E>::value;
+
+template <FlagsEnum E>
+constexpr E operator|(E a, E b) {
+  using U = std::underlying_type_t<E>;
+  return static_cast<E>(static_cast<U>(a) | static_cast<U>(b));
+}
+template <FlagsEnum E>
+constexpr E operator&(E a, E b) {
+  using U = std::underlying_type_t<E>;
+  return static_cast<E>(static_cast<U>(a) & static_cast<U>(b));
+}
+template <FlagsEnum E>
+constexpr E operator~(E a) {
+  using U = std::underlying_type_t<E>;
+  return static_cast<E>(~static_cast<U>(a));
+}
+template <FlagsEnum E>
+constexpr E& operator|=(E& a, E b) {
+  return a = a | b;
+}
+template <FlagsEnum E>
+constexpr E& operator&=(E& a, E b) {
+  return a = a & b;
+}
+// True when any bit of `flags` is set in `value`.
+template <FlagsEnum E>
+constexpr bool HasAnyFlag(E value, E flags) {
+  return static_cast<std::underlying_type_t<E>>(value & flags) != 0;
+}
+// True when every bit of `flags` is set in `value`.
+template <FlagsEnum E>
+constexpr bool HasFlag(E value, E flags) {
+  return (value & flags) == flags;
+}
 
 enum class NodeKind : int32_t {
   Unknown = 0,
@@ -42,19 +83,8 @@ enum class NodeKind : int32_t {
   ClassConstant = Constant | IsTypeMember,
 };
 
-constexpr NodeKind operator|(NodeKind a, NodeKind b) {
-  return static_cast<NodeKind>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
-}
-constexpr NodeKind operator&(NodeKind a, NodeKind b) {
-  return static_cast<NodeKind>(static_cast<int32_t>(a) & static_cast<int32_t>(b));
-}
-constexpr NodeKind operator~(NodeKind a) { return static_cast<NodeKind>(~static_cast<int32_t>(a)); }
-constexpr NodeKind& operator|=(NodeKind& a, NodeKind b) { return a = a | b; }
-constexpr NodeKind& operator&=(NodeKind& a, NodeKind b) { return a = a & b; }
-// True when every bit of `flags` is set in `kind`.
-constexpr bool HasFlag(NodeKind kind, NodeKind flags) { return (kind & flags) == flags; }
-// True when any bit of `flags` is set in `kind`.
-constexpr bool HasAnyFlag(NodeKind kind, NodeKind flags) { return static_cast<int32_t>(kind & flags) != 0; }
+template <>
+struct IsFlagsEnum<NodeKind> : std::true_type {};
 
 // The answer of INodePlatform::CheckTargetPlatform. Value 4 is not used.
 // Callers that only ask "deprecated?" count Removed, DeprecatedSince and

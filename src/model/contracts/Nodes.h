@@ -31,12 +31,8 @@ enum class TypeSources : int32_t {
   Inferred = 8,
   All = 11,
 };
-constexpr TypeSources operator|(TypeSources a, TypeSources b) {
-  return static_cast<TypeSources>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
-}
-constexpr bool HasFlag(TypeSources value, TypeSources flag) {
-  return (static_cast<int32_t>(value) & static_cast<int32_t>(flag)) != 0;
-}
+template <>
+struct IsFlagsEnum<TypeSources> : std::true_type {};
 
 // Which members a type's member queries collect.
 enum class MemberSources : int32_t {
@@ -49,12 +45,8 @@ enum class MemberSources : int32_t {
   Extensions = 8,
   All = 15,
 };
-constexpr MemberSources operator|(MemberSources a, MemberSources b) {
-  return static_cast<MemberSources>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
-}
-constexpr bool HasFlag(MemberSources value, MemberSources flag) {
-  return (static_cast<int32_t>(value) & static_cast<int32_t>(flag)) != 0;
-}
+template <>
+struct IsFlagsEnum<MemberSources> : std::true_type {};
 
 class ITypeNode : public virtual INode, public virtual Tables::ITableType, public virtual INodeWithQualifiedName {
  public:

@@ -72,12 +72,17 @@ enum class NoReturnFlags : uint8_t {
   // Never returns, but is a method an override may replace.
   NeverReturnsOverridable = 16,
 };
-constexpr NoReturnFlags operator|(NoReturnFlags a, NoReturnFlags b) {
-  return static_cast<NoReturnFlags>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
-}
-constexpr NoReturnFlags operator&(NoReturnFlags a, NoReturnFlags b) {
-  return static_cast<NoReturnFlags>(static_cast<uint8_t>(a) & static_cast<uint8_t>(b));
-}
+}  // namespace Tables
+
+template <>
+struct IsFlagsEnum<Tables::NoReturnFlags> : std::true_type {};
+
+namespace Tables {
+// The flag operators live with the other contracts' ones.
+using Nodes::operator|;
+using Nodes::operator&;
+using Nodes::HasFlag;
+using Nodes::HasAnyFlag;
 
 class ITables {
  public:
