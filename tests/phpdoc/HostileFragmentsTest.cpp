@@ -49,8 +49,9 @@ void LexToEnd(const std::u16string& text, Lexer::LexicalStates start, LanguageFe
     covered = lexer.TokenPosition().End();
     ASSERT_LE(++count, limit) << Utf16ToUtf8(text);
   }
-  if (start == Lexer::LexicalStates::ST_IN_SCRIPTING)
+  if (start == Lexer::LexicalStates::ST_IN_SCRIPTING) {
     ASSERT_EQ(covered, static_cast<int32_t>(text.size())) << Utf16ToUtf8(text);
+  }
 }
 
 }  // namespace
