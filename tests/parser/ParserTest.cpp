@@ -713,6 +713,7 @@ TEST(ParserShapeTest, ModernConstructsParseAndWalk) {
       "foreach ($a as [$k, [$v]]) {}",
       "switch ($a) { case 1; case 2: f(); break; default: g(); }",
       "$a = <<<X\n  a {$b} ${c} $d[0] $e->f\n  X;",
+      "$a = \"$b?->c d\" . `$e?->f`;",
       "$a = new class(1, 2) extends B implements C { public function __construct(public $x, $y) {} };",
       "#[A(1), B] function f(#[C] $x) {}",
       "$a = (object) ['a' => 1, ...$b];",
