@@ -88,6 +88,21 @@ bool CommonLanguageServer::ProcessRequest(const RpcRequest& request) {
   // requests; nothing waits for those.
   if (!request.Method) return true;
   const std::string& method = *request.Method;
+  Detail::AsciiIgnoreCaseEqual same;
+  if (!same(method, "exit")) {
+    if (shutDown_) {
+      if (request.HasId())
+        messageWriter_->WriteErrorResponse(request.Id, JsonRpc::ErrorCodes::InvalidRequest,
+                                           "The server has been shut down; it only takes \"exit\" now.");
+      return true;
+    }
+    if (!initialized_ && !same(method, "initialize")) {
+      if (request.HasId())
+        messageWriter_->WriteErrorResponse(request.Id, JsonRpc::ErrorCodes::ServerNotInitialized,
+                                           "The server is not initialized yet: \"initialize\" comes first.");
+      return true;
+    }
+  }
   auto entry = methods_.find(method);
   if (entry == methods_.end()) {
     if (request.HasId())
@@ -167,6 +182,23 @@ std::optional<bool> CommonLanguageServer::ClientProcessIsRunning() const {
 bool CommonLanguageServer::HasClientFeature(std::string_view feature) const {
   std::lock_guard<std::mutex> guard(featuresLock_);
   return clientFeatures_.count(std::string(feature)) != 0;
+}
+
+bool CommonLanguageServer::ClientSupportsDynamicRegistration(std::string_view method) const {
+  auto slash = method.find('/');
+  if (slash == std::string_view::npos) return false;
+  JsonValue capability = (method.substr(0, slash) == "workspace"      ? clientCapabilities_.Workspace
+                          : method.substr(0, slash) == "textDocument" ? clientCapabilities_.TextDocument
+                                                                       : JsonValue())
+                             .Find(method.substr(slash + 1));
+  JsonValue flag = capability.Find("dynamicRegistration");
+  return flag.IsBoolean() && flag.GetBoolean();
+}
+
+std::optional<int> CommonLanguageServer::ExitCode() const {
+  int code = exitCode_.load();
+  if (code < 0) return std::nullopt;
+  return code;
 }
 
 std::vector<std::string> CommonLanguageServer::ClientFeatures() const {
@@ -293,11 +325,16 @@ void CommonLanguageServer::RegisterCommonLanguageServerMethods() {
       *this, "initialized", [this](const JsonValue&, CancellationToken token) { OnInitialized(token); }));
   AddMethod(MethodDescriptor::CreateRequestHandler<JsonValue, JsonValue>(*this, "shutdown",
                                                                         [this](const JsonValue&, CancellationToken) {
-                                                                          Dispose();
+                                                                          // The answer goes out and the process stays
+                                                                          // until "exit": a client writes that to us next.
+                                                                          shutDown_ = true;
+                                                                          OnShutdown();
                                                                           return JsonValue();
                                                                         }));
-  AddMethod(MethodDescriptor::CreateNotificationHandler<JsonValue>(*this, "exit",
-                                                                   [this](const JsonValue&, CancellationToken) { Dispose(); }));
+  AddMethod(MethodDescriptor::CreateNotificationHandler<JsonValue>(*this, "exit", [this](const JsonValue&, CancellationToken) {
+    exitCode_ = shutDown_ ? 0 : 1;
+    Dispose();
+  }));
   AddMethod(MethodDescriptor::CreateNotificationHandler<std::optional<CancelParams>>(
       *this, "$/cancelRequest",
       [this](const std::optional<CancelParams>& params, CancellationToken) { CancelRequest(params); }));

@@ -59,7 +59,10 @@ class CommonLanguageServer : public ILanguageServer, public Platform::IDisposabl
 
   // Dispatches one received message. False when there is no handler for it
   // (the caller logs it); a request without a handler is answered with
-  // "method not found" all the same.
+  // "method not found" all the same. The lifecycle comes first: before
+  // "initialize" a request is refused as not initialized (-32002) and a
+  // notification other than "exit" is dropped; after "shutdown" a request is
+  // refused as invalid (-32600) and a notification other than "exit" dropped.
   bool ProcessRequest(const JsonRpc::RpcRequest& request);
 
   JsonRpc::CommonMessageWriter& MessageWriter() const override { return *messageWriter_; }
@@ -78,6 +81,15 @@ class CommonLanguageServer : public ILanguageServer, public Platform::IDisposabl
   TraceOptions Trace() const { return trace_.load(); }
   std::int32_t ClientProcessId() const { return clientProcessId_.load(); }
   bool HasClientFeature(std::string_view feature) const;
+  // Whether the client said it can take a "client/registerCapability" for
+  // `method`: the dynamicRegistration flag of the capability the method's
+  // name points at ("workspace/didChangeConfiguration" reads
+  // capabilities.workspace.didChangeConfiguration.dynamicRegistration).
+  bool ClientSupportsDynamicRegistration(std::string_view method) const;
+  bool IsShutDown() const { return shutDown_.load(); }
+  // The status the process ends with as the client asked by "exit": 0 after
+  // a "shutdown", 1 without one; none before "exit".
+  std::optional<int> ExitCode() const;
   std::vector<std::string> ClientFeatures() const;
 
   const MethodTable& Methods() const { return methods_; }
@@ -108,6 +120,8 @@ class CommonLanguageServer : public ILanguageServer, public Platform::IDisposabl
   virtual void OnInitialized(const Platform::CancellationToken& token) {}
   virtual std::vector<OptionDescriptor> GetOptions() { return {}; }
   virtual void CancelRequest(const std::optional<Protocol::CancelParams>& params);
+  // "shutdown": the server stops its work but keeps reading until "exit".
+  virtual void OnShutdown() {}
 
   std::vector<OptionDescriptor> EnumerateAllOptions();
 
@@ -136,7 +150,9 @@ class CommonLanguageServer : public ILanguageServer, public Platform::IDisposabl
 
   std::atomic<TraceOptions> trace_{TraceOptions::Off};
   std::atomic<std::int32_t> clientProcessId_{0};
-  bool initialized_ = false;
+  std::atomic<bool> initialized_{false};
+  std::atomic<bool> shutDown_{false};
+  std::atomic<int> exitCode_{-1};
 
   std::mutex jobsLock_;
   std::condition_variable jobsDone_;

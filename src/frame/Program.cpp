@@ -52,11 +52,12 @@ std::shared_ptr<Platform::ServiceContainer> Program::ComposeServices() {
   return container;
 }
 
-void Program::RunServer(const std::shared_ptr<ServerOptions>& options,
-                        const std::shared_ptr<JsonRpc::CommonMessageReader>& reader,
-                        const std::shared_ptr<JsonRpc::CommonMessageWriter>& writer,
-                        const std::function<std::shared_ptr<Platform::ServiceContainer>()>& composeServices) {
+std::optional<int> Program::RunServer(const std::shared_ptr<ServerOptions>& options,
+                                      const std::shared_ptr<JsonRpc::CommonMessageReader>& reader,
+                                      const std::shared_ptr<JsonRpc::CommonMessageWriter>& writer,
+                                      const std::function<std::shared_ptr<Platform::ServiceContainer>()>& composeServices) {
   std::exception_ptr failure;
+  std::optional<int> exitCode;
   {
     std::shared_ptr<Platform::ServiceContainer> container;
     std::shared_ptr<PhpLanguageServer> server;
@@ -69,7 +70,10 @@ void Program::RunServer(const std::shared_ptr<ServerOptions>& options,
     }
     // The server first, then the container (which holds the server too and
     // breaks the server's link back to it).
-    if (server) server->Dispose();
+    if (server) {
+      exitCode = server->ExitCode();
+      server->Dispose();
+    }
     server.reset();
     if (container) {
       try {
@@ -78,7 +82,7 @@ void Program::RunServer(const std::shared_ptr<ServerOptions>& options,
       }
     }
   }
-  if (!failure) return;
+  if (!failure) return exitCode;
   try {
     std::rethrow_exception(failure);
   } catch (const Platform::OperationCanceledException&) {
@@ -88,6 +92,7 @@ void Program::RunServer(const std::shared_ptr<ServerOptions>& options,
     ReportInternalError(*writer, error);
   } catch (...) {
   }
+  return exitCode;
 }
 
 int Program::Main(int argc, char** argv) {
@@ -117,7 +122,7 @@ int Program::Main(int argc, char** argv) {
   // Start-up goes on whether or not the limit is taken.
   Platform::ThreadPool::Default().SetMaxThreads(32, 16);
 
-  RunServer(options, reader, writer);
+  if (std::optional<int> asked = RunServer(options, reader, writer)) return *asked;
   // Reading the input failed (not merely ended): the run did not end the way
   // the client asked for.
   return reader->ReadFailed() ? 1 : 0;

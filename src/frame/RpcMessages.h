@@ -23,6 +23,8 @@ inline constexpr std::int32_t InvalidRequest = -32600;
 inline constexpr std::int32_t MethodNotFound = -32601;
 inline constexpr std::int32_t InvalidParams = -32602;
 inline constexpr std::int32_t InternalError = -32603;
+// A request other than "initialize" that came before it.
+inline constexpr std::int32_t ServerNotInitialized = -32002;
 // Failures of a handler and cancelled requests.
 inline constexpr std::int32_t RequestFailed = -32800;
 }  // namespace ErrorCodes

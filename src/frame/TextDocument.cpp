@@ -32,16 +32,55 @@ void TextDocument::SetUri(ClientUri uri) {
 
 namespace {
 
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// An offset between the two halves of a surrogate pair moves to the pair's
+// start: an edit there would leave two lone halves behind.
+std::int32_t OutsideSurrogatePair(const ITextSnap& snapshot, std::int32_t offset) {
+  if (offset <= 0 || offset >= snapshot.TextLength()) return offset;
+  std::u16string around = snapshot.GetText(PHP::Text::Span(offset - 1, 2));
+  return IsHighSurrogate(around[0]) && IsLowSurrogate(around[1]) ? offset - 1 : offset;
+}
+
+std::string RangeText(const Protocol::Range& r) {
+  return std::to_string(r.Start.Line) + ":" + std::to_string(r.Start.Character) + "-" + std::to_string(r.End.Line) +
+         ":" + std::to_string(r.End.Character);
+}
+
+// The span of a change's range in `snapshot`; a range that is not inside the
+// text is refused with a message that names it.
+PHP::Text::Span SpanOfRange(const ITextSnap& snapshot, const Protocol::Range& r, std::size_t index, std::size_t count) {
+  auto refuse = [&](const std::string& why) {
+    return Platform::ArgumentOutOfRangeException(
+        "", "the range " + RangeText(r) + " of change " + std::to_string(index + 1) + " of " + std::to_string(count) +
+                     " " + why);
+  };
+  const std::int32_t lines = snapshot.Count() + 1;
+  for (std::int32_t line : {r.Start.Line, r.End.Line})
+    if (line < 0 || line >= lines)
+      throw refuse("lies outside the text, which has " + std::to_string(lines) + (lines == 1 ? " line" : " lines"));
+  PHP::Text::Span span;
+  try {
+    span = Text::Position::PositionExtensions::GetSpan(snapshot, r.Start.Line, r.Start.Character, r.End.Line,
+                                                       r.End.Character);
+  } catch (const Platform::ArgumentOutOfRangeException&) {
+    throw refuse("ends before it starts");
+  }
+  const std::int32_t start = OutsideSurrogatePair(snapshot, span.Start);
+  const std::int32_t end = OutsideSurrogatePair(snapshot, span.End());
+  return PHP::Text::Span(start, end - start);
+}
+
 // Applies the changes one after another from `start`; returns the last
 // snapshot (start itself when every change was a no-op).
 std::shared_ptr<ITextSnap> ApplyInOrder(std::shared_ptr<ITextSnap> current, std::int32_t version,
                                         const std::vector<Protocol::TextDocumentContentChangeEvent>& changes) {
-  for (const auto& change : changes) {
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const auto& change = changes[i];
     PHP::Text::Span span;
     if (change.range) {
-      const auto& r = *change.range;
-      span = Text::Position::PositionExtensions::GetSpan(*current, r.Start.Line, r.Start.Character, r.End.Line,
-                                                         r.End.Character);
+      span = SpanOfRange(*current, *change.range, i, changes.size());
     } else {
       span = PHP::Text::Span(0, current->TextLength());
     }

@@ -1,5 +1,7 @@
 #include "frame/TextDocumentCollection.h"
 
+#include <limits>
+
 #include "frame/CommonLanguageServer.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
@@ -112,9 +114,13 @@ void TextDocumentCollection::OnChange(::Quillon::LanguageServer::CommonLanguageS
   std::shared_ptr<TextDocument> document = TryGetDocument(uri);
   if (!document) return;
   auto oldSnapshot = document->Snapshot();
+  // The snapshot's version is the one after the client's; the client may
+  // send any 32-bit version, the largest one included.
+  const std::int32_t version = params->TextDocument->Version;
+  const std::int32_t next = version == std::numeric_limits<std::int32_t>::max() ? version : version + 1;
   bool applied = false;
   try {
-    applied = document->ApplyChanges(params->TextDocument->Version + 1, *params->ContentChanges);
+    applied = document->ApplyChanges(next, *params->ContentChanges);
   } catch (const std::exception& error) {
     // The document keeps its text; say so, since the editor and the server
     // now disagree about it.

@@ -459,6 +459,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   void IfWithoutElse();         // if_stmt: if_stmt_without_else
   void PassSecond();            // statement: enter_scope (alt_)if_stmt exit_scope
   void KeepNamespaceName();     // name: namespace_name
+  void RequireAdjacentNameParts(Span before, Span separator, Span after);
   void EnterScope() { scope_.Increment(); }
   void ExitScope() { scope_.Decrement(); }
   void ActionTop(int32_t rule);

@@ -38,6 +38,16 @@ QualifiedNameRef Parser::QualifiedNameAt(int32_t i) {
   return QualifiedNameRef(P(i), QualifiedName(NameOf(v)));
 }
 
+// From PHP 8.0 on a qualified name is a single token, so nothing may stand
+// between its parts: "\A \B" or "a/**/\b" is a syntax error there, at the
+// separator. The tree is built all the same.
+void Parser::RequireAdjacentNameParts(Span before, Span separator, Span after) {
+  if (!HasFeatures(features_, LanguageFeatures::Php80Set)) return;
+  const bool apartBefore = before.IsValid() && separator.IsValid() && before.End() != separator.Start;
+  const bool apartAfter = separator.IsValid() && after.IsValid() && separator.End() != after.Start;
+  if (apartBefore || apartAfter) Errors::ErrorSinkExtensions::SyntaxError(*errors_, u"\\", separator);
+}
+
 // A name of one part stays the T_STRING (see QualifiedNameAt); a longer one
 // is boxed.
 void Parser::KeepNamespaceName() {
@@ -81,6 +91,7 @@ void Parser::ActionTop(int32_t rule) {
     // namespace_name: T_STRING keeps its value (most names have one part);
     // a second part starts the list.
     case 90:
+      RequireAdjacentNameParts(P(1), P(2), P(3));
       if (TryBoxOf<Strings>(V(1))) {
         AppendResult<Name>(1, NameAt(3));
       } else {
@@ -93,6 +104,7 @@ void Parser::ActionTop(int32_t rule) {
       KeepNamespaceName();
       break;
     case 93:
+      RequireAdjacentNameParts(Span::Invalid(), P(1), P(2));
       if (auto* parts = TryBoxOf<Strings>(V(2))) {
         SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, true)));
       } else {
@@ -100,6 +112,7 @@ void Parser::ActionTop(int32_t rule) {
       }
       break;
     case 92: {
+      RequireAdjacentNameParts(P(1), P(2), P(3));
       std::vector<Name> single;
       SetBox(QualifiedNameRef(At(), MergeWithCurrentNamespace(NamespaceParts(V(3), single))));
       break;
@@ -208,6 +221,7 @@ void Parser::ActionTop(int32_t rule) {
     case 125: {
       bool full = rule == 123 || rule == 125;
       int32_t o = full ? 1 : 0;
+      if (full) RequireAdjacentNameParts(Span::Invalid(), P(1), P(2));
       std::vector<Name> single;
       std::vector<Name>& prefix = NamespaceParts(V(1 + o), single);
       Span prefixSpan = full ? CombineSpans(P(1), P(2), P(3)) : CombineSpans(P(1), P(2));
@@ -268,6 +282,7 @@ void Parser::ActionTop(int32_t rule) {
     case 138:
       break;  // = $1
     case 139: {
+      RequireAdjacentNameParts(Span::Invalid(), P(1), P(2));
       CompleteAlias a = BoxedAt<CompleteAlias>(2);
       a.Name = QualifiedNameRef(CombineSpans(P(1), a.Name.Span), a.Name.QualifiedName.WithFullyQualified(true));
       SetBox(std::move(a));

@@ -146,9 +146,15 @@ Protocol::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
 
 void PhpLanguageServer::OnInitialized(const CancellationToken&) {
   initializedNotified_ = true;
-  // VS Code sends configuration changes on its own; others are asked to.
-  if (options_->ClientKind() != ClientIDE::VSCode)
+  // VS Code sends configuration changes on its own; others are asked to, as
+  // far as they said they take such a registration.
+  if (options_->ClientKind() != ClientIDE::VSCode && ClientSupportsDynamicRegistration("workspace/didChangeConfiguration"))
     MessageWriter().Registration<Platform::JsonValue>(u"config-watcher-1", u"workspace/didChangeConfiguration", std::nullopt);
+}
+
+void PhpLanguageServer::OnShutdown() {
+  // The documents' work ends; the loop goes on until "exit" or the end of the input.
+  documents_.ForEachDocument([](const std::shared_ptr<Frame::TextDocument::TextDocument>& document) { document->Dispose(); });
 }
 
 void PhpLanguageServer::CancelRequest(const std::optional<Protocol::CancelParams>& params) {

@@ -70,6 +70,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
       const ::Quillon::LanguageServer::Protocol::InitializeParams& params) override;
   void OnInitialized(const Platform::CancellationToken& token) override;
   void CancelRequest(const std::optional<::Quillon::LanguageServer::Protocol::CancelParams>& params) override;
+  void OnShutdown() override;
   // The server's own methods (with the "debug" switch, also the inspection
   // request "quillon/debug/documentText": the server's text of an open
   // document, or null).

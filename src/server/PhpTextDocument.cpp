@@ -1,5 +1,7 @@
 #include "server/PhpTextDocument.h"
 
+#include <utility>
+
 namespace Quillon::PHP::LanguageServer {
 
 PhpTextDocument::PhpTextDocument(const ::Quillon::LanguageServer::Protocol::TextDocumentItem& item,
@@ -18,7 +20,10 @@ bool PhpTextDocument::ApplyChanges(
   if (applied) {
     std::lock_guard<std::mutex> guard(lock_);
     auto snapshot = Snapshot();
-    if (pending_.empty() || pending_.back() != snapshot) pending_.push_back(std::move(snapshot));
+    // Those nobody holds any more are gone for good: forget them here, so
+    // that the list itself stays as short as the live ones.
+    std::erase_if(pending_, [](const auto& weak) { return weak.expired(); });
+    if (pending_.empty() || pending_.back().lock() != snapshot) pending_.push_back(snapshot);
     lastChange_ = std::chrono::system_clock::now();
   }
   return applied;
@@ -47,7 +52,10 @@ std::chrono::system_clock::time_point PhpTextDocument::LastChange() const {
 
 std::vector<std::shared_ptr<Quillon::Text::Snapshot::ITextSnap>> PhpTextDocument::TakePendingSnapshots() {
   std::lock_guard<std::mutex> guard(lock_);
-  return std::exchange(pending_, {});
+  std::vector<std::shared_ptr<Quillon::Text::Snapshot::ITextSnap>> alive;
+  for (const auto& weak : std::exchange(pending_, {}))
+    if (auto snapshot = weak.lock()) alive.push_back(std::move(snapshot));
+  return alive;
 }
 
 Platform::CancellationToken PhpTextDocument::Cancellation() const {

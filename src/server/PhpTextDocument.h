@@ -29,7 +29,9 @@ class PhpTextDocument final : public ::Quillon::LanguageServer::TextDocument::Te
 
   const std::u16string& LanguageId() const { return languageId_; }
   std::chrono::system_clock::time_point LastChange() const;
-  // The snapshots made since the last parse, oldest first; taking them empties the list.
+  // The snapshots made since the last parse that are still alive, oldest
+  // first; taking them empties the list. The latest is always among them;
+  // an older one only while something else holds it.
   std::vector<std::shared_ptr<Quillon::Text::Snapshot::ITextSnap>> TakePendingSnapshots();
   // Cancelled when the document is disposed: work on this document stops.
   Platform::CancellationToken Cancellation() const;
@@ -38,7 +40,9 @@ class PhpTextDocument final : public ::Quillon::LanguageServer::TextDocument::Te
   std::u16string languageId_;
   mutable std::mutex lock_;
   std::chrono::system_clock::time_point lastChange_;
-  std::vector<std::shared_ptr<Quillon::Text::Snapshot::ITextSnap>> pending_;
+  // Weak: each snapshot holds a whole copy of the text, and an editor sends
+  // thousands of changes between two parses.
+  std::vector<std::weak_ptr<Quillon::Text::Snapshot::ITextSnap>> pending_;
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;
 };

@@ -87,7 +87,7 @@ void ServerOptions::AddCommandLineParameters(Parser<ServerOptions>& parser, std:
           std::string_view text = v ? TrimAscii(*v) : std::string_view("true");
           o.SetDebug(EqualsIgnoreAsciiCase(text, "true"));
         }),
-        "Not used."),
+        "Enables the request quillon/debug/documentText, which answers with the server's text of an open document."),
       P("version", "v", Flag([&out](ServerOptions&) {
           out << ProgramIdentity() << "\n";
           out.flush();

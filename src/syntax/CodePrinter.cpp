@@ -739,9 +739,9 @@ namespace {
 void WriteTraitMember(CodeGenerator& g, const TraitMemberName& member,
                       const std::function<void(Tokens, std::u16string_view)>& write) {
   if (member.Trait) {
-    auto name = member.Trait->QualifiedName();
-    if (!name) throw Platform::InvalidOperationException("trait reference without a name");
-    g.VisitQualifiedName(*name);
+    // As written, like the names after "insteadof": the resolved name would
+    // read back as a fully qualified reference of another kind.
+    g.VisitElement(member.Trait);
     write(T::T_DOUBLE_COLON, u"::");
   }
   write(T::T_STRING, member.Member.Name.Value());

@@ -110,7 +110,8 @@ class LambdaFunctionExpr : public Expression, public IFunctionDeclaration {
   LambdaFunctionExpr(Text::Span span, Text::Span headingSpan, Ast::Signature signature, ArrayRef<FormalParam*> useParams,
                      TypeRef* returnType, LangElement* body, PhpMemberAttributes modifiers = PhpMemberAttributes::None)
       : useParams_(useParams), body_(body), returnType_(returnType), start_(StartOf(span)),
-        headingEnd_(headingSpan.IsValid() ? headingSpan.End() : -1), modifiers_(modifiers), signature_(signature) {}
+        end_(body ? EndOf(body->Span()) : -1), headingEnd_(headingSpan.IsValid() ? headingSpan.End() : -1),
+        modifiers_(modifiers), signature_(signature) {}
   // The variables of the use clause.
   const ArrayRef<FormalParam*>& UseParams() const { return useParams_; }
   // A BlockStmt for closures, the expression after "=>" for arrow functions.
@@ -122,7 +123,9 @@ class LambdaFunctionExpr : public Expression, public IFunctionDeclaration {
   const Ast::Signature& Signature() const { return signature_; }
   Text::Span HeadingSpan() const;
   void ChangeSpan(Text::Span span) { start_ = StartOf(span); }
-  Text::Span Span() const override { return body_ ? SpanFromTo(start_, body_->Span()) : Text::Span::Invalid(); }
+  // The body's end is read once, when the node is made: asking the body each
+  // time would walk a chain of nested arrow functions to its end.
+  Text::Span Span() const override { return SpanFromToEnd(start_, end_); }
   void SetSpan(Text::Span span) override { start_ = StartOf(span); }
   Operations Operation() const override { return Operations::Closure; }
   const Ast::Signature& GetSignature() const override { return signature_; }
@@ -135,6 +138,7 @@ class LambdaFunctionExpr : public Expression, public IFunctionDeclaration {
   LangElement* body_;
   TypeRef* returnType_;
   int32_t start_;
+  int32_t end_;
   int32_t headingEnd_;
   PhpMemberAttributes modifiers_;
   Ast::Signature signature_;

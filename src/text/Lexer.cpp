@@ -27,6 +27,7 @@ std::u16string_view LastWord(std::u16string_view text) {
 constexpr bool IsLabelStartChar(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
 }
+constexpr bool IsLabelChar(char16_t c) { return IsLabelStartChar(c) || (c >= u'0' && c <= u'9'); }
 
 }  // namespace
 
@@ -256,7 +257,9 @@ Tokens Lexer::Keyword(Tokens kind) {
     }
     case Tokens::T_YIELD: {
       int32_t next = SkipWhite(pos_);
-      if (next > pos_ && MatchesIgnoreCase(next, "from")) {
+      // "from" must be the whole word: "yield fromage" yields a constant.
+      if (next > pos_ && MatchesIgnoreCase(next, "from") &&
+          !(next + 4 < static_cast<int32_t>(text_.size()) && IsLabelChar(text_[next + 4]))) {
         Accept(next + 4);
         return Identifier(Tokens::T_YIELD_FROM);
       }
@@ -265,7 +268,8 @@ Tokens Lexer::Keyword(Tokens kind) {
     case Tokens::T_PUBLIC:
     case Tokens::T_PROTECTED:
     case Tokens::T_PRIVATE:
-      if (MatchesIgnoreCase(pos_, "(set)")) {
+      // Asymmetric visibility came with PHP 8.4.
+      if (HasFeatures(features_, LanguageFeatures::Php84Set) && MatchesIgnoreCase(pos_, "(set)")) {
         Accept(pos_ + 5);
         kind = kind == Tokens::T_PUBLIC      ? Tokens::T_PUBLIC_SET
                : kind == Tokens::T_PROTECTED ? Tokens::T_PROTECTED_SET
@@ -312,7 +316,9 @@ double Lexer::GetTokenAsDouble(int32_t start) {
     // Either beyond the range (infinity) or below the smallest denormal (zero).
     value = std::strtod(text.c_str(), nullptr);
   } else if (ec != std::errc() || end != text.data() + text.size()) {
-    throw Platform::ArgumentException("Input string was not in a correct format.", "text");
+    // The rules only hand over number shapes; should another text get here,
+    // the number it starts with stands, since a scan must never fail.
+    value = std::strtod(text.c_str(), nullptr);
   }
   if (std::isinf(value)) {
     value = !text.empty() && text[0] == '-' ? -std::numeric_limits<double>::infinity()
@@ -546,7 +552,11 @@ Tokens Lexer::StartHeredoc() {
 
 bool Lexer::VerifyEndLabel(std::u16string_view tokenText, const HereDocTokenValue* label) {
   if (label == nullptr) return false;
-  return LastWord(tokenText).starts_with(label->Label());
+  // The word is the whole label at the line's start, up to a character that
+  // cannot continue a name: "EOTX" does not close an "EOT".
+  // Only blanks come between the line's start and the word.
+  const size_t blank = tokenText.find_last_of(u" \t\r\n");
+  return tokenText.substr(blank == std::u16string_view::npos ? 0 : blank + 1) == label->Label();
 }
 
 std::u16string_view Lexer::TrimNowDocEnd(std::u16string_view text, std::u16string_view) {
@@ -585,7 +595,11 @@ int32_t Lexer::LabelTrailLength() const {
 
 Tokens Lexer::ClosingLabel() {
   state_ = LS::ST_IN_SCRIPTING;
-  if (!hereDocValue_) throw Platform::InvalidOperationException("Expected '_hereDocValue' to be set.");
+  if (!hereDocValue_) {
+    // A lexer started in this state without a heredoc: the label is a name.
+    SetNameValue(Token());
+    return Tokens::T_STRING;
+  }
   std::u16string_view label = Token();
   size_t i = 0;
   while (i < label.size() && IsWhiteSpace(label[i])) ++i;

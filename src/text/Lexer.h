@@ -80,6 +80,8 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
     ST_IN_STRING = 18,
     ST_IN_SHELL = 19,
     ST_IN_HEREDOC = 20,
+    // After "__halt_compiler();": the rest of the text is data.
+    ST_AFTER_HALT_COMPILER = 21,
   };
 
   // The lexer's state at a line end: what makes later lines' tokens depend on

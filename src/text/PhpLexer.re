@@ -130,7 +130,8 @@ static_assert(yycINITIAL == 0 && yycST_IN_SCRIPTING == 1 && yycST_DOUBLE_QUOTES 
               yycST_LOOKING_FOR_VARNAME == 8 && yycST_DOC_COMMENT == 9 && yycST_COMMENT == 10 &&
               yycST_ONE_LINE_COMMENT == 11 && yycST_VAR_OFFSET == 12 && yycST_END_HEREDOC == 13 &&
               yycST_NOWDOC == 14 && yycST_HALT_COMPILER1 == 15 && yycST_HALT_COMPILER2 == 16 &&
-              yycST_HALT_COMPILER3 == 17 && yycST_IN_STRING == 18 && yycST_IN_SHELL == 19 && yycST_IN_HEREDOC == 20,
+              yycST_HALT_COMPILER3 == 17 && yycST_IN_STRING == 18 && yycST_IN_SHELL == 19 && yycST_IN_HEREDOC == 20 &&
+              yycST_AFTER_HALT_COMPILER == 21,
               "scanner conditions must follow LexicalStates");
 
 int32_t Lexer::MatchLabelLine(int32_t from) const {
@@ -356,6 +357,10 @@ Tokens Lexer::NextToken() {
         return SingleQuotedBody();
       case LS::ST_ONE_LINE_COMMENT:
         return OneLineCommentBody();
+      case LS::ST_AFTER_HALT_COMPILER:
+        // Everything after "__halt_compiler();" is one piece of inline HTML.
+        Accept(size);
+        return ProcessEof(Tokens::T_INLINE_HTML);
       default:
         break;
     }
@@ -444,7 +449,14 @@ Tokens Lexer::NextToken() {
       <ST_IN_SCRIPTING> "(" BLANK* 'array' BLANK* ")" { CAST(T_ARRAY_CAST) }
       <ST_IN_SCRIPTING> "(" BLANK* 'object' BLANK* ")" { CAST(T_OBJECT_CAST) }
       <ST_IN_SCRIPTING> "(" BLANK* 'unset' BLANK* ")" { CAST(T_UNSET_CAST) }
-      <ST_IN_SCRIPTING> "(" BLANK* 'void' BLANK* ")" { CAST(T_VOID_CAST) }
+      <ST_IN_SCRIPTING> "(" BLANK* 'void' BLANK* ")" {
+        // A cast from PHP 8.5 on; before, a parenthesis and a name.
+        if (!HasFeatures(features_, LanguageFeatures::Php85Set)) {
+          Accept(chunkStart_ + 1);
+          return Tokens::T_LPAREN;
+        }
+        CAST(T_VOID_CAST)
+      }
 
       <ST_IN_SCRIPTING> "===" { TOKEN(T_IS_IDENTICAL) }
       <ST_IN_SCRIPTING> "!==" { TOKEN(T_IS_NOT_IDENTICAL) }
@@ -477,7 +489,14 @@ Tokens Lexer::NextToken() {
       <ST_IN_SCRIPTING> "=>" { TOKEN(T_DOUBLE_ARROW) }
       <ST_IN_SCRIPTING> "::" { TOKEN(T_DOUBLE_COLON) }
       <ST_IN_SCRIPTING> "..." { TOKEN(T_ELLIPSIS) }
-      <ST_IN_SCRIPTING> "|>" { TOKEN(T_PIPE_OPERATOR) }
+      <ST_IN_SCRIPTING> "|>" {
+        // An operator from PHP 8.5 on; before, a "|" and a ">".
+        if (!HasFeatures(features_, LanguageFeatures::Php85Set)) {
+          Accept(chunkStart_ + 1);
+          return static_cast<Tokens>(u'|');
+        }
+        TOKEN(T_PIPE_OPERATOR)
+      }
       <ST_IN_SCRIPTING> "#[" { TOKEN(T_ATTRIBUTE) }
       <ST_IN_SCRIPTING> "\\" { TOKEN(T_NS_SEPARATOR) }
       <ST_IN_SCRIPTING> [!$%()*+,\-./:;<=>?[\]^~@|] { CHAR_TOKEN() }
@@ -806,10 +825,16 @@ Tokens Lexer::NextToken() {
         state_ = LS::ST_HALT_COMPILER3;
         return Tokens::T_RPAREN;
       }
+      // The call ends the code: whatever follows it is data of the file.
       <ST_HALT_COMPILER3> ";" {
         ACCEPT();
-        state_ = LS::INITIAL;
+        state_ = LS::ST_AFTER_HALT_COMPILER;
         return Tokens::T_SEMI;
+      }
+      <ST_HALT_COMPILER3> "?>" NEWLINE? {
+        ACCEPT();
+        state_ = LS::ST_AFTER_HALT_COMPILER;
+        return Tokens::T_CLOSE_TAG;
       }
       <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> WHITE { TOKEN(T_WHITESPACE) }
       <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> "#" | "//" {
@@ -834,14 +859,15 @@ Tokens Lexer::NextToken() {
         More();
         continue;
       }
+      // Anything else is no part of the call: the character is scanned again,
+      // on its own, in the state the keyword left.
       <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> "\x00" {
         if (cur - 1 == lim) { return Tokens::END; }
-        ACCEPT(); PopState(); More(); continue;
+        Accept(chunkStart_); PopOrScript(); continue;
       }
       <ST_HALT_COMPILER1, ST_HALT_COMPILER2, ST_HALT_COMPILER3> * {
-        ACCEPT();
-        PopState();
-        More();
+        Accept(chunkStart_);
+        PopOrScript();
         continue;
       }
 
@@ -869,6 +895,22 @@ Tokens Lexer::NextToken() {
       <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> "$" LABEL "->" LABEL_START {
         ACCEPT();
         GiveBack(3);
+        Push();
+        state_ = LS::ST_LOOKING_FOR_PROPERTY;
+        SetNameValue(Token().substr(1));
+        return Tokens::T_VARIABLE;
+      }
+      <ST_IN_STRING, ST_IN_SHELL, ST_IN_HEREDOC> "$" LABEL "?->" LABEL_START {
+        ACCEPT();
+        // The nullsafe operator reaches into strings from PHP 8.0 on; before,
+        // the variable stands alone and "?->" is text.
+        if (!HasFeatures(features_, LanguageFeatures::Php80Set)) {
+          GiveBack(4);
+          PopState();
+          SetNameValue(Token().substr(1));
+          return Tokens::T_VARIABLE;
+        }
+        GiveBack(4);
         Push();
         state_ = LS::ST_LOOKING_FOR_PROPERTY;
         SetNameValue(Token().substr(1));
@@ -907,6 +949,13 @@ Tokens Lexer::NextToken() {
         }
         More();
         continue;
+      }
+
+      // ------------------------------------------------ ST_AFTER_HALT_COMPILER
+      // (taken before the scanner runs, see NextToken)
+      <ST_AFTER_HALT_COMPILER> * {
+        Accept(size);
+        return ProcessEof(Tokens::T_INLINE_HTML);
       }
     */
   }

@@ -1,6 +1,7 @@
 #include "text/TextSnap.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "platform/Exceptions.h"
@@ -95,7 +96,8 @@ std::shared_ptr<ITextSnap> TextSnap::CreateNext(std::span<const TextSnapChange> 
     old.reset();
     return shared_from_this();
   }
-  if (version < 0) version = version_ + 1;
+  // The largest version has no next one: it stays.
+  if (version < 0) version = version_ == std::numeric_limits<int32_t>::max() ? version_ : version_ + 1;
   std::vector<TextSnapChange> sorted = TextSnapOperations::GetSortedChanges(changes);
   const std::u16string& old = *text_;
   const int32_t length = static_cast<int32_t>(old.size());

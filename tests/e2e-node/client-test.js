@@ -73,8 +73,9 @@ function randomEdit(text) {
 async function main() {
   const child = cp.spawn(exe, ['-debug'], { stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  // The server may end right after answering "shutdown"; the "exit" sent then finds the pipe closed.
-  child.stdin.on('error', () => {});
+  // The server waits for "exit" after "shutdown": a write error here is a fault.
+  const writeErrors = [];
+  child.stdin.on('error', (error) => writeErrors.push(error));
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout),
     new rpc.StreamMessageWriter(child.stdin));
@@ -130,13 +131,10 @@ async function main() {
   assert.strictEqual(await connection.sendRequest('quillon/debug/documentText', { uri }), null);
 
   assert.strictEqual(await connection.sendRequest(protocol.ShutdownRequest.type), null);
-  try {
-    await connection.sendNotification(protocol.ExitNotification.type);
-  } catch (closed) {
-    // Already gone after "shutdown": fine.
-  }
+  await connection.sendNotification(protocol.ExitNotification.type);
   const { code, signal } = await exited;
   connection.dispose();
+  assert.deepStrictEqual(writeErrors, []);
   assert.deepStrictEqual(telemetry, []);
   assert.strictEqual(signal, null);
   assert.strictEqual(code, 0);

@@ -20,6 +20,7 @@ bool IsTelemetry(const JsonValue& m) { return m.Find("method").StringEquals("tel
 
 TEST(DispatchTest, RequestsAreAnsweredByKind) {
   FrameTestServer server;
+  server.InitializeForTest();
   // Method names match ignoring case; ids are echoed as received.
   EXPECT_TRUE(server.Receive(R"({"jsonrpc":"2.0","id":1,"method":"TEST/Echo","params":{"a":[1,2]}})"));
   EXPECT_TRUE(server.Receive(R"({"jsonrpc":"2.0","id":"s-1","method":"test/echo"})"));
@@ -40,6 +41,7 @@ TEST(DispatchTest, RequestsAreAnsweredByKind) {
 
 TEST(DispatchTest, FailuresBecomeErrorResponsesAndTelemetry) {
   FrameTestServer server;
+  server.InitializeForTest();
   server.Receive(R"({"jsonrpc":"2.0","id":1,"method":"test/fail"})");
   server.Receive(R"({"jsonrpc":"2.0","id":2,"method":"test/refuse","params":-32803})");
   server.Receive(R"({"jsonrpc":"2.0","id":3,"method":"test/refuse"})");
@@ -67,6 +69,7 @@ TEST(DispatchTest, FailuresBecomeErrorResponsesAndTelemetry) {
 
 TEST(DispatchTest, MethodsWithoutAHandler) {
   FrameTestServer server;
+  server.InitializeForTest();
   EXPECT_FALSE(server.Receive(R"({"jsonrpc":"2.0","id":1,"method":"foo/bar"})"));
   EXPECT_FALSE(server.Receive(R"({"jsonrpc":"2.0","method":"foo/notify"})"));
   EXPECT_TRUE(server.Receive(R"({"jsonrpc":"2.0","method":"$/setTrace","params":{}})"));
@@ -80,6 +83,7 @@ TEST(DispatchTest, MethodsWithoutAHandler) {
 
 TEST(DispatchTest, CancellingARunningAsynchronousRequest) {
   FrameTestServer server;
+  server.InitializeForTest();
   server.Receive(R"({"jsonrpc":"2.0","id":7,"method":"test/slow","params":"x"})");
   while (server.slowStarted == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(server.PendingCancellations(), 1u);
@@ -99,6 +103,7 @@ TEST(DispatchTest, CancellingARunningAsynchronousRequest) {
 
 TEST(DispatchTest, RequestsSharingAnIdKeepTheirOwnCancellation) {
   FrameTestServer server;
+  server.InitializeForTest();
   server.Receive(R"({"jsonrpc":"2.0","id":5,"method":"test/slow","params":"first"})");
   while (server.slowStarted < 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   server.Receive(R"({"jsonrpc":"2.0","id":5,"method":"test/echo","params":"second"})");
@@ -115,6 +120,7 @@ TEST(DispatchTest, RequestsSharingAnIdKeepTheirOwnCancellation) {
 
 TEST(DispatchTest, AsynchronousRequestsAnswerFromThePool) {
   FrameTestServer server;
+  server.InitializeForTest();
   server.Receive(R"({"jsonrpc":"2.0","id":1,"method":"test/slow","params":"a"})");
   server.Receive(R"({"jsonrpc":"2.0","id":2,"method":"test/slow","params":"b"})");
   server.releaseSlow = true;
@@ -129,6 +135,19 @@ TEST(DispatchTest, AsynchronousRequestsAnswerFromThePool) {
 TEST(DispatchTest, LifecycleMethods) {
   FrameTestServer server;
   EXPECT_EQ(server.ClientProcessIsRunning(), std::nullopt);
+  // Before initialize: requests are refused as not initialized, notifications dropped.
+  EXPECT_TRUE(server.Receive(R"({"jsonrpc":"2.0","id":"a","method":"test/echo","params":1})"));
+  EXPECT_TRUE(server.Receive(R"({"jsonrpc":"2.0","id":"b","method":"shutdown"})"));
+  EXPECT_TRUE(server.Receive(R"({"jsonrpc":"2.0","id":"c","method":"foo/bar"})"));
+  EXPECT_TRUE(server.Receive(R"({"jsonrpc":"2.0","method":"initialized"})"));
+  EXPECT_TRUE(server.Receive(R"({"jsonrpc":"2.0","method":"test/notify","params":"fail"})"));
+  EXPECT_EQ(server.initializedCalls, 0);
+  auto refused = server.WaitForSent(3);
+  ASSERT_EQ(refused.size(), 3u);
+  for (const auto& m : refused) EXPECT_EQ(CodeOf(m), -32002);
+  EXPECT_FALSE(server.IsShutDown());
+  server.ClearSent();
+
   server.Receive(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":-1,"capabilities":{"window":{"a":1}},"trace":"VERBOSE"}})");
   auto sent = server.WaitForSent(2);
   ASSERT_EQ(sent.size(), 2u);
@@ -153,9 +172,47 @@ TEST(DispatchTest, LifecycleMethods) {
   server.Receive(R"({"jsonrpc":"2.0","method":"initialized"})");
   EXPECT_EQ(server.initializedCalls, 1);
   server.Receive(R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})");
+  // Shutting down stops the work but not the server: it waits for "exit".
+  EXPECT_TRUE(server.IsShutDown());
+  EXPECT_EQ(server.disposals, 0);
+  EXPECT_EQ(server.ExitCode(), std::nullopt);
+  // After it, every request is invalid and notifications are dropped.
+  server.Receive(R"({"jsonrpc":"2.0","id":4,"method":"test/echo","params":1})");
+  server.Receive(R"({"jsonrpc":"2.0","id":5,"method":"shutdown"})");
+  server.Receive(R"({"jsonrpc":"2.0","method":"initialized"})");
+  EXPECT_EQ(server.initializedCalls, 1);
   server.Receive(R"({"jsonrpc":"2.0","method":"exit"})");
-  EXPECT_EQ(server.disposals, 2);
-  EXPECT_EQ(server.Sent(), std::vector<std::string>{R"({"jsonrpc":"2.0","id":3,"result":null})"});
+  EXPECT_EQ(server.disposals, 1);
+  EXPECT_EQ(server.ExitCode(), 0);
+  sent = server.WaitForSent(3);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(server.Sent()[0], R"({"jsonrpc":"2.0","id":3,"result":null})");
+  EXPECT_EQ(sent[1].Find("id").TryGetInt64(), 4);
+  EXPECT_EQ(CodeOf(sent[1]), -32600);
+  EXPECT_EQ(CodeOf(sent[2]), -32600);
+
+  // "exit" without "shutdown" asks for the status 1.
+  FrameTestServer abrupt;
+  abrupt.InitializeForTest();
+  abrupt.Receive(R"({"jsonrpc":"2.0","method":"EXIT"})");
+  EXPECT_EQ(abrupt.disposals, 1);
+  EXPECT_EQ(abrupt.ExitCode(), 1);
+}
+
+TEST(DispatchTest, DynamicRegistrationFollowsTheClientsCapabilities) {
+  FrameTestServer none;
+  none.InitializeForTest();
+  EXPECT_FALSE(none.ClientSupportsDynamicRegistration("workspace/didChangeConfiguration"));
+  FrameTestServer some;
+  some.InitializeForTest(
+      R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":true},"didChangeWatchedFiles":{"dynamicRegistration":false}},)"
+      R"("textDocument":{"completion":{"dynamicRegistration":true},"hover":{"dynamicRegistration":"yes"}}})");
+  EXPECT_TRUE(some.ClientSupportsDynamicRegistration("workspace/didChangeConfiguration"));
+  EXPECT_FALSE(some.ClientSupportsDynamicRegistration("workspace/didChangeWatchedFiles"));
+  EXPECT_TRUE(some.ClientSupportsDynamicRegistration("textDocument/completion"));
+  EXPECT_FALSE(some.ClientSupportsDynamicRegistration("textDocument/hover"));  // not a boolean
+  EXPECT_FALSE(some.ClientSupportsDynamicRegistration("window/completion"));
+  EXPECT_FALSE(some.ClientSupportsDynamicRegistration("completion"));
 }
 
 TEST(DispatchTest, InitializeWithoutParamsFailsAndCanBeRetried) {

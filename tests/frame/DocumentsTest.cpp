@@ -100,6 +100,28 @@ TEST(DocumentsTest, AFailingChangeLeavesTheDocumentAsItWas) {
   EXPECT_EQ(TextOf(*document), u"one\n2\n");
 }
 
+TEST(DocumentsTest, APositionInsideASurrogatePairMovesToThePairsStart) {
+  // "a", U+1F600 as two code units, "b".
+  const std::u16string text = u"a\U0001F600b";
+  struct Case {
+    int start, end;
+    std::u16string with, expected;
+  };
+  const Case cases[] = {
+      {2, 2, u"x", u"ax\U0001F600b"},      // an insertion between the halves goes before the pair
+      {1, 2, u"", u"a\U0001F600b"},        // deleting the first half deletes nothing
+      {2, 3, u"", u"ab"},                  // from inside the pair to after it: the whole pair
+      {2, 4, u"-", u"a-"},
+      {0, 2, u"", u"\U0001F600b"},
+      {1, 3, u"\U0001F601", u"a\U0001F601b"},  // a whole pair is replaced as it is
+  };
+  for (const auto& c : cases) {
+    auto document = Open(text);
+    ASSERT_TRUE(document->ApplyChanges(2, {Change(0, c.start, 0, c.end, c.with)}));
+    EXPECT_EQ(TextOf(*document), c.expected) << c.start << "-" << c.end;
+  }
+}
+
 TEST(DocumentsTest, FirstChangeBetweenSnapshots) {
   auto document = Open(u"0123456789");
   auto v1 = document->Snapshot();
@@ -152,6 +174,7 @@ struct CollectionFixture {
 
   CollectionFixture() {
     documents.HookRPC(server);
+    server.InitializeForTest();
     documents.DocumentOpened.Add([this](const TextDocumentCollection&, const auto& e) { events.push_back("opened " + Name(*e.Document)); });
     documents.DocumentClosed.Add([this](const TextDocumentCollection&, const auto& e) { events.push_back("closed " + Name(*e.Document)); });
     documents.DocumentChanged.Add([this](const TextDocumentCollection&, const auto& e) {
@@ -238,9 +261,29 @@ TEST(DocumentsTest, AChangeThatCannotBeAppliedChangesNothingAndIsLogged) {
   ASSERT_GE(sent.size(), 1u);
   EXPECT_TRUE(sent[0].Find("method").StringEquals("window/logMessage"));
   EXPECT_EQ(sent[0].Find("params").Find("type").TryGetInt64(), 1);
+  // The log says which document and which range.
+  EXPECT_EQ(sent[0].Find("params").Find("message").GetStringUtf8(),
+            "The changes to 'file:///w/a.php' could not be applied: the range 9:0-9:1 of change 2 of 2 lies outside "
+            "the text, which has 1 line");
   // The next good change applies to the text the server kept.
   f.Change("file:///w/a.php", 2, "[{\"range\":" + JsonRange(0, 0, 0, 1) + R"(,"text":"L"}])");
   EXPECT_EQ(TextOf(*f.Get("file:///w/a.php")), u"Line");
+}
+
+TEST(DocumentsTest, TheWholeRangeOfVersionsIsTaken) {
+  CollectionFixture f;
+  f.Open("file:///w/a.php", "v", 2147483646);
+  auto document = f.Get("file:///w/a.php");
+  ASSERT_TRUE(document);
+  f.Change("file:///w/a.php", 2147483646, R"([{"text":"w"}])");
+  EXPECT_EQ(document->Snapshot()->Version(), 2147483647);
+  // The largest version has no successor: the snapshot keeps it.
+  f.Change("file:///w/a.php", 2147483647, R"([{"text":"x"}])");
+  EXPECT_EQ(TextOf(*document), u"x");
+  EXPECT_EQ(document->Snapshot()->Version(), 2147483647);
+  f.Change("file:///w/a.php", -2147483647 - 1, R"([{"text":"y"}])");
+  EXPECT_EQ(TextOf(*document), u"y");
+  EXPECT_TRUE(f.server.Sent().empty());
 }
 
 TEST(DocumentsTest, RenameMovesADocumentToItsNewUri) {

@@ -17,10 +17,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Initialize(int id = 1) {
+std::string Initialize(int id = 1, const std::string& capabilities = "{}") {
   return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
          R"(,"method":"initialize","params":{"processId":)" + std::to_string(::getpid()) +
-         R"(,"rootUri":"file:///tmp/site","capabilities":{},"trace":"verbose"}})";
+         R"(,"rootUri":"file:///tmp/site","capabilities":)" + capabilities + R"(,"trace":"verbose"}})";
+}
+
+const char* const kDynamicConfiguration = R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":true}}})";
+
+std::optional<std::int64_t> ErrorCode(const std::optional<JsonValue>& response) {
+  if (!response) return std::nullopt;
+  return response->Find("error").Find("code").TryGetInt64();
 }
 
 bool IsLog(const JsonValue& m) { return m.Find("method").StringEquals("window/logMessage"); }
@@ -30,7 +37,7 @@ bool IsLog(const JsonValue& m) { return m.Find("method").StringEquals("window/lo
 TEST(EndToEndTest, InitializeShutdownExit) {
   ServerProcess server;
   ASSERT_TRUE(server.Started());
-  server.Send(Initialize());
+  server.Send(Initialize(1, kDynamicConfiguration));
 
   auto started = server.ReadBody();
   ASSERT_TRUE(started);
@@ -64,13 +71,86 @@ TEST(EndToEndTest, InitializeShutdownExit) {
   EXPECT_EQ(server.WaitExit(10s), 0);
 }
 
-TEST(EndToEndTest, ExitEndsTheProcessWithStatusZero) {
+TEST(EndToEndTest, ExitWithoutShutdownEndsTheProcessWithStatusOne) {
   ServerProcess server;
   ASSERT_TRUE(server.Started());
   server.Send(Initialize());
   ASSERT_TRUE(server.WaitForResponse(1));
   server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+  EXPECT_EQ(server.WaitExit(10s), 1);
+
+  // Not even initialized: the same.
+  ServerProcess early;
+  ASSERT_TRUE(early.Started());
+  early.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+  EXPECT_EQ(early.WaitExit(10s), 1);
+}
+
+TEST(EndToEndTest, AfterShutdownTheServerWaitsForExitAndRefusesRequests) {
+  ServerProcess server({"-debug"});
+  ASSERT_TRUE(server.Started());
+  server.Send(Initialize());
+  ASSERT_TRUE(server.WaitForResponse(1));
+  server.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+  auto shutdown = server.WaitForResponse(2);
+  ASSERT_TRUE(shutdown);
+  EXPECT_TRUE(shutdown->Find("result").IsNull());
+  // Still running: the client's "exit" must find the process there.
+  EXPECT_EQ(server.WaitExit(300ms), std::nullopt);
+
+  // Notifications are ignored, requests refused as invalid, a second shutdown too.
+  server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.php","version":1,"text":"<?php"}}})");
+  server.Send(R"({"jsonrpc":"2.0","id":3,"method":"quillon/debug/documentText","params":{"uri":"file:///a.php"}})");
+  EXPECT_EQ(ErrorCode(server.WaitForResponse(3)), -32600);
+  server.Send(R"({"jsonrpc":"2.0","id":4,"method":"shutdown"})");
+  EXPECT_EQ(ErrorCode(server.WaitForResponse(4)), -32600);
+  // Nothing but the start-up lines came besides the answers.
+  for (const auto& skipped : server.Skipped()) EXPECT_TRUE(IsLog(JsonValue::Parse(skipped))) << skipped;
+
+  server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
   EXPECT_EQ(server.WaitExit(10s), 0);
+}
+
+TEST(EndToEndTest, RequestsBeforeInitializeAreRefusedAsNotInitialized) {
+  ServerProcess server({"-debug"});
+  ASSERT_TRUE(server.Started());
+  server.Send(R"({"jsonrpc":"2.0","id":1,"method":"quillon/debug/documentText","params":{"uri":"file:///a.php"}})");
+  EXPECT_EQ(ErrorCode(server.WaitForResponse(1)), -32002);
+  server.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+  EXPECT_EQ(ErrorCode(server.WaitForResponse(2)), -32002);
+  server.Send(R"({"jsonrpc":"2.0","id":3,"method":"no/such/method"})");
+  EXPECT_EQ(ErrorCode(server.WaitForResponse(3)), -32002);
+  // Notifications are dropped: this document is never opened.
+  server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.php","version":1,"text":"<?php"}}})");
+  EXPECT_TRUE(server.Skipped().empty());
+
+  server.Send(Initialize(4));
+  auto init = server.WaitForResponse(4);
+  ASSERT_TRUE(init);
+  EXPECT_TRUE(init->Find("result").Find("capabilities").IsObject());
+  server.Send(R"({"jsonrpc":"2.0","id":5,"method":"quillon/debug/documentText","params":{"uri":"file:///a.php"}})");
+  auto text = server.WaitForResponse(5);
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->Find("result").IsNull());
+  EXPECT_TRUE(text->Find("error").IsUndefined());
+}
+
+TEST(EndToEndTest, NoRegistrationUnlessTheClientCanRegisterDynamically) {
+  for (const std::string capabilities :
+       {"{}", R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":false}}})"}) {
+    ServerProcess server;
+    ASSERT_TRUE(server.Started());
+    server.Send(Initialize(1, capabilities));
+    ASSERT_TRUE(server.WaitForResponse(1));
+    server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+    server.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+    // The next message after the start-up lines is the answer to "shutdown".
+    auto next = server.ReadBody();
+    ASSERT_TRUE(next) << capabilities;
+    EXPECT_EQ(*next, R"({"jsonrpc":"2.0","id":2,"result":null})") << capabilities;
+    server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+    EXPECT_EQ(server.WaitExit(10s), 0);
+  }
 }
 
 TEST(EndToEndTest, ClosingInputEndsTheProcessQuietly) {
@@ -114,11 +194,11 @@ TEST(EndToEndTest, BadInputNeverTakesTheServerDown) {
   ASSERT_TRUE(server.Started());
   const std::string probe = R"(,"method":"quillon/debug/documentText","params":{"uri":"file:///none.php"}})";
   auto valid = [&](int id) { server.Send(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + probe); };
+  // Before "initialize" the probe is refused as not initialized, but answered.
   auto expectAnswered = [&](int id, const char* after) {
     auto response = server.WaitForResponse(id);
     ASSERT_TRUE(response) << "no answer after " << after;
-    EXPECT_TRUE(response->Find("result").IsNull()) << after;
-    EXPECT_TRUE(response->Find("error").IsUndefined()) << after;
+    EXPECT_EQ(ErrorCode(response), -32002) << after;
   };
 
   server.SendRaw(std::string("\x00\xff garbage \x01\x02", 14));
@@ -153,6 +233,11 @@ TEST(EndToEndTest, BadInputNeverTakesTheServerDown) {
   auto init = server.WaitForResponse(6);
   ASSERT_TRUE(init);
   EXPECT_TRUE(init->Find("result").Find("capabilities").IsObject());
+  valid(8);
+  auto afterInit = server.WaitForResponse(8);
+  ASSERT_TRUE(afterInit);
+  EXPECT_TRUE(afterInit->Find("result").IsNull());
+  EXPECT_TRUE(afterInit->Find("error").IsUndefined());
   server.Send(R"({"jsonrpc":"2.0","id":7,"method":"shutdown"})");
   EXPECT_TRUE(server.WaitForResponse(7));
   server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
@@ -168,14 +253,16 @@ TEST(EndToEndTest, ProtocolLogHoldsEveryBodyOnItsOwnLine) {
     const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"shutdown"})";
     server.Send(request);
     ASSERT_TRUE(server.WaitForResponse(1));
-    // Shutting down ends the process by itself.
-    EXPECT_EQ(server.WaitExit(10s), 0);
+    server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+    EXPECT_EQ(server.WaitExit(10s), 1);
   }
   std::ifstream in(path);
   std::stringstream content;
   content << in.rdbuf();
   EXPECT_EQ(content.str(), "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"shutdown\"}\n"
-                           "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":null}\n");
+                           "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":-32002,\"message\":\"The server is not "
+                           "initialized yet: \\\"initialize\\\" comes first.\"}}\n"
+                           "{\"jsonrpc\":\"2.0\",\"method\":\"exit\"}\n");
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -66,6 +66,12 @@ class FrameTestServer : public Quillon::LanguageServer::CommonLanguageServer {
   bool Receive(const std::string& json) {
     return ProcessRequest(Quillon::LanguageServer::JsonRpc::RpcRequest::FromJson(JsonValue::Parse(json)));
   }
+  // Brings the server past "initialize", which every other request waits
+  // for, and forgets what that sent.
+  void InitializeForTest(const std::string& capabilities = "{}") {
+    Receive(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"capabilities":)" + capabilities + "}}");
+    ClearSent();
+  }
   std::vector<std::string> Sent() const { return output_->Bodies(); }
   // The sent messages parsed, waiting up to a few seconds for at least `count`.
   std::vector<JsonValue> WaitForSent(std::size_t count) const {

@@ -136,7 +136,7 @@ TEST(SettingsTest, ABadValueIsLoggedAndSkipped) {
 
 TEST(SettingsTest, ClientFeatures) {
   FrameTestServer server;
-  // Before initialize, only client features can be taken from settings.
+  server.InitializeForTest();
   server.Receive(R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"clientFeatures":["a",null,"A",5,"quillon/loadStatus"]}}})");
   EXPECT_EQ(server.ClientFeatures(), (std::vector<std::string>{"", "a", "quillon/loadStatus"}));
   EXPECT_TRUE(server.HasClientFeature("QUILLON/loadstatus"));

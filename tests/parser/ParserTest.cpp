@@ -506,6 +506,46 @@ TEST(ParserLanguageLevelTest, KeywordsTheLevelDoesNotKnowAreNames) {
   EXPECT_EQ(f->Name().Value(), u"fn");
 }
 
+// From PHP 8.0 a qualified name is one token: white space or a comment
+// between its parts is a syntax error at the separator, as "php -l" has it,
+// and the tree is the one the older levels get.
+TEST(ParserLanguageLevelTest, NamePartsApartAreAnErrorFromPhp80) {
+  struct Case {
+    const char* Code;
+    int32_t Separator;  // where the error is, in the code; -1 for none
+    const char* Tree;   // a piece of the printed statement
+  };
+  const Case cases[] = {
+      {"class A extends \\B \\C {}", 19, "NamedTypeDecl A"},
+      {"f(a \\b);", 4, "GlobalConstUse"},
+      {"f(\\a/**/\\b);", 8, "GlobalConstUse"},
+      {"function f(\\A \\B $x) {}", 14, "FunctionDecl"},
+      {"f(\\ a);", 2, "GlobalConstUse"},
+      {"f(namespace \\a);", 12, "DirectFcnCall"},
+      {"use A \\B;", 6, "UseStatement"},
+      {"use \\ A\\{B};", 4, "UseStatement"},
+      {"use \\ A;", 4, "UseStatement"},
+      // Names whose parts touch, and the separator of a group use, which is no part of a name.
+      {"f(\\a\\b);", -1, "GlobalConstUse"},
+      {"f(namespace\\a\\b);", -1, "DirectFcnCall"},
+      {"use A \\{B};", -1, "UseStatement"},
+      {"use \\A\\B;", -1, "UseStatement"},
+  };
+  for (const Case& c : cases) {
+    for (auto features : {LanguageFeatures::Php80Set, LanguageFeatures::Php74Set}) {
+      auto p = ParsePhp(c.Code, true, features);
+      const bool reported = c.Separator >= 0 && features == LanguageFeatures::Php80Set;
+      ASSERT_EQ(p->Errors.Reported.size(), reported ? 1u : 0u) << c.Code << " at 0x" << std::hex << static_cast<uint32_t>(features);
+      if (reported) {
+        EXPECT_EQ(p->Errors.Reported[0].Id, 2014) << c.Code;
+        EXPECT_EQ(p->Errors.Reported[0].Position, Span(c.Separator, 1)) << c.Code;
+      }
+      std::string printed = Statement(*p, 0);
+      EXPECT_NE(printed.find(c.Tree), std::string::npos) << c.Code << " gives " << printed;
+    }
+  }
+}
+
 // Recorded tokens parse as the lexer's do: one pass gives the tree and the
 // provider's own record of what went by.
 TEST(ParserEntryTest, AnyTokenProviderCanFeedTheParse) {
@@ -673,6 +713,7 @@ TEST(ParserShapeTest, ModernConstructsParseAndWalk) {
       "foreach ($a as [$k, [$v]]) {}",
       "switch ($a) { case 1; case 2: f(); break; default: g(); }",
       "$a = <<<X\n  a {$b} ${c} $d[0] $e->f\n  X;",
+      "$a = \"$b?->c d\" . `$e?->f`;",
       "$a = new class(1, 2) extends B implements C { public function __construct(public $x, $y) {} };",
       "#[A(1), B] function f(#[C] $x) {}",
       "$a = (object) ['a' => 1, ...$b];",

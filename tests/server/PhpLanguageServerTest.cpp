@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +16,11 @@
 #include "server/PhpLanguageServer.h"
 #include "server/FileSystem.h"
 #include "server/PhpTextDocument.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime has it; GCC ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace Quillon::PHP::LanguageServer;
 namespace JsonRpc = Quillon::LanguageServer::JsonRpc;
@@ -58,6 +66,16 @@ struct ServerFixture {
   void Receive(const std::string& json) {
     server->ProcessRequest(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(json)));
   }
+  // "initialize" with these client capabilities; what it sends is left out of Sent().
+  void Initialize(const std::string& capabilities = "{}") {
+    Receive(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"capabilities":)" + capabilities + "}}");
+    skipped = output->Bodies().size();
+  }
+  std::vector<std::string> Sent() const {
+    auto bodies = output->Bodies();
+    return {bodies.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, bodies.size())), bodies.end()};
+  }
+  std::size_t skipped = 0;
 
   std::shared_ptr<Output> output = std::make_shared<Output>();
   std::shared_ptr<ServerOptions> options;
@@ -95,9 +113,10 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
 
 TEST(PhpLanguageServerTest, UnhandledRequestsAreLogged) {
   ServerFixture f;
+  f.Initialize();
   f.Receive(R"({"jsonrpc":"2.0","method":"foo/bar"})");
   f.Receive(R"({"jsonrpc":"2.0","method":"$/progress","params":{}})");
-  EXPECT_EQ(f.output->Bodies(), std::vector<std::string>{
+  EXPECT_EQ(f.Sent(), std::vector<std::string>{
                                     R"({"jsonrpc":"2.0","method":"window/logMessage","params":{"type":4,"message":"Request 'foo/bar' was not handled."}})"});
 }
 
@@ -118,36 +137,54 @@ TEST(PhpLanguageServerTest, InitializeLogsThePidAndRecordsTheFolders) {
   EXPECT_EQ(folders[1].Uri, u"file:///b");
 }
 
-TEST(PhpLanguageServerTest, VSCodeGetsNoConfigurationWatcher) {
+TEST(PhpLanguageServerTest, TheConfigurationWatcherOnlyForClientsThatRegisterDynamically) {
+  const std::string dynamic = R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":true}}})";
   ServerFixture vscode({"-vscode"});
+  vscode.Initialize(dynamic);
   vscode.Receive(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
   EXPECT_TRUE(vscode.server->IsInitialized());
-  EXPECT_TRUE(vscode.output->Bodies().empty());
+  EXPECT_TRUE(vscode.Sent().empty());
   ServerFixture other;
+  other.Initialize(dynamic);
   other.Receive(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
-  EXPECT_EQ(other.output->Bodies().size(), 1u);
+  ASSERT_EQ(other.Sent().size(), 1u);
+  EXPECT_NE(other.Sent()[0].find(R"("method":"client/registerCapability")"), std::string::npos);
+  for (const std::string capabilities : {"{}", R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":false}}})"}) {
+    ServerFixture without;
+    without.Initialize(capabilities);
+    without.Receive(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+    EXPECT_TRUE(without.server->IsInitialized());
+    EXPECT_TRUE(without.Sent().empty()) << capabilities;
+  }
 }
 
 TEST(PhpLanguageServerTest, TheLoopEndsWhenTheServerIsDisposedOrTheInputIsDone) {
   ServerFixture f;
+  f.Initialize();
   f.reader->Enqueue(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(R"({"jsonrpc":"2.0","id":1,"method":"shutdown"})")));
+  f.reader->Enqueue(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(R"({"jsonrpc":"2.0","method":"exit"})")));
   EXPECT_TRUE(f.server->WaitForWorkAsync().Get());
-  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());  // handles shutdown, which disposes
+  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());  // handles shutdown: the loop goes on
+  EXPECT_FALSE(f.server->IsDisposed());
+  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());  // handles exit, which disposes
   EXPECT_TRUE(f.server->IsDisposed());
+  EXPECT_EQ(f.server->ExitCode(), 0);
   EXPECT_FALSE(f.server->NextAsync(CancellationToken()).Get());
   EXPECT_FALSE(f.server->WaitForWorkAsync().Get());
   f.server->Dispose();  // again: harmless
 
   ServerFixture g;
+  g.Initialize();
   g.reader->Enqueue(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(R"({"jsonrpc":"2.0","method":"foo"})")));
   g.reader->CompleteAdding();
   // The queued message is still handled, then the loop ends.
   Threading::WorkerFactoryExtensions::RunAsync(g.server).Wait();
-  EXPECT_EQ(g.output->Bodies().size(), 1u);
+  EXPECT_EQ(g.Sent().size(), 1u);
 }
 
 TEST(PhpLanguageServerTest, OpenedDocumentsArePhpDocuments) {
   ServerFixture f;
+  f.Initialize();
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///w/a.php","languageId":"php","version":2,"text":"<?php"}}})");
   auto document = std::dynamic_pointer_cast<PhpTextDocument>(
       f.server->Documents().TryGetDocument(Quillon::LanguageServer::TextDocument::ClientUri(u"file:///w/a.php")));
@@ -155,16 +192,27 @@ TEST(PhpLanguageServerTest, OpenedDocumentsArePhpDocuments) {
   EXPECT_EQ(document->LanguageId(), u"php");
   EXPECT_EQ(document->Snapshot()->Version(), 2);
 
+  // Held here as a parse would hold the text it read.
+  auto opened = document->Snapshot();
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///w/a.php","version":2},"contentChanges":[{"text":"<?php echo 1;"}]}})");
   auto pending = document->TakePendingSnapshots();
   ASSERT_EQ(pending.size(), 2u);  // the opened text and the edit wait for a parse
+  EXPECT_EQ(pending[0], opened);
   EXPECT_EQ(pending[1], document->Snapshot());
   EXPECT_TRUE(document->TakePendingSnapshots().empty());
+  // Older snapshots that nobody holds are not kept for the parse; the latest always is.
+  pending.clear();
+  opened.reset();
+  f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///w/a.php","version":3},"contentChanges":[{"text":"<?php echo 2;"}]}})");
+  f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///w/a.php","version":4},"contentChanges":[{"text":"<?php echo 3;"}]}})");
+  pending = document->TakePendingSnapshots();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0], document->Snapshot());
 
   auto token = document->Cancellation();
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///w/a.php"}}})");
   EXPECT_TRUE(token.IsCancellationRequested());
-  EXPECT_EQ(std::u16string(document->Snapshot()->Text().View()), u"<?php echo 1;");  // still usable
+  EXPECT_EQ(std::u16string(document->Snapshot()->Text().View()), u"<?php echo 3;");  // still usable
 
   // A negative version is refused: nothing is opened, telemetry is sent.
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///w/b.php","version":-1,"text":""}}})");
@@ -196,4 +244,56 @@ TEST(PhpLanguageServerTest, AnInternalErrorIsReportedOnce) {
   ended->CompleteAdding();
   Program::RunServer(ServerOptions::ParseFromArguments({}), ended, quietWriter);
   EXPECT_TRUE(quiet->Bodies().empty());
+}
+
+namespace {
+
+// The bytes the heap holds now: the sanitizer's count where it replaces the
+// allocator, else the C library's.
+std::size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+}  // namespace
+
+TEST(PhpLanguageServerTest, EditingALargeDocumentKeepsMemoryFlat) {
+  ServerFixture f;
+  f.Initialize();
+  std::string text = "<?php\n";
+  while (text.size() < 128 * 1024) text += "function f" + std::to_string(text.size()) + "($a) { return $a + 1; }\n";
+  const std::size_t documentBytes = text.size() * sizeof(char16_t);
+  std::string escaped;
+  for (char c : text) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+  f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///w/big.php","version":1,"text":")" +
+            escaped + "\"}}}");
+  auto edit = [&](int version) {
+    // Type a character at the start of a line, then take it away again.
+    const int line = (version + 1) / 2 % 1000 + 1;
+    const std::string range = R"({"start":{"line":)" + std::to_string(line) + R"(,"character":0},"end":{"line":)" +
+                              std::to_string(line) + R"(,"character":)" + (version % 2 ? "0" : "1") + "}}";
+    f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///w/big.php","version":)" +
+              std::to_string(version) + R"(},"contentChanges":[{"range":)" + range + R"(,"text":")" +
+              (version % 2 ? "x" : "") + "\"}]}}");
+  };
+  int version = 1;
+  for (; version < 20; ++version) edit(version);
+  const std::size_t before = HeapBytesInUse();
+  for (; version <= 2020; ++version) edit(version);
+  const std::size_t after = HeapBytesInUse();
+  // Thousands of edits hold no more than a few copies of the text.
+  EXPECT_LT(after, before + 4 * documentBytes) << "before " << before << ", after " << after;
+  auto document = std::dynamic_pointer_cast<PhpTextDocument>(
+      f.server->Documents().TryGetDocument(Quillon::LanguageServer::TextDocument::ClientUri(u"file:///w/big.php")));
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->Snapshot()->TextLength(), static_cast<std::int32_t>(text.size()));
+  EXPECT_TRUE(f.Sent().empty());
+  // What waits for the parse is the latest text.
+  auto pending = document->TakePendingSnapshots();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0], document->Snapshot());
 }

@@ -92,7 +92,10 @@ TEST(ServerOptionsTest, VersionAndHelpPrintAndExitWithZero) {
   std::getline(lines, third);
   EXPECT_EQ(first, "-help, -h:        Shows command-line options help.");
   EXPECT_EQ(second, "-vscode:          Enables specific VSCode IDE hacks.");
-  EXPECT_NE(printed.find("\n-debug, -d:       Not used.\n"), std::string::npos);
+  // The switch has an effect, so its line says which.
+  EXPECT_NE(printed.find("\n-debug, -d:       Enables the request quillon/debug/documentText, which answers with the "
+                         "server's text of an open document.\n"),
+            std::string::npos);
   EXPECT_NE(printed.find("\n-composerNodes:   Enable or disable"), std::string::npos);
 }
 

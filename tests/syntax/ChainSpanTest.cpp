@@ -33,6 +33,50 @@ TEST(ChainSpanTest, DeepUnaryChainAnswersEveryLevel) {
   EXPECT_EQ(t->Span(), Span(0, 3000 * 6 + 2));
 }
 
+// An expression that counts how often its span is asked for.
+using TextSpan = Quillon::PHP::Text::Span;
+class CountingExpression final : public Expression {
+ public:
+  explicit CountingExpression(TextSpan span) : span_(span) {}
+  TextSpan Span() const override {
+    ++Asked;
+    return span_;
+  }
+  void SetSpan(TextSpan span) override { span_ = span; }
+  Operations Operation() const override { return Operations::NullLiteral; }
+  void VisitMe(TreeVisitor&) override {}
+  mutable int Asked = 0;
+
+ private:
+  TextSpan span_;
+};
+
+TEST(ChainSpanTest, AnArrowFunctionAsksItsBodyOnce) {
+  Fixture x;
+  CountingExpression body(Span(10, 2));
+  LangElement* arrow = x.f.ArrowFunc(Span(0, 12), Span(0, 5), false, nullptr, {}, Span(2, 2), &body);
+  const int asked = body.Asked;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(arrow->Span(), Span(0, 12));
+  EXPECT_EQ(body.Asked, asked);
+  EXPECT_LE(asked, 1);
+}
+
+TEST(ChainSpanTest, DeepArrowFunctionChainAnswersEveryLevel) {
+  // "fn()=>fn()=>...$a": level i starts at 6 i and ends after "$a".
+  constexpr int32_t depth = 20000;
+  constexpr int32_t end = depth * 6 + 2;
+  Fixture x;
+  LangElement* e = x.Var(u"a", depth * 6);
+  std::vector<LangElement*> levels(depth);
+  for (int32_t i = depth - 1; i >= 0; --i) {
+    e = x.f.ArrowFunc(Span(i * 6, end - i * 6), Span(i * 6, 4), false, nullptr, {}, Span(i * 6 + 2, 2), e);
+    levels[static_cast<size_t>(i)] = e;
+  }
+  for (int32_t i = 0; i < depth; ++i) {
+    ASSERT_EQ(levels[static_cast<size_t>(i)]->Span(), Span(i * 6, end - i * 6)) << "level " << i;
+  }
+}
+
 // Parses "$x = $a<link>...<link>;" and checks the span of every link, from the
 // outermost inwards: each one starts at "$a" and ends after its own text.
 void ExpectChainSpans(const char* link, int32_t length, const char* start = "$a") {

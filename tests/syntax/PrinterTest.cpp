@@ -159,6 +159,29 @@ std::string PrintedStatement(const char16_t* code) {
   return U8(out);
 }
 
+// A whole file prints its names as its naming context has them; the trait of
+// an adaptation is one of them, as the names after "insteadof" are.
+TEST(PrinterParsedTest, TraitAdaptationsKeepTheirNamesAsWritten) {
+  struct Case {
+    const char16_t* code;
+    const char* expected;
+  } cases[] = {
+      {u"<?php namespace N; class A { use T { T::f as g; } }", "namespace N;\nclass A {\nuse T {\nT :: f as g;\n}\n}"},
+      {u"<?php namespace N; use M\\U; class A { use T, U { U::f insteadof T; T::f as protected; \\M\\U::g as h; } }",
+       "namespace N;\nuse M\\U;\nclass A {\nuse T, U {\nU :: f insteadof T;\nT :: f as protected;\\M\\U :: g as h;\n}\n}"},
+  };
+  for (const auto& c : cases) {
+    auto unit = CodeSourceUnit::ParseCode(c.code, u"t.php");
+    ASSERT_NE(unit->Ast(), nullptr);
+    std::u16string printed = CodeGeneratorExtensions::GenerateSource(unit->Ast());
+    EXPECT_EQ(U8(printed), std::string("<?php\n") + c.expected) << U8(c.code);
+    // And it reads back as the same file.
+    auto again = CodeSourceUnit::ParseCode(printed, u"t.php");
+    ASSERT_NE(again->Ast(), nullptr);
+    EXPECT_EQ(CodeGeneratorExtensions::GenerateSource(again->Ast()), printed);
+  }
+}
+
 TEST(PrinterParsedTest, CompactForms) {
   struct Case {
     const char16_t* code;

@@ -55,9 +55,7 @@ TEST(LexerRobustnessTest, RandomCodeUnitsInEveryState) {
     std::u16string text(rng() % 200, u' ');
     for (auto& c : text)
       c = rng() % 8 == 0 ? static_cast<char16_t>(rng() % 0x10000) : alphabet[rng() % alphabet.size()];
-    for (int state = 0; state <= 20; ++state) {
-      // A closing label is only ever reached after a heredoc start (see below).
-      if (state == static_cast<int>(LS::ST_END_HEREDOC)) continue;
+    for (int state = 0; state <= static_cast<int>(LS::ST_AFTER_HALT_COMPILER); ++state) {
       LexToEnd(text, static_cast<LS>(state), LanguageFeatures::Php85Set,
                "round " + std::to_string(round) + " state " + std::to_string(state) + " text " + Narrow(text));
       if (HasFatalFailure()) return;
@@ -67,9 +65,12 @@ TEST(LexerRobustnessTest, RandomCodeUnitsInEveryState) {
   }
 }
 
-TEST(LexerRobustnessTest, ClosingLabelWithoutHeredocIsAnInvalidOperation) {
-  Lexer lexer(u"EOT", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_END_HEREDOC);
-  EXPECT_THROW(lexer.GetNextToken(), Quillon::Platform::InvalidOperationException);
+TEST(LexerRobustnessTest, AClosingLabelWithoutHeredocIsAName) {
+  // A scan never throws, whatever state the lexer was started in.
+  Lexer lexer(u"EOT;", nullptr, nullptr, LanguageFeatures::Php85Set, nullptr, 0, LS::ST_END_HEREDOC);
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_STRING);
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::T_SEMI);
+  EXPECT_EQ(lexer.GetNextToken(), Tokens::END);
 }
 
 TEST(LexerRobustnessTest, PrefixesAndTruncationsOfRealFiles) {

@@ -67,10 +67,35 @@ TEST(LexerTokenStreamTest, TagsAndInlineHtml) {
        {{C('{'), u"{"}, {T::T_WHITESPACE, u" "}, {T::T_CLOSE_TAG, u"?>"}, {T::T_INLINE_HTML, u"x"},
         {T::T_OPEN_TAG, u"<?php "}, {C('}'), u"}"}}},
       {"unbalanced brace", u"}", {{T::T_ERROR, u"}"}}},
-      {"halt compiler",
+  };
+  for (auto& c : cases) Check(c);
+}
+
+// Each as PHP 8.2's tokenizer has it: after the call everything is data, and a
+// character that is no part of the call is a token of its own.
+TEST(LexerTokenStreamTest, HaltCompiler) {
+  const auto halt = std::pair<T, std::u16string>{T::T_HALT_COMPILER, u"__halt_compiler"};
+  const StreamCase cases[] = {
+      {"the rest after the call is inline html",
        u"__halt_compiler(); x<?php y",
-       {{T::T_HALT_COMPILER, u"__halt_compiler"}, {C('('), u"("}, {C(')'), u")"}, {C(';'), u";"},
-        {T::T_INLINE_HTML, u" x"}, {T::T_OPEN_TAG, u"<?php "}, {T::T_STRING, u"y"}}},
+       {halt, {C('('), u"("}, {C(')'), u")"}, {C(';'), u";"}, {T::T_INLINE_HTML, u" x<?php y"}}},
+      {"with white space and a comment in the call", u"__halt_compiler (/**/) ;?>",
+       {halt, {T::T_WHITESPACE, u" "}, {C('('), u"("}, {T::T_COMMENT, u"/**/"}, {C(')'), u")"},
+        {T::T_WHITESPACE, u" "}, {C(';'), u";"}, {T::T_INLINE_HTML, u"?>"}}},
+      {"a close tag ends the call", u"__halt_compiler() ?>\nx<?php ",
+       {halt, {C('('), u"("}, {C(')'), u")"}, {T::T_WHITESPACE, u" "}, {T::T_CLOSE_TAG, u"?>\n"},
+        {T::T_INLINE_HTML, u"x<?php "}}},
+      {"nothing after the call", u"__halt_compiler();", {halt, {C('('), u"("}, {C(')'), u")"}, {C(';'), u";"}}},
+      {"a sign and a float", u"__halt_compiler+1.0", {halt, {C('+'), u"+"}, {T::T_DNUMBER, u"1.0"}}},
+      {"a minus and a float", u"__halt_compiler-1.5", {halt, {C('-'), u"-"}, {T::T_DNUMBER, u"1.5"}}},
+      {"a string", u"__halt_compiler'1.0'", {halt, {T::T_CONSTANT_ENCAPSED_STRING, u"'1.0'"}}},
+      {"a string and a semicolon", u"__halt_compiler'1';",
+       {halt, {T::T_CONSTANT_ENCAPSED_STRING, u"'1'"}, {C(';'), u";"}}},
+      {"after the parenthesis", u"__halt_compiler(1.5)",
+       {halt, {C('('), u"("}, {T::T_DNUMBER, u"1.5"}, {C(')'), u")"}}},
+      {"after both parentheses", u"__halt_compiler()$a;",
+       {halt, {C('('), u"("}, {C(')'), u")"}, {T::T_VARIABLE, u"$a"}, {C(';'), u";"}}},
+      {"a semicolon at once", u"__halt_compiler;x", {halt, {C(';'), u";"}, {T::T_STRING, u"x"}}},
   };
   for (auto& c : cases) Check(c);
 }
@@ -88,7 +113,11 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
       {"enum before a parenthesis", u"enum (", {{T::T_STRING, u"enum"}, {T::T_WHITESPACE, u" "}, {C('('), u"("}}},
       {"yield from across a line break", u"yield\n  from $a",
        {{T::T_YIELD_FROM, u"yield\n  from"}, {T::T_WHITESPACE, u" "}, {T::T_VARIABLE, u"$a"}}},
-      {"yield from glued to letters", u"yield fromage", {{T::T_YIELD_FROM, u"yield from"}, {T::T_STRING, u"age"}}},
+      {"yield before a word that starts with from", u"yield fromage",
+       {{T::T_YIELD, u"yield"}, {T::T_WHITESPACE, u" "}, {T::T_STRING, u"fromage"}}},
+      {"yield before from and more letters", u"yield  FROM_x",
+       {{T::T_YIELD, u"yield"}, {T::T_WHITESPACE, u"  "}, {T::T_STRING, u"FROM_x"}}},
+      {"yield from before a semicolon", u"yield from;", {{T::T_YIELD_FROM, u"yield from"}, {C(';'), u";"}}},
       {"yield alone", u"yield;", {{T::T_YIELD, u"yield"}, {C(';'), u";"}}},
       {"set visibility", u"private(set) PUBLIC(SET)",
        {{T::T_PRIVATE_SET, u"private(set)"}, {T::T_WHITESPACE, u" "}, {T::T_PUBLIC_SET, u"PUBLIC(SET)"}}},
@@ -312,6 +341,43 @@ TEST(LexerTokenStreamTest, StringsAndInterpolation) {
   for (auto& c : cases) Check(c);
 }
 
+TEST(LexerTokenStreamTest, NullsafeOperatorInStrings) {
+  const auto var = std::pair<T, std::u16string>{T::T_VARIABLE, u"$a"};
+  const auto nullsafe = std::pair<T, std::u16string>{T::T_NULLSAFE_OBJECT_OPERATOR, u"?->"};
+  const StreamCase cases[] = {
+      {"double quotes", u"\"$a?->b\"", {{C('"'), u"\""}, var, nullsafe, {T::T_STRING, u"b"}, {C('"'), u"\""}}},
+      {"backquotes", u"`$a?->b c`",
+       {{C('`'), u"`"}, var, nullsafe, {T::T_STRING, u"b"}, {T::T_ENCAPSED_AND_WHITESPACE, u" c"}, {C('`'), u"`"}}},
+      {"heredoc", u"<<<EOT\n$a?->b\nEOT;",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, var, nullsafe, {T::T_STRING, u"b"}, {T::T_END_HEREDOC, u"\nEOT"},
+        {C(';'), u";"}}},
+      {"no name after it: text", u"\"$a?->\"",
+       {{C('"'), u"\""}, var, {T::T_ENCAPSED_AND_WHITESPACE, u"?->"}, {C('"'), u"\""}}},
+      {"before PHP 8.0: text", u"\"$a?->b\"",
+       {{C('"'), u"\""}, var, {T::T_ENCAPSED_AND_WHITESPACE, u"?->b"}, {C('"'), u"\""}},
+       LS::ST_IN_SCRIPTING, LanguageFeatures::Php74Set},
+  };
+  for (auto& c : cases) Check(c);
+}
+
+// Tokens that a later version brought are their parts below its level.
+TEST(LexerTokenStreamTest, NewerTokensFollowTheLanguageLevel) {
+  const StreamCase cases[] = {
+      {"void cast at 8.4", u"(void)", {{C('('), u"("}, {T::T_STRING, u"void"}, {C(')'), u")"}},
+       LS::ST_IN_SCRIPTING, LanguageFeatures::Php84Set},
+      {"void cast at 8.5", u"( void )", {{T::T_VOID_CAST, u"( void )"}}},
+      {"pipe at 8.2", u"$a|>f", {{T::T_VARIABLE, u"$a"}, {C('|'), u"|"}, {C('>'), u">"}, {T::T_STRING, u"f"}},
+       LS::ST_IN_SCRIPTING, LanguageFeatures::Php82Set},
+      {"pipe at 8.5", u"$a|>f", {{T::T_VARIABLE, u"$a"}, {T::T_PIPE_OPERATOR, u"|>"}, {T::T_STRING, u"f"}}},
+      {"set visibility at 8.3", u"private(set)",
+       {{T::T_PRIVATE, u"private"}, {C('('), u"("}, {T::T_STRING, u"set"}, {C(')'), u")"}},
+       LS::ST_IN_SCRIPTING, LanguageFeatures::Php83Set},
+      {"set visibility at 8.4", u"public(set)", {{T::T_PUBLIC_SET, u"public(set)"}},
+       LS::ST_IN_SCRIPTING, LanguageFeatures::Php84Set},
+  };
+  for (auto& c : cases) Check(c);
+}
+
 TEST(LexerTokenStreamTest, HeredocAndNowdoc) {
   const StreamCase cases[] = {
       {"indented closing label", u"<<<EOT\n  a\n  EOT;\n",
@@ -332,9 +398,14 @@ TEST(LexerTokenStreamTest, HeredocAndNowdoc) {
       {"nowdoc keeps dollars and backslashes", u"<<<'N'\n$a\\b\nN;",
        {{T::T_START_HEREDOC, u"<<<'N'\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"$a\\b\n"}, {T::T_END_HEREDOC, u"N"},
         {C(';'), u";"}}},
-      {"wrong closing label", u"<<<EOT\na\nEOTX;",
-       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"a\n"}, {T::T_END_HEREDOC, u"EOTX"},
+      {"a word that starts with the label is text", u"<<<EOT\nEOTX\n  EOT_1\nEOT\u00e9\nEOT1 EOT\nEOT;",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"EOTX\n  EOT_1\nEOT\u00e9\nEOT1 EOT\n"},
+        {T::T_END_HEREDOC, u"EOT"}, {C(';'), u";"}}},
+      {"the same in a nowdoc", u"<<<'EOT'\nEOTX\nEOT;",
+       {{T::T_START_HEREDOC, u"<<<'EOT'\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"EOTX\n"}, {T::T_END_HEREDOC, u"EOT"},
         {C(';'), u";"}}},
+      {"only such words: no end", u"<<<EOT\na\nEOTX;",
+       {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"a\nEOTX;"}}},
       {"unterminated heredoc", u"<<<EOT\nabc", {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_ENCAPSED_AND_WHITESPACE, u"abc"}}},
       {"unterminated heredoc ending in a property", u"<<<EOT\n$a->b",
        {{T::T_START_HEREDOC, u"<<<EOT\n"}, {T::T_VARIABLE, u"$a"}, {T::T_OBJECT_OPERATOR, u"->"}, {T::T_STRING, u"b"}}},

@@ -233,13 +233,9 @@ TEST(LexerValueTest, HeredocLabelsAndIndentation) {
   At nowdoc(u"<<<'N'\nx\nN", Tokens::T_START_HEREDOC);
   EXPECT_EQ(nowdoc.Value().Kind(), 39);
 
-  // A closing word that only starts with the label closes the heredoc, with an error
-  // placed at the token before it.
-  At wrong(u"<<<EOT\na\nEOTX;", Tokens::T_END_HEREDOC);
-  ASSERT_EQ(wrong.errors.Errors.size(), 1u);
-  EXPECT_EQ(wrong.errors.Errors[0].Id, 2014);
-  EXPECT_EQ(wrong.errors.Errors[0].Argument, u"Incorrect heredoc end label: EOTX");
-  EXPECT_EQ(wrong.errors.Errors[0].Position, Span(7, 2));
+  // A closing word that only starts with the label is text of the body, without an error.
+  At wrong(u"<<<EOT\na\nEOTX;", Tokens::T_ENCAPSED_AND_WHITESPACE);
+  EXPECT_TRUE(wrong.errors.Errors.empty());
 }
 
 TEST(LexerValueTest, InlineHtmlAndCommentsAtTheEnd) {
