@@ -15,6 +15,7 @@
 // as itself, distinct from every character. The functors are transparent, so
 // unordered containers keyed by std::u16string can be searched with views.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -66,5 +67,17 @@ struct OrdinalIgnoreCaseLess {
   bool operator()(std::u16string_view a, std::u16string_view b) const { return OrdinalIgnoreCase::Compare(a, b) < 0; }
   bool operator()(std::string_view a, std::string_view b) const { return OrdinalIgnoreCase::Compare(a, b) < 0; }
 };
+
+}  // namespace Quillon::Platform
+
+namespace Quillon::Platform {
+
+// The comparison a caller picks for texts it hands over (path segments,
+// dictionary keys): exact code units, or ignoring case as above.
+enum class StringComparison : int32_t { Ordinal = 0, OrdinalIgnoreCase = 1 };
+
+inline bool Equals(std::u16string_view a, std::u16string_view b, StringComparison comparison) {
+  return comparison == StringComparison::Ordinal ? a == b : OrdinalIgnoreCase::Equals(a, b);
+}
 
 }  // namespace Quillon::Platform

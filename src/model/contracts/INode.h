@@ -1,0 +1,207 @@
+#pragma once
+// The node contracts: what completion, hover, navigation, the flow analysis
+// and the symbol caches see of a declaration. They hold no behaviour; the
+// declaration nodes over the syntax tree, the library nodes, the
+// completion-only nodes, merged and class-graph nodes implement them.
+//
+// Decisions every implementer follows:
+//
+// - Every contract is an abstract class with pure virtual operations and a
+//   virtual destructor. Optional capabilities are one-operation facets that
+//   a node adds only when it can answer them; callers test for a facet with
+//   dynamic_cast (a node lacking it is never an error).
+//
+// - Contracts derive from their bases virtually, all of them. The contracts
+//   have diamonds (IHasName under INode, ITableVar and ITableTypeMember;
+//   ITableWithQualifiedName under ITableType, ITableFunction and
+//   INodeWithQualifiedName; INode under every facet), and a node must reach
+//   each base exactly once for the upcasts and dynamic_cast to work. Each
+//   interface subobject costs its vtable pointer in every node; virtual
+//   bases share one subobject per interface, and the compiler folds the
+//   nearly empty ones into their derived class's pointer: a method node with
+//   two facets carries six pointers (48 bytes) for its eleven interfaces.
+//   So add a facet to a node class only when the class answers it. A
+//   consequence of virtual bases: going down from a contract to a class is
+//   dynamic_cast, never static_cast.
+//
+// - A node handed out beyond a call is a std::shared_ptr<const ...>. A
+//   declaration node over a syntax tree aliases the shared pointer of its
+//   file's unit (std::shared_ptr<const INode>(unit, node)), so holding the
+//   node holds the tree; a node made per query (enum, facade and framework
+//   members, merged nodes) is owned by its own shared pointer. Pointers to
+//   syntax elements, doc blocks and naming contexts in answers are borrowed:
+//   valid while the caller holds the node that gave them.
+//
+// - Arrays go out as a std::span when the answering object keeps the array
+//   for its lifetime (published once, never changed), and as a std::vector
+//   when the answer is computed per call. Sequence<T> (Sequence.h), a lazy
+//   type-erased range, is used only where laziness shows: answers collected
+//   afresh on every enumeration (a routine's exceptions) and enumerations
+//   over a whole project.
+//
+// - Texts are UTF-16. "Text or null" is std::optional<std::u16string>; a
+//   node's Name is a view valid while the node lives.
+//
+// - TypeRefMask wraps a uint64_t (TypeRefMask.h); the syntax tree's
+//   Expression::TypeMask() stays a plain uint64_t, since the syntax layer
+//   never includes the model.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/contracts/NodeKind.h"
+#include "model/contracts/Sequence.h"
+#include "text/Span.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+class LangElement;
+class AttributeElement;
+class IDocBlock;
+}  // namespace Quillon::PHP::Syntax::Ast
+
+namespace Quillon::PHP::Nodes {
+
+namespace Environments {
+struct PhpEnvironmentId;
+struct Version;
+}  // namespace Environments
+
+class INode;
+class INodeSpan;
+using NodePtr = std::shared_ptr<const INode>;
+
+class IHasName {
+ public:
+  virtual ~IHasName() = default;
+  // The simple name, without namespace.
+  virtual std::u16string_view Name() const = 0;
+};
+
+class IHasSummary {
+ public:
+  virtual ~IHasSummary() = default;
+  // True only when a non-empty summary exists.
+  virtual bool TryGetSummary(std::u16string& summary) const = 0;
+};
+
+class INode : public virtual IHasName {
+ public:
+  // The first paragraph of the documentation.
+  virtual std::optional<std::u16string> Summary() const = 0;
+  virtual NodeKind Kind() const = 0;
+};
+
+// Facets of a node.
+
+class INodeWithHelp : public virtual INode {
+ public:
+  virtual std::optional<std::u16string> F1HelpUrl() const = 0;
+};
+
+class INodeWithSpan : public virtual INode {
+ public:
+  // Where the node is declared, or null.
+  virtual std::shared_ptr<const INodeSpan> NodeSpan() const = 0;
+};
+
+class INodeWithSeeAlso : public virtual INode {
+ public:
+  // The text of the first @see tag.
+  virtual std::optional<std::u16string> SeeAlso() const = 0;
+};
+
+class INodeWithTypeString : public virtual INode {
+ public:
+  // The declared type as text.
+  virtual std::optional<std::u16string> TypeString() const = 0;
+};
+
+// One exception a routine declares as thrown: its type text and what the
+// documentation says about it.
+struct ThrownException {
+  std::u16string TypeText;
+  std::u16string Description;
+};
+
+class INodeWithThrows : public virtual INode {
+ public:
+  // Read from the documentation anew on every enumeration.
+  virtual Sequence<ThrownException> Exceptions() const = 0;
+};
+
+class INodeWithElement : public virtual INode {
+ public:
+  // The syntax-tree element of the declaration, or null.
+  virtual const Syntax::Ast::LangElement* Element() const = 0;
+};
+
+class INodeWithDocBlock : public virtual INode {
+ public:
+  virtual const Syntax::Ast::IDocBlock* DocBlock() const = 0;
+};
+
+class INodeWithPHPAttributes : public virtual INode {
+ public:
+  // The attributes written on the declaration, empty when none.
+  virtual std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const = 0;
+};
+
+class INodeWithCompletionText : public virtual INode {
+ public:
+  // The text inserted when the node is picked in completion.
+  virtual std::u16string Replacement() const = 0;
+  // The range it replaces; the invalid span means the word at the caret.
+  virtual Text::Span ReplacementSpan() const = 0;
+};
+
+class INodeWithSnippet : public virtual INode {
+ public:
+  virtual std::optional<std::u16string> Snippet() const = 0;
+};
+
+// Markers without a base.
+class INodeWithCompletionProperties {
+ public:
+  virtual ~INodeWithCompletionProperties() = default;
+};
+// Marks nodes declared by a PHPDoc tag.
+class INodeFromDocComment {
+ public:
+  virtual ~INodeFromDocComment() = default;
+};
+
+class IKeywordNode : public virtual INode {
+ public:
+  // Whether the keyword may be offered in the routine `scope` (its syntax
+  // element, null at the top level), inside a type declaration or not.
+  virtual bool IsApplicableIn(const Syntax::Ast::LangElement* scope, bool inTypeDeclaration) const = 0;
+};
+
+class INodePlatform {
+ public:
+  virtual ~INodePlatform() = default;
+  // Availability in the environment; the out arguments carry what the
+  // result's kind says (a version, a deprecation message, a replacement).
+  virtual PlatformCheckResult CheckTargetPlatform(const Environments::PhpEnvironmentId& environment,
+                                                  std::optional<Environments::Version>& version,
+                                                  std::optional<std::u16string>& message,
+                                                  std::optional<std::u16string>& replacement) const = 0;
+};
+
+class IAliasedNode {
+ public:
+  virtual ~IAliasedNode() = default;
+  // The node this one is an alias of (itself possibly an alias).
+  virtual NodePtr AliasTarget() const = 0;
+};
+
+struct NodeExtensions {
+  // Follows alias targets from `node`: at most 8 steps, and only while the
+  // target keeps the alias's kind in the bits that tell variables,
+  // functions, constants and members apart.
+  static NodePtr UnwrapAlias(NodePtr node);
+};
+
+}  // namespace Quillon::PHP::Nodes

@@ -1,0 +1,176 @@
+#pragma once
+// The table layer of the model: what the type analysis needs of a
+// declaration (type masks, parameter facts, member lookup), with no texts.
+// A mask answered by a table operation is always relative to the
+// TypeRefContext passed in; mixed (-1) means unknown and 0 (void) no type.
+// See INode.h for the rules all contracts share.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "model/contracts/INode.h"
+#include "model/contracts/QualifiedNameSpec.h"
+#include "model/contracts/TypeAliasRef.h"
+#include "model/contracts/TypeContexts.h"
+#include "syntax/Names.h"
+#include "syntax/PhpMemberAttributes.h"
+
+namespace Quillon::PHP::Nodes {
+
+namespace Project {
+class IFileInfo;
+}
+
+// Travels by reference through every type query that may analyse a
+// routine's body to infer a type.
+struct AnalysisContext {
+  // The routines (their declarations' syntax elements) whose analysis is in
+  // progress on this query; one found here answers mixed instead of being
+  // analysed again. Created on first use.
+  std::unique_ptr<std::unordered_set<const Syntax::Ast::LangElement*>> analysingRoutines;
+  // Flags for the project's first-pass analysis (1 second pass, 2 a second
+  // pass is required; other bits are passed through).
+  uint64_t analysisFlags = 0;
+
+  std::unordered_set<const Syntax::Ast::LangElement*>& AnalysingRoutines() {
+    if (!analysingRoutines) analysingRoutines = std::make_unique<std::unordered_set<const Syntax::Ast::LangElement*>>();
+    return *analysingRoutines;
+  }
+};
+
+// A compile-time value: null, a boolean, an integer, a float or a (byte) string.
+using ConstantValue = std::variant<std::monostate, bool, int64_t, double, std::string>;
+
+namespace Tables {
+
+using TypeRef::ICallSiteContext;
+using TypeRef::TypeAliasRefs;
+using TypeRef::TypeRefContext;
+using TypeRef::TypeRefMask;
+
+class ITableType;
+class ITableFunction;
+class ITableConstant;
+class ITableVar;
+
+// Types already visited by a member lookup through traits and bases.
+using VisitedTypes = std::unordered_set<const ITableType*>;
+
+// The bits of ITableFunction::NoReturnFlags.
+enum class NoReturnFlags : uint8_t {
+  None = 0,
+  Computed = 1,
+  MayThrow = 2,
+  // Calls exit or die.
+  Exits = 4,
+  NeverReturns = 8,
+  // Never returns, but is a method an override may replace.
+  NeverReturnsOverridable = 16,
+};
+constexpr NoReturnFlags operator|(NoReturnFlags a, NoReturnFlags b) {
+  return static_cast<NoReturnFlags>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+constexpr NoReturnFlags operator&(NoReturnFlags a, NoReturnFlags b) {
+  return static_cast<NoReturnFlags>(static_cast<uint8_t>(a) & static_cast<uint8_t>(b));
+}
+
+class ITables {
+ public:
+  virtual ~ITables() = default;
+  // Changes whenever any table content changes.
+  virtual int32_t Version() const = 0;
+  // Null for an unknown name; a lookup never makes a placeholder.
+  virtual std::shared_ptr<const ITableType> GetClass(const Syntax::QualifiedName& name) const = 0;
+  virtual std::shared_ptr<const ITableFunction> GetFunction(const Syntax::QualifiedName& name) const = 0;
+  virtual std::shared_ptr<const ITableConstant> GetConstant(const Syntax::QualifiedName& name) const = 0;
+  virtual std::shared_ptr<const ITableVar> GetGlobalVar(std::u16string_view name) const = 0;
+  virtual std::shared_ptr<const Project::IFileInfo> GetFile(std::u16string_view path) const = 0;
+};
+
+class ITableWithQualifiedName {
+ public:
+  virtual ~ITableWithQualifiedName() = default;
+  virtual Syntax::QualifiedName QualifiedName() const = 0;
+};
+
+class ITableWithTypeArguments {
+ public:
+  virtual ~ITableWithTypeArguments() = default;
+  // The declared template parameters and local type aliases in declaration
+  // order (empty when none); valid as long as the declaration.
+  virtual TypeAliasRefs TypeArguments() const = 0;
+};
+
+class ITableType : public virtual ITableWithQualifiedName,
+                   public virtual ITableWithTypeArguments,
+                   public virtual TypeRef::ITypeContext {
+ public:
+  // No value (HasValue false) when the type has no base class.
+  virtual TypeRef::QualifiedNameSpec BaseClassName() const = 0;
+  virtual std::vector<TypeRef::QualifiedNameSpec> Implements() const = 0;
+  virtual bool IsFinal() const = 0;
+  virtual bool IsInterface() const = 0;
+  virtual bool IsEnum() const = 0;
+  virtual bool IsTrait() const = 0;
+  virtual bool IsAbstract() const = 0;
+  virtual bool IsAnonymous() const = 0;
+  virtual std::shared_ptr<const ITableFunction> GetMethod(const Syntax::Name& name, VisitedTypes* visited) const = 0;
+  virtual std::shared_ptr<const ITableConstant> GetConstant(const Syntax::Name& name) const = 0;
+  // Property names compare exactly.
+  virtual std::shared_ptr<const ITableVar> GetField(const Syntax::Name& name) const = 0;
+};
+
+class ITableTypeWithTraits : public virtual ITableType {};
+
+class ITableTypeWithFacade : public virtual ITableType {
+ public:
+  virtual bool TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const = 0;
+};
+
+class ITableFunction : public virtual ITableWithTypeArguments, public virtual ITableWithQualifiedName {
+ public:
+  virtual TypeRefMask GetReturnType(TypeRefContext& ctx, const ICallSiteContext* callSite,
+                                    AnalysisContext& analysis) const = 0;
+  // Declared to return static.
+  virtual bool ReturnsStatic() const = 0;
+  virtual bool ReturnsByRef() const = 0;
+  virtual Tables::NoReturnFlags NoReturnFlags() const = 0;
+  virtual int32_t ParamsCount() const = 0;
+  virtual int32_t RequiredParamsCount() const = 0;
+  virtual bool TryGetParamByName(std::u16string_view name, int32_t& index) const = 0;
+  virtual TypeRefMask GetExpectedParamType(TypeRefContext& ctx, int32_t index, const ICallSiteContext* callSite) const = 0;
+  // False for an index outside the parameters.
+  virtual bool IsParamByRef(int32_t index) const = 0;
+  virtual bool IsParamVariadic(int32_t index) const = 0;
+};
+
+class ITableConstant {
+ public:
+  virtual ~ITableConstant() = default;
+  // `access` is the context of the access, null for global constants.
+  virtual TypeRefMask GetType(TypeRefContext& ctx, const ICallSiteContext* access) const = 0;
+  virtual bool TryGetValue(ConstantValue& value) const = 0;
+};
+
+class ITableVar : public virtual IHasName {
+ public:
+  virtual TypeRefMask GetExpectedType(TypeRefContext& ctx, const ICallSiteContext* access, int32_t flags) const = 0;
+};
+
+class ITableTypeMember : public virtual IHasName {
+ public:
+  virtual Syntax::PhpMemberAttributes MemberAttributes() const = 0;
+  virtual Syntax::Name MemberName() const = 0;
+  // The declaring type's name.
+  virtual Syntax::QualifiedName MemberOf() const = 0;
+};
+
+class ITableField : public virtual ITableVar, public virtual ITableTypeMember {};
+
+}  // namespace Tables
+}  // namespace Quillon::PHP::Nodes
