@@ -152,7 +152,7 @@ TEST(EditorConfig, InvalidationRaisesChangeOnlyWhenSomethingChanged) {
   files.Set("/w/.editorconfig", "[*]\nk = 1\n");
   auto ws = std::make_shared<Workspace>("/w", files.Reader());
   int changes = 0;
-  ws->OnChange().Add([&](const IConventionProvider&) { ++changes; });
+  ws->OnChange().Subscribe([&](const IConventionProvider&) { ++changes; });
   FileContext context(ws, "/w/a/b.php");
   std::string value;
   ASSERT_TRUE(context.TryGetConvention("k", value));
@@ -177,7 +177,7 @@ TEST(EditorConfig, InvalidationRaisesChangeOnlyWhenSomethingChanged) {
   EXPECT_EQ(changes, 3);
 
   int disposed = 0;
-  ws->OnDisposed().Add([&](const Workspace&) { ++disposed; });
+  ws->OnDisposed().Subscribe([&](const Workspace&) { ++disposed; });
   ws->Dispose();
   ws->Dispose();
   EXPECT_EQ(disposed, 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/config/EncodingDetector.h"
+#include "model/config/IssueResources.h"
 #include "platform/Exceptions.h"
 
 using namespace Quillon::Utils::FileSystem;
@@ -85,4 +86,14 @@ TEST(EncodingDetector, CodePagesByNumber) {
   auto sjis = TextEncoding::FromCodePage(932);
   EXPECT_EQ(sjis->DecodeStrict(B({0x82, 0xA0})), u"\u3042");
   EXPECT_EQ(TextEncoding::FromCodePage(1251)->Decode(B({0xC0})), u"\u0410");
+}
+
+TEST(IssueTexts, TitlesFillTheirPlaceholders) {
+  using Quillon::Lathmere::Resources::Issues;
+  std::u16string args[] = {u"Foo", u"Bar"};
+  EXPECT_EQ(Quillon::Platform::FormatMessage(Issues::PsrClassNameMissmatchTitle(), args), u"Rename class 'Foo' to 'Bar'");
+  EXPECT_EQ(Quillon::Platform::FormatMessage(Issues::FixUnknownPropertyTitle(), args), u"Did you mean Foo?");
+  EXPECT_EQ(Issues::AddNullableTypeHint(), u"The explicit nullable type must be used.");
+  EXPECT_EQ(Issues::RemoveUnnecessaryArgs(), u"Remove unnecessary arguments");
+  EXPECT_EQ(Issues::PsrFileNameMissmatchTitle(), u"Rename file '{0}' to '{1}'");
 }

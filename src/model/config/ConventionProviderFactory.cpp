@@ -25,8 +25,8 @@ DefaultFileSystemWatcher::DefaultFileSystemWatcher(std::string_view directory, s
   try {
     watcher_ = std::make_unique<Platform::FileSystemWatcher>(options, [this](const Platform::FileSystemEvent& e) {
       using Platform::WatcherChangeType;
-      auto raise = [](const EventHandlers<const FileChangedEventArgs&>& handlers, const std::string& path) {
-        if (!handlers.Empty()) handlers.Raise(FileChangedEventArgs(path));
+      auto raise = [](const Platform::HandlerList<const FileChangedEventArgs&>& handlers, const std::string& path) {
+        if (!handlers.Empty()) RaiseQuietly<const FileChangedEventArgs&>(handlers, FileChangedEventArgs(path));
       };
       switch (e.ChangeType) {
         case WatcherChangeType::Created: raise(added_, e.FullPath); break;
@@ -84,15 +84,15 @@ bool ConventionProviderFactory::TryHookWatcher(const std::shared_ptr<Workspace>&
     if (!watcher) return false;
     // The watcher holds the workspace weakly: the workspace's disposal ends it.
     std::weak_ptr<Workspace> weak = workspace;
-    watcher->FileAdded().Add([weak](const FileSystem::FileChangedEventArgs& e) {
+    watcher->FileAdded().Subscribe([weak](const FileSystem::FileChangedEventArgs& e) {
       if (auto ws = weak.lock()) ws->InvalidateEditorConfigFile(e.FullPath, true);
     });
     auto invalidate = [weak](const FileSystem::FileChangedEventArgs& e) {
       if (auto ws = weak.lock()) ws->InvalidateEditorConfigFile(e.FullPath, false);
     };
-    watcher->FileChanged().Add(invalidate);
-    watcher->FileRemoved().Add(invalidate);
-    workspace->OnDisposed().Add([watcher](const Workspace&) { watcher->Dispose(); });
+    watcher->FileChanged().Subscribe(invalidate);
+    watcher->FileRemoved().Subscribe(invalidate);
+    workspace->OnDisposed().Subscribe([watcher](const Workspace&) { watcher->Dispose(); });
     return true;
   } catch (const std::exception&) {
     return false;

@@ -23,9 +23,9 @@ struct FileChangedEventArgs {
 
 class IFileSystemWatcher : public Platform::IDisposable {
  public:
-  virtual EventHandlers<const FileChangedEventArgs&>& FileAdded() = 0;
-  virtual EventHandlers<const FileChangedEventArgs&>& FileRemoved() = 0;
-  virtual EventHandlers<const FileChangedEventArgs&>& FileChanged() = 0;
+  virtual Platform::HandlerList<const FileChangedEventArgs&>& FileAdded() = 0;
+  virtual Platform::HandlerList<const FileChangedEventArgs&>& FileRemoved() = 0;
+  virtual Platform::HandlerList<const FileChangedEventArgs&>& FileChanged() = 0;
 };
 
 // Over the platform watcher: created -> added, changed -> changed, deleted ->
@@ -37,14 +37,14 @@ class DefaultFileSystemWatcher final : public IFileSystemWatcher {
   DefaultFileSystemWatcher(std::string_view directory, std::string_view filter);
   ~DefaultFileSystemWatcher() override;
 
-  EventHandlers<const FileChangedEventArgs&>& FileAdded() override { return added_; }
-  EventHandlers<const FileChangedEventArgs&>& FileRemoved() override { return removed_; }
-  EventHandlers<const FileChangedEventArgs&>& FileChanged() override { return changed_; }
+  Platform::HandlerList<const FileChangedEventArgs&>& FileAdded() override { return added_; }
+  Platform::HandlerList<const FileChangedEventArgs&>& FileRemoved() override { return removed_; }
+  Platform::HandlerList<const FileChangedEventArgs&>& FileChanged() override { return changed_; }
   bool IsWatching() const;
   void Dispose() override;
 
  private:
-  EventHandlers<const FileChangedEventArgs&> added_, removed_, changed_;
+  Platform::HandlerList<const FileChangedEventArgs&> added_, removed_, changed_;
   mutable std::mutex mutex_;  // guards watcher_
   std::unique_ptr<Platform::FileSystemWatcher> watcher_;
 };

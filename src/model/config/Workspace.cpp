@@ -90,7 +90,7 @@ std::shared_ptr<const IniData> Workspace::GetIniData(std::string_view directory)
 
 void Workspace::Changed() {
   changeCount_.fetch_add(1);
-  onChange_.Raise(*this);
+  if (!disposed_.load()) RaiseQuietly<const IConventionProvider&>(onChange_, *this);
 }
 
 bool Workspace::InvalidateEditorConfigFile(std::string_view path, bool acceptAny) {
@@ -127,9 +127,8 @@ bool Workspace::InvalidateDirectory(std::string_view directory) {
 
 void Workspace::Dispose() {
   if (disposed_.exchange(true)) return;
-  onDisposed_.Raise(*this);
-  onChange_.Clear();
-  onDisposed_.Clear();
+  // Handlers stay subscribed but are never called again.
+  RaiseQuietly<const Workspace&>(onDisposed_, *this);
   std::lock_guard lock(cacheMutex_);
   cache_.clear();
 }

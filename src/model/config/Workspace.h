@@ -19,6 +19,7 @@
 #include "model/config/IConventionContext.h"
 #include "model/config/IniParser.h"
 #include "platform/Disposable.h"
+#include "platform/Events.h"
 #include "platform/StringComparison.h"
 
 namespace Quillon::Utils::EditorConfig {
@@ -28,62 +29,23 @@ class Workspace;
 // The whole text of a file, or none when it cannot be read.
 using FileReaderCreator = std::function<std::optional<std::string>(const std::string& path)>;
 
-// A list of handlers, safe to add to, remove from and raise from any thread.
-// Raising calls a snapshot of the list, so a handler may remove itself.
+// Raises an event; a handler's exception is dropped (a failing subscriber
+// must not break the file reading or watching that raised it).
 template <typename... Args>
-class EventHandlers {
- public:
-  using Handler = std::function<void(Args...)>;
-  uint64_t Add(Handler handler) {
-    std::lock_guard lock(mutex_);
-    auto list = std::make_shared<List>(*handlers_);
-    uint64_t id = nextId_++;
-    list->emplace_back(id, std::move(handler));
-    handlers_ = std::move(list);
-    return id;
+void RaiseQuietly(const Platform::HandlerList<Args...>& handlers, Args... args) {
+  if (handlers.Empty()) return;
+  try {
+    handlers.Invoke(args...);
+  } catch (...) {
   }
-  void Remove(uint64_t id) {
-    std::lock_guard lock(mutex_);
-    auto list = std::make_shared<List>(*handlers_);
-    std::erase_if(*list, [id](const auto& entry) { return entry.first == id; });
-    handlers_ = std::move(list);
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    handlers_ = std::make_shared<List>();
-  }
-  // An exception from a handler is dropped; the others still run.
-  void Raise(Args... args) const {
-    std::shared_ptr<const List> list;
-    {
-      std::lock_guard lock(mutex_);
-      list = handlers_;
-    }
-    for (const auto& entry : *list) {
-      try {
-        entry.second(args...);
-      } catch (...) {
-      }
-    }
-  }
-  bool Empty() const {
-    std::lock_guard lock(mutex_);
-    return handlers_->empty();
-  }
-
- private:
-  using List = std::vector<std::pair<uint64_t, Handler>>;
-  mutable std::mutex mutex_;  // guards handlers_ and nextId_
-  std::shared_ptr<const List> handlers_ = std::make_shared<List>();
-  uint64_t nextId_ = 1;
-};
+}
 
 // How owners reach a convention source: its change event and invalidation
 // of a directory's files.
 class IConventionProvider {
  public:
   virtual ~IConventionProvider() = default;
-  virtual EventHandlers<const IConventionProvider&>& OnChange() = 0;
+  virtual Platform::HandlerList<const IConventionProvider&>& OnChange() = 0;
   virtual bool InvalidateDirectory(std::string_view directory) = 0;
 };
 
@@ -105,8 +67,8 @@ class Workspace final : public IConventionProvider, public Platform::IDisposable
   bool InvalidateEditorConfigFile(std::string_view path, bool acceptAny);
   bool InvalidateDirectory(std::string_view directory) override;
 
-  EventHandlers<const IConventionProvider&>& OnChange() override { return onChange_; }
-  EventHandlers<const Workspace&>& OnDisposed() { return onDisposed_; }
+  Platform::HandlerList<const IConventionProvider&>& OnChange() override { return onChange_; }
+  Platform::HandlerList<const Workspace&>& OnDisposed() { return onDisposed_; }
 
   void Dispose() override;
 
@@ -120,8 +82,8 @@ class Workspace final : public IConventionProvider, public Platform::IDisposable
   FileReaderCreator fileReaderCreator_;
   std::mutex cacheMutex_;  // guards cache_
   std::unordered_map<std::string, Entry, Platform::OrdinalIgnoreCaseHash, Platform::OrdinalIgnoreCaseEqual> cache_;
-  EventHandlers<const IConventionProvider&> onChange_;
-  EventHandlers<const Workspace&> onDisposed_;
+  Platform::HandlerList<const IConventionProvider&> onChange_;
+  Platform::HandlerList<const Workspace&> onDisposed_;
   std::atomic<int32_t> changeCount_{0};
   std::atomic<bool> disposed_{false};
 };
