@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -20,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/DirectoryListing.h"
 #include "platform/Exceptions.h"
 
 namespace Quillon::Platform {
@@ -119,9 +119,8 @@ struct FileSystemWatcher::Impl {
       return;
     }
     if (!allNames) {
-      bool match = fnmatch(options.Filter.c_str(), std::string(LastName(rel)).c_str(), FNM_PERIOD) == 0;
-      if (!match && !oldRel.empty())
-        match = fnmatch(options.Filter.c_str(), std::string(LastName(oldRel)).c_str(), FNM_PERIOD) == 0;
+      bool match = MatchesWildcard(LastName(rel), options.Filter);
+      if (!match && !oldRel.empty()) match = MatchesWildcard(LastName(oldRel), options.Filter);
       if (!match) return;
     }
     FileSystemEvent event{type, Full(rel), oldRel.empty() ? std::string() : Full(oldRel), isDir};

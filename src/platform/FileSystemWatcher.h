@@ -40,7 +40,7 @@ struct FileSystemEvent {
 
 struct FileSystemWatcherOptions {
   std::string Directory;
-  // A wildcard on the last name ('*', '?', '[...]'); empty, "*" and "*.*" take every name.
+  // A wildcard on the last name (MatchesWildcard); empty, "*" and "*.*" take every name.
   std::string Filter = "*";
   bool IncludeSubdirectories = true;
   NotifyFilters Notify = NotifyFilters::FileName | NotifyFilters::DirectoryName | NotifyFilters::LastWrite;
