@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,44 @@ TEST(Watcher, NoEventArrivesAfterDispose) {
   tree.Watcher().Dispose();
   WatchedTree::Write(tree.Root() / "late.txt", "late");
   EXPECT_EQ(tree.WaitFor(WatcherChangeType::Created, "late.txt", 1s), -1);
+}
+
+TEST(Watcher, AnOverflowedQueueIsRescannedSoNothingIsLost) {
+  // Hold the watcher's thread in its first event while more changes are made
+  // than the kernel queues; the overflow then has to be made good by a rescan.
+  long limit = 0;
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+  if (limit <= 0 || limit > 40000) GTEST_SKIP() << "kernel queue limit " << limit;
+
+  fs::path base = fs::temp_directory_path() / ("quillon-overflow-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base / "d");
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool release = false;
+  std::set<std::string> created;
+  FileSystemWatcherOptions options;
+  options.Directory = base.string();
+  {
+    FileSystemWatcher watcher(options, [&](const FileSystemEvent& e) {
+      std::unique_lock lock(mutex);
+      cv.wait(lock, [&] { return release; });
+      if (e.ChangeType == WatcherChangeType::Created) created.insert(e.FullPath);
+      cv.notify_all();
+    });
+    size_t files = size_t(limit) + 2000;
+    std::ofstream(base / "first") << "";
+    for (size_t i = 0; i < files; ++i) std::ofstream(base / "d" / ("f" + std::to_string(i)));
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    cv.notify_all();
+    std::unique_lock lock(mutex);
+    bool all = cv.wait_for(lock, 60s, [&] { return created.size() >= files + 1; });
+    EXPECT_TRUE(all) << created.size() << " of " << files + 1;
+    EXPECT_TRUE(created.count((base / "d" / "f0").string()));
+    EXPECT_TRUE(created.count((base / "d" / ("f" + std::to_string(files - 1))).string()));
+  }
+  fs::remove_all(base);
 }
