@@ -7,18 +7,12 @@
 #include <cstdio>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace Quillon::Platform {
+#include "platform/Exceptions.h"
 
-// The source ended before the bytes a reader needed.
-class EndOfStreamException : public std::runtime_error {
- public:
-  explicit EndOfStreamException(const std::string& message = "Unable to read beyond the end of the stream.")
-      : std::runtime_error(message) {}
-};
+namespace Quillon::Platform {
 
 class IByteSource {
  public:

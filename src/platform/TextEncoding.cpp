@@ -96,7 +96,7 @@ std::u16string TextEncoding::DecodeWith(std::span<const uint8_t> bytes, bool str
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!strict) return Utf8ToUtf16(view);
     std::u16string out;
-    if (!TryDecodeUtf8Strict(bytes, out))
+    if (!TryUtf8ToUtf16Strict(view, out))
       throw DecoderFallbackException("Unable to translate bytes at index " + std::to_string(out.size()) +
                                      " from UTF-8 to Unicode.");
     return out;
@@ -128,54 +128,6 @@ std::u16string TextEncoding::DecodeWith(std::span<const uint8_t> bytes, bool str
   }
   out.resize(written);
   return out;
-}
-
-bool TryDecodeUtf8Strict(std::span<const uint8_t> bytes, std::u16string& out) {
-  out.clear();
-  out.reserve(bytes.size());
-  size_t i = 0, n = bytes.size();
-  while (i < n) {
-    uint8_t b = bytes[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    uint32_t cp;
-    size_t length;
-    uint8_t low = 0x80, high = 0xBF;  // the second byte's range (narrowed to exclude overlongs and surrogates)
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      cp = b & 0x0F;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      cp = b & 0x07;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      uint8_t c = bytes[i + k];
-      if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-    i += length;
-  }
-  return true;
 }
 
 }  // namespace Quillon::Platform

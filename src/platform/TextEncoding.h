@@ -58,9 +58,4 @@ class TextEncoding {
   std::string name_;
 };
 
-// Strict UTF-8: false on any ill-formed sequence (overlong forms, surrogates,
-// values past U+10FFFF, truncated sequences); `out` then holds what decoded
-// before it.
-bool TryDecodeUtf8Strict(std::span<const uint8_t> bytes, std::u16string& out);
-
 }  // namespace Quillon::Platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
 
 namespace Quillon::Utils::FileSystem {
 
@@ -52,7 +53,7 @@ std::optional<TextEncoding> Utf8Detector::GetTextEncoding(std::span<const uint8_
                                                           const std::optional<TextEncoding>& defaultEncoding) const {
   auto range = Range(bytes, offset, count);
   std::u16string decoded;
-  if (!Platform::TryDecodeUtf8Strict(range, decoded)) {
+  if (!Platform::TryUtf8ToUtf16Strict(std::string_view(reinterpret_cast<const char*>(range.data()), range.size()), decoded)) {
     text.reset();
     return defaultEncoding;
   }
