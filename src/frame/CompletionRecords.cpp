@@ -3,7 +3,6 @@
 namespace Quillon::LanguageServer::Protocol {
 
 using JsonRpc::ExpectObject;
-using JsonRpc::WriteMember;
 using Names = JsonRpc::JsonEncodedTexts;
 using Platform::JsonMember;
 
@@ -73,27 +72,11 @@ void FromJson(const JsonValue& json, MarkupContent& out) {
   out = content ? *content : MarkupContent();
 }
 
-void ToJson(JsonWriter& w, const MarkupContent& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::kind, value.Kind);
-  WriteMember(w, Names::value, value.Value);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const MarkupContent& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, MarkedString& out) {
-  ExpectObject(json, "MarkedString");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("language")) FromJson(m.Value(), out.Language);
-    else if (m.NameIs("value")) FromJson(m.Value(), out.Value);
-  }
-}
+void FromJson(const JsonValue& json, MarkedString& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const MarkedString& value) {
-  w.WriteStartObject();
-  WriteMember(w, "language", value.Language);
-  WriteMember(w, Names::value, value.Value);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const MarkedString& value) { JsonRpc::WriteFields(w, value); }
 
 // --- Label details ------------------------------------------------------------------
 
@@ -138,13 +121,7 @@ void CompletionItemLabelDetails::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, CompletionItemLabelDetails& out) {
-  ExpectObject(json, "CompletionItemLabelDetails");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("detail")) FromJson(m.Value(), out.Detail);
-    else if (m.NameIs("description")) FromJson(m.Value(), out.Description);
-  }
-}
+void FromJson(const JsonValue& json, CompletionItemLabelDetails& out) { JsonRpc::ReadFields(json, out); }
 
 void ToJson(JsonWriter& w, const CompletionItemLabelDetails& value) { value.Serialize(w); }
 
@@ -196,46 +173,13 @@ void CompletionItem::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, CompletionItem& out) {
-  ExpectObject(json, "CompletionItem");
-  for (const JsonMember& m : json.Members()) {
-    std::string_view n = m.Name();
-    const JsonValue& v = m.Value();
-    if (n == "label") FromJson(v, out.Label);
-    else if (n == "labelDetails") { if (!v.IsNull()) FromJson(v, out.LabelDetails); }
-    else if (n == "preselect") FromJson(v, out.PreSelect);
-    else if (n == "kind") FromJson(v, out.Kind);
-    else if (n == "tags") FromJson(v, out.Tags);
-    else if (n == "documentation") FromJson(v, out.Documentation);
-    else if (n == "sortText") FromJson(v, out.SortText);
-    else if (n == "filterText") FromJson(v, out.FilterText);
-    else if (n == "insertTextFormat") FromJson(v, out.InsertTextFormat);
-    else if (n == "textEdit") FromJson(v, out.TextEdit);
-    else if (n == "textEditText") FromJson(v, out.TextEditText);
-    else if (n == "additionalTextEdits") FromJson(v, out.AdditionalTextEdits);
-    else if (n == "command") FromJson(v, out.Command);
-    else if (n == "data") FromJson(v, out.data);
-  }
-}
+void FromJson(const JsonValue& json, CompletionItem& out) { JsonRpc::ReadFields(json, out); }
 
 void ToJson(JsonWriter& w, const CompletionItem& value) { value.Serialize(w); }
 
-void FromJson(const JsonValue& json, CompletionItemDefaults& out) {
-  ExpectObject(json, "CompletionItemDefaults");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("commitCharacters")) FromJson(m.Value(), out.CommitCharacters);
-    else if (m.NameIs("editRange")) FromJson(m.Value(), out.EditRange);
-    else if (m.NameIs("insertTextFormat")) FromJson(m.Value(), out.InsertTextFormat);
-  }
-}
+void FromJson(const JsonValue& json, CompletionItemDefaults& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const CompletionItemDefaults& value) {
-  w.WriteStartObject();
-  WriteMember(w, "commitCharacters", value.CommitCharacters);
-  WriteMember(w, "editRange", value.EditRange);
-  WriteMember(w, "insertTextFormat", value.InsertTextFormat);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const CompletionItemDefaults& value) { JsonRpc::WriteFields(w, value); }
 
 void CompletionList::Serialize(JsonWriter& w) const {
   w.WriteStartObject();
@@ -249,25 +193,9 @@ void CompletionList::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, CompletionList& out) {
-  ExpectObject(json, "CompletionList");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("isIncomplete")) FromJson(m.Value(), out.IsIncomplete);
-    else if (m.NameIs("items")) FromJson(m.Value(), out.Items);
-    else if (m.NameIs("itemDefaults")) FromJson(m.Value(), out.ItemDefaults);
-  }
-}
+void FromJson(const JsonValue& json, CompletionList& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const CompletionList& value) {
-  w.WriteStartObject();
-  w.WriteBoolean("isIncomplete", value.IsIncomplete);
-  if (value.Items) {
-    w.WritePropertyName("items");
-    JsonRpc::JsonHelper::WriteJsonList(w, value.Items);
-  }
-  WriteMember(w, "itemDefaults", value.ItemDefaults);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const CompletionList& value) { JsonRpc::WriteFields(w, value); }
 
 // --- Hover and symbols -------------------------------------------------------------------
 
@@ -328,16 +256,7 @@ void SymbolInformation::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, SymbolInformation& out) {
-  ExpectObject(json, "SymbolInformation");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("name")) FromJson(m.Value(), out.Name);
-    else if (m.NameIs("kind")) FromJson(m.Value(), out.Kind);
-    else if (m.NameIs("tags")) FromJson(m.Value(), out.Tags);
-    else if (m.NameIs("location")) FromJson(m.Value(), out.Location);
-    else if (m.NameIs("containerName")) FromJson(m.Value(), out.ContainerName);
-  }
-}
+void FromJson(const JsonValue& json, SymbolInformation& out) { JsonRpc::ReadFields(json, out); }
 
 void ToJson(JsonWriter& w, const SymbolInformation& value) { value.Serialize(w); }
 

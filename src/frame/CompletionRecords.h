@@ -35,6 +35,13 @@ class MarkupContent {
   MarkupContent(OptString kind, OptString value) : Kind(std::move(kind)), Value(std::move(value)) {}
   bool Equals(const MarkupContent* other) const { return other && Kind == other->Kind && Value == other->Value; }
   int32_t GetHashCode() const;
+  // Written by this list; read only through its converter.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<MarkupContent>("MarkupContent",
+        JsonRpc::Field("kind", &MarkupContent::Kind),
+        JsonRpc::Field("value", &MarkupContent::Value));
+    return fields;
+  }
 };
 
 struct MarkedString {
@@ -44,6 +51,12 @@ struct MarkedString {
   OptString Uri;
   bool Equals(const MarkedString& other) const { return Language == other.Language && Value == other.Value; }
   bool operator==(const MarkedString& other) const { return Equals(other); }
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<MarkedString>("MarkedString",
+        JsonRpc::Field("language", &MarkedString::Language),
+        JsonRpc::Field("value", &MarkedString::Value));
+    return fields;
+  }
   int32_t GetHashCode() const;
 };
 
@@ -59,6 +72,13 @@ struct CompletionItemLabelDetails {
   // A copy with the same detail, no description and the given path.
   CompletionItemLabelDetails With(std::vector<PHP::Syntax::Name> namespacePath) const;
   bool IsSet() const { return Detail || Description || NamespacePath; }
+  // Read by this list; written by Serialize.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<CompletionItemLabelDetails>("CompletionItemLabelDetails",
+        JsonRpc::Field("detail", &CompletionItemLabelDetails::Detail),
+        JsonRpc::Field("description", &CompletionItemLabelDetails::Description));
+    return fields;
+  }
   void Serialize(JsonWriter& w) const;
 };
 
@@ -84,18 +104,52 @@ struct CompletionItem {
   OptString _TextEditSuffix;
 
   void Serialize(JsonWriter& w) const;
+  // Read by this list (a null "labelDetails" keeps the empty details);
+  // written by Serialize.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<CompletionItem>("CompletionItem",
+        JsonRpc::Field("label", &CompletionItem::Label),
+        JsonRpc::FieldVia<JsonRpc::NullKeepsDefault>("labelDetails", &CompletionItem::LabelDetails),
+        JsonRpc::Field("preselect", &CompletionItem::PreSelect),
+        JsonRpc::Field("kind", &CompletionItem::Kind),
+        JsonRpc::Field("tags", &CompletionItem::Tags),
+        JsonRpc::Field("documentation", &CompletionItem::Documentation),
+        JsonRpc::Field("sortText", &CompletionItem::SortText),
+        JsonRpc::Field("filterText", &CompletionItem::FilterText),
+        JsonRpc::Field("insertTextFormat", &CompletionItem::InsertTextFormat),
+        JsonRpc::Field("textEdit", &CompletionItem::TextEdit),
+        JsonRpc::Field("textEditText", &CompletionItem::TextEditText),
+        JsonRpc::Field("additionalTextEdits", &CompletionItem::AdditionalTextEdits),
+        JsonRpc::Field("command", &CompletionItem::Command),
+        JsonRpc::Field("data", &CompletionItem::data));
+    return fields;
+  }
 };
 
 struct CompletionItemDefaults {
   std::optional<std::vector<std::u16string>> CommitCharacters;
   std::optional<Range> EditRange;
   Protocol::InsertTextFormat InsertTextFormat = Protocol::InsertTextFormat::PlainText;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<CompletionItemDefaults>("CompletionItemDefaults",
+        JsonRpc::Field("commitCharacters", &CompletionItemDefaults::CommitCharacters),
+        JsonRpc::Field("editRange", &CompletionItemDefaults::EditRange),
+        JsonRpc::Field("insertTextFormat", &CompletionItemDefaults::InsertTextFormat));
+    return fields;
+  }
 };
 
 struct CompletionList {
   bool IsIncomplete = false;
   std::optional<std::vector<CompletionItem>> Items;
   std::optional<CompletionItemDefaults> ItemDefaults;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<CompletionList>("CompletionList",
+        JsonRpc::Field("isIncomplete", &CompletionList::IsIncomplete),
+        JsonRpc::Field("items", &CompletionList::Items),
+        JsonRpc::Field("itemDefaults", &CompletionList::ItemDefaults));
+    return fields;
+  }
   // "isIncomplete", "itemDefaults" when set, "items".
   void Serialize(JsonWriter& w) const;
 };
@@ -126,6 +180,16 @@ class SymbolInformation : public JsonRpc::IJsonSerializable {
   std::optional<std::vector<SymbolTag>> Tags;
   Protocol::Location Location;
   OptString ContainerName;
+  // Read by this list; written by Serialize.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<SymbolInformation>("SymbolInformation",
+        JsonRpc::Field("name", &SymbolInformation::Name),
+        JsonRpc::Field("kind", &SymbolInformation::Kind),
+        JsonRpc::Field("tags", &SymbolInformation::Tags),
+        JsonRpc::Field("location", &SymbolInformation::Location),
+        JsonRpc::Field("containerName", &SymbolInformation::ContainerName));
+    return fields;
+  }
   void Serialize(JsonWriter& w) const override;
 };
 

@@ -8,7 +8,6 @@
 namespace Quillon::LanguageServer::Protocol {
 
 using JsonRpc::ExpectObject;
-using JsonRpc::WriteMember;
 using Names = JsonRpc::JsonEncodedTexts;
 using Platform::JsonMember;
 
@@ -65,6 +64,12 @@ std::optional<int32_t> PositionNumber(const JsonValue& v) {
 }
 }  // namespace
 
+bool PositionConverter::GetInt(const JsonValue& json, int32_t& value) {
+  auto n = PositionNumber(json);
+  value = n ? *n : 0;
+  return n.has_value();
+}
+
 Position PositionConverter::Read(const JsonValue& json) {
   ExpectObject(json, "Position");
   Position p;
@@ -99,14 +104,8 @@ void Range::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, Range& out) {
-  ExpectObject(json, "Range");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("start")) FromJson(m.Value(), out.Start);
-    else if (m.NameIs("end")) FromJson(m.Value(), out.End);
-  }
-}
-void ToJson(JsonWriter& w, const Range& value) { value.Serialize(w); }
+void FromJson(const JsonValue& json, Range& out) { JsonRpc::ReadFields(json, out); }
+void ToJson(JsonWriter& w, const Range& value) { JsonRpc::WriteFields(w, value); }
 
 // --- RangeSpan -----------------------------------------------------------------
 
@@ -119,14 +118,8 @@ void RangeSpan::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, RangeSpan& out) {
-  ExpectObject(json, "RangeSpan");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("start")) FromJson(m.Value(), out.Start);
-    else if (m.NameIs("length")) FromJson(m.Value(), out.Length);
-  }
-}
-void ToJson(JsonWriter& w, const RangeSpan& value) { value.Serialize(w); }
+void FromJson(const JsonValue& json, RangeSpan& out) { JsonRpc::ReadFields(json, out); }
+void ToJson(JsonWriter& w, const RangeSpan& value) { JsonRpc::WriteFields(w, value); }
 
 // --- Location ------------------------------------------------------------------
 
@@ -140,20 +133,9 @@ void Location::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, Location& out) {
-  ExpectObject(json, "Location");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("uri")) FromJson(m.Value(), out.Uri);
-    else if (m.NameIs("range")) FromJson(m.Value(), out.Range);
-  }
-}
+void FromJson(const JsonValue& json, Location& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const Location& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::uri, value.Uri);
-  WriteMember(w, Names::range, value.Range);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const Location& value) { JsonRpc::WriteFields(w, value); }
 
 bool LocationEqualityComparer::Equals(const Location& a, const Location& b) const {
   if (a.Uri != b.Uri) return false;
@@ -176,90 +158,28 @@ bool TextEdit::Equals(const TextEdit* a, const TextEdit* b) const {
   return a->Equals(*b);
 }
 
-namespace {
-void ReadTextEditMembers(const JsonValue& json, TextEdit& out, OptString* annotationId) {
-  Protocol::Range range;
-  OptString newText;
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("range")) FromJson(m.Value(), range);
-    else if (m.NameIs("newText")) FromJson(m.Value(), newText);
-    else if (annotationId && m.NameIs("annotationId")) FromJson(m.Value(), *annotationId);
-  }
-  out.Range = range;
-  out.NewText = newText ? std::move(*newText) : std::u16string();
-}
-}  // namespace
 
-void FromJson(const JsonValue& json, TextEdit& out) {
-  ExpectObject(json, "TextEdit");
-  ReadTextEditMembers(json, out, nullptr);
-}
+void FromJson(const JsonValue& json, TextEdit& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const TextEdit& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::range, value.Range);
-  WriteMember(w, Names::newText, value.NewText);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const TextEdit& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, AnnotatedTextEdit& out) {
-  ExpectObject(json, "AnnotatedTextEdit");
-  ReadTextEditMembers(json, out, &out.AnnotationId);
-}
+void FromJson(const JsonValue& json, AnnotatedTextEdit& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const AnnotatedTextEdit& value) {
-  w.WriteStartObject();
-  WriteMember(w, "annotationId", value.AnnotationId);
-  WriteMember(w, Names::range, value.Range);
-  WriteMember(w, Names::newText, value.NewText);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const AnnotatedTextEdit& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, ChangeAnnotation& out) {
-  ExpectObject(json, "ChangeAnnotation");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("label")) FromJson(m.Value(), out.Label);
-    else if (m.NameIs("needsConfirmation")) FromJson(m.Value(), out.NeedsConfirmation);
-    else if (m.NameIs("description")) FromJson(m.Value(), out.Description);
-  }
-}
+void FromJson(const JsonValue& json, ChangeAnnotation& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const ChangeAnnotation& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::label, value.Label);
-  WriteMember(w, "needsConfirmation", value.NeedsConfirmation);
-  WriteMember(w, Names::description, value.Description);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const ChangeAnnotation& value) { JsonRpc::WriteFields(w, value); }
 
 // --- Document identifiers --------------------------------------------------------
 
-void FromJson(const JsonValue& json, TextDocumentIdentifier& out) {
-  ExpectObject(json, "TextDocumentIdentifier");
-  for (const JsonMember& m : json.Members())
-    if (m.NameIs("uri")) FromJson(m.Value(), out.Uri);
-}
+void FromJson(const JsonValue& json, TextDocumentIdentifier& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const TextDocumentIdentifier& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::uri, value.Uri);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const TextDocumentIdentifier& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, VersionedTextDocumentIdentifier& out) {
-  ExpectObject(json, "VersionedTextDocumentIdentifier");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("version")) FromJson(m.Value(), out.Version);
-    else if (m.NameIs("uri")) FromJson(m.Value(), out.Uri);
-  }
-}
+void FromJson(const JsonValue& json, VersionedTextDocumentIdentifier& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const VersionedTextDocumentIdentifier& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::version, value.Version);
-  WriteMember(w, Names::uri, value.Uri);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const VersionedTextDocumentIdentifier& value) { JsonRpc::WriteFields(w, value); }
 
 bool OptionalVersionedTextDocumentIdentifier::Equals(const TextDocumentIdentifier* other) const {
   if (!other || typeid(*other) != typeid(OptionalVersionedTextDocumentIdentifier)) return false;
@@ -267,13 +187,7 @@ bool OptionalVersionedTextDocumentIdentifier::Equals(const TextDocumentIdentifie
   return Version == o.Version && Uri == o.Uri;
 }
 
-void FromJson(const JsonValue& json, OptionalVersionedTextDocumentIdentifier& out) {
-  ExpectObject(json, "OptionalVersionedTextDocumentIdentifier");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("version")) FromJson(m.Value(), out.Version);
-    else if (m.NameIs("uri")) FromJson(m.Value(), out.Uri);
-  }
-}
+void FromJson(const JsonValue& json, OptionalVersionedTextDocumentIdentifier& out) { JsonRpc::ReadFields(json, out); }
 
 void ToJson(JsonWriter& w, const OptionalVersionedTextDocumentIdentifier& value) {
   Converters::OptionalVersionedTextDocumentIdentifierConverter::Write(w, value);
@@ -311,75 +225,22 @@ void OptionalVersionedTextDocumentIdentifierConverter::Write(JsonWriter& w, cons
 
 // --- Documents and synchronisation --------------------------------------------------
 
-void FromJson(const JsonValue& json, TextDocumentItem& out) {
-  ExpectObject(json, "TextDocumentItem");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("uri")) FromJson(m.Value(), out.Uri);
-    else if (m.NameIs("languageId")) FromJson(m.Value(), out.LanguageId);
-    else if (m.NameIs("version")) FromJson(m.Value(), out.Version);
-    else if (m.NameIs("text")) FromJson(m.Value(), out.Text);
-  }
-}
+void FromJson(const JsonValue& json, TextDocumentItem& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const TextDocumentItem& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::uri, value.Uri);
-  WriteMember(w, "languageId", value.LanguageId);
-  WriteMember(w, Names::version, value.Version);
-  WriteMember(w, "text", value.Text);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const TextDocumentItem& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, TextDocumentPositionParams& out) {
-  ExpectObject(json, "TextDocumentPositionParams");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("textDocument")) FromJson(m.Value(), out.TextDocument);
-    else if (m.NameIs("position")) FromJson(m.Value(), out.Position);
-  }
-}
+void FromJson(const JsonValue& json, TextDocumentPositionParams& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const TextDocumentPositionParams& value) {
-  w.WriteStartObject();
-  WriteMember(w, "textDocument", value.TextDocument);
-  WriteMember(w, "position", value.Position);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const TextDocumentPositionParams& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, TextDocumentContentChangeEvent& out) {
-  ExpectObject(json, "TextDocumentContentChangeEvent");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("range")) FromJson(m.Value(), out.range);
-    else if (m.NameIs("rangeLength")) FromJson(m.Value(), out.rangeLength);
-    else if (m.NameIs("text")) FromJson(m.Value(), out.Text);
-  }
-}
+void FromJson(const JsonValue& json, TextDocumentContentChangeEvent& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const TextDocumentContentChangeEvent& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::range, value.range);
-  WriteMember(w, "rangeLength", value.rangeLength);
-  WriteMember(w, "text", value.Text);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const TextDocumentContentChangeEvent& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, DidOpenTextDocumentParams& out) {
-  ExpectObject(json, "DidOpenTextDocumentParams");
-  for (const JsonMember& m : json.Members())
-    if (m.NameIs("textDocument")) FromJson(m.Value(), out.TextDocument);
-}
+void FromJson(const JsonValue& json, DidOpenTextDocumentParams& out) { JsonRpc::ReadFields(json, out); }
 
-void FromJson(const JsonValue& json, DidChangeTextDocumentParams& out) {
-  ExpectObject(json, "DidChangeTextDocumentParams");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("textDocument")) FromJson(m.Value(), out.TextDocument);
-    else if (m.NameIs("contentChanges")) FromJson(m.Value(), out.ContentChanges);
-  }
-}
+void FromJson(const JsonValue& json, DidChangeTextDocumentParams& out) { JsonRpc::ReadFields(json, out); }
 
-void FromJson(const JsonValue& json, DidCloseTextDocumentParams& out) {
-  ExpectObject(json, "DidCloseTextDocumentParams");
-  for (const JsonMember& m : json.Members())
-    if (m.NameIs("textDocument")) FromJson(m.Value(), out.textDocument);
-}
+void FromJson(const JsonValue& json, DidCloseTextDocumentParams& out) { JsonRpc::ReadFields(json, out); }
 
 }  // namespace Quillon::LanguageServer::Protocol

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/JsonFields.h"
 #include "frame/JsonHelper.h"
 
 namespace Quillon::LanguageServer::Protocol {
@@ -73,6 +74,12 @@ struct Range {
   // "[3:14, 3:20]"
   std::string ToString() const;
   void Serialize(JsonWriter& w) const;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<Range>("Range",
+        JsonRpc::Field("start", &Range::Start),
+        JsonRpc::Field("end", &Range::End));
+    return fields;
+  }
 };
 
 // A stretch given by offsets rather than lines.
@@ -82,6 +89,12 @@ struct RangeSpan {
   constexpr RangeSpan() = default;
   constexpr RangeSpan(int32_t start, int32_t length) : Start(start), Length(length) {}
   void Serialize(JsonWriter& w) const;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<RangeSpan>("RangeSpan",
+        JsonRpc::Field("start", &RangeSpan::Start),
+        JsonRpc::Field("length", &RangeSpan::Length));
+    return fields;
+  }
 };
 
 struct Location {
@@ -89,6 +102,13 @@ struct Location {
   Protocol::Range Range;
   // Writes "uri" even when it is null.
   void Serialize(JsonWriter& w) const;
+  // The member list writes "uri" only when there is one.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<Location>("Location",
+        JsonRpc::Field("uri", &Location::Uri),
+        JsonRpc::Field("range", &Location::Range));
+    return fields;
+  }
 };
 
 // Drops duplicate locations from results: same URI (case-sensitive) and the
@@ -124,18 +144,39 @@ class TextEdit {
   // a null edit hashes to 0.
   bool Equals(const TextEdit* a, const TextEdit* b) const;
   int32_t GetHashCode(const TextEdit* edit) const { return edit ? edit->GetHashCode() : 0; }
+  // A null new text reads as the empty string.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<TextEdit>("TextEdit",
+        JsonRpc::Field("range", &TextEdit::Range),
+        JsonRpc::FieldVia<JsonRpc::NullAsEmpty>("newText", &TextEdit::NewText));
+    return fields;
+  }
 };
 
 class AnnotatedTextEdit : public TextEdit {
  public:
   OptString AnnotationId;
   using TextEdit::TextEdit;
+  // Its own member first, then the two of the plain edit.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<AnnotatedTextEdit>("AnnotatedTextEdit",
+        JsonRpc::Field("annotationId", &AnnotatedTextEdit::AnnotationId),
+        TextEdit::JsonFields());
+    return fields;
+  }
 };
 
 struct ChangeAnnotation {
   OptString Label;
   bool NeedsConfirmation = false;
   OptString Description;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<ChangeAnnotation>("ChangeAnnotation",
+        JsonRpc::Field("label", &ChangeAnnotation::Label),
+        JsonRpc::Field("needsConfirmation", &ChangeAnnotation::NeedsConfirmation),
+        JsonRpc::Field("description", &ChangeAnnotation::Description));
+    return fields;
+  }
 };
 
 class TextDocumentIdentifier {
@@ -148,11 +189,22 @@ class TextDocumentIdentifier {
   TextDocumentIdentifier& operator=(const TextDocumentIdentifier&) = default;
   // Equal URIs (ordinal); the other identifier must exist.
   virtual bool Equals(const TextDocumentIdentifier* other) const { return other && Uri == other->Uri; }
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<TextDocumentIdentifier>("TextDocumentIdentifier",
+        JsonRpc::Field("uri", &TextDocumentIdentifier::Uri));
+    return fields;
+  }
 };
 
 class VersionedTextDocumentIdentifier : public TextDocumentIdentifier {
  public:
   int32_t Version = 0;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<VersionedTextDocumentIdentifier>("VersionedTextDocumentIdentifier",
+        JsonRpc::Field("version", &VersionedTextDocumentIdentifier::Version),
+        TextDocumentIdentifier::JsonFields());
+    return fields;
+  }
 };
 
 class OptionalVersionedTextDocumentIdentifier : public TextDocumentIdentifier {
@@ -161,6 +213,13 @@ class OptionalVersionedTextDocumentIdentifier : public TextDocumentIdentifier {
   // Equal only to an identifier of exactly this kind with the same version
   // (both absent or both equal) and URI.
   bool Equals(const TextDocumentIdentifier* other) const override;
+  // Read by this list; written by its converter.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<OptionalVersionedTextDocumentIdentifier>("OptionalVersionedTextDocumentIdentifier",
+        JsonRpc::Field("version", &OptionalVersionedTextDocumentIdentifier::Version),
+        TextDocumentIdentifier::JsonFields());
+    return fields;
+  }
 };
 
 struct TextDocumentItem {
@@ -168,11 +227,25 @@ struct TextDocumentItem {
   OptString LanguageId;
   int32_t Version = 0;
   OptString Text;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<TextDocumentItem>("TextDocumentItem",
+        JsonRpc::Field("uri", &TextDocumentItem::Uri),
+        JsonRpc::Field("languageId", &TextDocumentItem::LanguageId),
+        JsonRpc::Field("version", &TextDocumentItem::Version),
+        JsonRpc::Field("text", &TextDocumentItem::Text));
+    return fields;
+  }
 };
 
 struct TextDocumentPositionParams {
   std::shared_ptr<TextDocumentIdentifier> TextDocument;
   Protocol::Position Position;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<TextDocumentPositionParams>("TextDocumentPositionParams",
+        JsonRpc::Field("textDocument", &TextDocumentPositionParams::TextDocument),
+        JsonRpc::Field("position", &TextDocumentPositionParams::Position));
+    return fields;
+  }
 };
 
 struct TextDocumentContentChangeEvent {
@@ -180,20 +253,43 @@ struct TextDocumentContentChangeEvent {
   std::optional<Protocol::Range> range;
   std::optional<int32_t> rangeLength;
   OptString Text;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<TextDocumentContentChangeEvent>("TextDocumentContentChangeEvent",
+        JsonRpc::Field("range", &TextDocumentContentChangeEvent::range),
+        JsonRpc::Field("rangeLength", &TextDocumentContentChangeEvent::rangeLength),
+        JsonRpc::Field("text", &TextDocumentContentChangeEvent::Text));
+    return fields;
+  }
 };
 
 struct DidOpenTextDocumentParams {
   std::shared_ptr<TextDocumentItem> TextDocument;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<DidOpenTextDocumentParams>("DidOpenTextDocumentParams",
+        JsonRpc::Field("textDocument", &DidOpenTextDocumentParams::TextDocument));
+    return fields;
+  }
 };
 
 struct DidChangeTextDocumentParams {
   std::shared_ptr<VersionedTextDocumentIdentifier> TextDocument;
   std::optional<std::vector<TextDocumentContentChangeEvent>> ContentChanges;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<DidChangeTextDocumentParams>("DidChangeTextDocumentParams",
+        JsonRpc::Field("textDocument", &DidChangeTextDocumentParams::TextDocument),
+        JsonRpc::Field("contentChanges", &DidChangeTextDocumentParams::ContentChanges));
+    return fields;
+  }
 };
 
 struct DidCloseTextDocumentParams {
   // The whole item type, of which a client normally sends only the URI.
   std::shared_ptr<TextDocumentItem> textDocument;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<DidCloseTextDocumentParams>("DidCloseTextDocumentParams",
+        JsonRpc::Field("textDocument", &DidCloseTextDocumentParams::textDocument));
+    return fields;
+  }
 };
 
 // --- JSON --------------------------------------------------------------------
@@ -231,25 +327,6 @@ void FromJson(const JsonValue& json, DidOpenTextDocumentParams& out);
 void FromJson(const JsonValue& json, DidChangeTextDocumentParams& out);
 void FromJson(const JsonValue& json, DidCloseTextDocumentParams& out);
 
-// Reference-type members: null gives none, anything else a new record.
-template <class T>
-void FromJson(const JsonValue& json, std::shared_ptr<T>& out) {
-  if (json.IsNull() || json.IsUndefined()) {
-    out.reset();
-    return;
-  }
-  auto value = std::make_shared<T>();
-  FromJson(json, *value);
-  out = std::move(value);
-}
-template <class T>
-void ToJson(JsonWriter& w, const std::shared_ptr<T>& value) {
-  if (value) ToJson(w, *value);
-  else w.WriteNullValue();
-}
-template <class T>
-bool IsJsonNull(const std::shared_ptr<T>& value) { return !value; }
-
 namespace Converters {
 
 // Positions of the read rules: "line" and "character" from numbers or
@@ -258,6 +335,8 @@ namespace Converters {
 // nested objects and arrays, skipped whole), are ignored.
 struct PositionConverter {
   static Position Read(const JsonValue& json);
+  // One whole number by those rules; false (and 0) for a value that is none.
+  static bool GetInt(const JsonValue& json, int32_t& value);
 };
 
 // Optional-versioned identifiers: "version" must be a 32-bit integer (a null

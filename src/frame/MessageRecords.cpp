@@ -10,10 +10,7 @@
 
 namespace Quillon::LanguageServer::Protocol {
 
-using JsonRpc::ExpectObject;
-using JsonRpc::WriteMember;
 using Names = JsonRpc::JsonEncodedTexts;
-using Platform::JsonMember;
 
 // --- AnyValue --------------------------------------------------------------------
 
@@ -54,17 +51,7 @@ void Diagnostic::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, Diagnostic& out) {
-  ExpectObject(json, "Diagnostic");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("range")) FromJson(m.Value(), out.Range);
-    else if (m.NameIs("severity")) FromJson(m.Value(), out.Severity);
-    else if (m.NameIs("code")) FromJson(m.Value(), out.Code);
-    else if (m.NameIs("source")) FromJson(m.Value(), out.Source);
-    else if (m.NameIs("message")) FromJson(m.Value(), out.Message);
-    else if (m.NameIs("tags")) FromJson(m.Value(), out.Tags);
-  }
-}
+void FromJson(const JsonValue& json, Diagnostic& out) { JsonRpc::ReadFields(json, out); }
 
 void ToJson(JsonWriter& w, const Diagnostic& value) { value.Serialize(w); }
 
@@ -83,14 +70,7 @@ void PublishDiagnosticsParams::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, PublishDiagnosticsParams& out) {
-  ExpectObject(json, "PublishDiagnosticsParams");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("uri")) FromJson(m.Value(), out.Uri);
-    else if (m.NameIs("diagnostics")) FromJson(m.Value(), out.Diagnostics);
-    else if (m.NameIs("version")) FromJson(m.Value(), out.Version);
-  }
-}
+void FromJson(const JsonValue& json, PublishDiagnosticsParams& out) { JsonRpc::ReadFields(json, out); }
 
 void ToJson(JsonWriter& w, const PublishDiagnosticsParams& value) { value.Serialize(w); }
 
@@ -116,23 +96,7 @@ void Command::Serialize(JsonWriter& w) const {
   w.WriteEndObject();
 }
 
-void FromJson(const JsonValue& json, Command& out) {
-  ExpectObject(json, "Command");
-  OptString title, command, tooltip;
-  std::optional<std::vector<AnyValue>> arguments;
-  bool hasTooltip = false;
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("title")) FromJson(m.Value(), title);
-    else if (m.NameIs("command")) FromJson(m.Value(), command);
-    else if (m.NameIs("arguments")) FromJson(m.Value(), arguments);
-    else if (m.NameIs("tooltip")) {
-      FromJson(m.Value(), tooltip);
-      hasTooltip = true;
-    }
-  }
-  out = Command(std::move(title), std::move(command), std::move(arguments));
-  if (hasTooltip) out.tooltip = std::move(tooltip);
-}
+void FromJson(const JsonValue& json, Command& out) { JsonRpc::ReadFields(json, out); }
 
 void ToJson(JsonWriter& w, const Command& value) { value.Serialize(w); }
 
@@ -274,104 +238,37 @@ bool CancelParams::TryGetIdAsLong(int64_t& id) const {
   return false;
 }
 
-void FromJson(const JsonValue& json, CancelParams& out) {
-  ExpectObject(json, "CancelParams");
-  for (const JsonMember& m : json.Members())
-    if (m.NameIs("id")) FromJson(m.Value(), out.Id);
-}
+void FromJson(const JsonValue& json, CancelParams& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const CancelParams& value) {
-  w.WriteStartObject();
-  WriteMember(w, Names::id, value.Id);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const CancelParams& value) { JsonRpc::WriteFields(w, value); }
 
-namespace {
-template <class T>
-void ReadMessageParams(const JsonValue& json, T& out, const char* name) {
-  ExpectObject(json, name);
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("type")) FromJson(m.Value(), out.Type);
-    else if (m.NameIs("message")) FromJson(m.Value(), out.Message);
-  }
-}
-template <class T>
-void WriteMessageParams(JsonWriter& w, const T& value) {
-  w.WriteStartObject();
-  WriteMember(w, "type", value.Type);
-  WriteMember(w, "message", value.Message);
-  w.WriteEndObject();
-}
-}  // namespace
 
-void FromJson(const JsonValue& json, LogMessageParams& out) { ReadMessageParams(json, out, "LogMessageParams"); }
-void ToJson(JsonWriter& w, const LogMessageParams& value) { WriteMessageParams(w, value); }
-void FromJson(const JsonValue& json, ShowMessageParams& out) { ReadMessageParams(json, out, "ShowMessageParams"); }
-void ToJson(JsonWriter& w, const ShowMessageParams& value) { WriteMessageParams(w, value); }
+void FromJson(const JsonValue& json, LogMessageParams& out) { JsonRpc::ReadFields(json, out); }
+void ToJson(JsonWriter& w, const LogMessageParams& value) { JsonRpc::WriteFields(w, value); }
+void FromJson(const JsonValue& json, ShowMessageParams& out) { JsonRpc::ReadFields(json, out); }
+void ToJson(JsonWriter& w, const ShowMessageParams& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, ConfigurationItem& out) {
-  ExpectObject(json, "ConfigurationItem");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("scopeUri")) FromJson(m.Value(), out.scopeUri);
-    else if (m.NameIs("section")) FromJson(m.Value(), out.section);
-  }
-}
+void FromJson(const JsonValue& json, ConfigurationItem& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const ConfigurationItem& value) {
-  w.WriteStartObject();
-  WriteMember(w, "scopeUri", value.scopeUri);
-  WriteMember(w, "section", value.section);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const ConfigurationItem& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, ConfigurationParams& out) {
-  ExpectObject(json, "ConfigurationParams");
-  for (const JsonMember& m : json.Members())
-    if (m.NameIs("items")) FromJson(m.Value(), out.items);
-}
+void FromJson(const JsonValue& json, ConfigurationParams& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const ConfigurationParams& value) {
-  w.WriteStartObject();
-  WriteMember(w, "items", value.items);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const ConfigurationParams& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, DidChangeConfigurationParams& out) {
-  ExpectObject(json, "DidChangeConfigurationParams");
-  for (const JsonMember& m : json.Members())
-    if (m.NameIs("settings")) out.settings = m.Value();
-}
+void FromJson(const JsonValue& json, DidChangeConfigurationParams& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const DidChangeConfigurationParams& value) {
-  w.WriteStartObject();
-  WriteMember(w, "settings", value.settings);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const DidChangeConfigurationParams& value) { JsonRpc::WriteFields(w, value); }
 
-void FromJson(const JsonValue& json, ResponseError& out) {
-  ExpectObject(json, "ResponseError");
-  for (const JsonMember& m : json.Members()) {
-    if (m.NameIs("code")) FromJson(m.Value(), out.Code);
-    else if (m.NameIs("message")) FromJson(m.Value(), out.Message);
-    else if (m.NameIs("data")) FromJson(m.Value(), out.Data);
-  }
-}
+void FromJson(const JsonValue& json, ResponseError& out) { JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const ResponseError& value) {
-  w.WriteStartObject();
-  WriteMember(w, "code", value.Code);
-  WriteMember(w, "message", value.Message);
-  WriteMember(w, Names::data, value.Data);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const ResponseError& value) { JsonRpc::WriteFields(w, value); }
 
 }  // namespace Quillon::LanguageServer::Protocol
 
 namespace Quillon::LanguageServer::Protocol::Quillon {
 
-using ::Quillon::LanguageServer::JsonRpc::ExpectObject;
 using ::Quillon::LanguageServer::JsonRpc::FromJson;
-using ::Quillon::LanguageServer::JsonRpc::WriteMember;
 
 TelemetryParams TelemetryParams::Exception(const std::exception& exception, OptString data, OptString stackTrace) {
   std::string name = typeid(exception).name();
@@ -395,26 +292,9 @@ TelemetryParams TelemetryParams::Exception(const std::exception& exception, OptS
   return t;
 }
 
-void FromJson(const JsonValue& json, TelemetryParams& out) {
-  ExpectObject(json, "TelemetryParams");
-  for (const ::Quillon::Platform::JsonMember& m : json.Members()) {
-    if (m.NameIs("event")) FromJson(m.Value(), out.EventName);
-    else if (m.NameIs("exception")) FromJson(m.Value(), out.ExceptionName);
-    else if (m.NameIs("message")) FromJson(m.Value(), out.Message);
-    else if (m.NameIs("stack")) FromJson(m.Value(), out.StackTrace);
-    else if (m.NameIs("data")) FromJson(m.Value(), out.Data);
-  }
-}
+void FromJson(const JsonValue& json, TelemetryParams& out) { ::Quillon::LanguageServer::JsonRpc::ReadFields(json, out); }
 
-void ToJson(JsonWriter& w, const TelemetryParams& value) {
-  w.WriteStartObject();
-  WriteMember(w, "event", value.EventName);
-  WriteMember(w, "exception", value.ExceptionName);
-  WriteMember(w, "message", value.Message);
-  WriteMember(w, "stack", value.StackTrace);
-  WriteMember(w, "data", value.Data);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const TelemetryParams& value) { ::Quillon::LanguageServer::JsonRpc::WriteFields(w, value); }
 
 }  // namespace Quillon::LanguageServer::Protocol::Quillon
 

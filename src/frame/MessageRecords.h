@@ -84,6 +84,17 @@ struct Diagnostic {
   // "range", "code", "source", "message" (null when null), "severity"
   // always, "tags" only when there are some.
   void Serialize(JsonWriter& w) const;
+  // Read by this list; written by Serialize.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<Diagnostic>("Diagnostic",
+        JsonRpc::Field("range", &Diagnostic::Range),
+        JsonRpc::Field("code", &Diagnostic::Code),
+        JsonRpc::Field("source", &Diagnostic::Source),
+        JsonRpc::Field("message", &Diagnostic::Message),
+        JsonRpc::Field("severity", &Diagnostic::Severity),
+        JsonRpc::Field("tags", &Diagnostic::Tags));
+    return fields;
+  }
 };
 
 class PublishDiagnosticsParams : public JsonRpc::IJsonSerializable {
@@ -93,6 +104,14 @@ class PublishDiagnosticsParams : public JsonRpc::IJsonSerializable {
   // A negative version means none and is not written.
   int32_t Version = 0;
   void Serialize(JsonWriter& w) const override;
+  // Read by this list; written by Serialize.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<PublishDiagnosticsParams>("PublishDiagnosticsParams",
+        JsonRpc::Field("uri", &PublishDiagnosticsParams::Uri),
+        JsonRpc::Field("version", &PublishDiagnosticsParams::Version),
+        JsonRpc::Field("diagnostics", &PublishDiagnosticsParams::Diagnostics));
+    return fields;
+  }
 };
 
 class Command : public JsonRpc::IJsonSerializable {
@@ -114,6 +133,15 @@ class Command : public JsonRpc::IJsonSerializable {
   // "title", "command" (null when null), "tooltip" and "arguments" only when
   // not empty.
   void Serialize(JsonWriter& w) const override;
+  // Read by this list (arguments stay raw JSON); written by Serialize.
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<Command>("Command",
+        JsonRpc::Field("title", &Command::title),
+        JsonRpc::Field("tooltip", &Command::tooltip),
+        JsonRpc::Field("command", &Command::command),
+        JsonRpc::Field("arguments", &Command::arguments));
+    return fields;
+  }
 };
 
 namespace CommandExtensions {
@@ -147,16 +175,33 @@ struct CancelParams {
   // A JSON number without fraction or exponent that fits 64 bits, or a 32- or
   // 64-bit integer built by the server.
   bool TryGetIdAsLong(int64_t& id) const;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<CancelParams>("CancelParams",
+        JsonRpc::Field("id", &CancelParams::Id));
+    return fields;
+  }
 };
 
 struct LogMessageParams {
   ::MessageType Type = static_cast<::MessageType>(0);
   OptString Message;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<LogMessageParams>("LogMessageParams",
+        JsonRpc::Field("type", &LogMessageParams::Type),
+        JsonRpc::Field("message", &LogMessageParams::Message));
+    return fields;
+  }
 };
 
 struct ShowMessageParams {
   ::MessageType Type = static_cast<::MessageType>(0);
   OptString Message;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<ShowMessageParams>("ShowMessageParams",
+        JsonRpc::Field("type", &ShowMessageParams::Type),
+        JsonRpc::Field("message", &ShowMessageParams::Message));
+    return fields;
+  }
 };
 
 struct ConfigurationItem {
@@ -164,17 +209,33 @@ struct ConfigurationItem {
   OptString section;
   ConfigurationItem() = default;
   explicit ConfigurationItem(OptString section) : section(std::move(section)) {}
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<ConfigurationItem>("ConfigurationItem",
+        JsonRpc::Field("scopeUri", &ConfigurationItem::scopeUri),
+        JsonRpc::Field("section", &ConfigurationItem::section));
+    return fields;
+  }
 };
 
 struct ConfigurationParams {
   std::optional<std::vector<ConfigurationItem>> items;
   ConfigurationParams() = default;
   explicit ConfigurationParams(std::vector<ConfigurationItem> items) : items(std::move(items)) {}
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<ConfigurationParams>("ConfigurationParams",
+        JsonRpc::Field("items", &ConfigurationParams::items));
+    return fields;
+  }
 };
 
 struct DidChangeConfigurationParams {
   // The whole settings object, handed on unparsed.
   Platform::JsonValue settings;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<DidChangeConfigurationParams>("DidChangeConfigurationParams",
+        JsonRpc::Field("settings", &DidChangeConfigurationParams::settings));
+    return fields;
+  }
 };
 
 template <class TOptions>
@@ -182,17 +243,36 @@ struct Registration {
   OptString Id;
   OptString Method;
   std::optional<TOptions> RegisterOptions;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<Registration>("Registration",
+        JsonRpc::Field("id", &Registration::Id),
+        JsonRpc::Field("method", &Registration::Method),
+        JsonRpc::Field("registerOptions", &Registration::RegisterOptions));
+    return fields;
+  }
 };
 
 template <class TOptions>
 struct RegistrationParams {
   std::optional<std::vector<Registration<TOptions>>> Registrations;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<RegistrationParams>("RegistrationParams",
+        JsonRpc::Field("registrations", &RegistrationParams::Registrations));
+    return fields;
+  }
 };
 
 struct ResponseError {
   int32_t Code = 0;
   OptString Message;
   AnyValue Data;
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<ResponseError>("ResponseError",
+        JsonRpc::Field("code", &ResponseError::Code),
+        JsonRpc::Field("message", &ResponseError::Message),
+        JsonRpc::Field("data", &ResponseError::Data));
+    return fields;
+  }
 };
 
 void FromJson(const JsonValue& json, Diagnostic& out);
@@ -217,34 +297,13 @@ void FromJson(const JsonValue& json, ResponseError& out);
 void ToJson(JsonWriter& w, const ResponseError& value);
 
 template <class TOptions>
-void FromJson(const JsonValue& json, Registration<TOptions>& out) {
-  JsonRpc::ExpectObject(json, "Registration");
-  for (const Platform::JsonMember& m : json.Members()) {
-    if (m.NameIs("id")) FromJson(m.Value(), out.Id);
-    else if (m.NameIs("method")) FromJson(m.Value(), out.Method);
-    else if (m.NameIs("registerOptions")) FromJson(m.Value(), out.RegisterOptions);
-  }
-}
+void FromJson(const JsonValue& json, Registration<TOptions>& out) { JsonRpc::ReadFields(json, out); }
 template <class TOptions>
-void ToJson(JsonWriter& w, const Registration<TOptions>& value) {
-  w.WriteStartObject();
-  JsonRpc::WriteMember(w, JsonRpc::JsonEncodedTexts::id, value.Id);
-  JsonRpc::WriteMember(w, JsonRpc::JsonEncodedTexts::method, value.Method);
-  JsonRpc::WriteMember(w, "registerOptions", value.RegisterOptions);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const Registration<TOptions>& value) { JsonRpc::WriteFields(w, value); }
 template <class TOptions>
-void FromJson(const JsonValue& json, RegistrationParams<TOptions>& out) {
-  JsonRpc::ExpectObject(json, "RegistrationParams");
-  for (const Platform::JsonMember& m : json.Members())
-    if (m.NameIs("registrations")) FromJson(m.Value(), out.Registrations);
-}
+void FromJson(const JsonValue& json, RegistrationParams<TOptions>& out) { JsonRpc::ReadFields(json, out); }
 template <class TOptions>
-void ToJson(JsonWriter& w, const RegistrationParams<TOptions>& value) {
-  w.WriteStartObject();
-  JsonRpc::WriteMember(w, "registrations", value.Registrations);
-  w.WriteEndObject();
-}
+void ToJson(JsonWriter& w, const RegistrationParams<TOptions>& value) { JsonRpc::WriteFields(w, value); }
 
 }  // namespace Quillon::LanguageServer::Protocol
 
@@ -257,6 +316,15 @@ struct TelemetryParams {
   OptString Message;
   OptString StackTrace;
   OptString Data;
+  static const auto& JsonFields() {
+    static const auto fields = ::Quillon::LanguageServer::JsonRpc::Fields<TelemetryParams>("TelemetryParams",
+        ::Quillon::LanguageServer::JsonRpc::Field("event", &TelemetryParams::EventName),
+        ::Quillon::LanguageServer::JsonRpc::Field("exception", &TelemetryParams::ExceptionName),
+        ::Quillon::LanguageServer::JsonRpc::Field("message", &TelemetryParams::Message),
+        ::Quillon::LanguageServer::JsonRpc::Field("stack", &TelemetryParams::StackTrace),
+        ::Quillon::LanguageServer::JsonRpc::Field("data", &TelemetryParams::Data));
+    return fields;
+  }
 
   // Event "exception" with the exception's type name (without namespaces)
   // and message. C++ exceptions carry no stack trace of their own; a caller
