@@ -9,14 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Exceptions.h"
+
 namespace Quillon::LanguageServer::JsonRpc {
 
 // Raised when the input ends in the middle of a message body.
-class EndOfStreamException : public std::runtime_error {
- public:
-  explicit EndOfStreamException(const std::string& message = "Unable to read beyond the end of the stream.")
-      : std::runtime_error(message) {}
-};
+using EndOfStreamException = Platform::EndOfStreamException;
 
 class IInputStream {
  public:

@@ -74,6 +74,13 @@ class OperationCanceledException : public std::runtime_error {
       : std::runtime_error(message) {}
 };
 
+// A stream ended before the bytes its reader needed.
+class EndOfStreamException : public std::runtime_error {
+ public:
+  explicit EndOfStreamException(const std::string& message = "Unable to read beyond the end of the stream.")
+      : std::runtime_error(message) {}
+};
+
 // Text that does not have the form a parser expects (a number, say).
 class FormatException : public std::runtime_error {
  public:

@@ -10,6 +10,51 @@ constexpr char16_t kReplacement = 0xFFFD;
 inline bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
+namespace {
+
+// Decodes the sequence that starts with the non-ASCII byte s[i]. Valid: its
+// length, with the code point in `cp`. Broken (a bad lead byte, too few
+// continuation bytes, an overlong form, a surrogate, a value past U+10FFFF):
+// 0, with `broken` = the bytes of the longest valid prefix of continuation
+// bytes, after which decoding resumes.
+inline size_t DecodeSequence(const unsigned char* s, size_t n, size_t i, uint32_t& cp, size_t& broken) {
+  unsigned char c = s[i];
+  size_t len;
+  uint32_t min;
+  if ((c & 0xE0) == 0xC0) {
+    cp = c & 0x1F; len = 2; min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    cp = c & 0x0F; len = 3; min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    cp = c & 0x07; len = 4; min = 0x10000;
+  } else {
+    broken = 1;
+    return 0;
+  }
+  size_t j = 1;
+  while (j < len && i + j < n && IsContinuation(s[i + j])) {
+    cp = (cp << 6) | (s[i + j] & 0x3F);
+    ++j;
+  }
+  if (j < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    broken = j;
+    return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
+void AppendCodePointUtf16(uint32_t codePoint, std::u16string& out) {
+  if (codePoint >= 0x10000) {
+    codePoint -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(codePoint));
+  }
+}
+
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
@@ -23,44 +68,38 @@ void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
       continue;
     }
     uint32_t cp;
-    size_t len;
-    uint32_t min;
-    if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F; len = 2; min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F; len = 3; min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07; len = 4; min = 0x10000;
+    size_t broken;
+    if (size_t len = DecodeSequence(s, n, i, cp, broken)) {
+      AppendCodePointUtf16(cp, out);
+      i += len;
     } else {
+      // A broken sequence yields one replacement character.
       out.push_back(kReplacement);
-      ++i;
-      continue;
+      i += broken;
     }
-    // Take the longest valid prefix of continuation bytes; a broken sequence
-    // yields one replacement character and decoding resumes after it.
-    size_t j = 1;
-    while (j < len && i + j < n && IsContinuation(s[i + j])) {
-      cp = (cp << 6) | (s[i + j] & 0x3F);
-      ++j;
-    }
-    if (j < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kReplacement);
-      i += j;
-      continue;
-    }
-    AppendCodePointUtf16(cp, out);
-    i += len;
   }
 }
 
-void AppendCodePointUtf16(uint32_t codePoint, std::u16string& out) {
-  if (codePoint >= 0x10000) {
-    codePoint -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(codePoint));
+bool TryUtf8ToUtf16Strict(std::string_view utf8, std::u16string& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  out.clear();
+  out.reserve(n);
+  size_t i = 0;
+  while (i < n) {
+    if (s[i] < 0x80) {
+      out.push_back(s[i]);
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    size_t broken;
+    size_t len = DecodeSequence(s, n, i, cp, broken);
+    if (len == 0) return false;
+    AppendCodePointUtf16(cp, out);
+    i += len;
   }
+  return true;
 }
 
 void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out) {

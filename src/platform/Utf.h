@@ -11,6 +11,11 @@ namespace Quillon::Platform {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Strict: false on the first ill-formed sequence (a bad byte, a truncated
+// sequence, an overlong form, a surrogate, a value past U+10FFFF); `out`
+// then holds what decoded before it.
+bool TryUtf8ToUtf16Strict(std::string_view utf8, std::u16string& out);
+
 // Appends to an existing buffer, avoiding a temporary on hot paths.
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
 void AppendUtf16ToUtf8(std::u16string_view utf16, std::string& out);

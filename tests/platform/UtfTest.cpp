@@ -23,3 +23,24 @@ TEST(Utf, InvalidInputBecomesReplacementCharacter) {
   // An unpaired surrogate in UTF-16 is written as U+FFFD.
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
+
+TEST(Utf, StrictDecodingRefusesWhatReplacingDecodingReplaces) {
+  const std::pair<std::string, bool> cases[] = {
+      {"plain", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xC3", false},              // truncated
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong, three bytes
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xFF", false},
+      {"a\x80", false},  // a stray continuation byte
+  };
+  for (const auto& [bytes, valid] : cases) {
+    std::u16string strict;
+    EXPECT_EQ(Quillon::Platform::TryUtf8ToUtf16Strict(bytes, strict), valid) << bytes;
+    std::u16string replaced = Quillon::Platform::Utf8ToUtf16(bytes);
+    EXPECT_EQ(replaced.find(u'\uFFFD') == std::u16string::npos, valid) << bytes;
+    if (valid) EXPECT_EQ(strict, replaced);
+  }
+}

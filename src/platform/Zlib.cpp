@@ -1,0 +1,209 @@
+#include "platform/Zlib.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Exceptions.h"
+
+namespace Quillon::Platform {
+
+namespace {
+
+int WindowBits(ZlibFormat format) {
+  switch (format) {
+    case ZlibFormat::Gzip: return 16 + MAX_WBITS;
+    case ZlibFormat::RawDeflate: return -MAX_WBITS;
+    case ZlibFormat::Zlib: return MAX_WBITS;
+  }
+  return MAX_WBITS;
+}
+
+std::string ZlibMessage(const z_stream& z, int code) {
+  if (z.msg != nullptr) return z.msg;
+  return "zlib error " + std::to_string(code) + ".";
+}
+
+constexpr size_t kInputChunk = 16 * 1024;
+
+}  // namespace
+
+struct InflateStream::State {
+  z_stream z{};
+  ZlibFormat format;
+  Source source;
+  std::span<const uint8_t> memory;
+  bool fromMemory = false;
+  std::vector<uint8_t> input;
+  bool inputEnded = false;
+  bool finished = false;
+  size_t maxOutput;
+  size_t totalOut = 0;
+
+  // Feeds the next compressed bytes; false when there are none left.
+  bool Refill() {
+    if (inputEnded) return false;
+    if (fromMemory) {
+      z.next_in = const_cast<Bytef*>(memory.data());
+      z.avail_in = static_cast<uInt>(std::min<size_t>(memory.size(), UINT32_MAX));
+      memory = memory.subspan(z.avail_in);
+      if (memory.empty()) inputEnded = true;
+      return z.avail_in > 0;
+    }
+    input.resize(kInputChunk);
+    size_t got = source(input.data(), input.size());
+    if (got == 0) {
+      inputEnded = true;
+      return false;
+    }
+    z.next_in = input.data();
+    z.avail_in = static_cast<uInt>(got);
+    return true;
+  }
+};
+
+InflateStream::InflateStream(ZlibFormat format, Source source, size_t maxOutput)
+    : state_(std::make_unique<State>()) {
+  if (!source) throw ArgumentNullException("source");
+  state_->format = format;
+  state_->source = std::move(source);
+  state_->maxOutput = maxOutput;
+  int rc = inflateInit2(&state_->z, WindowBits(format));
+  if (rc != Z_OK) throw CompressedDataException(ZlibMessage(state_->z, rc));
+}
+
+InflateStream::InflateStream(ZlibFormat format, std::span<const uint8_t> input, size_t maxOutput)
+    : state_(std::make_unique<State>()) {
+  state_->format = format;
+  state_->memory = input;
+  state_->fromMemory = true;
+  state_->inputEnded = input.empty();
+  state_->maxOutput = maxOutput;
+  int rc = inflateInit2(&state_->z, WindowBits(format));
+  if (rc != Z_OK) throw CompressedDataException(ZlibMessage(state_->z, rc));
+}
+
+InflateStream::~InflateStream() { inflateEnd(&state_->z); }
+
+size_t InflateStream::TotalOut() const { return state_->totalOut; }
+
+size_t InflateStream::Read(uint8_t* buffer, size_t count) {
+  State& s = *state_;
+  if (s.finished || count == 0) return 0;
+  // Never ask zlib for more than one byte past the cap: that byte is enough
+  // to tell "exactly at the limit" from "over it" without producing more.
+  size_t room = s.maxOutput - s.totalOut;
+  size_t want = std::min(count, room == SIZE_MAX ? room : room + 1);
+  want = std::min<size_t>(want, UINT32_MAX);
+  s.z.next_out = buffer;
+  s.z.avail_out = static_cast<uInt>(want);
+  while (s.z.avail_out > 0) {
+    if (s.z.avail_in == 0 && !s.Refill()) {
+      // Input ended without the stream's end marker.
+      if (s.z.avail_out == want) throw CompressedDataException("Unexpected end of compressed data.");
+      break;
+    }
+    int rc = inflate(&s.z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      // gzip allows members back to back; anything else after the end is ignored.
+      bool more = s.format == ZlibFormat::Gzip && (s.z.avail_in > 0 || s.Refill());
+      if (more && s.z.next_in[0] == 0x1F) {
+        inflateReset(&s.z);
+        continue;
+      }
+      s.finished = true;
+      break;
+    }
+    if (rc == Z_BUF_ERROR && s.z.avail_in == 0) continue;  // needs more input
+    if (rc != Z_OK) throw CompressedDataException(ZlibMessage(s.z, rc));
+  }
+  size_t produced = want - s.z.avail_out;
+  if (produced > room) throw DecompressedSizeExceededException(s.maxOutput);
+  s.totalOut += produced;
+  return produced;
+}
+
+struct DeflateStream::State {
+  z_stream z{};
+  Sink sink;
+  bool finished = false;
+  uint8_t out[kInputChunk];
+
+  void Pump(int flush) {
+    do {
+      z.next_out = out;
+      z.avail_out = sizeof out;
+      int rc = deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) throw CompressedDataException(ZlibMessage(z, rc));
+      size_t have = sizeof out - z.avail_out;
+      if (have > 0) sink(out, have);
+    } while (z.avail_out == 0);
+  }
+};
+
+DeflateStream::DeflateStream(ZlibFormat format, Sink sink, int level) : state_(std::make_unique<State>()) {
+  if (!sink) throw ArgumentNullException("sink");
+  if (level < -1 || level > 9) throw ArgumentOutOfRangeException("level");
+  state_->sink = std::move(sink);
+  int rc = deflateInit2(&state_->z, level, Z_DEFLATED, WindowBits(format), 8, Z_DEFAULT_STRATEGY);
+  if (rc != Z_OK) throw CompressedDataException(ZlibMessage(state_->z, rc));
+}
+
+DeflateStream::~DeflateStream() {
+  try {
+    Finish();
+  } catch (...) {
+  }
+  deflateEnd(&state_->z);
+}
+
+void DeflateStream::Write(const void* data, size_t count) {
+  State& s = *state_;
+  if (s.finished) throw InvalidOperationException("The compressed stream is already finished.");
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (count > 0) {
+    size_t chunk = std::min<size_t>(count, UINT32_MAX);
+    s.z.next_in = const_cast<Bytef*>(bytes);
+    s.z.avail_in = static_cast<uInt>(chunk);
+    s.Pump(Z_NO_FLUSH);
+    bytes += chunk;
+    count -= chunk;
+  }
+}
+
+void DeflateStream::Finish() {
+  State& s = *state_;
+  if (s.finished) return;
+  s.finished = true;
+  s.z.next_in = nullptr;
+  s.z.avail_in = 0;
+  s.Pump(Z_FINISH);
+}
+
+std::vector<uint8_t> Inflate(ZlibFormat format, std::span<const uint8_t> input, size_t maxOutput) {
+  InflateStream stream(format, input, maxOutput);
+  std::vector<uint8_t> out;
+  // Grow with what actually arrives, not with what the input claims.
+  size_t chunk = std::clamp<size_t>(input.size() * 4, 4096, 1 << 20);
+  for (;;) {
+    size_t at = out.size();
+    size_t ask = maxOutput == SIZE_MAX ? chunk : std::min(chunk, maxOutput - at + 1);
+    out.resize(at + ask);
+    size_t got = stream.Read(out.data() + at, ask);
+    out.resize(at + got);
+    if (got == 0) break;
+  }
+  return out;
+}
+
+std::vector<uint8_t> Deflate(ZlibFormat format, std::span<const uint8_t> input, int level) {
+  std::vector<uint8_t> out;
+  DeflateStream stream(format, [&](const uint8_t* data, size_t count) { out.insert(out.end(), data, data + count); },
+                       level);
+  stream.Write(input.data(), input.size());
+  stream.Finish();
+  return out;
+}
+
+}  // namespace Quillon::Platform

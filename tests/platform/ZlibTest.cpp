@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Zlib.h"
+
+using namespace Quillon::Platform;
+
+namespace {
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+}  // namespace
+
+TEST(Zlib, GzipRoundTripsAndGunzipReadsWhatGzipWrote) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\n";
+  auto packed = GzipCompress(Bytes(text));
+  ASSERT_GE(packed.size(), 2u);
+  EXPECT_EQ(packed[0], 0x1F);
+  EXPECT_EQ(packed[1], 0x8B);
+  EXPECT_LT(packed.size(), text.size() / 4);
+  EXPECT_EQ(Text(GzipDecompress(packed)), text);
+}
+
+TEST(Zlib, ConcatenatedGzipMembersReadAsOneStream) {
+  auto first = GzipCompress(Bytes("hello, "));
+  auto second = GzipCompress(Bytes("world"));
+  first.insert(first.end(), second.begin(), second.end());
+  EXPECT_EQ(Text(GzipDecompress(first)), "hello, world");
+}
+
+TEST(Zlib, RawDeflateRoundTripsAndAcceptsExactlyItsCap) {
+  std::string text(10000, 'x');
+  auto packed = Deflate(ZlibFormat::RawDeflate, Bytes(text));
+  EXPECT_EQ(Text(Inflate(ZlibFormat::RawDeflate, packed, text.size())), text);
+  EXPECT_THROW(Inflate(ZlibFormat::RawDeflate, packed, text.size() - 1), DecompressedSizeExceededException);
+}
+
+TEST(Zlib, ABombStopsAtTheCapWithoutInflatingFurther) {
+  // 1 GiB of zeros compresses to about a megabyte; a few MiB of it is enough
+  // to show the cap holds, so stream it in instead of building the gigabyte.
+  std::vector<uint8_t> packed;
+  {
+    DeflateStream out(ZlibFormat::RawDeflate, [&](const uint8_t* d, size_t n) { packed.insert(packed.end(), d, d + n); },
+                      9);
+    std::vector<uint8_t> zeros(1 << 20, 0);
+    for (int i = 0; i < 64; ++i) out.Write(zeros.data(), zeros.size());
+    out.Finish();
+  }
+  ASSERT_LT(packed.size(), 200u * 1024);
+  InflateStream in(ZlibFormat::RawDeflate, packed, 1 << 20);
+  std::vector<uint8_t> buffer(64 * 1024);
+  size_t total = 0;
+  EXPECT_THROW(
+      {
+        while (size_t got = in.Read(buffer.data(), buffer.size())) total += got;
+      },
+      DecompressedSizeExceededException);
+  EXPECT_LE(total, size_t(1) << 20);
+}
+
+TEST(Zlib, CorruptOrTruncatedInputThrows) {
+  auto packed = GzipCompress(Bytes(std::string(1000, 'a') + std::string(1000, 'b')));
+  std::vector<uint8_t> truncated(packed.begin(), packed.begin() + packed.size() / 2);
+  EXPECT_THROW(GzipDecompress(truncated), CompressedDataException);
+  EXPECT_THROW(GzipDecompress(Bytes("not gzip at all")), CompressedDataException);
+  EXPECT_THROW(Inflate(ZlibFormat::RawDeflate, Bytes("\xff\xff\xff\xff")), CompressedDataException);
+}
+
+TEST(Zlib, StreamingSourceIsReadInPieces) {
+  std::string text(100000, 'q');
+  auto packed = GzipCompress(Bytes(text));
+  size_t at = 0;
+  InflateStream in(ZlibFormat::Gzip, [&](uint8_t* buffer, size_t count) {
+    size_t n = std::min<size_t>({count, 7, packed.size() - at});
+    std::copy_n(packed.begin() + at, n, buffer);
+    at += n;
+    return n;
+  });
+  std::string out;
+  uint8_t buffer[333];
+  while (size_t got = in.Read(buffer, sizeof buffer)) out.append(reinterpret_cast<char*>(buffer), got);
+  EXPECT_EQ(out, text);
+  EXPECT_EQ(in.TotalOut(), text.size());
+}
