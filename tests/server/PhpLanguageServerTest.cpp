@@ -6,13 +6,13 @@
 #include "frame/ByteStreams.h"
 #include "frame/Framing.h"
 #include "frame/MessageStream.h"
-#include "frame/Program.h"
 #include "frame/WorkerFactory.h"
 #include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "platform/Json.h"
 #include "server/PhpLanguageServer.h"
-#include "server/FileSystem.h"
 #include "server/PhpTextDocument.h"
+#include "server/Program.h"
 
 using namespace Quillon::PHP::LanguageServer;
 namespace JsonRpc = Quillon::LanguageServer::JsonRpc;

@@ -1,4 +1,4 @@
-#include "frame/Program.h"
+#include "server/Program.h"
 
 #include <fcntl.h>
 #include <signal.h>
