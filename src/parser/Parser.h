@@ -18,19 +18,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parser/CompliantLexer.h"
+#include "parser/Lexer.h"
 #include "parser/ParserLists.h"
 #include "parser/PhpParserTables.h"
+#include "parser/PhpStringSyntax.h"
+#include "parser/ReinterpretingLexer.h"
+#include "parser/SemanticValueType.h"
 #include "parser/ShiftReduceParser.h"
-#include "parser/SyntaxErrors.h"
 #include "platform/Exceptions.h"
 #include "platform/VoidStruct.h"
 #include "syntax/NodesFactory.h"
-#include "text/CompliantLexer.h"
-#include "text/Lexer.h"
-#include "text/ReinterpretingLexer.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
-#include "text/PhpStringSyntax.h"
-#include "text/SemanticValueType.h"
 
 namespace Quillon::PHP::Syntax {
 

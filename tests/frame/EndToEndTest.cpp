@@ -1,4 +1,8 @@
 // The real executable over pipes: the bytes it answers with.
+// GCC 12 warns of a maybe-uninitialised std::function inside libstdc++'s own
+// regex compiler, with nothing of this file on the path; the pragma comes
+// before the includes because the warning is placed in those headers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,8 +26,6 @@ std::string Initialize(int id = 1) {
          R"(,"method":"initialize","params":{"processId":)" + std::to_string(::getpid()) +
          R"(,"rootUri":"file:///tmp/site","capabilities":{},"trace":"verbose"}})";
 }
-
-bool IsLog(const JsonValue& m) { return m.Find("method").StringEquals("window/logMessage"); }
 
 }  // namespace
 

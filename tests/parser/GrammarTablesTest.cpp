@@ -115,7 +115,9 @@ TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
     std::span<const int16_t> entries = t.ActionEntries(s);
     for (size_t i = 0; i < entries.size(); i += 2) {
       // Ascending terminals: the order an error report lists them in.
-      if (i > 0) ASSERT_LT(entries[i - 2], entries[i]) << "state " << s;
+      if (i > 0) {
+        ASSERT_LT(entries[i - 2], entries[i]) << "state " << s;
+      }
       actions[entries[i]] = entries[i + 1];
     }
     std::span<const int16_t> gotoEntries = t.GotoEntries(s);

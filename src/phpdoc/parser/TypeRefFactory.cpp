@@ -5,6 +5,7 @@
 #include "phpdoc/parser/TypeNameLexer.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Exceptions.h"
+#include "platform/NoDestructor.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -68,8 +69,8 @@ TypeRef* Combine(const TypeRefFactoryArgument& a, TypeRef* left, TypeRef* right,
 }  // namespace
 
 TypeRefFactory& TypeRefFactory::Instance() {
-  static TypeRefFactory instance;
-  return instance;
+  static Platform::NoDestructor<TypeRefFactory> instance;
+  return instance.Get();
 }
 
 TypeRef* TypeRefFactory::FromString(int32_t position, std::u16string_view text, const Syntax::NamingContext* naming,

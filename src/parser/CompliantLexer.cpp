@@ -1,8 +1,8 @@
-#include "text/CompliantLexer.h"
+#include "parser/CompliantLexer.h"
 
+#include "parser/Lexer.h"
+#include "parser/ReinterpretingLexer.h"
 #include "platform/VoidStruct.h"
-#include "text/Lexer.h"
-#include "text/ReinterpretingLexer.h"
 
 namespace Quillon::PHP::Syntax {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LexerTestSupport.h"
-#include "text/PhpStringSyntax.h"
+#include "parser/PhpStringSyntax.h"
 
 using namespace Quillon::PHP::Syntax;
 using namespace Quillon::PHP::Syntax::Testing;
@@ -32,7 +32,9 @@ Decoded Decode(std::u16string_view body, char16_t quote, Quillon::PHP::Errors::I
     std::u16string_view view;
     bool viewed = literal->TextView(view);
     EXPECT_EQ(viewed, !d.has8bit) << Narrow(body);
-    if (viewed) EXPECT_EQ(view, d.text) << Narrow(body);
+    if (viewed) {
+      EXPECT_EQ(view, d.text) << Narrow(body);
+    }
   } else {
     d.text = *static_cast<const std::u16string*>(value.Get());
   }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "LexerTestSupport.h"
+#include "parser/CompliantLexer.h"
+#include "parser/Lexer.h"
+#include "parser/ReinterpretingLexer.h"
 #include "platform/Exceptions.h"
-#include "text/CompliantLexer.h"
-#include "text/Lexer.h"
-#include "text/ReinterpretingLexer.h"
 
 namespace Quillon::PHP::Syntax {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/SyntaxErrors.h"
+#include "parser/SemanticValueType.h"
 #include "syntax/IStringLiteralValue.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
-#include "text/SemanticValueType.h"
 #include "text/Span.h"
 #include "text/StringTable.h"
 

@@ -1,10 +1,10 @@
 // The checks of class-like declarations and routine signatures that the
 // checking node factory runs as each node is built: what PHP itself refuses
 // when it compiles the declaration. They only report; the tree is unchanged.
-#include "syntax/CheckingNodesFactory.h"
-#include "syntax/DeclarationErrors.h"
-#include "syntax/SemanticUtils.h"
+#include "parser/CheckingNodesFactory.h"
+#include "parser/DeclarationErrors.h"
 #include "syntax/Declarations.h"
+#include "syntax/SemanticUtils.h"
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 

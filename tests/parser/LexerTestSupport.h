@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "parser/Lexer.h"
 #include "platform/Utf.h"
-#include "text/Lexer.h"
 
 namespace Quillon::PHP::Syntax::Testing {
 

@@ -3,7 +3,7 @@
 // the parser's own catalogue: what PHP refuses when it compiles a class or a
 // routine. Codes and severities are fixed (0 message, 1 warning, 2 error,
 // 3 fatal error).
-#include "parser/SyntaxErrors.h"
+#include "syntax/SyntaxErrors.h"
 
 namespace Quillon::PHP::Syntax {
 

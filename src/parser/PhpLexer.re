@@ -10,7 +10,7 @@
 // tried by hand before the scanner runs, see NextToken.
 // The text the scanner reads ends with a 0; no other rule takes a 0, so each state
 // has one rule for it that tells the end of the input from a 0 inside the text.
-#include "text/Lexer.h"
+#include "parser/Lexer.h"
 
 #include "PhpLexerConditions.h"
 

@@ -7,9 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "parser/SyntaxErrors.h"
 #include "syntax/CommentDirectives.h"
 #include "syntax/NodesFactory.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/StringTable.h"
 
 namespace Quillon::PHP::Syntax::Ast {

@@ -21,11 +21,11 @@
 #include <type_traits>
 
 #include "parser/ITokenProvider.h"
-#include "parser/SyntaxErrors.h"
+#include "parser/SemanticValueType.h"
 #include "platform/Exceptions.h"
 #include "platform/VoidStruct.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
-#include "text/SemanticValueType.h"
 #include "text/Span.h"
 #include "text/Tokens.h"
 

@@ -12,14 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/HereDocTokenValue.h"
 #include "parser/ITokenProvider.h"
-#include "parser/SyntaxErrors.h"
+#include "parser/LexerKeywords.h"
+#include "parser/LexicalStates.h"
+#include "parser/PhpStringSyntax.h"
+#include "parser/SemanticValueType.h"
 #include "syntax/DocBlock.h"
-#include "text/HereDocTokenValue.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
-#include "text/LexerKeywords.h"
-#include "text/PhpStringSyntax.h"
-#include "text/SemanticValueType.h"
 #include "text/Span.h"
 #include "text/StringTable.h"
 #include "text/Tokens.h"
@@ -58,29 +59,7 @@ extern const CodeChars kCodeChars;
 
 class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
-  enum class LexicalStates : int32_t {
-    INITIAL = 0,
-    ST_IN_SCRIPTING = 1,
-    ST_DOUBLE_QUOTES = 2,
-    ST_SINGLE_QUOTES = 3,
-    ST_BACKQUOTE = 4,
-    ST_HEREDOC = 5,
-    ST_NEWDOC = 6,
-    ST_LOOKING_FOR_PROPERTY = 7,
-    ST_LOOKING_FOR_VARNAME = 8,
-    ST_DOC_COMMENT = 9,
-    ST_COMMENT = 10,
-    ST_ONE_LINE_COMMENT = 11,
-    ST_VAR_OFFSET = 12,
-    ST_END_HEREDOC = 13,
-    ST_NOWDOC = 14,
-    ST_HALT_COMPILER1 = 15,
-    ST_HALT_COMPILER2 = 16,
-    ST_HALT_COMPILER3 = 17,
-    ST_IN_STRING = 18,
-    ST_IN_SHELL = 19,
-    ST_IN_HEREDOC = 20,
-  };
+  using LexicalStates = Syntax::LexicalStates;
 
   // The lexer's state at a line end: what makes later lines' tokens depend on
   // earlier ones.
@@ -819,7 +798,5 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Text::IStringTable* table_ = nullptr;  // given by the creator, or none
   PhpStringSyntax::ProcessStringDelegate escapeProcessor_;
 };
-
-using LexicalStates = Lexer::LexicalStates;
 
 }  // namespace Quillon::PHP::Syntax

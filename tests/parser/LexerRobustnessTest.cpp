@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "LexerTestSupport.h"
+#include "support/Corpus.h"
 
 namespace fs = std::filesystem;
 using namespace Quillon::PHP::Syntax;
@@ -73,7 +74,7 @@ TEST(LexerRobustnessTest, ClosingLabelWithoutHeredocIsAnInvalidOperation) {
 }
 
 TEST(LexerRobustnessTest, PrefixesAndTruncationsOfRealFiles) {
-  const char* root = "/usr/share/wordpress";
+  const char* root = Quillon::Testing::kWordPressRoot;
   if (!fs::is_directory(root)) GTEST_SKIP() << root << " is not installed";
   std::vector<std::string> files;
   for (auto& e : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))

@@ -1,4 +1,4 @@
-#include "text/PhpStringSyntax.h"
+#include "parser/PhpStringSyntax.h"
 
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"

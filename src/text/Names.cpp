@@ -1,4 +1,4 @@
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 #include <unicode/uchar.h>
 
@@ -64,11 +64,18 @@ NameText* NameText::Make(std::u16string_view text, bool immortal, int32_t hashOr
   return t;
 }
 
+namespace {
+// Out of line, so that the optimiser does not follow a release of the
+// immortal empty text (whose count never reaches zero) into the delete and
+// warn about freeing a static.
+[[gnu::noinline]] void FreeText(NameText* text) noexcept {
+  text->Refs.~atomic();
+  ::operator delete(text);
+}
+}  // namespace
+
 void NameText::ReleaseCounted() noexcept {
-  if (Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    Refs.~atomic();
-    ::operator delete(this);
-  }
+  if (Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeText(this);
 }
 
 NameArray* NameArray::Make(std::span<const Name> items) {

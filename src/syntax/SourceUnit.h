@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "syntax/Names.h"
 #include "syntax/PropertyCollection.h"
 #include "syntax/SyntaxArena.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax {
 

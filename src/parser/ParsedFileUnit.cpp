@@ -1,13 +1,14 @@
-#include "syntax/ParsedFileUnit.h"
+#include "parser/ParsedFileUnit.h"
 
 #include <exception>
 #include <iostream>
 
 #include "parser/Parser.h"
+#include "parser/TokensCollection.h"
+#include "parser/PhpStringSyntax.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
-#include "text/PhpStringSyntax.h"
 
 namespace Quillon::PHP::Syntax {
 

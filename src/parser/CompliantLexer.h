@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "parser/DocCommentContainer.h"
 #include "parser/ITokenProvider.h"
+#include "parser/SemanticValueType.h"
 #include "syntax/DocBlock.h"
-#include "text/DocCommentContainer.h"
-#include "text/SemanticValueType.h"
 #include "text/Span.h"
 #include "text/Tokens.h"
 

@@ -1,4 +1,4 @@
-#include "text/Lexer.h"
+#include "parser/Lexer.h"
 
 #include <atomic>
 #include <charconv>
@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+#include "platform/Ascii.h"
+#include "platform/NoDestructor.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -49,8 +52,8 @@ std::shared_ptr<IDocBlock> DefaultDocBlockFactory::CreateDocBlock(Text::Span spa
 }
 
 DefaultDocBlockFactory& DefaultDocBlockFactory::Instance() {
-  static DefaultDocBlockFactory instance;
-  return instance;
+  static Platform::NoDestructor<DefaultDocBlockFactory> instance;
+  return instance.Get();
 }
 
 bool DigitsEnumerator::MoveNext() {
@@ -222,9 +225,7 @@ Tokens Lexer::ProcessEof(Tokens kind) {
 bool Lexer::MatchesIgnoreCase(int32_t at, std::string_view word) const {
   if (at < 0 || static_cast<size_t>(at) + word.size() > text_.size()) return false;
   for (size_t i = 0; i < word.size(); ++i) {
-    char16_t c = text_[at + i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    if (c != static_cast<unsigned char>(word[i])) return false;
+    if (Platform::AsciiToLower(text_[at + i]) != static_cast<unsigned char>(word[i])) return false;
   }
   return true;
 }

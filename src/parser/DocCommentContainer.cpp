@@ -1,4 +1,4 @@
-#include "text/DocCommentContainer.h"
+#include "parser/DocCommentContainer.h"
 
 #include "syntax/PHPDocBlock.h"
 

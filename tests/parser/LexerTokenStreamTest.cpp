@@ -142,7 +142,7 @@ TEST(LexerTokenStreamTest, KeywordsNamesAndOperators) {
         {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"0x1F"}, {T::T_WHITESPACE, u" "}, {T::T_LNUMBER, u"0b1"},
         {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1.5e3"}, {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u".5"},
         {T::T_WHITESPACE, u" "}, {T::T_DNUMBER, u"1."}}},
-      {"operators next to their longer forms", u"!$a!=!==:::?$b??=?->c.5.=...+++=&&&|||=-1--$a-====a==b",
+      {"operators next to their longer forms", u"!$a!=!==:::?$b?\?=?->c.5.=...+++=&&&|||=-1--$a-====a==b",
        {{C('!'), u"!"}, {T::T_VARIABLE, u"$a"}, {T::T_IS_NOT_EQUAL, u"!="}, {T::T_IS_NOT_IDENTICAL, u"!=="},
         {T::T_DOUBLE_COLON, u"::"}, {C(':'), u":"}, {C('?'), u"?"}, {T::T_VARIABLE, u"$b"},
         {T::T_COALESCE_EQUAL, u"?" "?="}, {T::T_NULLSAFE_OBJECT_OPERATOR, u"?->"}, {T::T_STRING, u"c"},

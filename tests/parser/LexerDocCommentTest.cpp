@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "parser/DocCommentContainer.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/TreeVisitor.h"
-#include "text/DocCommentContainer.h"
 
 using namespace Quillon::PHP::Syntax;
 using Quillon::PHP::Text::Span;

@@ -1,18 +1,18 @@
-#include "syntax/CheckingNodesFactory.h"
+#include "parser/CheckingNodesFactory.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 #include "parser/CodeSourceUnit.h"
-#include "parser/SourceUnit.h"
+#include "parser/DeclarationErrors.h"
+#include "parser/ParsedFileUnit.h"
 #include "platform/Exceptions.h"
-#include "syntax/DeclarationErrors.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
-#include "syntax/ParsedFileUnit.h"
-#include "syntax/SyntaxFacts.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
+#include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
 

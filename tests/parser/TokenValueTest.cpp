@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "text/SemanticValueType.h"
+#include "parser/SemanticValueType.h"
 
 using namespace Quillon::PHP::Syntax;
 

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "LexerTestSupport.h"
-#include "support/Corpus.h"
+#include "parser/CompliantLexer.h"
+#include "parser/Lexer.h"
 #include "parser/PhpParserTables.h"
+#include "parser/ReinterpretingLexer.h"
 #include "parser/ShiftReduceParser.h"
-#include "text/CompliantLexer.h"
-#include "text/Lexer.h"
-#include "text/ReinterpretingLexer.h"
+#include "support/Corpus.h"
 
 namespace fs = std::filesystem;
 

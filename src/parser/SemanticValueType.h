@@ -12,10 +12,10 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "parser/HereDocTokenValue.h"
 #include "platform/Exceptions.h"
 #include "syntax/IStringLiteralValue.h"
-#include "syntax/Names.h"
-#include "text/HereDocTokenValue.h"
+#include "text/Names.h"
 #include "text/Span.h"
 
 namespace Quillon::PHP::Syntax {

@@ -9,14 +9,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "parser/ITokenProvider.h"
-#include "parser/SourceUnit.h"
-#include "parser/SyntaxErrors.h"
+#include "parser/LexicalStates.h"
 #include "syntax/CommentDirectives.h"
+#include "syntax/DocBlock.h"
 #include "syntax/NodesFactory.h"
+#include "syntax/SourceUnit.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
 #include "text/LineBreaks.h"
-#include "text/Lexer.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -25,38 +25,7 @@ struct ParseData {
   std::u16string Text;
   std::u16string FilePath;
   LanguageFeatures Features;
-  Lexer::LexicalStates InitialState;
-};
-
-// Forwards the lexer's tokens and records the comments, directives, PHP code
-// blocks and (when nobody else collects them) doc comments it passes on.
-class TokensCollection final : public ITokenProvider<SemanticValueType, Text::Span>, public ICodeComments {
- public:
-  TokensCollection(Lexer* lexer, const IDocBlocksContainer* externalDocBlocks);
-
-  Tokens GetNextToken() override;
-  const SemanticValueType& TokenValue() const override { return lexer_->TokenValue(); }
-  Text::Span TokenPosition() const override { return lexer_->TokenPosition(); }
-  std::u16string_view TokenTextSpan() const override { return lexer_->TokenTextSpan(); }
-  TokenSourceSlice TokenSource() const override { return lexer_->TokenSource(); }
-  std::shared_ptr<IDocBlock> DocComment() const override { return lexer_->DocComment(); }
-  void ReportError(std::span<const std::u16string> expected) override { lexer_->ReportError(expected); }
-
-  const std::vector<Text::Span>& BlockComments() const override { return blockComments_; }
-  const std::vector<Text::Span>& LineComments() const override { return lineComments_; }
-  const std::vector<CodeBlockSpans>& CodeBlocks() const override { return codeBlocks_; }
-  const std::vector<CodeCommentDirective>& Directives() const override { return directives_; }
-  std::vector<std::shared_ptr<IDocBlock>> PhpDocBlocks() const override;
-
- private:
-  Lexer* lexer_;
-  const IDocBlocksContainer* external_;
-  std::vector<std::shared_ptr<IDocBlock>> docBlocks_;
-  std::vector<Text::Span> blockComments_;
-  std::vector<Text::Span> lineComments_;
-  std::vector<CodeCommentDirective> directives_;
-  Text::Span pendingOpenTag_ = Text::Span::Invalid();
-  std::vector<CodeBlockSpans> codeBlocks_;
+  LexicalStates InitialState;
 };
 
 // Where a parse that failed with an exception is reported; by default a line
@@ -80,7 +49,7 @@ class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer, publi
   using FunctionDeclarations = std::shared_ptr<const std::vector<Ast::FunctionDecl*>>;
 
   AstSourceUnit(const std::u16string* text, const std::u16string* filePath, LanguageFeatures features,
-                Lexer::LexicalStates initialState = Lexer::LexicalStates::INITIAL);
+                LexicalStates initialState = LexicalStates::INITIAL);
 
   // The pending parse input, kept in the property bag from construction until
   // Parse ends; a null value removes it.
