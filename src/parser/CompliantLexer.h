@@ -14,6 +14,7 @@
 #include "parser/DocCommentContainer.h"
 #include "parser/ITokenProvider.h"
 #include "parser/SemanticValueType.h"
+#include "platform/ForceInline.h"
 #include "syntax/DocBlock.h"
 #include "text/Span.h"
 #include "text/Tokens.h"
@@ -70,13 +71,13 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   // GetNextToken over the usual inner provider (Direct() is not null), for
   // an adapter on top that reads every token: inlined into its caller, which
   // spares a call and the registers it saves for each token.
-  [[gnu::always_inline]] Tokens NextDirectToken() { return NextToken(*direct_); }
+  QUILLON_FORCE_INLINE Tokens NextDirectToken() { return NextToken(*direct_); }
 
  private:
   // Inlined into GetNextToken, which the parser calls for every token. The
   // provider's type is complete where it is used.
   template <class TProvider>
-  [[gnu::always_inline]] inline Tokens NextToken(TProvider& provider);
+  QUILLON_FORCE_INLINE inline Tokens NextToken(TProvider& provider);
   // The tokens from `t` on that the grammar does not see as they are, up to
   // the kind it reads next; previousKind and previousPosition stand for what
   // came right before `t` in this call.

@@ -18,6 +18,7 @@
 #include "parser/LexicalStates.h"
 #include "parser/PhpStringSyntax.h"
 #include "parser/SemanticValueType.h"
+#include "platform/ForceInline.h"
 #include "syntax/DocBlock.h"
 #include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
@@ -103,14 +104,14 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Lexer& operator=(const Lexer&) = delete;
 
   // ITokenProvider
-  [[gnu::always_inline]] Tokens GetNextToken() override {
+  QUILLON_FORCE_INLINE Tokens GetNextToken() override {
     return state_ == LS::ST_IN_SCRIPTING ? NextInScripting() : NextOutsideScripting();
   }
   // GetNextToken for a reader that passes over white space: a run of white
   // space in code before the token is taken together with it, and `white` gets
   // its span (an empty one where there is none). The lexer ends where two calls
   // of GetNextToken would leave it, as white space changes no state.
-  [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white) {
+  QUILLON_FORCE_INLINE Tokens GetNextTokenAfterWhite(Text::Span& white) {
     Tokens token;
     if (state_ == LS::ST_IN_SCRIPTING) [[likely]] {
       // Whether the white space ends a line is not kept: every token of code
@@ -275,7 +276,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   // Only the scanner and the quote read where the token's match starts and
   // whether it is fixed, so the cases here leave both as they are.
   template <bool afterWhite = false>
-  [[gnu::always_inline]] Tokens NextInScripting() {
+  QUILLON_FORCE_INLINE Tokens NextInScripting() {
     const int32_t start = pos_;
     const char16_t c = scan_[start];
     tokenStart_ = start;
@@ -566,7 +567,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   }
   // The name after "->" (a property or method, whatever its letters), scanned
   // here the way its rule would; the rest goes to the scanner.
-  [[gnu::always_inline]] Tokens NextOutsideScripting() {
+  QUILLON_FORCE_INLINE Tokens NextOutsideScripting() {
     if (state_ == LS::ST_LOOKING_FOR_PROPERTY) {
       const int32_t start = pos_;
       if (CharClass(scan_[start]) & kNameStart) {
@@ -680,7 +681,7 @@ class Lexer final : public ITokenProvider<SemanticValueType, Text::Span> {
   Tokens Identifier(Tokens kind);
   // A label in code: a keyword (letters of any case) when no longer label matches,
   // or a name. Inline: a third of the tokens of code are labels.
-  [[gnu::always_inline]] Tokens LabelOrKeyword() {
+  QUILLON_FORCE_INLINE Tokens LabelOrKeyword() {
     // Most labels are names: those take no more than the lookup and their value.
     // So do the keywords that are their letters alone; only those that look at
     // what follows go on to Keyword.

@@ -23,6 +23,7 @@
 #include "parser/ITokenProvider.h"
 #include "parser/SemanticValueType.h"
 #include "platform/Exceptions.h"
+#include "platform/ForceInline.h"
 #include "platform/VoidStruct.h"
 #include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
@@ -150,7 +151,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
 
   // ITokenProvider; final, so that an adapter that knows the type calls these
   // without a virtual hop.
-  [[gnu::always_inline]] Tokens GetNextToken() final {
+  QUILLON_FORCE_INLINE Tokens GetNextToken() final {
     if (!MoveNext()) return Tokens::END;
     const Tokens t = current_.TokenKind;
     if (Detail::RoleOf(t) == Detail::KeywordRole::None) [[likely]] return t;
@@ -160,7 +161,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   // of white space before the token is not returned but put in `white` (empty
   // where there is none), and the token after it knows it followed white space.
   // Tokens that carry data take every token one by one.
-  [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white)
+  QUILLON_FORCE_INLINE Tokens GetNextTokenAfterWhite(Text::Span& white)
     requires(std::is_same_v<TTokenData, Utilities::VoidStruct> &&
              requires(TProvider& p, Text::Span& w) { p.GetNextTokenAfterWhite(w); })
   {
@@ -170,7 +171,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   // The same, and the token's position in `position`: what TokenPosition()
   // answers next, read where it is known whether the inner provider still
   // stands at the token.
-  [[gnu::always_inline]] Tokens GetNextTokenAfterWhite(Text::Span& white, Text::Span& position)
+  QUILLON_FORCE_INLINE Tokens GetNextTokenAfterWhite(Text::Span& white, Text::Span& position)
     requires(std::is_same_v<TTokenData, Utilities::VoidStruct> &&
              requires(TProvider& p, Text::Span& w) { p.GetNextTokenAfterWhite(w); })
   {
@@ -211,7 +212,7 @@ class ReinterpretingLexer : public ITokenProvider<SemanticValueType, Text::Span>
   }
 
   // Advances to the next token; false when it is the end of input.
-  [[gnu::always_inline]] bool MoveNext() {
+  QUILLON_FORCE_INLINE bool MoveNext() {
     previousKind_ = current_.TokenKind;
     if (lookahead_) {
       current_ = std::move(*lookahead_);

@@ -14,6 +14,7 @@
 
 #include "parser/HereDocTokenValue.h"
 #include "platform/Exceptions.h"
+#include "platform/ForceInline.h"
 #include "syntax/IStringLiteralValue.h"
 #include "text/Names.h"
 #include "text/Span.h"
@@ -112,7 +113,7 @@ class SemanticValueType {
   // that holds a node (no reference count) or nothing, from a value without
   // the record: that move only exchanges members and stays inline. Anything
   // else, which may have to let go of what it held, takes the out-of-line way.
-  [[gnu::always_inline]] SemanticValueType& operator=(SemanticValueType&& other) noexcept {
+  QUILLON_FORCE_INLINE SemanticValueType& operator=(SemanticValueType&& other) noexcept {
     if (!extra_ && !other.extra_ && !HasOwner(object_.Pointer)) [[likely]] {
       // Taken out before anything is written, so that letting go of it is
       // seen to count nothing.
@@ -207,7 +208,7 @@ class SemanticValueType {
   // nothing, and no record), with stores alone: true when it has been
   // emptied, false (and left as it is) when it holds something to let go of.
   // Inline and without a call, for the values the parser pops.
-  [[gnu::always_inline]] bool ResetIfPlain() noexcept {
+  QUILLON_FORCE_INLINE bool ResetIfPlain() noexcept {
     if (HasOwner(object_.Pointer) || extra_) return false;
     // Nothing to release: the pointer is written over as a fresh one.
     ::new (static_cast<void*>(&object_.Pointer)) std::shared_ptr<const void>();
@@ -247,7 +248,7 @@ class SemanticValueType {
   // SetObject(ObjectRef::Borrowed(p, kind)), or of an empty slot for a null
   // `p`; over a slot without a counted object or the record it only writes
   // members.
-  [[gnu::always_inline]] void SetBorrowed(const void* p, ValueObjectKind kind) {
+  QUILLON_FORCE_INLINE void SetBorrowed(const void* p, ValueObjectKind kind) {
     if (extra_ || HasOwner(object_.Pointer)) [[unlikely]] {
       SetBorrowedSlow(p, kind);
       return;
