@@ -326,7 +326,7 @@ TEST(GrammarTablesTest, GeneratedTablesAreUpToDate) {
   std::filesystem::create_directories(out);
   std::string command = "python3 '" + (source / "tools/grammar/gen_tables.py").string() + "' --out '" + out.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  for (const char* name : {"PhpParserTables.h", "PhpParserTables.cpp"}) {
+  for (const char* name : {"PhpParserTables.h", "PhpParserTables.cpp", "GrammarRules.h"}) {
     std::string fresh = ReadFile(out / name);
     ASSERT_FALSE(fresh.empty()) << name;
     EXPECT_TRUE(fresh == ReadFile(source / "src/parser" / name))
