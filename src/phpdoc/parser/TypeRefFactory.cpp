@@ -4,6 +4,7 @@
 
 #include "phpdoc/parser/TypeNameLexer.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"
 
@@ -26,7 +27,7 @@ constexpr Kind kKinds[] = {Kind::Int,      Kind::Float,  Kind::String, Kind::Boo
 
 std::optional<Kind> PrimitiveKind(std::u16string_view name) {
   for (Kind kind : kKinds)
-    if (Detail::EqualsIgnoreAsciiCase(name, PrimitiveTypeRef::Keyword(kind))) return kind;
+    if (Platform::EqualsAsciiIgnoreCase(name, PrimitiveTypeRef::Keyword(kind))) return kind;
   return std::nullopt;
 }
 
