@@ -2,6 +2,8 @@
 # Set-up and build entry for a fresh Debian 12 machine.
 #   bash build.sh run    install what is missing, build the release binary, start the server on stdio
 #   bash build.sh test   install what is missing, build the sanitized test build, run every test
+#   bash build.sh tsan   the same with ThreadSanitizer, for the tests that use threads
+#   bash build.sh bench  the release build of the benchmarks (with profile feedback when WordPress is there)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-test}
@@ -12,7 +14,7 @@ packages=(
   libsimdjson-dev libtbb-dev libicu-dev libpcre2-dev zlib1g-dev
   re2c
 )
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = tsan ]; then
   # Real PHP and a real code base to check the lexer and parser against; Node.js for the LSP client test.
   packages+=(php-cli wordpress nodejs npm)
   # Bison regenerates the parse tables, so that a test can check the committed ones.
@@ -45,11 +47,22 @@ case "$mode" in
     exec build/release/quillon-php-ls "${@:2}"
     ;;
   test)
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_BENCH=OFF \
+      -DQUILLON_WERROR=ON
     cmake --build build/test -j "$jobs"
     cd build/test
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --output-on-failure -j "$jobs"
+    ;;
+  tsan)
+    # The folders whose tests run threads: the thread pool, tasks and timers,
+    # the frame's queue and workers, and the server over them.
+    threaded=(test_platform test_frame test_server)
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_BENCH=OFF
+    cmake --build build/tsan -j "$jobs" --target quillon-php-ls "${threaded[@]}"
+    for t in "${threaded[@]}"; do
+      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/$t"
+    done
     ;;
   bench)
     # With the WordPress sources at hand the benchmarks are built with profile
@@ -67,5 +80,5 @@ case "$mode" in
     cmake --build build/release -j "$jobs"
     ;;
   *)
-    echo "usage: bash build.sh run|test|bench" >&2; exit 2 ;;
+    echo "usage: bash build.sh run|test|tsan|bench" >&2; exit 2 ;;
 esac

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "parser/CompliantLexer.h"
+#include "parser/Lexer.h"
+#include "parser/ReinterpretingLexer.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
-#include "text/CompliantLexer.h"
-#include "text/Lexer.h"
-#include "text/ReinterpretingLexer.h"
 
 namespace fs = std::filesystem;
 using namespace Quillon::PHP::Syntax;
@@ -26,7 +26,7 @@ const Corpus& WordPress() { return Quillon::Testing::WordPressTexts(); }
 
 void BM_BareLexer(benchmark::State& state) {
   const Corpus& c = WordPress();
-  if (c.texts.empty()) return state.SkipWithError("/usr/share/wordpress is not installed");
+  if (c.texts.empty()) return state.SkipWithError("the WordPress sources are not installed");
   size_t tokens = 0;
   for (auto _ : state) {
     for (auto& text : c.texts) {
@@ -42,7 +42,7 @@ BENCHMARK(BM_BareLexer)->Unit(benchmark::kMillisecond);
 template <LanguageFeatures Features>
 void BM_ParserChain(benchmark::State& state) {
   const Corpus& c = WordPress();
-  if (c.texts.empty()) return state.SkipWithError("/usr/share/wordpress is not installed");
+  if (c.texts.empty()) return state.SkipWithError("the WordPress sources are not installed");
   size_t tokens = 0;
   for (auto _ : state) {
     for (auto& text : c.texts) {
@@ -60,7 +60,7 @@ void BM_ParserChain(benchmark::State& state) {
 // every token it takes.
 void BM_ParserChainWithValues(benchmark::State& state) {
   const Corpus& c = WordPress();
-  if (c.texts.empty()) return state.SkipWithError("/usr/share/wordpress is not installed");
+  if (c.texts.empty()) return state.SkipWithError("the WordPress sources are not installed");
   size_t tokens = 0;
   for (auto _ : state) {
     for (auto& text : c.texts) {

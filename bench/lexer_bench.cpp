@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "parser/Lexer.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
-#include "text/Lexer.h"
 
 namespace fs = std::filesystem;
 using namespace Quillon::PHP::Syntax;
@@ -31,7 +31,7 @@ double g_phpMBps = 0;
 void BM_LexWordPress(benchmark::State& state) {
   const Corpus& c = WordPress();
   if (c.texts.empty()) {
-    state.SkipWithError("/usr/share/wordpress is not installed");
+    state.SkipWithError("the WordPress sources are not installed");
     return;
   }
   size_t tokens = 0;
@@ -60,7 +60,7 @@ double g_withValuesMBps = 0;
 void BM_LexWordPressWithValues(benchmark::State& state) {
   const Corpus& c = WordPress();
   if (c.texts.empty()) {
-    state.SkipWithError("/usr/share/wordpress is not installed");
+    state.SkipWithError("the WordPress sources are not installed");
     return;
   }
   size_t withObject = 0;
@@ -88,7 +88,7 @@ void BM_PhpTokenizeWordPress(benchmark::State& state) {
   const Corpus& c = WordPress();
   const std::string php = Quillon::Testing::FindPhp();
   if (c.texts.empty() || php.empty()) {
-    state.SkipWithError("php or /usr/share/wordpress is not installed");
+    state.SkipWithError("php or the WordPress sources are not installed");
     return;
   }
   fs::path dir = fs::temp_directory_path() / ("quillon-lexer-bench-" + std::to_string(::getpid()));

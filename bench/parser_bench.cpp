@@ -38,7 +38,7 @@ double g_phpLexMBps = 0;
 void BM_ParseWordPress(benchmark::State& state) {
   const Corpus& c = WordPress();
   if (c.texts.empty()) {
-    state.SkipWithError("/usr/share/wordpress is not installed");
+    state.SkipWithError("the WordPress sources are not installed");
     return;
   }
   double best = 1e30;
@@ -69,7 +69,7 @@ void BM_PhpParseWordPress(benchmark::State& state) {
   const Corpus& c = WordPress();
   const std::string php = Quillon::Testing::FindPhp();
   if (c.texts.empty() || php.empty()) {
-    state.SkipWithError("php or /usr/share/wordpress is not installed");
+    state.SkipWithError("php or the WordPress sources are not installed");
     return;
   }
   fs::path dir = fs::temp_directory_path() / ("quillon-parser-bench-" + std::to_string(::getpid()));

@@ -35,9 +35,9 @@
 #include <vector>
 
 #include "parser/CodeSourceUnit.h"
-#include "parser/SyntaxErrors.h"
 #include "support/Corpus.h"
 #include "syntax/NodesFactory.h"
+#include "syntax/SyntaxErrors.h"
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "parser/Lexer.h"
 #include "parser/PhpParserTables.h"
 #include "parser/ShiftReduceParser.h"
 #include "platform/Utf.h"
-#include "text/Lexer.h"
+#include "support/Corpus.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class BenchParser final : public ShiftReduceParser<SemanticValueType, Span, Benc
 
 std::vector<std::vector<Recorded>> LoadStreams(size_t& sourceBytes) {
   std::vector<std::filesystem::path> files;
-  const std::filesystem::path root = "/usr/share/wordpress";
+  const std::filesystem::path root = Quillon::Testing::kWordPressRoot;
   if (std::filesystem::exists(root)) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(
              root, std::filesystem::directory_options::follow_directory_symlink)) {

@@ -13,6 +13,7 @@
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/text/DocBlockText.h"
 #include "platform/Utf.h"
+#include "support/Corpus.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const std::vector<std::u16string>& Comments() {
     std::vector<std::u16string> out;
     std::error_code ec;
     namespace fs = std::filesystem;
-    for (fs::recursive_directory_iterator it("/usr/share/wordpress", fs::directory_options::skip_permission_denied, ec),
+    for (fs::recursive_directory_iterator it(Quillon::Testing::kWordPressRoot, fs::directory_options::skip_permission_denied, ec),
          end;
          it != end; it.increment(ec)) {
       if (ec) break;

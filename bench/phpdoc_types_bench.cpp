@@ -15,15 +15,16 @@
 #include "phpdoc/parser/TypeNameHelpers.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "phpdoc/parser/TypeRefFactory.h"
-#include "syntax/SyntaxArena.h"
 #include "platform/Utf.h"
+#include "support/Corpus.h"
+#include "syntax/SyntaxArena.h"
 
 namespace {
 
 using namespace Quillon::PHP::DocComments;
 using Quillon::PHP::Text::Span;
 
-const char* kWordPress = "/usr/share/wordpress";
+const char* kWordPress = Quillon::Testing::kWordPressRoot;
 
 struct Corpus {
   std::vector<std::u16string> comments;     // every doc comment holding one of the tags
@@ -89,7 +90,7 @@ void Report(benchmark::State& state, size_t count) {
 // The doc tokenizer's use: how far does the type after a tag reach in its comment?
 void BM_MeasureInComment(benchmark::State& state) {
   const auto& corpus = GetCorpus();
-  if (corpus.tails.empty()) state.SkipWithError("no WordPress sources under /usr/share/wordpress");
+  if (corpus.tails.empty()) state.SkipWithError("the WordPress sources are not installed");
   for (auto _ : state) {
     for (auto tail : corpus.tails) {
       Span span;
@@ -103,7 +104,7 @@ BENCHMARK(BM_MeasureInComment);
 
 void BM_MeasureTypeText(benchmark::State& state) {
   const auto& corpus = GetCorpus();
-  if (corpus.types.empty()) state.SkipWithError("no WordPress sources under /usr/share/wordpress");
+  if (corpus.types.empty()) state.SkipWithError("the WordPress sources are not installed");
   for (auto _ : state) {
     for (const auto& type : corpus.types) {
       Span span;
@@ -117,7 +118,7 @@ BENCHMARK(BM_MeasureTypeText);
 
 void BM_ContainsTypeName(benchmark::State& state) {
   const auto& corpus = GetCorpus();
-  if (corpus.types.empty()) state.SkipWithError("no WordPress sources under /usr/share/wordpress");
+  if (corpus.types.empty()) state.SkipWithError("the WordPress sources are not installed");
   for (auto _ : state) {
     for (const auto& type : corpus.types) benchmark::DoNotOptimize(TypeNameParser::ContainsTypeName(type, u"void"));
   }
@@ -127,7 +128,7 @@ BENCHMARK(BM_ContainsTypeName);
 
 void BM_SplitTypeText(benchmark::State& state) {
   const auto& corpus = GetCorpus();
-  if (corpus.types.empty()) state.SkipWithError("no WordPress sources under /usr/share/wordpress");
+  if (corpus.types.empty()) state.SkipWithError("the WordPress sources are not installed");
   for (auto _ : state) {
     for (const auto& type : corpus.types) {
       size_t parts = 0;
@@ -144,7 +145,7 @@ BENCHMARK(BM_SplitTypeText);
 void BM_TypeRefs(benchmark::State& state) {
   using namespace Quillon::PHP::Syntax;
   const auto& corpus = GetCorpus();
-  if (corpus.types.empty()) state.SkipWithError("no WordPress sources under /usr/share/wordpress");
+  if (corpus.types.empty()) state.SkipWithError("the WordPress sources are not installed");
   NamingContext naming(QualifiedName(Name(), {Name(u"App")}, true));
   naming.EnsureAliases()[Alias(AliasKind::Type, Name(u"WP_Post"))] = QualifiedName::Parse(u"Lib\\Post", true);
   for (auto _ : state) {

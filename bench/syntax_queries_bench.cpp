@@ -9,6 +9,7 @@
 
 #include "parser/CodeSourceUnit.h"
 #include "platform/Utf.h"
+#include "support/Corpus.h"
 #include "syntax/SyntaxQueries.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 fs::path LargestFile() {
   fs::path best;
   uintmax_t bestSize = 0;
-  const fs::path root = "/usr/share/wordpress";
+  const fs::path root = Quillon::Testing::kWordPressRoot;
   if (!fs::exists(root)) return best;
   for (const auto& e : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink |
                                                                   fs::directory_options::skip_permission_denied)) {

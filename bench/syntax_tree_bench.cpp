@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/SourceUnit.h"
 #include "syntax/NodesFactory.h"
+#include "syntax/SourceUnit.h"
 
 // ---- Counting of live heap bytes ----
 

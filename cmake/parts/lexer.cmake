@@ -8,8 +8,8 @@ add_custom_command(
   COMMAND ${RE2C_EXECUTABLE} -W -c -w -g --no-generation-date
           -t ${QUILLON_LEXER_GEN_DIR}/PhpLexerConditions.h
           -o ${QUILLON_LEXER_GEN_DIR}/PhpLexer.cpp
-          ${CMAKE_SOURCE_DIR}/src/text/PhpLexer.re
-  DEPENDS ${CMAKE_SOURCE_DIR}/src/text/PhpLexer.re
+          ${CMAKE_SOURCE_DIR}/src/parser/PhpLexer.re
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/parser/PhpLexer.re
   COMMENT "Generating the PHP scanner with re2c"
   VERBATIM)
 target_sources(quillon PRIVATE ${QUILLON_LEXER_GEN_DIR}/PhpLexer.cpp)

@@ -1,10 +1,6 @@
 #include "analysis/PathUtils.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <memory>
-
+#include "platform/FileLinks.h"
 #include "platform/Uri.h"
 #include "platform/Utf.h"
 
@@ -179,21 +175,7 @@ std::u16string_view PathUtils::TrimExtension(std::u16string_view path) {
 }
 
 bool PathUtils::TryResolveLinkTarget(std::u16string_view path, std::u16string& target) {
-  target.clear();
-  try {
-    std::string local = Platform::Utf16ToUtf8(path);
-    struct stat st {};
-    if (::lstat(local.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-    // realpath follows every link of the chain; a dangling or looping chain fails.
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(local.c_str(), nullptr), &std::free);
-    if (!resolved) return false;
-    if (::stat(resolved.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    target = Platform::Utf8ToUtf16(resolved.get());
-    return true;
-  } catch (...) {
-    target.clear();
-    return false;
-  }
+  return Platform::TryResolveDirectoryLink(path, target);
 }
 
 }  // namespace Quillon::PHP::ControlFlow

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "BuildInfo.h"
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 #include "platform/ThreadPool.h"
 
@@ -20,26 +21,19 @@ using Platform::JsonValue;
 
 namespace Detail {
 
-namespace {
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-}  // namespace
-
 std::size_t AsciiIgnoreCaseHash::operator()(std::string_view s) const noexcept {
   std::size_t h = 1469598103934665603ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(Platform::AsciiToLower(c))) * 1099511628211ull;
   return h;
 }
 
 bool AsciiIgnoreCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+  return Platform::EqualsAsciiIgnoreCase(a, b);
 }
 
 bool AsciiIgnoreCaseLess::operator()(const std::string& a, const std::string& b) const noexcept {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return Lower(x) < Lower(y); });
+                                      [](char x, char y) { return Platform::AsciiToLower(x) < Platform::AsciiToLower(y); });
 }
 
 }  // namespace Detail

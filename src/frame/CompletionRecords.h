@@ -13,7 +13,7 @@
 #include "frame/DocumentRecords.h"
 #include "frame/JsonHelper.h"
 #include "frame/MessageRecords.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::LanguageServer::Protocol {
 

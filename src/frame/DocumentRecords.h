@@ -128,7 +128,8 @@ class TextEdit {
 
   TextEdit() = default;
   // A missing new text is stored as the empty string.
-  TextEdit(Protocol::Range range, OptString newText) : Range(range), NewText(newText ? std::move(*newText) : std::u16string()) {}
+  TextEdit(Protocol::Range range, OptString newText)
+      : Range(range), NewText(std::move(newText).value_or(std::u16string())) {}
   virtual ~TextEdit() = default;
   TextEdit(const TextEdit&) = default;
   TextEdit& operator=(const TextEdit&) = default;

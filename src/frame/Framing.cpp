@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 
 namespace Quillon::LanguageServer::JsonRpc {
@@ -24,15 +25,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view lowered) {
-  if (a.size() != lowered.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != lowered[i]) return false;
-  return true;
 }
 
 // Characters of a header field name (an HTTP token).
@@ -70,7 +62,7 @@ NumberResult ParseLength(std::string_view text, std::int64_t& value) {
 std::string_view FindGluedContentLength(std::string_view line) {
   if (line.size() < kContentLength.size()) return {};
   for (std::size_t p = line.size() - kContentLength.size() + 1; p-- > 0;) {
-    if (!EqualsAsciiIgnoreCase(line.substr(p, kContentLength.size()), kContentLength)) continue;
+    if (!Platform::EqualsAsciiIgnoreCase(line.substr(p, kContentLength.size()), kContentLength)) continue;
     std::string_view rest = line.substr(p + kContentLength.size());
     while (!rest.empty() && IsSpace(rest.front())) rest.remove_prefix(1);
     if (rest.empty() || rest.front() != ':') continue;
@@ -127,7 +119,7 @@ void FrameReader::ProcessHeaderLine(std::int64_t& length, bool& malformed) {
     if (IsToken(name)) {
       wellFormed = true;
       // A line ending in its colon has no value and is ignored like any other.
-      if (colon + 1 < line.size() && EqualsAsciiIgnoreCase(name, kContentLength)) {
+      if (colon + 1 < line.size() && Platform::EqualsAsciiIgnoreCase(name, kContentLength)) {
         isLengthHeader = true;
         value = line.substr(colon + 1);
       }

@@ -13,7 +13,7 @@
 #include "frame/ClientUri.h"
 #include "frame/DocumentRecords.h"
 #include "frame/JsonHelper.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 #include "text/Span.h"
 
 // Message types of "window/logMessage" and "window/showMessage".

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "analysis/PathUtils.h"
 #include "frame/ClientUri.h"
+#include "platform/FileLinks.h"
 #include "platform/Utf.h"
 
 namespace Quillon::PHP::LanguageServer::FileSystem {
@@ -75,7 +75,7 @@ int PhysicalFileSystem::ReadDirectory(DirectoryEntries& entries, std::u16string_
         subdirectories.push_back(Platform::Utf8ToUtf16(full));
       } else if (S_ISLNK(st.st_mode)) {
         std::u16string target;
-        if (ControlFlow::PathUtils::TryResolveLinkTarget(Platform::Utf8ToUtf16(full), target)) {
+        if (Platform::TryResolveDirectoryLink(Platform::Utf8ToUtf16(full), target)) {
           if (canonicalDirectory.empty()) canonicalDirectory = Canonical(directory);
           if (IsSelfOrAncestor(Platform::Utf16ToUtf8(target), canonicalDirectory)) continue;
           subdirectories.push_back(std::move(target));

@@ -2,7 +2,7 @@
 // The file-system service over the local disk. Stateless; any thread.
 #include <functional>
 
-#include "server/FileSystem.h"
+#include "platform/FileSystem.h"
 
 namespace Quillon::PHP::LanguageServer::FileSystem {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/Disposable.h"
-#include "server/Threading.h"
+#include "platform/Threading.h"
 
 namespace Quillon::PHP::LanguageServer::Threading {
 

@@ -5,18 +5,18 @@
 #include <memory>
 #include <string>
 
-#include "parser/SourceUnit.h"
-#include "parser/SyntaxErrors.h"
+#include "parser/LexicalStates.h"
 #include "syntax/NodesFactory.h"
+#include "syntax/SourceUnit.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
-#include "text/Lexer.h"
 
 namespace Quillon::PHP::Syntax {
 
 class CodeSourceUnit final : public SourceUnit {
  public:
   CodeSourceUnit(std::u16string code, std::u16string filePath, LanguageFeatures features,
-                 Lexer::LexicalStates initialState = Lexer::LexicalStates::INITIAL, int32_t positionShift = 0)
+                 LexicalStates initialState = LexicalStates::INITIAL, int32_t positionShift = 0)
       : SourceUnit(std::move(filePath)), code_(std::move(code)), initialState_(initialState), features_(features),
         positionShift_(positionShift) {}
 
@@ -27,20 +27,20 @@ class CodeSourceUnit final : public SourceUnit {
                                                    Ast::INodesFactory* factory = nullptr,
                                                    Errors::IErrorSink<Text::Span>* errors = nullptr,
                                                    LanguageFeatures features = LanguageFeatures::Php84Set,
-                                                   Lexer::LexicalStates initialState = Lexer::LexicalStates::INITIAL,
+                                                   LexicalStates initialState = LexicalStates::INITIAL,
                                                    int32_t positionShift = 0);
 
   // Parses the code (again) and stores the root; null when recovery failed.
   void Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors);
 
   const std::u16string& Code() const { return code_; }
-  Lexer::LexicalStates InitialState() const { return initialState_; }
+  LexicalStates InitialState() const { return initialState_; }
   LanguageFeatures Features() const { return features_; }
   int32_t PositionShift() const { return positionShift_; }
 
  private:
   std::u16string code_;
-  Lexer::LexicalStates initialState_;
+  LexicalStates initialState_;
   LanguageFeatures features_;
   int32_t positionShift_;
 };

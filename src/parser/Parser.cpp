@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <array>
 
+#include "parser/GrammarRules.h"
 #include "parser/ParserValues.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 
 namespace Quillon::PHP::Syntax {
+
+namespace Rules = PhpGrammar::Rules;
 
 using namespace Ast;
 
@@ -319,71 +322,40 @@ std::u16string Parser::TerminalToString(int32_t terminal) {
   return CharToString(static_cast<char16_t>(terminal));
 }
 
-namespace {
-
-enum class ActionArea : uint8_t { None, Top, Statement, Declaration, Expression, Variable, Scalar };
-
-// The area of the grammar each rule's action belongs to, fixed when the
-// program is compiled.
-constexpr std::array<ActionArea, PhpGrammar::RuleCount + 1> MakeActionAreas() {
-  std::array<ActionArea, PhpGrammar::RuleCount + 1> t{};
-  auto set = [&](int32_t from, int32_t to, ActionArea a) {
-    for (int32_t r = from; r <= to; ++r) t[static_cast<size_t>(r)] = a;
-  };
-  set(2, 141, ActionArea::Top);
-  set(142, 185, ActionArea::Statement);
-  set(186, 218, ActionArea::Declaration);
-  set(190, 190, ActionArea::Statement);
-  set(219, 237, ActionArea::Statement);
-  set(238, 246, ActionArea::Expression);
-  set(247, 256, ActionArea::Statement);
-  set(257, 305, ActionArea::Declaration);
-  set(306, 321, ActionArea::Variable);
-  set(322, 327, ActionArea::Statement);
-  set(328, 393, ActionArea::Declaration);
-  set(394, 401, ActionArea::Statement);
-  set(402, 403, ActionArea::Declaration);
-  set(404, 496, ActionArea::Expression);
-  set(497, 513, ActionArea::Declaration);
-  set(514, 522, ActionArea::Variable);
-  set(523, 557, ActionArea::Scalar);
-  set(558, 608, ActionArea::Variable);
-  set(609, 624, ActionArea::Scalar);
-  set(625, 634, ActionArea::Expression);
-  return t;
-}
-constexpr std::array<ActionArea, PhpGrammar::RuleCount + 1> kActionAreas = MakeActionAreas();
-
-}  // namespace
-
-// One entry per rule: the area's action function, or nothing.
+// One entry per rule: the switch of the action file that names the rule (the
+// generated table says which), the engine's default action for the rules no
+// file names, or nothing for the start and accept rules.
 constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::MakeActions() {
+  using PhpGrammar::ActionFile;
   std::array<Action, PhpGrammar::RuleCount + 1> t{};
   for (size_t r = 0; r < t.size(); ++r) {
-    switch (kActionAreas[r]) {
-      case ActionArea::Top: t[r] = [](Parser& p, int32_t n) { p.ActionTop(n); }; break;
-      case ActionArea::Statement: t[r] = [](Parser& p, int32_t n) { p.ActionStatement(n); }; break;
-      case ActionArea::Declaration: t[r] = [](Parser& p, int32_t n) { p.ActionDeclaration(n); }; break;
-      case ActionArea::Expression: t[r] = [](Parser& p, int32_t n) { p.ActionExpression(n); }; break;
-      case ActionArea::Variable: t[r] = [](Parser& p, int32_t n) { p.ActionVariableSwitch(n); }; break;
-      case ActionArea::Scalar: t[r] = [](Parser& p, int32_t n) { p.ActionScalarSwitch(n); }; break;
-      case ActionArea::None: t[r] = [](Parser&, int32_t) {}; break;
+    switch (PhpGrammar::kRuleActionFiles[r]) {
+      case ActionFile::Top: t[r] = [](Parser& p, int32_t n) { p.ActionTop(n); }; break;
+      case ActionFile::Statements: t[r] = [](Parser& p, int32_t n) { p.ActionStatement(n); }; break;
+      case ActionFile::Declarations: t[r] = [](Parser& p, int32_t n) { p.ActionDeclaration(n); }; break;
+      case ActionFile::Expressions: t[r] = [](Parser& p, int32_t n) { p.ActionExpression(n); }; break;
+      case ActionFile::Variables: t[r] = [](Parser& p, int32_t n) { p.ActionVariableSwitch(n); }; break;
+      case ActionFile::Scalars: t[r] = [](Parser& p, int32_t n) { p.ActionScalarSwitch(n); }; break;
+      case ActionFile::None:
+        if (r >= 2) t[r] = [](Parser& p, int32_t) { p.UseDefaultAction(); };
+        else t[r] = [](Parser&, int32_t) {};
+        break;
     }
   }
-  t[87] = [](Parser& p, int32_t) { p.AppendTopStatement(); };
-  t[142] = [](Parser& p, int32_t) { p.AppendStatement(); };
-  t[148] = [](Parser& p, int32_t) { p.BracedBlock(); };
-  t[158] = [](Parser& p, int32_t) { p.ReturnStatement(); };
-  t[249] = [](Parser& p, int32_t) { p.StartIf(); };
-  t[251] = [](Parser& p, int32_t) { p.IfWithoutElse(); };
-  t[150] = t[151] = [](Parser& p, int32_t) { p.PassSecond(); };
-  t[164] = [](Parser& p, int32_t) { p.ExpressionStatement(); };
-  t[91] = [](Parser& p, int32_t) { p.KeepNamespaceName(); };
-  t[502] = [](Parser& p, int32_t) { p.EnterScope(); };
-  t[503] = [](Parser& p, int32_t) { p.ExitScope(); };
-  t[580] = [](Parser& p, int32_t) { p.ActionLocalVariable(); };
-  t[532] = [](Parser& p, int32_t) { p.ActionStringLiteral(); };
-  t[534] = [](Parser& p, int32_t) { p.ActionIntegerLiteral(); };
+  t[Rules::top_statement_list__top_statement_list_top_statement] = [](Parser& p, int32_t) { p.AppendTopStatement(); };
+  t[Rules::inner_statement_list__inner_statement_list_inner_statement] = [](Parser& p, int32_t) { p.AppendStatement(); };
+  t[Rules::statement__lbrace_inner_statement_list_rbrace] = [](Parser& p, int32_t) { p.BracedBlock(); };
+  t[Rules::statement__T_RETURN_optional_expr_semicolon] = [](Parser& p, int32_t) { p.ReturnStatement(); };
+  t[Rules::if_stmt_without_else__T_IF_lparen_expr_rparen_statement] = [](Parser& p, int32_t) { p.StartIf(); };
+  t[Rules::if_stmt__if_stmt_without_else] = [](Parser& p, int32_t) { p.IfWithoutElse(); };
+  t[Rules::statement__enter_scope_if_stmt_exit_scope] = t[Rules::statement__enter_scope_alt_if_stmt_exit_scope] = [](Parser& p, int32_t) { p.PassSecond(); };
+  t[Rules::statement__expr_semicolon] = [](Parser& p, int32_t) { p.ExpressionStatement(); };
+  t[Rules::name__namespace_name] = [](Parser& p, int32_t) { p.KeepNamespaceName(); };
+  t[Rules::enter_scope__empty] = [](Parser& p, int32_t) { p.EnterScope(); };
+  t[Rules::exit_scope__empty] = [](Parser& p, int32_t) { p.ExitScope(); };
+  t[Rules::simple_variable__T_VARIABLE] = [](Parser& p, int32_t) { p.ActionLocalVariable(); };
+  t[Rules::dereferencable_scalar__T_CONSTANT_ENCAPSED_STRING] = [](Parser& p, int32_t) { p.ActionStringLiteral(); };
+  t[Rules::scalar__T_LNUMBER] = [](Parser& p, int32_t) { p.ActionIntegerLiteral(); };
   return t;
 }
 constexpr std::array<Parser::Action, PhpGrammar::RuleCount + 1> Parser::kActions = Parser::MakeActions();

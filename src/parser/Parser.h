@@ -18,19 +18,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parser/CompliantLexer.h"
+#include "parser/Lexer.h"
 #include "parser/ParserLists.h"
 #include "parser/PhpParserTables.h"
+#include "parser/PhpStringSyntax.h"
+#include "parser/ReinterpretingLexer.h"
+#include "parser/SemanticValueType.h"
 #include "parser/ShiftReduceParser.h"
-#include "parser/SyntaxErrors.h"
 #include "platform/Exceptions.h"
+#include "platform/ForceInline.h"
 #include "platform/VoidStruct.h"
 #include "syntax/NodesFactory.h"
-#include "text/CompliantLexer.h"
-#include "text/Lexer.h"
-#include "text/ReinterpretingLexer.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/LanguageFeatures.h"
-#include "text/PhpStringSyntax.h"
-#include "text/SemanticValueType.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -307,7 +308,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   static constexpr bool TablesMarkItsActions = true;
 
   // Inline, so that the engine's loop calls the rule's action directly.
-  [[gnu::always_inline]] void DoAction(int32_t rule) override {
+  QUILLON_FORCE_INLINE void DoAction(int32_t rule) override {
     // Rules 0 and 1 (the start and the accept rule) have no action.
     if (static_cast<uint32_t>(rule) > static_cast<uint32_t>(PhpGrammar::RuleCount)) return;
     try {
@@ -351,7 +352,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   SemanticValueType& ResultForOverwrite() { return CurrentValueForOverwrite(); }
 
   // Forced inline: the compiler kept it out of line in the big switches.
-  [[gnu::always_inline]] Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
+  QUILLON_FORCE_INLINE Ast::LangElement* N(int32_t i) { return NodeOf(V(i)); }
   // Inline: nearly every action reads its operands through it. The throw is
   // out of line, so that the inline part stays small.
   static Ast::LangElement* NodeOf(const SemanticValueType& v) {
@@ -534,7 +535,7 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   std::span<const Ast::ActualParam> ArgumentsOf(const SemanticValueType& arguments, Ast::ActualParam& single);
   // One argument, or one array item, of symbol i. Inline for the commonest,
   // a positional argument for the basic factory.
-  [[gnu::always_inline]] Ast::ActualParam ArgumentAt(int32_t i) {
+  QUILLON_FORCE_INLINE Ast::ActualParam ArgumentAt(int32_t i) {
     const SemanticValueType& v = V(i);
     if (basic_ && v.Object().Kind == ValueObjectKind::Node) {
       return basic_->PositionalArgument(P(i), static_cast<Ast::LangElement*>(const_cast<void*>(v.Object().Get())));
@@ -553,15 +554,15 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // into `into` (one of the parser's own vectors, kept from one use to the next).
   std::span<Ast::FormalParam* const> Params(const SemanticValueType& v, std::vector<Ast::FormalParam*>& into);
   std::vector<Ast::LangElement*> Nodes(int32_t i);
-  [[gnu::always_inline]] Ast::LangElement* BinaryOp(Tokens op) {
+  QUILLON_FORCE_INLINE Ast::LangElement* BinaryOp(Tokens op) {
     if (basic_) return basic_->BinaryOperationOf(At(), op, N(1), N(3));
     return factory_->BinaryOperation(At(), op, N(1), N(3));
   }
-  [[gnu::always_inline]] Ast::LangElement* UnaryOp(Ast::Operations op) {
+  QUILLON_FORCE_INLINE Ast::LangElement* UnaryOp(Ast::Operations op) {
     if (basic_) return basic_->UnaryOperationOf(At(), op, N(2));
     return factory_->UnaryOperation(At(), op, N(2));
   }
-  [[gnu::always_inline]] Ast::LangElement* Assign(Ast::Operations op) {
+  QUILLON_FORCE_INLINE Ast::LangElement* Assign(Ast::Operations op) {
     if (basic_) return basic_->ValueAssignment(At(), N(1), N(3), op);
     return factory_->Assignment(At(), N(1), N(3), op);
   }

@@ -1,9 +1,12 @@
 // Actions of scalars, constants and strings, and the assembly of interpolated
 // strings, heredoc bodies (with their closing indentation removed) and shell
 // commands.
+#include "parser/GrammarRules.h"
 #include "parser/ParserValues.h"
 
 namespace Quillon::PHP::Syntax {
+
+namespace Rules = PhpGrammar::Rules;
 
 using namespace Ast;
 
@@ -161,13 +164,13 @@ void Parser::ActionIntegerLiteral() {
 
 void Parser::ActionScalarSwitch(int32_t rule) {
   switch (rule) {
-    case 524:
+    case Rules::exit_expr__lparen_optional_expr_rparen:
       SetNode(N(2) ? factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('(')) : nullptr);
       break;
-    case 525:
+    case Rules::backticks_expr__backquote_backquote:
       SetNode(factory_->Literal(At(), LiteralValue(std::u16string()), u"``"));
       break;
-    case 526: {
+    case Rules::backticks_expr__backquote_T_ENCAPSED_AND_WHITESPACE_backquote: {
       std::u16string_view text = V(2).ReadOnlyMemory_Char().View;
       Span inner = Span::Unchecked(At().Start + 1, std::max(0, At().Length - 1));
       ObjectRef value = PhpStringSyntax::ProcessString(text, inner, features_, errors_, u'`', false, encoding_, nullptr);
@@ -175,39 +178,39 @@ void Parser::ActionScalarSwitch(int32_t rule) {
       SetNode(StringLiteralOf(At(), value, source));
       break;
     }
-    case 527:
+    case Rules::backticks_expr__backquote_encaps_list_backquote:
       SetNode(factory_->StringEncapsedExpression(
           At(), EncapsConcat(P(2), ListOf<EncapsPart>(2), '`', nullptr), Tokens::T_BACKQUOTE));
       break;
-    case 530:
-    case 531: {
+    case Rules::dereferencable_scalar__T_ARRAY_lparen_array_pair_list_rparen:
+    case Rules::dereferencable_scalar__lbracket_array_pair_list_rbracket: {
       std::span<const ArrayItem> items = Items(rule == 530 ? 3 : 2);
       SetNode(factory_->NewArray(At(), items, rule == 530));
       break;
     }
-    case 532:  // called from DoAction's table directly
+    case Rules::dereferencable_scalar__T_CONSTANT_ENCAPSED_STRING:  // called from DoAction's table directly
       ActionStringLiteral();
       break;
-    case 533:
+    case Rules::dereferencable_scalar__quote_encaps_list_quote:
       SetNode(factory_->StringEncapsedExpression(
           At(), EncapsConcat(P(2), ListOf<EncapsPart>(2), '"', nullptr), Tokens::T_DOUBLE_QUOTES));
       break;
-    case 534:  // called from DoAction's table directly
+    case Rules::scalar__T_LNUMBER:  // called from DoAction's table directly
       ActionIntegerLiteral();
       break;
-    case 535:
+    case Rules::scalar__T_DNUMBER:
       SetNode(factory_->Literal(At(), V(1).Double(), TokenText(1)));
       break;
-    case 536: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Line)); break;
-    case 537: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::File)); break;
-    case 538: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Dir)); break;
-    case 539: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Trait)); break;
-    case 540: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Method)); break;
-    case 541: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Property)); break;
-    case 542: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Function)); break;
-    case 543: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Namespace)); break;
-    case 544: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Class)); break;
-    case 545: {
+    case Rules::scalar__T_LINE: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Line)); break;
+    case Rules::scalar__T_FILE: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::File)); break;
+    case Rules::scalar__T_DIR: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Dir)); break;
+    case Rules::scalar__T_TRAIT_C: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Trait)); break;
+    case Rules::scalar__T_METHOD_C: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Method)); break;
+    case Rules::scalar__T_PROPERTY_C: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Property)); break;
+    case Rules::scalar__T_FUNC_C: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Function)); break;
+    case Rules::scalar__T_NS_C: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Namespace)); break;
+    case Rules::scalar__T_CLASS_C: SetNode(factory_->PseudoConstUse(At(), PseudoConstUse::Types::Class)); break;
+    case Rules::scalar__T_START_HEREDOC_T_END_HEREDOC: {
       auto heredoc = V(2).HereDocValue();
       int32_t position = P(1).End();
       LangElement* literal = factory_->Literal(Span::Unchecked(position, 0), LiteralValue(std::u16string()), {});
@@ -215,7 +218,7 @@ void Parser::ActionScalarSwitch(int32_t rule) {
                                           heredoc ? std::u16string_view(heredoc->Label()) : std::u16string_view()));
       break;
     }
-    case 546: {
+    case Rules::scalar__T_START_HEREDOC_T_ENCAPSED_AND_WHITESPACE_T_END_HEREDOC: {
       auto heredoc = V(3).HereDocValue();
       int32_t quote = V(1).Kind();
       std::u16string_view text = V(2).ReadOnlyMemory_Char().View;
@@ -232,7 +235,7 @@ void Parser::ActionScalarSwitch(int32_t rule) {
                                           heredoc ? std::u16string_view(heredoc->Label()) : std::u16string_view()));
       break;
     }
-    case 547: {
+    case Rules::scalar__T_START_HEREDOC_encaps_list_T_END_HEREDOC: {
       auto heredoc = V(3).HereDocValue();
       int32_t quote = V(1).Kind();
       LangElement* concat = EncapsConcat(P(2), ListOf<EncapsPart>(2), quote, heredoc.get());
@@ -240,7 +243,7 @@ void Parser::ActionScalarSwitch(int32_t rule) {
                                           heredoc ? std::u16string_view(heredoc->Label()) : std::u16string_view()));
       break;
     }
-    case 551:
+    case Rules::constant__name:
       // An unqualified name (still its T_STRING) that stands for itself
       // makes the plain use, without building its translation first: null,
       // true and false always do, as if written fully qualified.
@@ -256,71 +259,71 @@ void Parser::ActionScalarSwitch(int32_t rule) {
       }
       SetNode(factory_->ConstUse(At(), TranslateQNRConstant(QualifiedNameAt(1))));
       break;
-    case 552:
+    case Rules::class_constant__class_name_T_DOUBLE_COLON_identifier:
       SetNode(factory_->ClassConstUse(At(), TypeOf(1), NameAt(3), P(3)));
       break;
-    case 553:
+    case Rules::class_constant__variable_class_name_T_DOUBLE_COLON_identifier:
       SetNode(factory_->ClassConstUse(At(), factory_->TypeReference(P(1), N(1)), NameAt(3), P(3)));
       break;
-    case 554:
+    case Rules::class_constant__class_name_T_DOUBLE_COLON_lbrace_expr_rbrace:
       SetNode(factory_->ClassConstUse(At(), TypeOf(1), N(4)));
       break;
-    case 555:
+    case Rules::class_constant__variable_class_name_T_DOUBLE_COLON_lbrace_expr_rbrace:
       SetNode(factory_->ClassConstUse(At(), factory_->TypeReference(P(1), N(1)), N(4)));
       break;
 
     // ---- interpolation
-    case 609:
+    case Rules::encaps_list__encaps_list_encaps_var:
       AppendResult<EncapsPart>(1, EncapsPart{N(2), {}, P(2)});
       break;
-    case 610:
+    case Rules::encaps_list__encaps_list_T_ENCAPSED_AND_WHITESPACE:
       AppendResult<EncapsPart>(1, EncapsPart{nullptr, V(2).ReadOnlyMemory_Char().View, P(2)});
       break;
-    case 611:
+    case Rules::encaps_list__encaps_var:
       NewListResult<EncapsPart>(EncapsPart{N(1), {}, P(1)});
       break;
-    case 612:
+    case Rules::encaps_list__T_ENCAPSED_AND_WHITESPACE_encaps_var:
       SetBox(ParserLists::NewList<EncapsPart>(EncapsPart{nullptr, V(1).ReadOnlyMemory_Char().View, P(1)},
                                               EncapsPart{N(2), {}, P(2)}));
       break;
-    case 613:
-    case 624:
+    case Rules::encaps_var__T_VARIABLE:
+    case Rules::encaps_var_offset__T_VARIABLE:
       SetNode(factory_->Variable(At(), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
-    case 614:
-    case 615:
+    case Rules::encaps_var__T_VARIABLE_lbracket_encaps_var_offset_rbracket:
+    case Rules::encaps_var__T_VARIABLE_lbrace_encaps_var_offset_rbrace:
       SetNode(factory_->ArrayItem(At(), rule == 615,
                                   factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true),
                                   N(3)));
       break;
-    case 616: {
+    case Rules::encaps_var__T_VARIABLE_object_operator_T_STRING: {
       LangElement* var = factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true);
       SetNode(AdjustNullSafeOperator(CreateProperty(At(), var, V(3)), V(2).Long()));
       break;
     }
-    case 617:
+    case Rules::encaps_var__T_DOLLAR_OPEN_CURLY_BRACES_expr_rbrace:
       SetNode(factory_->EncapsedExpression(At(), factory_->Variable(P(2), N(2), static_cast<LangElement*>(nullptr)),
                                            Tokens::T_DOLLAR_OPEN_CURLY_BRACES));
       break;
-    case 618:
+    case Rules::encaps_var__T_DOLLAR_OPEN_CURLY_BRACES_T_STRING_VARNAME_rbrace:
       SetNode(factory_->EncapsedExpression(
           At(), factory_->Variable(P(2), VariableNameAt(2), static_cast<LangElement*>(nullptr), false),
           Tokens::T_DOLLAR_OPEN_CURLY_BRACES));
       break;
-    case 619:
-    case 620: {
+    case Rules::encaps_var__T_DOLLAR_OPEN_CURLY_BRACES_T_STRING_VARNAME_lbracket_expr_rbracket_rbrace:
+    case Rules::encaps_var__T_DOLLAR_OPEN_CURLY_BRACES_T_STRING_VARNAME_lbrace_expr_rbrace_rbrace: {
       LangElement* var = factory_->Variable(P(2), VariableNameAt(2), static_cast<LangElement*>(nullptr), false);
       LangElement* item = factory_->ArrayItem(SpanFromTo(P(2), P(5)), rule == 620, var, N(4));
       SetNode(factory_->EncapsedExpression(At(), item, Tokens::T_DOLLAR_OPEN_CURLY_BRACES));
       break;
     }
-    case 621:
+    case Rules::encaps_var__T_CURLY_OPEN_variable_rbrace:
       SetNode(factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('{')));
       break;
-    case 622:
+    case Rules::encaps_var_offset__T_STRING:
       SetNode(factory_->TextLiteral(At(), Str(1), TokenText(1)));
       break;
-    case 623:
+    case Rules::encaps_var_offset__T_NUM_STRING:
       if (V(1).Object() && V(1).Object().Kind == ValueObjectKind::String) {
         SetNode(factory_->TextLiteral(At(), Str(1), TokenText(1)));
       } else {

@@ -2,9 +2,12 @@
 // chains and the bodies of unbracketed namespaces.
 #include <array>
 
+#include "parser/GrammarRules.h"
 #include "parser/ParserValues.h"
 
 namespace Quillon::PHP::Syntax {
+
+namespace Rules = PhpGrammar::Rules;
 
 using namespace Ast;
 
@@ -161,114 +164,114 @@ void Parser::PassSecond() { ResultForOverwrite() = std::move(V(2)); }
 
 void Parser::ActionStatement(int32_t rule) {
   switch (rule) {
-    case 142:
+    case Rules::inner_statement_list__inner_statement_list_inner_statement:
       AppendStatement();
       break;
-    case 146:
+    case Rules::inner_statement__attributes_attributed_statement:
       SetNode(FinalizeAttributes(N(2), ListOf<LangElement*>(1)));
       break;
-    case 147:
+    case Rules::inner_statement__T_HALT_COMPILER_lparen_rparen_semicolon:
       SetNode(factory_->HaltCompiler(At()));
       Report(At(), Errors::FatalErrors::InvalidHaltCompiler);
       break;
-    case 148:
+    case Rules::statement__lbrace_inner_statement_list_rbrace:
       BracedBlock();
       break;
-    case 149:
+    case Rules::statement__lbrace_inner_statement_list_error:
       SetNode(FinalizeBlock(At(), StatementsAt(2)));
       yyerrok();
       break;
-    case 150:
-    case 151:
+    case Rules::statement__enter_scope_if_stmt_exit_scope:
+    case Rules::statement__enter_scope_alt_if_stmt_exit_scope:
       PassSecond();
       break;
-    case 152:
+    case Rules::statement__T_WHILE_lparen_expr_rparen_enter_scope_while_statement_exit_scope:
       SetNode(factory_->While(At(), N(3), CombineSpans(P(2), P(4)), N(6)));
       break;
-    case 153:
+    case Rules::statement__T_DO_enter_scope_statement_T_WHILE_lparen_expr_rparen_semicolon_exit_scope:
       SetNode(factory_->Do(At(), N(3), N(6), CombineSpans(P(5), P(7)), P(4)));
       break;
-    case 154: {
+    case Rules::statement__T_FOR_lparen_for_exprs_semicolon_for_exprs_semicolon_for_exprs_rparen_enter_scope_for_statement_exit_scope: {
       auto* a = ListOf<LangElement*>(3);
       auto* b = ListOf<LangElement*>(5);
       auto* c = ListOf<LangElement*>(7);
       SetNode(factory_->For(At(), AsNodes(a), AsNodes(b), AsNodes(c), CombineSpans(P(2), P(8)), N(10)));
       break;
     }
-    case 155: {
+    case Rules::statement__T_SWITCH_lparen_expr_rparen_enter_scope_switch_case_list_exit_scope: {
       SwitchObject* sw = Box<SwitchObject>(6);
       SetNode(factory_->Switch(At(), N(3), CombineSpans(P(2), P(4)), AsNodes(&sw->Items), sw->Closing, sw->ClosingSpan));
       break;
     }
-    case 156:
+    case Rules::statement__T_BREAK_optional_expr_semicolon:
       SetNode(factory_->Jump(At(), JumpStmt::Types::Break, N(2)));
       break;
-    case 157:
+    case Rules::statement__T_CONTINUE_optional_expr_semicolon:
       SetNode(factory_->Jump(At(), JumpStmt::Types::Continue, N(2)));
       break;
-    case 158:
+    case Rules::statement__T_RETURN_optional_expr_semicolon:
       ReturnStatement();
       break;
-    case 159:
+    case Rules::statement__T_GLOBAL_global_var_list_semicolon:
       SetNode(factory_->Global(At(), AsNodes(ListOf<LangElement*>(2))));
       break;
-    case 160:
+    case Rules::statement__T_STATIC_static_var_list_semicolon:
       SetNode(factory_->Static(At(), AsNodes(ListOf<LangElement*>(2))));
       break;
-    case 161:
+    case Rules::statement__T_ECHO_echo_expr_list_semicolon:
       SetNode(factory_->Echo(At(), AsNodes(ListOf<LangElement*>(2))));
       break;
-    case 162:
+    case Rules::statement__T_ECHO_echo_expr_list_error:
       SetNode(factory_->Echo(At(), AsNodes(ListOf<LangElement*>(2))));
       yyerrok();
       break;
-    case 163:
+    case Rules::statement__T_INLINE_HTML:
       SetNode(factory_->InlineHtml(At(), Str(1)));
       break;
-    case 164:
+    case Rules::statement__expr_semicolon:
       ExpressionStatement();
       break;
-    case 165:
+    case Rules::statement__expr_error:
       SetNode(N(1) ? factory_->ExpressionStmt(P(1), N(1)) : nullptr);
       yyerrok();
       break;
-    case 166: {
+    case Rules::statement__T_UNSET_lparen_unset_variables_possible_comma_rparen_semicolon: {
       std::vector<LangElement*> vars = Nodes(3);
       if (V(4).Bool()) vars.push_back(nullptr);
       SetNode(factory_->Unset(At(), vars));
       break;
     }
-    case 167:
+    case Rules::statement__T_FOREACH_lparen_expr_T_AS_foreach_variable_rparen_enter_scope_foreach_statement_exit_scope:
       SetNode(factory_->Foreach(At(), N(3), nullptr, Box<ForeachVar*>(5) ? *Box<ForeachVar*>(5) : nullptr, N(8)));
       break;
-    case 168:
+    case Rules::statement__T_FOREACH_lparen_expr_T_AS_foreach_variable_T_DOUBLE_ARROW_foreach_variable_rparen_enter_scope_foreach_statement_exit_scope:
       SetNode(factory_->Foreach(At(), N(3), Box<ForeachVar*>(5) ? *Box<ForeachVar*>(5) : nullptr,
                                 Box<ForeachVar*>(7) ? *Box<ForeachVar*>(7) : nullptr, N(10)));
       break;
-    case 169:
+    case Rules::statement__T_DECLARE_lparen_const_list_rparen_declare_statement:
       SetNode(factory_->Declare(At(), AsNodes(ListOf<LangElement*>(3)), N(5)));
       break;
-    case 170:
+    case Rules::statement__semicolon:
       SetNode(factory_->EmptyStmt(At()));
       break;
-    case 171: {
+    case Rules::statement__T_TRY_lbrace_inner_statement_list_rbrace_enter_scope_catch_list_finally_statement_exit_scope: {
       LangElement* body = FinalizeBlock(CombineSpans(P(2), P(4)), StatementsAt(3));
       SetNode(factory_->TryCatch(At(), body, AsNodes(ListOf<LangElement*>(6)), N(7)));
       break;
     }
-    case 172:
+    case Rules::statement__T_GOTO_T_STRING_semicolon:
       SetNode(factory_->Goto(At(), Str(2), P(2)));
       break;
-    case 173:
+    case Rules::statement__T_STRING_colon:
       SetNode(factory_->Label(At(), Str(1), P(1)));
       break;
-    case 174:
+    case Rules::statement__T_VOID_CAST_expr_semicolon:
       SetNode(factory_->ExpressionStmt(At(), factory_->UnaryOperation(At(), Operations::VoidCast, N(2))));
       break;
-    case 175:
+    case Rules::catch_list__empty:
       NewListResult<LangElement*>();
       break;
-    case 176: {
+    case Rules::catch_list__catch_list_T_CATCH_lparen_catch_name_list_optional_variable_rparen_lbrace_inner_statement_list_rbrace: {
       std::vector<LangElement*> types = Nodes(4);
       TypeRef* typeRef = factory_->TypeReference(P(4), NodeList(types));
       LangElement* body = FinalizeBlock(CombineSpans(P(7), P(9)), StatementsAt(8));
@@ -276,25 +279,25 @@ void Parser::ActionStatement(int32_t rule) {
           1, factory_->Catch(CombineSpans(P(2), P(9)), typeRef, Ast::NodeCast<DirectVarUse>(N(5)), body));
       break;
     }
-    case 178:
+    case Rules::optional_variable__T_VARIABLE:
       SetNode(factory_->Variable(P(1), VariableNameAt(1), static_cast<LangElement*>(nullptr), true));
       break;
-    case 179:
+    case Rules::catch_name_list__name:
       NewListResult<LangElement*>(CreateTypeRef(QualifiedNameAt(1), false));
       break;
-    case 180:
+    case Rules::catch_name_list__catch_name_list_pipe_name:
       AppendResult<LangElement*>(1, CreateTypeRef(QualifiedNameAt(3), false));
       break;
-    case 182:
+    case Rules::finally_statement__T_FINALLY_lbrace_inner_statement_list_rbrace:
       SetNode(factory_->Finally(At(), FinalizeBlock(CombineSpans(P(2), P(4)), StatementsAt(3))));
       break;
-    case 183:
+    case Rules::unset_variables__unset_variable:
       NewListResult<LangElement*>(N(1));
       break;
-    case 184:
+    case Rules::unset_variables__unset_variables_comma_unset_variable:
       AppendResult<LangElement*>(1, N(3));
       break;
-    case 190: {
+    case Rules::function_declaration_statement__function_returns_ref_function_name_backup_doc_comment_lparen_parameter_list_rparen_return_type_backup_fn_flags_enter_scope_lbrace_inner_statement_list_rbrace_exit_scope_backup_fn_flags: {
       std::span<FormalParam* const> params = Params(V(6), params_);
       LangElement* body = FinalizeBlock(CombineSpans(P(11), P(13)), StatementsAt(12));
       LangElement* node = factory_->Function(At(), IsConditional(), V(2).Long() == 1, PhpMemberAttributes::None,
@@ -303,26 +306,26 @@ void Parser::ActionStatement(int32_t rule) {
       SetDoc(node);
       break;
     }
-    case 219:
+    case Rules::foreach_variable__variable:
       SetRecord<ForeachVar*>(factory_->ForeachVariable(At(), N(1), false));
       break;
-    case 220:
+    case Rules::foreach_variable__ampersand_variable:
       SetRecord<ForeachVar*>(factory_->ForeachVariable(At(), N(2), true));
       break;
-    case 221: {
+    case Rules::foreach_variable__T_LIST_lparen_array_pair_list_rparen: {
       std::span<const ArrayItem> items = Items(3);
       SetRecord<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, true), false));
       break;
     }
-    case 222: {
+    case Rules::foreach_variable__lbracket_array_pair_list_rbracket: {
       std::span<const ArrayItem> items = Items(2);
       SetRecord<ForeachVar*>(factory_->ForeachVariable(At(), factory_->List(At(), items, false), false));
       break;
     }
-    case 224:
-    case 226:
-    case 228:
-    case 248: {
+    case Rules::for_statement__colon_inner_statement_list_T_ENDFOR_semicolon:
+    case Rules::foreach_statement__colon_inner_statement_list_T_ENDFOREACH_semicolon:
+    case Rules::declare_statement__colon_inner_statement_list_T_ENDDECLARE_semicolon:
+    case Rules::while_statement__colon_inner_statement_list_T_ENDWHILE_semicolon: {
       Tokens closing = rule == 224 ? Tokens::T_ENDFOR
                        : rule == 226 ? Tokens::T_ENDFOREACH
                        : rule == 228 ? Tokens::T_ENDDECLARE
@@ -331,10 +334,10 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(FinalizeColonBlock(span, StatementsAt(2), closing));
       break;
     }
-    case 229:
-    case 230:
-    case 231:
-    case 232: {
+    case Rules::switch_case_list__lbrace_case_list_rbrace:
+    case Rules::switch_case_list__lbrace_semicolon_case_list_rbrace:
+    case Rules::switch_case_list__colon_case_list_T_ENDSWITCH_semicolon:
+    case Rules::switch_case_list__colon_semicolon_case_list_T_ENDSWITCH_semicolon: {
       int32_t list = (rule == 229 || rule == 231) ? 2 : 3;
       int32_t closing = list + 1;
       if (SwitchObject* sw = Box<SwitchObject>(list)) {
@@ -343,27 +346,27 @@ void Parser::ActionStatement(int32_t rule) {
       ResultForOverwrite() = std::move(V(list));
       break;
     }
-    case 233:
+    case Rules::case_list__empty:
       SetBox(SwitchObject());
       break;
-    case 234: {
+    case Rules::case_list__case_list_T_CASE_expr_case_separator_inner_statement_list: {
       Result() = V(1);
       LangElement* block = FinalizeCaseBlock(CombineSpans(P(4), P(5)), StatementsAt(5));
       LangElement* item = factory_->Case(CombineAll({P(2), P(3), P(4), P(5)}), N(3), block);
       Box<SwitchObject>(1)->Items->push_back(item);
       break;
     }
-    case 235: {
+    case Rules::case_list__case_list_T_DEFAULT_case_separator_inner_statement_list: {
       Result() = V(1);
       LangElement* block = FinalizeCaseBlock(CombineSpans(P(3), P(4)), StatementsAt(4));
       LangElement* item = factory_->Case(CombineSpans(P(2), P(3), P(4)), nullptr, block);
       Box<SwitchObject>(1)->Items->push_back(item);
       break;
     }
-    case 249:
+    case Rules::if_stmt_without_else__T_IF_lparen_expr_rparen_statement:
       StartIf();
       break;
-    case 250: {
+    case Rules::if_stmt_without_else__if_stmt_without_else_T_ELSEIF_lparen_expr_rparen_statement: {
       IfStatement branch{N(4), N(6), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(5), P(6)),
                          CombineSpans(P(3), P(5))};
       if (IfStatement* first = TryBoxOf<IfStatement>(V(1))) {
@@ -373,10 +376,10 @@ void Parser::ActionStatement(int32_t rule) {
       }
       break;
     }
-    case 251:
+    case Rules::if_stmt__if_stmt_without_else:
       IfWithoutElse();
       break;
-    case 252: {
+    case Rules::if_stmt__if_stmt_without_else_T_ELSE_statement: {
       IfStatement otherwise{nullptr, N(3), nullptr, static_cast<Tokens>(0), CombineSpans(P(2), P(3)), Span::Invalid()};
       if (IfStatement* first = TryBoxOf<IfStatement>(V(1))) {
         std::array<IfStatement, 2> both{std::move(*first), std::move(otherwise)};
@@ -388,13 +391,13 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(CreateIfStatement(list));
       break;
     }
-    case 253: {
+    case Rules::alt_if_stmt_without_else__T_IF_lparen_expr_rparen_colon_inner_statement_list: {
       auto body = ColonBodyAt(6);
       NewListResult<IfStatement>(
           IfStatement{N(3), nullptr, std::move(body), static_cast<Tokens>(0), At(), CombineSpans(P(2), P(4))});
       break;
     }
-    case 254: {
+    case Rules::alt_if_stmt_without_else__alt_if_stmt_without_else_T_ELSEIF_lparen_expr_rparen_colon_inner_statement_list: {
       auto& list = **ListOf<IfStatement>(1);
       FinishColonIfStatement(list, P(2), Tokens::T_ELSEIF);
       auto body = ColonBodyAt(7);
@@ -403,13 +406,13 @@ void Parser::ActionStatement(int32_t rule) {
       ResultForOverwrite();
       break;
     }
-    case 255: {
+    case Rules::alt_if_stmt__alt_if_stmt_without_else_T_ENDIF_semicolon: {
       auto& list = **ListOf<IfStatement>(1);
       FinishColonIfStatement(list, P(2), Tokens::T_ENDIF);
       SetNode(CreateIfStatement(list));
       break;
     }
-    case 256: {
+    case Rules::alt_if_stmt__alt_if_stmt_without_else_T_ELSE_colon_inner_statement_list_T_ENDIF_semicolon: {
       auto& list = **ListOf<IfStatement>(1);
       FinishColonIfStatement(list, P(2), Tokens::T_ELSE);
       auto body = ColonBodyAt(4);
@@ -418,42 +421,42 @@ void Parser::ActionStatement(int32_t rule) {
       SetNode(CreateIfStatement(list));
       break;
     }
-    case 322:
+    case Rules::global_var_list__global_var_list_comma_global_var:
       AppendResult<LangElement*>(1, N(3));
       break;
-    case 323:
+    case Rules::global_var_list__global_var:
       NewListResult<LangElement*>(N(1));
       break;
-    case 325:
+    case Rules::static_var_list__static_var_list_comma_static_var:
       AppendResult<LangElement*>(1, N(3));
       break;
-    case 326:
+    case Rules::static_var_list__static_var:
       NewListResult<LangElement*>(N(1));
       break;
-    case 327: {
+    case Rules::static_var__variable_init_optional: {
       const VariableNameValue& v = BoxedAt<VariableNameValue>(1);
       SetNode(factory_->StaticVarDecl(At(), v.Name, v.Initializer));
       break;
     }
-    case 394: {
+    case Rules::const_decl__T_STRING_assign_expr_backup_doc_comment: {
       LangElement* node = factory_->GlobalConstDecl(At(), false, VariableNameAt(1), P(1), N(3));
       SetNode(node);
       SetDocSpan(node);
       break;
     }
-    case 395:
+    case Rules::echo_expr_list__echo_expr_list_comma_echo_expr:
       AppendResult<LangElement*>(1, N(3));
       break;
-    case 396:
+    case Rules::echo_expr_list__echo_expr:
       NewListResult<LangElement*>(N(1));
       break;
-    case 398:
+    case Rules::for_exprs__empty:
       NewListResult<LangElement*>();
       break;
-    case 400:
+    case Rules::non_empty_for_exprs__non_empty_for_exprs_comma_expr:
       AppendResult<LangElement*>(1, N(3));
       break;
-    case 401:
+    case Rules::non_empty_for_exprs__expr:
       NewListResult<LangElement*>(N(1));
       break;
     default:

@@ -1,8 +1,11 @@
 // Actions of the file level: the start rule, statement lists, namespaces, use
 // declarations, top-level constants, names and attributes.
+#include "parser/GrammarRules.h"
 #include "parser/ParserValues.h"
 
 namespace Quillon::PHP::Syntax {
+
+namespace Rules = PhpGrammar::Rules;
 
 using namespace Ast;
 
@@ -64,10 +67,10 @@ void Parser::AppendTopStatement() {
 
 void Parser::ActionTop(int32_t rule) {
   switch (rule) {
-    case 2:
+    case Rules::mid1:
       SetNamingContext(nullptr);
       break;
-    case 3: {
+    case Rules::start__mid1_top_statement_list: {
       AssignNamingContext();
       auto* list = ListOf<LangElement*>(2);
       std::vector<LangElement*> statements;
@@ -82,15 +85,15 @@ void Parser::ActionTop(int32_t rule) {
       result_ = static_cast<GlobalCode*>(factory_->GlobalCode(At(), stmts, NamingShared()));
       break;
     }
-    case 87:
+    case Rules::top_statement_list__top_statement_list_top_statement:
       AppendTopStatement();
       break;
-    case 88:
+    case Rules::top_statement_list__empty:
       NewListResult<LangElement*>();
       break;
     // namespace_name: T_STRING keeps its value (most names have one part);
     // a second part starts the list.
-    case 90:
+    case Rules::namespace_name__namespace_name_T_NS_SEPARATOR_T_STRING:
       RequireAdjacentNameParts(P(1), P(2), P(3));
       if (TryBoxOf<Strings>(V(1))) {
         AppendResult<Name>(1, NameAt(3));
@@ -100,10 +103,10 @@ void Parser::ActionTop(int32_t rule) {
         SetBox<Strings>(std::move(parts));
       }
       break;
-    case 91:
+    case Rules::name__namespace_name:
       KeepNamespaceName();
       break;
-    case 93:
+    case Rules::name__T_NS_SEPARATOR_namespace_name:
       RequireAdjacentNameParts(Span::Invalid(), P(1), P(2));
       if (auto* parts = TryBoxOf<Strings>(V(2))) {
         SetBox(QualifiedNameRef(At(), NameOfDroppedParts(**parts, true)));
@@ -111,25 +114,25 @@ void Parser::ActionTop(int32_t rule) {
         SetBox(QualifiedNameRef(At(), QualifiedName(NameAt(2), std::span<const Name>(), true)));
       }
       break;
-    case 92: {
+    case Rules::name__T_NAMESPACE_T_NS_SEPARATOR_namespace_name: {
       RequireAdjacentNameParts(P(1), P(2), P(3));
       std::vector<Name> single;
       SetBox(QualifiedNameRef(At(), MergeWithCurrentNamespace(NamespaceParts(V(3), single))));
       break;
     }
-    case 94:
+    case Rules::attribute_decl__class_name:
       SetNode(factory_->Attribute(At(), TypeOf(1), CallSignature::Empty()));
       break;
-    case 95:
+    case Rules::attribute_decl__class_name_argument_list:
       SetNode(factory_->Attribute(At(), TypeOf(1), FinalizeCallSignature(P(2), V(2))));
       break;
-    case 96:
+    case Rules::attribute_group__attribute_decl:
       NewListResult<LangElement*>(N(1));
       break;
-    case 97:
+    case Rules::attribute_group__attribute_group_comma_attribute_decl:
       AppendResult<LangElement*>(1, N(3));
       break;
-    case 98: {
+    case Rules::attribute__T_ATTRIBUTE_attribute_group_possible_comma_rbracket: {
       std::vector<AttributeElement*> attrs;
       if (auto* list = ListOf<LangElement*>(2)) {
         for (LangElement* a : **list) {
@@ -139,19 +142,19 @@ void Parser::ActionTop(int32_t rule) {
       SetNode(factory_->AttributeGroup(At(), std::span<AttributeElement* const>(attrs)));
       break;
     }
-    case 99:
+    case Rules::attributes__attribute:
       NewListResult<LangElement*>(N(1));
       break;
-    case 100:
+    case Rules::attributes__attributes_attribute:
       AppendResult<LangElement*>(1, N(2));
       break;
-    case 108:
+    case Rules::top_statement__attributes_attributed_statement:
       SetNode(FinalizeAttributes(N(2), ListOf<LangElement*>(1)));
       break;
-    case 109:
+    case Rules::top_statement__T_HALT_COMPILER_lparen_rparen_semicolon:
       SetNode(factory_->HaltCompiler(At()));
       break;
-    case 110: {
+    case Rules::top_statement__T_NAMESPACE_namespace_name_semicolon: {
       AssignNamingContext();
       std::vector<Name> single;
       SetNamingContext(&NamespaceParts(V(2), single));
@@ -161,13 +164,13 @@ void Parser::ActionTop(int32_t rule) {
       SetDoc(node);
       break;
     }
-    case 111:
+    case Rules::mid2:
     {
       std::vector<Name> single;
       SetNamingContext(&NamespaceParts(MidV(3, 2), single));
       break;
     }
-    case 112: {
+    case Rules::top_statement__T_NAMESPACE_namespace_name_backup_doc_comment_mid2_lbrace_top_statement_list_rbrace: {
       LangElement* body = FinalizeBlock(CombineSpans(P(5), P(7)), ListOf<LangElement*>(6));
       LangElement* node = factory_->Namespace(At(), Naming().CurrentNamespace, P(2), body, NamingShared());
       SetNode(node);
@@ -175,10 +178,10 @@ void Parser::ActionTop(int32_t rule) {
       ResetNamingContext();
       break;
     }
-    case 113:
+    case Rules::mid3:
       SetNamingContext(nullptr);
       break;
-    case 114: {
+    case Rules::top_statement__T_NAMESPACE_backup_doc_comment_mid3_lbrace_top_statement_list_rbrace: {
       LangElement* body = FinalizeBlock(CombineSpans(P(4), P(6)), ListOf<LangElement*>(5));
       LangElement* node = factory_->Namespace(At(), std::nullopt, At(), body, NamingShared());
       SetNode(node);
@@ -186,40 +189,41 @@ void Parser::ActionTop(int32_t rule) {
       ResetNamingContext();
       break;
     }
-    case 115:
-    case 117: {
+    case Rules::top_statement__T_USE_mixed_group_use_declaration_semicolon:
+    case Rules::top_statement__T_USE_use_declarations_semicolon: {
       auto* uses = ListOf<UseBase*>(2);
       SetNode(factory_->Use(At(), std::span<UseBase* const>((*uses)->data(), (*uses)->size()), AliasKind::Type));
       useKind_ = AliasKind::Type;
       break;
     }
-    case 116:
-    case 118: {
+    case Rules::top_statement__T_USE_use_type_group_use_declaration_semicolon:
+    case Rules::top_statement__T_USE_use_type_use_declarations_semicolon: {
       auto* uses = ListOf<UseBase*>(3);
       SetNode(factory_->Use(At(), std::span<UseBase* const>((*uses)->data(), (*uses)->size()),
                             static_cast<AliasKind>(V(2).Kind())));
       useKind_ = AliasKind::Type;
       break;
     }
-    case 119: {
+    case Rules::top_statement__T_CONST_const_list_semicolon: {
       LangElement* node = factory_->DeclList(At(), PhpMemberAttributes::None, AsNodes(ListOf<LangElement*>(2)), nullptr);
       SetNode(node);
       SetDoc(node);
       break;
     }
-    case 120:
+    case Rules::use_type__T_FUNCTION:
       useKind_ = AliasKind::Function;
       Result().SetKind(1);
       break;
-    case 121:
+    case Rules::use_type__T_CONST:
       useKind_ = AliasKind::Constant;
       Result().SetKind(2);
       break;
-    case 122:
-    case 123:
-    case 124:
-    case 125: {
-      bool full = rule == 123 || rule == 125;
+    case Rules::group_use_declaration__namespace_name_T_NS_SEPARATOR_lbrace_unprefixed_use_declarations_possible_comma_rbrace:
+    case Rules::group_use_declaration__T_NS_SEPARATOR_namespace_name_T_NS_SEPARATOR_lbrace_unprefixed_use_declarations_possible_comma_rbrace:
+    case Rules::mixed_group_use_declaration__namespace_name_T_NS_SEPARATOR_lbrace_inline_use_declarations_possible_comma_rbrace:
+    case Rules::mixed_group_use_declaration__T_NS_SEPARATOR_namespace_name_T_NS_SEPARATOR_lbrace_inline_use_declarations_possible_comma_rbrace: {
+      bool full = rule == Rules::group_use_declaration__T_NS_SEPARATOR_namespace_name_T_NS_SEPARATOR_lbrace_unprefixed_use_declarations_possible_comma_rbrace ||
+                  rule == Rules::mixed_group_use_declaration__T_NS_SEPARATOR_namespace_name_T_NS_SEPARATOR_lbrace_inline_use_declarations_possible_comma_rbrace;
       int32_t o = full ? 1 : 0;
       if (full) RequireAdjacentNameParts(Span::Invalid(), P(1), P(2));
       std::vector<Name> single;
@@ -237,61 +241,61 @@ void Parser::ActionTop(int32_t rule) {
       NewListResult<UseBase*>(group);
       break;
     }
-    case 127:
+    case Rules::possible_comma__comma:
       Result().SetBool(true);
       break;
-    case 128:
+    case Rules::inline_use_declarations__inline_use_declarations_comma_inline_use_declaration:
       AppendResult<ContextAlias>(1, BoxedAt<ContextAlias>(3));
       break;
-    case 129:
+    case Rules::inline_use_declarations__inline_use_declaration:
       NewListResult<ContextAlias>(BoxedAt<ContextAlias>(1));
       break;
-    case 130:
+    case Rules::unprefixed_use_declarations__unprefixed_use_declarations_comma_unprefixed_use_declaration:
       AppendResult<CompleteAlias>(1, BoxedAt<CompleteAlias>(3));
       break;
-    case 131:
+    case Rules::unprefixed_use_declarations__unprefixed_use_declaration:
       NewListResult<CompleteAlias>(BoxedAt<CompleteAlias>(1));
       break;
-    case 132:
+    case Rules::use_declarations__use_declarations_comma_use_declaration:
       AppendResult<UseBase*>(1, AddAlias(BoxedAt<CompleteAlias>(3)));
       break;
-    case 133:
+    case Rules::use_declarations__use_declaration:
       NewListResult<UseBase*>(AddAlias(BoxedAt<CompleteAlias>(1)));
       break;
-    case 134: {
+    case Rules::inline_use_declaration__unprefixed_use_declaration: {
       const CompleteAlias& a = BoxedAt<CompleteAlias>(1);
       SetBox(ContextAlias{AliasKind::Type, At(), a.Name, a.Alias});
       break;
     }
-    case 135: {
+    case Rules::inline_use_declaration__use_type_unprefixed_use_declaration: {
       const CompleteAlias& a = BoxedAt<CompleteAlias>(2);
       SetBox(ContextAlias{static_cast<AliasKind>(V(1).Kind()), At(), a.Name, a.Alias});
       break;
     }
-    case 136: {
+    case Rules::unprefixed_use_declaration__namespace_name: {
       std::vector<Name> single;
       SetBox(CompleteAlias{QualifiedNameRef(At(), NameOfParts(NamespaceParts(V(1), single), false)), NameRef::Invalid()});
       break;
     }
-    case 137: {
+    case Rules::unprefixed_use_declaration__namespace_name_T_AS_T_STRING: {
       std::vector<Name> single;
       SetBox(CompleteAlias{QualifiedNameRef(P(1), NameOfParts(NamespaceParts(V(1), single), false)),
                            NameRef(P(3), NameAt(3))});
       break;
     }
-    case 138:
+    case Rules::use_declaration__unprefixed_use_declaration:
       break;  // = $1
-    case 139: {
+    case Rules::use_declaration__T_NS_SEPARATOR_unprefixed_use_declaration: {
       RequireAdjacentNameParts(Span::Invalid(), P(1), P(2));
       CompleteAlias a = BoxedAt<CompleteAlias>(2);
       a.Name = QualifiedNameRef(CombineSpans(P(1), a.Name.Span), a.Name.QualifiedName.WithFullyQualified(true));
       SetBox(std::move(a));
       break;
     }
-    case 140:
+    case Rules::const_list__const_list_comma_const_decl:
       AppendResult<LangElement*>(1, N(3));
       break;
-    case 141:
+    case Rules::const_list__const_decl:
       NewListResult<LangElement*>(N(1));
       break;
     default:

@@ -1,8 +1,11 @@
 // Actions of variables, member and static access, calls and their arguments,
 // class name references and array items.
+#include "parser/GrammarRules.h"
 #include "parser/ParserValues.h"
 
 namespace Quillon::PHP::Syntax {
+
+namespace Rules = PhpGrammar::Rules;
 
 using namespace Ast;
 
@@ -109,8 +112,8 @@ void Parser::ActionLocalVariable() {
 void Parser::ActionVariableSwitch(int32_t rule) {
   switch (rule) {
     // ---- argument lists
-    case 307:
-    case 312: {
+    case Rules::argument_list__lparen_non_empty_argument_list_possible_comma_rparen:
+    case Rules::clone_argument_list__lparen_non_empty_clone_argument_list_possible_comma_rparen: {
       // One argument came without a list (rule 309 has no action); with a
       // trailing comma, which is one empty last argument, it joins a list.
       bool comma = V(3).Bool();
@@ -134,14 +137,14 @@ void Parser::ActionVariableSwitch(int32_t rule) {
       }
       break;
     }
-    case 308:
+    case Rules::argument_list__lparen_T_ELLIPSIS_rparen:
       SetBox(CallSignature::CreateCallableConvert(Arena(), Span::Unchecked(P(2).Start, 0)));
       break;
-    case 315:
+    case Rules::non_empty_clone_argument_list__argument_no_expr:
       NewListResult<ActualParam>(ArgumentAt(1));
       break;
-    case 310:
-    case 316:
+    case Rules::non_empty_argument_list__non_empty_argument_list_comma_argument:
+    case Rules::non_empty_clone_argument_list__non_empty_clone_argument_list_comma_argument:
       if (const SemanticValueType& first = V(1); first.Object() && !TryBoxOf<PooledList<ActualParam>>(first)) {
         // The second argument: the first, as it came, joins it in a list.
         ActualParam head = ArgumentAt(1);
@@ -150,26 +153,26 @@ void Parser::ActionVariableSwitch(int32_t rule) {
         AppendResult<ActualParam>(1, ArgumentAt(3));
       }
       break;
-    case 313: {
+    case Rules::clone_argument_list__lparen_argument_expr_comma_rparen: {
       auto list = ParserLists::NewList<ActualParam>(ArgumentAt(2));
       list->push_back(ActualParam());
       SetBox(std::move(list));
       break;
     }
-    case 314: {
+    case Rules::non_empty_clone_argument_list__argument_expr_comma_argument: {
       ActualParam first = ArgumentAt(1);
       SetBox(ParserLists::NewList<ActualParam>(first, ArgumentAt(3)));
       break;
     }
-    case 317:
+    case Rules::argument_no_expr__identifier_colon_expr:
       SetBox(factory_->ActualParameter(At(), N(3), 0, VariableNameRef(P(1), VariableNameAt(1))));
       break;
-    case 318:
+    case Rules::argument_no_expr__T_ELLIPSIS_expr:
       SetBox(factory_->ActualParameter(At(), N(2), ActualParam::IsUnpack, std::nullopt));
       break;
 
     // ---- calls
-    case 514: {
+    case Rules::function_call__name_argument_list: {
       CallSignature sig = FinalizeCallSignature(P(2), V(2));
       // An unqualified name (still its T_STRING) that stands for itself
       // makes the plain call, without building its translation first.
@@ -183,8 +186,8 @@ void Parser::ActionVariableSwitch(int32_t rule) {
       SetNode(factory_->Call(At(), TranslateQNRFunction(QualifiedNameAt(1)), sig, static_cast<LangElement*>(nullptr)));
       break;
     }
-    case 515:
-    case 516: {
+    case Rules::function_call__class_name_T_DOUBLE_COLON_member_name_argument_list:
+    case Rules::function_call__variable_class_name_T_DOUBLE_COLON_member_name_argument_list: {
       TypeRef* type = rule == 515 ? TypeOf(1) : factory_->TypeReference(P(1), N(1));
       CallSignature sig = FinalizeCallSignature(P(4), V(4));
       const ObjectRef& name = V(3).Object();
@@ -195,10 +198,10 @@ void Parser::ActionVariableSwitch(int32_t rule) {
       }
       break;
     }
-    case 517:
+    case Rules::function_call__callable_expr_argument_list:
       SetNode(factory_->Call(At(), N(1), FinalizeCallSignature(P(2), V(2)), static_cast<LangElement*>(nullptr)));
       break;
-    case 574: {
+    case Rules::callable_variable__array_object_dereferenceable_object_operator_property_name_argument_list: {
       CallSignature sig = FinalizeCallSignature(P(4), V(4));
       const ObjectRef& name = V(3).Object();
       LangElement* call;
@@ -216,10 +219,10 @@ void Parser::ActionVariableSwitch(int32_t rule) {
     }
 
     // ---- class names
-    case 518:
+    case Rules::class_name__T_STATIC:
       SetNode(factory_->ReservedTypeReference(At(), ReservedTypeRef::ReservedType::Static));
       break;
-    case 519:
+    case Rules::class_name__name:
       // An unqualified class name (still its T_STRING) that stands for
       // itself, and is not self, parent or static, is the plain reference.
       if (basic_ && !TryBoxOf<QualifiedNameRef>(V(1))) {
@@ -231,95 +234,95 @@ void Parser::ActionVariableSwitch(int32_t rule) {
       }
       SetNode(CreateTypeRef(QualifiedNameAt(1), false));
       break;
-    case 521:
+    case Rules::class_name_reference__new_variable:
       SetNode(factory_->TypeReference(At(), N(1)));
       break;
-    case 522:
+    case Rules::class_name_reference__lparen_expr_rparen:
       SetNode(factory_->TypeReference(At(), factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('('))));
       break;
 
     // ---- variables
-    case 558:
+    case Rules::object_operator__T_OBJECT_OPERATOR:
       Result().SetLong(static_cast<int64_t>(Tokens::T_OBJECT_OPERATOR));
       break;
-    case 559:
+    case Rules::object_operator__T_NULLSAFE_OBJECT_OPERATOR:
       Result().SetLong(static_cast<int64_t>(Tokens::T_NULLSAFE_OBJECT_OPERATOR));
       break;
-    case 562:
-    case 569:
+    case Rules::dereferencable__lparen_expr_rparen:
+    case Rules::callable_expr__lparen_expr_rparen:
       SetNode(factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('(')));
       break;
-    case 573:
-    case 587:
+    case Rules::callable_variable__array_object_dereferenceable_lbracket_optional_expr_rbracket:
+    case Rules::new_variable__new_variable_lbracket_optional_expr_rbracket:
       if (basic_) SetNode(basic_->ArrayItemUse(At(), false, N(1), N(3)));
       else SetNode(factory_->ArrayItem(At(), false, N(1), N(3)));
       break;
-    case 578:
-    case 588:
+    case Rules::variable__array_object_dereferenceable_object_operator_property_name:
+    case Rules::new_variable__new_variable_object_operator_property_name:
       SetNode(AdjustNullSafeOperator(CreateProperty(At(), N(1), V(3)), V(2).Long()));
       break;
-    case 579: {
+    case Rules::variable__array_object_dereferenceable_object_operator_error: {
       SemanticValueType empty;
       empty.SetString(std::make_shared<const std::u16string>());
       SetNode(AdjustNullSafeOperator(CreateProperty(At(), N(1), empty), V(2).Long()));
       yyerrok();
       break;
     }
-    case 580:  // called from DoAction's table directly
+    case Rules::simple_variable__T_VARIABLE:  // called from DoAction's table directly
       ActionLocalVariable();
       break;
-    case 581:
+    case Rules::simple_variable__dollar_error:
       SetNode(factory_->Variable(P(1), VariableName(u""), static_cast<LangElement*>(nullptr), true));
       yyerrok();
       break;
-    case 582:
+    case Rules::simple_variable__dollar_lbrace_expr_rbrace:
       SetNode(factory_->Variable(At(), factory_->EncapsedExpression(SpanFromTo(P(2), P(4)), N(3), static_cast<Tokens>('{')),
                                  static_cast<LangElement*>(nullptr)));
       break;
-    case 583:
+    case Rules::simple_variable__dollar_simple_variable:
       SetNode(factory_->Variable(At(), N(2), static_cast<LangElement*>(nullptr)));
       break;
-    case 584:
-    case 589:
+    case Rules::static_member__class_name_T_DOUBLE_COLON_simple_variable:
+    case Rules::new_variable__class_name_T_DOUBLE_COLON_simple_variable:
       SetNode(CreateStaticProperty(At(), TypeOf(1), N(3)));
       break;
-    case 585:
-    case 590:
+    case Rules::static_member__variable_class_name_T_DOUBLE_COLON_simple_variable:
+    case Rules::new_variable__new_variable_T_DOUBLE_COLON_simple_variable:
       SetNode(CreateStaticProperty(At(), factory_->TypeReference(P(1), N(1)), N(3)));
       break;
-    case 592:
-    case 595:
+    case Rules::member_name__lbrace_expr_rbrace:
+    case Rules::property_name__lbrace_expr_rbrace:
       SetNode(factory_->EncapsedExpression(At(), N(2), static_cast<Tokens>('{')));
       break;
 
     // ---- array items
     // 598 (possible_array_pair: %empty) and 603 (array_pair: expr) have no
     // action: see ArrayItemAt.
-    case 600:
+    case Rules::non_empty_array_pair_list__non_empty_array_pair_list_comma_possible_array_pair:
       AppendResult<ArrayItem>(1, ArrayItemAt(3));
       break;
-    case 601:
+    case Rules::non_empty_array_pair_list__possible_array_pair:
       NewListResult<ArrayItem>(ArrayItemAt(1));
       break;
-    case 602:
+    case Rules::array_pair__expr_T_DOUBLE_ARROW_expr:
       if (basic_) SetRecord(basic_->ArrayItemOf(N(1), N(3)));
       else SetRecord(factory_->ArrayItemValue(At(), N(1), N(3)));
       break;
-    case 604:
+    case Rules::array_pair__expr_T_DOUBLE_ARROW_ampersand_variable:
       SetRecord(factory_->ArrayItemRef(At(), N(1), N(4)));
       break;
-    case 605:
+    case Rules::array_pair__ampersand_variable:
       SetRecord(factory_->ArrayItemRef(At(), nullptr, N(2)));
       break;
-    case 606:
+    case Rules::array_pair__T_ELLIPSIS_expr:
       SetRecord(factory_->ArrayItemSpread(At(), N(2)));
       break;
-    case 607: {
+    case Rules::array_pair__expr_T_DOUBLE_ARROW_T_LIST_lparen_array_pair_list_rparen: {
       std::span<const ArrayItem> items = Items(5);
       SetRecord(factory_->ArrayItemValue(At(), N(1), factory_->List(SpanFromTo(P(3), P(6)), items, true)));
       break;
     }
-    case 608: {
+    case Rules::array_pair__T_LIST_lparen_array_pair_list_rparen: {
       std::span<const ArrayItem> items = Items(3);
       SetRecord(factory_->ArrayItemValue(At(), nullptr, factory_->List(SpanFromTo(P(1), P(4)), items, true)));
       break;

@@ -44,6 +44,7 @@
 #include "parser/GrammarTables.h"
 #include "parser/ITokenProvider.h"
 #include "platform/Exceptions.h"
+#include "platform/ForceInline.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -317,18 +318,18 @@ class ShiftReduceParser {
   // lookahead an input token other than the error token) or the long way;
   // each returns when the other is to take over.
   template <bool LongWay>
-  [[gnu::always_inline]] inline StepsEnd Steps(int32_t& state);
+  QUILLON_FORCE_INLINE inline StepsEnd Steps(int32_t& state);
   // The long way, out of line: it runs for a few steps of a parse (its start,
   // recovery and completion), and its own copy of the loop would only crowd
   // the short way's where the parse calls it.
   [[gnu::noinline]] StepsEnd LongSteps(int32_t& state) { return Steps<true>(state); }
   template <bool LongWay>
-  [[gnu::always_inline]] inline void Shift(int32_t target);
+  QUILLON_FORCE_INLINE inline void Shift(int32_t target);
   // Reduces by a rule, given with its record; returns the state entered.
   // The tables are the engine's, passed in as the loop holds them.
-  [[gnu::always_inline]] inline int32_t Reduce(const GrammarTables& tables, int32_t ruleNumber,
+  QUILLON_FORCE_INLINE inline int32_t Reduce(const GrammarTables& tables, int32_t ruleNumber,
                                                const GrammarTables::RuleRow& rule);
-  [[gnu::always_inline]] void RunAction(int32_t rule) {
+  QUILLON_FORCE_INLINE void RunAction(int32_t rule) {
     if constexpr (std::is_void_v<TDerived>) {
       DoAction(rule);
     } else {

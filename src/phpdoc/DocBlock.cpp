@@ -2,9 +2,9 @@
 
 #include <typeinfo>
 
-#include "parser/SourceUnit.h"
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
 #include "syntax/TreeVisitor.h"
 

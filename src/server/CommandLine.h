@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 
 namespace Quillon::PHP::LanguageServer {
@@ -67,10 +68,10 @@ class Parameter {
 namespace Detail {
 struct AsciiIgnoreCaseLess {
   using is_transparent = void;
-  static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
   bool operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return Platform::AsciiToLower(x) < Platform::AsciiToLower(y);
+    });
   }
 };
 }  // namespace Detail

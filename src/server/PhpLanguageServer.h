@@ -11,8 +11,8 @@
 #include "frame/TextDocumentCollection.h"
 #include "platform/Cancellation.h"
 #include "platform/ServiceContainer.h"
+#include "platform/Threading.h"
 #include "server/ServerOptions.h"
-#include "server/Threading.h"
 
 namespace Quillon::PHP::LanguageServer {
 

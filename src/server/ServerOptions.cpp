@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "BuildInfo.h"
+#include "platform/Ascii.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -21,17 +22,6 @@ std::string_view TrimAscii(std::string_view s) {
   return s;
 }
 
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 const std::string& Required(const std::optional<std::string>& value, const char* option) {
   if (!value) throw ArgumentNullException("value", std::string("Option ") + option + " expects an argument.");
   return *value;
@@ -39,8 +29,8 @@ const std::string& Required(const std::optional<std::string>& value, const char*
 
 bool ParseBoolean(std::string_view text, const char* option) {
   std::string_view t = TrimAscii(text);
-  if (EqualsIgnoreAsciiCase(t, "true")) return true;
-  if (EqualsIgnoreAsciiCase(t, "false")) return false;
+  if (Platform::EqualsAsciiIgnoreCase(t, "true")) return true;
+  if (Platform::EqualsAsciiIgnoreCase(t, "false")) return false;
   throw ArgumentException("String '" + std::string(text) + "' was not recognized as a valid Boolean.", option);
 }
 
@@ -85,7 +75,7 @@ void ServerOptions::AddCommandLineParameters(Parser<ServerOptions>& parser, std:
         Valued([](ServerOptions& o, const std::optional<std::string>& v) {
           // No value counts as true; anything but a true/false word as false.
           std::string_view text = v ? TrimAscii(*v) : std::string_view("true");
-          o.SetDebug(EqualsIgnoreAsciiCase(text, "true"));
+          o.SetDebug(Platform::EqualsAsciiIgnoreCase(text, "true"));
         }),
         "Enables the request quillon/debug/documentText, which answers with the server's text of an open document."),
       P("version", "v", Flag([&out](ServerOptions&) {

@@ -15,11 +15,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "syntax/Names.h"
 #include "syntax/NodeCast.h"
-#include "syntax/PhpMemberAttributes.h"
 #include "syntax/PropertyCollection.h"
 #include "syntax/SyntaxArena.h"
+#include "text/Names.h"
+#include "text/PhpMemberAttributes.h"
 #include "text/Span.h"
 
 namespace Quillon::PHP::Syntax {

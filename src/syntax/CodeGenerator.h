@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "syntax/CodePrinter.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax {
 namespace Ast {

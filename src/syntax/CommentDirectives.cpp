@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 
 namespace Quillon::PHP::Syntax {
@@ -25,15 +26,8 @@ constexpr DirectiveDef Directives[] = {
     {u"@php-formatter:", false, Formatter, true},
 };
 
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
 bool StartsWith(std::u16string_view text, std::u16string_view prefix, bool ignoreCase) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t a = text[i], b = prefix[i];
-    if (ignoreCase ? AsciiLower(a) != AsciiLower(b) : a != b) return false;
-  }
-  return true;
+  return ignoreCase ? Platform::StartsWithAsciiIgnoreCase(text, prefix) : text.starts_with(prefix);
 }
 
 // A word ends at the end of the text or at any character that is neither a

@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "platform/Exceptions.h"
-#include "parser/SourceUnit.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
 #include "syntax/TreeVisitor.h"
 #include "syntax/TypeRefs.h"

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "parser/SourceUnit.h"
-#include "parser/SyntaxErrors.h"
 #include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
+#include "syntax/SyntaxErrors.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/UpdateParents.h"
 #include "syntax/Variables.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/NoDestructor.h"
 #include "syntax/Expressions.h"
 #include "syntax/TypeRefs.h"
 
@@ -201,8 +202,8 @@ bool RunComparison(const LangElement* a, const LangElement* b) {
 }  // namespace
 
 const SemanticComparer& SemanticComparer::Instance() {
-  static const SemanticComparer instance;
-  return instance;
+  static const Platform::NoDestructor<SemanticComparer> instance;
+  return instance.Get();
 }
 
 bool SemanticComparer::OperationEquals(const LangElement* a, const LangElement* b) {

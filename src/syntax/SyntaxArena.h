@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ForceInline.h"
+
 namespace Quillon::PHP::Syntax {
 
 // Root of everything an arena holds; the arena destroys its objects through it.
@@ -243,7 +245,7 @@ class SyntaxArena {
     BagTest BagEmpty = nullptr;
     // Inlined into every New: it is a handful of instructions beside the call.
     // Nothing is counted here: the bytes used are worked out from the chunks.
-    [[gnu::always_inline]] void* Take(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
+    QUILLON_FORCE_INLINE void* Take(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
       if (Next == End) [[unlikely]] Grow(arena, slotSize, bagEmpty);
       void* slot = Next;
       Next += slotSize;

@@ -7,10 +7,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "parser/SourceUnit.h"
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxQueries.h"
 #include "syntax/TypeRefs.h"
@@ -92,17 +93,6 @@ const TokenTextTable& Table() {
   return *table;
 }
 
-bool AsciiEqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool IsIdentifierStart(char32_t c) {
   if (c == U'_' || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) return true;
   if (c < 0x80) return false;
@@ -172,7 +162,7 @@ bool SyntaxFacts::TryGetModifierKind(std::u16string_view word, Tokens& token, Mo
       {u"private(set)", T::T_PRIVATE_SET}, {u"protected(set)", T::T_PROTECTED_SET},
   };
   for (const auto& [w, t] : words) {
-    if (w.size() == word.size() && AsciiEqualsIgnoreCase(w, word)) {
+    if (w.size() == word.size() && Platform::EqualsAsciiIgnoreCase(w, word)) {
       token = t;
       kind = GetModifierKind(t);
       return true;

@@ -3,13 +3,15 @@
 // arrays by reference return it for empty results instead of making a new one.
 #include <vector>
 
+#include "platform/NoDestructor.h"
+
 namespace Quillon::PHP::Syntax {
 
 template <class T>
 struct EmptyArray {
   static const std::vector<T>& Instance() {
-    static const std::vector<T> instance;
-    return instance;
+    static const Platform::NoDestructor<std::vector<T>> instance;
+    return instance.Get();
   }
 };
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Containers.h"
 #include "platform/NoDestructor.h"
 #include "text/ObjectPool.h"
 
@@ -33,22 +32,6 @@ struct ListObjectPool {
       result.assign(std::make_move_iterator(list->begin()), std::make_move_iterator(list->end()));
     Free(std::move(list));
     return result;
-  }
-};
-
-template <class T>
-struct StackObjectPool {
-  using StackType = Platform::Stack<T>;
-
-  static ObjectPool<StackType>& Pool() {
-    static Platform::NoDestructor<ObjectPool<StackType>> pool([] { return std::make_unique<StackType>(); },
-                                                              ObjectPool<StackType>::DefaultSize(),
-                                                              [](StackType& s) { s.Clear(); });
-    return pool.Get();
-  }
-  static std::unique_ptr<StackType> Allocate() { return Pool().Allocate(); }
-  static void Free(std::unique_ptr<StackType> stack) {
-    if (stack) Pool().Free(std::move(stack));
   }
 };
 

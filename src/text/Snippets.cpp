@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "phpdoc/DocTokenizer.h"
+#include "platform/Ascii.h"
 #include "platform/NoDestructor.h"
 #include "text/TextObjectPools.h"
 
@@ -131,7 +131,7 @@ bool SnippetDefinition::Enumerator::ConsumeNumber(int32_t& position) const {
 bool SnippetDefinition::Enumerator::ConsumeIdentifier(int32_t& position) const {
   int32_t p = position;
   const auto n = static_cast<int32_t>(text_.size());
-  while (p < n && PHP::DocComments::DocTokenizer::IsVarNameChar(text_[p])) ++p;
+  while (p < n && (Platform::IsAsciiLetter(text_[p]) || text_[p] == u'_')) ++p;
   if (p == position) return false;
   position = p;
   return true;

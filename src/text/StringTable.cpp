@@ -1,7 +1,7 @@
 #include "text/StringTable.h"
 
 #include "platform/NoDestructor.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 #include <atomic>
 #include <chrono>

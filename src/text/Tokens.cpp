@@ -3,9 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "syntax/Declarations.h"
-#include "syntax/PhpMemberAttributes.h"
-#include "text/Lexer.h"
+#include "text/PhpMemberAttributes.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -407,8 +405,6 @@ Tokens TokensExtension::AsToken(PhpMemberAttributes flag) {
   }
 }
 
-Tokens TokensExtension::AsTypeKeywordToken(const Ast::TypeDecl& type) { return AsTypeKeywordToken(type.Modifiers()); }
-
 bool TokensExtension::IsCast(Tokens token) {
   int v = static_cast<int>(token);
   return (v >= 296 && v <= 301) || v == 304;
@@ -418,43 +414,6 @@ TokenCategory TokensExtension::GetTokenCategory(Tokens token) {
   int v = static_cast<int>(token);
   if (v < 0 || v >= kTokenCount) return TokenCategory::Unknown;
   return kTables.categories[v];
-}
-
-TokenCategory TokensExtension::GetTokenCategory(Tokens token, const Lexer& lexer) {
-  switch (token) {
-    case Tokens::T_DOLLAR:
-    case Tokens::T_OBJECT_OPERATOR:
-    case Tokens::T_RBRACE:
-    case Tokens::T_VARIABLE:
-      return IsInString(lexer) ? TokenCategory::StringCode : GetTokenCategory(token);
-    case Tokens::T_LBRACKET:
-    case Tokens::T_RBRACKET:
-    case Tokens::T_LBRACE:
-    case Tokens::T_STRING:
-      return IsInString(lexer) ? TokenCategory::String : GetTokenCategory(token);
-    default:
-      return GetTokenCategory(token);
-  }
-}
-
-bool TokensExtension::IsInString(int32_t state) {
-  switch (static_cast<Lexer::LexicalStates>(state)) {
-    case Lexer::LexicalStates::ST_DOUBLE_QUOTES:
-    case Lexer::LexicalStates::ST_BACKQUOTE:
-    case Lexer::LexicalStates::ST_HEREDOC:
-    case Lexer::LexicalStates::ST_IN_STRING:
-    case Lexer::LexicalStates::ST_IN_SHELL:
-    case Lexer::LexicalStates::ST_IN_HEREDOC:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool TokensExtension::IsInString(const Lexer& lexer) {
-  int32_t state = static_cast<int32_t>(lexer.CurrentLexicalState());
-  if (state == static_cast<int32_t>(Lexer::LexicalStates::ST_LOOKING_FOR_PROPERTY)) state = lexer.PreviousLexicalState();
-  return IsInString(state);
 }
 
 std::string_view TokensExtension::TokenName(Tokens token) {

@@ -70,7 +70,9 @@ TEST(ClientUri, LocalPaths) {
   for (const Case& c : cases) {
     std::u16string path;
     EXPECT_EQ(ClientUri(c.uri).TryGetLocalPath(path), c.local);
-    if (c.local) EXPECT_EQ(path, c.path);
+    if (c.local) {
+      EXPECT_EQ(path, c.path);
+    }
   }
   std::u16string path;
   EXPECT_FALSE(ClientUri().TryGetLocalPath(path));

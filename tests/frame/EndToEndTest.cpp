@@ -1,4 +1,8 @@
 // The real executable over pipes: the bytes it answers with.
+// GCC 12 warns of a maybe-uninitialised std::function inside libstdc++'s own
+// regex compiler, with nothing of this file on the path; the pragma comes
+// before the includes because the warning is placed in those headers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -29,8 +33,6 @@ std::optional<std::int64_t> ErrorCode(const std::optional<JsonValue>& response) 
   if (!response) return std::nullopt;
   return response->Find("error").Find("code").TryGetInt64();
 }
-
-bool IsLog(const JsonValue& m) { return m.Find("method").StringEquals("window/logMessage"); }
 
 }  // namespace
 

@@ -115,7 +115,9 @@ TEST(GrammarTablesTest, PackedLookupGivesExactlyTheActionsAndGotosOfTheMaps) {
     std::span<const int16_t> entries = t.ActionEntries(s);
     for (size_t i = 0; i < entries.size(); i += 2) {
       // Ascending terminals: the order an error report lists them in.
-      if (i > 0) ASSERT_LT(entries[i - 2], entries[i]) << "state " << s;
+      if (i > 0) {
+        ASSERT_LT(entries[i - 2], entries[i]) << "state " << s;
+      }
       actions[entries[i]] = entries[i + 1];
     }
     std::span<const int16_t> gotoEntries = t.GotoEntries(s);
@@ -324,7 +326,7 @@ TEST(GrammarTablesTest, GeneratedTablesAreUpToDate) {
   std::filesystem::create_directories(out);
   std::string command = "python3 '" + (source / "tools/grammar/gen_tables.py").string() + "' --out '" + out.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  for (const char* name : {"PhpParserTables.h", "PhpParserTables.cpp"}) {
+  for (const char* name : {"PhpParserTables.h", "PhpParserTables.cpp", "GrammarRules.h"}) {
     std::string fresh = ReadFile(out / name);
     ASSERT_FALSE(fresh.empty()) << name;
     EXPECT_TRUE(fresh == ReadFile(source / "src/parser" / name))

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "ParserTestSupport.h"
+#include "support/Corpus.h"
 
 namespace ParserTesting {
 namespace {
@@ -103,7 +104,7 @@ bool HavePhp() { return std::system("php -v >/dev/null 2>&1") == 0; }
 
 std::vector<std::string> WordPressFiles() {
   std::vector<std::string> files;
-  const fs::path root = "/usr/share/wordpress";
+  const fs::path root = Quillon::Testing::kWordPressRoot;
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(
            root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied)) {

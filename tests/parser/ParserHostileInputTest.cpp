@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ParserTestSupport.h"
+#include "support/Corpus.h"
 #include "syntax/UpdateParents.h"
 
 namespace ParserTesting {
@@ -100,7 +101,7 @@ Outcome ParseAndWalk(const std::u16string& text, bool inScript = false,
   RecordingSink sink;
   {
     auto unit = CodeSourceUnit::ParseCode(text, u"robust.php", nullptr, &sink, features,
-                                          inScript ? Lexer::LexicalStates::ST_IN_SCRIPTING : Lexer::LexicalStates::INITIAL);
+                                          inScript ? LexicalStates::ST_IN_SCRIPTING : LexicalStates::INITIAL);
     if (GlobalCode* root = unit->Ast()) {
       out.HasTree = true;
       SpanChecker checker(text);
@@ -146,7 +147,7 @@ const std::vector<std::string>& SoupPieces() {
       "throw", "try", "catch", "finally", "echo", "print", "list", "array", "isset", "unset", "empty", "eval",
       "include", "require_once", "goto", "declare", "enddeclare", "__halt_compiler", "instanceof", "insteadof",
       "clone", "global", "exit", "and", "or", "xor", "(", ")", "[", "]", "{", "}", ";", ",", ":", "::", "->", "?->",
-      "=>", "=", "+=", ".=", "??=", "**=", "==", "===", "!=", "<>", "!", "~", "+", "-", "*", "**", "/", "%", ".",
+      "=>", "=", "+=", ".=", "?\?=", "**=", "==", "===", "!=", "<>", "!", "~", "+", "-", "*", "**", "/", "%", ".",
       "...", "&", "&&", "|", "||", "^", "?", "??", "<", "<=", "<=>", "<<", ">>", "@", "++", "--", "#[", "'str'",
       "\"a $b {$c[1]} ${d} $e->f $g[0]\"", "\"", "'", "`ls $a`", "<<<EOT\n", "\nEOT", "\n  EOT;\n", "<<<'N'\n",
       "<<<\"Q\"\n", "1", "0", "0x1F", "0b101", "0o17", "1_000", "1.5e3", "99999999999999999999999", ".5", "/* c */",
@@ -301,7 +302,7 @@ trailing data that is not PHP
 TEST(ParserHostileInputTest, PrefixesOfRealFiles) {
   std::vector<std::pair<std::string, std::u16string>> sources;
   sources.emplace_back("modern code", U16(ModernCode));
-  const fs::path root = "/usr/share/wordpress";
+  const fs::path root = Quillon::Testing::kWordPressRoot;
   for (const char* file : {"wp-includes/class-wp-role.php", "wp-admin/includes/class-wp-site-icon.php",
                            "wp-includes/class-wp-block-parser.php"}) {
     if (fs::exists(root / file)) sources.emplace_back(file, U16(ReadFile(root / file)));
@@ -325,7 +326,7 @@ TEST(ParserHostileInputTest, PrefixesOfRealFiles) {
 // The whole corpus: every element of every tree inside its container.
 TEST(ParserHostileInputTest, WordPressTreesNestTheirSpans) {
   std::vector<std::string> files;
-  const fs::path root = "/usr/share/wordpress";
+  const fs::path root = Quillon::Testing::kWordPressRoot;
   if (!fs::exists(root)) GTEST_SKIP() << "WordPress sources not installed";
   for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
     if (entry.is_regular_file() && entry.path().extension() == ".php") files.push_back(entry.path().string());

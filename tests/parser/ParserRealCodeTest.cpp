@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ParserTestSupport.h"
+#include "support/Corpus.h"
 
 namespace ParserTesting {
 namespace {
@@ -83,7 +84,7 @@ int LineOf(const std::string& text, int32_t utf16Offset) {
 
 std::vector<std::string> WordPressFiles() {
   std::vector<std::string> files;
-  const fs::path root = "/usr/share/wordpress";
+  const fs::path root = Quillon::Testing::kWordPressRoot;
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(
            root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied)) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ParserTestSupport.h"
+#include "support/Corpus.h"
 
 namespace ParserTesting {
 namespace {
@@ -34,7 +35,9 @@ TEST(ParserRobustnessTest, RandomTokenSoupsParseWithoutCrashing) {
     }
     auto p = ParsePhp(code, round % 3 != 0);
     // A tree or, when recovery gave up, an error that says why.
-    if (!p->Root()) EXPECT_FALSE(p->Errors.Reported.empty()) << code;
+    if (!p->Root()) {
+      EXPECT_FALSE(p->Errors.Reported.empty()) << code;
+    }
   }
 }
 
@@ -46,11 +49,11 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 TEST(ParserRobustnessTest, EveryPrefixOfRealFilesParses) {
-  const char* files[] = {"/usr/share/wordpress/wp-includes/class-wp-role.php",
-                         "/usr/share/wordpress/wp-includes/class-wp-hook.php",
-                         "/usr/share/wordpress/wp-admin/includes/class-wp-site-icon.php"};
+  const char* files[] = {"/wp-includes/class-wp-role.php", "/wp-includes/class-wp-hook.php",
+                         "/wp-admin/includes/class-wp-site-icon.php"};
   int tested = 0;
-  for (const char* file : files) {
+  for (const char* name : files) {
+    const std::string file = std::string(Quillon::Testing::kWordPressRoot) + name;
     if (!std::filesystem::exists(file)) continue;
     std::u16string text = U16(ReadFile(file));
     // Cut at every token boundary.

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ParserTestSupport.h"
-#include "syntax/ParsedFileUnit.h"
+#include "parser/ParsedFileUnit.h"
+#include "parser/TokensCollection.h"
 #include "syntax/PHPDocBlock.h"
 
 namespace ParserTesting {
@@ -766,7 +767,9 @@ TEST(ParserEntryTest, PooledParserIsReusableAfterClear) {
     ASSERT_NE(root, nullptr) << code;
     EXPECT_TRUE(sink.Reported.empty()) << code;
     // The second parse resolves in the global namespace again.
-    if (std::string(code) == "g();") EXPECT_EQ(Print(root), "GlobalCode(ExpressionStmt(SimpleLocalDirectFcnCall \\g))");
+    if (std::string(code) == "g();") {
+      EXPECT_EQ(Print(root), "GlobalCode(ExpressionStmt(SimpleLocalDirectFcnCall \\g))");
+    }
   }
 }
 
@@ -829,7 +832,7 @@ TEST(ParserEntryTest, TheBasicFactoryAskedDirectlyMakesTheTreesOfItsVirtualOpera
       // Integers: plain, prefixed, with separators, too long for the short way.
       "<?php 0; 00; 007; 0x1F; 0b11; 0o7; 1_000; 42; 123456789012345678; 1234567890123456789; 9223372036854775807; -5;",
       // Variables, items, properties, assignments and operators.
-      "<?php $a = $b; $c .= 'x'; $d ??= 1; $e = &$f; $g[0] = $h->i; $j{1}; $k::$l = -$m + !$n * ~$o; \"$p {$q->r}\";",
+      "<?php $a = $b; $c .= 'x'; $d ?\?= 1; $e = &$f; $g[0] = $h->i; $j{1}; $k::$l = -$m + !$n * ~$o; \"$p {$q->r}\";",
       // Operands that recovery left behind.
       "<?php f(; g(1,; $a->(); C + ; 1 2; x::; $o->m(; $ = 1; new ;",
   };

@@ -121,7 +121,7 @@ inline std::unique_ptr<Parsed> ParsePhp(std::string_view code, bool inScript = t
                                         LanguageFeatures features = LanguageFeatures::Php84Set) {
   auto p = std::make_unique<Parsed>();
   p->Unit = CodeSourceUnit::ParseCode(U16(code), u"test.php", nullptr, &p->Errors, features,
-                                      inScript ? Lexer::LexicalStates::ST_IN_SCRIPTING : Lexer::LexicalStates::INITIAL);
+                                      inScript ? LexicalStates::ST_IN_SCRIPTING : LexicalStates::INITIAL);
   return p;
 }
 

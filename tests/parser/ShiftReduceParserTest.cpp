@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ScriptedParser.h"
-#include "text/SemanticValueType.h"
+#include "parser/SemanticValueType.h"
 
 namespace Quillon::PHP::Syntax::Testing {
 namespace {

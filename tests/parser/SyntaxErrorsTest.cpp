@@ -1,4 +1,4 @@
-#include "parser/SyntaxErrors.h"
+#include "syntax/SyntaxErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,11 @@
 #include <sstream>
 #include <thread>
 
+#include "parser/Lexer.h"
 #include "parser/PhpParserTables.h"
 #include "parser/ShiftReduceParser.h"
 #include "platform/Utf.h"
-#include "text/Lexer.h"
+#include "support/Corpus.h"
 
 namespace Quillon::PHP::Syntax {
 namespace {
@@ -95,7 +96,7 @@ std::u16string ReadText(const std::filesystem::path& path) {
 }
 
 TEST(WordPressGrammarTest, EveryFileParsesWithoutSyntaxErrors) {
-  const std::filesystem::path root = "/usr/share/wordpress";
+  const std::filesystem::path root = Quillon::Testing::kWordPressRoot;
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "WordPress sources not installed";
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(

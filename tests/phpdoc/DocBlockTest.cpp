@@ -7,15 +7,15 @@
 #include <thread>
 #include <vector>
 
-#include "parser/SourceUnit.h"
 #include "phpdoc/tags/MethodTag.h"
 #include "phpdoc/tags/TypedTags.h"
-#include "syntax/Declarations.h"
-#include "syntax/TypeRefs.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "syntax/Declarations.h"
 #include "syntax/NodesFactory.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
+#include "syntax/TypeRefs.h"
 
 namespace Quillon::PHP::DocComments {
 namespace {
@@ -55,7 +55,9 @@ TEST(DocBlockTest, InheritanceAndSummaries) {
     EXPECT_EQ(Count(*b), c.entries) << U8(c.text);
     auto summary = DocCommentExtensions::GetSummary(b.get());
     EXPECT_EQ(summary.has_value(), c.summary != nullptr) << U8(c.text);
-    if (summary && c.summary) EXPECT_EQ(U8(*summary), c.summary);
+    if (summary && c.summary) {
+      EXPECT_EQ(U8(*summary), c.summary);
+    }
   }
   EXPECT_TRUE(DocCommentExtensions::IsInheritDoc(nullptr));
   EXPECT_FALSE(DocCommentExtensions::GetSummary(nullptr).has_value());

@@ -18,13 +18,14 @@
 #include "phpdoc/tags/TypedTags.h"
 #include "phpdoc/text/DocBlockText.h"
 #include "platform/Utf.h"
+#include "support/Corpus.h"
 
 namespace Quillon::PHP::DocComments {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRoot = "/usr/share/wordpress";
+constexpr const char* kRoot = Quillon::Testing::kWordPressRoot;
 
 std::vector<fs::path> PhpFiles() {
   std::vector<fs::path> files;

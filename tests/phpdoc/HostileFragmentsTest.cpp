@@ -13,7 +13,7 @@
 #include "phpdoc/parser/DocParser.h"
 #include "phpdoc/tags/CommonTag.h"
 #include "platform/Utf.h"
-#include "text/Lexer.h"
+#include "parser/Lexer.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "frame/ByteStreams.h"
 #include "frame/Framing.h"
 #include "frame/MessageStream.h"
-#include "frame/Program.h"
 #include "frame/WorkerFactory.h"
 #include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "platform/Json.h"
 #include "server/PhpLanguageServer.h"
-#include "server/FileSystem.h"
 #include "server/PhpTextDocument.h"
+#include "server/Program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's runtime has it; GCC ships no header that declares it.

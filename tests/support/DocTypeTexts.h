@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "parser/SyntaxErrors.h"
+#include "syntax/SyntaxErrors.h"
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "support/Corpus.h"
-#include "syntax/CheckingNodesFactory.h"
-#include "syntax/Names.h"
-#include "syntax/ParsedFileUnit.h"
+#include "parser/CheckingNodesFactory.h"
+#include "text/Names.h"
+#include "parser/ParsedFileUnit.h"
 #include "analysis/types/NameUtils.h"
 
 namespace Quillon::Testing {

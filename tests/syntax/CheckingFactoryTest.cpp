@@ -2,22 +2,22 @@
 // and the parsed file unit with its comment data.
 #include <gtest/gtest.h>
 
+#include "parser/CheckingNodesFactory.h"
 #include "parser/CodeSourceUnit.h"
+#include "parser/DeclarationErrors.h"
+#include "parser/ParsedFileUnit.h"
+#include "phpdoc/DocBlock.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
-#include "syntax/CheckingNodesFactory.h"
-#include "syntax/DeclarationErrors.h"
 #include "syntax/Declarations.h"
-#include "syntax/ParsedFileUnit.h"
 #include "syntax/Expressions.h"
-#include "syntax/Statements.h"
-#include "syntax/Variables.h"
-#include "phpdoc/DocBlock.h"
 #include "syntax/PHPDocBlock.h"
-#include "syntax/SyntaxQueries.h"
 #include "syntax/SemanticUtils.h"
+#include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"
+#include "syntax/SyntaxQueries.h"
 #include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ struct Report {
 class Sink final : public Errors::IErrorSink<Span>, public ISuggestingErrorSink {
  public:
   void Error(const Span& at, const Errors::ErrorInfo& info, std::span<const std::u16string> args) override {
-    Reports.push_back({at, info.Id, std::vector<std::u16string>(args.begin(), args.end())});
+    Reports.push_back({at, info.Id, std::vector<std::u16string>(args.begin(), args.end()), {}});
   }
   void ErrorWithSuggestion(const Span& at, const Errors::ErrorInfo& info, std::span<const std::u16string> args,
                            std::u16string_view suggestion) override {
@@ -184,7 +184,7 @@ struct Unit {
   int32_t recovery = -1;
 };
 
-std::unique_ptr<Unit> ParseUnit(std::u16string text, Lexer::LexicalStates state = Lexer::LexicalStates::INITIAL) {
+std::unique_ptr<Unit> ParseUnit(std::u16string text, LexicalStates state = LexicalStates::INITIAL) {
   auto u = std::make_unique<Unit>();
   std::u16string path = u"/p/a.php";
   u->unit = std::make_shared<AstSourceUnit>(&text, &path, LanguageFeatures::Php84Set, state);
@@ -257,7 +257,7 @@ TEST(ParsedFileUnitTest, CodeBlocksAndComments) {
   ASSERT_EQ(two->unit->Comments()->CodeBlocks().size(), 2u);
   EXPECT_EQ(two->unit->Comments()->CodeBlocks()[1].second.Start, 28);
 
-  auto scripting = ParseUnit(u"echo 1; ?> x", Lexer::LexicalStates::ST_IN_SCRIPTING);
+  auto scripting = ParseUnit(u"echo 1; ?> x", LexicalStates::ST_IN_SCRIPTING);
   ASSERT_EQ(scripting->unit->Comments()->CodeBlocks().size(), 1u);
   EXPECT_FALSE(scripting->unit->Comments()->CodeBlocks()[0].first.IsValid());
 
@@ -405,7 +405,9 @@ TEST(CheckingFactoryTest, DocCommentsCarryTypedTags) {
   ASSERT_EQ(blocks.size(), 5u);
   for (size_t i = 0; i < blocks.size(); ++i) {
     EXPECT_NE(dynamic_cast<DocComments::DocBlock*>(blocks[i].get()), nullptr);
-    if (i) EXPECT_LT(blocks[i - 1]->Span().Start, blocks[i]->Span().Start);
+    if (i) {
+      EXPECT_LT(blocks[i - 1]->Span().Start, blocks[i]->Span().Start);
+    }
   }
 
   auto functions = All<Ast::FunctionDecl>(d->unit->Ast());
@@ -455,7 +457,9 @@ TEST(CheckingFactoryTest, DocBlockAtPositionAndArguments) {
   for (const Case& c : cases) {
     bool ok = factory.TryGetDocBlockAt(c.at, found);
     EXPECT_EQ(ok, c.expectStart >= 0) << c.at.Start;
-    if (ok) EXPECT_EQ(found->Span().Start, c.expectStart) << c.at.Start;
+    if (ok) {
+      EXPECT_EQ(found->Span().Start, c.expectStart) << c.at.Start;
+    }
   }
   EXPECT_THROW(factory.TryAssociateDocBlockAt(*factory.Arena().New<Ast::PHPDocBlock>(Span(0, 1), u"x"), -1),
                Quillon::Platform::ArgumentOutOfRangeException);

@@ -1,4 +1,4 @@
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parser/CheckingNodesFactory.h"
 #include "parser/CodeSourceUnit.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
-#include "syntax/CheckingNodesFactory.h"
 #include "syntax/NodesFactory.h"
 #include "syntax/TreeVisitor.h"
 

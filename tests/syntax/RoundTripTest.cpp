@@ -14,6 +14,7 @@
 
 #include "parser/CodeSourceUnit.h"
 #include "platform/Utf.h"
+#include "support/Corpus.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
@@ -261,7 +262,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 TEST(PrinterRoundTripTest, WordPressFiles) {
-  const fs::path root = "/usr/share/wordpress";
+  const fs::path root = Quillon::Testing::kWordPressRoot;
   if (!fs::exists(root)) GTEST_SKIP() << "WordPress sources not installed";
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(

@@ -21,7 +21,7 @@ TEST(SyntaxFactsTest, TokenTexts) {
   EXPECT_EQ(SyntaxFacts::GetTokenText(Tokens::T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG), u"&");
   EXPECT_EQ(SyntaxFacts::GetTokenText(Tokens::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG), u"&");
   EXPECT_EQ(SyntaxFacts::GetTokenText(Tokens::T_YIELD_FROM), u"yield from");
-  EXPECT_EQ(SyntaxFacts::GetTokenText(Tokens::T_COALESCE_EQUAL), u"??=");
+  EXPECT_EQ(SyntaxFacts::GetTokenText(Tokens::T_COALESCE_EQUAL), u"?\?=");
   for (Tokens varying : {Tokens::T_INC, Tokens::T_STRING, Tokens::T_VARIABLE}) {
     try {
       SyntaxFacts::GetTokenText(varying);
@@ -188,7 +188,9 @@ TEST(CommentDirectivesTest, Recognition) {
     EXPECT_EQ(d.Kind, c.kind) << U8(c.comment);
     EXPECT_EQ(d.Text, c.text) << U8(c.comment);
     EXPECT_EQ(d.Prefix, c.prefix) << U8(c.comment);
-    if (found) EXPECT_EQ(d.Span, Span(5, static_cast<int32_t>(c.comment.size())));
+    if (found) {
+      EXPECT_EQ(d.Span, Span(5, static_cast<int32_t>(c.comment.size())));
+    }
   }
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "parser/SourceUnit.h"
 #include "platform/Utf.h"
 #include "syntax/NodesFactory.h"
+#include "syntax/SourceUnit.h"
 
 namespace TreeTesting {
 

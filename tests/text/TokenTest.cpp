@@ -1,7 +1,7 @@
 // Token categories, modifier keywords and recorded tokens.
 #include <gtest/gtest.h>
 
-#include "syntax/PhpMemberAttributes.h"
+#include "text/PhpMemberAttributes.h"
 #include "text/Tokens.h"
 
 using namespace Quillon::PHP::Syntax;

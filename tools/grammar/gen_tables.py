@@ -24,7 +24,7 @@ engine walks:
     reports and for the test that checks the packing;
   * per state the completion step that finishes an input cut short;
   * the rules without a semantic action of their own marked in their records
-    (the rules no `case N:` of the parser's action files names), and the
+    (the rules no case label of the parser's action files names), and the
     shifts and gotos the engine walks folded over the states that do nothing
     but reduce such a rule of one symbol: a shift or goto that would enter one
     goes on at once to where that reduction leads, as the reduction would
@@ -35,8 +35,14 @@ The generator refuses the grammar when it has conflicts other than the single
 accepted reduce/reduce conflict on T_AS between identifier -> T_STRING and
 namespace_name -> T_STRING, which must go to identifier.
 
+The rule numbers also go out by name (GrammarRules.h: one constant per rule
+spelled after its production, which the actions' case labels use), with the
+table of which action file's switch names each rule, from which the parser
+dispatches its actions.
+
 Usage: gen_tables.py [--grammar FILE] [--actions DIR] [--out DIR] [--bison PROGRAM]
-Writes PhpParserTables.h and PhpParserTables.cpp into DIR (default src/parser).
+Writes PhpParserTables.h, PhpParserTables.cpp and GrammarRules.h into DIR
+(default src/parser).
 """
 
 import argparse
@@ -128,22 +134,89 @@ def run_bison(bison, grammar, workdir):
 
 
 CASE_LABEL = re.compile(r'\bcase\s+(\d+)\s*:')
+NAMED_CASE_LABEL = re.compile(r'\bcase\s+Rules::(\w+)\s*:')
+# The switch over the rule being reduced in an action file, and its labels
+# (the switch's own, four spaces in).
+RULE_SWITCH = re.compile(r'^  switch \(rule\) \{\n(.*?)^  \}\n', re.M | re.S)
+RULE_SWITCH_LABEL = re.compile(r'^    case\s+(?:Rules::(\w+)|(\d+))\s*:', re.M)
+
+# Names of the quoted characters in rule names.
+PUNCTUATION = {
+    ';': 'semicolon', ',': 'comma', ':': 'colon', '(': 'lparen', ')': 'rparen', '[': 'lbracket',
+    ']': 'rbracket', '{': 'lbrace', '}': 'rbrace', '=': 'assign', '|': 'pipe', '`': 'backquote',
+    '?': 'question', '~': 'tilde', '$': 'dollar', '-': 'minus', '+': 'plus', '"': 'quote', '^': 'caret',
+    '@': 'at', '>': 'greater', '<': 'less', '/': 'slash', '.': 'dot', '*': 'star', '%': 'percent',
+    '!': 'bang', '&': 'amp',
+}
 
 
-def rules_with_actions(actions_dir):
-    """The rule numbers some `case N:` of the parser's action files names.
+def rule_names(rules):
+    """A C++ name per rule (index 0 unused) that reads as its production:
+    "lhs__symbol_symbol", a quoted character by its name, a mid-rule action
+    as midN, an empty right-hand side as "empty"."""
+    def part(symbol):
+        if symbol.startswith('@'):
+            return 'mid' + symbol[1:]
+        if len(symbol) == 3 and symbol[0] == "'" and symbol[2] == "'":
+            if symbol[1] not in PUNCTUATION:
+                raise GrammarError('no name for the character %s' % symbol)
+            return PUNCTUATION[symbol[1]]
+        return symbol
+    names = [None]
+    seen = set()
+    for number in range(1, len(rules)):
+        lhs, rhs = rules[number]
+        if lhs == '$accept':
+            name = 'accept'
+        elif lhs.startswith('@'):
+            name = 'mid' + lhs[1:]
+        else:
+            name = lhs + '__' + ('_'.join(part(x) for x in rhs) if rhs else 'empty')
+        if name in seen:
+            raise GrammarError('two rules are named %s' % name)
+        seen.add(name)
+        names.append(name)
+    return names
+
+
+def action_files(actions_dir):
+    """The parser's action files: (area, text) for each ParserActions<Area>.cpp."""
+    names = sorted(n for n in os.listdir(actions_dir) if re.fullmatch(r'ParserActions\w*\.cpp', n))
+    if not names:
+        raise GrammarError('no ParserActions*.cpp files in %s' % actions_dir)
+    return [(n[len('ParserActions'):-len('.cpp')], open(os.path.join(actions_dir, n), encoding='utf-8').read())
+            for n in names]
+
+
+def rules_with_actions(files, rule_number):
+    """The rule numbers some `case N:` or `case Rules::name:` of the parser's
+    action files names.
 
     Any number a case label carries counts, so a label of another switch only
     keeps a rule out of the folding: a rule is taken as action-less only when
     no label names it."""
     numbers = set()
-    names = sorted(n for n in os.listdir(actions_dir) if re.fullmatch(r'ParserActions\w*\.cpp', n))
-    if not names:
-        raise GrammarError('no ParserActions*.cpp files in %s' % actions_dir)
-    for name in names:
-        text = open(os.path.join(actions_dir, name), encoding='utf-8').read()
+    for _, text in files:
         numbers.update(int(n) for n in CASE_LABEL.findall(text))
+        for name in NAMED_CASE_LABEL.findall(text):
+            if name not in rule_number:
+                raise GrammarError('case Rules::%s names no rule' % name)
+            numbers.add(rule_number[name])
     return numbers
+
+
+def rule_files(files, rule_number, rule_count):
+    """Per rule the area (action file) whose switch over the rule names it, or
+    None."""
+    area_of = [None] * (rule_count + 1)
+    for area, text in files:
+        for body in RULE_SWITCH.findall(text):
+            for name, number in RULE_SWITCH_LABEL.findall(body):
+                rule = rule_number[name] if name else int(number)
+                if area_of[rule] is not None:
+                    raise GrammarError('rule %d has an action in %s and in %s' % (rule, area_of[rule], area))
+                area_of[rule] = area
+    return area_of
 
 
 def terminal_code(name, tokens):
@@ -298,9 +371,16 @@ def build(grammar_path, actions_dir, bison):
     for name, code in tokens.items():
         terminals[code] = name
     completions = completion_steps(table_states, table_rules, kernels, tokens)
-    actioned = rules_with_actions(actions_dir)
+    rule_name = rule_names(rules)
+    rule_number = {name: number for number, name in enumerate(rule_name) if name}
+    files = action_files(actions_dir)
+    actioned = rules_with_actions(files, rule_number)
     actionless = {r for r in range(2, len(table_rules)) if r not in actioned}
-    return table_states, table_rules, names, terminals, (completions, closing_codes(tokens)), actionless
+    areas = [area for area, _ in files]
+    area_of = rule_files(files, rule_number, len(table_rules) - 1)
+    productions = [None] + ['%s: %s' % (lhs, ' '.join(rhs) if rhs else '%empty') for lhs, rhs in rules[1:]]
+    return (table_states, table_rules, names, terminals, (completions, closing_codes(tokens)), actionless,
+            (rule_name, productions, areas, area_of))
 
 
 # Insertion costs of the terminals the end-of-input completion may insert: the
@@ -455,6 +535,37 @@ def distinct_rows(maps):
         of_state.append(ids[key])
     return of_state, rows
 
+
+RULES_TEMPLATE = '''// Generated by tools/grammar/gen_tables.py from tools/grammar/php.y. Do not edit.
+// clang-format off
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "parser/PhpParserTables.h"
+
+namespace Quillon::PHP::Syntax::PhpGrammar {
+
+// The rules by the production they stand for, so that an action's case label
+// reads as what it builds and a new rule shifts no hand-typed number: the
+// left side, "__", the symbols joined by "_" (a quoted character by its name,
+// a mid-rule action as midN, no symbols as "empty").
+namespace Rules {
+
+%(rules)s
+
+}  // namespace Rules
+
+// The action file (ParserActions<File>.cpp) whose switch over the rule names
+// each rule; None for the rules no such switch names.
+enum class ActionFile : uint8_t { %(areas)s };
+
+inline constexpr std::array<ActionFile, RuleCount + 1> kRuleActionFiles{{
+%(rule_areas)s
+}};
+
+}  // namespace Quillon::PHP::Syntax::PhpGrammar
+'''
 
 HEADER_TEMPLATE = '''// Generated by tools/grammar/gen_tables.py from tools/grammar/php.y. Do not edit.
 #pragma once
@@ -638,7 +749,7 @@ def fold_shifts(table_states, table_rules, actionless, folded_gotos):
     return folded
 
 
-def emit(table_states, table_rules, names, terminals, completion, actionless):
+def emit(table_states, table_rules, names, terminals, completion, actionless, rule_info):
     completions, closing = completion
     folded_gotos = fold_gotos(table_states, table_rules, actionless)
     folded_actions = fold_shifts(table_states, table_rules, actionless, folded_gotos)
@@ -764,7 +875,22 @@ def emit(table_states, table_rules, names, terminals, completion, actionless):
         'names': '\n'.join(name_rows),
         'closing': ', '.join(str(c) for c in closing),
     }
-    return header, source
+    return header, source, emit_rules(rule_info)
+
+
+def emit_rules(rule_info):
+    rule_name, productions, areas, area_of = rule_info
+    constants = []
+    for number in range(1, len(rule_name)):
+        constants.append('// %s' % productions[number])
+        constants.append('inline constexpr int32_t %s = %d;' % (rule_name[number], number))
+    cells = ['ActionFile::' + (area or 'None') for area in area_of]
+    cells[0] = 'ActionFile::None'
+    return RULES_TEMPLATE % {
+        'rules': '\n'.join(constants),
+        'areas': ', '.join(['None'] + areas),
+        'rule_areas': '\n'.join('    ' + ', '.join(cells[i:i + 4]) + ',' for i in range(0, len(cells), 4)),
+    }
 
 
 def main(argv):
@@ -776,12 +902,12 @@ def main(argv):
     parser.add_argument('--bison', default='bison')
     args = parser.parse_args(argv)
     try:
-        header, source = emit(*build(args.grammar, args.actions, args.bison))
+        header, source, rules = emit(*build(args.grammar, args.actions, args.bison))
     except GrammarError as e:
         print('gen_tables: ' + str(e), file=sys.stderr)
         return 1
     os.makedirs(args.out, exist_ok=True)
-    for name, text in (('PhpParserTables.h', header), ('PhpParserTables.cpp', source)):
+    for name, text in (('PhpParserTables.h', header), ('PhpParserTables.cpp', source), ('GrammarRules.h', rules)):
         with open(os.path.join(args.out, name), 'w', encoding='utf-8', newline='\n') as f:
             f.write(text)
     return 0

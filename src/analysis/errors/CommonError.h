@@ -15,7 +15,7 @@
 
 #include "analysis/errors/ErrorInfo.h"
 #include "platform/StringTables.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 #include "syntax/PropertyCollection.h"
 #include "syntax/AstNode.h"
 #include "text/Span.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "parser/SyntaxErrors.h"
+#include "syntax/SyntaxErrors.h"
 #include "platform/StringTables.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Errors {

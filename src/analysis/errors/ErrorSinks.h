@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/errors/CommonError.h"
-#include "parser/SyntaxErrors.h"
+#include "syntax/SyntaxErrors.h"
 #include "text/ObjectPool.h"
 #include "text/Span.h"
 

@@ -1,7 +1,7 @@
 #include "analysis/flow/AstUtils.h"
 
 #include "analysis/flow/WellKnown.h"
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Declarations.h"
 #include "syntax/Variables.h"
 

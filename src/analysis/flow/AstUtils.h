@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "syntax/AstNode.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 #include "syntax/SyntaxArena.h"
 
 namespace Quillon::PHP::Syntax {

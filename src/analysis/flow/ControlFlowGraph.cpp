@@ -3,7 +3,7 @@
 #include "analysis/errors/CommonError.h"
 #include "analysis/flow/BuilderVisitor.h"
 #include "analysis/flow/GraphVisitor.h"
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 

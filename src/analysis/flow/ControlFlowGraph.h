@@ -16,7 +16,7 @@
 
 #include "platform/Exceptions.h"
 #include "syntax/AstNode.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 #include "syntax/SyntaxArena.h"
 #include "text/Span.h"
 

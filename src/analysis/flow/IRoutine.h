@@ -17,7 +17,7 @@
 #include <optional>
 #include <span>
 
-#include "syntax/Names.h"
+#include "text/Names.h"
 #include "text/Span.h"
 
 namespace Quillon::PHP::Syntax {

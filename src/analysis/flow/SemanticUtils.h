@@ -10,7 +10,7 @@
 
 #include "model/contracts/Environments.h"
 #include "syntax/AstNode.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 #include "syntax/SyntaxArena.h"
 
 namespace Quillon::PHP::Syntax::Ast {

@@ -1,7 +1,7 @@
 #pragma once
 // PHP versions and function names that several checks compare against.
 #include "model/contracts/Environments.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/contracts/Tables.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Tables {
 

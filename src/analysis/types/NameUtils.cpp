@@ -7,7 +7,7 @@
 #include "analysis/types/PHPDoc.h"
 #include "model/contracts/INode.h"
 #include "model/contracts/Tables.h"
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"

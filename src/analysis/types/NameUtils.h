@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "model/contracts/QualifiedNameSpec.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Nodes {
 class INode;

@@ -10,7 +10,7 @@
 
 #include "model/contracts/QualifiedNameSpec.h"
 #include "model/contracts/TypeRefMask.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class IDocBlock;

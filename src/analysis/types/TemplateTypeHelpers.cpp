@@ -1,6 +1,6 @@
 #include "analysis/types/TemplateTypeHelpers.h"
 
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"

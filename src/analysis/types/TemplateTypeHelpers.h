@@ -5,7 +5,7 @@
 #include <memory>
 #include <span>
 
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class LangElement;

@@ -21,7 +21,7 @@
 #include "analysis/types/TypeRefs.h"
 #include "model/contracts/Tables.h"
 #include "model/contracts/TypeContexts.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class MultipleTypeRef;

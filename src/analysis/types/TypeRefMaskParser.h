@@ -15,7 +15,7 @@
 #include "analysis/types/TypeRefContext.h"
 #include "model/contracts/TypeContexts.h"
 #include "phpdoc/parser/TypeNameFactory.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 

@@ -18,7 +18,7 @@
 #include "model/contracts/TypeAliasRef.h"
 #include "model/contracts/TypeContexts.h"
 #include "model/contracts/TypeRefMask.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/contracts/TypeRefMask.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 class TypeRefContext;

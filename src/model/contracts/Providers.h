@@ -7,7 +7,7 @@
 
 #include "model/contracts/Projects.h"
 #include "platform/Events.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax {
 class SourceUnit;

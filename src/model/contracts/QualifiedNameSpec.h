@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Nodes::TypeRef {
 

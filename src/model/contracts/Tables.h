@@ -17,8 +17,8 @@
 #include "model/contracts/QualifiedNameSpec.h"
 #include "model/contracts/TypeAliasRef.h"
 #include "model/contracts/TypeContexts.h"
-#include "syntax/Names.h"
-#include "syntax/PhpMemberAttributes.h"
+#include "text/Names.h"
+#include "text/PhpMemberAttributes.h"
 
 namespace Quillon::PHP::Nodes {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::DocComments {
 class TypeAliasTag;

@@ -15,7 +15,7 @@
 
 #include "model/contracts/ITypeRef.h"
 #include "model/contracts/TypeRefMask.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class TypeRef;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "phpdoc/parser/DocTokenizer.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 #include "text/Span.h"
 #include "text/StringTable.h"
 

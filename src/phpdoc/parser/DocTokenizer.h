@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Ascii.h"
 #include "text/Span.h"
 
 namespace Quillon::PHP::DocComments {
@@ -54,9 +55,7 @@ class DocTokenizer {
   // "a"-"z", "A"-"Z", "_" and "-"; no digits.
   static constexpr bool IsTagNameChar(char16_t c) { return IsVarNameChar(c) || c == u'-'; }
   // Letters and the underscore; digits are not part of a doc variable name.
-  static constexpr bool IsVarNameChar(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-  }
+  static constexpr bool IsVarNameChar(char16_t c) { return Platform::IsAsciiLetter(c) || c == u'_'; }
 
   // Recognisers at a position; on failure the span is invalid (0, -1).
   bool TryConsumeDocPrefix(int32_t position, Text::Span& span) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "phpdoc/parser/TypeNameParserMethods.h"
+#include "platform/NoDestructor.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -22,8 +23,8 @@ Span Union2(Span a, Span b) {
 // ---- ConsumeTypeNameHelper ----
 
 ConsumeTypeNameHelper& ConsumeTypeNameHelper::Instance() {
-  static ConsumeTypeNameHelper instance;
-  return instance;
+  static Platform::NoDestructor<ConsumeTypeNameHelper> instance;
+  return instance.Get();
 }
 
 std::optional<Span> ConsumeTypeNameHelper::Measure(std::u16string_view text) {
@@ -72,8 +73,8 @@ Span ConsumeTypeNameHelper::TemplateType(const int32_t&, Span span, const Span&,
 using Contains = TypeNameParser::TypeNameContainsHelper;
 
 Contains& Contains::Instance() {
-  static Contains instance;
-  return instance;
+  static Platform::NoDestructor<Contains> instance;
+  return instance.Get();
 }
 
 bool Contains::Type(const Arg& sought, Span, std::u16string_view name, const Elements*) { return name == sought; }
@@ -135,8 +136,8 @@ Span Extent(const Result& result) {
 }  // namespace
 
 SplitH& SplitH::Instance() {
-  static SplitH instance;
-  return instance;
+  static Platform::NoDestructor<SplitH> instance;
+  return instance.Get();
 }
 
 Result SplitH::Type(const int32_t&, Span span, std::u16string_view, const Elements*) { return Single(span); }

@@ -21,23 +21,13 @@
 #include "phpdoc/parser/ScratchLists.h"
 #include "phpdoc/parser/TypeNameFactory.h"
 #include "phpdoc/parser/TypeNameLexer.h"
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 #include "text/TextUtils.h"
 
 namespace Quillon::PHP::DocComments {
 
 namespace Detail {
-
-inline bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A shape key or template name without every leading and trailing quote.
 inline std::u16string_view TrimQuotes(std::u16string_view text) {
@@ -669,8 +659,8 @@ class TypeNameParserMethods {
     }
 
     static bool IsBoolOrNull(std::u16string_view text) {
-      return Detail::EqualsIgnoreAsciiCase(text, u"true") || Detail::EqualsIgnoreAsciiCase(text, u"false") ||
-             Detail::EqualsIgnoreAsciiCase(text, u"null");
+      return Platform::EqualsAsciiIgnoreCase(text, u"true") || Platform::EqualsAsciiIgnoreCase(text, u"false") ||
+             Platform::EqualsAsciiIgnoreCase(text, u"null");
     }
 
     // After `is`: whitespace, then a keyword operand (`empty`, `true`, `false` not followed
@@ -683,8 +673,8 @@ class TypeNameParserMethods {
       TypeNameTokenRef id;
       if (lx_.TryConsume(T::Identifier, id)) {
         const std::u16string_view text = TokenText(id);
-        const bool isKeyword = text == u"empty" || Detail::EqualsIgnoreAsciiCase(text, u"true") ||
-                               Detail::EqualsIgnoreAsciiCase(text, u"false");
+        const bool isKeyword = text == u"empty" || Platform::EqualsAsciiIgnoreCase(text, u"true") ||
+                               Platform::EqualsAsciiIgnoreCase(text, u"false");
         const T next = lx_.Lookup();
         if (isKeyword && next != T::PIPE && next != T::AMP) {
           keyword = text;

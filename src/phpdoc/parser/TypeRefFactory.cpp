@@ -4,7 +4,9 @@
 
 #include "phpdoc/parser/TypeNameLexer.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
+#include "platform/NoDestructor.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -25,7 +27,7 @@ constexpr Kind kKinds[] = {Kind::Int,      Kind::Float,  Kind::String, Kind::Boo
 
 std::optional<Kind> PrimitiveKind(std::u16string_view name) {
   for (Kind kind : kKinds)
-    if (Detail::EqualsIgnoreAsciiCase(name, PrimitiveTypeRef::Keyword(kind))) return kind;
+    if (Platform::EqualsAsciiIgnoreCase(name, PrimitiveTypeRef::Keyword(kind))) return kind;
   return std::nullopt;
 }
 
@@ -68,8 +70,8 @@ TypeRef* Combine(const TypeRefFactoryArgument& a, TypeRef* left, TypeRef* right,
 }  // namespace
 
 TypeRefFactory& TypeRefFactory::Instance() {
-  static TypeRefFactory instance;
-  return instance;
+  static Platform::NoDestructor<TypeRefFactory> instance;
+  return instance.Get();
 }
 
 TypeRef* TypeRefFactory::FromString(int32_t position, std::u16string_view text, const Syntax::NamingContext* naming,

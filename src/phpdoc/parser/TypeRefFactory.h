@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "phpdoc/parser/TypeNameFactory.h"
-#include "syntax/Names.h"
 #include "syntax/SyntaxArena.h"
 #include "syntax/TypeRefs.h"
+#include "text/Names.h"
 #include "text/Span.h"
 
 namespace Quillon::PHP::DocComments {

@@ -234,7 +234,7 @@ void TraceTag::Parse(DocParser& parser) {
   } errors;
   auto unit = Syntax::CodeSourceUnit::ParseCode(std::move(code), u"_", nullptr, &errors,
                                                 static_cast<Syntax::LanguageFeatures>(0x1FFF0),
-                                                Syntax::Lexer::LexicalStates::ST_IN_SCRIPTING, span.Start);
+                                                Syntax::LexicalStates::ST_IN_SCRIPTING, span.Start);
   Syntax::Ast::GlobalCode* root = unit ? unit->Ast() : nullptr;
   if (!root || errors.Any || root->Statements().size() != 1) return;
   auto* statement = dynamic_cast<Syntax::Ast::ExpressionStmt*>(root->Statements()[0]);

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "phpdoc/parser/DocParser.h"
-#include "syntax/Names.h"
 #include "syntax/PHPDocBlock.h"
-#include "syntax/PhpMemberAttributes.h"
+#include "text/Names.h"
+#include "text/PhpMemberAttributes.h"
 #include "text/Span.h"
 
 namespace Quillon::PHP::Syntax {

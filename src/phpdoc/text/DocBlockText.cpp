@@ -4,6 +4,7 @@
 
 #include "phpdoc/parser/DocParser.h"
 #include "phpdoc/parser/DocTokenizer.h"
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 
 namespace Quillon::PHP::DocComments {
@@ -13,17 +14,10 @@ using Kind = DocBlockTextTokenKind;
 
 namespace {
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+using Platform::AsciiToLower;
+using Platform::EqualsAsciiIgnoreCase;
+using Platform::IsAsciiLetter;
 
-bool EqualsAsciiIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsAsciiAlnum(char16_t c) { return IsAsciiLetter(c) || (c >= u'0' && c <= u'9'); }
 // Letters, digits, connector punctuation and marks, as word characters of patterns are.
 bool IsWordChar(char16_t c) {
@@ -89,14 +83,14 @@ void MatchWebLinks(std::u16string_view s, std::vector<DocBlockTextToken>& tokens
   while (from < s.size()) {
     size_t best = std::u16string_view::npos;
     for (size_t k = from; k + 4 <= s.size(); ++k) {
-      if (Lower(s[k]) == u'h' && EqualsAsciiIgnoreCase(s.substr(k, 4), u"http")) {
+      if (AsciiToLower(s[k]) == u'h' && EqualsAsciiIgnoreCase(s.substr(k, 4), u"http")) {
         best = k;
         break;
       }
     }
     if (best == std::u16string_view::npos) return;
     size_t i = best + 4;
-    if (i < s.size() && Lower(s[i]) == u's') ++i;
+    if (i < s.size() && AsciiToLower(s[i]) == u's') ++i;
     if (s.substr(i, 3) != u"://" || i + 3 >= s.size() || !IsAsciiAlnum(s[i + 3])) {
       from = best + 1;
       continue;

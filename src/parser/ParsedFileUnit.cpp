@@ -1,0 +1,152 @@
+#include "parser/ParsedFileUnit.h"
+
+#include <exception>
+#include <iostream>
+
+#include "parser/Parser.h"
+#include "parser/TokensCollection.h"
+#include "parser/PhpStringSyntax.h"
+#include "platform/Exceptions.h"
+#include "platform/Utf.h"
+#include "syntax/Statements.h"
+
+namespace Quillon::PHP::Syntax {
+
+TokensCollection::TokensCollection(Lexer* lexer, const IDocBlocksContainer* externalDocBlocks)
+    : lexer_(lexer), external_(externalDocBlocks) {
+  if (!lexer) throw Platform::ArgumentNullException("Lexer");
+}
+
+Tokens TokensCollection::GetNextToken() {
+  Tokens token = lexer_->GetNextToken();
+  Text::Span position = lexer_->TokenPosition();
+  switch (token) {
+    case Tokens::T_COMMENT: {
+      std::u16string_view text = lexer_->TokenTextSpan();
+      if ((text.size() >= 2 && text.starts_with(u"//")) || (!text.empty() && text[0] == u'#')) {
+        lineComments_.push_back(position);
+        CodeCommentDirective directive;
+        if (CodeCommentDirectiveParser::TryParser(text, position, directive)) directives_.push_back(std::move(directive));
+      } else {
+        blockComments_.push_back(position);
+      }
+      break;
+    }
+    case Tokens::T_OPEN_TAG:
+    case Tokens::T_OPEN_TAG_WITH_ECHO:
+      pendingOpenTag_ = position;
+      break;
+    case Tokens::T_CLOSE_TAG:
+      codeBlocks_.emplace_back(pendingOpenTag_, position);
+      pendingOpenTag_ = Text::Span::Invalid();
+      break;
+    case Tokens::END:
+      if (pendingOpenTag_.IsValid()) {
+        codeBlocks_.emplace_back(pendingOpenTag_, position);
+        pendingOpenTag_ = Text::Span::Invalid();
+      }
+      break;
+    case Tokens::T_DOC_COMMENT:
+      if (!external_) {
+        if (auto doc = lexer_->DocComment()) docBlocks_.push_back(std::move(doc));
+      }
+      break;
+    default:
+      break;
+  }
+  return token;
+}
+
+std::vector<std::shared_ptr<IDocBlock>> TokensCollection::PhpDocBlocks() const {
+  return external_ ? external_->PhpDocBlocks() : docBlocks_;
+}
+
+namespace {
+std::mutex& HandlerLock() {
+  static std::mutex lock;
+  return lock;
+}
+ParseFailureReporter::Handler& CurrentHandler() {
+  static ParseFailureReporter::Handler handler;
+  return handler;
+}
+}  // namespace
+
+void ParseFailureReporter::SetHandler(Handler handler) {
+  std::lock_guard<std::mutex> guard(HandlerLock());
+  CurrentHandler() = std::move(handler);
+}
+
+void ParseFailureReporter::Report(const std::u16string& filePath, const std::string& what) {
+  Handler handler;
+  {
+    std::lock_guard<std::mutex> guard(HandlerLock());
+    handler = CurrentHandler();
+  }
+  if (handler) {
+    handler(filePath, what);
+    return;
+  }
+  std::cerr << "parse of " << Platform::Utf16ToUtf8(filePath) << " failed: " << what << '\n';
+}
+
+AstSourceUnit::AstSourceUnit(const std::u16string* text, const std::u16string* filePath, LanguageFeatures features,
+                             Lexer::LexicalStates initialState)
+    : SourceUnit(filePath ? *filePath : std::u16string()) {
+  if (!text || !filePath) throw Platform::ArgumentNullException("String");
+  lineBreaks_ = Text::LineBreaks::Create(*text);
+  SetData(std::make_shared<ParseData>(ParseData{*text, *filePath, features, initialState}));
+}
+
+void AstSourceUnit::SetData(std::shared_ptr<ParseData> data) {
+  if (data) SourceUnit::SetProperty(std::move(data));
+  else RemoveProperty<std::shared_ptr<ParseData>>();
+}
+
+const std::u16string* AstSourceUnit::PendingText() const {
+  // The bag keeps the data alive until Parse removes it.
+  auto data = Data();
+  return data ? &data->Text : nullptr;
+}
+
+bool AstSourceUnit::TryGetSnapshot(std::u16string& text) const {
+  auto data = Data();
+  if (!data) return false;
+  text = data->Text;
+  return true;
+}
+
+void AstSourceUnit::Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors, int32_t& recoveryCount) {
+  std::shared_ptr<ParseData> pending = Data();
+  if (!pending) throw Platform::InvalidOperationException("Parse() expected to be called once only!");
+  recoveryCount = 0;
+  Errors::EmptyErrorSink<Text::Span> none;
+  if (!errors) errors = &none;
+  try {
+    const ParseData& data = *pending;
+    Ast::GlobalCode* tree = nullptr;
+    {
+      Lexer lexer(data.Text, &Text::Encoding::UTF8(), errors, data.Features, factory, 0, data.InitialState);
+      // The collection sits between the lexer and the parser and records the
+      // comments, directives and code blocks as the parser pulls the tokens.
+      TokensCollection tokens(&lexer, dynamic_cast<const IDocBlocksContainer*>(factory));
+      Parser parser;
+      tree = parser.Parse(tokens, factory, data.Features, errors, nullptr, nullptr);
+      SetAst(tree);
+      comments_ = std::make_shared<const CodeComments>(&tokens);
+      recoveryCount = parser.RecoveryCount();
+      lexer.Dispose();
+    }
+  } catch (const std::exception& e) {
+    SetAst(nullptr);
+    parseFailure_ = e.what();
+    ParseFailureReporter::Report(FilePath(), parseFailure_);
+  } catch (...) {
+    SetAst(nullptr);
+    parseFailure_ = "unknown exception";
+    ParseFailureReporter::Report(FilePath(), parseFailure_);
+  }
+  SetData(nullptr);
+}
+
+}  // namespace Quillon::PHP::Syntax

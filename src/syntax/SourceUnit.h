@@ -1,0 +1,68 @@
+#pragma once
+// One parsed text: its file path, the root of its syntax tree, the naming
+// context of its global code, a property bag, and the arena that owns every
+// node of the tree. Whatever must outlive a call holds the unit alive
+// (std::shared_ptr), and with it the tree.
+#include <memory>
+#include <string>
+
+#include "syntax/PropertyCollection.h"
+#include "syntax/SyntaxArena.h"
+#include "text/Names.h"
+
+namespace Quillon::PHP::Syntax {
+
+namespace Ast {
+class GlobalCode;
+}
+
+class SourceUnit {
+ public:
+  explicit SourceUnit(std::u16string filePath = {}) : filePath_(std::move(filePath)) {}
+  SourceUnit(const SourceUnit&) = delete;
+  SourceUnit& operator=(const SourceUnit&) = delete;
+  virtual ~SourceUnit() = default;
+
+  const std::u16string& FilePath() const { return filePath_; }
+  Ast::GlobalCode* Ast() const { return ast_; }
+  void SetAst(Ast::GlobalCode* root) { ast_ = root; }
+  // Created empty with the unit; the parse replaces it with the file's context.
+  const std::shared_ptr<NamingContext>& Naming() const { return naming_; }
+  void SetNaming(std::shared_ptr<NamingContext> naming) { naming_ = std::move(naming); }
+  // Not locked: the unit's owner guarantees exclusive access.
+  PropertyCollection& Properties() { return properties_; }
+  template <class T>
+  void SetProperty(T value) {
+    properties_.SetProperty(std::move(value));
+  }
+  template <class T>
+  T GetProperty() const {
+    return properties_.GetProperty<T>();
+  }
+  template <class T>
+  T GetPropertyOfType() const {
+    return properties_.GetPropertyOfType<T>();
+  }
+  template <class T>
+  bool TryGetProperty(T& value) const {
+    return properties_.TryGetProperty(value);
+  }
+  template <class T>
+  bool RemoveProperty() {
+    return properties_.RemoveProperty<T>();
+  }
+  // The memory of the unit's tree.
+  SyntaxArena& Arena() { return arena_; }
+
+ private:
+  std::u16string filePath_;
+  Ast::GlobalCode* ast_ = nullptr;
+  std::shared_ptr<NamingContext> naming_ = std::make_shared<NamingContext>();
+  PropertyCollection properties_;
+  // Declared last so the tree goes before anything it might refer to.
+  SyntaxArena arena_;
+};
+
+static_assert(IPropertyCollection<SourceUnit>);
+
+}  // namespace Quillon::PHP::Syntax
