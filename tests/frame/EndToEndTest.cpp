@@ -29,6 +29,8 @@ std::string Initialize(int id = 1, const std::string& capabilities = "{}") {
 
 const char* const kDynamicConfiguration = R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":true}}})";
 
+bool IsLog(const JsonValue& m) { return m.Find("method").StringEquals("window/logMessage"); }
+
 std::optional<std::int64_t> ErrorCode(const std::optional<JsonValue>& response) {
   if (!response) return std::nullopt;
   return response->Find("error").Find("code").TryGetInt64();

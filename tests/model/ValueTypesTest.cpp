@@ -23,7 +23,9 @@ using Quillon::Platform::ArgumentOutOfRangeException;
 // A call site that records which of its operations were asked.
 class RecordingSite final : public ICallSiteContext2 {
  public:
-  RecordingSite(uint64_t calling, bool binds, bool emptyBinding, std::optional<Syntax::QualifiedName> name = std::nullopt)
+  RecordingSite(uint64_t calling, bool binds, bool emptyBinding)
+      : calling_(calling), binds_(binds), emptyBinding_(emptyBinding) {}
+  RecordingSite(uint64_t calling, bool binds, bool emptyBinding, Syntax::QualifiedName name)
       : calling_(calling), binds_(binds), emptyBinding_(emptyBinding), name_(std::move(name)) {}
   TypeRefMask GetCallingTypeRef(TypeRefContext&, std::span<const TypeRefMask>) const override { return calling_; }
   bool TryBindTemplateType(const Syntax::Name&, TypeRefContext&, TypeRefMask& mask) const override {

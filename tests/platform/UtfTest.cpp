@@ -41,6 +41,8 @@ TEST(Utf, StrictDecodingRefusesWhatReplacingDecodingReplaces) {
     EXPECT_EQ(Quillon::Platform::TryUtf8ToUtf16Strict(bytes, strict), valid) << bytes;
     std::u16string replaced = Quillon::Platform::Utf8ToUtf16(bytes);
     EXPECT_EQ(replaced.find(u'\uFFFD') == std::u16string::npos, valid) << bytes;
-    if (valid) EXPECT_EQ(strict, replaced);
+    if (valid) {
+      EXPECT_EQ(strict, replaced);
+    }
   }
 }
