@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/StringTables.h"
+
 namespace Quillon::PHP::Errors {
 
 struct ErrorInfo {
@@ -17,8 +19,8 @@ struct ErrorInfo {
   int32_t Severity = 0;          // 0 information, 1 warning, 2 error, 3 fatal error
   std::u16string_view Message;   // the neutral (English) text, with {0}-style placeholders
 
-  // The message in the current culture; only the neutral table exists, so this
-  // is the English text of the key.
+  // The message in the current user-interface culture; only the neutral table
+  // exists, so this is the English text of the key.
   std::u16string FormatString() const;
   constexpr bool operator==(const ErrorInfo& other) const {
     return Id == other.Id && ResourceKey == other.ResourceKey;
@@ -27,15 +29,19 @@ struct ErrorInfo {
 
 // The parser's message table.
 struct Strings {
-  // The text of a key; none for a key the table does not hold.
+  static const Platform::StringTable& ResourceManager();
+  // The text of a key in the current user-interface culture; none for a key
+  // the table does not hold.
   static std::optional<std::u16string_view> Get(std::string_view key);
   static std::u16string syntax_error() { return std::u16string(*Get("syntax_error")); }
   static std::u16string unexpected_eof() { return std::u16string(*Get("unexpected_eof")); }
   static std::u16string unexpected_token() { return std::u16string(*Get("unexpected_token")); }
 };
 
-// Fills {0}, {1}, ... with the arguments; a placeholder without argument stays.
-std::u16string FormatMessage(std::u16string_view format, std::span<const std::u16string> args);
+// Fills {0}, {1}, ... with the arguments ("{{" and "}}" are single braces); a
+// placeholder without argument stays. The one composite formatter of the
+// program, shared with the analysis and the server.
+using Platform::FormatMessage;
 
 struct Warnings {
   static constexpr ErrorInfo TooBigIntegerConversion{"too_big_int_conversion", 9, 0,

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicSharedPtr.h"
 #include "text/CompressedString.h"
 #include "text/LineBreaks.h"
 #include "text/Span.h"
@@ -62,6 +63,9 @@ class ITextSnap : public PHP::Text::ILineBreaks, public std::enable_shared_from_
   // process: a later version always has a larger number, even when version
   // numbers repeat.
   virtual uint64_t Sequence() const = 0;
+  // The line-end table alone, for holders that keep positions convertible
+  // after they let the text go.
+  virtual std::shared_ptr<const PHP::Text::LineBreaks> LineBreaksTable() const = 0;
 };
 
 class TextSnap final : public ITextSnap {
@@ -91,12 +95,13 @@ class TextSnap final : public ITextSnap {
   std::shared_ptr<const TextSnapLink> Link() const override { return link_.load(std::memory_order_acquire); }
   std::shared_ptr<ITextSnap> CreateNext(std::span<const TextSnapChange> changes, int32_t version) override;
   uint64_t Sequence() const override { return sequence_; }
+  std::shared_ptr<const PHP::Text::LineBreaks> LineBreaksTable() const override { return lineBreaks_; }
 
  private:
   const void* owner_;
   std::shared_ptr<const std::u16string> text_;
   std::shared_ptr<const PHP::Text::LineBreaks> lineBreaks_;
-  std::atomic<std::shared_ptr<const TextSnapLink>> link_;
+  Platform::AtomicSharedPtr<const TextSnapLink> link_;
   int32_t version_;
   uint64_t sequence_;
 };
@@ -123,6 +128,7 @@ class ReadOnlyTextSnap final : public ITextSnap {
   // Refused with NotSupportedException.
   std::shared_ptr<ITextSnap> CreateNext(std::span<const TextSnapChange> changes, int32_t version) override;
   uint64_t Sequence() const override { return sequence_; }
+  std::shared_ptr<const PHP::Text::LineBreaks> LineBreaksTable() const override { return lineBreaks_; }
 
  private:
   std::shared_ptr<const PHP::Text::LineBreaks> lineBreaks_;

@@ -1,0 +1,132 @@
+#include "analysis/errors/CommonError.h"
+
+#include "analysis/errors/Err.h"
+#include "platform/Exceptions.h"
+#include "text/TextUtils.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Errors {
+
+namespace {
+// Private key types: no other code can store a value under them by accident.
+struct SuggestionKey {};
+const Syntax::PropertyKey& SuggestionPropertyKey() {
+  static const Syntax::PropertyKey key(typeid(SuggestionKey));
+  return key;
+}
+const Syntax::PropertyKey& SuggestionPatternPropertyKey() {
+  static const Syntax::PropertyKey key(std::string("SuggestionPattern"));
+  return key;
+}
+
+std::optional<std::u16string> ReadText(const Syntax::PropertyCollection& properties, const Syntax::PropertyKey& key) {
+  Syntax::PropertyValue value;
+  if (!properties.TryGetProperty(key, value) || !value.Is<std::u16string>()) return std::nullopt;
+  return value.As<std::u16string>();
+}
+
+void WriteText(Syntax::PropertyCollection& properties, const Syntax::PropertyKey& key,
+               std::optional<std::u16string> value) {
+  if (!value) {
+    properties.RemoveProperty(key);
+  } else {
+    properties.SetProperty(key, Syntax::PropertyValue::Of<std::u16string>(std::move(*value)));
+  }
+}
+}  // namespace
+
+CommonError::CommonError(Text::Span span, std::shared_ptr<const ErrorInfo> info)
+    : CommonError(span, std::move(info), std::vector<MessageArgument>()) {}
+
+CommonError::CommonError(Text::Span span, std::shared_ptr<const ErrorInfo> info, std::vector<MessageArgument> arguments)
+    : info_(std::move(info)), arguments_(std::move(arguments)), span_(span) {
+  if (!info_) throw Platform::ArgumentNullException("info");
+  severity_ = info_->DefaultSeverity();
+}
+
+std::optional<std::u16string> CommonError::Suggestion() const { return ReadText(properties_, SuggestionPropertyKey()); }
+void CommonError::SetSuggestion(std::optional<std::u16string> value) {
+  WriteText(properties_, SuggestionPropertyKey(), std::move(value));
+}
+std::optional<std::u16string> CommonError::SuggestionPattern() const {
+  return ReadText(properties_, SuggestionPatternPropertyKey());
+}
+void CommonError::SetSuggestionPattern(std::optional<std::u16string> value) {
+  WriteText(properties_, SuggestionPatternPropertyKey(), std::move(value));
+}
+
+std::u16string CommonError::ToString() const {
+  std::u16string format = info_->FormatString();
+  if (arguments_.empty()) return format;
+  return Platform::FormatMessage(format, arguments_);
+}
+
+bool CommonError::Equals(const CommonError* other) const {
+  if (other == nullptr) return false;
+  if (info_->Code() != other->info_->Code()) return false;
+  // 64-bit sums: spans near the end of the range must not wrap around.
+  const int64_t aStart = span_.Start, aEnd = aStart + span_.Length;
+  const int64_t bStart = other->span_.Start, bEnd = bStart + other->span_.Length;
+  return aEnd >= bStart && bEnd >= aStart;
+}
+
+// ---------------------------------------------------------------------------
+
+UnusedParameterError::UnusedParameterError(Text::Span span, std::u16string parameterName)
+    : CommonError(span, Err::UnusedVariable(), {MessageArgument(std::move(parameterName))}) {}
+
+UnknownTypeError::UnknownTypeError(Text::Span span, std::shared_ptr<const Syntax::Ast::TypeRef> typeRef,
+                                   const Syntax::QualifiedName& name)
+    : CommonError(span, Err::UnknownClass(), {MessageArgument(name.ToString())}), typeRef_(std::move(typeRef)) {}
+
+UnknownFunctionError::UnknownFunctionError(Text::Span span, Syntax::TranslatedQualifiedName calledName)
+    : CommonError(span, Err::UnknownFunction(), {MessageArgument(calledName.ResolvedName.QualifiedName.ToString())}),
+      calledName_(std::move(calledName)) {}
+
+MagicMethodPropertyError::MagicMethodPropertyError(Text::Span propertyNameSpan,
+                                                   std::vector<std::u16string> receiverTypeNames,
+                                                   std::u16string propertyName, Syntax::QualifiedName declaringClass,
+                                                   std::u16string magicMethodName, int32_t flags,
+                                                   std::u16string typeText)
+    : CommonError(propertyNameSpan, Err::MagicMethodField(),
+                  {MessageArgument(propertyName), MessageArgument(declaringClass.ToString()),
+                   MessageArgument(magicMethodName), MessageArgument(typeText.empty() ? u"mixed" : typeText)}),
+      receiverTypeNames_(std::move(receiverTypeNames)),
+      propertyName_(std::move(propertyName)),
+      declaringClass_(std::move(declaringClass)),
+      magicMethodName_(std::move(magicMethodName)),
+      typeText_(std::move(typeText)),
+      flags_(flags) {}
+
+UnoptimizedNativeFunctionInvocationError::UnoptimizedNativeFunctionInvocationError(
+    Text::Span span, std::u16string functionName, std::shared_ptr<const Syntax::NamingContext> namingContext)
+    : CommonError(span, Err::UnoptimizedNativeFunctionInvocation(), {MessageArgument(std::move(functionName))}),
+      namingContext_(std::move(namingContext)) {}
+
+namespace {
+const std::u16string& RequireMessage(const std::u16string* message) {
+  if (message == nullptr) throw Platform::ArgumentNullException("message");
+  return *message;
+}
+}  // namespace
+
+PCREPatternError::PCREPatternError(Text::Span span, const std::u16string* message, int32_t position)
+    : CommonError(span, Err::PCREPatternError(), {MessageArgument(RequireMessage(message))}),
+      message_(*message),
+      position_(position) {}
+
+TooManyArgsError::TooManyArgsError(Text::Span span, Text::Span removeSpan, const Syntax::QualifiedName& function,
+                                   int32_t given, int32_t accepted)
+    : CommonError(span, Err::TooManyArgs(),
+                  {MessageArgument(function.ToString()), MessageArgument(Text::TextUtils::GetNumeral(given)),
+                   MessageArgument(Text::TextUtils::GetNumeral(accepted))}),
+      removeSpan_(removeSpan.Start < 0 ? span : removeSpan) {}
+
+ImplicitlyNullableParameterError::ImplicitlyNullableParameterError(Text::Span defaultValueSpan, Text::Span typeHintSpan,
+                                                                   std::u16string parameterName)
+    : CommonError(defaultValueSpan, Err::ImplicitlyNullableParameter(), {MessageArgument(std::move(parameterName))}),
+      typeHintSpan_(typeHintSpan) {}
+
+UnnecessaryParenthesesError::UnnecessaryParenthesesError(Text::Span span, Text::Span expressionSpan)
+    : CommonError(span, Err::UnnecessaryParentheses()), expressionSpan_(expressionSpan) {}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Errors
