@@ -11,6 +11,7 @@
 #include "analysis/validation/PhpVersionAnalysis.h"
 #include "model/composer/ComposerNodesCollection.h"
 #include "parser/CodeSourceUnit.h"
+#include "syntax/CheckingNodesFactory.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
 
@@ -54,6 +55,7 @@ class FakeProject final : public V::IValidationProject {
 
 struct Validated {
   std::shared_ptr<PHP::Syntax::CodeSourceUnit> Unit;
+  std::shared_ptr<PHP::Syntax::Ast::PhpNodesFactory> Factory;
   std::vector<std::shared_ptr<CommonError>> Errors;
   // The errors of one code.
   std::vector<std::shared_ptr<CommonError>> Of(int32_t code) const {
@@ -90,8 +92,12 @@ inline std::unique_ptr<V::BasePhpAnalysis> MakeValidator(int major, int minor, c
 inline Validated ValidateWith(V::BasePhpAnalysis& visitor, const std::string& code, const std::u16string& path = u"/p/test.php") {
   Validated v;
   visitor.SetErrors(&v.Errors);
-  v.Unit = PHP::Syntax::CodeSourceUnit::ParseCode(Platform::Utf8ToUtf16(code), path, nullptr, &visitor,
-                                                  PHP::Syntax::LanguageFeatures::Php85Set);
+  // The checking factory, as the server parses: its reports reach the visitor too.
+  v.Unit = std::make_shared<PHP::Syntax::CodeSourceUnit>(Platform::Utf8ToUtf16(code), path,
+                                                         PHP::Syntax::LanguageFeatures::Php85Set);
+  v.Factory = std::make_shared<PHP::Syntax::Ast::PhpNodesFactory>(v.Unit, &visitor);
+  v.Factory->SetLanguageLevel(static_cast<int32_t>(PHP::Syntax::LanguageFeatures::Php85Set));
+  v.Unit->Parse(v.Factory.get(), &visitor);
   if (v.Unit->Ast()) visitor.VisitGlobalCode(*v.Unit->Ast());
   return v;
 }

@@ -261,8 +261,18 @@ void BasePhpAnalysis::CheckEmptyNamespace(NamespaceDecl& x) {
   if (!x.IsSimpleSyntax()) return;
   if (x.Body() && !x.Body()->Statements().empty()) return;
   const auto& name = x.QualifiedName();
+  // A namespace name is all namespace parts (its own name part is empty).
+  std::u16string text;
+  for (const auto& part : name.QualifiedName.Namespaces()) {
+    if (!text.empty()) text += u'\\';
+    text += part.Value();
+  }
+  if (!name.QualifiedName.Name().IsEmpty()) {
+    if (!text.empty()) text += u'\\';
+    text += name.QualifiedName.Name().Value();
+  }
   HandleError(std::make_shared<CommonError>(name.Span, Err::EmptyNamespaceDecl(),
-                                            std::initializer_list<MessageArgument>{name.ToString()}));
+                                            std::initializer_list<MessageArgument>{text}));
 }
 
 void BasePhpAnalysis::CheckDuplicateHooks(PropertyDecl& x) {

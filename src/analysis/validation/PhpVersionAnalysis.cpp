@@ -78,6 +78,14 @@ void Php83Analysis::VisitGlobalConstUse(GlobalConstUse& x) {
   Php84Analysis::VisitGlobalConstUse(x);
 }
 
+void Php83Analysis::VisitPseudoConstUse(PseudoConstUse& x) {
+  if (x.Type() == PseudoConstUse::Types::Property) {
+    UnsupportedConstruct(x.Span(), u"property hooks", u"8.4");
+    return;
+  }
+  Php84Analysis::VisitPseudoConstUse(x);
+}
+
 void Php83Analysis::VisitNewEx(NewEx& x) {
   auto* member = dynamic_cast<VarLikeConstructUse*>(x.ContainingElement());
   if (member && member->IsMemberOf() == &x) {
@@ -179,6 +187,12 @@ void Php74Analysis::VisitMatchEx(MatchEx& x) {
 void Php74Analysis::VisitPseudoClassConstUse(PseudoClassConstUse& x) {
   if (dynamic_cast<IndirectTypeRef*>(x.TargetType())) UnsupportedConstruct(x.Span(), u"::class on objects", u"8.0");
   Php80Analysis::VisitPseudoClassConstUse(x);
+}
+
+void Php74Analysis::VisitDirectClassConstUse(DirectClassConstUse& x) {
+  if (dynamic_cast<IndirectTypeRef*>(x.TargetType()) && Platform::OrdinalIgnoreCase::Equals(x.Name().Value(), u"class"))
+    UnsupportedConstruct(x.Span(), u"::class on objects", u"8.0");
+  Php80Analysis::VisitDirectClassConstUse(x);
 }
 
 void Php74Analysis::VisitVarLikeConstructUse(VarLikeConstructUse& x) {

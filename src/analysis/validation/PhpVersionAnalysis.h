@@ -25,6 +25,8 @@ class Php83Analysis : public Php84Analysis {
   using Php84Analysis::Php84Analysis;
   void VisitFieldDeclList(Ast::FieldDeclList& x) override;
   void VisitGlobalConstUse(Ast::GlobalConstUse& x) override;
+  // The parser reads __PROPERTY__ as a magic constant of its own.
+  void VisitPseudoConstUse(Ast::PseudoConstUse& x) override;
   void VisitNewEx(Ast::NewEx& x) override;
   void CheckImplicitNullableParameter(Ast::FormalParam& x) override;
 };
@@ -60,6 +62,8 @@ class Php74Analysis : public Php80Analysis {
   void VisitMethodDecl(Ast::MethodDecl& x) override;
   void VisitMatchEx(Ast::MatchEx& x) override;
   void VisitPseudoClassConstUse(Ast::PseudoClassConstUse& x) override;
+  // «$o::class» as the plain factory builds it: a constant named "class".
+  void VisitDirectClassConstUse(Ast::DirectClassConstUse& x) override;
   void VisitVarLikeConstructUse(Ast::VarLikeConstructUse& x) override;
   void VisitThrowEx(Ast::ThrowEx& x) override;
   void VisitCatchItem(Ast::CatchItem& x) override;
