@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/StringTables.h"
+
 namespace Quillon::PHP::Errors {
 
 namespace {

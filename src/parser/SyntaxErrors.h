@@ -9,7 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/StringTables.h"
+#include "platform/StringFormat.h"
+
+namespace Quillon::Platform {
+class StringTable;
+}  // namespace Quillon::Platform
 
 namespace Quillon::PHP::Errors {
 
