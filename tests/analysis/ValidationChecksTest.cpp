@@ -52,7 +52,7 @@ TEST(VersionFeaturesTest, EachValidatorReportsWhatItsVersionLacks) {
       {7, 4, "<?php class A { function __construct(private $x) {} }", "constructor property promotion|8.0", ""},
       {7, 3, "<?php $f = fn() => 1;", "arrow function|7.4", ""},
       {7, 3, "<?php $a = [...$b];", "spread array|7.4", "$b"},
-      {7, 3, "<?php $a ??= 1;", "assign operator ??=|7.4", " ??= "},
+      {7, 3, "<?php $a ?\?= 1;", "assign operator ?\?=|7.4", " ?\?= "},
       {7, 3, "<?php class A { public int $x; }", "typed properties|7.4", "int"},
       {7, 3, "<?php $x = 1_000;", "underscores in numeric values|7.4", "1_000"},
       {7, 2, "<?php var_dump(\"a\" instanceof X);", "'instanceof' with literals|7.3", "\"a\""},
@@ -63,6 +63,8 @@ TEST(VersionFeaturesTest, EachValidatorReportsWhatItsVersionLacks) {
       {7, 0, "<?php try {} catch (A|B $e) {}", "multi-type catch|7.1", "A|B"},
       {7, 0, "<?php class A { private const X = 1; }", "class constant visibility|7.1", "private const "},
       {7, 0, "<?php class A { public const X = 1; }", "", ""},
+      {7, 0, "<?php class A { final const X = 1; }", "final const|8.1", "final const X = 1;"},
+      {7, 0, "<?php class A { final const X = 1; }", "class constant visibility|7.1", "final const "},
       {5, 6, "<?php use A\\{B, C};", "group use declaration|7.0", ""},
       {5, 6, "<?php $x = $a <=> $b;", "operator <=>|7.0", " <=> "},
       {5, 6, "<?php $x = $a ?? $b;", "operator ??|7.0", " ?? "},
@@ -95,8 +97,9 @@ TEST(VersionFeaturesTest, EachValidatorReportsWhatItsVersionLacks) {
     if (!row.spanText.empty()) {
       for (const auto& e : v.Of(6401)) {
         auto args = e->Arguments();
-        if (Platform::Utf16ToUtf8(args[0].ToString()) + "|" + Platform::Utf16ToUtf8(args[1].ToString()) == row.feature)
+        if (Platform::Utf16ToUtf8(args[0].ToString()) + "|" + Platform::Utf16ToUtf8(args[1].ToString()) == row.feature) {
           EXPECT_EQ(v.Text(e->Span()), row.spanText) << row.code;
+        }
       }
     }
   }

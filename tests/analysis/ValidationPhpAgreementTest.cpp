@@ -30,6 +30,8 @@ TEST(PhpAgreementTest, CompileErrorsOfPhp82) {
       {"<?php class A { const X = f(); }", 2446},
       {"<?php class A { public $p = f(); }", 2446},
       {"<?php class A { function f(); }", 1010},
+      {"<?php function f($a = g()) {}", 2446},
+      {"<?php #[A(f())] function f() {}", 2446},
   };
   std::vector<std::string> sources;
   for (const auto& row : rows) sources.push_back(row.code);
@@ -102,7 +104,7 @@ const std::vector<VersionRow>& VersionRows() {
       {"<?php class A { function __construct(private $x) {} }", "constructor property promotion", "8.0"},
       {"<?php $f = fn() => 1;", "arrow function", "7.4"},
       {"<?php $a = [...$b];", "spread array", "7.4"},
-      {"<?php $a ??= 1;", "assign operator ??=", "7.4"},
+      {"<?php $a ?\?= 1;", "assign operator ?\?=", "7.4"},
       {"<?php class A { public int $x; }", "typed properties", "7.4"},
       {"<?php $x = 1_000;", "underscores in numeric values", "7.4"},
       {"<?php $x = 1_000.5;", "underscores in numeric values", "7.4"},
@@ -162,13 +164,19 @@ TEST(PhpAgreementTest, VersionTableAgreesWithPhp82) {
     const bool newer = row.version >= "8.3";
     const bool undefinedConstant = row.feature == "property hooks";  // only an unknown constant to 8.2
     const bool refusedByAll = row.code.find("public $p = new") != std::string::npos;
-    if (newer && !undefinedConstant) EXPECT_FALSE(verdicts[i].Passed) << row.code << " passes PHP 8.2";
-    if (!newer && !refusedByAll) EXPECT_TRUE(verdicts[i].Passed) << row.code << "\n" << verdicts[i].Output;
+    if (newer && !undefinedConstant) {
+      EXPECT_FALSE(verdicts[i].Passed) << row.code << " passes PHP 8.2";
+    }
+    if (!newer && !refusedByAll) {
+      EXPECT_TRUE(verdicts[i].Passed) << row.code << "\n" << verdicts[i].Output;
+    }
 
     auto v82 = Validate(8, 2, row.code);
     for (const auto& e : v82.Errors) EXPECT_NE(e->Info().Code(), 2014) << row.code << " does not parse here";
     EXPECT_EQ(Reports(v82, row), newer) << row.code;
-    if (!newer) EXPECT_TRUE(v82.Features().empty()) << row.code << " " << v82.Features()[0];
+    if (!newer) {
+      EXPECT_TRUE(v82.Features().empty()) << row.code << " " << v82.Features()[0];
+    }
     auto [major, minor] = VersionBefore(row.version);
     EXPECT_TRUE(Reports(Validate(major, minor, row.code), row)) << row.code << " under " << major << "." << minor;
   }

@@ -281,7 +281,7 @@ void Php73Analysis::VisitArrayItem(ArrayItem& item) {
 }
 
 void Php73Analysis::VisitValueAssignEx(ValueAssignEx& x) {
-  if (x.Operation() == Operations::AssignCoalesce) ReportAssignOperator(x, u"??=", u"7.4");
+  if (x.Operation() == Operations::AssignCoalesce) ReportAssignOperator(x, u"?\?=", u"7.4");
   Php74Analysis::VisitValueAssignEx(x);
 }
 
