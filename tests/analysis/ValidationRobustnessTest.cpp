@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "../support/Corpus.h"
 #include "ValidationTestSupport.h"
@@ -102,6 +104,40 @@ TEST(ValidationRobustnessTest, BrokenSnippetsWithMissingParts) {
       if (unit->Ast()) silent->VisitGlobalCode(*unit->Ast());  // no error list at all
     }
   }
+}
+
+}  // namespace
+}  // namespace Quillon::Testing
+
+namespace Quillon::Testing {
+namespace {
+
+// Visitors on several threads share only the pools: each file's diagnostics
+// are those of a walk on its own.
+TEST(ValidationRobustnessTest, FilesValidatedOnSeveralThreadsAtOnce) {
+  const auto& corpus = WordPressTexts();
+  if (corpus.paths.empty()) GTEST_SKIP() << "WordPress is not installed";
+  std::vector<size_t> files;
+  for (size_t i = 0; i < corpus.paths.size() && files.size() < 48; i += 19) files.push_back(i);
+  auto run = [&](size_t i) {
+    FakeClassLookup graph;
+    auto visitor = MakeValidator(5, 4, graph, true);
+    auto v = ValidateWith(*visitor, Platform::Utf16ToUtf8(corpus.texts[i]));
+    std::string summary;
+    for (const auto& e : v.Errors) summary += std::to_string(e->Info().Code()) + "@" + e->Span().ToString() + " ";
+    return summary;
+  };
+  std::vector<std::string> sequential;
+  for (size_t i : files) sequential.push_back(run(i));
+  std::vector<std::string> parallel(files.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (size_t k = next++; k < files.size(); k = next++) parallel[k] = run(files[k]);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(parallel, sequential);
 }
 
 }  // namespace
