@@ -142,3 +142,33 @@ TEST(ValidationWalkTest, UnsetErrorsCollectNothing) {
 
 }  // namespace
 }  // namespace Quillon::Testing
+
+namespace Quillon::Testing {
+namespace {
+
+class CallRecorder final : public V::BasePhpAnalysis {
+ public:
+  using V::BasePhpAnalysis::BasePhpAnalysis;
+  std::vector<std::u16string> Calls;
+  void CheckSimpleFunctionCall(PHP::Syntax::Ast::DirectFcnCall& x) override { Calls.push_back(x.SimpleName().ToString()); }
+};
+
+TEST(ValidationWalkTest, CallChainsAreFollowedAndOnlyPlainCallsChecked) {
+  FakeClassLookup graph;
+  CallRecorder visitor(&graph, false);
+  ValidateWith(visitor, "<?php f(); \\g(); N\\h(); $o->m(); A::s(); f()->x(1)->y(k(2));");
+  EXPECT_EQ(visitor.Calls, (std::vector<std::u16string>{u"f", u"g", u"k", u"f"}));
+  // The arguments of every call of a chain are visited.
+  auto v = Validate(5, 5, "<?php $a->b(2 ** 3)->c(1 ** 2)->d(...$e);");
+  EXPECT_EQ(v.Of(6401).size(), 3u);
+  // A long chain of calls costs no recursion.
+  std::string code = "<?php $a";
+  for (int i = 0; i < 50000; ++i) code += "->m(1)";
+  code += ";";
+  CallRecorder deep(&graph, false);
+  ValidateWith(deep, code);
+  EXPECT_TRUE(deep.Calls.empty());
+}
+
+}  // namespace
+}  // namespace Quillon::Testing
