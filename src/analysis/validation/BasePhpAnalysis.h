@@ -118,7 +118,7 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   // The text of the file being walked, or null when its unit keeps none.
   const std::u16string* SourceText() const { return text_; }
   const IClassLookup& ClassGraph() const { return *graph_; }
-  // The unread part of the file's root (the naming context at a node).
+  // The source unit of the file being walked.
   Syntax::SourceUnit* Unit() const { return unit_; }
 
  private:
