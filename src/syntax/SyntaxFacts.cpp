@@ -449,6 +449,37 @@ bool SyntaxFacts::IsConstantExpression(Expression* expression, std::vector<LangE
         case Operations::IndirectStaticFieldUse:
         case Operations::IndirectCall:
         case Operations::IndirectStaticCall:
+        // Calls and side effects are refused by PHP in constant expressions
+        // ("Constant expression contains invalid operations").
+        case Operations::DirectCall:
+        case Operations::DirectStaticCall:
+        case Operations::IncDec:
+        case Operations::AssignRef:
+        case Operations::AssignValue:
+        case Operations::AssignAdd:
+        case Operations::AssignSub:
+        case Operations::AssignMul:
+        case Operations::AssignPow:
+        case Operations::AssignDiv:
+        case Operations::AssignMod:
+        case Operations::AssignAnd:
+        case Operations::AssignOr:
+        case Operations::AssignXor:
+        case Operations::AssignShiftLeft:
+        case Operations::AssignShiftRight:
+        case Operations::AssignAppend:
+        case Operations::AssignPrepend:
+        case Operations::AssignCoalesce:
+        case Operations::Inclusion:
+        case Operations::Isset:
+        case Operations::Empty:
+        case Operations::Eval:
+        case Operations::Exit:
+        case Operations::ShellCommand:
+        case Operations::Yield:
+        case Operations::Throw:
+        case Operations::Print:
+        case Operations::InstanceOf:
           offending.push_back(x);
           break;
         default:

@@ -1,0 +1,99 @@
+// Validation speed on the WordPress sources, from memory on one thread: each
+// file is parsed with the checking factory (as the server parses) and then
+// validated by the 8.2 and the 5.4 validators, all timed in the same run so
+// that the ratio of validation to parse compares like with like. The 5.4
+// validator reports the most (every newer construct); the 8.2 one is the
+// usual case.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "analysis/errors/ErrorSinks.h"
+#include "analysis/validation/AnalysisDriverFactory.h"
+#include "parser/CodeSourceUnit.h"
+#include "support/Corpus.h"
+#include "syntax/CheckingNodesFactory.h"
+#include "syntax/Statements.h"
+
+using namespace Quillon::PHP;
+namespace V = Quillon::PHP::Language::Nodes::Validation;
+
+namespace {
+
+class NoClasses final : public V::IClassLookup {
+ public:
+  Result FindClass(const Syntax::QualifiedName&) const override { return {}; }
+};
+
+struct Figures {
+  double parse = 0, v82 = 0, v54 = 0;
+  size_t errors82 = 0, errors54 = 0;
+};
+Figures g_best{1e30, 1e30, 1e30};
+size_t g_bytes = 0;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_ParseAndValidateWordPress(benchmark::State& state) {
+  const auto& c = Quillon::Testing::WordPressTexts();
+  if (c.texts.empty()) {
+    state.SkipWithError("/usr/share/wordpress is not installed");
+    return;
+  }
+  g_bytes = c.bytes;
+  const NoClasses graph;
+  for (auto _ : state) {
+    Figures f;
+    for (const auto& text : c.texts) {
+      auto start = std::chrono::steady_clock::now();
+      auto unit = std::make_shared<Syntax::CodeSourceUnit>(text, u"f.php", Syntax::LanguageFeatures::Php85Set);
+      ControlFlow::Analysis::Helpers::ErrorSink sink;
+      Syntax::Ast::PhpNodesFactory factory(unit, &sink);
+      unit->Parse(&factory, &sink);
+      f.parse += Seconds(start);
+      if (!unit->Ast()) continue;
+      for (int which = 0; which < 2; ++which) {
+        std::vector<std::shared_ptr<ControlFlow::Analysis::Errors::CommonError>> errors;
+        start = std::chrono::steady_clock::now();
+        auto visitor = V::AnalysisDriverFactory::CreatePhpAnalysisVisitor(which ? Nodes::Environments::Version(5, 4)
+                                                                                : Nodes::Environments::Version(8, 2),
+                                                                          &graph, true);
+        visitor->SetErrors(&errors);
+        visitor->VisitGlobalCode(*unit->Ast());
+        (which ? f.v54 : f.v82) += Seconds(start);
+        (which ? f.errors54 : f.errors82) += errors.size();
+      }
+    }
+    state.SetIterationTime(f.parse + f.v82 + f.v54);
+    if (f.parse + f.v82 + f.v54 < g_best.parse + g_best.v82 + g_best.v54) g_best = f;
+  }
+  state.counters["parse_MBps"] = static_cast<double>(c.bytes) / g_best.parse / 1e6;
+  state.counters["v82_MBps"] = static_cast<double>(c.bytes) / g_best.v82 / 1e6;
+  state.counters["v54_MBps"] = static_cast<double>(c.bytes) / g_best.v54 / 1e6;
+  state.counters["v82_per_parse"] = g_best.v82 / g_best.parse;
+  state.counters["v54_per_parse"] = g_best.v54 / g_best.parse;
+}
+BENCHMARK(BM_ParseAndValidateWordPress)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  if (g_bytes) {
+    const double mb = static_cast<double>(g_bytes) / 1e6;
+    std::printf(
+        "\nWordPress %.1f MB, best run: parse %.1f MB/s; 8.2 validator %.1f MB/s (%.2fx the parse, %zu diagnostics); "
+        "5.4 validator %.1f MB/s (%.2fx the parse, %zu diagnostics). Goal: at most 0.5x each.\n",
+        mb, mb / g_best.parse, mb / g_best.v82, g_best.v82 / g_best.parse, g_best.errors82, mb / g_best.v54,
+        g_best.v54 / g_best.parse, g_best.errors54);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

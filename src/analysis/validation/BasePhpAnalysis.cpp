@@ -1,0 +1,335 @@
+#include "analysis/validation/BasePhpAnalysis.h"
+
+#include "analysis/PathUtils.h"
+#include "analysis/errors/Err.h"
+#include "analysis/errors/ErrorSinks.h"
+#include "analysis/validation/PHPDocAnalysis.h"
+#include "model/composer/ComposerNodesCollection.h"
+#include "parser/CodeSourceUnit.h"
+#include "platform/Exceptions.h"
+#include "platform/StringComparison.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/ParsedFileUnit.h"
+#include "syntax/PHPDocBlock.h"
+#include "syntax/Statements.h"
+#include "syntax/SyntaxFacts.h"
+#include "syntax/Variables.h"
+#include "text/ObjectPool.h"
+
+namespace Quillon::PHP::Language::Nodes::Validation {
+
+using ControlFlow::Analysis::Errors::Err;
+using namespace Syntax::Ast;
+
+namespace {
+
+using BinaryStack = std::vector<BinaryEx*>;
+
+// The work and done stacks of binary chains; each use takes its own pair.
+Utilities::ObjectPool<BinaryStack>& BinaryStacks() {
+  static auto* pool = new Utilities::ObjectPool<BinaryStack>(
+      [] { return std::make_unique<BinaryStack>(); }, [](BinaryStack& s) { s.clear(); });
+  return *pool;
+}
+
+// The text the unit keeps: a document unit only while it is parsed, a unit
+// over a plain string always.
+const std::u16string* UnitText(Syntax::SourceUnit* unit) {
+  if (auto* ast = dynamic_cast<Syntax::AstSourceUnit*>(unit)) return ast->PendingText();
+  if (auto* code = dynamic_cast<Syntax::CodeSourceUnit*>(unit)) return &code->Code();
+  return nullptr;
+}
+
+bool IsInlineTextExempt(Statement* statement) {
+  auto* html = dynamic_cast<EchoStmt::HtmlCode*>(statement);
+  if (!html || !html->Literal()) return false;
+  // Only a shebang line may precede the first tag of a namespaced file: PHP
+  // refuses any other text there, an HTML comment included.
+  return html->Literal()->ToString().starts_with(u"#!");
+}
+
+}  // namespace
+
+BasePhpAnalysis::BasePhpAnalysis(const IClassLookup* graph, bool reportUnknown, const IValidationProject* project)
+    : graph_(graph), reportUnknown_(reportUnknown), project_(project) {
+  if (!graph) throw Platform::ArgumentNullException("graph");
+}
+
+std::shared_ptr<CommonError> BasePhpAnalysis::HandleError(std::shared_ptr<CommonError> error) {
+  if (errors_ && error) errors_->push_back(error);
+  return error;
+}
+
+void BasePhpAnalysis::Error(const Text::Span& span, const PHP::Errors::ErrorInfo& info,
+                            std::span<const std::u16string> args) {
+  // The parse sink wraps a parser report into its catalogue form; one borrowed
+  // sink keeps that wrapping in one place.
+  ControlFlow::Analysis::Helpers::ErrorSink sink;
+  sink.Error(span, info, args);
+  for (const auto& e : sink.Errors()) HandleError(e);
+}
+
+void BasePhpAnalysis::OnSyntaxError(Text::Span span, std::u16string_view tokenText) {
+  const std::u16string arg(tokenText);
+  Error(span, PHP::Errors::FatalErrors::SyntaxError, std::span<const std::u16string>(&arg, 1));
+}
+
+std::shared_ptr<CommonError> BasePhpAnalysis::UnsupportedConstruct(Text::Span span, std::u16string_view feature,
+                                                                   std::u16string_view version) {
+  return HandleError(std::make_shared<CommonError>(span, Err::UnsupportedConstruct(),
+                                                   std::initializer_list<Platform::MessageArgument>{feature, version}));
+}
+
+std::shared_ptr<CommonError> BasePhpAnalysis::ReportOperator(const BinaryEx& x, std::u16string_view op,
+                                                             std::u16string_view version) {
+  const int32_t start = x.Left() ? EndOf(x.Left()->Span()) : -1;
+  const int32_t end = x.Right() ? StartOf(x.Right()->Span()) : -1;
+  return UnsupportedConstruct(SpanFromToEnd(start, end), std::u16string(u"operator ") + std::u16string(op), version);
+}
+
+std::shared_ptr<CommonError> BasePhpAnalysis::ReportAssignOperator(const AssignEx& x, std::u16string_view op,
+                                                                   std::u16string_view version) {
+  const int32_t start = x.Target() ? EndOf(x.Target()->Span()) : -1;
+  const int32_t end = x.RValue() ? StartOf(x.RValue()->Span()) : -1;
+  return UnsupportedConstruct(SpanFromToEnd(start, end), std::u16string(u"assign operator ") + std::u16string(op),
+                              version);
+}
+
+// ---- The walk ----
+
+void BasePhpAnalysis::VisitGlobalCode(GlobalCode& x) {
+  namespaceSeen_ = false;
+  namedTypes_ = 0;
+  lastNamedType_ = nullptr;
+  unit_ = x.SourceUnit();
+  text_ = UnitText(unit_);
+  VisitList(x.Statements());
+  if (namespaceSeen_) CheckNamespacePlacement(x);
+  if (namedTypes_ == 1) CheckPsrClassName();
+}
+
+void BasePhpAnalysis::VisitNamespaceDecl(NamespaceDecl& x) {
+  namespaceSeen_ = true;
+  CheckEmptyNamespace(x);
+  VisitElement(x.Body());
+}
+
+void BasePhpAnalysis::VisitTypeDecl(TypeDecl& x) {
+  if (HasFlag(x.Modifiers(), PhpMemberAttributes::Enum)) CheckEnum(x);
+  TreeVisitor::VisitTypeDecl(x);
+}
+
+void BasePhpAnalysis::VisitNamedTypeDecl(NamedTypeDecl& x) {
+  ++namedTypes_;
+  lastNamedType_ = &x;
+  VisitTypeDecl(x);
+}
+
+void BasePhpAnalysis::VisitMethodDecl(MethodDecl& x) {
+  CheckSignature(x.Signature());
+  // The modifiers run from the declaration's start to its name ("function"
+  // and a by-reference marker included; the trim takes the marker off).
+  const int32_t nameStart = StartOf(x.Name().Span);
+  CheckModifiers(unit_, SpanFromToEnd(StartOf(x.Span()), nameStart), true, true);
+  TreeVisitor::VisitMethodDecl(x);
+}
+
+void BasePhpAnalysis::VisitPropertyDecl(PropertyDecl& x) {
+  CheckDuplicateHooks(x);
+  TreeVisitor::VisitPropertyDecl(x);
+}
+
+void BasePhpAnalysis::VisitFieldDeclList(FieldDeclList& x) {
+  const auto& fields = x.Fields();
+  const Text::Span span =
+      MemberModifiersSpan(x.Span(), x.Type(), fields.size() ? fields[0]->NameSpan() : Text::Span::Invalid());
+  CheckRedundantReadonly(x, span);
+  CheckModifiers(unit_, span, true, false);
+  TreeVisitor::VisitFieldDeclList(x);
+}
+
+void BasePhpAnalysis::VisitFieldDecl(FieldDecl& x) {
+  CheckConstantExpression(x.Initializer());
+  VisitElement(x.Initializer());
+}
+
+void BasePhpAnalysis::VisitConstDeclList(ConstDeclList& x) {
+  const auto& constants = x.Constants();
+  const Text::Span span = MemberModifiersSpan(x.Span(), x.Type(),
+                                              constants.size() ? constants[0]->NameSpan() : Text::Span::Invalid());
+  CheckModifiers(unit_, span, true, true);
+  TreeVisitor::VisitConstDeclList(x);
+}
+
+void BasePhpAnalysis::VisitConstantDecl(ConstantDecl& x) {
+  CheckConstantExpression(x.Initializer());
+  VisitElement(x.Initializer());
+}
+
+void BasePhpAnalysis::VisitEnumCaseDecl(EnumCaseDecl& x) {
+  CheckEnumCase(x);
+  TreeVisitor::VisitEnumCaseDecl(x);
+}
+
+void BasePhpAnalysis::VisitFunctionDecl(FunctionDecl& x) {
+  CheckSignature(x.Signature());
+  CheckFunctionReturnsStatic(x);
+  TreeVisitor::VisitFunctionDecl(x);
+}
+
+void BasePhpAnalysis::VisitBinaryEx(BinaryEx& x) {
+  auto* left = dynamic_cast<BinaryEx*>(x.Left());
+  auto* right = dynamic_cast<BinaryEx*>(x.Right());
+  if (!left && !right) {
+    VisitElement(x.Left());
+    VisitElement(x.Right());
+    CheckBinaryEx(x);
+    return;
+  }
+  // Long chains (concatenations, conditions) are walked with explicit stacks
+  // so that their depth costs no call stack; the root is checked last.
+  auto& pool = BinaryStacks();
+  auto work = pool.Allocate();
+  auto done = pool.Allocate();
+  work->push_back(&x);
+  while (!work->empty()) {
+    BinaryEx* node = work->back();
+    work->pop_back();
+    done->push_back(node);
+    for (Expression* operand : {node->Left(), node->Right()}) {
+      if (auto* binary = dynamic_cast<BinaryEx*>(operand)) work->push_back(binary);
+      else VisitElement(operand);
+    }
+  }
+  while (!done->empty()) {
+    BinaryEx* node = done->back();
+    done->pop_back();
+    CheckBinaryEx(*node);
+  }
+  pool.Free(std::move(work));
+  pool.Free(std::move(done));
+}
+
+void BasePhpAnalysis::VisitItemUse(ItemUse& x) {
+  if (x.IsBraces()) CheckItemUseWithCurlyBraces(x);
+  TreeVisitor::VisitItemUse(x);
+}
+
+void BasePhpAnalysis::VisitDirectFcnCall(DirectFcnCall& x) {
+  // A chain of calls ($a->b()->c()) is followed in a loop, not by recursion.
+  DirectFcnCall* call = &x;
+  while (call) {
+    CheckCallInChain(*call);
+    VisitList(call->CallSignature().Parameters);
+    Expression* target = call->IsMemberOf();
+    if (!target && (dynamic_cast<DirectFcnCall::SimpleLocalDirectFcnCall*>(call) ||
+                    call->FullName().WrittenName.IsSimpleName()))
+      CheckSimpleFunctionCall(*call);
+    call = dynamic_cast<DirectFcnCall*>(target);
+    if (!call) VisitElement(target);
+  }
+}
+
+void BasePhpAnalysis::VisitArrayItem(ArrayItem& item) {
+  // Items nested deeper than this are not examined.
+  if (arrayItemDepth_++ < 1024) TreeVisitor::VisitArrayItem(item);
+  --arrayItemDepth_;
+}
+
+void BasePhpAnalysis::VisitUnaryEx(UnaryEx& x) {
+  if (x.Operation() == Operations::UnsetCast) CheckUnsetCast(x);
+  else if (x.Operation() == Operations::VoidCast) CheckVoidCast(x);
+  VisitElement(x.Expr());
+}
+
+void BasePhpAnalysis::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
+  CheckSignature(x.Signature());
+  TreeVisitor::VisitLambdaFunctionExpr(x);
+}
+
+void BasePhpAnalysis::VisitFormalParam(FormalParam& x) {
+  CheckImplicitNullableParameter(x);
+  CheckConstantExpression(x.InitValue());
+  TreeVisitor::VisitFormalParam(x);
+}
+
+void BasePhpAnalysis::VisitPHPDocBlock(IDocBlock& x) { PHPDocAnalysis::AnalysePHPDoc(x, *graph_, *this, reportUnknown_); }
+
+void BasePhpAnalysis::VisitAttribute(AttributeElement& x) {
+  if (auto* classRef = x.ClassRef(); classRef && dynamic_cast<INamedTypeRef*>(classRef)) CheckAttributeClass(*classRef);
+  CheckConstantExpression(x.CallSignature().Parameters);
+  TreeVisitor::VisitAttribute(x);
+}
+
+void BasePhpAnalysis::CheckCallInChain(DirectFcnCall&) {}
+void BasePhpAnalysis::CheckUnsetCast(UnaryEx&) {}
+void BasePhpAnalysis::CheckVoidCast(UnaryEx&) {}
+void BasePhpAnalysis::CheckItemUseWithCurlyBraces(ItemUse&) {}
+void BasePhpAnalysis::CheckBinaryEx(BinaryEx&) {}
+void BasePhpAnalysis::CheckImplicitNullableParameter(FormalParam&) {}
+void BasePhpAnalysis::CheckSignature(const Signature&) {}
+void BasePhpAnalysis::CheckSimpleFunctionCall(DirectFcnCall&) {}
+
+// ---- File-level checks ----
+
+void BasePhpAnalysis::CheckNamespacePlacement(GlobalCode& x) {
+  for (Statement* statement : x.Statements()) {
+    if (!statement) continue;
+    if (dynamic_cast<NamespaceDecl*>(statement) || dynamic_cast<PHPDocStmt*>(statement) ||
+        dynamic_cast<DeclareStmt*>(statement) || dynamic_cast<EmptyStmt*>(statement))
+      continue;
+    const Text::Span span = statement->Span();
+    if (!span.IsValid() || IsInlineTextExempt(statement)) continue;
+    HandleError(std::make_shared<CommonError>(span, Err::NamespaceMustBeTheOnlyStatement()));
+    return;
+  }
+}
+
+void BasePhpAnalysis::CheckPsrClassName() {
+  if (!project_ || !unit_ || !lastNamedType_) return;
+  const auto* composer = project_->ComposerNodes();
+  if (!composer) return;
+  const std::u16string& path = unit_->FilePath();
+  std::u16string root;
+  Composer::PsrRule rule;
+  if (!composer->TryGetPsrRule(path, root, rule)) return;
+  std::u16string relative;
+  if (!ControlFlow::PathUtils::IsSubPath(root, path, relative, Platform::StringComparison::OrdinalIgnoreCase)) return;
+  if (rule.Kind != Composer::PsrRuleKind::Psr4) return;
+
+  NamedTypeDecl& type = *lastNamedType_;
+  const Syntax::Name name = type.Name().Name;
+  if (name.IsEmpty()) return;
+  const std::u16string fileName(ControlFlow::PathUtils::GetFileNameWithoutExtension(relative));
+  if (Platform::OrdinalIgnoreCase::Equals(fileName, name.Value())) return;
+  const Syntax::QualifiedName qualified = type.QualifiedName();
+  const std::u16string fullName = qualified.ToString();
+  if (!Platform::OrdinalIgnoreCase::StartsWith(fullName, rule.Prefix)) return;
+
+  // The rest of the name after the prefix names directories: its separators
+  // become "/" so the path reads like every other path of the project.
+  std::u16string rest = fullName.substr(rule.Prefix.size());
+  for (auto& c : rest)
+    if (c == u'\\') c = u'/';
+  std::u16string expectedPath = root;
+  auto join = [&expectedPath](std::u16string_view part) {
+    while (!part.empty() && (part.front() == u'/' || part.front() == u'\\')) part.remove_prefix(1);
+    if (part.empty()) return;
+    if (!expectedPath.empty() && expectedPath.back() != u'/' && expectedPath.back() != u'\\') expectedPath += u'/';
+    expectedPath += part;
+  };
+  join(rule.Directory);
+  join(rest + u".php");
+
+  const bool validName = Syntax::SyntaxFacts::IsValidIdentifier(fileName, false);
+  const Syntax::QualifiedName expected(Syntax::Name(validName ? fileName : std::u16string()), qualified);
+  const std::u16string expectedFile(ControlFlow::PathUtils::GetFileName(expectedPath));
+  auto error = HandleError(std::make_shared<CommonError>(
+      type.NameSpan(), Err::PsrClassNameMismatch(),
+      std::initializer_list<Platform::MessageArgument>{fullName, expected.ToString(), expectedFile}));
+  error->Properties().SetProperty(PsrExpectedPath{expectedPath});
+  error->SetSuggestion(fileName);
+}
+
+}  // namespace Quillon::PHP::Language::Nodes::Validation
