@@ -16,7 +16,7 @@
 #include "analysis/validation/AnalysisDriverFactory.h"
 #include "parser/CodeSourceUnit.h"
 #include "support/Corpus.h"
-#include "syntax/CheckingNodesFactory.h"
+#include "parser/CheckingNodesFactory.h"
 #include "syntax/Statements.h"
 
 using namespace Quillon::PHP;

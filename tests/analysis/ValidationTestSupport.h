@@ -11,7 +11,7 @@
 #include "analysis/validation/PhpVersionAnalysis.h"
 #include "model/composer/ComposerNodesCollection.h"
 #include "parser/CodeSourceUnit.h"
-#include "syntax/CheckingNodesFactory.h"
+#include "parser/CheckingNodesFactory.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
 

@@ -10,7 +10,7 @@
 #include "platform/StringComparison.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
-#include "syntax/ParsedFileUnit.h"
+#include "parser/ParsedFileUnit.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"

@@ -17,7 +17,7 @@
 #include "analysis/errors/CommonError.h"
 #include "analysis/validation/ICommonErrorObserver.h"
 #include "analysis/validation/IValidationProject.h"
-#include "parser/SyntaxErrors.h"
+#include "syntax/SyntaxErrors.h"
 #include "syntax/Declarations.h"
 #include "syntax/TreeVisitor.h"
 #include "text/Span.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "model/contracts/Environments.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Composer {
 class ComposerNodesCollection;

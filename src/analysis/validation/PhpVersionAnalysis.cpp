@@ -2,7 +2,7 @@
 
 #include "analysis/errors/ErrorInfo.h"
 #include "platform/StringComparison.h"
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
