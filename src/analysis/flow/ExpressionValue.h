@@ -1,0 +1,87 @@
+#pragma once
+// Constant values of expressions: what the syntax makes known (literals, the
+// constants true, false and null, X::class), values that the analysis stores
+// on an expression, and PHP's truthiness of a value.
+//
+// A value is an immutable object behind a shared pointer; the null pointer is
+// the PHP value null and `Unknown` is one shared object that stands for "not
+// known". Which object a value is matters to its users (two values count as
+// equal only when they are the same object), so booleans and the small integers
+// 0, 1, 7 and 8 are shared objects.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "syntax/AstNode.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+class Literal;
+}
+
+namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
+
+class ConstantValue final {
+ public:
+  enum class Kind : uint8_t { Bool, Int32, Int64, Double, String, Unknown };
+  struct UnknownValueClass {};
+
+  explicit ConstantValue(bool value) : kind_(Kind::Bool), integer_(value ? 1 : 0) {}
+  explicit ConstantValue(int32_t value) : kind_(Kind::Int32), integer_(value) {}
+  explicit ConstantValue(int64_t value) : kind_(Kind::Int64), integer_(value) {}
+  explicit ConstantValue(double value) : kind_(Kind::Double), double_(value) {}
+  explicit ConstantValue(std::u16string value) : kind_(Kind::String), text_(std::move(value)) {}
+  explicit ConstantValue(UnknownValueClass) : kind_(Kind::Unknown) {}
+
+  Kind GetKind() const { return kind_; }
+  bool BoolValue() const { return integer_ != 0; }
+  // The value of either integer kind.
+  int64_t IntValue() const { return integer_; }
+  double DoubleValue() const { return double_; }
+  const std::u16string& StringValue() const { return text_; }
+
+ private:
+  Kind kind_;
+  int64_t integer_ = 0;
+  double double_ = 0;
+  std::u16string text_;
+};
+
+using ValueRef = std::shared_ptr<const ConstantValue>;
+
+class ExpressionValue {
+ public:
+  // The shared "not known" object.
+  static const ValueRef& Unknown();
+  static bool IsUnknown(const ValueRef& value) { return value.get() == Unknown().get(); }
+  // The shared booleans and the value objects of the other kinds.
+  static const ValueRef& Bool(bool value);
+  static ValueRef Int(int64_t value);  // the shared 32-bit objects for 0, 1, 7 and 8
+  static ValueRef Double(double value);
+  static ValueRef String(std::u16string value);
+
+  // The known value of the expression (null included); false and none when unknown.
+  static bool TryGetValue(const Syntax::Ast::Expression* expression, ValueRef& value);
+  static ValueRef GetValue(const Syntax::Ast::Expression* expression);
+  static bool IsNullValue(const Syntax::Ast::Expression* expression);
+  // Stores a value on a non-literal expression; Unknown removes it.
+  static void SetValue(Syntax::Ast::Expression* expression, ValueRef value);
+  static void RemoveValue(Syntax::Ast::Expression* expression);
+
+  // PHP's conversion to bool; no value when it cannot be told.
+  static std::optional<bool> ObjectToBool(const ValueRef& value);
+  static bool StringToBoolean(const std::u16string* text);
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+// The values of literal nodes.
+class LiteralValueVisitor {
+ public:
+  // Unknown for a string over 256 characters and for bytes that are no text.
+  static Helpers::ValueRef GetValue(Syntax::Ast::Literal& literal);
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors
