@@ -38,7 +38,7 @@ class TestMember final : public virtual TablesNs::ITableFunction,
                          public virtual TablesNs::ITableConstant,
                          public virtual TablesNs::ITableVar {
  public:
-  TestMember(std::u16string name, QualifiedName owner, PHP::Syntax::PhpMemberAttributes attributes = {})
+  TestMember(std::u16string name, PHP::Syntax::QualifiedName owner, PHP::Syntax::PhpMemberAttributes attributes = {})
       : name_(std::move(name)), owner_(std::move(owner)), attributes_(attributes) {}
   int32_t Params = 0;
   int32_t Required = 0;
