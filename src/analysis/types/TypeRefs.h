@@ -32,6 +32,9 @@ using PHP::Nodes::TypeRef::TypeRefTypeCode;
 using TypeRefPtr = std::shared_ptr<const ITypeRef>;
 
 class TypeRefContext;
+namespace Helpers {
+class ClassRefGraph;
+}
 
 // What every reference of this file answers the same way unless it says otherwise.
 class TypeRefBase : public virtual ITypeRef {
@@ -57,6 +60,8 @@ class ClassTypeRef : public TypeRefBase {
   // A plain class compares names only: it equals a generic class or an object shape
   // of its name whatever their arguments.
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return name_.GetHashCode(); }
 
  private:
@@ -70,6 +75,8 @@ class GenericClassTypeRef final : public ClassTypeRef {
   std::span<const TypeRefMask> TypeArguments() const override { return typeArguments_; }
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
 
  private:
   std::vector<TypeRefMask> typeArguments_;
@@ -84,6 +91,8 @@ class StructuredObjectTypeRef final : public ClassTypeRef, public IStructuredObj
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   // Another object shape with the same keys; the property types play no part.
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
 
  private:
   std::vector<TypeRefArrayItem> properties_;
@@ -100,6 +109,8 @@ class ArrayTypeRef : public TypeRefBase {
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::Array; }
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return ~elementType_.GetHashCode(); }
 
  private:
@@ -131,6 +142,8 @@ class PrimitiveTypeRef final : public TypeRefBase {
   TypeRefMask LambdaReturnType() const override { return TypeRefMask::AnyType(); }
   TypeRefTypeCode TypeCode() const override { return code_; }
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return static_cast<int32_t>(code_); }
 
   static const TypeRefPtr& Null();
@@ -159,6 +172,8 @@ class EmptyStringTypeRef final : public TypeRefBase {
   TypeRefMask LambdaReturnType() const override { return TypeRefMask::AnyType(); }
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::String; }
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return 17219; }
 };
 
@@ -185,6 +200,8 @@ class StringTypeRef : public TypeRefBase, public IStringLikeTypeRef {
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   // The same kind with the same constraint.
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return static_cast<int32_t>(static_cast<uint32_t>(ofType_.Mask())) ^ 5; }
 
  protected:
@@ -240,6 +257,8 @@ class TemplateArgumentTypeRef final : public TypeRefBase, public ITemplateTypeRe
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::None; }
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return name_.GetHashCode(); }
 
  private:
