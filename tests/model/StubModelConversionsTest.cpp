@@ -190,6 +190,30 @@ TEST(SerializableModelTest, AnnotationsBecomeTagsAndAttributeGroups) {
   EXPECT_EQ(entry, nullptr);
 }
 
+// A class naming its mixins with the flags of their sources.
+class MixinSource final : public ControlFlow::Nodes::IClassWithMixins {
+ public:
+  std::vector<std::pair<std::u16string, int32_t>> Mixins;
+  void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::Nodes::ClassRefGraph& graph,
+                     ControlFlow::Nodes::ClassRefNode*, ControlFlow::Nodes::ClassRefNode*) const override {
+    for (const auto& [name, flags] : Mixins) list.emplace_back(graph.GetNode(QName(name)), flags);
+  }
+};
+
+TEST(SerializableModelTest, OnlyDocumentedMixinsAreWritten) {
+  InMemoryProject project;
+  project.TablesSource().Add(u"Foo");
+  MixinSource source;
+  source.Mixins = {{u"Foo", 1}, {u"Illuminate\\Database\\Eloquent\\Builder", 14}, {u"Base", 19}, {u"Ns\\Bar", 1}};
+  EXPECT_EQ(SerializableModelExtensions::GetTypeMixinsName(&source, &project),
+            (std::vector<std::u16string>{u"Foo", u"Ns\\Bar"}));
+  source.Mixins = {{u"Base", 35}};
+  EXPECT_EQ(SerializableModelExtensions::GetTypeMixinsName(&source, &project), std::vector<std::u16string>{});
+  source.Mixins.clear();
+  EXPECT_EQ(SerializableModelExtensions::GetTypeMixinsName(&source, &project), std::nullopt);
+  EXPECT_EQ(SerializableModelExtensions::GetTypeMixinsName(nullptr, &project), std::nullopt);
+}
+
 // A callee documented by a comment text.
 class DocumentedCallee final : public Nodes::Common::IFlowContextNode {
  public:
