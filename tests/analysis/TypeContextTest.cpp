@@ -2,7 +2,9 @@
 // class declaration and the doc comments around an element; imported aliases.
 #include <gtest/gtest.h>
 
+#include "analysis/flow/ExpressionValue.h"
 #include "analysis/types/ITypeInheritanceGraph.h"
+#include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/TemplateTypeHelpers.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContext.h"
@@ -15,8 +17,11 @@
 #include "syntax/CheckingNodesFactory.h"
 #include "syntax/Declarations.h"
 #include "syntax/ParsedFileUnit.h"
+#include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
 #include "syntax/TreeVisitor.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
 
 namespace {
 
@@ -57,6 +62,10 @@ std::unique_ptr<Parsed> Parse(std::u16string code) {
   collect.P = p.get();
   p->Unit->Ast()->VisitMe(collect);
   return p;
+}
+
+std::shared_ptr<const LambdaTypeRef> LambdaTypeRefFor(TypeRefContext& c, const Ast::LambdaFunctionExpr& closure) {
+  return LambdaTypeRef::FromLambdaExpression(c, nullptr, TypeRefMask::AnyType(), closure);
 }
 
 std::string Print(const TypeRefContext& c, TypeRefMask mask) { return Utf16ToUtf8(c.ToString(mask, false, false, true, 0, nullptr, 2, 3)); }
@@ -182,6 +191,129 @@ TEST(TypeContextTest, TheEmptyGraphKnowsNoSubTypes) {
   EXPECT_TRUE(graph.GetTraitUsers(Syntax::QualifiedName::Parse(u"T", false)).empty());
   EXPECT_EQ(&graph, &Quillon::PHP::ControlFlow::Analysis::Tables::EmptyTypeInheritanceGraph::Instance());
   EXPECT_TRUE(TypeContextExtensions::IsEmptyBinding(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+struct Functions : Syntax::TreeVisitor {
+  std::vector<Ast::FunctionDecl*> Decls;
+  std::vector<Ast::LambdaFunctionExpr*> Closures;
+  void VisitFunctionDecl(Ast::FunctionDecl& x) override {
+    Decls.push_back(&x);
+    TreeVisitor::VisitFunctionDecl(x);
+  }
+  void VisitLambdaFunctionExpr(Ast::LambdaFunctionExpr& x) override {
+    Closures.push_back(&x);
+    TreeVisitor::VisitLambdaFunctionExpr(x);
+  }
+};
+
+TEST(TypeContextTest, ArrayShapeAttributesGiveShapes) {
+  auto p = Parse(u"<?php\n#[ArrayShape]\nfunction a() {}\n"
+                 u"#[\\JetBrains\\PhpStorm\\ArrayShape(['id' => 'int', 'user' => User::class, 3 => 'string|null'])]\nfunction b() {}\n"
+                 u"#[Other\\ArrayShape(['id' => 'int'])]\nfunction c() {}\n#[Other]\nfunction d() {}\n");
+  Functions f;
+  p->Unit->Ast()->VisitMe(f);
+  ASSERT_EQ(f.Decls.size(), 4u);
+  struct Case {
+    bool Found;
+    const char* Expected;
+  } cases[] = {{true, "array"}, {true, "array{3: string|null, id: int, user: User}"}, {false, "void"}, {false, "void"}};
+  for (size_t i = 0; i < f.Decls.size(); ++i) {
+    auto groups = Ast::AstExtensions::GetAttributes(*f.Decls[i]);
+    ASSERT_EQ(groups.size(), 1u);
+    TypeRefContext c;
+    TypeRefMask mask = 1;
+    EXPECT_EQ(TypeRefContextExtensions::TryGetArrayShapeTypeMask(c, nullptr, nullptr, groups[0]->Attributes()[0], mask), cases[i].Found);
+    EXPECT_EQ(Print(c, mask), cases[i].Expected) << i;
+  }
+}
+
+TEST(TypeContextTest, ClosuresAreTypedByTheirDocCommentThenTheirHints) {
+  auto p = Parse(u"<?php\n$f = /** @param int $a */ function ($a, string $b = '', &...$rest) {};\n");
+  Functions f;
+  p->Unit->Ast()->VisitMe(f);
+  ASSERT_EQ(f.Closures.size(), 1u);
+  TypeRefContext c;
+  auto closure = LambdaTypeRefFor(c, *f.Closures[0]);
+  ASSERT_EQ(closure->ParamsCount(), 3);
+  EXPECT_EQ(Print(c, closure->GetParameterType(1)), "string");
+  EXPECT_EQ(closure->GetParameterType(2), TypeRefMask::AnyType());
+  EXPECT_TRUE(closure->IsParamVariadic(2));
+  EXPECT_TRUE(closure->IsParamByRef(2));
+  EXPECT_EQ(closure->RequiredParamsCount(), 1);
+  ASSERT_NE(Ast::PHPDocBlockHelper::GetDocComment(*f.Closures[0]), nullptr);
+  EXPECT_EQ(Print(c, closure->GetParameterType(0)), "int");
+}
+
+}  // namespace
+
+namespace {
+
+class FooContext final : public Model::TypeRef::ITypeContext {
+ public:
+  TypeRefMask GetSelfTypeRef(TypeRefContext& c) const override { return c.GetClassTypeMask(Syntax::QualifiedName::Parse(u"Foo", false)); }
+  TypeRefMask GetParentTypeRef(TypeRefContext&) const override { return 0; }
+  bool TryGetTypeArgument(TypeRefContext&, const Syntax::Name&, const Model::TypeRef::ICallSiteContext*, TypeRefMask& mask) const override {
+    mask = 0;
+    return false;
+  }
+};
+
+TEST(TypeContextTest, AVariableUsedAsAClassNamesItsValueOrItsClassString) {
+  auto p = Parse(u"<?php new $cls; new $this; new $other;");
+  struct News : Syntax::TreeVisitor {
+    std::vector<Ast::IndirectTypeRef*> Refs;
+    void VisitNewEx(Ast::NewEx& x) override {
+      if (auto* r = dynamic_cast<Ast::IndirectTypeRef*>(x.ClassNameRef())) Refs.push_back(r);
+      TreeVisitor::VisitNewEx(x);
+    }
+  } news;
+  p->Unit->Ast()->VisitMe(news);
+  ASSERT_EQ(news.Refs.size(), 3u);
+  namespace Values = Quillon::PHP::ControlFlow::Analysis::Helpers;
+  Values::ExpressionValue::SetValue(news.Refs[0]->ClassNameVar(), Values::ExpressionValue::String(u"\\A\\B"));
+  TypeRefContext c;
+  const FooContext foo;
+  EXPECT_EQ(Print(c, c.GetTypeMask(news.Refs[0], &foo, nullptr)), "A\\B");
+  const TypeRefMask self = c.GetTypeMask(news.Refs[1], &foo, nullptr);
+  EXPECT_EQ(Print(c, self), "Foo");
+  EXPECT_TRUE(self.IncludesSubclasses());
+  // Without a known value only the expression's own type may tell, and only when asked to.
+  EXPECT_EQ(c.GetTypeMask(news.Refs[2], &foo, nullptr), TypeRefMask::AnyType());
+  news.Refs[2]->ClassNameVar()->SetTypeMask(TypeRefMaskParser::GetTypeMask(c, u"class-string<Bar>", nullptr, &foo).Mask());
+  EXPECT_EQ(Print(c, c.GetTypeMaskFromIndirectType(news.Refs[2], &foo, true)), "Bar");
+}
+
+}  // namespace
+
+namespace {
+
+class CallingBar final : public Model::TypeRef::ICallSiteContext {
+ public:
+  TypeRefMask GetCallingTypeRef(TypeRefContext& c, std::span<const TypeRefMask>) const override {
+    return c.GetClassTypeMask(Syntax::QualifiedName::Parse(u"Bar", false));
+  }
+  bool TryBindTemplateType(const Syntax::Name& name, TypeRefContext& c, TypeRefMask& mask) const override {
+    if (name.Value() != u"T") return false;
+    mask = c.GetIntTypeMask();
+    return true;
+  }
+};
+
+TEST(TypeContextTest, StaticIsTheCallingTypeAtACallSite) {
+  TypeRefContext c;
+  const FooContext foo;
+  const CallingBar call;
+  EXPECT_EQ(Print(c, TypeRefContextExtensions::GetStaticTypeMask(c, &foo, &call, {})), "Bar");
+  const TypeRefMask self = TypeRefContextExtensions::GetStaticTypeMask(c, &foo, nullptr, {});
+  EXPECT_EQ(Print(c, self), "Foo");
+  EXPECT_TRUE(self.IncludesSubclasses());
+  // Templates bound at the call site come first.
+  EXPECT_EQ(Print(c, TypeRefMaskParser::GetTypeMask(c, u"T[]", nullptr, &foo, &call)), "int[]");
+  EXPECT_EQ(Print(c, TypeRefContextExtensions::WithTypeArgs(self, c, std::vector<TypeRefMask>{c.GetIntTypeMask()})), "Foo<int>");
 }
 
 }  // namespace

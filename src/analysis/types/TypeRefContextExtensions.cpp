@@ -9,6 +9,11 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "syntax/Declarations.h"
+#include "syntax/SemanticComparison.h"
+#include "syntax/SyntaxFacts.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+#include "text/TextUtils.h"
 #include "syntax/PHPDocBlock.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
@@ -106,6 +111,54 @@ TypeRefMask TypeRefContextExtensions::GetTypeMask(TypeRefContext& context, const
     return Helpers::TypeRefMaskParser::GetTypeMask(context, typed->TypeText(), typed->NamingContext(), owner, callSite);
   }
   return context.AddToContextMask(TemplateArgumentTypeRef::Create(context, alias, callSite));
+}
+
+bool TypeRefContextExtensions::TryGetArrayShapeTypeMask(TypeRefContext& context, const IRoutine* routine,
+                                                       const PHP::Nodes::TypeRef::ICallSiteContext* callSite,
+                                                       const Syntax::Ast::AttributeElement* attribute, TypeRefMask& mask) {
+  namespace Ast = Syntax::Ast;
+  mask = 0;
+  auto* named = attribute ? dynamic_cast<const Ast::INamedTypeRef*>(attribute->ClassRef()) : nullptr;
+  if (!named || !Syntax::EqualsIgnoreCase(named->ClassName().Name().Value(), u"ArrayShape")) return false;
+  const auto& arguments = attribute->CallSignature().Parameters;
+  if (arguments.empty()) {
+    mask = context.GetArrayTypeMask();
+    return true;
+  }
+  const auto ns = named->ClassName().Namespaces();
+  if (ns.size() != 2 || !Syntax::EqualsIgnoreCase(ns[0].Value(), u"JetBrains") || !Syntax::EqualsIgnoreCase(ns[1].Value(), u"PhpStorm"))
+    return false;
+  auto* shape = dynamic_cast<const Ast::ArrayEx*>(arguments[0].GetExpression());
+  if (!shape || shape->Items().empty()) return false;
+  const PHP::Nodes::TypeRef::ITypeContext* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine);
+  if (!types) types = &TypeContextExtensions::EmptyGlobalTypeContext::Instance();
+  const Syntax::NamingContext* naming = routine ? &routine->NamingCtx() : nullptr;
+  std::vector<TypeRefArrayItem> entries;
+  for (const Ast::ArrayItem& item : shape->Items()) {
+    if (item.IsEmpty()) continue;
+    TypeRefArrayItem entry;
+    std::u16string text;
+    int64_t number = 0;
+    if (item.Key && Syntax::SemanticEqualityExtensions::IsStringLiteral(item.Key, text))
+      entry.Key = text;
+    else if (item.Key && Syntax::SemanticEqualityExtensions::IsInteger(item.Key, number))
+      entry.Key = Text::TextUtils::GetNumeral(static_cast<int32_t>(number));
+    Ast::TypeRef* classRef = nullptr;
+    if (item.Value && Syntax::SemanticEqualityExtensions::IsStringLiteral(item.Value, text)) {
+      entry.Mask = Helpers::TypeRefMaskParser::GetTypeMask(context, text, naming, types, callSite);
+    } else if (item.Value && Syntax::SyntaxFacts::IsClassConstUse(item.Value, classRef) &&
+               dynamic_cast<const Ast::INamedTypeRef*>(classRef)) {
+      const Syntax::QualifiedName& name = static_cast<const Ast::INamedTypeRef*>(classRef)->ClassName();
+      entry.Mask = name.IsSimpleName() && name.Name().IsReservedClassName()
+                       ? context.GetTypeMaskOfReservedClassName(name.Name(), types, nullptr, {})
+                       : context.AddToContextMask(context.CreateClassTypeRef(name, {}));
+    } else {
+      entry.Mask = TypeRefMask::AnyType();
+    }
+    entries.push_back(std::move(entry));
+  }
+  mask = context.GetArrayTypeMask(std::span<const TypeRefArrayItem>(entries));
+  return true;
 }
 
 namespace {

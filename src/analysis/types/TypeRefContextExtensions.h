@@ -13,6 +13,10 @@
 
 namespace Quillon::PHP::Syntax::Ast {
 class TypeDecl;
+class AttributeElement;
+}  // namespace Quillon::PHP::Syntax::Ast
+namespace Quillon::PHP::ControlFlow {
+class IRoutine;
 }
 namespace Quillon::PHP::ControlFlow::Analysis::Tables {
 class ITypeInheritanceGraph;
@@ -46,6 +50,11 @@ class TypeRefContextExtensions {
   // A type alias (its type), or a template parameter (a template argument entry).
   static TypeRefMask GetTypeMask(TypeRefContext& context, const PHP::Nodes::TypeRef::TypeAliasRef* alias,
                                  const PHP::Nodes::TypeRef::ICallSiteContext* callSite);
+  // The array shape of an #[ArrayShape] attribute: plain array without arguments, the
+  // keyed types of #[\JetBrains\PhpStorm\ArrayShape([...])] otherwise.
+  static bool TryGetArrayShapeTypeMask(TypeRefContext& context, const IRoutine* routine,
+                                       const PHP::Nodes::TypeRef::ICallSiteContext* callSite,
+                                       const Syntax::Ast::AttributeElement* attribute, TypeRefMask& mask);
   // An alias imported from another class, asked of that class. An import that comes
   // back to itself, or more than 16 imports deep on this thread, gives -1.
   static TypeRefMask GetImportedTypeMask(TypeRefContext& context, const PHP::Nodes::Tables::ITables* tables,

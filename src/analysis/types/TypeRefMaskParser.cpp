@@ -100,7 +100,8 @@ TypeRefMask TypeRefMaskParser::Type(const Data& data, Text::Span, std::u16string
   if (qualified.Name().IsEmpty()) return kMixed;
   if (qualified.IsSimpleName() && qualified.Name().IsReservedClassName())
     return context.GetTypeMaskOfReservedClassName(qualified.Name(), data.Types, data.CallSite, arguments).WithIncludesSubclasses(true);
-  const TypeRefMask bit = context.AddToContextMask(context.CreateClassTypeRef(qualified, arguments));
+  const TypeRefMask bit = arguments.empty() ? context.GetClassTypeMask(qualified)
+                                            : context.AddToContextMask(context.CreateClassTypeRef(qualified, arguments));
   return bit.IsAnyType() ? bit : bit.WithIncludesSubclasses(true);
 }
 
