@@ -2,6 +2,7 @@
 // class declaration and the doc comments around an element; imported aliases.
 #include <gtest/gtest.h>
 
+#include "analysis/flow/ExpressionValue.h"
 #include "analysis/types/ITypeInheritanceGraph.h"
 #include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/TemplateTypeHelpers.h"
@@ -19,6 +20,8 @@
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
 #include "syntax/TreeVisitor.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
 
 namespace {
 
@@ -243,6 +246,74 @@ TEST(TypeContextTest, ClosuresAreTypedByTheirDocCommentThenTheirHints) {
   EXPECT_EQ(closure->RequiredParamsCount(), 1);
   ASSERT_NE(Ast::PHPDocBlockHelper::GetDocComment(*f.Closures[0]), nullptr);
   EXPECT_EQ(Print(c, closure->GetParameterType(0)), "int");
+}
+
+}  // namespace
+
+namespace {
+
+class FooContext final : public Model::TypeRef::ITypeContext {
+ public:
+  TypeRefMask GetSelfTypeRef(TypeRefContext& c) const override { return c.GetClassTypeMask(Syntax::QualifiedName::Parse(u"Foo", false)); }
+  TypeRefMask GetParentTypeRef(TypeRefContext&) const override { return 0; }
+  bool TryGetTypeArgument(TypeRefContext&, const Syntax::Name&, const Model::TypeRef::ICallSiteContext*, TypeRefMask& mask) const override {
+    mask = 0;
+    return false;
+  }
+};
+
+TEST(TypeContextTest, AVariableUsedAsAClassNamesItsValueOrItsClassString) {
+  auto p = Parse(u"<?php new $cls; new $this; new $other;");
+  struct News : Syntax::TreeVisitor {
+    std::vector<Ast::IndirectTypeRef*> Refs;
+    void VisitNewEx(Ast::NewEx& x) override {
+      if (auto* r = dynamic_cast<Ast::IndirectTypeRef*>(x.ClassNameRef())) Refs.push_back(r);
+      TreeVisitor::VisitNewEx(x);
+    }
+  } news;
+  p->Unit->Ast()->VisitMe(news);
+  ASSERT_EQ(news.Refs.size(), 3u);
+  namespace Values = Quillon::PHP::ControlFlow::Analysis::Helpers;
+  Values::ExpressionValue::SetValue(news.Refs[0]->ClassNameVar(), Values::ExpressionValue::String(u"\\A\\B"));
+  TypeRefContext c;
+  const FooContext foo;
+  EXPECT_EQ(Print(c, c.GetTypeMask(news.Refs[0], &foo, nullptr)), "A\\B");
+  const TypeRefMask self = c.GetTypeMask(news.Refs[1], &foo, nullptr);
+  EXPECT_EQ(Print(c, self), "Foo");
+  EXPECT_TRUE(self.IncludesSubclasses());
+  // Without a known value only the expression's own type may tell, and only when asked to.
+  EXPECT_EQ(c.GetTypeMask(news.Refs[2], &foo, nullptr), TypeRefMask::AnyType());
+  news.Refs[2]->ClassNameVar()->SetTypeMask(TypeRefMaskParser::GetTypeMask(c, u"class-string<Bar>", nullptr, &foo).Mask());
+  EXPECT_EQ(Print(c, c.GetTypeMaskFromIndirectType(news.Refs[2], &foo, true)), "Bar");
+}
+
+}  // namespace
+
+namespace {
+
+class CallingBar final : public Model::TypeRef::ICallSiteContext {
+ public:
+  TypeRefMask GetCallingTypeRef(TypeRefContext& c, std::span<const TypeRefMask>) const override {
+    return c.GetClassTypeMask(Syntax::QualifiedName::Parse(u"Bar", false));
+  }
+  bool TryBindTemplateType(const Syntax::Name& name, TypeRefContext& c, TypeRefMask& mask) const override {
+    if (name.Value() != u"T") return false;
+    mask = c.GetIntTypeMask();
+    return true;
+  }
+};
+
+TEST(TypeContextTest, StaticIsTheCallingTypeAtACallSite) {
+  TypeRefContext c;
+  const FooContext foo;
+  const CallingBar call;
+  EXPECT_EQ(Print(c, TypeRefContextExtensions::GetStaticTypeMask(c, &foo, &call, {})), "Bar");
+  const TypeRefMask self = TypeRefContextExtensions::GetStaticTypeMask(c, &foo, nullptr, {});
+  EXPECT_EQ(Print(c, self), "Foo");
+  EXPECT_TRUE(self.IncludesSubclasses());
+  // Templates bound at the call site come first.
+  EXPECT_EQ(Print(c, TypeRefMaskParser::GetTypeMask(c, u"T[]", nullptr, &foo, &call)), "int[]");
+  EXPECT_EQ(Print(c, TypeRefContextExtensions::WithTypeArgs(self, c, std::vector<TypeRefMask>{c.GetIntTypeMask()})), "Foo<int>");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The type table: slots, category masks, copying between tables, arrays and class types.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeContextExtensions.h"
@@ -198,6 +200,38 @@ TEST(TypeRefContextTest, EnumeratingABitBeyondTheTableIsAnError) {
   TypeRefContext::TypeRefEnumerator e(&c, uint64_t(1) << 5);
   ASSERT_TRUE(e.MoveNext());
   EXPECT_THROW(e.Current(), Quillon::Platform::ArgumentOutOfRangeException);
+}
+
+}  // namespace
+
+namespace {
+
+// One thread appends while others read: a reader that sees a count sees every entry below it.
+TEST(TypeRefContextTest, ReadersNeverMeetASlotThatIsNotFilled) {
+  for (int round = 0; round < 20; ++round) {
+    TypeRefContext c;
+    std::atomic<bool> done{false};
+    std::atomic<int> checked{0}, started{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+      readers.emplace_back([&] {
+        started.fetch_add(1);
+        do {
+          for (auto e = c.Types().GetEnumerator(); e.MoveNext();) {
+            const TypeRefPtr& entry = e.Current();
+            ASSERT_NE(entry, nullptr);
+            ASSERT_FALSE(entry->QualifiedName().Name().IsEmpty());
+          }
+          checked.fetch_add(1, std::memory_order_relaxed);
+        } while (!done.load(std::memory_order_acquire));
+      });
+    while (started.load() < 3) std::this_thread::yield();
+    Fill(c, 62);
+    done.store(true, std::memory_order_release);
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(c.Count(), 62);
+    EXPECT_GT(checked.load(), 0);
+  }
 }
 
 }  // namespace

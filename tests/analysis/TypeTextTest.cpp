@@ -6,6 +6,7 @@
 #include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeContextExtensions.h"
+#include "analysis/types/TypeHelpers.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefMaskParser.h"
 #include "platform/Utf.h"
@@ -288,6 +289,24 @@ TEST(TypeTextTest, ACallableIsAlsoAFunctionSymbol) {
   EXPECT_TRUE(converted->IsParamByRef(0));
   Quillon::PHP::Nodes::AnalysisContext analysis;
   EXPECT_EQ(Print(d, callable->GetReturnType(d, nullptr, analysis)), "int|null");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TypeTextTest, AnonymousClassesPrintAsObjectWhenAsked) {
+  TypeRefContext c;
+  const std::u16string generated = std::u16string(u"class@anonymous") + u'\0' + u"/p/a.php0000002a";
+  const TypeRefMask anonymous = c.AddToContextMask(c.CreateClassTypeRef(QualifiedName(Name(generated)), {}));
+  EXPECT_EQ(Utf16ToUtf8(c.ToString(anonymous, true)), "object");
+  EXPECT_NE(Utf16ToUtf8(c.ToString(anonymous, false)), "object");
+  EXPECT_TRUE(Helpers::TypeHelpers::IsAnonymousType(c.Entry(0).get()));
+  auto capital = c.CreateClassTypeRef(QualifiedName(Name(u"Class@anonymousFoo")), {});
+  EXPECT_FALSE(Helpers::TypeHelpers::IsAnonymousType(capital.get()));
+  auto namespaced = c.CreateClassTypeRef(QualifiedName::Parse(u"A\\class@anonymousFoo", false), {});
+  EXPECT_FALSE(Helpers::TypeHelpers::IsAnonymousType(namespaced.get()));
+  EXPECT_FALSE(Helpers::TypeHelpers::IsAnonymousType(PrimitiveTypeRef::Object().get()));
 }
 
 }  // namespace

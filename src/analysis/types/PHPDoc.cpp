@@ -118,13 +118,26 @@ static_assert(std::size(kKeywords) == 57);
 struct KeywordTable {
   Collections::StringDictionary<PHPDoc::TypeMaskGetter> KnownTypeMasks;
 
+  // The ASCII letters (folded to lower case) and signs that begin a key: most names
+  // asked for are class names, and most of those are turned away by their first letter
+  // without hashing. A name that begins with another character goes to the table.
+  uint64_t FirstChars[2] = {0, 0};
+
+  static char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
   KeywordTable() {
-    for (const Keyword& k : kKeywords)
+    for (const Keyword& k : kKeywords) {
       KnownTypeMasks.Add(k.Key, k.AnyCase ? Platform::StringComparison::OrdinalIgnoreCase : Platform::StringComparison::Ordinal,
                          k.Getter);
+      const char16_t first = Fold(k.Key.front());
+      FirstChars[first >> 6] |= uint64_t(1) << (first & 63);
+    }
   }
 
   PHPDoc::TypeMaskGetter Find(std::u16string_view name) const {
+    if (name.empty()) return nullptr;
+    const char16_t first = Fold(name.front());
+    if (first < 128 && (FirstChars[first >> 6] & (uint64_t(1) << (first & 63))) == 0) return nullptr;
     PHPDoc::TypeMaskGetter getter = nullptr;
     return KnownTypeMasks.TryGetValue(name, getter) ? getter : nullptr;
   }

@@ -25,12 +25,17 @@ bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType();
 
 // ---- the table ----
 
+TypeRefContext::~TypeRefContext() {
+  TypeRefPtr* slots = Slots();
+  for (int32_t i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i) std::destroy_at(slots + i);
+}
+
 int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
   const int32_t n = Count();
   const int32_t hash = type.GetHashCode();
   for (int32_t i = 0; i < n; ++i) {
     if (hashes_[static_cast<size_t>(i)] != hash) continue;
-    if (type.Equals(*entries_[static_cast<size_t>(i)])) return i;
+    if (type.Equals(*Slots()[i])) return i;
   }
   return -1;
 }
@@ -38,7 +43,7 @@ int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
 int32_t TypeRefContext::AddToContextNoCheck(const TypeRefPtr& type) {
   const int32_t n = count_.load(std::memory_order_relaxed);
   if (n >= MaxTypes) return -1;  // the callers test the size; a full table must still never be written past
-  entries_[static_cast<size_t>(n)] = type;
+  std::construct_at(Slots() + n, type);
   hashes_[static_cast<size_t>(n)] = type->GetHashCode();
   count_.fetch_add(1, std::memory_order_acq_rel);
   UpdateMasks(*type, n);
@@ -272,6 +277,18 @@ TypeRefMask TypeRefContext::ReplaceTypeArgumentsConstraints(TypeRefMask mask, bo
 }
 
 // ---- class types ----
+
+TypeRefMask TypeRefContext::GetClassTypeMask(const Syntax::QualifiedName& name) {
+  const int32_t n = Count();
+  const int32_t hash = name.GetHashCode();
+  for (int32_t i = 0; i < n; ++i) {
+    if (hashes_[static_cast<size_t>(i)] != hash) continue;
+    auto* entry = dynamic_cast<const ClassTypeRef*>(Slots()[i].get());
+    if (entry && entry->ClassName().Equals(name)) return MaskOfIndex(i);
+  }
+  if (n >= MaxTypes) return TypeRefMask::AnyType();
+  return MaskOfIndex(AddToContextNoCheck(std::make_shared<const ClassTypeRef>(name)));
+}
 
 TypeRefPtr TypeRefContext::CreateClassTypeRef(const Syntax::QualifiedName& name, std::span<const TypeRefMask> typeArguments) {
   if (typeArguments.empty()) return std::make_shared<const ClassTypeRef>(name);

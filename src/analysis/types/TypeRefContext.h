@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,7 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   static constexpr uint8_t NoIndex = 255;
 
   TypeRefContext() = default;
+  ~TypeRefContext() override;
   TypeRefContext(const TypeRefContext&) = delete;
   TypeRefContext& operator=(const TypeRefContext&) = delete;
 
@@ -46,7 +48,7 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   // ---- the table ----
   int32_t Count() const { return count_.load(std::memory_order_acquire); }
   // The entry of a slot below Count.
-  const TypeRefPtr& Entry(int32_t index) const { return entries_[static_cast<size_t>(index)]; }
+  const TypeRefPtr& Entry(int32_t index) const { return Slots()[index]; }
   // The index of an equal entry, else of a new one; -1 when the table is full.
   int32_t AddToContext(const TypeRefPtr& type);
   // Appends without the equality or size test; callers test the size.
@@ -231,6 +233,10 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   TypeRefMask ReplaceTypeArgumentsConstraints(TypeRefMask mask, bool skipMixed) const;
 
   // ---- class types ----
+  // The bit of the plain class of that name: the first class entry of the name, else a
+  // new one (-1 when the table is full). The same as adding a new plain class, without
+  // making one when the table has it.
+  TypeRefMask GetClassTypeMask(const Syntax::QualifiedName& name);
   // Not yet added to the table.
   TypeRefPtr CreateClassTypeRef(const Syntax::QualifiedName& name, std::span<const TypeRefMask> typeArguments);
   // Iterator, IteratorAggregate and Traversable of one argument get the key int|string;
@@ -310,8 +316,12 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   std::atomic<int32_t> count_{0};
   // The hash code of each entry: equal references have equal hashes, so most of the
   // scans of GetTypeIndex never call Equals.
-  std::array<int32_t, MaxTypes> hashes_{};
-  std::array<TypeRefPtr, MaxTypes> entries_{};
+  // Slots are constructed as they are appended and only those are destroyed: a table
+  // lives per routine and per doc comment, and most hold a handful of entries.
+  const TypeRefPtr* Slots() const { return std::launder(reinterpret_cast<const TypeRefPtr*>(entries_)); }
+  TypeRefPtr* Slots() { return std::launder(reinterpret_cast<TypeRefPtr*>(entries_)); }
+  std::array<int32_t, MaxTypes> hashes_;
+  alignas(TypeRefPtr) unsigned char entries_[MaxTypes * sizeof(TypeRefPtr)];
 };
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef

@@ -55,6 +55,7 @@ class ClassTypeRef : public TypeRefBase {
  public:
   explicit ClassTypeRef(Syntax::QualifiedName name) : name_(std::move(name)) {}
   Syntax::QualifiedName QualifiedName() const override { return name_; }
+  const Syntax::QualifiedName& ClassName() const { return name_; }
   bool IsObject() const override { return true; }
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::Object; }
   // A plain class compares names only: it equals a generic class or an object shape
@@ -134,6 +135,7 @@ class PrimitiveTypeRef final : public TypeRefBase {
   // Codes outside 1-11 are an argument error.
   explicit PrimitiveTypeRef(TypeRefTypeCode code);
   Syntax::QualifiedName QualifiedName() const override { return name_; }
+  const Syntax::QualifiedName& ClassName() const { return name_; }
   bool IsObject() const override { return code_ == TypeRefTypeCode::Object; }
   bool IsArray() const override { return code_ == TypeRefTypeCode::Array; }
   bool IsPrimitiveType() const override { return true; }
