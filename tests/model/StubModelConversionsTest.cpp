@@ -214,6 +214,15 @@ TEST(SerializableModelTest, OnlyDocumentedMixinsAreWritten) {
   EXPECT_EQ(SerializableModelExtensions::GetTypeMixinsName(nullptr, &project), std::nullopt);
 }
 
+TEST(SerializableModelTest, InterfacesAreWrittenByName) {
+  InMemoryTables tables;
+  auto type = tables.Add(u"App\\Suit");
+  EXPECT_EQ(SerializableModelExtensions::GetTypeInterfacesName(type.get(), nullptr), std::nullopt);
+  type->Implement(u"Countable").Implement(u"App\\Contracts\\HasColor");
+  EXPECT_EQ(SerializableModelExtensions::GetTypeInterfacesName(type.get(), nullptr),
+            (std::vector<std::u16string>{u"Countable", u"App\\Contracts\\HasColor"}));
+}
+
 // A callee documented by a comment text.
 class DocumentedCallee final : public Nodes::Common::IFlowContextNode {
  public:

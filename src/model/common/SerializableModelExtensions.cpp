@@ -2,6 +2,7 @@
 
 #include "analysis/PathUtils.h"
 #include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/TypeHelpers.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/flow/SemanticUtils.h"
 #include "model/ast/AstHelpers.h"
@@ -112,6 +113,17 @@ std::optional<std::vector<std::u16string>> SerializableModelExtensions::GetTypeA
     auto* typeRef = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(entry.get());
     if (simple || (typeRef && typeRef->IsTemplate())) names.push_back(entry->Name().ToString());
   }
+  return names;
+}
+
+std::optional<std::vector<std::u16string>> SerializableModelExtensions::GetTypeInterfacesName(
+    const Tables::ITableType* type, const SA::LangElement* element) {
+  if (!type) return std::nullopt;
+  const std::vector<TypeRef::QualifiedNameSpec> interfaces = type->Implements();
+  if (interfaces.empty()) return std::nullopt;
+  std::vector<std::u16string> names;
+  names.reserve(interfaces.size());
+  for (const auto& spec : interfaces) names.push_back(ControlFlow::TypeRef::Helpers::TypeHelpers::ReduceTypeSpec(spec, element));
   return names;
 }
 

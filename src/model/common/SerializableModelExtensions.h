@@ -21,6 +21,7 @@
 
 namespace Quillon::PHP::Syntax::Ast {
 class AttributeGroup;
+class LangElement;
 class FormalParam;
 class IDocEntry;
 class TraitsUse;
@@ -55,6 +56,11 @@ struct SerializableModelExtensions {
   // The template parameters among the type arguments (aliases left out); none
   // without type arguments.
   static std::optional<std::vector<std::u16string>> GetTypeArgumentsName(const Tables::ITableWithTypeArguments* node);
+  // The display texts of the implemented interfaces (a spec's own text, such
+  // as BackedEnum<int>, else the name), names read where the element stands;
+  // none without interfaces.
+  static std::optional<std::vector<std::u16string>> GetTypeInterfacesName(const Tables::ITableType* type,
+                                                                          const Syntax::Ast::LangElement* element);
   // The @mixin classes of the type, with the type arguments of bound ones;
   // the framework's own mixins and "require" relations (flag 2) are left out.
   // None without a node, a project or any mixin.
