@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/FunctionCallContext.h"
 #include "analysis/types/TypeRefContext.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
@@ -301,6 +302,35 @@ TEST_F(ClassRefGraphTest, TenThousandClassesInAChainAndARing) {
   EXPECT_FALSE(graph->GetNode(QName(u"Ring5"))->ResolveConstructor(*graph).HasValue());
   ClassRefNode* unknown = nullptr;
   EXPECT_TRUE(ClassRefGraphExtensions::AllExists(graph->GetNode(QName(u"Ring7")), *graph, unknown));
+}
+
+}  // namespace
+
+namespace {
+
+// An edited file may declare a class under a name PHP reserves.
+TEST_F(ClassRefGraphTest, ClassesNamedLikeReservedNamesDoNotRecurse) {
+  {
+    TypeRefContext context;
+    const TypeRefMask undeclared = Node(u"static")->GetSelfTypeRef(context);
+    EXPECT_FALSE(undeclared.IsVoid() && !undeclared.IsAnyType());
+  }
+  for (std::u16string_view name : {u"self", u"static", u"parent"}) {
+    tables->Add(name)->Template(u"T");
+    auto graph = ClassRefGraph::Get(tables);
+    ClassRefNode* node = graph->GetNode(QName(name));
+    TypeRefContext context;
+    const TypeRefMask self = node->GetSelfTypeRef(context);
+    EXPECT_TRUE(self.IsAnyType() || !self.IsVoid()) << Quillon::Platform::Utf16ToUtf8(name);
+    auto method = std::make_shared<TestMember>(u"m", QName(name));
+    Quillon::PHP::ControlFlow::TypeRef::FunctionCallContext call(tables, {}, method, &context, nullptr, node, node);
+    call.Bindings().GetOrCreate().Add(Name(u"T"), context.GetIntTypeMask());
+    const TypeRefMask bound = call.GetCallingTypeRef(context, {});
+    ASSERT_TRUE(bound.IsSingleType()) << Quillon::Platform::Utf16ToUtf8(name);
+    const auto& entry = *context.GetTypes(bound).begin();
+    EXPECT_TRUE(entry->QualifiedName().Equals(QName(name)));
+    ASSERT_EQ(entry->TypeArguments().size(), 1u);
+  }
 }
 
 }  // namespace

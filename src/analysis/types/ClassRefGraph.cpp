@@ -156,7 +156,17 @@ ClassRefNode* ClassRefNode::Bind(ClassRefGraph& graph, const std::shared_ptr<Typ
 
 TypeRefMask ClassRefNode::MaskOfName(TypeRefContext& context, std::span<const TypeRefMask> typeArguments, const ITypeContext* typeContext,
                                      const ICallSiteContext* callSite) const {
-  if (name_.IsReservedClassName()) return context.GetTypeMaskOfReservedClassName(name_.Name(), typeContext, callSite, typeArguments);
+  // A class that an edited file declares as self, static or parent is that
+  // class; an undeclared name of that kind resolves as the reserved name, which
+  // may come back to this node: the second time it is taken as a class name.
+  static thread_local std::vector<const ClassRefNode*> resolving;
+  if (name_.IsReservedClassName() && !tableType_ && std::find(resolving.begin(), resolving.end(), this) == resolving.end()) {
+    resolving.push_back(this);
+    struct Pop {
+      ~Pop() { resolving.pop_back(); }
+    } pop;
+    return context.GetTypeMaskOfReservedClassName(name_.Name(), typeContext, callSite, typeArguments);
+  }
   return context.AddToContextMask(context.CreateClassTypeRef(name_, typeArguments));
 }
 
