@@ -334,3 +334,27 @@ TEST_F(ClassRefGraphTest, ClassesNamedLikeReservedNamesDoNotRecurse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassRefGraphTest, AssignableFromWithMixinsIsBounded) {
+  tables->Add(u"Host")->Extends(u"Base").Mixin(u"Lender");
+  tables->Add(u"Base");
+  tables->Add(u"Lender");
+  auto names = [](const std::vector<Quillon::PHP::ControlFlow::Nodes::MixinClassRefNode>& found) {
+    Names result;
+    for (const auto& entry : found) result.push_back(entry.ClassRefNode->Name().ToString());
+    return result;
+  };
+  const QualifiedName host[] = {QName(u"Host")};
+  EXPECT_EQ(names(Graph().GetAssignableFrom(host, false)), (Names{u"Host", u"Base"}));
+  EXPECT_EQ(names(Graph().GetAssignableFrom(host, true)), (Names{u"Host", u"Base", u"Lender"}));
+  // A chain of 40 mixins: no more than 16 entries start a walk.
+  for (int i = 0; i < 40; ++i)
+    tables->Add(u"M" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)))->Mixin(u"M" + Quillon::Platform::Utf8ToUtf16(std::to_string(i + 1)));
+  const QualifiedName first[] = {QName(u"M0")};
+  EXPECT_EQ(ClassRefGraph::Get(tables)->GetAssignableFrom(first, true).size(), 16u);
+  EXPECT_THROW(Quillon::PHP::ControlFlow::Nodes::MixinClassRefNode(nullptr, 0), Quillon::Platform::ArgumentNullException);
+}
+
+}  // namespace
