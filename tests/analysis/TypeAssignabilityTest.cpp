@@ -10,7 +10,9 @@
 #include "analysis/types/TypeRefContext.h"
 #include "parser/CodeSourceUnit.h"
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
 #include "support/InMemoryTables.h"
+#include "syntax/Variables.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
@@ -261,6 +263,47 @@ TEST_F(TypeAssignabilityTest, MergedDeclarations) {
   std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableTypeMember> member;
   EXPECT_TRUE(TablesHelpers::TryGetNodeContract(merged_class, member) == false);
   EXPECT_TRUE(TablesHelpers::TryGetNodeContract(std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableFunction>(merged), member));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TypeAssignabilityTest, BoundNodesBindTheirArgumentsByPosition) {
+  tables->Add(u"Pair")->Template(u"K").Template(u"V");
+  auto* pair = graph->GetNode(QName(u"Pair"));
+  const TypeRefMask integer = context.GetIntTypeMask();
+  EXPECT_EQ(pair->Bind(*graph, context, {}), pair);
+  auto* bound = pair->Bind(*graph, context, std::vector<TypeRefMask>{integer});
+  ASSERT_NE(bound, pair);
+  EXPECT_EQ(bound->Definition(), pair);
+  EXPECT_EQ(bound->Bind(*graph, context, std::vector<TypeRefMask>{integer})->Definition(), pair) << "never wrapped twice";
+  TypeRefMask mask;
+  EXPECT_TRUE(bound->TryBindTemplateType(Name(u"k"), context, mask));
+  EXPECT_EQ(mask, integer);
+  EXPECT_FALSE(bound->TryBindTemplateType(Name(u"V"), context, mask)) << "beyond the bound arguments";
+  EXPECT_EQ(mask, TypeRefMask(0));
+  EXPECT_FALSE(pair->TryBindTemplateType(Name(u"K"), context, mask));
+  const TypeRefMask boundMask = bound->GetTypeRefMask(context, {});
+  ASSERT_TRUE(boundMask.IsSingleType());
+  EXPECT_FALSE(boundMask.IncludesSubclasses());
+  EXPECT_EQ((*context.GetTypes(boundMask).begin())->TypeArguments().size(), 1u);
+}
+
+TEST_F(TypeAssignabilityTest, CallableConvertIsOneMarkedArgument) {
+  struct Case {
+    const char16_t* Code;
+    bool Expected;
+  } cases[] = {{u"f(...)", true}, {u"f($a)", false}, {u"f(...$rest, $b)", false}, {u"f()", false}};
+  auto method = std::make_shared<TestMember>(u"f", QualifiedName());
+  for (const auto& c : cases) {
+    auto unit = CodeSourceUnit::ParseCode(u"<?php " + std::u16string(c.Code) + u";", u"t.php");
+    auto* statement = dynamic_cast<Ast::ExpressionStmt*>(unit->Ast()->Statements().back());
+    auto* call = statement ? dynamic_cast<Ast::FunctionCall*>(statement->Expression()) : nullptr;
+    ASSERT_NE(call, nullptr);
+    FunctionCallContext context_(tables, {}, method, &context, &call->CallSignature().Parameters);
+    EXPECT_EQ(context_.IsCallableConvert(), c.Expected) << Quillon::Platform::Utf16ToUtf8(c.Code);
+  }
 }
 
 }  // namespace
