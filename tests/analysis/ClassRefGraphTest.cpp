@@ -358,3 +358,46 @@ TEST_F(ClassRefGraphTest, AssignableFromWithMixinsIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassRefGraphTest, ConstructorSearchStopsAfterSixteenClasses) {
+  auto name = [](int i) { return u"K" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)); };
+  for (int i = 0; i < 20; ++i) {
+    auto c = tables->Add(name(i));
+    if (i + 1 < 20) c->Extends(name(i + 1));
+    if (i == 15 || i == 17) c->Method(u"__construct");
+  }
+  auto found = Node(name(0))->ResolveConstructor(Graph());
+  ASSERT_TRUE(found.HasValue());
+  EXPECT_EQ(found.DeclaringNode->Name().ToString(), u"K15");
+  // From K0 the 16th class is K15; from a class one step further down, K15 is the 17th.
+  tables->Add(u"Below")->Extends(u"K0");
+  auto graph = ClassRefGraph::Get(tables);
+  EXPECT_FALSE(graph->GetNode(QName(u"Below"))->ResolveConstructor(*graph).HasValue());
+  tables->Add(u"Far0")->Extends(u"Far1");
+  for (int i = 1; i < 17; ++i)
+    tables->Add(u"Far" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)))->Extends(u"Far" + Quillon::Platform::Utf8ToUtf16(std::to_string(i + 1)));
+  tables->Add(u"Far17")->Method(u"__construct");
+  graph = ClassRefGraph::Get(tables);
+  EXPECT_FALSE(graph->GetNode(QName(u"Far0"))->ResolveConstructor(*graph).HasValue());
+  EXPECT_TRUE(graph->GetNode(QName(u"Far2"))->ResolveConstructor(*graph).HasValue());
+}
+
+TEST(TemplateBindingsTest, OneMapWhenThreadsRaceToCreateIt) {
+  Quillon::PHP::Nodes::TypeRef::TemplateBindingsSlot slot;
+  std::vector<std::thread> threads;
+  std::vector<Quillon::PHP::Nodes::TypeRef::TemplateBindings*> seen(8);
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      seen[static_cast<size_t>(i)] = &slot.GetOrCreate();
+      seen[static_cast<size_t>(i)]->Add(Name(u"T"), TypeRefMask(uint64_t(1) << i));
+    });
+  for (auto& t : threads) t.join();
+  for (auto* map : seen) EXPECT_EQ(map, slot.Get());
+  TypeRefMask all;
+  ASSERT_TRUE(slot.Get()->TryGet(Name(u"t"), all));
+  EXPECT_EQ(all, TypeRefMask(0xFF));
+}
+
+}  // namespace
