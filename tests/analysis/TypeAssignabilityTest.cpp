@@ -278,6 +278,8 @@ TEST_F(TypeAssignabilityTest, BoundNodesBindTheirArgumentsByPosition) {
   ASSERT_NE(bound, pair);
   EXPECT_EQ(bound->Definition(), pair);
   EXPECT_EQ(bound->Bind(*graph, context, std::vector<TypeRefMask>{integer})->Definition(), pair) << "never wrapped twice";
+  EXPECT_EQ(pair->Bind(*graph, context, std::vector<TypeRefMask>{integer}), bound) << "equal bindings share a node";
+  EXPECT_NE(pair->Bind(*graph, context, std::vector<TypeRefMask>{context.GetStringTypeMask()}), bound);
   TypeRefMask mask;
   EXPECT_TRUE(bound->TryBindTemplateType(Name(u"k"), context, mask));
   EXPECT_EQ(mask, integer);
