@@ -4,12 +4,12 @@
 
 #include "analysis/types/TypeHelpers.h"
 #include "analysis/types/TypeNameReduce.h"
-#include "parser/SyntaxErrors.h"
+#include "syntax/SyntaxErrors.h"
 #include "phpdoc/DocBlock.h"
 #include "platform/Utf.h"
-#include "syntax/CheckingNodesFactory.h"
+#include "parser/CheckingNodesFactory.h"
 #include "syntax/Declarations.h"
-#include "syntax/ParsedFileUnit.h"
+#include "parser/ParsedFileUnit.h"
 #include "syntax/TreeVisitor.h"
 
 namespace {

@@ -37,7 +37,7 @@ struct ParsedFile {
 ParsedFile ParseFile(const std::u16string& code, InMemoryProject* project = nullptr,
                      const std::u16string& path = u"/p/src/a.php") {
   ParsedFile file;
-  AstHelpers::CreateUnit(project, code, path, nullptr, Syntax::Lexer::LexicalStates::INITIAL, file.unit, file.factory);
+  AstHelpers::CreateUnit(project, code, path, nullptr, Syntax::LexicalStates::INITIAL, file.unit, file.factory);
   int32_t recovery = 0;
   dynamic_cast<Syntax::AstSourceUnit&>(*file.unit).Parse(file.factory.get(), nullptr, recovery);
   AstHelpers::FinalizeSourceUnitProperties(*file.unit, project, file.factory.get(), {});
@@ -59,11 +59,11 @@ SA::FunctionDecl* FunctionNamed(const ParsedFile& file, std::u16string_view name
 TEST(AstHelpersTest, UnitsWithoutAProjectParseWithEveryFeatureAndWithAProjectAtItsLevel) {
   std::shared_ptr<Syntax::SourceUnit> unit;
   std::unique_ptr<SA::PhpNodesFactory> factory;
-  AstHelpers::CreateUnit(nullptr, u"<?php", u"/a.php", nullptr, Syntax::Lexer::LexicalStates::INITIAL, unit, factory);
+  AstHelpers::CreateUnit(nullptr, u"<?php", u"/a.php", nullptr, Syntax::LexicalStates::INITIAL, unit, factory);
   EXPECT_EQ(factory->LanguageLevel(), 0x1FFF0);
   EXPECT_NE(dynamic_cast<Syntax::AstSourceUnit*>(unit.get()), nullptr);
   InMemoryProject project(u"/p", Syntax::LanguageFeatures::Php80Set);
-  AstHelpers::CreateUnit(&project, u"<?php", u"/a.php", nullptr, Syntax::Lexer::LexicalStates::INITIAL, unit, factory);
+  AstHelpers::CreateUnit(&project, u"<?php", u"/a.php", nullptr, Syntax::LexicalStates::INITIAL, unit, factory);
   EXPECT_EQ(factory->LanguageLevel(), 0x1FF0);
 }
 

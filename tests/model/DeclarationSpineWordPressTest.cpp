@@ -116,7 +116,7 @@ TEST(DeclarationSpineWordPressTest, EveryFileGetsItsNodeAndPolyfillGuardsMatchPh
     std::unique_ptr<SA::PhpNodesFactory> factory;
     const std::u16string path = Platform::Utf8ToUtf16(corpus.paths[i]);
     ASSERT_NO_THROW({
-      AstHelpers::CreateUnit(nullptr, corpus.texts[i], path, nullptr, Syntax::Lexer::LexicalStates::INITIAL, unit,
+      AstHelpers::CreateUnit(nullptr, corpus.texts[i], path, nullptr, Syntax::LexicalStates::INITIAL, unit,
                              factory);
       int32_t recovery = 0;
       dynamic_cast<Syntax::AstSourceUnit&>(*unit).Parse(factory.get(), nullptr, recovery);

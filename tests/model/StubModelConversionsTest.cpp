@@ -32,7 +32,7 @@ struct ParsedFile {
 
 ParsedFile ParseFile(const std::u16string& code, InMemoryProject* project, const std::u16string& path) {
   ParsedFile file;
-  AstHelpers::CreateUnit(project, code, path, nullptr, Syntax::Lexer::LexicalStates::INITIAL, file.unit, file.factory);
+  AstHelpers::CreateUnit(project, code, path, nullptr, Syntax::LexicalStates::INITIAL, file.unit, file.factory);
   int32_t recovery = 0;
   dynamic_cast<Syntax::AstSourceUnit&>(*file.unit).Parse(file.factory.get(), nullptr, recovery);
   AstHelpers::FinalizeSourceUnitProperties(*file.unit, project, file.factory.get(), {});

@@ -3,7 +3,7 @@
 #include "analysis/types/PHPDoc.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "phpdoc/parser/TypeRefVisitor.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 

@@ -14,9 +14,9 @@
 #include "syntax/PhpStringLiteral.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
-#include "syntax/ParsedFileUnit.h"
+#include "parser/ParsedFileUnit.h"
 #include "syntax/SemanticComparison.h"
-#include "syntax/SourceUnitProvider.h"
+#include "parser/SourceUnitProvider.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
@@ -118,7 +118,7 @@ bool StringValue(const SA::Expression* expression, std::u16string& value) {
 
 void AstHelpers::CreateUnit(const Project::IProjectContainer* project, const std::u16string& text,
                             const std::u16string& filePath, Errors::IErrorSink<Text::Span>* errors,
-                            Syntax::Lexer::LexicalStates initialState, std::shared_ptr<Syntax::SourceUnit>& unit,
+                            Syntax::LexicalStates initialState, std::shared_ptr<Syntax::SourceUnit>& unit,
                             std::unique_ptr<SA::PhpNodesFactory>& factory) {
   const Syntax::LanguageFeatures features = project ? project->LanguageFeatures() : DefaultFeatures;
   std::shared_ptr<Syntax::SourceUnitProvider> service;

@@ -16,13 +16,13 @@
 #include "model/contracts/Projects.h"
 #include "model/contracts/TypeContexts.h"
 #include "model/contracts/TypeRefMask.h"
-#include "parser/SyntaxErrors.h"
-#include "syntax/CheckingNodesFactory.h"
+#include "syntax/SyntaxErrors.h"
+#include "parser/CheckingNodesFactory.h"
 #include "syntax/CommentDirectives.h"
-#include "syntax/Names.h"
-#include "syntax/ParsedFileUnit.h"
+#include "text/Names.h"
+#include "parser/ParsedFileUnit.h"
 #include "model/contracts/Locations.h"
-#include "text/Lexer.h"
+#include "parser/LexicalStates.h"
 
 namespace Quillon::PHP::Syntax {
 class SourceUnit;
@@ -80,7 +80,7 @@ class AstHelpers {
   // null: the factory then reports into nothing.
   static void CreateUnit(const Project::IProjectContainer* project, const std::u16string& text,
                          const std::u16string& filePath, Errors::IErrorSink<Text::Span>* errors,
-                         Syntax::Lexer::LexicalStates initialState, std::shared_ptr<Syntax::SourceUnit>& unit,
+                         Syntax::LexicalStates initialState, std::shared_ptr<Syntax::SourceUnit>& unit,
                          std::unique_ptr<Syntax::Ast::PhpNodesFactory>& factory);
 
   // After the parse: the project, the factory's non-empty declaration lists,

@@ -16,7 +16,7 @@
 #include "phpdoc/DocBlock.h"
 #include "platform/Uri.h"
 #include "syntax/PHPDocBlock.h"
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
 #include "text/TextUtils.h"
 

@@ -9,7 +9,7 @@
 
 #include "analysis/flow/FlowThroughBehavior.h"
 #include "model/contracts/TypeContexts.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class IDocEntry;

@@ -9,7 +9,7 @@
 #include "model/ast/BaseAstNode.h"
 #include "model/contracts/TypeAliasRef.h"
 #include "phpdoc/DocBlock.h"
-#include "syntax/CheckingNodesFactory.h"
+#include "parser/CheckingNodesFactory.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
@@ -220,7 +220,7 @@ SerializableModelExtensions::GetFunctionParametersModel(std::span<SA::FormalPara
 
 std::shared_ptr<Syntax::CodeSourceUnit> SerializableModelExtensions::ParseHelper(std::u16string code) {
   auto unit = std::make_shared<Syntax::CodeSourceUnit>(std::move(code), u".php", AllFeatures,
-                                                       Syntax::Lexer::LexicalStates::ST_IN_SCRIPTING, 0);
+                                                       Syntax::LexicalStates::ST_IN_SCRIPTING, 0);
   Errors::EmptyErrorSink<Text::Span> errors;
   SA::PhpNodesFactory factory(unit, &errors, &DocComments::DocBlockFactory::Instance());
   factory.SetLanguageLevel(static_cast<int32_t>(AllFeatures));

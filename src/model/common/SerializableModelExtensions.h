@@ -16,8 +16,8 @@
 #include "model/contracts/Tables.h"
 #include "model/library/ManualModel.h"
 #include "parser/CodeSourceUnit.h"
-#include "syntax/Names.h"
-#include "syntax/PhpMemberAttributes.h"
+#include "text/Names.h"
+#include "text/PhpMemberAttributes.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class AttributeGroup;

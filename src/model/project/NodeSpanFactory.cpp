@@ -1,6 +1,6 @@
 #include "model/project/NodeSpanFactory.h"
 
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
 #include "text/LineBreaks.h"
 #include "text/TextUtils.h"

@@ -1,11 +1,11 @@
-#include "syntax/SourceUnitProvider.h"
+#include "parser/SourceUnitProvider.h"
 
 namespace Quillon::PHP::Syntax {
 
 std::shared_ptr<SourceUnit> SourceUnitProvider::CreateSourceUnit(const std::u16string& text,
                                                                  const std::u16string& filePath,
                                                                  LanguageFeatures features,
-                                                                 Lexer::LexicalStates initialState) const {
+                                                                 LexicalStates initialState) const {
   return std::make_shared<AstSourceUnit>(&text, &filePath, features, initialState);
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "syntax/ParsedFileUnit.h"
+#include "parser/ParsedFileUnit.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -14,7 +14,7 @@ class SourceUnitProvider {
   virtual ~SourceUnitProvider() = default;
   virtual std::shared_ptr<SourceUnit> CreateSourceUnit(const std::u16string& text, const std::u16string& filePath,
                                                        LanguageFeatures features,
-                                                       Lexer::LexicalStates initialState) const;
+                                                       LexicalStates initialState) const;
   // The provider used where a project has none.
   static const SourceUnitProvider& Default();
 };
