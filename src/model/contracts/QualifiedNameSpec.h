@@ -18,7 +18,10 @@ struct QualifiedNameSpec {
   std::optional<std::u16string> Spec;
 
   QualifiedNameSpec() = default;
-  explicit QualifiedNameSpec(Syntax::QualifiedName name, std::optional<std::u16string> spec = std::nullopt)
+  // Two constructors rather than a defaulted optional: GCC 12 at -O1 takes the
+  // moved-from empty optional for an uninitialised string.
+  explicit QualifiedNameSpec(Syntax::QualifiedName name) : Name(std::move(name)) {}
+  QualifiedNameSpec(Syntax::QualifiedName name, std::optional<std::u16string> spec)
       : Name(std::move(name)), Spec(std::move(spec)) {}
 
   // The name part is present.
