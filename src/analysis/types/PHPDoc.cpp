@@ -1,0 +1,263 @@
+#include "analysis/types/PHPDoc.h"
+
+#include <array>
+
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/StringDictionary.h"
+#include "analysis/types/TypeRefContext.h"
+#include "phpdoc/parser/TypeNameHelpers.h"
+#include "phpdoc/tags/CommonTag.h"
+#include "phpdoc/tags/TypedTags.h"
+#include "platform/NoDestructor.h"
+#include "syntax/PHPDocBlock.h"
+
+namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
+
+namespace {
+
+using Args = std::span<const TypeRefMask>;
+constexpr TypeRefMask kMixed = TypeRefMask::AnyType();
+
+TypeRefMask Int(TypeRefContext& c, Args) { return c.GetIntTypeMask(); }
+TypeRefMask Number(TypeRefContext& c, Args) { return c.GetNumberTypeMask(); }
+TypeRefMask String(TypeRefContext& c, Args) { return c.GetStringTypeMask(); }
+TypeRefMask Bool(TypeRefContext& c, Args) { return c.GetBooleanTypeMask(); }
+TypeRefMask Double(TypeRefContext& c, Args) { return c.GetDoubleTypeMask(); }
+TypeRefMask Array(TypeRefContext& c, Args a) { return c.GetArrayTypeMask(a); }
+TypeRefMask Resource(TypeRefContext& c, Args) { return c.GetResourceTypeMask(); }
+TypeRefMask Null(TypeRefContext& c, Args) { return c.GetNullTypeMask(); }
+TypeRefMask Void(TypeRefContext&, Args) { return 0; }
+TypeRefMask Callable(TypeRefContext& c, Args) { return c.GetCallableTypeMask(); }
+TypeRefMask Iterable(TypeRefContext& c, Args a) {
+  TypeRefMask traversable =
+      c.AddToContextMask(c.CreateClassTypeRef(NameUtils::SpecialNames::Traversable(), a)).WithIncludesSubclasses(true);
+  return traversable | c.GetArrayTypeMask(a);
+}
+TypeRefMask Object(TypeRefContext& c, Args) { return c.GetObjectTypeMask(); }
+TypeRefMask Mixed(TypeRefContext&, Args) { return kMixed; }
+TypeRefMask ArrayKey(TypeRefContext& c, Args) { return c.GetIntTypeMask() | c.GetStringTypeMask(); }
+TypeRefMask EmptyString(TypeRefContext& c, Args) { return c.AddToContextMask(EmptyStringTypeRef::Instance()); }
+template <class Kind>
+TypeRefMask StringKind(TypeRefContext& c, Args a) {
+  return c.AddToContextMask(std::make_shared<const Kind>(a.size() == 1 ? a[0] : kMixed));
+}
+TypeRefMask NumericString(TypeRefContext& c, Args) { return c.AddToContextMask(NumericStringTypeRef::Instance()); }
+TypeRefMask Scalar(TypeRefContext& c, Args) {
+  return c.GetBooleanTypeMask() | c.GetIntTypeMask() | c.GetDoubleTypeMask() | c.GetStringTypeMask();
+}
+
+struct Keyword {
+  std::u16string_view Key;
+  bool AnyCase;
+  PHPDoc::TypeMaskGetter Getter;
+};
+
+// In the order the keywords are entered; the enumeration of KnownTypes follows it.
+constexpr Keyword kKeywords[] = {
+    {u"int", true, Int},
+    {u"uint", false, Int},
+    {u"integer", false, Int},
+    {u"long", false, Int},
+    {u"number", false, Number},
+    {u"numeric", false, Number},
+    {u"string", true, String},
+    {u"bool", true, Bool},
+    {u"boolean", false, Bool},
+    {u"true", true, Bool},
+    {u"false", true, Bool},
+    {u"float", true, Double},
+    {u"double", false, Double},
+    {u"array", true, Array},
+    {u"list", false, Array},
+    {u"resource", false, Resource},
+    {u"null", true, Null},
+    {u"void", true, Void},
+    {u"never", true, Void},
+    {u"none", false, Void},
+    {u"callable", true, Callable},
+    {u"callback", false, Callable},
+    {u"iterable", false, Iterable},
+    {u"object", true, Object},
+    {PHPDoc::MixedTypeName, true, Mixed},
+    {u"dynamic", false, Mixed},
+    {u"positive-int", false, Int},
+    {u"int<0, max>", false, Int},
+    {u"int-mask", false, Int},
+    {u"int-mask-of", false, Int},
+    {u"negative-int", false, Int},
+    {u"non-negative-int", false, Int},
+    {u"array-key", false, ArrayKey},
+    {u"non-empty-array", false, Array},
+    {u"non-empty-list", false, Array},
+    {u"key-of", false, ArrayKey},
+    {u"value-of", false, Mixed},
+    {u"non-empty-string", false, String},
+    {u"empty-string", false, EmptyString},
+    {u"non-empty-lowercase-string", false, String},
+    {u"non-empty-mixed", false, Mixed},
+    {u"lowercase-string", false, String},
+    {u"non-falsy-string", false, String},
+    {u"truthy-string", false, String},
+    {u"never-return", false, Void},
+    {u"callable-string", false, StringKind<CallableStringTypeRef>},
+    {u"class-string", false, StringKind<ClassStringTypeRef>},
+    {u"interface-string", false, StringKind<InterfaceStringTypeRef>},
+    {u"trait-string", false, StringKind<TraitStringTypeRef>},
+    {u"enum-string", false, StringKind<EnumStringTypeRef>},
+    {u"numeric-string", false, NumericString},
+    {u"literal-string", false, String},
+    {u"scalar", false, Scalar},
+    {u"literal-int", false, Int},
+    {u"pure-callable", false, Callable},
+    {u"pure-Closure", false, Callable},
+    {u"PHP_EOL", false, String},
+};
+static_assert(std::size(kKeywords) == 57);
+
+// The keyword table: each key with its own case rule.
+struct KeywordTable {
+  Collections::StringDictionary<PHPDoc::TypeMaskGetter> KnownTypeMasks;
+
+  // The ASCII letters (folded to lower case) and signs that begin a key: most names
+  // asked for are class names, and most of those are turned away by their first letter
+  // without hashing. A name that begins with another character goes to the table.
+  uint64_t FirstChars[2] = {0, 0};
+
+  static char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+  KeywordTable() {
+    for (const Keyword& k : kKeywords) {
+      KnownTypeMasks.Add(k.Key, k.AnyCase ? Platform::StringComparison::OrdinalIgnoreCase : Platform::StringComparison::Ordinal,
+                         k.Getter);
+      const char16_t first = Fold(k.Key.front());
+      FirstChars[first >> 6] |= uint64_t(1) << (first & 63);
+    }
+  }
+
+  PHPDoc::TypeMaskGetter Find(std::u16string_view name) const {
+    if (name.empty()) return nullptr;
+    const char16_t first = Fold(name.front());
+    if (first < 128 && (FirstChars[first >> 6] & (uint64_t(1) << (first & 63))) == 0) return nullptr;
+    PHPDoc::TypeMaskGetter getter = nullptr;
+    return KnownTypeMasks.TryGetValue(name, getter) ? getter : nullptr;
+  }
+
+  // Destroyed at exit like any static: its buckets live in the concurrent map's own
+  // memory, where only a table that lets go of them shows them as not leaked.
+  static const KeywordTable& Instance() {
+    static const KeywordTable table;
+    return table;
+  }
+};
+
+bool CanBeKeyword(std::u16string_view name) { return name.size() > 2 && name.find(u'\\') == std::u16string_view::npos; }
+
+}  // namespace
+
+bool PHPDoc::IsStringType(std::u16string_view name) {
+  const size_t dash = name.rfind(u'-');
+  return (dash == std::u16string_view::npos ? name : name.substr(dash + 1)) == u"string";
+}
+
+bool PHPDoc::IsKnownType(std::u16string_view name) {
+  if (!CanBeKeyword(name)) return false;
+  return KeywordTable::Instance().Find(name) != nullptr || IsStringType(name);
+}
+
+bool PHPDoc::TryGetKnownTypeMask(TypeRefContext& context, std::u16string_view name, std::span<const TypeRefMask> typeArguments,
+                                 TypeRefMask& mask) {
+  mask = 0;
+  if (!CanBeKeyword(name)) return false;
+  if (const PHPDoc::TypeMaskGetter getter = KeywordTable::Instance().Find(name)) {
+    mask = getter(context, typeArguments).WithIsHint(true);
+    return true;
+  }
+  if (IsStringType(name)) {
+    mask = context.GetStringTypeMask();
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::u16string_view> PHPDoc::KnownTypes() {
+  std::vector<std::u16string_view> keys;
+  for (const Keyword& k : kKeywords) {
+    if (k.Key == u"callback" || k.Key == u"uint" || k.Key == u"long") continue;
+    if (k.Key.front() >= u'A' && k.Key.front() <= u'Z') continue;
+    keys.push_back(k.Key);
+  }
+  return keys;
+}
+
+namespace {
+
+std::u16string_view VariableOf(const DocComments::TypeVarDescTag* tag) {
+  const auto& v = tag->VariableText();
+  return v ? std::u16string_view(*v) : std::u16string_view();
+}
+
+}  // namespace
+
+DocComments::ParamTag* PHPDoc::GetParamTag(Syntax::Ast::IDocBlock* block, int32_t index, std::u16string_view variableName) {
+  if (!block) return nullptr;
+  DocComments::ParamTag* result = nullptr;
+  int32_t position = 0;
+  for (auto* e = block->FirstEntry(); e; e = e->Next()) {
+    auto* tag = dynamic_cast<DocComments::ParamTag*>(e);
+    if (!tag) continue;
+    const std::u16string_view variable = VariableOf(tag);
+    if (!variable.empty() && !variableName.empty()) {
+      if (variable == variableName) {
+        result = tag;
+        // A prefixed variant (a tool's own param tag) is final; a plain one may still be overridden.
+        if (tag->NameView().size() != 5) return result;
+      }
+    } else if (position == index && !result) {
+      result = tag;
+    }
+    ++position;
+  }
+  return result;
+}
+
+DocComments::VarTag* PHPDoc::GetVarTag(Syntax::Ast::IDocBlock* block, std::u16string_view variableName) {
+  if (!block || variableName.empty()) return nullptr;
+  for (auto* e = block->FirstEntry(); e; e = e->Next())
+    if (auto* tag = dynamic_cast<DocComments::VarTag*>(e); tag && VariableOf(tag) == variableName) return tag;
+  return nullptr;
+}
+
+DocComments::GlobalTag* PHPDoc::GetGlobalTag(Syntax::Ast::IDocBlock* block, std::u16string_view variableName) {
+  if (!block) return nullptr;
+  DocComments::GlobalTag* pending = nullptr;
+  for (auto* e = block->FirstEntry(); e; e = e->Next()) {
+    if (auto* tag = dynamic_cast<DocComments::GlobalTag*>(e)) {
+      const std::u16string_view variable = VariableOf(tag);
+      if (variable.empty())
+        pending = tag;
+      else if (variable == variableName)
+        return tag;
+    } else if (auto* name = dynamic_cast<DocComments::NameTag*>(e); name && pending) {
+      Syntax::VariableNameRef ref;
+      if (name->HasVariableName(ref) && ref.Name().Value() == variableName) return pending;
+    }
+  }
+  return nullptr;
+}
+
+PHP::Nodes::TypeRef::QualifiedNameSpec PHPDoc::GetTraitUseSpec(Syntax::Ast::IDocBlock* block, const Syntax::QualifiedName& traitName) {
+  if (block) {
+    const auto naming = NameUtils::GetNamingContext(block->ContainingElement());
+    for (auto* e = block->FirstEntry(); e; e = e->Next()) {
+      auto* tag = dynamic_cast<DocComments::UseTag*>(e);
+      if (!tag || !tag->TypeName() || tag->TypeName()->empty()) continue;
+      for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName())) {
+        auto spec = NameUtils::MakeQualifiedNameSpec(&member, naming.get());
+        if (spec.Name.Equals(traitName)) return spec;
+      }
+    }
+  }
+  return PHP::Nodes::TypeRef::QualifiedNameSpec(traitName);
+}
+
+}  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers

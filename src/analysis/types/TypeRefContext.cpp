@@ -1,0 +1,537 @@
+#include "analysis/types/TypeRefContext.h"
+
+#include <algorithm>
+
+#include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/PHPDoc.h"
+#include "analysis/types/TypeHelpers.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "platform/Exceptions.h"
+
+namespace Quillon::PHP::ControlFlow::TypeRef {
+
+using Helpers::TypeHelpers;
+
+namespace {
+
+constexpr uint64_t kSlots = TypeRefMask::TypeSlotsMask;
+constexpr uint64_t kHint = TypeRefMask::IsHintFlag;
+constexpr uint64_t kSubclasses = TypeRefMask::IncludesSubclassesFlag;
+
+bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType(); }
+
+}  // namespace
+
+// ---- the table ----
+
+TypeRefContext::~TypeRefContext() {
+  TypeRefPtr* slots = Slots();
+  for (int32_t i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i) std::destroy_at(slots + i);
+}
+
+int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
+  const int32_t n = Count();
+  const int32_t hash = type.GetHashCode();
+  for (int32_t i = 0; i < n; ++i) {
+    if (hashes_[static_cast<size_t>(i)] != hash) continue;
+    if (type.Equals(*Slots()[i])) return i;
+  }
+  return -1;
+}
+
+int32_t TypeRefContext::AddToContextNoCheck(const TypeRefPtr& type) {
+  const int32_t n = count_.load(std::memory_order_relaxed);
+  if (n >= MaxTypes) return -1;  // the callers test the size; a full table must still never be written past
+  std::construct_at(Slots() + n, type);
+  hashes_[static_cast<size_t>(n)] = type->GetHashCode();
+  count_.fetch_add(1, std::memory_order_acq_rel);
+  UpdateMasks(*type, n);
+  return n;
+}
+
+int32_t TypeRefContext::AddToContext(const TypeRefPtr& type) {
+  const int32_t index = GetTypeIndex(*type);
+  if (index < 0 && Count() < MaxTypes) return AddToContextNoCheck(type);
+  return index;
+}
+
+void TypeRefContext::UpdateMasks(const ITypeRef& type, int32_t index) {
+  const uint64_t bit = MaskOfIndex(index).Mask();
+  if (type.IsObject()) Or(isObjectMask_, bit);
+  if (type.IsArray()) Or(isArrayMask_, bit);
+  if (type.IsLambda()) Or(isLambdaMask_, bit);
+  if (type.IsTemplateArgument()) Or(isTypeArgumentMask_, bit);
+  if (!type.IsPrimitiveType()) return;
+  Or(isPrimitiveMask_, bit);
+  const auto slot = static_cast<uint8_t>(index);
+  switch (type.TypeCode()) {
+    case TypeRefTypeCode::Null: nullIndex_.store(slot, std::memory_order_relaxed); break;
+    case TypeRefTypeCode::Boolean: boolIndex_.store(slot, std::memory_order_relaxed); break;
+    case TypeRefTypeCode::Integer: isIntMask_.store(bit, std::memory_order_relaxed); break;
+    case TypeRefTypeCode::Double: isDoubleMask_.store(bit, std::memory_order_relaxed); break;
+    case TypeRefTypeCode::String:
+      Or(isStringMask_, bit);
+      // The plain string is recognised by identity: every string kind has the code too.
+      if (&type == PrimitiveTypeRef::String().get()) simpleStringIndex_.store(slot, std::memory_order_relaxed);
+      break;
+    case TypeRefTypeCode::Resource: resourceIndex_.store(slot, std::memory_order_relaxed); break;
+    case TypeRefTypeCode::Mixed: mixedIndex_.store(slot, std::memory_order_relaxed); break;
+    default: break;
+  }
+}
+
+TypeRefMask TypeRefContext::AddToContext(const TypeRefContext& source, TypeRefMask mask, int32_t depth) {
+  if (IsVoidOrMixed(mask) || &source == this) return mask;
+  if (depth > 5) return TypeRefMask::AnyType();
+  uint64_t result = 0;
+  for (auto e = source.GetTypes(mask).GetEnumerator(); e.MoveNext();) {
+    const TypeRefPtr& entry = e.Current();
+    TypeRefPtr copied = entry->Transfer(entry, source, *this, depth);
+    int32_t index = GetTypeIndex(*copied);
+    if (index < 0 && Count() < MaxTypes) index = AddToContextNoCheck(copied);
+    result |= MaskOfIndex(index).Mask();
+  }
+  const bool mixed = result == TypeRefMask::AnyTypeValue;
+  if (mask.IsHint())
+    result |= kHint;
+  else if (!mixed)
+    result &= ~kHint;
+  if (mask.IncludesSubclasses())
+    result |= kSubclasses;
+  else if (!mixed)
+    result &= ~kSubclasses;
+  return result;
+}
+
+// ---- enumeration ----
+
+bool TypeRefContext::TypeRefEnumerator::MoveNext() {
+  if (bits_ == 0) return false;
+  const int skip = __builtin_ctzll(bits_);
+  index_ += skip + 1;
+  bits_ = skip >= 63 ? 0 : bits_ >> (skip + 1);
+  return true;
+}
+
+const TypeRefPtr& TypeRefContext::TypeRefEnumerator::Current() const {
+  if (!context_ || index_ < 0 || index_ >= context_->Count()) throw Platform::ArgumentOutOfRangeException("index");
+  return context_->Entry(index_);
+}
+
+bool TypeRefContext::TypeRefEnumerable::Any(const Syntax::QualifiedName& name) const {
+  return Any([&](const ITypeRef& t) { return dynamic_cast<const ClassTypeRef*>(&t) && t.QualifiedName().Equals(name); });
+}
+
+TypeRefContext::TypeRefEnumerable TypeRefContext::GetTypes(TypeRefMask mask, TypeRefMask filter) const {
+  if (IsVoidOrMixed(mask)) return TypeRefEnumerable();
+  const uint64_t bits = mask.Mask() & filter.Mask() & kSlots & ExistingBits();
+  if (bits == 0) return TypeRefEnumerable();
+  return TypeRefEnumerable(this, bits);
+}
+
+// ---- first-use masks ----
+
+TypeRefMask TypeRefContext::GetPrimitiveTypeRefMaskNoCheck(const TypeRefPtr& instance) {
+  if (Count() >= MaxTypes) return TypeRefMask::AnyType();
+  return MaskOfIndex(AddToContextNoCheck(instance));
+}
+
+TypeRefMask TypeRefContext::FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& instance) {
+  TypeRefMask existing = IndexMask(index);
+  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(instance);
+}
+
+TypeRefMask TypeRefContext::GetStringTypeMask() { return FirstUse(simpleStringIndex_, PrimitiveTypeRef::String()); }
+TypeRefMask TypeRefContext::GetBooleanTypeMask() { return FirstUse(boolIndex_, PrimitiveTypeRef::Boolean()); }
+TypeRefMask TypeRefContext::GetNullTypeMask() { return FirstUse(nullIndex_, PrimitiveTypeRef::Null()); }
+TypeRefMask TypeRefContext::GetIntTypeMask() {
+  TypeRefMask existing = IsIntMask();
+  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(PrimitiveTypeRef::Integer());
+}
+TypeRefMask TypeRefContext::GetDoubleTypeMask() {
+  TypeRefMask existing = IsDoubleMask();
+  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(PrimitiveTypeRef::Double());
+}
+
+bool TypeRefContext::IsNumericString(TypeRefMask mask) const {
+  return GetTypes(mask, IsStringMask()).Any([](const ITypeRef& t) { return &t == NumericStringTypeRef::Instance().get(); });
+}
+
+// ---- arrays ----
+
+TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefMask> typeArguments) {
+  if (typeArguments.empty()) return GetArrayTypeMask();
+  TypeRefMask element = 0;
+  if (typeArguments.size() == 2) {
+    element = typeArguments[1];
+  } else {
+    for (TypeRefMask argument : typeArguments) element |= argument;
+  }
+  if (element.Mask() == 0) return GetArrayTypeMask();
+  return GetArrayTypeMask(element);
+}
+
+TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
+  uint64_t result;
+  if (element.IsAnyType()) {
+    result = GetArrayTypeMask().Mask();
+  } else if (element.IsVoid()) {
+    result = AddToContextMask(std::make_shared<const ArrayTypeRef>(TypeRefMask(0))).Mask();
+  } else if (element.IsSingleType()) {
+    result = AddToContextMask(std::make_shared<const ArrayTypeRef>(element)).Mask();
+  } else {
+    result = 0;
+    uint64_t remaining = element.Mask();
+    for (auto e = GetTypes(IsArrayMask()).GetEnumerator(); e.MoveNext() && (remaining & kSlots) != 0;) {
+      const ITypeRef& entry = *e.Current();
+      const uint64_t entryElement = entry.ElementType().Mask();
+      if (IsVoidOrMixed(entryElement) || (entryElement & remaining) != entryElement || entry.ArrayItems() != nullptr) continue;
+      result |= MaskOfIndex(e.CurrentIndex()).Mask();
+      remaining &= ~(entryElement & kSlots);
+    }
+    for (uint64_t bits = remaining & kSlots; bits != 0; bits &= bits - 1) {
+      const uint64_t single = bits & (~bits + 1);
+      result |= AddToContextMask(std::make_shared<const ArrayTypeRef>(TypeRefMask(single))).Mask();
+    }
+  }
+  if (result == TypeRefMask::AnyTypeValue) return result;
+  result = element.IsHint() ? (result | kHint) : (result & ~kHint);
+  return result & ~kSubclasses;
+}
+
+TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> items) {
+  if (items.empty()) return GetArrayTypeMask();
+  std::vector<TypeRefArrayItem> keyed;
+  keyed.reserve(items.size());
+  TypeRefMask element = 0;
+  for (const TypeRefArrayItem& item : items) {
+    const TypeRefMask mask = item.Mask.Mask() == 0 ? TypeRefMask::AnyType() : item.Mask;
+    if (!item.Key.empty()) keyed.push_back(TypeRefArrayItem{item.Key, mask});
+    element = TypeRefContextExtensions::MergeMixedAware(*this, element, mask);
+  }
+  if (!keyed.empty()) return AddToContextMask(std::make_shared<const ArrayTypeRefWithKeys>(element, std::move(keyed)));
+  if (!IsVoidOrMixed(element)) {
+    TypeRefMask mask = AddToContextMask(std::make_shared<const ArrayTypeRef>(element));
+    if (!mask.IsAnyType()) return mask;
+  }
+  return GetArrayTypeMask();
+}
+
+TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const std::u16string* key) const {
+  if (mask.IsAnyType() || !IsArray(mask)) return TypeRefMask::AnyType();
+  TypeRefMask result = 0;
+  for (auto e = GetTypes(mask, IsArrayMask()).GetEnumerator(); e.MoveNext();) {
+    const ITypeRef& entry = *e.Current();
+    TypeRefMask h;
+    const auto* items = entry.ArrayItems();
+    if (key && items && !items->empty()) {
+      h = 0;
+      for (const auto& item : *items)
+        if (item.Key == *key) {
+          h = item.Mask;
+          break;
+        }
+    } else {
+      h = entry.ElementType();
+    }
+    switch (mode) {
+      case 0: result |= h; break;
+      case 1: result = TypeRefContextExtensions::MergeMixedAware(const_cast<TypeRefContext&>(*this), result, h); break;
+      case 2:
+        if (!h.IsAnyType()) result |= h;
+        break;
+      default: break;
+    }
+  }
+  return result.Mask() == 0 ? TypeRefMask(kHint) : result;
+}
+
+// ---- template arguments ----
+
+TypeRefMask TypeRefContext::TypeArgumentsConstraints(TypeRefMask mask, bool skipMixed) const {
+  TypeRefMask part;
+  if (!IsTypeArgument(mask, part)) return 0;
+  TypeRefMask result = 0;
+  for (auto e = GetTypes(part).GetEnumerator(); e.MoveNext();) {
+    auto* argument = dynamic_cast<const TemplateArgumentTypeRef*>(e.Current().get());
+    if (!argument) continue;
+    if (skipMixed && argument->OfType().IsAnyType()) continue;
+    result |= argument->OfType();
+  }
+  return result;
+}
+
+TypeRefMask TypeRefContext::ReplaceTypeArgumentsConstraints(TypeRefMask mask, bool skipMixed) const {
+  TypeRefMask part;
+  if (!IsTypeArgument(mask, part)) return mask;
+  TypeRefMask result(mask.Mask() & ~part.Mask());
+  for (auto e = GetTypes(part).GetEnumerator(); e.MoveNext();) {
+    auto* argument = dynamic_cast<const TemplateArgumentTypeRef*>(e.Current().get());
+    if (argument && !(skipMixed && argument->OfType().IsAnyType()))
+      result |= argument->OfType();
+    else
+      result |= MaskOfIndex(e.CurrentIndex());
+  }
+  return result;
+}
+
+// ---- class types ----
+
+TypeRefMask TypeRefContext::GetClassTypeMask(const Syntax::QualifiedName& name) {
+  const int32_t n = Count();
+  const int32_t hash = name.GetHashCode();
+  for (int32_t i = 0; i < n; ++i) {
+    if (hashes_[static_cast<size_t>(i)] != hash) continue;
+    auto* entry = dynamic_cast<const ClassTypeRef*>(Slots()[i].get());
+    if (entry && entry->ClassName().Equals(name)) return MaskOfIndex(i);
+  }
+  if (n >= MaxTypes) return TypeRefMask::AnyType();
+  return MaskOfIndex(AddToContextNoCheck(std::make_shared<const ClassTypeRef>(name)));
+}
+
+TypeRefPtr TypeRefContext::CreateClassTypeRef(const Syntax::QualifiedName& name, std::span<const TypeRefMask> typeArguments) {
+  if (typeArguments.empty()) return std::make_shared<const ClassTypeRef>(name);
+  std::vector<TypeRefMask> arguments;
+  if (name.IsSimpleName())
+    arguments = CorrectTypeArguments(name, *this, typeArguments, nullptr);
+  else
+    arguments.assign(typeArguments.begin(), typeArguments.end());
+  return std::make_shared<const GenericClassTypeRef>(name, std::move(arguments));
+}
+
+std::vector<TypeRefMask> TypeRefContext::CorrectTypeArguments(const Syntax::QualifiedName& name, TypeRefContext& context,
+                                                              std::span<const TypeRefMask> typeArguments,
+                                                              const PHP::Nodes::Tables::ITableWithTypeArguments* type) {
+  using Special = NameUtils::SpecialNames;
+  std::vector<TypeRefMask> arguments(typeArguments.begin(), typeArguments.end());
+  const auto iterator = [&] {
+    if (arguments.size() == 1) arguments = {context.GetIntTypeMask() | context.GetStringTypeMask(), arguments[0]};
+  };
+  if (!name.IsSimpleName()) {
+    if (type && name.Name().Equals(Special::Collection().Name())) {
+      const auto declared = type->TypeArguments();
+      if (declared.empty() || PHP::Nodes::TypeRef::TypeAliasRefExtensions::CountTemplateTypes(declared) == 2) iterator();
+    }
+    return arguments;
+  }
+  const Syntax::Name& simple = name.Name();
+  if (simple.Equals(Special::Iterator().Name()) || simple.Equals(Special::IteratorAggregate().Name()) ||
+      simple.Equals(Special::Traversable().Name())) {
+    iterator();
+  } else if (simple.Equals(Special::Generator().Name()) && arguments.size() != 4) {
+    TypeRefMask key, value, send, result;
+    TypeHelpers::ResolveGeneratorSignature(context, arguments, key, value, send, result);
+    arguments = {key, value, send, result};
+  }
+  return arguments;
+}
+
+// ---- text ----
+
+TypeRefContext::ToStringProperties TypeRefContext::ToStringProperties::With(std::optional<bool> anonymousAsObject,
+                                                                           std::optional<bool> plainArrays,
+                                                                           std::optional<bool> detailed,
+                                                                           std::optional<bool> emptyStringLiteral,
+                                                                           std::optional<int32_t> nullFormat,
+                                                                           const Syntax::NamingContext* naming,
+                                                                           std::optional<int32_t> nameFormat) const {
+  ToStringProperties copy = *this;
+  if (anonymousAsObject) copy.AnonymousAsObject = *anonymousAsObject;
+  if (plainArrays) copy.PlainArrays = *plainArrays;
+  if (detailed) copy.Detailed = *detailed;
+  if (emptyStringLiteral) copy.EmptyStringLiteral = *emptyStringLiteral;
+  if (nullFormat) copy.NullFormat = *nullFormat;
+  if (naming) copy.Naming = naming;
+  if (nameFormat) copy.NameFormat = *nameFormat;
+  return copy;
+}
+
+std::u16string TypeRefContext::ToString(TypeRefMask mask, bool anonymousAsObject, bool plainArrays, bool detailed,
+                                        int32_t nullFormat, const Syntax::NamingContext* naming, int32_t nameFormat,
+                                        int32_t depth) const {
+  if (mask.IsVoid()) return std::u16string(TypeRefMask::VoidTypeName);
+  if (mask.IsAnyType()) return std::u16string(Helpers::PHPDoc::MixedTypeName);
+  ToStringProperties properties;
+  properties.Naming = naming;
+  properties.NullFormat = nullFormat;
+  properties.NameFormat = nameFormat;
+  properties.AnonymousAsObject = anonymousAsObject;
+  properties.PlainArrays = plainArrays;
+  properties.Detailed = detailed;
+  properties.EmptyStringLiteral = detailed;
+  return ToString(mask, properties, depth);
+}
+
+namespace {
+
+std::u16string ClassName(const Syntax::QualifiedName& name, const TypeRefContext::ToStringProperties& o) {
+  switch (o.NameFormat) {
+    case 0: return NameUtils::ToShortString(name, Syntax::AliasKind::Type, o.Naming);
+    case 2: return name.ToString();
+    default: return name.Name().ToString();
+  }
+}
+
+bool LessIgnoreCase(const std::u16string& a, const std::u16string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = Syntax::UpperInvariant(a[i]), y = Syntax::UpperInvariant(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
+std::u16string TypeRefContext::ToString(TypeRefMask mask, const ToStringProperties& o, int32_t n) const {
+  if (mask.IsVoid()) return std::u16string(TypeRefMask::VoidTypeName);
+  if (mask.IsAnyType()) return std::u16string(Helpers::PHPDoc::MixedTypeName);
+  const int32_t d = n - 1;
+  const ToStringProperties inner = o.With(true);
+  const ToStringProperties constraint = o.With(true, true);
+  std::vector<std::u16string> texts;
+  uint64_t m = mask.Mask();
+
+  // Arrays: shapes, element arrays, plain arrays.
+  const uint64_t a = m & IsArrayMask().Mask();
+  if (a != 0) {
+    if (!o.Detailed || o.PlainArrays || n < 1) {
+      texts.emplace_back(u"array");
+    } else {
+      TypeRefMask written = 0;
+      StructuredTypeToString(u"array", a, texts, written, o, d);
+      const uint64_t rest = a & ~written.Mask();
+      if (rest != 0) {
+        const TypeRefMask e = GetElementType(rest, 0, nullptr);
+        if (e.IsSingleType())
+          texts.push_back(ToString(e, inner, d) + u"[]");
+        else if (!IsVoidOrMixed(e))
+          texts.push_back(u"array<" + ToString(e, inner, d) + u">");
+        else
+          texts.emplace_back(u"array");
+      }
+    }
+    m &= ~a;
+  }
+
+  // The object primitive and object shapes.
+  uint64_t b = m & IsObjectMask().Mask() & IsPrimitiveMask().Mask();
+  if (b != 0) {
+    if (o.Detailed && n > 0) {
+      TypeRefMask written = 0;
+      StructuredTypeToString(u"object", b, texts, written, o, d);
+      b &= ~written.Mask();
+      m &= ~written.Mask();
+    }
+    if (b != 0) {
+      texts.emplace_back(TypeRefMask::ObjectTypeName);
+      m &= ~b;
+    }
+  }
+
+  bool nullSeen = false;
+  for (auto e = GetTypes(m).GetEnumerator(); e.MoveNext();) {
+    const ITypeRef& entry = *e.Current();
+    if (o.AnonymousAsObject && TypeHelpers::IsAnonymousType(&entry)) {
+      texts.emplace_back(TypeRefMask::ObjectTypeName);
+    } else if (auto* primitive = dynamic_cast<const PrimitiveTypeRef*>(&entry)) {
+      if (primitive->TypeCode() == TypeRefTypeCode::Null)
+        nullSeen = true;
+      else
+        texts.push_back(primitive->QualifiedName().Name().ToString());
+    } else if (entry.IsTemplateArgument()) {
+      texts.push_back(entry.QualifiedName().ToString());
+    } else if (auto* kind = o.Detailed ? dynamic_cast<const StringTypeRef*>(&entry) : nullptr) {
+      std::u16string text(kind->SpecialName());
+      if (!IsVoidOrMixed(kind->OfType())) text += u"<" + ToString(kind->OfType(), constraint, d) + u">";
+      texts.push_back(std::move(text));
+    } else if (o.EmptyStringLiteral && dynamic_cast<const EmptyStringTypeRef*>(&entry)) {
+      texts.emplace_back(u"''");
+    } else if (auto* lambda = dynamic_cast<const LambdaTypeRef*>(&entry)) {
+      if (o.Detailed && (!lambda->Parameters().empty() || !lambda->ReturnType().IsAnyType())) {
+        std::u16string text = u"(callable";
+        if (!lambda->Parameters().empty()) {
+          text += u'(';
+          for (size_t i = 0; i < lambda->Parameters().size(); ++i) {
+            if (i > 0) text += u',';
+            text += ToString(lambda->GetParameterType(static_cast<int32_t>(i)), inner, d);
+            const auto& name = lambda->Parameters()[i].ParamName;
+            if (!name.empty()) text += u" $" + name;
+          }
+          text += u')';
+        }
+        if (!lambda->ReturnType().IsAnyType()) text += u":" + ToString(lambda->ReturnType(), inner, d);
+        text += u')';
+        texts.push_back(std::move(text));
+      } else if (!IsVoidOrMixed(lambda->ThisType())) {
+        texts.push_back(u"callable(" + ToString(lambda->ThisType(), inner, d) + u" $this)");
+      } else {
+        texts.emplace_back(u"callable");
+      }
+    } else {
+      std::u16string text = ClassName(entry.QualifiedName(), o);
+      if (o.Detailed && n > 0 && (!entry.TypeArguments().empty() || dynamic_cast<const GenericClassTypeRef*>(&entry))) {
+        text += u'<';
+        bool first = true;
+        for (TypeRefMask argument : entry.TypeArguments()) {
+          if (!first) text += u", ";
+          first = false;
+          text += ToString(argument, inner, d);
+        }
+        text += u'>';
+      }
+      texts.push_back(std::move(text));
+    }
+  }
+
+  if (texts.size() == 1 && !nullSeen) return std::move(texts[0]);
+  std::sort(texts.begin(), texts.end(), LessIgnoreCase);
+  std::u16string result;
+  const std::u16string* previous = nullptr;
+  for (const auto& text : texts) {
+    if (previous && *previous == text) continue;
+    if (!result.empty()) result += u'|';
+    result += text;
+    previous = &text;
+  }
+  if (nullSeen) {
+    if (o.NullFormat == 2 && texts.size() == 1) {
+      result.insert(result.begin(), u'?');
+    } else if (o.NullFormat == 0 || o.NullFormat == 2) {
+      if (!result.empty()) result += u'|';
+      result += u"null";
+    }
+  }
+  if (result.empty()) return std::u16string(TypeRefMask::VoidTypeName);
+  return result;
+}
+
+bool TypeRefContext::StructuredTypeToString(std::u16string_view prefix, TypeRefMask mask, std::vector<std::u16string>& output,
+                                            TypeRefMask& written, const ToStringProperties& o, int32_t depth) const {
+  written = 0;
+  if (IsVoidOrMixed(mask)) return false;
+  for (auto e = GetTypes(mask).GetEnumerator(); e.MoveNext();) {
+    const ITypeRef* entry = e.Current().get();
+    const std::vector<TypeRefArrayItem>* pairs = nullptr;
+    if (auto* object = dynamic_cast<const StructuredObjectTypeRef*>(entry))
+      pairs = &object->Properties();
+    else if (dynamic_cast<const ArrayTypeRefWithKeys*>(entry))
+      pairs = entry->ArrayItems();
+    if (!pairs || pairs->empty()) continue;
+    written |= MaskOfIndex(e.CurrentIndex());
+    std::u16string text(prefix);
+    text += u'{';
+    for (size_t i = 0; i < pairs->size(); ++i) {
+      if (i > 0) text += u", ";
+      const auto& pair = (*pairs)[i];
+      if (!pair.Key.empty()) text += pair.Key + u": ";
+      text += ToString(pair.Mask, o, depth - 1);
+    }
+    text += u'}';
+    output.push_back(std::move(text));
+  }
+  return true;
+}
+
+}  // namespace Quillon::PHP::ControlFlow::TypeRef

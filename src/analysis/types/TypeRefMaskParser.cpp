@@ -1,0 +1,287 @@
+#include "analysis/types/TypeRefMaskParser.h"
+
+#include <unicode/uchar.h>
+
+#include <vector>
+
+#include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/PHPDoc.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "phpdoc/parser/TypeNameParserMethods.h"
+#include "platform/Exceptions.h"
+
+namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
+
+namespace {
+
+constexpr TypeRefMask kMixed = TypeRefMask::AnyType();
+
+// The template names being resolved on this thread: a template whose bound type
+// names it again gives -1 the second time instead of recursing.
+struct PendingTypeResolve {
+  const void* Owner;
+  Syntax::Name TemplateName;
+  bool operator==(const PendingTypeResolve& other) const { return Owner == other.Owner && TemplateName.Equals(other.TemplateName); }
+};
+
+thread_local std::vector<PendingTypeResolve> pendingTypeResolves;
+
+// Adds a key for the scope and takes it out again on every way out.
+class PendingScope {
+ public:
+  explicit PendingScope(PendingTypeResolve key) {
+    for (const auto& pending : pendingTypeResolves)
+      if (pending == key) return;
+    pendingTypeResolves.push_back(std::move(key));
+    added_ = true;
+  }
+  ~PendingScope() {
+    if (added_) pendingTypeResolves.pop_back();
+  }
+  PendingScope(const PendingScope&) = delete;
+  PendingScope& operator=(const PendingScope&) = delete;
+  bool Added() const { return added_; }
+
+ private:
+  bool added_ = false;
+};
+
+bool IsUnicodeNumber(char16_t c) {
+  const int8_t type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+
+}  // namespace
+
+TypeRefMaskParser& TypeRefMaskParser::Instance() {
+  static TypeRefMaskParser instance;
+  return instance;
+}
+
+TypeRefMask TypeRefMaskParser::GetTypeMask(TypeRefContext& context, std::u16string_view text, const Syntax::NamingContext* naming,
+                                           const ITypeContext* types, const ICallSiteContext* callSite, bool fullyQualified) {
+  if (text.empty()) return 0;
+  if (!types) throw Platform::ArgumentNullException("types");
+  const Data data{&context, types, callSite, naming, fullyQualified};
+  TypeRefMask result = 0;
+  if (DocComments::TypeNameParserMethods<TypeRefMask, Data>::Parse(text, &Instance(), data, result)) return result;
+  return kMixed;
+}
+
+bool TypeRefMaskParser::CanBeTemplateTypeName(const Syntax::QualifiedName& name) {
+  if (name.IsFullyQualifiedName()) return !name.Name().IsEmpty() && name.Name().Value().front() == u'T';
+  if (!name.IsSimpleName()) return false;
+  return !name.Name().IsReservedClassName();
+}
+
+TypeRefMask TypeRefMaskParser::Type(const Data& data, Text::Span, std::u16string_view name, const Elements* typeArguments) {
+  TypeRefContext& context = *data.MaskContext;
+  const std::span<const TypeRefMask> arguments = typeArguments ? std::span<const TypeRefMask>(*typeArguments) : std::span<const TypeRefMask>();
+  TypeRefMask mask;
+  if (PHPDoc::TryGetKnownTypeMask(context, name, arguments, mask)) return mask;
+  if (!name.empty() && name.front() == u'\\' && PHPDoc::TryGetKnownTypeMask(context, name.substr(1), arguments, mask)) return mask;
+
+  Syntax::QualifiedName qualified = Syntax::QualifiedName::Parse(name, data.FullyQualified);
+  if (CanBeTemplateTypeName(qualified)) {
+    PendingScope pending(PendingTypeResolve{data.Types, qualified.Name()});
+    if (!pending.Added()) return kMixed;
+    TypeRefMask bound = 0;
+    if (data.CallSite && data.CallSite->TryBindTemplateType(qualified.Name(), context, bound)) return bound;
+    if (data.Types->TryGetTypeArgument(context, qualified.Name(), data.CallSite, bound)) return bound;
+  }
+  if (data.Naming && !qualified.IsFullyQualifiedName() && (!qualified.IsSimpleName() || !qualified.Name().IsReservedClassName())) {
+    Syntax::QualifiedName translated;
+    Syntax::TryTranslateAlias(qualified, Syntax::AliasKind::Type, data.Naming->Aliases(), data.Naming->CurrentNamespace, translated);
+    qualified = std::move(translated);
+  }
+  if (qualified.Name().IsEmpty()) return kMixed;
+  if (qualified.IsSimpleName() && qualified.Name().IsReservedClassName())
+    return context.GetTypeMaskOfReservedClassName(qualified.Name(), data.Types, data.CallSite, arguments).WithIncludesSubclasses(true);
+  const TypeRefMask bit = arguments.empty() ? context.GetClassTypeMask(qualified)
+                                            : context.AddToContextMask(context.CreateClassTypeRef(qualified, arguments));
+  return bit.IsAnyType() ? bit : bit.WithIncludesSubclasses(true);
+}
+
+TypeRefMask TypeRefMaskParser::Callable(const Data& data, Text::Span, std::u16string_view name, const Pairs* parameters,
+                                        const TypeRefMask& returnType) {
+  TypeRefContext& context = *data.MaskContext;
+  if ((!parameters || parameters->empty()) && returnType.Mask() == 0) {
+    if (name.ends_with(u"callable")) return context.GetCallableTypeMask();
+    if (name.ends_with(u"Closure")) return context.AddToContextMask(context.CreateClassTypeRef(NameUtils::SpecialNames::Closure(), {}));
+  }
+  std::vector<LambdaTypeRef::ParameterDescription> descriptions;
+  if (parameters) {
+    descriptions.reserve(parameters->size());
+    for (const auto& p : *parameters) descriptions.push_back({p.Name.value_or(std::u16string()), p.Flags, p.IsOptional, p.Element});
+  }
+  return context.AddToContextMask(LambdaTypeRef::Create(&context, returnType, kMixed, descriptions));
+}
+
+TypeRefMask TypeRefMaskParser::Array(const Data& data, Text::Span, const TypeRefMask& element) {
+  if (element.Mask() == 0) return data.MaskContext->GetArrayTypeMask();
+  return data.MaskContext->GetArrayTypeMask(element);
+}
+
+TypeRefMask TypeRefMaskParser::StructuredArray(const Data& data, Text::Span, const Pairs& entries) {
+  std::vector<TypeRefArrayItem> items;
+  items.reserve(entries.size());
+  for (const auto& e : entries) items.push_back(TypeRefArrayItem{e.Name.value_or(std::u16string()), e.Element});
+  return data.MaskContext->GetArrayTypeMask(std::span<const TypeRefArrayItem>(items));
+}
+
+TypeRefMask TypeRefMaskParser::Object(const Data& data, Text::Span, const Pairs* properties) {
+  TypeRefContext& context = *data.MaskContext;
+  if (!properties || properties->empty()) {
+    const TypeRefMask object = context.GetObjectTypeMask();
+    return object.IsAnyType() ? object : object.WithIncludesSubclasses(true);
+  }
+  std::vector<TypeRefArrayItem> items;
+  items.reserve(properties->size());
+  for (const auto& p : *properties) items.push_back(TypeRefArrayItem{p.Name.value_or(std::u16string()), p.Element});
+  return context.AddToContextMask(std::make_shared<const StructuredObjectTypeRef>(std::move(items)));
+}
+
+std::optional<bool> TypeRefMaskParser::EvaluateCondition(const Data&, const Condition&) {
+  // Conditions test the arguments or the environment of a call, which only a
+  // function call context knows; without one both branches stay possible.
+  return std::nullopt;
+}
+
+TypeRefMask TypeRefMaskParser::ConditionalReturn(const Data& data, Text::Span, const Condition&, std::optional<bool> evaluation,
+                                                 const TypeRefMask& thenType, const TypeRefMask& elseType) {
+  if (evaluation) return *evaluation ? thenType : elseType;
+  return TypeRefContextExtensions::MergeMixedAware(*data.MaskContext, thenType, elseType);
+}
+
+TypeRefMask TypeRefMaskParser::Nullable(const Data& data, Text::Span, const TypeRefMask& inner) {
+  return inner | data.MaskContext->GetNullTypeMask();
+}
+
+TypeRefMask TypeRefMaskParser::Union(const Data& data, const TypeRefMask& left, const TypeRefMask& right) {
+  return TypeRefContextExtensions::MergeMixedAware(*data.MaskContext, left, right);
+}
+
+TypeRefMask TypeRefMaskParser::Intersection(const Data& data, const TypeRefMask& left, const TypeRefMask& right) {
+  return TypeRefContextExtensions::MergeMixedAware(*data.MaskContext, left, right);
+}
+
+TypeRefMask TypeRefMaskParser::Enclosed(const Data&, Text::Span, const TypeRefMask& inner, bool) { return inner; }
+
+TypeRefMask TypeRefMaskParser::Negation(const Data&, Text::Span, const TypeRefMask& inner) { return inner; }
+
+TypeRefMask TypeRefMaskParser::Literal(const Data& data, Text::Span, std::u16string_view text) {
+  TypeRefContext& context = *data.MaskContext;
+  if (text.empty()) return kMixed;
+  if (text.front() == u'\'' || text.front() == u'"')
+    return text.size() == 2 ? context.AddToContextMask(EmptyStringTypeRef::Instance()) : context.GetStringTypeMask();
+  if (IsUnicodeNumber(text.front()))
+    return text.find(u'.') != std::u16string_view::npos ? context.GetDoubleTypeMask() : context.GetIntTypeMask();
+  if (Syntax::EqualsIgnoreCase(text, u"true") || Syntax::EqualsIgnoreCase(text, u"false")) return context.GetBooleanTypeMask();
+  return kMixed;
+}
+
+TypeRefMask TypeRefMaskParser::Offset(const Data& data, const TypeRefMask& target, Text::Span, Text::Span, std::u16string_view key) {
+  Value value;
+  if (!TryParseValue(key, value) || !std::holds_alternative<std::u16string>(value)) return kMixed;
+  const std::u16string& text = std::get<std::u16string>(value);
+  for (auto e = data.MaskContext->GetTypes(target).GetEnumerator(); e.MoveNext();) {
+    const ITypeRef* type = e.Current().get();
+    const std::vector<TypeRefArrayItem>* items = nullptr;
+    if (auto* object = dynamic_cast<const StructuredObjectTypeRef*>(type))
+      items = &object->Properties();
+    else if (dynamic_cast<const ArrayTypeRefWithKeys*>(type))
+      items = type->ArrayItems();
+    if (!items) continue;
+    for (const auto& item : *items)
+      if (item.Key == text) return item.Mask;
+  }
+  return kMixed;
+}
+
+TypeRefMask TypeRefMaskParser::TemplateType(const Data& data, Text::Span, const TypeRefMask& first, const TypeRefMask& second,
+                                            std::u16string_view, Text::Span) {
+  TypeRefContext& context = *data.MaskContext;
+  const ITypeRef* classType = nullptr;
+  for (auto e = context.GetTypes(second, context.IsObjectMask()).GetEnumerator(); e.MoveNext();)
+    if (!e.Current()->IsPrimitiveType()) {
+      classType = e.Current().get();
+      break;
+    }
+  if (!classType) return kMixed;
+  // Bound base classes would need the class graph of a call; without one only the type
+  // itself can carry the argument.
+  TypeRefMask mask = first;
+  for (int pass = 0; pass < 3 && !mask.IsVoid() && !mask.IsAnyType(); ++pass) {
+    TypeRefMask next = 0;
+    bool follow = false;
+    for (auto e = context.GetTypes(mask).GetEnumerator(); e.MoveNext();) {
+      const ITypeRef* type = e.Current().get();
+      if (auto* argument = dynamic_cast<const TemplateArgumentTypeRef*>(type)) {
+        next = argument->OfType();
+        follow = true;
+        continue;
+      }
+      if (!type->IsObject()) continue;
+      if (type->QualifiedName().Equals(classType->QualifiedName()) && type->TypeArguments().size() == 1) return type->TypeArguments()[0];
+    }
+    if (!follow) break;
+    mask = next;
+  }
+  return kMixed;
+}
+
+bool TypeRefMaskParser::TryParseValue(std::u16string_view text, Value& value) {
+  if (Syntax::EqualsIgnoreCase(text, u"null")) {
+    value = std::monostate{};
+    return true;
+  }
+  if (Syntax::EqualsIgnoreCase(text, u"true") || Syntax::EqualsIgnoreCase(text, u"false")) {
+    value = Syntax::EqualsIgnoreCase(text, u"true");
+    return true;
+  }
+  // A whole 32-bit integer, read the same whatever the locale.
+  std::u16string_view digits = text;
+  while (!digits.empty() && IsBlank(digits.front())) digits.remove_prefix(1);
+  while (!digits.empty() && IsBlank(digits.back())) digits.remove_suffix(1);
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == u'-' || digits.front() == u'+')) {
+    negative = digits.front() == u'-';
+    digits.remove_prefix(1);
+  }
+  if (!digits.empty() && digits.size() <= 10) {
+    int64_t number = 0;
+    bool ok = true;
+    for (char16_t c : digits) {
+      if (c < u'0' || c > u'9') {
+        ok = false;
+        break;
+      }
+      number = number * 10 + (c - u'0');
+    }
+    if (negative) number = -number;
+    if (ok && number >= INT32_MIN && number <= INT32_MAX) {
+      value = static_cast<int32_t>(number);
+      return true;
+    }
+  }
+  if (text.size() >= 2 && text.front() == u'\'' && text.back() == u'\'') {
+    value = std::u16string(text.substr(1, text.size() - 2));
+    return true;
+  }
+  return false;
+}
+
+std::optional<bool> TypeRefMaskParser::ResolveOperation(std::u16string_view op, int32_t c) {
+  if (op == u"==") return c == 0;
+  if (op == u"!=") return c != 0;
+  if (op == u"<=") return c <= 0;
+  if (op == u">=") return c >= 0;
+  if (op == u"<") return c < 0;
+  if (op == u">") return c > 0;
+  return std::nullopt;
+}
+
+}  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers

@@ -1,0 +1,77 @@
+#pragma once
+// PHPDoc type text to a mask: the factory of the PHPDoc type-expression parser
+// that resolves names (keywords, template parameters, use aliases, self/static/
+// parent, classes) and builds array, object and callable types in the caller's
+// type context.
+//
+// Unreadable text gives -1 (mixed) and what cannot be resolved degrades to -1;
+// nothing here throws on bad PHPDoc.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "analysis/types/TypeRefContext.h"
+#include "model/contracts/TypeContexts.h"
+#include "phpdoc/parser/TypeNameFactory.h"
+#include "syntax/Names.h"
+
+namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
+
+using PHP::Nodes::TypeRef::ICallSiteContext;
+using PHP::Nodes::TypeRef::ITypeContext;
+
+// What the parser hands through every factory operation.
+struct TypeNameParserData {
+  TypeRefContext* MaskContext = nullptr;
+  const ITypeContext* Types = nullptr;
+  const ICallSiteContext* CallSite = nullptr;
+  const Syntax::NamingContext* Naming = nullptr;
+  // Names without a leading backslash are taken as fully qualified.
+  bool FullyQualified = false;
+};
+
+class TypeRefMaskParser final : public DocComments::ITypeNameFactory<TypeRefMask, TypeNameParserData> {
+ public:
+  using Data = TypeNameParserData;
+  using Condition = DocComments::ConditionOperation<TypeRefMask>;
+  // A value of a condition: null (monostate), a boolean, a 32-bit integer or a string.
+  using Value = std::variant<std::monostate, bool, int32_t, std::u16string>;
+
+  static TypeRefMaskParser& Instance();
+
+  // 0 for empty text, -1 for text that is not a type; a missing `types` names "types".
+  static TypeRefMask GetTypeMask(TypeRefContext& context, std::u16string_view text, const Syntax::NamingContext* naming,
+                                 const ITypeContext* types, const ICallSiteContext* callSite = nullptr, bool fullyQualified = false);
+
+  // A fully qualified name only when it begins with T; never a namespaced name or
+  // self, static and parent.
+  static bool CanBeTemplateTypeName(const Syntax::QualifiedName& name);
+  // "null", "true", "false" (any case), a whole 32-bit integer (invariant rules) or a
+  // single-quoted string.
+  static bool TryParseValue(std::u16string_view text, Value& value);
+  static std::optional<bool> ResolveOperation(std::u16string_view op, int32_t comparison);
+
+  TypeRefMask Type(const Data& data, Text::Span span, std::u16string_view name, const Elements* typeArguments) override;
+  TypeRefMask Callable(const Data& data, Text::Span span, std::u16string_view name, const Pairs* parameters,
+                       const TypeRefMask& returnType) override;
+  TypeRefMask Array(const Data& data, Text::Span span, const TypeRefMask& element) override;
+  TypeRefMask StructuredArray(const Data& data, Text::Span span, const Pairs& entries) override;
+  TypeRefMask Object(const Data& data, Text::Span span, const Pairs* properties) override;
+  std::optional<bool> EvaluateCondition(const Data& data, const Condition& condition) override;
+  TypeRefMask ConditionalReturn(const Data& data, Text::Span span, const Condition& condition, std::optional<bool> evaluation,
+                                const TypeRefMask& thenType, const TypeRefMask& elseType) override;
+  TypeRefMask Nullable(const Data& data, Text::Span span, const TypeRefMask& inner) override;
+  TypeRefMask Union(const Data& data, const TypeRefMask& left, const TypeRefMask& right) override;
+  TypeRefMask Intersection(const Data& data, const TypeRefMask& left, const TypeRefMask& right) override;
+  TypeRefMask Enclosed(const Data& data, Text::Span span, const TypeRefMask& inner, bool parenthesized) override;
+  TypeRefMask Negation(const Data& data, Text::Span span, const TypeRefMask& inner) override;
+  TypeRefMask Literal(const Data& data, Text::Span span, std::u16string_view text) override;
+  TypeRefMask Offset(const Data& data, const TypeRefMask& target, Text::Span bracketsSpan, Text::Span keySpan,
+                     std::u16string_view key) override;
+  TypeRefMask TemplateType(const Data& data, Text::Span span, const TypeRefMask& first, const TypeRefMask& second,
+                           std::u16string_view templateName, Text::Span nameSpan) override;
+};
+
+}  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers
