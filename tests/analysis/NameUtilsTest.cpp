@@ -145,7 +145,9 @@ TEST(NameUtilsTest, GlobalsKeysNameTheVariableOfATag) {
     std::u16string name;
     const bool found = NameUtils::TryResolveVarName(tag, name);
     EXPECT_EQ(found, k.Expected != nullptr) << Utf16ToUtf8(k.Comment);
-    if (k.Expected) EXPECT_EQ(Utf16ToUtf8(name), k.Expected) << Utf16ToUtf8(k.Comment);
+    if (k.Expected) {
+      EXPECT_EQ(Utf16ToUtf8(name), k.Expected) << Utf16ToUtf8(k.Comment);
+    }
   }
 }
 

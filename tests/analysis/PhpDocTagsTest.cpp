@@ -68,7 +68,9 @@ TEST(PhpDocTagsTest, ClassNamesKeepTheirGenericText) {
     auto spec = NameUtils::MakeQualifiedNameSpec(&text, &naming);
     EXPECT_EQ(Utf16ToUtf8(spec.Name.ToString()), k.Name) << Utf16ToUtf8(k.Text);
     EXPECT_EQ(spec.Spec.has_value(), k.Spec != nullptr) << Utf16ToUtf8(k.Text);
-    if (k.Spec && spec.Spec) EXPECT_EQ(Utf16ToUtf8(*spec.Spec), k.Spec);
+    if (k.Spec && spec.Spec) {
+      EXPECT_EQ(Utf16ToUtf8(*spec.Spec), k.Spec);
+    }
   }
   EXPECT_FALSE(NameUtils::MakeQualifiedNameSpec(nullptr, &naming).HasValue());
 

@@ -288,3 +288,32 @@ TEST(TypeContextTest, AVariableUsedAsAClassNamesItsValueOrItsClassString) {
 }
 
 }  // namespace
+
+namespace {
+
+class CallingBar final : public Model::TypeRef::ICallSiteContext {
+ public:
+  TypeRefMask GetCallingTypeRef(TypeRefContext& c, std::span<const TypeRefMask>) const override {
+    return c.GetClassTypeMask(Syntax::QualifiedName::Parse(u"Bar", false));
+  }
+  bool TryBindTemplateType(const Syntax::Name& name, TypeRefContext& c, TypeRefMask& mask) const override {
+    if (name.Value() != u"T") return false;
+    mask = c.GetIntTypeMask();
+    return true;
+  }
+};
+
+TEST(TypeContextTest, StaticIsTheCallingTypeAtACallSite) {
+  TypeRefContext c;
+  const FooContext foo;
+  const CallingBar call;
+  EXPECT_EQ(Print(c, TypeRefContextExtensions::GetStaticTypeMask(c, &foo, &call, {})), "Bar");
+  const TypeRefMask self = TypeRefContextExtensions::GetStaticTypeMask(c, &foo, nullptr, {});
+  EXPECT_EQ(Print(c, self), "Foo");
+  EXPECT_TRUE(self.IncludesSubclasses());
+  // Templates bound at the call site come first.
+  EXPECT_EQ(Print(c, TypeRefMaskParser::GetTypeMask(c, u"T[]", nullptr, &foo, &call)), "int[]");
+  EXPECT_EQ(Print(c, TypeRefContextExtensions::WithTypeArgs(self, c, std::vector<TypeRefMask>{c.GetIntTypeMask()})), "Foo<int>");
+}
+
+}  // namespace
