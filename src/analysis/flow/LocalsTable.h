@@ -8,6 +8,7 @@
 // block state and completion's answer hold them), hence the shared pointers.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 
 namespace Quillon::PHP::ControlFlow {
 class IRoutine;
+}
+namespace Quillon::PHP::Nodes::Tables {
+class ITables;
+}
+namespace Quillon::PHP::Syntax::Ast {
+class Expression;
 }
 
 namespace Quillon::PHP::ControlFlow::Analysis {
@@ -50,8 +57,18 @@ struct LocalVariable {
   };
 };
 
+class LocalsState;
+
 class LocalsTable {
  public:
+  // Collects the routine's variables, makes its type table and the initial
+  // state with parameters, $this, globals, statics, closure uses and Blade
+  // data initialised. tables are the project's (also the Blade component-data
+  // provider); extraNodes are further expressions whose variables count.
+  static void Create(const IRoutine& routine, const PHP::Nodes::Tables::ITables* tables,
+                     std::span<Syntax::Ast::Expression* const> extraNodes, std::shared_ptr<LocalsTable>& table,
+                     std::unique_ptr<LocalsState>& state);
+
   // Per-variable bit sets cover the first 64 variables only.
   static constexpr int32_t TrackedVariables = 64;
 

@@ -56,6 +56,12 @@ bool RoutineHelpers::IsMethod(const IRoutine& routine, MethodDecl*& method) {
   return method != nullptr;
 }
 
+std::optional<ExpectedRoutineDocType> RoutineHelpers::GetRoutineDocType(const IRoutine& routine,
+                                                                       const PHP::Nodes::Tables::ITables*,
+                                                                       int32_t requirementKind) {
+  return ExpectedRoutineDocType::Resolve(routine, requirementKind);
+}
+
 std::shared_ptr<IDocBlock> RoutineHelpers::GetContainingRoutinePHPDoc(const LangElement* element) {
   for (const LangElement* e = element; e; e = e->ContainingElement()) {
     if (auto doc = PHPDocBlockHelper::GetDocComment(*e)) return doc;

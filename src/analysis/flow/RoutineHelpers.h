@@ -1,7 +1,10 @@
 #pragma once
 // Questions about a routine that several parts of the analysis ask.
+#include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "analysis/flow/ExpectedRoutineDocType.h"
 #include "analysis/flow/IRoutine.h"
 
 namespace Quillon::PHP::Nodes::Tables {
@@ -28,6 +31,11 @@ struct RoutineHelpers {
   // Whether the project's tables say it targets PHP below 8.0.
   static bool TargetsLegacyConstructors(const PHP::Nodes::Tables::ITables* tables);
 
+  // The PHPDoc types of the routine: requirement kind 1 asks for a block with a
+  // @param tag, 2 for one with a @return tag.
+  static std::optional<ExpectedRoutineDocType> GetRoutineDocType(const IRoutine& routine,
+                                                                 const PHP::Nodes::Tables::ITables* tables,
+                                                                 int32_t requirementKind);
   // The doc block of the element or of the nearest element above it that has
   // one; the walk ends at a statement or a type member without one.
   static std::shared_ptr<Syntax::Ast::IDocBlock> GetContainingRoutinePHPDoc(const Syntax::Ast::LangElement* element);
