@@ -43,10 +43,10 @@ struct Parsed {
   }
 };
 
-// `code` follows "<?php ".
-inline std::unique_ptr<Parsed> Parse(std::u16string code, std::u16string path = u"file:///a/b/c.php") {
+// The whole text of a file.
+inline std::unique_ptr<Parsed> ParseFile(std::u16string text, std::u16string path) {
   auto p = std::make_unique<Parsed>();
-  p->Text = u"<?php " + code;
+  p->Text = std::move(text);
   p->Path = std::move(path);
   p->Unit = std::make_shared<Syntax::AstSourceUnit>(&p->Text, &p->Path, Syntax::LanguageFeatures::Php84Set);
   p->Factory = std::make_unique<Ast::PhpNodesFactory>(p->Unit, &p->Sink,
@@ -54,6 +54,11 @@ inline std::unique_ptr<Parsed> Parse(std::u16string code, std::u16string path = 
   int32_t recovery = 0;
   p->Unit->Parse(p->Factory.get(), &p->Sink, recovery);
   return p;
+}
+
+// `code` follows "<?php ".
+inline std::unique_ptr<Parsed> Parse(std::u16string code, std::u16string path = u"file:///a/b/c.php") {
+  return ParseFile(u"<?php " + code, std::move(path));
 }
 
 }  // namespace FlowStateTesting
