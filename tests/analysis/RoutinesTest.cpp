@@ -7,6 +7,7 @@
 #include "analysis/flow/Routines.h"
 #include "analysis/types/TypeRefContext.h"
 #include "FlowStateTestSupport.h"
+#include "support/InMemoryTables.h"
 #include "syntax/Expressions.h"
 
 namespace {
@@ -117,6 +118,39 @@ TEST(RoutinesTest, GlobalCodeIsMainOverTheWholeFile) {
   EXPECT_EQ(dynamic_cast<ITypeContext&>(*g).GetSelfTypeRef(ctx), TypeRefMask::AnyType());
   EXPECT_THROW(RoutineFactory::CreateRoutine(static_cast<LangElement*>(p->First<EchoStmt>())),
                Quillon::Platform::ArgumentException);
+}
+
+// Methods named like their class were constructors until PHP 8.0; a project
+// without a configured environment targets the current PHP.
+TEST(RoutinesTest, ClassNamedMethodsAreConstructorsOnlyBeforePhp8) {
+  struct Case {
+    std::u16string Code;
+    std::optional<int> Major;  // none: no environment configured
+    bool Constructor;
+  };
+  const Case cases[] = {
+      {u"class A { function a() {} }", 7, true},
+      {u"class A { function A() {} }", 5, true},
+      {u"class A { function a() {} }", 8, false},
+      {u"class A { function a() {} }", std::nullopt, false},
+      {u"class A { function a() {} function __construct() {} }", 7, false},
+      {u"class A { static function a() {} }", 7, false},
+      {u"namespace N; class A { function a() {} }", 7, false},
+      {u"class A { function __CONSTRUCT() {} }", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    auto p = Parse(c.Code);
+    Quillon::Testing::InMemoryTables tables;
+    if (c.Major) {
+      Quillon::PHP::Nodes::Environments::PhpEnvironmentId id;
+      id.Version = Quillon::PHP::Nodes::Environments::Version(*c.Major, 4);
+      tables.SetEnvironment(id);
+    }
+    auto m = RoutineFactory::CreateRoutine(p->All<MethodDecl>()[0]);
+    EXPECT_EQ(RoutineHelpers::IsConstructor(*m, &tables), c.Constructor) << std::string(c.Code.begin(), c.Code.end());
+  }
+  auto d = Parse(u"class A { function __destruct() {} }");
+  EXPECT_TRUE(RoutineHelpers::IsDestructor(*RoutineFactory::CreateRoutine(d->First<MethodDecl>())));
 }
 
 }  // namespace
