@@ -137,13 +137,43 @@ std::vector<TableTypePtr> ClassRefNode::GetTraitUsers(ClassRefGraph& graph) cons
   return graph.SubTypes().GetTraitUsers(name_);
 }
 
+namespace {
+
+// The same types in two contexts: the same flags and pairwise equal entries.
+bool SameTypes(const TypeRefContext& a, TypeRefMask x, const TypeRefContext& b, TypeRefMask y) {
+  if (x.IsAnyType() || y.IsAnyType()) return x == y;
+  if ((x.Mask() & ~TypeRefMask::TypeSlotsMask) != (y.Mask() & ~TypeRefMask::TypeSlotsMask)) return false;
+  auto left = a.GetTypes(x).GetEnumerator(), right = b.GetTypes(y).GetEnumerator();
+  while (true) {
+    const bool more = left.MoveNext();
+    if (more != right.MoveNext()) return false;
+    if (!more) return true;
+    if (!left.Current()->Equals(*right.Current())) return false;
+  }
+}
+
+}  // namespace
+
 ClassRefNode* ClassRefNode::Bind(ClassRefGraph& graph, const TypeRefContext& context, std::span<const TypeRefMask> typeArguments) {
   if (typeArguments.empty()) return this;
   auto own = std::make_shared<TypeRefContext>();
   std::vector<TypeRefMask> copied;
   copied.reserve(typeArguments.size());
   for (TypeRefMask argument : typeArguments) copied.push_back(own->AddToContext(context, argument, 0));
-  return Bind(graph, own, copied);
+  // Walks bind the same generic types again and again; a graph lives as long
+  // as the project is unchanged, so equal bindings share one node.
+  auto& made = graph.BoundNodesOf(Definition());
+  for (BoundClassRefNode* existing : made) {
+    const auto& arguments = existing->BoundTypeArguments();
+    if (arguments.size() != copied.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < copied.size(); ++i) same = SameTypes(*existing->BoundContext(), arguments[i], *own, copied[i]);
+    if (same) return existing;
+  }
+  ClassRefNode* bound = Bind(graph, own, copied);
+  if (made.size() < 32)
+    if (auto* node = dynamic_cast<BoundClassRefNode*>(bound)) made.push_back(node);
+  return bound;
 }
 
 ClassRefNode* ClassRefNode::Bind(ClassRefGraph& graph, const std::shared_ptr<TypeRefContext>& context,
@@ -156,7 +186,17 @@ ClassRefNode* ClassRefNode::Bind(ClassRefGraph& graph, const std::shared_ptr<Typ
 
 TypeRefMask ClassRefNode::MaskOfName(TypeRefContext& context, std::span<const TypeRefMask> typeArguments, const ITypeContext* typeContext,
                                      const ICallSiteContext* callSite) const {
-  if (name_.IsReservedClassName()) return context.GetTypeMaskOfReservedClassName(name_.Name(), typeContext, callSite, typeArguments);
+  // A class that an edited file declares as self, static or parent is that
+  // class; an undeclared name of that kind resolves as the reserved name, which
+  // may come back to this node: the second time it is taken as a class name.
+  static thread_local std::vector<const ClassRefNode*> resolving;
+  if (name_.IsReservedClassName() && !tableType_ && std::find(resolving.begin(), resolving.end(), this) == resolving.end()) {
+    resolving.push_back(this);
+    struct Pop {
+      ~Pop() { resolving.pop_back(); }
+    } pop;
+    return context.GetTypeMaskOfReservedClassName(name_.Name(), typeContext, callSite, typeArguments);
+  }
   return context.AddToContextMask(context.CreateClassTypeRef(name_, typeArguments));
 }
 
