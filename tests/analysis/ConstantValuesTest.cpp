@@ -76,7 +76,9 @@ TEST(ConstantValuesTest, PseudoConstantsByPlace) {
     const std::string code(c.Code.begin(), c.Code.end());
     EXPECT_EQ(a.Meaningful, c.Meaningful) << code;
     ASSERT_EQ(!ExpressionValue::IsUnknown(a.Value), c.Value.has_value()) << code;
-    if (c.Value) EXPECT_EQ(a.Value->StringValue(), *c.Value) << code;
+    if (c.Value) {
+      EXPECT_EQ(a.Value->StringValue(), *c.Value) << code;
+    }
   }
 }
 

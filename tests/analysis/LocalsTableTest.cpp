@@ -105,8 +105,11 @@ TEST(LocalsTableTest, ParameterTypesFromHintsAndDocs) {
     auto m = OfFunction(*p);
     const std::string code = Quillon::Platform::Utf16ToUtf8(c.Code);
     EXPECT_EQ(m.Kind(u"a"), VarKind::Parameter) << code;
-    if (c.Type == "mixed") EXPECT_EQ(m.State->GetVarType(u"a"), TypeRefMask::AnyType()) << code;
-    else EXPECT_EQ(m.Type(u"a"), c.Type) << code;
+    if (c.Type == "mixed") {
+      EXPECT_EQ(m.State->GetVarType(u"a"), TypeRefMask::AnyType()) << code;
+    } else {
+      EXPECT_EQ(m.Type(u"a"), c.Type) << code;
+    }
   }
 }
 

@@ -57,7 +57,9 @@ TEST(RoutinesTest, ClosureBindGivesTheNewScope) {
     auto routine = RoutineFactory::CreateRoutine(*p->First<LambdaFunctionExpr>());
     const auto scope = routine->NewScope();
     ASSERT_EQ(scope.has_value(), c.Scope.has_value()) << std::string(c.Code.begin(), c.Code.end());
-    if (scope) EXPECT_EQ(scope->ToString(), *c.Scope);
+    if (scope) {
+      EXPECT_EQ(scope->ToString(), *c.Scope);
+    }
   }
 }
 
