@@ -155,4 +155,21 @@ TEST(RoutinesTest, ClassNamedMethodsAreConstructorsOnlyBeforePhp8) {
   EXPECT_TRUE(RoutineHelpers::IsDestructor(*RoutineFactory::CreateRoutine(d->First<MethodDecl>())));
 }
 
+TEST(RoutinesTest, GlobalVariablesTakeTheTypeOfTheirGlobalTag) {
+  auto p = Parse(u"/** @global int $count */ function f() { global $count, $other; }"
+                 u" class A { /** @global string $name */ function m() {} } class B extends A { function m() {} }");
+  TypeRefContext ctx;
+  TypeRefMask type;
+  auto f = RoutineFactory::CreateRoutine(p->First<FunctionDecl>());
+  EXPECT_TRUE(RoutineHelpers::TryGetGlobalVarType(*f, u"count", nullptr, ctx, type));
+  EXPECT_EQ(type.WithIsHint(false), ctx.GetIntTypeMask());
+  EXPECT_FALSE(RoutineHelpers::TryGetGlobalVarType(*f, u"other", nullptr, ctx, type));
+  EXPECT_EQ(type, 0u);
+  auto methods = p->All<MethodDecl>();
+  EXPECT_TRUE(RoutineHelpers::TryGetGlobalVarType(*RoutineFactory::CreateRoutine(methods[0]), u"name", nullptr, ctx, type));
+  EXPECT_EQ(type.WithIsHint(false), ctx.GetStringTypeMask());
+  // Without a class graph nothing is inherited.
+  EXPECT_FALSE(RoutineHelpers::TryGetGlobalVarType(*RoutineFactory::CreateRoutine(methods[1]), u"name", nullptr, ctx, type));
+}
+
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include "analysis/flow/MergedTableNodes.h"
 #include "analysis/flow/SemanticUtils.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/PHPDoc.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "model/contracts/INode.h"
+#include "phpdoc/tags/TypedTags.h"
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
 
@@ -16,7 +22,50 @@ bool IsStatic(PhpMemberAttributes modifiers) {
   return (static_cast<uint16_t>(modifiers) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
 }
 
+// The type text of the block's @global tag for the name, or null.
+const std::u16string* GlobalTypeText(IDocBlock* doc, std::u16string_view name) {
+  auto* tag = TypeRef::Helpers::PHPDoc::GetGlobalTag(doc, name);
+  return tag && tag->TypeName() && !tag->TypeName()->empty() ? tag->TypeName().get() : nullptr;
+}
+
 }  // namespace
+
+bool RoutineHelpers::TryGetGlobalVarType(const IRoutine& routine, std::u16string_view name,
+                                         TypeRef::Helpers::ClassRefGraph* graph, TypeRef::TypeRefContext& ctx,
+                                         PHP::Nodes::TypeRef::TypeRefMask& type) {
+  using TypeRef::Helpers::TypeRefMaskParser;
+  type = 0;
+  LangElement* element = routine.Element();
+  if (!element) return false;
+  auto doc = PHPDocBlockHelper::GetDocComment(*element);
+  if (const std::u16string* text = GlobalTypeText(doc.get(), name)) {
+    type = TypeRefMaskParser::GetTypeMask(ctx, *text, &routine.NamingCtx(),
+                                          dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&routine));
+    return true;
+  }
+  auto* method = dynamic_cast<MethodDecl*>(element);
+  if (!method || !graph || !routine.TypeCtx()) return false;
+  const uint16_t visibility = static_cast<uint16_t>(method->Modifiers()) & 3;
+  if (visibility == 1 || method->Name().Name.Equals(Syntax::Name::SpecialMethodNames::Construct())) return false;
+  TypeRef::Helpers::ClassRefNode* start = graph->GetNode(routine.TypeCtx()->QualifiedName());
+  // The enumerator gives its pooled queue back however the walk ends.
+  TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator bases(start, graph->NextGeneration());
+  while (bases.MoveNext()) {
+    TypeRef::Helpers::ClassRefNode* base = bases.Current();
+    if (!base->TableType()) continue;
+    auto inherited = base->TableType()->GetMethod(method->Name().Name, nullptr);
+    auto* declared = dynamic_cast<const PHP::Nodes::INodeWithElement*>(inherited.get());
+    const LangElement* baseElement = declared ? declared->Element() : nullptr;
+    if (!baseElement) continue;
+    auto baseDoc = PHPDocBlockHelper::GetDocComment(*baseElement);
+    if (const std::u16string* text = GlobalTypeText(baseDoc.get(), name)) {
+      const auto naming = NameUtils::GetNamingContext(baseElement);
+      type = TypeRefMaskParser::GetTypeMask(ctx, *text, naming.get(), base, base);
+      return true;
+    }
+  }
+  return false;
+}
 
 bool RoutineHelpers::HasThisVariable(const IRoutine& routine) {
   const LangElement* element = routine.Element();

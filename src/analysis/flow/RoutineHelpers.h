@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "analysis/flow/ExpectedRoutineDocType.h"
 #include "analysis/flow/IRoutine.h"
@@ -14,6 +15,13 @@ namespace Quillon::PHP::Syntax::Ast {
 class IDocBlock;
 class MethodDecl;
 }  // namespace Quillon::PHP::Syntax::Ast
+
+namespace Quillon::PHP::ControlFlow::TypeRef {
+class TypeRefContext;
+namespace Helpers {
+class ClassRefGraph;
+}
+}  // namespace Quillon::PHP::ControlFlow::TypeRef
 
 namespace Quillon::PHP::ControlFlow {
 
@@ -39,6 +47,11 @@ struct RoutineHelpers {
   // The doc block of the element or of the nearest element above it that has
   // one; the walk ends at a statement or a type member without one.
   static std::shared_ptr<Syntax::Ast::IDocBlock> GetContainingRoutinePHPDoc(const Syntax::Ast::LangElement* element);
+  // The documented type of a variable brought in with `global`: the routine's
+  // own @global tag, else for a method that is neither private nor a
+  // constructor the first base class method of its name documenting it.
+  static bool TryGetGlobalVarType(const IRoutine& routine, std::u16string_view name, TypeRef::Helpers::ClassRefGraph* graph,
+                                  TypeRef::TypeRefContext& ctx, PHP::Nodes::TypeRef::TypeRefMask& type);
   // A return type hint decides alone (never); otherwise a NoReturn attribute or
   // a never-returning @return.
   static bool NeverReturns(const IRoutine& routine);
