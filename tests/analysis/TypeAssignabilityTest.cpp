@@ -33,6 +33,7 @@ using Quillon::PHP::ControlFlow::TypeRef::TypeRefContext;
 using Quillon::PHP::ControlFlow::TypeRef::TypeRefHelpers;
 using Quillon::PHP::ControlFlow::TypeRef::TypeRefPtr;
 using Quillon::PHP::ControlFlow::TypeRef::Helpers::ClassRefGraph;
+using Quillon::PHP::ControlFlow::TypeRef::Helpers::ClassRefNode;
 using Quillon::PHP::ControlFlow::TypeRef::Helpers::TypeHelpers;
 using Quillon::PHP::Nodes::TypeRef::TemplateBindingsSlot;
 using Quillon::PHP::Nodes::TypeRef::TypeRefTypeCode;
@@ -306,6 +307,31 @@ TEST_F(TypeAssignabilityTest, CallableConvertIsOneMarkedArgument) {
     FunctionCallContext context_(tables, {}, method, &context, &call->CallSignature().Parameters);
     EXPECT_EQ(context_.IsCallableConvert(), c.Expected) << Quillon::Platform::Utf16ToUtf8(c.Code);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TypeAssignabilityTest, BoundNodesPassTheirArgumentsToBasesOfAsManyParameters) {
+  tables->Add(u"Box")->Template(u"T");
+  tables->Add(u"SubBox")->Extends(u"Box").Template(u"U");
+  tables->Add(u"Wide")->Template(u"A").Template(u"B");
+  tables->Add(u"Narrow")->Extends(u"Wide").Template(u"A");
+  auto* sub = graph->GetNode(QName(u"SubBox"))->Bind(*graph, context, std::vector<TypeRefMask>{context.GetIntTypeMask()});
+  auto bases = sub->BaseTypes();
+  ASSERT_EQ(bases.size(), 1u);
+  TypeRefMask mask;
+  ASSERT_TRUE(bases[0]->TryBindTemplateType(Name(u"T"), context, mask));
+  EXPECT_EQ(mask, context.GetIntTypeMask());
+  // A name the owner binds is passed by name.
+  auto* narrow = graph->GetNode(QName(u"Narrow"))->Bind(*graph, context, std::vector<TypeRefMask>{context.GetStringTypeMask()});
+  ASSERT_EQ(narrow->BaseTypes().size(), 1u);
+  ClassRefNode* wide = narrow->BaseTypes()[0];
+  ASSERT_TRUE(wide->TryBindTemplateType(Name(u"A"), context, mask));
+  EXPECT_EQ(mask, context.GetStringTypeMask());
+  ASSERT_TRUE(wide->TryBindTemplateType(Name(u"B"), context, mask));
+  EXPECT_TRUE(context.IsTypeArgument(mask)) << "B stays the template parameter";
 }
 
 }  // namespace

@@ -39,10 +39,6 @@ class PooledList {
   std::unique_ptr<std::vector<T>> list_;
 };
 
-bool IsPlainAlias(const TypeAliasRef& alias) {
-  auto* typed = dynamic_cast<const TypeAliasRef::TypeRef*>(&alias);
-  return typed && !typed->IsTemplate();
-}
 
 void Mark(ClassRefNode* node, int32_t generation) {
   node->VisitMark = generation;
@@ -430,7 +426,7 @@ bool BoundClassRefNode::TryBindTemplateType(const Syntax::Name& name, TypeRefCon
   if (!TableType() || typeArguments_.empty()) return false;
   size_t position = 0;
   for (const auto& alias : TableType()->TypeArguments()) {
-    if (IsPlainAlias(*alias)) continue;
+    if (IsPlainTypeAlias(*alias)) continue;
     if (alias->Name().Equals(name)) {
       if (position >= typeArguments_.size()) return false;
       mask = context_.get() == &context ? typeArguments_[position] : context.AddToContext(*context_, typeArguments_[position], 0);
@@ -798,7 +794,7 @@ ClassRefNode* ClassRefGraphExtensions::Create(ClassRefGraph& graph, const ITable
   arguments.reserve(static_cast<size_t>(n));
   bool anyBound = false;
   for (const auto& alias : declared) {
-    if (IsPlainAlias(*alias)) continue;
+    if (IsPlainTypeAlias(*alias)) continue;
     TypeRefMask bound = 0;
     if (boundOwner->TryBindTemplateType(alias->Name(), *context, bound)) {
       arguments.push_back(bound);

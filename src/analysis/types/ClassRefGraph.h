@@ -53,6 +53,12 @@ using TableTypePtr = std::shared_ptr<const ITableType>;
 class ClassRefGraph;
 class BoundClassRefNode;
 
+// A type alias of a declaration, as opposed to one of its template parameters.
+inline bool IsPlainTypeAlias(const PHP::Nodes::TypeRef::TypeAliasRef& alias) {
+  auto* typed = dynamic_cast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef*>(&alias);
+  return typed && !typed->IsTemplate();
+}
+
 // A member found by a lookup and the node in whose table it was found; both
 // null when nothing was found.
 template <class T>
