@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "parser/SyntaxErrors.h"
+#include "syntax/SyntaxErrors.h"
 #include "phpdoc/DocBlock.h"
-#include "syntax/CheckingNodesFactory.h"
-#include "syntax/ParsedFileUnit.h"
+#include "parser/CheckingNodesFactory.h"
+#include "parser/ParsedFileUnit.h"
 #include "syntax/TreeVisitor.h"
 
 namespace FlowStateTesting {

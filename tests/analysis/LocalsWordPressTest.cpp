@@ -21,7 +21,7 @@
 #include "analysis/flow/Routines.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "analysis/flow/AstUtils.h"
 #include "analysis/flow/IRoutine.h"
 #include "analysis/types/TypeRefContext.h"
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "platform/Utf.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"

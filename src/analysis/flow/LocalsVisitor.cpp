@@ -2,7 +2,7 @@
 
 #include "analysis/flow/IRoutine.h"
 #include "model/contracts/Providers.h"
-#include "parser/SourceUnit.h"
+#include "syntax/SourceUnit.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
