@@ -1,3 +1,7 @@
+// GCC 12 warns of a maybe-uninitialised std::function inside libstdc++'s own
+// regex compiler, with nothing of this file on the path; the pragma comes
+// before the includes because the warning is placed in those headers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The variables of every WordPress routine are the compiled variables PHP
 // gives its op array, but for the differences the collection means to have:
 // by-value use variables of nested closures are not variables of the routine
