@@ -3,8 +3,10 @@
 #include "analysis/errors/ErrorSinks.h"
 #include "model/ast/AstHelpers.h"
 #include "phpdoc/DocBlock.h"
+#include "phpdoc/tags/TypedTags.h"
 #include "server/PhpTextDocument.h"
 #include "syntax/CheckingNodesFactory.h"
+#include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 
 namespace Quillon::PHP::LanguageServer {
@@ -88,6 +90,17 @@ bool PhpSourceUnit::ParseUnit(Nodes::Project::IProject* project, bool editorOpti
   if (!parsed || recoveryCount > 0) flags_ |= NeededRecovery;
   errors.assign(sink->Errors().begin(), sink->Errors().end());
   if (sink->HasSyntaxError()) flags_ |= HadSyntaxError;
+  for (const auto& block : factory.PhpDocBlocks()) {
+    auto* doc = dynamic_cast<DocComments::DocBlock*>(block.get());
+    if (!doc) continue;
+    // Aliases of a type or routine belong to it, not to the file.
+    auto* element = doc->ContainingElement();
+    if (dynamic_cast<Syntax::Ast::TypeDecl*>(element) || dynamic_cast<Syntax::Ast::FunctionDecl*>(element) ||
+        dynamic_cast<Syntax::Ast::MethodDecl*>(element))
+      continue;
+    for (auto* entry = doc->FirstEntry(); entry; entry = entry->Next())
+      if (auto* alias = dynamic_cast<const DocComments::TypeAliasTag*>(entry)) typeAliases_.push_back(alias);
+  }
   Nodes::Ast::AstHelpers::FinalizeSourceUnitProperties(*this, project, &factory, errors);
   return Ast() != nullptr;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/errors/CommonError.h"
+#include "analysis/types/TemplateTypeHelpers.h"
 #include "model/contracts/Projects.h"
 #include "server/TextProjection.h"
 #include "syntax/ParsedFileUnit.h"
@@ -21,6 +22,7 @@ class PhpTextDocument;
 
 class PhpSourceUnit final : public Syntax::ParsedUnit,
                             public ITextProjection,
+                            public ControlFlow::Nodes::ISourceUnitWithTypeDefs,
                             public std::enable_shared_from_this<PhpSourceUnit> {
  public:
   enum Flags : uint8_t { StrictTypesFlag = 1, NeededRecovery = 2, HadSyntaxError = 4 };
@@ -46,6 +48,11 @@ class PhpSourceUnit final : public Syntax::ParsedUnit,
   // Drops the document and the text; the tree, the declarations and the
   // mapping (as line-break tables) stay.
   void FreeSourceSnapshots();
+
+  // The type aliases declared by the file's own doc comments (outside any
+  // type declaration); a project's configured aliases join them once the
+  // project knows any.
+  std::span<const DocComments::TypeAliasTag* const> TypeDefs() const override { return typeAliases_; }
 
   uint8_t UnitFlags() const { return static_cast<uint8_t>(flags_ | (StrictTypes() ? StrictTypesFlag : 0)); }
   const std::u16string* PendingText() const override { return parsing_; }
@@ -74,6 +81,7 @@ class PhpSourceUnit final : public Syntax::ParsedUnit,
   // Answers line-break questions as the unit, without owning it.
   std::shared_ptr<const Text::ILineBreaks> self_;
   const std::u16string* parsing_ = nullptr;
+  std::vector<const DocComments::TypeAliasTag*> typeAliases_;
   uint8_t flags_ = 0;
 };
 

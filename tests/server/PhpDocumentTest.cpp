@@ -9,6 +9,7 @@
 
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "phpdoc/tags/TypedTags.h"
 #include "platform/Exceptions.h"
 #include "server/PhpSourceUnit.h"
 #include "server/PhpTextDocument.h"
@@ -105,6 +106,17 @@ TEST(PhpSourceUnitTest, SyntaxErrorsAndStrictTypesSetTheirFlags) {
   auto strict = std::make_shared<PhpSourceUnit>(*Temporary(u"<?php declare(strict_types=1);\n"));
   strict->ParseUnit(nullptr, false, errors, recovery);
   EXPECT_EQ(strict->UnitFlags(), PhpSourceUnit::StrictTypesFlag);
+}
+
+TEST(PhpSourceUnitTest, TypeDefsAreTheFilesOwnAliases) {
+  auto unit = std::make_shared<PhpSourceUnit>(*Temporary(
+      u"<?php\n/** @phpstan-type Num int|float */\n$a = 1;\n/** @phpstan-type Inner string */\nclass C {}\n"));
+  std::vector<PhpSourceUnit::ErrorPtr> errors;
+  int32_t recovery = 0;
+  ASSERT_TRUE(unit->ParseUnit(nullptr, false, errors, recovery));
+  auto aliases = unit->TypeDefs();
+  ASSERT_EQ(aliases.size(), 1u);
+  EXPECT_EQ(aliases[0]->IdentifierText(), u"Num");
 }
 
 TEST(PhpTextDocumentTest, EditsAreClassifiedByTheirTokens) {
