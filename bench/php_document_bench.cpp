@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/TextDocument.h"
+#include "model/ast/AstHelpers.h"
 #include "parser/CodeSourceUnit.h"
 #include "platform/Utf.h"
 #include "server/PhpSourceUnit.h"
@@ -82,6 +83,22 @@ void BM_Parse_Bare(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Quillon::PHP::Syntax::CodeSourceUnit::ParseCode(Formatting(), u"f.php"));
 }
 BENCHMARK(BM_Parse_Bare)->Unit(benchmark::kMillisecond);
+
+// The model's parse of a file read from disk: the checking factory with its
+// doc blocks, the same work a document's parse does.
+void BM_Parse_ModelUnit(benchmark::State& state) {
+  if (Skip(state)) return;
+  for (auto _ : state) {
+    std::shared_ptr<Quillon::PHP::Syntax::SourceUnit> unit;
+    std::unique_ptr<Quillon::PHP::Syntax::Ast::PhpNodesFactory> factory;
+    Quillon::PHP::Nodes::Ast::AstHelpers::CreateUnit(nullptr, Formatting(), u"f.php", nullptr,
+                                                    Quillon::PHP::Syntax::Lexer::LexicalStates::INITIAL, unit, factory);
+    int32_t recovery = 0;
+    static_cast<Quillon::PHP::Syntax::AstSourceUnit&>(*unit).Parse(factory.get(), nullptr, recovery);
+    benchmark::DoNotOptimize(unit->Ast());
+  }
+}
+BENCHMARK(BM_Parse_ModelUnit)->Unit(benchmark::kMillisecond);
 
 void BM_ParseDirty_AfterEdit(benchmark::State& state) {
   if (Skip(state)) return;
