@@ -113,7 +113,7 @@ std::shared_ptr<IDocBlock> PhpNodesFactory::CreateDocBlock(Span span, std::u16st
 }
 
 const std::u16string* PhpNodesFactory::SourceText() const {
-  if (auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get())) return unit->PendingText();
+  if (auto* unit = dynamic_cast<ParsedUnit*>(SourceUnit().get())) return unit->PendingText();
   if (auto* unit = dynamic_cast<CodeSourceUnit*>(SourceUnit().get())) return &unit->Code();
   return nullptr;
 }
@@ -334,7 +334,7 @@ LangElement* PhpNodesFactory::StringEncapsedExpression(Span span, LangElement* e
 LangElement* PhpNodesFactory::Declare(Span span, NodeList directives, LangElement* statement) {
   // declare(strict_types=1) with a non-zero integer turns strict types on; a
   // flag once set stays set.
-  if (auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get()); unit && !unit->StrictTypes()) {
+  if (auto* unit = dynamic_cast<ParsedUnit*>(SourceUnit().get()); unit && !unit->StrictTypes()) {
     bool strict = false;
     for (LangElement* d : directives) {
       auto* c = dynamic_cast<GlobalConstantDecl*>(d);
@@ -357,7 +357,7 @@ LangElement* PhpNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAttri
 }
 
 void PhpNodesFactory::AddFlag(int32_t flag) {
-  if (auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get())) unit->AddSpecialElements(flag);
+  if (auto* unit = dynamic_cast<ParsedUnit*>(SourceUnit().get())) unit->AddSpecialElements(flag);
 }
 
 bool PhpNodesFactory::IsViewClass(const QualifiedName& name) {
@@ -380,7 +380,7 @@ LangElement* PhpNodesFactory::Call(Span span, const Name& name, Span nameSpan, A
 
 LangElement* PhpNodesFactory::PseudoConstUse(Span span, PseudoConstUse::Types kind) {
   LangElement* node = BasicNodesFactory::PseudoConstUse(span, kind);
-  auto* unit = dynamic_cast<AstSourceUnit*>(SourceUnit().get());
+  auto* unit = dynamic_cast<ParsedUnit*>(SourceUnit().get());
   const std::u16string* text = unit ? unit->PendingText() : nullptr;
   Tokens token;
   if (text && span.IsValid() && span.End() <= static_cast<int32_t>(text->size()) &&

@@ -92,9 +92,9 @@ void ParseFailureReporter::Report(const std::u16string& filePath, const std::str
 
 AstSourceUnit::AstSourceUnit(const std::u16string* text, const std::u16string* filePath, LanguageFeatures features,
                              Lexer::LexicalStates initialState)
-    : SourceUnit(filePath ? *filePath : std::u16string()) {
+    : ParsedUnit(filePath ? *filePath : std::u16string()) {
   if (!text || !filePath) throw Platform::ArgumentNullException("String");
-  lineBreaks_ = Text::LineBreaks::Create(*text);
+  SetLineBreaks(Text::LineBreaks::Create(*text));
   SetData(std::make_shared<ParseData>(ParseData{*text, *filePath, features, initialState}));
 }
 
@@ -119,34 +119,38 @@ bool AstSourceUnit::TryGetSnapshot(std::u16string& text) const {
 void AstSourceUnit::Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors, int32_t& recoveryCount) {
   std::shared_ptr<ParseData> pending = Data();
   if (!pending) throw Platform::InvalidOperationException("Parse() expected to be called once only!");
+  ParseText(pending->Text, pending->Features, pending->InitialState, factory, errors, recoveryCount);
+  SetData(nullptr);
+}
+
+bool ParsedUnit::ParseText(const std::u16string& text, LanguageFeatures features, Lexer::LexicalStates initialState,
+                           Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors,
+                           int32_t& recoveryCount) {
   recoveryCount = 0;
   Errors::EmptyErrorSink<Text::Span> none;
   if (!errors) errors = &none;
   try {
-    const ParseData& data = *pending;
-    Ast::GlobalCode* tree = nullptr;
-    {
-      Lexer lexer(data.Text, &Text::Encoding::UTF8(), errors, data.Features, factory, 0, data.InitialState);
-      // The collection sits between the lexer and the parser and records the
-      // comments, directives and code blocks as the parser pulls the tokens.
-      TokensCollection tokens(&lexer, dynamic_cast<const IDocBlocksContainer*>(factory));
-      Parser parser;
-      tree = parser.Parse(tokens, factory, data.Features, errors, nullptr, nullptr);
-      SetAst(tree);
-      comments_ = std::make_shared<const CodeComments>(&tokens);
-      recoveryCount = parser.RecoveryCount();
-      lexer.Dispose();
-    }
+    Lexer lexer(text, &Text::Encoding::UTF8(), errors, features, factory, 0, initialState);
+    // The collection sits between the lexer and the parser and records the
+    // comments, directives and code blocks as the parser pulls the tokens.
+    TokensCollection tokens(&lexer, dynamic_cast<const IDocBlocksContainer*>(factory));
+    Parser parser;
+    Ast::GlobalCode* tree = parser.Parse(tokens, factory, features, errors, nullptr, nullptr);
+    SetAst(tree);
+    comments_ = std::make_shared<const CodeComments>(&tokens);
+    recoveryCount = parser.RecoveryCount();
+    lexer.Dispose();
+    return tree != nullptr;
   } catch (const std::exception& e) {
     SetAst(nullptr);
     parseFailure_ = e.what();
-    ParseFailureReporter::Report(FilePath(), parseFailure_);
   } catch (...) {
     SetAst(nullptr);
     parseFailure_ = "unknown exception";
-    ParseFailureReporter::Report(FilePath(), parseFailure_);
   }
-  SetData(nullptr);
+  recoveryCount = 0;
+  ParseFailureReporter::Report(FilePath(), parseFailure_);
+  return false;
 }
 
 }  // namespace Quillon::PHP::Syntax

@@ -41,34 +41,30 @@ class TypeDecl;
 class FunctionDecl;
 }  // namespace Ast
 
-class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer, public Text::ILineBreaks {
+// What every parsed unit holds beside its tree, whether the text comes from a
+// file read for the model or from an editor's document: the line breaks, the
+// comment data, the flags the checking factory sets, the declaration lists
+// the model reads most, and the parse itself.
+class ParsedUnit : public SourceUnit, public IDocBlocksContainer, public Text::ILineBreaks {
  public:
   // The declarations the semantic model stores with the file; read so often
   // that they live in fields of their own rather than in the property bag.
   using TypeDeclarations = std::shared_ptr<const std::vector<Ast::TypeDecl*>>;
   using FunctionDeclarations = std::shared_ptr<const std::vector<Ast::FunctionDecl*>>;
 
-  AstSourceUnit(const std::u16string* text, const std::u16string* filePath, LanguageFeatures features,
-                LexicalStates initialState = LexicalStates::INITIAL);
+  explicit ParsedUnit(std::u16string filePath) : SourceUnit(std::move(filePath)) {}
 
-  // The pending parse input, kept in the property bag from construction until
-  // Parse ends; a null value removes it.
-  std::shared_ptr<ParseData> Data() const { return GetProperty<std::shared_ptr<ParseData>>(); }
-  void SetData(std::shared_ptr<ParseData> data);
+  // The text being parsed without a copy; null outside the parse.
+  virtual const std::u16string* PendingText() const = 0;
 
-  // The pending text; true only until Parse ends.
-  bool TryGetSnapshot(std::u16string& text) const;
-  // The pending text without a copy; null once Parse has ended.
-  const std::u16string* PendingText() const;
-
-  // Line breaks of the text, computed at construction (the text itself is
-  // dropped after the parse).
+  // Line breaks of the text (the text itself may be gone).
   int32_t Count() const override { return lineBreaks_->Count(); }
   int32_t TextLength() const override { return lineBreaks_->TextLength(); }
   int32_t EndOfLineBreak(int32_t index) const override { return lineBreaks_->EndOfLineBreak(index); }
   bool TryGetLineAtPosition(int32_t position, int32_t& line) const override {
     return lineBreaks_->TryGetLineAtPosition(position, line);
   }
+  const std::shared_ptr<const Text::LineBreaks>& LineBreaksTable() const { return lineBreaks_; }
 
   // The bag, with the frequent declaration lists routed to their fields.
   template <class T>
@@ -95,9 +91,6 @@ class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer, publi
     TryGetProperty(value);
     return value;
   }
-  // Parses once; a second call is an invalid-operation error. An exception
-  // while parsing leaves the unit without a tree; it is reported, not thrown.
-  void Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors, int32_t& recoveryCount);
 
   const std::shared_ptr<const CodeComments>& Comments() const { return comments_; }
   std::vector<std::shared_ptr<IDocBlock>> PhpDocBlocks() const override { return comments_->PhpDocBlocks(); }
@@ -108,6 +101,14 @@ class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer, publi
   // The message of the exception that ended the parse, empty when none did.
   const std::string& ParseFailure() const { return parseFailure_; }
 
+ protected:
+  void SetLineBreaks(std::shared_ptr<const Text::LineBreaks> lineBreaks) { lineBreaks_ = std::move(lineBreaks); }
+  // Lexes and parses the text into the unit's tree and comment data. An
+  // exception while parsing leaves the unit without a tree and is reported,
+  // not thrown; false then.
+  bool ParseText(const std::u16string& text, LanguageFeatures features, LexicalStates initialState,
+                 Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors, int32_t& recoveryCount);
+
  private:
   std::shared_ptr<const CodeComments> comments_ = CodeComments::Empty();
   int32_t specialElements_ = 0;
@@ -116,6 +117,26 @@ class AstSourceUnit final : public SourceUnit, public IDocBlocksContainer, publi
   std::shared_ptr<const Text::LineBreaks> lineBreaks_;
   TypeDeclarations typeDecls_;
   FunctionDeclarations functionDecls_;
+};
+
+class AstSourceUnit final : public ParsedUnit {
+ public:
+  AstSourceUnit(const std::u16string* text, const std::u16string* filePath, LanguageFeatures features,
+                LexicalStates initialState = LexicalStates::INITIAL);
+
+  // The pending parse input, kept in the property bag from construction until
+  // Parse ends; a null value removes it.
+  std::shared_ptr<ParseData> Data() const { return GetProperty<std::shared_ptr<ParseData>>(); }
+  void SetData(std::shared_ptr<ParseData> data);
+
+  // The pending text; true only until Parse ends.
+  bool TryGetSnapshot(std::u16string& text) const;
+  // The pending text without a copy; null once Parse has ended.
+  const std::u16string* PendingText() const override;
+
+  // Parses once; a second call is an invalid-operation error. An exception
+  // while parsing leaves the unit without a tree; it is reported, not thrown.
+  void Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors, int32_t& recoveryCount);
 };
 
 }  // namespace Quillon::PHP::Syntax

@@ -98,7 +98,7 @@ bool PhpLanguageServer::ProcessRequest(const RpcRequest& request) {
 }
 
 std::shared_ptr<Frame::TextDocument::TextDocument> PhpLanguageServer::Create(const Protocol::TextDocumentItem& item) {
-  return std::make_shared<PhpTextDocument>(item, std::chrono::system_clock::now());
+  return std::make_shared<PhpTextDocument>(nullptr, item, PhpTextDocument::InitialFeatures, VersionStamp::NowTicks());
 }
 
 void PhpLanguageServer::RegisterServerMethods() {

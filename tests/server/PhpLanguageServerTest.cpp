@@ -195,21 +195,18 @@ TEST(PhpLanguageServerTest, OpenedDocumentsArePhpDocuments) {
   // Held here as a parse would hold the text it read.
   auto opened = document->Snapshot();
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///w/a.php","version":2},"contentChanges":[{"text":"<?php echo 1;"}]}})");
-  auto pending = document->TakePendingSnapshots();
-  ASSERT_EQ(pending.size(), 2u);  // the opened text and the edit wait for a parse
-  EXPECT_EQ(pending[0], opened);
-  EXPECT_EQ(pending[1], document->Snapshot());
-  EXPECT_TRUE(document->TakePendingSnapshots().empty());
-  // Older snapshots that nobody holds are not kept for the parse; the latest always is.
-  pending.clear();
-  opened.reset();
+  auto pending = document->DirtySnapshots();
+  ASSERT_EQ(pending.size(), 1u);  // the edit waits for a parse
+  EXPECT_EQ(pending[0].Snapshot, document->Snapshot());
+  // One entry stands for every edit since the last parse.
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///w/a.php","version":3},"contentChanges":[{"text":"<?php echo 2;"}]}})");
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///w/a.php","version":4},"contentChanges":[{"text":"<?php echo 3;"}]}})");
-  pending = document->TakePendingSnapshots();
+  pending = document->DirtySnapshots();
   ASSERT_EQ(pending.size(), 1u);
-  EXPECT_EQ(pending[0], document->Snapshot());
+  EXPECT_EQ(pending[0].Snapshot, document->Snapshot());
+  EXPECT_EQ(pending[0].ToString(), "Snapshot " + std::to_string(document->Snapshot()->Version()) + " (Destructive)");
 
-  auto token = document->Cancellation();
+  auto token = document->CurrentSnapshotToken();
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///w/a.php"}}})");
   EXPECT_TRUE(token.IsCancellationRequested());
   EXPECT_EQ(std::u16string(document->Snapshot()->Text().View()), u"<?php echo 3;");  // still usable
@@ -293,7 +290,7 @@ TEST(PhpLanguageServerTest, EditingALargeDocumentKeepsMemoryFlat) {
   EXPECT_EQ(document->Snapshot()->TextLength(), static_cast<std::int32_t>(text.size()));
   EXPECT_TRUE(f.Sent().empty());
   // What waits for the parse is the latest text.
-  auto pending = document->TakePendingSnapshots();
+  auto pending = document->DirtySnapshots();
   ASSERT_EQ(pending.size(), 1u);
-  EXPECT_EQ(pending[0], document->Snapshot());
+  EXPECT_EQ(pending[0].Snapshot, document->Snapshot());
 }

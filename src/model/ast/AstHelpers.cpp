@@ -34,18 +34,18 @@ Errors::IErrorSink<Text::Span>* NoErrors() {
   return &sink;
 }
 
-// The declaration lists have fields of their own on an AstSourceUnit; any
+// The declaration lists have fields of their own on a parsed unit; any
 // other unit keeps them in its bag.
 template <class T>
 void Store(Syntax::SourceUnit& unit, T value) {
-  if (auto* ast = dynamic_cast<Syntax::AstSourceUnit*>(&unit)) ast->SetProperty(std::move(value));
+  if (auto* ast = dynamic_cast<Syntax::ParsedUnit*>(&unit)) ast->SetProperty(std::move(value));
   else unit.SetProperty(std::move(value));
 }
 
 template <class T>
 T Load(const Syntax::SourceUnit* unit) {
   if (!unit) return T{};
-  if (auto* ast = dynamic_cast<const Syntax::AstSourceUnit*>(unit)) return ast->GetProperty<T>();
+  if (auto* ast = dynamic_cast<const Syntax::ParsedUnit*>(unit)) return ast->GetProperty<T>();
   return unit->GetProperty<T>();
 }
 
@@ -179,12 +179,12 @@ std::span<const AstHelpers::ErrorPtr> AstHelpers::GetErrors(const Syntax::Source
 }
 
 bool AstHelpers::HasStrictTypes(const Syntax::SourceUnit* unit) {
-  auto* ast = dynamic_cast<const Syntax::AstSourceUnit*>(unit);
+  auto* ast = dynamic_cast<const Syntax::ParsedUnit*>(unit);
   return ast && ast->StrictTypes();
 }
 
 const Syntax::CodeComments& AstHelpers::GetCodeComments(const Syntax::SourceUnit* unit) {
-  if (auto* ast = dynamic_cast<const Syntax::AstSourceUnit*>(unit)) {
+  if (auto* ast = dynamic_cast<const Syntax::ParsedUnit*>(unit)) {
     if (ast->Comments()) return *ast->Comments();
   }
   return *Syntax::CodeComments::Empty();

@@ -63,8 +63,8 @@ class AstHelpers {
  public:
   using CommonError = ControlFlow::Analysis::Errors::CommonError;
   // The unit properties a finished parse leaves.
-  using TypeDeclarations = Syntax::AstSourceUnit::TypeDeclarations;
-  using FunctionDeclarations = Syntax::AstSourceUnit::FunctionDeclarations;
+  using TypeDeclarations = Syntax::ParsedUnit::TypeDeclarations;
+  using FunctionDeclarations = Syntax::ParsedUnit::FunctionDeclarations;
   using ConstantDeclarations = std::shared_ptr<const std::vector<Syntax::Ast::ConstantDeclarationInfo>>;
   using LambdaExpressions = std::shared_ptr<const std::vector<Syntax::Ast::LambdaFunctionExpr*>>;
   using ErrorPtr = std::shared_ptr<CommonError>;
