@@ -29,14 +29,20 @@ bool AstHelpers::IsDefineCall(const LangElement* node, QualifiedNameRef& name, E
   value = nullptr;
   auto* call = dynamic_cast<const DirectFcnCall*>(node);
   if (!call || call->IsMemberOf() || !call->SimpleName().Equals(u"define")) return false;
-  const auto& args = call->CallSignature().Parameters;
-  if (args.size() == 0) return false;
-  auto* literal = dynamic_cast<StringLiteral*>(args[0].GetExpression());
+  const ArrayRef<ActualParam>* args = &call->CallSignature().Parameters;
+  // define('X') declares nothing: PHP refuses the call.
+  if (args->size() < 2) return false;
+  int32_t nameIndex = SyntaxFacts::FindArgument(args, u"constant_name", 0);
+  if (nameIndex < 0) return false;
+  auto* literal = dynamic_cast<StringLiteral*>((*args)[static_cast<size_t>(nameIndex)].GetExpression());
   if (!literal) return false;
   std::u16string text = literal->ToString();
-  if (text.empty() || text.find(u"::") != std::u16string::npos) return false;
-  name = QualifiedNameRef(literal->Span(), QualifiedName::Parse(text, true));
-  if (args.size() >= 2) value = args[1].GetExpression();
+  // A class constant cannot be defined this way.
+  if (text.find(u"::") != std::u16string::npos) return false;
+  QualifiedNameRef parsed(literal->Span(), QualifiedName::Parse(text, true));
+  if (!SyntaxFacts::IsValid(parsed.QualifiedName)) return false;
+  name = parsed;
+  value = SyntaxFacts::GetParamExpr(args, 1, u"value");
   return true;
 }
 

@@ -24,9 +24,11 @@ struct AstHelpers {
     return node.GetProperty<std::shared_ptr<const InvalidLetterCasingFlag>>() != nullptr;
   }
   // A call define('NAME', value): a plain function call named define (any
-  // letter case) whose first argument is a string that names no class
-  // constant. The name comes from the string, the value is the second
-  // argument (none when it is missing).
+  // letter case) with more than one argument, whose name argument
+  // ("constant_name", else the first) is a string that names no class
+  // constant and is a valid name. The name comes from the string, fully
+  // qualified; the value is the argument "value", else the second. The
+  // semantic model asks the same question through this one test.
   static bool IsDefineCall(const LangElement* node, QualifiedNameRef& name, Expression*& value);
   // The constant's name qualified with the namespace it is declared in.
   static QualifiedName GetQualifiedName(const GlobalConstantDecl& constant);

@@ -125,6 +125,9 @@ class LambdaTypeRef final : public Detail::LambdaTypeArgumentMasks,
   // Same return and $this types and pairwise equal parameters; the context takes no part.
   bool Equals(const ITypeRef& other) const override;
   int32_t GetHashCode() const override { return returnType_.GetHashCode() ^ 0x777; }
+  // Any array is accepted too: [$object, 'method'] is callable.
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
 
  private:
   const TypeRefContext* context_;

@@ -32,6 +32,9 @@ using PHP::Nodes::TypeRef::TypeRefTypeCode;
 using TypeRefPtr = std::shared_ptr<const ITypeRef>;
 
 class TypeRefContext;
+namespace Helpers {
+class ClassRefGraph;
+}
 
 // What every reference of this file answers the same way unless it says otherwise.
 class TypeRefBase : public virtual ITypeRef {
@@ -58,6 +61,8 @@ class ClassTypeRef : public TypeRefBase {
   // A plain class compares names only: it equals a generic class or an object shape
   // of its name whatever their arguments.
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return name_.GetHashCode(); }
 
  private:
@@ -71,6 +76,8 @@ class GenericClassTypeRef final : public ClassTypeRef {
   std::span<const TypeRefMask> TypeArguments() const override { return typeArguments_; }
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
 
  private:
   std::vector<TypeRefMask> typeArguments_;
@@ -85,6 +92,8 @@ class StructuredObjectTypeRef final : public ClassTypeRef, public IStructuredObj
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   // Another object shape with the same keys; the property types play no part.
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
 
  private:
   std::vector<TypeRefArrayItem> properties_;
@@ -101,6 +110,8 @@ class ArrayTypeRef : public TypeRefBase {
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::Array; }
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return ~elementType_.GetHashCode(); }
 
  private:
@@ -133,6 +144,8 @@ class PrimitiveTypeRef final : public TypeRefBase {
   TypeRefMask LambdaReturnType() const override { return TypeRefMask::AnyType(); }
   TypeRefTypeCode TypeCode() const override { return code_; }
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return static_cast<int32_t>(code_); }
 
   static const TypeRefPtr& Null();
@@ -161,6 +174,8 @@ class EmptyStringTypeRef final : public TypeRefBase {
   TypeRefMask LambdaReturnType() const override { return TypeRefMask::AnyType(); }
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::String; }
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return 17219; }
 };
 
@@ -187,6 +202,8 @@ class StringTypeRef : public TypeRefBase, public IStringLikeTypeRef {
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   // The same kind with the same constraint.
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return static_cast<int32_t>(static_cast<uint32_t>(ofType_.Mask())) ^ 5; }
 
  protected:
@@ -242,6 +259,8 @@ class TemplateArgumentTypeRef final : public TypeRefBase, public ITemplateTypeRe
   TypeRefTypeCode TypeCode() const override { return TypeRefTypeCode::None; }
   TypeRefPtr Transfer(const TypeRefPtr& self, const TypeRefContext& source, TypeRefContext& target, int32_t depth) const override;
   bool Equals(const ITypeRef& other) const override;
+  bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                        Helpers::ClassRefGraph* graph, PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) const override;
   int32_t GetHashCode() const override { return name_.GetHashCode(); }
 
  private:

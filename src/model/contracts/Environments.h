@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Quillon::PHP::Nodes::Environments {
 
@@ -13,8 +14,13 @@ struct Version {
   int32_t Major = 0;
   int32_t Minor = 0;
   int32_t Build = 0;
+  int32_t Revision = 0;
   constexpr Version() = default;
-  constexpr Version(int32_t major, int32_t minor, int32_t build = 0) : Major(major), Minor(minor), Build(build) {}
+  constexpr Version(int32_t major, int32_t minor, int32_t build = 0, int32_t revision = 0)
+      : Major(major), Minor(minor), Build(build), Revision(revision) {}
+  // "major.minor[.build[.revision]]", each part decimal digits that fit an
+  // int32; nothing else (no blanks, signs or suffixes).
+  static bool TryParse(std::u16string_view text, Version& version);
   constexpr auto operator<=>(const Version&) const = default;
 };
 

@@ -3,10 +3,13 @@
 // TypeRefContext is one ITypeRef. The implementations live with the type
 // system; every one is immutable, so references are shared between contexts
 // and threads as std::shared_ptr<const ITypeRef>.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/contracts/TypeRefMask.h"
@@ -14,6 +17,12 @@
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 class TypeRefContext;
+namespace Helpers {
+class ClassRefGraph;
+}
+}  // namespace Quillon::PHP::ControlFlow::TypeRef
+namespace Quillon::PHP::Syntax::Ast {
+class LangElement;
 }
 
 namespace Quillon::PHP::Nodes::TypeRef {
@@ -44,6 +53,55 @@ struct TypeRefArrayItem {
   bool operator==(const TypeRefArrayItem&) const = default;
 };
 
+// The masks a call site binds to template parameters while its arguments
+// are matched against the parameter types; safe for concurrent use.
+class TemplateBindings {
+ public:
+  bool TryGet(const Syntax::Name& name, TypeRefMask& mask) const {
+    std::lock_guard lock(mutex_);
+    auto it = map_.find(name);
+    if (it == map_.end()) return false;
+    mask = it->second;
+    return true;
+  }
+  // The entry becomes (previous entry, or 0) OR mask.
+  void Add(const Syntax::Name& name, TypeRefMask mask) {
+    std::lock_guard lock(mutex_);
+    auto [it, added] = map_.try_emplace(name, mask);
+    if (!added) it->second = it->second | mask;
+  }
+  size_t Count() const {
+    std::lock_guard lock(mutex_);
+    return map_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<Syntax::Name, TypeRefMask, Syntax::NameHash> map_;
+};
+
+// The slot of a call site's bindings: empty until the first binding, which
+// publishes the map with a compare-exchange so that a map made concurrently wins.
+class TemplateBindingsSlot {
+ public:
+  TemplateBindingsSlot() = default;
+  TemplateBindingsSlot(const TemplateBindingsSlot&) = delete;
+  TemplateBindingsSlot& operator=(const TemplateBindingsSlot&) = delete;
+  ~TemplateBindingsSlot() { delete map_.load(std::memory_order_acquire); }
+  TemplateBindings* Get() const { return map_.load(std::memory_order_acquire); }
+  TemplateBindings& GetOrCreate() {
+    if (TemplateBindings* existing = Get()) return *existing;
+    auto* made = new TemplateBindings();
+    TemplateBindings* expected = nullptr;
+    if (map_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *expected;
+  }
+
+ private:
+  std::atomic<TemplateBindings*> map_{nullptr};
+};
+
 class ITypeRef {
  public:
   virtual ~ITypeRef() = default;
@@ -71,6 +129,12 @@ class ITypeRef {
   virtual std::shared_ptr<const ITypeRef> Transfer(const std::shared_ptr<const ITypeRef>& self,
                                                    const TypeRefContext& source, TypeRefContext& target,
                                                    int32_t depth) const = 0;
+  // Whether a value of `source` may be assigned to this type; both live in
+  // `context`. `expression` is the source's syntax (null when none); class
+  // types relate through `graph`; template parameters met on the way record
+  // what they are bound to in `bindings`.
+  virtual bool IsAssignableFrom(TypeRefContext& context, TypeRefMask source, const Syntax::Ast::LangElement* expression,
+                                ControlFlow::TypeRef::Helpers::ClassRefGraph* graph, TemplateBindingsSlot& bindings) const = 0;
 
   // Value equality, which decides whether a context reuses an existing entry;
   // the new reference is asked with the existing entry as argument.

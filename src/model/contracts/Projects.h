@@ -14,6 +14,7 @@
 #include "model/contracts/PropertyKey.h"
 #include "model/contracts/Sequence.h"
 #include "platform/Events.h"
+#include "text/LanguageFeatures.h"
 
 namespace Quillon::PHP::Nodes::Frameworks {
 class IProjectFrameworks;
@@ -117,6 +118,13 @@ class IProject : public virtual IProjectFolder, public virtual INodesCollection,
   }
   // Answers an object of exactly the asked type, or null.
   virtual std::shared_ptr<void> GetService(const std::type_info& type) const = 0;
+};
+
+// A project whose files this program parses and analyses itself.
+class IProjectContainer : public virtual IProject {
+ public:
+  // The language level its files are parsed with.
+  virtual Syntax::LanguageFeatures LanguageFeatures() const = 0;
 };
 
 class IPharProject : public virtual IProject {};

@@ -1,0 +1,92 @@
+#include "model/ast/GlobalCodeNode.h"
+
+#include <mutex>
+
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/TemplateTypeHelpers.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "model/ast/AstHelpers.h"
+#include "model/contracts/TypeAliasRef.h"
+#include "platform/Exceptions.h"
+#include "syntax/PropertyCollection.h"
+#include "syntax/Statements.h"
+#include "text/LineBreaks.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+
+namespace SA = Syntax::Ast;
+
+GlobalCodeNode::GlobalCodeNode(SA::GlobalCode* globalCode)
+    : BaseAstNode(nullptr), globalCode_(globalCode), routine_(globalCode) {
+  if (!globalCode) throw Platform::ArgumentNullException("globalCode");
+  if (globalCode->SourceUnit()) filePath_ = globalCode->SourceUnit()->FilePath();
+}
+
+GlobalCodeNode* GlobalCodeNode::GetNode(SA::GlobalCode* globalCode) {
+  if (!globalCode) throw Platform::ArgumentNullException("globalCode");
+  using Stored = std::shared_ptr<GlobalCodeNode>;
+  if (Stored node = globalCode->GetProperty<Stored>()) return node.get();
+  // The element's own lock (its property bag's, re-entrant) makes the second
+  // look and the store one step, so one element never gets two nodes.
+  const Syntax::PropertyCollectionClass* holder = globalCode;
+  std::lock_guard lock(Syntax::PropertyLockFor(holder));
+  if (Stored node = globalCode->GetProperty<Stored>()) return node.get();
+  auto node = std::make_shared<GlobalCodeNode>(globalCode);
+  globalCode->SetProperty<Stored>(node);
+  return node.get();
+}
+
+const SA::LangElement* GlobalCodeNode::Element() const { return globalCode_; }
+
+TypeRefMask GlobalCodeNode::GetSelfTypeRef(TypeRef::TypeRefContext&) const { return TypeRefMask::AnyType(); }
+TypeRefMask GlobalCodeNode::GetParentTypeRef(TypeRef::TypeRefContext&) const { return TypeRefMask::AnyType(); }
+
+bool GlobalCodeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name,
+                                        const TypeRef::ICallSiteContext*, TypeRefMask& mask) const {
+  mask = TypeRefMask(0);
+  const DocComments::TypeAliasTag* tag = nullptr;
+  const SA::LangElement* owner = nullptr;
+  if (!ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(globalCode_, name, tag, owner))
+    return false;
+  auto alias = TypeRef::TypeAliasRef::Create(tag, &routine_.NamingCtx(), this);
+  auto* typeRef = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(alias.get());
+  using Extensions = ControlFlow::TypeRef::TypeRefContextExtensions;
+  if (typeRef && typeRef->ImportedTypeName()) {
+    const Project::IProjectContainer* project = AstHelpers::GetProject(globalCode_->SourceUnit());
+    auto tables = project ? project->Tables() : nullptr;
+    mask = Extensions::GetImportedTypeMask(ctx, tables.get(), alias.get(), nullptr);
+  } else {
+    mask = Extensions::GetTypeMask(ctx, alias.get(), nullptr);
+  }
+  return true;
+}
+
+SA::LangElement* GlobalCodeNode::GlobalCodeRoutine::Element() const { return globalCode_; }
+
+std::optional<std::span<SA::Statement* const>> GlobalCodeNode::GlobalCodeRoutine::Body() const {
+  const auto& statements = globalCode_->Statements();
+  return std::span<SA::Statement* const>(statements.data(), statements.size());
+}
+
+Text::Span GlobalCodeNode::GlobalCodeRoutine::BodySpan() const {
+  auto* lines = dynamic_cast<const Text::ILineBreaks*>(globalCode_->SourceUnit());
+  const int32_t length = lines ? lines->TextLength() : globalCode_->Span().End();
+  if (length < 0) throw Platform::ArgumentOutOfRangeException("length");
+  return Text::Span(0, length);
+}
+
+Syntax::QualifiedNameRef GlobalCodeNode::GlobalCodeRoutine::Name() const {
+  return Syntax::QualifiedNameRef(Text::Span::Invalid(), ControlFlow::NameUtils::SpecialNames::main());
+}
+
+const Syntax::NamingContext& GlobalCodeNode::GlobalCodeRoutine::NamingCtx() const {
+  if (const Syntax::SourceUnit* unit = globalCode_->SourceUnit()) {
+    if (unit->Naming()) return *unit->Naming();
+  }
+  static const Syntax::NamingContext empty;
+  return empty;
+}
+
+Syntax::SourceUnit* GlobalCodeNode::GlobalCodeRoutine::SourceUnit() const { return globalCode_->SourceUnit(); }
+
+}  // namespace Quillon::PHP::Nodes::Ast

@@ -1,0 +1,72 @@
+#pragma once
+// The node of one parsed file: the root of its declaration nodes, the routine
+// of its top-level code for the flow analysis and the type context of that
+// code (no self, no parent). One node per GlobalCode element: a new parse
+// gives a new element and so a new node.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "analysis/flow/IRoutine.h"
+#include "model/ast/BaseAstNode.h"
+#include "model/contracts/Projects.h"
+#include "model/contracts/TypeContexts.h"
+#include "syntax/Declarations.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+class GlobalCode;
+}
+
+namespace Quillon::PHP::Nodes::Ast {
+
+using TypeRefMask = TypeRef::TypeRefMask;
+
+class GlobalCodeNode final : public BaseAstNode, public Project::IFileInfo, public TypeRef::ITypeContext {
+ public:
+  // Use GetNode; public for the shared pointer the element keeps.
+  explicit GlobalCodeNode(Syntax::Ast::GlobalCode* globalCode);
+
+  // The file's node, the same object on every call for the element; made
+  // under the element's own lock the first time.
+  static GlobalCodeNode* GetNode(Syntax::Ast::GlobalCode* globalCode);
+
+  std::u16string_view Name() const override { return filePath_; }
+  NodeKind Kind() const override { return NodeKind::Unknown; }
+  const Syntax::Ast::LangElement* Element() const override;
+  Syntax::Ast::GlobalCode* GlobalCodeElement() const { return globalCode_; }
+
+  // The file's top-level code as a routine.
+  const ControlFlow::IRoutine& Routine() const { return routine_; }
+
+  TypeRefMask GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const override;
+  TypeRefMask GetParentTypeRef(TypeRef::TypeRefContext& ctx) const override;
+  bool TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name,
+                          const TypeRef::ICallSiteContext* callSite, TypeRefMask& mask) const override;
+
+ private:
+  class GlobalCodeRoutine final : public ControlFlow::IRoutine {
+   public:
+    explicit GlobalCodeRoutine(Syntax::Ast::GlobalCode* globalCode) : globalCode_(globalCode) {}
+    Syntax::Ast::LangElement* Element() const override;
+    Syntax::Ast::TypeDecl* TypeCtx() const override { return nullptr; }
+    std::optional<Syntax::QualifiedName> NewScope() const override { return std::nullopt; }
+    const Syntax::Ast::Signature& Signature() const override { return signature_; }
+    std::optional<std::span<Syntax::Ast::Statement* const>> Body() const override;
+    // From 0 over the whole text of the file.
+    Text::Span BodySpan() const override;
+    Syntax::Ast::TypeRef* ReturnType() const override { return nullptr; }
+    Syntax::QualifiedNameRef Name() const override;
+    const Syntax::NamingContext& NamingCtx() const override;
+    Syntax::SourceUnit* SourceUnit() const override;
+
+   private:
+    Syntax::Ast::GlobalCode* globalCode_;
+    Syntax::Ast::Signature signature_{};
+  };
+
+  Syntax::Ast::GlobalCode* globalCode_;
+  std::u16string filePath_;
+  GlobalCodeRoutine routine_;
+};
+
+}  // namespace Quillon::PHP::Nodes::Ast

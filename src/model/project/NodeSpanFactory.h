@@ -1,0 +1,44 @@
+#pragma once
+// Span references: where a node of a parsed file is declared.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/contracts/Locations.h"
+#include "text/Span.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+class GlobalCode;
+}
+
+namespace Quillon::PHP::Nodes {
+
+class NodeSpanFactory final : public INodeSpanFactory {
+ public:
+  // A stretch of a parsed file. The position is computed when the reference is
+  // made, so the reference does not keep the syntax tree alive.
+  class AstSpanRef final : public INodeSpan {
+   public:
+    AstSpanRef(std::u16string fileName, Text::Span span, LinePosition start, LinePosition end)
+        : fileName_(std::move(fileName)), span_(span), start_(start), end_(end) {}
+    std::optional<std::u16string> FileName() const override { return fileName_; }
+    LinePosition Position() const override { return start_; }
+    LinePosition PositionInFile() const override { return start_; }
+    PositionRange RangeInFile() const override { return PositionRange(start_, end_); }
+    bool IsPseudoCode() const override { return false; }
+    Text::Span Span() const { return span_; }
+
+   private:
+    std::u16string fileName_;
+    Text::Span span_;
+    LinePosition start_;
+    LinePosition end_;
+  };
+
+  // Null without a file; an invalid span gives the file with the invalid range.
+  static std::shared_ptr<const INodeSpan> CreateSpanRef(const Syntax::Ast::GlobalCode* globalCode, Text::Span span);
+  // The one shared instance, stored on every finished parse unit.
+  static const std::shared_ptr<const NodeSpanFactory>& Instance();
+};
+
+}  // namespace Quillon::PHP::Nodes
