@@ -1,0 +1,129 @@
+#include "model/project/ProjectGlobalsCache.h"
+
+#include <algorithm>
+
+#include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "model/ast/AstHelpers.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/NodeCast.h"
+#include "syntax/Statements.h"
+#include "syntax/SyntaxQueries.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::Nodes::Project {
+
+namespace SAst = Syntax::Ast;
+using TypeRef::TypeRefMask;
+
+GlobalVarNode::GlobalVarNode(Syntax::VariableName name, std::vector<GlobalVarMemento> mementos) : name_(std::move(name)) {
+  if (mementos.size() == 1)
+    source_ = mementos.front().Source;
+  else if (mementos.size() > 1)
+    source_ = std::make_shared<const std::vector<GlobalVarMemento>>(std::move(mementos));
+}
+
+TypeRefMask GlobalVarNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext*, int32_t) const {
+  return GetExpectedType(GlobalVarMemento{source_, name_}, ctx);
+}
+
+TypeRefMask GlobalVarNode::GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx) {
+  if (const auto* expression = std::get_if<GlobalVarExpression>(&memento.Source)) {
+    // A literal or simple expression answers without analysis; an
+    // expression that needs its routine analysed is unknown here.
+    TypeRefMask mask = Ast::AstHelpers::GetExpressionType(expression->Value, ctx, expression->File);
+    return mask.Mask() == 0 ? TypeRefMask::AnyType() : mask;
+  }
+  if (const auto* list = std::get_if<std::shared_ptr<const std::vector<GlobalVarMemento>>>(&memento.Source)) {
+    TypeRefMask folded(0);
+    for (const GlobalVarMemento& part : **list)
+      folded = ControlFlow::TypeRef::TypeRefContextExtensions::MergeMixedAware(ctx, folded, GetExpectedType(part, ctx));
+    if ((folded.Mask() & TypeRefMask::TypeSlotsMask) != 0) return folded;
+  }
+  return TypeRefMask::AnyType();
+}
+
+ProjectGlobalsCache::ProjectGlobalsCache(IProjectContainer* project) : ProjectTablesCache(project) { Initialize(); }
+
+bool ProjectGlobalsCache::IsVar(const SAst::Expression* expression, const std::vector<Syntax::VariableName>* declared,
+                                bool globalsItems, Syntax::VariableName& name) {
+  if (expression == nullptr) return false;
+  if (auto* variable = dynamic_cast<const SAst::DirectVarUse*>(expression)) {
+    if (variable->IsMemberOf() != nullptr) return false;
+    if (declared && std::find(declared->begin(), declared->end(), variable->VarName()) == declared->end()) return false;
+    name = variable->VarName();
+    return true;
+  }
+  if (auto* item = dynamic_cast<const SAst::ItemUse*>(expression); item && globalsItems) {
+    auto* array = dynamic_cast<const SAst::DirectVarUse*>(item->Array());
+    if (!array || array->IsMemberOf() != nullptr || array->VarName().Value() != u"GLOBALS") return false;
+    auto* literal = dynamic_cast<const SAst::StringLiteral*>(item->Index());
+    if (!literal) return false;
+    name = Syntax::VariableName(literal->ToString());
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file,
+               ProjectGlobalsCache::NodeArray& list) {
+  std::vector<Syntax::VariableName> declared;
+  for (SAst::LangElement* element : Syntax::QueryExtensions::ElementsInScope(scope)) {
+    if (auto* assign = dynamic_cast<SAst::AssignEx*>(element)) {
+      if (!dynamic_cast<SAst::ValueAssignEx*>(assign) && !dynamic_cast<SAst::RefAssignEx*>(assign)) continue;
+      Syntax::VariableName name;
+      if (assign->RValue() && ProjectGlobalsCache::IsVar(assign->Target(), global ? nullptr : &declared, true, name))
+        list.push_back(std::make_shared<const GlobalVarNode>(name, GlobalVarExpression{assign->RValue(), &file}));
+    } else if (auto* unset = dynamic_cast<SAst::UnsetStmt*>(element)) {
+      for (SAst::Expression* variable : unset->VarList()) {
+        Syntax::VariableName name;
+        if (list.empty()) break;
+        if (!ProjectGlobalsCache::IsVar(variable, nullptr, true, name)) continue;
+        // The whole file's list: an unset anywhere drops every earlier node of the name.
+        std::erase_if(list, [&](const GlobalVarNodePtr& node) { return node->VarName() == name; });
+      }
+    } else if (auto* statement = dynamic_cast<SAst::GlobalStmt*>(element)) {
+      for (SAst::SimpleVarUse* variable : statement->VarList()) {
+        Syntax::VariableName name;
+        if (!ProjectGlobalsCache::IsVar(variable, nullptr, false, name)) continue;
+        declared.push_back(name);
+        if (global) list.push_back(std::make_shared<const GlobalVarNode>(name, GlobalVarSource{}));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProjectGlobalsCache::NodeArray ProjectGlobalsCache::Collect(const Ast::GlobalCodeNode& file) {
+  NodeArray list;
+  SAst::GlobalCode* code = file.GlobalCodeElement();
+  if (code == nullptr) return list;
+  WalkScope(code, true, file, list);
+  for (SAst::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(code)) WalkScope(function, false, file, list);
+  return list;
+}
+
+ProjectGlobalsCache::NodeArray ProjectGlobalsCache::GetNodes(const IFileInfo& file) const {
+  if (auto* code = dynamic_cast<const Ast::GlobalCodeNode*>(&file)) return Collect(*code);
+  return {};
+}
+
+GlobalVarNodePtr ProjectGlobalsCache::MergeNodes(std::span<const GlobalVarNodePtr> nodes) const {
+  if (nodes.empty()) return nullptr;
+  std::vector<GlobalVarMemento> mementos;
+  for (const GlobalVarNodePtr& node : nodes) {
+    const GlobalVarSource& source = node->Source();
+    if (const auto* list = std::get_if<std::shared_ptr<const std::vector<GlobalVarMemento>>>(&source))
+      mementos.insert(mementos.end(), (*list)->begin(), (*list)->end());
+    else if (!std::holds_alternative<std::monostate>(source))
+      mementos.push_back({source, node->VarName()});
+  }
+  return std::make_shared<const GlobalVarNode>(nodes.front()->VarName(), std::move(mementos));
+}
+
+}  // namespace Quillon::PHP::Nodes::Project
