@@ -234,7 +234,8 @@ bool AstHelpers::IsZeroNumber(const SA::Expression* expression) {
     return b->Value().size() == 0 || (b->Value().size() == 1 && b->Value()[0] == '0');
   if (auto* b = dynamic_cast<const SA::BoolLiteral*>(expression)) return !b->Value();
   if (dynamic_cast<const SA::NullLiteral*>(expression)) return true;
-  return IsGlobalConstant(expression, u"null");
+  // false and null are written as constants.
+  return IsGlobalConstant(expression, u"false") || IsGlobalConstant(expression, u"null");
 }
 
 bool AstHelpers::IsNullable(const SA::TypeRef* hint) {
