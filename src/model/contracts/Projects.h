@@ -162,6 +162,11 @@ struct IsFlagsEnum<Project::ContainerUpdateFlags> : std::true_type {};
 
 namespace Quillon::PHP::Nodes::Project {
 
+using Nodes::operator|;
+using Nodes::operator&;
+using Nodes::HasFlag;
+using Nodes::HasAnyFlag;
+
 using FileNodePtr = std::shared_ptr<const IFileInfo>;
 using NodeUpdatedHandlers = Platform::HandlerList<const FileNodePtr&, const std::u16string&, ContainerUpdateFlags>;
 using NodeRemovedHandlers = Platform::HandlerList<const std::u16string&>;
