@@ -4,8 +4,14 @@
 // turn into the writer. Every writer goes through the upgradeable mode, so
 // between an upgradeable reader's look and its write no other writer runs:
 // what it saw under the read lock still holds when it writes. Not recursive.
+//
+// Writers are preferred: a new plain reader waits while a writer waits, so a
+// steady stream of readers cannot keep the writer out (the system's shared
+// mutex may let readers in ahead of a waiting writer).
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 namespace Quillon::Platform {
 
@@ -17,7 +23,10 @@ class UpgradeableReaderWriterLock {
 
   class ReadScope {
    public:
-    explicit ReadScope(UpgradeableReaderWriterLock& lock) : lock_(lock) { lock_.rw_.lock_shared(); }
+    explicit ReadScope(UpgradeableReaderWriterLock& lock) : lock_(lock) {
+      while (lock_.writersWaiting_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+      lock_.rw_.lock_shared();
+    }
     ~ReadScope() { lock_.rw_.unlock_shared(); }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
@@ -46,8 +55,10 @@ class UpgradeableReaderWriterLock {
 
     void EnterWrite() {
       if (writing_) return;
+      lock_.writersWaiting_.fetch_add(1, std::memory_order_acq_rel);
       lock_.rw_.unlock_shared();
       lock_.rw_.lock();
+      lock_.writersWaiting_.fetch_sub(1, std::memory_order_acq_rel);
       writing_ = true;
     }
     void ExitWrite() {
@@ -75,6 +86,7 @@ class UpgradeableReaderWriterLock {
  private:
   std::shared_mutex rw_;
   std::mutex upgrade_;  // held by the one upgradeable reader or writer
+  std::atomic<int32_t> writersWaiting_{0};
 };
 
 }  // namespace Quillon::Platform
