@@ -2,7 +2,15 @@
 
 #include <string_view>
 
+#include "analysis/PathUtils.h"
+#include "analysis/flow/AstUtils.h"
+#include "analysis/flow/IRoutine.h"
+#include "analysis/types/TypeRefContext.h"
+#include "parser/SourceUnit.h"
 #include "platform/Utf.h"
+#include "syntax/Declarations.h"
+#include "syntax/Statements.h"
+#include "syntax/SyntaxFacts.h"
 #include "syntax/Expressions.h"
 #include "syntax/TreeVisitor.h"
 #include "syntax/TypeRefs.h"
@@ -98,12 +106,21 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     value = stored.Value;
     return true;
   }
+  if (op == Operations::PseudoConstUse) {
+    auto* use = dynamic_cast<PseudoConstUse*>(e);
+    if (!use || use->Type() != PseudoConstUse::Types::Dir) return false;
+    std::optional<std::u16string> directory;
+    if (!PseudoConstEvaluator::TryGetDirConst(AstUtils::GetContainingSourceUnit(e), directory) || !directory)
+      return false;
+    value = String(std::move(*directory));
+    return true;
+  }
   if (op == Operations::GlobalConstUse) {
     auto* use = dynamic_cast<GlobalConstUse*>(e);
     return use && TryGetReservedConstant(*use, value);
   }
   if (op == Operations::ClassConstUse && IsClassNameConstant(e)) {
-    TypeRef* target = static_cast<ClassConstUse*>(e)->TargetType();
+    Syntax::Ast::TypeRef* target = static_cast<ClassConstUse*>(e)->TargetType();
     const Syntax::QualifiedName* name = nullptr;
     if (auto* c = dynamic_cast<ClassTypeRef*>(target)) name = &c->ClassName();
     else if (auto* t = dynamic_cast<TranslatedTypeRef*>(target)) name = &t->ClassName();
@@ -153,6 +170,90 @@ std::optional<bool> ExpressionValue::ObjectToBool(const ValueRef& value) {
 bool ExpressionValue::StringToBoolean(const std::u16string* text) {
   if (!text || text->empty()) return false;
   return !(text->size() == 1 && (*text)[0] == u'0');
+}
+
+// ---- pseudo-constants ----
+
+namespace {
+
+bool IsTraitDecl(const TypeDecl* type) { return type && (static_cast<uint16_t>(type->Modifiers()) & 0x100) != 0; }
+
+// The empty text outside a namespace and in an unnamed one.
+std::u16string NamespaceOf(const LangElement* use) {
+  auto* ns = AstExtensions::LookupContainingElement<NamespaceDecl>(use);
+  if (!ns) return {};
+  // A namespace's name is all namespace parts; its last name part is empty.
+  const Syntax::QualifiedName& name = ns->QualifiedName().QualifiedName;
+  std::u16string text;
+  for (const Syntax::Name& part : name.Namespaces()) {
+    if (!text.empty()) text += u'\\';
+    text += part.Value();
+  }
+  if (!name.Name().Value().empty()) {
+    if (!text.empty()) text += u'\\';
+    text += name.Name().Value();
+  }
+  return text;
+}
+
+}  // namespace
+
+bool PseudoConstEvaluator::TryGetDirConst(const Syntax::SourceUnit* unit, std::optional<std::u16string>& directory) {
+  directory.reset();
+  if (!unit) return false;
+  const std::u16string path = PathUtils::TrimFileScheme(unit->FilePath());
+  const std::u16string_view dir = PathUtils::GetDirectoryName(path);
+  if (!dir.empty()) directory = std::u16string(dir);
+  return true;
+}
+
+bool PseudoConstEvaluator::HandlePseudoConstUse(PseudoConstUse& use, TypeRef::TypeRefContext& ctx,
+                                                const IRoutine& routine) {
+  using Types = PseudoConstUse::Types;
+  const Types kind = use.Type();
+  if (static_cast<int32_t>(kind) < 0 || static_cast<int32_t>(kind) > static_cast<int32_t>(Types::Dir)) return false;
+  use.SetTypeMask((kind == Types::Line ? ctx.GetIntTypeMask() : ctx.GetStringTypeMask()).Mask());
+  LangElement* element = routine.Element();
+  TypeDecl* type = routine.TypeCtx();
+  const bool isMethod = dynamic_cast<MethodDecl*>(element) != nullptr;
+  const bool isFunction = dynamic_cast<FunctionDecl*>(element) != nullptr;
+  const bool isClosure = dynamic_cast<LambdaFunctionExpr*>(element) != nullptr;
+  auto store = [&](std::u16string text) { ExpressionValue::SetValue(&use, ExpressionValue::String(std::move(text))); };
+  switch (kind) {
+    case Types::Line:
+    case Types::Dir:
+      return true;
+    case Types::File:
+      if (Syntax::SourceUnit* unit = routine.SourceUnit()) store(PathUtils::TrimFileScheme(unit->FilePath()));
+      return true;
+    case Types::Namespace:
+      store(NamespaceOf(&use));
+      return true;
+    case Types::Function:
+      if (isFunction || isMethod) store(routine.Name().QualifiedName.ToString());
+      return isFunction || isMethod || isClosure;
+    case Types::Method:
+      if (isMethod && type) store(type->QualifiedName().ToString() + u"::" + routine.Name().QualifiedName.ToString());
+      else if (isFunction) store(routine.Name().QualifiedName.ToString());
+      return (isMethod && type) || isFunction || isClosure;
+    case Types::Property: {
+      auto* hook = dynamic_cast<PropertyHookDecl*>(element);
+      Syntax::VariableNameRef name;
+      Syntax::Ast::TypeRef* hint = nullptr;
+      if (!hook || !Syntax::SyntaxFacts::TryGetPropertyDesc(hook, name, hint)) return false;
+      store(std::u16string(name.Name().Value()));
+      return true;
+    }
+    case Types::Class:
+      if (!type) return false;
+      if (!IsTraitDecl(type)) store(type->QualifiedName().ToString());  // a trait's class is its user's
+      return true;
+    case Types::Trait:
+      if (!IsTraitDecl(type)) return false;
+      store(type->QualifiedName().ToString());
+      return true;
+  }
+  return false;
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers

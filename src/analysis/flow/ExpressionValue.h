@@ -15,9 +15,20 @@
 
 #include "syntax/AstNode.h"
 
-namespace Quillon::PHP::Syntax::Ast {
+namespace Quillon::PHP::Syntax {
+class SourceUnit;
+namespace Ast {
 class Literal;
+class PseudoConstUse;
+}  // namespace Ast
+}  // namespace Quillon::PHP::Syntax
+
+namespace Quillon::PHP::ControlFlow {
+class IRoutine;
+namespace TypeRef {
+class TypeRefContext;
 }
+}  // namespace Quillon::PHP::ControlFlow
 
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
@@ -71,6 +82,17 @@ class ExpressionValue {
   // PHP's conversion to bool; no value when it cannot be told.
   static std::optional<bool> ObjectToBool(const ValueRef& value);
   static bool StringToBoolean(const std::u16string* text);
+};
+
+// __LINE__ ... __DIR__: each records its type on the use and, when the routine
+// tells it, its value; the answer says whether the constant means anything
+// where it is written (a misplaced one is reported by the caller).
+class PseudoConstEvaluator {
+ public:
+  static bool HandlePseudoConstUse(Syntax::Ast::PseudoConstUse& use, TypeRef::TypeRefContext& ctx,
+                                   const IRoutine& routine);
+  // The directory of the unit's path, file scheme removed; false without a unit.
+  static bool TryGetDirConst(const Syntax::SourceUnit* unit, std::optional<std::u16string>& directory);
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers

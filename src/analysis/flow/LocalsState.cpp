@@ -1,0 +1,383 @@
+#include "analysis/flow/LocalsState.h"
+
+#include "platform/Exceptions.h"
+#include "platform/StringComparison.h"
+#include "syntax/Expressions.h"
+#include "syntax/SyntaxQueries.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis {
+
+using namespace Syntax::Ast;
+using Helpers::ExpressionValue;
+using Helpers::ValueRef;
+
+namespace {
+
+constexpr int32_t Tracked = LocalsTable::TrackedVariables;
+
+// Indexes from 64 on are not tracked: they take the "always initialized" path
+// before any shift, since shifting a 64-bit set by 64 is undefined.
+bool Tracks(int32_t index) { return index >= 0 && index < Tracked; }
+uint64_t Bit(int32_t index) { return uint64_t(1) << index; }
+
+// $x, "$x" and a member-kind use without an object: a variable of the routine.
+const DirectVarUse* AsPlainVariable(const Expression* e) {
+  auto* v = dynamic_cast<const DirectVarUse*>(e);
+  return v && v->IsMemberOf() == nullptr ? v : nullptr;
+}
+
+template <class Map>
+std::unique_ptr<Map> CopyIfAny(const std::unique_ptr<Map>& source) {
+  if (!source || source->empty()) return nullptr;
+  return std::make_unique<Map>(*source);
+}
+
+template <class Map>
+void Refill(std::unique_ptr<Map>& target, const std::unique_ptr<Map>& source) {
+  if (target) target->clear();
+  if (!source || source->empty()) return;
+  if (target) target->insert(source->begin(), source->end());
+  else target = std::make_unique<Map>(*source);
+}
+
+bool ValuesEqual(const LocalsState::ConstraintValue& a, const LocalsState::ConstraintValue& b) {
+  if (a.index() != b.index()) return false;
+  if (auto* x = std::get_if<bool>(&a)) return *x == std::get<bool>(b);
+  return std::get<ValueRef>(a) == std::get<ValueRef>(b);  // values are equal only as the same object
+}
+
+template <class Map, class Eq>
+bool MapsEqual(const Map* a, const Map* b, Eq eq) {
+  const size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
+  if (na != nb) return false;
+  if (na == 0) return true;
+  for (const auto& [key, value] : *a) {
+    auto it = b->find(key);
+    if (it == b->end() || !eq(value, it->second)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- ConstrainKey ----
+
+bool LocalsState::ConstrainKey::operator==(const ConstrainKey& other) const {
+  return Kind == other.Kind && Platform::OrdinalIgnoreCase::Equals(Subject, other.Subject);
+}
+
+size_t LocalsState::ConstrainKey::GetHashCode() const {
+  return static_cast<size_t>(static_cast<uint32_t>(Kind)) ^ Platform::OrdinalIgnoreCase::Hash(Subject);
+}
+
+// ---- CommonState ----
+
+LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : locals_(std::move(locals)) {
+  if (!locals_) throw Platform::ArgumentNullException("locals");
+  const auto& vars = locals_->Variables();
+  varIndexes_.reserve(vars.size());
+  for (size_t i = 0; i < vars.size(); ++i) varIndexes_.emplace(vars[i].VarName, static_cast<int32_t>(i));
+}
+
+int32_t LocalsState::CommonState::IndexOf(std::u16string_view name) const {
+  auto it = varIndexes_.find(std::u16string(name));
+  return it == varIndexes_.end() ? -1 : it->second;
+}
+
+void LocalsState::CommonState::SetVarSummary(int32_t index, std::u16string summary) {
+  if (index < 0 || summary.empty()) return;
+  if (!varSummaries_) varSummaries_ = std::make_unique<std::unordered_map<int32_t, std::u16string>>();
+  (*varSummaries_)[index] = std::move(summary);
+}
+
+const std::u16string* LocalsState::CommonState::GetVarSummary(int32_t index) const {
+  if (!varSummaries_) return nullptr;
+  auto it = varSummaries_->find(index);
+  return it == varSummaries_->end() ? nullptr : &it->second;
+}
+
+void LocalsState::CommonState::AddIgnoredVar(std::u16string name) {
+  if (!ignoredVars_) ignoredVars_ = std::make_unique<std::unordered_set<std::u16string>>();
+  ignoredVars_->insert(std::move(name));
+}
+
+bool LocalsState::CommonState::IsIgnoredVar(std::u16string_view name) const {
+  return ignoredVars_ && ignoredVars_->count(std::u16string(name)) != 0;
+}
+
+std::vector<LocalVariable::VarInfo> LocalsState::CommonState::GetUnusedVars() const {
+  std::vector<LocalVariable::VarInfo> result;
+  const auto& vars = locals_->Variables();
+  const int32_t n = std::min(static_cast<int32_t>(vars.size()), Tracked);
+  const uint64_t all = n == Tracked ? ~0ull : Bit(n) - 1;
+  if ((usedVars_ & all) == all) return result;
+  for (int32_t i = 0; i < n; ++i)
+    if ((usedVars_ & Bit(i)) == 0 && (initializedVars_ & Bit(i)) != 0) result.push_back(vars[static_cast<size_t>(i)]);
+  return result;
+}
+
+// ---- construction ----
+
+LocalsState::LocalsState(std::shared_ptr<LocalsTable> locals, std::shared_ptr<CommonState> common)
+    : common_(std::move(common)) {
+  if (!locals) throw Platform::ArgumentNullException("locals");
+  if (!common_) throw Platform::ArgumentNullException("common");
+  varTypes_.assign(static_cast<size_t>(locals->Count()), TypeRefMask(0));
+}
+
+LocalsState::LocalsState(const LocalsState& other)
+    : common_(other.common_),
+      varTypes_(other.varTypes_),
+      constraints_(CopyIfAny(other.constraints_)),
+      expressionTypes_(CopyIfAny(other.expressionTypes_)),
+      initializedVars_(other.initializedVars_) {}
+
+LocalsState::LocalsState(const LocalsState& a, const LocalsState& b)
+    : common_(a.common_), varTypes_(a.varTypes_), initializedVars_(a.initializedVars_ | b.initializedVars_) {
+  if (a.varTypes_.size() != b.varTypes_.size())
+    throw Platform::ArgumentException("The states belong to different routines.", "b");
+  for (size_t i = 0; i < varTypes_.size(); ++i) varTypes_[i] |= b.varTypes_[i];
+  if (a.constraints_ && b.constraints_) {
+    constraints_ = std::make_unique<ConstraintMap>();
+    for (const auto& entry : *a.constraints_)
+      if (b.constraints_->count(entry.first)) constraints_->insert(entry);
+  }
+}
+
+LocalsState& LocalsState::CreateOrCopyFrom(std::unique_ptr<LocalsState>& target, const LocalsState& source) {
+  if (target) target->CopyFrom(source);
+  else target = std::make_unique<LocalsState>(source);
+  return *target;
+}
+
+// ---- variables ----
+
+void LocalsState::SetVarInternal(int32_t index, TypeRefMask mask) {
+  if (index < 0 || index >= static_cast<int32_t>(varTypes_.size())) return;
+  common_->Locals().AddVarType(index, mask);
+  varTypes_[static_cast<size_t>(index)] = mask;
+  SetVarInitialized(index, mask != 0);
+  RemoveVarValue(index);
+}
+
+void LocalsState::RemoveVarValue(int32_t index) {
+  if (constraints_) constraints_->erase(ConstrainKey{std::u16string(VariableValueSubject), index});
+}
+
+void LocalsState::SetVarValueInternal(int32_t index, ValueRef value) {
+  if (index < 0) return;
+  if (ExpressionValue::IsUnknown(value)) {
+    RemoveVarValue(index);
+    return;
+  }
+  if (!constraints_) {
+    constraints_ = std::make_unique<ConstraintMap>();
+    constraints_->reserve(1);
+  }
+  (*constraints_)[ConstrainKey{std::u16string(VariableValueSubject), index}] = std::move(value);
+}
+
+bool LocalsState::IsVarInitialized(int32_t index) const {
+  if (index >= Tracked) return true;
+  return index >= 0 && (initializedVars_ & Bit(index)) != 0;
+}
+
+void LocalsState::SetVarInitialized(int32_t index, bool initialized) {
+  if (!Tracks(index)) return;
+  if (initialized) {
+    initializedVars_ |= Bit(index);
+    common_->SetInitialized(index);
+  } else {
+    initializedVars_ &= ~Bit(index);
+  }
+}
+
+void LocalsState::SetVarRef(int32_t index) {
+  if (index < 0) return;
+  common_->Locals().SetReference(index);
+  common_->SetUsed(index);
+  SetVarInitialized(index, true);
+}
+
+TypeRefMask LocalsState::GetVarType(std::u16string_view name) const {
+  const int32_t index = common_->IndexOf(name);
+  return index < 0 ? TypeRefMask::AnyType() : varTypes_[static_cast<size_t>(index)];
+}
+
+TypeRefMask LocalsState::GetVarType(std::u16string_view name, bool markUsed) {
+  const int32_t index = common_->IndexOf(name);
+  if (index >= 0) {
+    if (markUsed) common_->SetUsed(index);
+    return varTypes_[static_cast<size_t>(index)];
+  }
+  if (name != u"this") return TypeRefMask::AnyType();
+  const TypeRefMask object = common_->Locals().TypeCtx().GetObjectTypeMask();
+  return object.IsAnyType() ? object : object.WithIncludesSubclasses(true);
+}
+
+// ---- existence facts ----
+
+std::optional<bool> LocalsState::Fact(int32_t kind, std::u16string_view subject) const {
+  if (!constraints_ || constraints_->empty()) return std::nullopt;
+  auto it = constraints_->find(ConstrainKey{std::u16string(subject), kind});
+  if (it == constraints_->end()) return std::nullopt;
+  if (auto* b = std::get_if<bool>(&it->second)) return *b;
+  return std::nullopt;
+}
+
+void LocalsState::SetConstraint(int32_t kind, std::u16string subject, bool value) {
+  if (!constraints_) constraints_ = std::make_unique<ConstraintMap>();
+  (*constraints_)[ConstrainKey{std::move(subject), kind}] = value;
+}
+
+void LocalsState::RemoveConstraint(int32_t kind, std::u16string_view subject) {
+  if (constraints_) constraints_->erase(ConstrainKey{std::u16string(subject), kind});
+}
+
+std::optional<bool> LocalsState::MethodExists(TypeRefMask type, std::u16string_view method) const {
+  if (type.IsVoid() || type.IsAnyType() || !constraints_ || constraints_->empty()) return std::nullopt;
+  const TypeRefContext& ctx = common_->Locals().TypeCtx();
+  const TypeRefMask classes(type.Mask() & ctx.IsObjectMask().Mask() & ~ctx.IsPrimitiveMask().Mask() &
+                            TypeRefMask::TypeSlotsMask);
+  for (const auto& t : ctx.GetTypes(classes)) {
+    const std::u16string name = t->QualifiedName().ToString();
+    if (name.empty() || method.empty()) continue;
+    std::u16string subject = name;
+    subject += u"::";
+    subject += method;
+    if (auto answer = FunctionExists(subject)) return answer;
+  }
+  return std::nullopt;
+}
+
+// ---- expression types ----
+
+void LocalsState::SetExpressionType(Expression* expr, TypeRefMask mask) {
+  while (auto* paren = dynamic_cast<EncapsedExpression::ParenthesisExpression*>(expr)) {
+    expr = paren->GetExpression();
+    if (!expr) return;
+  }
+  if (!expr) return;
+  if (auto* v = AsPlainVariable(expr)) {
+    SetVar(v->VarName().Value(), mask);
+    return;
+  }
+  if (!expressionTypes_) expressionTypes_ = std::make_unique<ExpressionTypeMap>();
+  (*expressionTypes_)[expr] = mask;
+}
+
+bool LocalsState::TryGetExpressionType(Expression* expr, TypeRefMask& mask) const {
+  mask = 0;
+  if (auto* v = AsPlainVariable(expr)) {
+    mask = GetVarType(v->VarName().Value());
+    return true;
+  }
+  if (!expr || !expressionTypes_) return false;
+  auto it = expressionTypes_->find(expr);
+  if (it == expressionTypes_->end()) return false;
+  mask = it->second;
+  return true;
+}
+
+bool LocalsState::RemoveExpressionType(Expression* expr, bool includeContaining) {
+  if (!expressionTypes_ || expressionTypes_->empty() || !expr) return false;
+  if (!includeContaining) return !AsPlainVariable(expr) && expressionTypes_->erase(expr) != 0;
+  std::vector<Expression*> doomed;
+  for (const auto& entry : *expressionTypes_)
+    if (Syntax::QueryExtensions::ContainsSameElement(entry.first, expr)) doomed.push_back(entry.first);
+  for (Expression* key : doomed) expressionTypes_->erase(key);
+  return !doomed.empty();
+}
+
+// ---- joining and copying ----
+
+bool LocalsState::MergeFrom(const LocalsState& other) {
+  if (&other == this) return false;
+  const uint64_t initialized = initializedVars_ | other.initializedVars_;
+  bool changed = initialized != initializedVars_;
+  initializedVars_ = initialized;
+  const size_t n = std::min(varTypes_.size(), other.varTypes_.size());
+  for (size_t i = 0; i < n; ++i) {
+    const TypeRefMask merged = varTypes_[i] | other.varTypes_[i];
+    if (merged != varTypes_[i]) {
+      varTypes_[i] = merged;
+      changed = true;
+    }
+  }
+  if (MergeConstraintsFrom(other)) changed = true;
+  expressionTypes_.reset();  // facts about expressions hold only along the path that learned them
+  return changed;
+}
+
+bool LocalsState::MergeConstraintsFrom(const LocalsState& other) {
+  if (!constraints_) return false;
+  if (!other.constraints_) {
+    constraints_.reset();
+    return true;
+  }
+  if (constraints_->empty()) return false;
+  bool changed = false;
+  for (auto it = constraints_->begin(); it != constraints_->end();) {
+    if (other.constraints_->count(it->first)) {
+      ++it;
+    } else {
+      it = constraints_->erase(it);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void LocalsState::CopyFrom(const LocalsState& other) {
+  if (&other == this) return;
+  initializedVars_ = other.initializedVars_;
+  const size_t n = std::min(varTypes_.size(), other.varTypes_.size());
+  std::copy_n(other.varTypes_.begin(), n, varTypes_.begin());
+  Refill(constraints_, other.constraints_);
+  Refill(expressionTypes_, other.expressionTypes_);
+}
+
+void LocalsState::TransferConstraintsFrom(const LocalsState& other) {
+  if (&other == this) return;
+  Refill(constraints_, other.constraints_);
+  if (!other.expressionTypes_ || other.expressionTypes_->empty()) return;
+  if (!expressionTypes_) {
+    expressionTypes_ = std::make_unique<ExpressionTypeMap>();
+    expressionTypes_->reserve(other.expressionTypes_->size());
+  }
+  TypeRefContext& target = common_->Locals().TypeCtx();
+  const TypeRefContext& source = other.common_->Locals().TypeCtx();
+  for (const auto& [expr, mask] : *other.expressionTypes_)
+    (*expressionTypes_)[expr] = &target == &source ? mask : target.AddToContext(source, mask, 0);
+}
+
+void LocalsState::FlowThroughEval() {
+  initializedVars_ = ~0ull;
+  common_->SetAll();
+  common_->Locals().SetAllReferences();
+  constraints_.reset();
+  for (auto& mask : varTypes_) mask = TypeRefMask(mask.Mask() | TypeRefMask::IsHintFlag);
+}
+
+// ---- equality ----
+
+bool LocalsState::Equals(const LocalsState& other) const {
+  if (&other == this) return true;
+  if (common_ != other.common_ || initializedVars_ != other.initializedVars_ || varTypes_ != other.varTypes_)
+    return false;
+  return MapsEqual(constraints_.get(), other.constraints_.get(), ValuesEqual) &&
+         MapsEqual(expressionTypes_.get(), other.expressionTypes_.get(),
+                   [](TypeRefMask a, TypeRefMask b) { return a == b; });
+}
+
+size_t LocalsState::GetHashCode() const {
+  size_t hash = std::hash<const LocalsTable*>()(&common_->Locals());
+  for (const TypeRefMask& mask : varTypes_) {
+    hash ^= static_cast<uint32_t>(mask.Mask());
+    hash ^= static_cast<uint32_t>(mask.Mask() >> 32);
+  }
+  return hash;
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis

@@ -1,0 +1,160 @@
+#pragma once
+// The flow state of one block of a routine's graph: the type of every variable
+// at that point, which variables may be initialized, facts learned from
+// existence tests, the constant values of variables and the narrowed types of
+// other expressions. All states of one analysis share a CommonState: what is
+// true of the routine as a whole, and its variable table.
+//
+// Absent dictionaries stay absent: a merge runs on every edge of the graph, and
+// most states never learn a fact.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "analysis/flow/ExpressionValue.h"
+#include "analysis/flow/LocalsTable.h"
+#include "syntax/SemanticComparison.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis {
+
+class LocalsState {
+ public:
+  struct ConstrainKey {
+    std::u16string Subject;
+    int32_t Kind = 0;
+
+    bool operator==(const ConstrainKey& other) const;
+    size_t GetHashCode() const;
+    struct Hash {
+      size_t operator()(const ConstrainKey& k) const { return k.GetHashCode(); }
+    };
+  };
+  // Existence facts are booleans; a variable's constant value is a value handle.
+  using ConstraintValue = std::variant<bool, Helpers::ValueRef>;
+  using ConstraintMap = std::unordered_map<ConstrainKey, ConstraintValue, ConstrainKey::Hash>;
+  using ExpressionTypeMap = std::unordered_map<Syntax::Ast::Expression*, TypeRefMask, Syntax::SemanticComparer,
+                                               Syntax::SemanticComparer>;
+
+  static constexpr int32_t ClassConstraint = 1;
+  static constexpr int32_t ConstantConstraint = 2;
+  static constexpr int32_t PropertyConstraint = 3;
+  static constexpr int32_t FunctionConstraint = 4;
+  // The subject of a variable's value entry; its kind is the variable's index.
+  static constexpr std::u16string_view VariableValueSubject = u".$variable$value$by$index$";
+
+  class CommonState {
+   public:
+    explicit CommonState(std::shared_ptr<LocalsTable> locals);
+
+    LocalsTable& Locals() const { return *locals_; }
+    const std::shared_ptr<LocalsTable>& SharedLocals() const { return locals_; }
+    // -1 for a name that is not a variable of the routine.
+    int32_t IndexOf(std::u16string_view name) const;
+    uint64_t UsedVars() const { return usedVars_; }
+    uint64_t InitializedVars() const { return initializedVars_; }
+
+    void SetUsed(int32_t index) {
+      if (index >= 0 && index < LocalsTable::TrackedVariables) usedVars_ |= uint64_t(1) << index;
+    }
+    void SetInitialized(int32_t index) {
+      if (index >= 0 && index < LocalsTable::TrackedVariables) initializedVars_ |= uint64_t(1) << index;
+    }
+    void SetVarSummary(int32_t index, std::u16string summary);
+    const std::u16string* GetVarSummary(int32_t index) const;
+    void AddIgnoredVar(std::u16string name);
+    bool IsIgnoredVar(std::u16string_view name) const;
+    // Assigned somewhere and never read; only the tracked variables.
+    std::vector<LocalVariable::VarInfo> GetUnusedVars() const;
+    // After eval every variable may have been read or written.
+    void SetAll() { usedVars_ = initializedVars_ = ~0ull; }
+
+   private:
+    std::shared_ptr<LocalsTable> locals_;
+    std::unordered_map<std::u16string, int32_t> varIndexes_;
+    std::unique_ptr<std::unordered_map<int32_t, std::u16string>> varSummaries_;
+    std::unique_ptr<std::unordered_set<std::u16string>> ignoredVars_;
+    uint64_t usedVars_ = 0;
+    uint64_t initializedVars_ = 0;
+  };
+
+  LocalsState(std::shared_ptr<LocalsTable> locals, std::shared_ptr<CommonState> common);
+  LocalsState(const LocalsState& other);
+  // The join of two states of one routine; arrays of different length are an argument error.
+  LocalsState(const LocalsState& a, const LocalsState& b);
+  LocalsState& operator=(const LocalsState&) = delete;
+
+  static LocalsState& CreateOrCopyFrom(std::unique_ptr<LocalsState>& target, const LocalsState& source);
+
+  CommonState& Common() const { return *common_; }
+  const std::shared_ptr<CommonState>& SharedCommon() const { return common_; }
+  const std::vector<TypeRefMask>& VarTypes() const { return varTypes_; }
+  uint64_t InitializedVars() const { return initializedVars_; }
+  const ConstraintMap* Constraints() const { return constraints_.get(); }
+  const ExpressionTypeMap* ExpressionTypes() const { return expressionTypes_.get(); }
+
+  // By index; a negative index stands for a name that is no variable and does nothing.
+  void SetVarInternal(int32_t index, TypeRefMask mask);
+  void SetVarValueInternal(int32_t index, Helpers::ValueRef value);
+  bool IsVarInitialized(int32_t index) const;
+  void SetVarInitialized(int32_t index, bool initialized);
+  void SetVarRef(int32_t index);
+
+  // By name.
+  void SetVar(std::u16string_view name, TypeRefMask mask) { SetVarInternal(common_->IndexOf(name), mask); }
+  void SetVarValue(std::u16string_view name, Helpers::ValueRef value) {
+    SetVarValueInternal(common_->IndexOf(name), std::move(value));
+  }
+  void SetVarInitialized(std::u16string_view name, bool initialized) {
+    SetVarInitialized(common_->IndexOf(name), initialized);
+  }
+  void SetVarRef(std::u16string_view name) { SetVarRef(common_->IndexOf(name)); }
+  void SetVarUsed(std::u16string_view name) { common_->SetUsed(common_->IndexOf(name)); }
+  const std::u16string* GetVarSummary(std::u16string_view name) const {
+    return common_->GetVarSummary(common_->IndexOf(name));
+  }
+  // -1 for a name that is no variable.
+  TypeRefMask GetVarType(std::u16string_view name) const;
+  // "this" that is no variable is an object of any class.
+  TypeRefMask GetVarType(std::u16string_view name, bool markUsed);
+
+  std::optional<bool> ClassExists(std::u16string_view name) const { return Fact(ClassConstraint, name); }
+  std::optional<bool> ConstantExists(std::u16string_view name) const { return Fact(ConstantConstraint, name); }
+  std::optional<bool> PropertyExists(std::u16string_view name) const { return Fact(PropertyConstraint, name); }
+  std::optional<bool> FunctionExists(std::u16string_view name) const { return Fact(FunctionConstraint, name); }
+  std::optional<bool> MethodExists(TypeRefMask type, std::u16string_view method) const;
+  // Records an existence fact (kinds 1-4).
+  void SetConstraint(int32_t kind, std::u16string subject, bool value);
+  void RemoveConstraint(int32_t kind, std::u16string_view subject);
+
+  void SetExpressionType(Syntax::Ast::Expression* expr, TypeRefMask mask);
+  bool TryGetExpressionType(Syntax::Ast::Expression* expr, TypeRefMask& mask) const;
+  bool RemoveExpressionType(Syntax::Ast::Expression* expr, bool includeContaining);
+
+  bool MergeFrom(const LocalsState& other);
+  bool MergeConstraintsFrom(const LocalsState& other);
+  void CopyFrom(const LocalsState& other);
+  // A closure's state starting from its parent's: the expression types cross type tables.
+  void TransferConstraintsFrom(const LocalsState& other);
+  void FlowThroughEval();
+
+  bool Equals(const LocalsState& other) const;
+  bool operator==(const LocalsState& other) const { return Equals(other); }
+  size_t GetHashCode() const;
+
+ private:
+  std::optional<bool> Fact(int32_t kind, std::u16string_view subject) const;
+  void RemoveVarValue(int32_t index);
+
+  std::shared_ptr<CommonState> common_;
+  std::vector<TypeRefMask> varTypes_;
+  std::unique_ptr<ConstraintMap> constraints_;
+  std::unique_ptr<ExpressionTypeMap> expressionTypes_;
+  uint64_t initializedVars_ = 0;
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis

@@ -1,0 +1,232 @@
+#include "analysis/flow/LocalsVisitor.h"
+
+#include "analysis/flow/IRoutine.h"
+#include "model/contracts/Providers.h"
+#include "parser/SourceUnit.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/Statements.h"
+#include "syntax/Variables.h"
+#include "text/ObjectPool.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis {
+
+using namespace Syntax::Ast;
+
+namespace {
+
+using Pool = Utilities::ObjectPool<LocalsVisitor>;
+
+Pool& VisitorPool() {
+  static Pool pool([] { return std::make_unique<LocalsVisitor>(); }, [](LocalsVisitor& v) { v.Clear(); });
+  return pool;
+}
+
+constexpr std::u16string_view BladeSuffix = u".blade.php";
+
+bool IsBladeTemplate(const Syntax::SourceUnit* unit) {
+  if (!unit) return false;
+  const std::u16string& path = unit->FilePath();
+  return path.size() > 9 && std::u16string_view(path).ends_with(BladeSuffix);
+}
+
+const DirectVarUse* PlainVariable(const Expression* e) {
+  auto* v = dynamic_cast<const DirectVarUse*>(e);
+  return v && v->IsMemberOf() == nullptr ? v : nullptr;
+}
+
+// Where the "$" of a use-list variable stands: its span may begin with "&".
+int32_t UseNameStart(const FormalParam& p) {
+  const Text::Span span = p.Span();
+  if (!span.IsValid()) return 0;
+  const int32_t start = span.End() - static_cast<int32_t>(p.VarName().Value().size()) - 1;
+  return start < span.Start ? span.Start : start;
+}
+
+int32_t ParamNameStart(const FormalParam& p) {
+  if (auto* ex = dynamic_cast<const FormalParamEx*>(&p)) return StartOf(ex->NameSpan());
+  return p.Name().Start();
+}
+
+}  // namespace
+
+LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::Nodes::Tables::ITables* tables,
+                                           std::span<Expression* const> extraNodes) {
+  Utilities::ObjectPoolScope<LocalsVisitor> scope(VisitorPool().Allocate(), VisitorPool());
+  LocalsVisitor& v = *scope;
+  Result result;
+  v.root_ = routine.Element();
+
+  if (v.root_ && v.root_->AsGlobalCode() && IsBladeTemplate(routine.SourceUnit())) {
+    if (auto* provider = dynamic_cast<const PHP::Nodes::Providers::IBladeFileScopeProvider*>(tables)) {
+      if (auto data = provider->GetCorrespondingComponentData(*routine.SourceUnit())) {
+        for (const auto& entry : *data) {
+          if (entry.Name != u"this") {
+            v.AddVar(entry.Name, 0, VarKind::ComponentData);
+          } else if (entry.ClassName) {
+            v.AddVar(entry.Name, 0, VarKind::This);
+            result.BladeThisType = entry.ClassName;
+          }
+        }
+      }
+    }
+  }
+
+  if (v.root_) v.VisitElement(v.root_);
+  for (Expression* e : extraNodes)
+    if (e) v.VisitElement(e);
+  if (dynamic_cast<LambdaFunctionExpr*>(v.root_)) v.AddVar(u"this", 0, VarKind::This);
+
+  result.Variables = std::move(v.collected_);
+  result.HasYield = v.hasYield_;
+  result.NeedsDocType = v.needsDocType_;
+  return result;
+}
+
+void LocalsVisitor::Clear() {
+  seenNames_.clear();
+  collected_.clear();
+  root_ = nullptr;
+  depth_ = 0;
+  defaultKind_ = VarKind::Local;
+  hasYield_ = false;
+  needsDocType_ = false;
+}
+
+void LocalsVisitor::AddVar(std::u16string_view name, int32_t spanStart, VarKind kind, int32_t flags) {
+  if (name.empty() || !seenNames_.emplace(name).second) return;  // the first occurrence fixes kind and place
+  if (name == u"this") {
+    kind = VarKind::This;
+  } else if (kind != VarKind::Global && kind != VarKind::Parameter && kind != VarKind::This &&
+             Syntax::VariableName::IsAutoGlobalVariableName(Syntax::VariableName(name))) {
+    kind = VarKind::Global;
+  }
+  collected_.push_back({static_cast<int32_t>(kind) | flags, spanStart, std::u16string(name)});
+  if (kind == VarKind::Parameter || kind == VarKind::UseVariable) needsDocType_ = true;
+}
+
+bool LocalsVisitor::RootIsArrowFunction() const { return dynamic_cast<ArrowFunctionExpr*>(root_) != nullptr; }
+
+template <class F>
+void LocalsVisitor::Deeper(F&& visitChildren) {
+  const bool enter = depth_ < MaxDepth;
+  ++depth_;
+  if (enter) visitChildren();
+  --depth_;
+}
+
+void LocalsVisitor::VisitGlobalCode(GlobalCode& x) {
+  defaultKind_ = VarKind::Global;
+  TreeVisitor::VisitGlobalCode(x);
+}
+
+void LocalsVisitor::VisitNamespaceDecl(NamespaceDecl& x) {
+  defaultKind_ = VarKind::Global;
+  TreeVisitor::VisitNamespaceDecl(x);
+}
+
+// Nested declarations are routines of their own.
+void LocalsVisitor::VisitFunctionDecl(FunctionDecl& x) {
+  if (&x != root_) return;
+  defaultKind_ = VarKind::Local;
+  TreeVisitor::VisitFunctionDecl(x);
+}
+
+void LocalsVisitor::VisitMethodDecl(MethodDecl& x) {
+  if (&x != root_) return;
+  defaultKind_ = VarKind::Local;
+  TreeVisitor::VisitMethodDecl(x);
+}
+
+void LocalsVisitor::VisitPropertyHookDecl(PropertyHookDecl& x) {
+  if (&x != root_) return;
+  defaultKind_ = VarKind::Local;
+  if (x.Name().Equals(u"set") && x.Signature().FormalParams.empty()) AddVar(u"value", 0, VarKind::Parameter);
+  TreeVisitor::VisitPropertyHookDecl(x);
+}
+
+void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
+  if (&x == root_) {
+    defaultKind_ = VarKind::Local;
+    for (FormalParam* p : x.Signature().FormalParams) VisitElement(p);
+    for (FormalParam* u : x.UseParams()) AddVar(u->VarName().Value(), UseNameStart(*u), VarKind::UseVariable);
+    VisitElement(x.Body());
+    return;
+  }
+  if (dynamic_cast<ArrowFunctionExpr*>(&x)) {
+    // The arrow function's own parameters hide the names of this routine inside its body only.
+    std::vector<std::u16string> hidden;
+    for (FormalParam* p : x.Signature().FormalParams) {
+      std::u16string name(p->VarName().Value());
+      if (seenNames_.insert(name).second) hidden.push_back(std::move(name));
+    }
+    VisitElement(x.Body());
+    for (const auto& name : hidden) seenNames_.erase(name);
+    return;
+  }
+  // A nested closure's body is another routine; what it takes by reference is
+  // written here, and an arrow function that contains it binds everything.
+  const bool arrow = RootIsArrowFunction();
+  for (FormalParam* u : x.UseParams())
+    if (arrow || u->PassedByRef()) AddVar(u->VarName().Value(), UseNameStart(*u), VarKind::Local);
+}
+
+void LocalsVisitor::VisitDirectVarUse(DirectVarUse& x) {
+  if (!x.IsMemberOf()) {
+    AddVar(x.VarName().Value(), StartOf(x.NameSpan()), defaultKind_);
+    return;
+  }
+  VisitElement(x.IsMemberOf());
+}
+
+void LocalsVisitor::VisitItemUse(ItemUse& x) {
+  if (root_ && root_->AsGlobalCode()) {
+    auto* array = PlainVariable(x.Array());
+    auto* key = dynamic_cast<StringLiteral*>(x.Index());
+    if (array && key && array->VarName().Value() == u"GLOBALS")
+      AddVar(key->ToString(), StartOf(key->Span()), VarKind::Global);
+  }
+  TreeVisitor::VisitItemUse(x);
+}
+
+// The loop's variables come before those of the enumerated expression.
+void LocalsVisitor::VisitForeachStmt(ForeachStmt& x) {
+  VisitForeachVar(x.ValueVariable());
+  VisitForeachVar(x.KeyVariable());
+  TreeVisitor::VisitForeachStmt(x);
+}
+
+void LocalsVisitor::VisitGlobalStmt(GlobalStmt& x) {
+  for (SimpleVarUse* v : x.VarList())
+    if (auto* plain = PlainVariable(v))
+      AddVar(plain->VarName().Value(), StartOf(plain->NameSpan()), VarKind::Global, LocalVariable::GlobalStatement);
+}
+
+void LocalsVisitor::VisitStaticStmt(StaticStmt& x) {
+  for (StaticVarDecl* d : x.StVarList()) {
+    VisitElement(d->Initializer());
+    AddVar(d->VarName().Value(), StartOf(d->NameSpan()), VarKind::Static);
+  }
+}
+
+void LocalsVisitor::VisitFormalParam(FormalParam& x) {
+  AddVar(x.VarName().Value(), ParamNameStart(x), VarKind::Parameter,
+         x.IsConstructorProperty() ? LocalVariable::PromotedProperty : 0);
+}
+
+void LocalsVisitor::VisitYieldEx(YieldEx& x) {
+  hasYield_ = true;
+  TreeVisitor::VisitYieldEx(x);
+}
+
+void LocalsVisitor::VisitYieldFromEx(YieldFromEx& x) {
+  hasYield_ = true;
+  TreeVisitor::VisitYieldFromEx(x);
+}
+
+void LocalsVisitor::VisitDirectFcnCall(DirectFcnCall& x) { Deeper([&] { TreeVisitor::VisitDirectFcnCall(x); }); }
+void LocalsVisitor::VisitArrayEx(ArrayEx& x) { Deeper([&] { TreeVisitor::VisitArrayEx(x); }); }
+void LocalsVisitor::VisitBinaryEx(BinaryEx& x) { Deeper([&] { TreeVisitor::VisitBinaryEx(x); }); }
+void LocalsVisitor::VisitConcatEx(ConcatEx& x) { Deeper([&] { TreeVisitor::VisitConcatEx(x); }); }
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis

@@ -1,0 +1,74 @@
+#pragma once
+// Decides which names of a routine's code are its variables and of which
+// kind, in the order of their first occurrence. Visitors are pooled: a
+// routine's table is made often (every analysis, every completion).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/flow/LocalsTable.h"
+#include "syntax/TreeVisitor.h"
+
+namespace Quillon::PHP::Nodes::Tables {
+class ITables;
+}
+
+namespace Quillon::PHP::ControlFlow::Analysis {
+
+class LocalsVisitor final : public Syntax::TreeVisitor {
+ public:
+  // Calls, arrays and binary expressions nested deeper than this are not searched.
+  static constexpr int32_t MaxDepth = 1024;
+
+  struct Result {
+    std::vector<LocalVariable::VarInfo> Variables;
+    bool HasYield = false;
+    bool NeedsDocType = false;
+    // The class a Blade template's component data gives $this.
+    std::optional<Syntax::QualifiedName> BladeThisType;
+  };
+
+  // tables may be the Blade component-data provider too; extraNodes belong to the routine.
+  static Result Visit(const IRoutine& routine, const PHP::Nodes::Tables::ITables* tables,
+                      std::span<Syntax::Ast::Expression* const> extraNodes);
+
+  // Empties the visitor for its next taker.
+  void Clear();
+
+  void VisitGlobalCode(Syntax::Ast::GlobalCode& x) override;
+  void VisitNamespaceDecl(Syntax::Ast::NamespaceDecl& x) override;
+  void VisitFunctionDecl(Syntax::Ast::FunctionDecl& x) override;
+  void VisitMethodDecl(Syntax::Ast::MethodDecl& x) override;
+  void VisitPropertyHookDecl(Syntax::Ast::PropertyHookDecl& x) override;
+  void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
+  void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x) override;
+  void VisitItemUse(Syntax::Ast::ItemUse& x) override;
+  void VisitForeachStmt(Syntax::Ast::ForeachStmt& x) override;
+  void VisitGlobalStmt(Syntax::Ast::GlobalStmt& x) override;
+  void VisitStaticStmt(Syntax::Ast::StaticStmt& x) override;
+  void VisitFormalParam(Syntax::Ast::FormalParam& x) override;
+  void VisitYieldEx(Syntax::Ast::YieldEx& x) override;
+  void VisitYieldFromEx(Syntax::Ast::YieldFromEx& x) override;
+  void VisitDirectFcnCall(Syntax::Ast::DirectFcnCall& x) override;
+  void VisitArrayEx(Syntax::Ast::ArrayEx& x) override;
+  void VisitBinaryEx(Syntax::Ast::BinaryEx& x) override;
+  void VisitConcatEx(Syntax::Ast::ConcatEx& x) override;
+
+ private:
+  void AddVar(std::u16string_view name, int32_t spanStart, VarKind kind, int32_t flags = 0);
+  template <class F>
+  void Deeper(F&& visitChildren);
+  bool RootIsArrowFunction() const;
+
+  std::unordered_set<std::u16string> seenNames_;
+  Syntax::Ast::LangElement* root_ = nullptr;
+  int32_t depth_ = 0;
+  VarKind defaultKind_ = VarKind::Local;
+  bool hasYield_ = false;
+  bool needsDocType_ = false;
+  std::vector<LocalVariable::VarInfo> collected_;
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis

@@ -1,0 +1,227 @@
+// Block states: variables by index and name, existence facts, narrowed
+// expressions, merging and copying along the edges of a graph.
+#include <gtest/gtest.h>
+
+#include "analysis/flow/LocalsState.h"
+#include "parser/CodeSourceUnit.h"
+#include "platform/Exceptions.h"
+#include "syntax/Expressions.h"
+#include "syntax/Statements.h"
+
+namespace {
+
+using namespace Quillon::PHP::ControlFlow::Analysis;
+using namespace Quillon::PHP::Syntax;
+using namespace Quillon::PHP::Syntax::Ast;
+using Helpers::ExpressionValue;
+using Quillon::PHP::ControlFlow::TypeRef::PrimitiveTypeRef;
+
+struct Routine {
+  std::shared_ptr<LocalsTable> Table;
+  std::shared_ptr<LocalsState::CommonState> Common;
+  std::unique_ptr<LocalsState> State;
+};
+
+Routine MakeRoutine(std::vector<std::u16string> names) {
+  std::vector<LocalVariable::VarInfo> vars;
+  for (auto& n : names) vars.push_back({0, 0, n});
+  Routine r;
+  r.Table = std::make_shared<LocalsTable>(std::make_shared<TypeRefContext>(), std::move(vars));
+  r.Common = std::make_shared<LocalsState::CommonState>(r.Table);
+  r.State = std::make_unique<LocalsState>(r.Table, r.Common);
+  return r;
+}
+
+Routine MakeRoutine(int count) {
+  std::vector<std::u16string> names;
+  for (int i = 0; i < count; ++i) names.push_back(u"v" + std::u16string(1, char16_t(u'0' + i / 10)) +
+                                                  std::u16string(1, char16_t(u'0' + i % 10)));
+  return MakeRoutine(std::move(names));
+}
+
+struct Parsed {
+  std::shared_ptr<CodeSourceUnit> Unit;
+  std::vector<Expression*> Exprs;
+};
+
+// The expressions of the expression statements of `<?php code`.
+Parsed Expressions(std::u16string code) {
+  Parsed p{CodeSourceUnit::ParseCode(u"<?php " + code, u"s.php"), {}};
+  for (Statement* s : p.Unit->Ast()->Statements())
+    if (auto* e = dynamic_cast<ExpressionStmt*>(s)) p.Exprs.push_back(e->Expression());
+  return p;
+}
+
+TEST(LocalsStateTest, SettingVoidClearsTheBitOfTheStateOnly) {
+  auto r = MakeRoutine({u"x", u"y"});
+  const TypeRefMask intMask = r.Table->TypeCtx().GetIntTypeMask();
+  r.State->SetVar(u"x", intMask);
+  EXPECT_TRUE(r.State->IsVarInitialized(0));
+  r.State->SetVar(u"x", 0);
+  EXPECT_FALSE(r.State->IsVarInitialized(0));
+  EXPECT_EQ(r.Common->InitializedVars() & 1u, 1u);
+  EXPECT_EQ(r.Table->VarTypes()[0], intMask);  // the routine-wide type keeps what was assigned
+  // Names that are no variable change nothing.
+  r.State->SetVar(u"nope", intMask);
+  r.State->SetVarUsed(u"nope");
+  EXPECT_EQ(r.Common->UsedVars(), 0u);
+  EXPECT_EQ(r.State->GetVarType(u"nope"), TypeRefMask::AnyType());
+}
+
+TEST(LocalsStateTest, VariablesFrom64OnAreAlwaysInitializedAndNeverUnused) {
+  auto r = MakeRoutine(70);
+  const TypeRefMask s = r.Table->TypeCtx().GetStringTypeMask();
+  for (int i = 0; i < 70; ++i) r.State->SetVarInternal(i, s);
+  for (int i = 0; i < 60; ++i) r.Common->SetUsed(i);
+  for (int i = 64; i < 70; ++i) {
+    r.Common->SetUsed(i);
+    r.State->SetVarInitialized(i, false);
+    r.State->SetVarRef(i);
+    EXPECT_TRUE(r.State->IsVarInitialized(i));
+    EXPECT_EQ(r.State->VarTypes()[static_cast<size_t>(i)], s);
+  }
+  EXPECT_EQ(r.Table->ReferenceVars(), 0u);
+  std::vector<std::u16string> unused;
+  for (auto& v : r.Common->GetUnusedVars()) unused.push_back(v.VarName);
+  EXPECT_EQ(unused, (std::vector<std::u16string>{u"v60", u"v61", u"v62", u"v63"}));
+  for (int i = 60; i < 64; ++i) r.Common->SetUsed(i);
+  EXPECT_TRUE(r.Common->GetUnusedVars().empty());
+}
+
+TEST(LocalsStateTest, ThisWithoutAVariableIsAnyObjectOrMixedWhenTheTableIsFull) {
+  auto r = MakeRoutine({u"x"});
+  const TypeRefMask t = r.State->GetVarType(u"this", false);
+  EXPECT_TRUE(t.IncludesSubclasses());
+  EXPECT_EQ(t.WithIncludesSubclasses(false), r.Table->TypeCtx().GetObjectTypeMask());
+  EXPECT_EQ(r.State->GetVarType(u"This", false), TypeRefMask::AnyType());
+
+  auto full = MakeRoutine({u"x"});
+  auto& ctx = full.Table->TypeCtx();
+  for (int i = 0; ctx.Count() < TypeRefContext::MaxTypes; ++i)
+    ctx.GetClassTypeMask(QualifiedName(Name(u"C" + std::u16string(1, char16_t(u'A' + i / 26)) +
+                                            std::u16string(1, char16_t(u'a' + i % 26)))));
+  EXPECT_EQ(full.State->GetVarType(u"this", false), TypeRefMask::AnyType());
+}
+
+TEST(LocalsStateTest, MergedFactsSurviveOnlyWhereBothStatesHaveThem) {
+  auto r = MakeRoutine({u"x"});
+  LocalsState yes(*r.State), no(*r.State), none(*r.State);
+  yes.SetConstraint(LocalsState::FunctionConstraint, u"f", true);
+  no.SetConstraint(LocalsState::FunctionConstraint, u"F", false);
+  LocalsState a(yes);
+  EXPECT_FALSE(a.MergeFrom(no));  // a key in both keeps this state's value
+  EXPECT_EQ(a.FunctionExists(u"f"), true);
+  EXPECT_TRUE(a.MergeFrom(none));
+  EXPECT_EQ(a.FunctionExists(u"f"), std::nullopt);
+  EXPECT_EQ(a.Constraints(), nullptr);
+
+  LocalsState joined(yes, no), joinedNone(yes, none);
+  EXPECT_EQ(joined.FunctionExists(u"f"), true);
+  EXPECT_EQ(joinedNone.Constraints(), nullptr);
+}
+
+TEST(LocalsStateTest, MergeReportsOnlyRealChangesAndDropsExpressionTypes) {
+  auto r = MakeRoutine({u"x", u"y"});
+  auto p = Expressions(u"$a->b;");
+  const TypeRefMask i = r.Table->TypeCtx().GetIntTypeMask(), s = r.Table->TypeCtx().GetStringTypeMask();
+  r.State->SetVar(u"x", i);
+  r.State->SetExpressionType(p.Exprs[0], s);
+  EXPECT_FALSE(r.State->MergeFrom(*r.State));
+  ASSERT_NE(r.State->ExpressionTypes(), nullptr);
+
+  LocalsState same(*r.State);
+  EXPECT_FALSE(r.State->MergeFrom(same));
+  EXPECT_EQ(r.State->ExpressionTypes(), nullptr);
+
+  LocalsState other(*r.State);
+  other.SetVar(u"y", s);
+  EXPECT_TRUE(r.State->MergeFrom(other));
+  EXPECT_EQ(r.State->GetVarType(u"y"), s);
+  EXPECT_TRUE(r.State->IsVarInitialized(1));
+  EXPECT_FALSE(r.State->MergeFrom(other));
+}
+
+TEST(LocalsStateTest, MethodExistsAnswersTheFirstClassWithAKnownFact) {
+  auto r = MakeRoutine({u"x"});
+  auto& ctx = r.Table->TypeCtx();
+  const TypeRefMask a = ctx.GetClassTypeMask(QualifiedName(Name(u"A")));
+  const TypeRefMask b = ctx.GetClassTypeMask(QualifiedName(Name(u"B")));
+  EXPECT_EQ(r.State->MethodExists(a | b, u"m"), std::nullopt);
+  r.State->SetConstraint(LocalsState::FunctionConstraint, u"B::m", false);
+  EXPECT_EQ(r.State->MethodExists(a | b, u"M"), false);
+  EXPECT_EQ(r.State->MethodExists(a, u"m"), std::nullopt);
+  EXPECT_EQ(r.State->MethodExists(TypeRefMask::AnyType(), u"m"), std::nullopt);
+  EXPECT_EQ(r.State->MethodExists(0, u"m"), std::nullopt);
+}
+
+TEST(LocalsStateTest, FactsIgnoreCaseButNotKind) {
+  auto r = MakeRoutine({u"x"});
+  r.State->SetConstraint(LocalsState::ConstantConstraint, u"FOO", true);
+  EXPECT_EQ(r.State->ConstantExists(u"foo"), true);
+  EXPECT_EQ(r.State->ClassExists(u"FOO"), std::nullopt);
+  // A variable's value shares the dictionary and dies when the variable is assigned.
+  r.State->SetVarValue(u"x", ExpressionValue::Int(7));
+  EXPECT_EQ(r.State->Constraints()->size(), 2u);
+  r.State->SetVar(u"x", r.Table->TypeCtx().GetIntTypeMask());
+  EXPECT_EQ(r.State->Constraints()->size(), 1u);
+  r.State->SetVarValue(u"x", nullptr);  // null is a value, not "none stored"
+  EXPECT_EQ(r.State->Constraints()->size(), 2u);
+  r.State->SetVarValue(u"x", ExpressionValue::Unknown());
+  EXPECT_EQ(r.State->Constraints()->size(), 1u);
+}
+
+TEST(LocalsStateTest, RemovingAnExpressionWithItsContainersRemovesMembersAndItems) {
+  auto r = MakeRoutine({u"a"});
+  auto p = Expressions(u"$a->b; $a['k']; $c->d; $a; ($a->b);");
+  const TypeRefMask s = r.Table->TypeCtx().GetStringTypeMask();
+  EXPECT_FALSE(r.State->RemoveExpressionType(p.Exprs[3], true));  // nothing recorded
+  for (int i = 0; i < 3; ++i) r.State->SetExpressionType(p.Exprs[static_cast<size_t>(i)], s);
+  TypeRefMask m;
+  EXPECT_TRUE(r.State->TryGetExpressionType(p.Exprs[0], m));
+  // Parentheses are unwrapped when storing, so ($a->b) is $a->b.
+  r.State->SetExpressionType(p.Exprs[4], r.Table->TypeCtx().GetIntTypeMask());
+  EXPECT_EQ(r.State->ExpressionTypes()->size(), 3u);
+  EXPECT_FALSE(r.State->RemoveExpressionType(p.Exprs[3], false));  // a plain variable
+  EXPECT_TRUE(r.State->RemoveExpressionType(p.Exprs[3], true));
+  EXPECT_EQ(r.State->ExpressionTypes()->size(), 1u);
+  EXPECT_TRUE(r.State->TryGetExpressionType(p.Exprs[2], m));
+  // A plain variable answers its variable's type.
+  r.State->SetExpressionType(p.Exprs[3], s);
+  EXPECT_TRUE(r.State->TryGetExpressionType(p.Exprs[3], m));
+  EXPECT_EQ(m, s);
+}
+
+TEST(LocalsStateTest, JoiningStatesOfDifferentRoutinesIsAnArgumentError) {
+  auto one = MakeRoutine({u"x"}), two = MakeRoutine({u"x", u"y"});
+  EXPECT_THROW(LocalsState(*one.State, *two.State), Quillon::Platform::ArgumentException);
+}
+
+TEST(LocalsStateTest, CopiesAreEqualUntilTheyDiffer) {
+  auto r = MakeRoutine({u"x"});
+  r.State->SetConstraint(LocalsState::ClassConstraint, u"A", true);
+  LocalsState copy(*r.State);
+  EXPECT_TRUE(copy == *r.State);
+  EXPECT_EQ(copy.GetHashCode(), r.State->GetHashCode());
+  copy.SetConstraint(LocalsState::ClassConstraint, u"A", false);
+  EXPECT_FALSE(copy == *r.State);
+  std::unique_ptr<LocalsState> target;
+  LocalsState::CreateOrCopyFrom(target, copy);
+  EXPECT_TRUE(*target == copy);
+  LocalsState::CreateOrCopyFrom(target, *r.State);
+  EXPECT_TRUE(*target == *r.State);
+}
+
+TEST(LocalsStateTest, EvalMakesEverythingPossible) {
+  auto r = MakeRoutine({u"x", u"y"});
+  r.State->SetVar(u"x", r.Table->TypeCtx().GetIntTypeMask());
+  r.State->SetConstraint(LocalsState::ClassConstraint, u"A", true);
+  r.State->FlowThroughEval();
+  EXPECT_TRUE(r.State->IsVarInitialized(1));
+  EXPECT_EQ(r.Common->UsedVars(), ~0ull);
+  EXPECT_EQ(r.Table->ReferenceVars(), ~0ull);
+  EXPECT_EQ(r.State->Constraints(), nullptr);
+  EXPECT_TRUE(r.State->VarTypes()[0].IsHint());
+  EXPECT_EQ(r.State->VarTypes()[0].WithIsHint(false), r.Table->TypeCtx().GetIntTypeMask());
+}
+
+}  // namespace
