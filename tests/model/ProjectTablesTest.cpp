@@ -8,6 +8,9 @@
 #include "analysis/flow/MergedTableNodes.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "syntax/Declarations.h"
 #include "support/TestProject.h"
 #include "syntax/ParsedFileUnit.h"
 
@@ -224,14 +227,14 @@ struct Parsed {
   FileNodePtr node;
 };
 
-Parsed Parse(const std::u16string& code, const std::u16string& path) {
+Parsed Parse(const std::u16string& code, const std::u16string& path, TestProject* project = nullptr) {
   using PHP::Nodes::Ast::AstHelpers;
   Parsed parsed;
-  AstHelpers::CreateUnit(nullptr, code, path, nullptr, PHP::Syntax::Lexer::LexicalStates::INITIAL, parsed.unit,
+  AstHelpers::CreateUnit(project, code, path, nullptr, PHP::Syntax::Lexer::LexicalStates::INITIAL, parsed.unit,
                          parsed.factory);
   int32_t recovery = 0;
   dynamic_cast<PHP::Syntax::AstSourceUnit&>(*parsed.unit).Parse(parsed.factory.get(), nullptr, recovery);
-  AstHelpers::FinalizeSourceUnitProperties(*parsed.unit, nullptr, parsed.factory.get(), {});
+  AstHelpers::FinalizeSourceUnitProperties(*parsed.unit, project, parsed.factory.get(), {});
   auto* node = PHP::Nodes::Ast::GlobalCodeNode::GetNode(parsed.unit->Ast());
   // The node lives with its unit.
   parsed.node = FileNodePtr(parsed.unit, node);
@@ -277,6 +280,43 @@ TEST(ProjectGlobalsTest, UnsetAnywhereDropsTheFilesEarlierNodes) {
   project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
   EXPECT_EQ(project.GetGlobalVar(u"a"), nullptr);
   EXPECT_NE(project.GetGlobalVar(u"k"), nullptr);
+}
+
+// An analysis whose every run asks for the type of a global again.
+class RecursingAnalysis final : public ProjectNs::ProjectAnalysis {
+ public:
+  explicit RecursingAnalysis(TestProject& project) : project_(project) {}
+  int calls = 0;
+  std::shared_ptr<const PHP::ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const PHP::ControlFlow::IRoutine&,
+                                                                                         PHP::Nodes::AnalysisContext&,
+                                                                                         int32_t) override {
+    ++calls;
+    TypeRefContext ctx;
+    EXPECT_TRUE(project_.GetGlobalVar(u"b")->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+    return nullptr;
+  }
+
+ private:
+  TestProject& project_;
+};
+
+TEST(ProjectGlobalsTest, TypesNeedingAnAnalysisStopAtTheFourthNestedRequestAndWhileOneRuns) {
+  TestProject project;
+  auto analysis = std::make_unique<RecursingAnalysis>(project);
+  RecursingAnalysis& fake = *analysis;
+  project.SetAnalysis(std::move(analysis));
+  Parsed file = Parse(u"<?php function f() { global $b; $b = g(); }", u"/p/a.php", &project);
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  TypeRefContext ctx;
+  EXPECT_TRUE(project.GetGlobalVar(u"b")->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+  EXPECT_EQ(fake.calls, 3);
+
+  // A routine whose analysis runs answers at once.
+  auto* function = PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(file.unit->Ast())[0];
+  PHP::ControlFlow::RoutineAnalysisStatus::Set(*function, {project.Version(), true});
+  fake.calls = 0;
+  EXPECT_TRUE(project.GetGlobalVar(u"b")->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+  EXPECT_EQ(fake.calls, 0);
 }
 
 // ---- dynamic properties ----

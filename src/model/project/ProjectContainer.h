@@ -14,6 +14,7 @@
 
 #include "model/contracts/Projects.h"
 #include "model/project/FileNodes.h"
+#include "model/project/ProjectAnalysis.h"
 #include "model/project/ProjectTables.h"
 
 namespace Quillon::PHP::Nodes::Project::Containers {
@@ -68,6 +69,9 @@ class ProjectContainer : public virtual IProjectContainer {
   std::vector<std::shared_ptr<const Tables::ITableType>> GetSubTypes(const Syntax::QualifiedName& name) const;
   std::vector<std::shared_ptr<const Tables::ITableType>> GetTraitUsers(const Syntax::QualifiedName& name) const;
   ProjectTables& OwnTables() const { return *tables_; }
+  ProjectAnalysis& Analysis() const { return *analysis_; }
+  // Replaces the analysis (a derived project's own, or a test's).
+  void SetAnalysis(std::unique_ptr<ProjectAnalysis> analysis) { analysis_ = std::move(analysis); }
 
   // Localized help texts of the built-in globals, $this and magic constants;
   // none for other names and kinds.
@@ -111,6 +115,7 @@ class ProjectContainer : public virtual IProjectContainer {
   Platform::HandlerList<> closed_;
   Platform::HandlerList<>::Token environmentToken_ = 0;
   std::unique_ptr<ProjectTables> tables_;
+  std::unique_ptr<ProjectAnalysis> analysis_ = std::make_unique<ProjectAnalysis>();
 };
 
 }  // namespace Quillon::PHP::Nodes::Project::Containers

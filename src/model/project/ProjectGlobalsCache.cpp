@@ -6,6 +6,10 @@
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "model/project/NodeHelpers.h"
+#include "model/project/ProjectContainer.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/NodeCast.h"
@@ -30,12 +34,8 @@ TypeRefMask GlobalVarNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const T
 }
 
 TypeRefMask GlobalVarNode::GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx) {
-  if (const auto* expression = std::get_if<GlobalVarExpression>(&memento.Source)) {
-    // A literal or simple expression answers without analysis; an
-    // expression that needs its routine analysed is unknown here.
-    TypeRefMask mask = Ast::AstHelpers::GetExpressionType(expression->Value, ctx, expression->File);
-    return mask.Mask() == 0 ? TypeRefMask::AnyType() : mask;
-  }
+  if (const auto* expression = std::get_if<GlobalVarExpression>(&memento.Source))
+    return GetExpressionType(*expression, ctx);
   if (const auto* list = std::get_if<std::shared_ptr<const std::vector<GlobalVarMemento>>>(&memento.Source)) {
     TypeRefMask folded(0);
     for (const GlobalVarMemento& part : **list)
@@ -43,6 +43,48 @@ TypeRefMask GlobalVarNode::GetExpectedType(const GlobalVarMemento& memento, Type
     if ((folded.Mask() & TypeRefMask::TypeSlotsMask) != 0) return folded;
   }
   return TypeRefMask::AnyType();
+}
+
+namespace {
+// Nested type requests on this thread that went into an analysis; shared by
+// all projects.
+thread_local int32_t nesting = 0;
+}  // namespace
+
+TypeRefMask GlobalVarNode::GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx) {
+  auto* element = const_cast<SAst::Expression*>(source.Value);
+  std::shared_ptr<ControlFlow::IRoutine> routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(element);
+  if (!routine) return TypeRefMask::AnyType();
+  // A literal or simple expression answers without analysis.
+  TypeRefMask simple = Ast::AstHelpers::GetExpressionType(source.Value, ctx, source.File);
+  if (!simple.IsAnyType()) return simple;
+  if (nesting > 2) return TypeRefMask::AnyType();
+  auto* project = dynamic_cast<Containers::ProjectContainer*>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
+  if (!project) return TypeRefMask::AnyType();
+  const int32_t version = project->Tables()->Version();
+  SAst::LangElement* node = routine->Element();
+  ControlFlow::RoutineAnalysisStatus status;
+  bool running = false;
+  std::shared_ptr<const ControlFlow::Analysis::LocalsTable> result;
+  bool current = false;
+  if (node && ControlFlow::RoutineAnalysisStatus::TryGet(*node, status)) {
+    running = status.Running;
+    result = ControlFlow::RoutineAnalysisStatus::GetResult(*node);
+    current = result && status.TablesVersion == version;
+  }
+  if (!current && !running) {
+    ++nesting;
+    try {
+      AnalysisContext context;
+      result = project->Analysis().EnsureRoutineAnalysed(*routine, context, 4);
+    } catch (...) {
+      --nesting;
+      throw;
+    }
+    --nesting;
+  }
+  if (running || !result) return TypeRefMask::AnyType();
+  return ctx.AddToContext(result->TypeCtx(), TypeRefMask(source.Value->TypeMask()), 0);
 }
 
 ProjectGlobalsCache::ProjectGlobalsCache(IProjectContainer* project) : ProjectTablesCache(project) { Initialize(); }

@@ -56,6 +56,10 @@ class GlobalVarNode final : public virtual IVariableNode {
   const GlobalVarSource& Source() const { return source_; }
 
   static TypeRef::TypeRefMask GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx);
+  // An assigned expression: its own type when simple, else the type its
+  // routine's analysis recorded on it; at most three nested analyses deep on
+  // a thread, and unknown while the routine's analysis runs.
+  static TypeRef::TypeRefMask GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx);
 
  private:
   Syntax::VariableName name_;
