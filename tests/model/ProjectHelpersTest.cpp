@@ -6,6 +6,7 @@
 
 #include "model/library/PhpManual.h"
 #include "model/project/AwaitableCounter.h"
+#include "model/project/NodeSpanFactory.h"
 #include "model/project/ValueConverters.h"
 #include "platform/Exceptions.h"
 #include "text/CollectionUtils.h"
@@ -120,6 +121,25 @@ TEST(PhpManualTextsTest, CulturesFallBackToParentsThenEnglishAndEmptyTextsAnswer
   EXPECT_EQ(PhpManual::GetString("function_include", brazil), u"Includes and evaluates the specified file.");
   EXPECT_EQ(PhpManual::KeywordSelf(u"Foo"), u"Current class (Foo).");
   EXPECT_EQ(PhpManual::KeywordParent(u"Bar"), u"Parent class (Bar).");
+}
+
+}  // namespace
+}  // namespace Quillon::Testing
+
+namespace Quillon::Testing {
+namespace {
+
+TEST(NodeSpansTest, SimpleFileReferencesWithAndWithoutAPosition) {
+  using PHP::Nodes::NodeSpanFactory;
+  using PHP::Nodes::LinePosition;
+  NodeSpanFactory::SimpleFileRef fileOnly(u"/p/routes.php");
+  EXPECT_EQ(fileOnly.FileName(), u"/p/routes.php");
+  EXPECT_EQ(fileOnly.RangeInFile().Start, LinePosition(-1, -1));
+  EXPECT_FALSE(fileOnly.IsPseudoCode());
+  NodeSpanFactory::SimpleFileRef placed(u"/p/.env", LinePosition(3, 4));
+  EXPECT_EQ(placed.PositionInFile(), LinePosition(3, 4));
+  EXPECT_EQ(placed.RangeInFile().Start, LinePosition(3, 4));
+  EXPECT_EQ(placed.RangeInFile().End, LinePosition(3, 4));
 }
 
 }  // namespace
