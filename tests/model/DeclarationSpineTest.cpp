@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "analysis/flow/ExpressionValue.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeRefContext.h"
 #include "model/ast/AstHelpers.h"
@@ -169,6 +170,26 @@ TEST(AstHelpersTest, NewOfStaticInTopLevelCodeIsAnyObject) {
   const auto mask = AstHelpers::GetExpressionType(FirstExpression(file), ctx, GlobalCodeNode::GetNode(file.Code()));
   EXPECT_TRUE(mask.IncludesSubclasses());
   EXPECT_EQ(mask, ctx.GetObjectTypeMask().WithIncludesSubclasses(true));
+}
+
+TEST(AstHelpersTest, ValuesAreWrittenAsPhpSource) {
+  using Value = ControlFlow::Analysis::Helpers::ExpressionValue;
+  EXPECT_EQ(AstHelpers::ValueToString(nullptr), u"NULL");
+  EXPECT_EQ(AstHelpers::ValueToString(Value::Bool(true)), u"TRUE");
+  EXPECT_EQ(AstHelpers::ValueToString(Value::Bool(false)), u"FALSE");
+  EXPECT_EQ(AstHelpers::ValueToString(Value::Int(-9007199254740993)), u"-9007199254740993");
+  EXPECT_EQ(AstHelpers::ValueToString(Value::Double(1.5)), u"1.5");
+  EXPECT_EQ(AstHelpers::ValueToString(Value::String(u"a\"$b\n")), u"\"a\\\"\\$b\\n\"");
+  EXPECT_EQ(AstHelpers::ValueToString(Value::Unknown()), std::nullopt);
+}
+
+TEST(AstHelpersTest, QuotesOfStringLiterals) {
+  const std::pair<std::u16string, std::optional<char16_t>> cases[] = {
+      {u"'a'", u'\''}, {u"\"a\"", u'"'}, {u"1", std::nullopt}};
+  for (const auto& [code, quote] : cases) {
+    ParsedFile file = ParseFile(u"<?php " + code + u";");
+    EXPECT_EQ(AstHelpers::StringQuoteCharacter(FirstExpression(file)), quote) << Platform::Utf16ToUtf8(code);
+  }
 }
 
 TEST(AstHelpersTest, ParamTagsByNameFallBackToTheOnlyUnnamedTag) {

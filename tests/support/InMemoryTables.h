@@ -42,6 +42,7 @@ class TestMember final : public virtual TablesNs::ITableFunction,
       : name_(std::move(name)), owner_(std::move(owner)), attributes_(attributes) {}
   int32_t Params = 0;
   int32_t Required = 0;
+  std::vector<std::u16string> ParamNames;
   bool Static = false;
   std::optional<PHP::Nodes::ConstantValue> Value;
 
@@ -54,7 +55,9 @@ class TestMember final : public virtual TablesNs::ITableFunction,
   TablesNs::NoReturnFlags NoReturnFlags() const override { return TablesNs::NoReturnFlags::None; }
   int32_t ParamsCount() const override { return Params; }
   int32_t RequiredParamsCount() const override { return Required; }
-  bool TryGetParamByName(std::u16string_view, int32_t& index) const override {
+  bool TryGetParamByName(std::u16string_view name, int32_t& index) const override {
+    for (index = 0; index < static_cast<int32_t>(ParamNames.size()); ++index)
+      if (ParamNames[static_cast<size_t>(index)] == name) return true;
     index = 0;
     return false;
   }

@@ -18,7 +18,11 @@ namespace Quillon::PHP::ControlFlow {
 class IRoutine;
 }
 namespace Quillon::PHP::Syntax::Ast {
+class LangElement;
 class TypeDecl;
+}  // namespace Quillon::PHP::Syntax::Ast
+namespace Quillon::PHP::Nodes {
+struct TypeHintValue;
 }
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
@@ -41,6 +45,33 @@ class TypeHelpers {
     PHP::Nodes::TypeRef::QualifiedNameSpec current_;
     PHP::Nodes::TypeRef::QualifiedNameSpec baseClass_;
   };
+
+  // The settings of one reduction of a hint to display text.
+  struct ReduceTypeNameState {
+    const PHP::Nodes::TypeRef::ITypeContext* Element = nullptr;
+    const PHP::Nodes::TypeRef::ICallSiteContext* CallSite = nullptr;
+    const Syntax::NamingContext* Naming = nullptr;
+    const Syntax::NamingContext* ShortNameContext = nullptr;
+    // 1: the last segment; 2: the full name; else the short form for ShortNameContext.
+    int32_t Mode = 2;
+    bool FromText = false;
+  };
+
+  // ---- type hints ----
+  // Mixed for an empty hint; the element is the given one, else the hint's own.
+  static TypeRefMask GetTypeMask(const PHP::Nodes::TypeHintValue& hint, TypeRefContext& context,
+                                 const PHP::Nodes::TypeRef::ITypeContext* element, const PHP::Nodes::TypeRef::ICallSiteContext* callSite);
+  // No text for an empty hint.
+  static std::optional<std::u16string> ToString(const PHP::Nodes::TypeHintValue& hint, const PHP::Nodes::TypeRef::ITypeContext* element,
+                                                const PHP::Nodes::TypeRef::ICallSiteContext* callSite, bool plainArrays, bool showDetails,
+                                                const Syntax::NamingContext* shortNameContext, int32_t mode);
+  static std::u16string ReduceTypeName(std::u16string_view name, const ReduceTypeNameState& state);
+  // A base-type spec as the user wrote it, names resolved where the element stands.
+  static std::u16string ReduceTypeSpec(const PHP::Nodes::TypeRef::QualifiedNameSpec& spec, const Syntax::Ast::LangElement* element);
+  static std::u16string ReduceTypeSpec(std::u16string_view typeText, const Syntax::Ast::LangElement* element);
+  // The known items of the array shapes of a mask, by key, their masks joined.
+  static bool CollectArrayItems(const TypeRefContext& context, TypeRefMask mask,
+                                std::optional<std::vector<PHP::Nodes::TypeRef::TypeRefArrayItem>>& items);
 
   // ---- visibility (visibility is the member attributes masked with 3) ----
   static bool IsVisible(const PHP::Nodes::Tables::ITableTypeMember* member, const Syntax::QualifiedName& declaringClass,

@@ -59,6 +59,12 @@ class TypeRefContextExtensions {
   // back to itself, or more than 16 imports deep on this thread, gives -1.
   static TypeRefMask GetImportedTypeMask(TypeRefContext& context, const PHP::Nodes::Tables::ITables* tables,
                                          const PHP::Nodes::TypeRef::TypeAliasRef* alias, const PHP::Nodes::TypeRef::ICallSiteContext* callSite);
+  // The object part of a type used as a class name (new X, X::m(), instanceof X):
+  // reserved names through the type context, $var through its value or type; -1
+  // when no class results.
+  static TypeRefMask AsObjectTypeMask(TypeRefContext& context, const Syntax::Ast::TypeRef* hint,
+                                      const PHP::Nodes::TypeRef::ITypeContext* typeContext, Helpers::ClassRefGraph* graph,
+                                      bool useExpressionType);
   // The calling type of the call site, else self with its subclasses.
   static TypeRefMask GetStaticTypeMask(TypeRefContext& context, const PHP::Nodes::TypeRef::ITypeContext* typeContext,
                                        const PHP::Nodes::TypeRef::ICallSiteContext* callSite, std::span<const TypeRefMask> typeArguments);

@@ -144,10 +144,10 @@ TypeRefMask TypeRefMaskParser::Object(const Data& data, Text::Span, const Pairs*
   return context.AddToContextMask(std::make_shared<const StructuredObjectTypeRef>(std::move(items)));
 }
 
-std::optional<bool> TypeRefMaskParser::EvaluateCondition(const Data&, const Condition&) {
+std::optional<bool> TypeRefMaskParser::EvaluateCondition(const Data& data, const Condition& condition) {
   // Conditions test the arguments or the environment of a call, which only a
   // function call context knows; without one both branches stay possible.
-  return std::nullopt;
+  return EvaluateConditionAtCall(data, condition);
 }
 
 TypeRefMask TypeRefMaskParser::ConditionalReturn(const Data& data, Text::Span, const Condition&, std::optional<bool> evaluation,
@@ -202,7 +202,7 @@ TypeRefMask TypeRefMaskParser::Offset(const Data& data, const TypeRefMask& targe
 }
 
 TypeRefMask TypeRefMaskParser::TemplateType(const Data& data, Text::Span, const TypeRefMask& first, const TypeRefMask& second,
-                                            std::u16string_view, Text::Span) {
+                                            std::u16string_view templateName, Text::Span) {
   TypeRefContext& context = *data.MaskContext;
   const ITypeRef* classType = nullptr;
   for (auto e = context.GetTypes(second, context.IsObjectMask()).GetEnumerator(); e.MoveNext();)
@@ -211,8 +211,8 @@ TypeRefMask TypeRefMaskParser::TemplateType(const Data& data, Text::Span, const 
       break;
     }
   if (!classType) return kMixed;
-  // Bound base classes would need the class graph of a call; without one only the type
-  // itself can carry the argument.
+  // With a call the class graph finds the argument through bound base classes;
+  // without one only the type itself can carry it.
   TypeRefMask mask = first;
   for (int pass = 0; pass < 3 && !mask.IsVoid() && !mask.IsAnyType(); ++pass) {
     TypeRefMask next = 0;
@@ -225,6 +225,11 @@ TypeRefMask TypeRefMaskParser::TemplateType(const Data& data, Text::Span, const 
         continue;
       }
       if (!type->IsObject()) continue;
+      if (const FunctionCallContext* call = CallOf(data)) {
+        TypeRefMask found;
+        if (TryGetTemplateTypeOfBase(*call, context, *type, classType->QualifiedName(), templateName, found)) return found;
+        continue;
+      }
       if (type->QualifiedName().Equals(classType->QualifiedName()) && type->TypeArguments().size() == 1) return type->TypeArguments()[0];
     }
     if (!follow) break;

@@ -17,6 +17,13 @@
 #include "phpdoc/parser/TypeNameFactory.h"
 #include "syntax/Names.h"
 
+namespace Quillon::PHP::ControlFlow::TypeRef {
+class FunctionCallContext;
+}
+namespace Quillon::PHP::Syntax::Ast {
+class Expression;
+}
+
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
 using PHP::Nodes::TypeRef::ICallSiteContext;
@@ -52,6 +59,22 @@ class TypeRefMaskParser final : public DocComments::ITypeNameFactory<TypeRefMask
   // single-quoted string.
   static bool TryParseValue(std::u16string_view text, Value& value);
   static std::optional<bool> ResolveOperation(std::u16string_view op, int32_t comparison);
+
+  // ---- conditions at a call site ----
+  // The call whose arguments and environment a condition may test: the type
+  // context when that is a call, else the call site when that is one.
+  static const FunctionCallContext* CallOf(const Data& data);
+  // `$param`: the argument passed for the parameter and its recorded type; a
+  // plain identifier: the call's binding of that template parameter.
+  static bool TryResolveIdentifier(TypeRefContext& context, const FunctionCallContext& call, std::u16string_view identifier,
+                                   TypeRefMask& mask, const Syntax::Ast::Expression*& argument);
+  static std::optional<bool> EvaluateIsCondition(const Data& data, std::u16string_view identifier, TypeRefMask operand);
+  // The value of `$param`, of PHP_VERSION_ID and the like, or of a global constant.
+  static bool TryGetValue(const Data& data, const FunctionCallContext& call, std::u16string_view identifier, Value& value);
+  static std::optional<bool> EvaluateConditionAtCall(const Data& data, const Condition& condition);
+  // The argument of the template `name` of `className` that `type` gives, through its bound bases.
+  static bool TryGetTemplateTypeOfBase(const FunctionCallContext& call, TypeRefContext& context, const ITypeRef& type,
+                                       const Syntax::QualifiedName& className, std::u16string_view name, TypeRefMask& mask);
 
   TypeRefMask Type(const Data& data, Text::Span span, std::u16string_view name, const Elements* typeArguments) override;
   TypeRefMask Callable(const Data& data, Text::Span span, std::u16string_view name, const Pairs* parameters,

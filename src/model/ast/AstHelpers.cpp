@@ -1,5 +1,8 @@
 #include "model/ast/AstHelpers.h"
 
+#include <charconv>
+
+#include "analysis/flow/ExpressionValue.h"
 #include "analysis/flow/IRoutine.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeRefContext.h"
@@ -7,6 +10,8 @@
 #include "model/project/NodeSpanFactory.h"
 #include "phpdoc/DocBlock.h"
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
+#include "syntax/PhpStringLiteral.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/ParsedFileUnit.h"
@@ -76,10 +81,6 @@ bool IsGlobalConstant(const SA::Expression* expression, std::u16string_view name
   const Syntax::TranslatedQualifiedName full = use->FullName();
   auto is = [&](const Syntax::QualifiedName& q) { return q.Namespaces().empty() && q.Name().Equals(name); };
   return is(full.ResolvedName.QualifiedName) || (full.FallbackName && is(*full.FallbackName));
-}
-
-bool IsAnyGlobalConstant(const SA::Expression* expression) {
-  return dynamic_cast<const SA::GlobalConstUse*>(expression) != nullptr;
 }
 
 // A direct call of the global function, written plainly or resolved through
@@ -304,6 +305,25 @@ TypeRefMask AstHelpers::GetExpressionType(const SA::Expression* expression, Type
       return mask;
     }
     default: return TypeRefMask::AnyType();
+  }
+}
+
+std::optional<std::u16string> AstHelpers::ValueToString(
+    const std::shared_ptr<const ControlFlow::Analysis::Helpers::ConstantValue>& value) {
+  using Kind = ControlFlow::Analysis::Helpers::ConstantValue::Kind;
+  if (!value) return u"NULL";
+  switch (value->GetKind()) {
+    case Kind::Bool: return value->BoolValue() ? u"TRUE" : u"FALSE";
+    case Kind::Int32:
+    case Kind::Int64: return Platform::Utf8ToUtf16(std::to_string(value->IntValue()));
+    case Kind::Double: {
+      char buffer[64];
+      auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value->DoubleValue());
+      if (error != std::errc()) return std::nullopt;
+      return Platform::Utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(end - buffer)));
+    }
+    case Kind::String: return Syntax::CodeGenerator::StringGenerator::EscapeAsDoubleQuotedString(value->StringValue());
+    default: return std::nullopt;
   }
 }
 

@@ -48,6 +48,9 @@ class ParamTag;
 namespace Quillon::PHP::ControlFlow {
 class IRoutine;
 }
+namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
+class ConstantValue;
+}
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -123,6 +126,11 @@ class AstHelpers {
   static std::optional<std::u16string_view> GetExpressionTypeName(const Syntax::Ast::Expression* expression);
   static TypeRefMask GetExpressionType(const Syntax::Ast::Expression* expression, TypeRef::TypeRefContext& context,
                                        const TypeRef::ITypeContext* typeContext);
+  // PHP source text of a compile-time value: NULL for none, digits, the
+  // shortest text of a float, TRUE/FALSE, a double-quoted string; no text
+  // for a value that is not known.
+  static std::optional<std::u16string> ValueToString(
+      const std::shared_ptr<const ControlFlow::Analysis::Helpers::ConstantValue>& value);
   // The quote that opened the literal's text, when it was one.
   static std::optional<char16_t> StringQuoteCharacter(const Syntax::Ast::Expression* literal);
 

@@ -175,12 +175,8 @@ PlatformCheckResult BaseAstNode::CheckTargetPlatform(const Environments::PhpEnvi
 std::optional<std::u16string> BaseAstNode::TranslatePHPDocTypeNames(const BaseAstNode* node,
                                                                      std::u16string_view typeText) {
   if (typeText.empty()) return std::nullopt;
-  ControlFlow::TypeRef::Helpers::TypeNameReduceArgument argument;
-  argument.NameResolver = TranslateName;
-  argument.ResolverState = node;
-  argument.PlainArrays = false;
-  argument.ShowDetails = true;
-  return ControlFlow::TypeRef::Helpers::TypeNameReduce::Reduce(typeText, argument);
+  static const ControlFlow::TypeRef::Helpers::TypeNameReduce::NameResolver resolver = TranslateName;
+  return ControlFlow::TypeRef::Helpers::TypeNameReduce::Reduce(typeText, resolver, node, false, true);
 }
 
 }  // namespace Quillon::PHP::Nodes::Ast

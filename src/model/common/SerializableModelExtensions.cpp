@@ -1,6 +1,9 @@
 #include "model/common/SerializableModelExtensions.h"
 
 #include "analysis/PathUtils.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/TypeHelpers.h"
+#include "analysis/types/TypeRefContext.h"
 #include "analysis/flow/SemanticUtils.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/BaseAstNode.h"
@@ -109,6 +112,46 @@ std::optional<std::vector<std::u16string>> SerializableModelExtensions::GetTypeA
     const bool simple = dynamic_cast<const TypeRef::TypeAliasRef::SimpleTemplateTypeRef*>(entry.get()) != nullptr;
     auto* typeRef = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(entry.get());
     if (simple || (typeRef && typeRef->IsTemplate())) names.push_back(entry->Name().ToString());
+  }
+  return names;
+}
+
+std::optional<std::vector<std::u16string>> SerializableModelExtensions::GetTypeInterfacesName(
+    const Tables::ITableType* type, const SA::LangElement* element) {
+  if (!type) return std::nullopt;
+  const std::vector<TypeRef::QualifiedNameSpec> interfaces = type->Implements();
+  if (interfaces.empty()) return std::nullopt;
+  std::vector<std::u16string> names;
+  names.reserve(interfaces.size());
+  for (const auto& spec : interfaces) names.push_back(ControlFlow::TypeRef::Helpers::TypeHelpers::ReduceTypeSpec(spec, element));
+  return names;
+}
+
+std::optional<std::vector<std::u16string>> SerializableModelExtensions::GetTypeMixinsName(
+    const ControlFlow::Nodes::IClassWithMixins* node, const Project::IProject* project) {
+  if (!node || !project || !project->Tables()) return std::nullopt;
+  auto graph = ControlFlow::TypeRef::Helpers::ClassRefGraph::Get(project->Tables());
+  if (!graph) return std::nullopt;
+  std::vector<ControlFlow::Nodes::MixinClassRefNode> list;
+  node->CollectMixins(list, *graph, nullptr, nullptr);
+  if (list.empty()) return std::nullopt;
+  std::vector<std::u16string> names;
+  for (const auto& entry : list) {
+    if (entry.Flags & 2) continue;
+    std::u16string text = entry.ClassRefNode->QualifiedName().ToString();
+    auto* bound = dynamic_cast<const ControlFlow::TypeRef::Helpers::BoundClassRefNode*>(entry.ClassRefNode);
+    if (bound && !bound->BoundTypeArguments().empty()) {
+      text += u'<';
+      for (size_t i = 0; i < bound->BoundTypeArguments().size(); ++i) {
+        const TypeRef::TypeRefMask mask = bound->BoundTypeArguments()[i];
+        if (i) text += u',';
+        if (mask.IsAnyType()) text += u"mixed";
+        else if ((mask.Mask() & ((uint64_t(1) << 62) - 1)) == 0) text += u"void";
+        else text += bound->BoundContext()->ToString(mask, true, false, true);
+      }
+      text += u'>';
+    }
+    names.push_back(std::move(text));
   }
   return names;
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/flow/ClassWithMixins.h"
+#include "model/contracts/Projects.h"
 #include "model/contracts/Tables.h"
 #include "model/library/ManualModel.h"
 #include "parser/CodeSourceUnit.h"
@@ -19,6 +21,7 @@
 
 namespace Quillon::PHP::Syntax::Ast {
 class AttributeGroup;
+class LangElement;
 class FormalParam;
 class IDocEntry;
 class TraitsUse;
@@ -53,6 +56,16 @@ struct SerializableModelExtensions {
   // The template parameters among the type arguments (aliases left out); none
   // without type arguments.
   static std::optional<std::vector<std::u16string>> GetTypeArgumentsName(const Tables::ITableWithTypeArguments* node);
+  // The display texts of the implemented interfaces (a spec's own text, such
+  // as BackedEnum<int>, else the name), names read where the element stands;
+  // none without interfaces.
+  static std::optional<std::vector<std::u16string>> GetTypeInterfacesName(const Tables::ITableType* type,
+                                                                          const Syntax::Ast::LangElement* element);
+  // The @mixin classes of the type, with the type arguments of bound ones;
+  // the framework's own mixins and "require" relations (flag 2) are left out.
+  // None without a node, a project or any mixin.
+  static std::optional<std::vector<std::u16string>> GetTypeMixinsName(const ControlFlow::Nodes::IClassWithMixins* node,
+                                                                     const Project::IProject* project);
   // The file's path below the project directory, "#" and the zero-based line
   // of the declaration; none outside the project or without one.
   static std::optional<std::u16string> GetRelativeUri(const Ast::BaseAstNode* node);

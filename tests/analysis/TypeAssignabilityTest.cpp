@@ -1,0 +1,266 @@
+// Assignability of type references and masks, binding at a call site, the type
+// predicates that relate classes, and merged declarations.
+#include <gtest/gtest.h>
+
+#include "analysis/flow/MergedTableNodes.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/FunctionCallContext.h"
+#include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/TypeHelpers.h"
+#include "analysis/types/TypeRefContext.h"
+#include "parser/CodeSourceUnit.h"
+#include "platform/Exceptions.h"
+#include "support/InMemoryTables.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/Statements.h"
+
+namespace {
+
+using namespace Quillon::Testing;
+using Quillon::PHP::ControlFlow::Analysis::Tables::MergedClass;
+using Quillon::PHP::ControlFlow::Analysis::Tables::MergedConstant;
+using Quillon::PHP::ControlFlow::Analysis::Tables::MergedFunction;
+using Quillon::PHP::ControlFlow::Analysis::Tables::TablesHelpers;
+using Quillon::PHP::ControlFlow::TypeRef::ClassStringTypeRef;
+using Quillon::PHP::ControlFlow::TypeRef::FunctionCallContext;
+using Quillon::PHP::ControlFlow::TypeRef::LambdaTypeRef;
+using Quillon::PHP::ControlFlow::TypeRef::NumericStringTypeRef;
+using Quillon::PHP::ControlFlow::TypeRef::PrimitiveTypeRef;
+using Quillon::PHP::ControlFlow::TypeRef::TypeRefContext;
+using Quillon::PHP::ControlFlow::TypeRef::TypeRefHelpers;
+using Quillon::PHP::ControlFlow::TypeRef::TypeRefPtr;
+using Quillon::PHP::ControlFlow::TypeRef::Helpers::ClassRefGraph;
+using Quillon::PHP::ControlFlow::TypeRef::Helpers::TypeHelpers;
+using Quillon::PHP::Nodes::TypeRef::TemplateBindingsSlot;
+using Quillon::PHP::Nodes::TypeRef::TypeRefTypeCode;
+using Quillon::PHP::Syntax::CodeSourceUnit;
+namespace Ast = Quillon::PHP::Syntax::Ast;
+
+class TypeAssignabilityTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<InMemoryTables> tables = std::make_shared<InMemoryTables>();
+  TypeRefContext context;
+  TemplateBindingsSlot bindings;
+  std::shared_ptr<ClassRefGraph> graph = std::make_shared<ClassRefGraph>(tables);
+
+  TypeRefMask Class(std::u16string_view name) { return context.AddToContextMask(context.CreateClassTypeRef(QName(name), {})); }
+  bool Accepts(TypeRefMask target, TypeRefMask source, const Ast::LangElement* expression = nullptr) {
+    return TypeRefHelpers::IsAssignableFrom(context, target, source, expression, graph.get(), bindings);
+  }
+};
+
+TEST_F(TypeAssignabilityTest, PrimitiveTargets) {
+  const TypeRefMask boolean = context.GetBooleanTypeMask(), integer = context.GetIntTypeMask(), dbl = context.GetDoubleTypeMask(),
+                    null = context.GetNullTypeMask(), string = context.GetStringTypeMask(), array = context.GetArrayTypeMask();
+  struct Case {
+    TypeRefMask Target, Source;
+    bool Expected;
+  } cases[] = {
+      {boolean, integer, true}, {integer, dbl, true},   {dbl, integer, true},      {null, null | string, true},
+      {null, string, false},    {null, integer, false}, {integer, string, false}, {string, integer, true},
+      {string, array, false},   {array, string, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Accepts(c.Target, c.Source), c.Expected) << c.Target.ToUtf8String() << " <- " << c.Source.ToUtf8String();
+  for (int code = 1; code <= 10; ++code) {
+    PrimitiveTypeRef type(static_cast<TypeRefTypeCode>(code));
+    EXPECT_TRUE(type.IsAssignableFrom(context, TypeRefMask::AnyType(), nullptr, graph.get(), bindings)) << code;
+  }
+}
+
+TEST_F(TypeAssignabilityTest, ClassTargetsAskTheGraph) {
+  tables->Add(u"Base");
+  tables->Add(u"Derived")->Extends(u"Base");
+  tables->Add(u"Other");
+  EXPECT_TRUE(Accepts(Class(u"Base"), Class(u"Derived")));
+  EXPECT_FALSE(Accepts(Class(u"Base"), Class(u"Other")));
+  EXPECT_TRUE(Accepts(Class(u"Base"), Class(u"NotDeclared"))) << "the graph cannot tell";
+  EXPECT_TRUE(Accepts(Class(u"Base"), context.GetObjectTypeMask()));
+}
+
+TEST_F(TypeAssignabilityTest, GenericSourcesBindThroughBoundBases) {
+  auto box = tables->Add(u"Box");
+  box->Template(u"T");
+  tables->Add(u"IntBox")->Extends(u"Box", u"Box<int>");
+  TypeRefPtr parameter = std::make_shared<const Quillon::PHP::ControlFlow::TypeRef::TemplateArgumentTypeRef>(Name(u"T"));
+  const TypeRefMask t = context.AddToContextMask(parameter);
+  const TypeRefMask target = context.AddToContextMask(context.CreateClassTypeRef(QName(u"Box"), std::vector<TypeRefMask>{t}));
+  EXPECT_TRUE(Accepts(target, Class(u"IntBox")));
+  ASSERT_NE(bindings.Get(), nullptr);
+  TypeRefMask bound;
+  ASSERT_TRUE(bindings.Get()->TryGet(Name(u"T"), bound));
+  // From the doc text of the base: a hint.
+  EXPECT_EQ(bound.WithIsHint(false), context.GetIntTypeMask());
+  // Template arguments gather every source under their name.
+  EXPECT_TRUE(Accepts(t, context.GetStringTypeMask()));
+  ASSERT_TRUE(bindings.Get()->TryGet(Name(u"T"), bound));
+  EXPECT_EQ(bound.WithIsHint(false), context.GetIntTypeMask() | context.GetStringTypeMask());
+}
+
+TEST_F(TypeAssignabilityTest, ClassStringAcceptsLiteralsOfKnownClasses) {
+  tables->Add(u"Foo\\Bar");
+  const TypeRefMask target = context.AddToContextMask(std::make_shared<const ClassStringTypeRef>());
+  const TypeRefMask string = context.GetStringTypeMask();
+  auto literal = [](std::u16string code) {
+    auto unit = CodeSourceUnit::ParseCode(u"<?php " + code + u";", u"t.php");
+    auto* statement = dynamic_cast<Ast::ExpressionStmt*>(unit->Ast()->Statements().back());
+    return std::make_pair(unit, statement ? statement->Expression() : nullptr);
+  };
+  auto known = literal(u"'Foo\\Bar'"), unknown = literal(u"'Foo\\Baz'"), invalid = literal(u"'not a class'");
+  EXPECT_TRUE(Accepts(target, string, known.second));
+  EXPECT_FALSE(Accepts(target, string, unknown.second));
+  EXPECT_FALSE(Accepts(target, string, invalid.second));
+  EXPECT_TRUE(Accepts(target, string)) << "a plain string without an expression";
+}
+
+TEST_F(TypeAssignabilityTest, ClosureTargetsAcceptArraysAndCallables) {
+  auto closure = LambdaTypeRef::Create(&context, context.GetIntTypeMask(), TypeRefMask::AnyType(), {});
+  const TypeRefMask target = context.AddToContextMask(closure);
+  auto other = LambdaTypeRef::Create(&context, context.GetStringTypeMask(), TypeRefMask::AnyType(), {});
+  EXPECT_TRUE(Accepts(target, context.GetArrayTypeMask()));
+  EXPECT_TRUE(Accepts(target, context.AddToContextMask(std::make_shared<const Quillon::PHP::ControlFlow::TypeRef::ArrayTypeRef>(
+                                  context.GetStringTypeMask()))));
+  EXPECT_FALSE(Accepts(target, context.GetStringTypeMask()));
+  EXPECT_TRUE(Accepts(target, context.AddToContextMask(LambdaTypeRef::Create(&context, context.GetIntTypeMask(), TypeRefMask::AnyType(), {}))));
+  EXPECT_FALSE(closure->IsAssignableFrom(context, context.AddToContextMask(other), nullptr, graph.get(), bindings))
+      << "a string result does not fit an int one";
+}
+
+// ---------------------------------------------------------------- call sites
+
+TEST_F(TypeAssignabilityTest, CallSiteBindsTheCallingType) {
+  tables->Add(u"Box")->Template(u"T");
+  auto method = std::make_shared<TestMember>(u"get", QName(u"Box"));
+  auto* box = graph->GetNode(QName(u"Box"));
+  FunctionCallContext call(tables, {}, method, &context, nullptr, box, box);
+  const TypeRefMask plain = call.GetCallingTypeRef(context, {});
+  EXPECT_EQ(context.GetTypes(plain).begin() != context.GetTypes(plain).end(), true);
+  EXPECT_TRUE((*context.GetTypes(plain).begin())->TypeArguments().empty()) << "nothing bound: the plain class";
+  EXPECT_TRUE(call.IsEmptyBinding());
+  call.Bindings().GetOrCreate().Add(Name(u"T"), context.GetIntTypeMask());
+  const TypeRefMask bound = call.GetCallingTypeRef(context, {});
+  ASSERT_TRUE(bound.IsSingleType());
+  const TypeRefPtr& entry = *context.GetTypes(bound).begin();
+  EXPECT_EQ(entry->QualifiedName().ToString(), u"Box");
+  ASSERT_EQ(entry->TypeArguments().size(), 1u);
+  EXPECT_EQ(entry->TypeArguments()[0], context.GetIntTypeMask());
+  EXPECT_FALSE(call.GetSelfTypeRef(context).IncludesSubclasses());
+  EXPECT_FALSE(box->GetTypeRefMask(context, call).IncludesSubclasses()) << "an object made through a call";
+}
+
+TEST_F(TypeAssignabilityTest, CallSiteRequiresTablesFirst) {
+  try {
+    FunctionCallContext call(nullptr, {}, nullptr, nullptr);
+    FAIL();
+  } catch (const Quillon::Platform::ArgumentNullException& e) {
+    EXPECT_EQ(e.ParamName(), "tables");
+  }
+  try {
+    FunctionCallContext call(tables, {}, nullptr, nullptr);
+    FAIL();
+  } catch (const Quillon::Platform::ArgumentNullException& e) {
+    EXPECT_EQ(e.ParamName(), "function");
+  }
+  auto trait = tables->Add(u"T");
+  trait->Trait = true;
+  auto method = std::make_shared<TestMember>(u"m", QName(u"T"));
+  FunctionCallContext inTrait(tables, {}, method, &context, nullptr, nullptr, graph->GetNode(QName(u"T")));
+  EXPECT_EQ(inTrait.GetSelfTypeRef(context), TypeRefMask::AnyType());
+}
+
+// ---------------------------------------------------------------- predicates
+
+TEST_F(TypeAssignabilityTest, Visibility) {
+  tables->Add(u"Base");
+  tables->Add(u"Child")->Extends(u"Base");
+  auto member = std::make_shared<TestMember>(u"m", QName(u"Child"));
+  auto unit = CodeSourceUnit::ParseCode(u"<?php trait T {} class K {}", u"t.php");
+  auto* trait = dynamic_cast<const Ast::TypeDecl*>(unit->Ast()->Statements()[0]);
+  auto* klass = dynamic_cast<const Ast::TypeDecl*>(unit->Ast()->Statements()[1]);
+  ASSERT_TRUE(trait && klass);
+  EXPECT_TRUE(TypeHelpers::IsVisible(member.get(), QName(u"Child"), nullptr, std::nullopt, *graph, 0));
+  EXPECT_FALSE(TypeHelpers::IsVisible(member.get(), QName(u"Child"), nullptr, std::nullopt, *graph, 2));
+  EXPECT_TRUE(TypeHelpers::IsVisible(member.get(), QName(u"Child"), trait, std::nullopt, *graph, 1));
+  EXPECT_FALSE(TypeHelpers::IsVisible(member.get(), QName(u"Child"), klass, std::nullopt, *graph, 2));
+  EXPECT_TRUE(TypeHelpers::IsVisible(member.get(), QName(u"Child"), nullptr, QName(u"Base"), *graph, 2)) << "a parent sees its child's";
+  EXPECT_FALSE(TypeHelpers::IsVisible(member.get(), QName(u"Child"), nullptr, QName(u"Base"), *graph, 1));
+}
+
+TEST_F(TypeAssignabilityTest, StrictAndLooseConversions) {
+  const TypeRefMask integer = context.GetIntTypeMask(), dbl = context.GetDoubleTypeMask(), string = context.GetStringTypeMask();
+  const TypeRefMask numeric = context.AddToContextMask(NumericStringTypeRef::Instance());
+  struct Case {
+    TypeRefMask Target, Value;
+    bool Strict, Expected;
+  } cases[] = {
+      {integer, string, false, false}, {integer, numeric, false, true}, {dbl, integer, true, true},
+      {integer, dbl, true, false},     {integer, dbl, false, true},     {string, integer, true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TypeHelpers::IsAssignableFrom(c.Target, c.Value, context, *graph, c.Strict), c.Expected)
+        << c.Target.ToUtf8String() << " <- " << c.Value.ToUtf8String() << (c.Strict ? " strict" : "");
+  tables->Add(u"A");
+  tables->Add(u"B");
+  EXPECT_FALSE(TypeHelpers::IsAssignableFrom(Class(u"A"), Class(u"B"), context, *graph, false));
+  EXPECT_TRUE(TypeHelpers::IsAssignableFrom(Class(u"A"), Class(u"Unknown"), context, *graph, false));
+}
+
+TEST_F(TypeAssignabilityTest, CallableAndTraversable) {
+  tables->Add(u"Invokable")->Method(u"__invoke");
+  tables->Add(u"Plain");
+  tables->Add(u"Traversable")->Interface = true;
+  tables->Add(u"Items")->Implement(u"Traversable");
+  EXPECT_TRUE(TypeHelpers::IsCallable(context.GetArrayTypeMask(), context, graph.get()));
+  EXPECT_TRUE(TypeHelpers::IsCallable(Class(u"Invokable"), context, graph.get()));
+  EXPECT_FALSE(TypeHelpers::IsCallable(Class(u"Plain"), context, graph.get()));
+  EXPECT_TRUE(TypeHelpers::IsCallable(Class(u"Closure").WithIsHint(true), context, graph.get()));
+  EXPECT_TRUE(TypeHelpers::IsTraversable(Class(u"Items"), context, *graph));
+  EXPECT_FALSE(TypeHelpers::IsTraversable(context.GetStringTypeMask(), context, *graph));
+  EXPECT_TRUE(TypeHelpers::HasArrayAccess(0, context, *graph));
+  for (std::u16string_view bad : {u"", u"1Foo", u"Foo Bar", u"a-b"}) EXPECT_FALSE(TypeHelpers::IsValidClassName(bad));
+  EXPECT_TRUE(TypeHelpers::IsValidClassName(u"Foo\\Bar"));
+}
+
+// ---------------------------------------------------------------- merged declarations
+
+TEST_F(TypeAssignabilityTest, MergedDeclarations) {
+  auto two = std::make_shared<TestMember>(u"f", QualifiedName());
+  two->Params = 2;
+  two->Required = 1;
+  auto three = std::make_shared<TestMember>(u"f", QualifiedName());
+  three->Params = 3;
+  three->Required = 2;
+  std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableFunction> single = two;
+  EXPECT_EQ(MergedFunction::Merge({single}), single);
+  EXPECT_EQ(MergedFunction::Merge(MergedFunction::Parts_t{}), nullptr);
+  auto merged = MergedFunction::Merge({two, three});
+  EXPECT_EQ(merged->ParamsCount(), 3);
+  EXPECT_EQ(merged->RequiredParamsCount(), 1);
+  auto again = MergedFunction::Merge(merged, two);
+  EXPECT_EQ(MergedFunction::Split(again).size(), 3u);
+  EXPECT_EQ(MergedFunction::Merge(MergedFunction::Split(again), 0b100u), two);
+
+  auto final = std::make_shared<TestClass>(u"C");
+  final->Final = true;
+  final->Extends(u"Base");
+  auto open = std::make_shared<TestClass>(u"C");
+  auto merged_class = MergedClass::Merge({final, open});
+  EXPECT_FALSE(merged_class->IsFinal());
+  EXPECT_EQ(merged_class->BaseClassName().Name.ToString(), u"Base");
+  auto other = std::make_shared<TestClass>(u"C");
+  other->Extends(u"Elsewhere");
+  EXPECT_FALSE(MergedClass::Merge({final, other})->BaseClassName().HasValue());
+
+  auto a = std::make_shared<TestMember>(u"K", QualifiedName());
+  a->Value = int64_t(1);
+  auto b = std::make_shared<TestMember>(u"K", QualifiedName());
+  b->Value = int64_t(1);
+  Quillon::PHP::Nodes::ConstantValue value;
+  EXPECT_FALSE(MergedConstant::Merge({a, b})->TryGetValue(value));
+
+  std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableTypeMember> member;
+  EXPECT_TRUE(TablesHelpers::TryGetNodeContract(merged_class, member) == false);
+  EXPECT_TRUE(TablesHelpers::TryGetNodeContract(std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableFunction>(merged), member));
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// PHPDoc conditional types and template types evaluated at a call site: the
+// call's PHP environment, its arguments, its bindings and the class graph.
+#include <gtest/gtest.h>
+
+#include "analysis/flow/PhpValueComparer.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/FunctionCallContext.h"
+#include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "parser/CodeSourceUnit.h"
+#include "platform/Utf.h"
+#include "support/InMemoryTables.h"
+#include "syntax/Statements.h"
+#include "syntax/Variables.h"
+
+namespace {
+
+using namespace Quillon::Testing;
+using Quillon::PHP::ControlFlow::Analysis::Helpers::PhpValueComparer;
+using Quillon::PHP::ControlFlow::TypeRef::FunctionCallContext;
+using Quillon::PHP::ControlFlow::TypeRef::TypeRefContext;
+using Quillon::PHP::ControlFlow::TypeRef::TypeRefContextExtensions;
+using Quillon::PHP::ControlFlow::TypeRef::Helpers::TypeRefMaskParser;
+using Quillon::PHP::Nodes::Environments::PhpEnvironmentId;
+using Quillon::PHP::Nodes::Environments::Version;
+using Quillon::PHP::Syntax::CodeSourceUnit;
+namespace Ast = Quillon::PHP::Syntax::Ast;
+
+PhpEnvironmentId Php(Version version) {
+  PhpEnvironmentId id;
+  id.Name = u"PHP";
+  id.Version = version;
+  return id;
+}
+
+class TypeConditionsTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<InMemoryTables> tables = std::make_shared<InMemoryTables>();
+  TypeRefContext context;
+  std::shared_ptr<TestMember> function = std::make_shared<TestMember>(u"f", QualifiedName());
+
+  TypeRefMask Eval(const FunctionCallContext& call, std::u16string_view text) {
+    return TypeRefMaskParser::GetTypeMask(context, text, nullptr, &call, &call);
+  }
+  std::string Text(TypeRefMask mask) { return Quillon::Platform::Utf16ToUtf8(context.ToString(mask)); }
+};
+
+TEST_F(TypeConditionsTest, VersionConstantsOfTheEnvironment) {
+  struct Case {
+    Version Environment;
+    const char16_t* Type;
+    const char* Expected;
+  } cases[] = {
+      {Version(8, 1, 27), u"(PHP_VERSION_ID == 80127 ? int : string)", "int"},
+      {Version(8, 1), u"(PHP_VERSION_ID == 80100 ? int : string)", "int"},
+      {Version(8, 1), u"(PHP_VERSION_ID >= 80200 ? int : string)", "string"},
+      {Version(7, 4), u"(PHP_MAJOR_VERSION < 8 ? int : string)", "int"},
+      {Version(8, 3), u"(PHP_MINOR_VERSION == 3 ? int : string)", "int"},
+#if defined(__linux__)
+      {Version(8, 3), u"(PHP_OS == 'Linux' ? int : string)", "int"},
+      {Version(8, 3), u"(PHP_OS_FAMILY == 'Linux' ? int : string)", "int"},
+#endif
+      {Version(8, 3), u"(UNKNOWN_CONSTANT == 1 ? int : string)", "int|string"},
+      {Version(), u"(PHP_VERSION_ID >= 80000 ? int : string)", "int|string"},
+  };
+  for (const auto& c : cases) {
+    FunctionCallContext call(tables, Php(c.Environment), function, &context);
+    EXPECT_EQ(Text(Eval(call, c.Type)), c.Expected) << Quillon::Platform::Utf16ToUtf8(c.Type);
+  }
+  tables->AddConstant(u"FLAG", int64_t(3));
+  FunctionCallContext call(tables, Php(Version(8, 3)), function, &context);
+  EXPECT_EQ(Text(Eval(call, u"(FLAG > 2 ? int : string)")), "int");
+  EXPECT_EQ(Text(Eval(call, u"(FLAG > 'x' ? int : string)")), "int|string") << "a number against a string: undecided";
+}
+
+TEST_F(TypeConditionsTest, ArgumentsDecideParameterConditions) {
+  function->ParamNames = {u"value", u"flag"};
+  auto unit = CodeSourceUnit::ParseCode(u"<?php f('text', true);", u"t.php");
+  auto* statement = dynamic_cast<Ast::ExpressionStmt*>(unit->Ast()->Statements().back());
+  auto* callExpression = dynamic_cast<Ast::FunctionCall*>(statement->Expression());
+  ASSERT_NE(callExpression, nullptr);
+  const auto& arguments = callExpression->CallSignature().Parameters;
+  arguments[0].GetExpression()->SetTypeMask(context.GetStringTypeMask().Mask());
+  FunctionCallContext call(tables, Php(Version(8, 3)), function, &context, &arguments);
+  EXPECT_EQ(Text(Eval(call, u"($value is string ? int : bool)")), "int");
+  EXPECT_EQ(Text(Eval(call, u"($value is array ? int : bool)")), "bool");
+  EXPECT_EQ(Text(Eval(call, u"($flag == true ? int : bool)")), "int");
+  EXPECT_EQ(Text(Eval(call, u"($missing is string ? int : bool)")), "bool|int");
+}
+
+TEST_F(TypeConditionsTest, TemplateTypesThroughBoundBases) {
+  tables->Add(u"Box")->Template(u"T");
+  tables->Add(u"IntBox")->Extends(u"Box", u"Box<int>");
+  FunctionCallContext call(tables, Php(Version(8, 3)), function, &context);
+  EXPECT_EQ(Text(Eval(call, u"template-type<IntBox, Box, 'T'>")), "int");
+  EXPECT_EQ(Eval(call, u"template-type<IntBox, Other, 'T'>"), TypeRefMask::AnyType());
+}
+
+TEST(PhpValueComparerTest, OrdersWhatConditionsCompare) {
+  using Value = PhpValueComparer::Value;
+  struct Case {
+    Value X, Y;
+    std::optional<int> Expected;
+  } cases[] = {
+      {std::monostate{}, std::monostate{}, 0}, {std::monostate{}, 1, -1},    {u"a", std::monostate{}, 1},
+      {2, 10, -1},                             {std::u16string(u"b"), std::u16string(u"a"), 1},
+      {false, true, -1},                       {1, std::u16string(u"1"), std::nullopt},
+      {true, 1, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PhpValueComparer::Compare(c.X, c.Y), c.Expected);
+}
+
+}  // namespace
