@@ -32,4 +32,13 @@ struct PhpManual {
   static std::optional<std::u16string> KeywordParent(std::u16string_view className);
 };
 
+// The fixed texts of generated stubs and the PHPDoc analysis' messages, read
+// in the current UI culture.
+struct Texts {
+  static std::optional<std::u16string> GetString(std::string_view key);
+  static std::optional<std::u16string> GetString(std::string_view key, const Platform::CultureInfo& culture);
+  static void RegisterTranslation(std::string_view culture, std::span<const Platform::StringTableEntry> entries);
+  static void ResetTranslations();
+};
+
 }  // namespace Quillon::PHP::Nodes::Resources
