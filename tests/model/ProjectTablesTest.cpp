@@ -148,7 +148,9 @@ TEST(ProjectTablesTest, SubTypesAndMergedClasses) {
   auto second = MakeFile(u"/p/c.php");
   second->types = {c, a2};
   project.UpdateNode(second, u"", ContainerUpdateFlags::None);
-  auto subTypes = project.GetSubTypes(QName(u"A"));
+  // The class graph reads the same index through its contract.
+  const Merged::ITypeInheritanceGraph& graph = project;
+  auto subTypes = graph.GetSubTypes(QName(u"A"));
   ASSERT_EQ(subTypes.size(), 2u);
   EXPECT_EQ(subTypes[0], b);
   EXPECT_EQ(subTypes[1], c);

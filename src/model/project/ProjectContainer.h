@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "analysis/flow/MergedTableNodes.h"
 #include "model/contracts/Projects.h"
 #include "model/project/FileNodes.h"
 #include "model/project/ProjectAnalysis.h"
@@ -19,7 +20,10 @@
 
 namespace Quillon::PHP::Nodes::Project::Containers {
 
-class ProjectContainer : public virtual IProjectContainer {
+class ProjectContainer : public virtual IProjectContainer,
+                         public virtual ControlFlow::Analysis::Tables::IDynamicTables,
+                         public virtual ControlFlow::Analysis::Tables::ITypeInheritanceGraph,
+                         public virtual ControlFlow::Analysis::Tables::ISummaryTables {
  public:
   ProjectContainer();
   ~ProjectContainer() override;
@@ -66,8 +70,21 @@ class ProjectContainer : public virtual IProjectContainer {
   Platform::HandlerList<const FileRemovedEventArgs&>& FileRemoved() { return fileRemoved_; }
   Platform::HandlerList<>& Closed() { return closed_; }
 
-  std::vector<std::shared_ptr<const Tables::ITableType>> GetSubTypes(const Syntax::QualifiedName& name) const;
-  std::vector<std::shared_ptr<const Tables::ITableType>> GetTraitUsers(const Syntax::QualifiedName& name) const;
+  std::vector<std::shared_ptr<const Tables::ITableType>> GetSubTypes(const Syntax::QualifiedName& name) const override;
+  std::vector<std::shared_ptr<const Tables::ITableType>> GetTraitUsers(const Syntax::QualifiedName& name) const override;
+
+  // Forwarded to the tables' dynamic-property store.
+  void SetDynamicProperty(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key,
+                          const std::optional<std::u16string>& sourceFile, const std::optional<std::u16string>& routineId,
+                          ControlFlow::TypeRef::TypeRefContext& context, TypeRef::TypeRefMask mask) override {
+    tables_->SetDynamicProperty(key, sourceFile, routineId, context, mask);
+  }
+  std::shared_ptr<const IFieldNode> GetDynamicProperty(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key) const override {
+    return tables_->GetDynamicProperty(key);
+  }
+  std::vector<std::shared_ptr<const IFieldNode>> EnumerateDynamicProperties(const Syntax::QualifiedName& className) const override {
+    return tables_->EnumerateDynamicProperties(className);
+  }
   ProjectTables& OwnTables() const { return *tables_; }
   ProjectAnalysis& Analysis() const { return *analysis_; }
   // Replaces the analysis (a derived project's own, or a test's).
@@ -75,9 +92,9 @@ class ProjectContainer : public virtual IProjectContainer {
 
   // Localized help texts of the built-in globals, $this and magic constants;
   // none for other names and kinds.
-  std::optional<std::u16string> GetGlobalVarSummary(std::u16string_view name) const;
-  std::optional<std::u16string> GetThisVarSummary() const;
-  std::optional<std::u16string> GetPseudoConstantSummary(int32_t kind) const;
+  std::optional<std::u16string> GetGlobalVarSummary(std::u16string_view name) const override;
+  std::optional<std::u16string> GetThisVarSummary() const override;
+  std::optional<std::u16string> GetPseudoConstantSummary(int32_t kind) const override;
 
   // Hooks of the derived projects.
   virtual bool IsOpenedInEditor(const IFileInfo&) const { return false; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/flow/IDynamicTables.h"
+#include "analysis/types/ITypeInheritanceGraph.h"
 #include "model/contracts/Tables.h"
 #include "model/project/DynamicPropertySet.h"
 #include "model/project/ProjectGlobalsCache.h"
@@ -99,7 +100,8 @@ class ProjectTraitUseCache final : public ProjectSubTypesCache {
 };
 
 class ProjectTables : public virtual Nodes::Tables::ITables,
-                      public virtual ControlFlow::Analysis::Tables::IDynamicTables {
+                      public virtual ControlFlow::Analysis::Tables::IDynamicTables,
+                      public virtual ControlFlow::Analysis::Tables::ITypeInheritanceGraph {
  public:
   explicit ProjectTables(IProjectContainer* project);
   ~ProjectTables() override;
@@ -120,8 +122,8 @@ class ProjectTables : public virtual Nodes::Tables::ITables,
   std::vector<std::shared_ptr<const IFieldNode>> EnumerateDynamicProperties(const Syntax::QualifiedName& className) const override;
 
   // Never null: an empty array for a name nothing extends or uses.
-  std::vector<std::shared_ptr<const ITableType>> GetSubTypes(const Syntax::QualifiedName& name) const;
-  std::vector<std::shared_ptr<const ITableType>> GetTraitUsers(const Syntax::QualifiedName& name) const;
+  std::vector<std::shared_ptr<const ITableType>> GetSubTypes(const Syntax::QualifiedName& name) const override;
+  std::vector<std::shared_ptr<const ITableType>> GetTraitUsers(const Syntax::QualifiedName& name) const override;
 
   const ProjectFunctionsCache& Functions() const { return *functions_; }
   const ProjectTypesCache& Types() const { return *types_; }
