@@ -276,6 +276,20 @@ TEST(ProjectGlobalsTest, GlobalsFoundInFilesAndTheirTypes) {
   EXPECT_EQ(merged->GetExpectedType(ctx, nullptr, 0), ctx.GetIntTypeMask());
 }
 
+TEST(ProjectGlobalsTest, GlobalTagsOfFreeStandingDocComments) {
+  TestProject project;
+  Parsed file = Parse(u"<?php\n/** @global int $e */\n/** @global string */\n$x = f();", u"/p/a.php");
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  TypeRefContext ctx;
+  auto e = project.GetGlobalVar(u"e");
+  ASSERT_NE(e, nullptr);
+  // Parsed from the tag's text, so it carries the hint flag of documented types.
+  EXPECT_EQ(e->GetExpectedType(ctx, nullptr, 0).Mask() & TypeRefMask::TypeSlotsMask, ctx.GetIntTypeMask().Mask());
+  size_t globals = 0;
+  for (const auto& node : project.GlobalVars()) globals += node != nullptr;
+  EXPECT_EQ(globals, 2u);  // e and x; the tag without a variable gives nothing
+}
+
 TEST(ProjectGlobalsTest, UnsetAnywhereDropsTheFilesEarlierNodes) {
   TestProject project;
   Parsed file = Parse(u"<?php $a = 1; $k = 1; function g() { unset($a); }", u"/p/a.php");

@@ -46,9 +46,12 @@ TEST(ProjectWordPressTest, EveryFileIsIndexedAndRemovingThemEmptiesTheCaches) {
   TypeRefContext ctx;
   auto dbVersion = project.GetGlobalVar(u"wp_db_version");
   ASSERT_NE(dbVersion, nullptr);
-  EXPECT_EQ(dbVersion->GetExpectedType(ctx, nullptr, 0), ctx.GetIntTypeMask());
+  // Global tags elsewhere document them too; their types carry the hint flag.
+  const uint64_t slots = TypeRefMask::TypeSlotsMask;
+  EXPECT_EQ(dbVersion->GetExpectedType(ctx, nullptr, 0).Mask() & slots, ctx.GetIntTypeMask().Mask());
   ASSERT_NE(project.GetGlobalVar(u"tinymce_version"), nullptr);
-  EXPECT_EQ(project.GetGlobalVar(u"tinymce_version")->GetExpectedType(ctx, nullptr, 0), ctx.GetStringTypeMask());
+  EXPECT_EQ(project.GetGlobalVar(u"tinymce_version")->GetExpectedType(ctx, nullptr, 0).Mask() & slots,
+            ctx.GetStringTypeMask().Mask());
   auto version = project.GetGlobalVar(u"wp_version");
   ASSERT_NE(version, nullptr);
   EXPECT_NE(version->GetExpectedType(ctx, nullptr, 0).Mask() & ctx.GetStringTypeMask().Mask(), 0u);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "phpdoc/tags/TypedTags.h"
+#include "syntax/PHPDocBlock.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
@@ -36,6 +40,13 @@ TypeRefMask GlobalVarNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const T
 TypeRefMask GlobalVarNode::GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx) {
   if (const auto* expression = std::get_if<GlobalVarExpression>(&memento.Source))
     return GetExpressionType(*expression, ctx);
+  if (const auto* doc = std::get_if<GlobalVarDocBlock>(&memento.Source)) {
+    DocComments::GlobalTag* tag = ControlFlow::TypeRef::Helpers::PHPDoc::GetGlobalTag(doc->Statement->DocComment().get(), memento.Name.Value());
+    if (!tag || !tag->TypeName() || tag->TypeName()->empty()) return TypeRefMask::AnyType();
+    std::shared_ptr<ControlFlow::IRoutine> routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(doc->Statement);
+    if (!routine) return TypeRefMask::AnyType();
+    return ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(ctx, *tag->TypeName(), &routine->NamingCtx(), doc->File);
+  }
   if (const auto* list = std::get_if<std::shared_ptr<const std::vector<GlobalVarMemento>>>(&memento.Source)) {
     TypeRefMask folded(0);
     for (const GlobalVarMemento& part : **list)
@@ -127,6 +138,13 @@ void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode&
         if (!ProjectGlobalsCache::IsVar(variable, nullptr, true, name)) continue;
         // The whole file's list: an unset anywhere drops every earlier node of the name.
         std::erase_if(list, [&](const GlobalVarNodePtr& node) { return node->VarName() == name; });
+      }
+    } else if (auto* docStatement = dynamic_cast<SAst::PHPDocStmt*>(element)) {
+      SAst::IDocBlock* doc = docStatement->DocComment().get();
+      for (auto* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
+        auto* tag = dynamic_cast<DocComments::GlobalTag*>(entry);
+        if (!tag || tag->Variable().Name().IsEmpty()) continue;
+        list.push_back(std::make_shared<const GlobalVarNode>(tag->Variable().Name(), GlobalVarDocBlock{docStatement, &file}));
       }
     } else if (auto* statement = dynamic_cast<SAst::GlobalStmt*>(element)) {
       for (SAst::SimpleVarUse* variable : statement->VarList()) {

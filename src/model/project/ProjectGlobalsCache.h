@@ -15,6 +15,8 @@
 
 namespace Quillon::PHP::Syntax::Ast {
 class Expression;
+class IDocBlock;
+class PHPDocStmt;
 }
 namespace Quillon::PHP::Nodes::Ast {
 class GlobalCodeNode;
@@ -30,8 +32,13 @@ struct GlobalVarExpression {
   const Syntax::Ast::Expression* Value = nullptr;
   const Ast::GlobalCodeNode* File = nullptr;
 };
-using GlobalVarSource =
-    std::variant<std::monostate, GlobalVarExpression, std::shared_ptr<const std::vector<GlobalVarMemento>>>;
+// A free-standing doc comment holding a global tag.
+struct GlobalVarDocBlock {
+  Syntax::Ast::PHPDocStmt* Statement = nullptr;
+  const Ast::GlobalCodeNode* File = nullptr;
+};
+using GlobalVarSource = std::variant<std::monostate, GlobalVarExpression, GlobalVarDocBlock,
+                                     std::shared_ptr<const std::vector<GlobalVarMemento>>>;
 
 struct GlobalVarMemento {
   GlobalVarSource Source;
