@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/FunctionCallContext.h"
 #include "analysis/types/TypeRefContext.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
@@ -301,6 +302,102 @@ TEST_F(ClassRefGraphTest, TenThousandClassesInAChainAndARing) {
   EXPECT_FALSE(graph->GetNode(QName(u"Ring5"))->ResolveConstructor(*graph).HasValue());
   ClassRefNode* unknown = nullptr;
   EXPECT_TRUE(ClassRefGraphExtensions::AllExists(graph->GetNode(QName(u"Ring7")), *graph, unknown));
+}
+
+}  // namespace
+
+namespace {
+
+// An edited file may declare a class under a name PHP reserves.
+TEST_F(ClassRefGraphTest, ClassesNamedLikeReservedNamesDoNotRecurse) {
+  {
+    TypeRefContext context;
+    const TypeRefMask undeclared = Node(u"static")->GetSelfTypeRef(context);
+    EXPECT_FALSE(undeclared.IsVoid() && !undeclared.IsAnyType());
+  }
+  for (std::u16string_view name : {u"self", u"static", u"parent"}) {
+    tables->Add(name)->Template(u"T");
+    auto graph = ClassRefGraph::Get(tables);
+    ClassRefNode* node = graph->GetNode(QName(name));
+    TypeRefContext context;
+    const TypeRefMask self = node->GetSelfTypeRef(context);
+    EXPECT_TRUE(self.IsAnyType() || !self.IsVoid()) << Quillon::Platform::Utf16ToUtf8(name);
+    auto method = std::make_shared<TestMember>(u"m", QName(name));
+    Quillon::PHP::ControlFlow::TypeRef::FunctionCallContext call(tables, {}, method, &context, nullptr, node, node);
+    call.Bindings().GetOrCreate().Add(Name(u"T"), context.GetIntTypeMask());
+    const TypeRefMask bound = call.GetCallingTypeRef(context, {});
+    ASSERT_TRUE(bound.IsSingleType()) << Quillon::Platform::Utf16ToUtf8(name);
+    const auto& entry = *context.GetTypes(bound).begin();
+    EXPECT_TRUE(entry->QualifiedName().Equals(QName(name)));
+    ASSERT_EQ(entry->TypeArguments().size(), 1u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassRefGraphTest, AssignableFromWithMixinsIsBounded) {
+  tables->Add(u"Host")->Extends(u"Base").Mixin(u"Lender");
+  tables->Add(u"Base");
+  tables->Add(u"Lender");
+  auto names = [](const std::vector<Quillon::PHP::ControlFlow::Nodes::MixinClassRefNode>& found) {
+    Names result;
+    for (const auto& entry : found) result.push_back(entry.ClassRefNode->Name().ToString());
+    return result;
+  };
+  const QualifiedName host[] = {QName(u"Host")};
+  EXPECT_EQ(names(Graph().GetAssignableFrom(host, false)), (Names{u"Host", u"Base"}));
+  EXPECT_EQ(names(Graph().GetAssignableFrom(host, true)), (Names{u"Host", u"Base", u"Lender"}));
+  // A chain of 40 mixins: no more than 16 entries start a walk.
+  for (int i = 0; i < 40; ++i)
+    tables->Add(u"M" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)))->Mixin(u"M" + Quillon::Platform::Utf8ToUtf16(std::to_string(i + 1)));
+  const QualifiedName first[] = {QName(u"M0")};
+  EXPECT_EQ(ClassRefGraph::Get(tables)->GetAssignableFrom(first, true).size(), 16u);
+  EXPECT_THROW(Quillon::PHP::ControlFlow::Nodes::MixinClassRefNode(nullptr, 0), Quillon::Platform::ArgumentNullException);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassRefGraphTest, ConstructorSearchStopsAfterSixteenClasses) {
+  auto name = [](int i) { return u"K" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)); };
+  for (int i = 0; i < 20; ++i) {
+    auto c = tables->Add(name(i));
+    if (i + 1 < 20) c->Extends(name(i + 1));
+    if (i == 15 || i == 17) c->Method(u"__construct");
+  }
+  auto found = Node(name(0))->ResolveConstructor(Graph());
+  ASSERT_TRUE(found.HasValue());
+  EXPECT_EQ(found.DeclaringNode->Name().ToString(), u"K15");
+  // From K0 the 16th class is K15; from a class one step further down, K15 is the 17th.
+  tables->Add(u"Below")->Extends(u"K0");
+  auto graph = ClassRefGraph::Get(tables);
+  EXPECT_FALSE(graph->GetNode(QName(u"Below"))->ResolveConstructor(*graph).HasValue());
+  tables->Add(u"Far0")->Extends(u"Far1");
+  for (int i = 1; i < 17; ++i)
+    tables->Add(u"Far" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)))->Extends(u"Far" + Quillon::Platform::Utf8ToUtf16(std::to_string(i + 1)));
+  tables->Add(u"Far17")->Method(u"__construct");
+  graph = ClassRefGraph::Get(tables);
+  EXPECT_FALSE(graph->GetNode(QName(u"Far0"))->ResolveConstructor(*graph).HasValue());
+  EXPECT_TRUE(graph->GetNode(QName(u"Far2"))->ResolveConstructor(*graph).HasValue());
+}
+
+TEST(TemplateBindingsTest, OneMapWhenThreadsRaceToCreateIt) {
+  Quillon::PHP::Nodes::TypeRef::TemplateBindingsSlot slot;
+  std::vector<std::thread> threads;
+  std::vector<Quillon::PHP::Nodes::TypeRef::TemplateBindings*> seen(8);
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      seen[static_cast<size_t>(i)] = &slot.GetOrCreate();
+      seen[static_cast<size_t>(i)]->Add(Name(u"T"), TypeRefMask(uint64_t(1) << i));
+    });
+  for (auto& t : threads) t.join();
+  for (auto* map : seen) EXPECT_EQ(map, slot.Get());
+  TypeRefMask all;
+  ASSERT_TRUE(slot.Get()->TryGet(Name(u"t"), all));
+  EXPECT_EQ(all, TypeRefMask(0xFF));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "analysis/types/TypeRefContext.h"
 #include "parser/CodeSourceUnit.h"
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
 #include "support/InMemoryTables.h"
+#include "syntax/Variables.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
@@ -31,6 +33,7 @@ using Quillon::PHP::ControlFlow::TypeRef::TypeRefContext;
 using Quillon::PHP::ControlFlow::TypeRef::TypeRefHelpers;
 using Quillon::PHP::ControlFlow::TypeRef::TypeRefPtr;
 using Quillon::PHP::ControlFlow::TypeRef::Helpers::ClassRefGraph;
+using Quillon::PHP::ControlFlow::TypeRef::Helpers::ClassRefNode;
 using Quillon::PHP::ControlFlow::TypeRef::Helpers::TypeHelpers;
 using Quillon::PHP::Nodes::TypeRef::TemplateBindingsSlot;
 using Quillon::PHP::Nodes::TypeRef::TypeRefTypeCode;
@@ -261,6 +264,74 @@ TEST_F(TypeAssignabilityTest, MergedDeclarations) {
   std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableTypeMember> member;
   EXPECT_TRUE(TablesHelpers::TryGetNodeContract(merged_class, member) == false);
   EXPECT_TRUE(TablesHelpers::TryGetNodeContract(std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableFunction>(merged), member));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TypeAssignabilityTest, BoundNodesBindTheirArgumentsByPosition) {
+  tables->Add(u"Pair")->Template(u"K").Template(u"V");
+  auto* pair = graph->GetNode(QName(u"Pair"));
+  const TypeRefMask integer = context.GetIntTypeMask();
+  EXPECT_EQ(pair->Bind(*graph, context, {}), pair);
+  auto* bound = pair->Bind(*graph, context, std::vector<TypeRefMask>{integer});
+  ASSERT_NE(bound, pair);
+  EXPECT_EQ(bound->Definition(), pair);
+  EXPECT_EQ(bound->Bind(*graph, context, std::vector<TypeRefMask>{integer})->Definition(), pair) << "never wrapped twice";
+  EXPECT_EQ(pair->Bind(*graph, context, std::vector<TypeRefMask>{integer}), bound) << "equal bindings share a node";
+  EXPECT_NE(pair->Bind(*graph, context, std::vector<TypeRefMask>{context.GetStringTypeMask()}), bound);
+  TypeRefMask mask;
+  EXPECT_TRUE(bound->TryBindTemplateType(Name(u"k"), context, mask));
+  EXPECT_EQ(mask, integer);
+  EXPECT_FALSE(bound->TryBindTemplateType(Name(u"V"), context, mask)) << "beyond the bound arguments";
+  EXPECT_EQ(mask, TypeRefMask(0));
+  EXPECT_FALSE(pair->TryBindTemplateType(Name(u"K"), context, mask));
+  const TypeRefMask boundMask = bound->GetTypeRefMask(context, {});
+  ASSERT_TRUE(boundMask.IsSingleType());
+  EXPECT_FALSE(boundMask.IncludesSubclasses());
+  EXPECT_EQ((*context.GetTypes(boundMask).begin())->TypeArguments().size(), 1u);
+}
+
+TEST_F(TypeAssignabilityTest, CallableConvertIsOneMarkedArgument) {
+  struct Case {
+    const char16_t* Code;
+    bool Expected;
+  } cases[] = {{u"f(...)", true}, {u"f($a)", false}, {u"f(...$rest, $b)", false}, {u"f()", false}};
+  auto method = std::make_shared<TestMember>(u"f", QualifiedName());
+  for (const auto& c : cases) {
+    auto unit = CodeSourceUnit::ParseCode(u"<?php " + std::u16string(c.Code) + u";", u"t.php");
+    auto* statement = dynamic_cast<Ast::ExpressionStmt*>(unit->Ast()->Statements().back());
+    auto* call = statement ? dynamic_cast<Ast::FunctionCall*>(statement->Expression()) : nullptr;
+    ASSERT_NE(call, nullptr);
+    FunctionCallContext context_(tables, {}, method, &context, &call->CallSignature().Parameters);
+    EXPECT_EQ(context_.IsCallableConvert(), c.Expected) << Quillon::Platform::Utf16ToUtf8(c.Code);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TypeAssignabilityTest, BoundNodesPassTheirArgumentsToBasesOfAsManyParameters) {
+  tables->Add(u"Box")->Template(u"T");
+  tables->Add(u"SubBox")->Extends(u"Box").Template(u"U");
+  tables->Add(u"Wide")->Template(u"A").Template(u"B");
+  tables->Add(u"Narrow")->Extends(u"Wide").Template(u"A");
+  auto* sub = graph->GetNode(QName(u"SubBox"))->Bind(*graph, context, std::vector<TypeRefMask>{context.GetIntTypeMask()});
+  auto bases = sub->BaseTypes();
+  ASSERT_EQ(bases.size(), 1u);
+  TypeRefMask mask;
+  ASSERT_TRUE(bases[0]->TryBindTemplateType(Name(u"T"), context, mask));
+  EXPECT_EQ(mask, context.GetIntTypeMask());
+  // A name the owner binds is passed by name.
+  auto* narrow = graph->GetNode(QName(u"Narrow"))->Bind(*graph, context, std::vector<TypeRefMask>{context.GetStringTypeMask()});
+  ASSERT_EQ(narrow->BaseTypes().size(), 1u);
+  ClassRefNode* wide = narrow->BaseTypes()[0];
+  ASSERT_TRUE(wide->TryBindTemplateType(Name(u"A"), context, mask));
+  EXPECT_EQ(mask, context.GetStringTypeMask());
+  ASSERT_TRUE(wide->TryBindTemplateType(Name(u"B"), context, mask));
+  EXPECT_TRUE(context.IsTypeArgument(mask)) << "B stays the template parameter";
 }
 
 }  // namespace

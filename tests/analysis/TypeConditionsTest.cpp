@@ -11,7 +11,9 @@
 #include "parser/CodeSourceUnit.h"
 #include "platform/Utf.h"
 #include "support/InMemoryTables.h"
+#include "analysis/types/TypeContextExtensions.h"
 #include "syntax/Statements.h"
+#include "syntax/TreeVisitor.h"
 #include "syntax/Variables.h"
 
 namespace {
@@ -109,6 +111,36 @@ TEST(PhpValueComparerTest, OrdersWhatConditionsCompare) {
       {true, 1, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(PhpValueComparer::Compare(c.X, c.Y), c.Expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Class names of `new`: reserved names through the enclosing class, variables
+// through their values, and -1 when no class results.
+TEST(AsObjectTypeMaskTest, ClassNamesOfNew) {
+  auto unit = CodeSourceUnit::ParseCode(
+      u"<?php class B {} class A extends B { function f($x) { new self; new parent; new Foo; new $x; new static; } }", u"t.php");
+  struct Collect : Quillon::PHP::Syntax::TreeVisitor {
+    std::vector<Ast::NewEx*> News;
+    void VisitNewEx(Ast::NewEx& x) override {
+      News.push_back(&x);
+      TreeVisitor::VisitNewEx(x);
+    }
+  } collect;
+  unit->Ast()->VisitMe(collect);
+  ASSERT_EQ(collect.News.size(), 5u);
+  auto tables = std::make_shared<InMemoryTables>();
+  Quillon::PHP::ControlFlow::TypeRef::Helpers::ClassRefGraph graph(tables);
+  std::vector<std::string> texts;
+  for (Ast::NewEx* expression : collect.News) {
+    TypeRefContext context;
+    Quillon::PHP::ControlFlow::TypeRef::TypeContextExtensions::TypeContext inside(expression);
+    const TypeRefMask mask = TypeRefContextExtensions::AsObjectTypeMask(context, expression->ClassNameRef(), &inside, &graph, true);
+    texts.push_back(mask.IsAnyType() ? "-1" : Quillon::Platform::Utf16ToUtf8(context.ToString(mask)));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"A", "B", "Foo", "-1", "A"}));
 }
 
 }  // namespace

@@ -237,6 +237,19 @@ TEST(AstHelpersTest, ParamTagsByIndexPreferToolTagsThenPosition) {
   EXPECT_EQ(AstHelpers::GetTypeFromVarTag(var.get()), u"int");
 }
 
+TEST(AstHelpersTest, GlobalTypeAliasesStandOutsideClassesAndFunctions) {
+  ParsedFile file = ParseFile(
+      u"<?php\n"
+      u"/** @phpstan-type Top int */\n"
+      u"/** @template TF */\nfunction f() { /** @phpstan-type InBody int */ $x = 1; }\n"
+      u"/** @phpstan-type OnClass int */\nclass C { /** @phpstan-type OnMethod int */ function m() {} }\n"
+      u"/** @phpstan-import-type Imported from C\n * @template TT */\n");
+  std::vector<std::u16string> names;
+  for (DocComments::TypeAliasTag* tag : AstHelpers::CollectGlobalTypeAliases(file.factory->PhpDocBlocks()))
+    names.push_back(std::u16string(tag->NameView()));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"phpstan-type", u"phpstan-import-type", u"template"}));
+}
+
 TEST(AstHelpersTest, PolyfillGuardsOfFunctionsAndClasses) {
   ParsedFile file = ParseFile(
       u"<?php\n"

@@ -576,12 +576,12 @@ TEST(CheckingFactoryTest, ConstantDeclarations) {
       u"$o->define('D', 1);\n");
   ASSERT_NE(checked->unit->Ast(), nullptr);
   const auto& constants = checked->factory->Constants();
-  ASSERT_EQ(constants.size(), 3u);  // A, B, C
+  ASSERT_EQ(constants.size(), 2u);  // A, B: define('C') without a value declares nothing
   struct Expect {
     const char16_t* name;
     bool resolved;
     bool hasValue;
-  } expected[] = {{u"N\\A", true, true}, {u"B", true, true}, {u"C", false, false}};
+  } expected[] = {{u"N\\A", true, true}, {u"B", true, true}};
   for (size_t i = 0; i < constants.size(); ++i) {
     Ast::ConstantDeclarationInfo info{constants[i]};
     QualifiedNameRef name;

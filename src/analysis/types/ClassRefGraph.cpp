@@ -39,10 +39,6 @@ class PooledList {
   std::unique_ptr<std::vector<T>> list_;
 };
 
-bool IsPlainAlias(const TypeAliasRef& alias) {
-  auto* typed = dynamic_cast<const TypeAliasRef::TypeRef*>(&alias);
-  return typed && !typed->IsTemplate();
-}
 
 void Mark(ClassRefNode* node, int32_t generation) {
   node->VisitMark = generation;
@@ -137,13 +133,43 @@ std::vector<TableTypePtr> ClassRefNode::GetTraitUsers(ClassRefGraph& graph) cons
   return graph.SubTypes().GetTraitUsers(name_);
 }
 
+namespace {
+
+// The same types in two contexts: the same flags and pairwise equal entries.
+bool SameTypes(const TypeRefContext& a, TypeRefMask x, const TypeRefContext& b, TypeRefMask y) {
+  if (x.IsAnyType() || y.IsAnyType()) return x == y;
+  if ((x.Mask() & ~TypeRefMask::TypeSlotsMask) != (y.Mask() & ~TypeRefMask::TypeSlotsMask)) return false;
+  auto left = a.GetTypes(x).GetEnumerator(), right = b.GetTypes(y).GetEnumerator();
+  while (true) {
+    const bool more = left.MoveNext();
+    if (more != right.MoveNext()) return false;
+    if (!more) return true;
+    if (!left.Current()->Equals(*right.Current())) return false;
+  }
+}
+
+}  // namespace
+
 ClassRefNode* ClassRefNode::Bind(ClassRefGraph& graph, const TypeRefContext& context, std::span<const TypeRefMask> typeArguments) {
   if (typeArguments.empty()) return this;
   auto own = std::make_shared<TypeRefContext>();
   std::vector<TypeRefMask> copied;
   copied.reserve(typeArguments.size());
   for (TypeRefMask argument : typeArguments) copied.push_back(own->AddToContext(context, argument, 0));
-  return Bind(graph, own, copied);
+  // Walks bind the same generic types again and again; a graph lives as long
+  // as the project is unchanged, so equal bindings share one node.
+  auto& made = graph.BoundNodesOf(Definition());
+  for (BoundClassRefNode* existing : made) {
+    const auto& arguments = existing->BoundTypeArguments();
+    if (arguments.size() != copied.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < copied.size(); ++i) same = SameTypes(*existing->BoundContext(), arguments[i], *own, copied[i]);
+    if (same) return existing;
+  }
+  ClassRefNode* bound = Bind(graph, own, copied);
+  if (made.size() < 32)
+    if (auto* node = dynamic_cast<BoundClassRefNode*>(bound)) made.push_back(node);
+  return bound;
 }
 
 ClassRefNode* ClassRefNode::Bind(ClassRefGraph& graph, const std::shared_ptr<TypeRefContext>& context,
@@ -156,7 +182,17 @@ ClassRefNode* ClassRefNode::Bind(ClassRefGraph& graph, const std::shared_ptr<Typ
 
 TypeRefMask ClassRefNode::MaskOfName(TypeRefContext& context, std::span<const TypeRefMask> typeArguments, const ITypeContext* typeContext,
                                      const ICallSiteContext* callSite) const {
-  if (name_.IsReservedClassName()) return context.GetTypeMaskOfReservedClassName(name_.Name(), typeContext, callSite, typeArguments);
+  // A class that an edited file declares as self, static or parent is that
+  // class; an undeclared name of that kind resolves as the reserved name, which
+  // may come back to this node: the second time it is taken as a class name.
+  static thread_local std::vector<const ClassRefNode*> resolving;
+  if (name_.IsReservedClassName() && !tableType_ && std::find(resolving.begin(), resolving.end(), this) == resolving.end()) {
+    resolving.push_back(this);
+    struct Pop {
+      ~Pop() { resolving.pop_back(); }
+    } pop;
+    return context.GetTypeMaskOfReservedClassName(name_.Name(), typeContext, callSite, typeArguments);
+  }
   return context.AddToContextMask(context.CreateClassTypeRef(name_, typeArguments));
 }
 
@@ -390,7 +426,7 @@ bool BoundClassRefNode::TryBindTemplateType(const Syntax::Name& name, TypeRefCon
   if (!TableType() || typeArguments_.empty()) return false;
   size_t position = 0;
   for (const auto& alias : TableType()->TypeArguments()) {
-    if (IsPlainAlias(*alias)) continue;
+    if (IsPlainTypeAlias(*alias)) continue;
     if (alias->Name().Equals(name)) {
       if (position >= typeArguments_.size()) return false;
       mask = context_.get() == &context ? typeArguments_[position] : context.AddToContext(*context_, typeArguments_[position], 0);
@@ -758,7 +794,7 @@ ClassRefNode* ClassRefGraphExtensions::Create(ClassRefGraph& graph, const ITable
   arguments.reserve(static_cast<size_t>(n));
   bool anyBound = false;
   for (const auto& alias : declared) {
-    if (IsPlainAlias(*alias)) continue;
+    if (IsPlainTypeAlias(*alias)) continue;
     TypeRefMask bound = 0;
     if (boundOwner->TryBindTemplateType(alias->Name(), *context, bound)) {
       arguments.push_back(bound);

@@ -53,6 +53,12 @@ using TableTypePtr = std::shared_ptr<const ITableType>;
 class ClassRefGraph;
 class BoundClassRefNode;
 
+// A type alias of a declaration, as opposed to one of its template parameters.
+inline bool IsPlainTypeAlias(const PHP::Nodes::TypeRef::TypeAliasRef& alias) {
+  auto* typed = dynamic_cast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef*>(&alias);
+  return typed && !typed->IsTemplate();
+}
+
 // A member found by a lookup and the node in whose table it was found; both
 // null when nothing was found.
 template <class T>
@@ -290,6 +296,8 @@ class ClassRefGraph {
   ClassRefNode* GetNodeForTableType(const TableTypePtr& type);
   // Keeps a node the graph made (bound nodes).
   ClassRefNode* Own(std::unique_ptr<ClassRefNode> node);
+  // The bound nodes made over a definition from arguments of other contexts.
+  std::vector<BoundClassRefNode*>& BoundNodesOf(ClassRefNode* definition) { return boundNodes_[definition]; }
 
   bool IsAssignableFrom(const Syntax::QualifiedName& target, const Syntax::QualifiedName& source);
   bool IsAssignableFrom(const Syntax::QualifiedName& target, ClassRefNode* source);
@@ -310,6 +318,7 @@ class ClassRefGraph {
   std::unordered_map<Syntax::QualifiedName, ClassRefNode*, Syntax::QualifiedName::Hash> nodes_;
   std::unordered_map<const ITableType*, ClassRefNode*> nodesByTableType_;
   std::vector<std::unique_ptr<ClassRefNode>> owned_;
+  std::unordered_map<ClassRefNode*, std::vector<BoundClassRefNode*>> boundNodes_;
   ClassRefNode* root_ = nullptr;
   std::vector<ClassRefNode*> defaultBaseTypes_;
   int32_t visitCounter_ = 0;

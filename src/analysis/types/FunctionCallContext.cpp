@@ -9,16 +9,7 @@ namespace Quillon::PHP::ControlFlow::TypeRef {
 
 using Helpers::BoundClassRefNode;
 using Helpers::ClassRefNode;
-using PHP::Nodes::TypeRef::TypeAliasRef;
-
-namespace {
-
-bool IsPlainAlias(const TypeAliasRef& alias) {
-  auto* typed = dynamic_cast<const TypeAliasRef::TypeRef*>(&alias);
-  return typed && !typed->IsTemplate();
-}
-
-}  // namespace
+using Helpers::IsPlainTypeAlias;
 
 FunctionCallContext::FunctionCallContext(std::shared_ptr<const PHP::Nodes::Tables::ITables> tables,
                                          PHP::Nodes::Environments::PhpEnvironmentId environment,
@@ -82,7 +73,7 @@ TypeRefMask FunctionCallContext::BindTypeRefMask(TypeRefContext& context, ClassR
   bool anyBound = false;
   size_t i = 0;
   for (const auto& alias : declared) {
-    if (IsPlainAlias(*alias)) continue;
+    if (IsPlainTypeAlias(*alias)) continue;
     TypeRefMask mask = TypeRefMask::AnyType();
     if (i < explicitArguments.size() && !context.IsTypeArgument(explicitArguments[i])) {
       mask = explicitArguments[i];
@@ -150,7 +141,7 @@ TypeRefMask ClassRefNode::GetTypeRefMask(TypeRefContext& context, const Function
   std::vector<TypeRefMask> arguments;
   bool any = false;
   for (const auto& alias : TypeArguments()) {
-    if (IsPlainAlias(*alias)) continue;
+    if (IsPlainTypeAlias(*alias)) continue;
     TypeRefMask mask;
     if (call.TryBindTemplateType(alias->Name(), context, mask))
       any = true;

@@ -204,6 +204,27 @@ bool AstHelpers::TryResolveFilePath(const SA::LangElement* node, std::u16string&
   return true;
 }
 
+std::vector<DocComments::TypeAliasTag*> AstHelpers::CollectGlobalTypeAliases(
+    std::span<const std::shared_ptr<SA::IDocBlock>> blocks) {
+  std::vector<DocComments::TypeAliasTag*> tags;
+  for (const auto& block : blocks) {
+    if (!block) continue;
+    bool global = true;
+    for (const SA::LangElement* e = block->ContainingElement(); e; e = e->ContainingElement()) {
+      if (dynamic_cast<const SA::NamespaceDecl*>(e)) break;
+      if (dynamic_cast<const SA::TypeDecl*>(e) || dynamic_cast<const SA::FunctionDecl*>(e) ||
+          dynamic_cast<const SA::MethodDecl*>(e) || dynamic_cast<const SA::LambdaFunctionExpr*>(e)) {
+        global = false;
+        break;
+      }
+    }
+    if (!global) continue;
+    for (SA::IDocEntry* entry = block->FirstEntry(); entry; entry = entry->Next())
+      if (auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(entry)) tags.push_back(tag);
+  }
+  return tags;
+}
+
 Syntax::QualifiedNameRef AstHelpers::GetQualifiedName(const SA::GlobalConstantDecl& constant) {
   if (constant.Name().empty()) throw Platform::ArgumentNullException("Name");
   return Syntax::QualifiedNameRef(constant.NameSpan(), SA::AstHelpers::GetQualifiedName(constant));

@@ -43,6 +43,7 @@ class IDocBlock;
 
 namespace Quillon::PHP::DocComments {
 class ParamTag;
+class TypeAliasTag;
 }
 
 namespace Quillon::PHP::ControlFlow {
@@ -106,6 +107,10 @@ class AstHelpers {
   static GlobalCodeNode* GetFileInfo(const ControlFlow::IRoutine& routine);
   static bool TryResolveFilePath(const Syntax::Ast::LangElement* node, std::u16string& path);
 
+  // The alias, import and template tags of the blocks that stand outside any
+  // class-like or function-like declaration, in list and tag order.
+  static std::vector<DocComments::TypeAliasTag*> CollectGlobalTypeAliases(
+      std::span<const std::shared_ptr<Syntax::Ast::IDocBlock>> blocks);
   // The constant's name (at its name's span) in its namespace; a constant
   // without a name is an argument-null error.
   static Syntax::QualifiedNameRef GetQualifiedName(const Syntax::Ast::GlobalConstantDecl& constant);
