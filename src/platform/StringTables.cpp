@@ -112,6 +112,10 @@ StringTable::Map StringTable::MakeMap(std::span<const StringTableEntry> entries)
 
 StringTable::StringTable(std::string name, std::span<const StringTableEntry> neutral,
                          std::initializer_list<Translation> translations)
+    : StringTable(std::move(name), neutral, std::span<const Translation>(translations.begin(), translations.size())) {}
+
+StringTable::StringTable(std::string name, std::span<const StringTableEntry> neutral,
+                         std::span<const Translation> translations)
     : name_(std::move(name)), neutral_(MakeMap(neutral)) {
   for (const Translation& t : translations) {
     // Tables are keyed by the canonical name, so that "de" and "DE" are one.

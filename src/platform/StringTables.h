@@ -77,6 +77,8 @@ class StringTable {
 
   StringTable(std::string name, std::span<const StringTableEntry> neutral,
               std::initializer_list<Translation> translations = {});
+  // The same with translations gathered at run time.
+  StringTable(std::string name, std::span<const StringTableEntry> neutral, std::span<const Translation> translations);
 
   const std::string& Name() const { return name_; }
 

@@ -4,6 +4,7 @@
 // Operations that can answer with an existing array return a reference to it
 // (the input itself, or the shared EmptyArray); the others build a new vector,
 // which for an empty result owns no storage.
+#include <algorithm>
 #include <concepts>
 #include <iterator>
 #include <memory>
@@ -220,6 +221,75 @@ struct ArrayUtils {
     result.insert(result.end(), array.begin(), array.end());
     result.push_back(std::move(item));
     return result;
+  }
+
+  // A new array without the element at idx.
+  template <class T>
+  static std::vector<T> RemoveAt(const std::vector<T>* array, size_t idx) {
+    if (array == nullptr) throw Platform::ArgumentNullException("array");
+    if (idx >= array->size()) throw Platform::ArgumentOutOfRangeException("idx");
+    std::vector<T> result;
+    result.reserve(array->size() - 1);
+    result.insert(result.end(), array->begin(), array->begin() + static_cast<std::ptrdiff_t>(idx));
+    result.insert(result.end(), array->begin() + static_cast<std::ptrdiff_t>(idx) + 1, array->end());
+    return result;
+  }
+};
+
+struct EnumerableExtension {
+  // Makes the collection hold exactly the distinct new items: items not among
+  // them go, items already held keep their place, missing ones are appended
+  // in order of first occurrence. Answers whether the collection changed.
+  template <class T>
+  static bool UpdateList(std::vector<T>* collection, const std::vector<T>* newItems) {
+    if (collection == nullptr) throw Platform::ArgumentNullException("collection");
+    if (newItems == nullptr) throw Platform::ArgumentNullException("newItems");
+    auto contains = [](const std::vector<T>& list, const T& item) {
+      for (const T& x : list)
+        if (x == item) return true;
+      return false;
+    };
+    const size_t before = collection->size();
+    bool changed = false;
+    std::erase_if(*collection, [&](const T& item) { return !contains(*newItems, item); });
+    changed = collection->size() != before;
+    for (const T& item : *newItems) {
+      if (contains(*collection, item)) continue;
+      collection->push_back(item);
+      changed = true;
+    }
+    return changed;
+  }
+
+  // Every item whose key repeats the key of an earlier item that passed the
+  // filter: the second and later occurrences, never the first.
+  template <class T, class KeySelector, class Filter>
+  static std::vector<T> SelectDuplicities(const std::vector<T>& items, const KeySelector& keySelector,
+                                          const Filter& filter) {
+    std::vector<T> result;
+    if (items.size() < 2) return result;
+    using Key = std::remove_cvref_t<decltype(keySelector(items[0]))>;
+    std::vector<Key> seen;
+    seen.reserve(items.size());
+    for (const T& item : items) {
+      if (!filter(item)) continue;
+      Key key = keySelector(item);
+      bool repeated = false;
+      for (const Key& k : seen)
+        if (k == key) {
+          repeated = true;
+          break;
+        }
+      if (repeated)
+        result.push_back(item);
+      else
+        seen.push_back(std::move(key));
+    }
+    return result;
+  }
+  template <class T, class KeySelector>
+  static std::vector<T> SelectDuplicities(const std::vector<T>& items, const KeySelector& keySelector) {
+    return SelectDuplicities(items, keySelector, [](const T&) { return true; });
   }
 };
 

@@ -25,6 +25,9 @@ class InMemoryProject final : public ProjectNs::IProjectContainer {
   InMemoryTables& TablesSource() { return *tables_; }
 
   PHP::Syntax::LanguageFeatures LanguageFeatures() const override { return features_; }
+  // Its files never change, so its file events are never raised.
+  ProjectNs::NodeUpdatedHandlers& NodeUpdated() override { return nodeUpdated_; }
+  ProjectNs::NodeRemovedHandlers& NodeRemoved() override { return nodeRemoved_; }
   std::u16string ProjectName() const override { return u"test"; }
   std::u16string ProjectDir() const override { return projectDir_; }
   PHP::Nodes::Frameworks::IProjectFrameworks* Frameworks() const override { return nullptr; }
@@ -66,6 +69,8 @@ class InMemoryProject final : public ProjectNs::IProjectContainer {
   PHP::Syntax::LanguageFeatures features_;
   std::shared_ptr<InMemoryTables> tables_;
   Platform::HandlerList<const ProjectNs::EnvironmentChangedEventArgs&> environmentChanged_;
+  ProjectNs::NodeUpdatedHandlers nodeUpdated_;
+  ProjectNs::NodeRemovedHandlers nodeRemoved_;
 };
 
 }  // namespace Quillon::Testing

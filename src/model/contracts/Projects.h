@@ -5,6 +5,7 @@
 // all contracts share.
 #include <any>
 #include <memory>
+#include <span>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -26,6 +27,23 @@ namespace Quillon::PHP::Nodes::Project {
 class IFileInfo {
  public:
   virtual ~IFileInfo() = default;
+};
+
+// A file node that is not a parsed file's node carries its path itself.
+class IFileWithPath {
+ public:
+  virtual ~IFileWithPath() = default;
+  virtual std::u16string_view FilePath() const = 0;
+};
+
+// The declarations a file node gives the project's symbol caches, each in
+// declaration order; the node keeps the arrays for its lifetime.
+class IFileDeclarations {
+ public:
+  virtual ~IFileDeclarations() = default;
+  virtual std::span<const std::shared_ptr<const Tables::ITableFunction>> Functions() const = 0;
+  virtual std::span<const std::shared_ptr<const Tables::ITableType>> Types() const = 0;
+  virtual std::span<const std::shared_ptr<const Tables::ITableConstant>> Constants() const = 0;
 };
 
 // Enumerations over a whole project are lazy: they walk the files as they go.
@@ -120,11 +138,49 @@ class IProject : public virtual IProjectFolder, public virtual INodesCollection,
   virtual std::shared_ptr<void> GetService(const std::type_info& type) const = 0;
 };
 
+// What one file update of a container was.
+enum class ContainerUpdateFlags : int32_t {
+  None = 0,
+  // The path was not in the container before.
+  Added = 1,
+  // The path's node was replaced.
+  Updated = 2,
+  // The caller states that the file's declarations did not change.
+  NoChange = 4,
+  // The file is open in the editor.
+  ChangedInEditor = 8,
+  // The new content has syntax errors.
+  ContainsErrors = 16,
+};
+
+}  // namespace Quillon::PHP::Nodes::Project
+
+namespace Quillon::PHP::Nodes {
+template <>
+struct IsFlagsEnum<Project::ContainerUpdateFlags> : std::true_type {};
+}  // namespace Quillon::PHP::Nodes
+
+namespace Quillon::PHP::Nodes::Project {
+
+using Nodes::operator|;
+using Nodes::operator&;
+using Nodes::HasFlag;
+using Nodes::HasAnyFlag;
+
+using FileNodePtr = std::shared_ptr<const IFileInfo>;
+using NodeUpdatedHandlers = Platform::HandlerList<const FileNodePtr&, const std::u16string&, ContainerUpdateFlags>;
+using NodeRemovedHandlers = Platform::HandlerList<const std::u16string&>;
+
 // A project whose files this program parses and analyses itself.
 class IProjectContainer : public virtual IProject {
  public:
   // The language level its files are parsed with.
   virtual Syntax::LanguageFeatures LanguageFeatures() const = 0;
+  // Raised on the updating thread after the version moved: the node, the
+  // content it was given with, the update's flags.
+  virtual NodeUpdatedHandlers& NodeUpdated() = 0;
+  // Raised with the removed path.
+  virtual NodeRemovedHandlers& NodeRemoved() = 0;
 };
 
 class IPharProject : public virtual IProject {};

@@ -35,6 +35,25 @@ class NodeSpanFactory final : public INodeSpanFactory {
     LinePosition end_;
   };
 
+  // A place known only as a file and a position (route lists, views,
+  // environment variables); line -1 when only the file is known.
+  class SimpleFileRef final : public INodeSpan {
+   public:
+    explicit SimpleFileRef(std::u16string fileName, LinePosition position = LinePosition(-1, -1))
+        : fileName_(std::move(fileName)), position_(position) {}
+    std::optional<std::u16string> FileName() const override { return fileName_; }
+    LinePosition Position() const override { return position_; }
+    LinePosition PositionInFile() const override { return position_; }
+    PositionRange RangeInFile() const override {
+      return position_.Line == -1 ? PositionRange::Invalid() : PositionRange(position_, position_);
+    }
+    bool IsPseudoCode() const override { return false; }
+
+   private:
+    std::u16string fileName_;
+    LinePosition position_;
+  };
+
   // Null without a file; an invalid span gives the file with the invalid range.
   static std::shared_ptr<const INodeSpan> CreateSpanRef(const Syntax::Ast::GlobalCode* globalCode, Text::Span span);
   // The one shared instance, stored on every finished parse unit.

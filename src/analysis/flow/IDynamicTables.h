@@ -1,0 +1,51 @@
+#pragma once
+// Properties that code assigns to objects without the class declaring them
+// ($this->cache = ... in a method): the flow analysis reports each such
+// assignment, and later queries read them back as field nodes.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/contracts/Nodes.h"
+#include "model/contracts/TypeRefMask.h"
+#include "platform/StringComparison.h"
+#include "syntax/Names.h"
+
+namespace Quillon::PHP::ControlFlow::TypeRef {
+class TypeRefContext;
+}
+
+namespace Quillon::PHP::ControlFlow::Analysis::Tables {
+
+// A class (compared ignoring case) and one of its properties (exact).
+struct DynamicPropertyKey {
+  Syntax::QualifiedName ClassName;
+  std::u16string PropertyName;
+
+  bool operator==(const DynamicPropertyKey& other) const {
+    return PropertyName == other.PropertyName && ClassName == other.ClassName;
+  }
+  struct Hash {
+    size_t operator()(const DynamicPropertyKey& key) const {
+      return static_cast<uint32_t>(key.ClassName.GetHashCode()) ^ Platform::Ordinal::Hash(key.PropertyName);
+    }
+  };
+};
+
+class IDynamicTables {
+ public:
+  virtual ~IDynamicTables() = default;
+  // One assignment: where it is (a file path and the routine's identifier,
+  // both required) and the type assigned, in the caller's context.
+  virtual void SetDynamicProperty(const DynamicPropertyKey& key, const std::optional<std::u16string>& sourceFile,
+                                  const std::optional<std::u16string>& routineId, TypeRef::TypeRefContext& context,
+                                  PHP::Nodes::TypeRef::TypeRefMask mask) = 0;
+  // The property with the types of all its assignments, or null.
+  virtual std::shared_ptr<const PHP::Nodes::IFieldNode> GetDynamicProperty(const DynamicPropertyKey& key) const = 0;
+  virtual std::vector<std::shared_ptr<const PHP::Nodes::IFieldNode>> EnumerateDynamicProperties(
+      const Syntax::QualifiedName& className) const = 0;
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Tables

@@ -1,0 +1,33 @@
+#include "analysis/flow/RoutineAnalysisStatus.h"
+
+#include "analysis/flow/LocalsTable.h"
+#include "syntax/AstNode.h"
+
+namespace Quillon::PHP::ControlFlow {
+
+namespace {
+// The result as a property of its own type, so it is found by its key.
+struct RoutineResult {
+  std::shared_ptr<const Analysis::LocalsTable> Table;
+};
+}  // namespace
+
+bool RoutineAnalysisStatus::TryGet(const Syntax::Ast::LangElement& routine, RoutineAnalysisStatus& status) {
+  return routine.TryGetProperty(status);
+}
+
+void RoutineAnalysisStatus::Set(Syntax::Ast::LangElement& routine, RoutineAnalysisStatus status) {
+  routine.SetProperty(status);
+}
+
+std::shared_ptr<const Analysis::LocalsTable> RoutineAnalysisStatus::GetResult(const Syntax::Ast::LangElement& routine) {
+  RoutineResult result;
+  routine.TryGetProperty(result);
+  return result.Table;
+}
+
+void RoutineAnalysisStatus::SetResult(Syntax::Ast::LangElement& routine, std::shared_ptr<const Analysis::LocalsTable> result) {
+  routine.SetProperty(RoutineResult{std::move(result)});
+}
+
+}  // namespace Quillon::PHP::ControlFlow

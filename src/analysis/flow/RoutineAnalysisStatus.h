@@ -1,0 +1,32 @@
+#pragma once
+// What the analysis of one routine left on the routine's syntax node: the
+// version of the tables it ran against and whether a run is under way. Who
+// asks a routine's result compares the version with the tables' current one,
+// and answers unknown instead of waiting while a run is under way.
+#include <cstdint>
+#include <memory>
+
+namespace Quillon::PHP::Syntax::Ast {
+class LangElement;
+}
+
+namespace Quillon::PHP::ControlFlow {
+
+namespace Analysis {
+class LocalsTable;
+}
+
+struct RoutineAnalysisStatus {
+  // The tables' Version at the last analysis.
+  int32_t TablesVersion = 0;
+  bool Running = false;
+
+  // Not there before the first analysis.
+  static bool TryGet(const Syntax::Ast::LangElement& routine, RoutineAnalysisStatus& status);
+  static void Set(Syntax::Ast::LangElement& routine, RoutineAnalysisStatus status);
+  // The routine's result, kept on its node by the analysis; null when none.
+  static std::shared_ptr<const Analysis::LocalsTable> GetResult(const Syntax::Ast::LangElement& routine);
+  static void SetResult(Syntax::Ast::LangElement& routine, std::shared_ptr<const Analysis::LocalsTable> result);
+};
+
+}  // namespace Quillon::PHP::ControlFlow

@@ -1,0 +1,93 @@
+#pragma once
+// The properties that code assigns at run time, per class and property, with
+// the file and routine of each assignment. A changed or removed file's
+// assignments are dropped lazily, at the next access that meets them.
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/flow/IDynamicTables.h"
+#include "analysis/types/TypeRefContext.h"
+#include "model/project/FileNodes.h"
+#include "platform/UpgradeableReaderWriterLock.h"
+
+namespace Quillon::PHP::Nodes::Project::Helpers {
+
+using ControlFlow::Analysis::Tables::DynamicPropertyKey;
+
+// Where an assignment is: the file (compared ignoring case) and the routine.
+struct DynamicPropertySource {
+  DynamicPropertySource(const std::optional<std::u16string>& sourceFile, const std::optional<std::u16string>& routineId);
+  std::u16string SourceFile;
+  std::u16string RoutineId;
+  bool operator==(const DynamicPropertySource& other) const {
+    return RoutineId == other.RoutineId && FilePathComparer::Equals(SourceFile, other.SourceFile);
+  }
+};
+
+// The answer node: a public instance field with the merged type of its assignments.
+class DynamicPropertyVar final : public virtual IFieldNode {
+ public:
+  DynamicPropertyVar(std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext> context, Syntax::QualifiedName memberOf,
+                     std::u16string name, TypeRef::TypeRefMask type);
+  std::u16string_view Name() const override { return name_; }
+  std::optional<std::u16string> Summary() const override { return std::nullopt; }
+  NodeKind Kind() const override { return NodeKind::Field; }
+  std::optional<std::u16string> VariableKeyword() const override { return std::nullopt; }
+  std::optional<std::u16string> InitialValue() const override { return std::nullopt; }
+  TypeRef::TypeRefMask GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access,
+                                       int32_t flags) const override;
+  Syntax::PhpMemberAttributes MemberAttributes() const override { return {}; }
+  Syntax::Name MemberName() const override { return Syntax::Name(name_); }
+  Syntax::QualifiedName MemberOf() const override { return memberOf_; }
+  TypeRef::TypeRefMask Type() const { return type_; }
+
+ private:
+  std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext> context_;
+  Syntax::QualifiedName memberOf_;
+  std::u16string name_;
+  TypeRef::TypeRefMask type_;
+};
+
+class DynamicPropertySet {
+ public:
+  void SetProperty(const DynamicPropertyKey& key, const std::optional<std::u16string>& sourceFile,
+                   const std::optional<std::u16string>& routineId, ControlFlow::TypeRef::TypeRefContext& context,
+                   TypeRef::TypeRefMask mask);
+  std::shared_ptr<const DynamicPropertyVar> GetProperty(const DynamicPropertyKey& key);
+  std::vector<std::shared_ptr<const DynamicPropertyVar>> GetProperties(const Syntax::QualifiedName& className);
+  // Marks the file's assignments as to be dropped.
+  void RemoveProperties(std::u16string_view path);
+  void Clear();
+  // Whether anything is marked (tests).
+  bool HasRemovedFiles() const;
+
+ private:
+  struct Assignment {
+    TypeRef::TypeRefMask Type;
+    DynamicPropertySource Source;
+  };
+  using Property = std::vector<Assignment>;
+  struct ClassProperties {
+    std::unordered_map<std::u16string, Property, Platform::OrdinalHash> Properties;
+    // Every assignment's type is expressed in this context; shared with the
+    // answers, which may outlive the entry. Written only under the write lock.
+    std::shared_ptr<ControlFlow::TypeRef::TypeRefContext> Context = std::make_shared<ControlFlow::TypeRef::TypeRefContext>();
+  };
+  using RemovedFiles = std::unordered_set<std::u16string, FilePathComparer::Hash, FilePathComparer::Equal>;
+
+  bool IsDirty(const Property& property) const;
+  void SetPropertyAfterCleanup(const DynamicPropertyKey& key, const DynamicPropertySource& source,
+                               ControlFlow::TypeRef::TypeRefContext& context, TypeRef::TypeRefMask mask);
+  // Under the write lock.
+  void CleanupLocked();
+
+  std::unordered_map<Syntax::QualifiedName, ClassProperties, Syntax::QualifiedName::Hash> classes_;
+  std::unique_ptr<RemovedFiles> removed_;
+  mutable Platform::UpgradeableReaderWriterLock lock_;
+};
+
+}  // namespace Quillon::PHP::Nodes::Project::Helpers

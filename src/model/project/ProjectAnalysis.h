@@ -1,0 +1,34 @@
+#pragma once
+// The project's analysis of files and routines. This form answers no routine
+// result: the analysis proper (its queue, passes and background runs) grows
+// here; the type queries that need a routine analysed answer unknown until
+// then.
+#include <cstdint>
+#include <memory>
+
+#include "analysis/flow/IRoutine.h"
+#include "model/contracts/Tables.h"
+
+namespace Quillon::PHP::ControlFlow {
+namespace Analysis {
+class LocalsTable;
+}
+}
+
+namespace Quillon::PHP::Nodes::Project {
+
+class ProjectAnalysis {
+ public:
+  virtual ~ProjectAnalysis() = default;
+  // The routine's result after analysing it on demand; flags bit 4 accepts a
+  // stale existing result. Null when there is none.
+  virtual std::shared_ptr<const ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const ControlFlow::IRoutine& routine,
+                                                                                AnalysisContext& context, int32_t flags) {
+    (void)routine;
+    (void)context;
+    (void)flags;
+    return nullptr;
+  }
+};
+
+}  // namespace Quillon::PHP::Nodes::Project

@@ -1,0 +1,252 @@
+#include "model/project/ProjectContainer.h"
+
+#include "model/library/PhpManual.h"
+#include "platform/Exceptions.h"
+#include "syntax/Expressions.h"
+#include "syntax/SourceUnitProvider.h"
+
+namespace Quillon::PHP::Nodes::Project::Containers {
+
+namespace {
+int64_t NowTicks() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+ProjectContainer::ProjectContainer() : idleDeadline_(NowTicks()) {
+  tables_ = std::make_unique<ProjectTables>(this);
+  // A new environment can change what declarations mean.
+  environmentToken_ = environmentChanged_.Subscribe([this](const EnvironmentChangedEventArgs&) { version_.fetch_add(1); });
+}
+
+ProjectContainer::~ProjectContainer() { Dispose(); }
+
+ProjectContainer::Shard& ProjectContainer::ShardOf(std::u16string_view path) const {
+  return shards_[FilePathComparer::Hash()(path) % ShardCount];
+}
+
+FileNodePtr ProjectContainer::GetNode(std::u16string_view path) const {
+  Shard& shard = ShardOf(path);
+  std::lock_guard lock(shard.mutex);
+  auto it = shard.files.find(path);
+  return it == shard.files.end() ? nullptr : it->second;
+}
+
+void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* content, ContainerUpdateFlags flags) {
+  if (disposed_.load()) throw Platform::ObjectDisposedException("ProjectContainer");
+  if (!node) throw Platform::ArgumentNullException("IFileInfo");
+  if (content == nullptr) throw Platform::ArgumentNullException("String");
+  std::u16string path(FileNodes::GetPath(node.get()));
+  bool added;
+  {
+    Shard& shard = ShardOf(path);
+    std::lock_guard lock(shard.mutex);
+    auto [it, inserted] = shard.files.try_emplace(path, node);
+    if (!inserted) it->second = node;
+    added = inserted;
+  }
+  flags = flags | (added ? ContainerUpdateFlags::Added : ContainerUpdateFlags::Updated);
+  if (IsOpenedInEditor(*node)) flags = flags | ContainerUpdateFlags::ChangedInEditor;
+  if (added || !HasAnyFlag(flags, ContainerUpdateFlags::NoChange | ContainerUpdateFlags::ContainsErrors)) version_.fetch_add(1);
+  nodeUpdated_.Invoke(node, *content, flags);
+  fileUpdated_.Invoke(FileUpdatedEventArgs(node, std::any(*content)));
+  CheckIfUpdateCompleted();
+}
+
+void ProjectContainer::RaiseRemoved(const std::u16string& path, const FileNodePtr& node) {
+  nodeRemoved_.Invoke(path);
+  fileRemoved_.Invoke(FileRemovedEventArgs(path, node));
+}
+
+bool ProjectContainer::RemoveNode(std::u16string_view path) {
+  FileNodePtr removed;
+  std::u16string key;
+  {
+    Shard& shard = ShardOf(path);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.files.find(path);
+    if (it == shard.files.end()) return false;
+    key = it->first;
+    removed = std::move(it->second);
+    shard.files.erase(it);
+  }
+  version_.fetch_add(1);
+  RaiseRemoved(key, removed);
+  CheckIfUpdateCompleted();
+  return true;
+}
+
+void ProjectContainer::RemoveNodesWithinDirectory(std::u16string_view directory) {
+  while (!directory.empty() && (directory.back() == u'/' || directory.back() == u'\\')) directory.remove_suffix(1);
+  std::vector<std::pair<std::u16string, FileNodePtr>> removed;
+  for (Shard& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    for (auto it = shard.files.begin(); it != shard.files.end();) {
+      const std::u16string& key = it->first;
+      bool under = Platform::OrdinalIgnoreCase::StartsWith(key, directory) &&
+                   (key.size() == directory.size() || key[directory.size()] == u'/');
+      if (under) {
+        removed.emplace_back(key, std::move(it->second));
+        it = shard.files.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // The events run outside the shard locks: handlers may read the table.
+  for (const auto& [path, node] : removed) RaiseRemoved(path, node);
+  version_.fetch_add(1);
+  CheckIfUpdateCompleted();
+}
+
+Sequence<FileNodePtr> ProjectContainer::Files() const {
+  // One shard at a time: each shard's snapshot is taken under its lock.
+  return Sequence<FileNodePtr>([this]() -> Sequence<FileNodePtr>::Cursor {
+    return [this, shard = size_t(0), items = std::vector<FileNodePtr>(), index = size_t(0)]() mutable
+               -> std::optional<FileNodePtr> {
+      while (index >= items.size()) {
+        if (shard >= ShardCount) return std::nullopt;
+        items.clear();
+        index = 0;
+        std::lock_guard lock(shards_[shard].mutex);
+        for (const auto& [path, node] : shards_[shard].files) items.push_back(node);
+        ++shard;
+      }
+      return items[index++];
+    };
+  });
+}
+
+std::shared_ptr<const Tables::ITables> ProjectContainer::Tables() const {
+  // The project's own tables until the tables with references exist; the
+  // container owns them, so the pointer shares no ownership.
+  return std::shared_ptr<const Tables::ITables>(std::shared_ptr<const Tables::ITables>(), tables_.get());
+}
+
+std::shared_ptr<const Environments::IPhpEnvironment> ProjectContainer::Environment() const {
+  std::lock_guard lock(environmentMutex_);
+  return environment_;
+}
+
+void ProjectContainer::SetEnvironment(std::shared_ptr<const Environments::IPhpEnvironment> environment) {
+  std::shared_ptr<const Environments::IPhpEnvironment> previous;
+  {
+    std::lock_guard lock(environmentMutex_);
+    if (environment_ == environment) return;
+    previous = std::exchange(environment_, environment);
+  }
+  environmentChanged_.Invoke(EnvironmentChangedEventArgs(std::move(previous), std::move(environment)));
+}
+
+std::shared_ptr<void> ProjectContainer::GetService(const std::type_info& type) const {
+  // Shared objects the project does not own go out without ownership.
+  if (type == typeid(Syntax::SourceUnitProvider))
+    return std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<Syntax::SourceUnitProvider*>(&Syntax::SourceUnitProvider::Default()));
+  return nullptr;
+}
+
+std::shared_ptr<const Tables::ITableType> ProjectContainer::GetClass(const Syntax::QualifiedName& name) const {
+  return tables_->GetClass(name);
+}
+std::shared_ptr<const Tables::ITableFunction> ProjectContainer::GetFunction(const Syntax::QualifiedName& name) const {
+  return tables_->GetFunction(name);
+}
+std::shared_ptr<const Tables::ITableConstant> ProjectContainer::GetConstant(const Syntax::QualifiedName& name) const {
+  return tables_->GetConstant(name);
+}
+std::shared_ptr<const Tables::ITableVar> ProjectContainer::GetGlobalVar(std::u16string_view name) const {
+  return tables_->GetGlobalVar(name);
+}
+
+namespace {
+template <class TTo, class TFrom>
+Sequence<std::shared_ptr<const TTo>> Filter(Sequence<std::shared_ptr<const TFrom>> nodes) {
+  return Sequence<std::shared_ptr<const TTo>>([nodes]() -> typename Sequence<std::shared_ptr<const TTo>>::Cursor {
+    auto it = std::make_shared<typename Sequence<std::shared_ptr<const TFrom>>::iterator>(nodes.begin());
+    return [nodes, it]() -> std::optional<std::shared_ptr<const TTo>> {
+      for (; *it != nodes.end(); ++*it)
+        if (auto typed = std::dynamic_pointer_cast<const TTo>(**it)) {
+          ++*it;
+          return typed;
+        }
+      return std::nullopt;
+    };
+  });
+}
+}  // namespace
+
+Sequence<std::shared_ptr<const IFunctionNode>> ProjectContainer::Functions() const {
+  return Filter<IFunctionNode>(tables_->Functions().EnumerateNodes());
+}
+Sequence<std::shared_ptr<const ITypeNode>> ProjectContainer::Types() const {
+  return Filter<ITypeNode>(tables_->Types().EnumerateNodes());
+}
+Sequence<std::shared_ptr<const IConstantNode>> ProjectContainer::Constants() const {
+  return Filter<IConstantNode>(tables_->Constants().EnumerateNodes());
+}
+Sequence<std::shared_ptr<const IVariableNode>> ProjectContainer::GlobalVars() const {
+  return Filter<IVariableNode>(tables_->Globals().EnumerateNodes());
+}
+
+std::vector<std::shared_ptr<const Tables::ITableType>> ProjectContainer::GetSubTypes(const Syntax::QualifiedName& name) const {
+  return tables_->GetSubTypes(name);
+}
+std::vector<std::shared_ptr<const Tables::ITableType>> ProjectContainer::GetTraitUsers(const Syntax::QualifiedName& name) const {
+  return tables_->GetTraitUsers(name);
+}
+
+Syntax::LanguageFeatures ProjectContainer::LanguageFeatures() const {
+  return static_cast<Syntax::LanguageFeatures>(0x1FFF1);
+}
+
+void ProjectContainer::Touch() { idleDeadline_.store(NowTicks() + 3000); }
+bool ProjectContainer::IsUserIdle() const { return NowTicks() >= idleDeadline_.load(); }
+
+std::optional<std::u16string> ProjectContainer::GetGlobalVarSummary(std::u16string_view name) const {
+  static constexpr std::pair<std::u16string_view, std::string_view> AutoGlobals[] = {
+      {u"_COOKIE", "reserved_variables_cookie"}, {u"_ENV", "reserved_variables_env"},
+      {u"_FILES", "reserved_variables_files"},   {u"_GET", "reserved_variables_get"},
+      {u"GLOBALS", "reserved_variables_globals"}, {u"HTTP_RAW_POST_DATA", "reserved_variables_httprawpostdata"},
+      {u"_POST", "reserved_variables_post"},     {u"_REQUEST", "reserved_variables_request"},
+      {u"_SERVER", "reserved_variables_server"}, {u"_SESSION", "reserved_variables_session"},
+  };
+  for (const auto& [variable, key] : AutoGlobals)
+    if (variable == name) return Resources::PhpManual::GetString(key);
+  if (auto node = std::dynamic_pointer_cast<const INode>(GetGlobalVar(name))) return node->Summary();
+  return std::nullopt;
+}
+
+std::optional<std::u16string> ProjectContainer::GetThisVarSummary() const {
+  return Resources::PhpManual::GetString("oop5_variable_this");
+}
+
+std::optional<std::u16string> ProjectContainer::GetPseudoConstantSummary(int32_t kind) const {
+  // The syntax tree's pseudo-constant kinds: Line, File, Class, Trait,
+  // Function, Method, Property, Namespace, Dir.
+  switch (static_cast<Syntax::Ast::PseudoConstUse::Types>(kind)) {
+    case Syntax::Ast::PseudoConstUse::Types::Line: return Resources::PhpManual::GetString("magic_constant_line");
+    case Syntax::Ast::PseudoConstUse::Types::File: return Resources::PhpManual::GetString("magic_constant_file");
+    case Syntax::Ast::PseudoConstUse::Types::Class: return Resources::PhpManual::GetString("magic_constant_class");
+    case Syntax::Ast::PseudoConstUse::Types::Function: return Resources::PhpManual::GetString("magic_constant_function");
+    case Syntax::Ast::PseudoConstUse::Types::Method: return Resources::PhpManual::GetString("magic_constant_method");
+    case Syntax::Ast::PseudoConstUse::Types::Property: return Resources::PhpManual::GetString("magic_constant_property");
+    case Syntax::Ast::PseudoConstUse::Types::Namespace: return Resources::PhpManual::GetString("magic_constant_namespace");
+    case Syntax::Ast::PseudoConstUse::Types::Dir: return Resources::PhpManual::GetString("magic_constant_dir");
+    default: return std::nullopt;
+  }
+}
+
+void ProjectContainer::Dispose() {
+  if (disposed_.load()) return;
+  closed_.Invoke();
+  disposed_.store(true);
+  environmentChanged_.Unsubscribe(environmentToken_);
+  for (Shard& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    shard.files.clear();
+  }
+  version_.fetch_add(1);
+  if (tables_) tables_->Dispose();
+}
+
+}  // namespace Quillon::PHP::Nodes::Project::Containers

@@ -1,0 +1,189 @@
+#include "model/project/ProjectGlobalsCache.h"
+
+#include <algorithm>
+
+#include "analysis/types/PHPDoc.h"
+#include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "phpdoc/tags/TypedTags.h"
+#include "syntax/PHPDocBlock.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "model/ast/AstHelpers.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "model/project/NodeHelpers.h"
+#include "model/project/ProjectContainer.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/NodeCast.h"
+#include "syntax/Statements.h"
+#include "syntax/SyntaxQueries.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::Nodes::Project {
+
+namespace SAst = Syntax::Ast;
+using TypeRef::TypeRefMask;
+
+GlobalVarNode::GlobalVarNode(Syntax::VariableName name, std::vector<GlobalVarMemento> mementos) : name_(std::move(name)) {
+  if (mementos.size() == 1)
+    source_ = mementos.front().Source;
+  else if (mementos.size() > 1)
+    source_ = std::make_shared<const std::vector<GlobalVarMemento>>(std::move(mementos));
+}
+
+TypeRefMask GlobalVarNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext*, int32_t) const {
+  return GetExpectedType(GlobalVarMemento{source_, name_}, ctx);
+}
+
+TypeRefMask GlobalVarNode::GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx) {
+  if (const auto* expression = std::get_if<GlobalVarExpression>(&memento.Source))
+    return GetExpressionType(*expression, ctx);
+  if (const auto* doc = std::get_if<GlobalVarDocBlock>(&memento.Source)) {
+    DocComments::GlobalTag* tag = ControlFlow::TypeRef::Helpers::PHPDoc::GetGlobalTag(doc->Statement->DocComment().get(), memento.Name.Value());
+    if (!tag || !tag->TypeName() || tag->TypeName()->empty()) return TypeRefMask::AnyType();
+    std::shared_ptr<ControlFlow::IRoutine> routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(doc->Statement);
+    if (!routine) return TypeRefMask::AnyType();
+    return ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(ctx, *tag->TypeName(), &routine->NamingCtx(), doc->File);
+  }
+  if (const auto* list = std::get_if<std::shared_ptr<const std::vector<GlobalVarMemento>>>(&memento.Source)) {
+    TypeRefMask folded(0);
+    for (const GlobalVarMemento& part : **list)
+      folded = ControlFlow::TypeRef::TypeRefContextExtensions::MergeMixedAware(ctx, folded, GetExpectedType(part, ctx));
+    if ((folded.Mask() & TypeRefMask::TypeSlotsMask) != 0) return folded;
+  }
+  return TypeRefMask::AnyType();
+}
+
+namespace {
+// Nested type requests on this thread that went into an analysis; shared by
+// all projects.
+thread_local int32_t nesting = 0;
+}  // namespace
+
+TypeRefMask GlobalVarNode::GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx) {
+  auto* element = const_cast<SAst::Expression*>(source.Value);
+  std::shared_ptr<ControlFlow::IRoutine> routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(element);
+  if (!routine) return TypeRefMask::AnyType();
+  // A literal or simple expression answers without analysis.
+  TypeRefMask simple = Ast::AstHelpers::GetExpressionType(source.Value, ctx, source.File);
+  if (!simple.IsAnyType()) return simple;
+  if (nesting > 2) return TypeRefMask::AnyType();
+  auto* project = dynamic_cast<Containers::ProjectContainer*>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
+  if (!project) return TypeRefMask::AnyType();
+  const int32_t version = project->Tables()->Version();
+  SAst::LangElement* node = routine->Element();
+  ControlFlow::RoutineAnalysisStatus status;
+  bool running = false;
+  std::shared_ptr<const ControlFlow::Analysis::LocalsTable> result;
+  bool current = false;
+  if (node && ControlFlow::RoutineAnalysisStatus::TryGet(*node, status)) {
+    running = status.Running;
+    result = ControlFlow::RoutineAnalysisStatus::GetResult(*node);
+    current = result && status.TablesVersion == version;
+  }
+  if (!current && !running) {
+    ++nesting;
+    try {
+      AnalysisContext context;
+      result = project->Analysis().EnsureRoutineAnalysed(*routine, context, 4);
+    } catch (...) {
+      --nesting;
+      throw;
+    }
+    --nesting;
+  }
+  if (running || !result) return TypeRefMask::AnyType();
+  return ctx.AddToContext(result->TypeCtx(), TypeRefMask(source.Value->TypeMask()), 0);
+}
+
+ProjectGlobalsCache::ProjectGlobalsCache(IProjectContainer* project) : ProjectTablesCache(project) { Initialize(); }
+
+bool ProjectGlobalsCache::IsVar(const SAst::Expression* expression, const std::vector<Syntax::VariableName>* declared,
+                                bool globalsItems, Syntax::VariableName& name) {
+  if (expression == nullptr) return false;
+  if (auto* variable = dynamic_cast<const SAst::DirectVarUse*>(expression)) {
+    if (variable->IsMemberOf() != nullptr) return false;
+    if (declared && std::find(declared->begin(), declared->end(), variable->VarName()) == declared->end()) return false;
+    name = variable->VarName();
+    return true;
+  }
+  if (auto* item = dynamic_cast<const SAst::ItemUse*>(expression); item && globalsItems) {
+    auto* array = dynamic_cast<const SAst::DirectVarUse*>(item->Array());
+    if (!array || array->IsMemberOf() != nullptr || array->VarName().Value() != u"GLOBALS") return false;
+    auto* literal = dynamic_cast<const SAst::StringLiteral*>(item->Index());
+    if (!literal) return false;
+    name = Syntax::VariableName(literal->ToString());
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file,
+               ProjectGlobalsCache::NodeArray& list) {
+  std::vector<Syntax::VariableName> declared;
+  for (SAst::LangElement* element : Syntax::QueryExtensions::ElementsInScope(scope)) {
+    if (auto* assign = dynamic_cast<SAst::AssignEx*>(element)) {
+      if (!dynamic_cast<SAst::ValueAssignEx*>(assign) && !dynamic_cast<SAst::RefAssignEx*>(assign)) continue;
+      Syntax::VariableName name;
+      if (assign->RValue() && ProjectGlobalsCache::IsVar(assign->Target(), global ? nullptr : &declared, true, name))
+        list.push_back(std::make_shared<const GlobalVarNode>(name, GlobalVarExpression{assign->RValue(), &file}));
+    } else if (auto* unset = dynamic_cast<SAst::UnsetStmt*>(element)) {
+      for (SAst::Expression* variable : unset->VarList()) {
+        Syntax::VariableName name;
+        if (list.empty()) break;
+        if (!ProjectGlobalsCache::IsVar(variable, nullptr, true, name)) continue;
+        // The whole file's list: an unset anywhere drops every earlier node of the name.
+        std::erase_if(list, [&](const GlobalVarNodePtr& node) { return node->VarName() == name; });
+      }
+    } else if (auto* docStatement = dynamic_cast<SAst::PHPDocStmt*>(element)) {
+      SAst::IDocBlock* doc = docStatement->DocComment().get();
+      for (auto* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
+        auto* tag = dynamic_cast<DocComments::GlobalTag*>(entry);
+        if (!tag || tag->Variable().Name().IsEmpty()) continue;
+        list.push_back(std::make_shared<const GlobalVarNode>(tag->Variable().Name(), GlobalVarDocBlock{docStatement, &file}));
+      }
+    } else if (auto* statement = dynamic_cast<SAst::GlobalStmt*>(element)) {
+      for (SAst::SimpleVarUse* variable : statement->VarList()) {
+        Syntax::VariableName name;
+        if (!ProjectGlobalsCache::IsVar(variable, nullptr, false, name)) continue;
+        declared.push_back(name);
+        if (global) list.push_back(std::make_shared<const GlobalVarNode>(name, GlobalVarSource{}));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProjectGlobalsCache::NodeArray ProjectGlobalsCache::Collect(const Ast::GlobalCodeNode& file) {
+  NodeArray list;
+  SAst::GlobalCode* code = file.GlobalCodeElement();
+  if (code == nullptr) return list;
+  WalkScope(code, true, file, list);
+  for (SAst::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(code)) WalkScope(function, false, file, list);
+  return list;
+}
+
+ProjectGlobalsCache::NodeArray ProjectGlobalsCache::GetNodes(const IFileInfo& file) const {
+  if (auto* code = dynamic_cast<const Ast::GlobalCodeNode*>(&file)) return Collect(*code);
+  return {};
+}
+
+GlobalVarNodePtr ProjectGlobalsCache::MergeNodes(std::span<const GlobalVarNodePtr> nodes) const {
+  if (nodes.empty()) return nullptr;
+  std::vector<GlobalVarMemento> mementos;
+  for (const GlobalVarNodePtr& node : nodes) {
+    const GlobalVarSource& source = node->Source();
+    if (const auto* list = std::get_if<std::shared_ptr<const std::vector<GlobalVarMemento>>>(&source))
+      mementos.insert(mementos.end(), (*list)->begin(), (*list)->end());
+    else if (!std::holds_alternative<std::monostate>(source))
+      mementos.push_back({source, node->VarName()});
+  }
+  return std::make_shared<const GlobalVarNode>(nodes.front()->VarName(), std::move(mementos));
+}
+
+}  // namespace Quillon::PHP::Nodes::Project

@@ -1,0 +1,101 @@
+#pragma once
+// The global variables the project's own files define: plain assignments in
+// a file's top-level code, assignments to variables a function declares
+// global, assignments to string-keyed items of $GLOBALS, and global
+// statements of top-level code. Each place is kept as the source of one node;
+// a variable's type is worked out only when asked.
+#include <memory>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "model/contracts/Nodes.h"
+#include "model/project/ProjectTablesCache.h"
+#include "syntax/Names.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+class Expression;
+class IDocBlock;
+class PHPDocStmt;
+}
+namespace Quillon::PHP::Nodes::Ast {
+class GlobalCodeNode;
+}
+
+namespace Quillon::PHP::Nodes::Project {
+
+struct GlobalVarMemento;
+
+// No source (a global statement), an assigned expression with the file node
+// it belongs to, or several mementos.
+struct GlobalVarExpression {
+  const Syntax::Ast::Expression* Value = nullptr;
+  const Ast::GlobalCodeNode* File = nullptr;
+};
+// A free-standing doc comment holding a global tag.
+struct GlobalVarDocBlock {
+  Syntax::Ast::PHPDocStmt* Statement = nullptr;
+  const Ast::GlobalCodeNode* File = nullptr;
+};
+using GlobalVarSource = std::variant<std::monostate, GlobalVarExpression, GlobalVarDocBlock,
+                                     std::shared_ptr<const std::vector<GlobalVarMemento>>>;
+
+struct GlobalVarMemento {
+  GlobalVarSource Source;
+  Syntax::VariableName Name;
+};
+
+class GlobalVarNode final : public virtual IVariableNode {
+ public:
+  GlobalVarNode(Syntax::VariableName name, GlobalVarSource source) : name_(std::move(name)), source_(std::move(source)) {}
+  // No source for none, the memento's own source for one, the array for more.
+  GlobalVarNode(Syntax::VariableName name, std::vector<GlobalVarMemento> mementos);
+
+  std::u16string_view Name() const override { return name_.Value(); }
+  const Syntax::VariableName& VarName() const { return name_; }
+  std::optional<std::u16string> Summary() const override { return std::nullopt; }
+  NodeKind Kind() const override { return NodeKind::GlobalVariable; }
+  std::optional<std::u16string> VariableKeyword() const override { return u"global"; }
+  std::optional<std::u16string> InitialValue() const override { return std::nullopt; }
+  // Mixed (every bit set) when nothing is known.
+  TypeRef::TypeRefMask GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access,
+                                       int32_t flags) const override;
+  const GlobalVarSource& Source() const { return source_; }
+
+  static TypeRef::TypeRefMask GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx);
+  // An assigned expression: its own type when simple, else the type its
+  // routine's analysis recorded on it; at most three nested analyses deep on
+  // a thread, and unknown while the routine's analysis runs.
+  static TypeRef::TypeRefMask GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx);
+
+ private:
+  Syntax::VariableName name_;
+  GlobalVarSource source_;
+};
+
+using GlobalVarNodePtr = std::shared_ptr<const GlobalVarNode>;
+
+struct VariableNameHash {
+  size_t operator()(const Syntax::VariableName& name) const { return static_cast<uint32_t>(name.GetHashCode()); }
+};
+
+class ProjectGlobalsCache final : public ProjectTablesCache<GlobalVarNodePtr, Syntax::VariableName, VariableNameHash> {
+ public:
+  explicit ProjectGlobalsCache(IProjectContainer* project);
+
+  // Whether the expression stands for a global variable, and its name: a
+  // plain variable (in `declared` when given), or with `globalsItems` an item
+  // of $GLOBALS under a string literal.
+  static bool IsVar(const Syntax::Ast::Expression* expression, const std::vector<Syntax::VariableName>* declared,
+                    bool globalsItems, Syntax::VariableName& name);
+
+  // The globals of one file node, in the order found.
+  static NodeArray Collect(const Ast::GlobalCodeNode& file);
+
+ protected:
+  NodeArray GetNodes(const IFileInfo& file) const override;
+  Syntax::VariableName GetKey(const GlobalVarNodePtr& node) const override { return node->VarName(); }
+  GlobalVarNodePtr MergeNodes(std::span<const GlobalVarNodePtr> nodes) const override;
+};
+
+}  // namespace Quillon::PHP::Nodes::Project

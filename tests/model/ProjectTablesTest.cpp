@@ -1,0 +1,375 @@
+// The table cache, the project's six caches over it, the global variables of
+// parsed files and the dynamic properties.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "analysis/flow/MergedTableNodes.h"
+#include "model/ast/AstHelpers.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "syntax/Declarations.h"
+#include "support/TestProject.h"
+#include "syntax/ParsedFileUnit.h"
+
+namespace Quillon::Testing {
+namespace {
+
+using ProjectNs::ContainerUpdateFlags;
+using ProjectNs::FileNodePtr;
+namespace Merged = PHP::ControlFlow::Analysis::Tables;
+using MemberPtr = std::shared_ptr<const TestMember>;
+
+// A cache of test members by name that records what it is asked to merge.
+class RecordingCache final : public ProjectNs::ProjectTablesCache<MemberPtr, QualifiedName, QualifiedName::Hash> {
+ public:
+  explicit RecordingCache(ProjectNs::IProjectContainer* project) : ProjectTablesCache(project) { Initialize(); }
+  mutable std::vector<std::vector<MemberPtr>> merges;
+  std::unordered_map<std::u16string, std::vector<MemberPtr>> contents;
+
+ protected:
+  NodeArray GetNodes(const ProjectNs::IFileInfo& file) const override {
+    auto it = contents.find(std::u16string(ProjectNs::FileNodes::GetPath(&file)));
+    return it == contents.end() ? NodeArray{} : it->second;
+  }
+  QualifiedName GetKey(const MemberPtr& node) const override { return node->QualifiedName(); }
+  MemberPtr MergeNodes(std::span<const MemberPtr> nodes) const override {
+    merges.emplace_back(nodes.begin(), nodes.end());
+    return nodes.front();
+  }
+};
+
+MemberPtr Member(std::u16string name) { return std::make_shared<const TestMember>(std::move(name), QualifiedName()); }
+
+TEST(TableCacheTest, FilesUpdateTheirOwnEntriesExactly) {
+  TestProject project;
+  RecordingCache cache(&project);
+
+  // A never-indexed file with no nodes changes nothing.
+  cache.UpdateNode(u"/p/empty.php", {});
+  EXPECT_EQ(cache.ChangeCount(), 0);
+
+  auto a1 = Member(u"f"), a2 = Member(u"f"), b = Member(u"g");
+  cache.UpdateNode(u"/p/a.php", {a1, b});
+  cache.UpdateNode(u"/p/b.php", {a2});
+  EXPECT_EQ(cache.GetNode(QName(u"F")), a1);
+  ASSERT_EQ(cache.merges.size(), 1u);
+  EXPECT_EQ(cache.merges[0], (std::vector<MemberPtr>{a1, a2}));
+
+  // Newest file first.
+  EXPECT_EQ(cache.EnumerateNodes().ToVector(), (std::vector<MemberPtr>{a2, a1, b}));
+
+  // The same path in another case is the same file; the remaining node comes
+  // to MergeNodes alone (a list that shrank stays a list).
+  cache.RemoveNode(u"/P/A.PHP");
+  cache.merges.clear();
+  EXPECT_EQ(cache.GetNode(QName(u"f")), a2);
+  ASSERT_EQ(cache.merges.size(), 1u);
+  EXPECT_EQ(cache.merges[0], std::vector<MemberPtr>{a2});
+  EXPECT_EQ(cache.GetNode(QName(u"g")), nullptr);
+
+  // The same node objects again: no duplicates.
+  cache.UpdateNode(u"/p/b.php", {a2});
+  cache.UpdateNode(u"/p/b.php", {a2});
+  cache.merges.clear();
+  EXPECT_EQ(cache.GetNode(QName(u"f")), a2);
+  EXPECT_EQ(cache.merges[0].size(), 1u);
+
+  // An indexed file updated with nothing loses its nodes, one change.
+  const int32_t before = cache.ChangeCount();
+  cache.UpdateNode(u"/p/b.php", {});
+  EXPECT_EQ(cache.ChangeCount(), before + 1);
+  EXPECT_EQ(cache.GetNode(QName(u"f")), nullptr);
+  EXPECT_TRUE(cache.IsEmpty());
+}
+
+TEST(TableCacheTest, DictionaryNodesAreFoundNotEnumeratedAndSurviveFileEvents) {
+  TestProject project;
+  RecordingCache cache(&project);
+  auto extra = Member(u"extra");
+  cache.AddToDictionary(std::vector<MemberPtr>{extra});
+  cache.UpdateNode(u"/p/a.php", {Member(u"other")});
+  cache.RemoveNode(u"/p/a.php");
+  EXPECT_EQ(cache.GetNode(QName(u"EXTRA")), extra);
+  EXPECT_TRUE(cache.EnumerateNodes().ToVector().empty());
+}
+
+TEST(TableCacheTest, FollowsTheContainersEventsAndIndexesItsFilesAtConstruction) {
+  TestProject project;
+  auto file = MakeFile(u"/p/a.php");
+  project.UpdateNode(file, u"", ContainerUpdateFlags::None);
+  RecordingCache cache(&project);
+  auto f = Member(u"f");
+  cache.contents[u"/p/b.php"] = {f};
+  project.UpdateNode(MakeFile(u"/p/b.php"), u"", ContainerUpdateFlags::None);
+  EXPECT_EQ(cache.GetNode(QName(u"f")), f);
+  project.RemoveNode(u"/p/b.php");
+  EXPECT_EQ(cache.GetNode(QName(u"f")), nullptr);
+  cache.Dispose();
+  project.UpdateNode(MakeFile(u"/p/b.php"), u"", ContainerUpdateFlags::None);
+  EXPECT_EQ(cache.GetNode(QName(u"f")), nullptr);
+}
+
+TEST(ProjectTablesTest, NamesAreFoundByTheirCaseRules) {
+  TestProject project;
+  auto file = MakeFile(u"/p/a.php");
+  auto foo = MakeFunction(u"Foo");
+  auto abc = MakeFunction(u"ABC");
+  file->functions = {foo};
+  file->constants = {abc};
+  project.UpdateNode(file, u"", ContainerUpdateFlags::None);
+  for (const char16_t* name : {u"foo", u"FOO", u"\\Foo"})
+    EXPECT_EQ(project.GetFunction(QualifiedName::Parse(name, false)), foo) << std::string(name, name + 4);
+  EXPECT_EQ(project.GetConstant(QName(u"abc")), abc);
+  EXPECT_EQ(project.GetFunction(QName(u"bar")), nullptr);
+  EXPECT_TRUE(project.GetSubTypes(QName(u"Nothing")).empty());
+  EXPECT_TRUE(project.GetTraitUsers(QName(u"Nothing")).empty());
+}
+
+TEST(ProjectTablesTest, SubTypesAndMergedClasses) {
+  TestProject project;
+  auto b = std::make_shared<TestClass>(u"B");
+  b->Extends(u"A").Implement(u"I").Implement(u"J");
+  auto a1 = std::make_shared<TestClass>(u"A");
+  auto first = MakeFile(u"/p/b.php");
+  first->types = {b, a1};
+  project.UpdateNode(first, u"", ContainerUpdateFlags::None);
+  for (const char16_t* name : {u"A", u"I", u"j"}) {
+    auto subTypes = project.GetSubTypes(QName(name));
+    ASSERT_EQ(subTypes.size(), 1u);
+    EXPECT_EQ(subTypes[0], b);
+  }
+
+  auto c = std::make_shared<TestClass>(u"C");
+  c->Extends(u"A");
+  auto a2 = std::make_shared<TestClass>(u"a");
+  auto second = MakeFile(u"/p/c.php");
+  second->types = {c, a2};
+  project.UpdateNode(second, u"", ContainerUpdateFlags::None);
+  // The class graph reads the same index through its contract.
+  const Merged::ITypeInheritanceGraph& graph = project;
+  auto subTypes = graph.GetSubTypes(QName(u"A"));
+  ASSERT_EQ(subTypes.size(), 2u);
+  EXPECT_EQ(subTypes[0], b);
+  EXPECT_EQ(subTypes[1], c);
+
+  const Merged::MergedClass::Parts_t* parts = nullptr;
+  auto merged = project.GetClass(QName(u"A"));
+  ASSERT_TRUE(Merged::MergedClass::IsMerged(merged, parts));
+  EXPECT_EQ(parts->size(), 2u);
+  project.RemoveNode(u"/p/b.php");
+  EXPECT_EQ(project.GetClass(QName(u"A")), a2);
+
+  // Removing every file empties every cache.
+  project.RemoveNode(u"/p/c.php");
+  auto& tables = project.OwnTables();
+  EXPECT_TRUE(tables.Functions().IsEmpty() && tables.Types().IsEmpty() && tables.Constants().IsEmpty() &&
+              tables.SubTypes().IsEmpty() && tables.TraitUsers().IsEmpty() && tables.Globals().IsEmpty());
+}
+
+TEST(ProjectTablesTest, EightWritersAndEightReadersEndInTheSerialResult) {
+  TestProject project;
+  constexpr int Files = 200;
+  auto makeFile = [](int i, int round) {
+    std::string path = "/p/f" + std::to_string(i) + ".php";
+    auto file = MakeFile(std::u16string(path.begin(), path.end()));
+    std::string fn = "fn" + std::to_string(i % 50);
+    file->functions = {MakeFunction(std::u16string(fn.begin(), fn.end()))};
+    auto type = std::make_shared<TestClass>(u"T" + std::u16string(1, char16_t(u'a' + i % 20)));
+    type->Extends(u"Base");
+    file->types = {type};
+    (void)round;
+    return file;
+  };
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 8; ++w)
+    threads.emplace_back([&, w] {
+      for (int round = 0; round < 5; ++round)
+        for (int i = w; i < Files; i += 8) {
+          project.UpdateNode(makeFile(i, round), u"", ContainerUpdateFlags::None);
+          if (round == 4 && i % 3 == 0) {
+            std::string path = "/p/f" + std::to_string(i) + ".php";
+            project.RemoveNode(std::u16string(path.begin(), path.end()));
+          }
+        }
+    });
+  std::atomic<int64_t> reads{0};
+  for (int r = 0; r < 8; ++r)
+    threads.emplace_back([&, r] {
+      while (!stop.load()) {
+        std::string fn = "fn" + std::to_string(r);
+        (void)project.GetFunction(QualifiedName::Parse(std::u16string(fn.begin(), fn.end()), false));
+        (void)project.GetSubTypes(QName(u"Base"));
+        for (const auto& type : project.Types()) ASSERT_NE(type, nullptr);
+        reads.fetch_add(1);
+      }
+    });
+  for (int w = 0; w < 8; ++w) threads[w].join();
+  stop.store(true);
+  for (size_t t = 8; t < threads.size(); ++t) threads[t].join();
+
+  // The serial result: files with i % 3 != 0 remain, one function and one type each.
+  size_t remaining = 0;
+  for (int i = 0; i < Files; ++i) remaining += i % 3 != 0;
+  EXPECT_EQ(project.Files().ToVector().size(), remaining);
+  EXPECT_EQ(project.GetSubTypes(QName(u"Base")).size(), remaining);
+  EXPECT_EQ(project.OwnTables().Functions().EnumerateNodes().ToVector().size(), remaining);
+  EXPECT_NE(project.GetFunction(QName(u"fn1")), nullptr);
+  EXPECT_GT(reads.load(), 0);
+}
+
+// ---- global variables of parsed files ----
+
+struct Parsed {
+  std::shared_ptr<PHP::Syntax::SourceUnit> unit;
+  std::unique_ptr<PHP::Syntax::Ast::PhpNodesFactory> factory;
+  FileNodePtr node;
+};
+
+Parsed Parse(const std::u16string& code, const std::u16string& path, TestProject* project = nullptr) {
+  using PHP::Nodes::Ast::AstHelpers;
+  Parsed parsed;
+  AstHelpers::CreateUnit(project, code, path, nullptr, PHP::Syntax::Lexer::LexicalStates::INITIAL, parsed.unit,
+                         parsed.factory);
+  int32_t recovery = 0;
+  dynamic_cast<PHP::Syntax::AstSourceUnit&>(*parsed.unit).Parse(parsed.factory.get(), nullptr, recovery);
+  AstHelpers::FinalizeSourceUnitProperties(*parsed.unit, project, parsed.factory.get(), {});
+  auto* node = PHP::Nodes::Ast::GlobalCodeNode::GetNode(parsed.unit->Ast());
+  // The node lives with its unit.
+  parsed.node = FileNodePtr(parsed.unit, node);
+  return parsed;
+}
+
+TEST(ProjectGlobalsTest, GlobalsFoundInFilesAndTheirTypes) {
+  TestProject project;
+  Parsed file = Parse(u"<?php $a = 1; $obj->x = 2; $$v = 3;\n"
+                      u"function f() { $b = 1; $GLOBALS['c'] = 'x'; global $e; $e = 'y'; $local = 5; }\n"
+                      u"global $d;",
+                      u"/p/a.php");
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  TypeRefContext ctx;
+  auto a = project.GetGlobalVar(u"a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetExpectedType(ctx, nullptr, 0), ctx.GetIntTypeMask());
+  auto c = project.GetGlobalVar(u"c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetExpectedType(ctx, nullptr, 0), ctx.GetStringTypeMask());
+  EXPECT_NE(project.GetGlobalVar(u"e"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"b"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"local"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"x"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"A"), nullptr);
+
+  // global $d alone has no source: mixed; with a second file assigning 2,
+  // only that source remains.
+  auto d = project.GetGlobalVar(u"d");
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+  Parsed second = Parse(u"<?php $d = 2;", u"/p/b.php");
+  project.UpdateNode(second.node, u"", ContainerUpdateFlags::None);
+  auto merged = std::dynamic_pointer_cast<const ProjectNs::GlobalVarNode>(project.GetGlobalVar(u"d"));
+  ASSERT_NE(merged, nullptr);
+  EXPECT_TRUE(std::holds_alternative<ProjectNs::GlobalVarExpression>(merged->Source()));
+  EXPECT_EQ(merged->GetExpectedType(ctx, nullptr, 0), ctx.GetIntTypeMask());
+}
+
+TEST(ProjectGlobalsTest, GlobalTagsOfFreeStandingDocComments) {
+  TestProject project;
+  Parsed file = Parse(u"<?php\n/** @global int $e */\n/** @global string */\n$x = f();", u"/p/a.php");
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  TypeRefContext ctx;
+  auto e = project.GetGlobalVar(u"e");
+  ASSERT_NE(e, nullptr);
+  // Parsed from the tag's text, so it carries the hint flag of documented types.
+  EXPECT_EQ(e->GetExpectedType(ctx, nullptr, 0).Mask() & TypeRefMask::TypeSlotsMask, ctx.GetIntTypeMask().Mask());
+  size_t globals = 0;
+  for (const auto& node : project.GlobalVars()) globals += node != nullptr;
+  EXPECT_EQ(globals, 2u);  // e and x; the tag without a variable gives nothing
+}
+
+TEST(ProjectGlobalsTest, UnsetAnywhereDropsTheFilesEarlierNodes) {
+  TestProject project;
+  Parsed file = Parse(u"<?php $a = 1; $k = 1; function g() { unset($a); }", u"/p/a.php");
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  EXPECT_EQ(project.GetGlobalVar(u"a"), nullptr);
+  EXPECT_NE(project.GetGlobalVar(u"k"), nullptr);
+}
+
+// An analysis whose every run asks for the type of a global again.
+class RecursingAnalysis final : public ProjectNs::ProjectAnalysis {
+ public:
+  explicit RecursingAnalysis(TestProject& project) : project_(project) {}
+  int calls = 0;
+  std::shared_ptr<const PHP::ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const PHP::ControlFlow::IRoutine&,
+                                                                                         PHP::Nodes::AnalysisContext&,
+                                                                                         int32_t) override {
+    ++calls;
+    TypeRefContext ctx;
+    EXPECT_TRUE(project_.GetGlobalVar(u"b")->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+    return nullptr;
+  }
+
+ private:
+  TestProject& project_;
+};
+
+TEST(ProjectGlobalsTest, TypesNeedingAnAnalysisStopAtTheFourthNestedRequestAndWhileOneRuns) {
+  TestProject project;
+  auto analysis = std::make_unique<RecursingAnalysis>(project);
+  RecursingAnalysis& fake = *analysis;
+  project.SetAnalysis(std::move(analysis));
+  Parsed file = Parse(u"<?php function f() { global $b; $b = g(); }", u"/p/a.php", &project);
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  TypeRefContext ctx;
+  EXPECT_TRUE(project.GetGlobalVar(u"b")->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+  EXPECT_EQ(fake.calls, 3);
+
+  // A routine whose analysis runs answers at once.
+  auto* function = PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(file.unit->Ast())[0];
+  PHP::ControlFlow::RoutineAnalysisStatus::Set(*function, {project.Version(), true});
+  fake.calls = 0;
+  EXPECT_TRUE(project.GetGlobalVar(u"b")->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+  EXPECT_EQ(fake.calls, 0);
+}
+
+// ---- dynamic properties ----
+
+TEST(DynamicPropertiesTest, RoutinesKeepTheirLastTypeAndFilesAreDroppedLazily) {
+  TestProject project;
+  auto& tables = project.OwnTables();
+  TypeRefContext ctx;
+  const Merged::DynamicPropertyKey key{QName(u"Foo"), u"cache"};
+  // Nothing recorded yet: marking a file records nothing.
+  tables.DynamicProperties().RemoveProperties(u"/p/a.php");
+  EXPECT_FALSE(tables.DynamicProperties().HasRemovedFiles());
+
+  tables.SetDynamicProperty(key, u"/p/a.php", u"m1", ctx, ctx.GetIntTypeMask());
+  tables.SetDynamicProperty(key, u"/P/A.php", u"m1", ctx, ctx.GetStringTypeMask());
+  TypeRefContext caller;
+  auto property = tables.GetDynamicProperty(key);
+  ASSERT_NE(property, nullptr);
+  EXPECT_EQ(property->GetExpectedType(caller, nullptr, 0), caller.GetStringTypeMask());
+  EXPECT_EQ(property->Kind(), PHP::Nodes::NodeKind::Field);
+
+  tables.SetDynamicProperty(key, u"/p/b.php", u"m2", ctx, ctx.GetIntTypeMask());
+  property = tables.GetDynamicProperty(key);
+  EXPECT_EQ(property->GetExpectedType(caller, nullptr, 0), caller.GetStringTypeMask() | caller.GetIntTypeMask());
+  EXPECT_EQ(tables.GetDynamicProperty({QName(u"foo"), u"Cache"}), nullptr);
+  EXPECT_EQ(tables.EnumerateDynamicProperties(QName(u"FOO")).size(), 1u);
+  EXPECT_TRUE(tables.EnumerateDynamicProperties(QName(u"Bar")).empty());
+
+  // A file event drops that file's assignments.
+  project.UpdateNode(MakeFile(u"/p/b.php"), u"", ContainerUpdateFlags::None);
+  EXPECT_EQ(tables.GetDynamicProperty(key)->GetExpectedType(caller, nullptr, 0), caller.GetStringTypeMask());
+  project.UpdateNode(MakeFile(u"/p/a.php"), u"", ContainerUpdateFlags::None);
+  EXPECT_EQ(tables.GetDynamicProperty(key), nullptr);
+  EXPECT_TRUE(tables.EnumerateDynamicProperties(QName(u"Foo")).empty());
+
+  EXPECT_THROW(tables.SetDynamicProperty(key, std::nullopt, u"m", ctx, ctx.GetIntTypeMask()), Platform::ArgumentNullException);
+}
+
+}  // namespace
+}  // namespace Quillon::Testing

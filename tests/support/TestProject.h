@@ -1,0 +1,43 @@
+#pragma once
+// A project container for tests of the project model, and file nodes that
+// carry their path and declarations themselves.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/project/ProjectContainer.h"
+#include "support/InMemoryTables.h"
+
+namespace Quillon::Testing {
+
+namespace ProjectNs = PHP::Nodes::Project;
+
+class TestProject final : public ProjectNs::Containers::ProjectContainer {
+ public:
+  std::u16string ProjectName() const override { return u"test"; }
+  std::u16string ProjectDir() const override { return u"/p"; }
+};
+
+class TestFile final : public ProjectNs::IFileInfo, public ProjectNs::IFileWithPath, public ProjectNs::IFileDeclarations {
+ public:
+  explicit TestFile(std::u16string path) : path_(std::move(path)) {}
+  std::u16string_view FilePath() const override { return path_; }
+  std::span<const std::shared_ptr<const TablesNs::ITableFunction>> Functions() const override { return functions; }
+  std::span<const std::shared_ptr<const TablesNs::ITableType>> Types() const override { return types; }
+  std::span<const std::shared_ptr<const TablesNs::ITableConstant>> Constants() const override { return constants; }
+
+  std::vector<std::shared_ptr<const TablesNs::ITableFunction>> functions;
+  std::vector<std::shared_ptr<const TablesNs::ITableType>> types;
+  std::vector<std::shared_ptr<const TablesNs::ITableConstant>> constants;
+
+ private:
+  std::u16string path_;
+};
+
+inline std::shared_ptr<TestFile> MakeFile(std::u16string path) { return std::make_shared<TestFile>(std::move(path)); }
+
+inline std::shared_ptr<TestMember> MakeFunction(std::u16string name) {
+  return std::make_shared<TestMember>(std::move(name), QualifiedName());
+}
+
+}  // namespace Quillon::Testing
