@@ -12,7 +12,7 @@
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "syntax/Declarations.h"
 #include "support/TestProject.h"
-#include "syntax/ParsedFileUnit.h"
+#include "parser/ParsedFileUnit.h"
 
 namespace Quillon::Testing {
 namespace {
@@ -232,7 +232,7 @@ struct Parsed {
 Parsed Parse(const std::u16string& code, const std::u16string& path, TestProject* project = nullptr) {
   using PHP::Nodes::Ast::AstHelpers;
   Parsed parsed;
-  AstHelpers::CreateUnit(project, code, path, nullptr, PHP::Syntax::Lexer::LexicalStates::INITIAL, parsed.unit,
+  AstHelpers::CreateUnit(project, code, path, nullptr, PHP::Syntax::LexicalStates::INITIAL, parsed.unit,
                          parsed.factory);
   int32_t recovery = 0;
   dynamic_cast<PHP::Syntax::AstSourceUnit&>(*parsed.unit).Parse(parsed.factory.get(), nullptr, recovery);

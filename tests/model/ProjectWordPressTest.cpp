@@ -8,7 +8,7 @@
 #include "model/ast/GlobalCodeNode.h"
 #include "support/Corpus.h"
 #include "support/TestProject.h"
-#include "syntax/ParsedFileUnit.h"
+#include "parser/ParsedFileUnit.h"
 
 namespace Quillon::Testing {
 namespace {
@@ -28,7 +28,7 @@ TEST(ProjectWordPressTest, EveryFileIsIndexedAndRemovingThemEmptiesTheCaches) {
   for (size_t i = 0; i < corpus.paths.size(); ++i) {
     Unit u;
     std::u16string path = Platform::Utf8ToUtf16(corpus.paths[i]);
-    AstHelpers::CreateUnit(&project, corpus.texts[i], path, nullptr, PHP::Syntax::Lexer::LexicalStates::INITIAL, u.unit,
+    AstHelpers::CreateUnit(&project, corpus.texts[i], path, nullptr, PHP::Syntax::LexicalStates::INITIAL, u.unit,
                            u.factory);
     int32_t recovery = 0;
     dynamic_cast<PHP::Syntax::AstSourceUnit&>(*u.unit).Parse(u.factory.get(), nullptr, recovery);

@@ -11,7 +11,7 @@
 #include "model/contracts/Nodes.h"
 #include "model/contracts/TypeRefMask.h"
 #include "platform/StringComparison.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 class TypeRefContext;

@@ -11,7 +11,7 @@
 
 #include "model/contracts/Nodes.h"
 #include "model/project/ProjectTablesCache.h"
-#include "syntax/Names.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class Expression;
