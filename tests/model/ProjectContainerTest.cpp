@@ -8,7 +8,7 @@
 #include "platform/Exceptions.h"
 #include "support/TestProject.h"
 #include "syntax/Expressions.h"
-#include "syntax/SourceUnitProvider.h"
+#include "parser/SourceUnitProvider.h"
 
 namespace Quillon::Testing {
 namespace {

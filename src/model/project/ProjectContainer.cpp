@@ -3,7 +3,7 @@
 #include "model/library/PhpManual.h"
 #include "platform/Exceptions.h"
 #include "syntax/Expressions.h"
-#include "syntax/SourceUnitProvider.h"
+#include "parser/SourceUnitProvider.h"
 
 namespace Quillon::PHP::Nodes::Project::Containers {
 
