@@ -1,5 +1,6 @@
 #include "analysis/flow/UnreachableBlockVisitor.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "analysis/flow/ExpressionValue.h"
@@ -60,8 +61,7 @@ void UnreachableBlockVisitor::VisitCFG(ControlFlowGraph& graph) {
   GraphVisitor::VisitCFG(graph);
   result_.ExitUnreachable = FlagsOf(*graph.Exit()) == 0;
   result_.ExceptionExitReachable = FlagsOf(*graph.ExceptionExit()) != 0;
-  for (Block* b : graph.DetachedBlocks()) result_.UnreachableBlocks.insert(b);
-  if (!result_.UnreachableBlocks.empty()) SkipEmptyAndReachableBlocks();
+  if (!result_.UnreachableBlocks.empty() || !graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks();
 }
 
 int32_t UnreachableBlockVisitor::ContextFlags(uint32_t context) const {
@@ -171,27 +171,49 @@ void UnreachableBlockVisitor::VisitCFGLeaveTryEdge(LeaveTryEdge& edge) {
 
 // An unreachable block without code stands for the first blocks with code that
 // it leads into, and only blocks with code that the walk never reached remain.
+// The answer does not depend on the order the blocks are looked at in, so the
+// work list is a plain vector and the result set is filled once at the end:
+// nearly every routine has detached blocks (after each return) and nearly
+// none of them stays unreachable.
 void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
   auto& set = result_.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return typeid(*b) == typeid(Block) && b->Statements().empty(); };
-  std::vector<Block*> queue;
-  for (Block* b : set) {
-    if (isEmpty(b)) queue.push_back(b);
+  std::vector<Block*> candidates(set.begin(), set.end());
+  for (Block* b : graph_->DetachedBlocks()) {
+    if (!set.count(b)) candidates.push_back(b);
   }
-  // Each block is looked at once, so that a cycle of empty blocks ends.
-  std::unordered_set<Block*> seen(queue.begin(), queue.end());
+  set.clear();
+  std::vector<Block*> queue;
+  std::vector<Block*> kept;
+  for (Block* b : candidates) {
+    if (isEmpty(b)) queue.push_back(b);
+    else kept.push_back(b);
+  }
+  // Each block is looked at once, so that a cycle of empty blocks ends; a
+  // short list is searched, a long one gets a hash set.
+  constexpr size_t LinearSeen = 32;
+  std::vector<Block*> seenList(queue.begin(), queue.end());
+  std::unordered_set<Block*> seenSet;
   auto enqueue = [&](Block* b) {
-    if (b && seen.insert(b).second) queue.push_back(b);
+    if (!b) return;
+    if (seenSet.empty()) {
+      if (std::find(seenList.begin(), seenList.end(), b) != seenList.end()) return;
+      seenList.push_back(b);
+      if (seenList.size() > LinearSeen) seenSet.insert(seenList.begin(), seenList.end());
+    } else if (!seenSet.insert(b).second) {
+      return;
+    }
+    queue.push_back(b);
   };
+  if (seenList.size() > LinearSeen) seenSet.insert(seenList.begin(), seenList.end());
   for (size_t head = 0; head < queue.size(); ++head) {
     Block* b = queue[head];
     if (!isEmpty(b)) {
       // An exit block holds no code of the routine: an empty block leading
       // there is no reason to report it.
-      if (FlagsOf(*b) == 0 && !dynamic_cast<ExitBlock*>(b)) set.insert(b);
+      if (FlagsOf(*b) == 0 && !dynamic_cast<ExitBlock*>(b)) kept.push_back(b);
       continue;
     }
-    set.erase(b);
     if (FlagsOf(*b) != 0) continue;
     Edge* edge = b->NextEdge();
     if (SimpleEdge* simple = edge ? edge->AsSimpleEdge() : nullptr) {
@@ -200,9 +222,8 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
       for (size_t i = 0; i < edge->TargetCount(); ++i) enqueue(edge->TargetAt(i));
     }
   }
-  for (auto it = set.begin(); it != set.end();) {
-    if (!*it || FlagsOf(**it) != 0) it = set.erase(it);
-    else ++it;
+  for (Block* b : kept) {
+    if (b && FlagsOf(*b) == 0) set.insert(b);
   }
 }
 
