@@ -178,21 +178,30 @@ void UnreachableBlockVisitor::VisitCFGLeaveTryEdge(LeaveTryEdge& edge) {
 void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
   auto& set = result_.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return typeid(*b) == typeid(Block) && b->Statements().empty(); };
-  std::vector<Block*> candidates(set.begin(), set.end());
-  for (Block* b : graph_->DetachedBlocks()) {
-    if (!set.count(b)) candidates.push_back(b);
-  }
-  set.clear();
-  std::vector<Block*> queue;
-  std::vector<Block*> kept;
-  for (Block* b : candidates) {
+  // The lists of the thread, kept for the next walk (nothing here runs
+  // another walk, so one set per thread is enough).
+  struct Scratch {
+    std::vector<Block*> Queue, Kept, SeenList;
+  };
+  thread_local Scratch scratch;
+  std::vector<Block*>& queue = scratch.Queue;
+  std::vector<Block*>& kept = scratch.Kept;
+  std::vector<Block*>& seenList = scratch.SeenList;
+  queue.clear();
+  kept.clear();
+  auto sort = [&](Block* b) {
     if (isEmpty(b)) queue.push_back(b);
     else kept.push_back(b);
+  };
+  for (Block* b : set) sort(b);
+  for (Block* b : graph_->DetachedBlocks()) {
+    if (set.empty() || !set.count(b)) sort(b);
   }
+  set.clear();
   // Each block is looked at once, so that a cycle of empty blocks ends; a
   // short list is searched, a long one gets a hash set.
   constexpr size_t LinearSeen = 32;
-  std::vector<Block*> seenList(queue.begin(), queue.end());
+  seenList.assign(queue.begin(), queue.end());
   std::unordered_set<Block*> seenSet;
   auto enqueue = [&](Block* b) {
     if (!b) return;
@@ -224,6 +233,11 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
   }
   for (Block* b : kept) {
     if (b && FlagsOf(*b) == 0) set.insert(b);
+  }
+  // Lists that grew large are let go.
+  constexpr size_t KeptEntries = 4096;
+  for (std::vector<Block*>* list : {&queue, &kept, &seenList}) {
+    if (list->capacity() > KeptEntries) std::vector<Block*>().swap(*list);
   }
 }
 
