@@ -1,6 +1,7 @@
 #include "syntax/SyntaxArena.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Quillon::PHP::Syntax {
 
@@ -16,32 +17,59 @@ constexpr size_t NextBlockBytes = 4 * 1024;
 constexpr size_t MaxBlockBytes = 1024 * 1024;
 }  // namespace
 
+void SyntaxArena::Pool::DestroyObjects(bool bagOnly) {
+  for (const PoolChunk* c = First; c != nullptr; c = c->Next) {
+    std::byte* base = PoolChunk::Slots(c);
+    const uint32_t used = UsedIn(c);
+    for (uint32_t i = 0; i < used; ++i) {
+      auto* object = std::launder(reinterpret_cast<ArenaObject*>(base + i * SlotSize));
+      // Objects that own nothing but what their bag holds: most bags are empty.
+      if (!bagOnly || !BagEmpty(object)) object->~ArenaObject();
+    }
+  }
+}
+
+namespace {
+template <class F>
+void ForEachBit(uint64_t bits, F&& f) {
+  while (bits != 0) {
+    f(static_cast<size_t>(std::countr_zero(bits)));
+    bits &= bits - 1;
+  }
+}
+}  // namespace
+
 SyntaxArena::~SyntaxArena() {
-  for (Pool& pool : pools_) {
-    for (const PoolChunk* c = pool.First; c != nullptr; c = c->Next) {
-      std::byte* base = PoolChunk::Slots(c);
-      const uint32_t used = pool.UsedIn(c);
-      for (uint32_t i = 0; i < used; ++i) {
-        std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize))->~ArenaObject();
-      }
-    }
-  }
-  // Objects that own nothing but what their bag holds: most bags are empty.
-  for (Pool& pool : bagOnlyPools_) {
-    for (const PoolChunk* c = pool.First; c != nullptr; c = c->Next) {
-      std::byte* base = PoolChunk::Slots(c);
-      const uint32_t used = pool.UsedIn(c);
-      for (uint32_t i = 0; i < used; ++i) {
-        auto* object = std::launder(reinterpret_cast<ArenaObject*>(base + i * pool.SlotSize));
-        if (!pool.BagEmpty(object)) object->~ArenaObject();
-      }
-    }
-  }
+  ForEachBit(usedPools_, [&](size_t i) { pools_[i].DestroyObjects(false); });
+  ForEachBit(usedBagOnlyPools_, [&](size_t i) { bagOnlyPools_[i].DestroyObjects(true); });
+}
+
+void SyntaxArena::Reset() {
+  ForEachBit(usedPools_, [&](size_t i) {
+    pools_[i].DestroyObjects(false);
+    pools_[i] = Pool{};
+  });
+  ForEachBit(usedBagOnlyPools_, [&](size_t i) {
+    bagOnlyPools_[i].DestroyObjects(true);
+    bagOnlyPools_[i] = Pool{};
+  });
+  usedPools_ = 0;
+  usedBagOnlyPools_ = 0;
+  data_.clear();
+  if (blocks_.size() > 1) blocks_.erase(blocks_.begin() + 1, blocks_.end());
+  blockNext_ = blocks_.empty() ? nullptr : blocks_.front().get();
+  blockLeft_ = blocks_.empty() ? 0 : firstBlockBytes_;
+  bytesReserved_ = blockLeft_;
 }
 
 void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
   // The chunk that is full keeps its count from here on.
   if (Last != nullptr) Last->Used = UsedIn(Last);
+  if (First == nullptr) {
+    const size_t index = slotSize / Granule - 1;
+    // Only the pools of bag-only objects are given a bag test.
+    (bagEmpty ? arena.usedBagOnlyPools_ : arena.usedPools_) |= uint64_t{1} << index;
+  }
   SlotSize = slotSize;
   BagEmpty = bagEmpty;
   size_t want = std::min(MaxChunkBytes, std::max(NextBytes, SlotSize * 4));
@@ -73,11 +101,13 @@ std::byte* SyntaxArena::Carve(size_t want, size_t least, size_t& got) {
       // A chunk larger than a block gets a block of its own; the current
       // block's rest stays usable.
       blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(want));
+      if (blocks_.size() == 1) firstBlockBytes_ = want;
       bytesReserved_ += want;
       got = want;
       return blocks_.back().get();
     }
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    if (blocks_.size() == 1) firstBlockBytes_ = size;
     bytesReserved_ += size;
     blockNext_ = blocks_.back().get();
     blockLeft_ = size;

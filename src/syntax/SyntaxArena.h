@@ -105,6 +105,11 @@ class SyntaxArena {
   SyntaxArena& operator=(const SyntaxArena&) = delete;
   ~SyntaxArena();
 
+  // Destroys every object and forgets every array and text, keeping the first
+  // block taken from the system for what comes next: an arena made and
+  // dropped over and over (one per small tree) costs no system call then.
+  void Reset();
+
   template <class T, class... Args>
   T* New(Args&&... args) {
     static_assert(std::is_base_of_v<ArenaObject, T>, "arena objects derive from ArenaObject");
@@ -252,6 +257,9 @@ class SyntaxArena {
       return slot;
     }
     void Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty);
+    // Runs the destructors of the pool's objects (of those whose bag holds
+    // something, for a pool of bag-only objects).
+    void DestroyObjects(bool bagOnly);
     void GiveBack() { Next -= SlotSize; }
     // The objects made in chunk c.
     uint32_t UsedIn(const PoolChunk* c) const {
@@ -285,6 +293,11 @@ class SyntaxArena {
   Pool pools_[MaxObjectSize / Granule];
   // The objects of ArenaBagOnly classes (each pool with the test of their bags).
   Pool bagOnlyPools_[MaxObjectSize / Granule];
+  // The pools that have a chunk (bit i for pool i), so that the end of a small
+  // tree looks only at the few pools it used.
+  static_assert(MaxObjectSize / Granule == 64);
+  uint64_t usedPools_ = 0;
+  uint64_t usedBagOnlyPools_ = 0;
   std::vector<Chunk> data_;
   // The blocks taken from the system; chunks are cut from the last one.
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
@@ -292,6 +305,7 @@ class SyntaxArena {
   size_t blockLeft_ = 0;
   size_t expectedBytes_ = 0;
   size_t bytesReserved_ = 0;
+  size_t firstBlockBytes_ = 0;
 };
 
 }  // namespace Quillon::PHP::Syntax

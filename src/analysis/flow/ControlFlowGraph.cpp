@@ -121,8 +121,36 @@ ControlFlowGraph::ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<cons
   if (!builder.Errors().empty()) SetProperty(ControlFlowErrorsProperty{builder.Errors()});
 }
 
+namespace {
+// Arenas of graphs that are gone, emptied and kept for the next graphs built on
+// this thread: a graph is small and short-lived, and making a fresh arena for
+// each (its pools set up, its first block taken from the system and given
+// back) was a fifth of building one.
+constexpr size_t KeptArenas = 8;
+constexpr size_t KeptArenaBytes = 64 * 1024;
+
+std::vector<std::unique_ptr<Syntax::SyntaxArena>>& SpareArenas() {
+  thread_local std::vector<std::unique_ptr<Syntax::SyntaxArena>> spare;
+  return spare;
+}
+
+std::unique_ptr<Syntax::SyntaxArena> TakeArena() {
+  auto& spare = SpareArenas();
+  if (spare.empty()) return std::make_unique<Syntax::SyntaxArena>();
+  std::unique_ptr<Syntax::SyntaxArena> arena = std::move(spare.back());
+  spare.pop_back();
+  return arena;
+}
+}  // namespace
+
 // The blocks go with the arena, before the tree they point into.
-ControlFlowGraph::~ControlFlowGraph() = default;
+ControlFlowGraph::~ControlFlowGraph() {
+  if (!arena_) return;
+  // Emptied here, while the tree the objects point into is still held.
+  arena_->Reset();
+  auto& spare = SpareArenas();
+  if (spare.size() < KeptArenas && arena_->BytesReserved() <= KeptArenaBytes) spare.push_back(std::move(arena_));
+}
 
 std::vector<std::shared_ptr<Analysis::Errors::CommonError>> ControlFlowGraph::ControlFlowErrors() const {
   return GetProperty<ControlFlowErrorsProperty>().Errors;
@@ -134,7 +162,7 @@ void ControlFlowGraph::VisitMe(Syntax::TreeVisitor& visitor) {
 
 std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const Syntax::SourceUnit> unit,
                                                           LangElement* body) {
-  auto arena = std::make_unique<Syntax::SyntaxArena>();
+  std::unique_ptr<Syntax::SyntaxArena> arena = TakeArena();
   std::span<Statement* const> statements;
   Statement* single[1] = {nullptr};
   if (auto* block = dynamic_cast<BlockStmt*>(body)) {

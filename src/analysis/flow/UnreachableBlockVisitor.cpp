@@ -1,5 +1,6 @@
 #include "analysis/flow/UnreachableBlockVisitor.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "analysis/flow/ExpressionValue.h"
@@ -60,8 +61,7 @@ void UnreachableBlockVisitor::VisitCFG(ControlFlowGraph& graph) {
   GraphVisitor::VisitCFG(graph);
   result_.ExitUnreachable = FlagsOf(*graph.Exit()) == 0;
   result_.ExceptionExitReachable = FlagsOf(*graph.ExceptionExit()) != 0;
-  for (Block* b : graph.DetachedBlocks()) result_.UnreachableBlocks.insert(b);
-  if (!result_.UnreachableBlocks.empty()) SkipEmptyAndReachableBlocks();
+  if (!result_.UnreachableBlocks.empty() || !graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks();
 }
 
 int32_t UnreachableBlockVisitor::ContextFlags(uint32_t context) const {
@@ -171,27 +171,58 @@ void UnreachableBlockVisitor::VisitCFGLeaveTryEdge(LeaveTryEdge& edge) {
 
 // An unreachable block without code stands for the first blocks with code that
 // it leads into, and only blocks with code that the walk never reached remain.
+// The answer does not depend on the order the blocks are looked at in, so the
+// work list is a plain vector and the result set is filled once at the end:
+// nearly every routine has detached blocks (after each return) and nearly
+// none of them stays unreachable.
 void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
   auto& set = result_.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return typeid(*b) == typeid(Block) && b->Statements().empty(); };
-  std::vector<Block*> queue;
-  for (Block* b : set) {
-    if (isEmpty(b)) queue.push_back(b);
-  }
-  // Each block is looked at once, so that a cycle of empty blocks ends.
-  std::unordered_set<Block*> seen(queue.begin(), queue.end());
-  auto enqueue = [&](Block* b) {
-    if (b && seen.insert(b).second) queue.push_back(b);
+  // The lists of the thread, kept for the next walk (nothing here runs
+  // another walk, so one set per thread is enough).
+  struct Scratch {
+    std::vector<Block*> Queue, Kept, SeenList;
   };
+  thread_local Scratch scratch;
+  std::vector<Block*>& queue = scratch.Queue;
+  std::vector<Block*>& kept = scratch.Kept;
+  std::vector<Block*>& seenList = scratch.SeenList;
+  queue.clear();
+  kept.clear();
+  auto sort = [&](Block* b) {
+    if (isEmpty(b)) queue.push_back(b);
+    else kept.push_back(b);
+  };
+  for (Block* b : set) sort(b);
+  for (Block* b : graph_->DetachedBlocks()) {
+    if (set.empty() || !set.count(b)) sort(b);
+  }
+  set.clear();
+  // Each block is looked at once, so that a cycle of empty blocks ends; a
+  // short list is searched, a long one gets a hash set.
+  constexpr size_t LinearSeen = 32;
+  seenList.assign(queue.begin(), queue.end());
+  std::unordered_set<Block*> seenSet;
+  auto enqueue = [&](Block* b) {
+    if (!b) return;
+    if (seenSet.empty()) {
+      if (std::find(seenList.begin(), seenList.end(), b) != seenList.end()) return;
+      seenList.push_back(b);
+      if (seenList.size() > LinearSeen) seenSet.insert(seenList.begin(), seenList.end());
+    } else if (!seenSet.insert(b).second) {
+      return;
+    }
+    queue.push_back(b);
+  };
+  if (seenList.size() > LinearSeen) seenSet.insert(seenList.begin(), seenList.end());
   for (size_t head = 0; head < queue.size(); ++head) {
     Block* b = queue[head];
     if (!isEmpty(b)) {
       // An exit block holds no code of the routine: an empty block leading
       // there is no reason to report it.
-      if (FlagsOf(*b) == 0 && !dynamic_cast<ExitBlock*>(b)) set.insert(b);
+      if (FlagsOf(*b) == 0 && !dynamic_cast<ExitBlock*>(b)) kept.push_back(b);
       continue;
     }
-    set.erase(b);
     if (FlagsOf(*b) != 0) continue;
     Edge* edge = b->NextEdge();
     if (SimpleEdge* simple = edge ? edge->AsSimpleEdge() : nullptr) {
@@ -200,9 +231,13 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
       for (size_t i = 0; i < edge->TargetCount(); ++i) enqueue(edge->TargetAt(i));
     }
   }
-  for (auto it = set.begin(); it != set.end();) {
-    if (!*it || FlagsOf(**it) != 0) it = set.erase(it);
-    else ++it;
+  for (Block* b : kept) {
+    if (b && FlagsOf(*b) == 0) set.insert(b);
+  }
+  // Lists that grew large are let go.
+  constexpr size_t KeptEntries = 4096;
+  for (std::vector<Block*>* list : {&queue, &kept, &seenList}) {
+    if (list->capacity() > KeptEntries) std::vector<Block*>().swap(*list);
   }
 }
 
