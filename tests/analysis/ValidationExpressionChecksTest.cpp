@@ -109,6 +109,11 @@ TEST(TypeChecksTest, TypeKeywordsWherePhpRefusesThem) {
       {"<?php $o = new Int(); $p = new \\Int();", 6402, 2, "Int", "Int", ""},
       {"<?php class A extends Mixed implements Iterable {}", 6402, 2, "Mixed", "Mixed", ""},
       {"<?php function f(\\App\\Int $x, Integer $y) {}", 6402, 0, "", "", ""},
+      {"<?php use Foo\\Bar; function f(\\Foo\\Bar $x) {}", 6601, 1, "\\Foo\\Bar", "\\Foo\\Bar", "Bar"},
+      {"<?php use Foo\\Bar as Baz; $o = new \\FOO\\bar();", 6601, 1, "", "", "Baz"},
+      {"<?php namespace N; use Foo\\Bar; function f(\\Foo\\Bar $x) {}", 6601, 1, "", "", "Bar"},
+      {"<?php use Foo\\Bar; function f(Bar $x, \\Foo\\Baz $y) {}", 6601, 0, "", "", ""},
+      {"<?php use function Foo\\Bar; function f(\\Foo\\Bar $x) {}", 6601, 0, "", "", ""},
   });
 }
 

@@ -289,6 +289,14 @@ void BasePhpAnalysis::VisitClassTypeRef(ClassTypeRef& x) {
   if (name.Namespaces().empty() && primitive->contains(std::u16string(name.Name().Value())))
     HandleError(std::make_shared<CommonError>(x.Span(), Err::PrimitiveType(),
                                               std::initializer_list<MessageArgument>{name.ToString()}));
+  Syntax::Name alias;
+  if (name.IsFullyQualifiedName() &&
+      Syntax::QualifiedNameExtension::HasAlias(name, ControlFlow::NameUtils::GetNamingContext(&x).get(), alias)) {
+    auto error = HandleError(std::make_shared<CommonError>(
+        x.Span(), Err::NameCanBeSimplified(),
+        std::initializer_list<MessageArgument>{u"\\" + name.ToString(), alias.ToString()}));
+    error->SetSuggestion(alias.ToString());
+  }
   TreeVisitor::VisitClassTypeRef(x);
 }
 
