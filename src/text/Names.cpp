@@ -441,6 +441,17 @@ std::u16string QualifiedName::ToString(const Syntax::Name* member, bool instance
   return result;
 }
 
+bool QualifiedNameExtension::HasAlias(const QualifiedName& name, const NamingContext* context, Name& alias) {
+  const auto* aliases = context ? context->Aliases() : nullptr;
+  if (!aliases) return false;
+  for (const auto& [key, target] : *aliases) {
+    if (key.Kind != AliasKind::Type || !target.Equals(name)) continue;
+    alias = key.Name;
+    return true;
+  }
+  return false;
+}
+
 bool QualifiedName::Equals(const QualifiedName& other) const noexcept {
   if (!name_.Equals(other.name_)) return false;
   auto a = Namespaces();

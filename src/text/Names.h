@@ -393,6 +393,12 @@ class NamingContext {
   std::unique_ptr<AliasMap> aliases_;
 };
 
+struct QualifiedNameExtension {
+  // Whether a class alias of the context stands for the name (compared ignoring
+  // case and a leading backslash); the first such alias goes to `alias`.
+  static bool HasAlias(const QualifiedName& name, const NamingContext* context, Name& alias);
+};
+
 // Applies the aliases and the current namespace to a name written in the source.
 // Returns whether a translation took place; the output is always fully qualified.
 bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingContext::AliasMap* aliases,

@@ -32,6 +32,18 @@ TEST(PhpAgreementTest, CompileErrorsOfPhp82) {
       {"<?php class A { function f(); }", 1010},
       {"<?php function f($a = g()) {}", 2446},
       {"<?php #[A(f())] function f() {}", 2446},
+      {"<?php function f($a, $a) {}", 1039},
+      {"<?php class A { function f() { parent::f(); } }", 2070},
+      {"<?php function f(?void $x) {}", 2418},
+      {"<?php function f(int|void $x) {}", 2420},
+      {"<?php function f(void $x) {}", 2419},
+      {"<?php function f(never $x) {}", 2425},
+      {"<?php function f(A&int $x) {}", 2430},
+      {"<?php function f(iterable $x = 1) {}", 2421},
+      {"<?php function f(...$a = []) {}", 2448},
+      {"<?php new Foo(...);", 2014},
+      {"<?php echo match($x) { 1 => 2, default => 3, default => 4 };", 433},
+      {"<?php switch ($x) { default: break; default: break; }", 433},
   };
   std::vector<std::string> sources;
   for (const auto& row : rows) sources.push_back(row.code);
@@ -46,7 +58,10 @@ TEST(PhpAgreementTest, CompileErrorsOfPhp82) {
   const std::vector<std::string> fine = {
       "<?php declare(strict_types=1); namespace N;", "<?php enum E: string { case A = 'a'; }",
       "<?php class A { const X = 1 + 2; public $p = [1, 'a' . 'b']; }", "<?php abstract class A { abstract function f(); }",
-      "<?php interface I { function f(); }", "<?php class A { function f(): static { return $this; } }"};
+      "<?php interface I { function f(); }", "<?php class A { function f(): static { return $this; } }",
+      "<?php class A extends B { function f() { parent::f(); } } trait T { function g() { parent::g(); } }",
+      "<?php function f(iterable $x = null, iterable $y = [], ?int $z = null, $a = 0, $A = 1, ...$rest) {}",
+      "<?php function f() { return function () { return parent::X; }; }", "<?php $x = [1 => 'a', '1' => 'b']; new Foo();"};
   auto fineVerdicts = AskPhp(fine);
   for (size_t i = 0; i < fine.size(); ++i) {
     EXPECT_TRUE(fineVerdicts[i].Passed) << fine[i] << "\n" << fineVerdicts[i].Output;

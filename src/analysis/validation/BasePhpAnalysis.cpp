@@ -248,11 +248,6 @@ void BasePhpAnalysis::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   TreeVisitor::VisitLambdaFunctionExpr(x);
 }
 
-void BasePhpAnalysis::VisitFormalParam(FormalParam& x) {
-  CheckImplicitNullableParameter(x);
-  CheckConstantExpression(x.InitValue());
-  TreeVisitor::VisitFormalParam(x);
-}
 
 void BasePhpAnalysis::VisitPHPDocBlock(IDocBlock& x) { PHPDocAnalysis::AnalysePHPDoc(x, *graph_, *this, reportUnknown_); }
 
@@ -263,13 +258,7 @@ void BasePhpAnalysis::VisitAttribute(AttributeElement& x) {
 }
 
 void BasePhpAnalysis::CheckCallInChain(DirectFcnCall&) {}
-void BasePhpAnalysis::CheckUnsetCast(UnaryEx&) {}
 void BasePhpAnalysis::CheckVoidCast(UnaryEx&) {}
-void BasePhpAnalysis::CheckItemUseWithCurlyBraces(ItemUse&) {}
-void BasePhpAnalysis::CheckBinaryEx(BinaryEx&) {}
-void BasePhpAnalysis::CheckImplicitNullableParameter(FormalParam&) {}
-void BasePhpAnalysis::CheckSignature(const Signature&) {}
-void BasePhpAnalysis::CheckSimpleFunctionCall(DirectFcnCall&) {}
 
 // ---- File-level checks ----
 

@@ -86,6 +86,15 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   void VisitFormalParam(Ast::FormalParam& x) override;
   void VisitPHPDocBlock(Ast::IDocBlock& x) override;
   void VisitAttribute(Ast::AttributeElement& x) override;
+  void VisitArrayEx(Ast::ArrayEx& x) override;
+  void VisitMatchEx(Ast::MatchEx& x) override;
+  void VisitSwitchStmt(Ast::SwitchStmt& x) override;
+  void VisitNewEx(Ast::NewEx& x) override;
+  void VisitReservedTypeRef(Ast::ReservedTypeRef& x) override;
+  void VisitNullableTypeRef(Ast::NullableTypeRef& x) override;
+  void VisitMultipleTypeRef(Ast::MultipleTypeRef& x) override;
+  void VisitIntersectionTypeRef(Ast::IntersectionTypeRef& x) override;
+  void VisitClassTypeRef(Ast::ClassTypeRef& x) override;
 
   virtual void CheckUnsetCast(Ast::UnaryEx& x);
   virtual void CheckVoidCast(Ast::UnaryEx& x);
@@ -113,6 +122,17 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   static bool CheckEnumBackingType(Ast::TypeRef* backingType, int32_t literalType);
   static bool IsValidEnumBackingType(Ast::TypeRef* backingType);
   void CheckDuplicitEnumValues(Ast::TypeDecl& x);
+
+  // ---- Expression, type and parameter checks (BasePhpAnalysisExpressions.cpp) ----
+  void CheckDuplicitKeys(const Ast::ArrayEx& x);
+  void CheckDuplicitCases(const Ast::MatchEx& x);
+  void CheckDuplicitCases(const Ast::SwitchStmt& x);
+  void CheckParameterType(Ast::FormalParam& x);
+  void DuplicateParameterName(const Ast::FormalParam& x);
+  // Whether `parent` may stand at the node: inside a class with a base class,
+  // a trait, or a closure (which may be bound to one).
+  static bool IsValidScopeForParent(const Ast::LangElement* node);
+  static bool IsStatic(const Ast::TypeRef* type);
 
  protected:
   // The text of the file being walked, or null when its unit keeps none.

@@ -6,13 +6,12 @@
 
 #include "analysis/errors/Err.h"
 #include "analysis/validation/BasePhpAnalysis.h"
+#include "analysis/validation/ExpressionSets.h"
 #include "platform/StringComparison.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
-#include "syntax/SemanticComparison.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"
-#include "text/ObjectPool.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -22,19 +21,6 @@ using Platform::MessageArgument;
 using namespace Syntax::Ast;
 
 namespace {
-
-using ExpressionSet = std::unordered_set<LangElement*, Syntax::SemanticComparer, Syntax::SemanticComparer>;
-
-// Sets of expressions compared by meaning, one per use.
-Utilities::ObjectPool<ExpressionSet>& ExpressionSets() {
-  static auto* pool = new Utilities::ObjectPool<ExpressionSet>(
-      [] {
-        const auto& comparer = Syntax::SemanticComparer::Instance();
-        return std::make_unique<ExpressionSet>(8, comparer, comparer);
-      },
-      [](ExpressionSet& s) { s.clear(); });
-  return *pool;
-}
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 

@@ -1,0 +1,370 @@
+// The checks of expressions, calls, type references and parameters: literal
+// division by zero, deprecated casts and braces, duplicate keys and cases,
+// `new` with the callable placeholder, calls that defeat the compiler's
+// special handling, type keywords where PHP refuses them, and parameters.
+#include <string>
+#include <unordered_set>
+
+#include "analysis/errors/Err.h"
+#include "analysis/errors/ErrorInfo.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/validation/BasePhpAnalysis.h"
+#include "analysis/validation/ExpressionSets.h"
+#include "platform/StringComparison.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/SemanticComparison.h"
+#include "syntax/Statements.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::Language::Nodes::Validation {
+
+using ControlFlow::Analysis::Errors::AnalysisSeverity;
+using ControlFlow::Analysis::Errors::Err;
+using ControlFlow::Analysis::Errors::ErrorInfo;
+using ControlFlow::Analysis::Errors::ErrorKind;
+using ControlFlow::Analysis::Errors::ImplicitlyNullableParameterError;
+using ControlFlow::Analysis::Errors::LegacyErrorInfo;
+using ControlFlow::Analysis::Errors::UnoptimizedNativeFunctionInvocationError;
+using Platform::MessageArgument;
+using namespace Syntax::Ast;
+using Primitive = PrimitiveTypeRef::PrimitiveType;
+
+namespace {
+
+// At most this many duplicate keys are reported per array literal, so that a
+// large generated array does not flood the list.
+constexpr int32_t MaxDuplicateKeys = 10;
+// The length of the keyword "default".
+constexpr int32_t DefaultKeywordLength = 7;
+
+using NameSet = std::unordered_set<std::u16string, Platform::OrdinalIgnoreCaseHash, Platform::OrdinalIgnoreCaseEqual>;
+
+// The functions PHP compiles specially when the call is known to be global.
+const NameSet& SpecialFunctions() {
+  static const NameSet* names = new NameSet{
+      u"strlen",      u"is_null",     u"is_bool",        u"is_long",    u"is_int",
+      u"is_integer",  u"is_float",    u"is_double",      u"is_string",  u"is_array",
+      u"is_object",   u"is_resource", u"is_scalar",      u"boolval",    u"intval",
+      u"floatval",    u"doubleval",   u"strval",         u"defined",    u"chr",
+      u"ord",         u"call_user_func_array",           u"call_user_func",
+      u"in_array",    u"sizeof",      u"count",          u"get_class",  u"get_called_class",
+      u"gettype",     u"func_num_args",                  u"func_get_args",
+      u"array_slice", u"array_key_exists",               u"sprintf",    u"printf",
+      u"clone"};
+  return *names;
+}
+
+bool IsZeroNumber(const Expression* e) {
+  if (auto* i = dynamic_cast<const LongIntLiteral*>(e)) return i->Value() == 0;
+  if (auto* d = dynamic_cast<const DoubleLiteral*>(e)) return d->Value() == 0.0;
+  return false;
+}
+
+bool IsPrimitive(const TypeRef* t, Primitive type) {
+  auto* p = dynamic_cast<const PrimitiveTypeRef*>(t);
+  return p && p->Type() == type;
+}
+
+bool IsVoidMixedOrNever(const TypeRef* t) {
+  return IsPrimitive(t, Primitive::Void) || IsPrimitive(t, Primitive::Mixed) || IsPrimitive(t, Primitive::Never);
+}
+
+// A type that admits null: ?T, null itself, or a union with a nullable member.
+bool IsNullable(const TypeRef* t) {
+  if (!t) return false;
+  if (dynamic_cast<const NullableTypeRef*>(t)) return true;
+  if (IsPrimitive(t, Primitive::Null)) return true;
+  if (auto* union_ = dynamic_cast<const MultipleTypeRef*>(t); union_ && !dynamic_cast<const IntersectionTypeRef*>(t))
+    for (const TypeRef* member : union_->MultipleTypes())
+      if (IsNullable(member)) return true;
+  return false;
+}
+
+// The text a member contributes to the rewritten union: a translated name as
+// it was written.
+std::u16string MemberText(const TypeRef* t) {
+  if (auto* translated = dynamic_cast<const TranslatedTypeRef*>(t); translated && translated->WrittenType())
+    return translated->WrittenType()->ToString();
+  return t->ToString();
+}
+
+// The union without void and never; "mixed" when it holds mixed; the null,
+// false and true members moved to the end; "void" when nothing is left.
+std::u16string RewriteUnion(const MultipleTypeRef& x) {
+  bool hasNull = false, hasFalse = false, hasTrue = false;
+  std::u16string result;
+  auto append = [&result](std::u16string_view text) {
+    if (!result.empty()) result += u'|';
+    result += text;
+  };
+  for (const TypeRef* member : x.MultipleTypes()) {
+    if (!member) continue;
+    if (IsPrimitive(member, Primitive::Null)) hasNull = true;
+    else if (IsPrimitive(member, Primitive::False)) hasFalse = true;
+    else if (IsPrimitive(member, Primitive::True)) hasTrue = true;
+    else if (IsPrimitive(member, Primitive::Void) || IsPrimitive(member, Primitive::Never)) continue;
+    else if (IsPrimitive(member, Primitive::Mixed)) return u"mixed";
+    else append(MemberText(member));
+  }
+  if (hasTrue) append(u"true");
+  if (hasFalse) append(u"false");
+  if (hasNull) append(u"null");
+  return result.empty() ? u"void" : result;
+}
+
+// A parser descriptor in the analysis' shape, with the given resource key.
+std::shared_ptr<const ErrorInfo> LegacyDescriptor(const PHP::Errors::ErrorInfo& info, std::string resourceKey) {
+  return std::make_shared<const LegacyErrorInfo>(info.Id, std::move(resourceKey), LegacyErrorInfo::FromLegacy(info.Severity),
+                                                 ErrorKind::Semantic, info);
+}
+
+}  // namespace
+
+// ---- Expressions ----
+
+void BasePhpAnalysis::CheckBinaryEx(BinaryEx& x) {
+  if (x.Operation() == Operations::Div && IsZeroNumber(x.Right()))
+    HandleError(std::make_shared<CommonError>(x.Span(), Err::DivisionByZero()));
+}
+
+void BasePhpAnalysis::CheckUnsetCast(UnaryEx& x) {
+  HandleError(Err::CreateDeprecatedConstruct(x.Span(), u"", u"(unset)", u"7.2"));
+}
+
+void BasePhpAnalysis::CheckItemUseWithCurlyBraces(ItemUse& x) {
+  HandleError(Err::CreateDeprecatedConstruct(x.Span(), u"", u"curly brace syntax", u"7.4"));
+}
+
+void BasePhpAnalysis::VisitArrayEx(ArrayEx& x) {
+  TreeVisitor::VisitArrayEx(x);
+  CheckDuplicitKeys(x);
+}
+
+void BasePhpAnalysis::CheckDuplicitKeys(const ArrayEx& x) {
+  const auto& items = x.Items();
+  if (items.size() < 2) return;
+  auto& pool = ExpressionSets();
+  auto keys = pool.Allocate();
+  int32_t reported = 0;
+  for (const ArrayItem& item : items) {
+    if (!item.Key) continue;
+    if (!keys->insert(item.Key).second) {
+      HandleError(std::make_shared<CommonError>(item.Key->Span(), Err::DuplicitKey()));
+      if (++reported == MaxDuplicateKeys) break;
+    }
+  }
+  pool.Free(std::move(keys));
+}
+
+void BasePhpAnalysis::VisitMatchEx(MatchEx& x) {
+  TreeVisitor::VisitMatchEx(x);
+  CheckDuplicitCases(x);
+}
+
+void BasePhpAnalysis::CheckDuplicitCases(const MatchEx& x) {
+  auto& pool = ExpressionSets();
+  auto conditions = pool.Allocate();
+  bool defaultSeen = false;
+  for (const MatchArm* arm : x.MatchItems()) {
+    if (!arm) continue;
+    if (arm->ConditionList().size() == 0) {
+      // An arm without a position cannot be pointed at; it still counts as
+      // the first default.
+      if (defaultSeen && arm->Span().IsValid())
+        HandleError(std::make_shared<CommonError>(Text::Span::Unchecked(arm->Span().Start, DefaultKeywordLength),
+                                                  Err::DuplicitCase()));
+      defaultSeen = true;
+      continue;
+    }
+    for (Expression* condition : arm->ConditionList())
+      if (condition && !conditions->insert(condition).second)
+        HandleError(std::make_shared<CommonError>(condition->Span(), Err::DuplicitCase()));
+  }
+  pool.Free(std::move(conditions));
+}
+
+void BasePhpAnalysis::VisitSwitchStmt(SwitchStmt& x) {
+  TreeVisitor::VisitSwitchStmt(x);
+  if (x.SwitchItems().size() >= 2) CheckDuplicitCases(x);
+}
+
+void BasePhpAnalysis::CheckDuplicitCases(const SwitchStmt& x) {
+  auto& pool = ExpressionSets();
+  auto values = pool.Allocate();
+  bool defaultSeen = false;
+  for (const SwitchItem* item : x.SwitchItems()) {
+    if (auto* caseItem = dynamic_cast<const CaseItem*>(item)) {
+      if (caseItem->CaseVal() && !values->insert(caseItem->CaseVal()).second)
+        HandleError(std::make_shared<CommonError>(caseItem->CaseVal()->Span(), Err::DuplicitCase()));
+    } else if (item) {
+      if (defaultSeen && item->Span().IsValid())
+        HandleError(std::make_shared<CommonError>(Text::Span::Unchecked(item->Span().Start, DefaultKeywordLength),
+                                                  Err::DuplicitCase()));
+      defaultSeen = true;
+    }
+  }
+  pool.Free(std::move(values));
+}
+
+void BasePhpAnalysis::VisitNewEx(NewEx& x) {
+  // PHP's grammar has no `new X(...)`; the parser takes it, so the error is
+  // the one PHP gives, at the placeholder.
+  if (x.CallSignature().IsCallableConvert()) OnSyntaxError(x.CallSignature().Parameters[0].Span(), u"...");
+  TreeVisitor::VisitNewEx(x);
+}
+
+void BasePhpAnalysis::CheckSimpleFunctionCall(DirectFcnCall& x) {
+  const Syntax::TranslatedQualifiedName name = x.FullName();
+  if (name.WrittenName.IsFullyQualifiedName()) return;
+  if (name.ResolvedName.QualifiedName.Namespaces().empty() || !name.FallbackName) return;
+  const std::u16string simple = name.WrittenName.Name().ToString();
+  if (!SpecialFunctions().contains(simple)) return;
+  HandleError(std::make_shared<UnoptimizedNativeFunctionInvocationError>(
+      name.ResolvedName.Span, simple, ControlFlow::NameUtils::GetNamingContext(&x)));
+}
+
+// ---- Type references ----
+
+bool BasePhpAnalysis::IsValidScopeForParent(const LangElement* node) {
+  for (; node; node = node->ContainingElement()) {
+    if (auto* type = dynamic_cast<const TypeDecl*>(node))
+      return type->BaseClass() || HasFlag(type->Modifiers(), PhpMemberAttributes::Trait);
+    if (dynamic_cast<const LambdaFunctionExpr*>(node)) return true;
+    if (dynamic_cast<const FunctionDecl*>(node)) return false;
+  }
+  return false;
+}
+
+bool BasePhpAnalysis::IsStatic(const TypeRef* type) {
+  auto* reserved = dynamic_cast<const ReservedTypeRef*>(type);
+  return reserved && reserved->Type() == ReservedTypeRef::ReservedType::Static;
+}
+
+void BasePhpAnalysis::VisitReservedTypeRef(ReservedTypeRef& x) {
+  if (x.Type() == ReservedTypeRef::ReservedType::Parent && !IsValidScopeForParent(x.ContainingElement())) {
+    const auto& info = PHP::Errors::FatalErrors::ParentAccessedInParentlessClass;
+    HandleError(std::make_shared<CommonError>(x.Span(), LegacyDescriptor(info, "ParentAccessedInParentlessClass")));
+  }
+  TreeVisitor::VisitReservedTypeRef(x);
+}
+
+void BasePhpAnalysis::VisitNullableTypeRef(NullableTypeRef& x) {
+  if (TypeRef* inner = x.TargetType(); IsVoidMixedOrNever(inner)) {
+    auto error = HandleError(std::make_shared<CommonError>(
+        x.Span(), Err::TypeCannotBeNullable(), std::initializer_list<MessageArgument>{inner->ToString()}));
+    error->SetSuggestion(inner->ToString());
+  }
+  TreeVisitor::VisitNullableTypeRef(x);
+}
+
+void BasePhpAnalysis::VisitMultipleTypeRef(MultipleTypeRef& x) {
+  for (const TypeRef* member : x.MultipleTypes()) {
+    if (!IsVoidMixedOrNever(member)) continue;
+    auto error = HandleError(std::make_shared<CommonError>(
+        x.Span(), Err::UnsupportedUnionType(), std::initializer_list<MessageArgument>{member->ToString()}));
+    error->SetSuggestion(RewriteUnion(x));
+  }
+  TreeVisitor::VisitMultipleTypeRef(x);
+}
+
+void BasePhpAnalysis::VisitIntersectionTypeRef(IntersectionTypeRef& x) {
+  for (const TypeRef* member : x.MultipleTypes()) {
+    if (!member) continue;
+    bool refused = dynamic_cast<const PrimitiveTypeRef*>(member) != nullptr;
+    if (auto* named = dynamic_cast<const INamedTypeRef*>(member))
+      refused = named->ClassName().IsSimpleName() && Platform::OrdinalIgnoreCase::Equals(named->ClassName().Name().Value(), u"null");
+    if (refused)
+      HandleError(std::make_shared<CommonError>(member->Span(), Err::CannotBeUsedAsIntersectionType(),
+                                                std::initializer_list<MessageArgument>{member->ToString()}));
+  }
+  TreeVisitor::VisitIntersectionTypeRef(x);
+}
+
+void BasePhpAnalysis::VisitClassTypeRef(ClassTypeRef& x) {
+  static const NameSet* primitive = new NameSet{u"int",      u"float",    u"string", u"bool",  u"array", u"callable",
+                                                u"void",     u"iterable", u"object", u"mixed", u"never"};
+  const auto& name = x.ClassName();
+  if (name.Namespaces().empty() && primitive->contains(std::u16string(name.Name().Value())))
+    HandleError(std::make_shared<CommonError>(x.Span(), Err::PrimitiveType(),
+                                              std::initializer_list<MessageArgument>{name.ToString()}));
+  Syntax::Name alias;
+  if (name.IsFullyQualifiedName() &&
+      Syntax::QualifiedNameExtension::HasAlias(name, ControlFlow::NameUtils::GetNamingContext(&x).get(), alias)) {
+    auto error = HandleError(std::make_shared<CommonError>(
+        x.Span(), Err::NameCanBeSimplified(),
+        std::initializer_list<MessageArgument>{u"\\" + name.ToString(), alias.ToString()}));
+    error->SetSuggestion(alias.ToString());
+  }
+  TreeVisitor::VisitClassTypeRef(x);
+}
+
+// ---- Parameters ----
+
+void BasePhpAnalysis::VisitFormalParam(FormalParam& x) {
+  if (auto* full = dynamic_cast<FormalParamEx*>(&x)) {
+    if (full->TypeHint()) CheckParameterType(x);
+    if (full->IsVariadicParam() && full->InitValue()) {
+      // The fix keeps the name: `...$a = []` becomes `...$a`.
+      const Text::Span span = SpanFromToEnd(StartOf(full->NameSpan()), EndOf(full->InitValue()->Span()));
+      auto error = HandleError(std::make_shared<CommonError>(span, Err::VarArgDefaultValue()));
+      error->SetSuggestion(u"$" + full->VarName().ToString());
+    }
+  }
+  CheckConstantExpression(x.InitValue());
+  TreeVisitor::VisitFormalParam(x);
+}
+
+void BasePhpAnalysis::CheckParameterType(FormalParam& x) {
+  TypeRef* type = x.TypeHint();
+  Expression* init = x.InitValue();
+  if (IsPrimitive(type, Primitive::Iterable)) {
+    if (init && !Syntax::SemanticEqualityExtensions::IsNullConstant(init) && !dynamic_cast<ArrayEx*>(init))
+      HandleError(std::make_shared<CommonError>(init->Span(), Err::InvalidIterableDefault()));
+  } else if (IsPrimitive(type, Primitive::Void)) {
+    HandleError(std::make_shared<CommonError>(type->Span(), Err::ParameterTypeCannotBeVoid()));
+  } else if (IsPrimitive(type, Primitive::Never)) {
+    HandleError(std::make_shared<CommonError>(type->Span(), Err::ParameterTypeCannotBeNever()));
+  } else if (IsStatic(type)) {
+    HandleError(std::make_shared<CommonError>(type->Span(), Err::ParameterTypeCannotBeStatic()));
+  } else if (auto* union_ = dynamic_cast<MultipleTypeRef*>(type)) {
+    for (const TypeRef* member : union_->MultipleTypes())
+      if (IsStatic(member))
+        HandleError(std::make_shared<CommonError>(member->Span(), Err::ParameterTypeCannotBeStatic()));
+  }
+  CheckImplicitNullableParameter(x);
+}
+
+void BasePhpAnalysis::CheckImplicitNullableParameter(FormalParam& x) {
+  auto* full = dynamic_cast<FormalParamEx*>(&x);
+  if (!full) return;
+  TypeRef* type = full->TypeHint();
+  Expression* init = full->InitValue();
+  if (!type || !init || !Syntax::SemanticEqualityExtensions::IsNullConstant(init)) return;
+  if (IsNullable(type) || IsPrimitive(type, Primitive::Mixed)) return;
+  HandleError(std::make_shared<ImplicitlyNullableParameterError>(init->Span(), type->Span(),
+                                                                 u"$" + full->VarName().ToString()));
+}
+
+void BasePhpAnalysis::CheckSignature(const Signature& signature) {
+  const auto& params = signature.FormalParams;
+  // Trailing empty entries (a trailing comma) are not parameters.
+  size_t count = params.size();
+  while (count > 0 && !params[count - 1]) --count;
+  if (count < 2) return;
+  std::unordered_set<std::u16string> names;
+  for (size_t i = 0; i < count; ++i) {
+    const FormalParam* p = params[i];
+    if (p && !names.insert(p->VarName().ToString()).second) DuplicateParameterName(*p);
+  }
+}
+
+void BasePhpAnalysis::DuplicateParameterName(const FormalParam& x) {
+  const auto& info = PHP::Errors::Errors::DuplicateParameterName;
+  const std::u16string key = ErrorInfo::GetErrorCode(info.Id);
+  HandleError(std::make_shared<CommonError>(x.Name().Span(), LegacyDescriptor(info, std::string(key.begin(), key.end())),
+                                            std::initializer_list<MessageArgument>{u"$" + x.VarName().ToString()}));
+}
+
+}  // namespace Quillon::PHP::Language::Nodes::Validation
