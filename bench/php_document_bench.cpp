@@ -65,7 +65,10 @@ void BM_Edit_FrameDocument(benchmark::State& state) {
   if (Skip(state)) return;
   Quillon::LanguageServer::TextDocument::TextDocument document(Item());
   int32_t round = 0;
-  for (auto _ : state) document.ApplyChanges(++round + 1, Edit(round));
+  for (auto _ : state) {
+    ++round;
+    document.ApplyChanges(round + 1, Edit(round));
+  }
 }
 BENCHMARK(BM_Edit_FrameDocument);
 
@@ -74,7 +77,10 @@ void BM_Edit_PhpDocument(benchmark::State& state) {
   auto document = std::make_shared<PhpTextDocument>(nullptr, Item(), PhpTextDocument::InitialFeatures,
                                                     VersionStamp::NowTicks());
   int32_t round = 0;
-  for (auto _ : state) document->ApplyChanges(++round + 1, Edit(round));
+  for (auto _ : state) {
+    ++round;
+    document->ApplyChanges(round + 1, Edit(round));
+  }
 }
 BENCHMARK(BM_Edit_PhpDocument);
 
@@ -108,7 +114,8 @@ void BM_ParseDirty_AfterEdit(benchmark::State& state) {
   int32_t round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    document->ApplyChanges(++round + 1, Edit(round));
+    ++round;
+    document->ApplyChanges(round + 1, Edit(round));
     state.ResumeTiming();
     document->ParseDirty(u"bench");
   }
