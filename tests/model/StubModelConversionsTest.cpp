@@ -223,6 +223,63 @@ TEST(SerializableModelTest, InterfacesAreWrittenByName) {
             (std::vector<std::u16string>{u"Countable", u"App\\Contracts\\HasColor"}));
 }
 
+// The first class declaration of a file: the place whose names and templates
+// an interface's type text is read in.
+const SA::LangElement* FirstTypeDecl(const ParsedFile& file) {
+  struct Find : Syntax::TreeVisitor {
+    const SA::LangElement* Type = nullptr;
+    void VisitTypeDecl(SA::TypeDecl& x) override {
+      if (!Type) Type = &x;
+    }
+  } find;
+  file.Code()->VisitMe(find);
+  return find.Type;
+}
+
+TEST(SerializableModelTest, InterfacesWithTypeTextsAreWrittenWithTheirArguments) {
+  ParsedFile file = ParseFile(
+      u"<?php namespace App; use Lib\\Collection;\n/** @template T\n * @implements Collection<int, T> */\nclass Bag implements "
+      u"Collection, \\Countable {}",
+      nullptr, u"/p/bag.php");
+  const SA::LangElement* element = FirstTypeDecl(file);
+  ASSERT_NE(element, nullptr);
+
+  struct Entry {
+    std::u16string_view Name;
+    std::optional<std::u16string> Spec;
+  };
+  struct Case {
+    const char* What;
+    std::vector<Entry> Implements;
+    const SA::LangElement* Element;
+    std::vector<std::u16string> Expected;
+  };
+  const Case cases[] = {
+      {"enum backed by int", {{u"BackedEnum", u"\\BackedEnum<int>"}, {u"UnitEnum", u""}}, nullptr, {u"BackedEnum<int>", u"UnitEnum"}},
+      {"enum backed by string",
+       {{u"BackedEnum", u"\\BackedEnum<string>"}, {u"UnitEnum", std::nullopt}},
+       element,
+       {u"BackedEnum<string>", u"UnitEnum"}},
+      // The tag's text is read inside the class: the imported name is
+      // expanded, the template kept, the plain interface written by name.
+      {"implements tag with arguments",
+       {{u"Lib\\Collection", u"Collection<int, T>"}, {u"Countable", std::nullopt}},
+       element,
+       {u"Lib\\Collection<int, T>", u"Countable"}},
+      {"names of the tag relative to the namespace",
+       {{u"Lib\\Collection", u"Collection<Item>"}},
+       element,
+       {u"Lib\\Collection<App\\Item>"}},
+      {"plain interface list", {{u"Countable", std::nullopt}, {u"App\\HasColor", std::nullopt}}, element, {u"Countable", u"App\\HasColor"}},
+  };
+  for (const auto& c : cases) {
+    InMemoryTables tables;
+    auto type = tables.Add(u"App\\Bag");
+    for (const auto& entry : c.Implements) type->Implement(entry.Name, entry.Spec);
+    EXPECT_EQ(SerializableModelExtensions::GetTypeInterfacesName(type.get(), c.Element), c.Expected) << c.What;
+  }
+}
+
 // A callee documented by a comment text.
 class DocumentedCallee final : public Nodes::Common::IFlowContextNode {
  public:

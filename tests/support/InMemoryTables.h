@@ -90,8 +90,8 @@ class TestClass final : public virtual TablesNs::ITableType, public virtual PHP:
     base_ = QualifiedNameSpec(QName(base), std::move(spec));
     return *this;
   }
-  TestClass& Implement(std::u16string_view name) {
-    interfaces_.emplace_back(QName(name));
+  TestClass& Implement(std::u16string_view name, std::optional<std::u16string> spec = std::nullopt) {
+    interfaces_.emplace_back(QName(name), std::move(spec));
     return *this;
   }
   TestClass& Mixin(std::u16string_view name) {
