@@ -6,6 +6,7 @@
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsVisitor.h"
 #include "analysis/flow/Routines.h"
+#include "analysis/types/TypeHelpers.h"
 #include "model/contracts/Providers.h"
 #include "platform/Utf.h"
 #include "syntax/Expressions.h"
@@ -111,6 +112,21 @@ TEST(LocalsTableTest, ParameterTypesFromHintsAndDocs) {
       EXPECT_EQ(m.Type(u"a"), c.Type) << code;
     }
   }
+}
+
+TEST(LocalsTableTest, StringOrMixedParameters) {
+  using Quillon::PHP::ControlFlow::TypeRef::Helpers::TypeHelpers;
+  auto p = Parse(u"function f(string $s, $m, int $i, int|string $u, ?string $n, array $a) {}");
+  auto m = OfFunction(*p);
+  const auto& ctx = m.Table->TypeCtx();
+  const std::pair<std::u16string_view, bool> cases[] = {
+      {u"s", true}, {u"m", true}, {u"u", true}, {u"n", true}, {u"i", false}, {u"a", false},
+      // Not a variable of the routine, though the state answers mixed for it.
+      {u"missing", false},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(TypeHelpers::IsStringOrMixed(m.State.get(), name, ctx), expected) << Quillon::Platform::Utf16ToUtf8(name);
+  EXPECT_FALSE(TypeHelpers::IsStringOrMixed(nullptr, u"s", ctx));
 }
 
 TEST(LocalsTableTest, SetHookGetsTheValueOfItsProperty) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "analysis/flow/Routines.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/FunctionCallContext.h"
 #include "analysis/types/LambdaTypeRef.h"
@@ -269,6 +270,68 @@ TEST_F(TypeAssignabilityTest, MergedDeclarations) {
 }  // namespace
 
 namespace {
+
+// A declaration whose calls assert something of the caller's variable $v.
+class AssertingFunction final : public Quillon::PHP::Nodes::Tables::ITableFunction,
+                                public Quillon::PHP::ControlFlow::IFlowThroughBehavior {
+ public:
+  AssertingFunction(int32_t kind, bool apply) : kind_(kind), apply_(apply) {}
+  Quillon::PHP::Syntax::QualifiedName QualifiedName() const override { return QName(u"f"); }
+  Quillon::PHP::Nodes::TypeRef::TypeAliasRefs TypeArguments() const override { return {}; }
+  TypeRefMask GetReturnType(TypeRefContext&, const Quillon::PHP::Nodes::TypeRef::ICallSiteContext*,
+                            Quillon::PHP::Nodes::AnalysisContext&) const override { return 0; }
+  bool ReturnsStatic() const override { return false; }
+  bool ReturnsByRef() const override { return false; }
+  Quillon::PHP::Nodes::Tables::NoReturnFlags NoReturnFlags() const override { return {}; }
+  int32_t ParamsCount() const override { return 0; }
+  int32_t RequiredParamsCount() const override { return 0; }
+  bool TryGetParamByName(std::u16string_view, int32_t& index) const override { return (index = 0), false; }
+  TypeRefMask GetExpectedParamType(TypeRefContext&, int32_t, const Quillon::PHP::Nodes::TypeRef::ICallSiteContext*) const override {
+    return 0;
+  }
+  bool IsParamByRef(int32_t) const override { return false; }
+  bool IsParamVariadic(int32_t) const override { return false; }
+  bool PostFlow(const Quillon::PHP::ControlFlow::IRoutine&, TypeRefContext&, const Quillon::PHP::Nodes::TypeRef::ICallSiteContext*,
+                std::vector<Quillon::PHP::ControlFlow::PostFlowAssertion>& assertions) const override {
+    Quillon::PHP::ControlFlow::PostFlowAssertion record;
+    record.Kind = kind_;
+    record.Variable = u"v";
+    assertions.push_back(std::move(record));
+    return apply_;
+  }
+
+ private:
+  int32_t kind_;
+  bool apply_;
+};
+
+TEST_F(TypeAssignabilityTest, MergedFunctionPostFlowAsksEveryPart) {
+  auto parsed = CodeSourceUnit::ParseCode(u"<?php $v;", u"file:///a.php");
+  auto caller = Quillon::PHP::ControlFlow::RoutineFactory::CreateRoutine(*parsed->Ast());
+  auto plain = std::make_shared<TestMember>(u"f", QualifiedName());
+  struct Case {
+    std::vector<std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableFunction>> Parts;
+    bool Apply;
+    std::vector<int32_t> Kinds;
+  };
+  const Case cases[] = {
+      // A later part that asks to apply wins over an earlier one that does not,
+      // and the earlier part's records are kept.
+      {{std::make_shared<AssertingFunction>(1, false), std::make_shared<AssertingFunction>(2, true)}, true, {1, 2}},
+      // The parts after one that asks to apply are still asked.
+      {{std::make_shared<AssertingFunction>(1, true), plain, std::make_shared<AssertingFunction>(2, false)}, true, {1, 2}},
+      {{std::make_shared<AssertingFunction>(0, false), plain}, false, {0}},
+      {{plain, plain}, false, {}},
+  };
+  for (const auto& c : cases) {
+    auto merged = std::dynamic_pointer_cast<const MergedFunction>(MergedFunction::Merge(c.Parts));
+    ASSERT_TRUE(merged);
+    std::vector<Quillon::PHP::ControlFlow::PostFlowAssertion> records(1);  // already there: never removed
+    EXPECT_EQ(merged->PostFlow(*caller, context, nullptr, records), c.Apply);
+    ASSERT_EQ(records.size(), c.Kinds.size() + 1);
+    for (size_t i = 0; i < c.Kinds.size(); ++i) EXPECT_EQ(records[i + 1].Kind, c.Kinds[i]);
+  }
+}
 
 TEST_F(TypeAssignabilityTest, BoundNodesBindTheirArgumentsByPosition) {
   tables->Add(u"Pair")->Template(u"K").Template(u"V");

@@ -96,6 +96,15 @@ bool MergedFunction::IsParamVariadic(int32_t index) const {
   return AnyPart(Parts(), [&](const ITableFunction& f) { return f.IsParamVariadic(index); });
 }
 
+bool MergedFunction::PostFlow(const IRoutine& caller, TypeRefContext& context, const ICallSiteContext* callSite,
+                              std::vector<ControlFlow::PostFlowAssertion>& assertions) const {
+  bool apply = false;
+  for (const auto& part : Parts())
+    if (auto* behavior = As<ControlFlow::IFlowThroughBehavior>(part))
+      apply = behavior->PostFlow(caller, context, callSite, assertions) || apply;
+  return apply;
+}
+
 PlatformCheckResult MergedFunction::CheckTargetPlatform(const PHP::Nodes::Environments::PhpEnvironmentId& environment,
                                                         std::optional<Version>& version, std::optional<std::u16string>& message,
                                                         std::optional<std::u16string>& replacement) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/flow/ClassWithMixins.h"
+#include "analysis/flow/FlowThroughBehavior.h"
 #include "model/contracts/Environments.h"
 #include "model/contracts/INode.h"
 #include "model/contracts/Nodes.h"
@@ -144,7 +145,8 @@ class MergedTableNode : public virtual PHP::Nodes::IHasSummary, public virtual I
 
 class MergedFunction final : public MergedTableNode<ITableFunction, MergedFunction>,
                              public virtual ITableFunction,
-                             public virtual PHP::Nodes::INodePlatform {
+                             public virtual PHP::Nodes::INodePlatform,
+                             public virtual ControlFlow::IFlowThroughBehavior {
  public:
   using MergedTableNode::MergedTableNode;
   Syntax::QualifiedName QualifiedName() const override;
@@ -163,6 +165,10 @@ class MergedFunction final : public MergedTableNode<ITableFunction, MergedFuncti
                                                       std::optional<PHP::Nodes::Environments::Version>& version,
                                                       std::optional<std::u16string>& message,
                                                       std::optional<std::u16string>& replacement) const override;
+  // Every part that has effects adds them (all are asked, so that no
+  // declaration's effects are lost); apply them when any part asks to.
+  bool PostFlow(const IRoutine& caller, TypeRefContext& context, const ICallSiteContext* callSite,
+                std::vector<ControlFlow::PostFlowAssertion>& assertions) const override;
 };
 
 class MergedConstant final : public MergedTableNode<ITableConstant, MergedConstant>, public virtual ITableConstant {

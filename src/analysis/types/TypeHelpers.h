@@ -17,6 +17,9 @@ class TypeRefContext;
 namespace Quillon::PHP::ControlFlow {
 class IRoutine;
 }
+namespace Quillon::PHP::ControlFlow::Analysis {
+class LocalsState;
+}
 namespace Quillon::PHP::Syntax::Ast {
 class LangElement;
 class TypeDecl;
@@ -96,6 +99,9 @@ class TypeHelpers {
   static bool IsForeachable(TypeRefMask mask, const TypeRefContext& context);
   static bool IsTraversable(TypeRefMask mask, TypeRefContext& context, ClassRefGraph& graph);
   static bool IsStringOnly(TypeRefMask mask, const TypeRefContext& context);
+  // The routine's variable of that name exists in the state and its type there
+  // includes a string or is mixed.
+  static bool IsStringOrMixed(const Analysis::LocalsState* state, std::u16string_view variable, const TypeRefContext& context);
   static bool IsThisType(const TypeRefContext& context, const IRoutine* routine, TypeRefMask mask);
 
   // ---- names ----

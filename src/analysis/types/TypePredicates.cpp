@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "analysis/flow/IRoutine.h"
+#include "analysis/flow/LocalsState.h"
 #include "analysis/flow/RoutineHelpers.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/NameUtils.h"
@@ -231,6 +232,13 @@ bool TypeHelpers::IsStringOnly(TypeRefMask mask, const TypeRefContext& context) 
   TypeRefMask strings;
   if (!context.IsString(mask, strings)) return false;
   return (strings.Mask() & TypeRefMask::TypeSlotsMask) == (mask.Mask() & TypeRefMask::TypeSlotsMask);
+}
+
+bool TypeHelpers::IsStringOrMixed(const Analysis::LocalsState* state, std::u16string_view variable, const TypeRefContext& context) {
+  // The state answers mixed for a name it does not know, which must not count.
+  if (!state || state->Common().IndexOf(variable) < 0) return false;
+  const TypeRefMask mask = state->GetVarType(variable);
+  return mask.IsAnyType() || context.IsString(mask);
 }
 
 bool TypeHelpers::IsThisType(const TypeRefContext& context, const IRoutine* routine, TypeRefMask mask) {
