@@ -3,7 +3,7 @@
 #include "model/contracts/CallSiteContexts.h"
 #include "model/contracts/PositionRange.h"
 #include "model/contracts/PropertyKey.h"
-#include "model/contracts/QualifiedNameSpec.h"
+#include "model/contracts/TypeTexts.h"
 #include "model/contracts/TypeAliasRef.h"
 #include "model/contracts/TypeHintValue.h"
 #include "phpdoc/TagTestSupport.h"

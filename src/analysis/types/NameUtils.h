@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/contracts/QualifiedNameSpec.h"
+#include "model/contracts/TypeTexts.h"
 #include "text/Names.h"
 
 namespace Quillon::PHP::Nodes {

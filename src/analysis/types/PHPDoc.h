@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/contracts/QualifiedNameSpec.h"
+#include "model/contracts/TypeTexts.h"
 #include "model/contracts/TypeRefMask.h"
 #include "text/Names.h"
 

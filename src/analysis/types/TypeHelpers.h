@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/types/TypeRefs.h"
-#include "model/contracts/QualifiedNameSpec.h"
+#include "model/contracts/TypeTexts.h"
 #include "model/contracts/Tables.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "analysis/types/TypeRefContext.h"
-#include "model/contracts/QualifiedNameSpec.h"
+#include "model/contracts/TypeTexts.h"
 #include "model/contracts/Tables.h"
 #include "model/contracts/TypeAliasRef.h"
 #include "model/contracts/TypeContexts.h"

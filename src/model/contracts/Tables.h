@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/contracts/INode.h"
-#include "model/contracts/QualifiedNameSpec.h"
+#include "model/contracts/TypeTexts.h"
 #include "model/contracts/TypeAliasRef.h"
 #include "model/contracts/TypeContexts.h"
 #include "text/Names.h"

@@ -50,7 +50,7 @@ constexpr Platform::StringTableEntry English[] = {
     {"reserved_variables_server", u"Server and execution environment information."},
     {"reserved_variables_session", u"An associative array containing session variables available to the current script."},
     {"SERVER_DOCUMENT_ROOT", u"The document root directory under which the current script is executing."},
-    {"SERVER_GATEWAY_INTERFACE", u"What revision of the CGI specification the server is using."},
+    {"SERVER_GATEWAY_INTERFACE", u"What revision of the CGI standard the server is using."},
     {"SERVER_HTTP_ACCEPT", u"Contents of the Accept: header from the current request, if there is one."},
     {"SERVER_HTTP_ACCEPT_CHARSET", u"Contents of the Accept-Charset: header from the current request, if there is one."},
     {"SERVER_HTTP_HOST", u"Contents of the Host: header from the current request, if there is one."},

@@ -28,14 +28,14 @@ struct QualifiedNameSpec {
   bool HasValue() const { return !Name.Name().IsEmpty(); }
 
   // Names equal as qualified names (ignoring case and the leading
-  // backslash), specs equal ignoring case with no spec counting as "".
+  // backslash), type texts equal ignoring case with no text counting as "".
   bool operator==(const QualifiedNameSpec& other) const;
   int32_t GetHashCode() const;
 
-  // A spec of the bare name `parent` becomes one of `className`; inside its
+  // A text of the bare name `parent` becomes one of `className`; inside its
   // type text every whole word "parent" (case-sensitive, words bounded by
   // the text's ends, " ", ",", "<", ">" and "|") becomes "\" + className.
-  // Any other spec comes back unchanged.
+  // Any other text comes back unchanged.
   static QualifiedNameSpec ReplaceParent(const QualifiedNameSpec& spec, const Syntax::QualifiedName& className);
 };
 

@@ -1,4 +1,4 @@
-#include "model/contracts/QualifiedNameSpec.h"
+#include "model/contracts/TypeTexts.h"
 
 #include "text/StringExtensions.h"
 
