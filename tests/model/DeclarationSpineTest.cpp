@@ -14,6 +14,7 @@
 #include "phpdoc/DocBlock.h"
 #include "platform/Utf.h"
 #include "support/InMemoryProject.h"
+#include "support/ParsedModelFile.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
@@ -27,22 +28,6 @@ using Nodes::Ast::AstHelpers;
 using Nodes::Ast::BaseAstNode;
 using Nodes::Ast::GlobalCodeNode;
 namespace SA = Syntax::Ast;
-
-struct ParsedFile {
-  std::shared_ptr<Syntax::SourceUnit> unit;
-  std::unique_ptr<SA::PhpNodesFactory> factory;
-  SA::GlobalCode* Code() const { return unit->Ast(); }
-};
-
-ParsedFile ParseFile(const std::u16string& code, InMemoryProject* project = nullptr,
-                     const std::u16string& path = u"/p/src/a.php") {
-  ParsedFile file;
-  AstHelpers::CreateUnit(project, code, path, nullptr, Syntax::LexicalStates::INITIAL, file.unit, file.factory);
-  int32_t recovery = 0;
-  dynamic_cast<Syntax::AstSourceUnit&>(*file.unit).Parse(file.factory.get(), nullptr, recovery);
-  AstHelpers::FinalizeSourceUnitProperties(*file.unit, project, file.factory.get(), {});
-  return file;
-}
 
 // The expression of the file's first statement ("<?php EXPR;").
 SA::Expression* FirstExpression(const ParsedFile& file) {
@@ -290,18 +275,6 @@ TEST(AstHelpersTest, PolyfillGuardsOfFunctionsAndClasses) {
   EXPECT_FALSE(AstHelpers::IsFunctionPolyfillCondition(condition, Syntax::QualifiedName::Parse(u"N\\n", true)));
   EXPECT_TRUE(AstHelpers::IsFunctionPolyfillCondition(condition, Syntax::QualifiedName::Parse(u"n", true)));
 }
-
-// A declaration node over any element, for the behaviour the base gives.
-class ElementNode final : public BaseAstNode {
- public:
-  ElementNode(const BaseNode* parent, const SA::LangElement* element) : BaseAstNode(parent), element_(element) {}
-  std::u16string_view Name() const override { return u"element"; }
-  Nodes::NodeKind Kind() const override { return Nodes::NodeKind::Function; }
-  const SA::LangElement* Element() const override { return element_; }
-
- private:
-  const SA::LangElement* element_;
-};
 
 TEST(GlobalCodeNodeTest, OneNodePerParseAlsoUnderRaces) {
   ParsedFile file = ParseFile(u"<?php echo 1;");

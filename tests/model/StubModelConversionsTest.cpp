@@ -10,6 +10,7 @@
 #include "phpdoc/DocBlock.h"
 #include "platform/Utf.h"
 #include "support/InMemoryProject.h"
+#include "support/ParsedModelFile.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 
@@ -23,32 +24,6 @@ using Nodes::Ast::GlobalCodeNode;
 using Nodes::Common::SerializableModelExtensions;
 using Syntax::PhpMemberAttributes;
 namespace SA = Syntax::Ast;
-
-struct ParsedFile {
-  std::shared_ptr<Syntax::SourceUnit> unit;
-  std::unique_ptr<SA::PhpNodesFactory> factory;
-  SA::GlobalCode* Code() const { return unit->Ast(); }
-};
-
-ParsedFile ParseFile(const std::u16string& code, InMemoryProject* project, const std::u16string& path) {
-  ParsedFile file;
-  AstHelpers::CreateUnit(project, code, path, nullptr, Syntax::LexicalStates::INITIAL, file.unit, file.factory);
-  int32_t recovery = 0;
-  dynamic_cast<Syntax::AstSourceUnit&>(*file.unit).Parse(file.factory.get(), nullptr, recovery);
-  AstHelpers::FinalizeSourceUnitProperties(*file.unit, project, file.factory.get(), {});
-  return file;
-}
-
-class ElementNode final : public Nodes::Ast::BaseAstNode {
- public:
-  ElementNode(const BaseNode* parent, const SA::LangElement* element) : BaseAstNode(parent), element_(element) {}
-  std::u16string_view Name() const override { return u"element"; }
-  Nodes::NodeKind Kind() const override { return Nodes::NodeKind::Function; }
-  const SA::LangElement* Element() const override { return element_; }
-
- private:
-  const SA::LangElement* element_;
-};
 
 TEST(SerializableModelTest, LocalizedTextsAreTrimmedAndInheritDocIsNoText) {
   EXPECT_EQ(SerializableModelExtensions::AsLocalizedString(u" {@inheritDoc} ", u"en"), std::nullopt);
