@@ -113,6 +113,34 @@ void BM_BuildGraphsOfWordPress(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildGraphsOfWordPress)->Unit(benchmark::kMillisecond);
 
+
+// The graphs of each file right after its parse, as the server builds them:
+// the parse is left out of the timing, the tree is still warm.
+void BM_FlowGraphsAfterParse(benchmark::State& state) {
+  if (Texts().empty()) {
+    state.SkipWithError("the WordPress sources are not installed");
+    return;
+  }
+  for (auto _ : state) {
+    for (const std::u16string& text : Texts()) {
+      state.PauseTiming();
+      auto unit = CodeSourceUnit::ParseCode(text, u"w.php");
+      std::vector<LangElement*> bodies;
+      if (unit->Ast()) bodies = RoutineBodies::Of(unit->Ast());
+      state.ResumeTiming();
+      for (LangElement* body : bodies) {
+        auto graph = ControlFlowGraph::Build(unit, body);
+        auto result = UnreachableBlockVisitor::CollectUnreachableBlocks(graph.get());
+        benchmark::DoNotOptimize(result.ExitUnreachable);
+      }
+      state.PauseTiming();
+      unit.reset();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_FlowGraphsAfterParse)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

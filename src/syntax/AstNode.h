@@ -160,7 +160,9 @@ class LangElement : public AstNode {
   inline Expression* AsExpression();
 
  protected:
-  static constexpr uintptr_t StatementBit = 1, ExpressionBit = 2, KindBits = 7;
+  // The third bit is free for a class of its own to use (see ExpressionStmt).
+  static constexpr uintptr_t StatementBit = 1, ExpressionBit = 2, SpareBit = 4, KindBits = 7;
+  bool HasSpareBit() const { return (parent_ & SpareBit) != 0; }
   void MarkKind(uintptr_t bit) { parent_ |= bit; }
 
  private:

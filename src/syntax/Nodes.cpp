@@ -505,6 +505,13 @@ void NamespaceDecl::SetBody(BlockStmt* body) {
   body_ = body;
   if (body) body->SetContainingElement(this);
 }
+ExpressionStmt::ExpressionStmt(Text::Span span, Ast::Expression* expression) : Statement(span), expression_(expression) {
+  if (!expression) return;
+  const Operations op = expression->Operation();
+  if ((op == Operations::Throw && dynamic_cast<ThrowEx*>(expression)) ||
+      (op == Operations::Exit && dynamic_cast<ExitEx*>(expression)))
+    MarkKind(SpareBit);
+}
 void ExpressionStmt::VisitMe(TreeVisitor& visitor) { visitor.VisitExpressionStmt(*this); }
 void EmptyStmt::VisitMe(TreeVisitor& visitor) { visitor.VisitEmptyStmt(*this); }
 void HaltCompiler::VisitMe(TreeVisitor& visitor) { visitor.VisitHaltCompiler(*this); }

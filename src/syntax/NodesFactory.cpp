@@ -36,6 +36,7 @@ ArrayRef<T*> BasicNodesFactory::ToArray(NodeList nodes) {
 BasicNodesFactory::BasicNodesFactory(std::shared_ptr<Syntax::SourceUnit> sourceUnit)
     : sourceUnit_(std::move(sourceUnit)) {
   if (!sourceUnit_) throw ArgumentNullException("sourceUnit");
+  sourceUnit_->StartCountingThrowExpressions();
 }
 
 bool BasicNodesFactory::IsAllNull(std::span<const Ast::ArrayItem> items) {
@@ -370,14 +371,16 @@ LangElement* BasicNodesFactory::Finally(Span span, LangElement* body) {
 }
 
 LangElement* BasicNodesFactory::Throw(Span span, LangElement* expression) {
-  return Linked(Arena().New<ThrowEx>(span, As<Expression>(expression)));
+  auto* node = Arena().New<ThrowEx>(span, As<Expression>(expression));
+  sourceUnit_->AddNestedThrowExpressions(1);
+  return Linked(node);
 }
 
 LangElement* BasicNodesFactory::HaltCompiler(Span span) { return Arena().New<Ast::HaltCompiler>(span); }
 
 LangElement* BasicNodesFactory::ExpressionStmt(Span span, LangElement* expression) {
   Expression* e = As<Expression>(expression);
-  return Adopt(Arena().New<Ast::ExpressionStmt>(span, e), e);
+  return Adopt(CountedStatement(Arena().New<Ast::ExpressionStmt>(span, e)), e);
 }
 
 LangElement* BasicNodesFactory::Static(Span span, NodeList declarations) {

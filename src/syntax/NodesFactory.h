@@ -300,11 +300,19 @@ class BasicNodesFactory : public INodesFactory {
   //   ExpressionStmt(span, expression).
   LangElement* ExpressionStatementOf(Span span, LangElement* expression) {
     Expression* e = ExpressionOperand(expression);
-    return Adopt(Arena().New<Ast::ExpressionStmt>(span, e), e);
+    return Adopt(CountedStatement(Arena().New<Ast::ExpressionStmt>(span, e)), e);
   }
   //   Literal(span, value, sourceText) of an integer.
   LangElement* IntegerLiteral(Span span, int64_t value, std::u16string_view sourceText) {
     return LongIntLiteral::Create(Arena(), span, value, sourceText);
+  }
+
+  // A throw that became a statement of its own is no longer counted as one
+  // nested in an expression (see SourceUnit::NestedThrowExpressions).
+  Ast::ExpressionStmt* CountedStatement(Ast::ExpressionStmt* statement) {
+    if (statement->IsThrowOrExit() && statement->Expression()->Operation() == Operations::Throw)
+      sourceUnit_->AddNestedThrowExpressions(-1);
+    return statement;
   }
 
   // Helpers of the grammar actions.

@@ -54,11 +54,34 @@ class SourceUnit {
   // The memory of the unit's tree.
   SyntaxArena& Arena() { return arena_; }
 
+  // How many `throw` expressions of the tree stand inside another expression
+  // (`$a ?? throw $e`) rather than as a statement of their own, as counted by
+  // the nodes factory that built it; -1 when the tree was not made by one.
+  // A graph walk looking for exceptions thrown from a condition skips the
+  // conditions of a unit that has none.
+  int32_t NestedThrowExpressions() const { return nestedThrows_; }
+  // The factory's bookkeeping: counting starts at zero with the first factory;
+  // a count that would go below zero (a throw statement whose expression no
+  // factory counted) makes the answer unknown for good.
+  void StartCountingThrowExpressions() {
+    if (nestedThrows_ == -1 && !throwCountBroken_) nestedThrows_ = 0;
+  }
+  void AddNestedThrowExpressions(int32_t delta) {
+    if (nestedThrows_ < 0) return;
+    nestedThrows_ += delta;
+    if (nestedThrows_ < 0) {
+      nestedThrows_ = -1;
+      throwCountBroken_ = true;
+    }
+  }
+
  private:
   std::u16string filePath_;
   Ast::GlobalCode* ast_ = nullptr;
   std::shared_ptr<NamingContext> naming_ = std::make_shared<NamingContext>();
   PropertyCollection properties_;
+  int32_t nestedThrows_ = -1;
+  bool throwCountBroken_ = false;
   // Declared last so the tree goes before anything it might refer to.
   SyntaxArena arena_;
 };

@@ -80,8 +80,12 @@ class NamespaceDecl final : public Statement {
 class ExpressionStmt final : public Statement {
  public:
   using ArenaBagOnly = ExpressionStmt;  // owns nothing beyond its bag
-  ExpressionStmt(Text::Span span, Ast::Expression* expression) : Statement(span), expression_(expression) {}
+  ExpressionStmt(Text::Span span, Ast::Expression* expression);
   Ast::Expression* Expression() const { return expression_; }
+  // A `throw` or `exit` statement, known without reading the expression
+  // (a graph builder asks it of every statement, and the expression node
+  // lies elsewhere in memory).
+  bool IsThrowOrExit() const { return HasSpareBit(); }
   void VisitMe(TreeVisitor& visitor) override;
 
  private:

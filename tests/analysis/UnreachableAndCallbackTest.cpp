@@ -82,6 +82,45 @@ TEST(UnreachableBlockTest, HowARoutineEnds) {
   EXPECT_THROW(UnreachableBlockVisitor::CollectUnreachableBlocks(nullptr), Quillon::Platform::ArgumentNullException);
 }
 
+// The walk looks into the expressions on edges only when the unit holds a
+// throw that is no statement of its own; either way a throw in a condition,
+// switch value, case label or foreach source reaches the exception exit.
+TEST(UnreachableBlockTest, ThrowsInsideEdgeExpressions) {
+  struct Case {
+    const char* Code;
+    int32_t NestedThrows;
+    bool ExceptionExitReachable;
+  } cases[] = {
+      {"function f($a) { switch ($a ?? throw new E) { case 1: return 1; } return 2; }", 1, true},
+      {"function f($a) { switch ($a) { case $b ?? throw new E: return 1; } return 2; }", 1, true},
+      {"function f($a) { foreach ($a ?? throw new E as $v) { } }", 1, true},
+      {"function f($a) { while ($a && (throw new E)) { } }", 1, true},
+      // Throw statements are no throw expressions: the walk skips the edges.
+      {"function f($a) { if ($a) { throw new E; } return 1; }", 0, true},
+      {"function f($a) { if ($a) { return 1; } return 2; } throw new E;", 0, false},
+      // A throw in another routine of the unit makes the walk look, and find none.
+      {"function f($a) { if ($a) { return 1; } return 2; } function g($b) { return $b ?? throw new E; }", 1, false},
+      // Not entered: the closure's body is a routine of its own.
+      {"function f($a) { if (function () { return $x ?? throw new E; }) { return 1; } return 2; }", 1, false},
+  };
+  for (const Case& c : cases) {
+    Built b = Build(c.Code, true);
+    EXPECT_EQ(b.Unit->NestedThrowExpressions(), c.NestedThrows) << c.Code;
+    EXPECT_EQ(b.Graph->MayThrowInExpressions(), c.NestedThrows != 0) << c.Code;
+    auto r = UnreachableBlockVisitor::CollectUnreachableBlocks(b.Graph.get());
+    EXPECT_EQ(r.ExceptionExitReachable, c.ExceptionExitReachable) << c.Code;
+  }
+  // A tree no nodes factory counted is looked into.
+  Quillon::PHP::Syntax::SourceUnit bare(u"x.php");
+  EXPECT_EQ(bare.NestedThrowExpressions(), -1);
+  bare.AddNestedThrowExpressions(1);
+  EXPECT_EQ(bare.NestedThrowExpressions(), -1);
+  bare.StartCountingThrowExpressions();
+  bare.AddNestedThrowExpressions(-1);  // a throw statement nobody counted
+  bare.StartCountingThrowExpressions();
+  EXPECT_EQ(bare.NestedThrowExpressions(), -1);
+}
+
 TEST(UnreachableBlockTest, AReturnCompletesThroughTheFinallyBlock) {
   Built b = Build("function f() { try { return 1; } finally { echo 'f'; } echo 'after'; }", true);
   ControlFlowGraph& g = *b.Graph;

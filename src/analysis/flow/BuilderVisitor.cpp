@@ -101,9 +101,7 @@ void BuilderVisitor::VisitTryStmt(TryStmt& x) {
 
 void BuilderVisitor::VisitExpressionStmt(ExpressionStmt& x) {
   Append(&x);
-  Expression* e = x.Expression();
-  const Operations op = e ? e->Operation() : Operations::Plus;
-  if ((op == Operations::Throw && dynamic_cast<ThrowEx*>(e)) || (op == Operations::Exit && dynamic_cast<ExitEx*>(e))) {
+  if (x.IsThrowOrExit()) {
     LeaveTo(exceptionExit_);
     OpenDetachedBlock();
   }

@@ -38,7 +38,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   ExitBlock* ExceptionExit() const { return exceptionExit_; }
   // The labels in the order they were first named.
   std::vector<LabelBlockState*> Labels() const { return labelList_; }
-  const std::vector<Block*>& DetachedBlocks() const { return detached_; }
+  const BlockList& DetachedBlocks() const { return detached_; }
   const std::vector<std::shared_ptr<Analysis::Errors::CommonError>>& Errors() const { return errors_; }
   // The scope a break or continue of this level jumps to; a level of 0 or
   // less counts as 1; none beyond the enclosing loops and switches.
@@ -48,7 +48,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
 
   // For the graph's constructor.
   std::unique_ptr<Syntax::SyntaxArena> TakeArena() { return std::move(arena_); }
-  std::vector<Block*> TakeDetachedBlocks() { return std::move(detached_); }
+  BlockList TakeDetachedBlocks() { return std::move(detached_); }
   void TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states, std::vector<LabelBlockState*>& list);
 
   void VisitGlobalCode(Syntax::Ast::GlobalCode& x) override;
@@ -100,7 +100,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   ExitBlock* exit_ = nullptr;
   ExitBlock* exceptionExit_ = nullptr;
   std::vector<BreakTargetScope> breakTargets_;
-  std::vector<Block*> detached_;
+  BlockList detached_{ArenaAllocator<Block*>(*arena_)};
   std::vector<std::shared_ptr<Analysis::Errors::CommonError>> errors_;
 };
 

@@ -113,11 +113,11 @@ void SwitchEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGSwitchEdge(*this
 ControlFlowGraph::ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<const void> owner)
     : owner_(std::move(owner)),
       arena_(builder.TakeArena()),
+      detached_(builder.TakeDetachedBlocks()),
       start_(builder.Start()),
       exit_(builder.Exit()),
       exceptionExit_(builder.ExceptionExit()) {
   builder.TakeLabels(labelStates_, labels_);
-  detached_ = builder.TakeDetachedBlocks();
   if (!builder.Errors().empty()) SetProperty(ControlFlowErrorsProperty{builder.Errors()});
 }
 
@@ -178,7 +178,10 @@ std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const 
     statements = single;
   }
   BuilderVisitor builder(statements, std::move(arena));
-  return std::make_shared<ControlFlowGraph>(builder, std::move(unit));
+  const bool mayThrow = !unit || unit->NestedThrowExpressions() != 0;
+  auto graph = std::make_shared<ControlFlowGraph>(builder, std::move(unit));
+  graph->SetMayThrowInExpressions(mayThrow);
+  return graph;
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Graph

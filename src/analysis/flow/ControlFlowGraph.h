@@ -51,6 +51,7 @@ struct BitMaskUlong {
 
 namespace Quillon::PHP::ControlFlow::Graph {
 
+class Block;
 class Edge;
 class SimpleEdge;
 class GraphVisitor;
@@ -77,6 +78,7 @@ class ArenaAllocator {
 };
 
 using StatementList = std::vector<Syntax::Ast::Statement*, ArenaAllocator<Syntax::Ast::Statement*>>;
+using BlockList = std::vector<Block*, ArenaAllocator<Block*>>;
 
 class Block : public Syntax::Ast::AstNode {
  public:
@@ -311,9 +313,15 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
   ExitBlock* Exit() const { return exit_; }
   ExitBlock* ExceptionExit() const { return exceptionExit_; }
   const std::vector<LabelBlockState*>& Labels() const { return labels_; }
-  const std::vector<Block*>& DetachedBlocks() const { return detached_; }
+  const BlockList& DetachedBlocks() const { return detached_; }
   // Errors found while building; empty when none.
   std::vector<std::shared_ptr<Analysis::Errors::CommonError>> ControlFlowErrors() const;
+
+  // False only when the unit of the routine is known to have no `throw`
+  // inside an expression: then no condition, switch value, case label or
+  // foreach source can leave to the exception exit.
+  bool MayThrowInExpressions() const { return mayThrowInExpressions_; }
+  void SetMayThrowInExpressions(bool value) { mayThrowInExpressions_ = value; }
 
   // The tag counter of FlagsTag.
   int32_t& TagCounter() { return tagCounter_; }
@@ -328,11 +336,12 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
   std::unique_ptr<Syntax::SyntaxArena> arena_;  // destroyed before the owner goes
   std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
   std::vector<LabelBlockState*> labels_;
-  std::vector<Block*> detached_;
+  BlockList detached_;
   StartBlock* start_;
   ExitBlock* exit_;
   ExitBlock* exceptionExit_;
   int32_t tagCounter_ = 0;
+  bool mayThrowInExpressions_ = true;
 };
 
 // A few flag bits per block for the length of one walk, kept in the block's

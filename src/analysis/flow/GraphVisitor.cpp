@@ -1,5 +1,7 @@
 #include "analysis/flow/GraphVisitor.h"
 
+#include <algorithm>
+
 #include "analysis/flow/StatementCallbackVisitor.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
@@ -22,7 +24,6 @@ constexpr size_t KeptListEntries = 4096;
 
 struct GraphVisitor::SpareLists {
   std::vector<Pending> Stack;
-  std::vector<Pending> Requested;
   bool InUse = false;
 };
 
@@ -31,23 +32,20 @@ GraphVisitor::SpareLists& GraphVisitor::Spare() {
   return spare;
 }
 
-// A walk started inside another one on the same thread gets lists of its own.
+// A walk started inside another one on the same thread gets a stack of its own.
 GraphVisitor::GraphVisitor() {
   SpareLists& spare = Spare();
   if (spare.InUse) return;
   spare.InUse = true;
   ownsSpare_ = true;
   stack_.swap(spare.Stack);
-  requested_.swap(spare.Requested);
 }
 
 GraphVisitor::~GraphVisitor() {
   if (!ownsSpare_) return;
   SpareLists& spare = Spare();
   stack_.clear();
-  requested_.clear();
   if (stack_.capacity() <= KeptListEntries) stack_.swap(spare.Stack);
-  if (requested_.capacity() <= KeptListEntries) requested_.swap(spare.Requested);
   spare.InUse = false;
 }
 
@@ -153,15 +151,8 @@ void GraphVisitor::VisitCaseBlockOf(CaseBlock* block) { Request(block, Pending::
 
 void GraphVisitor::Request(Block* block, Pending::Kind kind) {
   if (!block) return;
-  requested_.push_back({block, frameState_, kind});
+  stack_.push_back({block, frameState_, kind});
   if (!draining_) Drain();
-}
-
-// The requests of the operation that just ran go on the stack last first, so
-// that the first is taken next.
-void GraphVisitor::Flush() {
-  for (size_t i = requested_.size(); i-- > 0;) stack_.push_back(requested_[i]);
-  requested_.clear();
 }
 
 void GraphVisitor::Drain() {
@@ -171,22 +162,23 @@ void GraphVisitor::Drain() {
     ~Scope() {
       v.draining_ = false;
       v.stack_.clear();
-      v.requested_.clear();
       v.frameState_ = state;
     }
   } scope{*this, frameState_};
   draining_ = true;
-  Flush();
   while (!stack_.empty()) {
     Pending p = stack_.back();
     stack_.pop_back();
     frameState_ = p.State;
+    // The requests of the operation go on the stack in the order made; turned
+    // around, the first made is taken next.
+    const size_t base = stack_.size();
     switch (p.What) {
       case Pending::Visit: p.Target->Visit(*this); break;
       case Pending::Catch: VisitCFGCatchBlock(static_cast<CatchBlock&>(*p.Target)); break;
       case Pending::Case: VisitCFGCaseBlock(static_cast<CaseBlock&>(*p.Target)); break;
     }
-    Flush();
+    if (stack_.size() - base > 1) std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(base), stack_.end());
   }
 }
 

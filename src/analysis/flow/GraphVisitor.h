@@ -76,14 +76,13 @@ class GraphVisitor : public Syntax::TreeVisitor {
     uint64_t State;
     Kind What;
   };
-  // The two lists of a walk are kept per thread from one walk to the next, so
-  // that a walk of a small routine allocates nothing for them.
+  // The stack of a walk is kept per thread from one walk to the next, so that
+  // a walk of a small routine allocates nothing for it.
   struct SpareLists;
   static SpareLists& Spare();
   bool ownsSpare_ = false;
   void Request(Block* block, Pending::Kind kind);
   void Drain();
-  void Flush();
 
   Block* currentBlock_ = nullptr;
   Block* exceptionExit_ = nullptr;
@@ -91,7 +90,6 @@ class GraphVisitor : public Syntax::TreeVisitor {
   uint64_t frameState_ = 0;
   bool draining_ = false;
   std::vector<Pending> stack_;
-  std::vector<Pending> requested_;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Graph

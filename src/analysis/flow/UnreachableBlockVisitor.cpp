@@ -140,7 +140,29 @@ void UnreachableBlockVisitor::VisitCFGConditionalEdge(ConditionalEdge& edge) {
       return;
     }
   }
-  GraphVisitor::VisitCFGConditionalEdge(edge);
+  VisitForThrows(edge.Condition());
+  VisitBlock(edge.TrueTarget());
+  VisitBlock(edge.FalseTarget());
+}
+
+// The expressions on edges matter to this walk only for a `throw` inside them.
+void UnreachableBlockVisitor::VisitForThrows(Syntax::Ast::LangElement* element) {
+  if (graph_->MayThrowInExpressions()) VisitElement(element);
+}
+
+void UnreachableBlockVisitor::VisitCFGCaseBlock(CaseBlock& block) {
+  VisitForThrows(block.CaseLabel());
+  VisitCFGBlockInternal(block);
+}
+
+void UnreachableBlockVisitor::VisitCFGSwitchEdge(SwitchEdge& edge) {
+  VisitForThrows(edge.SwitchValue());
+  for (CaseBlock* c : edge.CaseBlocks()) VisitCaseBlockOf(c);
+}
+
+void UnreachableBlockVisitor::VisitCFGForeachEnumereeEdge(ForeachEnumereeEdge& edge) {
+  VisitForThrows(edge.Enumeree());
+  VisitBlock(edge.Target());
 }
 
 // The finally block is entered only by leaving the try statement.

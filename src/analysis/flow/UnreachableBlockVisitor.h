@@ -46,6 +46,9 @@ class UnreachableBlockVisitor final : public Graph::GraphVisitor {
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
   void VisitCFGBlockInternal(Graph::Block& block) override;
   void VisitCFGConditionalEdge(Graph::ConditionalEdge& edge) override;
+  void VisitCFGCaseBlock(Graph::CaseBlock& block) override;
+  void VisitCFGSwitchEdge(Graph::SwitchEdge& edge) override;
+  void VisitCFGForeachEnumereeEdge(Graph::ForeachEnumereeEdge& edge) override;
   void VisitCFGTryCatchEdge(Graph::TryCatchEdge& edge) override;
   void VisitCFGLeaveTryEdge(Graph::LeaveTryEdge& edge) override;
   UnreachableBlockVisitor();
@@ -54,6 +57,7 @@ class UnreachableBlockVisitor final : public Graph::GraphVisitor {
   void Dispose();
 
  private:
+  void VisitForThrows(Syntax::Ast::LangElement* element);
   // The context stack as a tree of pushes: every path keeps its own stack,
   // named by the index of its top.
   struct ContextNode {
