@@ -230,9 +230,9 @@ std::vector<std::shared_ptr<const Tables::ITableType>> LibraryNode::GetSubTypes(
 std::vector<std::shared_ptr<const Tables::ITableType>> LibraryNode::GetTraitUsers(const Syntax::QualifiedName& name) const {
   std::call_once(traitUsersOnce_, [&] {
     for (const auto& node : types_) {
-      auto* type = dynamic_cast<const ITypeNode*>(node.get());
+      auto* type = dynamic_cast<const Tables::ITableType*>(node.get());
       auto* uses = dynamic_cast<const ITraitUsesSource*>(node.get());
-      if (!type || !uses || !type->IsClass()) continue;
+      if (!type || !uses || type->IsInterface() || type->IsTrait() || type->IsEnum()) continue;
       for (const auto& trait : uses->UsedTraitNames())
         if (auto user = AliasTables().GetClass(type->QualifiedName())) traitUsers_[trait].push_back(std::move(user));
     }
