@@ -58,7 +58,9 @@ class LibFunction : public Lib::BaseLibraryNode,
 class LibMethod final : public LibFunction, public virtual TablesNs::ITableTypeMember {
  public:
   using LibFunction::LibFunction;
-  PHP::Syntax::PhpMemberAttributes MemberAttributes() const override { return {}; }
+  PHP::Syntax::PhpMemberAttributes Attributes{};
+  PHP::Nodes::NodeKind Kind() const override { return PHP::Nodes::NodeKind::Method; }
+  PHP::Syntax::PhpMemberAttributes MemberAttributes() const override { return Attributes; }
   PHP::Syntax::Name MemberName() const override { return PHP::Syntax::Name(Name()); }
   PHP::Syntax::QualifiedName MemberOf() const override;
   void GenerateCode(std::vector<std::u16string>& lines, const BaseLibraryNode* target, int32_t& index) const override {
@@ -80,6 +82,7 @@ class LibType final : public Lib::BaseLibraryNode,
   PHP::Nodes::TypeRef::QualifiedNameSpec Base;
   std::vector<PHP::Nodes::TypeRef::QualifiedNameSpec> Interfaces;
   std::vector<PHP::Syntax::QualifiedName> Traits;
+  bool Interface = false;
 
   std::u16string_view Name() const override { return name_.Name().Value(); }
   PHP::Nodes::NodeKind Kind() const override { return PHP::Nodes::NodeKind::Type; }
@@ -88,12 +91,17 @@ class LibType final : public Lib::BaseLibraryNode,
   PHP::Nodes::TypeRef::QualifiedNameSpec BaseClassName() const override { return Base; }
   std::vector<PHP::Nodes::TypeRef::QualifiedNameSpec> Implements() const override { return Interfaces; }
   bool IsFinal() const override { return false; }
-  bool IsInterface() const override { return false; }
+  bool IsInterface() const override { return Interface; }
   bool IsEnum() const override { return false; }
   bool IsTrait() const override { return false; }
   bool IsAbstract() const override { return false; }
   bool IsAnonymous() const override { return false; }
-  std::shared_ptr<const TablesNs::ITableFunction> GetMethod(const PHP::Syntax::Name&, TablesNs::VisitedTypes*) const override { return nullptr; }
+  // Not owning: the test keeps the type alive.
+  std::shared_ptr<const TablesNs::ITableFunction> GetMethod(const PHP::Syntax::Name& name, TablesNs::VisitedTypes*) const override {
+    for (const auto& m : methods_)
+      if (name.Equals(m->Name())) return std::shared_ptr<const TablesNs::ITableFunction>(std::shared_ptr<const void>(), m.get());
+    return nullptr;
+  }
   std::shared_ptr<const TablesNs::ITableConstant> GetConstant(const PHP::Syntax::Name&) const override { return nullptr; }
   std::shared_ptr<const TablesNs::ITableVar> GetField(const PHP::Syntax::Name&) const override { return nullptr; }
   TypeRefMask GetSelfTypeRef(TypeRefContext&) const override { return 0; }
