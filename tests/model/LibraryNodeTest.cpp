@@ -226,6 +226,10 @@ TEST(LibraryTables, NamespacesShareOneArrayAndVersionsCount) {
   EXPECT_EQ(second.Name().Value(), u"Post");
   auto next = Library();
   EXPECT_EQ(next->Version(), library->Version() + 1);
+  // The empty library is made before any other.
+  EXPECT_EQ(LibraryNode::Empty()->Version(), 100);
+  EXPECT_EQ(LibraryNode::Empty()->Name(), u"(empty)");
+  EXPECT_GT(library->Version(), 100);
 }
 
 TEST(LibraryTables, SubTypesAndTraitUsers) {

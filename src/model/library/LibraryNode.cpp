@@ -42,10 +42,31 @@ Sequence<std::shared_ptr<const T>> SequenceOf(const LibraryNode& library, const 
 
 }  // namespace
 
+int32_t LibraryNode::NextVersion(bool forEmpty) {
+  if (!forEmpty) Empty();
+  return versionCounter.fetch_add(1) + 1;
+}
+
+const std::shared_ptr<LibraryNode>& LibraryNode::Empty() {
+  static const auto* empty = new std::shared_ptr<LibraryNode>([] {
+    auto library = std::make_shared<LibraryNode>(EmptyTag{}, u"(empty)", u"en");
+    library->FreeStringTable();
+    return library;
+  }());
+  return *empty;
+}
+
+LibraryNode::LibraryNode(EmptyTag, std::u16string name, std::u16string language)
+    : LibraryNode(std::move(name), std::move(language), nullptr, nullptr, true) {}
+
 LibraryNode::LibraryNode(std::u16string name, std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location,
                          std::shared_ptr<const Tables::ITables> tables)
+    : LibraryNode(std::move(name), std::move(language), std::move(location), std::move(tables), false) {}
+
+LibraryNode::LibraryNode(std::u16string name, std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location,
+                         std::shared_ptr<const Tables::ITables> tables, bool isEmpty)
     : BaseLibraryNode(nullptr),
-      version_(versionCounter.fetch_add(1) + 1),
+      version_(NextVersion(isEmpty)),
       tables_(std::move(tables)),
       location_(location ? std::move(location) : std::make_shared<const DefaultLibraryNodeLocation>()),
       stringTable_(Utilities::StringTable::Pool().Allocate()),

@@ -54,7 +54,13 @@ class LibraryNode : public BaseLibraryNode,
   // location null: a DefaultLibraryNodeLocation; tables null: the library itself.
   LibraryNode(std::u16string name, std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
               std::shared_ptr<const Tables::ITables> tables = nullptr);
+  // The empty library's own.
+  struct EmptyTag {};
+  LibraryNode(EmptyTag, std::u16string name, std::u16string language);
   ~LibraryNode() override;
+  // The library of no content, "(empty)" in "en": made before any other
+  // library, so it always has version 100.
+  static const std::shared_ptr<LibraryNode>& Empty();
   static std::shared_ptr<LibraryNode> Create(std::u16string name, std::u16string language,
                                              std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
                                              std::shared_ptr<const Tables::ITables> tables = nullptr) {
@@ -142,6 +148,9 @@ class LibraryNode : public BaseLibraryNode,
   using NameMap = std::unordered_map<Syntax::QualifiedName, std::vector<std::shared_ptr<const Tables::ITableType>>,
                                      QualifiedNameHashIgnoreCase>;
 
+  LibraryNode(std::u16string name, std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location,
+              std::shared_ptr<const Tables::ITables> tables, bool isEmpty);
+  static int32_t NextVersion(bool forEmpty);
   static void Sort(NodeList& nodes, bool caseSensitive);
   const Index& IndexOf(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot) const;
   std::vector<const BaseLibraryNode*> Find(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot,
