@@ -5,6 +5,9 @@
 #include "model/project/NodeComparerByName.h"
 #include "model/project/NodeHelpers.h"
 #include "support/LibraryTestNodes.h"
+#include "support/ParsedModelFile.h"
+
+#include <map>
 
 using namespace Quillon::Testing;
 using Quillon::PHP::Manual::Model::LocalizedString;
@@ -124,4 +127,54 @@ TEST(NodeHelpers, PositionsOfIndexes) {
   LinePosition position;
   EXPECT_FALSE(NodeHelpers::TryMapToSource(nullptr, 0, position));
   EXPECT_EQ(position, LinePosition(-1, -1));
+}
+
+TEST(NodeHelpers, PolyfillsOfReferencedDeclarationsAreIgnored) {
+  auto library = Lib::LibraryNode::Create(u"lib", u"en");
+  library->SetFunctions(NodeListOf(std::make_unique<LibFunction>(library.get(), u"str_contains")));
+  library->SetTypes(NodeListOf(std::make_unique<LibType>(library.get(), u"Stringable")));
+  InMemoryProject project(u"/p");
+  project.ReferenceList.push_back(library);
+  ParsedFile file = ParseFile(
+      u"<?php\n"
+      u"if (!function_exists('str_contains')) { function str_contains($h, $n) {} }\n"
+      u"if (!function_exists('own_helper')) { function own_helper() {} }\n"
+      u"if (!interface_exists('Stringable')) { interface Stringable {} }\n"
+      u"/** @ignore */ function hidden() {}\n"
+      u"function plain() {}\n",
+      &project);
+  std::map<std::u16string, bool> ignored;
+  for (auto* f : Quillon::PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(file.Code()))
+    ignored[std::u16string(f->Name().Value())] = NodeHelpers::IsIgnored(f);
+  EXPECT_TRUE(ignored[u"str_contains"]);
+  EXPECT_FALSE(ignored[u"own_helper"]);  // nothing referenced declares it
+  EXPECT_TRUE(ignored[u"hidden"]);
+  EXPECT_FALSE(ignored[u"plain"]);
+  auto types = Quillon::PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(file.Code());
+  ASSERT_EQ(types.size(), 1u);
+  EXPECT_TRUE(NodeHelpers::IsPolyfill(types[0]));
+  project.ReferenceList.clear();
+  EXPECT_FALSE(NodeHelpers::IsIgnored(types[0]));
+}
+
+TEST(NodeHelpers, UnitsWithoutProjectionMapToThemselves) {
+  ParsedFile file = ParseFile(u"<?php\n$a = 1;\n");
+  LinePosition position;
+  EXPECT_TRUE(NodeHelpers::TryMapToSource(file.unit.get(), 8, position));
+  EXPECT_EQ(position, LinePosition(1, 2));
+  Quillon::PHP::Nodes::PositionRange range;
+  EXPECT_TRUE(NodeHelpers::TryMapToSource(file.unit.get(), Quillon::PHP::Text::Span(6, 2), range));
+  EXPECT_EQ(range.Start, LinePosition(1, 0));
+  EXPECT_FALSE(NodeHelpers::TryMapToSource(file.unit.get(), 500, position));
+
+  ParsedFile functions = ParseFile(u"<?php\n\n  function f() {}\n");
+  ElementNode node(nullptr, Quillon::PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(functions.Code())[0]);
+  int32_t line = -1, column = -1;
+  EXPECT_TRUE(NodeHelpers::TryGetPosition(&node, line, column));
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(column, 2);
+  std::u16string path;
+  EXPECT_TRUE(NodeHelpers::TryGetFilePath(&node, path));
+  EXPECT_EQ(path, u"/p/src/a.php");
+  EXPECT_FALSE(NodeHelpers::TryGetPosition(nullptr, line, column));
 }

@@ -30,7 +30,11 @@ struct NodeComparer {
 
 namespace Quillon::PHP::Syntax {
 class SourceUnit;
-}
+namespace Ast {
+class FunctionDecl;
+class TypeDecl;
+}  // namespace Ast
+}  // namespace Quillon::PHP::Syntax
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -61,6 +65,13 @@ struct NodeHelpers {
   // not take an interface's. A null node names "node".
   static bool TryResolveSummary(const INode* node, const std::shared_ptr<const Tables::ITables>& tables, std::u16string& summary);
   static std::vector<Syntax::QualifiedName> GetCallingTypeNames(const TypeRef::ICallSiteContext* context);
+  // The declaration carries the ignore tag, or is a polyfill.
+  static bool IsIgnored(const Syntax::Ast::FunctionDecl* function);
+  static bool IsIgnored(const Syntax::Ast::TypeDecl* type);
+  // Declared conditionally under !function_exists (or !class_exists...) of its
+  // own name while a reference of its project declares that name already.
+  static bool IsPolyfill(const Syntax::Ast::FunctionDecl* function);
+  static bool IsPolyfill(const Syntax::Ast::TypeDecl* type);
 
   template <class T>
   static std::vector<std::shared_ptr<const T>> EnumerateReferences(const std::shared_ptr<const Project::IReference>& start) {

@@ -5,7 +5,12 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/TypeRefContext.h"
 #include "model/contracts/TextProjections.h"
+#include "model/ast/AstHelpers.h"
+#include "model/project/NameHelpers.h"
 #include "model/project/NodeHelpers.h"
+#include "phpdoc/tags/CommonTag.h"
+#include "syntax/Declarations.h"
+#include "syntax/PHPDocBlock.h"
 #include "parser/CodeSourceUnit.h"
 #include "platform/Exceptions.h"
 #include "platform/StringComparison.h"
@@ -23,6 +28,14 @@ bool PositionIn(const Text::ILineBreaks& breaks, int32_t index, LinePosition& po
   int32_t start = line == 0 ? 0 : breaks.EndOfLineBreak(line - 1);
   position = LinePosition(line, index - start);
   return true;
+}
+
+// The unit's own line breaks: a parsed unit keeps them, a unit of code text
+// has them computed; null for anything else.
+std::shared_ptr<const Text::ILineBreaks> OwnLineBreaks(const Syntax::SourceUnit* unit) {
+  if (auto* breaks = dynamic_cast<const Text::ILineBreaks*>(unit)) return std::shared_ptr<const Text::ILineBreaks>(std::shared_ptr<const void>(), breaks);
+  if (auto* code = dynamic_cast<const Syntax::CodeSourceUnit*>(unit)) return Text::LineBreaks::Create(code->Code());
+  return nullptr;
 }
 
 const Syntax::Ast::LangElement* ElementOf(const INode* node) {
@@ -66,7 +79,46 @@ const IHasSummary* AsSummary(const std::shared_ptr<const T>& p) {
   return dynamic_cast<const IHasSummary*>(p.get());
 }
 
+bool HasIgnoreTag(const Syntax::Ast::LangElement& element) {
+  auto doc = Syntax::Ast::PHPDocBlockHelper::GetDocComment(element);
+  return doc && Syntax::Ast::DocBlockExtensions::GetElementOfType<DocComments::IgnoreTag>(*doc) != nullptr;
+}
+
+// The references of the declaration's project, in order; none outside a project.
+std::vector<std::shared_ptr<const Project::IReference>> ReferencesOf(const Syntax::Ast::LangElement& element) {
+  Project::IProjectContainer* project = Ast::AstHelpers::GetProject(element.ContainingSourceUnit());
+  if (!project) return {};
+  return project->References();
+}
+
 }  // namespace
+
+bool NodeHelpers::IsIgnored(const Syntax::Ast::FunctionDecl* function) {
+  return function && (HasIgnoreTag(*function) || IsPolyfill(function));
+}
+
+bool NodeHelpers::IsIgnored(const Syntax::Ast::TypeDecl* type) { return type && (HasIgnoreTag(*type) || IsPolyfill(type)); }
+
+bool NodeHelpers::IsPolyfill(const Syntax::Ast::FunctionDecl* function) {
+  Syntax::Ast::Expression* condition = nullptr;
+  if (!function || !function->IsConditional() || !Ast::AstHelpers::TryResolveDeclarationCondition(function, condition))
+    return false;
+  if (!Ast::AstHelpers::IsFunctionPolyfillCondition(condition, NameHelpers::GetQualifiedName(function))) return false;
+  Syntax::QualifiedName global(function->Name(), std::span<const Syntax::Name>());
+  for (const auto& reference : ReferencesOf(*function))
+    if (reference && reference->GetFunction(global)) return true;
+  return false;
+}
+
+bool NodeHelpers::IsPolyfill(const Syntax::Ast::TypeDecl* type) {
+  Syntax::Ast::Expression* condition = nullptr;
+  if (!type || !type->IsConditional() || !Ast::AstHelpers::TryResolveDeclarationCondition(type, condition)) return false;
+  Syntax::QualifiedName name = type->QualifiedName();
+  if (!Ast::AstHelpers::IsClassPolyfillCondition(condition, name)) return false;
+  for (const auto& reference : ReferencesOf(*type))
+    if (reference && reference->GetClass(name)) return true;
+  return false;
+}
 
 bool NodeHelpers::TryGetPosition(const INode* node, int32_t& line, int32_t& column) {
   line = column = 0;
@@ -77,10 +129,9 @@ bool NodeHelpers::TryGetPosition(const INode* node, int32_t& line, int32_t& colu
 
 bool NodeHelpers::TryGetPosition(int32_t spanStart, const Syntax::SourceUnit* unit, int32_t& line, int32_t& column) {
   line = column = 0;
-  auto* code = dynamic_cast<const Syntax::CodeSourceUnit*>(unit);
-  if (spanStart < 0 || !code) return false;
-  LinePosition p = GetPositionFromIndex(code->Code(), spanStart);
-  if (p.Line < 0) return false;
+  auto breaks = OwnLineBreaks(unit);
+  LinePosition p;
+  if (spanStart < 0 || !breaks || !PositionIn(*breaks, spanStart, p)) return false;
   line = p.Line;
   column = p.Character;
   return true;
@@ -110,8 +161,8 @@ bool NodeHelpers::TryMapToSource(const Syntax::SourceUnit* unit, int32_t index, 
   if (auto* projection = dynamic_cast<const ISourceTextProjection*>(unit)) {
     if (!projection->TryMapToSourceOffset(index, sourceIndex)) return false;
     breaks = projection->SourceLineBreaks();
-  } else if (auto* code = dynamic_cast<const Syntax::CodeSourceUnit*>(unit)) {
-    breaks = Text::LineBreaks::Create(code->Code());
+  } else {
+    breaks = OwnLineBreaks(unit);
   }
   LinePosition found;
   if (!breaks || !PositionIn(*breaks, sourceIndex, found) || found.Line < 0) return false;
