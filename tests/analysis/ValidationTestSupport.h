@@ -12,6 +12,7 @@
 #include "model/composer/ComposerNodesCollection.h"
 #include "parser/CodeSourceUnit.h"
 #include "parser/CheckingNodesFactory.h"
+#include "pcre/RegexPatternChecker.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
 
@@ -80,6 +81,9 @@ struct Validated {
     return r;
   }
 };
+
+// The validators of the tests compile preg patterns as the server's do.
+inline const bool kPatternCheckerInstalled = (Library::RegularExpressions::InstallRegexPatternChecker(), true);
 
 // A visitor of the version (major, minor), or the base analysis for {0, 0}.
 inline std::unique_ptr<V::BasePhpAnalysis> MakeValidator(int major, int minor, const V::IClassLookup& graph,
