@@ -11,6 +11,7 @@
 #include "analysis/types/NameUtils.h"
 #include "analysis/validation/BasePhpAnalysis.h"
 #include "analysis/validation/ExpressionSets.h"
+#include "analysis/validation/ValidationTexts.h"
 #include "platform/StringComparison.h"
 #include "platform/Utf.h"
 #include "syntax/Declarations.h"
@@ -390,7 +391,7 @@ void BasePhpAnalysis::VisitClassTypeRef(ClassTypeRef& x) {
       Syntax::QualifiedNameExtension::HasAlias(name, ControlFlow::NameUtils::GetNamingContext(&x).get(), alias)) {
     auto error = HandleError(std::make_shared<CommonError>(
         x.Span(), Err::NameCanBeSimplified(),
-        std::initializer_list<MessageArgument>{u"\\" + name.ToString(), alias.ToString()}));
+        std::initializer_list<MessageArgument>{Joined(u"\\", name.ToString()), alias.ToString()}));
     error->SetSuggestion(alias.ToString());
   }
   TreeVisitor::VisitClassTypeRef(x);
@@ -405,7 +406,7 @@ void BasePhpAnalysis::VisitFormalParam(FormalParam& x) {
       // The fix keeps the name: `...$a = []` becomes `...$a`.
       const Text::Span span = SpanFromToEnd(StartOf(full->NameSpan()), EndOf(full->InitValue()->Span()));
       auto error = HandleError(std::make_shared<CommonError>(span, Err::VarArgDefaultValue()));
-      error->SetSuggestion(u"$" + full->VarName().ToString());
+      error->SetSuggestion(Joined(u"$", full->VarName().ToString()));
     }
   }
   CheckConstantExpression(x.InitValue());
@@ -440,7 +441,7 @@ void BasePhpAnalysis::CheckImplicitNullableParameter(FormalParam& x) {
   if (!type || !init || !Syntax::SemanticEqualityExtensions::IsNullConstant(init)) return;
   if (IsNullable(type) || IsPrimitive(type, Primitive::Mixed)) return;
   HandleError(std::make_shared<ImplicitlyNullableParameterError>(init->Span(), type->Span(),
-                                                                 u"$" + full->VarName().ToString()));
+                                                                 Joined(u"$", full->VarName().ToString())));
 }
 
 void BasePhpAnalysis::CheckSignature(const Signature& signature) {
@@ -460,7 +461,7 @@ void BasePhpAnalysis::DuplicateParameterName(const FormalParam& x) {
   const auto& info = PHP::Errors::Errors::DuplicateParameterName;
   const std::u16string key = ErrorInfo::GetErrorCode(info.Id);
   HandleError(std::make_shared<CommonError>(x.Name().Span(), LegacyDescriptor(info, std::string(key.begin(), key.end())),
-                                            std::initializer_list<MessageArgument>{u"$" + x.VarName().ToString()}));
+                                            std::initializer_list<MessageArgument>{Joined(u"$", x.VarName().ToString())}));
 }
 
 }  // namespace Quillon::PHP::Language::Nodes::Validation

@@ -1,4 +1,5 @@
 #include "analysis/validation/PHPDocAnalysis.h"
+#include "analysis/validation/ValidationTexts.h"
 
 #include <unordered_set>
 
@@ -40,7 +41,7 @@ using NameSet = std::unordered_set<std::u16string, Platform::OrdinalIgnoreCaseHa
 const NameSet& Keywords() {
   static const NameSet* keywords = [] {
     auto* set = new NameSet;
-    for (std::u16string_view name : DocTagsCatalog::Instance().TagNames()) set->insert(u"@" + std::u16string(name));
+    for (std::u16string_view name : DocTagsCatalog::Instance().TagNames()) set->insert(Joined(u"@", name));
     return set;
   }();
   return *keywords;
@@ -170,7 +171,7 @@ void PHPDocAnalysis::AnalysePHPDoc(IDocBlock& docBlock, const IClassLookup& grap
     auto* tag = dynamic_cast<CommonTag*>(entry);
     if (!tag) continue;
     if (auto* unknown = dynamic_cast<UnknownTag*>(tag)) {
-      const std::u16string written = u"@" + std::u16string(unknown->NameView());
+      const std::u16string written = Joined(u"@", unknown->NameView());
       if (Keywords().contains(written) || written == u"@{" || written == u"@}") continue;
       std::u16string suggestion;
       const PhpDocErrors::Descriptor* descriptor = GetTypoSuggestion(written, suggestion);
@@ -287,7 +288,7 @@ int32_t PHPDocAnalysis::TypeNameAnalysisHelper::Type(const int32_t&, Text::Span 
   if (fullyQualified) {
     Syntax::Name alias;
     if (Syntax::QualifiedNameExtension::HasAlias(written, naming.get(), alias)) {
-      auto error = Report(Observer, span, PhpDocErrors::NameCanBeSimplified(), {u"\\" + written.ToString(), alias.ToString()});
+      auto error = Report(Observer, span, PhpDocErrors::NameCanBeSimplified(), {Joined(u"\\", written.ToString()), alias.ToString()});
       error->SetSuggestion(alias.ToString());
     }
     resolved = written;
@@ -304,7 +305,7 @@ int32_t PHPDocAnalysis::TypeNameAnalysisHelper::Type(const int32_t&, Text::Span 
   const Syntax::QualifiedName global = written.WithFullyQualified(true);
   if (!NamesEqual(global, resolved) && Graph.FindClass(global).Found) {
     auto error = Report(Observer, span, PhpDocErrors::PHPDocNotFullyQualifiedTypeName(), {written.ToString()});
-    error->SetSuggestion(u"\\" + written.ToString());
+    error->SetSuggestion(Joined(u"\\", written.ToString()));
     return 0;
   }
   auto error = Observer.OnError(std::make_shared<UnknownTypeError>(span, DocTypeRef(span, written, resolved), resolved));
