@@ -3,6 +3,7 @@
 // argument and suggestion.
 #include <gtest/gtest.h>
 
+#include "ValidationRows.h"
 #include "ValidationTestSupport.h"
 #include "analysis/validation/PHPDocAnalysis.h"
 #include "platform/Utf.h"
@@ -10,14 +11,7 @@
 namespace Quillon::Testing {
 namespace {
 
-struct Row {
-  std::string code;
-  int32_t expected;
-  int count;
-  std::string spanText;    // of the first report; empty: not checked
-  std::string argument;    // its first argument; empty: not checked
-  std::string suggestion;  // empty: not checked
-};
+using Row = ReportRow;
 
 // Classes the lookup knows, for the rows that look names up.
 const FakeClassLookup& Graph() {
@@ -32,24 +26,12 @@ const FakeClassLookup& Graph() {
 void CheckRows(const std::vector<Row>& rows, bool reportUnknown) {
   for (const auto& row : rows) {
     auto visitor = MakeValidator(8, 2, Graph(), reportUnknown);
-    auto v = ValidateWith(*visitor, row.code);
-    auto found = v.Of(row.expected);
-    ASSERT_EQ(static_cast<int>(found.size()), row.count) << row.code;
-    if (found.empty()) continue;
-    const auto& e = found[0];
-    EXPECT_EQ(e->Info().Kind(), row.expected >= 6501 && row.expected <= 6513 ? PHP::ControlFlow::Analysis::Errors::ErrorKind::PhpDoc
-                                                                              : e->Info().Kind());
-    if (!row.spanText.empty()) {
-      EXPECT_EQ(v.Text(e->Span()), row.spanText) << row.code;
-    }
-    if (!row.argument.empty()) {
-      ASSERT_FALSE(e->Arguments().empty()) << row.code;
-      EXPECT_EQ(Platform::Utf16ToUtf8(e->Arguments()[0].ToString()), row.argument) << row.code;
-    }
-    if (!row.suggestion.empty()) {
-      ASSERT_TRUE(e->Suggestion().has_value()) << row.code;
-      EXPECT_EQ(Platform::Utf16ToUtf8(*e->Suggestion()), row.suggestion) << row.code;
-    }
+    const Validated v = ValidateWith(*visitor, row.code);
+    CheckReports(v, row);
+    // Every doc-comment code is of the doc-comment kind.
+    for (const auto& e : v.Errors)
+      if (e->Info().Code() >= 6501 && e->Info().Code() <= 6513)
+        EXPECT_EQ(e->Info().Kind(), PHP::ControlFlow::Analysis::Errors::ErrorKind::PhpDoc) << row.code;
   }
 }
 
