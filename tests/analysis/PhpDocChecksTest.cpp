@@ -29,9 +29,10 @@ void CheckRows(const std::vector<Row>& rows, bool reportUnknown) {
     const Validated v = ValidateWith(*visitor, row.code);
     CheckReports(v, row);
     // Every doc-comment code is of the doc-comment kind.
-    for (const auto& e : v.Errors)
-      if (e->Info().Code() >= 6501 && e->Info().Code() <= 6513)
-        EXPECT_EQ(e->Info().Kind(), PHP::ControlFlow::Analysis::Errors::ErrorKind::PhpDoc) << row.code;
+    for (const auto& e : v.Errors) {
+      const bool docCode = e->Info().Code() >= 6501 && e->Info().Code() <= 6513;
+      EXPECT_TRUE(!docCode || e->Info().Kind() == PHP::ControlFlow::Analysis::Errors::ErrorKind::PhpDoc) << row.code;
+    }
   }
 }
 
