@@ -351,7 +351,23 @@ class PatternReader {
     else if (f.Pending == Variable)
       f.Pending = min == max && min == 0 ? 0 : Variable;
     last_ = Last::Quantified;
-    if (after < end_ && (s_[after] == '+' || s_[after] == '?')) ++after;
+    // \E (and an empty \Q\E) stands for nothing, and in extended mode blanks
+    // and comments may stand before the sign too.
+    size_t sign = after;
+    while (sign < end_) {
+      if (s_.substr(sign, end_ - sign).starts_with("\\Q\\E")) {
+        sign += 4;
+      } else if (s_.substr(sign, end_ - sign).starts_with("\\E")) {
+        sign += 2;
+      } else if (options_.Extended && IsSpace(s_[sign])) {
+        ++sign;
+      } else if (options_.Extended && s_[sign] == '#') {
+        while (sign < end_ && s_[sign] != '\n') ++sign;
+      } else {
+        break;
+      }
+    }
+    if (sign < end_ && (s_[sign] == '+' || s_[sign] == '?')) return sign + 1;
     return after;
   }
 
@@ -817,9 +833,9 @@ class PatternReader {
           isSet = true;
           k += 2;
         } else if (e == 'B' || e == 'R' || e == 'X' || e == 'N' || e == 'A' || e == 'z' || e == 'Z' || e == 'G' ||
-                   e == 'K' || e == 'C') {
+                   e == 'K' || e == 'C' || e == 'k') {
           Fail(k + 1, "escape sequence is invalid in character class");
-        } else if (IsAsciiLetter(e) && e != 'g' && e != 'k') {
+        } else if (IsAsciiLetter(e) && e != 'g') {
           Fail(k + 1, "unrecognized character follows \\");
         } else {
           const auto [cp, n] = utf_ ? DecodeUtf8(s_, k + 1) : std::pair<uint32_t, size_t>{static_cast<unsigned char>(e), 1};
@@ -1125,7 +1141,9 @@ class PatternReader {
     }
     if (needsArgument && argumentLength == 0) Fail(k, "(*MARK) must have an argument");
     if (k >= end_ || s_[k] != ')') Fail(k, "(*VERB) not recognized or malformed");
-    Atom(0);
+    // Only (*ACCEPT) may be repeated.
+    if (name == "ACCEPT") Atom(0);
+    else Assertion();
     return k + 1;
   }
 

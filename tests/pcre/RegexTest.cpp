@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "../support/PhpPatterns.h"
@@ -83,6 +85,7 @@ const std::vector<Case>& Cases() {
       // Verbs and leading settings.
       {"/(*FOO)/", true}, {"/(*b)/", true}, {"/(*MARK)/", true}, {"/(*MARK:)/", true},
       {"/(*MARK:a)(*:a)(*COMMIT:a)(*PRUNE)(*SKIP)(*THEN)(*FAIL)(*F)/", false}, {"/(*pla:a)(*atomic:a)(*nlb:a)/", false},
+      {"/a(*:x)?/", true}, {"/a(*COMMIT)*/", true}, {"/[\\k]/", true},
       {"/(*UTF8)a/", false}, {"/(*UTF)(*UCP)(*CR)(*LIMIT_MATCH=10)a/", false}, {"/a(*UTF)/", true},
       // Lookbehind lengths.
       {"/(?<=a+)b/", true}, {"/(?<=a|bc)b/", false}, {"/(?<=(a|bc))b/", true}, {"/(?<=a(?:b|c))/", false},
@@ -92,7 +95,7 @@ const std::vector<Case>& Cases() {
       {"/(?<=\\1)(a)/", false}, {"/(?<=(?(1)a|b))(c)/", false}, {"/(?<=(?(1)a))(c)/", false}, {"/(?<!^|,)/", false},
       {"/(?<=\\Qab\\E)/", false}, {"/a(?<=b)*/", false},
       // Extended mode.
-      {"/a # (\n b/x", false}, {"/a # (\n (/x", true}, {"/(?x: a # )\n)/", false}, {"/[ (]/x", false},
+      {"/a # (\n b/x", false}, {"/a? ?/x", false}, {"/a* # c\n +/x", false}, {"/a? ?/", false}, {"/a??+/", true}, {"/.+\\E?/", false}, {"/.+\\E*/", true}, {"/a # (\n (/x", true}, {"/(?x: a # )\n)/", false}, {"/[ (]/x", false},
       // UTF-8.
       {"/\xff/u", true}, {"/a\xc3/u", true}, {"/\xc3\xa9+/u", false}, {"/\xff/", false},
   };
@@ -132,6 +135,75 @@ TEST(RegexTest, PositionsCountInTheWholeString) {
   std::string message;
   Check("/(/", &message);
   EXPECT_EQ(message, "missing closing parenthesis");
+}
+
+// The constant patterns of WordPress's preg calls, as PHP reads the literals.
+std::vector<std::string> WordPressPatterns() {
+  const std::string php = Quillon::Testing::FindPhp();
+  const auto files = Quillon::Testing::WordPressFiles();
+  if (php.empty() || files.empty()) return {};
+  const std::string out = Quillon::Testing::RunPhpScript(
+      php,
+      "<?php\n"
+      "$fns = ['preg_filter','preg_grep','preg_match_all','preg_match','preg_replace_callback','preg_replace','preg_split'];\n"
+      "foreach (file($argv[1], FILE_IGNORE_NEW_LINES) as $f) {\n"
+      "  $t = array_values(array_filter(token_get_all(file_get_contents($f)), function ($x) {\n"
+      "    return !is_array($x) || !in_array($x[0], [T_WHITESPACE, T_COMMENT, T_DOC_COMMENT]); }));\n"
+      "  for ($i = 0; $i + 2 < count($t); $i++) {\n"
+      "    if (!is_array($t[$i]) || $t[$i][0] !== T_STRING || !in_array(strtolower($t[$i][1]), $fns)) continue;\n"
+      "    if ($t[$i+1] !== '(' || !is_array($t[$i+2]) || $t[$i+2][0] !== T_CONSTANT_ENCAPSED_STRING) continue;\n"
+      "    echo bin2hex(eval('return ' . $t[$i+2][1] . ';')), \"\\n\";\n"
+      "  }\n"
+      "}\n",
+      files);
+  std::vector<std::string> patterns;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < line.size(); i += 2) bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+    patterns.push_back(std::move(bytes));
+  }
+  return patterns;
+}
+
+// WordPress's patterns, each broken a few ways (a character dropped, one of
+// the syntax's characters put in, a piece repeated), and random short
+// patterns: PHP and the checker refuse the same ones.
+TEST(RegexTest, MutatedWordPressPatternsAgreeWithPhp) {
+  std::vector<std::string> patterns = WordPressPatterns();
+  if (patterns.empty()) GTEST_SKIP() << "WordPress or php is not installed";
+  const size_t original = patterns.size();
+  std::mt19937 rng(7);
+  const std::string syntax = "()[]{}\\*+?|^$-:<>=!#&'\"PRgkpxuQEbBdDsSwWhHvVNXKCAzZGcoeaf0123,._";
+  for (size_t i = 0; i < original; ++i) {
+    for (int n = 0; n < 4; ++n) {
+      std::string m = patterns[i];
+      if (m.size() < 3) continue;
+      const size_t at = 1 + rng() % (m.size() - 2);
+      switch (rng() % 3) {
+        case 0: m.erase(at, 1); break;
+        case 1: m.insert(at, 1, syntax[rng() % syntax.size()]); break;
+        default: m.insert(at, m.substr(at, 1 + rng() % 3)); break;
+      }
+      patterns.push_back(std::move(m));
+    }
+  }
+  for (int n = 0; n < 4000; ++n) {
+    std::string m = "/";
+    for (int j = 0, length = 1 + static_cast<int>(rng() % 10); j < length; ++j) m += syntax[rng() % syntax.size()];
+    m += rng() % 4 == 0 ? "/u" : rng() % 5 == 0 ? "/x" : "/";
+    patterns.push_back(std::move(m));
+  }
+  const auto php = Quillon::Testing::PhpPatternWarnings(patterns);
+  ASSERT_EQ(php.size(), patterns.size());
+  int refused = 0;
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    EXPECT_EQ(Check(patterns[i]).has_value(), php[i].has_value()) << patterns[i] << " php: " << php[i].value_or("OK");
+    refused += php[i].has_value();
+  }
+  // Both kinds are well represented.
+  EXPECT_GT(refused, static_cast<int>(patterns.size() / 10));
+  EXPECT_LT(refused, static_cast<int>(patterns.size() * 9 / 10));
 }
 
 TEST(RegexTest, HostileInputIsQuick) {

@@ -24,6 +24,8 @@ inline std::vector<std::optional<std::string>> PhpPatternWarnings(const std::vec
   }
   const std::string out = RunPhpScript(php,
                                        "<?php\n"
+                                       // Compiling only: the JIT's memory is not the pattern's fault.
+                                       "ini_set('pcre.jit', '0');\n"
                                        "foreach (file($argv[1], FILE_IGNORE_NEW_LINES) as $l) {\n"
                                        "  $m = null;\n"
                                        "  set_error_handler(function ($n, $s) use (&$m) { $m = $s; return true; });\n"
