@@ -1,9 +1,11 @@
 // Validation speed on the WordPress sources, from memory on one thread: each
-// file is parsed with the checking factory (as the server parses) and then
-// validated by the 8.2 and the 5.4 validators, all timed in the same run so
-// that the ratio of validation to parse compares like with like. The 5.4
-// validator reports the most (every newer construct); the 8.2 one is the
-// usual case.
+// file is parsed with the checking factory and the doc-comment factory (as the
+// server parses), its doc comments are read once (as the server's first use
+// does; timed apart), and then it is validated by the 8.2 and the 5.4
+// validators, with preg patterns compiled and doc comments checked, and its
+// unused imports are found; all timed in the same run so that the ratios to
+// the parse compare like with like. The 5.4 validator reports the most (every
+// newer construct); the 8.2 one is the usual case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 
 #include "analysis/errors/ErrorSinks.h"
 #include "analysis/validation/AnalysisDriverFactory.h"
+#include "analysis/validation/UnusedAliasAnalysis.h"
+#include "pcre/RegexPatternChecker.h"
+#include "phpdoc/DocBlock.h"
 #include "parser/CodeSourceUnit.h"
 #include "support/Corpus.h"
 #include "parser/CheckingNodesFactory.h"
@@ -29,11 +34,18 @@ class NoClasses final : public V::IClassLookup {
   Result FindClass(const Syntax::QualifiedName&) const override { return {}; }
 };
 
+// Reads every doc comment of a tree, so that later walks find them parsed.
+class DocReader final : public Syntax::TreeVisitor {
+ public:
+  void VisitPHPDocBlock(Syntax::Ast::IDocBlock& x) override { x.FirstEntry(); }
+};
+
 struct Figures {
-  double parse = 0, v82 = 0, v54 = 0;
+  double parse = 0, docs = 0, v82 = 0, v54 = 0, unused = 0;
+  size_t unusedSpans = 0;
   size_t errors82 = 0, errors54 = 0;
 };
-Figures g_best{1e30, 1e30, 1e30};
+Figures g_best{1e30, 1e30, 1e30, 1e30, 1e30};
 size_t g_bytes = 0;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -48,16 +60,21 @@ void BM_ParseAndValidateWordPress(benchmark::State& state) {
   }
   g_bytes = c.bytes;
   const NoClasses graph;
+  Quillon::Library::RegularExpressions::InstallRegexPatternChecker();
   for (auto _ : state) {
     Figures f;
     for (const auto& text : c.texts) {
       auto start = std::chrono::steady_clock::now();
       auto unit = std::make_shared<Syntax::CodeSourceUnit>(text, u"f.php", Syntax::LanguageFeatures::Php85Set);
       ControlFlow::Analysis::Helpers::ErrorSink sink;
-      Syntax::Ast::PhpNodesFactory factory(unit, &sink);
+      Syntax::Ast::PhpNodesFactory factory(unit, &sink, &DocComments::DocBlockFactory::Instance());
       unit->Parse(&factory, &sink);
       f.parse += Seconds(start);
       if (!unit->Ast()) continue;
+      start = std::chrono::steady_clock::now();
+      DocReader reader;
+      reader.VisitGlobalCode(*unit->Ast());
+      f.docs += Seconds(start);
       for (int which = 0; which < 2; ++which) {
         std::vector<std::shared_ptr<ControlFlow::Analysis::Errors::CommonError>> errors;
         start = std::chrono::steady_clock::now();
@@ -69,15 +86,22 @@ void BM_ParseAndValidateWordPress(benchmark::State& state) {
         (which ? f.v54 : f.v82) += Seconds(start);
         (which ? f.errors54 : f.errors82) += errors.size();
       }
+      start = std::chrono::steady_clock::now();
+      V::UnusedAliasAnalysis unused;
+      unused.VisitGlobalCode(*unit->Ast());
+      f.unused += Seconds(start);
+      f.unusedSpans += unused.Result().size();
     }
-    state.SetIterationTime(f.parse + f.v82 + f.v54);
-    if (f.parse + f.v82 + f.v54 < g_best.parse + g_best.v82 + g_best.v54) g_best = f;
+    state.SetIterationTime(f.parse + f.v82 + f.v54 + f.unused);
+    if (f.parse + f.v82 + f.v54 + f.unused < g_best.parse + g_best.v82 + g_best.v54 + g_best.unused) g_best = f;
   }
   state.counters["parse_MBps"] = static_cast<double>(c.bytes) / g_best.parse / 1e6;
   state.counters["v82_MBps"] = static_cast<double>(c.bytes) / g_best.v82 / 1e6;
   state.counters["v54_MBps"] = static_cast<double>(c.bytes) / g_best.v54 / 1e6;
   state.counters["v82_per_parse"] = g_best.v82 / g_best.parse;
   state.counters["v54_per_parse"] = g_best.v54 / g_best.parse;
+  state.counters["docs_per_parse"] = g_best.docs / g_best.parse;
+  state.counters["unused_per_parse"] = g_best.unused / g_best.parse;
 }
 BENCHMARK(BM_ParseAndValidateWordPress)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -90,9 +114,12 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(g_bytes) / 1e6;
     std::printf(
         "\nWordPress %.1f MB, best run: parse %.1f MB/s; 8.2 validator %.1f MB/s (%.2fx the parse, %zu diagnostics); "
-        "5.4 validator %.1f MB/s (%.2fx the parse, %zu diagnostics). Goal: at most 0.5x each.\n",
+        "5.4 validator %.1f MB/s (%.2fx the parse, %zu diagnostics). Goal: at most 0.5x each.\n"
+        "First read of the doc comments (before the validators, not counted in them): %.2fx the parse. "
+        "Unused imports: %.1f MB/s (%.2fx the parse, %zu spans). Goal: at most 0.2x.\n",
         mb, mb / g_best.parse, mb / g_best.v82, g_best.v82 / g_best.parse, g_best.errors82, mb / g_best.v54,
-        g_best.v54 / g_best.parse, g_best.errors54);
+        g_best.v54 / g_best.parse, g_best.errors54, g_best.docs / g_best.parse, mb / g_best.unused,
+        g_best.unused / g_best.parse, g_best.unusedSpans);
   }
   benchmark::Shutdown();
   return 0;

@@ -12,6 +12,7 @@
 #include "frame/MessageStream.h"
 #include "frame/PhysicalFileSystem.h"
 #include "frame/WorkerFactory.h"
+#include "pcre/RegexPatternChecker.h"
 #include "platform/Exceptions.h"
 #include "platform/ThreadPool.h"
 #include "server/PhpLanguageServer.h"
@@ -46,6 +47,8 @@ void ReportInternalError(JsonRpc::CommonMessageWriter& writer, const std::except
 }  // namespace
 
 std::shared_ptr<Platform::ServiceContainer> Program::ComposeServices() {
+  // The validation compiles the patterns of preg calls with it.
+  ::Quillon::Library::RegularExpressions::InstallRegexPatternChecker();
   auto container = std::make_shared<Platform::ServiceContainer>();
   container->AddService<LSP::Threading::IWorkerFactory>(std::make_shared<Threading::WorkerFactory>());
   container->AddService<LSP::FileSystem::IFileSystem>(std::make_shared<FileSystem::PhysicalFileSystem>());

@@ -1,6 +1,7 @@
 // The expression, call, type and parameter checks of the validators.
 #include <gtest/gtest.h>
 
+#include "ValidationRows.h"
 #include "ValidationTestSupport.h"
 #include "analysis/errors/ErrorInfo.h"
 #include "platform/Utf.h"
@@ -8,34 +9,10 @@
 namespace Quillon::Testing {
 namespace {
 
-struct Row {
-  std::string code;
-  int32_t expected;       // the code looked for
-  int count;              // how many reports of it
-  std::string spanText;   // of the first report; empty: not checked
-  std::string argument;   // its first argument; empty: not checked
-  std::string suggestion; // its suggestion; empty: not checked
-};
+using Row = ReportRow;
 
 void CheckRows(int major, int minor, const std::vector<Row>& rows) {
-  for (const auto& row : rows) {
-    auto v = Validate(major, minor, row.code);
-    auto found = v.Of(row.expected);
-    ASSERT_EQ(static_cast<int>(found.size()), row.count) << row.code;
-    if (found.empty()) continue;
-    const auto& e = found[0];
-    if (!row.spanText.empty()) {
-      EXPECT_EQ(v.Text(e->Span()), row.spanText) << row.code;
-    }
-    if (!row.argument.empty()) {
-      ASSERT_FALSE(e->Arguments().empty()) << row.code;
-      EXPECT_EQ(Platform::Utf16ToUtf8(e->Arguments()[0].ToString()), row.argument) << row.code;
-    }
-    if (!row.suggestion.empty()) {
-      ASSERT_TRUE(e->Suggestion().has_value()) << row.code;
-      EXPECT_EQ(Platform::Utf16ToUtf8(*e->Suggestion()), row.suggestion) << row.code;
-    }
-  }
+  for (const auto& row : rows) CheckReports(Validate(major, minor, row.code), row);
 }
 
 TEST(ExpressionChecksTest, DivisionCastAndNew) {

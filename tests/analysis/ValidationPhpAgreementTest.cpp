@@ -2,7 +2,9 @@
 // version table, and WordPress (unchanged and with namespace edits).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <sstream>
 
 #include "PhpAgreement.h"
 #include "ValidationTestSupport.h"
@@ -203,16 +205,62 @@ Validated Validate82(const FakeClassLookup& graph, const std::u16string& text, c
   return ValidateWith(*visitor, Platform::Utf16ToUtf8(text), path);
 }
 
+// The classes, interfaces and traits WordPress declares, by full name, as the
+// project's class graph would know them.
+FakeClassLookup WordPressClasses(const WordPressCorpus& corpus) {
+  FakeClassLookup graph;
+  auto word = [](const std::string& line, size_t at) {
+    size_t end = at;
+    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_' || line[end] == '\\'))
+      ++end;
+    return line.substr(at, end - at);
+  };
+  for (const auto& text16 : corpus.texts) {
+    std::istringstream lines(Platform::Utf16ToUtf8(text16));
+    std::string prefix;
+    for (std::string line; std::getline(lines, line);) {
+      size_t at = line.find_first_not_of(" \t");
+      if (at == std::string::npos) continue;
+      if (line.compare(at, 10, "namespace ") == 0) {
+        prefix = word(line, at + 10);
+        if (!prefix.empty()) prefix += "\\";
+        continue;
+      }
+      for (const char* modifier : {"abstract ", "final "})
+        if (line.compare(at, std::strlen(modifier), modifier) == 0) at += std::strlen(modifier);
+      for (const char* keyword : {"class ", "interface ", "trait ", "enum "})
+        if (line.compare(at, std::strlen(keyword), keyword) == 0) {
+          const std::string name = word(line, at + std::strlen(keyword));
+          if (!name.empty()) graph.Classes[Platform::Utf8ToUtf16(prefix + name)] = nullptr;
+        }
+    }
+  }
+  // PHP's own classes that WordPress's doc comments name most.
+  for (const char16_t* builtin : {u"stdClass", u"Exception", u"Throwable", u"Traversable", u"Iterator", u"ArrayAccess",
+                                  u"Countable", u"IteratorAggregate", u"ArrayIterator", u"Closure", u"Generator",
+                                  u"DateTime", u"DateTimeInterface", u"DateTimeImmutable", u"DateTimeZone", u"DateInterval",
+                                  u"DOMDocument", u"DOMElement", u"DOMNode", u"SimpleXMLElement", u"mysqli", u"mysqli_result",
+                                  u"JsonSerializable", u"Error", u"TypeError", u"InvalidArgumentException", u"ReflectionClass",
+                                  u"Stringable", u"ValueError", u"SplFileInfo", u"finfo", u"CurlHandle", u"GdImage",
+                                  u"Imagick", u"ImagickPixel", u"ZipArchive", u"PDO", u"Serializable", u"WeakMap",
+                                  u"AllowDynamicProperties", u"ReturnTypeWillChange", u"SensitiveParameter"})
+    graph.Classes[builtin] = nullptr;
+  return graph;
+}
+
 TEST(PhpAgreementTest, WordPressHasNoFalseErrors) {
   const auto& corpus = WordPressTexts();
   if (corpus.paths.empty()) GTEST_SKIP() << "WordPress is not installed";
-  const FakeClassLookup graph;
+  const FakeClassLookup graph = WordPressClasses(corpus);
   std::map<int32_t, int> counts;
+  std::map<int32_t, std::string> samples;
   std::vector<std::string> falseErrors;
   for (size_t i = 0; i < corpus.paths.size(); ++i) {
     auto v = Validate82(graph, corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]));
     for (const auto& e : v.Errors) {
-      ++counts[e->Info().Code()];
+      if (++counts[e->Info().Code()] <= 3)
+        samples[e->Info().Code()] += "\n  " + corpus.paths[i].substr(corpus.paths[i].rfind('/') + 1) + ": " +
+                                     Platform::Utf16ToUtf8(e->ToString()) + " at '" + v.Text(e->Span()) + "'";
       if (e->IsError())
         falseErrors.push_back(corpus.paths[i] + ": " + std::to_string(e->Info().Code()) + " " +
                               Platform::Utf16ToUtf8(e->ToString()) + " at " + v.Text(e->Span()));
@@ -221,6 +269,7 @@ TEST(PhpAgreementTest, WordPressHasNoFalseErrors) {
   std::string summary;
   for (const auto& [code, n] : counts) summary += " " + std::to_string(code) + ":" + std::to_string(n);
   std::printf("WordPress diagnostics by code (files %zu):%s\n", corpus.paths.size(), summary.c_str());
+  for (const auto& [code, text] : samples) std::printf("%d:%s\n", code, text.c_str());
   for (size_t i = 0; i < falseErrors.size() && i < 30; ++i) ADD_FAILURE() << falseErrors[i];
   EXPECT_TRUE(falseErrors.empty()) << falseErrors.size() << " errors of severity 2 or 3";
 }
@@ -258,6 +307,66 @@ TEST(PhpAgreementTest, WordPressNamespaceEditsMatchPhp) {
   // A statement before the namespace is refused in every edited file.
   EXPECT_GE(reported, static_cast<int>(sources.size() / 2));
   std::printf("namespace edits: %zu files edited, PHP refuses %d, agreement %d\n", sources.size(), reported, agreed);
+}
+
+
+// The first function or method of a tree with at least two parameters.
+struct FirstSignature final : PHP::Syntax::TreeVisitor {
+  const PHP::Syntax::Ast::Signature* Found = nullptr;
+  void VisitFunctionDecl(PHP::Syntax::Ast::FunctionDecl& x) override { Take(x.Signature()); TreeVisitor::VisitFunctionDecl(x); }
+  void VisitMethodDecl(PHP::Syntax::Ast::MethodDecl& x) override { Take(x.Signature()); TreeVisitor::VisitMethodDecl(x); }
+  void Take(const PHP::Syntax::Ast::Signature& s) {
+    if (Found || s.FormalParams.size() < 2) return;
+    for (const auto* p : s.FormalParams)
+      if (!dynamic_cast<const PHP::Syntax::Ast::FormalParamEx*>(p)) return;
+    Found = &s;
+  }
+};
+
+TEST(PhpAgreementTest, WordPressParameterEditsMatchPhp) {
+  const auto& corpus = WordPressTexts();
+  if (corpus.paths.empty() || FindPhp().empty()) GTEST_SKIP() << "WordPress or php is not installed";
+  const FakeClassLookup graph;
+  // Every 20th file with a function of two parameters: the second renamed to
+  // the first's name, and the first typed ?void where nothing stands before it.
+  struct Edit {
+    std::string source;
+    int32_t code;
+  };
+  std::vector<Edit> edits;
+  for (size_t i = 0; i < corpus.paths.size(); i += 20) {
+    const std::u16string& text = corpus.texts[i];
+    auto v = Validate82(graph, text, u"/wp/edit.php");
+    FirstSignature finder;
+    v.Unit->Ast()->VisitMe(finder);
+    if (!finder.Found) continue;
+    auto* first = dynamic_cast<const PHP::Syntax::Ast::FormalParamEx*>(finder.Found->FormalParams[0]);
+    auto* second = dynamic_cast<const PHP::Syntax::Ast::FormalParamEx*>(finder.Found->FormalParams[1]);
+    const auto a = first->NameSpan(), b = second->NameSpan();
+    std::u16string renamed = text;
+    renamed.replace(static_cast<size_t>(b.Start), static_cast<size_t>(b.Length), text.substr(a.Start, a.Length));
+    edits.push_back({Platform::Utf16ToUtf8(renamed), 1039});
+    size_t before = static_cast<size_t>(a.Start);
+    while (before > 0 && (text[before - 1] == u' ' || text[before - 1] == u'\t' || text[before - 1] == u'\n')) --before;
+    if (!first->TypeHint() && before > 0 && (text[before - 1] == u'(' || text[before - 1] == u',')) {
+      std::u16string typed = text;
+      typed.insert(static_cast<size_t>(a.Start), u"?void ");
+      edits.push_back({Platform::Utf16ToUtf8(typed), 2418});
+    }
+  }
+  std::vector<std::string> sources;
+  for (const auto& e : edits) sources.push_back(e.source);
+  auto verdicts = AskPhp(sources);
+  ASSERT_EQ(verdicts.size(), sources.size());
+  int refused = 0;
+  for (size_t i = 0; i < edits.size(); ++i) {
+    const bool phpReports = !verdicts[i].Passed;
+    auto v = Validate82(graph, Platform::Utf8ToUtf16(edits[i].source), u"/wp/edit.php");
+    EXPECT_EQ(HasCode(v, edits[i].code), phpReports) << edits[i].code << "\n" << verdicts[i].Output;
+    refused += phpReports;
+  }
+  EXPECT_GE(refused, static_cast<int>(edits.size()) / 2);
+  std::printf("parameter edits: %zu, PHP refuses %d\n", edits.size(), refused);
 }
 
 }  // namespace

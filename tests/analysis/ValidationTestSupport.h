@@ -12,6 +12,8 @@
 #include "model/composer/ComposerNodesCollection.h"
 #include "parser/CodeSourceUnit.h"
 #include "parser/CheckingNodesFactory.h"
+#include "phpdoc/DocBlock.h"
+#include "pcre/RegexPatternChecker.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
 
@@ -81,6 +83,9 @@ struct Validated {
   }
 };
 
+// The validators of the tests compile preg patterns as the server's do.
+inline const bool kPatternCheckerInstalled = (Library::RegularExpressions::InstallRegexPatternChecker(), true);
+
 // A visitor of the version (major, minor), or the base analysis for {0, 0}.
 inline std::unique_ptr<V::BasePhpAnalysis> MakeValidator(int major, int minor, const V::IClassLookup& graph,
                                                          bool reportUnknown = false,
@@ -95,7 +100,8 @@ inline Validated ValidateWith(V::BasePhpAnalysis& visitor, const std::string& co
   // The checking factory, as the server parses: its reports reach the visitor too.
   v.Unit = std::make_shared<PHP::Syntax::CodeSourceUnit>(Platform::Utf8ToUtf16(code), path,
                                                          PHP::Syntax::LanguageFeatures::Php85Set);
-  v.Factory = std::make_shared<PHP::Syntax::Ast::PhpNodesFactory>(v.Unit, &visitor);
+  v.Factory = std::make_shared<PHP::Syntax::Ast::PhpNodesFactory>(v.Unit, &visitor,
+                                                                   &PHP::DocComments::DocBlockFactory::Instance());
   v.Factory->SetLanguageLevel(static_cast<int32_t>(PHP::Syntax::LanguageFeatures::Php85Set));
   v.Unit->Parse(v.Factory.get(), &visitor);
   if (v.Unit->Ast()) visitor.VisitGlobalCode(*v.Unit->Ast());

@@ -10,12 +10,14 @@
 // helper thread while the caller waits, and that thread sees the same object.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "analysis/errors/CommonError.h"
 #include "analysis/validation/ICommonErrorObserver.h"
+#include "analysis/validation/IPatternChecker.h"
 #include "analysis/validation/IValidationProject.h"
 #include "syntax/SyntaxErrors.h"
 #include "syntax/Declarations.h"
@@ -44,6 +46,9 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   void SetErrors(std::vector<std::shared_ptr<CommonError>>* errors) { errors_ = errors; }
   std::vector<std::shared_ptr<CommonError>>* Errors() const { return errors_; }
   bool ReportUnknown() const { return reportUnknown_; }
+  // What compiles the patterns of preg calls: the installed checker unless
+  // set otherwise; null leaves patterns unchecked.
+  void SetPatternChecker(const IPatternChecker* checker) { patterns_ = checker; }
   // What keeps the tree alive for errors that refer to its nodes (an unknown
   // attribute class); without it those errors hold the node without owning it.
   void SetTreeOwner(std::shared_ptr<const void> owner) { treeOwner_ = std::move(owner); }
@@ -125,6 +130,11 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
 
   // ---- Expression, type and parameter checks (BasePhpAnalysisExpressions.cpp) ----
   void CheckDuplicitKeys(const Ast::ArrayEx& x);
+  // Compiles the pattern when the expression is a constant string.
+  void CheckPCREPattern(Ast::Expression* expression);
+  // Reports 439; the position (in UTF-16 units of the pattern) narrows the
+  // span of a string literal to the offending character.
+  void HandlePcreParseError(Ast::Expression* expression, std::u16string_view message, std::optional<int32_t> position);
   void CheckDuplicitCases(const Ast::MatchEx& x);
   void CheckDuplicitCases(const Ast::SwitchStmt& x);
   void CheckParameterType(Ast::FormalParam& x);
@@ -163,6 +173,7 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   bool reportUnknown_;
   bool namespaceSeen_ = false;
   const IValidationProject* project_;
+  const IPatternChecker* patterns_ = InstalledPatternChecker();
   Syntax::SourceUnit* unit_ = nullptr;
   const std::u16string* text_ = nullptr;
   Ast::NamedTypeDecl* lastNamedType_ = nullptr;

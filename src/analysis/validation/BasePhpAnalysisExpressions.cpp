@@ -7,10 +7,13 @@
 
 #include "analysis/errors/Err.h"
 #include "analysis/errors/ErrorInfo.h"
+#include "analysis/flow/ExpressionValue.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/validation/BasePhpAnalysis.h"
 #include "analysis/validation/ExpressionSets.h"
+#include "analysis/validation/ValidationTexts.h"
 #include "platform/StringComparison.h"
+#include "platform/Utf.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/SemanticComparison.h"
@@ -54,6 +57,48 @@ const NameSet& SpecialFunctions() {
       u"array_slice", u"array_key_exists",               u"sprintf",    u"printf",
       u"clone"};
   return *names;
+}
+
+// The functions whose first argument is a pattern.
+const NameSet& PatternFunctions() {
+  static const NameSet* names = new NameSet{u"preg_filter",  u"preg_grep",    u"preg_match_all",
+                                            u"preg_match",   u"preg_replace_callback", u"preg_replace",
+                                            u"preg_split"};
+  return *names;
+}
+
+// Longer patterns are left unchecked.
+constexpr size_t MaxCheckedPattern = 64 * 1024;
+
+// The pattern as PHP's byte string, when the expression is a constant string.
+bool TryGetPatternBytes(const Expression* e, std::string& bytes) {
+  using Helpers = ControlFlow::Analysis::Helpers::ExpressionValue;
+  using Value = ControlFlow::Analysis::Helpers::ConstantValue;
+  if (auto* simple = dynamic_cast<const StringLiteral::Utf8SimpleStringLiteral*>(e)) {
+    bytes = Platform::Utf16ToUtf8(simple->Value());
+  } else if (auto* plain = dynamic_cast<const StringLiteral::Utf8StringLiteral*>(e)) {
+    bytes = Platform::Utf16ToUtf8(plain->Value());
+  } else if (auto* raw = dynamic_cast<const StringLiteral::RawStringLiteral*>(e)) {
+    bytes = raw->Value().ToBytes();
+  } else if (auto* binary = dynamic_cast<const BinaryStringLiteral*>(e)) {
+    bytes.assign(binary->Value().begin(), binary->Value().end());
+  } else {
+    ControlFlow::Analysis::Helpers::ValueRef value;
+    if (!Helpers::TryGetValue(e, value) || !value || value->GetKind() != Value::Kind::String) return false;
+    bytes = Platform::Utf16ToUtf8(value->StringValue());
+  }
+  return true;
+}
+
+// A byte position of the pattern as a count of UTF-16 units, which the
+// source text counts in.
+int32_t Utf16Position(std::string_view bytes, int32_t position) {
+  int32_t units = 0;
+  for (int32_t i = 0; i < position && i < static_cast<int32_t>(bytes.size()); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
 }
 
 bool IsZeroNumber(const Expression* e) {
@@ -217,12 +262,64 @@ void BasePhpAnalysis::VisitNewEx(NewEx& x) {
 
 void BasePhpAnalysis::CheckSimpleFunctionCall(DirectFcnCall& x) {
   const Syntax::TranslatedQualifiedName name = x.FullName();
+  const auto& arguments = x.CallSignature().Parameters;
+  if (!x.CallSignature().IsCallableConvert() && arguments.size() > 0 && !arguments[0].IsUnpacked()) {
+    const std::u16string_view simpleName = name.WrittenName.Name().Value();
+    if (simpleName.size() > 5 && Platform::OrdinalIgnoreCase::Equals(simpleName.substr(0, 5), u"preg_") &&
+        PatternFunctions().contains(std::u16string(simpleName)))
+      CheckPCREPattern(arguments[0].GetExpression());
+  }
   if (name.WrittenName.IsFullyQualifiedName()) return;
   if (name.ResolvedName.QualifiedName.Namespaces().empty() || !name.FallbackName) return;
   const std::u16string simple = name.WrittenName.Name().ToString();
   if (!SpecialFunctions().contains(simple)) return;
   HandleError(std::make_shared<UnoptimizedNativeFunctionInvocationError>(
       name.ResolvedName.Span, simple, ControlFlow::NameUtils::GetNamingContext(&x)));
+}
+
+void BasePhpAnalysis::CheckPCREPattern(Expression* expression) {
+  if (!patterns_ || !expression) return;
+  std::string pattern;
+  if (!TryGetPatternBytes(expression, pattern) || pattern.size() > MaxCheckedPattern) return;
+  const std::optional<PatternError> error = patterns_->Check(pattern);
+  if (!error) return;
+  std::optional<int32_t> position;
+  if (error->Position) position = Utf16Position(pattern, *error->Position);
+  HandlePcreParseError(expression, Platform::Utf8ToUtf16(error->Message), position);
+}
+
+void BasePhpAnalysis::HandlePcreParseError(Expression* expression, std::u16string_view message,
+                                           std::optional<int32_t> position) {
+  Text::Span span = expression->Span();
+  auto* literal = dynamic_cast<Literal*>(expression);
+  if (position && literal &&
+      (dynamic_cast<StringLiteral*>(expression) || dynamic_cast<BinaryStringLiteral*>(expression))) {
+    // Walk the literal as written: an escape pair stands for one pattern
+    // character, so the span begins at the character the position names.
+    const std::u16string text = literal->SourceText();
+    const bool singleQuoted = !text.empty() && text[0] == u'\'';
+    int32_t n = *position;
+    bool escapePending = false;
+    for (size_t i = 1; i < text.size(); ++i) {
+      if (n < 0) break;
+      if (n == 0) {
+        if (static_cast<int32_t>(i) < span.Length)
+          span = Text::Span::Unchecked(span.Start + static_cast<int32_t>(i), span.Length - static_cast<int32_t>(i));
+        break;
+      }
+      if (escapePending) {
+        escapePending = false;
+        --n;
+      } else if (text[i] == u'\\' && i + 1 < text.size() - 1 &&
+                 (!singleQuoted || text[i + 1] == u'\\' || text[i + 1] == u'\'')) {
+        escapePending = true;
+      } else {
+        --n;
+      }
+    }
+  }
+  const std::u16string owned(message);
+  HandleError(std::make_shared<ControlFlow::Analysis::Errors::PCREPatternError>(span, &owned, position.value_or(-1)));
 }
 
 // ---- Type references ----
@@ -294,7 +391,7 @@ void BasePhpAnalysis::VisitClassTypeRef(ClassTypeRef& x) {
       Syntax::QualifiedNameExtension::HasAlias(name, ControlFlow::NameUtils::GetNamingContext(&x).get(), alias)) {
     auto error = HandleError(std::make_shared<CommonError>(
         x.Span(), Err::NameCanBeSimplified(),
-        std::initializer_list<MessageArgument>{u"\\" + name.ToString(), alias.ToString()}));
+        std::initializer_list<MessageArgument>{Joined(u"\\", name.ToString()), alias.ToString()}));
     error->SetSuggestion(alias.ToString());
   }
   TreeVisitor::VisitClassTypeRef(x);
@@ -309,7 +406,7 @@ void BasePhpAnalysis::VisitFormalParam(FormalParam& x) {
       // The fix keeps the name: `...$a = []` becomes `...$a`.
       const Text::Span span = SpanFromToEnd(StartOf(full->NameSpan()), EndOf(full->InitValue()->Span()));
       auto error = HandleError(std::make_shared<CommonError>(span, Err::VarArgDefaultValue()));
-      error->SetSuggestion(u"$" + full->VarName().ToString());
+      error->SetSuggestion(Joined(u"$", full->VarName().ToString()));
     }
   }
   CheckConstantExpression(x.InitValue());
@@ -344,7 +441,7 @@ void BasePhpAnalysis::CheckImplicitNullableParameter(FormalParam& x) {
   if (!type || !init || !Syntax::SemanticEqualityExtensions::IsNullConstant(init)) return;
   if (IsNullable(type) || IsPrimitive(type, Primitive::Mixed)) return;
   HandleError(std::make_shared<ImplicitlyNullableParameterError>(init->Span(), type->Span(),
-                                                                 u"$" + full->VarName().ToString()));
+                                                                 Joined(u"$", full->VarName().ToString())));
 }
 
 void BasePhpAnalysis::CheckSignature(const Signature& signature) {
@@ -364,7 +461,7 @@ void BasePhpAnalysis::DuplicateParameterName(const FormalParam& x) {
   const auto& info = PHP::Errors::Errors::DuplicateParameterName;
   const std::u16string key = ErrorInfo::GetErrorCode(info.Id);
   HandleError(std::make_shared<CommonError>(x.Name().Span(), LegacyDescriptor(info, std::string(key.begin(), key.end())),
-                                            std::initializer_list<MessageArgument>{u"$" + x.VarName().ToString()}));
+                                            std::initializer_list<MessageArgument>{Joined(u"$", x.VarName().ToString())}));
 }
 
 }  // namespace Quillon::PHP::Language::Nodes::Validation

@@ -1,3 +1,4 @@
+#include "analysis/validation/ValidationTexts.h"
 #include "analysis/validation/PhpVersionAnalysis.h"
 
 #include "analysis/errors/ErrorInfo.h"
@@ -92,7 +93,9 @@ void Php83Analysis::VisitNewEx(NewEx& x) {
     auto* ns = AstExtensions::LookupContainingElement<NamespaceDecl>(&x);
     const Syntax::NamingContext* naming = ns ? ns->Naming().get() : (Unit() ? Unit()->Naming().get() : nullptr);
     auto error = UnsupportedConstruct(x.Span(), u"'new' without parentheses", u"8.4");
-    error->SetSuggestion(u"(" + Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(&x, naming) + u")");
+    std::u16string code = Joined(u"(", Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(&x, naming));
+    code += u')';
+    error->SetSuggestion(std::move(code));
   }
   Php84Analysis::VisitNewEx(x);
 }
