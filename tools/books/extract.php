@@ -845,7 +845,13 @@ foreach ($dirs as $dir) {
         continue;
     }
     $bookSources[$book][] = "reference/$dir";
+    // A driver folder without a book of its own (pdo_mysql) is reached from
+    // its parent's pages; its walk starts at its own top-level pages.
     $queue = ["$manualDir/reference/$dir/book.xml"];
+    if (!is_file($queue[0])) {
+        $queue = array_values(array_filter(glob("$manualDir/reference/$dir/*.xml"), fn($f) => basename($f) !== 'versions.xml'));
+        sort($queue, SORT_STRING);
+    }
     $visited = [];
     while ($queue) {
         $path = array_shift($queue);
@@ -920,7 +926,6 @@ function routineFromReflection(array $r): array
     if (!empty($r['tentative'])) $a |= A_TENTATIVE;
     if ($a) $rec['a'] = $a;
     if (!empty($r['an'])) $rec['an'] = $r['an'];
-    if (!empty($r['deprecated'])) $rec['c'] = ['d' => '*'];
     return $rec;
 }
 

@@ -179,7 +179,7 @@ foreach ($extensions as $extName) {
     $constants = [];
     foreach ($constantsByExt[$ext->getName()] ?? [] as $n => $v) $constants[$n] = sourceText($v);
     ksort($constants, SORT_STRING);
-    $entry['c'] = $constants;
+    $entry['c'] = (object)$constants;
     $result['extensions'][strtolower($ext->getName())] = $entry;
 }
 ksort($result['extensions'], SORT_STRING);
