@@ -784,6 +784,9 @@ function versionRange(string $from): ?string
 {
     $from = trim(preg_replace('/\s+/', ' ', $from));
     if ($from === '') return null;
+    // A bare package version (parallel writes "1.0.0") would read as a PHP
+    // version: it is left out. Other package texts stay as written.
+    if (preg_match('/^\d/', $from)) return null;
     if (!preg_match('/^PHP \d/', $from)) return $from;
     $parts = array_values(array_filter(array_map('trim', explode(',', $from)), fn($p) => preg_match('/^PHP \d/', $p)));
     if (!preg_match('/^PHP (\d+)(?:\s*>=?\s*(\d+)\.(\d+))?/', $parts[0], $m)) return $from;
@@ -807,7 +810,7 @@ function versionRange(string $from): ?string
 function deprecatedVersion(string $text): ?string
 {
     $text = trim($text);
-    if ($text === '') return null;
+    if ($text === '' || preg_match('/^\d/', $text)) return null;
     if (preg_match('/^PHP (\d+)(?:\.(\d+))?/', $text, $m)) return isset($m[2]) ? "$m[1].$m[2]" : $m[1];
     return $text;
 }
