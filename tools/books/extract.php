@@ -467,6 +467,8 @@ function processRefentry(DOMElement $entry, string $book): void
             }
         }
     }
+    // Many pages repeat the purpose as the description's first sentence.
+    if ($descLines && strcasecmp(rtrim($descLines[0], '.'), rtrim($purpose, '.')) === 0) array_shift($descLines);
     $summary = trim($purpose . ($descLines ? "\n" . implode("\n", $descLines) : ''));
     $paramTexts = [];
     if (isset($sections['parameters'])) {
