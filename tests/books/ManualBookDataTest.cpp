@@ -117,6 +117,14 @@ TEST(ManualBookData, KnownFactsOfTheCore) {
   ASSERT_TRUE(sprintf->Throws);
   EXPECT_TRUE(sprintf->Throws->contains(std::u16string(u"ValueError")));
 
+  // The manual's two forms of array_keys: the longer one, its extra
+  // parameters optional even where no default is documented.
+  auto keys = FindFunction(core, "array_keys");
+  ASSERT_TRUE(keys && keys->Parameters && keys->Parameters->size() == 3);
+  EXPECT_FALSE((*keys->Parameters)[0]->InitialValue);
+  EXPECT_EQ(U8((*keys->Parameters)[1]->InitialValue), "UNKNOWN");
+  EXPECT_EQ(U8((*keys->Parameters)[2]->InitialValue), "false");
+
   // An alias page names its target.
   auto join = FindFunction(core, "join");
   ASSERT_TRUE(join);

@@ -924,6 +924,7 @@ function routineFromReflection(array $r): array
     foreach ($r['p'] as $p) {
         $param = ['n' => $p['n']];
         foreach (['t', 'r', '...', 'v'] as $k) if (isset($p[$k])) $param[$k] = $p[$k];
+        if (!empty($p['o']) && !isset($p['v']) && !isset($p['...'])) $param['opt'] = true;
         $rec['p'][] = $param;
     }
     if (isset($r['t'])) $rec['t'] = $r['t'];
@@ -1021,9 +1022,21 @@ function compatibility(array &$rec, string $key): void
     $rec['c'] = $c;
 }
 
-function finishRoutine(array $rec): array
+// A parameter that the manual marks optional without giving its default
+// (nor reflection) is still optional: without a value text the book would
+// make it required. It gets PHP's own word for a default that cannot be
+// written, as PHP's stubs use it.
+const UNKNOWN_DEFAULT = 'UNKNOWN';
+
+function finishRoutine(array $rec, string $book): array
 {
-    foreach ($rec['p'] ?? [] as $i => $p) unset($rec['p'][$i]['opt']);
+    foreach ($rec['p'] ?? [] as $i => $p) {
+        if (!empty($p['opt'])) {
+            $rec['p'][$i]['v'] = UNKNOWN_DEFAULT;
+            bump($book, 'optional parameters without a known default');
+        }
+        unset($rec['p'][$i]['opt']);
+    }
     unset($rec['reflected']);
     return $rec;
 }
@@ -1031,7 +1044,7 @@ function finishRoutine(array $rec): array
 $books = array_fill_keys(BOOKS, ['f' => [], 'c' => [], 't' => []]);
 ksort($functions, SORT_STRING);
 foreach ($functions as $key => $f) {
-    $rec = finishRoutine($f['rec']);
+    $rec = finishRoutine($f['rec'], $f['book']);
     compatibility($rec, $key);
     if (!in_array($f['book'], NO_EXTENSION_BOOKS, true)) $rec['e'] = $f['book'];
     $books[$f['book']]['f'][] = $rec;
@@ -1054,7 +1067,7 @@ foreach ($types as $key => $t) {
     $rec['m'] = [];
     foreach ($t['methods'] as $mk => $m) {
         if (!empty($m['reflected'])) bump($t['book'], 'methods from reflection');
-        $m = finishRoutine($m);
+        $m = finishRoutine($m, $t['book']);
         compatibility($m, "$key::$mk");
         $rec['m'][] = $m;
         bump($t['book'], 'methods');

@@ -33,7 +33,8 @@ $out[] = '- Licences: the manual\'s texts CC BY 3.0 (NOTICE.md); the wordpress b
 $out[] = '';
 $out[] = 'Counts are records per book; "(r)" is how many of them come from reflection alone (no manual page),'
     . ' with their signature and no text. "class constants" counts class constants and enum cases; "(r)" of it'
-    . ' counts properties too.';
+    . ' counts properties too. An optional parameter whose default neither the manual nor reflection gives has'
+    . ' the value text `UNKNOWN` (the word PHP uses for it), so that it stays optional.';
 $out[] = '';
 $out[] = '| book | sources | functions | types | methods | class constants | properties | constants | JSON bytes | gzip bytes |';
 $out[] = '|---|---|---|---|---|---|---|---|---|---|';
@@ -58,7 +59,11 @@ foreach ($sizes as $book => [$json, $gz]) {
     $totalGz += $gz;
     $out[] = "| $book | " . ($src ? implode(', ', $src) : '(none)') . ' | ' . implode(' | ', $cells) . " | $json | $gz |";
 }
+$unknownDefaults = 0;
+foreach ($s['counts'] as $c) $unknownDefaults += $c['optional parameters without a known default'] ?? 0;
 $out[] = '| total | | ' . implode(' | ', array_map(fn($c) => (string)$totals[$c], $columns)) . " | $totalJson | $totalGz |";
+$out[] = '';
+$out[] = "Optional parameters with `UNKNOWN` as their value: $unknownDefaults.";
 $out[] = '';
 $out[] = 'Books without records (' . count($empty) . '): ' . implode(', ', $empty) . '. No manual folder and no'
     . ' installable extension documents them here; wordpress and composer are filled from their code bases by'
