@@ -546,7 +546,7 @@ function processRefentry(DOMElement $entry, string $book): void
             $class = ltrim($class, '\\');
             $rec['n'] = $method;
             if ($syn->localName === 'constructorsynopsis' && strtolower($method) !== '__construct') continue;
-            $type = ensureType($class, $book);
+            ensureType($class, $book);
             $types[strtolower($class)]['methods'][strtolower($method)] ??= $rec;
         } else {
             $name = ltrim($name, '\\');
