@@ -18,6 +18,7 @@ php=(php8.2 -d zend_extension=xdebug.so -d xdebug.mode=off -d extension=uopz.so 
 "${php[@]}" "$root/tools/books/reflect.php" > "$work/reflection.json"
 php8.2 "$root/tools/books/extract.php" "$manual" "$work/reflection.json" "$work/json"
 
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >&2
 cmake --build "$build" --target quillon-books >&2
 "$build/tools/books/quillon-books" "$work/json" "$root/data/books" > "$work/sizes.tsv"
 php8.2 "$root/tools/books/sources.php" "$work/json/sources.json" "$work/sizes.tsv" > "$root/data/books/SOURCES.md"
