@@ -154,6 +154,7 @@ TEST(ManualBook, MalformedBooksAreReaderErrors) {
       R"({"f":[)",
   };
   for (const char* json : cases) EXPECT_THROW(Read(json), JsonException) << json;
+  EXPECT_THROW(Read(std::string_view("{\"v\":\"8\"}\0{}", 12)), JsonException);  // a NUL is no end of the text
   // Package files take comments and trailing commas.
   auto lenient = Read("{\"f\":[{\"n\":\"a\",},], // c\n}", JsonSyntax::Lenient);
   ASSERT_TRUE(lenient);

@@ -178,3 +178,18 @@ TEST(NodeHelpers, UnitsWithoutProjectionMapToThemselves) {
   EXPECT_EQ(path, u"/p/src/a.php");
   EXPECT_FALSE(NodeHelpers::TryGetPosition(nullptr, line, column));
 }
+
+TEST(NodeHelpers, ListLookUps) {
+  auto library = Lib::LibraryNode::Create(u"lib", u"en");
+  auto first = std::make_shared<LibFunction>(library.get(), u"Ns\\f");
+  auto second = std::make_shared<LibFunction>(library.get(), u"NS\\F");
+  auto other = std::make_shared<LibFunction>(library.get(), u"g");
+  std::vector<std::shared_ptr<const LibFunction>> nodes{first, second, other};
+  auto map = Quillon::PHP::Nodes::Helpers::NodeHelpersLists::ToDictionarySafe<LibFunction>(nodes);
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.at(LibName(u"ns\\f")), second);  // the later node of an equal name wins
+  using Lists = Quillon::PHP::Nodes::Helpers::NodeHelpersLists;
+  EXPECT_EQ(Lists::FirstOrDefault(nodes, std::u16string_view(u"F")), second);  // names compare case-sensitively
+  EXPECT_EQ(Lists::FirstOrDefault(nodes, LibName(u"ns\\F")), first);    // qualified names ignore case
+  EXPECT_EQ(Lists::FirstOrDefault(std::vector<std::shared_ptr<const LibFunction>>(), std::u16string_view(u"g")), nullptr);
+}

@@ -239,13 +239,14 @@ std::vector<std::shared_ptr<const Tables::ITableType>> LibraryNode::GetSubTypes(
     for (const auto& node : types_) {
       auto* type = dynamic_cast<const Tables::ITableType*>(node.get());
       if (!type) continue;
-      auto shared = Share(type);
-      if (auto base = type->BaseClassName(); base.HasValue()) subTypes_[base.Name].push_back(shared);
-      for (const auto& i : type->Implements()) subTypes_[i.Name].push_back(shared);
+      if (auto base = type->BaseClassName(); base.HasValue()) subTypes_[base.Name].push_back(type);
+      for (const auto& i : type->Implements()) subTypes_[i.Name].push_back(type);
     }
   });
-  auto it = subTypes_.find(name);
-  return it == subTypes_.end() ? std::vector<std::shared_ptr<const Tables::ITableType>>() : it->second;
+  std::vector<std::shared_ptr<const Tables::ITableType>> result;
+  if (auto it = subTypes_.find(name); it != subTypes_.end())
+    for (const Tables::ITableType* type : it->second) result.push_back(Share(type));
+  return result;
 }
 
 std::vector<std::shared_ptr<const Tables::ITableType>> LibraryNode::GetTraitUsers(const Syntax::QualifiedName& name) const {
@@ -254,12 +255,14 @@ std::vector<std::shared_ptr<const Tables::ITableType>> LibraryNode::GetTraitUser
       auto* type = dynamic_cast<const Tables::ITableType*>(node.get());
       auto* uses = dynamic_cast<const ITraitUsesSource*>(node.get());
       if (!type || !uses || type->IsInterface() || type->IsTrait() || type->IsEnum()) continue;
-      for (const auto& trait : uses->UsedTraitNames())
-        if (auto user = AliasTables().GetClass(type->QualifiedName())) traitUsers_[trait].push_back(std::move(user));
+      for (const auto& trait : uses->UsedTraitNames()) traitUsers_[trait].push_back(type->QualifiedName());
     }
   });
-  auto it = traitUsers_.find(name);
-  return it == traitUsers_.end() ? std::vector<std::shared_ptr<const Tables::ITableType>>() : it->second;
+  std::vector<std::shared_ptr<const Tables::ITableType>> result;
+  if (auto it = traitUsers_.find(name); it != traitUsers_.end())
+    for (const auto& user : it->second)
+      if (auto found = AliasTables().GetClass(user)) result.push_back(std::move(found));
+  return result;
 }
 
 }  // namespace Quillon::PHP::Nodes::Library

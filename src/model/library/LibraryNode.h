@@ -145,8 +145,10 @@ class LibraryNode : public BaseLibraryNode,
   using Index = std::unordered_map<Syntax::QualifiedName, std::vector<const BaseLibraryNode*>, QualifiedNameHashIgnoreCase>;
   using VarIndex = std::unordered_map<std::u16string, std::vector<const BaseLibraryNode*>, Platform::OrdinalIgnoreCaseHash,
                                       Platform::OrdinalIgnoreCaseEqual>;
-  using NameMap = std::unordered_map<Syntax::QualifiedName, std::vector<std::shared_ptr<const Tables::ITableType>>,
-                                     QualifiedNameHashIgnoreCase>;
+  // Plain pointers and names: a shared pointer to one of our own nodes kept
+  // in the library would keep the library alive for ever.
+  using SubTypeMap = std::unordered_map<Syntax::QualifiedName, std::vector<const Tables::ITableType*>, QualifiedNameHashIgnoreCase>;
+  using NameMap = std::unordered_map<Syntax::QualifiedName, std::vector<Syntax::QualifiedName>, QualifiedNameHashIgnoreCase>;
 
   LibraryNode(std::u16string name, std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location,
               std::shared_ptr<const Tables::ITables> tables, bool isEmpty);
@@ -178,7 +180,8 @@ class LibraryNode : public BaseLibraryNode,
   mutable std::mutex aliasDepthMutex_;
   mutable std::unique_ptr<std::unordered_map<std::thread::id, int32_t>> aliasDepth_;
   mutable std::once_flag subTypesOnce_, traitUsersOnce_;
-  mutable NameMap subTypes_, traitUsers_;
+  mutable SubTypeMap subTypes_;
+  mutable NameMap traitUsers_;
   std::atomic<int32_t> disposed_{0};
 };
 
