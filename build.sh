@@ -39,6 +39,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
+if [ "$mode" = test ]; then
+  # The extensions whose reflection the manual books are checked against
+  # (tools/books); the books themselves are committed, so a failure here only
+  # narrows that check.
+  bash tools/books/setup.sh || echo "build.sh: the PHP extensions of tools/books/setup.sh could not all be installed" >&2
+fi
+
 jobs=$(nproc)
 case "$mode" in
   run)

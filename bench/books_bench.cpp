@@ -1,0 +1,139 @@
+// Cold reading of the embedded manual books: the core book alone and the 60
+// books the server loads by default, on all cores and on one, beside only
+// inflating the same books. Reports the memory the read records keep
+// (retained) and the most held while reading (peak), counted by the global
+// allocation functions below.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "model/library/ContentJson.h"
+
+namespace {
+
+std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_peak{0};
+
+void* Track(void* p) {
+  if (!p) throw std::bad_alloc();
+  int64_t size = static_cast<int64_t>(malloc_usable_size(p));
+  int64_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
+  int64_t peak = g_peak.load(std::memory_order_relaxed);
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  return p;
+}
+
+void Untrack(void* p) {
+  if (!p) return;
+  g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return Track(std::malloc(n ? n : 1)); }
+void* operator new[](size_t n) { return Track(std::malloc(n ? n : 1)); }
+void operator delete(void* p) noexcept { Untrack(p); }
+void operator delete[](void* p) noexcept { Untrack(p); }
+void operator delete(void* p, size_t) noexcept { Untrack(p); }
+void operator delete[](void* p, size_t) noexcept { Untrack(p); }
+
+namespace {
+
+using Quillon::PHP::Manual::ManualProvider;
+using Quillon::PHP::Manual::Model::Content;
+
+// The books a server loads when its settings name none.
+constexpr std::u16string_view kDefaultBooks[] = {
+    u"default", u"bc", u"ctype", u"mail", u"fpm", u"apache", u"dba", u"calendar", u"curl", u"dom",
+    u"exif", u"ffi", u"fileinfo", u"filesystem", u"filter", u"ftp", u"gettext", u"hash", u"hrtime", u"iconv",
+    u"image", u"imap", u"info", u"intl", u"json", u"ldap", u"libxml", u"mbstring", u"mcrypt", u"mysql",
+    u"mysqli", u"network", u"openssl", u"password", u"pcre", u"pdo", u"pdo-mysql", u"phar", u"random", u"readline",
+    u"reflection", u"spl", u"session", u"simplexml", u"soap", u"sockets", u"sodium", u"sqlite3", u"sqlsrv", u"stream",
+    u"tokenizer", u"url", u"uri", u"xlswriter", u"xml", u"xmlreader", u"xmlwriter", u"xsl", u"zip", u"zlib"};
+static_assert(std::size(kDefaultBooks) == 60);
+
+int Threads(const benchmark::State& state) {
+  return state.range(0) == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
+                             : static_cast<int>(state.range(0));
+}
+
+// Runs work(i) for every index below count on the given number of threads.
+template <class Work>
+void ForEach(size_t count, int threads, Work work) {
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(run);
+  run();
+  for (auto& t : pool) t.join();
+}
+
+size_t InflateOnly(std::u16string_view book) {
+  auto stream = ManualProvider::GetManualJsonStream(book);
+  static thread_local std::vector<uint8_t> buffer(1 << 16);
+  size_t total = 0;
+  for (size_t n; (n = stream->Read(buffer.data(), buffer.size())) > 0;) total += n;
+  return total;
+}
+
+void Report(benchmark::State& state, int64_t retained, int64_t peak, size_t jsonBytes) {
+  state.counters["retained_MB"] = static_cast<double>(retained) / (1 << 20);
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["json_MB"] = static_cast<double>(jsonBytes) / (1 << 20);
+}
+
+void LoadBooks(benchmark::State& state, std::span<const std::u16string_view> books) {
+  int threads = Threads(state);
+  size_t jsonBytes = 0;
+  for (auto book : books) jsonBytes += InflateOnly(book);
+  int64_t retained = 0, peak = 0;
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<Content>> read(books.size());
+    int64_t before = g_live.load();
+    g_peak.store(before);
+    ForEach(books.size(), threads, [&](size_t i) { read[i] = ManualProvider::GetManual(books[i]); });
+    retained = g_live.load() - before;
+    peak = g_peak.load() - before;
+    benchmark::DoNotOptimize(read);
+    state.PauseTiming();
+    read.clear();
+    state.ResumeTiming();
+  }
+  Report(state, retained, peak, jsonBytes);
+}
+
+void InflateBooks(benchmark::State& state, std::span<const std::u16string_view> books) {
+  int threads = Threads(state);
+  for (auto _ : state) {
+    std::atomic<size_t> total{0};
+    ForEach(books.size(), threads, [&](size_t i) { total += InflateOnly(books[i]); });
+    benchmark::DoNotOptimize(total.load());
+  }
+}
+
+const std::u16string_view kCore[] = {u"default"};
+
+void BM_LoadCoreBook(benchmark::State& state) { LoadBooks(state, kCore); }
+void BM_InflateCoreBook(benchmark::State& state) { InflateBooks(state, kCore); }
+void BM_LoadDefaultBooks(benchmark::State& state) { LoadBooks(state, kDefaultBooks); }
+void BM_InflateDefaultBooks(benchmark::State& state) { InflateBooks(state, kDefaultBooks); }
+
+// Argument: threads, 0 for every core.
+BENCHMARK(BM_LoadCoreBook)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InflateCoreBook)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDefaultBooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InflateDefaultBooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+BENCHMARK_MAIN();
