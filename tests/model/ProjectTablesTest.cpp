@@ -301,7 +301,7 @@ TEST(ProjectGlobalsTest, UnsetAnywhereDropsTheFilesEarlierNodes) {
 // An analysis whose every run asks for the type of a global again.
 class RecursingAnalysis final : public ProjectNs::ProjectAnalysis {
  public:
-  explicit RecursingAnalysis(TestProject& project) : project_(project) {}
+  explicit RecursingAnalysis(TestProject& project) : ProjectAnalysis(&project), project_(project) {}
   int calls = 0;
   std::shared_ptr<const PHP::ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const PHP::ControlFlow::IRoutine&,
                                                                                          PHP::Nodes::AnalysisContext&,
