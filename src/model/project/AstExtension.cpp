@@ -138,6 +138,16 @@ int32_t AstExtension::GetLiteralPrimitiveType(const SA::Expression* expression) 
   if (dynamic_cast<const SA::DoubleLiteral*>(expression)) return static_cast<int32_t>(Primitive::Float);
   if (dynamic_cast<const SA::BoolLiteral*>(expression)) return static_cast<int32_t>(Primitive::Bool);
   if (dynamic_cast<const SA::NullLiteral*>(expression)) return static_cast<int32_t>(Primitive::Object);
+  // The parser keeps null, true and false as constant uses of those names.
+  if (auto* constant = dynamic_cast<const SA::GlobalConstUse*>(expression)) {
+    const Syntax::QualifiedName name = constant->FullName().WrittenName;
+    if (name.Namespaces().empty()) {
+      std::u16string_view text = name.Name().Value();
+      if (Platform::OrdinalIgnoreCase::Equals(text, u"null")) return static_cast<int32_t>(Primitive::Object);
+      if (Platform::OrdinalIgnoreCase::Equals(text, u"true") || Platform::OrdinalIgnoreCase::Equals(text, u"false"))
+        return static_cast<int32_t>(Primitive::Bool);
+    }
+  }
   return -1;
 }
 
