@@ -246,7 +246,14 @@ TEST(FileAnalysisTest, ConstructorsGoFirstBodilessMembersAreSkipped) {
   observer.passes.clear();
   f.project.Analysis().AnalyseNode(f.files.back().node);
   EXPECT_TRUE(observer.passes.empty());
-  EXPECT_EQ(f.project.results.size(), 2u);
+  ASSERT_EQ(f.project.results.size(), 2u);
+
+  // A file without declarations reports too, with an empty list.
+  f.Update(u"/project/b.php", u"<?php echo 1;");
+  f.project.Analysis().AnalyseNode(f.files.back().node);
+  ASSERT_EQ(f.project.results.size(), 3u);
+  EXPECT_TRUE(f.project.results[2].empty());
+  EXPECT_EQ(observer.passes, std::vector<std::u16string>{u"{main}"});
 }
 
 TEST(FileAnalysisTest, DiagnosticsComeOutInTheOrderOfThePasses) {

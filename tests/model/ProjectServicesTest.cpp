@@ -114,8 +114,9 @@ class FakeResolver final : public Fw::IPhpFrameworkResolver {
 // Installs one provider of frameworks for every project of the test.
 struct ResolverScope {
   std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>();
-  ResolverScope() { ProjectNs::Containers::ProjectContainer::SetFrameworkResolvers({std::make_shared<FakeResolver>(provider)}); }
-  ~ResolverScope() { ProjectNs::Containers::ProjectContainer::SetFrameworkResolvers({}); }
+  using Container = ProjectNs::Containers::ProjectContainer;
+  ResolverScope() { Container::SetFrameworkResolver(Container::FrameworkResolverSlot::WellKnownSymbols, std::make_shared<FakeResolver>(provider)); }
+  ~ResolverScope() { Container::SetFrameworkResolver(Container::FrameworkResolverSlot::WellKnownSymbols, nullptr); }
 };
 
 // Frameworks that bring tables of their own, and one that does not.

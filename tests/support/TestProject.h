@@ -10,6 +10,7 @@
 #include "model/project/ProjectContainer.h"
 #include "parser/ParsedFileUnit.h"
 #include "support/InMemoryTables.h"
+#include "support/ParsedModelFile.h"
 
 namespace Quillon::Testing {
 
@@ -53,15 +54,9 @@ struct Parsed {
 
 inline Parsed Parse(const std::u16string& code, const std::u16string& path,
                     ProjectNs::Containers::ProjectContainer* project = nullptr) {
-  using PHP::Nodes::Ast::AstHelpers;
-  Parsed parsed;
-  AstHelpers::CreateUnit(project, code, path, nullptr, PHP::Syntax::LexicalStates::INITIAL, parsed.unit, parsed.factory);
-  int32_t recovery = 0;
-  dynamic_cast<PHP::Syntax::AstSourceUnit&>(*parsed.unit).Parse(parsed.factory.get(), nullptr, recovery);
-  AstHelpers::FinalizeSourceUnitProperties(*parsed.unit, project, parsed.factory.get(), {});
-  auto* node = PHP::Nodes::Ast::GlobalCodeNode::GetNode(parsed.unit->Ast());
-  parsed.node = ProjectNs::FileNodePtr(parsed.unit, node);
-  return parsed;
+  ParsedFile file = ParseFile(code, project, path);
+  auto* node = PHP::Nodes::Ast::GlobalCodeNode::GetNode(file.unit->Ast());
+  return Parsed{file.unit, std::move(file.factory), ProjectNs::FileNodePtr(file.unit, node)};
 }
 
 }  // namespace Quillon::Testing

@@ -63,7 +63,10 @@ class QueueTimer final : public IReanalysisTimer, public std::enable_shared_from
     period_ = period;
     Schedule(dueTime);
   }
+  // Waits for a tick running on another thread, so that its owner may go
+  // once this returns; a tick may dispose its own timer.
   void Dispose() override {
+    std::lock_guard firing(fireMutex_);
     std::lock_guard lock(mutex_);
     disposed_ = true;
     if (id_ != 0) Platform::TimerQueue::Default().Cancel(id_);
@@ -81,16 +84,20 @@ class QueueTimer final : public IReanalysisTimer, public std::enable_shared_from
   }
   void Fire() {
     {
-      std::lock_guard lock(mutex_);
-      if (disposed_) return;
-      id_ = 0;
+      std::lock_guard firing(fireMutex_);
+      {
+        std::lock_guard lock(mutex_);
+        if (disposed_) return;
+        id_ = 0;
+      }
+      tick_();
     }
-    tick_();
     Schedule(period_);
   }
 
   std::function<void()> tick_;
-  std::mutex mutex_;  // guards id_ and disposed_
+  std::recursive_mutex fireMutex_;  // held while a tick runs; taken before mutex_
+  std::mutex mutex_;                // guards id_ and disposed_
   uint64_t id_ = 0;
   bool disposed_ = false;
   std::chrono::milliseconds period_{0};

@@ -139,9 +139,13 @@ class ProjectContainer : public virtual IProjectContainer,
   Platform::Task<bool> ComposerNodesIndexingTask() const;
   static Nodes::Helpers::AwaitableCounter& PendingComposerLoads();
 
-  // The resolvers asked for every project's frameworks, in order; filled by
-  // the framework support (empty until then).
-  static void SetFrameworkResolvers(std::vector<std::shared_ptr<const Nodes::Frameworks::IPhpFrameworkResolver>> resolvers);
+  // The places of the resolvers asked for every project's frameworks, in the
+  // order they are asked. The framework support fills them; an empty place
+  // is skipped.
+  enum class FrameworkResolverSlot : int32_t {
+    WellKnownSymbols, PhpStormMeta, PhpStan, Pest, Oxid, CodeIgniter3, Aliases, WordPress, Laravel, Livewire, Blade, Count
+  };
+  static void SetFrameworkResolver(FrameworkResolverSlot slot, std::shared_ptr<const Nodes::Frameworks::IPhpFrameworkResolver> resolver);
   static std::vector<std::shared_ptr<const Nodes::Frameworks::IPhpFrameworkResolver>> FrameworkResolvers();
   std::vector<std::shared_ptr<Nodes::Frameworks::IProjectFrameworks>> FrameworkProviders() const;
   std::vector<std::shared_ptr<Providers::IProjectReferences>> ReferenceProviders() const;

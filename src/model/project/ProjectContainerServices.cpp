@@ -2,12 +2,14 @@
 // service and Composer collection, its frameworks and its references, and
 // the runner of its background work. Each is published once with a
 // compare-and-set; a losing instance is released without being used.
+#include <array>
 #include <filesystem>
 
 #include "model/config/ConventionProviderFactory.h"
 #include "model/project/FolderContentService.h"
 #include "model/project/ProjectContainer.h"
 #include "platform/Disposable.h"
+#include "platform/Exceptions.h"
 #include "platform/Utf.h"
 
 namespace Quillon::PHP::Nodes::Project::Containers {
@@ -18,7 +20,7 @@ using Nodes::Frameworks::IProjectFrameworks;
 
 struct Registry {
   std::mutex mutex;
-  std::vector<std::shared_ptr<const IPhpFrameworkResolver>> resolvers;
+  std::array<std::shared_ptr<const IPhpFrameworkResolver>, static_cast<size_t>(ProjectContainer::FrameworkResolverSlot::Count)> resolvers;
   ProjectContainer::ComposerNodesFactory composerFactory;
 };
 Registry& TheRegistry() {
@@ -116,14 +118,19 @@ Platform::Task<bool> ProjectContainer::ComposerNodesIndexingTask() const {
   return PendingComposerLoads().AwaitZero();
 }
 
-void ProjectContainer::SetFrameworkResolvers(std::vector<std::shared_ptr<const IPhpFrameworkResolver>> resolvers) {
+void ProjectContainer::SetFrameworkResolver(FrameworkResolverSlot slot, std::shared_ptr<const IPhpFrameworkResolver> resolver) {
+  if (slot < FrameworkResolverSlot::WellKnownSymbols || slot >= FrameworkResolverSlot::Count)
+    throw Platform::ArgumentOutOfRangeException("slot");
   std::lock_guard lock(TheRegistry().mutex);
-  TheRegistry().resolvers = std::move(resolvers);
+  TheRegistry().resolvers[static_cast<size_t>(slot)] = std::move(resolver);
 }
 
 std::vector<std::shared_ptr<const IPhpFrameworkResolver>> ProjectContainer::FrameworkResolvers() {
   std::lock_guard lock(TheRegistry().mutex);
-  return TheRegistry().resolvers;
+  std::vector<std::shared_ptr<const IPhpFrameworkResolver>> result;
+  for (const auto& resolver : TheRegistry().resolvers)
+    if (resolver) result.push_back(resolver);
+  return result;
 }
 
 std::vector<std::shared_ptr<IProjectFrameworks>> ProjectContainer::FrameworkProviders() const {

@@ -258,29 +258,28 @@ void ForEachLaravel(const Containers::ProjectContainer& project, const std::vect
 }
 }  // namespace
 
-std::vector<std::u16string> ProjectTablesWithReferences::Services() const {
+namespace {
+// What every Laravel framework of the project and of its references lists.
+std::vector<std::u16string> CollectLaravel(const Containers::ProjectContainer& project,
+                                           const std::vector<std::shared_ptr<const IReference>>& references,
+                                           std::vector<std::u16string> (Frameworks::ILaravelFramework::*list)() const) {
   std::vector<std::u16string> result;
-  ForEachLaravel(*project_, References(), [&](const Frameworks::ILaravelFramework& l) {
-    for (auto& s : l.Services()) result.push_back(std::move(s));
+  ForEachLaravel(project, references, [&](const Frameworks::ILaravelFramework& laravel) {
+    for (auto& item : (laravel.*list)()) result.push_back(std::move(item));
     return false;
   });
   return result;
+}
+}  // namespace
+
+std::vector<std::u16string> ProjectTablesWithReferences::Services() const {
+  return CollectLaravel(*project_, References(), &Frameworks::ILaravelFramework::Services);
 }
 std::vector<std::u16string> ProjectTablesWithReferences::Configs() const {
-  std::vector<std::u16string> result;
-  ForEachLaravel(*project_, References(), [&](const Frameworks::ILaravelFramework& l) {
-    for (auto& s : l.Configs()) result.push_back(std::move(s));
-    return false;
-  });
-  return result;
+  return CollectLaravel(*project_, References(), &Frameworks::ILaravelFramework::Configs);
 }
 std::vector<std::u16string> ProjectTablesWithReferences::Paths() const {
-  std::vector<std::u16string> result;
-  ForEachLaravel(*project_, References(), [&](const Frameworks::ILaravelFramework& l) {
-    for (auto& s : l.Paths()) result.push_back(std::move(s));
-    return false;
-  });
-  return result;
+  return CollectLaravel(*project_, References(), &Frameworks::ILaravelFramework::Paths);
 }
 
 bool ProjectTablesWithReferences::TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const {
