@@ -200,13 +200,15 @@ class RecordingObserver final : public Flow::Analysis::IRoutineAnalysisObserver 
  public:
   RecordingObserver() { Flow::Analysis::RoutineAnalysis::SetObserver(this); }
   ~RecordingObserver() override { Flow::Analysis::RoutineAnalysis::SetObserver(nullptr); }
-  void FirstPass(const Flow::IRoutine& routine, int32_t, bool& needsSecondPass, ErrorList& diagnostics) override {
+  void FirstPass(const Flow::IRoutine& routine, int32_t, PHP::Nodes::AnalysisContext& context, bool& needsSecondPass,
+                 ErrorList& diagnostics) override {
     std::u16string name = routine.Name().QualifiedName.ToString();
     {
       std::lock_guard lock(mutex);
       passes.push_back(name);
     }
     if (onFirstPass) onFirstPass(name);
+    if (onFirstPassIn) onFirstPassIn(routine, context);
     needsSecondPass = secondPass.contains(name);
     if (auto it = tags.find(name); it != tags.end()) diagnostics.push_back(Tag(it->second));
   }
@@ -224,6 +226,7 @@ class RecordingObserver final : public Flow::Analysis::IRoutineAnalysisObserver 
   std::set<std::u16string> secondPass;
   std::map<std::u16string, int32_t> tags;
   std::function<void(const std::u16string&)> onFirstPass;
+  std::function<void(const Flow::IRoutine&, PHP::Nodes::AnalysisContext&)> onFirstPassIn;
 };
 
 TEST(FileAnalysisTest, ConstructorsGoFirstBodilessMembersAreSkipped) {
@@ -316,6 +319,33 @@ TEST(RoutineAnalysisTest, TwoThreadsOnOneStaleRoutineOneAnalysesTheOtherGetsTheS
   PHP::Nodes::AnalysisContext again;
   EXPECT_NE(f.project.Analysis().EnsureRoutineAnalysed(*routine, again, 0), nullptr);
   EXPECT_EQ(observer.passes.size(), 1u);
+}
+
+TEST(RoutineAnalysisTest, NestedRequestsStopAt32DeepWithoutResultsAndAt4WithStaleOnes) {
+  RecordingObserver observer;
+  Fixture f;
+  std::u16string code = u"<?php";
+  for (int i = 0; i < 40; ++i) code += u" function f" + Platform::Utf8ToUtf16(std::to_string(i)) + u"() {}";
+  f.Update(u"/project/chain.php", code);
+  auto functions = PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(f.files.back().unit->Ast());
+  // Each function's analysis asks for the next one's result, as a call would.
+  observer.onFirstPassIn = [&](const Flow::IRoutine& routine, PHP::Nodes::AnalysisContext& context) {
+    for (size_t i = 0; i + 1 < functions.size(); ++i)
+      if (routine.Element() == functions[i]) {
+        auto next = Flow::RoutineFactory::CreateRoutine(functions[i + 1]);
+        f.project.Analysis().EnsureRoutineAnalysed(*next, context, 0);
+      }
+  };
+  PHP::Nodes::AnalysisContext context;
+  f.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(functions[0]), context, 0);
+  EXPECT_EQ(observer.passes.size(), 33u);
+
+  // Every result stale now: the chain stops after five.
+  f.Update(u"/project/other.php", u"<?php function other() {}");
+  observer.passes.clear();
+  PHP::Nodes::AnalysisContext stale;
+  f.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(functions[0]), stale, 0);
+  EXPECT_EQ(observer.passes.size(), 5u);
 }
 
 // ---- suppression markers ----

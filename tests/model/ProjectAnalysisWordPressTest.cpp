@@ -27,7 +27,9 @@ class OrderObserver final : public Flow::Analysis::IRoutineAnalysisObserver {
  public:
   OrderObserver() { Flow::Analysis::RoutineAnalysis::SetObserver(this); }
   ~OrderObserver() override { Flow::Analysis::RoutineAnalysis::SetObserver(nullptr); }
-  void FirstPass(const Flow::IRoutine& routine, int32_t, bool&, Flow::Analysis::ErrorList&) override { order.push_back(routine.Element()); }
+  void FirstPass(const Flow::IRoutine& routine, int32_t, PHP::Nodes::AnalysisContext&, bool&, Flow::Analysis::ErrorList&) override {
+    order.push_back(routine.Element());
+  }
   void SecondPass(const Flow::IRoutine&, Flow::Analysis::ErrorList&) override {}
   std::vector<const SA::LangElement*> order;
 };

@@ -47,7 +47,7 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool isClosure, 
   }
   context.AnalysingRoutines().insert(node);
   try {
-    if (auto* watcher = observer.load()) watcher->FirstPass(*analysis.routine_, analysis.settings_, needsSecondPass, analysis.firstPass_);
+    if (auto* watcher = observer.load()) watcher->FirstPass(*analysis.routine_, analysis.settings_, context, needsSecondPass, analysis.firstPass_);
   } catch (...) {
     context.AnalysingRoutines().erase(node);
     analysis.Finish({});

@@ -34,8 +34,10 @@ class IErrorsHandler {
 class IRoutineAnalysisObserver {
  public:
   virtual ~IRoutineAnalysisObserver() = default;
-  // May ask for a second pass and add diagnostics of the first.
-  virtual void FirstPass(const IRoutine& routine, int32_t settings, bool& needsSecondPass, ErrorList& diagnostics) = 0;
+  // May ask for a second pass and add diagnostics of the first; the context
+  // is the one the analysis runs in (the routine is in its visited set).
+  virtual void FirstPass(const IRoutine& routine, int32_t settings, PHP::Nodes::AnalysisContext& context, bool& needsSecondPass,
+                         ErrorList& diagnostics) = 0;
   virtual void SecondPass(const IRoutine& routine, ErrorList& diagnostics) = 0;
 };
 
