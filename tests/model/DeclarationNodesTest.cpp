@@ -13,7 +13,11 @@
 #include "model/ast/PhpDocMethodNode.h"
 #include "model/ast/TypeNameAndContext.h"
 #include "model/ast/TypeNode.h"
+#include "analysis/flow/ExpectedRoutineDocType.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
 #include "support/InMemoryProject.h"
+#include "support/TestProject.h"
 #include "support/ParsedModelFile.h"
 
 namespace Quillon::Testing {
@@ -160,8 +164,8 @@ TEST(TypeNodeTest, SerialisesMembersWithoutPrivateFieldsOfClasses) {
   auto w = model.Type(u"W").Serialize();
   ASSERT_EQ(w->Methods.size(), 2u);
   for (const auto& method : w->Methods) {
-    if (method->Name == u"withFoo") EXPECT_EQ(method->ReturnType.value_or(u""), u"static|Builder");
-    if (method->Name == u"other") EXPECT_EQ(method->ReturnType.value_or(u""), u"Builder");
+    const std::u16string expected = method->Name == u"withFoo" ? u"static|Builder" : u"Builder";
+    EXPECT_EQ(method->ReturnType.value_or(u""), expected);
   }
 }
 
@@ -285,6 +289,77 @@ TEST(FieldNodeTest, ExpectedTypesMergeHintDocAndDefault) {
   EXPECT_EQ(expected(u"author"), u"Author");
   auto* s = dynamic_cast<const Nodes::IFieldNode*>(a.GetField(Syntax::Name(u"s")).get());
   EXPECT_EQ(s->VariableKeyword().value_or(u""), u"static");
+}
+
+TEST(RoutineDocTypeTest, InheritedBlocksByRequirement) {
+  Model model(u"class P {\n /**\n  * @param string $a\n  * @return int\n  */\n function m($a) {}\n}\n"
+              u"class S extends P { /** @inheritDoc */ function m($a) {} }\n"
+              u"class T extends P {\n /**\n  * @return\n  */\n function m($a) {}\n}\n"
+              u"class U extends P { /** @inheritDoc */ private function m($a) {} }");
+  auto tables = model.project.Tables();
+  TypeRefContext ctx;
+  TypeRefMask mask;
+  auto inherited = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"S", u"m").Declaration(), 2);
+  ASSERT_TRUE(inherited.has_value());
+  ASSERT_TRUE(inherited->TryResolveReturnType(ctx, mask));
+  EXPECT_EQ(Text(ctx, mask), u"int");
+  auto params = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"S", u"m").Declaration(), 1);
+  ASSERT_TRUE(params.has_value());
+  ASSERT_TRUE(params->TryResolveParameterType(ctx, 0, u"a", mask));
+  EXPECT_EQ(Text(ctx, mask), u"string");
+  // A @return without type text answers false, the typed base is not asked.
+  auto untyped = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"T", u"m").Declaration(), 2);
+  ASSERT_TRUE(untyped.has_value());
+  EXPECT_FALSE(untyped->TryResolveReturnType(ctx, mask));
+  // A private method keeps its own block.
+  auto own = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"U", u"m").Declaration(), 2);
+  ASSERT_TRUE(own.has_value());
+  EXPECT_FALSE(own->TryResolveReturnType(ctx, mask));
+}
+
+// An analysis that counts its runs and answers a table without return type.
+class CountingAnalysis final : public Nodes::Project::ProjectAnalysis {
+ public:
+  int Runs = 0;
+  std::shared_ptr<const PHP::ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const PHP::ControlFlow::IRoutine&,
+                                                                                  Nodes::AnalysisContext&, int32_t) override {
+    ++Runs;
+    return std::make_shared<PHP::ControlFlow::Analysis::LocalsTable>(std::make_shared<TypeRefContext>(),
+                                                                    std::vector<PHP::ControlFlow::Analysis::LocalVariable::VarInfo>());
+  }
+};
+
+TEST(FieldNodeTest, GetterUnderAnalysisReadsAsUnknownWithoutAnotherRun) {
+  TestProject project;
+  auto analysis = std::make_unique<CountingAnalysis>();
+  CountingAnalysis* counter = analysis.get();
+  project.SetAnalysis(std::move(analysis));
+  std::shared_ptr<Syntax::SourceUnit> unit;
+  std::unique_ptr<Syntax::Ast::PhpNodesFactory> factory;
+  AstHelpers::CreateUnit(&project, u"<?php class A { public $p { get { return $this->p; } } }", u"/p/a.php", nullptr,
+                         Syntax::LexicalStates::INITIAL, unit, factory);
+  int32_t recovery = 0;
+  dynamic_cast<Syntax::AstSourceUnit&>(*unit).Parse(factory.get(), nullptr, recovery);
+  AstHelpers::FinalizeSourceUnitProperties(*unit, &project, factory.get(), {});
+  auto* node = GlobalCodeNode::GetNode(unit->Ast());
+  // The project's tables index the file's declarations.
+  project.UpdateNode(std::shared_ptr<const Nodes::Project::IFileInfo>(unit, node), &unit->Ast()->SourceUnit()->FilePath(),
+                     Nodes::Project::ContainerUpdateFlags::None);
+  auto type = std::dynamic_pointer_cast<const TypeNode>(project.Tables()->GetClass(QName(u"A")));
+  ASSERT_NE(type, nullptr);
+  auto* property = dynamic_cast<const PropertyNode*>(type->GetField(Syntax::Name(u"p")).get());
+  ASSERT_NE(property, nullptr);
+  TypeRefContext ctx;
+  // Finished analysis without a return: the getter gives no type.
+  EXPECT_TRUE(property->GetExpectedType(ctx, nullptr, 1).IsVoid());
+  EXPECT_EQ(counter->Runs, 1);
+  std::shared_ptr<PHP::ControlFlow::IRoutine> getter;
+  ASSERT_TRUE(property->TryGetGetter(getter));
+  PHP::ControlFlow::RoutineAnalysisStatus running;
+  running.Running = true;
+  PHP::ControlFlow::RoutineAnalysisStatus::Set(*getter->Element(), running);
+  EXPECT_TRUE(property->GetExpectedType(ctx, nullptr, 1).IsAnyType());
+  EXPECT_EQ(counter->Runs, 1);
 }
 
 }  // namespace

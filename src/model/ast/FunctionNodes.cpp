@@ -236,19 +236,21 @@ bool BaseFunctionNode::IsParamVariadic(int32_t index) const {
 }
 
 TypeRef::TypeAliasRefs BaseFunctionNode::TypeArguments() const {
-  // Built per call; kept on the thread until its next call so the span the
-  // contract hands out stays valid for the caller's statement.
-  thread_local std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> built;
-  built.clear();
-  SA::IDocBlock* doc = PHPDocBlock();
-  if (!doc) return {};
-  for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(e);
-    if (!tag || tag->IdentifierText().empty()) continue;
-    if (dynamic_cast<DocComments::TypeTag*>(e) || dynamic_cast<DocComments::TypeImportTag*>(e)) continue;
-    built.push_back(TypeRef::TypeAliasRef::Create(tag, Naming(), this));
+  using List = std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>;
+  if (const List* current = typeArguments_.load(std::memory_order_acquire)) return *current;
+  auto* built = new List();
+  if (SA::IDocBlock* doc = PHPDocBlock()) {
+    for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+      auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(e);
+      if (!tag || tag->IdentifierText().empty()) continue;
+      if (dynamic_cast<DocComments::TypeTag*>(e) || dynamic_cast<DocComments::TypeImportTag*>(e)) continue;
+      built->push_back(TypeRef::TypeAliasRef::Create(tag, Naming(), this));
+    }
   }
-  return built;
+  const List* expected = nullptr;
+  if (typeArguments_.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) return *built;
+  delete built;
+  return *expected;
 }
 
 std::optional<bool> BaseFunctionNode::IsPure() const {

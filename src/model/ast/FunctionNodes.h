@@ -91,7 +91,8 @@ class BaseFunctionNode : public BaseAstNode,
                                    const TypeRef::ICallSiteContext* callSite) const override;
   bool IsParamByRef(int32_t index) const override;
   bool IsParamVariadic(int32_t index) const override;
-  // Built on every call: templates and local aliases of the doc block.
+  // Templates and local aliases of the doc block, built on first use and
+  // published once (the span must outlive the call).
   TypeRef::TypeAliasRefs TypeArguments() const override;
   // True pure, false impure, none when neither or both are documented.
   std::optional<bool> IsPure() const;
@@ -150,6 +151,10 @@ class BaseFunctionNode : public BaseAstNode,
  private:
   // Bits 0-6 extra flags, 7-11 the cached no-return flags.
   mutable std::atomic<uint16_t> flags_{0};
+  mutable std::atomic<const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>*> typeArguments_{nullptr};
+
+ public:
+  ~BaseFunctionNode() override { delete typeArguments_.load(); }
 };
 
 class FunctionNode final : public BaseFunctionNode {
