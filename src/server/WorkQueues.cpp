@@ -1,5 +1,6 @@
 #include "server/WorkQueues.h"
 
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -36,7 +37,10 @@ struct CurrentQueueScope {
 // ---- BatchRunner ----
 
 struct BatchRunner::Arena {
-  explicit Arena(int32_t degree) : arena(degree) {}
+  // The library's threads number one per core; an arena asking for more
+  // gets no more (and says so on standard error), so the read queue's
+  // higher degree is capped here.
+  explicit Arena(int32_t degree) : arena(std::min(degree, static_cast<int32_t>(tbb::info::default_concurrency()))) {}
   tbb::task_arena arena;
 };
 
