@@ -180,6 +180,31 @@ TEST(WorkspaceProjectTest, AnEditWithSyntaxErrorsDoesNotAskForARefresh) {
   EXPECT_EQ(project.RefreshLevel(), 2);
 }
 
+TEST(WorkspaceProjectTest, LoadStatusIsReportedOnceItIsDue) {
+  TempDir dir;
+  dir.Write("a.php", "<?php");
+  dir.Write("b/c.php", "<?php");
+  WorkspaceFixture fixture;
+  auto& project = *fixture.project;
+  std::vector<WorkspaceProject::LoadStatusParams> reports;
+  project.LoadStatusUpdate().Subscribe([&](const WorkspaceProject::LoadStatusParams& status) { reports.push_back(status); });
+  project.AddFolder(dir.Uri());
+  ASSERT_TRUE(fixture.WaitIndexed());
+  // Loading asked for a report one second after it started; the heartbeat
+  // sends it once that time has come.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  project.DoEvents();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().TotalFiles, 2);
+  EXPECT_EQ(reports.back().PendingParse, 0);
+  EXPECT_EQ(reports.back().PendingAnalysis, 0);
+  EXPECT_FALSE(reports.back().IsLoadPending);
+  // Nothing changed since: nothing more to say.
+  size_t count = reports.size();
+  project.DoEvents();
+  EXPECT_EQ(reports.size(), count);
+}
+
 // An analysis that finds one error in every file it is given.
 class OneErrorAnalysis final : public Quillon::PHP::Nodes::Project::ProjectAnalysis {
  public:
