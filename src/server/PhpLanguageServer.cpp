@@ -5,11 +5,13 @@
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "server/PhpTextDocument.h"
+#include "server/protocol/WorkspaceRecords.h"
 
 namespace Quillon::PHP::LanguageServer {
 
 namespace Frame = ::Quillon::LanguageServer;
-namespace Protocol = ::Quillon::LanguageServer::Protocol;
+namespace Lsp = ::Quillon::LanguageServer::Protocol;
+using Syntax::Tokens;
 using Frame::JsonRpc::RpcRequest;
 using Platform::CancellationToken;
 using Platform::Task;
@@ -49,11 +51,12 @@ PhpLanguageServer::PhpLanguageServer(std::shared_ptr<ServerOptions> options,
   if (!services) throw Platform::ArgumentNullException("services");
   RegisterMethods();
   services_ = std::make_shared<Platform::ServiceContainer>(services);
-  workerFactory_ = services_->GetService<LSP::Threading::IWorkerFactory>();
-  if (!workerFactory_)
-    throw Platform::InvalidOperationException(Platform::ServiceContainer::TypeName(typeid(LSP::Threading::IWorkerFactory)) +
-                                              " cannot be resolved.");
+  workerFactory_ = Platform::ServiceProviderExtensions::GetServiceOrThrow<LSP::Threading::IWorkerFactory>(services_.get());
   documents_.HookRPC(*this);
+  for (auto& command : CommandHandler::CollectCommands()) {
+    std::string name = command->Command();
+    commands_.insert_or_assign(std::move(name), std::move(command));
+  }
 }
 
 PhpLanguageServer::~PhpLanguageServer() {
@@ -61,18 +64,24 @@ PhpLanguageServer::~PhpLanguageServer() {
   WaitForAsyncRequests();
 }
 
+// "shutdown" disposes the server and cancels its workers, but the loop reads
+// on: the client's "exit" is what ends it.
 Task<bool> PhpLanguageServer::WaitForWorkAsync() {
-  if (token_.IsCancellationRequested()) return Task<bool>::FromResult(false);
+  if (ExitCode()) return Task<bool>::FromResult(false);
   RequestReader().WaitForRequest(kWaitTimeoutMilliseconds);
   return Task<bool>::FromResult(true);
 }
 
 bool PhpLanguageServer::Next() {
-  if (token_.IsCancellationRequested() || RequestReader().IsFinished()) return false;
+  if (ExitCode() || RequestReader().IsFinished()) return false;
   if (ClientProcessIsRunning() == std::optional<bool>(false)) return false;
+  Poll();
+  return true;
+}
+
+void PhpLanguageServer::Poll() {
   RpcRequest request;
   if (RequestReader().TryGetRequest(request)) ProcessRequest(request);
-  return true;
 }
 
 Task<bool> PhpLanguageServer::NextAsync(CancellationToken) {
@@ -97,15 +106,21 @@ bool PhpLanguageServer::ProcessRequest(const RpcRequest& request) {
   return true;
 }
 
-std::shared_ptr<Frame::TextDocument::TextDocument> PhpLanguageServer::Create(const Protocol::TextDocumentItem& item) {
+std::shared_ptr<Frame::TextDocument::TextDocument> PhpLanguageServer::Create(const Lsp::TextDocumentItem& item) {
   return std::make_shared<PhpTextDocument>(nullptr, item, PhpTextDocument::InitialFeatures, VersionStamp::NowTicks());
 }
 
 void PhpLanguageServer::RegisterServerMethods() {
+  AddMethod(Frame::MethodDescriptor::CreateRequestHandler<Protocol::ExecuteCommandParams, Platform::JsonValue>(
+      *this, "workspace/executeCommand",
+      [this](const Protocol::ExecuteCommandParams& params, CancellationToken) { return ExecuteCommand(params); }));
+  // The hints are complete when sent; resolving changes nothing.
+  AddMethod(Frame::MethodDescriptor::CreateRequestHandler<Platform::JsonValue, Platform::JsonValue>(
+      *this, "inlayHint/resolve", [](const Platform::JsonValue& hint, CancellationToken) { return hint; }));
   if (!options_->Debug()) return;
-  AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Protocol::TextDocumentIdentifier>, Protocol::OptString>(
+  AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",
-      [this](const std::optional<Protocol::TextDocumentIdentifier>& params, CancellationToken) -> Protocol::OptString {
+      [this](const std::optional<Lsp::TextDocumentIdentifier>& params, CancellationToken) -> Lsp::OptString {
         if (!params || !params->Uri) throw Platform::ArgumentNullException("textDocument");
         auto document = documents_.TryGetDocument(Frame::TextDocument::ClientUri(*params->Uri));
         if (!document) return std::nullopt;
@@ -113,7 +128,7 @@ void PhpLanguageServer::RegisterServerMethods() {
       }));
 }
 
-Protocol::InitializeResult PhpLanguageServer::Initialize(const Protocol::InitializeParams& params) {
+Lsp::InitializeResult PhpLanguageServer::Initialize(const Lsp::InitializeParams& params) {
   MessageWriter().WriteMessage("PID: " + options_->ProcessIdText(), MessageType::Info);
   std::vector<WorkspaceFolderInfo> folders;
   if (params.WorkspaceFolders && !params.WorkspaceFolders->empty()) {
@@ -127,37 +142,82 @@ Protocol::InitializeResult PhpLanguageServer::Initialize(const Protocol::Initial
     std::lock_guard<std::mutex> guard(foldersLock_);
     workspaceFolders_ = std::move(folders);
   }
-  Protocol::InitializeResult result;
-  result.Capabilities = std::make_shared<Protocol::ServerCapabilities>(BuildCapabilities());
+  Lsp::InitializeResult result;
+  result.Capabilities = std::make_shared<Lsp::ServerCapabilities>(BuildCapabilities());
   return result;
 }
 
-Protocol::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
+Lsp::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
   // Only what this server answers is announced; a client must not send
   // requests that would all be refused as unknown methods.
-  Protocol::ServerCapabilities capabilities;
+  Lsp::ServerCapabilities capabilities;
   capabilities.SelfProfiler = false;
-  Protocol::TextDocumentSyncOptions sync;
+  Lsp::TextDocumentSyncOptions sync;
   sync.OpenClose = true;
-  sync.Change = Protocol::TextDocumentSyncKind::Incremental;
+  sync.Change = Lsp::TextDocumentSyncKind::Incremental;
   capabilities.TextDocumentSync = sync;
+  Lsp::ServerCapabilities::ExecuteCommandOptions commands;
+  commands.commands.emplace();
+  for (const auto& [name, command] : commands_) commands.commands->push_back(Platform::Utf8ToUtf16(name));
+  capabilities.ExecuteCommandProvider = std::move(commands);
   return capabilities;
 }
 
 void PhpLanguageServer::OnInitialized(const CancellationToken&) {
   initializedNotified_ = true;
-  // VS Code sends configuration changes on its own; others are asked to, as
-  // far as they said they take such a registration.
+  // A registration goes only to a client that said it takes one for that
+  // method; others would answer with an error, or stop.
+  if (ClientSupportsDynamicRegistration("workspace/didChangeWatchedFiles")) {
+    Lsp::DidChangeWatchedFilesRegistrationOptions watch;
+    watch.Watchers.emplace();
+    watch.Watchers->push_back({u"**", Lsp::WatchKind::All});
+    MessageWriter().Registration<Lsp::DidChangeWatchedFilesRegistrationOptions>(
+        u"file-watcher-1", u"workspace/didChangeWatchedFiles", std::move(watch));
+  }
+  // VS Code sends configuration changes on its own; others are asked to.
   if (options_->ClientKind() != ClientIDE::VSCode && ClientSupportsDynamicRegistration("workspace/didChangeConfiguration"))
     MessageWriter().Registration<Platform::JsonValue>(u"config-watcher-1", u"workspace/didChangeConfiguration", std::nullopt);
 }
 
 void PhpLanguageServer::OnShutdown() {
-  // The documents' work ends; the loop goes on until "exit" or the end of the input.
+  // The documents free their texts; the workers and projects stop. The loop
+  // reads on until "exit", the end of the input or a gone client.
   documents_.ForEachDocument([](const std::shared_ptr<Frame::TextDocument::TextDocument>& document) { document->Dispose(); });
+  Dispose();
 }
 
-void PhpLanguageServer::CancelRequest(const std::optional<Protocol::CancelParams>& params) {
+bool PhpLanguageServer::HasCommand(std::string_view name, std::shared_ptr<CommandHandler>* command) const {
+  auto found = commands_.find(name);
+  if (found == commands_.end()) return false;
+  if (command) *command = found->second;
+  return true;
+}
+
+Platform::JsonValue PhpLanguageServer::ExecuteCommand(const Protocol::ExecuteCommandParams& params) {
+  std::shared_ptr<CommandHandler> command;
+  if (!params.command || !HasCommand(Platform::Utf16ToUtf8(*params.command), &command))
+    return Platform::JsonValue::Parse("null");
+  return command->InvokeObj(*this, params.arguments.value_or(std::vector<Platform::JsonValue>()));
+}
+
+bool PhpLanguageServer::IsOnTypeFormat(TokensBuffer& tokens, std::int32_t position) {
+  tokens.Tokenize(TokensBuffer::Any, TokensBuffer::Any);
+  const std::int32_t index = tokens.FindTokenIndex(position);
+  if (index < 0) return false;
+  const Tokens typed = tokens[index].Token;
+  if (typed == Tokens::T_SEMI || typed == Tokens::T_RBRACE) return true;
+  if (typed != Tokens::T_COLON) return false;
+  // A label's colon: "case" or "default" within the five tokens before it,
+  // and no statement end in between (a ternary's colon has neither).
+  for (std::int32_t i = index - 1; i >= 0 && i >= index - 5; --i) {
+    const Tokens token = tokens[i].Token;
+    if (token == Tokens::T_SEMI || token == Tokens::T_RBRACE) return false;
+    if (token == Tokens::T_CASE || token == Tokens::T_DEFAULT) return true;
+  }
+  return false;
+}
+
+void PhpLanguageServer::CancelRequest(const std::optional<Lsp::CancelParams>& params) {
   CommonLanguageServer::CancelRequest(params);
 }
 

@@ -3,12 +3,16 @@
 // the request loop (a worker run by the process entry) and the factory of
 // open documents.
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "features/completion/parser/TokensBuffer.h"
 #include "frame/CommonLanguageServer.h"
 #include "frame/TextDocumentCollection.h"
+#include "server/CommandHandler.h"
+#include "server/protocol/CodeActionRecords.h"
 #include "platform/Cancellation.h"
 #include "platform/ServiceContainer.h"
 #include "platform/Threading.h"
@@ -29,6 +33,13 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // The time-out of one wait for a message; the loop's stop conditions are
   // looked at least this often.
   static constexpr int kWaitTimeoutMilliseconds = 2000;
+
+  // What the client has asked for at least once; the refresh requests of
+  // those features go only to a client that did.
+  enum class RequestedFeature : int { InlayHints = 1, CodeLenses = 2 };
+
+  // Commands by identifier, ignoring letter case.
+  using CommandTable = std::map<std::string, std::shared_ptr<CommandHandler>, Detail::AsciiIgnoreCaseLess>;
 
   // Builds the server and registers it in a child container of `services`
   // (with promotion, so the root holds it). The container must hold an
@@ -65,11 +76,28 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   bool IsInitialized() const { return initializedNotified_.load(); }
   std::vector<WorkspaceFolderInfo> WorkspaceFolders() const;
 
+  void SetRequestedFeature(RequestedFeature feature) { requestedFeatures_.fetch_or(static_cast<int>(feature)); }
+  bool HasRequestedFeature(RequestedFeature feature) const {
+    return (requestedFeatures_.load() & static_cast<int>(feature)) != 0;
+  }
+
+  // The command of that identifier (ignoring letter case); false for none.
+  bool HasCommand(std::string_view name, std::shared_ptr<CommandHandler>* command = nullptr) const;
+  // "workspace/executeCommand": the command's result, null for an unknown name.
+  Platform::JsonValue ExecuteCommand(const Protocol::ExecuteCommandParams& params);
+  const CommandTable& Commands() const { return commands_; }
+
+  // Whether the character typed at `position` (an offset) should format: a
+  // ";" or "}", or a ":" that ends a "case" or "default" label.
+  static bool IsOnTypeFormat(CodeSense::Parser::TokensBuffer& tokens, std::int32_t position);
+
  protected:
   ::Quillon::LanguageServer::Protocol::InitializeResult Initialize(
       const ::Quillon::LanguageServer::Protocol::InitializeParams& params) override;
   void OnInitialized(const Platform::CancellationToken& token) override;
   void CancelRequest(const std::optional<::Quillon::LanguageServer::Protocol::CancelParams>& params) override;
+  // "shutdown": the documents free their texts and the server is disposed;
+  // the loop still reads, until "exit".
   void OnShutdown() override;
   // The server's own methods (with the "debug" switch, also the inspection
   // request "quillon/debug/documentText": the server's text of an open
@@ -80,6 +108,8 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
 
  private:
   bool Next();
+  // One pass of the loop: the open files' diagnostics, then one message.
+  void Poll();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;
@@ -89,6 +119,8 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   LSP::Text::TextDocumentCollection documents_;
   std::atomic<bool> disposed_{false};
   std::atomic<bool> initializedNotified_{false};
+  std::atomic<int> requestedFeatures_{0};
+  CommandTable commands_;
   mutable std::mutex foldersLock_;
   std::vector<WorkspaceFolderInfo> workspaceFolders_;
 };

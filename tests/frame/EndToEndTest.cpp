@@ -56,7 +56,7 @@ TEST(EndToEndTest, InitializeShutdownExit) {
   EXPECT_EQ(*result,
             R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"selfProfiler":false,"textDocumentSync":{"openClose":true,"change":2},)"
             R"("typeDefinitionProvider":false,"selectionRangeProvider":false,"linkedEditingRangeProvider":false,)"
-            R"("typeHierarchyProvider":false,"foldingRangeProvider":false,"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
+            R"("typeHierarchyProvider":false,"foldingRangeProvider":false,"executeCommandProvider":{"commands":[]},"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
 
   // The first request the server sends to the client.
   server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
