@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "analysis/flow/IRoutine.h"
+#include "model/contracts/Projects.h"
 #include "model/contracts/Tables.h"
 
 namespace Quillon::PHP::ControlFlow {
@@ -29,6 +30,14 @@ class ProjectAnalysis {
     (void)flags;
     return nullptr;
   }
+  // Runs the analysis of one file and reports its errors to the project
+  // (its driver). This form reports nothing.
+  virtual void AnalyseNode(const FileNodePtr& file) { (void)file; }
+  // Marks every file stale for a project-wide pass (with vendor files or
+  // without); this form keeps no stale state.
+  virtual void ReanalyseAll(bool includeVendor) { (void)includeVendor; }
+  // Hands the stale files to the project's driver; false when none are stale.
+  virtual bool EnqueueDirty() { return false; }
 };
 
 }  // namespace Quillon::PHP::Nodes::Project
