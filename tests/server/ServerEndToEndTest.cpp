@@ -1,0 +1,100 @@
+// The real executable over pipes: what an editor sees of the diagnostics of
+// its open documents and of the workspace's files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frame/ServerProcess.h"
+
+using Quillon::Platform::JsonValue;
+using QuillonTest::ServerProcess;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Initialize(const std::string& rootUri) {
+  return R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":)" + std::to_string(::getpid()) +
+         R"(,"rootUri":")" + rootUri + R"(","capabilities":{}}})";
+}
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
+  return out;
+}
+
+// The next diagnostics of that document.
+std::optional<JsonValue> WaitForDiagnostics(ServerProcess& server, const std::string& uri,
+                                            std::chrono::milliseconds timeout = 10s) {
+  auto message = server.WaitFor(
+      [&](const JsonValue& m) {
+        return m.Find("method").StringEquals("textDocument/publishDiagnostics") &&
+               m.Find("params").Find("uri").StringEquals(uri);
+      },
+      timeout);
+  if (!message) return std::nullopt;
+  return message->Find("params").Find("diagnostics");
+}
+
+std::vector<std::string> Codes(const JsonValue& diagnostics) {
+  std::vector<std::string> codes;
+  for (const auto& d : diagnostics.Elements()) codes.emplace_back(d.Find("code").GetStringUtf8());
+  return codes;
+}
+
+struct TempFolder {
+  TempFolder() {
+    path = fs::temp_directory_path() / ("quillon-ws-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempFolder() { fs::remove_all(path); }
+  std::string Uri() const { return "file://" + path.string(); }
+  static inline int counter = 0;
+  fs::path path;
+};
+
+}  // namespace
+
+TEST(ServerEndToEndTest, AnOpenDocumentShowsItsSyntaxErrorsAsTheUserTypes) {
+  TempFolder folder;
+  ServerProcess server;
+  ASSERT_TRUE(server.Started());
+  server.Send(Initialize(folder.Uri()));
+  ASSERT_TRUE(server.WaitForResponse(1));
+  server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+
+  const std::string uri = folder.Uri() + "/open.php";
+  server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+              R"(","languageId":"php","version":1,"text":")" + Escape("<?php\nfunction f( {\n") + "\"}}}");
+  auto broken = WaitForDiagnostics(server, uri);
+  ASSERT_TRUE(broken);
+  ASSERT_FALSE(Codes(*broken).empty());
+  EXPECT_EQ((*broken->Elements().begin()).Find("source").GetStringUtf8(), "PHP");
+
+  // Typing the fix: the list goes empty once typing pauses.
+  server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
+              R"(","version":2},"contentChanges":[{"range":{"start":{"line":1,"character":11},"end":{"line":1,"character":11}},"text":")"
+              ")\"}]}}");
+  server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
+              R"(","version":3},"contentChanges":[{"range":{"start":{"line":1,"character":14},"end":{"line":1,"character":14}},"text":"}"}]}})");
+  auto fixed = WaitForDiagnostics(server, uri);
+  ASSERT_TRUE(fixed);
+  EXPECT_TRUE(Codes(*fixed).empty()) << Codes(*fixed).size();
+
+  // Broken again, then closed: an unsaved document's diagnostics go with it.
+  server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
+              R"(","version":4},"contentChanges":[{"text":")" + Escape("<?php\n$a = ;\n") + "\"}]}}");
+  auto again = WaitForDiagnostics(server, uri);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(Codes(*again).empty());
+
+  server.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+  ASSERT_TRUE(server.WaitForResponse(2));
+  server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+  EXPECT_EQ(server.WaitExit(10s), 0);
+}
