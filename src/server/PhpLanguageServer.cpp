@@ -209,6 +209,7 @@ bool PhpLanguageServer::Next() {
 }
 
 void PhpLanguageServer::Poll() {
+  loopPasses_.fetch_add(1);
   // The files the editor shows first, in small batches, so that the edited
   // file's diagnostics appear within one pass of its analysis.
   if (!disposed_.load())

@@ -124,6 +124,9 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // Sets the environment on every project there is (null: argument-null error).
   void UpdatePhpEnvironment(std::shared_ptr<const PhpEnvironment> environment);
 
+  // Passes the loop has made (for tests).
+  std::uint64_t LoopPasses() const { return loopPasses_.load(); }
+
   // ---- diagnostics ----
   // One pass of the heartbeat: project events, one lazy parse, publishing.
   void Heartbeat();
@@ -199,6 +202,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   Platform::AtomicSharedPtr<WorkspaceProject> tempProject_;
   std::shared_ptr<PeriodicWorker> heartbeat_;
   std::mutex heartbeatLock_;  // held by a beat; disposal waits for it
+  std::atomic<std::uint64_t> loopPasses_{0};
   std::atomic<bool> disposed_{false};
   std::atomic<bool> initializedNotified_{false};
   std::atomic<int> requestedFeatures_{0};

@@ -20,6 +20,7 @@
 #include "server/PhpLanguageServer.h"
 #include "server/PhpTextDocument.h"
 #include "server/Program.h"
+#include "support/ServerFixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's runtime has it; GCC ships no header that declares it.
@@ -31,65 +32,8 @@ namespace JsonRpc = Quillon::LanguageServer::JsonRpc;
 using Quillon::Platform::CancellationToken;
 using Quillon::Platform::JsonValue;
 
-namespace {
-
-class Output final : public JsonRpc::IOutputStream {
- public:
-  void Write(std::string_view bytes) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    data_.append(bytes);
-  }
-  void Flush() override {}
-  std::vector<std::string> Bodies() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    JsonRpc::MemoryInputStream in(data_);
-    JsonRpc::FrameReader frames(in);
-    std::vector<std::string> bodies;
-    while (frames.ReadFrame() == JsonRpc::FrameReader::Result::Message) bodies.emplace_back(frames.Body());
-    return bodies;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::string data_;
-};
-
-struct ServerFixture {
-  explicit ServerFixture(std::vector<std::string> args = {}) {
-    options = ServerOptions::ParseFromArguments(args);
-    options->SetProcessIdText("4242");
-    writer = std::make_shared<JsonRpc::MessageStreamWriter>(output, JsonRpc::LspLogger());
-    reader = std::make_shared<JsonRpc::CommonMessageReader>(writer);
-    container = Program::ComposeServices();
-    server = PhpLanguageServer::Create(options, reader, writer, container);
-  }
-  ~ServerFixture() {
-    server.reset();
-    container->Dispose();
-  }
-  void Receive(const std::string& json) {
-    server->ProcessRequest(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(json)));
-  }
-  // "initialize" with these client capabilities; what it sends is left out of Sent().
-  void Initialize(const std::string& capabilities = "{}") {
-    Receive(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"capabilities":)" + capabilities + "}}");
-    skipped = output->Bodies().size();
-  }
-  std::vector<std::string> Sent() const {
-    auto bodies = output->Bodies();
-    return {bodies.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, bodies.size())), bodies.end()};
-  }
-  std::size_t skipped = 0;
-
-  std::shared_ptr<Output> output = std::make_shared<Output>();
-  std::shared_ptr<ServerOptions> options;
-  std::shared_ptr<JsonRpc::MessageStreamWriter> writer;
-  std::shared_ptr<JsonRpc::CommonMessageReader> reader;
-  std::shared_ptr<Quillon::Platform::ServiceContainer> container;
-  std::shared_ptr<PhpLanguageServer> server;
-};
-
-}  // namespace
+using QuillonTest::Output;
+using QuillonTest::ServerFixture;
 
 TEST(PhpLanguageServerTest, NeedsAWorkerFactory) {
   auto writer = std::make_shared<JsonRpc::MessageStreamWriter>(std::make_shared<Output>(), JsonRpc::LspLogger());
@@ -145,6 +89,11 @@ TEST(PhpLanguageServerTest, InitializeLogsThePidAndRecordsTheFolders) {
   folders = g.server->WorkspaceFolders();
   ASSERT_EQ(folders.size(), 2u);
   EXPECT_EQ(folders[1].Uri, u"file:///b");
+  // The workspace project covers exactly those.
+  auto added = g.server->Project()->Folders();
+  ASSERT_EQ(added->size(), 2u);
+  EXPECT_EQ((*added)[0]->Uri().ToString(), u"file:///a");
+  EXPECT_EQ(f.server->Project()->Folders()->size(), 1u);
 }
 
 TEST(PhpLanguageServerTest, WatchersAreRegisteredOnlyWhereTheClientTakesThem) {

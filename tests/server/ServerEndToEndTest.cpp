@@ -98,3 +98,38 @@ TEST(ServerEndToEndTest, AnOpenDocumentShowsItsSyntaxErrorsAsTheUserTypes) {
   server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
   EXPECT_EQ(server.WaitExit(10s), 0);
 }
+
+TEST(ServerEndToEndTest, WatchersAfterInitializedAndTheLifecycleAfterShutdown) {
+  const std::string dynamic =
+      R"({"workspace":{"didChangeWatchedFiles":{"dynamicRegistration":true},"didChangeConfiguration":{"dynamicRegistration":true}}})";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> ids;
+  };
+  for (const Case& c : {Case{{}, {"file-watcher-1", "config-watcher-1"}}, Case{{"-vscode"}, {"file-watcher-1"}}}) {
+    TempFolder folder;
+    ServerProcess server(c.args);
+    ASSERT_TRUE(server.Started());
+    server.Send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":)" + std::to_string(::getpid()) +
+                R"(,"rootUri":")" + folder.Uri() + R"(","capabilities":)" + dynamic + "}}");
+    ASSERT_TRUE(server.WaitForResponse(1));
+    server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+    server.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+    ASSERT_TRUE(server.WaitForResponse(2));
+    std::vector<std::string> ids;
+    for (const auto& body : server.Skipped()) {
+      auto message = JsonValue::Parse(body);
+      if (message.Find("method").StringEquals("client/registerCapability"))
+        ids.emplace_back((*message.Find("params").Find("registrations").Elements().begin()).Find("id").GetStringUtf8());
+    }
+    EXPECT_EQ(ids, c.ids);
+    // Disposed, but reading until "exit": requests are refused as invalid.
+    server.Send(R"({"jsonrpc":"2.0","id":3,"method":"workspace/executeCommand","params":{"command":"x"}})");
+    auto refused = server.WaitForResponse(3);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Find("error").Find("code").TryGetInt64(), -32600);
+    EXPECT_EQ(server.WaitExit(300ms), std::nullopt);
+    server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+    EXPECT_EQ(server.WaitExit(10s), 0);
+  }
+}
