@@ -1,5 +1,6 @@
 #include "server/WorkQueues.h"
 
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -36,7 +37,10 @@ struct CurrentQueueScope {
 // ---- BatchRunner ----
 
 struct BatchRunner::Arena {
-  explicit Arena(int32_t degree) : arena(degree) {}
+  // The library's threads number one per core; an arena asking for more
+  // gets no more (and says so on standard error), so the read queue's
+  // higher degree is capped here.
+  explicit Arena(int32_t degree) : arena(std::min(degree, static_cast<int32_t>(tbb::info::default_concurrency()))) {}
   tbb::task_arena arena;
 };
 
@@ -227,13 +231,13 @@ void ReadFileQueue::Invoke(ReadItem& item) {
   bool archive = EndsWithPhar(path);
   int64_t size = fs_->GetFileSize(path);
   int64_t limit = archive ? MaxArchiveSize : MaxFileSize;
-  if (size > limit) {
-    project_->Log(false, u"File " + path + u" is not read: its " + Platform::Utf8ToUtf16(std::to_string(size)) +
+  auto refuse = [&](int64_t bytes) {
+    project_->Log(false, u"File " + path + u" is not read: its " + Platform::Utf8ToUtf16(std::to_string(bytes)) +
                              u" bytes exceed the limit of " + Platform::Utf8ToUtf16(std::to_string(limit)) + u".");
     // What was read of it before no longer stands for the file.
     project_->RemoveNode(item.Uri.ToString());
-    return;
-  }
+  };
+  if (size > limit) return refuse(size);
   auto& pool = Quillon::Text::MemoryStreamPool::Pool();
   std::unique_ptr<Platform::MemoryStream> stream = pool.Allocate();
   struct GiveBack {
@@ -254,13 +258,7 @@ void ReadFileQueue::Invoke(ReadItem& item) {
   stream->SetPosition(0);
   int64_t count = fs_->ReadFile(path, *stream);
   if (count < 0) throw std::runtime_error("File '" + Platform::Utf16ToUtf8(path) + "' could not be read.");
-  if (count > limit) {
-    // Grew between the size check and the read.
-    project_->Log(false, u"File " + path + u" is not read: its " + Platform::Utf8ToUtf16(std::to_string(count)) +
-                             u" bytes exceed the limit of " + Platform::Utf8ToUtf16(std::to_string(limit)) + u".");
-    project_->RemoveNode(item.Uri.ToString());
-    return;
-  }
+  if (count > limit) return refuse(count);  // grew between the size check and the read
   auto bytes = stream->Content();
   if (count == 0) {
     // An emptied file must not keep the declarations and diagnostics of its

@@ -366,7 +366,8 @@ std::shared_ptr<PhpSourceUnit> WorkspaceProject::UpdateNode(const std::shared_pt
   if (!unit) return nullptr;
   auto node = document->ParsedNodeValue();
   if (!node) return nullptr;
-  auto snapshot = unit->TextSnapshot();
+  // The document still holds the text its unit let go.
+  auto snapshot = document->ContentSnapshotValue();
   std::u16string text;
   if (snapshot) text = std::u16string(snapshot->Text().View());
   ProjectContainer::UpdateNode(node, text, ContainerUpdateFlags::Updated);
