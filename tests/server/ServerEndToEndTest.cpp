@@ -133,3 +133,29 @@ TEST(ServerEndToEndTest, WatchersAfterInitializedAndTheLifecycleAfterShutdown) {
     EXPECT_EQ(server.WaitExit(10s), 0);
   }
 }
+
+TEST(ServerEndToEndTest, WorkspaceFilesShowTheirSyntaxErrorsOnceIndexed) {
+  TempFolder folder;
+  std::ofstream(folder.path / "good.php") << "<?php\nfunction ok() { return 1; }\n";
+  std::ofstream(folder.path / "broken.php") << "<?php\nfunction f( {\n";
+  ServerProcess server;
+  ASSERT_TRUE(server.Started());
+  server.Send(Initialize(folder.Uri()));
+  ASSERT_TRUE(server.WaitForResponse(1));
+  server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+  auto broken = WaitForDiagnostics(server, folder.Uri() + "/broken.php");
+  ASSERT_TRUE(broken);
+  EXPECT_FALSE(Codes(*broken).empty());
+  // The pull answers once indexing is done, with the broken file in it.
+  server.Send(R"({"jsonrpc":"2.0","id":2,"method":"workspace/diagnostics","params":{}})");
+  auto pulled = server.WaitForResponse(2);
+  ASSERT_TRUE(pulled);
+  bool found = false;
+  for (const auto& file : pulled->Find("result").Elements())
+    found |= file.Find("uri").StringEquals(folder.Uri() + "/broken.php");
+  EXPECT_TRUE(found);
+  server.Send(R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})");
+  ASSERT_TRUE(server.WaitForResponse(3));
+  server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+  EXPECT_EQ(server.WaitExit(10s), 0);
+}
