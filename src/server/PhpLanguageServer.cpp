@@ -314,10 +314,19 @@ void PhpLanguageServer::OnSendDiagnostics() {
 std::vector<Lsp::PublishDiagnosticsParams> PhpLanguageServer::GetWorkspaceDiagnostics(const CancellationToken& token) {
   project_->AnalysisCompletedTask().Wait(token);
   token.ThrowIfCancellationRequested();
-  FileErrorsList files;
-  for (const auto& uri : project_->Bucket().Uris())
-    if (auto errors = project_->Bucket().TryGet(uri)) files.push_back(std::move(errors));
-  return GetDiagnostics(*project_, files, token);
+  // The workspace's files and those of the include-path folders, which the
+  // editor opens from there too; not the temp project's internal documents.
+  std::vector<Lsp::PublishDiagnosticsParams> result;
+  std::vector<std::shared_ptr<WorkspaceProject>> projects{project_};
+  if (auto includePath = includePathProject_.load()) projects.push_back(std::move(includePath));
+  for (const auto& project : projects) {
+    FileErrorsList files;
+    for (const auto& uri : project->Bucket().Uris())
+      if (auto errors = project->Bucket().TryGet(uri)) files.push_back(std::move(errors));
+    auto converted = GetDiagnostics(*project, files, token);
+    result.insert(result.end(), std::make_move_iterator(converted.begin()), std::make_move_iterator(converted.end()));
+  }
+  return result;
 }
 
 Task<bool> PhpLanguageServer::NextAsync(CancellationToken) {

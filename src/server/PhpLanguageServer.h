@@ -144,7 +144,8 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   std::vector<Diagnostic> GetDiagnostics(const FileErrors& errors, const Utils::EditorConfig::IConventionContext* conventions);
   // "workspace/diagnostics/refresh": everything is sent again.
   void OnSendDiagnostics();
-  // "workspace/diagnostics": every workspace file, once analysis is done.
+  // "workspace/diagnostics": every file of the workspace and include-path
+  // projects, once the workspace's analysis is done.
   std::vector<PublishDiagnosticsParams> GetWorkspaceDiagnostics(const Platform::CancellationToken& token);
 
   // ---- IWorkspaceHost ----

@@ -55,6 +55,14 @@ std::shared_ptr<CommonError> UnknownFunction(Span span, std::u16string name) {
 
 ErrorList OneError() { return {UnknownFunction(Span(6, 3), u"foo")}; }
 
+// Files f0.php, f1.php, ... with one error each, dirty (priority: as if open).
+void AddFiles(WorkspaceProject& project, std::vector<FileUnit>& files, int count, bool priority) {
+  for (int i = 0; i < count; ++i) {
+    files.push_back(MakeUnit(project, u"file:///w/f" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)) + u".php"));
+    project.Bucket().UpdateErrors(OneError(), FileErrors::Analysis, files.back().Unit, priority);
+  }
+}
+
 std::vector<JsonValue> Published(const ServerFixture& f) {
   std::vector<JsonValue> published;
   for (const auto& body : f.Sent()) {
@@ -93,10 +101,7 @@ TEST(DiagnosticsPublishingTest, TheHeartbeatSendsBatchesAndTheOpenFileFirst) {
   f.Initialize();
   auto& project = *f.server->Project();
   std::vector<FileUnit> files;
-  for (int i = 0; i < 2000; ++i) {
-    files.push_back(MakeUnit(project, u"file:///w/f" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)) + u".php"));
-    project.Bucket().UpdateErrors(OneError(), FileErrors::Analysis, files.back().Unit, false);
-  }
+  AddFiles(project, files, 2000, false);
   files.push_back(MakeUnit(project, u"file:///w/open.php"));
   project.Bucket().UpdateErrors(OneError(), FileErrors::Analysis, files.back().Unit, true);
 
@@ -206,13 +211,14 @@ TEST(DiagnosticsPublishingTest, RefreshSendsEverythingAgainAndThePullAnswersEver
   f.Initialize();
   auto& project = *f.server->Project();
   std::vector<FileUnit> files;
-  for (int i = 0; i < 3; ++i) {
-    files.push_back(MakeUnit(project, u"file:///w/f" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)) + u".php"));
-    project.Bucket().UpdateErrors(OneError(), FileErrors::Analysis, files.back().Unit, true);
-  }
-  ASSERT_EQ(WaitForPublished(f, 3), 3u);
+  AddFiles(project, files, 3, true);
+  // A file of an include-path folder is published like the workspace's.
+  auto& includePath = *f.server->IncludePathProject();
+  files.push_back(MakeUnit(includePath, u"file:///lib/x.php"));
+  includePath.Bucket().UpdateErrors(OneError(), FileErrors::Analysis, files.back().Unit, true);
+  ASSERT_EQ(WaitForPublished(f, 4), 4u);
   f.Receive(R"({"jsonrpc":"2.0","method":"workspace/diagnostics/refresh","params":null})");
-  EXPECT_EQ(Published(f).size(), 6u);  // at once, not by the heartbeat
+  EXPECT_EQ(Published(f).size(), 8u);  // at once, not by the heartbeat
 
   f.Receive(R"({"jsonrpc":"2.0","id":7,"method":"workspace/diagnostics","params":{}})");
   f.server->WaitForAsyncRequests();
@@ -225,7 +231,7 @@ TEST(DiagnosticsPublishingTest, RefreshSendsEverythingAgainAndThePullAnswersEver
   std::vector<std::string> uris;
   for (const auto& params : answer->Find("result").Elements()) uris.emplace_back(params.Find("uri").GetStringUtf8());
   std::sort(uris.begin(), uris.end());
-  EXPECT_EQ(uris, (std::vector<std::string>{"file:///w/f0.php", "file:///w/f1.php", "file:///w/f2.php"}));
+  EXPECT_EQ(uris, (std::vector<std::string>{"file:///lib/x.php", "file:///w/f0.php", "file:///w/f1.php", "file:///w/f2.php"}));
   // The pull takes nothing out of the dirty sets: nothing was dirty, nothing is.
   EXPECT_EQ(project.Bucket().DirtyCount(), 0u);
 }

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/ByteStreams.h"
-#include "frame/Framing.h"
+#include "frame/FrameTestServer.h"
 #include "frame/MessageStream.h"
 #include "platform/Json.h"
 #include "server/PhpLanguageServer.h"
@@ -22,26 +21,7 @@ using ::Quillon::PHP::LanguageServer::PhpLanguageServer;
 using ::Quillon::PHP::LanguageServer::Program;
 using ::Quillon::PHP::LanguageServer::ServerOptions;
 using ::Quillon::Platform::JsonValue;
-class Output final : public JsonRpc::IOutputStream {
- public:
-  void Write(std::string_view bytes) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    data_.append(bytes);
-  }
-  void Flush() override {}
-  std::vector<std::string> Bodies() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    JsonRpc::MemoryInputStream in(data_);
-    JsonRpc::FrameReader frames(in);
-    std::vector<std::string> bodies;
-    while (frames.ReadFrame() == JsonRpc::FrameReader::Result::Message) bodies.emplace_back(frames.Body());
-    return bodies;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::string data_;
-};
+using Output = CapturedOutput;
 
 struct ServerFixture {
   explicit ServerFixture(std::vector<std::string> args = {}) {
