@@ -286,3 +286,17 @@ TEST(DiagnosticsPublishingTest, TheLoopWaitsTwoSecondsAndEndsWhenTheClientIsGone
   f.reader->CompleteAdding();
   loop.Wait();
 }
+
+TEST(DiagnosticsPublishingTest, AfterShutdownNothingIsPublished) {
+  ServerFixture f;
+  f.Initialize();
+  f.Receive(R"({"jsonrpc":"2.0","id":1,"method":"shutdown"})");
+  ASSERT_TRUE(f.server->IsDisposed());
+  auto& project = *f.server->Project();
+  auto file = MakeUnit(project, u"file:///w/late.php");
+  project.Bucket().UpdateErrors(OneError(), FileErrors::Analysis, file.Unit, true);
+  // Neither the heartbeat nor a pass of the loop sends it.
+  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(Published(f).empty());
+}
