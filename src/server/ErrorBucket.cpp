@@ -225,7 +225,7 @@ void WorkspaceConventions::SetProblemsSelector(std::u16string_view pathPattern, 
     next->emplace_back(std::move(matcher), std::move(predicate));
     selectors_.store(std::move(next));
   }
-  onChange_.Invoke();
+  onChange_.Invoke(*this);
 }
 
 void WorkspaceConventions::ClearProblemsSelector() {
@@ -234,7 +234,7 @@ void WorkspaceConventions::ClearProblemsSelector() {
     if (selectors_.load()->empty()) return;
     selectors_.store(std::make_shared<const Selectors>());
   }
-  onChange_.Invoke();
+  onChange_.Invoke(*this);
 }
 
 WorkspaceConventions::CodePredicate WorkspaceConventions::CodesPredicate(const std::vector<std::u16string>& codes) {

@@ -20,6 +20,7 @@
 #include "features/refactoring/codeactions/CodeActionInfo.h"
 #include "frame/ClientUri.h"
 #include "model/config/IConventionContext.h"
+#include "model/config/Workspace.h"
 #include "platform/AtomicSharedPtr.h"
 #include "platform/Events.h"
 #include "platform/StringComparison.h"
@@ -142,7 +143,7 @@ class HintError final : public ControlFlow::Analysis::Errors::ErrorInfo {
 
 // The problem exclusions of the settings: path patterns that switch
 // diagnostics "off" for the files they match, every code or a chosen few.
-class WorkspaceConventions {
+class WorkspaceConventions final : public Utils::EditorConfig::IConventionProvider {
  public:
   // Takes a convention name ("php_diagnostic_php0413").
   using CodePredicate = std::function<bool(std::string_view conventionName)>;
@@ -153,7 +154,9 @@ class WorkspaceConventions {
   // A pattern that makes no matcher is ignored; no predicate takes every code.
   void SetProblemsSelector(std::u16string_view pathPattern, CodePredicate predicate = {});
   void ClearProblemsSelector();
-  Platform::HandlerList<>& OnChange() { return onChange_; }
+  Platform::HandlerList<const IConventionProvider&>& OnChange() override { return onChange_; }
+  // The selectors come from the settings, not from files.
+  bool InvalidateDirectory(std::string_view) override { return false; }
 
   // The predicate of a list of codes ("PHP0413", "413").
   static CodePredicate CodesPredicate(const std::vector<std::u16string>& codes);
@@ -175,7 +178,7 @@ class WorkspaceConventions {
   const WorkspaceProject* project_;
   std::mutex writeLock_;
   Platform::AtomicSharedPtr<const Selectors> selectors_;
-  Platform::HandlerList<> onChange_;
+  Platform::HandlerList<const IConventionProvider&> onChange_;
 };
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -176,7 +176,7 @@ void ParseQueue::Invoke(ParseItem& item) {
 }
 
 void ParseQueue::Finally(const ParseItem& item, bool succeeded) {
-  if (!succeeded) project_->Log(true, u"File " + item.Uri.ToString() + u" could not be parsed due to exception.");
+  if (!succeeded) project_->LogText(true, u"File " + item.Uri.ToString() + u" could not be parsed due to exception.");
   if (item.CountsForLoading) {
     pendingCount_.fetch_sub(1);
     project_->ScheduleLoadStatusUpdate();
@@ -232,7 +232,7 @@ void ReadFileQueue::Invoke(ReadItem& item) {
   int64_t size = fs_->GetFileSize(path);
   int64_t limit = archive ? MaxArchiveSize : MaxFileSize;
   auto refuse = [&](int64_t bytes) {
-    project_->Log(false, u"File " + path + u" is not read: its " + Platform::Utf8ToUtf16(std::to_string(bytes)) +
+    project_->LogText(false, u"File " + path + u" is not read: its " + Platform::Utf8ToUtf16(std::to_string(bytes)) +
                              u" bytes exceed the limit of " + Platform::Utf8ToUtf16(std::to_string(limit)) + u".");
     // What was read of it before no longer stands for the file.
     project_->RemoveNode(item.Uri.ToString());
@@ -268,7 +268,7 @@ void ReadFileQueue::Invoke(ReadItem& item) {
     return;
   }
   if (archive) {
-    project_->Log(false, u"Parsing phar file " + path + u" ...");
+    project_->LogText(false, u"Parsing phar file " + path + u" ...");
     if (auto phar = PharProject::TryCreate(path, bytes)) project_->PharProjects().AddOrUpdate(std::move(phar));
     return;
   }
@@ -280,7 +280,7 @@ void ReadFileQueue::Invoke(ReadItem& item) {
 void ReadFileQueue::Finally(const ReadItem& item, bool succeeded) {
   if (!succeeded) {
     project_->RemoveNode(item.Uri.ToString());
-    project_->Log(true, u"File " + item.Uri.ToString() + u" could not be read.");
+    project_->LogText(true, u"File " + item.Uri.ToString() + u" could not be read.");
   }
   if (item.CountsForLoading) {
     pendingCount_.fetch_sub(1);
@@ -323,7 +323,7 @@ Task<bool> ProcessFolderWorker::NextAsync(Platform::CancellationToken) {
 void ProcessFolderWorker::EnlistFiles(WorkspaceProject& project, const ClientUri& folder) {
   std::u16string path;
   if (!folder.TryGetLocalPath(path)) return;
-  if (logProgress_) project.Log(false, u"Indexing '" + folder.ToString() + u"' ...");
+  if (logProgress_) project.LogText(false, u"Indexing '" + folder.ToString() + u"' ...");
   project.ScheduleLoadStatusUpdate();
   project.FolderCounter().Increment();
   // Lowered only for the increase above: a folder that returned before it
@@ -333,7 +333,7 @@ void ProcessFolderWorker::EnlistFiles(WorkspaceProject& project, const ClientUri
     bool log;
     ~Lower() {
       project.FolderCounter().Decrement();
-      if (log) project.Log(false, u"Indexing done.");
+      if (log) project.LogText(false, u"Indexing done.");
     }
   } lower{project, logProgress_};
   try {
@@ -341,7 +341,7 @@ void ProcessFolderWorker::EnlistFiles(WorkspaceProject& project, const ClientUri
         path, [&project](const std::u16string& file) { project.UpdateFile(ClientUri::FromLocalPath(file), true); },
         fromFileChange_);
   } catch (const std::exception& error) {
-    project.Log(true, Platform::Utf8ToUtf16(error.what()) + u" at EnlistFiles");
+    project.LogText(true, Platform::Utf8ToUtf16(error.what()) + u" at EnlistFiles");
     project.ReportException(error);
   }
 }

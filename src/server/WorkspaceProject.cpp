@@ -172,8 +172,8 @@ WorkspaceProject::WorkspaceProject(std::u16string name, IWorkspaceHost* host,
   NodeUpdated().Subscribe(
       [this](const FileNodePtr& node, const std::u16string&, ContainerUpdateFlags flags) { OnNodeUpdated(node, flags); });
   NodeRemoved().Subscribe([this](const std::u16string& path) { bucket_.NodeRemoved(std::u16string_view(path)); });
-  EnvironmentChanged().Subscribe([this](const Nodes::Project::EnvironmentChangedEventArgs&) { Analysis().ReanalyseAll(true); });
-  conventionsToken_ = conventions_->OnChange().Subscribe([this] { bucket_.AllDirty(); });
+  // The analysis follows environment changes itself.
+  conventionsToken_ = conventions_->OnChange().Subscribe([this](const auto&) { bucket_.AllDirty(); });
 
   analysisQueue_->Start();
   parseQueue_->Start();
@@ -212,7 +212,7 @@ std::u16string WorkspaceProject::ProjectDir() const {
 
 // ---- logging ----
 
-void WorkspaceProject::Log(bool error, std::u16string_view text) const {
+void WorkspaceProject::LogText(bool error, std::u16string_view text) const {
   if (!host_) return;
   try {
     host_->LogMessage(error, text);
@@ -459,7 +459,7 @@ void WorkspaceProject::EnumerateFilesInFolder(std::u16string_view directory, con
       if (!roots.empty() && !IsInsideFolders(canonical, roots)) {
         // A link out of the workspace: its code is added through the include
         // path, not by walking wherever a link points.
-        Log(false, u"Directory " + current + u" links outside the workspace folders and is not indexed.");
+        LogText(false, u"Directory " + current + u" links outside the workspace folders and is not indexed.");
         continue;
       }
       entries.clear();
@@ -475,7 +475,7 @@ void WorkspaceProject::EnumerateFilesInFolder(std::u16string_view directory, con
       }
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(firstDirectory), stack.end());
     } catch (const std::exception& error) {
-      Log(true, Platform::Utf8ToUtf16(error.what()) + u" at EnumerateFilesInFolder");
+      LogText(true, Platform::Utf8ToUtf16(error.what()) + u" at EnumerateFilesInFolder");
     }
   }
 }
@@ -556,7 +556,7 @@ Task<void> WorkspaceProject::SetExclude(std::vector<std::u16string> patterns) {
       }
       for (const auto& key : gone) self->ProjectContainer::RemoveNode(key);
     } catch (const std::exception& error) {
-      self->Log(true, Platform::Utf8ToUtf16(error.what()) + u" at SetExcludedFolders");
+      self->LogText(true, Platform::Utf8ToUtf16(error.what()) + u" at SetExcludedFolders");
     }
   });
 }
@@ -589,12 +589,11 @@ void WorkspaceProject::EnqueueNode(const FileNodePtr& node) {
   analysisQueue_->Enqueue(node);
 }
 
-void WorkspaceProject::EnqueueNodes(const std::vector<FileNodePtr>& nodes, bool filter) {
+void WorkspaceProject::EnqueueNodes(Nodes::Sequence<FileNodePtr> nodes, bool filter) {
   Touch();
   int scope = ProblemsAnalysisScope();
   if (scope == ScopeNone) return;
   std::vector<FileNodePtr> kept;
-  kept.reserve(nodes.size());
   for (const auto& node : nodes)
     if (!filter || ShowAnalysisErrors(scope, UnitOf(node).get())) kept.push_back(node);
   analysisQueue_->Enqueue(std::move(kept));
@@ -730,7 +729,7 @@ void WorkspaceProject::CheckIfUpdateCompleted() {
   int64_t due = lazyUpdateDue_.load();
   if (due == 0 || NowMs() < due || !lazyUpdateDue_.compare_exchange_strong(due, 0)) return;
   OnUpdateCompleted();
-  updateCompleted_.Invoke();
+  UpdateCompleted().Invoke();
 }
 
 void WorkspaceProject::OnUpdateCompleted() {
@@ -747,7 +746,7 @@ void WorkspaceProject::OnUpdateCompleted() {
       std::vector<FileNodePtr> nodes;
       for (const auto& uri : bucket_.Uris())
         if (auto node = GetNode(uri.ToString())) nodes.push_back(std::move(node));
-      EnqueueNodes(nodes, false);
+      EnqueueNodes(Nodes::Sequence<FileNodePtr>::FromVector(std::move(nodes)), false);
       break;
     }
     default: EnqueueOpenedDocuments(); break;
@@ -776,11 +775,44 @@ Syntax::LanguageFeatures WorkspaceProject::GuessLanguageFeatures(std::u16string_
   return static_cast<Syntax::LanguageFeatures>(features);
 }
 
-int32_t WorkspaceProject::WarningFlags(const Nodes::Project::IFileInfo* node) const {
+int32_t WorkspaceProject::WarningFlags(const Syntax::SourceUnit* file) const {
   int32_t flags = IsLoadPending() ? 10 : 43;
   if (HasRemoteFolder() || folders_.load()->empty()) flags &= ~1;
-  if (node && IsOpenedInEditor(*node)) flags |= 0x40;
+  auto* unit = dynamic_cast<const PhpSourceUnit*>(file);
+  if (unit && IsUnitOpenInEditor(*unit)) flags |= 0x40;
   return flags;
+}
+
+bool WorkspaceProject::IsLoadPending() const {
+  return PendingLoadCount() > 0 || (EnableComposerNodes() && ProjectContainer::IsLoadPending());
+}
+
+std::shared_ptr<Nodes::Project::IProjectFolderContentService> WorkspaceProject::ContentService() const {
+  // Owned by whoever owns the project.
+  return std::shared_ptr<Nodes::Project::IProjectFolderContentService>(
+      std::shared_ptr<void>(), const_cast<WorkspaceProject*>(this));
+}
+
+namespace {
+
+// The projects a workspace project was given to reference.
+class AdditionalReferences final : public Nodes::Providers::IProjectReferences {
+ public:
+  explicit AdditionalReferences(std::vector<std::shared_ptr<const Nodes::Project::IReference>> references)
+      : references_(std::move(references)) {}
+  std::vector<std::shared_ptr<const Nodes::Project::IReference>> References() const override { return references_; }
+  Platform::HandlerList<const Nodes::Project::RefrencesChangedEventArgs&>& ReferencesChanged() override { return changed_; }
+
+ private:
+  std::vector<std::shared_ptr<const Nodes::Project::IReference>> references_;
+  Platform::HandlerList<const Nodes::Project::RefrencesChangedEventArgs&> changed_;
+};
+
+}  // namespace
+
+std::vector<std::shared_ptr<Nodes::Providers::IProjectReferences>> WorkspaceProject::ResolveReferences() const {
+  if (additionalReferences_.empty()) return {};
+  return {std::make_shared<AdditionalReferences>(additionalReferences_)};
 }
 
 bool WorkspaceProject::IsUnitOpenInEditor(const PhpSourceUnit& unit) const {

@@ -19,6 +19,7 @@
 #include "features/editor/ExcludeCollection.h"
 #include "frame/ClientUri.h"
 #include "model/config/Workspace.h"
+#include "model/contracts/Providers.h"
 #include "model/project/AwaitableCounter.h"
 #include "model/project/IProjectFolderContentService.h"
 #include "model/project/ProjectContainer.h"
@@ -61,7 +62,8 @@ class IWorkspaceHost {
 };
 
 class WorkspaceProject final : public Nodes::Project::Containers::ProjectContainer,
-                               public Nodes::Project::IProjectFolderContentService {
+                               public Nodes::Project::IProjectFolderContentService,
+                               public Nodes::Providers::IProjectLogger {
  public:
   using FileNodePtr = Nodes::Project::FileNodePtr;
   using LoadStatusParams = ::Quillon::LanguageServer::Protocol::Quillon::LoadStatusParams;
@@ -114,7 +116,8 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   // The first folder's local path; empty without one.
   std::u16string ProjectDir() const override;
   IWorkspaceHost* Host() const { return host_; }
-  std::vector<std::shared_ptr<const Nodes::Project::IReference>> References() const override { return additionalReferences_; }
+  // The additional references given at construction (the include-path project for the workspace's).
+  std::vector<std::shared_ptr<Nodes::Providers::IProjectReferences>> ResolveReferences() const override;
 
   // ---- folders ----
   // False when a folder with the same URI (letter case ignored) exists.
@@ -168,17 +171,19 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
                       const IProjectFolderContentService::FileFilter& filter,
                       const Platform::CancellationToken& token) const override;
   FileEventHandlers& FileEvent() override { return fileEvent_; }
+  // The project itself serves its folders' files.
+  std::shared_ptr<Nodes::Project::IProjectFolderContentService> ContentService() const override;
   // The paths over all folders ending in the extension (a '.' is put in front when missing).
   std::vector<std::u16string> EnumerateFiles(std::u16string_view extension) const;
 
   // ---- analysis ----
   void EnqueueNode(const FileNodePtr& node) override;
   // With `filter`, only files whose diagnostics the scope shows.
-  void EnqueueNodes(const std::vector<FileNodePtr>& nodes, bool filter);
+  void EnqueueNodes(Nodes::Sequence<FileNodePtr> nodes, bool filter) override;
   void EnqueueOpenedDocuments();
   bool IsUserIdle() const override;
   // The file's final analysis diagnostics.
-  void UpdateAnalysisErrors(const FileNodePtr& node, ErrorList errors);
+  void UpdateAnalysisErrors(const FileNodePtr& node, ErrorList errors) override;
   bool ShowAnalysisErrors(int scope, const PhpSourceUnit* unit) const;
   int ProblemsAnalysisScope() const { return scope_.load(); }
   void SetProblemsAnalysisScope(int scope);
@@ -188,7 +193,8 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   Platform::Task<void> AnalysisCompletedTask();
 
   // ---- load status ----
-  bool IsLoadPending() const { return PendingLoadCount() > 0; }
+  // Files still to read or parse, folders still to walk, or packages still loading.
+  bool IsLoadPending() const override;
   int32_t PendingLoadCount() const;
   // The heartbeat: reports that are due, and the refresh after loading.
   void DoEvents();
@@ -198,15 +204,14 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   void CheckIfUpdateCompleted() override;
   int RefreshLevel() const { return refreshLevel_.load(); }
   Platform::HandlerList<const LoadStatusParams&>& LoadStatusUpdate() { return loadStatusUpdate_; }
-  Platform::HandlerList<>& UpdateCompleted() { return updateCompleted_; }
 
   // ---- questions of the analysis ----
   Syntax::LanguageFeatures LanguageFeatures() const override;
   // The project's features, without short open tags for a file that starts
   // as XML ("<?xml" in its first 64 characters) in auto mode.
   Syntax::LanguageFeatures GuessLanguageFeatures(std::u16string_view text) const;
-  int32_t WarningFlags(const Nodes::Project::IFileInfo* node) const;
-  bool EnableComposerNodes() const { return composer_.load(); }
+  int32_t WarningFlags(const Syntax::SourceUnit* file) const override;
+  bool EnableComposerNodes() const override { return composer_.load(); }
   void SetEnableComposerNodes(bool value) { composer_.store(value); }
   bool IsOpenedInEditor(const Nodes::Project::IFileInfo& node) const override;
   // The unit's document is the one the editor has open for its URI.
@@ -215,12 +220,21 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   std::shared_ptr<const Utils::EditorConfig::IConventionContext> GetCodeConventions(const ClientUri& uri,
                                                                                     bool withoutProblemExclusions) const;
   WorkspaceConventions& Conventions() { return *conventions_; }
+  // The problem exclusions (each folder has its own .editorconfig conventions).
+  std::shared_ptr<Utils::EditorConfig::IConventionProvider> ConventionProvider() const override {
+    return std::shared_ptr<Utils::EditorConfig::IConventionProvider>(std::shared_ptr<void>(), conventions_.get());
+  }
   ErrorBucket& Bucket() { return bucket_; }
   PharProjectsCollection& PharProjects() { return phars_; }
   std::shared_ptr<PharProject> GetPharFile(std::u16string_view path) const { return phars_.TryGet(path); }
 
   // ---- logging ----
-  void Log(bool error, std::u16string_view text) const;
+  Nodes::Providers::IProjectLogger* Logger() const override {
+    return const_cast<Nodes::Providers::IProjectLogger*>(static_cast<const Nodes::Providers::IProjectLogger*>(this));
+  }
+  // IProjectLogger: level 1 is an error, anything else information.
+  void Log(int32_t level, const std::u16string& text) override { LogText(level == 1, std::u16string_view(text)); }
+  void LogText(bool error, std::u16string_view text) const;
   void ReportException(const std::exception& error) const;
 
   // ---- the queues ----
@@ -261,7 +275,6 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   std::shared_ptr<ProjectLifetime> lifetime_;
   FileEventHandlers fileEvent_;
   Platform::HandlerList<const LoadStatusParams&> loadStatusUpdate_;
-  Platform::HandlerList<> updateCompleted_;
   std::mutex loadStatusLock_;  // guards loadStatus_ while it is filled and raised
   LoadStatusParams loadStatus_;
   std::atomic<int> refreshLevel_{3};

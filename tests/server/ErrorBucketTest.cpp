@@ -146,7 +146,7 @@ TEST(WorkspaceConventionsTest, SelectorsSwitchCodesOffForTheFilesTheyMatch) {
   fixture.project->AddFolder(dir.Uri());
   auto& conventions = fixture.project->Conventions();
   int changes = 0;
-  conventions.OnChange().Subscribe([&] { ++changes; });
+  conventions.OnChange().Subscribe([&](const auto&) { ++changes; });
   conventions.ClearProblemsSelector();
   EXPECT_EQ(changes, 0);
   conventions.SetProblemsSelector(u"gen/**");

@@ -149,12 +149,13 @@ TEST(WorkspaceProjectTest, WarningFlagsFollowLoadingFoldersAndTheEditor) {
   auto node = project.GetNode(dir.UriOf("a.php").ToString());
   ASSERT_NE(node, nullptr);
   EXPECT_TRUE(project.IsOpenedInEditor(*node));
+  auto unit = document->ParsedUnit();
   project.FolderCounter().Increment();  // as while a folder is walked
   EXPECT_TRUE(project.IsLoadPending());
   EXPECT_EQ(project.WarningFlags(nullptr), 10);
-  EXPECT_EQ(project.WarningFlags(node.get()), 0x4A);
+  EXPECT_EQ(project.WarningFlags(unit.get()), 0x4A);
   project.FolderCounter().Decrement();
-  EXPECT_EQ(project.WarningFlags(node.get()), 43 | 0x40);
+  EXPECT_EQ(project.WarningFlags(unit.get()), 43 | 0x40);
 }
 
 TEST(WorkspaceProjectTest, AnEditWithSyntaxErrorsDoesNotAskForARefresh) {
@@ -205,20 +206,6 @@ TEST(WorkspaceProjectTest, LoadStatusIsReportedOnceItIsDue) {
   EXPECT_EQ(reports.size(), count);
 }
 
-// An analysis that finds one error in every file it is given.
-class OneErrorAnalysis final : public Quillon::PHP::Nodes::Project::ProjectAnalysis {
- public:
-  explicit OneErrorAnalysis(WorkspaceProject& project) : project_(project) {}
-  void AnalyseNode(const Quillon::PHP::Nodes::Project::FileNodePtr& node) override {
-    ++analysed;
-    project_.UpdateAnalysisErrors(node, {std::make_shared<CommonError>(Quillon::PHP::Text::Span(0, 1), Err::UnusedUse())});
-  }
-  std::atomic<int> analysed{0};
-
- private:
-  WorkspaceProject& project_;
-};
-
 bool HasAnalysisErrors(WorkspaceProject& project, const ClientUri& uri) {
   auto file = project.Bucket().TryGet(uri);
   auto slot = file ? file->Get(FileErrors::Analysis) : nullptr;
@@ -231,13 +218,22 @@ TEST(WorkspaceProjectTest, TheProblemsScopeDecidesWhichFilesAreAnalysed) {
   dir.Write("b.php", "<?php");
   WorkspaceFixture fixture;
   auto& project = *fixture.project;
-  auto owned = std::make_unique<OneErrorAnalysis>(project);
-  auto* analysis = owned.get();
-  project.SetAnalysis(std::move(owned));
-  project.AddFolder(dir.Uri());
-  ASSERT_TRUE(fixture.WaitIndexed());
-  auto open = fixture.host.Open(project, dir.UriOf("a.php").ToString(), u"<?php");
-  open->ParseDirty(u"test");
+  // The file checks find one error in every file they are given, and say which.
+  std::mutex lock;
+  std::multiset<std::u16string> checked;
+  project.Analysis().SetValidators([&](const Quillon::PHP::Syntax::Ast::GlobalCode& file, bool,
+                                       Quillon::PHP::ControlFlow::Analysis::ErrorList& diagnostics) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      checked.insert(file.SourceUnit()->FilePath());
+    }
+    diagnostics.push_back(std::make_shared<CommonError>(Quillon::PHP::Text::Span(0, 1), Err::UnusedUse()));
+  });
+  auto takeChecked = [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::exchange(checked, {});
+  };
+  using Nodes = Quillon::PHP::Nodes::Sequence<Quillon::PHP::Nodes::Project::FileNodePtr>;
   auto all = [&] {
     std::vector<Quillon::PHP::Nodes::Project::FileNodePtr> nodes;
     for (const auto& node : project.Files()) nodes.push_back(node);
@@ -247,28 +243,42 @@ TEST(WorkspaceProjectTest, TheProblemsScopeDecidesWhichFilesAreAnalysed) {
     auto task = project.AnalysisCompletedTask();
     return task.Wait(std::chrono::milliseconds(30000)) && task.IsCompletedSuccessfully();
   };
+  const auto a = dir.UriOf("a.php"), b = dir.UriOf("b.php");
+
+  project.AddFolder(dir.Uri());
+  ASSERT_TRUE(fixture.WaitIndexed());
+  ASSERT_TRUE(analysed());
+  EXPECT_TRUE(takeChecked().empty());  // closed files are not analysed while only open ones are shown
+  auto open = fixture.host.Open(project, a.ToString(), u"<?php");
+  open->ParseDirty(u"test");  // the editor's change gets the open file analysed
+  ASSERT_TRUE(analysed());
+  EXPECT_EQ(takeChecked().count(a.ToString()), 1u);
+  EXPECT_TRUE(HasAnalysisErrors(project, a));
 
   project.SetProblemsAnalysisScope(WorkspaceProject::ScopeNone);
-  project.EnqueueNodes(all(), true);
+  EXPECT_FALSE(HasAnalysisErrors(project, a));
+  project.EnqueueNodes(Nodes::FromVector(all()), true);
   for (const auto& node : all()) project.EnqueueNode(node);
   ASSERT_TRUE(analysed());
-  EXPECT_EQ(analysis->analysed.load(), 0);
+  EXPECT_TRUE(takeChecked().empty());
   EXPECT_TRUE(project.Bucket().IsEmpty());
 
   project.SetProblemsAnalysisScope(WorkspaceProject::ScopeWorkspace);
-  project.EnqueueNodes(all(), true);
+  project.EnqueueNodes(Nodes::FromVector(all()), true);
   ASSERT_TRUE(analysed());
-  EXPECT_TRUE(HasAnalysisErrors(project, dir.UriOf("a.php")));
-  EXPECT_TRUE(HasAnalysisErrors(project, dir.UriOf("b.php")));
+  EXPECT_TRUE(HasAnalysisErrors(project, a));
+  EXPECT_TRUE(HasAnalysisErrors(project, b));
 
-  // Only the open file keeps its analysis diagnostics.
+  // Only the open file keeps its analysis diagnostics, and only it is analysed.
   project.SetProblemsAnalysisScope(WorkspaceProject::ScopeOpened);
-  EXPECT_TRUE(HasAnalysisErrors(project, dir.UriOf("a.php")));
-  EXPECT_FALSE(HasAnalysisErrors(project, dir.UriOf("b.php")));
-  int before = analysis->analysed.load();
-  project.EnqueueNodes(all(), true);
+  EXPECT_TRUE(HasAnalysisErrors(project, a));
+  EXPECT_FALSE(HasAnalysisErrors(project, b));
+  takeChecked();
+  project.EnqueueNodes(Nodes::FromVector(all()), true);
   ASSERT_TRUE(analysed());
-  EXPECT_EQ(analysis->analysed.load(), before + 1);
+  auto last = takeChecked();
+  EXPECT_EQ(last.count(b.ToString()), 0u);
+  EXPECT_GE(last.count(a.ToString()), 1u);
 }
 
 TEST(WorkspaceProjectTest, AHostileTreeIsIndexedToTheEnd) {
