@@ -106,6 +106,11 @@ bool PhpTextDocument::ApplyChanges(std::int32_t version, const std::vector<Conte
   TokenInfo before[TextChangeSideEffectHelper::Capacity];
   auto state = TextChangeSideEffectHelper::GetStateAt(before, TextChangeSideEffectHelper::Capacity, *this, changes);
   if (!TextDocument::ApplyChanges(version, changes)) return false;
+  // The parsed text stays until the next parse; the versions typed since
+  // must not stay with it.
+  if (auto unit = ParsedUnit())
+    if (auto parsed = std::dynamic_pointer_cast<const Quillon::Text::Snapshot::TextSnap>(unit->TextSnapshot()))
+      parsed->ShortenHistoryTo(Snapshot());
   if (Update(Snapshot(), LanguageFeatures())) {
     auto effect = TextChangeSideEffect::Destructive;
     if (auto tokens = tokens_.load())
@@ -352,6 +357,11 @@ bool DirtyDocumentsSet::TryRemove(const std::shared_ptr<::Quillon::LanguageServe
   if (!php) return false;
   std::lock_guard<std::mutex> guard(lock_);
   return documents_.erase(php.get()) > 0;
+}
+
+void DirtyDocumentsSet::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  documents_.clear();
 }
 
 size_t DirtyDocumentsSet::Count() const {
