@@ -77,7 +77,7 @@ struct Analysed {
   std::unique_ptr<TestVisitor> Visitor;
 
   CF::TypeRef::TypeRefContext& Ctx() const { return Table->TypeCtx(); }
-  std::string Text(TypeRefMask mask) const { return Quillon::Platform::Utf16ToUtf8(Ctx().ToString(mask)); }
+  std::string Text(TypeRefMask mask) const { return Quillon::Platform::Utf16ToUtf8(Ctx().ToString(mask, false, false, true)); }
   // Reruns the walk; the second pass clears the blocks first.
   void Again(bool secondPass) { Visitor->AnalyseGraph(*Graph, *Initial, secondPass); }
 
