@@ -203,4 +203,55 @@ TEST(ExpressionAnalysisTest, NullsafeAddsNull) {
   EXPECT_EQ(a.TypeOf("$o->p"), "string");
 }
 
+TEST(ExpressionAnalysisTest, TestedOperandsInLongTrees) {
+  // Trees of binary operators are walked without recursion; the operands of
+  // ?? and of && inside them are still seen only as those operators see them.
+  const char* cases[] = {
+      "function f($f) { $r = $a ?" "? 0 xor $f; }",
+      "function f($f) { $r = isset($x) && $x > 0 xor $f; }",
+      "function f($f) { $r = 1 + 2 * ($a ?" "? 0) - 3; }",
+      "function f($f) { $r = $f . (isset($x) ? $x : '') . $f; }",
+      "function f($f) { $r = !empty($x) && $x . $f; }",
+  };
+  for (const char* code : cases) {
+    Analysed a = Analyse(code, true);
+    EXPECT_TRUE(a.Visitor->UndefinedReads.empty()) << code << ": " << a.Visitor->UndefinedReads.front();
+  }
+  Analysed plain = Analyse("function f($f) { $r = $a . $f . 1; }", true);
+  EXPECT_EQ(plain.Visitor->UndefinedReads, std::vector<std::string>{"a"});
+  EXPECT_EQ(plain.TypeOf("$a . $f . 1"), "string");
+}
+
+TEST(ExpressionAnalysisTest, IdentityFoldsOnlyOnConcreteTypes) {
+  using EV = Quillon::PHP::ControlFlow::Analysis::Helpers::ExpressionValue;
+  struct FoldCase {
+    const char* Code;
+    bool Folds;
+  };
+  const FoldCase cases[] = {
+      {"function f(int $x) { $r = $x === null; }", true},
+      {"function f(Foo $x) { $r = $x === null; }", true},
+      {"function f(?int $x) { $r = $x === null; }", false},
+      {"/** @param int $x */ function f($x) { $r = $x === null; }", false},
+      {"/** @template T\n @param T $x */ function f($x) { $r = $x === null; }", false},
+      {"function f(mixed $x) { $r = $x === null; }", false},
+      {"function f(callable $x) { $r = $x === null; }", false},
+  };
+  for (const FoldCase& c : cases) {
+    Analysed a = Analyse(c.Code, true);
+    auto* e = a.Find("$x === null");
+    ASSERT_NE(e, nullptr) << c.Code;
+    EXPECT_EQ(!EV::IsUnknown(EV::GetValue(e)), c.Folds) << c.Code;
+  }
+}
+
+TEST(ExpressionAnalysisTest, PlainVisitForgetsAnOldValue) {
+  using EV = Quillon::PHP::ControlFlow::Analysis::Helpers::ExpressionValue;
+  Analysed a = Analyse("function f($s) { $r = !$s; }", true);
+  auto* negation = a.Find("!$s");
+  EV::SetValue(negation, EV::Bool(true));  // as an earlier round that knew $s
+  a.Again(false);
+  EXPECT_TRUE(EV::IsUnknown(EV::GetValue(negation)));
+}
+
 }  // namespace

@@ -49,6 +49,16 @@ class TestVisitor final : public Vi::ExpressionAnalysisVisitor {
     An::Helpers::PseudoConstEvaluator::HandlePseudoConstUse(x, TypeCtx(), Routine());
     return x.TypeMask();
   }
+  // Variables read without the test flag where they may be undefined: what a
+  // checking visitor would report.
+  std::vector<std::string> UndefinedReads;
+  void VisitDirectVarUse(Ast::DirectVarUse& x, Access access, Vi::ConditionBranch branch) override {
+    if (!x.IsMemberOf() && !access.IsWrite() && !access.IsCheck() && !access.IsEnsureArray()) {
+      const int32_t index = State().Common().IndexOf(x.VarName().Value());
+      if (index >= 0 && !State().IsVarInitialized(index)) UndefinedReads.push_back(FlowTesting::U8(x.VarName().Value()));
+    }
+    ExpressionAnalysisVisitor::VisitDirectVarUse(x, access, branch);
+  }
   // How often each block was walked, over all passes.
   std::unordered_map<const CF::Graph::Block*, int> Walks;
   void VisitCFGBlock(CF::Graph::Block& block) override {

@@ -455,10 +455,11 @@ void ExpressionAnalysisVisitor::VisitIssetEx(IssetEx& x, ConditionBranch branch)
       if (t.Mask() == 0 && State().Common().Locals().Variables()[static_cast<size_t>(index)].Kind() == VarKind::Global)
         t = TypeRefMask::AnyType();
       if (branch == ConditionBranch::ToTrue) {
-        State().SetVarInitialized(index, true);
         if (!t.IsAnyType()) t = ctx.WithoutNull(t);
         if (t.IsVoid()) t = TypeRefMask(t.Mask() & TypeRefMask::IsHintFlag);
         State().SetVarInternal(index, t);
+        // Set: also when no type is left (setting a void type would clear the mark).
+        State().SetVarInitialized(index, true);
       } else if (branch == ConditionBranch::ToFalse) {
         // One of several tested values is null: each of them only may be.
         State().SetVarInternal(index, single || t.IsAnyType() ? ctx.GetNullTypeMask() : t | ctx.GetNullTypeMask());
