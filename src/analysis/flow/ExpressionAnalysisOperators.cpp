@@ -2,6 +2,7 @@
 // expressions, and the tests isset, empty and instanceof with what they tell
 // each outcome of a condition.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/flow/BinaryExEvaluator.h"
@@ -216,10 +217,20 @@ void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch 
       VisitElement(e);
     }
   }
+  // A node's span is found from its leftmost operand down the chain; the spans
+  // of the nodes resolved so far are kept, so the chain is not walked again.
+  std::unordered_map<const Expression*, Text::Span> spans;
+  auto spanOf = [&spans](const Expression* e) {
+    if (!e) return Text::Span::Invalid();
+    auto it = spans.find(e);
+    return it != spans.end() ? it->second : e->Span();
+  };
   while (!pending.empty()) {
     BinaryEx* b = pending.back();
     pending.pop_back();
-    ResolveBinaryEx(*b, b == &root ? branch : ConditionBranch::AnyResult);
+    const Text::Span left = spanOf(b->Left()), right = spanOf(b->Right());
+    ResolveBinaryEx(*b, b == &root ? branch : ConditionBranch::AnyResult, left, right);
+    spans[b] = SpanFromTo(left, right);
   }
 }
 
@@ -240,6 +251,11 @@ void ExpressionAnalysisVisitor::VisitShortCircuitOp(Expression* left, Expression
 }
 
 void ExpressionAnalysisVisitor::ResolveBinaryEx(BinaryEx& x, ConditionBranch branch) {
+  ResolveBinaryEx(x, branch, x.Left() ? x.Left()->Span() : Text::Span::Invalid(),
+                  x.Right() ? x.Right()->Span() : Text::Span::Invalid());
+}
+
+void ExpressionAnalysisVisitor::ResolveBinaryEx(BinaryEx& x, ConditionBranch branch, Text::Span ls, Text::Span rs) {
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask l = x.Left() ? TypeRefMask(x.Left()->TypeMask()) : TypeRefMask::AnyType();
   const TypeRefMask r = x.Right() ? TypeRefMask(x.Right()->TypeMask()) : TypeRefMask::AnyType();
@@ -252,13 +268,10 @@ void ExpressionAnalysisVisitor::ResolveBinaryEx(BinaryEx& x, ConditionBranch bra
     case Operations::ShiftRight:
     case Operations::Mod:
     case Operations::Spaceship: type = ctx.GetIntTypeMask(); break;
-    case Operations::Add: {
-      const Text::Span ls = x.Left() ? x.Left()->Span() : Text::Span::Invalid();
-      const Text::Span rs = x.Right() ? x.Right()->Span() : Text::Span::Invalid();
+    case Operations::Add:
       CheckPlusOperation(l, ls, r, rs);
       type = HandlePlusOperator(l, ls, r, rs);
       break;
-    }
     case Operations::Sub:
     case Operations::Mul: type = GetNumberOperationType(l, r); break;
     case Operations::Div:

@@ -201,6 +201,7 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   Syntax::Ast::DirectVarUse* MadeVariable(Syntax::Ast::LangElement* owner, std::u16string_view name,
                                           Text::Span span, Syntax::Ast::Expression* memberOf);
   void VisitBinaryTree(Syntax::Ast::BinaryEx& root, ConditionBranch branch);
+  void ResolveBinaryEx(Syntax::Ast::BinaryEx& x, ConditionBranch branch, Text::Span leftSpan, Text::Span rightSpan);
   void VisitCoalesce(Syntax::Ast::BinaryEx& x);
   TypeRefMask PlainArrayMask();
   TypeRefMask ApplyBcMathRule(TypeRefMask left, TypeRefMask right, TypeRefMask result) const;
