@@ -40,7 +40,9 @@ class TestVisitor final : public Vi::ExpressionAnalysisVisitor {
   TestVisitor(std::shared_ptr<CF::TypeRef::TypeRefContext> ctx, std::shared_ptr<CF::IRoutine> routine, Options options)
       : ExpressionAnalysisVisitor(std::move(ctx), std::move(routine)), options_(options) {}
   bool IsStrictMode() const override { return options_.Strict; }
+  std::vector<TypeRefMask> ObjectMasks;  // of every $o->p met
   TypeRefMask HandleFieldUse(Ast::DirectVarUse& member, TypeRefMask object, Access access) override {
+    ObjectMasks.push_back(object);
     if (options_.FieldType && !access.IsWrite()) return *options_.FieldType;
     return ExpressionAnalysisVisitor::HandleFieldUse(member, object, access);
   }

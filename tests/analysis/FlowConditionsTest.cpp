@@ -109,4 +109,42 @@ TEST(FlowConditionsTest, RepeatedWalks) {
   EXPECT_EQ(a.AtExit(u"y"), "string");
 }
 
+TEST(FlowConditionsTest, WorklistPieces) {
+  Quillon::PHP::ControlFlow::Analysis::Helpers::DistinctQueue<int> queue;
+  EXPECT_TRUE(queue.Enqueue(1));
+  EXPECT_TRUE(queue.Enqueue(2));
+  EXPECT_FALSE(queue.Enqueue(1));  // waiting already
+  int item = 0;
+  ASSERT_TRUE(queue.TryDequeue(item));
+  EXPECT_EQ(item, 1);
+  EXPECT_TRUE(queue.Enqueue(1));  // taken, so it may come again
+  EXPECT_EQ(std::vector<int>(queue.begin(), queue.end()), (std::vector<int>{2, 1}));
+
+  Analysed a = Analyse("function f() {}", true);
+  EXPECT_THROW(TestVisitor(nullptr, a.Routine, Options{}), std::invalid_argument);
+  EXPECT_THROW(TestVisitor(a.Table->SharedTypeCtx(), nullptr, Options{}), std::invalid_argument);
+
+  // instanceof records that the class exists on the true branch.
+  Analysed exists = Analyse("function f($x) { if ($x instanceof Foo) { return; } }", true);
+  bool found = false;
+  for (const auto& [block, walks] : exists.Visitor->Walks) {
+    auto* state = Vi::AnalysisVisitor::GetBlockState(*block);
+    if (state && state->ClassExists(u"Foo").value_or(false)) found = true;
+  }
+  EXPECT_TRUE(found);
+
+  // $this in a trait's method is an object of the trait itself.
+  auto p = FlowStateTesting::Parse(u"trait T { function m() { return $this->p; } }");
+  auto* method = p->First<Ast::MethodDecl>();
+  auto routine = CF::RoutineFactory::CreateRoutine(method);
+  std::shared_ptr<An::LocalsTable> table;
+  std::unique_ptr<An::LocalsState> initial;
+  An::LocalsTable::Create(*routine, nullptr, {}, table, initial);
+  auto graph = CF::Graph::ControlFlowGraph::Build(p->Unit, method->Body());
+  TestVisitor visitor(table->SharedTypeCtx(), routine, Options{});
+  visitor.AnalyseGraph(*graph, *initial, false);
+  ASSERT_EQ(visitor.ObjectMasks.size(), 1u);
+  EXPECT_EQ(FlowTesting::U8(table->TypeCtx().ToString(visitor.ObjectMasks[0])), "T");
+}
+
 }  // namespace
