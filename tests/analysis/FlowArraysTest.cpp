@@ -27,6 +27,7 @@ TEST(FlowArraysTest, ItemWritesWiden) {
       {"function f() { $a = ['k' => 1]; $x = $a['k']; }", u"x", "int"},
       {"function f() { $a = ['k' => 1, 'j' => 's']; $x = $a['j']; }", u"x", "string"},
       {"function f() { $r = &$a[0]; }", u"a", "array"},
+      {"function f() { $a = null; foreach ([1, 2] as $a['k']) { } }", u"a", "int[]|null"},
   };
   for (const VarCase& c : cases) {
     Analysed a = Analyse(c.Code, true);

@@ -246,6 +246,8 @@ void AnalysisVisitor::VisitCFGForeachMoveNextEdge(ForeachMoveNextEdge& edge) {
       if (value->IsAlias()) current_->SetVarRef(variable->VarName().Value());
       variable->SetTypeMask(type.Mask());
       if (keyVariable) current_->SetVarUsed(variable->VarName().Value());
+    } else if (value->Target()) {
+      AssignForeachValue(value->Target(), valueType);  // a property or an item
     }
   }
   TraverseToBlock(*current_, edge.BodyBlock(), element.Mask() != 0 && element.IsVoid());
@@ -350,6 +352,7 @@ void AnalysisVisitor::VisitIssetEx(IssetEx& x, ConditionBranch) { GraphVisitor::
 void AnalysisVisitor::VisitEmptyEx(EmptyEx& x, ConditionBranch) { GraphVisitor::VisitEmptyEx(x); }
 void AnalysisVisitor::VisitListEx(ArrayEx&, Access) {}
 TypeRefMask AnalysisVisitor::HandleCatchVariableTypeRef(Syntax::Ast::TypeRef*) { return TypeRefMask::AnyType(); }
+void AnalysisVisitor::AssignForeachValue(Expression* target, TypeRefMask) { VisitElement(target); }
 
 bool AnalysisVisitor::TryGetTypeFromDocBlock(LangElement*, std::optional<Syntax::VariableName>, bool, TypeRefMask& type) {
   type = TypeRefMask::AnyType();

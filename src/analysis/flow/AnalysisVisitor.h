@@ -152,6 +152,8 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   virtual void VisitEncapsedExpression(Syntax::Ast::EncapsedExpression& x, ConditionBranch branch) = 0;
   // The element type a foreach hands its value variable.
   virtual TypeRefMask ForeachElementType(Syntax::Ast::Expression* enumeree) = 0;
+  // A foreach value written into a property or an item (foreach ($a as $o->p)).
+  virtual void AssignForeachValue(Syntax::Ast::Expression* target, TypeRefMask type);
 
   // Who the visitor is, asked where the kinds behave differently.
   // The table-aware visitors read doc comments and class graphs.

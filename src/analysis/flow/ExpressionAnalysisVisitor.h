@@ -151,6 +151,9 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   void VisitDirectStMtdCall(Syntax::Ast::DirectStMtdCall& x, ConditionBranch branch, Access access) override;
   void VisitEncapsedExpression(Syntax::Ast::EncapsedExpression& x, ConditionBranch branch) override;
   TypeRefMask ForeachElementType(Syntax::Ast::Expression* enumeree) override { return HandleForeachEnumeree(enumeree); }
+  void AssignForeachValue(Syntax::Ast::Expression* target, TypeRefMask type) override {
+    HandleAssignment(target, type, Text::Span::Invalid(), Helpers::ExpressionValue::Unknown());
+  }
   void OnSecondPass() override { flags_ |= SecondPassFlag; }
 
   // ---- hooks (the table-aware and checking subclasses answer) ----
