@@ -254,4 +254,21 @@ TEST(ExpressionAnalysisTest, PlainVisitForgetsAnOldValue) {
   EXPECT_TRUE(EV::IsUnknown(EV::GetValue(negation)));
 }
 
+TEST(ExpressionAnalysisTest, DocumentedAssignmentsOfTheTableAwareVisitor) {
+  Options documented;
+  documented.TableAware = true;
+  documented.DocType = [](Quillon::PHP::ControlFlow::TypeRef::TypeRefContext& ctx) { return ctx.GetIntTypeMask(); };
+  documented.DocTypeAt = &typeid(Ast::ExpressionStmt);
+  Analysed a = Analyse("function f() { $x = g(); if ($y = g()) { } }", true, documented);
+  EXPECT_EQ(a.AtExit(u"x"), "int");
+  EXPECT_EQ(a.AtExit(u"y"), "mixed");  // asked at the if statement, not found there
+  // The plain visitor asks no doc comment.
+  Analysed plain = Analyse("function f() { $x = g(); }", true);
+  EXPECT_TRUE(plain.Visitor->DocQuestions.empty());
+  EXPECT_EQ(plain.AtExit(u"x"), "mixed");
+  // The statement need not name the variable when the assignment is all of it.
+  ASSERT_GE(a.Visitor->DocQuestions.size(), 2u);
+  EXPECT_EQ(a.Visitor->DocQuestions[1].find(" named"), std::string::npos);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <functional>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +35,11 @@ struct Options {
   bool Strict = false;
   std::optional<TypeRefMask> FieldType;  // the type of every $o->p
   bool PseudoConstants = false;          // __DIR__ and friends with their values
+  // As the table-aware visitor: doc comments type variables (every one asked
+  // for by name gets DocType at the elements of that kind).
+  bool TableAware = false;
+  std::function<TypeRefMask(CF::TypeRef::TypeRefContext&)> DocType;
+  const std::type_info* DocTypeAt = nullptr;
 };
 
 class TestVisitor final : public Vi::ExpressionAnalysisVisitor {
@@ -40,6 +47,17 @@ class TestVisitor final : public Vi::ExpressionAnalysisVisitor {
   TestVisitor(std::shared_ptr<CF::TypeRef::TypeRefContext> ctx, std::shared_ptr<CF::IRoutine> routine, Options options)
       : ExpressionAnalysisVisitor(std::move(ctx), std::move(routine)), options_(options) {}
   bool IsStrictMode() const override { return options_.Strict; }
+  bool IsTableAware() const override { return options_.TableAware; }
+  std::vector<std::string> DocQuestions;  // the element kinds asked, with whether the name was required
+  bool TryGetTypeFromDocBlock(Ast::LangElement* element, std::optional<Quillon::PHP::Syntax::VariableName> name,
+                              bool nameRequired, TypeRefMask& type) override {
+    DocQuestions.push_back(std::string(typeid(*element).name()) + (nameRequired ? " named" : ""));
+    if (options_.DocType && name && options_.DocTypeAt && typeid(*element) == *options_.DocTypeAt) {
+      type = options_.DocType(TypeCtx());
+      return true;
+    }
+    return ExpressionAnalysisVisitor::TryGetTypeFromDocBlock(element, name, nameRequired, type);
+  }
   std::vector<TypeRefMask> ObjectMasks;  // of every $o->p met
   TypeRefMask HandleFieldUse(Ast::DirectVarUse& member, TypeRefMask object, Access access) override {
     ObjectMasks.push_back(object);

@@ -210,9 +210,33 @@ TypeRefMask ExpressionAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target
   }
   VisitWithAccess(value, operation == Operations::AssignRef ? Access::ReadByRef() : Access::Read());
   const TypeRefMask valueMask = value ? TypeRefMask(value->TypeMask()) : TypeRefMask(0);
-  const TypeRefMask type = valueMask | TypeCtx().TypeArgumentsConstraints(valueMask, true);
+  TypeRefMask type = valueMask | TypeCtx().TypeArgumentsConstraints(valueMask, true);
+  TypeRefMask documented;
+  if (IsTableAware() && TryGetDocumentedType(target, documented)) {
+    target->SetTypeMask(documented.Mask());
+    type = documented;
+  }
   return HandleAssignmentOperation(target, type, value ? value->Span() : Text::Span::Invalid(), operation,
                                    value ? ExpressionValue::GetValue(value) : ExpressionValue::Unknown());
+}
+
+// A doc comment typing the assigned variable: at the target itself, at the
+// statement holding the assignment (which must name the variable unless the
+// assignment is the whole statement), or at the if statement around it.
+bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target, TypeRefMask& type) {
+  const std::optional<Syntax::VariableName> name = Helpers::AstUtils::VariableNameOrDefault(target);
+  if (TryGetTypeFromDocBlock(target, name, false, type)) return true;
+  Statement* statement = nullptr;
+  for (LangElement* e = target->ContainingElement(); e && !statement; e = e->ContainingElement()) statement = e->AsStatement();
+  if (!statement) return false;
+  auto* expressionStmt = dynamic_cast<ExpressionStmt*>(statement);
+  const bool whole = expressionStmt && expressionStmt->Expression() == target->ContainingElement();
+  if (TryGetTypeFromDocBlock(statement, name, !whole, type)) return true;
+  for (LangElement* e = statement; e; e = e->ContainingElement()) {
+    if (auto* ifStmt = dynamic_cast<IfStmt*>(e)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
+    if (e->AsStatement() && e != statement) break;  // only the if statement right around it
+  }
+  return false;
 }
 
 TypeRefMask ExpressionAnalysisVisitor::HandleAssignmentOperation(Expression* target, TypeRefMask right, Text::Span valueSpan,

@@ -203,6 +203,7 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   const PHP::Nodes::TypeRef::ITypeContext* RoutineTypeContext() const;
   Syntax::Ast::DirectVarUse* MadeVariable(Syntax::Ast::LangElement* owner, std::u16string_view name,
                                           Text::Span span, Syntax::Ast::Expression* memberOf);
+  bool TryGetDocumentedType(Syntax::Ast::VarLikeConstructUse* target, TypeRefMask& type);
   void VisitBinaryTree(Syntax::Ast::BinaryEx& root, ConditionBranch branch);
   void ResolveBinaryEx(Syntax::Ast::BinaryEx& x, ConditionBranch branch, Text::Span leftSpan, Text::Span rightSpan);
   void VisitCoalesce(Syntax::Ast::BinaryEx& x);
