@@ -54,7 +54,7 @@ std::span<const std::shared_ptr<const T>> Range(std::span<const std::shared_ptr<
   };
   auto lower = std::lower_bound(nodes.begin(), nodes.end(), name, [&](const auto& node, std::u16string_view n) { return cmp(node->Name(), n) < 0; });
   auto upper = std::upper_bound(lower, nodes.end(), name, [&](std::u16string_view n, const auto& node) { return cmp(n, node->Name()) < 0; });
-  return std::span<const std::shared_ptr<const T>>(&*lower, static_cast<size_t>(upper - lower));
+  return std::span<const std::shared_ptr<const T>>(lower, upper);
 }
 
 bool IsExtendsOrImplements(const SA::IDocEntry* entry) {
