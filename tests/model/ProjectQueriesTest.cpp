@@ -100,6 +100,24 @@ TEST(ProjectQueriesTest, LanguageLevelsFollowThePhpVersion) {
   EXPECT_EQ(ProjectExtension::GetLanguageFeaturesForEnvironment(nullptr), 0x1fff0);
 }
 
+TEST(ProjectQueriesTest, AProjectsRootDirectoryIsEnumeratedOnceAndAnEmptyOneIsSkipped) {
+  TestProject project;
+  PHP::Nodes::Helpers::ProjectRootDirsEnumerator roots(&project);
+  ASSERT_TRUE(roots.MoveNext());
+  EXPECT_EQ(roots.Current(), std::optional<std::u16string>(u"/p"));
+  EXPECT_FALSE(roots.MoveNext());
+  EXPECT_EQ(roots.Current(), std::nullopt);
+
+  class NoDirectory final : public ProjectNs::Containers::ProjectContainer {
+    std::u16string ProjectName() const override { return u"none"; }
+    std::u16string ProjectDir() const override { return u""; }
+  } empty;
+  EXPECT_FALSE(PHP::Nodes::Helpers::ProjectRootDirsEnumerator(&empty).MoveNext());
+  PHP::Nodes::Helpers::ProjectRootDirsEnumerator kept(&empty, false);
+  EXPECT_TRUE(kept.MoveNext());
+  EXPECT_EQ(kept.Current(), std::optional<std::u16string>(u""));
+}
+
 TEST(AstExtensionTest, SpansNamesAndLiterals) {
   const Text::Span spans[] = {Text::Span(5, 3), Text::Span(2, 1), Text::Span::Invalid()};
   EXPECT_EQ(AstExtension::Combine(spans), Text::Span(2, 6));

@@ -65,6 +65,18 @@ bool ResolveArray(const Project::IProject& project, const SA::ArrayEx& array, st
 }
 }  // namespace
 
+bool ProjectRootDirsEnumerator::MoveNext() {
+  ++index_;
+  current_.reset();
+  if (index_ != 0 || project_ == nullptr) return false;
+  current_ = project_->ProjectDir();
+  if (skipEmpty_ && current_->empty()) {
+    current_.reset();
+    return false;
+  }
+  return true;
+}
+
 std::shared_ptr<ClassRefGraph> ProjectExtension::GetClassRefGraph(const Project::IProject* project) {
   return ClassRefGraph::Get(Required(project));
 }

@@ -24,6 +24,22 @@ class ClassRefGraph;
 
 namespace Quillon::PHP::Nodes::Helpers {
 
+// The root directories of a project, each once: a project's ProjectDir. A
+// directory that is empty is left out under skipEmpty.
+class ProjectRootDirsEnumerator {
+ public:
+  explicit ProjectRootDirsEnumerator(const Project::IProjectFolder* project, bool skipEmpty = true)
+      : project_(project), skipEmpty_(skipEmpty) {}
+  bool MoveNext();
+  const std::optional<std::u16string>& Current() const { return current_; }
+
+ private:
+  const Project::IProjectFolder* project_;
+  std::optional<std::u16string> current_;
+  int32_t index_ = -1;
+  bool skipEmpty_;
+};
+
 struct ProjectExtension {
   // A missing project is an argument error naming "project".
   static std::shared_ptr<ControlFlow::TypeRef::Helpers::ClassRefGraph> GetClassRefGraph(const Project::IProject* project);

@@ -122,25 +122,29 @@ std::vector<std::shared_ptr<const IFieldNode>> ProjectTablesWithReferences::Enum
   return project_->EnumerateDynamicProperties(className);
 }
 
-Sequence<std::shared_ptr<const IFunctionNode>> ProjectTablesWithReferences::Functions() const {
-  auto result = project_->Functions();
-  for (const auto& reference : References()) result = Sequence<std::shared_ptr<const IFunctionNode>>::ConcatSafe(result, reference->Functions());
+namespace {
+// The project's sequence then each reference's, concatenated lazily.
+template <class T>
+Sequence<std::shared_ptr<const T>> ConcatAll(const Containers::ProjectContainer& project,
+                                             const std::vector<std::shared_ptr<const IReference>>& references,
+                                             Sequence<std::shared_ptr<const T>> (INodesCollection::*get)() const) {
+  Sequence<std::shared_ptr<const T>> result = (project.*get)();
+  for (const auto& reference : references) result = Sequence<std::shared_ptr<const T>>::ConcatSafe(result, ((*reference).*get)());
   return result;
+}
+}  // namespace
+
+Sequence<std::shared_ptr<const IFunctionNode>> ProjectTablesWithReferences::Functions() const {
+  return ConcatAll<IFunctionNode>(*project_, References(), &INodesCollection::Functions);
 }
 Sequence<std::shared_ptr<const ITypeNode>> ProjectTablesWithReferences::Types() const {
-  auto result = project_->Types();
-  for (const auto& reference : References()) result = Sequence<std::shared_ptr<const ITypeNode>>::ConcatSafe(result, reference->Types());
-  return result;
+  return ConcatAll<ITypeNode>(*project_, References(), &INodesCollection::Types);
 }
 Sequence<std::shared_ptr<const IConstantNode>> ProjectTablesWithReferences::Constants() const {
-  auto result = project_->Constants();
-  for (const auto& reference : References()) result = Sequence<std::shared_ptr<const IConstantNode>>::ConcatSafe(result, reference->Constants());
-  return result;
+  return ConcatAll<IConstantNode>(*project_, References(), &INodesCollection::Constants);
 }
 Sequence<std::shared_ptr<const IVariableNode>> ProjectTablesWithReferences::GlobalVars() const {
-  auto result = project_->GlobalVars();
-  for (const auto& reference : References()) result = Sequence<std::shared_ptr<const IVariableNode>>::ConcatSafe(result, reference->GlobalVars());
-  return result;
+  return ConcatAll<IVariableNode>(*project_, References(), &INodesCollection::GlobalVars);
 }
 
 // The built-in superglobal, keyword and magic-method nodes come with the
