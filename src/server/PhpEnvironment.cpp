@@ -28,6 +28,14 @@ std::shared_ptr<const PhpEnvironment> PhpEnvironment::Create(std::u16string name
 
 std::shared_ptr<const PhpEnvironment> PhpEnvironment::BuiltIn() { return Create(u"Built-in", Version(8, 5, 0)); }
 
+std::optional<Nodes::Environments::PhpEnvironmentId> PhpEnvironment::EnvironmentId() const {
+  if (!version_) return std::nullopt;
+  Nodes::Environments::PhpEnvironmentId id;
+  id.Name = name_;
+  id.Version = *version_;
+  return id;
+}
+
 std::shared_ptr<const PhpEnvironment> PhpEnvironment::WithPhpVersion(std::optional<Version> version) const {
   if (version == version_) return shared_from_this();
   return Create(name_, version, shortOpenTags_, languageOptions_);

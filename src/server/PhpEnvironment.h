@@ -34,6 +34,7 @@ class PhpEnvironment final : public Nodes::Environments::IPhpEnvironment,
   ShortOpenTagMode ShortOpenTags() const { return shortOpenTags_; }
   uint32_t LanguageOptions() const { return languageOptions_; }
 
+  std::optional<Nodes::Environments::PhpEnvironmentId> EnvironmentId() const override;
   std::shared_ptr<const PhpEnvironment> WithPhpVersion(std::optional<Version> version) const;
   std::shared_ptr<const PhpEnvironment> WithShortOpenTags(ShortOpenTagMode mode) const;
 

@@ -286,6 +286,25 @@ TEST(FileAnalysisTest, DiagnosticsComeOutInTheOrderOfThePasses) {
   EXPECT_TRUE(ProjectAnalysis::GetRoutineDiagnostics(*closure->Element()).empty());
 }
 
+// Without a replacement the project's file analysis runs the validator: a
+// compile error of PHP's reaches the driver with the file's other diagnostics,
+// and a class the project declares counts as known to it.
+TEST(FileAnalysisTest, TheValidatorOfTheProjectRunsLast) {
+  Fixture f;
+  f.Update(u"/project/base.php", u"<?php class Base {}");
+  f.Update(u"/project/a.php", u"<?php\nfunction f($a, $a) {}\nclass C extends Base {}\n");
+  f.project.Analysis().AnalyseNode(f.files.back().node);
+  ASSERT_EQ(f.project.results.size(), 1u);
+  std::vector<int32_t> codes;
+  for (const auto& error : f.project.results[0]) codes.push_back(error->Info().Code());
+  EXPECT_EQ(codes, std::vector<int32_t>{1039});  // Duplicate parameter name '$a'
+
+  f.Update(u"/project/b.php", u"<?php function g($x) {}\n");
+  f.project.Analysis().AnalyseNode(f.files.back().node);
+  ASSERT_EQ(f.project.results.size(), 2u);
+  EXPECT_TRUE(f.project.results[1].empty());
+}
+
 TEST(RoutineAnalysisTest, TwoThreadsOnOneStaleRoutineOneAnalysesTheOtherGetsTheStaleResult) {
   RecordingObserver observer;
   Fixture f;

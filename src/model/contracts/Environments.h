@@ -41,6 +41,8 @@ struct PhpEnvironmentId {
 class IPhpEnvironment {
  public:
   virtual ~IPhpEnvironment() = default;
+  // The environment's name and PHP version; none when it names no version.
+  virtual std::optional<PhpEnvironmentId> EnvironmentId() const { return std::nullopt; }
 };
 
 class IPhpConfiguration {

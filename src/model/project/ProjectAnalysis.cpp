@@ -1,4 +1,5 @@
 #include "model/project/ProjectAnalysis.h"
+#include "model/project/ProjectValidation.h"
 
 #include <array>
 
@@ -140,6 +141,7 @@ ProjectAnalysis::ProjectAnalysis(Containers::ProjectContainer* project) : projec
   if (driver_ == nullptr) driver_ = &emptyDriver_;
   timerFactory_ = CreateQueueTimer;
   tables_ = std::make_shared<ProjectTablesWithReferences>(project_);
+  validators_ = ProjectValidation::Validators(*project_, tables_);
   updatedToken_ = project_->NodeUpdated().Subscribe(
       [this](const FileNodePtr& node, const std::u16string&, ContainerUpdateFlags flags) { OnNodeUpdated(node, flags); });
   removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string& path) { OnNodeRemoved(path); });
