@@ -1,5 +1,8 @@
 #pragma once
-// Classification of document paths shared by the server's features.
+// Classification of document paths and URIs shared by the server's features:
+// special schemes that are no workspace files, built-in metadata documents,
+// folders that tools keep their own data in, Blade templates.
+#include <string>
 #include <string_view>
 
 namespace Quillon::PHP::Editor {
@@ -13,6 +16,21 @@ class PathUtils2 {
     constexpr std::u16string_view suffix = u".blade.php";
     return path.size() >= suffix.size() && path.substr(path.size() - suffix.size()) == suffix;
   }
+  // A segment of the path names a tool folder (".git", ".svn", ".hg",
+  // ".DS_Store", ".vs", ".history", ".vscode"; exact letters).
+  static bool IsInDefaultIgnoredFolder(std::u16string_view path);
+  // A built-in manual or metadata document ("phpmanual://...", or "$Metadata$"
+  // anywhere; letter case ignored).
+  static bool IsMetadataUri(std::u16string_view uri);
+  // A document that is no workspace file: any text with a '?', and the
+  // editors' own schemes (untitled, embedded HTML, previews, chats, the
+  // manual).
+  static bool IsSpecialUri(std::u16string_view uri);
+  // The characters after the last '.' of the last segment; empty without one.
+  static std::u16string_view GetExtension(std::u16string_view path);
+  // A URI as it stands ("://" in it, or "untitled:..."); a local path as its
+  // file URI.
+  static std::u16string ToUri(std::u16string_view pathOrUri);
 };
 
 }  // namespace Quillon::PHP::Editor

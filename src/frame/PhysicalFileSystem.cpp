@@ -118,6 +118,14 @@ std::int64_t PhysicalFileSystem::ReadFile(std::u16string_view path, Platform::Me
   return static_cast<std::int64_t>(target.Length());
 }
 
+std::int64_t PhysicalFileSystem::GetFileSize(std::u16string_view path) {
+  std::u16string local;
+  if (!TryGetLocalPath(path, local)) return -1;
+  struct stat st {};
+  if (::stat(Platform::Utf16ToUtf8(local).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 void WalkFiles(LSP::FileSystem::IFileSystem& fileSystem, std::u16string_view root,
                const std::function<void(const std::u16string& path)>& onFile) {
   std::set<std::string> visited;

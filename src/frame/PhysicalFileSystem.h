@@ -20,6 +20,8 @@ class PhysicalFileSystem final : public LSP::FileSystem::IFileSystem {
   // raised (std::system_error).
   std::int64_t ReadFile(std::u16string_view path, Platform::MemoryStream& target) override;
   bool TryGetLocalPath(std::u16string_view path, std::u16string& localPath) override;
+  // -1 for a path that is no local regular file.
+  std::int64_t GetFileSize(std::u16string_view path) override;
 };
 
 // Walks a directory tree through a file system, calling `onFile` for every

@@ -27,6 +27,12 @@ class IFileSystem {
   // or less as nothing read.
   virtual std::int64_t ReadFile(std::u16string_view path, Platform::MemoryStream& target) = 0;
   virtual bool TryGetLocalPath(std::u16string_view path, std::u16string& localPath) = 0;
+  // The file's size in bytes, so that a caller can refuse a huge file before
+  // reading it; -1 when unknown.
+  virtual std::int64_t GetFileSize(std::u16string_view path) {
+    (void)path;
+    return -1;
+  }
 };
 
 }  // namespace Quillon::PHP::LSP::FileSystem

@@ -21,6 +21,14 @@ std::string TypeNameOf(std::type_index type) { return Demangle(type.name()); }
 
 std::string ServiceContainer::TypeName(const std::type_info& type) { return Demangle(type.name()); }
 
+std::string ServiceContainer::ShortTypeName(const std::type_info& type) {
+  std::string name = TypeName(type);
+  // Template arguments keep their own qualification.
+  std::size_t end = name.find('<');
+  std::size_t colon = name.rfind("::", end == std::string::npos ? std::string::npos : end);
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
 ServiceContainer::~ServiceContainer() {
   try {
     Dispose();

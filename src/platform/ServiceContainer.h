@@ -87,6 +87,8 @@ class ServiceContainer : public IDisposable, public std::enable_shared_from_this
 
   // The readable name of a type, for messages.
   static std::string TypeName(const std::type_info& type);
+  // The same without the namespaces of the type itself ("IWorkerFactory").
+  static std::string ShortTypeName(const std::type_info& type);
 
  private:
   struct Entry {
@@ -104,9 +106,25 @@ class ServiceContainer : public IDisposable, public std::enable_shared_from_this
   std::vector<std::type_index> order_;  // disposal follows the order of adding
 };
 
-// Adds instance under the service type TService with promotion to the topmost
-// container; the container's errors reach the caller.
+// Typed lookups and adding with promotion over a container.
 struct ServiceProviderExtensions {
+  // The service registered for TService, or null. A null provider is an
+  // argument-null error naming "services".
+  template <class TService>
+  static std::shared_ptr<TService> GetService(const ServiceContainer* provider) {
+    if (!provider) throw ArgumentNullException("services");
+    return provider->GetService<TService>();
+  }
+  // As GetService; none registered is an invalid-operation error
+  // "<TypeName> cannot be resolved." (the name without its namespaces).
+  template <class TService>
+  static std::shared_ptr<TService> GetServiceOrThrow(const ServiceContainer* provider) {
+    auto service = GetService<TService>(provider);
+    if (!service) throw InvalidOperationException(ServiceContainer::ShortTypeName(typeid(TService)) + " cannot be resolved.");
+    return service;
+  }
+  // Adds instance under the service type TService with promotion to the
+  // topmost container; the container's errors reach the caller.
   template <class TService, class TInstance>
   static void AddService(ServiceContainer& container, std::shared_ptr<TInstance> instance) {
     container.AddService<TService>(std::move(instance), true);

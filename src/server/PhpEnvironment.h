@@ -18,7 +18,8 @@ namespace Quillon::PHP::LanguageServer {
 
 enum class ShortOpenTagMode : int32_t { Auto = 0, True = 1, False = 2 };
 
-class PhpEnvironment final : public std::enable_shared_from_this<PhpEnvironment> {
+class PhpEnvironment final : public Nodes::Environments::IPhpEnvironment,
+                             public std::enable_shared_from_this<PhpEnvironment> {
  public:
   using Version = Nodes::Environments::Version;
 

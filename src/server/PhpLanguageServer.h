@@ -1,18 +1,30 @@
 #pragma once
 // The PHP language server: the frame plus the PHP server's own state. It is
-// the request loop (a worker run by the process entry) and the factory of
-// open documents.
+// the request loop (a worker run by the process entry), the factory of open
+// documents and the owner of the three projects ("workspace",
+// "include_path", "miscellaneous"), whose diagnostics it publishes.
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "features/completion/parser/TokensBuffer.h"
 #include "frame/CommonLanguageServer.h"
 #include "frame/TextDocumentCollection.h"
+#include "frame/MessageRecords.h"
+#include "platform/AtomicSharedPtr.h"
 #include "platform/Cancellation.h"
 #include "platform/ServiceContainer.h"
 #include "platform/Threading.h"
+#include "server/CommandHandler.h"
+#include "server/PhpEnvironment.h"
+#include "server/PhpTextDocument.h"
 #include "server/ServerOptions.h"
+#include "server/WorkQueues.h"
+#include "server/WorkspaceProject.h"
+#include "server/protocol/CodeActionRecords.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -24,11 +36,25 @@ struct WorkspaceFolderInfo {
 
 class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer,
                           public LSP::Threading::IWorker,
-                          public LSP::Text::ITextDocumentFactory {
+                          public LSP::Text::ITextDocumentFactory,
+                          public IWorkspaceHost {
  public:
+  using PublishDiagnosticsParams = ::Quillon::LanguageServer::Protocol::PublishDiagnosticsParams;
+  using Diagnostic = ::Quillon::LanguageServer::Protocol::Diagnostic;
+  using FileErrorsList = std::vector<std::shared_ptr<const FileErrors>>;
+
+  // Files published per pass of the loop and project: those open in the editor.
+  static constexpr int kLoopBatchSize = 16;
   // The time-out of one wait for a message; the loop's stop conditions are
   // looked at least this often.
   static constexpr int kWaitTimeoutMilliseconds = 2000;
+
+  // What the client has asked for at least once; the refresh requests of
+  // those features go only to a client that did.
+  enum class RequestedFeature : int { InlayHints = 1, CodeLenses = 2 };
+
+  // Commands by identifier, ignoring letter case.
+  using CommandTable = std::map<std::string, std::shared_ptr<CommandHandler>, Detail::AsciiIgnoreCaseLess>;
 
   // Builds the server and registers it in a child container of `services`
   // (with promotion, so the root holds it). The container must hold an
@@ -59,17 +85,87 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   void Dispose() override;
   bool IsDisposed() const { return disposed_.load(); }
 
-  const ServerOptions& Options() const { return *options_; }
+  const ServerOptions& Options() const override { return *options_; }
+  ServerOptions& MutableOptions() { return *options_; }
   LSP::Text::TextDocumentCollection& Documents() { return documents_; }
   const std::shared_ptr<Platform::ServiceContainer>& Services() const { return services_; }
   bool IsInitialized() const { return initializedNotified_.load(); }
   std::vector<WorkspaceFolderInfo> WorkspaceFolders() const;
+
+  void SetRequestedFeature(RequestedFeature feature) { requestedFeatures_.fetch_or(static_cast<int>(feature)); }
+  bool HasRequestedFeature(RequestedFeature feature) const {
+    return (requestedFeatures_.load() & static_cast<int>(feature)) != 0;
+  }
+
+  // The command of that identifier (ignoring letter case); false for none.
+  bool HasCommand(std::string_view name, std::shared_ptr<CommandHandler>* command = nullptr) const;
+  // "workspace/executeCommand": the command's result, null for an unknown name.
+  Platform::JsonValue ExecuteCommand(const Protocol::ExecuteCommandParams& params);
+  const CommandTable& Commands() const { return commands_; }
+
+  // The projects. The include-path and temp projects are made on first use,
+  // under a lock, so no thread ever sees one half-built.
+  const std::shared_ptr<WorkspaceProject>& Project() const { return project_; }
+  std::shared_ptr<WorkspaceProject> IncludePathProject();
+  std::shared_ptr<WorkspaceProject> TempProject();
+  // The project if it was made, else null; makes none.
+  std::shared_ptr<WorkspaceProject> TryGetIncludePathProject() const { return includePathProject_.load(); }
+  std::shared_ptr<WorkspaceProject> TryGetTempProject() const { return tempProject_.load(); }
+  // The project that owns the document: "miscellaneous" for manual,
+  // metadata and editor-internal documents, the include-path project for a
+  // file under its folders alone, else the workspace project.
+  std::shared_ptr<WorkspaceProject> EnsureProject(const ClientUri& uri);
+  std::shared_ptr<WorkspaceProject> EnsureProject(const ::Quillon::LanguageServer::Protocol::TextDocumentIdentifier& document);
+  // The open document of that URI, or null.
+  std::shared_ptr<PhpTextDocument> GetOpenedDocument(const ClientUri& uri) const;
+  DirtyDocumentsSet& DirtyDocuments() { return dirtyDocuments_; }
+
+  std::shared_ptr<const PhpEnvironment> Environment() const { return environment_.load(); }
+  // Sets the environment on every project there is (null: argument-null error).
+  void UpdatePhpEnvironment(std::shared_ptr<const PhpEnvironment> environment);
+
+  // Passes the loop has made (for tests).
+  std::uint64_t LoopPasses() const { return loopPasses_.load(); }
+
+  // ---- diagnostics ----
+  // One pass of the heartbeat: project events, one lazy parse, publishing.
+  void Heartbeat();
+  // Publishes up to `maximum` dirty files of the project (only those open in
+  // the editor with `priorityOnly`); the number of files sent.
+  size_t SendErrors(WorkspaceProject& project, int maximum, bool priorityOnly);
+  void SendErrors(WorkspaceProject& project, const FileErrorsList& files);
+  // The notifications of the files, in their order ("version" -1).
+  std::vector<PublishDiagnosticsParams> GetDiagnostics(WorkspaceProject& project, const FileErrorsList& files,
+                                                       const Platform::CancellationToken& token = {});
+  // The protocol diagnostics of one file: every slot's errors, converted,
+  // without those at the start of the file with an empty range and those
+  // the conventions hide. An error that fails to convert is reported as
+  // telemetry and left out.
+  std::vector<Diagnostic> GetDiagnostics(const FileErrors& errors, const Utils::EditorConfig::IConventionContext* conventions);
+  // "workspace/diagnostics/refresh": everything is sent again.
+  void OnSendDiagnostics();
+  // "workspace/diagnostics": every file of the workspace and include-path
+  // projects, once the workspace's analysis is done.
+  std::vector<PublishDiagnosticsParams> GetWorkspaceDiagnostics(const Platform::CancellationToken& token);
+
+  // ---- IWorkspaceHost ----
+  void LogMessage(bool error, std::u16string_view text) override;
+  void ReportException(const std::exception& error) override;
+  std::shared_ptr<PhpTextDocument> TryGetOpenDocument(const ClientUri& uri) const override { return GetOpenedDocument(uri); }
+  std::vector<std::shared_ptr<PhpTextDocument>> OpenDocuments() const override;
+  ShortOpenTagMode ShortOpenTags() const override { return Environment()->ShortOpenTags(); }
+
+  // Whether the character typed at `position` (an offset) should format: a
+  // ";" or "}", or a ":" that ends a "case" or "default" label.
+  static bool IsOnTypeFormat(CodeSense::Parser::TokensBuffer& tokens, std::int32_t position);
 
  protected:
   ::Quillon::LanguageServer::Protocol::InitializeResult Initialize(
       const ::Quillon::LanguageServer::Protocol::InitializeParams& params) override;
   void OnInitialized(const Platform::CancellationToken& token) override;
   void CancelRequest(const std::optional<::Quillon::LanguageServer::Protocol::CancelParams>& params) override;
+  // "shutdown": the documents free their texts and the server is disposed;
+  // the loop still reads, until "exit".
   void OnShutdown() override;
   // The server's own methods (with the "debug" switch, also the inspection
   // request "quillon/debug/documentText": the server's text of an open
@@ -80,15 +176,38 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
 
  private:
   bool Next();
+  // One pass of the loop: the open files' diagnostics, then one message.
+  void Poll();
+  std::shared_ptr<WorkspaceProject> MakeProject(std::u16string name,
+                                                std::vector<std::shared_ptr<const Nodes::Project::IReference>> references,
+                                                bool composerNodes);
+  // The projects whose diagnostics go to the client: workspace, include path, temp.
+  std::vector<std::shared_ptr<WorkspaceProject>> PublishedProjects() const;
+  // The least of following the editor: an opened document goes into its
+  // project, an edit marks it for the lazy parse, a closed one leaves.
+  void ProcessDocument(const std::shared_ptr<PhpTextDocument>& document);
+  void ProcessDocumentChanges(const std::shared_ptr<PhpTextDocument>& document);
+  void ProcessDocumentClose(const std::shared_ptr<PhpTextDocument>& document);
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;
+  DirtyDocumentsSet dirtyDocuments_;
+  Platform::AtomicSharedPtr<const PhpEnvironment> environment_{PhpEnvironment::BuiltIn()};
   std::shared_ptr<ServerOptions> options_;
   std::shared_ptr<Platform::ServiceContainer> services_;
   std::shared_ptr<LSP::Threading::IWorkerFactory> workerFactory_;
   LSP::Text::TextDocumentCollection documents_;
+  std::shared_ptr<WorkspaceProject> project_;
+  std::mutex projectsLock_;  // making the include-path and temp projects
+  Platform::AtomicSharedPtr<WorkspaceProject> includePathProject_;
+  Platform::AtomicSharedPtr<WorkspaceProject> tempProject_;
+  std::shared_ptr<PeriodicWorker> heartbeat_;
+  std::mutex heartbeatLock_;  // held by a beat; disposal waits for it
+  std::atomic<std::uint64_t> loopPasses_{0};
   std::atomic<bool> disposed_{false};
   std::atomic<bool> initializedNotified_{false};
+  std::atomic<int> requestedFeatures_{0};
+  CommandTable commands_;
   mutable std::mutex foldersLock_;
   std::vector<WorkspaceFolderInfo> workspaceFolders_;
 };

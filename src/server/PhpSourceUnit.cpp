@@ -23,6 +23,7 @@ std::u16string TextOf(const std::shared_ptr<const ITextSnap>& snapshot) {
 
 PhpSourceUnit::PhpSourceUnit(const PhpTextDocument& document, std::shared_ptr<const ITextSnap> snapshot)
     : ParsedUnit(document.Uri().ToString()),
+      uri_(document.Uri()),
       document_(document.weak_from_this()),
       features_(document.LanguageFeatures()),
       snapshot_(snapshot ? std::move(snapshot) : document.ContentSnapshotValue()) {
@@ -51,6 +52,11 @@ bool PhpSourceUnit::TryGetSnapshot(std::u16string& text) const {
   if (!snapshot) return false;
   text = TextOf(snapshot);
   return true;
+}
+
+std::shared_ptr<const PhpTextDocument> PhpSourceUnit::Document() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return document_.lock();
 }
 
 bool PhpSourceUnit::TryGetSourceText(std::u16string& text) const {

@@ -12,6 +12,7 @@
 
 #include "analysis/errors/CommonError.h"
 #include "analysis/types/TemplateTypeHelpers.h"
+#include "frame/ClientUri.h"
 #include "model/contracts/Projects.h"
 #include "server/TextProjection.h"
 #include "parser/ParsedFileUnit.h"
@@ -38,6 +39,10 @@ class PhpSourceUnit final : public Syntax::ParsedUnit,
   // The document's current text (a template itself, not its PHP); false once
   // the document is gone.
   bool TryGetSourceText(std::u16string& text) const;
+  // The document's URI, kept after the document is let go.
+  const ::Quillon::LanguageServer::TextDocument::ClientUri& Uri() const { return uri_; }
+  // The document parsed; none once the unit let it go (FreeSourceSnapshots).
+  std::shared_ptr<const PhpTextDocument> Document() const;
 
   // Parses the text; true when a tree came out. `editorOptions` keeps literal
   // texts and parenthesised expressions, for documents open in the editor.
@@ -72,6 +77,7 @@ class PhpSourceUnit final : public Syntax::ParsedUnit,
 
  private:
   mutable std::mutex lock_;
+  ::Quillon::LanguageServer::TextDocument::ClientUri uri_;
   std::weak_ptr<const PhpTextDocument> document_;
   Syntax::LanguageFeatures features_;
   std::shared_ptr<const ITextSnap> snapshot_;

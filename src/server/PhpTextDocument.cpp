@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "server/BladeProjectionUtils.h"
 #include "server/PhpSourceUnit.h"
+#include "server/WorkspaceProject.h"
 #include "syntax/Statements.h"
 
 namespace Quillon::PHP::LanguageServer {
@@ -105,6 +106,11 @@ bool PhpTextDocument::ApplyChanges(std::int32_t version, const std::vector<Conte
   TokenInfo before[TextChangeSideEffectHelper::Capacity];
   auto state = TextChangeSideEffectHelper::GetStateAt(before, TextChangeSideEffectHelper::Capacity, *this, changes);
   if (!TextDocument::ApplyChanges(version, changes)) return false;
+  // The parsed text stays until the next parse; the versions typed since
+  // must not stay with it.
+  if (auto unit = ParsedUnit())
+    if (auto parsed = std::dynamic_pointer_cast<const Quillon::Text::Snapshot::TextSnap>(unit->TextSnapshot()))
+      parsed->ShortenHistoryTo(Snapshot());
   if (Update(Snapshot(), LanguageFeatures())) {
     auto effect = TextChangeSideEffect::Destructive;
     if (auto tokens = tokens_.load())
@@ -236,13 +242,24 @@ bool PhpTextDocument::TryParseSnapshot(const std::shared_ptr<const ITextSnap>& s
     }
     parsed = !failed && unit->ParseUnit(project_, OwnsSnapshot(), errors, recovery);
   }
+  auto* workspace = dynamic_cast<WorkspaceProject*>(project_);
   if (parsed) {
     // A document not open in the editor keeps the tree, not the text; freed
     // before the node is published, while this thread alone sees the unit.
-    if (!OwnsSnapshot() || IsDisposed()) unit->FreeSourceSnapshots();
+    bool keepsText = OwnsSnapshot() && !IsDisposed();
+    if (!keepsText) unit->FreeSourceSnapshots();
     Publish(unit, unit->Ast());
+    if (keepsText && workspace && !workspace->IsDisposed()) {
+      auto flags = Nodes::Project::ContainerUpdateFlags::Updated | Nodes::Project::ContainerUpdateFlags::ChangedInEditor;
+      // Text in the middle of an edit: its declarations are not worth a
+      // refresh of the whole project.
+      if ((unit->UnitFlags() & PhpSourceUnit::HadSyntaxError) != 0)
+        flags = flags | Nodes::Project::ContainerUpdateFlags::ContainsErrors;
+      workspace->UpdateNode(parsedNode_.load(), std::u16string(snapshot->Text().View()), flags);
+    }
   }
   if (snapshot == ContentSnapshotValue() && !IsDisposed()) {
+    if (workspace) workspace->Bucket().UpdateParserErrors(errors, unit);
     lastParseNeededRecovery_.store(!parsed || (unit->UnitFlags() & PhpSourceUnit::NeededRecovery) != 0);
     lastParseHadSyntaxErrors_.store((unit->UnitFlags() & PhpSourceUnit::HadSyntaxError) != 0);
   }
@@ -340,6 +357,11 @@ bool DirtyDocumentsSet::TryRemove(const std::shared_ptr<::Quillon::LanguageServe
   if (!php) return false;
   std::lock_guard<std::mutex> guard(lock_);
   return documents_.erase(php.get()) > 0;
+}
+
+void DirtyDocumentsSet::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  documents_.clear();
 }
 
 size_t DirtyDocumentsSet::Count() const {

@@ -187,6 +187,7 @@ class DirtyDocumentsSet {
   bool TryRemove(const std::shared_ptr<::Quillon::LanguageServer::TextDocument::TextDocument>& document);
   bool TryParseLazily();
   size_t Count() const;
+  void Clear();
 
  private:
   std::chrono::steady_clock::time_point Now() const { return clock_ ? clock_() : std::chrono::steady_clock::now(); }

@@ -107,6 +107,52 @@ void ServerOptions::AddCommandLineParameters(Parser<ServerOptions>& parser, std:
   });
 }
 
+ServerOptions::ServerOptions()
+    : startupCulture_(&Platform::CultureInfo::CurrentUICulture()), uiCulture_(startupCulture_) {}
+
+void ServerOptions::Update(Platform::AtomicSharedPtr<const FormatSettings>& slot,
+                           const std::function<void(FormatSettings&)>& change) {
+  // A change made on a copy: readers keep the snapshot they took. Two
+  // writers at once both land, the later one on top of the earlier.
+  auto current = slot.load();
+  for (;;) {
+    auto next = std::make_shared<FormatSettings>(*current);
+    change(*next);
+    std::shared_ptr<const FormatSettings> published = next;
+    if (slot.compare_exchange_strong(current, std::move(published))) return;
+  }
+}
+
+std::int32_t ServerOptions::ResolveAutoImport(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = Platform::AsciiToLower(c);
+  if (lower == "default" || lower == "undefined") return 0;
+  if (lower == "fqn") return 2;
+  if (lower == "0" || lower == "no" || lower == "none" || lower == "false" || lower == "disable") return 3;
+  if (lower == "hide") return 4;
+  if (lower == "import-grouped" || lower == "auto-import-grouped") return 5;
+  return 1;
+}
+
+std::int32_t ServerOptions::ResolveAutoImport(std::int32_t usage) const {
+  const std::int32_t docBlock = AutoImportDocBlock();
+  if (usage == kPhpDocUsage && docBlock != 0) return docBlock;
+  return AutoImport();
+}
+
+std::int32_t ServerOptions::SortUsesFlags() const {
+  std::int32_t flags = 0x11;
+  if (SortUsesCaseSensitive()) flags |= 0x4;
+  if (AutoImport() == 5) flags |= 0x20;
+  return flags;
+}
+
+const Platform::CultureInfo& ServerOptions::ResolveCulture(std::optional<std::string_view> text) const {
+  if (!text || text->empty() || *text == "en") return StartupUICulture();
+  const Platform::CultureInfo* culture = Platform::CultureInfo::TryGet(*text);
+  return culture ? *culture : StartupUICulture();
+}
+
 std::shared_ptr<ServerOptions> ServerOptions::ParseFromArguments(std::span<const std::string> arguments,
                                                                  std::ostream& out) {
   auto options = std::make_shared<ServerOptions>();

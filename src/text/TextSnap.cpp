@@ -41,6 +41,56 @@ std::vector<TextSnapChange> TextSnapOperations::GetSortedChanges(std::span<const
   return sorted;
 }
 
+std::vector<TextSnapChange> TextSnapOperations::Compose(std::span<const TextSnapChange> first,
+                                                        std::span<const TextSnapChange> second, const ITextSnap& result) {
+  // Every change as a stretch of the middle text (after `first`, before
+  // `second`) with what it does to the length: stretches that touch merge,
+  // and a merged stretch maps back to the old text by the length changes of
+  // `first` before it and forward to the result by those of `second`.
+  struct Stretch {
+    int64_t Start, End;
+    int64_t FirstDelta, SecondDelta;
+  };
+  std::vector<Stretch> stretches;
+  stretches.reserve(first.size() + second.size());
+  int64_t shift = 0;
+  for (const TextSnapChange& change : first) {
+    if (change.IsNoOp()) continue;
+    const int64_t start = change.Span().Start + shift;
+    const int64_t length = static_cast<int64_t>(change.Text().size());
+    stretches.push_back({start, start + length, length - change.Span().Length, 0});
+    shift += length - change.Span().Length;
+  }
+  for (const TextSnapChange& change : second) {
+    if (change.IsNoOp()) continue;
+    stretches.push_back({change.Span().Start, change.Span().End(), 0,
+                         static_cast<int64_t>(change.Text().size()) - change.Span().Length});
+  }
+  std::stable_sort(stretches.begin(), stretches.end(),
+                   [](const Stretch& a, const Stretch& b) { return a.Start < b.Start; });
+  std::vector<TextSnapChange> composed;
+  int64_t firstBefore = 0, secondBefore = 0;
+  for (size_t i = 0; i < stretches.size();) {
+    const int64_t start = stretches[i].Start;
+    int64_t end = stretches[i].End;
+    int64_t firstDelta = 0, secondDelta = 0;
+    for (; i < stretches.size() && stretches[i].Start <= end; ++i) {
+      end = std::max(end, stretches[i].End);
+      firstDelta += stretches[i].FirstDelta;
+      secondDelta += stretches[i].SecondDelta;
+    }
+    const int64_t oldStart = start - firstBefore;
+    const int64_t oldEnd = end - firstBefore - firstDelta;
+    const int64_t newStart = start + secondBefore;
+    const int64_t newEnd = end + secondBefore + secondDelta;
+    composed.emplace_back(Span(static_cast<int32_t>(oldStart), static_cast<int32_t>(oldEnd - oldStart)),
+                          result.GetText(Span(static_cast<int32_t>(newStart), static_cast<int32_t>(newEnd - newStart))));
+    firstBefore += firstDelta;
+    secondBefore += secondDelta;
+  }
+  return composed;
+}
+
 // ---- TextSnap ----
 
 std::shared_ptr<TextSnap> TextSnap::Create(const void* owner, std::u16string text, int32_t version) {
@@ -88,6 +138,22 @@ std::shared_ptr<const std::vector<TextSnapChange>> TextSnap::Changes() const {
 std::shared_ptr<ITextSnap> TextSnap::Next() const {
   std::shared_ptr<const TextSnapLink> link = Link();
   return link ? link->Next : nullptr;
+}
+
+bool TextSnap::ShortenHistoryTo(const std::shared_ptr<ITextSnap>& newest) const {
+  std::shared_ptr<const TextSnapLink> link = Link();
+  if (!link || !newest || link->Next == newest) return false;
+  std::vector<TextSnapChange> composed = link->Changes;
+  std::shared_ptr<ITextSnap> reached = link->Next;
+  while (reached != newest) {
+    std::shared_ptr<const TextSnapLink> step = reached ? reached->Link() : nullptr;
+    if (!step || !step->Next) return false;
+    composed = TextSnapOperations::Compose(composed, step->Changes, *step->Next);
+    reached = step->Next;
+  }
+  auto shortened = std::make_shared<const TextSnapLink>(TextSnapLink{std::move(composed), newest});
+  // Another writer (a new version made from this one) wins.
+  return link_.compare_exchange_strong(link, std::move(shortened));
 }
 
 std::shared_ptr<ITextSnap> TextSnap::CreateNext(std::span<const TextSnapChange> changes, int32_t version) {

@@ -97,11 +97,21 @@ class TextSnap final : public ITextSnap {
   uint64_t Sequence() const override { return sequence_; }
   std::shared_ptr<const PHP::Text::LineBreaks> LineBreaksTable() const override { return lineBreaks_; }
 
+  // Links this snapshot straight to `newest`, a later version on its chain,
+  // with the changes of the steps between composed: the versions in between
+  // (each with its whole text) are then no longer held through this one. A
+  // holder of an old version that keeps getting edited (the parsed text of
+  // an open document) holds two texts, not one per edit. False when newest
+  // is not on the chain or is the next version already. Offsets tracked from
+  // here land in newest as before, more coarsely inside merged changes.
+  bool ShortenHistoryTo(const std::shared_ptr<ITextSnap>& newest) const;
+
  private:
   const void* owner_;
   std::shared_ptr<const std::u16string> text_;
   std::shared_ptr<const PHP::Text::LineBreaks> lineBreaks_;
-  Platform::AtomicSharedPtr<const TextSnapLink> link_;
+  // Replaced by ShortenHistoryTo, which keeps what it means.
+  mutable Platform::AtomicSharedPtr<const TextSnapLink> link_;
   int32_t version_;
   uint64_t sequence_;
 };
@@ -141,6 +151,11 @@ class TextSnapOperations {
   TextSnapOperations() = delete;
   // The changes ordered by start (equal starts in no particular order).
   static std::vector<TextSnapChange> GetSortedChanges(std::span<const TextSnapChange> changes);
+  // One set of changes doing what `first` (sorted, on some text A) and then
+  // `second` (sorted, on the text `first` made) do together, on A; `result`
+  // is the text after both. Changes that touch or overlap merge into one.
+  static std::vector<TextSnapChange> Compose(std::span<const TextSnapChange> first,
+                                             std::span<const TextSnapChange> second, const ITextSnap& result);
 };
 
 }  // namespace Quillon::Text::Snapshot

@@ -83,17 +83,31 @@ async function main() {
   connection.onNotification('window/logMessage', (params) => logs.push(params));
   const telemetry = [];
   connection.onNotification('telemetry/event', (params) => telemetry.push(params));
-  connection.onRequest('client/registerCapability', () => null);
+  const registrations = [];
+  connection.onRequest('client/registerCapability', (params) => {
+    registrations.push(...params.registrations);
+    return null;
+  });
   connection.listen();
 
   const init = await connection.sendRequest(protocol.InitializeRequest.type, {
     processId: process.pid,
     rootUri: 'file:///work/site',
-    capabilities: {},
+    capabilities: {
+      workspace: {
+        didChangeWatchedFiles: { dynamicRegistration: true },
+        didChangeConfiguration: { dynamicRegistration: true },
+      },
+    },
     workspaceFolders: null,
   });
   assert.strictEqual(init.capabilities.textDocumentSync.openClose, true);
   assert.strictEqual(init.capabilities.textDocumentSync.change, protocol.TextDocumentSyncKind.Incremental);
+  // Only what is answered is announced: no hover, no completion, yet.
+  assert.deepStrictEqual(init.capabilities.executeCommandProvider, { commands: [] });
+  assert.deepStrictEqual(init.capabilities.workspace, { workspaceFolders: { supported: true, changeNotifications: true } });
+  assert.strictEqual(init.capabilities.hoverProvider, undefined);
+  assert.strictEqual(init.capabilities.completionProvider, undefined);
   assert.ok(logs.some((l) => l.type === 3 && /^Language Server Started \(Build .+\)$/.test(l.message)), JSON.stringify(logs));
   await connection.sendNotification(protocol.InitializedNotification.type, {});
 
@@ -103,6 +117,18 @@ async function main() {
   await connection.sendNotification(protocol.DidOpenTextDocumentNotification.type, {
     textDocument: { uri, languageId: 'php', version, text },
   });
+
+  // The watchers were registered in reply to "initialized", before any answer
+  // to a later request.
+  assert.strictEqual(await connection.sendRequest('quillon/debug/documentText', { uri }), text);
+  assert.deepStrictEqual(registrations, [
+    {
+      id: 'file-watcher-1',
+      method: 'workspace/didChangeWatchedFiles',
+      registerOptions: { watchers: [{ globPattern: '**', kind: 7 }] },
+    },
+    { id: 'config-watcher-1', method: 'workspace/didChangeConfiguration' },
+  ]);
 
   for (let round = 0; round < 200; round++) {
     // One to three changes per notification, each given against the text

@@ -36,6 +36,14 @@ std::optional<std::int64_t> ErrorCode(const std::optional<JsonValue>& response) 
   return response->Find("error").Find("code").TryGetInt64();
 }
 
+// The next message that is not a log line.
+std::optional<std::string> ReadBodyBesidesLogs(ServerProcess& server) {
+  for (;;) {
+    auto body = server.ReadBody();
+    if (!body || !IsLog(JsonValue::Parse(*body))) return body;
+  }
+}
+
 }  // namespace
 
 TEST(EndToEndTest, InitializeShutdownExit) {
@@ -51,16 +59,17 @@ TEST(EndToEndTest, InitializeShutdownExit) {
   ASSERT_TRUE(pid);
   EXPECT_TRUE(std::regex_match(*pid, std::regex(R"re(\{"jsonrpc":"2.0","method":"window/logMessage","params":\{"type":3,"message":"PID: \d+"\}\})re")))
       << *pid;
-  auto result = server.ReadBody();
+  auto result = ReadBodyBesidesLogs(server);
   ASSERT_TRUE(result);
   EXPECT_EQ(*result,
             R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"selfProfiler":false,"textDocumentSync":{"openClose":true,"change":2},)"
             R"("typeDefinitionProvider":false,"selectionRangeProvider":false,"linkedEditingRangeProvider":false,)"
-            R"("typeHierarchyProvider":false,"foldingRangeProvider":false,"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
+            R"("typeHierarchyProvider":false,"foldingRangeProvider":false,"executeCommandProvider":{"commands":[]},"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
 
-  // The first request the server sends to the client.
+  // The first request the server sends to the client (the project's log
+  // lines of indexing may come around it).
   server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
-  auto registration = server.ReadBody();
+  auto registration = ReadBodyBesidesLogs(server);
   ASSERT_TRUE(registration);
   EXPECT_EQ(*registration,
             R"({"jsonrpc":"2.0","id":4097,"method":"client/registerCapability","params":{"registrations":[{"id":"config-watcher-1","method":"workspace/didChangeConfiguration"}]}})");
@@ -68,7 +77,7 @@ TEST(EndToEndTest, InitializeShutdownExit) {
   server.Send(R"({"jsonrpc":"2.0","id":4097,"result":null})");
 
   server.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
-  auto shutdown = server.ReadBody();
+  auto shutdown = ReadBodyBesidesLogs(server);
   ASSERT_TRUE(shutdown);
   EXPECT_EQ(*shutdown, R"({"jsonrpc":"2.0","id":2,"result":null})");
   server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
@@ -148,8 +157,8 @@ TEST(EndToEndTest, NoRegistrationUnlessTheClientCanRegisterDynamically) {
     ASSERT_TRUE(server.WaitForResponse(1));
     server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
     server.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
-    // The next message after the start-up lines is the answer to "shutdown".
-    auto next = server.ReadBody();
+    // The next message besides log lines is the answer to "shutdown".
+    auto next = ReadBodyBesidesLogs(server);
     ASSERT_TRUE(next) << capabilities;
     EXPECT_EQ(*next, R"({"jsonrpc":"2.0","id":2,"result":null})") << capabilities;
     server.Send(R"({"jsonrpc":"2.0","method":"exit"})");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "frame/ByteStreams.h"
@@ -13,9 +14,13 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "platform/Utf.h"
+#include "text/TextSnap.h"
+#include "server/ClientMessages.h"
 #include "server/PhpLanguageServer.h"
 #include "server/PhpTextDocument.h"
 #include "server/Program.h"
+#include "support/ServerFixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's runtime has it; GCC ships no header that declares it.
@@ -27,65 +32,8 @@ namespace JsonRpc = Quillon::LanguageServer::JsonRpc;
 using Quillon::Platform::CancellationToken;
 using Quillon::Platform::JsonValue;
 
-namespace {
-
-class Output final : public JsonRpc::IOutputStream {
- public:
-  void Write(std::string_view bytes) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    data_.append(bytes);
-  }
-  void Flush() override {}
-  std::vector<std::string> Bodies() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    JsonRpc::MemoryInputStream in(data_);
-    JsonRpc::FrameReader frames(in);
-    std::vector<std::string> bodies;
-    while (frames.ReadFrame() == JsonRpc::FrameReader::Result::Message) bodies.emplace_back(frames.Body());
-    return bodies;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::string data_;
-};
-
-struct ServerFixture {
-  explicit ServerFixture(std::vector<std::string> args = {}) {
-    options = ServerOptions::ParseFromArguments(args);
-    options->SetProcessIdText("4242");
-    writer = std::make_shared<JsonRpc::MessageStreamWriter>(output, JsonRpc::LspLogger());
-    reader = std::make_shared<JsonRpc::CommonMessageReader>(writer);
-    container = Program::ComposeServices();
-    server = PhpLanguageServer::Create(options, reader, writer, container);
-  }
-  ~ServerFixture() {
-    server.reset();
-    container->Dispose();
-  }
-  void Receive(const std::string& json) {
-    server->ProcessRequest(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(json)));
-  }
-  // "initialize" with these client capabilities; what it sends is left out of Sent().
-  void Initialize(const std::string& capabilities = "{}") {
-    Receive(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"capabilities":)" + capabilities + "}}");
-    skipped = output->Bodies().size();
-  }
-  std::vector<std::string> Sent() const {
-    auto bodies = output->Bodies();
-    return {bodies.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, bodies.size())), bodies.end()};
-  }
-  std::size_t skipped = 0;
-
-  std::shared_ptr<Output> output = std::make_shared<Output>();
-  std::shared_ptr<ServerOptions> options;
-  std::shared_ptr<JsonRpc::MessageStreamWriter> writer;
-  std::shared_ptr<JsonRpc::CommonMessageReader> reader;
-  std::shared_ptr<Quillon::Platform::ServiceContainer> container;
-  std::shared_ptr<PhpLanguageServer> server;
-};
-
-}  // namespace
+using QuillonTest::Output;
+using QuillonTest::ServerFixture;
 
 TEST(PhpLanguageServerTest, NeedsAWorkerFactory) {
   auto writer = std::make_shared<JsonRpc::MessageStreamWriter>(std::make_shared<Output>(), JsonRpc::LspLogger());
@@ -95,7 +43,7 @@ TEST(PhpLanguageServerTest, NeedsAWorkerFactory) {
     PhpLanguageServer::Create(ServerOptions::ParseFromArguments({}), reader, writer, empty);
     FAIL() << "no error";
   } catch (const Quillon::Platform::InvalidOperationException& e) {
-    EXPECT_NE(std::string(e.what()).find("IWorkerFactory cannot be resolved."), std::string::npos) << e.what();
+    EXPECT_STREQ(e.what(), "IWorkerFactory cannot be resolved.");
   }
 }
 
@@ -105,8 +53,14 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
             static_cast<Quillon::LanguageServer::ILanguageServer*>(f.server.get()));
   EXPECT_TRUE(f.container->GetService<Quillon::PHP::LSP::Text::ITextDocumentFactory>());
   EXPECT_TRUE(f.server->Services()->GetService<Quillon::PHP::LSP::FileSystem::IFileSystem>());
-  // The frame's methods and the open-document notifications, nothing more.
-  EXPECT_EQ(f.server->Methods().size(), 9u);
+  // The frame's methods, the open-document notifications and what the
+  // server answers so far.
+  std::set<std::string> names;
+  for (const auto& [name, method] : f.server->Methods()) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"initialize", "initialized", "shutdown", "exit", "$/cancelRequest",
+                                          "workspace/didChangeConfiguration", "textDocument/didOpen",
+                                          "textDocument/didChange", "textDocument/didClose", "workspace/executeCommand",
+                                          "inlayHint/resolve", "workspace/diagnostics", "workspace/diagnostics/refresh"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }
@@ -135,39 +89,150 @@ TEST(PhpLanguageServerTest, InitializeLogsThePidAndRecordsTheFolders) {
   folders = g.server->WorkspaceFolders();
   ASSERT_EQ(folders.size(), 2u);
   EXPECT_EQ(folders[1].Uri, u"file:///b");
+  // The workspace project covers exactly those.
+  auto added = g.server->Project()->Folders();
+  ASSERT_EQ(added->size(), 2u);
+  EXPECT_EQ((*added)[0]->Uri().ToString(), u"file:///a");
+  EXPECT_EQ(f.server->Project()->Folders()->size(), 1u);
 }
 
-TEST(PhpLanguageServerTest, TheConfigurationWatcherOnlyForClientsThatRegisterDynamically) {
-  const std::string dynamic = R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":true}}})";
-  ServerFixture vscode({"-vscode"});
-  vscode.Initialize(dynamic);
-  vscode.Receive(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
-  EXPECT_TRUE(vscode.server->IsInitialized());
-  EXPECT_TRUE(vscode.Sent().empty());
-  ServerFixture other;
-  other.Initialize(dynamic);
-  other.Receive(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
-  ASSERT_EQ(other.Sent().size(), 1u);
-  EXPECT_NE(other.Sent()[0].find(R"("method":"client/registerCapability")"), std::string::npos);
-  for (const std::string capabilities : {"{}", R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":false}}})"}) {
-    ServerFixture without;
-    without.Initialize(capabilities);
-    without.Receive(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
-    EXPECT_TRUE(without.server->IsInitialized());
-    EXPECT_TRUE(without.Sent().empty()) << capabilities;
+TEST(PhpLanguageServerTest, WatchersAreRegisteredOnlyWhereTheClientTakesThem) {
+  const std::string both =
+      R"({"workspace":{"didChangeWatchedFiles":{"dynamicRegistration":true},"didChangeConfiguration":{"dynamicRegistration":true}}})";
+  const std::string files = R"({"workspace":{"didChangeWatchedFiles":{"dynamicRegistration":true}}})";
+  const std::string configuration = R"({"workspace":{"didChangeConfiguration":{"dynamicRegistration":true}}})";
+  const std::string refused = R"({"workspace":{"didChangeWatchedFiles":{"dynamicRegistration":false}}})";
+  struct Case {
+    std::vector<std::string> args;
+    std::string capabilities;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {{}, both, {"file-watcher-1", "config-watcher-1"}},
+      {{"-vscode"}, both, {"file-watcher-1"}},
+      {{}, files, {"file-watcher-1"}},
+      {{}, configuration, {"config-watcher-1"}},
+      {{}, refused, {}},
+      {{}, "{}", {}},
+  };
+  for (const Case& c : cases) {
+    ServerFixture f(c.args);
+    f.Initialize(c.capabilities);
+    f.Receive(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+    EXPECT_TRUE(f.server->IsInitialized());
+    std::vector<std::string> ids;
+    for (const auto& body : f.Sent()) {
+      auto message = JsonValue::Parse(body);
+      ASSERT_TRUE(message.Find("method").StringEquals("client/registerCapability")) << body;
+      ids.emplace_back((*message.Find("params").Find("registrations").Elements().begin()).Find("id").GetStringUtf8());
+    }
+    EXPECT_EQ(ids, c.ids) << c.capabilities;
+  }
+  ServerFixture f;
+  f.Initialize(files);
+  f.Receive(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+  ASSERT_EQ(f.Sent().size(), 1u);
+  EXPECT_NE(f.Sent()[0].find(R"("registrations":[{"id":"file-watcher-1","method":"workspace/didChangeWatchedFiles","registerOptions":{"watchers":[{"globPattern":"**","kind":7}]}}])"),
+            std::string::npos)
+      << f.Sent()[0];
+}
+
+TEST(PhpLanguageServerTest, CommandsAndInlayHintResolve) {
+  ServerFixture f;
+  f.Initialize();
+  f.Receive(R"({"jsonrpc":"2.0","id":1,"method":"workspace/executeCommand","params":{"command":"quillon:none","arguments":[1]}})");
+  f.Receive(R"({"jsonrpc":"2.0","id":2,"method":"workspace/executeCommand","params":{}})");
+  const std::string hint = R"({"position":{"line":1,"character":2},"label":"x:","kind":2,"paddingRight":true,"data":7})";
+  f.Receive(R"({"jsonrpc":"2.0","id":3,"method":"inlayHint/resolve","params":)" + hint + "}");
+  EXPECT_EQ(f.Sent(), (std::vector<std::string>{R"({"jsonrpc":"2.0","id":1,"result":null})",
+                                                R"({"jsonrpc":"2.0","id":2,"result":null})",
+                                                R"({"jsonrpc":"2.0","id":3,"result":)" + hint + "}"}));
+  EXPECT_FALSE(f.server->HasCommand("quillon:none"));
+}
+
+TEST(PhpLanguageServerTest, OnTypeFormattingAfterStatementsBlocksAndLabels) {
+  struct Case {
+    const char* text;
+    char typed;  // the last occurrence in the text
+    bool formats;
+  };
+  const Case cases[] = {
+      {"<?php echo 1;", ';', true},
+      {"<?php if ($a) { echo 1; }", '}', true},
+      {"<?php switch ($a) { case 1:", ':', true},
+      {"<?php switch ($a) { default:", ':', true},
+      {"<?php switch ($a) { case $b + $c + 1:", ':', false},  // "case" is too far back
+      {"<?php $x = $a ? 1 : 2;", ':', false},
+      {"<?php $x = $a ?: 2;", ':', false},
+      {"<?php case; $a ? 1 :", ':', false},  // a statement ends in between
+      {"<?php echo $a, $b", ',', false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    auto snapshot = Quillon::Text::Snapshot::TextSnap::Create(nullptr, Quillon::Platform::Utf8ToUtf16(text), 1);
+    Quillon::PHP::CodeSense::Parser::TokensBuffer tokens(snapshot, PhpTextDocument::InitialFeatures);
+    const auto position = static_cast<std::int32_t>(text.rfind(c.typed));
+    EXPECT_EQ(PhpLanguageServer::IsOnTypeFormat(tokens, position), c.formats) << c.text;
   }
 }
 
-TEST(PhpLanguageServerTest, TheLoopEndsWhenTheServerIsDisposedOrTheInputIsDone) {
+TEST(PhpLanguageServerTest, MessagesToTheClient) {
+  ServerFixture f;
+  f.Initialize(R"({})");
+  namespace P = Quillon::LanguageServer::Protocol;
+  P::TextEdit edit(P::Range{P::Position{0, 6}, P::Position{0, 6}}, u"/** $0 */");
+  MessageWriterExtensions::SendApplySnippet(*f.writer, u"file:///a.php", edit);
+  // Nothing asked for yet, nothing announced: no refresh, no suggestion.
+  EXPECT_FALSE(MessageWriterExtensions::SendInlayHintRefresh(*f.server));
+  EXPECT_FALSE(MessageWriterExtensions::SendCodeLensRefresh(*f.server));
+  EXPECT_FALSE(QuillonNotifications::SendTriggerSuggestion(*f.server));
+  f.server->SetRequestedFeature(PhpLanguageServer::RequestedFeature::InlayHints);
+  EXPECT_TRUE(MessageWriterExtensions::SendInlayHintRefresh(*f.server));
+  EXPECT_FALSE(MessageWriterExtensions::SendCodeLensRefresh(*f.server));
+  Quillon::LanguageServer::Protocol::Quillon::LoadStatusParams status;
+  status.TotalFiles = 3;
+  status.IsLoadPending = true;
+  QuillonNotifications::SendLoadStatus(*f.writer, status);
+  EXPECT_EQ(f.Sent(), (std::vector<std::string>{
+                          R"({"jsonrpc":"2.0","id":4097,"method":"workspace/applySnippet","params":{"edit":{"changes":{"file:///a.php":[{"range":{"start":{"line":0,"character":6},"end":{"line":0,"character":6}},"newText":"/** $0 */"}]}}}})",
+                          R"({"jsonrpc":"2.0","id":4098,"method":"workspace/inlayHint/refresh","params":null})",
+                          R"({"jsonrpc":"2.0","method":"quillon/loadStatus","params":{"totalFiles":3,"pendingParse":0,"pendingAnalysis":0,"isLoadPending":true}})"}));
+
+  ServerFixture announced;
+  announced.Initialize(R"({},"initializationOptions":{"clientFeatures":["quillon/triggerSuggestion"]})");
+  EXPECT_TRUE(QuillonNotifications::SendTriggerSuggestion(*announced.server));
+  EXPECT_EQ(announced.Sent(), std::vector<std::string>{R"({"jsonrpc":"2.0","method":"quillon/triggerSuggestion","params":null})"});
+}
+
+TEST(PhpLanguageServerTest, ServiceLookups) {
+  using Quillon::Platform::ServiceProviderExtensions;
+  auto container = Program::ComposeServices();
+  EXPECT_TRUE(ServiceProviderExtensions::GetServiceOrThrow<Quillon::PHP::LSP::Threading::IWorkerFactory>(container.get()));
+  EXPECT_FALSE(ServiceProviderExtensions::GetService<PhpLanguageServer>(container.get()));
+  try {
+    ServiceProviderExtensions::GetServiceOrThrow<PhpLanguageServer>(container.get());
+    FAIL() << "no error";
+  } catch (const Quillon::Platform::InvalidOperationException& e) {
+    EXPECT_STREQ(e.what(), "PhpLanguageServer cannot be resolved.");
+  }
+  EXPECT_THROW(ServiceProviderExtensions::GetService<PhpLanguageServer>(nullptr), Quillon::Platform::ArgumentNullException);
+  container->Dispose();
+}
+
+TEST(PhpLanguageServerTest, ShutdownDisposesTheLoopEndsAtExitOrTheEndOfTheInput) {
   ServerFixture f;
   f.Initialize();
   f.reader->Enqueue(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(R"({"jsonrpc":"2.0","id":1,"method":"shutdown"})")));
+  f.reader->Enqueue(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(R"({"jsonrpc":"2.0","id":2,"method":"workspace/executeCommand","params":{}})")));
   f.reader->Enqueue(JsonRpc::RpcRequest::FromJson(JsonValue::Parse(R"({"jsonrpc":"2.0","method":"exit"})")));
   EXPECT_TRUE(f.server->WaitForWorkAsync().Get());
-  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());  // handles shutdown: the loop goes on
-  EXPECT_FALSE(f.server->IsDisposed());
-  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());  // handles exit, which disposes
+  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());  // handles shutdown, which disposes
   EXPECT_TRUE(f.server->IsDisposed());
+  // The loop reads on until "exit"; requests are refused as invalid.
+  EXPECT_TRUE(f.server->WaitForWorkAsync().Get());
+  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());
+  EXPECT_NE(f.Sent().back().find(R"("id":2,"error":{"code":-32600)"), std::string::npos) << f.Sent().back();
+  EXPECT_TRUE(f.server->NextAsync(CancellationToken()).Get());  // handles exit, which disposes again
   EXPECT_EQ(f.server->ExitCode(), 0);
   EXPECT_FALSE(f.server->NextAsync(CancellationToken()).Get());
   EXPECT_FALSE(f.server->WaitForWorkAsync().Get());

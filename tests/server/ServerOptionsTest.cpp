@@ -110,3 +110,70 @@ TEST(ServerOptionsTest, ProtocolLogOnlyForANonEmptyPath) {
   std::filesystem::remove(path);
   EXPECT_THROW(Parse({"-lsp-log", "/nonexistent-dir/x.log"}), std::system_error);
 }
+
+TEST(ServerOptionsTest, MembersStartWithTheirDefaults) {
+  ServerOptions o;
+  EXPECT_EQ(*o.GetterSnippet(), "return {PROPERTY};");
+  EXPECT_EQ(*o.SetterSnippet(), "{PROPERTY} = ${NAME};\nreturn {THIS};");
+  EXPECT_EQ(o.CodeStyle(), 6);
+  EXPECT_EQ(o.AutoImport(), 1);
+  EXPECT_EQ(o.AutoImportDocBlock(), 2);
+  EXPECT_EQ(o.InlayHintFlags(), 0x21DF);
+  EXPECT_EQ(o.CompletionFlags(), 0x1F1);
+  EXPECT_EQ(o.DiagnosticsBatchSize(), 512);
+  EXPECT_EQ(o.GetReferencesScope(), ReferencesScope::Any);
+  EXPECT_EQ(&o.UICulture(), &o.StartupUICulture());
+  EXPECT_TRUE(o.EditorFormatSettings()->Empty());
+  EXPECT_TRUE(o.HoverParameters() && !o.HoverParametersFullName() && !o.HoverFullName() && o.HoverContainingClass() &&
+              o.HoverDocumentation());
+  EXPECT_TRUE(o.OutlineShowNamespaces() && o.InsertInlayHintOnDoubleClick() && o.StarredSuggestions() &&
+              !o.SortUsesCaseSensitive() && o.CodeActionsEnabled());
+}
+
+TEST(ServerOptionsTest, SortUsesFlagsAndAutoImportModes) {
+  struct Case {
+    bool caseSensitive;
+    int autoImport;
+    int flags;
+  };
+  for (const Case& c : {Case{false, 1, 17}, Case{true, 1, 21}, Case{false, 5, 49}, Case{true, 5, 53}}) {
+    ServerOptions o;
+    o.SetSortUsesCaseSensitive(c.caseSensitive);
+    o.SetAutoImport(c.autoImport);
+    EXPECT_EQ(o.SortUsesFlags(), c.flags) << c.caseSensitive << " " << c.autoImport;
+  }
+  const std::vector<std::pair<std::string, int>> texts = {
+      {"default", 0}, {"UNDEFINED", 0}, {"fqn", 2}, {"0", 3}, {"No", 3}, {"none", 3}, {"false", 3}, {"disable", 3},
+      {"hide", 4}, {"import-grouped", 5}, {"auto-import-grouped", 5}, {"", 1}, {"auto-import", 1}, {"what", 1}};
+  for (const auto& [text, mode] : texts) EXPECT_EQ(ServerOptions::ResolveAutoImport(text), mode) << text;
+
+  ServerOptions o;
+  o.SetAutoImport(4);
+  o.SetAutoImportDocBlock(2);
+  EXPECT_EQ(o.ResolveAutoImport(0x800000), 2);
+  EXPECT_EQ(o.ResolveAutoImport(0x800001), 4);  // exactly the PHPDoc usage, no other bit
+  EXPECT_EQ(o.ResolveAutoImport(0), 4);
+  o.SetAutoImportDocBlock(0);
+  EXPECT_EQ(o.ResolveAutoImport(0x800000), 4);
+}
+
+TEST(ServerOptionsTest, FormatSettingsAreSnapshots) {
+  ServerOptions o;
+  auto before = o.EditorFormatSettings();
+  o.UpdateEditorFormatSettings([](ServerOptions::FormatSettings& s) { s.SetSettingValue("InsertFinalNewline", true); });
+  // A reader's snapshot stays as it was; the new one has the change.
+  EXPECT_TRUE(before->Empty());
+  ASSERT_TRUE(o.EditorFormatSettings()->TryGetValue("InsertFinalNewline"));
+  EXPECT_TRUE(o.RuleFormatSettings()->Empty());
+  o.UpdateEditorFormatSettings([](ServerOptions::FormatSettings& s) { s.RemoveSettingValue("InsertFinalNewline"); });
+  EXPECT_TRUE(o.EditorFormatSettings()->Empty());
+}
+
+TEST(ServerOptionsTest, CulturesOfLanguageTexts) {
+  ServerOptions o;
+  EXPECT_EQ(&o.ResolveCulture(std::nullopt), &o.StartupUICulture());
+  EXPECT_EQ(&o.ResolveCulture(""), &o.StartupUICulture());
+  EXPECT_EQ(&o.ResolveCulture("en"), &o.StartupUICulture());
+  EXPECT_EQ(o.ResolveCulture("de-DE").Name(), "de-DE");
+  EXPECT_EQ(&o.ResolveCulture("not a culture!"), &o.StartupUICulture());
+}

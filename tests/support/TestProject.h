@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "model/ast/AstHelpers.h"
+#include "model/ast/GlobalCodeNode.h"
 #include "model/project/ProjectContainer.h"
+#include "parser/ParsedFileUnit.h"
 #include "support/InMemoryTables.h"
 
 namespace Quillon::Testing {
@@ -38,6 +41,27 @@ inline std::shared_ptr<TestFile> MakeFile(std::u16string path) { return std::mak
 
 inline std::shared_ptr<TestMember> MakeFunction(std::u16string name) {
   return std::make_shared<TestMember>(std::move(name), QualifiedName());
+}
+
+// A file parsed the way a project parses it, with the file node the project
+// keeps (alive as long as its unit).
+struct Parsed {
+  std::shared_ptr<PHP::Syntax::SourceUnit> unit;
+  std::unique_ptr<PHP::Syntax::Ast::PhpNodesFactory> factory;
+  ProjectNs::FileNodePtr node;
+};
+
+inline Parsed Parse(const std::u16string& code, const std::u16string& path,
+                    ProjectNs::Containers::ProjectContainer* project = nullptr) {
+  using PHP::Nodes::Ast::AstHelpers;
+  Parsed parsed;
+  AstHelpers::CreateUnit(project, code, path, nullptr, PHP::Syntax::LexicalStates::INITIAL, parsed.unit, parsed.factory);
+  int32_t recovery = 0;
+  dynamic_cast<PHP::Syntax::AstSourceUnit&>(*parsed.unit).Parse(parsed.factory.get(), nullptr, recovery);
+  AstHelpers::FinalizeSourceUnitProperties(*parsed.unit, project, parsed.factory.get(), {});
+  auto* node = PHP::Nodes::Ast::GlobalCodeNode::GetNode(parsed.unit->Ast());
+  parsed.node = ProjectNs::FileNodePtr(parsed.unit, node);
+  return parsed;
 }
 
 }  // namespace Quillon::Testing

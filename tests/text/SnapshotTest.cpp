@@ -268,3 +268,65 @@ TEST(PositionExtensions, GetSpanClampsColumnsBeforeTheBreak) {
     EXPECT_EQ(e.ParamName(), "length");
   }
 }
+
+namespace {
+
+std::u16string Apply(std::u16string text, const std::vector<TextSnapChange>& sorted) {
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+    text.replace(static_cast<size_t>(it->Span().Start), static_cast<size_t>(it->Span().Length), it->Text());
+  return text;
+}
+
+}  // namespace
+
+TEST(SnapshotTest, ComposedChangesDoWhatBothSetsDid) {
+  // Random pairs of edit sets: the composed set applied to the first text
+  // gives the last one, and its changes never overlap.
+  unsigned seed = 7;
+  auto random = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return n == 0 ? 0u : (seed >> 8) % n;
+  };
+  auto randomChanges = [&](const std::u16string& text) {
+    std::vector<TextSnapChange> changes;
+    int32_t at = 0;
+    for (unsigned n = 1 + random(3); n > 0; --n) {
+      const int32_t left = static_cast<int32_t>(text.size()) - at;
+      if (left < 0) break;
+      const int32_t start = at + static_cast<int32_t>(random(static_cast<unsigned>(left) + 1));
+      const int32_t length = static_cast<int32_t>(random(static_cast<unsigned>(text.size()) - start + 1) % 4);
+      changes.emplace_back(Span(start, length), std::u16string(random(3), u'x'));
+      at = start + length;
+    }
+    return changes;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    auto a = TextSnap::Create(&kOwner, u"0123456789abcdef", 0);
+    auto first = randomChanges(TextOf(*a));
+    auto b = Edit(a, first);
+    auto second = randomChanges(TextOf(*b));
+    auto c = Edit(b, second);
+    auto composed = TextSnapOperations::Compose(*a->Changes(), *b->Changes(), *c);
+    ASSERT_EQ(Apply(TextOf(*a), composed), TextOf(*c)) << round;
+    for (size_t i = 1; i < composed.size(); ++i) ASSERT_LT(composed[i - 1].Span().End(), composed[i].Span().Start) << round;
+  }
+}
+
+TEST(SnapshotTest, AShortenedHistoryLetsTheVersionsBetweenGo) {
+  auto parsed = TextSnap::Create(&kOwner, u"<?php foo(); bar();", 0);
+  std::shared_ptr<ITextSnap> newest = parsed;
+  std::weak_ptr<ITextSnap> between;
+  for (int i = 0; i < 50; ++i) {
+    newest = Edit(newest, {TextSnapChange(Span(6, 0), u"x")});
+    if (i == 0) between = newest;
+    parsed->ShortenHistoryTo(newest);
+  }
+  EXPECT_TRUE(between.expired());
+  EXPECT_EQ(parsed->Next(), newest);
+  // Tracking still lands where the edits moved the text.
+  const int32_t bar = 13;
+  EXPECT_EQ(TextSnapSpanOperations::TrackPosition(TextSnapPosition(parsed, bar), newest, true, false), bar + 50);
+  EXPECT_FALSE(parsed->ShortenHistoryTo(newest));
+  auto unrelated = TextSnap::Create(&kOwner, u"other", 0);
+  EXPECT_FALSE(parsed->ShortenHistoryTo(unrelated));
+}

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "text/Span.h"
+
 namespace Quillon::PHP::Refactoring::CodeActions {
 
 struct CodeActionInfo {
@@ -28,6 +30,16 @@ struct CodeActionInfo {
   bool operator==(const CodeActionInfo& other) const { return Id == other.Id; }
   // Agrees with ==: the id's hash, 0 without one.
   size_t GetHashCode() const { return Id ? std::hash<std::u16string>()(*Id) : 0; }
+};
+
+// An action the engine offers at a place of the code: the title the user
+// reads, its identity, and the span it works on.
+class ICodeAction {
+ public:
+  virtual ~ICodeAction() = default;
+  virtual std::u16string Title() const = 0;
+  virtual const CodeActionInfo& Info() const = 0;
+  virtual Text::Span Span() const = 0;
 };
 
 }  // namespace Quillon::PHP::Refactoring::CodeActions

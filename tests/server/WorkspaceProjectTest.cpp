@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "analysis/errors/Err.h"
+#include "features/editor/EncodingHelper.h"
+#include "server/PhpSourceUnit.h"
+#include "text/Names.h"
+#include "WorkspaceTestSupport.h"
+
+using namespace Quillon::PHP::LanguageServer;
+using Quillon::PHP::ControlFlow::Analysis::Errors::CommonError;
+using Quillon::PHP::ControlFlow::Analysis::Errors::Err;
+using Quillon::PHP::Syntax::QualifiedName;
+using Quillon::Platform::Utf16ToUtf8;
+using Quillon::Platform::Utf8ToUtf16;
+using Quillon::Testing::TempDir;
+using Quillon::Testing::WorkspaceFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> Relative(const std::vector<std::u16string>& paths, const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& path : paths) names.insert(fs::path(Utf16ToUtf8(path)).lexically_relative(dir.Path()).string());
+  return names;
+}
+
+std::vector<std::u16string> Walk(WorkspaceProject& project, const TempDir& dir) {
+  std::vector<std::u16string> paths;
+  project.EnumeratePhpFilesInFolder(Utf8ToUtf16(dir.Path().string()),
+                                    [&](const std::u16string& path) { paths.push_back(path); }, false);
+  return paths;
+}
+
+TEST(WorkspaceProjectTest, AFolderThatDiffersOnlyInLetterCaseIsRefused) {
+  WorkspaceFixture fixture;
+  TempDir dir;
+  EXPECT_TRUE(fixture.project->AddFolder(dir.Uri()));
+  std::u16string upper = dir.Uri().ToString();
+  for (auto& c : upper)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  EXPECT_FALSE(fixture.project->AddFolder(ClientUri(upper)));
+  EXPECT_EQ(fixture.project->Folders()->size(), 1u);
+  ASSERT_TRUE(fixture.WaitIndexed());
+}
+
+TEST(WorkspaceProjectTest, DiscoveryKeepsToPhpFilesAndLeavesIgnoredOnesOut) {
+  TempDir dir, outside;
+  const std::string views = "storage/framework/views/";
+  for (const char* file : {"a.php", "b.PHP", "c.js", "d.inc", "e.phtml", "node_modules/x.php", "src/node_modules/y.php",
+                           ".git/h.php", "other/o.php"})
+    dir.Write(file, "<?php\n");
+  dir.Write(views + "0123456789abcdef0123456789abcdef.php", "<?php");  // compiled: ignored
+  dir.Write(views + "0123456789abcdef0123456789abcdeF.php", "<?php");  // a capital: kept
+  dir.Write(views + "0123456789abcdef0123456789abcde.php", "<?php");   // 31 characters: kept
+  outside.Write("z.php", "<?php");
+  fs::create_directory_symlink(dir.Path(), dir.Path() / "src" / "back");    // back to an enclosing directory
+  fs::create_directory_symlink(dir.Path() / "other", dir.Path() / "again");  // a second way into a folder
+  fs::create_directory_symlink(outside.Path(), dir.Path() / "ext");          // out of the workspace
+
+  WorkspaceFixture fixture;
+  ASSERT_TRUE(fixture.project->AddFolder(dir.Uri()));
+  ASSERT_TRUE(fixture.WaitIndexed());
+  const std::set<std::string> expected = {"a.php", "b.PHP", "e.phtml", "other/o.php",
+                                          views + "0123456789abcdef0123456789abcdeF.php",
+                                          views + "0123456789abcdef0123456789abcde.php"};
+  auto walked = Walk(*fixture.project, dir);
+  EXPECT_EQ(walked.size(), expected.size());  // each directory once
+  EXPECT_EQ(Relative(walked, dir), expected);
+  for (const auto& name : expected) EXPECT_NE(fixture.project->GetNode(dir.UriOf(name).ToString()), nullptr) << name;
+  EXPECT_EQ(fixture.project->GetNode(dir.UriOf("ext/z.php").ToString()), nullptr);
+  EXPECT_TRUE(fixture.host.Logged(u"links outside the workspace folders", false));
+
+  // "*.inc" makes inc files PHP; nothing makes js files PHP.
+  fixture.project->AddFileFilter(u"*.inc");
+  fixture.project->AddFileFilter(u"*.js");
+  fixture.project->AddFileFilter(u"inc");
+  auto more = Relative(Walk(*fixture.project, dir), dir);
+  EXPECT_TRUE(more.count("d.inc"));
+  EXPECT_FALSE(more.count("c.js"));
+}
+
+TEST(WorkspaceProjectTest, SetExcludeRemovesExcludedFilesAndReadsIncludedOnes) {
+  TempDir dir;
+  dir.Write("a.php", "<?php");
+  dir.Write("gen/b.php", "<?php");
+  dir.Write("gen/deep/c.php", "<?php");
+  WorkspaceFixture fixture;
+  auto& project = *fixture.project;
+  project.AddFolder(dir.Uri());
+  ASSERT_TRUE(fixture.WaitIndexed());
+  ASSERT_NE(project.GetNode(dir.UriOf("gen/b.php").ToString()), nullptr);
+
+  project.SetExclude({u"gen"}).Get();
+  ASSERT_TRUE(fixture.WaitIndexed());
+  EXPECT_EQ(project.GetNode(dir.UriOf("gen/b.php").ToString()), nullptr);
+  EXPECT_EQ(project.GetNode(dir.UriOf("gen/deep/c.php").ToString()), nullptr);
+  EXPECT_NE(project.GetNode(dir.UriOf("a.php").ToString()), nullptr);
+  EXPECT_TRUE(project.IsIgnoredFileName(Utf8ToUtf16((dir.Path() / "gen" / "x.php").string())));
+
+  project.SetExclude({u"**/deep"}).Get();
+  ASSERT_TRUE(fixture.WaitIndexed());
+  EXPECT_NE(project.GetNode(dir.UriOf("gen/b.php").ToString()), nullptr);
+  EXPECT_EQ(project.GetNode(dir.UriOf("gen/deep/c.php").ToString()), nullptr);
+  // The default names stay.
+  EXPECT_TRUE(project.IsIgnoredFileName(Utf8ToUtf16((dir.Path() / ".idea" / "x.php").string())));
+}
+
+TEST(WorkspaceProjectTest, AnXmlDeclarationTurnsShortOpenTagsOffInAutoMode) {
+  struct Case {
+    ShortOpenTagMode mode;
+    std::u16string text;
+    bool shortTags;
+  };
+  const Case cases[] = {
+      {ShortOpenTagMode::Auto, u"<?xml version=\"1.0\"?>\n<?php", false},
+      {ShortOpenTagMode::Auto, u"<html>\n<?xml ?>", false},
+      {ShortOpenTagMode::Auto, std::u16string(59, u' ') + u"<?xml", false},
+      {ShortOpenTagMode::Auto, std::u16string(60, u' ') + u"<?xml", true},  // ends past the first 64 characters
+      {ShortOpenTagMode::Auto, u"<?php echo 1;", true},
+      {ShortOpenTagMode::True, u"<?xml version=\"1.0\"?>", true},
+      {ShortOpenTagMode::False, u"<?php", false},
+  };
+  WorkspaceFixture fixture;
+  for (const auto& c : cases) {
+    fixture.host.shortOpenTags = c.mode;
+    auto features = static_cast<uint32_t>(fixture.project->GuessLanguageFeatures(c.text));
+    EXPECT_EQ((features & 1u) != 0, c.shortTags) << Utf16ToUtf8(c.text);
+    EXPECT_EQ(features & ~1u, 0x1fff0u);
+  }
+}
+
+TEST(WorkspaceProjectTest, WarningFlagsFollowLoadingFoldersAndTheEditor) {
+  TempDir dir;
+  dir.Write("a.php", "<?php function f() {}");
+  WorkspaceFixture fixture;
+  auto& project = *fixture.project;
+  EXPECT_EQ(project.WarningFlags(nullptr), 42);  // no folders: unknown symbols are not reported
+  project.AddFolder(dir.Uri());
+  ASSERT_TRUE(fixture.WaitIndexed());
+  EXPECT_EQ(project.WarningFlags(nullptr), 43);
+  auto document = fixture.host.Open(project, dir.UriOf("a.php").ToString(), u"<?php function f() {}");
+  document->ParseDirty(u"test");
+  auto node = project.GetNode(dir.UriOf("a.php").ToString());
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(project.IsOpenedInEditor(*node));
+  auto unit = document->ParsedUnit();
+  project.FolderCounter().Increment();  // as while a folder is walked
+  EXPECT_TRUE(project.IsLoadPending());
+  EXPECT_EQ(project.WarningFlags(nullptr), 10);
+  EXPECT_EQ(project.WarningFlags(unit.get()), 0x4A);
+  project.FolderCounter().Decrement();
+  EXPECT_EQ(project.WarningFlags(unit.get()), 43 | 0x40);
+}
+
+TEST(WorkspaceProjectTest, AnEditWithSyntaxErrorsDoesNotAskForARefresh) {
+  WorkspaceFixture fixture;
+  auto& project = *fixture.project;
+  int refreshes = 0;
+  project.UpdateCompleted().Subscribe([&] { ++refreshes; });
+  // The first refresh after loading brings the level down to 1.
+  project.UpdateLazy(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  project.CheckIfUpdateCompleted();
+  ASSERT_EQ(refreshes, 1);
+  ASSERT_EQ(project.RefreshLevel(), 1);
+
+  auto broken = fixture.host.Open(project, u"file:///w/a.php", u"<?php function f( {");
+  broken->ParseDirty(u"test");
+  ASSERT_TRUE(broken->LastParseHadSyntaxErrors());
+  EXPECT_EQ(project.RefreshLevel(), 1);
+  EXPECT_NE(project.Bucket().TryGet(ClientUri(u"file:///w/a.php")), nullptr);  // its syntax errors, for publishing
+
+  auto clean = fixture.host.Open(project, u"file:///w/b.php", u"<?php function g() {}");
+  clean->ParseDirty(u"test");
+  EXPECT_EQ(project.RefreshLevel(), 2);
+}
+
+TEST(WorkspaceProjectTest, LoadStatusIsReportedOnceItIsDue) {
+  TempDir dir;
+  dir.Write("a.php", "<?php");
+  dir.Write("b/c.php", "<?php");
+  WorkspaceFixture fixture;
+  auto& project = *fixture.project;
+  std::vector<WorkspaceProject::LoadStatusParams> reports;
+  project.LoadStatusUpdate().Subscribe([&](const WorkspaceProject::LoadStatusParams& status) { reports.push_back(status); });
+  project.AddFolder(dir.Uri());
+  ASSERT_TRUE(fixture.WaitIndexed());
+  // Loading asked for a report one second after it started; the heartbeat
+  // sends it once that time has come.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  project.DoEvents();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().TotalFiles, 2);
+  EXPECT_EQ(reports.back().PendingParse, 0);
+  EXPECT_EQ(reports.back().PendingAnalysis, 0);
+  EXPECT_FALSE(reports.back().IsLoadPending);
+  // Nothing changed since: nothing more to say.
+  size_t count = reports.size();
+  project.DoEvents();
+  EXPECT_EQ(reports.size(), count);
+}
+
+bool HasAnalysisErrors(WorkspaceProject& project, const ClientUri& uri) {
+  auto file = project.Bucket().TryGet(uri);
+  auto slot = file ? file->Get(FileErrors::Analysis) : nullptr;
+  return slot && slot->HasErrors();
+}
+
+TEST(WorkspaceProjectTest, TheProblemsScopeDecidesWhichFilesAreAnalysed) {
+  TempDir dir;
+  dir.Write("a.php", "<?php");
+  dir.Write("b.php", "<?php");
+  WorkspaceFixture fixture;
+  auto& project = *fixture.project;
+  // The file checks find one error in every file they are given, and say which.
+  std::mutex lock;
+  std::multiset<std::u16string> checked;
+  project.Analysis().SetValidators([&](const Quillon::PHP::Syntax::Ast::GlobalCode& file, bool,
+                                       Quillon::PHP::ControlFlow::Analysis::ErrorList& diagnostics) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      checked.insert(file.SourceUnit()->FilePath());
+    }
+    diagnostics.push_back(std::make_shared<CommonError>(Quillon::PHP::Text::Span(0, 1), Err::UnusedUse()));
+  });
+  auto takeChecked = [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    return std::exchange(checked, {});
+  };
+  using Nodes = Quillon::PHP::Nodes::Sequence<Quillon::PHP::Nodes::Project::FileNodePtr>;
+  auto all = [&] {
+    std::vector<Quillon::PHP::Nodes::Project::FileNodePtr> nodes;
+    for (const auto& node : project.Files()) nodes.push_back(node);
+    return nodes;
+  };
+  auto analysed = [&] {
+    auto task = project.AnalysisCompletedTask();
+    return task.Wait(std::chrono::milliseconds(30000)) && task.IsCompletedSuccessfully();
+  };
+  const auto a = dir.UriOf("a.php"), b = dir.UriOf("b.php");
+
+  project.AddFolder(dir.Uri());
+  ASSERT_TRUE(fixture.WaitIndexed());
+  ASSERT_TRUE(analysed());
+  EXPECT_TRUE(takeChecked().empty());  // closed files are not analysed while only open ones are shown
+  auto open = fixture.host.Open(project, a.ToString(), u"<?php");
+  open->ParseDirty(u"test");  // the editor's change gets the open file analysed
+  ASSERT_TRUE(analysed());
+  EXPECT_EQ(takeChecked().count(a.ToString()), 1u);
+  EXPECT_TRUE(HasAnalysisErrors(project, a));
+
+  project.SetProblemsAnalysisScope(WorkspaceProject::ScopeNone);
+  EXPECT_FALSE(HasAnalysisErrors(project, a));
+  project.EnqueueNodes(Nodes::FromVector(all()), true);
+  for (const auto& node : all()) project.EnqueueNode(node);
+  ASSERT_TRUE(analysed());
+  EXPECT_TRUE(takeChecked().empty());
+  EXPECT_TRUE(project.Bucket().IsEmpty());
+
+  project.SetProblemsAnalysisScope(WorkspaceProject::ScopeWorkspace);
+  project.EnqueueNodes(Nodes::FromVector(all()), true);
+  ASSERT_TRUE(analysed());
+  EXPECT_TRUE(HasAnalysisErrors(project, a));
+  EXPECT_TRUE(HasAnalysisErrors(project, b));
+
+  // Only the open file keeps its analysis diagnostics, and only it is analysed.
+  project.SetProblemsAnalysisScope(WorkspaceProject::ScopeOpened);
+  EXPECT_TRUE(HasAnalysisErrors(project, a));
+  EXPECT_FALSE(HasAnalysisErrors(project, b));
+  takeChecked();
+  project.EnqueueNodes(Nodes::FromVector(all()), true);
+  ASSERT_TRUE(analysed());
+  auto last = takeChecked();
+  EXPECT_EQ(last.count(b.ToString()), 0u);
+  EXPECT_GE(last.count(a.ToString()), 1u);
+}
+
+TEST(WorkspaceProjectTest, AHostileTreeIsIndexedToTheEnd) {
+  TempDir dir, outside;
+  outside.Write("o.php", "<?php");
+  dir.Write("ok.php", "<?php function ok() {}");
+  dir.Write("latin1.php", std::string("<?php // caf\xE9\n$a = 1;"));
+  dir.Write("invalid.php", std::string("<?php $s = '\xC3\x28\xFF';"));
+  auto locked = dir.Write("locked.php", "<?php");
+  ::chmod(locked.c_str(), 0);
+  const bool canLock = ::geteuid() != 0;  // root reads it anyway
+  ::mkfifo((dir.Path() / "fifo.php").c_str(), 0644);
+  {
+    // 50 MB of comment, sparse on disk.
+    std::ofstream big(dir.Path() / "big.php", std::ios::binary);
+    big << "<?php /*";
+    big.seekp(50 << 20);
+    big << "*/";
+  }
+  fs::create_directories(dir.Path() / "loop");
+  fs::create_directory_symlink(dir.Path() / "loop", dir.Path() / "loop" / "self");
+  fs::create_directory_symlink(outside.Path(), dir.Path() / "away");
+
+  WorkspaceFixture fixture;
+  fixture.project->AddFolder(dir.Uri());
+  ASSERT_TRUE(fixture.WaitIndexed(std::chrono::seconds(60)));
+  auto& project = *fixture.project;
+  EXPECT_EQ(project.PendingLoadCount(), 0);
+  for (const char* name : {"ok.php", "latin1.php", "invalid.php"})
+    EXPECT_NE(project.GetNode(dir.UriOf(name).ToString()), nullptr) << name;
+  EXPECT_EQ(project.GetNode(dir.UriOf("big.php").ToString()), nullptr);
+  EXPECT_TRUE(fixture.host.Logged(u"big.php is not read"));
+  EXPECT_EQ(project.GetNode(dir.UriOf("fifo.php").ToString()), nullptr);
+  EXPECT_EQ(project.GetNode(dir.UriOf("away/o.php").ToString()), nullptr);
+  if (canLock) {
+    EXPECT_EQ(project.GetNode(dir.UriOf("locked.php").ToString()), nullptr);
+    EXPECT_TRUE(fixture.host.Logged(u"locked.php could not be read.", true));
+  }
+  // The bytes that are not UTF-8 became replacement characters; the code
+  // around them still parses.
+  std::u16string text;
+  auto bytes = std::string("<?php $s = '\xC3\x28\xFF';");
+  Quillon::PHP::Editor::EncodingHelper::DetectEncoding(u"/w/invalid.php", std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0, bytes.size(), text);
+  EXPECT_NE(text.find(u'\ufffd'), std::u16string::npos);
+  EXPECT_EQ(project.Bucket().TryGet(dir.UriOf("invalid.php")), nullptr);
+  EXPECT_EQ(project.Bucket().TryGet(dir.UriOf("latin1.php")), nullptr);
+}
+
+}  // namespace
