@@ -333,6 +333,8 @@ TEST(PhpLanguageServerTest, EditingALargeDocumentKeepsMemoryFlat) {
   for (char c : text) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
   f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///w/big.php","version":1,"text":")" +
             escaped + "\"}}}");
+  // The opened document's analysis runs on the pool: done before measuring.
+  ASSERT_TRUE(f.server->Project()->AnalysisCompletedTask().Wait(std::chrono::milliseconds(60000)));
   auto edit = [&](int version) {
     // Type a character at the start of a line, then take it away again.
     const int line = (version + 1) / 2 % 1000 + 1;
