@@ -16,9 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Initialize(const std::string& rootUri) {
+std::string Initialize(const std::string& rootUri, const std::string& initializationOptions = "{}") {
   return R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":)" + std::to_string(::getpid()) +
-         R"(,"rootUri":")" + rootUri + R"(","capabilities":{}}})";
+         R"(,"rootUri":")" + rootUri + R"(","capabilities":{},"initializationOptions":)" + initializationOptions + "}}";
+}
+
+size_t LoadStatusReports(const ServerProcess& server) {
+  size_t count = 0;
+  for (const auto& body : server.Skipped())
+    count += JsonValue::Parse(body).Find("method").StringEquals("quillon/loadStatus") ? 1 : 0;
+  return count;
 }
 
 std::string Escape(const std::string& text) {
@@ -85,6 +92,8 @@ TEST(ServerEndToEndTest, AnOpenDocumentShowsItsSyntaxErrorsAsTheUserTypes) {
   auto fixed = WaitForDiagnostics(server, uri);
   ASSERT_TRUE(fixed);
   EXPECT_TRUE(Codes(*fixed).empty()) << Codes(*fixed).size();
+  // The client did not announce load-status reports.
+  EXPECT_EQ(LoadStatusReports(server), 0u);
 
   // Broken again, then closed: an unsaved document's diagnostics go with it.
   server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
@@ -140,7 +149,7 @@ TEST(ServerEndToEndTest, WorkspaceFilesShowTheirSyntaxErrorsOnceIndexed) {
   std::ofstream(folder.path / "broken.php") << "<?php\nfunction f( {\n";
   ServerProcess server;
   ASSERT_TRUE(server.Started());
-  server.Send(Initialize(folder.Uri()));
+  server.Send(Initialize(folder.Uri(), R"({"clientFeatures":["quillon/loadStatus"]})"));
   ASSERT_TRUE(server.WaitForResponse(1));
   server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
   auto broken = WaitForDiagnostics(server, folder.Uri() + "/broken.php");
@@ -154,6 +163,19 @@ TEST(ServerEndToEndTest, WorkspaceFilesShowTheirSyntaxErrorsOnceIndexed) {
   for (const auto& file : pulled->Find("result").Elements())
     found |= file.Find("uri").StringEquals(folder.Uri() + "/broken.php");
   EXPECT_TRUE(found);
+  // The client asked for the loading progress: a report says it is done
+  // (reports go out at most once a second, so it may still come).
+  auto isDone = [](const JsonValue& m) {
+    return m.Find("method").StringEquals("quillon/loadStatus") && m.Find("params").Find("isLoadPending").IsBoolean() &&
+           !m.Find("params").Find("isLoadPending").GetBoolean();
+  };
+  std::optional<JsonValue> done;
+  for (const auto& body : server.Skipped())
+    if (auto m = JsonValue::Parse(body); isDone(m)) done = m;
+  if (!done) done = server.WaitFor(isDone, 5s);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->Find("params").Find("totalFiles").TryGetInt64(), 2);
+  EXPECT_EQ(done->Find("params").Find("pendingParse").TryGetInt64(), 0);
   server.Send(R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})");
   ASSERT_TRUE(server.WaitForResponse(3));
   server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
