@@ -149,6 +149,9 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
                     const std::shared_ptr<const ::Quillon::Text::Snapshot::ITextSnap>& snapshot, std::u16string_view text,
                     std::int32_t position);
 
+  // The client settings, in their fixed order.
+  std::vector<::Quillon::LanguageServer::OptionDescriptor> GetOptions() override;
+
   // Passes the loop has made (for tests).
   std::uint64_t LoopPasses() const { return loopPasses_.load(); }
 
