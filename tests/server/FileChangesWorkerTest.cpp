@@ -109,6 +109,8 @@ TEST(FileChangesWorkerTest, RenameEvents) {
   auto moved = f.server->Documents().TryGetDocument(ClientUri(u"file:///w/A.php"));
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->Uri().ToString(), u"file:///w/A.php");
+  // The same document, still holding its text.
+  EXPECT_FALSE(std::dynamic_pointer_cast<PhpTextDocument>(moved)->IsDisposed());
   EXPECT_EQ(f.server->Documents().Count(), 1u);
   EXPECT_EQ(f.server->FileChanges()->QueuedCount(), 0u);
   // The same rename when nothing is open queues the created file.
