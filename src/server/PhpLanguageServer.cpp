@@ -183,8 +183,9 @@ void PhpLanguageServer::ProcessDocumentClose(const std::shared_ptr<PhpTextDocume
   if (uri.starts_with(u"untitled:") || Editor::PathUtils2::IsSpecialUri(uri) || Editor::PathUtils2::IsMetadataUri(uri) ||
       Platform::StartsWithAsciiIgnoreCase(uri, u"phar:") || project->IsIgnoredFileName(uri)) {
     project->RemoveFile(document->Uri());
-  } else {
-    project->UpdateFile(document->Uri(), false);
+  } else if (fileChanges_) {
+    // Forced: the editor held it a moment ago, but the disk has the saved text.
+    fileChanges_->ProcessDocumentChange(*project, document->Uri(), true);
   }
   project->Bucket().RemoveHints(document->Uri());
   if (project->ProblemsAnalysisScope() != WorkspaceProject::ScopeWorkspace)

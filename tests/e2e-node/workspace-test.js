@@ -105,6 +105,48 @@ async function main() {
   });
   await next(uri, isEmpty, 5000);
 
+  // A storm of small edits, with the empty change lists and repeated
+  // versions some editors send: the server's text stays the client's, and
+  // the last diagnostics are those of the last text.
+  const stormUri = uriOf(path.join(root, 'storm-by-test.php'));
+  let stormText = '<?php\n' + 'function f() { return 1; }\n'.repeat(50);
+  await connection.sendNotification(protocol.DidOpenTextDocumentNotification.type, {
+    textDocument: { uri: stormUri, languageId: 'php', version: 1, text: stormText },
+  });
+  let seed = 7;
+  const random = (n) => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed % n; };
+  const positionAt = (t, offset) => {
+    const before = t.slice(0, offset).split('\n');
+    return { line: before.length - 1, character: before[before.length - 1].length };
+  };
+  let version = 1;
+  for (let i = 0; i < 3000; i++) {
+    if (i % 97 === 0) {
+      await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+        textDocument: { uri: stormUri, version }, contentChanges: [],
+      });
+      continue;
+    }
+    if (i % 89 !== 0) version++;
+    const start = random(stormText.length + 1);
+    const end = Math.min(stormText.length, start + random(3));
+    const insert = ['', 'x', '$a', ' ', '\n', ';'][random(6)];
+    const change = { range: { start: positionAt(stormText, start), end: positionAt(stormText, end) }, text: insert };
+    stormText = stormText.slice(0, start) + insert + stormText.slice(end);
+    await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+      textDocument: { uri: stormUri, version }, contentChanges: [change],
+    });
+  }
+  assert.strictEqual(await connection.sendRequest('quillon/debug/documentText', { uri: stormUri }), stormText);
+  // The last text: valid code, then one error on a known line.
+  const finalText = '<?php\nfunction ok() {}\n$x = ;\n';
+  await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri: stormUri, version: version + 1 }, contentChanges: [{ text: finalText }],
+  });
+  const finalDiagnostics = await next(stormUri, (d) => d.length > 0 && d.every((x) => x.range.start.line === 2), 5000);
+  assert.ok(finalDiagnostics.length > 0);
+  assert.strictEqual(await connection.sendRequest('quillon/debug/documentText', { uri: stormUri }), finalText);
+
   // Created on disk with an error, then deleted.
   const created = path.join(root, 'created-by-test.php');
   fs.writeFileSync(created, '<?php\n$a = ;\n');
