@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "server/FileChangesWorker.h"
 #include "server/PhpLanguageServer.h"
@@ -116,4 +117,24 @@ TEST(FileChangesWorkerTest, RenameEvents) {
   // The same rename when nothing is open queues the created file.
   f.Receive(R"({"jsonrpc":"2.0","method":"workspace/didChangeWatchedFiles","params":{"changes":[{"uri":"file:///w/b.php","type":3},{"uri":"file:///w/B.php","type":1}]}})");
   EXPECT_EQ(f.server->FileChanges()->QueuedCount(), 1u);
+}
+
+TEST(FileChangesWorkerTest, ContentsTheClientReadItselfAreParsedAndEntriesWithoutUriSkipped) {
+  ServerFixture f;
+  f.Initialize();
+  f.Receive(R"({"jsonrpc":"2.0","method":"quillon/didReadFile","params":{"files":[{"content":"<?php\n"},{"uri":"file:///r/read.php","content":"<?php\n$a = ;\n"}]}})");
+  bool logged = false;
+  for (const auto& body : f.Sent()) logged |= body.find("a file without \\\"uri\\\" was skipped") != std::string::npos;
+  EXPECT_TRUE(logged);
+  // The other entry is parsed: its syntax error reaches the bucket.
+  const ClientUri uri(u"file:///r/read.php");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::shared_ptr<const FileErrors> errors;
+  while (std::chrono::steady_clock::now() < deadline) {
+    errors = f.server->Project()->Bucket().TryGet(uri);
+    if (errors && !errors->IsEmpty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(errors);
+  EXPECT_FALSE(errors->IsEmpty());
 }
