@@ -45,6 +45,10 @@ std::shared_ptr<TextDocument> TextDocumentCollection::AddDocument(std::shared_pt
 }
 
 bool TextDocumentCollection::CloseDocument(const ClientUri& uri, std::shared_ptr<TextDocument>* document) {
+  return RemoveDocument(uri, document, true);
+}
+
+bool TextDocumentCollection::RemoveDocument(const ClientUri& uri, std::shared_ptr<TextDocument>* document, bool dispose) {
   std::shared_ptr<TextDocument> removed;
   {
     std::unique_lock<std::shared_mutex> guard(lock_);
@@ -57,7 +61,7 @@ bool TextDocumentCollection::CloseDocument(const ClientUri& uri, std::shared_ptr
     documents_.erase(found);
   }
   DocumentClosed.Raise(*this, TextDocumentEventArgs(removed));
-  removed->Dispose();
+  if (dispose) removed->Dispose();
   if (document) *document = std::move(removed);
   return true;
 }
@@ -65,7 +69,8 @@ bool TextDocumentCollection::CloseDocument(const ClientUri& uri, std::shared_ptr
 bool TextDocumentCollection::RenameDocument(const ClientUri& oldUri, const ClientUri& newUri) {
   if (oldUri.ToString() == newUri.ToString()) return false;
   std::shared_ptr<TextDocument> document;
-  if (!CloseDocument(oldUri, &document)) return false;
+  // The same document lives on under the new URI: it keeps what it holds.
+  if (!RemoveDocument(oldUri, &document, false)) return false;
   document->SetUri(newUri);
   AddDocument(std::move(document));
   return true;

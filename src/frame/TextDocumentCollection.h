@@ -98,6 +98,7 @@ class TextDocumentCollection : public Platform::IDisposable {
   Event<TextDocumentEditEventArgs> DocumentChanged;
 
  private:
+  bool RemoveDocument(const ClientUri& uri, std::shared_ptr<TextDocument>* document, bool dispose);
   void OnOpen(const std::optional<::Quillon::LanguageServer::Protocol::DidOpenTextDocumentParams>& params);
   void OnChange(::Quillon::LanguageServer::CommonLanguageServer& server,
                 const std::optional<::Quillon::LanguageServer::Protocol::DidChangeTextDocumentParams>& params);

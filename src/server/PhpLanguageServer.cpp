@@ -74,13 +74,17 @@ PhpLanguageServer::PhpLanguageServer(std::shared_ptr<ServerOptions> options,
   });
   documents_.DocumentChanged.Add(
       [this](const LSP::Text::TextDocumentCollection&, const LSP::Text::TextDocumentEditEventArgs& e) {
-        if (auto document = std::dynamic_pointer_cast<PhpTextDocument>(e.Document)) ProcessDocumentChanges(document);
+        if (auto document = std::dynamic_pointer_cast<PhpTextDocument>(e.Document)) {
+          ProcessDocumentChanges(document);
+          ExamineTypedChanges(document, e.OldSnapshot, e.NewSnapshot);
+        }
       });
   documents_.DocumentClosed.Add([this](const LSP::Text::TextDocumentCollection&, const LSP::Text::TextDocumentEventArgs& e) {
     if (auto document = std::dynamic_pointer_cast<PhpTextDocument>(e.Document)) ProcessDocumentClose(document);
   });
   // Runs before "initialize" too: it reads no folders and no settings.
   heartbeat_ = PeriodicWorker::Start(*workerFactory_, token_, PeriodicWorker::DefaultInterval, [this] { Heartbeat(); });
+  fileChanges_ = FileChangesWorker::Start(*this, *workerFactory_, token_);
 }
 
 std::shared_ptr<WorkspaceProject> PhpLanguageServer::MakeProject(
@@ -179,8 +183,9 @@ void PhpLanguageServer::ProcessDocumentClose(const std::shared_ptr<PhpTextDocume
   if (uri.starts_with(u"untitled:") || Editor::PathUtils2::IsSpecialUri(uri) || Editor::PathUtils2::IsMetadataUri(uri) ||
       Platform::StartsWithAsciiIgnoreCase(uri, u"phar:") || project->IsIgnoredFileName(uri)) {
     project->RemoveFile(document->Uri());
-  } else {
-    project->UpdateFile(document->Uri(), false);
+  } else if (fileChanges_) {
+    // Forced: the editor held it a moment ago, but the disk has the saved text.
+    fileChanges_->ProcessDocumentChange(*project, document->Uri(), true);
   }
   project->Bucket().RemoveHints(document->Uri());
   if (project->ProblemsAnalysisScope() != WorkspaceProject::ScopeWorkspace)
@@ -369,6 +374,7 @@ void PhpLanguageServer::RegisterServerMethods() {
   // The hints are complete when sent; resolving changes nothing.
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<Platform::JsonValue, Platform::JsonValue>(
       *this, "inlayHint/resolve", [](const Platform::JsonValue& hint, CancellationToken) { return hint; }));
+  RegisterEventMethods();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",
@@ -482,6 +488,7 @@ void PhpLanguageServer::Dispose() {
   // loop all come here.
   disposed_.store(true);
   if (heartbeat_) heartbeat_->Dispose();
+  if (fileChanges_) fileChanges_->Dispose();
   {
     // A beat under way ends before the projects go.
     std::lock_guard<std::mutex> guard(heartbeatLock_);

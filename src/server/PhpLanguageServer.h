@@ -19,12 +19,15 @@
 #include "platform/ServiceContainer.h"
 #include "platform/Threading.h"
 #include "server/CommandHandler.h"
+#include "server/FileChangesWorker.h"
 #include "server/PhpEnvironment.h"
 #include "server/PhpTextDocument.h"
 #include "server/ServerOptions.h"
 #include "server/WorkQueues.h"
 #include "server/WorkspaceProject.h"
 #include "server/protocol/CodeActionRecords.h"
+#include "server/protocol/QuillonRecords.h"
+#include "server/protocol/WorkspaceRecords.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -124,6 +127,31 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // Sets the environment on every project there is (null: argument-null error).
   void UpdatePhpEnvironment(std::shared_ptr<const PhpEnvironment> environment);
 
+  // ---- the disk and the editor ----
+  // The worker that follows the disk (null once the server is disposed).
+  const std::shared_ptr<FileChangesWorker>& FileChanges() const { return fileChanges_; }
+  // "workspace/didChangeWatchedFiles": a rename that only changes letter
+  // case moves the open document; every other event goes to the worker.
+  // Entries without a URI are skipped with a log line.
+  void ProcessFileSystemChanges(const ::Quillon::LanguageServer::Protocol::DidChangeWatchedFilesParams& params);
+  // Exactly one Deleted and one Created event (either order).
+  static bool IsRenameEvent(const std::vector<::Quillon::LanguageServer::Protocol::FileEvent>& events, ClientUri* oldUri,
+                            ClientUri* newUri);
+  // "workspace/didChangeWorkspaceFolders": added folders first.
+  void ProcessWorkspaceChangeFolders(const ::Quillon::LanguageServer::Protocol::WorkspaceFoldersChangeEvent& change);
+  // "quillon/didReadFile": contents the client read itself go to the parse queue.
+  void ProcessDocumentContent(const std::optional<::Quillon::LanguageServer::Protocol::Quillon::DidReadFileParams>& params);
+
+  // A character the user typed (1 to 7 inserted characters at `position` of
+  // the new text): "$" where a variable may start and a letter in a doc
+  // comment's type name ask the client to open completion.
+  void OnTypeChange(WorkspaceProject& project, PhpTextDocument& document,
+                    const std::shared_ptr<const ::Quillon::Text::Snapshot::ITextSnap>& snapshot, std::u16string_view text,
+                    std::int32_t position);
+
+  // The client settings, in their fixed order.
+  std::vector<::Quillon::LanguageServer::OptionDescriptor> GetOptions() override;
+
   // Passes the loop has made (for tests).
   std::uint64_t LoopPasses() const { return loopPasses_.load(); }
 
@@ -187,7 +215,14 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // project, an edit marks it for the lazy parse, a closed one leaves.
   void ProcessDocument(const std::shared_ptr<PhpTextDocument>& document);
   void ProcessDocumentChanges(const std::shared_ptr<PhpTextDocument>& document);
+  // The last step of an edit, from `oldSnapshot` to `newSnapshot`: its small
+  // insertions go to OnTypeChange; a failure is reported, the next one examined.
+  void ExamineTypedChanges(const std::shared_ptr<PhpTextDocument>& document,
+                           const std::shared_ptr<::Quillon::Text::Snapshot::ITextSnap>& oldSnapshot,
+                           const std::shared_ptr<::Quillon::Text::Snapshot::ITextSnap>& newSnapshot);
   void ProcessDocumentClose(const std::shared_ptr<PhpTextDocument>& document);
+  // The notifications of the disk and the editor (besides the documents').
+  void RegisterEventMethods();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;
@@ -202,6 +237,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   Platform::AtomicSharedPtr<WorkspaceProject> includePathProject_;
   Platform::AtomicSharedPtr<WorkspaceProject> tempProject_;
   std::shared_ptr<PeriodicWorker> heartbeat_;
+  std::shared_ptr<FileChangesWorker> fileChanges_;
   std::mutex heartbeatLock_;  // held by a beat; disposal waits for it
   std::atomic<std::uint64_t> loopPasses_{0};
   std::atomic<bool> disposed_{false};

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "features/formatter/FormatSettings.h"
 #include "frame/ProtocolLog.h"
@@ -143,6 +144,47 @@ class ServerOptions {
   std::optional<int> Parallelism() const { return parallelism_; }
   void SetParallelism(std::optional<int> value) { parallelism_ = value; }
 
+  // ---- client settings kept for the subsystems that apply them ----
+  // The heartbeat's period in milliseconds ("tarnwick.heartBeatInterval").
+  std::int32_t HeartBeatInterval() const { return heartBeatInterval_.load(); }
+  void SetHeartBeatInterval(std::int32_t value) { heartBeatInterval_.store(value); }
+  // The language of the built-in library's texts: two letters, or null.
+  std::shared_ptr<const std::u16string> LanguageId() const { return languageId_.load(); }
+  void SetLanguageId(std::optional<std::u16string> id) {
+    languageId_.store(id ? std::make_shared<const std::u16string>(std::move(*id)) : nullptr);
+  }
+  // The stub names the built-in library loads ("php.stubs").
+  std::shared_ptr<const std::vector<std::u16string>> Stubs() const { return stubs_.load(); }
+  void SetStubs(std::vector<std::u16string> names) {
+    stubs_.store(std::make_shared<const std::vector<std::u16string>>(std::move(names)));
+  }
+  // The stub names' cache folder ("php.cache.location"); null for the default.
+  std::shared_ptr<const std::u16string> CacheLocation() const { return cacheLocation_.load(); }
+  void SetCacheLocation(std::optional<std::u16string> path) {
+    cacheLocation_.store(path ? std::make_shared<const std::u16string>(std::move(*path)) : nullptr);
+  }
+  bool OnlineCache() const { return onlineCache_.load(); }
+  void SetOnlineCache(bool value) { onlineCache_.store(value); }
+  bool CodeLensEnabled() const { return codeLensEnabled_.load(); }
+  void SetCodeLensEnabled(bool value) { codeLensEnabled_.store(value); }
+  bool LinkedEditingVariables() const { return linkedEditingVariables_.load(); }
+  void SetLinkedEditingVariables(bool value) { linkedEditingVariables_.store(value); }
+  // The code-style text ("php.format.codeStyle"), resolved by the formatter.
+  std::shared_ptr<const std::u16string> CodeStyleName() const { return codeStyleName_.load(); }
+  void SetCodeStyleName(std::optional<std::u16string> text) {
+    codeStyleName_.store(text ? std::make_shared<const std::u16string>(std::move(*text)) : nullptr);
+  }
+  // The PHPDoc snippet settings as the client sent them (JSON text), by
+  // kind: package, class, property, function, variable, getter/setter.
+  static constexpr int kDocSnippetKinds = 6;
+  std::shared_ptr<const std::string> DocSnippet(int kind) const { return docSnippets_[kind].load(); }
+  void SetDocSnippet(int kind, std::string json) { docSnippets_[kind].store(std::make_shared<const std::string>(std::move(json))); }
+  // Paths the search features leave out ("search.exclude").
+  std::shared_ptr<const std::vector<std::u16string>> SearchExcludes() const { return searchExcludes_.load(); }
+  void SetSearchExcludes(std::vector<std::u16string> patterns) {
+    searchExcludes_.store(std::make_shared<const std::vector<std::u16string>>(std::move(patterns)));
+  }
+
   // The "debug" switch: the server also answers requests that inspect its state.
   bool Debug() const { return debug_; }
   void SetDebug(bool value) { debug_ = value; }
@@ -183,6 +225,16 @@ class ServerOptions {
   std::atomic<bool> starredSuggestions_{true};
   std::atomic<bool> sortUsesCaseSensitive_{false};
   std::atomic<bool> codeActionsEnabled_{true};
+  std::atomic<std::int32_t> heartBeatInterval_{1000};
+  Platform::AtomicSharedPtr<const std::u16string> languageId_;
+  Platform::AtomicSharedPtr<const std::vector<std::u16string>> stubs_;
+  Platform::AtomicSharedPtr<const std::u16string> cacheLocation_;
+  std::atomic<bool> onlineCache_{true};
+  std::atomic<bool> codeLensEnabled_{true};
+  std::atomic<bool> linkedEditingVariables_{false};
+  Platform::AtomicSharedPtr<const std::u16string> codeStyleName_;
+  Platform::AtomicSharedPtr<const std::string> docSnippets_[kDocSnippetKinds];
+  Platform::AtomicSharedPtr<const std::vector<std::u16string>> searchExcludes_;
   std::optional<int> parallelism_;
   bool debug_ = false;
 };

@@ -360,7 +360,7 @@ Task<bool> SimpleWorker::NextAsync(Platform::CancellationToken) {
 // ---- PeriodicWorker ----
 
 PeriodicWorker::PeriodicWorker(std::chrono::milliseconds interval, std::function<void()> action)
-    : action_(std::move(action)), interval_(interval.count() > 0 ? interval : DefaultInterval) {
+    : action_(std::move(action)), interval_((interval.count() > 0 ? interval : DefaultInterval).count()) {
   if (!action_) throw Platform::ArgumentNullException("action");
 }
 
@@ -374,7 +374,7 @@ std::shared_ptr<PeriodicWorker> PeriodicWorker::Start(LSP::Threading::IWorkerFac
 
 Task<bool> PeriodicWorker::WaitForWorkAsync() {
   std::unique_lock<std::mutex> guard(lock_);
-  stop_.wait_for(guard, interval_, [this] { return disposed_.load(); });
+  stop_.wait_for(guard, Interval(), [this] { return disposed_.load(); });
   return Task<bool>::FromResult(!disposed_.load());
 }
 

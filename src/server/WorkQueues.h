@@ -307,11 +307,16 @@ class PeriodicWorker final : public LSP::Threading::IWorker,
   Platform::Task<bool> WaitForWorkAsync() override;
   Platform::Task<bool> NextAsync(Platform::CancellationToken token) override;
   void Dispose() override;
-  std::chrono::milliseconds Interval() const { return interval_; }
+  std::chrono::milliseconds Interval() const { return std::chrono::milliseconds(interval_.load()); }
+  // Takes effect from the next wait; an interval that is not positive keeps
+  // the current one, so the worker neither spins nor stops.
+  void SetInterval(std::chrono::milliseconds interval) {
+    if (interval.count() > 0) interval_.store(interval.count());
+  }
 
  private:
   std::function<void()> action_;
-  std::chrono::milliseconds interval_;
+  std::atomic<std::chrono::milliseconds::rep> interval_;
   std::mutex lock_;
   std::condition_variable stop_;
   std::atomic<bool> disposed_{false};

@@ -262,6 +262,18 @@ bool WorkspaceProject::AddFolder(const ClientUri& uri) {
   return true;
 }
 
+void WorkspaceProject::WalkChangedFolder(const ClientUri& uri) {
+  if (IsDisposed() || !uri.HasValue()) return;
+  folderCounter_.Increment();
+  try {
+    workerFactory_->StartBackgroundWorker(std::make_shared<ProcessFolderWorker>(lifetime_, uri, true, false));
+  } catch (...) {
+    folderCounter_.Decrement();
+    throw;
+  }
+  refreshLevel_.store(3);
+}
+
 void WorkspaceProject::RemoveFolder(const ClientUri& uri) {
   std::vector<std::shared_ptr<Folder>> removed;
   ReplaceFolders([&](FolderList& folders) {

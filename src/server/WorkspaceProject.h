@@ -123,6 +123,9 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   // False when a folder with the same URI (letter case ignored) exists.
   bool AddFolder(const ClientUri& uri);
   void RemoveFolder(const ClientUri& uri);
+  // A folder the disk reports as created or changed: its PHP files are
+  // walked again, quietly, as changes (they do not count for loading).
+  void WalkChangedFolder(const ClientUri& uri);
   // Adds the given folders and removes the others; no folders empties the
   // file table but keeps the folders.
   void UpdateFolders(const std::vector<ClientUri>& uris);

@@ -34,18 +34,21 @@ int Shell(const std::string& command) {
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
-}  // namespace
-
-TEST(ClientLibraryEndToEndTest, EditsThroughARealClientKeepTheTextsEqual) {
-  if (!HaveCommand("node") || !HaveCommand("npm")) GTEST_SKIP() << "node or npm is not installed";
+// The scripts and their pinned packages in a work folder beside the server;
+// the folder, or empty when node is missing or the install failed.
+fs::path PrepareScripts(std::string* skip) {
+  if (!HaveCommand("node") || !HaveCommand("npm")) {
+    *skip = "node or npm is not installed";
+    return {};
+  }
   const fs::path source = fs::path(QUILLON_SOURCE_DIR) / "tests" / "e2e-node";
   const fs::path work = fs::path(QUILLON_SERVER_EXE).parent_path() / "e2e-node";
   fs::create_directories(work);
   // Several runs may share the directory: set it up one at a time.
   int lockFd = ::open((work / ".setup-lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-  ASSERT_GE(lockFd, 0);
+  if (lockFd < 0) return {};
   ::flock(lockFd, LOCK_EX);
-  for (const char* file : {"package.json", "package-lock.json", "client-test.js"})
+  for (const char* file : {"package.json", "package-lock.json", "client-test.js", "workspace-test.js"})
     fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing);
   // Install the pinned packages once per lock file.
   const fs::path stamp = work / "node_modules" / ".installed-lock";
@@ -55,8 +58,42 @@ TEST(ClientLibraryEndToEndTest, EditsThroughARealClientKeepTheTextsEqual) {
     installed = Shell("cd " + Quote(work) + " && npm ci --no-audit --no-fund --loglevel=error");
     if (installed == 0) std::ofstream(stamp, std::ios::binary) << lock;
   }
-  ::flock(lockFd, LOCK_SH);
-  ASSERT_EQ(installed, 0) << "npm ci failed";
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node client-test.js " + Quote(QUILLON_SERVER_EXE)), 0);
   ::close(lockFd);
+  if (installed != 0) return {};
+  return work;
+}
+
+}  // namespace
+
+TEST(ClientLibraryEndToEndTest, EditsThroughARealClientKeepTheTextsEqual) {
+  std::string skip;
+  const fs::path work = PrepareScripts(&skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_FALSE(work.empty()) << "npm ci failed";
+  EXPECT_EQ(Shell("cd " + Quote(work) + " && node client-test.js " + Quote(QUILLON_SERVER_EXE)), 0);
+}
+
+TEST(ClientLibraryEndToEndTest, AWholeWorkspaceIndexedAndFollowedThroughARealClient) {
+  const fs::path corpus = "/usr/share/wordpress";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
+  std::string skip;
+  const fs::path work = PrepareScripts(&skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_FALSE(work.empty()) << "npm ci failed";
+  // A copy with the links dereferenced, so that every file lies inside it.
+  const fs::path root = fs::temp_directory_path() / ("quillon-wp-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  ASSERT_EQ(Shell("cp -rL " + Quote(corpus) + " " + Quote(root) + " 2>/dev/null; test -f " + Quote(root / "index.php")), 0);
+  std::ofstream(root / "broken-by-test.php") << "<?php\n// line 2\nfunction broken( {\n";
+  size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string extension = entry.path().extension().string();
+    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    count += extension == ".php";
+  }
+  EXPECT_EQ(Shell("cd " + Quote(work) + " && node workspace-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(root) + " " +
+                  std::to_string(count)),
+            0);
+  fs::remove_all(root);
 }

@@ -60,7 +60,9 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
   EXPECT_EQ(names, (std::set<std::string>{"initialize", "initialized", "shutdown", "exit", "$/cancelRequest",
                                           "workspace/didChangeConfiguration", "textDocument/didOpen",
                                           "textDocument/didChange", "textDocument/didClose", "workspace/executeCommand",
-                                          "inlayHint/resolve", "workspace/diagnostics", "workspace/diagnostics/refresh"}));
+                                          "inlayHint/resolve", "workspace/diagnostics", "workspace/diagnostics/refresh",
+                                          "workspace/didChangeWatchedFiles", "workspace/didChangeWorkspaceFolders",
+                                          "quillon/didReadFile"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }

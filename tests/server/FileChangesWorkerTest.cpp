@@ -1,0 +1,140 @@
+// The worker that follows the disk, driven by hand: what it queues, when a
+// pass runs, how much one pass takes and what it logs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "server/FileChangesWorker.h"
+#include "server/PhpLanguageServer.h"
+#include "support/ServerFixture.h"
+
+using namespace Quillon::PHP::LanguageServer;
+using QuillonTest::ServerFixture;
+namespace Lsp = Quillon::LanguageServer::Protocol;
+namespace fs = std::filesystem;
+
+namespace {
+
+Lsp::FileEvent Event(const std::string& path, Lsp::FileChangeType type) {
+  Lsp::FileEvent event;
+  event.Uri = Quillon::Platform::Utf8ToUtf16("file://" + path);
+  event.Type = type;
+  return event;
+}
+
+bool Logged(const ServerFixture& f, const std::string& text) {
+  for (const auto& body : f.output->Bodies())
+    if (body.find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(FileChangesWorkerTest, WhatIsQueued) {
+  ServerFixture f;
+  f.Initialize();
+  const fs::path root = fs::temp_directory_path() / ("quillon-changes-" + std::to_string(::getpid()));
+  fs::create_directories(root / "lib-1.2");
+  FileChangesWorker worker(*f.server);
+  using Type = Lsp::FileChangeType;
+  struct Case {
+    std::string path;
+    Type type;
+    size_t queued;
+  };
+  for (const Case& c : {Case{"a.php", Type::Created, 1}, Case{"b.PHP", Type::Changed, 1}, Case{"tool.phar", Type::Created, 1},
+                        Case{"bin/run", Type::Created, 1}, Case{"notes.txt", Type::Created, 0},
+                        Case{"lib-1.2", Type::Created, 1}, Case{"a.php", Type::Deleted, 0},
+                        Case{".git/x.php", Type::Created, 0}, Case{"LICENSE", Type::Changed, 0}}) {
+    SCOPED_TRACE(c.path);
+    const size_t before = worker.QueuedCount();
+    worker.EnqueueFileEvent(Event((root / c.path).string(), c.type));
+    EXPECT_EQ(worker.QueuedCount() - before, c.queued);
+  }
+  // Queued events wait for a second of quiet.
+  EXPECT_GT(worker.NotBefore(), FileChangesWorker::Clock::now());
+  worker.NextAsync({}).Wait();
+  EXPECT_EQ(worker.QueuedCount(), 5u);
+  worker.SetNotBefore(FileChangesWorker::Clock::now());
+  worker.NextAsync({}).Wait();
+  EXPECT_EQ(worker.QueuedCount(), 0u);
+  worker.Dispose();
+  fs::remove_all(root);
+}
+
+TEST(FileChangesWorkerTest, PassesTakeAtMost1023AndLogLargeBursts) {
+  for (size_t count : {8u, 9u}) {
+    ServerFixture f;
+    f.Initialize();
+    FileChangesWorker worker(*f.server);
+    for (size_t i = 0; i < count; ++i)
+      worker.EnqueueFileEvent(Event("/nonexistent/quillon/f" + std::to_string(i) + ".php", Lsp::FileChangeType::Changed));
+    worker.SetNotBefore(FileChangesWorker::Clock::now());
+    worker.NextAsync({}).Wait();
+    EXPECT_EQ(Logged(f, std::to_string(count) + " file system change(s) ..."), count == 9) << count;
+    worker.Dispose();
+  }
+  ServerFixture f;
+  f.Initialize();
+  FileChangesWorker worker(*f.server);
+  for (int i = 0; i < 1100; ++i)
+    worker.EnqueueFileEvent(Event("/nonexistent/quillon/g" + std::to_string(i) + ".php", Lsp::FileChangeType::Created));
+  worker.SetNotBefore(FileChangesWorker::Clock::now());
+  worker.NextAsync({}).Wait();
+  EXPECT_EQ(worker.QueuedCount(), 1100u - 1023u);
+  // Disposed: no further pass, and the worker says it is done.
+  worker.Dispose();
+  EXPECT_FALSE(worker.NextAsync({}).Result());
+  EXPECT_EQ(worker.QueuedCount(), 1100u - 1023u);
+}
+
+TEST(FileChangesWorkerTest, RenameEvents) {
+  using Type = Lsp::FileChangeType;
+  ClientUri oldUri, newUri;
+  EXPECT_TRUE(PhpLanguageServer::IsRenameEvent({Event("/w/A.php", Type::Created), Event("/w/a.php", Type::Deleted)},
+                                               &oldUri, &newUri));
+  EXPECT_EQ(oldUri.ToString(), u"file:///w/a.php");
+  EXPECT_EQ(newUri.ToString(), u"file:///w/A.php");
+  EXPECT_FALSE(PhpLanguageServer::IsRenameEvent({Event("/w/a.php", Type::Deleted), Event("/w/b.php", Type::Deleted)},
+                                                nullptr, nullptr));
+  EXPECT_FALSE(PhpLanguageServer::IsRenameEvent({Event("/w/a.php", Type::Created)}, nullptr, nullptr));
+
+  // A case-only rename of an open document moves it and queues nothing.
+  ServerFixture f;
+  f.Initialize();
+  f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///w/a.php","languageId":"php","version":1,"text":"<?php\n"}}})");
+  f.Receive(R"({"jsonrpc":"2.0","method":"workspace/didChangeWatchedFiles","params":{"changes":[{"uri":"file:///w/a.php","type":3},{"uri":"file:///w/A.php","type":1}]}})");
+  auto moved = f.server->Documents().TryGetDocument(ClientUri(u"file:///w/A.php"));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->Uri().ToString(), u"file:///w/A.php");
+  // The same document, still holding its text.
+  EXPECT_FALSE(std::dynamic_pointer_cast<PhpTextDocument>(moved)->IsDisposed());
+  EXPECT_EQ(f.server->Documents().Count(), 1u);
+  EXPECT_EQ(f.server->FileChanges()->QueuedCount(), 0u);
+  // The same rename when nothing is open queues the created file.
+  f.Receive(R"({"jsonrpc":"2.0","method":"workspace/didChangeWatchedFiles","params":{"changes":[{"uri":"file:///w/b.php","type":3},{"uri":"file:///w/B.php","type":1}]}})");
+  EXPECT_EQ(f.server->FileChanges()->QueuedCount(), 1u);
+}
+
+TEST(FileChangesWorkerTest, ContentsTheClientReadItselfAreParsedAndEntriesWithoutUriSkipped) {
+  ServerFixture f;
+  f.Initialize();
+  f.Receive(R"({"jsonrpc":"2.0","method":"quillon/didReadFile","params":{"files":[{"content":"<?php\n"},{"uri":"file:///r/read.php","content":"<?php\n$a = ;\n"}]}})");
+  bool logged = false;
+  for (const auto& body : f.Sent()) logged |= body.find("a file without \\\"uri\\\" was skipped") != std::string::npos;
+  EXPECT_TRUE(logged);
+  // The other entry is parsed: its syntax error reaches the bucket.
+  const ClientUri uri(u"file:///r/read.php");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::shared_ptr<const FileErrors> errors;
+  while (std::chrono::steady_clock::now() < deadline) {
+    errors = f.server->Project()->Bucket().TryGet(uri);
+    if (errors && !errors->IsEmpty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(errors);
+  EXPECT_FALSE(errors->IsEmpty());
+}
