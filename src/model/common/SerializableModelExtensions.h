@@ -57,7 +57,7 @@ struct SerializableModelExtensions {
   // The template parameters among the type arguments (aliases left out); none
   // without type arguments.
   static std::optional<std::vector<std::u16string>> GetTypeArgumentsName(const Tables::ITableWithTypeArguments* node);
-  // The display texts of the implemented interfaces (a spec's own text, such
+  // The display texts of the implemented interfaces (a name's own type text, such
   // as BackedEnum<int>, else the name), names read where the element stands;
   // none without interfaces.
   static std::optional<std::vector<std::u16string>> GetTypeInterfacesName(const Tables::ITableType* type,
