@@ -1,5 +1,7 @@
 #include "model/ast/FunctionNodes.h"
 
+#include <map>
+
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/Routines.h"
@@ -555,7 +557,10 @@ std::shared_ptr<Manual::Model::Function> BaseFunctionNode::Serialize() const {
       any = true;
       throws[*tag->TypeName()] = Ext::AsLocalizedString(std::u16string(tag->DescriptionView()), u"en");
     }
-    if (any) record->Throws.emplace(throws.begin(), throws.end());
+    if (any) {
+      auto& dictionary = record->Throws.emplace();
+      for (auto& [type, description] : throws) dictionary.InsertOrAssign(type, description);
+    }
   }
   std::vector<std::u16string> annotations;
   if ((ExtraFlags() & Asserts) && doc) {
