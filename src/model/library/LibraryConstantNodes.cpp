@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefMaskParser.h"
@@ -84,10 +85,9 @@ const BaseNode* OwnerType(const BaseNode* node) {
   return node && dynamic_cast<const Tables::ITableType*>(node) ? node : nullptr;
 }
 
-const Syntax::NamingContext* NamingOf(const BaseNode*) {
-  // Library types are declared in their namespace without imports; names
-  // print fully qualified under the global context.
-  return nullptr;
+std::shared_ptr<const Syntax::NamingContext> NamingOf(const BaseNode* owner) {
+  auto* type = OwnerType(owner);
+  return type ? ControlFlow::NameUtils::CreateNamingContext(dynamic_cast<const INode*>(type)) : nullptr;
 }
 
 }  // namespace
@@ -107,7 +107,8 @@ void GenerateValueDocComment(const BaseLibraryNode& node, std::u16string_view ty
   }
   if (!type.empty()) {
     auto* context = dynamic_cast<const TypeRef::ITypeContext*>(OwnerType(node.Parent()));
-    const Syntax::NamingContext* naming = NamingOf(node.Parent());
+    const auto namingHolder = NamingOf(node.Parent());
+    const Syntax::NamingContext* naming = namingHolder.get();
     const std::u16string text =
         Helpers::NameHelpers::IsEmpty(naming) ? std::u16string(type) : Helpers::NameHelpers::ShortenNames(type, naming, false, true, 0, context, 0);
     lines.push_back(u" * @var " + text);

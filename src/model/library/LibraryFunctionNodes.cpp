@@ -1,5 +1,6 @@
 #include "model/library/LibraryFunctionNodes.h"
 
+#include "analysis/types/NameUtils.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeHelpers.h"
 #include "analysis/types/TypeRefContext.h"
@@ -230,14 +231,15 @@ std::u16string LibraryFunctionNodeBase::ToString() const {
 void LibraryFunctionNodeBase::GenerateCode(std::vector<std::u16string>& lines, const BaseLibraryNode* target,
                                            int32_t& lineIndex) const {
   using Helpers::HeaderOptions;
-  Helpers::FunctionHelpers::GenerateDocComment(*this, lines, std::u16string_view(), nullptr);
+  auto* type = Parent() ? dynamic_cast<const Tables::ITableType*>(Parent()) : nullptr;
+  const auto naming = type ? ControlFlow::NameUtils::CreateNamingContext(dynamic_cast<const INode*>(Parent())) : nullptr;
+  Helpers::FunctionHelpers::GenerateDocComment(*this, lines, std::u16string_view(), naming.get());
   if (target == this) lineIndex = static_cast<int32_t>(lines.size());
   std::u16string header = Helpers::FunctionHelpers::HeaderString(
       *this, true, TypeSources::DeclaredHint, TypeSources::DeclaredHint, true, false, 0xFFFF,
-      HeaderOptions::Pack(HeaderOptions::ShowName, HeaderOptions::NoWrap), nullptr);
+      HeaderOptions::Pack(HeaderOptions::ShowName, HeaderOptions::NoWrap), naming.get());
   bool bodyless = false;
   if (auto* member = dynamic_cast<const Tables::ITableTypeMember*>(this)) {
-    auto* type = Parent() ? dynamic_cast<const Tables::ITableType*>(Parent()) : nullptr;
     bodyless = (type && type->IsInterface()) ||
                (static_cast<uint16_t>(member->MemberAttributes()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Abstract));
   }

@@ -21,15 +21,33 @@ std::optional<Syntax::QualifiedName> NameOf(const SA::TypeRef* trait) {
 
 }  // namespace
 
+TraitHelpers::Host TraitHelpers::HostOf(const Ast::TypeNode& type) {
+  Host host;
+  host.Type = &type;
+  host.Uses = type.TraitUses();
+  if (!host.Uses.empty()) host.Tables = TablesOf(type);
+  return host;
+}
+
 std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Ast::TypeNode& type, Tables::VisitedTypes* visited) {
+  if (type.TraitUses().empty()) return {};
+  return GetUsedTraits(HostOf(type), visited);
+}
+
+std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(const Ast::TypeNode& type, Tables::VisitedTypes* visited,
+                                                                           const Syntax::Name& name) {
+  if (type.TraitUses().empty()) return nullptr;
+  return FindTraitMethod(HostOf(type), visited, name);
+}
+
+std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Host& host, Tables::VisitedTypes* visited) {
   std::vector<std::shared_ptr<const ITypeNode>> result;
-  if (type.TraitUses().empty()) return result;
-  auto tables = TablesOf(type);
-  if (!tables) return result;
+  if (host.Uses.empty() || !host.Tables) return result;
+  const auto& tables = host.Tables;
   Tables::VisitedTypes own;
   if (!visited) visited = &own;
-  visited->insert(&type);
-  for (SA::TraitsUse* use : type.TraitUses()) {
+  visited->insert(host.Type);
+  for (SA::TraitsUse* use : host.Uses) {
     for (SA::TypeRef* trait : use->TraitsList()) {
       auto name = NameOf(trait);
       if (!name) continue;
@@ -41,13 +59,13 @@ std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const 
   return result;
 }
 
-std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(const Ast::TypeNode& type, Tables::VisitedTypes* visited,
+std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(const Host& host, Tables::VisitedTypes* visited,
                                                                            const Syntax::Name& name) {
-  if (type.TraitUses().empty()) return nullptr;
-  auto tables = TablesOf(type);
-  if (!tables) return nullptr;
+  if (host.Uses.empty() || !host.Tables) return nullptr;
+  const auto& tables = host.Tables;
+  const auto uses = host.Uses;
   // `T::m as n` and `m as n` bring m in under the name n.
-  for (SA::TraitsUse* use : type.TraitUses()) {
+  for (SA::TraitsUse* use : uses) {
     SA::TraitAdaptationBlock* block = use->TraitAdaptationBlock();
     if (!block) continue;
     for (SA::TraitAdaptation* adaptation : block->Adaptations()) {
@@ -62,7 +80,7 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
       if (member.Trait) {
         if (auto found = lookIn(member.Trait)) return found;
       } else {
-        for (SA::TraitsUse* other : type.TraitUses())
+        for (SA::TraitsUse* other : uses)
           for (SA::TypeRef* trait : other->TraitsList())
             if (auto found = lookIn(trait)) return found;
       }
@@ -70,7 +88,7 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
   }
   // `A::m insteadof B` hides B's m.
   auto excluded = [&](const Syntax::QualifiedName& trait) {
-    for (SA::TraitsUse* use : type.TraitUses()) {
+    for (SA::TraitsUse* use : uses) {
       SA::TraitAdaptationBlock* block = use->TraitAdaptationBlock();
       if (!block) continue;
       for (SA::TraitAdaptation* adaptation : block->Adaptations()) {
@@ -84,8 +102,8 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
   };
   Tables::VisitedTypes own;
   if (!visited) visited = &own;
-  visited->insert(&type);
-  for (SA::TraitsUse* use : type.TraitUses()) {
+  visited->insert(host.Type);
+  for (SA::TraitsUse* use : uses) {
     for (SA::TypeRef* trait : use->TraitsList()) {
       auto traitName = NameOf(trait);
       if (!traitName || excluded(*traitName)) continue;
