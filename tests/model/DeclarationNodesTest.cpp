@@ -138,6 +138,24 @@ TEST(TypeNodeTest, MembersFromDeclarationsAndTags) {
   EXPECT_EQ(a.Constants().size(), 1u);
 }
 
+TEST(TypeNodeTest, MembersOfUsedTraits) {
+  Model model(u"trait T { public $t; const K = 1; function a() {} }\ntrait U { function a() {} function u() {} }\n"
+              u"class C { use T, U { T::a insteadof U; U::a as b; } }");
+  const TypeNode& c = model.Type(u"C");
+  auto owner = [&](std::u16string_view name) {
+    auto method = std::dynamic_pointer_cast<const Nodes::IMethodNode>(c.GetMethod(Syntax::Name(name), nullptr));
+    return method ? method->MemberOf().ToString() : std::u16string(u"-");
+  };
+  EXPECT_EQ(owner(u"a"), u"T");
+  EXPECT_EQ(owner(u"b"), u"U");
+  EXPECT_EQ(owner(u"u"), u"U");
+  EXPECT_EQ(owner(u"none"), u"-");
+  EXPECT_NE(c.GetField(Syntax::Name(u"t")), nullptr);
+  EXPECT_NE(c.GetConstant(Syntax::Name(u"K")), nullptr);
+  EXPECT_TRUE(c.GetMethods(nullptr, MemberSources::Declared).empty());
+  EXPECT_EQ(c.GetMethods(nullptr, MemberSources::Traits).size(), 3u);
+}
+
 TEST(TypeNodeTest, KindsFlagsAndSelfMasks) {
   Model model(u"/** @internal */ class I {}\nfinal class F {}\nclass C {}\ntrait T {}\nabstract class Ab {}");
   EXPECT_EQ(static_cast<int32_t>(model.Type(u"I").Kind()), 2064);
