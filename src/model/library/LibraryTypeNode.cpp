@@ -186,8 +186,7 @@ std::vector<std::shared_ptr<const IMethodNode>> LibraryTypeNode::GetMethods(Tabl
     }
   }
   if ((flags & Traits) && traitUses_) {
-    auto fromTraits = TraitHelpers::GetMembersFromTraits<IMethodNode>(
-        HostOf(*this), [](const ITypeNode& trait) { return trait.Methods(); }, visited);
+    auto fromTraits = TraitHelpers::EnumerateTraitMethods(HostOf(*this), visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
   return result;

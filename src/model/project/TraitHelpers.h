@@ -31,6 +31,9 @@ struct TraitHelpers {
   static std::vector<std::shared_ptr<const ITypeNode>> GetUsedTraits(const Host& host, Tables::VisitedTypes* visited);
   static std::shared_ptr<const Tables::ITableFunction> FindTraitMethod(const Host& host, Tables::VisitedTypes* visited,
                                                                       const Syntax::Name& name);
+  // The methods the traits bring in: "insteadof" excludes, "as" renames or
+  // changes visibility (a renamed method also comes under its own name).
+  static std::vector<std::shared_ptr<const IMethodNode>> EnumerateTraitMethods(const Host& host, Tables::VisitedTypes* visited);
   template <class T>
   static std::vector<std::shared_ptr<const T>> GetMembersFromTraits(const Host& host, const std::function<std::vector<std::shared_ptr<const T>>(const ITypeNode&)>& members,
                                                                     Tables::VisitedTypes* visited) {
