@@ -59,6 +59,12 @@ TEST(LibraryWrappers, PrimitiveTypeExtension) {
   EXPECT_NE(extension->GetMethod(Name(u"NOW"), nullptr), nullptr);
   EXPECT_EQ(static_cast<int>(extension->Kind()), 2320);
   EXPECT_THROW(PrimitiveTypeExtensionNode(nullptr), std::invalid_argument);
+
+  // A library aliasing string to the class answers the extension for "string".
+  library->SetClassAliases({{QualifiedName::Parse(u"string", true), QualifiedName::Parse(u"Str", true)},
+                            {QualifiedName::Parse(u"Text", true), QualifiedName::Parse(u"Str", true)}});
+  EXPECT_NE(std::dynamic_pointer_cast<const PrimitiveTypeExtensionNode>(library->GetClass(QualifiedName::Parse(u"string", true))), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<const LibraryTypeNode>(library->GetClass(QualifiedName::Parse(u"Text", true))), nullptr);
 }
 
 TEST(LibraryWrappers, FacadeMethodsAnswerStatic) {

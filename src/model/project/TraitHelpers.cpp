@@ -127,8 +127,9 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
       }
     }
     const Syntax::Name search = byNewName ? byNewName->TraitMemberName().Member.Name : name;
-    std::vector<SA::TypeRef*> list(use->TraitsList().begin(), use->TraitsList().end());
-    if (byNewName && byNewName->TraitMemberName().Trait && list.size() > 1) list = {byNewName->TraitMemberName().Trait};
+    SA::TypeRef* qualifier = byNewName ? byNewName->TraitMemberName().Trait : nullptr;
+    std::span<SA::TypeRef* const> list(use->TraitsList().begin(), use->TraitsList().end());
+    if (qualifier && list.size() > 1) list = std::span<SA::TypeRef* const>(&qualifier, 1);
     for (SA::TypeRef* trait : list) {
       auto traitName = NameOf(trait);
       if (!traitName) continue;
