@@ -31,7 +31,10 @@ struct Fixture {
   std::vector<std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableType>> types;
   std::vector<std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableType>> traitUsers;
   std::vector<Name> methodNames, fieldNames, constantNames;
-  std::unordered_map<std::u16string, int, Quillon::Platform::OrdinalIgnoreCaseHash, Quillon::Platform::OrdinalIgnoreCaseEqual> hash;
+  // One map per class of the same member names, so both sides walk 3,000
+  // classes' worth of memory.
+  using Map = std::unordered_map<std::u16string, int, Quillon::Platform::OrdinalIgnoreCaseHash, Quillon::Platform::OrdinalIgnoreCaseEqual>;
+  std::vector<Map> hash;
 
   Fixture() {
     LibraryNode::NodeList nodes;
@@ -75,7 +78,12 @@ struct Fixture {
     for (int m = 0; m < 10; ++m) methodNames.emplace_back(Text("METHOD" + std::to_string(m)));
     for (int p = 0; p < 5; ++p) fieldNames.emplace_back(Text("field" + std::to_string(p)));
     for (int p = 0; p < 5; ++p) constantNames.emplace_back(Text("CONST" + std::to_string(p)));
-    for (int m = 0; m < 20; ++m) hash.emplace(Text("method" + std::to_string(m)), m);
+    hash.resize(Classes);
+    for (auto& map : hash) {
+      for (int m = 0; m < 10; ++m) map.emplace(Text("method" + std::to_string(m)), m);
+      for (int p = 0; p < 5; ++p) map.emplace(Text("field" + std::to_string(p)), p);
+      for (int p = 0; p < 5; ++p) map.emplace(Text("CONST" + std::to_string(p)), p);
+    }
   }
 };
 
@@ -116,7 +124,7 @@ void BM_GetTraitMethod(benchmark::State& state) {
 }
 void BM_HashMapLookUp(benchmark::State& state) {
   static const std::u16string names[] = {u"METHOD0", u"METHOD5", u"METHOD9", u"method3"};
-  Run(state, [](Fixture& f, size_t i) { benchmark::DoNotOptimize(f.hash.find(names[i % 4])); });
+  Run(state, [](Fixture& f, size_t i) { benchmark::DoNotOptimize(f.hash[i % Classes].find(names[i % 4])); });
 }
 
 BENCHMARK(BM_GetMethod);

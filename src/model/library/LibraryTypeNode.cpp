@@ -32,7 +32,6 @@ void SortByName(std::vector<std::unique_ptr<T>>& nodes, const NodeComparerByName
 
 template <class T>
 const T* FindExact(const std::vector<std::unique_ptr<T>>& nodes, std::u16string_view name) {
-  std::vector<const INode*> view;
   auto it = std::lower_bound(nodes.begin(), nodes.end(), name, [](const std::unique_ptr<T>& node, std::u16string_view n) {
     return NodeComparerByName::OrdinalComparer().CompareText(node->Name(), n) < 0;
   });
@@ -43,6 +42,7 @@ const T* FindExact(const std::vector<std::unique_ptr<T>>& nodes, std::u16string_
 
 LibraryTypeNode::LibraryTypeNode(const Manual::Model::Type& record, const BaseNode* owner)
     : BaseLibraryNode(owner), attributes_(Common::SerializableModelExtensions::AsPhpMemberAttributes(record.Attributes)) {
+  library_ = LibraryNode();
   SetCompatibility(LibraryNodeCompatibility::TryCreate(record.Compatibility.get(), nullptr));
   StoreUri(record.Uri.value_or(u""));
   StoreSummary(record.Summary);
@@ -116,7 +116,7 @@ std::u16string LibraryTypeNode::ToString() const {
 template <class T>
 std::shared_ptr<const T> LibraryTypeNode::Share(const T* node) const {
   if (!node) return nullptr;
-  if (const Library::LibraryNode* library = LibraryNode()) return library->Share(node);
+  if (library_) return library_->Share(node);
   // A type outside any library lives as long as its owner keeps it; hand out
   // a non-owning pointer.
   return std::shared_ptr<const T>(std::shared_ptr<const T>(), node);

@@ -95,6 +95,8 @@ class LibraryTypeNode final : public BaseLibraryNode,
   TypeRef::QualifiedNameSpec baseClass_;
   std::u16string mixins_;
   std::shared_ptr<const std::vector<Syntax::Ast::TraitsUse*>> traitUses_;
+  // Found once: members are handed out as pointers that keep it alive.
+  const Library::LibraryNode* library_ = nullptr;
 };
 
 }  // namespace Quillon::PHP::Nodes::Library
