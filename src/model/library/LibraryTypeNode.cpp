@@ -289,7 +289,7 @@ void LibraryTypeNode::GenerateCode(std::vector<std::u16string>& lines, const Bas
     lines.emplace_back();
     lines.push_back(u"#endregion");
     for (size_t i = start; i < lines.size(); ++i)
-      if (!lines[i].empty()) lines[i].insert(0, u"\t");
+      if (!lines[i].empty()) lines[i] = u"\t" + lines[i];
   };
   auto libraryNodes = [](const auto& nodes) {
     std::vector<const BaseLibraryNode*> result;
