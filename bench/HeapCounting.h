@@ -12,7 +12,10 @@
 namespace {
 // The bytes allocated and not yet freed, as malloc counts them.
 std::atomic<int64_t> g_liveBytes{0};
+// Every allocation, for benchmarks that check a path allocates nothing.
+std::atomic<int64_t> g_allocations{0};
 void* CountedAlloc(size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
   g_liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);

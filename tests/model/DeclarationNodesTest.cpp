@@ -147,7 +147,7 @@ TEST(TypeNodeTest, MembersOfUsedTraits) {
     return method ? method->MemberOf().ToString() : std::u16string(u"-");
   };
   EXPECT_EQ(owner(u"a"), u"T");
-  EXPECT_EQ(owner(u"b"), u"U");
+  EXPECT_EQ(owner(u"b"), u"C");  // renamed by "as", the method is the using class's (as PHP's reflection says)
   EXPECT_EQ(owner(u"u"), u"U");
   EXPECT_EQ(owner(u"none"), u"-");
   EXPECT_NE(c.GetField(Syntax::Name(u"t")), nullptr);

@@ -183,4 +183,8 @@ PlatformCheckResult BaseLibraryNode::CheckTargetPlatform(const Environments::Php
   return LibraryNodeCompatibility::Check(Compatibility().get(), environment, version, message, replacement);
 }
 
+void BaseLibraryNode::StoreSummaryGetter(std::function<std::u16string()> getter) {
+  texts_ = std::make_unique<SummaryTextFunc>(std::move(getter), std::move(texts_));
+}
+
 }  // namespace Quillon::PHP::Nodes::Library

@@ -7,6 +7,7 @@
 // Nodes are built on one thread while their library is built and are
 // read-only afterwards; the library owns them, owner links are plain pointers.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,8 @@ class BaseLibraryNode : public BaseNode, public virtual INodePlatform, public vi
   virtual void GenerateCode(std::vector<std::u16string>& lines, const BaseLibraryNode* target, int32_t& lineIndex) const = 0;
 
  protected:
+  // A summary computed on every read, in front of the stored texts.
+  void StoreSummaryGetter(std::function<std::u16string()> getter);
   // The "any" record or null removes the node's own.
   void SetCompatibility(std::shared_ptr<const LibraryNodeCompatibility> record);
 

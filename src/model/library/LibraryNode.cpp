@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "model/library/PrimitiveTypeExtensionNode.h"
+#include "platform/StringComparison.h"
 #include "model/project/NodeComparerByName.h"
 
 namespace Quillon::PHP::Nodes::Library {
@@ -182,6 +184,19 @@ std::shared_ptr<const Tables::ITableType> LibraryNode::GetClass(const Syntax::Qu
   return ResolveAlias(name);
 }
 
+namespace {
+
+bool IsPrimitiveTypeName(const Syntax::QualifiedName& name) {
+  if (!name.IsSimpleName()) return false;
+  static constexpr std::u16string_view names[] = {u"array", u"bool", u"callable", u"float", u"int", u"iterable",
+                                                  u"mixed", u"object", u"string"};
+  for (auto primitive : names)
+    if (Platform::OrdinalIgnoreCase::Equals(name.Name().Value(), primitive)) return true;
+  return false;
+}
+
+}  // namespace
+
 int32_t& LibraryNode::AliasDepthOfThisThread() const { return (*aliasDepth_)[std::this_thread::get_id()]; }
 
 std::shared_ptr<const Tables::ITableType> LibraryNode::ResolveAlias(const Syntax::QualifiedName& name) const {
@@ -204,7 +219,11 @@ std::shared_ptr<const Tables::ITableType> LibraryNode::ResolveAlias(const Syntax
       }
     }
   } restore{*this};
-  return AliasTables().GetClass(alias->second);
+  auto target = AliasTables().GetClass(alias->second);
+  // An alias named like a primitive type offers the class's static methods
+  // on values of that type.
+  if (target && IsPrimitiveTypeName(name)) return PrimitiveTypeExtensionNode::CreateFrom(target);
+  return target;
 }
 
 std::shared_ptr<const Tables::ITableFunction> LibraryNode::GetFunction(const Syntax::QualifiedName& name) const {

@@ -48,6 +48,11 @@ struct NodeHelpers {
   // it); null for a detached element.
   static std::shared_ptr<ControlFlow::IRoutine> GetContainingRoutine(const Syntax::Ast::LangElement* element);
 
+  // The one-line header hover shows for a type, function, variable,
+  // constant, keyword, namespace or label; none for anything else
+  // (NodeHelpersHeaders.cpp).
+  static std::optional<std::u16string> ConstructNodeHeader(const INode* node, bool withTemplates, const Syntax::NamingContext* naming);
+
   // Positions, paths, summaries and calling types (NodeHelpersNodes.cpp).
   static bool TryGetPosition(const INode* node, int32_t& line, int32_t& column);
   static bool TryGetPosition(int32_t spanStart, const Syntax::SourceUnit* unit, int32_t& line, int32_t& column);

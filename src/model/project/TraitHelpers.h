@@ -5,6 +5,7 @@
 // a type without project or traits has none.
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "model/contracts/Nodes.h"
@@ -12,10 +13,39 @@
 namespace Quillon::PHP::Nodes::Ast {
 class TypeNode;
 }
+namespace Quillon::PHP::Syntax::Ast {
+class TraitsUse;
+}
 
 namespace Quillon::PHP::Nodes::Helpers {
 
 struct TraitHelpers {
+  // A type that uses traits: the type, its trait-use statements and the
+  // tables its trait names resolve in (parsed and library types alike).
+  struct Host {
+    const Tables::ITableType* Type = nullptr;
+    std::span<Syntax::Ast::TraitsUse* const> Uses;
+    std::shared_ptr<const Tables::ITables> Tables;
+  };
+  static Host HostOf(const Ast::TypeNode& type);
+  static std::vector<std::shared_ptr<const ITypeNode>> GetUsedTraits(const Host& host, Tables::VisitedTypes* visited);
+  static std::shared_ptr<const Tables::ITableFunction> FindTraitMethod(const Host& host, Tables::VisitedTypes* visited,
+                                                                      const Syntax::Name& name);
+  // The methods the traits bring in: "insteadof" excludes, "as" renames or
+  // changes visibility (a renamed method also comes under its own name).
+  static std::vector<std::shared_ptr<const IMethodNode>> EnumerateTraitMethods(const Host& host, Tables::VisitedTypes* visited);
+  template <class T>
+  static std::vector<std::shared_ptr<const T>> GetMembersFromTraits(const Host& host, const std::function<std::vector<std::shared_ptr<const T>>(const ITypeNode&)>& members,
+                                                                    Tables::VisitedTypes* visited) {
+    std::vector<std::shared_ptr<const T>> result;
+    if (host.Uses.empty()) return result;
+    for (const auto& trait : GetUsedTraits(host, visited)) {
+      auto part = members(*trait);
+      result.insert(result.end(), part.begin(), part.end());
+    }
+    return result;
+  }
+
   // The used traits' type nodes in use order, each once (the visited set
   // guards against traits that use each other).
   static std::vector<std::shared_ptr<const ITypeNode>> GetUsedTraits(const Ast::TypeNode& type, Tables::VisitedTypes* visited);

@@ -1,0 +1,77 @@
+#pragma once
+// A method seen under another name, visibility or owner: a trait's method as
+// the using class sees it after "as" rules, or a method that a facade or
+// another extension re-exposes. Everything else is the target's answer.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/contracts/Nodes.h"
+#include "model/project/BaseNode.h"
+
+namespace Quillon::PHP::Nodes::Library {
+
+using TypeRef::TypeRefMask;
+
+class AliasedMethodNode final : public BaseNode, public virtual IMethodNode, public virtual IAliasedNode {
+ public:
+  // name: the name it is seen under; attributes: the member attributes it
+  // is seen with; owner: the type that sees it.
+  AliasedMethodNode(std::shared_ptr<const IMethodNode> target, Syntax::Name name, Syntax::PhpMemberAttributes attributes,
+                    const BaseNode* owner, Syntax::QualifiedName memberOf);
+
+  const std::shared_ptr<const IMethodNode>& Target() const { return target_; }
+  NodePtr AliasTarget() const override { return target_; }
+
+  std::u16string_view Name() const override { return name_.Value(); }
+  NodeKind Kind() const override { return target_->Kind(); }
+  bool TryGetSummary(std::u16string& summary) const override;
+  std::optional<std::u16string> Summary() const override { return target_->Summary(); }
+  std::optional<std::u16string> F1HelpUrl() const override;
+  std::shared_ptr<const INodeSpan> NodeSpan() const override;
+  Syntax::QualifiedName QualifiedName() const override { return Syntax::QualifiedName(name_, {}, false); }
+
+  Syntax::PhpMemberAttributes MemberAttributes() const override { return attributes_; }
+  Syntax::Name MemberName() const override { return name_; }
+  Syntax::QualifiedName MemberOf() const override { return memberOf_; }
+
+  using IFunctionNode::GetReturnType;
+  TypeHintValue GetReturnType(TypeSources sources) const override { return target_->GetReturnType(sources); }
+  std::optional<std::u16string> ReturnSummary() const override { return target_->ReturnSummary(); }
+  std::optional<std::u16string> GetParameterName(int32_t index) const override { return target_->GetParameterName(index); }
+  TypeHintValue GetParameterType(int32_t index, TypeSources sources) const override {
+    return target_->GetParameterType(index, sources);
+  }
+  std::optional<std::u16string> GetParameterSummary(int32_t index) const override { return target_->GetParameterSummary(index); }
+  std::optional<std::u16string> GetParameterInitValue(int32_t index) const override {
+    return target_->GetParameterInitValue(index);
+  }
+  bool GetParameterAttributes(int32_t index, std::vector<const Syntax::Ast::AttributeElement*>& attributes) const override {
+    return target_->GetParameterAttributes(index, attributes);
+  }
+  TypeRefMask GetReturnType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
+                            AnalysisContext& analysis) const override {
+    return target_->GetReturnType(ctx, callSite, analysis);
+  }
+  bool ReturnsStatic() const override { return target_->ReturnsStatic(); }
+  bool ReturnsByRef() const override { return target_->ReturnsByRef(); }
+  Tables::NoReturnFlags NoReturnFlags() const override { return target_->NoReturnFlags(); }
+  int32_t ParamsCount() const override { return target_->ParamsCount(); }
+  int32_t RequiredParamsCount() const override { return target_->RequiredParamsCount(); }
+  bool TryGetParamByName(std::u16string_view name, int32_t& index) const override { return target_->TryGetParamByName(name, index); }
+  TypeRefMask GetExpectedParamType(TypeRef::TypeRefContext& ctx, int32_t index, const TypeRef::ICallSiteContext* callSite) const override {
+    return target_->GetExpectedParamType(ctx, index, callSite);
+  }
+  bool IsParamByRef(int32_t index) const override { return target_->IsParamByRef(index); }
+  bool IsParamVariadic(int32_t index) const override { return target_->IsParamVariadic(index); }
+  TypeRef::TypeAliasRefs TypeArguments() const override { return target_->TypeArguments(); }
+
+ private:
+
+  std::shared_ptr<const IMethodNode> target_;
+  Syntax::Name name_;
+  Syntax::PhpMemberAttributes attributes_;
+  Syntax::QualifiedName memberOf_;
+};
+
+}  // namespace Quillon::PHP::Nodes::Library

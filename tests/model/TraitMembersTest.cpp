@@ -1,0 +1,119 @@
+// Members that trait uses bring in, with their adaptation rules, over trait
+// uses parsed from stub texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/library/AliasedMethodNode.h"
+#include "model/library/ContentJson.h"
+#include "model/library/LibraryNode.h"
+#include "model/library/LibraryTypeNode.h"
+
+using namespace Quillon::PHP::Nodes::Library;
+using Quillon::PHP::Manual::ContentJsonContext;
+using Quillon::PHP::Nodes::INode;
+using Quillon::PHP::Syntax::Name;
+using Quillon::PHP::Syntax::PhpMemberAttributes;
+using Quillon::PHP::Syntax::QualifiedName;
+
+namespace {
+
+// Traits A, B and X each with foo (A's is static); one user class per case.
+std::shared_ptr<LibraryNode> Build(const std::vector<std::u16string>& uses) {
+  auto content = ContentJsonContext::ReadContent(R"({"t":[
+    {"n":"A","a":256,"m":[{"n":"foo","a":16},{"n":"other"}]},
+    {"n":"B","a":256,"m":[{"n":"foo","a":2}]},
+    {"n":"X","a":256,"m":[{"n":"x"}]}]})");
+  for (size_t i = 0; i < uses.size(); ++i) {
+    auto type = std::make_shared<Quillon::PHP::Manual::Model::Type>();
+    type->Name = u"C" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    type->TraitUses = uses[i];
+    content->Types.push_back(type);
+  }
+  auto library = LibraryNode::Create(u"book", u"en");
+  LibraryNode::NodeList types;
+  for (const auto& type : content->Types) types.push_back(std::make_unique<LibraryTypeNode>(*type, library.get()));
+  library->SetTypes(std::move(types));
+  return library;
+}
+
+struct Seen {
+  std::u16string name;
+  std::u16string of;  // the trait that declares it
+  int attributes;
+};
+
+std::vector<Seen> TraitMethods(const LibraryNode& library, std::u16string_view type) {
+  auto node = std::dynamic_pointer_cast<const LibraryTypeNode>(library.GetClass(QualifiedName::Parse(type, true)));
+  std::vector<Seen> seen;
+  for (const auto& method : node->GetMethods(nullptr, LibraryTypeNode::Traits)) {
+    auto* aliased = dynamic_cast<const AliasedMethodNode*>(method.get());
+    const auto& declared = aliased ? aliased->Target() : method;
+    seen.push_back({std::u16string(method->Name()), declared->MemberOf().ToString(), static_cast<int>(method->MemberAttributes())});
+  }
+  return seen;
+}
+
+}  // namespace
+
+TEST(TraitMembers, AdaptationRules) {
+  auto library = Build({
+      u"use A { foo as protected; }",
+      u"use A { foo as bar; }",
+      u"use A, B { B::foo insteadof A; A::foo as afoo; }",
+      u"use B; use X { A::foo insteadof B; }",
+      u"use X { A::foo insteadof B; } use B;",
+      u"use A, A; use A;",
+  });
+  auto visibility = TraitMethods(*library, u"C0");
+  ASSERT_EQ(visibility.size(), 2u);
+  EXPECT_EQ(visibility[0].name, u"foo");
+  EXPECT_EQ(visibility[0].attributes, static_cast<int>(PhpMemberAttributes::Protected) | static_cast<int>(PhpMemberAttributes::Static));
+
+  auto renamed = TraitMethods(*library, u"C1");
+  ASSERT_EQ(renamed.size(), 3u);
+  EXPECT_EQ(renamed[0].name, u"bar");
+  EXPECT_EQ(renamed[1].name, u"foo");
+  EXPECT_EQ(renamed[2].name, u"other");
+  auto c1 = library->GetClass(QualifiedName::Parse(u"C1", true));
+  auto bar = std::dynamic_pointer_cast<const INode>(c1->GetMethod(Name(u"BAR"), nullptr));
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->Name(), u"bar");
+  auto foo = std::dynamic_pointer_cast<const INode>(c1->GetMethod(Name(u"foo"), nullptr));
+  ASSERT_TRUE(foo);
+  EXPECT_EQ(foo->Name(), u"foo");  // still there under its own name
+
+  auto precedence = TraitMethods(*library, u"C2");
+  ASSERT_EQ(precedence.size(), 3u);
+  EXPECT_EQ(precedence[0].name, u"afoo");
+  EXPECT_EQ(precedence[0].of, u"A");
+  EXPECT_EQ(precedence[1].name, u"other");
+  EXPECT_EQ(precedence[2].name, u"foo");
+  EXPECT_EQ(precedence[2].of, u"B");
+  auto c2 = library->GetClass(QualifiedName::Parse(u"C2", true));
+  auto found = std::dynamic_pointer_cast<const Quillon::PHP::Nodes::IMethodNode>(c2->GetMethod(Name(u"foo"), nullptr));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->MemberOf().ToString(), u"B");
+
+  auto later = TraitMethods(*library, u"C3");  // a later statement hides B's foo
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].name, u"x");
+  EXPECT_EQ(TraitMethods(*library, u"C4").size(), 2u);  // an earlier one does not
+
+  EXPECT_EQ(TraitMethods(*library, u"C5").size(), 2u);  // a trait listed twice counts once
+}
+
+TEST(TraitMembers, AliasedMethodKeepsTheTargetsAnswers) {
+  auto library = Build({u"use B { foo as protected; }"});
+  auto c0 = library->GetClass(QualifiedName::Parse(u"C0", true));
+  auto method = std::dynamic_pointer_cast<const AliasedMethodNode>(c0->GetMethod(Name(u"foo"), nullptr));
+  ASSERT_TRUE(method);  // B's private foo made protected
+  const int attributes = static_cast<int>(method->MemberAttributes());
+  EXPECT_EQ(attributes & 3, static_cast<int>(PhpMemberAttributes::Protected));
+  EXPECT_EQ(method->MemberOf().ToString(), u"C0");
+  EXPECT_EQ(method->ParamsCount(), 0);
+  EXPECT_EQ(method->Target()->MemberOf().ToString(), u"B");
+  EXPECT_EQ(c0->GetMethod(Name(u"missing"), nullptr), nullptr);
+}
