@@ -61,6 +61,10 @@ class LocalsState {
     void SetUsed(int32_t index) {
       if (index >= 0 && index < LocalsTable::TrackedVariables) usedVars_ |= uint64_t(1) << index;
     }
+    // `global $g` makes $g a reference without reading it.
+    void ClearUsed(int32_t index) {
+      if (index >= 0 && index < LocalsTable::TrackedVariables) usedVars_ &= ~(uint64_t(1) << index);
+    }
     void SetInitialized(int32_t index) {
       if (index >= 0 && index < LocalsTable::TrackedVariables) initializedVars_ |= uint64_t(1) << index;
     }

@@ -1,0 +1,180 @@
+#include "analysis/flow/BinaryExEvaluator.h"
+
+#include "analysis/types/TypeContextExtensions.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "syntax/Expressions.h"
+#include "syntax/SyntaxFacts.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
+
+using namespace Syntax::Ast;
+using Visitors::ConditionBranch;
+
+namespace {
+
+const DirectVarUse* PlainVariable(const Expression* e) {
+  auto* v = dynamic_cast<const DirectVarUse*>(e);
+  return v && v->IsMemberOf() == nullptr ? v : nullptr;
+}
+
+std::optional<bool> Truth(const ValueRef& value) {
+  if (ExpressionValue::IsUnknown(value)) return std::nullopt;
+  return ExpressionValue::ObjectToBool(value);
+}
+
+bool IsString(const ValueRef& v) { return v && v->GetKind() == ConstantValue::Kind::String; }
+
+// A single concrete type whose kind the mask tells for sure: not a hint (a
+// PHPDoc type may lie), not a template parameter, not mixed or callable.
+const TypeRef::ITypeRef* ConcreteSingleType(const TypeRefContext& ctx, TypeRefMask mask) {
+  if (!mask.IsSingleType() || mask.IsHint()) return nullptr;
+  if ((mask & (ctx.IsTypeArgumentMask() | ctx.IsMixedMask() | ctx.IsLambdaMask())).Mask() != 0) return nullptr;
+  const int32_t index = __builtin_ctzll(mask.Mask() & TypeRefMask::TypeSlotsMask);
+  if (index >= ctx.Count()) return nullptr;
+  const TypeRef::ITypeRef* entry = ctx.Entry(index).get();
+  if (!entry || entry->TypeCode() == PHP::Nodes::TypeRef::TypeRefTypeCode::Callable) return nullptr;
+  return entry;
+}
+
+}  // namespace
+
+std::optional<bool> BinaryExEvaluator::EvaluateAnd(const ValueRef& left, const ValueRef& right) {
+  const std::optional<bool> l = Truth(left), r = Truth(right);
+  if (l.has_value()) return *l ? r : std::optional<bool>(false);
+  if (r.has_value() && !*r) return false;
+  return std::nullopt;
+}
+
+std::optional<bool> BinaryExEvaluator::EvaluateOr(const ValueRef& left, const ValueRef& right) {
+  const std::optional<bool> l = Truth(left), r = Truth(right);
+  if (l.has_value()) return *l ? std::optional<bool>(true) : r;
+  if (r.has_value() && *r) return true;
+  return std::nullopt;
+}
+
+ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx& node) {
+  const ValueRef lv = ExpressionValue::GetValue(node.Left());
+  const ValueRef rv = ExpressionValue::GetValue(node.Right());
+  const bool lk = !ExpressionValue::IsUnknown(lv), rk = !ExpressionValue::IsUnknown(rv);
+  if (!lk && !rk) return ExpressionValue::Unknown();
+  const Operations op = node.Operation();
+  if (lk && rk) {
+    switch (op) {
+      // Values are the same only as the same object: equal literals elsewhere stay unknown.
+      case Operations::Equal: return lv == rv ? ExpressionValue::Bool(true) : ExpressionValue::Unknown();
+      case Operations::NotEqual: return lv == rv ? ExpressionValue::Bool(false) : ExpressionValue::Unknown();
+      case Operations::Concat:
+        if (IsString(lv) && IsString(rv) &&
+            (lv->StringValue().size() + rv->StringValue().size() < 32 ||
+             dynamic_cast<const PseudoConstUse*>(node.Left()) != nullptr)) {
+          return ExpressionValue::String(lv->StringValue() + rv->StringValue());
+        }
+        return ExpressionValue::Unknown();
+      default: break;
+    }
+  }
+  switch (op) {
+    case Operations::Or: {
+      const std::optional<bool> b = EvaluateOr(lv, rv);
+      return b ? ExpressionValue::Bool(*b) : ExpressionValue::Unknown();
+    }
+    case Operations::And: {
+      const std::optional<bool> b = EvaluateAnd(lv, rv);
+      return b ? ExpressionValue::Bool(*b) : ExpressionValue::Unknown();
+    }
+    case Operations::Identical:
+    case Operations::NotIdentical: {
+      const TypeRef::ITypeRef* l = ConcreteSingleType(ctx, node.Left() ? node.Left()->TypeMask() : 0);
+      const TypeRef::ITypeRef* r = ConcreteSingleType(ctx, node.Right() ? node.Right()->TypeMask() : 0);
+      if (l && r && l->TypeCode() != r->TypeCode()) return ExpressionValue::Bool(op == Operations::NotIdentical);
+      return ExpressionValue::Unknown();
+    }
+    default: return ExpressionValue::Unknown();
+  }
+}
+
+void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, BinaryEx& node, ConditionBranch branch) {
+  const Operations op = node.Operation();
+  if (op != Operations::Equal && op != Operations::NotEqual && op != Operations::Identical &&
+      op != Operations::NotIdentical)
+    return;
+  if (branch == ConditionBranch::AnyResult) return;
+  const bool positive = op == Operations::Equal || op == Operations::Identical;
+  const bool holds = positive == (branch == ConditionBranch::ToTrue);
+  Expression* left = node.Left();
+  Expression* right = node.Right();
+
+  // Each compared variable gains the other side's type.
+  if (holds) {
+    const std::pair<Expression*, Expression*> sides[] = {{left, right}, {right, left}};
+    for (const auto& [side, other] : sides) {
+      const DirectVarUse* variable = PlainVariable(side);
+      if (!variable || !other) continue;
+      const TypeRefMask d = other->TypeMask();
+      if (ctx.IsMixed(d)) continue;
+      const TypeRefMask merged = TypeRef::TypeRefContextExtensions::MergeMixedAware(ctx, side->TypeMask(), d);
+      if (!merged.IsVoid() && !merged.IsAnyType()) state.SetVar(variable->VarName().Value(), merged);
+    }
+  }
+
+  // A variable compared with a known value.
+  const ValueRef lv = ExpressionValue::GetValue(left);
+  const ValueRef rv = ExpressionValue::GetValue(right);
+  const DirectVarUse* variable = nullptr;
+  Expression* constant = nullptr;
+  ValueRef c;
+  if (ExpressionValue::IsUnknown(lv)) {
+    variable = PlainVariable(left);
+    constant = right;
+    c = rv;
+  } else if (ExpressionValue::IsUnknown(rv)) {
+    variable = PlainVariable(right);
+    constant = left;
+    c = lv;
+  }
+  if (!variable || !constant || ExpressionValue::IsUnknown(c)) return;
+  const int32_t index = state.Common().IndexOf(variable->VarName().Value());
+  const TypeRefMask type = variable->TypeMask();
+  const TypeRefMask constantType = constant->TypeMask();
+  const bool isNull = c == nullptr;
+
+  if (op == Operations::Identical || op == Operations::NotIdentical) {
+    if (holds) {
+      Syntax::Ast::TypeRef* classRef = nullptr;
+      if (Syntax::SyntaxFacts::IsClassConstUse(constant, classRef) &&
+          (dynamic_cast<ClassTypeRef*>(classRef) || dynamic_cast<TranslatedTypeRef*>(classRef))) {
+        const auto& name = static_cast<INamedTypeRef*>(classRef)->ClassName();
+        TypeRefMask classMask;
+        if (name.IsReservedClassName()) {
+          TypeRef::TypeContextExtensions::TypeContext typeContext(constant);
+          classMask = ctx.GetTypeMaskOfReservedClassName(name.Name(), &typeContext, nullptr, {});
+        } else {
+          classMask = ctx.AddToContextMask(ctx.CreateClassTypeRef(name, {}));
+        }
+        state.SetVarInternal(index, ctx.AddToContextMask(std::make_shared<const TypeRef::ClassStringTypeRef>(classMask)));
+        state.SetVarInitialized(index, true);
+        return;
+      }
+      state.SetVarInternal(index, constantType);
+      // Setting the type forgets the value, so the value comes after it.
+      if (op == Operations::Identical) state.SetVarValueInternal(index, c);
+    } else if (isNull && ctx.IsNull(type)) {
+      state.SetVarInternal(index, ctx.WithoutNull(type));
+    }
+  } else {
+    const auto kind = c ? c->GetKind() : ConstantValue::Kind::Unknown;
+    const bool scalar = isNull || kind == ConstantValue::Kind::Int32 || kind == ConstantValue::Kind::Int64 ||
+                        kind == ConstantValue::Kind::String || kind == ConstantValue::Kind::Double;
+    if (holds && scalar) {
+      state.SetVarInternal(index, constantType);
+      state.SetVarValueInternal(index, c);
+    } else if (isNull) {
+      state.SetVarInternal(index, ctx.WithoutNull(type));
+    }
+  }
+  state.SetVarInitialized(index, true);
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers

@@ -1,0 +1,469 @@
+// Variables, assignments, statements and the least handling of calls and
+// members (whose types the table-aware subclass gives).
+#include "analysis/flow/ExpressionAnalysisVisitor.h"
+
+#include "analysis/flow/AstUtils.h"
+#include "analysis/flow/RoutineHelpers.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "platform/Exceptions.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/SemanticComparison.h"
+#include "syntax/Statements.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+using namespace Syntax::Ast;
+using Helpers::ExpressionValue;
+using Helpers::ValueRef;
+using TypeRef::TypeRefContextExtensions;
+
+namespace {
+
+DirectVarUse* PlainVariable(Expression* e) {
+  auto* v = dynamic_cast<DirectVarUse*>(e);
+  return v && v->IsMemberOf() == nullptr ? v : nullptr;
+}
+
+}  // namespace
+
+ExpressionAnalysisVisitor::ExpressionAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx, std::shared_ptr<IRoutine> routine)
+    : AnalysisVisitor(std::move(ctx)), routine_(std::move(routine)) {
+  if (!routine_) throw Platform::ArgumentNullException("routine");
+}
+
+const PHP::Nodes::TypeRef::ITypeContext* ExpressionAnalysisVisitor::RoutineTypeContext() const {
+  return dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine_.get());
+}
+
+DirectVarUse* ExpressionAnalysisVisitor::MadeVariable(LangElement* owner, std::u16string_view name, Text::Span span,
+                                                      Expression* memberOf) {
+  auto it = madeVariables_.find(owner);
+  if (it != madeVariables_.end() && it->second->VarName().Value() == name) return it->second;
+  DirectVarUse* made = DirectVarUse::Create(CurrentGraph()->Arena(), span, Syntax::VariableName(name), memberOf);
+  madeVariables_[owner] = made;
+  return made;
+}
+
+TypeRefMask ExpressionAnalysisVisitor::ClassNameMask(const Syntax::QualifiedName& name) {
+  if (name.IsReservedClassName())
+    return TypeCtx().GetTypeMaskOfReservedClassName(name.Name(), RoutineTypeContext(), nullptr, {});
+  return TypeCtx().AddToContextMask(TypeCtx().CreateClassTypeRef(name, {}));
+}
+
+// ---- access forms ----
+
+TypeRefMask ExpressionAnalysisVisitor::VisitWithAccess(Expression* expression, Access access) {
+  if (!expression) return 0;
+  switch (expression->Operation()) {
+    case Operations::List:
+      if (auto* list = dynamic_cast<ArrayEx*>(expression)) {
+        VisitListEx(*list, access);
+        return list->TypeMask();
+      }
+      break;
+    case Operations::DirectVarUse:
+      VisitDirectVarUse(static_cast<DirectVarUse&>(*expression), access, ConditionBranch::AnyResult);
+      return expression->TypeMask();
+    case Operations::IndirectVarUse:
+      VisitIndirectVarUse(static_cast<IndirectVarUse&>(*expression), access);
+      return expression->TypeMask();
+    case Operations::DirectStaticFieldUse:
+      VisitDirectStFldUse(static_cast<DirectStFldUse&>(*expression), access);
+      return expression->TypeMask();
+    case Operations::IndirectStaticFieldUse:
+      VisitIndirectStFldUse(static_cast<IndirectStFldUse&>(*expression), access);
+      return expression->TypeMask();
+    case Operations::ItemUse:
+      VisitItemUse(static_cast<ItemUse&>(*expression), access);
+      return expression->TypeMask();
+    case Operations::DirectCall:
+      VisitDirectFcnCall(static_cast<DirectFcnCall&>(*expression), ConditionBranch::AnyResult, access);
+      return expression->TypeMask();
+    case Operations::DirectStaticCall:
+      VisitDirectStMtdCall(static_cast<DirectStMtdCall&>(*expression), ConditionBranch::AnyResult, access);
+      return expression->TypeMask();
+    case Operations::Parenthesis:
+      if (auto* x = dynamic_cast<EncapsedExpression*>(expression)) {
+        VisitEncapsedExpression(*x, access);
+        return x->TypeMask();
+      }
+      break;
+    default: break;
+  }
+  VisitElement(expression);
+  CheckCannotPassByRef(expression, access);
+  return expression->TypeMask();
+}
+
+void ExpressionAnalysisVisitor::VisitEncapsedExpression(EncapsedExpression& x, Access access) {
+  Expression* inner = x.GetExpression();
+  if (access.Flags == Access::ReadFlag && !dynamic_cast<EncapsedExpression::StringEncapsedExpression*>(&x)) {
+    VisitEncapsedExpression(x, ConditionBranch::AnyResult);
+    return;
+  }
+  VisitWithAccess(inner, access);
+  HandleEncapsedExpression(x);
+  x.SetTypeMask(inner ? inner->TypeMask() : 0);
+}
+
+bool ExpressionAnalysisVisitor::HandleVarLikeConstructUse(VarLikeConstructUse& construct) {
+  if (!construct.IsMemberOf() || !construct.IsNullSafe()) return false;
+  construct.SetTypeMask((TypeRefMask(construct.TypeMask()) | TypeCtx().GetNullTypeMask()).Mask());
+  return true;
+}
+
+TypeRefMask ExpressionAnalysisVisitor::MemberOfTypeRefMask(Expression* object) {
+  if (!object) return TypeRefMask::AnyType();
+  const TypeDecl* type = routine_->TypeCtx();
+  if (type && Syntax::HasFlag(type->Modifiers(), Syntax::PhpMemberAttributes::Trait) && Helpers::AstUtils::IsThisVariable(object))
+    return ClassNameMask(type->QualifiedName());
+  const TypeRefMask mask = object->TypeMask();
+  return mask | TypeCtx().TypeArgumentsConstraints(mask, true);
+}
+
+// ---- variables ----
+
+void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access, ConditionBranch) {
+  if (Expression* object = x.IsMemberOf()) {
+    VisitWithAccess(object, Access::ReadKeepingCheck(access));
+    x.SetTypeMask(HandleFieldUse(x, MemberOfTypeRefMask(object), access).Mask());
+    HandleVarLikeConstructUse(x);
+    return;
+  }
+  x.SetTypeMask(HandleLocalVarUse(x, access).Mask());
+}
+
+TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable, Access access) {
+  const std::u16string_view name = variable.VarName().Value();
+  if (access.IsWrite()) {
+    SetVar(name, access.Mask);
+    return access.Mask;
+  }
+  TypeRefMask type = State().GetVarType(name, !(access.IsEnsureArray() && !access.IsCheck()));
+  if (access.IsEnsureArray()) type = HandleLocalVarEnsureArray(name, variable.NameSpan(), type, access.Mask);
+  else if (access.IsReadByRef()) State().SetVarRef(name);
+  if (name == u"this" && (type.Mask() == 0 || type.IsAnyType()) && RoutineHelpers::HasThisVariable(*routine_)) {
+    if (auto* context = RoutineTypeContext()) return context->GetSelfTypeRef(TypeCtx());
+  }
+  return type;
+}
+
+void ExpressionAnalysisVisitor::VisitIndirectVarUse(IndirectVarUse& use, Access access) {
+  Expression* nameEx = use.VarNameEx();
+  if (auto* enclosed = dynamic_cast<EncapsedExpression*>(nameEx);
+      enclosed && !dynamic_cast<EncapsedExpression::StringEncapsedExpression*>(enclosed)) {
+    nameEx = enclosed->GetExpression();
+  }
+  std::u16string text;
+  if (nameEx && Syntax::SemanticEqualityExtensions::IsStringLiteral(nameEx, text) && !text.empty()) {
+    DirectVarUse* variable = MadeVariable(&use, text, use.Span(), use.IsMemberOf());
+    VisitDirectVarUse(*variable, access, ConditionBranch::AnyResult);
+    use.SetTypeMask(variable->TypeMask());
+  } else {
+    VisitWithAccess(use.IsMemberOf(), Access::ReadKeepingCheck(access));
+    VisitElement(nameEx);
+    use.SetTypeMask(TypeRefMask::AnyType().Mask());
+    // $$name = ... may define any variable (a property of an object, none).
+    if (access.IsWrite() && !use.IsMemberOf()) {
+      const int32_t n = State().Common().Locals().Count();
+      for (int32_t i = 0; i < n && i < LocalsTable::TrackedVariables; ++i) State().SetVarInitialized(i, true);
+    }
+  }
+  HandleVarLikeConstructUse(use);
+}
+
+void ExpressionAnalysisVisitor::VisitDirectStFldUse(DirectStFldUse& use, Access access) {
+  VisitElement(use.TargetType());
+  use.SetTypeMask(HandleFieldUse(use, access).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitIndirectStFldUse(IndirectStFldUse& use, Access) {
+  VisitElement(use.TargetType());
+  VisitElement(use.FieldNameExpr());
+  use.SetTypeMask(TypeRefMask::AnyType().Mask());
+}
+
+// ---- assignments ----
+
+void ExpressionAnalysisVisitor::VisitValueAssignEx(ValueAssignEx& x) {
+  x.SetTypeMask(VisitAssignEx(x.Target(), x.RValue(), x.Operation()).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitRefAssignEx(RefAssignEx& x) {
+  x.SetTypeMask(VisitAssignEx(x.Target(), x.RValue(), Operations::AssignRef).Mask());
+  DirectVarUse* target = PlainVariable(x.Target());
+  DirectVarUse* value = PlainVariable(x.RValue());
+  if (target && value) {
+    State().SetVarRef(target->VarName().Value());
+    State().SetVarRef(value->VarName().Value());
+  }
+}
+
+TypeRefMask ExpressionAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target, Expression* value, Operations operation) {
+  if (operation == Operations::AssignCoalesce) {
+    VisitWithAccess(target, Access::Check());  // $a ??= 1 tests $a
+  } else if (operation != Operations::AssignValue && operation != Operations::AssignRef) {
+    VisitWithAccess(target, Access::Read());
+  }
+  VisitWithAccess(value, operation == Operations::AssignRef ? Access::ReadByRef() : Access::Read());
+  const TypeRefMask valueMask = value ? TypeRefMask(value->TypeMask()) : TypeRefMask(0);
+  TypeRefMask type = valueMask | TypeCtx().TypeArgumentsConstraints(valueMask, true);
+  TypeRefMask documented;
+  if (IsTableAware() && TryGetDocumentedType(target, documented)) {
+    target->SetTypeMask(documented.Mask());
+    type = documented;
+  }
+  return HandleAssignmentOperation(target, type, value ? value->Span() : Text::Span::Invalid(), operation,
+                                   value ? ExpressionValue::GetValue(value) : ExpressionValue::Unknown());
+}
+
+// A doc comment typing the assigned variable: at the target itself, at the
+// statement holding the assignment (which must name the variable unless the
+// assignment is the whole statement), or at the if statement around it.
+bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target, TypeRefMask& type) {
+  const std::optional<Syntax::VariableName> name = Helpers::AstUtils::VariableNameOrDefault(target);
+  if (TryGetTypeFromDocBlock(target, name, false, type)) return true;
+  Statement* statement = nullptr;
+  for (LangElement* e = target->ContainingElement(); e && !statement; e = e->ContainingElement()) statement = e->AsStatement();
+  if (!statement) return false;
+  auto* expressionStmt = dynamic_cast<ExpressionStmt*>(statement);
+  const bool whole = expressionStmt && expressionStmt->Expression() == target->ContainingElement();
+  if (TryGetTypeFromDocBlock(statement, name, !whole, type)) return true;
+  for (LangElement* e = statement; e; e = e->ContainingElement()) {
+    if (auto* ifStmt = dynamic_cast<IfStmt*>(e)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
+    if (e->AsStatement() && e != statement) break;  // only the if statement right around it
+  }
+  return false;
+}
+
+TypeRefMask ExpressionAnalysisVisitor::HandleAssignmentOperation(Expression* target, TypeRefMask right, Text::Span valueSpan,
+                                                                 Operations operation, const ValueRef& value) {
+  if (!target) return right;
+  const TypeRefMask t = target->TypeMask();
+  const Text::Span targetSpan = target->Span();
+  TypeRefMask type;
+  ValueRef kept = ExpressionValue::Unknown();
+  switch (operation) {
+    case Operations::AssignValue:
+    case Operations::AssignRef:
+      type = right.Mask() == 0 ? TypeRefMask::AnyType() : right;
+      kept = value;
+      break;
+    case Operations::AssignAdd:
+      CheckPlusOperation(t, targetSpan, right, valueSpan);
+      type = HandlePlusOperator(t, targetSpan, right, valueSpan);
+      break;
+    case Operations::AssignSub:
+    case Operations::AssignMul: type = GetNumberOperationType(t, right); break;
+    case Operations::AssignPow:
+    case Operations::AssignDiv: type = GetDivisionOperationType(t, right); break;
+    case Operations::AssignMod:
+    case Operations::AssignShiftLeft:
+    case Operations::AssignShiftRight: type = TypeCtx().GetIntTypeMask(); break;
+    case Operations::AssignAnd:
+    case Operations::AssignOr:
+    case Operations::AssignXor: type = GetBitOperationType(t, right); break;
+    case Operations::AssignAppend:
+    case Operations::AssignPrepend: type = TypeCtx().GetStringTypeMask(); break;
+    case Operations::AssignCoalesce:
+      type = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), TypeCtx().WithoutNull(t), right);
+      break;
+    default: type = right; break;
+  }
+  return HandleAssignment(target, type, valueSpan, kept);
+}
+
+TypeRefMask ExpressionAnalysisVisitor::HandleAssignment(Expression* target, TypeRefMask type, Text::Span valueSpan,
+                                                        const ValueRef& value) {
+  if (!target) return type;
+  State().RemoveExpressionType(target, true);
+  VisitWithAccess(target, Access::Write(type, valueSpan));
+  if (DirectVarUse* variable = PlainVariable(target)) {
+    ExpressionValue::SetValue(target, value);
+    State().SetVarValue(variable->VarName().Value(), value);
+  }
+  target->SetTypeMask(type.Mask());
+  return type;
+}
+
+// ---- statements ----
+
+void ExpressionAnalysisVisitor::VisitGlobalStmt(GlobalStmt& x) {
+  for (SimpleVarUse* use : x.VarList()) {
+    DirectVarUse* variable = PlainVariable(use);
+    if (!variable) continue;
+    const TypeRefMask type = HandleGlobalVar(variable->VarName().Value(), variable->NameSpan());
+    const int32_t index = State().Common().IndexOf(variable->VarName().Value());
+    State().SetVarInternal(index, type);
+    State().SetVarRef(index);
+    State().Common().ClearUsed(index);  // the statement itself is no use
+    variable->SetTypeMask(type.Mask());
+  }
+}
+
+void ExpressionAnalysisVisitor::VisitStaticVarDecl(StaticVarDecl& x) {
+  SetRequires2ndPass(true);
+  const std::u16string_view name = x.VarName().Value();
+  if (SecondPass()) {
+    SetVar(name, State().Common().Locals().GetVarType(name));
+    return;
+  }
+  if (Expression* initializer = x.Initializer()) {
+    DirectVarUse* variable = MadeVariable(&x, name, x.NameSpan(), nullptr);
+    VisitAssignEx(variable, initializer, Operations::AssignValue);
+  }
+}
+
+void ExpressionAnalysisVisitor::VisitUnsetStmt(UnsetStmt& x) {
+  for (Expression* e : x.VarList()) {
+    VisitWithAccess(e, Access::Check());
+    if (DirectVarUse* variable = PlainVariable(e)) {
+      State().SetVarInternal(State().Common().IndexOf(variable->VarName().Value()), 0);
+    } else {
+      State().RemoveExpressionType(e, true);
+    }
+  }
+}
+
+void ExpressionAnalysisVisitor::VisitEchoStmt(EchoStmt& x) {
+  AnalysisVisitor::VisitEchoStmt(x);
+  CheckEchoStmt(x);
+}
+
+void ExpressionAnalysisVisitor::VisitJumpStmt(JumpStmt& x) {
+  Expression* e = x.Expression();
+  if (!e) return;
+  VisitElement(e);
+  if (x.Type() == JumpStmt::Types::Return) State().Common().Locals().FlowThroughReturn(e->TypeMask());
+}
+
+void ExpressionAnalysisVisitor::VisitActualParam(const ActualParam& x) { VisitElement(x.GetExpression()); }
+
+TypeRefMask ExpressionAnalysisVisitor::HandleCatchVariableTypeRef(Syntax::Ast::TypeRef* type) {
+  return TypeCtx().GetTypeMask(type, RoutineTypeContext(), nullptr);
+}
+
+TypeRefMask ExpressionAnalysisVisitor::HandleForeachEnumeree(Expression* enumeree) {
+  return TypeCtx().GetElementType(enumeree ? TypeRefMask(enumeree->TypeMask()) : TypeRefMask::AnyType(), 0, nullptr);
+}
+
+// ---- calls, members and constants: mixed until the tables answer ----
+
+void ExpressionAnalysisVisitor::VisitDirectFcnCall(DirectFcnCall& x, ConditionBranch branch, Access access) {
+  if (Expression* object = x.IsMemberOf()) VisitWithAccess(object, Access::ReadKeepingCheck(access));
+  VisitCallSignature(x.CallSignature());
+  x.SetTypeMask(HandleFunctionCall(x, branch, access).Mask());
+  HandleVarLikeConstructUse(x);
+}
+
+void ExpressionAnalysisVisitor::VisitDirectStMtdCall(DirectStMtdCall& x, ConditionBranch branch, Access access) {
+  VisitElement(x.TargetType());
+  VisitCallSignature(x.CallSignature());
+  x.SetTypeMask(HandleFunctionCall(x, branch, access).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitIndirectFcnCall(IndirectFcnCall& x) {
+  if (Expression* object = x.IsMemberOf()) VisitWithAccess(object, Access::Read());
+  VisitElement(x.NameExpr());
+  VisitCallSignature(x.CallSignature());
+  x.SetTypeMask(HandleIndirectFunctionCall(x).Mask());
+  HandleVarLikeConstructUse(x);
+}
+
+void ExpressionAnalysisVisitor::VisitIndirectStMtdCall(IndirectStMtdCall& x) {
+  VisitElement(x.TargetType());
+  VisitElement(x.MethodNameExpr());
+  VisitCallSignature(x.CallSignature());
+  x.SetTypeMask(HandleIndirectFunctionCall(x).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitNewEx(NewEx& x) {
+  VisitElement(x.ClassNameRef());
+  VisitCallSignature(x.CallSignature());
+  x.SetTypeMask(HandleNewEx(x).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
+  AnalysisVisitor::VisitLambdaFunctionExpr(x);
+  x.SetTypeMask(HandleLambdaReturnType(x, TypeRefMask::AnyType()).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitYieldEx(YieldEx& x) {
+  flags_ |= HasYieldFlag;
+  VisitElement(x.KeyExpr());
+  VisitElement(x.ValueExpr());
+  x.SetTypeMask(TypeRefMask::AnyType().Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitYieldFromEx(YieldFromEx& x) {
+  flags_ |= HasYieldFlag;
+  VisitElement(x.ValueExpr());
+  x.SetTypeMask(TypeRefMask::AnyType().Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitIncludingEx(IncludingEx& x) {
+  VisitElement(x.Target());
+  x.SetTypeMask(TypeRefMask::AnyType().Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitEvalEx(EvalEx& x) {
+  VisitElement(x.Code());
+  State().FlowThroughEval();  // the code may read and write any variable
+  x.SetTypeMask(TypeRefMask::AnyType().Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitExitEx(ExitEx& x) {
+  VisitElement(x.ResultExpr());
+  x.SetTypeMask(TypeRefMask::AnyType().Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitShellEx(ShellEx& x) {
+  VisitElement(x.Command());
+  x.SetTypeMask(TypeRefMask::AnyType().Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitDirectClassConstUse(DirectClassConstUse& x) {
+  VisitElement(x.TargetType());
+  x.SetTypeMask(HandleClassConstant(x).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitIndirectClassConstUse(IndirectClassConstUse& x) {
+  AnalysisVisitor::VisitIndirectClassConstUse(x);
+  x.SetTypeMask(HandleClassConstant(x).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitPseudoClassConstUse(PseudoClassConstUse& x) {
+  VisitElement(x.TargetType());
+  x.SetTypeMask(HandlePseudoClassConstUse(x).Mask());
+}
+
+void ExpressionAnalysisVisitor::VisitPseudoConstUse(PseudoConstUse& x) { x.SetTypeMask(HandlePseudoConstUse(x).Mask()); }
+
+TypeRefMask ExpressionAnalysisVisitor::HandleGlobalConstant(GlobalConstUse&) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandlePseudoClassConstUse(PseudoClassConstUse&) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandleClassConstant(ClassConstUse&) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandleFunctionCall(DirectFcnCall&, ConditionBranch, Access) {
+  return TypeRefMask::AnyType();
+}
+TypeRefMask ExpressionAnalysisVisitor::HandleFunctionCall(DirectStMtdCall&, ConditionBranch, Access) {
+  return TypeRefMask::AnyType();
+}
+TypeRefMask ExpressionAnalysisVisitor::HandleIndirectFunctionCall(IndirectFcnCall&) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandleIndirectFunctionCall(IndirectStMtdCall&) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandleLambdaReturnType(LambdaFunctionExpr&, TypeRefMask) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandleFieldUse(DirectVarUse&, TypeRefMask, Access) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandleFieldUse(DirectStFldUse&, Access) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandleGlobalVar(std::u16string_view, Text::Span) { return TypeRefMask::AnyType(); }
+TypeRefMask ExpressionAnalysisVisitor::HandlePseudoConstUse(PseudoConstUse&) { return TypeRefMask::AnyType(); }
+
+// An object of the named class (new static: of the routine's late static class).
+TypeRefMask ExpressionAnalysisVisitor::HandleNewEx(NewEx& x) {
+  const TypeRefMask mask =
+      TypeRefContextExtensions::AsObjectTypeMask(TypeCtx(), x.ClassNameRef(), RoutineTypeContext(), nullptr, true);
+  return mask.IsVoid() ? TypeRefMask::AnyType() : mask;
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

@@ -1,0 +1,221 @@
+#pragma once
+// The typing of expressions and the effect of statements on the flow state:
+// variables, assignments of every kind, operators, literals, conditions that
+// narrow, array items, array literals and destructuring. It knows nothing of
+// symbol tables: wherever a class, function, constant or property has to be
+// looked up it asks a hook whose answer here is mixed, and the table-aware
+// subclass answers instead. Only subclasses are instantiated.
+//
+// The class is written over several files: this one's source holds variables,
+// assignments and statements; ExpressionAnalysisOperators.cpp the operators,
+// literals and conditional expressions; ExpressionAnalysisArrays.cpp items,
+// array literals and destructuring.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "analysis/flow/AnalysisVisitor.h"
+#include "analysis/flow/ExpressionValue.h"
+#include "analysis/flow/IRoutine.h"
+
+namespace Quillon::PHP::Syntax::Ast {
+class ArrayEx;
+class AssignEx;
+class ClassConstUse;
+class ConcatEx;
+class ConditionalEx;
+class DirectStFldUse;
+class GlobalConstUse;
+class IncDecEx;
+class IndirectFcnCall;
+class IndirectStFldUse;
+class IndirectStMtdCall;
+class IndirectVarUse;
+class ItemUse;
+class MatchArm;
+class NewEx;
+class PseudoClassConstUse;
+class PseudoConstUse;
+struct ArrayItem;
+}  // namespace Quillon::PHP::Syntax::Ast
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+class ExpressionAnalysisVisitor : public AnalysisVisitor {
+ public:
+  enum AnalysisFlags : int32_t { Requires2ndPassFlag = 1, SecondPassFlag = 2, HasYieldFlag = 4 };
+
+  // Deeper array literals type their items as mixed.
+  static constexpr int32_t MaxArrayDepth = 511;
+
+  const IRoutine& Routine() const { return *routine_; }
+  bool Requires2ndPass() const { return (flags_ & Requires2ndPassFlag) != 0; }
+  void SetRequires2ndPass(bool value) { value ? flags_ |= Requires2ndPassFlag : flags_ &= ~Requires2ndPassFlag; }
+  bool SecondPass() const { return (flags_ & SecondPassFlag) != 0; }
+  bool HasYield() const { return (flags_ & HasYieldFlag) != 0; }
+  int32_t ArrayDepth() const { return arrayDepth_; }
+
+  // ---- access forms ----
+  TypeRefMask VisitWithAccess(Syntax::Ast::Expression* expression, Access access);
+  TypeRefMask HandleAssignment(Syntax::Ast::Expression* target, TypeRefMask type, Text::Span valueSpan,
+                               const Helpers::ValueRef& value);
+  TypeRefMask HandleAssignmentOperation(Syntax::Ast::Expression* target, TypeRefMask right, Text::Span valueSpan,
+                                        Syntax::Ast::Operations operation, const Helpers::ValueRef& value);
+  TypeRefMask HandleForeachEnumeree(Syntax::Ast::Expression* enumeree);
+  TypeRefMask MemberOfTypeRefMask(Syntax::Ast::Expression* object);
+  // ?-> adds null to the construct's type; whether it did.
+  bool HandleVarLikeConstructUse(Syntax::Ast::VarLikeConstructUse& construct);
+  TypeRefMask HandleLocalVarUse(Syntax::Ast::DirectVarUse& variable, Access access);
+  void VisitIndirectVarUse(Syntax::Ast::IndirectVarUse& use, Access access);
+  void VisitDirectStFldUse(Syntax::Ast::DirectStFldUse& use, Access access);
+  void VisitIndirectStFldUse(Syntax::Ast::IndirectStFldUse& use, Access access);
+  void VisitEncapsedExpression(Syntax::Ast::EncapsedExpression& x, Access access);
+  // The mask of a class name: self, parent and static through the routine, else its class entry.
+  TypeRefMask ClassNameMask(const Syntax::QualifiedName& name);
+
+  // ---- operators ----
+  TypeRefMask GetBitOperationType(TypeRefMask left, TypeRefMask right);
+  TypeRefMask GetNumberOperationType(TypeRefMask left, TypeRefMask right);
+  // PHP's division and power give a float whenever the result is not whole.
+  TypeRefMask GetDivisionOperationType(TypeRefMask left, TypeRefMask right);
+  void ResolveBinaryEx(Syntax::Ast::BinaryEx& x, ConditionBranch branch);
+  void VisitShortCircuitOp(Syntax::Ast::Expression* left, Syntax::Ast::Expression* right, bool isAnd,
+                           ConditionBranch branch);
+  // The numeric part PHP's numeric-string rule gives a literal's text: int, float or nothing.
+  enum class NumericKind { None, Int, Float };
+  static NumericKind ClassifyNumericString(std::u16string_view text);
+
+  // ---- tree visits ----
+  using AnalysisVisitor::VisitBinaryEx;
+  using AnalysisVisitor::VisitDirectFcnCall;
+  using AnalysisVisitor::VisitDirectStMtdCall;
+  using AnalysisVisitor::VisitDirectVarUse;
+  using AnalysisVisitor::VisitEmptyEx;
+  using AnalysisVisitor::VisitEncapsedExpression;
+  using AnalysisVisitor::VisitInstanceOfEx;
+  using AnalysisVisitor::VisitIssetEx;
+  using AnalysisVisitor::VisitListEx;
+  using AnalysisVisitor::VisitUnaryEx;
+  void VisitUnsetStmt(Syntax::Ast::UnsetStmt& x) override;
+  void VisitGlobalStmt(Syntax::Ast::GlobalStmt& x) override;
+  void VisitEchoStmt(Syntax::Ast::EchoStmt& x) override;
+  void VisitMatchEx(Syntax::Ast::MatchEx& x) override;
+  void VisitJumpStmt(Syntax::Ast::JumpStmt& x) override;
+  void VisitGlobalConstUse(Syntax::Ast::GlobalConstUse& x) override;
+  void VisitDirectClassConstUse(Syntax::Ast::DirectClassConstUse& x) override;
+  void VisitIndirectClassConstUse(Syntax::Ast::IndirectClassConstUse& x) override;
+  void VisitPseudoClassConstUse(Syntax::Ast::PseudoClassConstUse& x) override;
+  void VisitPseudoConstUse(Syntax::Ast::PseudoConstUse& x) override;
+  void VisitIndirectVarUse(Syntax::Ast::IndirectVarUse& x) override { VisitIndirectVarUse(x, Access::Read()); }
+  void VisitIncludingEx(Syntax::Ast::IncludingEx& x) override;
+  void VisitEvalEx(Syntax::Ast::EvalEx& x) override;
+  void VisitExitEx(Syntax::Ast::ExitEx& x) override;
+  void VisitShellEx(Syntax::Ast::ShellEx& x) override;
+  void VisitItemUse(Syntax::Ast::ItemUse& x) override { VisitItemUse(x, Access::Read()); }
+  void VisitIndirectFcnCall(Syntax::Ast::IndirectFcnCall& x) override;
+  void VisitIndirectStMtdCall(Syntax::Ast::IndirectStMtdCall& x) override;
+  void VisitDirectStFldUse(Syntax::Ast::DirectStFldUse& x) override { VisitDirectStFldUse(x, Access::Read()); }
+  void VisitIndirectStFldUse(Syntax::Ast::IndirectStFldUse& x) override { VisitIndirectStFldUse(x, Access::Read()); }
+  void VisitArrayEx(Syntax::Ast::ArrayEx& x) override;
+  void VisitConditionalEx(Syntax::Ast::ConditionalEx& x) override;
+  void VisitIncDecEx(Syntax::Ast::IncDecEx& x) override;
+  void VisitValueAssignEx(Syntax::Ast::ValueAssignEx& x) override;
+  void VisitRefAssignEx(Syntax::Ast::RefAssignEx& x) override;
+  void VisitNewEx(Syntax::Ast::NewEx& x) override;
+  void VisitConcatEx(Syntax::Ast::ConcatEx& x) override;
+  void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
+  void VisitYieldEx(Syntax::Ast::YieldEx& x) override;
+  void VisitYieldFromEx(Syntax::Ast::YieldFromEx& x) override;
+  void VisitLongIntLiteral(Syntax::Ast::LongIntLiteral& x) override;
+  void VisitDoubleLiteral(Syntax::Ast::DoubleLiteral& x) override;
+  void VisitStringLiteral(Syntax::Ast::StringLiteral& x) override;
+  void VisitBinaryStringLiteral(Syntax::Ast::BinaryStringLiteral& x) override;
+  void VisitBoolLiteral(Syntax::Ast::BoolLiteral& x) override;
+  void VisitNullLiteral(Syntax::Ast::NullLiteral& x) override;
+  void VisitStaticVarDecl(Syntax::Ast::StaticVarDecl& x) override;
+  void VisitActualParam(const Syntax::Ast::ActualParam& x) override;
+  void VisitPHPDocBlock(Syntax::Ast::IDocBlock&) override {}
+
+  // ---- the worklist's operations ----
+  void VisitBinaryEx(Syntax::Ast::BinaryEx& x, ConditionBranch branch) override;
+  void VisitUnaryEx(Syntax::Ast::UnaryEx& x, ConditionBranch branch) override;
+  void VisitInstanceOfEx(Syntax::Ast::InstanceOfEx& x, ConditionBranch branch) override;
+  void VisitDirectFcnCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
+  void VisitIssetEx(Syntax::Ast::IssetEx& x, ConditionBranch branch) override;
+  void VisitEmptyEx(Syntax::Ast::EmptyEx& x, ConditionBranch branch) override;
+  void VisitListEx(Syntax::Ast::ArrayEx& x, Access access) override;
+  TypeRefMask HandleCatchVariableTypeRef(Syntax::Ast::TypeRef* type) override;
+  void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x, Access access, ConditionBranch branch) override;
+  void VisitDirectStMtdCall(Syntax::Ast::DirectStMtdCall& x, ConditionBranch branch, Access access) override;
+  void VisitEncapsedExpression(Syntax::Ast::EncapsedExpression& x, ConditionBranch branch) override;
+  TypeRefMask ForeachElementType(Syntax::Ast::Expression* enumeree) override { return HandleForeachEnumeree(enumeree); }
+  void AssignForeachValue(Syntax::Ast::Expression* target, TypeRefMask type) override {
+    HandleAssignment(target, type, Text::Span::Invalid(), Helpers::ExpressionValue::Unknown());
+  }
+  void OnSecondPass() override { flags_ |= SecondPassFlag; }
+
+  // ---- hooks (the table-aware and checking subclasses answer) ----
+  virtual TypeRefMask MergeInstanceOfToTrue(TypeRefMask tested, TypeRefMask classMask) { return classMask; }
+  virtual void VisitItemUse(Syntax::Ast::ItemUse& x, Access access);
+  virtual TypeRefMask HandleGlobalConstant(Syntax::Ast::GlobalConstUse& x);
+  virtual TypeRefMask HandlePseudoClassConstUse(Syntax::Ast::PseudoClassConstUse& x);
+  virtual TypeRefMask HandleArrayItem(Syntax::Ast::ArrayItem& item);
+  virtual TypeRefMask HandleArrayItemUse(Syntax::Ast::Expression* array, Syntax::Ast::Expression* index, Access access,
+                                         bool isForeach);
+  virtual TypeRefMask HandleClassConstant(Syntax::Ast::ClassConstUse& x);
+  virtual TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access);
+  virtual TypeRefMask HandleFunctionCall(Syntax::Ast::DirectStMtdCall& x, ConditionBranch branch, Access access);
+  virtual TypeRefMask HandleIndirectFunctionCall(Syntax::Ast::IndirectFcnCall& x);
+  virtual TypeRefMask HandleIndirectFunctionCall(Syntax::Ast::IndirectStMtdCall& x);
+  virtual TypeRefMask HandleLambdaReturnType(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected);
+  virtual TypeRefMask HandleNewEx(Syntax::Ast::NewEx& x);
+  virtual TypeRefMask HandleLocalVarEnsureArray(std::u16string_view name, Text::Span nameSpan, TypeRefMask current,
+                                                TypeRefMask item);
+  virtual TypeRefMask HandlePlusOperator(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightSpan);
+  virtual bool HandleMatchArm(Syntax::Ast::MatchArm&) { return true; }
+  virtual TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
+                                    Syntax::Ast::Operations operation);
+  virtual TypeRefMask HandleFieldUse(Syntax::Ast::DirectVarUse& member, TypeRefMask objectMask, Access access);
+  virtual TypeRefMask HandleFieldUse(Syntax::Ast::DirectStFldUse& use, Access access);
+  virtual TypeRefMask HandleGlobalVar(std::u16string_view name, Text::Span span);
+  virtual void HandleArrayIndex(Syntax::Ast::Expression* index) { VisitElement(index); }
+  virtual TypeRefMask HandlePseudoConstUse(Syntax::Ast::PseudoConstUse& x);
+  virtual TypeRefMask HandleCallableResultTypeRefMask(TypeRefMask) { return TypeRefMask::AnyType(); }
+  // The checks, empty here.
+  virtual void CheckCannotPassByRef(Syntax::Ast::Expression*, Access) {}
+  virtual void HandleEncapsedExpression(Syntax::Ast::EncapsedExpression&) {}
+  virtual void CheckConcatExpression(Syntax::Ast::ConcatEx&, Syntax::Ast::Expression*) {}
+  virtual void CheckEchoStmt(Syntax::Ast::EchoStmt&) {}
+  virtual void CheckPlusOperation(TypeRefMask, Text::Span, TypeRefMask, Text::Span) {}
+  virtual void CheckPipeOperation(Syntax::Ast::Expression*, Syntax::Ast::Expression*) {}
+  // The checking visitor's strict option: string literals stay plain strings.
+  virtual bool IsStrictMode() const { return false; }
+  // Shallow analysis types array literals as plain arrays (a table full of shapes).
+  virtual bool IsShallowMode() const { return false; }
+
+ protected:
+  // A missing routine is an argument-null error ("routine").
+  ExpressionAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx, std::shared_ptr<IRoutine> routine);
+
+ private:
+  const PHP::Nodes::TypeRef::ITypeContext* RoutineTypeContext() const;
+  Syntax::Ast::DirectVarUse* MadeVariable(Syntax::Ast::LangElement* owner, std::u16string_view name,
+                                          Text::Span span, Syntax::Ast::Expression* memberOf);
+  bool TryGetDocumentedType(Syntax::Ast::VarLikeConstructUse* target, TypeRefMask& type);
+  void VisitBinaryTree(Syntax::Ast::BinaryEx& root, ConditionBranch branch);
+  void ResolveBinaryEx(Syntax::Ast::BinaryEx& x, ConditionBranch branch, Text::Span leftSpan, Text::Span rightSpan);
+  void VisitCoalesce(Syntax::Ast::BinaryEx& x);
+  TypeRefMask PlainArrayMask();
+  TypeRefMask ApplyBcMathRule(TypeRefMask left, TypeRefMask right, TypeRefMask result) const;
+
+  std::shared_ptr<IRoutine> routine_;
+  int32_t flags_ = 0;
+  int32_t arrayDepth_ = 0;
+  // The variables made for ${'a'} and static $a, one per node, so that a block
+  // walked again reuses them.
+  std::unordered_map<Syntax::Ast::LangElement*, Syntax::Ast::DirectVarUse*> madeVariables_;
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors
