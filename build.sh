@@ -11,7 +11,7 @@ mode=${1:-test}
 packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsimdjson-dev libtbb-dev libicu-dev libpcre2-dev zlib1g-dev
+  libsimdjson-dev rapidjson-dev libtbb-dev libicu-dev libpcre2-dev zlib1g-dev
   re2c
 )
 if [ "$mode" = test ] || [ "$mode" = tsan ]; then

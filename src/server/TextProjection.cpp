@@ -145,6 +145,10 @@ bool TextProjectionExtensions::MapFromSourceToClosestContentPoint(const ITextPro
   return proposed;
 }
 
+bool ITextProjection::TryMapToSourceOffset(int32_t offset, int32_t& sourceOffset) const {
+  return TextProjectionExtensions::TryMapToSource(*this, offset, sourceOffset, true);
+}
+
 bool TextProjectionExtensions::TryMapToSource(const ITextProjection& projection, int32_t contentOffset,
                                               int32_t& sourceOffset, bool inclusive) {
   const auto* mapping = projection.ProjectionMapping();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frame/DocumentRecords.h"
+#include "model/contracts/TextProjections.h"
 #include "text/LineBreaks.h"
 #include "text/Span.h"
 #include "text/TextSnap.h"
@@ -45,9 +46,12 @@ struct ProjectionArtifact {
   Text::Span ClosingSpan() const { return Text::Span::FromBounds(ContentSpan.End(), OuterSpan.End()); }
 };
 
-class ITextProjection {
+class ITextProjection : public PHP::Nodes::ISourceTextProjection {
  public:
-  virtual ~ITextProjection() = default;
+  ~ITextProjection() override = default;
+  // The model's view of the projection (TextProjectionExtensions' mapping).
+  bool TryMapToSourceOffset(int32_t offset, int32_t& sourceOffset) const override;
+  std::shared_ptr<const Text::ILineBreaks> SourceLineBreaks() const override { return SourceSnapshot(); }
   // A text snapshot, or only a line-break table once the text was released.
   virtual const std::shared_ptr<const Text::ILineBreaks>& SourceSnapshot() const = 0;
   virtual const std::shared_ptr<const Text::ILineBreaks>& ContentSnapshot() const = 0;

@@ -12,6 +12,9 @@
 #include <ranges>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
 #include <utility>
 #include <vector>
 
@@ -291,6 +294,63 @@ struct EnumerableExtension {
   static std::vector<T> SelectDuplicities(const std::vector<T>& items, const KeySelector& keySelector) {
     return SelectDuplicities(items, keySelector, [](const T&) { return true; });
   }
+
+  // The distinct items in order of first occurrence; an array of fewer than
+  // two items is its own answer.
+  template <class T, class Hash = std::hash<T>, class Equal = std::equal_to<T>>
+  static std::vector<T> DistinctToArray(const std::vector<T>* items) {
+    if (items == nullptr || items->empty()) return {};
+    if (items->size() < 2) return *items;
+    std::unordered_set<T, Hash, Equal> seen;
+    seen.reserve(items->size());
+    std::vector<T> result;
+    for (const T& item : *items)
+      if (seen.insert(item).second) result.push_back(item);
+    return result;
+  }
+};
+
+// One value or an array of values: what a multi-map keeps per key, so that the
+// common case of a single item needs no array.
+template <class T>
+class ArrayOrSingle {
+ public:
+  ArrayOrSingle() = default;
+  explicit ArrayOrSingle(T single) : value_(std::move(single)) {}
+  explicit ArrayOrSingle(std::vector<T> array) : value_(std::move(array)) {}
+
+  bool IsArray() const { return std::holds_alternative<std::vector<T>>(value_); }
+  const T& Single() const { return std::get<T>(value_); }
+  const std::vector<T>& Array() const { return std::get<std::vector<T>>(value_); }
+  size_t Count() const { return IsArray() ? Array().size() : 1; }
+  const T& operator[](size_t i) const { return IsArray() ? Array()[i] : Single(); }
+
+  // Per key, in order of first occurrence: the single item, or an array of
+  // all items of that key in their order.
+  template <class Key, class KeySelector, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
+  static std::vector<std::pair<Key, ArrayOrSingle>> ToMultiDictionary(const std::vector<T>& items, const KeySelector& keySelector,
+                                                                     Hash hash = {}, Equal equal = {}) {
+    std::unordered_map<Key, size_t, Hash, Equal> index(items.size(), hash, equal);
+    std::vector<std::pair<Key, std::vector<T>>> groups;
+    for (const T& item : items) {
+      Key key = keySelector(item);
+      auto [it, added] = index.try_emplace(key, groups.size());
+      if (added) groups.emplace_back(std::move(key), std::vector<T>());
+      groups[it->second].second.push_back(item);
+    }
+    std::vector<std::pair<Key, ArrayOrSingle>> result;
+    result.reserve(groups.size());
+    for (auto& [key, group] : groups) {
+      if (group.size() == 1)
+        result.emplace_back(std::move(key), ArrayOrSingle(std::move(group.front())));
+      else
+        result.emplace_back(std::move(key), ArrayOrSingle(std::move(group)));
+    }
+    return result;
+  }
+
+ private:
+  std::variant<T, std::vector<T>> value_;
 };
 
 }  // namespace Quillon::PHP::Syntax

@@ -223,26 +223,6 @@ TEST(ProjectTablesTest, EightWritersAndEightReadersEndInTheSerialResult) {
 
 // ---- global variables of parsed files ----
 
-struct Parsed {
-  std::shared_ptr<PHP::Syntax::SourceUnit> unit;
-  std::unique_ptr<PHP::Syntax::Ast::PhpNodesFactory> factory;
-  FileNodePtr node;
-};
-
-Parsed Parse(const std::u16string& code, const std::u16string& path, TestProject* project = nullptr) {
-  using PHP::Nodes::Ast::AstHelpers;
-  Parsed parsed;
-  AstHelpers::CreateUnit(project, code, path, nullptr, PHP::Syntax::LexicalStates::INITIAL, parsed.unit,
-                         parsed.factory);
-  int32_t recovery = 0;
-  dynamic_cast<PHP::Syntax::AstSourceUnit&>(*parsed.unit).Parse(parsed.factory.get(), nullptr, recovery);
-  AstHelpers::FinalizeSourceUnitProperties(*parsed.unit, project, parsed.factory.get(), {});
-  auto* node = PHP::Nodes::Ast::GlobalCodeNode::GetNode(parsed.unit->Ast());
-  // The node lives with its unit.
-  parsed.node = FileNodePtr(parsed.unit, node);
-  return parsed;
-}
-
 TEST(ProjectGlobalsTest, GlobalsFoundInFilesAndTheirTypes) {
   TestProject project;
   Parsed file = Parse(u"<?php $a = 1; $obj->x = 2; $$v = 3;\n"
@@ -301,7 +281,7 @@ TEST(ProjectGlobalsTest, UnsetAnywhereDropsTheFilesEarlierNodes) {
 // An analysis whose every run asks for the type of a global again.
 class RecursingAnalysis final : public ProjectNs::ProjectAnalysis {
  public:
-  explicit RecursingAnalysis(TestProject& project) : project_(project) {}
+  explicit RecursingAnalysis(TestProject& project) : ProjectAnalysis(&project), project_(project) {}
   int calls = 0;
   std::shared_ptr<const PHP::ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const PHP::ControlFlow::IRoutine&,
                                                                                          PHP::Nodes::AnalysisContext&,

@@ -123,7 +123,7 @@ TEST(SerializableModelTest, ParametersCarryHintsDefaultsAndFlags) {
   EXPECT_EQ(p[3]->TypeHint, u"string");
   EXPECT_EQ(p[4]->TypeHint, std::nullopt);
   EXPECT_EQ(p[4]->InitialValue, std::nullopt);
-  EXPECT_FALSE(SerializableModelExtensions::GetFunctionParametersModel({}).has_value());
+  EXPECT_FALSE(SerializableModelExtensions::GetFunctionParametersModel(std::span<SA::FormalParam* const>()).has_value());
   SA::FormalParam* none[2] = {nullptr, nullptr};
   EXPECT_FALSE(SerializableModelExtensions::GetFunctionParametersModel(none).has_value());
 }

@@ -22,6 +22,8 @@ class InMemoryProject final : public ProjectNs::IProjectContainer {
       : projectDir_(std::move(projectDir)), features_(features), tables_(std::make_shared<InMemoryTables>()) {}
 
   std::vector<std::u16string> FilePaths;
+  // What References() answers.
+  std::vector<std::shared_ptr<const ProjectNs::IReference>> ReferenceList;
   InMemoryTables& TablesSource() { return *tables_; }
 
   PHP::Syntax::LanguageFeatures LanguageFeatures() const override { return features_; }
@@ -41,7 +43,7 @@ class InMemoryProject final : public ProjectNs::IProjectContainer {
   }
   std::shared_ptr<void> GetService(const std::type_info&) const override { return nullptr; }
 
-  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override { return {}; }
+  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override { return ReferenceList; }
   PHP::Nodes::Sequence<std::shared_ptr<const PHP::Nodes::IFunctionNode>> Functions() const override { return {}; }
   PHP::Nodes::Sequence<std::shared_ptr<const PHP::Nodes::ITypeNode>> Types() const override { return {}; }
   PHP::Nodes::Sequence<std::shared_ptr<const PHP::Nodes::IConstantNode>> Constants() const override { return {}; }

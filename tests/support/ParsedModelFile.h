@@ -18,7 +18,7 @@ struct ParsedFile {
   PHP::Syntax::Ast::GlobalCode* Code() const { return unit->Ast(); }
 };
 
-inline ParsedFile ParseFile(const std::u16string& code, InMemoryProject* project = nullptr,
+inline ParsedFile ParseFile(const std::u16string& code, PHP::Nodes::Project::IProjectContainer* project = nullptr,
                             const std::u16string& path = u"/p/src/a.php") {
   using PHP::Nodes::Ast::AstHelpers;
   ParsedFile file;

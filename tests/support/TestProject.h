@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "model/ast/AstHelpers.h"
+#include "model/ast/GlobalCodeNode.h"
 #include "model/project/ProjectContainer.h"
+#include "parser/ParsedFileUnit.h"
 #include "support/InMemoryTables.h"
+#include "support/ParsedModelFile.h"
 
 namespace Quillon::Testing {
 
@@ -38,6 +42,21 @@ inline std::shared_ptr<TestFile> MakeFile(std::u16string path) { return std::mak
 
 inline std::shared_ptr<TestMember> MakeFunction(std::u16string name) {
   return std::make_shared<TestMember>(std::move(name), QualifiedName());
+}
+
+// A file parsed the way a project parses it, with the file node the project
+// keeps (alive as long as its unit).
+struct Parsed {
+  std::shared_ptr<PHP::Syntax::SourceUnit> unit;
+  std::unique_ptr<PHP::Syntax::Ast::PhpNodesFactory> factory;
+  ProjectNs::FileNodePtr node;
+};
+
+inline Parsed Parse(const std::u16string& code, const std::u16string& path,
+                    ProjectNs::Containers::ProjectContainer* project = nullptr) {
+  ParsedFile file = ParseFile(code, project, path);
+  auto* node = PHP::Nodes::Ast::GlobalCodeNode::GetNode(file.unit->Ast());
+  return Parsed{file.unit, std::move(file.factory), ProjectNs::FileNodePtr(file.unit, node)};
 }
 
 }  // namespace Quillon::Testing

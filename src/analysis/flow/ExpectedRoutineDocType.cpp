@@ -1,41 +1,144 @@
 #include "analysis/flow/ExpectedRoutineDocType.h"
 
 #include "analysis/flow/IRoutine.h"
+#include "analysis/flow/Routines.h"
+#include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeRefMaskParser.h"
+#include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "syntax/PHPDocBlock.h"
 
 namespace Quillon::PHP::ControlFlow {
 
 using namespace Syntax::Ast;
+using PHP::Nodes::TypeRef::TypeRefMask;
 
-std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const IRoutine& routine, int32_t requirementKind) {
+bool ExpectedRoutineDocType::Satisfies(IDocBlock* doc, int32_t requirementKind) {
+  if (!doc) return false;
+  if (requirementKind == 1 || requirementKind == 2) {
+    for (auto* e = doc->FirstEntry(); e; e = e->Next())
+      if (requirementKind == 1 ? dynamic_cast<DocComments::ParamTag*>(e) != nullptr : dynamic_cast<DocComments::ReturnTag*>(e) != nullptr)
+        return true;
+    return false;
+  }
+  return !DocComments::DocCommentExtensions::IsInheritDoc(doc);
+}
+
+std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const IRoutine& routine, int32_t requirementKind,
+                                                                      const PHP::Nodes::Tables::ITables* tables) {
   LangElement* element = routine.Element();
   if (!element) return std::nullopt;
+  if (tables) {
+    if (auto* method = dynamic_cast<MethodDecl*>(element)) {
+      auto resolved = Resolve(nullptr, tables, *method, requirementKind);
+      if (resolved && resolved->doc_ && resolved->typeContext_ == dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(resolved->ownRoutine_.get())) {
+        // The method's own block: read in the routine the caller holds.
+        resolved->routine_ = &routine;
+        resolved->typeContext_ = nullptr;
+        resolved->naming_ = nullptr;
+        resolved->ownRoutine_.reset();
+      }
+      return resolved;
+    }
+  }
   auto doc = PHPDocBlockHelper::GetDocComment(*element);
   if (!doc) return std::nullopt;
-  bool satisfied = requirementKind != 1 && requirementKind != 2;
-  for (auto* e = doc->FirstEntry(); e && !satisfied; e = e->Next())
-    satisfied = requirementKind == 1 ? dynamic_cast<DocComments::ParamTag*>(e) != nullptr
-                                     : dynamic_cast<DocComments::ReturnTag*>(e) != nullptr;
-  if (!satisfied) return std::nullopt;
+  if ((requirementKind == 1 || requirementKind == 2) && !Satisfies(doc.get(), requirementKind)) return std::nullopt;
   ExpectedRoutineDocType result;
   result.doc_ = std::move(doc);
   result.routine_ = &routine;
   return result;
 }
 
-bool ExpectedRoutineDocType::TryResolveParameterType(TypeRef::TypeRefContext& ctx, int32_t index,
-                                                     std::u16string_view name,
-                                                     PHP::Nodes::TypeRef::TypeRefMask& mask) const {
+std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const PHP::Nodes::TypeRef::ICallSiteContext* callSite,
+                                                                      const PHP::Nodes::Tables::ITables* tables, MethodDecl& method,
+                                                                      int32_t requirementKind) {
+  auto own = PHPDocBlockHelper::GetDocComment(method);
+  const bool isPrivate = (static_cast<uint16_t>(method.Modifiers()) & 1) != 0;
+  if (isPrivate || method.Name().Name.IsConstructName() || Satisfies(own.get(), requirementKind)) {
+    if (!own) return std::nullopt;
+    ExpectedRoutineDocType result;
+    result.doc_ = std::move(own);
+    auto routine = std::make_shared<const MethodDeclRoutine>(method);
+    result.typeContext_ = routine.get();
+    result.naming_ = &routine->NamingCtx();
+    result.routine_ = routine.get();
+    result.ownRoutine_ = std::move(routine);
+    result.callSite_ = callSite;
+    return result;
+  }
+  if (!tables || !method.ContainingElement()) return std::nullopt;
+  auto* type = dynamic_cast<const TypeDecl*>(method.ContainingElement());
+  if (!type) return std::nullopt;
+  auto graph = TypeRef::Helpers::ClassRefGraph::Get(
+      std::shared_ptr<const PHP::Nodes::Tables::ITables>(std::shared_ptr<void>(), tables));
+  auto* start = graph->GetNode(type->QualifiedName());
+  if (!start) return std::nullopt;
+  TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(start, graph->NextGeneration());
+  while (walk.MoveNext()) {
+    auto* base = walk.Current();
+    const auto& table = base->TableType();
+    if (!table) continue;
+    auto found = table->GetMethod(method.Name().Name, nullptr);
+    if (!found) continue;
+    ExpectedRoutineDocType result;
+    result.typeContext_ = base;
+    result.callSite_ = base;
+    result.graph_ = graph;
+    if (auto* withElement = dynamic_cast<const PHP::Nodes::INodeWithElement*>(found.get())) {
+      const LangElement* element = withElement->Element();
+      auto doc = element ? PHPDocBlockHelper::GetDocComment(*element) : nullptr;
+      if (!Satisfies(doc.get(), requirementKind)) continue;
+      result.naming_ = DocComments::DocCommentExtensions::GetNamingContext(element);
+      result.doc_ = std::move(doc);
+      return result;
+    }
+    result.inherited_ = std::move(found);
+    return result;
+  }
+  return std::nullopt;
+}
+
+const PHP::Nodes::TypeRef::ITypeContext* ExpectedRoutineDocType::TypeContext() const {
+  if (typeContext_) return typeContext_;
+  return dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine_);
+}
+
+bool ExpectedRoutineDocType::TryResolveParameterType(TypeRef::TypeRefContext& ctx, int32_t index, std::u16string_view name,
+                                                     TypeRefMask& mask) const {
   mask = 0;
-  auto* tag = TypeRef::Helpers::PHPDoc::GetParamTag(doc_.get(), index, name);
-  if (!tag || !tag->TypeName() || tag->TypeName()->empty()) return false;
-  auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine_);
-  if (!types) return false;
-  mask = TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(ctx, *tag->TypeName(), &routine_->NamingCtx(), types);
-  return true;
+  if (auto* tag = TypeRef::Helpers::PHPDoc::GetParamTag(doc_.get(), index, name);
+      tag && tag->TypeName() && !tag->TypeName()->empty()) {
+    const PHP::Nodes::TypeRef::ITypeContext* types = TypeContext();
+    if (!types) return false;
+    const Syntax::NamingContext* naming = naming_ ? naming_ : routine_ ? &routine_->NamingCtx() : nullptr;
+    mask = TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(ctx, *tag->TypeName(), naming, types, callSite_);
+    return true;
+  }
+  if (inherited_) {
+    mask = inherited_->GetExpectedParamType(ctx, index, callSite_);
+    return true;
+  }
+  return false;
+}
+
+bool ExpectedRoutineDocType::TryResolveReturnType(TypeRef::TypeRefContext& ctx, TypeRefMask& mask) const {
+  mask = 0;
+  if (auto* tag = DocComments::DocCommentExtensions::GetReturn(doc_.get())) {
+    if (!tag->TypeName() || tag->TypeName()->empty()) return false;
+    const PHP::Nodes::TypeRef::ITypeContext* types = TypeContext();
+    if (!types) return false;
+    const Syntax::NamingContext* naming = naming_ ? naming_ : routine_ ? &routine_->NamingCtx() : nullptr;
+    mask = TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(ctx, *tag->TypeName(), naming, types, callSite_);
+    return true;
+  }
+  if (inherited_) {
+    PHP::Nodes::AnalysisContext analysis;
+    mask = inherited_->GetReturnType(ctx, callSite_, analysis);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace Quillon::PHP::ControlFlow

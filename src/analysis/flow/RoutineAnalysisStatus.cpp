@@ -31,3 +31,21 @@ void RoutineAnalysisStatus::SetResult(Syntax::Ast::LangElement& routine, std::sh
 }
 
 }  // namespace Quillon::PHP::ControlFlow
+
+namespace Quillon::PHP::ControlFlow {
+
+bool NoReturnsFlagsProperty::TryGet(const Syntax::Ast::LangElement& declaration, uint8_t& flags) {
+  NoReturnsFlagsProperty property;
+  if (!declaration.TryGetProperty(property)) return false;
+  flags = property.Flags;
+  return true;
+}
+
+void NoReturnsFlagsProperty::Add(Syntax::Ast::LangElement& declaration, uint8_t flags) {
+  NoReturnsFlagsProperty property;
+  declaration.TryGetProperty(property);
+  property.Flags = static_cast<uint8_t>(property.Flags | flags);
+  declaration.SetProperty(property);
+}
+
+}  // namespace Quillon::PHP::ControlFlow

@@ -106,9 +106,9 @@ bool RoutineHelpers::IsMethod(const IRoutine& routine, MethodDecl*& method) {
 }
 
 std::optional<ExpectedRoutineDocType> RoutineHelpers::GetRoutineDocType(const IRoutine& routine,
-                                                                       const PHP::Nodes::Tables::ITables*,
+                                                                       const PHP::Nodes::Tables::ITables* tables,
                                                                        int32_t requirementKind) {
-  return ExpectedRoutineDocType::Resolve(routine, requirementKind);
+  return ExpectedRoutineDocType::Resolve(routine, requirementKind, tables);
 }
 
 std::shared_ptr<IDocBlock> RoutineHelpers::GetContainingRoutinePHPDoc(const LangElement* element) {

@@ -11,6 +11,7 @@
 
 #include "model/contracts/Environments.h"
 #include "model/contracts/NodeKind.h"
+#include "model/contracts/TypeRefMask.h"
 #include "model/project/BaseNode.h"
 #include "text/Span.h"
 
@@ -21,6 +22,8 @@ class LangElement;
 }  // namespace Quillon::PHP::Syntax::Ast
 
 namespace Quillon::PHP::Nodes::Ast {
+
+using TypeRefMask = TypeRef::TypeRefMask;
 
 class BaseAstNode : public BaseNode, public virtual INodeWithElement, public virtual INodeWithSeeAlso {
  public:

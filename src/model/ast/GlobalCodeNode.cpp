@@ -6,6 +6,9 @@
 #include "analysis/types/TemplateTypeHelpers.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/ast/AstHelpers.h"
+#include "model/ast/ConstantNodes.h"
+#include "model/ast/FunctionNodes.h"
+#include "model/ast/TypeNode.h"
 #include "model/contracts/TypeAliasRef.h"
 #include "platform/Exceptions.h"
 #include "syntax/PropertyCollection.h"
@@ -37,6 +40,47 @@ GlobalCodeNode* GlobalCodeNode::GetNode(SA::GlobalCode* globalCode) {
 }
 
 const SA::LangElement* GlobalCodeNode::Element() const { return globalCode_; }
+
+GlobalCodeNode::~GlobalCodeNode() {
+  delete functions_.load();
+  delete types_.load();
+  delete constants_.load();
+}
+
+template <class TNode, class TTable, class Build>
+const GlobalCodeNode::Members<TNode, TTable>& GlobalCodeNode::Get(MembersSlot<TNode, TTable>& slot, Build build) const {
+  if (const auto* current = slot.load(std::memory_order_acquire)) return *current;
+  auto* built = new Members<TNode, TTable>();
+  built->Nodes = build();
+  built->Tables.assign(built->Nodes.begin(), built->Nodes.end());
+  const Members<TNode, TTable>* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) return *built;
+  // Another thread published first: its array stays, this one goes.
+  delete built;
+  return *expected;
+}
+
+std::span<const std::shared_ptr<const FunctionNode>> GlobalCodeNode::FunctionNodes() const {
+  return Get(functions_, [this] { return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(globalCode_), this); }).Nodes;
+}
+std::span<const std::shared_ptr<const TypeNode>> GlobalCodeNode::TypeNodes() const {
+  return Get(types_, [this] { return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(globalCode_), this); }).Nodes;
+}
+std::span<const std::shared_ptr<const ConstantNode>> GlobalCodeNode::ConstantNodes() const {
+  return Get(constants_, [this] { return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(globalCode_), this); }).Nodes;
+}
+std::span<const std::shared_ptr<const Tables::ITableFunction>> GlobalCodeNode::Functions() const {
+  FunctionNodes();
+  return functions_.load(std::memory_order_acquire)->Tables;
+}
+std::span<const std::shared_ptr<const Tables::ITableType>> GlobalCodeNode::Types() const {
+  TypeNodes();
+  return types_.load(std::memory_order_acquire)->Tables;
+}
+std::span<const std::shared_ptr<const Tables::ITableConstant>> GlobalCodeNode::Constants() const {
+  ConstantNodes();
+  return constants_.load(std::memory_order_acquire)->Tables;
+}
 
 TypeRefMask GlobalCodeNode::GetSelfTypeRef(TypeRef::TypeRefContext&) const { return TypeRefMask::AnyType(); }
 TypeRefMask GlobalCodeNode::GetParentTypeRef(TypeRef::TypeRefContext&) const { return TypeRefMask::AnyType(); }

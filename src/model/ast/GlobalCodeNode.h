@@ -3,7 +3,10 @@
 // of its top-level code for the flow analysis and the type context of that
 // code (no self, no parent). One node per GlobalCode element: a new parse
 // gives a new element and so a new node.
+#include <atomic>
 #include <memory>
+#include <span>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -21,7 +24,14 @@ namespace Quillon::PHP::Nodes::Ast {
 
 using TypeRefMask = TypeRef::TypeRefMask;
 
-class GlobalCodeNode final : public BaseAstNode, public Project::IFileInfo, public TypeRef::ITypeContext {
+class FunctionNode;
+class TypeNode;
+class ConstantNode;
+
+class GlobalCodeNode final : public BaseAstNode,
+                             public Project::IFileInfo,
+                             public Project::IFileDeclarations,
+                             public TypeRef::ITypeContext {
  public:
   // Use GetNode; public for the shared pointer the element keeps.
   explicit GlobalCodeNode(Syntax::Ast::GlobalCode* globalCode);
@@ -34,6 +44,17 @@ class GlobalCodeNode final : public BaseAstNode, public Project::IFileInfo, publ
   NodeKind Kind() const override { return NodeKind::Unknown; }
   const Syntax::Ast::LangElement* Element() const override;
   Syntax::Ast::GlobalCode* GlobalCodeElement() const { return globalCode_; }
+
+  ~GlobalCodeNode() override;
+
+  // The file's declarations, built on first use and published once with a
+  // compare-exchange from null; never null, the same array on every call.
+  std::span<const std::shared_ptr<const Tables::ITableFunction>> Functions() const override;
+  std::span<const std::shared_ptr<const Tables::ITableType>> Types() const override;
+  std::span<const std::shared_ptr<const Tables::ITableConstant>> Constants() const override;
+  std::span<const std::shared_ptr<const FunctionNode>> FunctionNodes() const;
+  std::span<const std::shared_ptr<const TypeNode>> TypeNodes() const;
+  std::span<const std::shared_ptr<const ConstantNode>> ConstantNodes() const;
 
   // The file's top-level code as a routine.
   const ControlFlow::IRoutine& Routine() const { return routine_; }
@@ -64,8 +85,22 @@ class GlobalCodeNode final : public BaseAstNode, public Project::IFileInfo, publ
     Syntax::Ast::Signature signature_{};
   };
 
+  // The nodes, and the same nodes as the table contracts the caches read.
+  template <class TNode, class TTable>
+  struct Members {
+    std::vector<std::shared_ptr<const TNode>> Nodes;
+    std::vector<std::shared_ptr<const TTable>> Tables;
+  };
+  template <class TNode, class TTable>
+  using MembersSlot = std::atomic<const Members<TNode, TTable>*>;
+  template <class TNode, class TTable, class Build>
+  const Members<TNode, TTable>& Get(MembersSlot<TNode, TTable>& slot, Build build) const;
+
   Syntax::Ast::GlobalCode* globalCode_;
   std::u16string filePath_;
+  mutable MembersSlot<FunctionNode, Tables::ITableFunction> functions_{nullptr};
+  mutable MembersSlot<TypeNode, Tables::ITableType> types_{nullptr};
+  mutable MembersSlot<ConstantNode, Tables::ITableConstant> constants_{nullptr};
   GlobalCodeRoutine routine_;
 };
 

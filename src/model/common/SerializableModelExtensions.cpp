@@ -1,5 +1,8 @@
 #include "model/common/SerializableModelExtensions.h"
 
+#include "analysis/types/PHPDoc.h"
+#include "model/ast/FunctionNodes.h"
+
 #include "analysis/PathUtils.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/TypeHelpers.h"
@@ -214,6 +217,26 @@ SerializableModelExtensions::GetFunctionParametersModel(std::span<SA::FormalPara
       model->IsVariadic = p->IsVariadicParam();
     }
     result[static_cast<size_t>(i)] = std::move(model);
+  }
+  return result;
+}
+
+std::optional<std::vector<std::shared_ptr<Manual::Model::FunctionParameter>>>
+SerializableModelExtensions::GetFunctionParametersModel(const Nodes::Ast::BaseFunctionNode& node) {
+  auto result = GetFunctionParametersModel(node.Parameters());
+  if (!result) return result;
+  SA::IDocBlock* doc = node.PHPDocBlock();
+  if (!doc) return result;
+  for (size_t i = 0; i < result->size(); ++i) {
+    auto& model = (*result)[i];
+    if (!model) continue;
+    const std::u16string name = model->Name.value_or(std::u16string());
+    if (auto* tag = ControlFlow::TypeRef::Helpers::PHPDoc::GetParamTag(doc, static_cast<int32_t>(i), name)) {
+      model->Summary = AsLocalizedString(tag->Description() ? std::optional<std::u16string>(*tag->Description()) : std::nullopt, u"en");
+      if (tag->TypeName() && !tag->TypeName()->empty() && *tag->TypeName() != u"mixed")
+        model->Type = Nodes::Ast::BaseAstNode::TranslatePHPDocTypeNames(&node, *tag->TypeName());
+    }
+    if (model->Type == model->TypeHint) model->Type.reset();
   }
   return result;
 }

@@ -29,6 +29,7 @@ class TraitsUse;
 
 namespace Quillon::PHP::Nodes::Ast {
 class BaseAstNode;
+class BaseFunctionNode;
 }
 
 namespace Quillon::PHP::Nodes::Common {
@@ -77,6 +78,10 @@ struct SerializableModelExtensions {
   // The parameters up to the last one present; none when there are none.
   static std::optional<std::vector<std::shared_ptr<Manual::Model::FunctionParameter>>> GetFunctionParametersModel(
       std::span<Syntax::Ast::FormalParam* const> parameters);
+  // The declaration's parameters with the types and summaries of their
+  // @param tags (a type equal to the hint is left out).
+  static std::optional<std::vector<std::shared_ptr<Manual::Model::FunctionParameter>>> GetFunctionParametersModel(
+      const Ast::BaseFunctionNode& node);
 
   // Parses PHP code (without "<?php") with every feature; parse errors are
   // ignored. The unit holds the tree; its root is null when nothing parsed.

@@ -23,6 +23,12 @@ class ComposerNodesCollection {
   // The rule governing the file and the root directory of its package; false
   // when no rule applies.
   virtual bool TryGetPsrRule(const std::u16string& filePath, std::u16string& packageRoot, PsrRule& rule) const = 0;
+  // Starts reading the project's composer files; called once, on the
+  // instance the project keeps.
+  virtual void Initialize() {}
+  // Whether at least one installed-packages list is loaded.
+  virtual bool HasLoadedPackages() const { return false; }
+  virtual void Dispose() {}
 };
 
 }  // namespace Quillon::PHP::Composer

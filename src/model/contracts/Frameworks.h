@@ -1,9 +1,15 @@
 #pragma once
 // The framework contracts: a framework found for a project, the resolvers
 // that find them, and the set a project folder keeps.
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <typeinfo>
 #include <vector>
+
+#include "model/contracts/TypeRefMask.h"
+#include "text/Names.h"
 
 #include "platform/Disposable.h"
 #include "platform/Events.h"
@@ -11,6 +17,18 @@
 
 namespace Quillon::PHP::Nodes::Project {
 class IProject;
+class IFileInfo;
+}
+namespace Quillon::PHP::ControlFlow::TypeRef {
+class TypeRefContext;
+}
+namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
+class ClassRefGraph;
+class ClassRefNode;
+}
+namespace Quillon::PHP::Syntax::Ast {
+class Expression;
+class LangElement;
 }
 
 namespace Quillon::PHP::Nodes::Frameworks {
@@ -23,10 +41,14 @@ class IPhpFramework {
 
 class IPhpFrameworkProjectSession : public Platform::IDisposable {};
 
+class IProjectFrameworks;
+
+// Finds the frameworks of one kind in a project: null when the project uses
+// none of them.
 class IPhpFrameworkResolver {
  public:
   virtual ~IPhpFrameworkResolver() = default;
-  virtual std::vector<std::shared_ptr<const IPhpFramework>> ResolveFrameworks(const Project::IProject& project) const = 0;
+  virtual std::shared_ptr<IProjectFrameworks> ResolveFrameworks(Project::IProject& project) const = 0;
 };
 
 class FrameworksChangedEventArgs : public Platform::EventArgs {
@@ -54,6 +76,67 @@ class IProjectFrameworks {
 class BasePhpFramework : public IPhpFramework {
  public:
   bool Equals(const IPhpFramework& other) const override { return typeid(*this) == typeid(other); }
+};
+
+// What the flow analysis asks the frameworks while it runs; each request is
+// handed on unchanged and answered by the first framework that knows.
+struct ArrayItemTypeRequest {
+  ControlFlow::TypeRef::TypeRefContext* Context = nullptr;
+  ControlFlow::TypeRef::Helpers::ClassRefGraph* Graph = nullptr;
+  // The class whose instance is indexed.
+  ControlFlow::TypeRef::Helpers::ClassRefNode* Class = nullptr;
+  // The key's expression, or null with the key's text in StringKey.
+  const Syntax::Ast::Expression* Key = nullptr;
+  std::u16string StringKey;
+  TypeRef::TypeRefMask Result;
+};
+struct FunctionAnalysisRequest {
+  const Syntax::Ast::LangElement* Call = nullptr;
+  ControlFlow::TypeRef::TypeRefContext* Context = nullptr;
+  TypeRef::TypeRefMask Result;
+};
+struct ExpectedLambdaTypeRequest {
+  const Syntax::Ast::LangElement* Lambda = nullptr;
+  ControlFlow::TypeRef::TypeRefContext* Context = nullptr;
+  TypeRef::TypeRefMask Result;
+};
+
+class ICfgAnalysisExtension {
+ public:
+  virtual ~ICfgAnalysisExtension() = default;
+  virtual bool TryAnalyseFunction(FunctionAnalysisRequest& request) const = 0;
+  virtual bool TryGetArrayItemType(ArrayItemTypeRequest& request) const = 0;
+  virtual bool TryGetExpectedLambdaType(ExpectedLambdaTypeRequest& request) const = 0;
+};
+
+// A framework that reads PhpStorm meta files: item types of classes by key.
+class IPhpStormMetaProvider {
+ public:
+  virtual ~IPhpStormMetaProvider() = default;
+  virtual bool TryGetArrayItemType(ArrayItemTypeRequest& request) const = 0;
+};
+
+// Collects the directories relative paths of one kind are resolved against.
+using BasePathCollector = std::function<void(const std::u16string&)>;
+
+class IExpectedArgumentsProvider {
+ public:
+  virtual ~IExpectedArgumentsProvider() = default;
+  virtual void CollectBasePaths(const Project::IFileInfo* file, const BasePathCollector& collector,
+                                const std::u16string& kind) const = 0;
+};
+
+// The service container of a Laravel application.
+class ILaravelFramework {
+ public:
+  virtual ~ILaravelFramework() = default;
+  virtual std::vector<std::u16string> Services() const = 0;
+  virtual std::vector<std::u16string> Configs() const = 0;
+  virtual std::vector<std::u16string> Paths() const = 0;
+  // True with the service's class, or with the name it is an alias of.
+  virtual bool TryResolveServiceDefinition(const std::u16string& service, Syntax::QualifiedName& className,
+                                           std::optional<std::u16string>& alias) const = 0;
+  virtual bool TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const = 0;
 };
 
 }  // namespace Quillon::PHP::Nodes::Frameworks

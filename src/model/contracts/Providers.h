@@ -15,6 +15,14 @@ class SourceUnit;
 
 namespace Quillon::PHP::Nodes::Providers {
 
+// Where a project's background failures and messages go: level 0 a message,
+// any other level an error.
+class IProjectLogger {
+ public:
+  virtual ~IProjectLogger() = default;
+  virtual void Log(int32_t level, const std::u16string& text) = 0;
+};
+
 class IProjectReferences {
  public:
   virtual ~IProjectReferences() = default;

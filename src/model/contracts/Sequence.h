@@ -71,6 +71,45 @@ class Sequence {
     std::optional<T> current_;
   };
 
+  // True only when the sequence is known to be empty without producing it: a
+  // default sequence, or a concatenation of no parts.
+  bool IsEmptyForSure() const { return !producer_; }
+
+  // first's items then second's, produced lazily. A part empty for sure is
+  // left out (the other is the answer itself), and concatenating onto a
+  // concatenation extends its flat list of parts instead of nesting.
+  static Sequence ConcatSafe(const Sequence& first, const Sequence& second) {
+    if (first.IsEmptyForSure()) return second;
+    if (second.IsEmptyForSure()) return first;
+    auto parts = std::make_shared<std::vector<Sequence>>();
+    if (first.parts_)
+      *parts = *first.parts_;
+    else
+      parts->push_back(first);
+    if (second.parts_)
+      parts->insert(parts->end(), second.parts_->begin(), second.parts_->end());
+    else
+      parts->push_back(second);
+    Sequence result([parts]() -> Cursor {
+      return [parts, index = size_t(0), current = iterator()]() mutable -> std::optional<T> {
+        while (current == iterator()) {
+          if (index >= parts->size()) return std::nullopt;
+          current = (*parts)[index++].begin();
+        }
+        T value = *current;
+        ++current;
+        return value;
+      };
+    });
+    result.parts_ = std::move(parts);
+    return result;
+  }
+  static Sequence ConcatSafe(const Sequence& first, std::vector<T> second) {
+    return ConcatSafe(first, FromVector(std::move(second)));
+  }
+  // How many parts a concatenation keeps (1 for any other sequence).
+  size_t PartCount() const { return parts_ ? parts_->size() : (producer_ ? 1 : 0); }
+
   iterator begin() const { return producer_ ? iterator(producer_()) : iterator(); }
   iterator end() const { return iterator(); }
 
@@ -82,6 +121,8 @@ class Sequence {
 
  private:
   Producer producer_;
+  // The flat parts of a concatenation, else null.
+  std::shared_ptr<const std::vector<Sequence>> parts_;
 };
 
 }  // namespace Quillon::PHP::Nodes

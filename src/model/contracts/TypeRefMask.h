@@ -70,6 +70,7 @@ class TypeRefMask {
   // Union, flag bits included.
   friend constexpr TypeRefMask operator|(TypeRefMask a, TypeRefMask b) { return TypeRefMask(a.mask_ | b.mask_); }
   friend constexpr TypeRefMask operator&(TypeRefMask a, TypeRefMask b) { return TypeRefMask(a.mask_ & b.mask_); }
+  friend constexpr TypeRefMask operator~(TypeRefMask a) { return TypeRefMask(~a.mask_); }
   constexpr TypeRefMask& operator|=(TypeRefMask other) {
     mask_ |= other.mask_;
     return *this;

@@ -110,6 +110,75 @@ constexpr Platform::StringTableEntry EnglishTexts[] = {
     {"UnknownParameterName", u"Unknown parameter ${0}"},
 };
 
+// Written for this program: one line per tag, saying what the tag documents.
+constexpr Platform::StringTableEntry EnglishPhpDocKeywords[] = {
+    {"abstract", u"Documents an abstract class, class variable or method."},
+    {"access", u"Access control for an element: private, protected or public."},
+    {"Annotation", u"Marks a class as an annotation class."},
+    {"api", u"Declares that an element is suitable for use by third parties."},
+    {"author", u"Documents the author of the current element."},
+    {"backupGlobals", u"Controls whether global variables are backed up and restored around each test."},
+    {"backupStaticAttributes", u"Controls whether static attributes of classes are backed up and restored around each test."},
+    {"code", u"Starts a code example inside a description."},
+    {"codeCoverageIgnore", u"Excludes lines of code from the code coverage analysis."},
+    {"copyright", u"Documents the copyright information of an element."},
+    {"covers", u"Specifies which code a test method covers."},
+    {"coversDefaultClass", u"Specifies a default class name for the @covers annotations of a test class."},
+    {"coversNothing", u"Specifies that a test covers no code, so no code coverage is recorded for it."},
+    {"dataProvider", u"Names the method that provides the arguments of a test method."},
+    {"depends", u"Declares that a test depends on the result of another test."},
+    {"deprec", u"Same as @deprecated"},
+    {"deprecated", u"Documents an element that is to be removed in a future version."},
+    {"endcode", u"Ends a code example started with @code."},
+    {"example", u"Shows the code of a specified example file, or optionally just a portion of it."},
+    {"exception", u"Same as @throws"},
+    {"expectedException", u"Declares the exception that a test method expects to be thrown."},
+    {"expectedExceptionCode", u"Declares the code of the exception that a test method expects."},
+    {"expectedExceptionMessage", u"Declares the message of the exception that a test method expects."},
+    {"extends", u"Documents the generic base class a class extends, with its type arguments."},
+    {"file", u"Documents the whole file."},
+    {"global", u"Documents a global variable or its use in a function or method."},
+    {"group", u"Tags a test as belonging to one or more groups."},
+    {"ignore", u"Tells documentation tools to leave the element out."},
+    {"implements", u"Documents the generic interface a class implements, with its type arguments."},
+    {"inheritDoc", u"Inherits the documentation of the overridden element."},
+    {"internal", u"Marks an element as internal to this application or library."},
+    {"large", u"Marks a test as large; an alias of @group large."},
+    {"link", u"Documents a relation to a web page."},
+    {"magic", u"Documents a magic member implemented through a magic method."},
+    {"medium", u"Marks a test as medium; an alias of @group medium."},
+    {"method", u"Documents a magic method of a class."},
+    {"mixin", u"Declares that a class exposes the members of another class through magic methods."},
+    {"name", u"Gives an element an alias name in the documentation."},
+    {"package", u"Documents the group of related elements an element belongs to."},
+    {"param", u"Documents a function parameter."},
+    {"preserveGlobalState", u"Controls whether the global state is preserved when a test runs in a separate process."},
+    {"property", u"Documents a magic property of a class."},
+    {"requires", u"Skips a test unless a requirement (PHP version, extension, function) is met."},
+    {"return", u"Documents the return value of a function or method."},
+    {"runInSeparateProcess", u"Runs the test in a separate PHP process."},
+    {"runTestsInSeparateProcesses", u"Runs every test of the class in a separate PHP process."},
+    {"see", u"Documents a reference to another element or a web page."},
+    {"since", u"Documents the version in which an element was introduced or changed."},
+    {"small", u"Marks a test as small; an alias of @group small."},
+    {"static", u"Documents a static class member."},
+    {"staticvar", u"Documents a static variable of a function or method."},
+    {"subpackage", u"Documents the sub-group of related elements within a package."},
+    {"suppress", u"Suppresses the listed diagnostics within the documented element."},
+    {"SuppressWarnings", u"Suppresses the listed warnings within the documented element."},
+    {"Target", u"Declares the kinds of elements an annotation class may be applied to."},
+    {"template", u"Declares a template type parameter of a class or function."},
+    {"template-covariant", u"Declares a covariant template type parameter."},
+    {"template-extends", u"Same as @extends"},
+    {"template-implements", u"Same as @implements"},
+    {"test", u"Marks a method as a test method."},
+    {"throws", u"Documents an exception thrown by a method."},
+    {"todo", u"Documents things to be done to an element."},
+    {"uses", u"Documents that the element uses another element."},
+    {"var", u"Documents the type of a variable or class property."},
+    {"version", u"Documents the version of an element."},
+};
+
 // One localized table: the English texts and the translations registered so
 // far. A table takes its translations at construction, so a registration
 // builds a new one and publishes it; readers keep the one they loaded.
@@ -157,6 +226,11 @@ Registry& TheRegistry() {
 
 Registry& TextsRegistry() {
   static Registry* registry = new Registry("Texts", EnglishTexts);
+  return *registry;
+}
+
+Registry& PhpDocKeywordsRegistry() {
+  static Registry* registry = new Registry("PhpDocKeywords", EnglishPhpDocKeywords);
   return *registry;
 }
 
@@ -210,5 +284,17 @@ std::optional<std::u16string> PhpManual::KeywordParent(std::u16string_view class
   const std::u16string args[] = {std::u16string(className)};
   return Platform::FormatMessage(*format, std::span<const std::u16string>(args));
 }
+
+std::optional<std::u16string> PhpDocKeywords::GetString(std::string_view key) {
+  return GetString(key, Platform::CultureInfo::CurrentUICulture());
+}
+std::optional<std::u16string> PhpDocKeywords::GetString(std::string_view key, const Platform::CultureInfo& culture) {
+  return Lookup(PhpDocKeywordsRegistry(), key, culture);
+}
+std::span<const Platform::StringTableEntry> PhpDocKeywords::Entries() { return EnglishPhpDocKeywords; }
+void PhpDocKeywords::RegisterTranslation(std::string_view culture, std::span<const Platform::StringTableEntry> entries) {
+  PhpDocKeywordsRegistry().Register(culture, entries);
+}
+void PhpDocKeywords::ResetTranslations() { PhpDocKeywordsRegistry().Reset(); }
 
 }  // namespace Quillon::PHP::Nodes::Resources

@@ -41,4 +41,16 @@ struct Texts {
   static void ResetTranslations();
 };
 
+// One-line summaries of PHPDoc tags, keyed by the tag name without "@", read
+// in the current UI culture. The key set is what the PHPDoc keyword nodes are
+// made from.
+struct PhpDocKeywords {
+  static std::optional<std::u16string> GetString(std::string_view key);
+  static std::optional<std::u16string> GetString(std::string_view key, const Platform::CultureInfo& culture);
+  // The English table's keys, in table order (every culture falls back to it).
+  static std::span<const Platform::StringTableEntry> Entries();
+  static void RegisterTranslation(std::string_view culture, std::span<const Platform::StringTableEntry> entries);
+  static void ResetTranslations();
+};
+
 }  // namespace Quillon::PHP::Nodes::Resources

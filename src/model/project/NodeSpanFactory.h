@@ -10,6 +10,9 @@
 namespace Quillon::PHP::Syntax::Ast {
 class GlobalCode;
 }
+namespace Quillon::PHP::Text {
+class ILineBreaks;
+}
 
 namespace Quillon::PHP::Nodes {
 
@@ -58,6 +61,30 @@ class NodeSpanFactory final : public INodeSpanFactory {
   static std::shared_ptr<const INodeSpan> CreateSpanRef(const Syntax::Ast::GlobalCode* globalCode, Text::Span span);
   // The one shared instance, stored on every finished parse unit.
   static const std::shared_ptr<const NodeSpanFactory>& Instance();
+};
+
+// A place inside an entry of a Phar archive: the archive's path ('/'
+// separators) and the entry's path below it. It keeps the archive's path
+// rather than its project, so it outlives the project safely.
+class PharNodeSpan final : public INodeSpan {
+ public:
+  // An empty range at (line, column) of the file named by fileName.
+  PharNodeSpan(std::u16string archivePath, std::u16string_view fileName, int32_t line, int32_t column);
+  // The span's range in the unit's text; the invalid range for an invalid span.
+  PharNodeSpan(std::u16string archivePath, const Text::ILineBreaks* lines, std::u16string_view fileName, Text::Span span);
+
+  const std::u16string& EntryPath() const { return entryPath_; }
+  // The archive's path joined with the entry's.
+  std::optional<std::u16string> FileName() const override;
+  LinePosition Position() const override { return range_.Start; }
+  LinePosition PositionInFile() const override { return range_.Start; }
+  PositionRange RangeInFile() const override { return range_; }
+  bool IsPseudoCode() const override { return false; }
+
+ private:
+  std::u16string archivePath_;
+  std::u16string entryPath_;
+  PositionRange range_;
 };
 
 }  // namespace Quillon::PHP::Nodes

@@ -1,34 +1,182 @@
 #pragma once
-// The project's analysis of files and routines. This form answers no routine
-// result: the analysis proper (its queue, passes and background runs) grows
-// here; the type queries that need a routine analysed answer unknown until
-// then.
+// The project's analysis: when files must be analysed again and the analysis
+// of one file or one routine. A file whose declarations changed makes every
+// file stale, since others may use what it declares; a pass over the whole
+// project waits until the user is idle. A file whose declarations did not
+// change is analysed again alone. Routine results live on the routines' nodes
+// and hold while the merged tables' Version stays.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "analysis/flow/IRoutine.h"
+#include "analysis/flow/RoutineAnalysis.h"
+#include "model/contracts/Projects.h"
 #include "model/contracts/Tables.h"
+#include "model/project/FileNodes.h"
 
-namespace Quillon::PHP::ControlFlow {
-namespace Analysis {
+namespace Quillon::PHP::Syntax {
+class SourceUnit;
+namespace Ast {
+class GlobalCode;
+class LambdaFunctionExpr;
+}  // namespace Ast
+}  // namespace Quillon::PHP::Syntax
+
+namespace Quillon::PHP::ControlFlow::Analysis {
 class LocalsTable;
 }
+namespace Quillon::PHP::ControlFlow::TypeRef {
+class TypeRefContext;
 }
 
 namespace Quillon::PHP::Nodes::Project {
 
-class ProjectAnalysis {
+namespace Containers {
+class ProjectContainer;
+}
+class ProjectTablesWithReferences;
+
+using ControlFlow::Analysis::ErrorList;
+
+// What the flow analysis and the validators report for a file.
+enum class ErrorAnalysisSettings : int32_t {
+  None = 0,
+  // Uses of unknown types, functions and constants.
+  ReportUnknown = 1,
+  // The checking analysis at all; without it routines get types only.
+  Diagnostics = 2,
+  Reserved = 8,
+  StrictTypes = 16,
+  UnknownProperties = 32,
+  // The project's presets: normally, and while Composer packages load.
+  Default = 43,
+  WhilePackagesLoad = 10,
+};
+
+// Who queues and runs the analysis of a project's files.
+class IProjectAnalysisDriver {
  public:
-  virtual ~ProjectAnalysis() = default;
+  virtual ~IProjectAnalysisDriver() = default;
+  virtual int32_t WarningFlags(const Syntax::SourceUnit* file) const = 0;
+  virtual void UpdateAnalysisErrors(const FileNodePtr& node, ErrorList errors) = 0;
+  virtual void EnqueueNode(const FileNodePtr& node) = 0;
+  // With leaveHidden the driver may leave out files whose diagnostics its
+  // client does not show.
+  virtual void EnqueueNodes(Sequence<FileNodePtr> nodes, bool leaveHidden) = 0;
+  virtual bool IsUserIdle() const = 0;
+};
+
+class EmptyProjectAnalysisDriver final : public IProjectAnalysisDriver {
+ public:
+  int32_t WarningFlags(const Syntax::SourceUnit*) const override { return 0; }
+  void UpdateAnalysisErrors(const FileNodePtr&, ErrorList) override {}
+  void EnqueueNode(const FileNodePtr&) override {}
+  void EnqueueNodes(Sequence<FileNodePtr>, bool) override {}
+  bool IsUserIdle() const override { return false; }
+};
+
+// The declaration footprint of a file: names, parameter counts, base class
+// and interface counts of its functions, types and methods. Bodies, comments,
+// constants and properties do not enter it.
+struct NodeFootPrint {
+  static int32_t GetFootPrint(const IFileInfo* node);
+  static int32_t GetFootPrint(const Syntax::Ast::GlobalCode* globalCode);
+};
+
+// The timer behind the project-wide pass; tests give one they drive.
+class IReanalysisTimer {
+ public:
+  virtual ~IReanalysisTimer() = default;
+  // Calls the tick first after dueTime, then every period, until disposed.
+  virtual void Start(std::chrono::milliseconds dueTime, std::chrono::milliseconds period) = 0;
+  virtual void Dispose() = 0;
+};
+using ReanalysisTimerFactory = std::function<std::shared_ptr<IReanalysisTimer>(std::function<void()> tick)>;
+
+// The timer on the platform's timer queue.
+std::shared_ptr<IReanalysisTimer> CreateQueueTimer(std::function<void()> tick);
+
+class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
+ public:
+  // A null project is an argument-null error naming "project".
+  explicit ProjectAnalysis(Containers::ProjectContainer* project);
+  ~ProjectAnalysis() override;
+  ProjectAnalysis(const ProjectAnalysis&) = delete;
+  ProjectAnalysis& operator=(const ProjectAnalysis&) = delete;
+
+  ProjectTablesWithReferences& Tables() const { return *tables_; }
+  const std::shared_ptr<ProjectTablesWithReferences>& SharedTables() const { return tables_; }
+  IProjectAnalysisDriver& Driver() const { return *driver_; }
+
+  // --- background re-analysis ---
+  void ReanalyseAll(bool includeVendor);
+  // Hands the stale files to the driver; false when none were stale.
+  bool EnqueueDirty();
+  bool IsVendorFile(std::u16string_view path) const;
+  int32_t GetErrorAnalysisSettings(const Syntax::SourceUnit* unit) const;
+  bool ReportUnknown(const Syntax::SourceUnit* unit) const;
+  bool IsDirty() const { return dirty_.load() != 0; }
+  bool HasTimer() const;
+  void SetTimerFactory(ReanalysisTimerFactory factory) { timerFactory_ = std::move(factory); }
+
+  // --- file and routine analysis ---
+  // Analyses one file under its node's lock and hands its diagnostics to the driver.
+  void AnalyseNode(const FileNodePtr& node);
   // The routine's result after analysing it on demand; flags bit 4 accepts a
-  // stale existing result. Null when there is none.
+  // stale existing result. Null when the analysis was refused; the context's
+  // flags then carry bit 2.
   virtual std::shared_ptr<const ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const ControlFlow::IRoutine& routine,
-                                                                                AnalysisContext& context, int32_t flags) {
-    (void)routine;
-    (void)context;
-    (void)flags;
-    return nullptr;
-  }
+                                                                                        AnalysisContext& context, int32_t flags);
+  // False when the routine was not analysed (running, too deep, failed).
+  bool AnalyseRoutine(const ControlFlow::IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context);
+  void HandleErrors(const ControlFlow::IRoutine& routine, ErrorList errors) override;
+  // The diagnostics a routine's last analysis left; empty when none.
+  static ErrorList GetRoutineDiagnostics(const Syntax::Ast::LangElement& routine);
+  // The return type of a closure as its caller sees it: the declared type,
+  // else the @return type, else what its analysis inferred.
+  TypeRef::TypeRefMask AnalyseLambda(ControlFlow::TypeRef::TypeRefContext& callerContext, const ControlFlow::IRoutine& enclosing,
+                                     Syntax::Ast::LambdaFunctionExpr& lambda, AnalysisContext& context);
+
+  // The declaration checks of one type and the syntax validators of a file:
+  // seams the validation fills; unset, they report nothing.
+  using TypeChecks = std::function<void(const Syntax::Ast::LangElement& type, bool reportUnknown, ErrorList& diagnostics)>;
+  using FileValidators = std::function<void(const Syntax::Ast::GlobalCode& file, bool reportUnknown, ErrorList& diagnostics)>;
+  void SetTypeChecks(TypeChecks checks) { typeChecks_ = std::move(checks); }
+  void SetValidators(FileValidators validators) { validators_ = std::move(validators); }
+
+  void Dispose();
+
+ private:
+  void OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlags flags);
+  void OnNodeRemoved(const std::u16string& path);
+  void Tick();
+  bool FirstPass(const std::shared_ptr<const ControlFlow::IRoutine>& routine, bool& needsSecondPass, ErrorList* diagnostics,
+                 std::vector<std::shared_ptr<ControlFlow::Analysis::RoutineAnalysis>>& secondPass, AnalysisContext& context);
+
+  Containers::ProjectContainer* project_;
+  IProjectAnalysisDriver* driver_;
+  EmptyProjectAnalysisDriver emptyDriver_;
+  mutable std::mutex timerMutex_;  // guards timer_ (published once, taken once)
+  std::shared_ptr<IReanalysisTimer> timer_;
+  ReanalysisTimerFactory timerFactory_;
+  std::mutex footprintsMutex_;
+  std::unordered_map<std::u16string, int32_t, FilePathComparer::Hash, FilePathComparer::Equal> footprints_;
+  std::shared_ptr<ProjectTablesWithReferences> tables_;
+  std::atomic<int32_t> dirty_{0};
+  std::atomic<int32_t> includeVendor_{0};
+  std::atomic<bool> disposed_{false};
+  uint64_t updatedToken_ = 0;
+  uint64_t removedToken_ = 0;
+  uint64_t environmentToken_ = 0;
+  TypeChecks typeChecks_;
+  FileValidators validators_;
 };
 
 }  // namespace Quillon::PHP::Nodes::Project

@@ -1,5 +1,7 @@
 #include "model/project/ProjectContainer.h"
 
+#include "model/project/ProjectTablesWithReferences.h"
+
 #include "model/library/PhpManual.h"
 #include "platform/Exceptions.h"
 #include "syntax/Expressions.h"
@@ -14,7 +16,11 @@ int64_t NowTicks() {
 }  // namespace
 
 ProjectContainer::ProjectContainer() : idleDeadline_(NowTicks()) {
+  frameworks_ = std::make_unique<FrameworksCollection>(this);
+  sessions_.store(std::make_shared<const SessionTable>());
   tables_ = std::make_unique<ProjectTables>(this);
+  analysis_ = std::make_unique<ProjectAnalysis>(this);
+  frameworksToken_ = frameworks_->CollectionChanged().Subscribe([this](const FrameworksCollectionChange& change) { OnFrameworksChanged(change); });
   // A new environment can change what declarations mean.
   environmentToken_ = environmentChanged_.Subscribe([this](const EnvironmentChangedEventArgs&) { version_.fetch_add(1); });
 }
@@ -118,9 +124,17 @@ Sequence<FileNodePtr> ProjectContainer::Files() const {
 }
 
 std::shared_ptr<const Tables::ITables> ProjectContainer::Tables() const {
-  // The project's own tables until the tables with references exist; the
-  // container owns them, so the pointer shares no ownership.
-  return std::shared_ptr<const Tables::ITables>(std::shared_ptr<const Tables::ITables>(), tables_.get());
+  // The merged tables belong to the analysis, which lives as long as the project.
+  return std::shared_ptr<const Tables::ITables>(analysis_->SharedTables());
+}
+
+void ProjectContainer::SetAnalysis(std::unique_ptr<ProjectAnalysis> analysis) {
+  if (analysis_) analysis_->Dispose();
+  analysis_ = std::move(analysis);
+}
+
+int32_t ProjectContainer::WarningFlags(const Syntax::SourceUnit*) const {
+  return static_cast<int32_t>(IsLoadPending() ? ErrorAnalysisSettings::WhilePackagesLoad : ErrorAnalysisSettings::Default);
 }
 
 std::shared_ptr<const Environments::IPhpEnvironment> ProjectContainer::Environment() const {
@@ -142,6 +156,10 @@ std::shared_ptr<void> ProjectContainer::GetService(const std::type_info& type) c
   // Shared objects the project does not own go out without ownership.
   if (type == typeid(Syntax::SourceUnitProvider))
     return std::shared_ptr<void>(std::shared_ptr<void>(), const_cast<Syntax::SourceUnitProvider*>(&Syntax::SourceUnitProvider::Default()));
+  if (type == typeid(Utils::EditorConfig::IConventionProvider)) return ConventionProvider();
+  if (type == typeid(IProjectFolderContentService)) return ContentService();
+  if (type == typeid(Composer::ComposerNodesCollection)) return ComposerNodesCollection();
+  if (type == typeid(Providers::IProjectLogger)) return std::shared_ptr<void>(std::shared_ptr<void>(), Logger());
   return nullptr;
 }
 
@@ -239,14 +257,23 @@ std::optional<std::u16string> ProjectContainer::GetPseudoConstantSummary(int32_t
 void ProjectContainer::Dispose() {
   if (disposed_.load()) return;
   closed_.Invoke();
+  if (auto composer = composerNodes_.exchange(nullptr)) composer->Dispose();
+  if (auto content = contentService_.exchange(nullptr))
+    if (auto* disposable = dynamic_cast<Platform::IDisposable*>(content.get())) disposable->Dispose();
   disposed_.store(true);
   environmentChanged_.Unsubscribe(environmentToken_);
+  ReleaseProviders();
   for (Shard& shard : shards_) {
     std::lock_guard lock(shard.mutex);
     shard.files.clear();
   }
   version_.fetch_add(1);
+  frameworks_->Clear();
+  frameworks_->CollectionChanged().Unsubscribe(frameworksToken_);
   if (tables_) tables_->Dispose();
+  if (analysis_) analysis_->Dispose();
+  if (auto conventions = conventionProvider_.exchange(nullptr))
+    if (auto* disposable = dynamic_cast<Platform::IDisposable*>(conventions.get())) disposable->Dispose();
 }
 
 }  // namespace Quillon::PHP::Nodes::Project::Containers

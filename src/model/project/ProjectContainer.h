@@ -13,14 +13,23 @@
 #include <unordered_map>
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "model/composer/ComposerNodesCollection.h"
+#include "model/config/Workspace.h"
 #include "model/contracts/Projects.h"
+#include "model/contracts/Providers.h"
+#include "model/project/AwaitableCounter.h"
 #include "model/project/FileNodes.h"
+#include "model/project/FrameworksCollection.h"
+#include "model/project/IProjectFolderContentService.h"
 #include "model/project/ProjectAnalysis.h"
 #include "model/project/ProjectTables.h"
+#include "platform/AtomicSharedPtr.h"
+#include "platform/Task.h"
 
 namespace Quillon::PHP::Nodes::Project::Containers {
 
 class ProjectContainer : public virtual IProjectContainer,
+                         public virtual IProjectAnalysisDriver,
                          public virtual ControlFlow::Analysis::Tables::IDynamicTables,
                          public virtual ControlFlow::Analysis::Tables::ITypeInheritanceGraph,
                          public virtual ControlFlow::Analysis::Tables::ISummaryTables {
@@ -59,8 +68,11 @@ class ProjectContainer : public virtual IProjectContainer,
   Sequence<std::shared_ptr<const ITypeNode>> Types() const override;
   Sequence<std::shared_ptr<const IConstantNode>> Constants() const override;
   Sequence<std::shared_ptr<const IVariableNode>> GlobalVars() const override;
-  std::vector<std::shared_ptr<const IReference>> References() const override { return {}; }
-  Nodes::Frameworks::IProjectFrameworks* Frameworks() const override { return nullptr; }
+  // The references' array, computed on first use (EnsureReferences).
+  std::vector<std::shared_ptr<const IReference>> References() const override;
+  // The frameworks collection, brought up to date with the providers first.
+  Nodes::Frameworks::IProjectFrameworks* Frameworks() const override;
+  FrameworksCollection& FrameworkList() const { return *frameworks_; }
   IProjectSettingsStorage* Settings() const override { return settings_; }
   void SetSettings(IProjectSettingsStorage* settings) { settings_ = settings; }
   Syntax::LanguageFeatures LanguageFeatures() const override;
@@ -87,8 +99,9 @@ class ProjectContainer : public virtual IProjectContainer,
   }
   ProjectTables& OwnTables() const { return *tables_; }
   ProjectAnalysis& Analysis() const { return *analysis_; }
-  // Replaces the analysis (a derived project's own, or a test's).
-  void SetAnalysis(std::unique_ptr<ProjectAnalysis> analysis) { analysis_ = std::move(analysis); }
+  // Replaces the analysis (a derived project's own, or a test's); the old one
+  // and its tables are disposed.
+  void SetAnalysis(std::unique_ptr<ProjectAnalysis> analysis);
 
   // Localized help texts of the built-in globals, $this and magic constants;
   // none for other names and kinds.
@@ -99,8 +112,51 @@ class ProjectContainer : public virtual IProjectContainer,
   // Hooks of the derived projects.
   virtual bool IsOpenedInEditor(const IFileInfo&) const { return false; }
   virtual void CheckIfUpdateCompleted() {}
-  virtual void EnqueueNode(const FileNodePtr&) { Touch(); }
-  virtual bool IsUserIdle() const;
+
+  // IProjectAnalysisDriver: the base only records activity.
+  int32_t WarningFlags(const Syntax::SourceUnit* file) const override;
+  void UpdateAnalysisErrors(const FileNodePtr&, ErrorList) override {}
+  void EnqueueNode(const FileNodePtr&) override { Touch(); }
+  void EnqueueNodes(Sequence<FileNodePtr>, bool) override { Touch(); }
+  bool IsUserIdle() const override;
+
+  // --- services, frameworks and references, made on first use ---
+  virtual bool EnableComposerNodes() const { return false; }
+  virtual bool EnableFileSystemWatcher() const { return true; }
+  virtual Providers::IProjectLogger* Logger() const { return nullptr; }
+  // The .editorconfig conventions of ProjectDir; null while it names no directory.
+  virtual std::shared_ptr<Utils::EditorConfig::IConventionProvider> ConventionProvider() const;
+  // A folder content service over ProjectDir; null without a directory, for
+  // a phar archive's project and after Dispose.
+  virtual std::shared_ptr<IProjectFolderContentService> ContentService() const;
+  std::shared_ptr<Composer::ComposerNodesCollection> ComposerNodesCollection() const;
+  // What makes a project's Composer collection: the package support installs it.
+  using ComposerNodesFactory = std::function<std::shared_ptr<Composer::ComposerNodesCollection>(ProjectContainer&)>;
+  static void SetComposerNodesFactory(ComposerNodesFactory factory);
+  bool HasComposerPackages() const;
+  // Composer package loads still pending in the process.
+  virtual bool IsLoadPending() const;
+  Platform::Task<bool> ComposerNodesIndexingTask() const;
+  static Nodes::Helpers::AwaitableCounter& PendingComposerLoads();
+
+  // The places of the resolvers asked for every project's frameworks, in the
+  // order they are asked. The framework support fills them; an empty place
+  // is skipped.
+  enum class FrameworkResolverSlot : int32_t {
+    WellKnownSymbols, PhpStormMeta, PhpStan, Pest, Oxid, CodeIgniter3, Aliases, WordPress, Laravel, Livewire, Blade, Count
+  };
+  static void SetFrameworkResolver(FrameworkResolverSlot slot, std::shared_ptr<const Nodes::Frameworks::IPhpFrameworkResolver> resolver);
+  static std::vector<std::shared_ptr<const Nodes::Frameworks::IPhpFrameworkResolver>> FrameworkResolvers();
+  std::vector<std::shared_ptr<Nodes::Frameworks::IProjectFrameworks>> FrameworkProviders() const;
+  std::vector<std::shared_ptr<Providers::IProjectReferences>> ReferenceProviders() const;
+  void EnsureReferences() const;
+  // What a derived project contributes as reference sources.
+  virtual std::vector<std::shared_ptr<Providers::IProjectReferences>> ResolveReferences() const { return {}; }
+  Platform::HandlerList<const RefrencesChangedEventArgs&>& ReferencesChanged() const { return referencesChanged_; }
+  Platform::HandlerList<>& UpdateCompleted() const { return updateCompleted_; }
+
+  // Runs work on the pool; a failure goes to the Logger as one error line.
+  Platform::Task<void> RunAsync(std::function<void(Platform::CancellationToken)> work, Platform::CancellationToken token) const;
 
   virtual void Dispose();
   bool IsDisposed() const { return disposed_.load(); }
@@ -109,6 +165,17 @@ class ProjectContainer : public virtual IProjectContainer,
   void Touch();
 
  private:
+  void UpdateFrameworks() const;
+  void OnFrameworksChanged(const FrameworksCollectionChange& change);
+  void OnReferencesChanged();
+  void HookReferences(const std::vector<std::shared_ptr<const IReference>>& references, bool hook) const;
+  void ReleaseProviders();
+
+  using ReferenceArray = std::vector<std::shared_ptr<const IReference>>;
+  using FrameworkProviderArray = std::vector<std::shared_ptr<Nodes::Frameworks::IProjectFrameworks>>;
+  using ReferenceProviderArray = std::vector<std::shared_ptr<Providers::IProjectReferences>>;
+  using SessionTable = std::vector<std::pair<FrameworkPtr, std::shared_ptr<Nodes::Frameworks::IPhpFrameworkProjectSession>>>;
+
   static constexpr size_t ShardCount = 8;
   struct Shard {
     mutable std::mutex mutex;
@@ -132,7 +199,24 @@ class ProjectContainer : public virtual IProjectContainer,
   Platform::HandlerList<> closed_;
   Platform::HandlerList<>::Token environmentToken_ = 0;
   std::unique_ptr<ProjectTables> tables_;
-  std::unique_ptr<ProjectAnalysis> analysis_ = std::make_unique<ProjectAnalysis>();
+  std::unique_ptr<FrameworksCollection> frameworks_;
+  uint64_t frameworksToken_ = 0;
+  mutable std::atomic<bool> frameworksCurrent_{false};
+  mutable Platform::AtomicSharedPtr<const SessionTable> sessions_;
+  mutable Platform::AtomicSharedPtr<const FrameworkProviderArray> frameworkProviders_;
+  mutable Platform::AtomicSharedPtr<const ReferenceProviderArray> referenceProviders_;
+  mutable Platform::AtomicSharedPtr<const ReferenceArray> references_;
+  // The tokens of the handlers hooked to the providers and references, kept
+  // beside the array they belong to.
+  mutable std::mutex hooksMutex_;
+  mutable std::vector<std::function<void()>> providerUnhooks_;
+  mutable std::vector<std::function<void()>> referenceUnhooks_;
+  mutable Platform::AtomicSharedPtr<Utils::EditorConfig::IConventionProvider> conventionProvider_;
+  mutable Platform::AtomicSharedPtr<IProjectFolderContentService> contentService_;
+  mutable Platform::AtomicSharedPtr<Composer::ComposerNodesCollection> composerNodes_;
+  mutable Platform::HandlerList<const RefrencesChangedEventArgs&> referencesChanged_;
+  mutable Platform::HandlerList<> updateCompleted_;
+  std::unique_ptr<ProjectAnalysis> analysis_;
 };
 
 }  // namespace Quillon::PHP::Nodes::Project::Containers

@@ -1,0 +1,225 @@
+#include "model/ast/ConstantNodes.h"
+
+#include "analysis/flow/ExpressionValue.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/types/TypeContextExtensions.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "model/ast/AstHelpers.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "model/ast/NodeSupport.h"
+#include "model/ast/TypeNode.h"
+#include "model/project/NodeHelpers.h"
+#include "phpdoc/DocBlock.h"
+#include "platform/Utf.h"
+#include "syntax/CodeGenerator.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+
+namespace SA = Syntax::Ast;
+namespace Values = ControlFlow::Analysis::Helpers;
+
+namespace {
+DocComments::TypeVarDescTag* TypedTag(SA::IDocBlock* doc) {
+  return doc ? SA::DocBlockExtensions::GetElementOfType<DocComments::TypeVarDescTag>(*doc) : nullptr;
+}
+const TypeNode& DeclaringTypeOf(const BaseNode* node) {
+  auto* type = dynamic_cast<const TypeNode*>(node->Parent());
+  if (!type) throw std::bad_cast();
+  return *type;
+}
+}  // namespace
+
+ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
+                           SA::Expression* value, std::shared_ptr<SA::IDocBlock> docBlock)
+    : BaseAstNode(parent), value_(value), element_(element), docBlock_(std::move(docBlock)), qualifiedName_(std::move(name)),
+      nameSpan_(nameSpan) {
+  nameText_ = qualifiedName_.ToString();
+}
+
+std::vector<std::shared_ptr<const ConstantNode>> ConstantNode::CreateArray(std::span<const SA::ConstantDeclarationInfo> declarations,
+                                                                           const GlobalCodeNode* parent) {
+  std::vector<std::shared_ptr<const ConstantNode>> result;
+  for (const SA::ConstantDeclarationInfo& info : declarations) {
+    Syntax::QualifiedNameRef name;
+    SA::Expression* value = nullptr;
+    std::shared_ptr<SA::IDocBlock> doc;
+    if (!info.TryResolveConstant(name, value, doc)) continue;
+    result.push_back(std::make_shared<const ConstantNode>(parent, info.Declaration, name.QualifiedName, name.Span, value, std::move(doc)));
+  }
+  return result;
+}
+
+const TypeRef::ITypeContext* ConstantNode::TypeContext() const {
+  if (auto* type = dynamic_cast<const TypeNode*>(Parent())) return type;
+  return &ControlFlow::TypeRef::TypeContextExtensions::EmptyGlobalTypeContext::Instance();
+}
+
+std::optional<std::u16string> ConstantNode::KnownValue() const {
+  if (!value_) return std::nullopt;
+  return Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(value_);
+}
+
+bool ConstantNode::TryGetValue(ConstantValue& value) const {
+  Values::ValueRef known;
+  if (!value_ || !Values::ExpressionValue::TryGetValue(value_, known)) return false;
+  if (!known) {
+    value = std::monostate();
+    return true;
+  }
+  switch (known->GetKind()) {
+    case Values::ConstantValue::Kind::Bool: value = known->BoolValue(); return true;
+    case Values::ConstantValue::Kind::Int32:
+    case Values::ConstantValue::Kind::Int64: value = known->IntValue(); return true;
+    case Values::ConstantValue::Kind::Double: value = known->DoubleValue(); return true;
+    case Values::ConstantValue::Kind::String: value = Platform::Utf16ToUtf8(known->StringValue()); return true;
+    default: return false;
+  }
+}
+
+std::optional<std::u16string> ConstantNode::KnownType() const {
+  if (auto* tag = TypedTag(docBlock_.get())) {
+    if (!tag->TypeName() || tag->TypeName()->empty()) return std::nullopt;
+    return TranslatePHPDocTypeNames(this, *tag->TypeName());
+  }
+  if (SA::TypeRef* hint = DeclaredHint()) return hint->ToString();
+  if (!value_) return std::nullopt;
+  if (auto name = AstHelpers::GetExpressionTypeName(value_)) return std::u16string(*name);
+  const TypeRef::TypeRefContext* context = nullptr;
+  TypeRefMask mask;
+  if (TryAnalyseType(context, mask)) return context->ToString(mask);
+  return std::nullopt;
+}
+
+TypeRefMask ConstantNode::GetType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const {
+  return GetTypeInternal(ctx, access);
+}
+
+TypeRefMask ConstantNode::GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const {
+  if (auto* tag = TypedTag(docBlock_.get()); tag && tag->TypeName() && !tag->TypeName()->empty()) {
+    return ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(
+        ctx, *tag->TypeName(), DocComments::DocCommentExtensions::GetNamingContext(element_), TypeContext(), access);
+  }
+  if (SA::TypeRef* hint = DeclaredHint()) return ctx.GetTypeMask(hint, TypeContext(), access);
+  if (!value_) return TypeRefMask::AnyType();
+  const TypeRefMask literal = AstHelpers::GetExpressionType(value_, ctx, TypeContext());
+  if (!literal.IsAnyType() && !literal.IsVoid()) return literal;
+  const TypeRef::TypeRefContext* context = nullptr;
+  TypeRefMask mask;
+  if (TryAnalyseType(context, mask)) return ctx.AddToContext(*context, mask, 3);
+  return TypeRefMask::AnyType();
+}
+
+bool ConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const {
+  context = nullptr;
+  mask = 0;
+  if (!value_ || value_->TypeMask() == 0) return false;
+  auto routine = Helpers::NodeHelpers::GetContainingRoutine(value_);
+  if (!routine || !routine->Element()) return false;
+  // A run under way has published nothing final yet.
+  ControlFlow::RoutineAnalysisStatus status;
+  if (ControlFlow::RoutineAnalysisStatus::TryGet(*routine->Element(), status) && status.Running) return false;
+  auto locals = ControlFlow::RoutineAnalysisStatus::GetResult(*routine->Element());
+  if (!locals) return false;
+  context = &locals->TypeCtx();
+  mask = value_->TypeMask();
+  return true;
+}
+
+std::shared_ptr<Manual::Model::ConstantOrProperty> ConstantNode::Serialize() const {
+  using Ext = Common::SerializableModelExtensions;
+  auto record = std::make_shared<Manual::Model::ConstantOrProperty>();
+  record->Name = std::u16string(Name());
+  record->Value = KnownValue();
+  record->Attributes = Manual::Model::MemberAttributes::IsConstant;
+  std::u16string summary;
+  record->Summary = Ext::AsLocalizedString(TryGetSummary(summary) ? std::optional<std::u16string>(summary) : std::nullopt, u"en");
+  TypeRef::TypeRefContext ctx;
+  const TypeRefMask mask = GetType(ctx, nullptr);
+  // An unknown type is left out rather than written as mixed.
+  if (!mask.IsVoid() && !mask.IsAnyType()) record->Type = Support::StubText(ctx, mask);
+  if (docBlock_)
+    if (auto* see = SA::DocBlockExtensions::GetElementOfType<DocComments::SeeTag>(*docBlock_); see && see->Description())
+      record->SeeAlso = *see->Description();
+  return record;
+}
+
+// ---- class constants ----
+
+namespace {
+std::shared_ptr<SA::IDocBlock> ListDoc(SA::ClassConstantDecl* constant) {
+  auto* list = dynamic_cast<SA::ConstDeclList*>(constant->ContainingElement());
+  return list ? SA::PHPDocBlockHelper::GetDocComment(*list) : nullptr;
+}
+}  // namespace
+
+ClassConstantNode::ClassConstantNode(SA::ClassConstantDecl* constant, const TypeNode* parent)
+    : ConstantNode(parent, constant, Syntax::QualifiedName(Syntax::Name(constant->Name())), constant->NameSpan(),
+                   constant->Initializer(), ListDoc(constant)) {}
+
+SA::ConstDeclList* ClassConstantNode::ConstDeclList() const {
+  SA::LangElement* container = const_cast<SA::LangElement*>(Element())->ContainingElement();
+  if (!container) return nullptr;
+  auto* list = dynamic_cast<SA::ConstDeclList*>(container);
+  if (!list) throw std::bad_cast();
+  return list;
+}
+
+SA::TypeRef* ClassConstantNode::DeclaredHint() const {
+  SA::ConstDeclList* list = ConstDeclList();
+  return list ? list->Type() : nullptr;
+}
+
+Syntax::PhpMemberAttributes ClassConstantNode::MemberAttributes() const {
+  SA::ConstDeclList* list = ConstDeclList();
+  Syntax::PhpMemberAttributes attributes = list ? list->Modifiers() : Syntax::PhpMemberAttributes::None;
+  return attributes | Syntax::PhpMemberAttributes::Static;
+}
+
+Syntax::QualifiedName ClassConstantNode::MemberOf() const { return DeclaringTypeOf(this).QualifiedName(); }
+
+bool ClassConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const {
+  context = nullptr;
+  mask = 0;
+  if (!value_ || value_->TypeMask() == 0) return false;
+  std::shared_ptr<TypeRef::TypeRefContext> stored;
+  if (!value_->TryGetProperty(stored) || !stored) return false;
+  context = stored.get();
+  mask = value_->TypeMask();
+  return true;
+}
+
+std::shared_ptr<Manual::Model::ConstantOrProperty> ClassConstantNode::Serialize() const {
+  auto record = ConstantNode::Serialize();
+  int32_t line = 0;
+  if (Support::TryGetLine(*this, line)) record->Uri = u"#" + Support::Numeral(line);
+  return record;
+}
+
+// ---- enum cases ----
+
+EnumCaseNode::EnumCaseNode(SA::EnumCaseDecl* enumCase, const TypeNode* parent)
+    : ConstantNode(parent, enumCase, Syntax::QualifiedName(enumCase->Name()), enumCase->NameSpan(), enumCase->Initializer(),
+                   SA::PHPDocBlockHelper::GetDocComment(*enumCase)) {}
+
+TypeRefMask EnumCaseNode::GetType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const {
+  return GetTypeInternal(ctx, access);
+}
+
+TypeRefMask EnumCaseNode::GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext*) const {
+  const Syntax::QualifiedName name = DeclaringTypeOf(this).QualifiedName();
+  if (name.IsReservedClassName()) return ctx.GetTypeMaskOfReservedClassName(name.Name(), TypeContext(), nullptr, {});
+  const int32_t slot = ctx.AddToContext(ctx.CreateClassTypeRef(name, {}));
+  return slot >= 62 ? TypeRefMask::AnyType() : TypeRef::TypeRefContext::MaskOfIndex(slot);
+}
+
+Syntax::QualifiedName EnumCaseNode::MemberOf() const { return DeclaringTypeOf(this).QualifiedName(); }
+
+std::shared_ptr<Manual::Model::ConstantOrProperty> EnumCaseNode::Serialize() const {
+  auto record = ConstantNode::Serialize();
+  int32_t line = 0;
+  if (Support::TryGetLine(*this, line)) record->Uri = u"#" + Support::Numeral(line);
+  return record;
+}
+
+}  // namespace Quillon::PHP::Nodes::Ast

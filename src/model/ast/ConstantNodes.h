@@ -1,0 +1,98 @@
+#pragma once
+// Constants as the model sees them: global constants (a const statement or a
+// define call with a literal name), class constants and enum cases. Each
+// answers its value as PHP text and as a computed value, its type as text and
+// as a mask, and its stub-model record. Immutable after construction.
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/ast/BaseAstNode.h"
+#include "model/common/SerializableModelExtensions.h"
+#include "model/contracts/Nodes.h"
+#include "parser/CheckingNodesFactory.h"
+#include "syntax/Declarations.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+
+class GlobalCodeNode;
+class TypeNode;
+
+class ConstantNode : public BaseAstNode,
+                     public virtual IConstantNode,
+                     public Common::ISerializableModel<Manual::Model::ConstantOrProperty> {
+ public:
+  // A global constant.
+  ConstantNode(const BaseNode* parent, Syntax::Ast::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
+               Syntax::Ast::Expression* value, std::shared_ptr<Syntax::Ast::IDocBlock> docBlock);
+  // The accepted declarations in order (a name declared twice gives two nodes).
+  static std::vector<std::shared_ptr<const ConstantNode>> CreateArray(
+      std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations, const GlobalCodeNode* parent);
+
+  std::u16string_view Name() const override { return nameText_; }
+  NodeKind Kind() const override { return NodeKind::Constant; }
+  const Syntax::Ast::LangElement* Element() const override { return element_; }
+  Syntax::Ast::IDocBlock* PHPDocBlock() const override { return docBlock_.get(); }
+  Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
+  Text::Span NameSpan() const { return nameSpan_; }
+  Syntax::Ast::Expression* ValueExpression() const { return value_; }
+
+  std::optional<std::u16string> KnownType() const override;
+  std::optional<std::u16string> KnownValue() const override;
+  TypeRefMask GetType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const override;
+  bool TryGetValue(ConstantValue& value) const override;
+  std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const override;
+
+  // What the flow analysis left on the value: the context of the mask and
+  // the mask; never starts an analysis.
+  virtual bool TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const;
+  virtual TypeRefMask GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const;
+
+ protected:
+  // self, static and templates: the declaring type, else the global context.
+  const TypeRef::ITypeContext* TypeContext() const;
+  // A class constant's list hint.
+  virtual Syntax::Ast::TypeRef* DeclaredHint() const { return nullptr; }
+  Syntax::Ast::Expression* value_;
+
+ private:
+  Syntax::Ast::LangElement* element_;
+  std::shared_ptr<Syntax::Ast::IDocBlock> docBlock_;
+  Syntax::QualifiedName qualifiedName_;
+  std::u16string nameText_;
+  Text::Span nameSpan_;
+};
+
+class ClassConstantNode final : public ConstantNode, public virtual Tables::ITableTypeMember {
+ public:
+  ClassConstantNode(Syntax::Ast::ClassConstantDecl* constant, const TypeNode* parent);
+  NodeKind Kind() const override { return NodeKind::ClassConstant; }
+  Syntax::Ast::ConstDeclList* ConstDeclList() const;
+  Syntax::PhpMemberAttributes MemberAttributes() const override;
+  Syntax::Name MemberName() const override { return Syntax::Name(Name()); }
+  Syntax::QualifiedName MemberOf() const override;
+  bool TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const override;
+  std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const override;
+
+ protected:
+  Syntax::Ast::TypeRef* DeclaredHint() const override;
+};
+
+class EnumCaseNode final : public ConstantNode, public virtual IEnumCaseNode {
+ public:
+  EnumCaseNode(Syntax::Ast::EnumCaseDecl* enumCase, const TypeNode* parent);
+  NodeKind Kind() const override { return NodeKind::ClassConstant; }
+  std::optional<std::u16string> KnownType() const override { return std::nullopt; }
+  TypeRefMask GetType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const override;
+  Syntax::PhpMemberAttributes MemberAttributes() const override { return Syntax::PhpMemberAttributes::Static; }
+  Syntax::Name MemberName() const override { return QualifiedName().Name(); }
+  Syntax::QualifiedName MemberOf() const override;
+  bool TryAnalyseType(const TypeRef::TypeRefContext*&, TypeRefMask&) const override { return false; }
+  // The enum's own class.
+  TypeRefMask GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const override;
+  std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const override;
+};
+
+}  // namespace Quillon::PHP::Nodes::Ast

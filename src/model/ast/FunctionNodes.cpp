@@ -1,0 +1,705 @@
+#include "model/ast/FunctionNodes.h"
+
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/Routines.h"
+#include "analysis/flow/SemanticUtils.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/PHPDoc.h"
+#include "analysis/types/TemplateTypeHelpers.h"
+#include "analysis/types/TypeContextExtensions.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "model/ast/AstHelpers.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "model/ast/NodeSupport.h"
+#include "model/ast/TypeNameAndContext.h"
+#include "model/ast/TypeNode.h"
+#include "model/project/NodeHelpers.h"
+#include "phpdoc/DocBlock.h"
+#include "phpdoc/tags/CommonTag.h"
+#include "syntax/CodeGenerator.h"
+#include "syntax/SemanticComparison.h"
+#include "syntax/SemanticUtils.h"
+#include "syntax/SourceUnit.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+
+namespace SA = Syntax::Ast;
+using ControlFlow::Analysis::Helpers::SemanticUtils;
+using ControlFlow::TypeRef::Helpers::TypeRefMaskParser;
+using ControlFlow::TypeRef::TypeRefContextExtensions;
+using DocComments::DocCommentExtensions;
+
+namespace {
+constexpr uint16_t ExtraBits = 0x7F;
+constexpr int NoReturnShift = 7;
+
+bool IsNullDefault(const SA::FormalParam* parameter) {
+  return parameter && Syntax::SemanticEqualityExtensions::IsNullConstant(parameter->InitValue());
+}
+
+const TypeRef::ITypeContext& EmptyGlobal() { return ControlFlow::TypeRef::TypeContextExtensions::EmptyGlobalTypeContext::Instance(); }
+
+const Syntax::NamingContext* HintNaming(const SA::LangElement* hint) {
+  auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(hint);
+  return ns ? ns->Naming().get() : nullptr;
+}
+}  // namespace
+
+// ---- BaseFunctionNode ----
+
+SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {
+  const SA::LangElement* element = Element();
+  return element ? SA::PHPDocBlockHelper::GetDocComment(*element).get() : nullptr;
+}
+
+void BaseFunctionNode::ResolveExtraFlags() {
+  uint16_t extra = 0;
+  if (Support::IsIgnored(this)) extra |= Ignored;
+  std::optional<std::u16string> reason, replacement;
+  if (SemanticUtils::IsDeprecated(Element(), reason, replacement)) extra |= Deprecated;
+  if (SA::IDocBlock* doc = OwnDocBlock()) {
+    for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+      if (dynamic_cast<DocComments::InternalTag*>(e)) extra |= Internal;
+      else if (dynamic_cast<DocComments::AssertTag*>(e) || dynamic_cast<DocComments::SelfOutTag*>(e)) extra |= Asserts;
+      else if (dynamic_cast<DocComments::GlobalTag*>(e)) extra |= Globals;
+      else if (dynamic_cast<DocComments::PureTag*>(e)) extra |= Pure;
+      else if (dynamic_cast<DocComments::ImpureTag*>(e)) extra |= Impure;
+    }
+  }
+  flags_.fetch_or(extra, std::memory_order_relaxed);
+}
+
+NodeKind BaseFunctionNode::Kind() const {
+  NodeKind kind = dynamic_cast<const MethodNode*>(this) ? NodeKind::Method : NodeKind::Function;
+  if (ExtraFlags() & Ignored) kind |= NodeKind::IsIgnored;
+  if (ExtraFlags() & Internal) kind |= NodeKind::IsInternal;
+  return kind;
+}
+
+const TypeNode* BaseFunctionNode::DeclaringType() const { return dynamic_cast<const TypeNode*>(Parent()); }
+
+SA::FormalParam* BaseFunctionNode::MapParameter(int32_t& index) const {
+  auto parameters = Parameters();
+  if (index < 0) return nullptr;
+  if (static_cast<size_t>(index) < parameters.size()) return parameters[static_cast<size_t>(index)];
+  for (size_t i = parameters.size(); i-- > 0;) {
+    if (!parameters[i]) continue;
+    if (!parameters[i]->IsVariadicParam()) return nullptr;
+    index = static_cast<int32_t>(i);
+    return parameters[i];
+  }
+  return nullptr;
+}
+
+TypeHintValue BaseFunctionNode::GetReturnType(TypeSources sources) const {
+  TypeHintValue value;
+  if (HasFlag(sources, TypeSources::PhpDoc)) {
+    auto* tag = DocCommentExtensions::GetReturn(OwnDocBlock());
+    if (tag && tag->TypeName() && !tag->TypeName()->empty()) {
+      value.TypeText = *tag->TypeName();
+      value.NamingContext = Naming();
+      value.Owner = this;
+      return value;
+    }
+  }
+  if (HasFlag(sources, TypeSources::DeclaredHint) && ReturnHint()) {
+    value.Hint = ReturnHint();
+    value.NamingContext = HintNaming(ReturnHint());
+    value.Owner = this;
+    return value;
+  }
+  if (HasFlag(sources, TypeSources::Inferred)) {
+    if (IsMethodReturningStatic()) {
+      value.TypeText = u"static";
+      value.NamingContext = Naming();
+      value.Owner = this;
+      return value;
+    }
+    TypeRef::TypeRefContext ctx;
+    AnalysisContext analysis;
+    const TypeRefMask mask = GetInferredReturnType(ctx, analysis);
+    value.TypeText = ctx.ToString(mask, Support::StubFormat(Naming()), 3);
+    value.NamingContext = Naming();
+    value.Owner = this;
+    return value;
+  }
+  return value;
+}
+
+std::optional<std::u16string> BaseFunctionNode::ReturnSummary() const {
+  auto* tag = DocCommentExtensions::GetReturn(PHPDocBlock());
+  if (!tag || !tag->Description()) return std::nullopt;
+  return *tag->Description();
+}
+
+std::optional<std::u16string> BaseFunctionNode::GetParameterName(int32_t index) const {
+  SA::FormalParam* parameter = MapParameter(index);
+  if (!parameter) return std::nullopt;
+  return parameter->VarName().ToString();
+}
+
+TypeHintValue BaseFunctionNode::GetParameterType(int32_t index, TypeSources sources) const {
+  TypeHintValue value;
+  SA::FormalParam* parameter = MapParameter(index);
+  if (!parameter) return value;
+  if (HasFlag(sources, TypeSources::PhpDoc)) {
+    auto* tag = AstHelpers::GetParamTag(OwnDocBlock(), Parameters(), index);
+    if (tag && tag->TypeName() && !tag->TypeName()->empty() && *tag->TypeName() != u"mixed") {
+      value.TypeText = *tag->TypeName();
+      value.NamingContext = Naming();
+      value.Owner = this;
+      return value;
+    }
+  }
+  if (HasFlag(sources, TypeSources::DeclaredHint) && parameter->TypeHint()) {
+    value.Hint = parameter->TypeHint();
+    value.NamingContext = HintNaming(parameter->TypeHint());
+    value.Owner = this;
+    value.IsNullable = IsNullDefault(parameter);
+  }
+  return value;
+}
+
+std::optional<std::u16string> BaseFunctionNode::GetParameterSummary(int32_t index) const {
+  auto* tag = AstHelpers::GetParamTag(PHPDocBlock(), Parameters(), index);
+  if (!tag || !tag->Description()) return std::nullopt;
+  return *tag->Description();
+}
+
+std::optional<std::u16string> BaseFunctionNode::GetParameterInitValue(int32_t index) const {
+  SA::FormalParam* parameter = MapParameter(index);
+  if (!parameter || !parameter->InitValue()) return std::nullopt;
+  return Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(parameter->InitValue());
+}
+
+bool BaseFunctionNode::GetParameterAttributes(int32_t index, std::vector<const SA::AttributeElement*>& attributes) const {
+  attributes.clear();
+  SA::FormalParam* parameter = MapParameter(index);
+  if (!parameter) return false;
+  attributes = Support::AttributesOf(parameter);
+  return true;
+}
+
+bool BaseFunctionNode::ReturnsByRef() const { return Element() && dynamic_cast<const SA::IFunctionDeclaration*>(Element())->GetSignature().AliasReturn; }
+
+Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
+  const uint16_t cached = static_cast<uint16_t>(flags_.load(std::memory_order_relaxed) >> NoReturnShift);
+  if (cached & 1) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
+  uint16_t result = 0;
+  SA::IDocBlock* doc = PHPDocBlock();
+  if (SemanticUtils::NeverReturns(ReturnHint()) || Support::HasNoReturnAttribute(Element())) {
+    result = 8;
+  } else if (!ReturnHint() && doc && SemanticUtils::NeverReturns(doc)) {
+    result = SemanticUtils::CanBeOverriden(this) ? 16 : 8;
+  } else {
+    uint8_t stored = 0;
+    if (Element() && ControlFlow::NoReturnsFlagsProperty::TryGet(*Element(), stored)) result = stored;
+  }
+  if (doc && SA::DocBlockExtensions::GetElementOfType<DocComments::ExceptionTag>(*doc)) result |= 2;
+  result = static_cast<uint16_t>((result | 1) & 0x1F);
+  flags_.fetch_or(static_cast<uint16_t>(result << NoReturnShift), std::memory_order_relaxed);
+  return static_cast<Tables::NoReturnFlags>(result);
+}
+
+int32_t BaseFunctionNode::ParamsCount() const {
+  return SemanticUtils::GetParamsCount(ParameterList());
+}
+
+int32_t BaseFunctionNode::RequiredParamsCount() const {
+  return SemanticUtils::GetRequiredParamsCount(ParameterList());
+}
+
+bool BaseFunctionNode::TryGetParamByName(std::u16string_view name, int32_t& index) const {
+  auto parameters = Parameters();
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i] && parameters[i]->VarName().Value() == name) {
+      index = static_cast<int32_t>(i);
+      return true;
+    }
+  }
+  index = -1;
+  return false;
+}
+
+bool BaseFunctionNode::IsParamByRef(int32_t index) const {
+  auto parameters = Parameters();
+  return index >= 0 && static_cast<size_t>(index) < parameters.size() && parameters[index] && parameters[index]->PassedByRef();
+}
+
+bool BaseFunctionNode::IsParamVariadic(int32_t index) const {
+  auto parameters = Parameters();
+  return index >= 0 && static_cast<size_t>(index) < parameters.size() && parameters[index] &&
+         parameters[index]->IsVariadicParam();
+}
+
+TypeRef::TypeAliasRefs BaseFunctionNode::TypeArguments() const {
+  using List = std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>;
+  if (const List* current = typeArguments_.load(std::memory_order_acquire)) return *current;
+  auto* built = new List();
+  if (SA::IDocBlock* doc = PHPDocBlock()) {
+    for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+      auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(e);
+      if (!tag || tag->IdentifierText().empty()) continue;
+      if (dynamic_cast<DocComments::TypeTag*>(e) || dynamic_cast<DocComments::TypeImportTag*>(e)) continue;
+      built->push_back(TypeRef::TypeAliasRef::Create(tag, Naming(), this));
+    }
+  }
+  const List* expected = nullptr;
+  if (typeArguments_.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) return *built;
+  delete built;
+  return *expected;
+}
+
+std::optional<bool> BaseFunctionNode::IsPure() const {
+  const uint16_t extra = ExtraFlags();
+  const bool pure = extra & Pure, impure = extra & Impure;
+  if (pure && !impure) return true;
+  if (impure && !pure) return false;
+  return std::nullopt;
+}
+
+Sequence<ThrownException> BaseFunctionNode::Exceptions() const {
+  return Sequence<ThrownException>([this]() -> Sequence<ThrownException>::Cursor {
+    return [entry = static_cast<SA::IDocEntry*>(nullptr), started = false, this]() mutable -> std::optional<ThrownException> {
+      if (!started) {
+        started = true;
+        SA::IDocBlock* doc = OwnDocBlock();
+        entry = doc ? doc->FirstEntry() : nullptr;
+      }
+      for (; entry; entry = entry->Next()) {
+        if (auto* tag = dynamic_cast<DocComments::ExceptionTag*>(entry)) {
+          entry = entry->Next();
+          return ThrownException{std::u16string(DocComments::ViewOf(tag->TypeName())),
+                                 std::u16string(tag->DescriptionView())};
+        }
+      }
+      return std::nullopt;
+    };
+  });
+}
+
+std::vector<const SA::AttributeElement*> BaseFunctionNode::PHPAttributes() const { return Support::AttributesOf(Element()); }
+
+PlatformCheckResult BaseFunctionNode::CheckTargetPlatform(const Environments::PhpEnvironmentId& environment,
+                                                          std::optional<Environments::Version>& version,
+                                                          std::optional<std::u16string>& message,
+                                                          std::optional<std::u16string>& replacement) const {
+  if (ExtraFlags() & Deprecated) return BaseAstNode::CheckTargetPlatform(environment, version, message, replacement);
+  version.reset();
+  message.reset();
+  replacement.reset();
+  return PlatformCheckResult::None;
+}
+
+SA::IDocEntry* BaseFunctionNode::Entries() const {
+  SA::IDocBlock* doc = OwnDocBlock();
+  return doc ? doc->FirstEntry() : nullptr;
+}
+
+bool BaseFunctionNode::PostFlow(const ControlFlow::IRoutine& caller, TypeRef::TypeRefContext& context,
+                                const TypeRef::ICallSiteContext* callSite,
+                                std::vector<ControlFlow::PostFlowAssertion>& assertions) const {
+  return Common::FlowTroughBehavior::PostFlow(*this, (ExtraFlags() & Globals) != 0, (ExtraFlags() & Asserts) != 0, caller,
+                                              context, callSite, assertions);
+}
+
+TypeRefMask BaseFunctionNode::GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const {
+  if (const TypeNode* type = DeclaringType()) return type->GetSelfTypeRef(ctx);
+  return EmptyGlobal().GetSelfTypeRef(ctx);
+}
+
+TypeRefMask BaseFunctionNode::GetParentTypeRef(TypeRef::TypeRefContext& ctx) const {
+  if (const TypeNode* type = DeclaringType()) return type->GetParentTypeRef(ctx);
+  return EmptyGlobal().GetParentTypeRef(ctx);
+}
+
+bool BaseFunctionNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name,
+                                          const TypeRef::ICallSiteContext* callSite, TypeRefMask& mask) const {
+  const DocComments::TypeAliasTag* tag = nullptr;
+  const SA::LangElement* owner = nullptr;
+  if (ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(Element(), name, tag, owner) &&
+      owner == Element()) {
+    mask = Support::TemplateMask(ctx, tag, Naming(), this, GlobalCode());
+    return true;
+  }
+  if (const TypeNode* type = DeclaringType()) return type->TryGetTypeArgument(ctx, name, callSite, mask);
+  return EmptyGlobal().TryGetTypeArgument(ctx, name, callSite, mask);
+}
+
+// ---- Masks ----
+
+TypeRefMask BaseFunctionNode::GetReservedTypeMask(TypeRef::TypeRefContext& ctx, int32_t kind,
+                                                  const TypeRef::ICallSiteContext* callSite) const {
+  auto* asContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
+  const TypeRef::ITypeContext& owner = asContext ? *asContext : static_cast<const TypeRef::ITypeContext&>(*this);
+  switch (kind) {
+    case 0: {
+      TypeRefMask mask = owner.GetParentTypeRef(ctx);
+      if (!mask.IsAnyType()) mask = mask.WithIncludesSubclasses(false);
+      return mask;
+    }
+    case 1:
+      return owner.GetSelfTypeRef(ctx);
+    case 2: {
+      if (callSite) {
+        const TypeRefMask calling = callSite->GetCallingTypeRef(ctx, {});
+        if (!calling.IsVoid()) return calling;
+      }
+      TypeRefMask self = owner.GetSelfTypeRef(ctx);
+      return self.IsAnyType() ? self : self.WithIncludesSubclasses(true);
+    }
+    default:
+      return 0;
+  }
+}
+
+bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
+                                      const SA::TypeRef* hint, const TypeNameAndContext& doc, bool variadic,
+                                      bool allowStatic, TypeRefMask& mask) const {
+  mask = TypeRefMask::AnyType();
+  bool found = false;
+  auto* callAsContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
+  const TypeRef::ITypeContext* self = static_cast<const TypeRef::ITypeContext*>(this);
+  if (doc.TypeName) {
+    const std::u16string& text = *doc.TypeName;
+    auto arraySyntax = [&] { return text.find(u"[]") != std::u16string::npos || text.find(u"array") != std::u16string::npos; };
+    TypeRefMask known;
+    if (text == u"static" || text == u"$this") {
+      mask = GetReservedTypeMask(ctx, 2, callSite);
+      return true;
+    }
+    if (text == u"self") {
+      mask = GetReservedTypeMask(ctx, 1, callSite);
+      found = true;
+    } else if (ControlFlow::TypeRef::Helpers::PHPDoc::TryGetKnownTypeMask(ctx, text, {}, known) && !known.IsVoid()) {
+      mask = known;
+      found = true;
+      TypeRefMask arrays;
+      if (variadic && !mask.IsAnyType() && ctx.IsArray(mask, arrays) && arraySyntax()) {
+        mask = TypeRefContextExtensions::MergeMixedAware(ctx, mask & ~arrays,
+                                                         ctx.GetElementType(arrays, 0, nullptr));
+      }
+    } else {
+      const TypeRef::ITypeContext* types = doc.TypeContext ? doc.TypeContext : (callAsContext ? callAsContext : self);
+      TypeRefMask parsed = TypeRefMaskParser::GetTypeMask(ctx, text, doc.NamingContext, types, doc.CallSite);
+      if (!parsed.IsVoid() && !parsed.IsAnyType()) {
+        found = true;
+        TypeRefMask arrays;
+        if (variadic && ctx.IsArray(parsed, arrays) && (parsed & ~arrays).IsVoid() && arraySyntax()) {
+          TypeRefMask element = ctx.GetElementType(parsed, 0, nullptr);
+          parsed = element.IsVoid() ? TypeRefMask::AnyType() : element;
+        }
+        mask = parsed;
+      } else if (parsed.IsVoid() && parsed.IsHint()) {
+        mask = parsed;
+        found = true;
+      }
+    }
+  }
+  if (!hint) return found;
+  const TypeRefMask hintMask = ctx.GetTypeMask(hint, callAsContext ? callAsContext : self, callSite);
+  if (found) {
+    if (mask == hintMask) return true;
+    if (hintMask.IsVoid() || hintMask.IsAnyType()) return true;
+    if (mask.IsVoid() || mask.IsAnyType()) {
+      mask = hintMask;
+      return true;
+    }
+    const TypeRefMask covered = mask | ctx.TypeArgumentsConstraints(mask, false);
+    TypeRefMask added = 0;
+    auto hintTypes = ctx.GetTypes(hintMask);
+    for (auto it = hintTypes.begin(); it != hintTypes.end(); ++it) {
+      const TypeRefMask bit = TypeRef::TypeRefContext::MaskOfIndex(it.Index());
+      const auto& type = *it;
+      if ((covered & bit).Mask() != 0) continue;
+      const auto code = static_cast<int32_t>(type->TypeCode());
+      if (code == 5 && ctx.IsString(covered)) continue;
+      if (code == 6 && ctx.IsArray(covered)) continue;
+      if (code == 7) {
+        const bool primitiveObject = ctx.IsPrimitiveType(bit);
+        if ((callSite == doc.CallSite || primitiveObject) && ctx.IsObject(covered)) continue;
+        bool generic = false;
+        for (const auto& docType : ctx.GetTypes(ctx.GetObjectsFromMask(mask) & ~ctx.IsPrimitiveMask()))
+          if (docType->QualifiedName() == type->QualifiedName() && !docType->TypeArguments().empty()) generic = true;
+        if (generic) continue;
+      }
+      added = added | bit;
+    }
+    mask = mask | added;
+    return true;
+  }
+  auto* method = dynamic_cast<const MethodNode*>(this);
+  if (allowStatic && ((method && method->HintReturnsStatic()) ||
+                      (method && Syntax::ReturnsStaticTag::IsSet(*method->Declaration())))) {
+    const TypeRefMask staticMask = GetReservedTypeMask(ctx, 2, callSite);
+    if (!staticMask.IsVoid() && !staticMask.IsAnyType()) {
+      mask = (hintMask.IsVoid() || hintMask.IsAnyType()) ? staticMask : staticMask | hintMask;
+      return true;
+    }
+  }
+  mask = hintMask;
+  return true;
+}
+
+TypeRefMask BaseFunctionNode::GetInferredReturnType(TypeRef::TypeRefContext& ctx, AnalysisContext& analysis) const {
+  std::shared_ptr<ControlFlow::IRoutine> routine = CreateRoutine();
+  if (!routine || !routine->Body()) return TypeRefMask::AnyType();
+  Project::IProjectContainer* project = AstHelpers::GetProject(GlobalCode()->SourceUnit());
+  if (!project) return TypeRefMask::AnyType();
+  // A running analysis has no return type yet: unknown, not void.
+  ControlFlow::RoutineAnalysisStatus status;
+  if (ControlFlow::RoutineAnalysisStatus::TryGet(*routine->Element(), status) && status.Running) return TypeRefMask::AnyType();
+  auto locals = Support::EnsureRoutineAnalysed(*project, *routine, analysis);
+  if (!locals) return TypeRefMask::AnyType();
+  TypeRefMask result = ctx.AddToContext(locals->TypeCtx(), locals->ResultType(), 0);
+  if (result.IsVoid() && analysis.analysingRoutines && analysis.analysingRoutines->count(Element())) return TypeRefMask::AnyType();
+  return result;
+}
+
+TypeRefMask BaseFunctionNode::GetReturnType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
+                                            AnalysisContext& analysis) const {
+  const TypeNameAndContext doc = ReturnDocType(callSite);
+  TypeRefMask mask;
+  if (TryResolveType(ctx, callSite, ReturnHint(), doc, false, true, mask)) return mask;
+  mask = GetInferredReturnType(ctx, analysis);
+  if (callSite && ReturnsStatic()) {
+    const TypeRefMask calling = callSite->GetCallingTypeRef(ctx, {});
+    if (!calling.IsAnyType()) {
+      if (!mask.IsVoid() && !mask.IsAnyType()) return calling | (mask & ~ctx.IsObjectMask());
+      return calling;
+    }
+  }
+  return mask;
+}
+
+TypeRefMask BaseFunctionNode::GetExpectedParamType(TypeRef::TypeRefContext& ctx, int32_t index,
+                                                   const TypeRef::ICallSiteContext* callSite) const {
+  SA::FormalParam* parameter = MapParameter(index);
+  if (!parameter) return TypeRefMask::AnyType();
+  const SA::TypeRef* hint = dynamic_cast<const SA::FormalParamEx*>(parameter) ? parameter->TypeHint() : nullptr;
+  const TypeNameAndContext doc = ParameterDocType(callSite, index);
+  TypeRefMask mask;
+  if (!TryResolveType(ctx, callSite, hint, doc, parameter->IsVariadicParam(), false, mask)) return TypeRefMask::AnyType();
+  if (IsNullDefault(parameter)) mask = mask | ctx.GetNullTypeMask();
+  const TypeRefMask types = mask & TypeRefMask(TypeRefMask::TypeSlotsMask);
+  if (!mask.IsAnyType() && types.Mask() != 0 && (types.Mask() & (types.Mask() - 1)) == 0 && ctx.IsNull(types))
+    return TypeRefMask::AnyType();
+  return mask;
+}
+
+// ---- Serialize ----
+
+std::shared_ptr<Manual::Model::Function> BaseFunctionNode::Serialize() const {
+  using Ext = Common::SerializableModelExtensions;
+  auto record = std::make_shared<Manual::Model::Function>();
+  SA::IDocBlock* own = OwnDocBlock();
+  SA::IDocBlock* doc = PHPDocBlock();
+  DocComments::ReturnTag* returnTag = DocCommentExtensions::GetReturn(doc);
+  record->Name = std::u16string(Name());
+  record->Summary = Ext::AsLocalizedString(DocCommentExtensions::GetSummary(own), u"en");
+  if (returnTag)
+    record->ReturnSummary = Ext::AsLocalizedString(returnTag->Description() ? std::optional<std::u16string>(*returnTag->Description())
+                                                                            : std::nullopt,
+                                                   u"en");
+  record->TypeArguments = Ext::GetTypeArgumentsName(this);
+  record->Parameters = Ext::GetFunctionParametersModel(*this);
+  if (own) {
+    if (auto* see = SA::DocBlockExtensions::GetElementOfType<DocComments::SeeTag>(*own); see && see->Description())
+      record->SeeAlso = *see->Description();
+  }
+  if (ExtraFlags() & Deprecated) {
+    std::optional<std::u16string> reason, replacement;
+    if (SemanticUtils::IsDeprecated(Element(), reason, replacement)) {
+      record->Compatibility = std::make_shared<Manual::Model::CompatibilityInfo>();
+      record->Compatibility->DeprecatedFrom = u"*";
+      record->Compatibility->Message = reason;
+      record->Compatibility->Replacement = replacement;
+    }
+  }
+  if (ReturnHint()) record->ReturnTypeHint = ReturnHint()->ToString();
+  const bool isStatic = ReturnsStatic();
+  const auto noReturn = NoReturnFlags();
+  if (returnTag && returnTag->TypeName() && !returnTag->TypeName()->empty()) {
+    record->ReturnType = TranslatePHPDocTypeNames(this, *returnTag->TypeName());
+  } else if (isStatic) {
+    record->ReturnType = u"static";
+  } else if (HasAnyFlag(noReturn, Tables::NoReturnFlags::Exits | Tables::NoReturnFlags::NeverReturns |
+                                      Tables::NoReturnFlags::NeverReturnsOverridable)) {
+    record->ReturnType = u"never";
+  } else if (Body()) {
+    TypeRef::TypeRefContext ctx;
+    AnalysisContext analysis;
+    analysis.analysisFlags = 4;
+    const TypeRefMask mask = GetReturnType(ctx, nullptr, analysis);
+    std::u16string text = ctx.ToString(mask, Support::StubFormat(nullptr), 3);
+    const TypeNode* type = DeclaringType();
+    if (type && type->IsTrait() && !mask.IsVoid() && !mask.IsAnyType()) {
+      const TypeRefMask own = ctx.GetClassTypeMask(type->QualifiedName());
+      if ((mask & own & TypeRefMask(TypeRefMask::TypeSlotsMask)).Mask() != 0) {
+        const TypeRefMask rest = mask & ~(own & TypeRefMask(TypeRefMask::TypeSlotsMask));
+        text = (rest & TypeRefMask(TypeRefMask::TypeSlotsMask)).IsVoid() ? std::u16string(u"static")
+                                                          : u"static|" + ctx.ToString(rest, Support::StubFormat(nullptr), 3);
+      }
+    }
+    record->ReturnType = std::move(text);
+  }
+  if (own) {
+    std::map<std::u16string, std::optional<Manual::Model::LocalizedString>, Support::IgnoreCaseLess> throws;
+    bool any = false;
+    for (SA::IDocEntry* e = own->FirstEntry(); e; e = e->Next()) {
+      auto* tag = dynamic_cast<DocComments::ExceptionTag*>(e);
+      if (!tag || !tag->TypeName() || tag->TypeName()->empty()) continue;
+      any = true;
+      throws[*tag->TypeName()] = Ext::AsLocalizedString(std::u16string(tag->DescriptionView()), u"en");
+    }
+    if (any) record->Throws.emplace(throws.begin(), throws.end());
+  }
+  std::vector<std::u16string> annotations;
+  if ((ExtraFlags() & Asserts) && doc) {
+    for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next())
+      if (dynamic_cast<DocComments::AssertTag*>(e) || dynamic_cast<DocComments::SelfOutTag*>(e))
+        annotations.push_back(e->ToString());
+  }
+  if (auto pure = IsPure()) annotations.push_back(*pure ? u"@pure" : u"@phpstan-impure");
+  if (!annotations.empty()) record->Annotations = std::move(annotations);
+  if (auto* method = dynamic_cast<const MethodNode*>(this)) {
+    int32_t line = 0;
+    if (Support::TryGetLine(*this, line)) record->Uri = u"#" + Support::Numeral(line);
+    auto attributes = Ext::AsMemberAttributes(method->MemberAttributes());
+    if (HasAnyFlag(Kind(), NodeKind::IsInternal)) attributes = attributes | Manual::Model::MemberAttributes::IsInternal;
+    if (HasAnyFlag(Kind(), NodeKind::IsIgnored)) attributes = attributes | Manual::Model::MemberAttributes::IsIgnored;
+    record->Attributes = attributes;
+  } else {
+    record->Uri = Ext::GetRelativeUri(this);
+  }
+  return record;
+}
+
+// ---- FunctionNode ----
+
+FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* parent)
+    : BaseFunctionNode(parent), declaration_(declaration) {
+  if (!declaration) throw Platform::ArgumentNullException("declaration");
+  auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(declaration);
+  qualifiedName_ = ControlFlow::NameUtils::MakeQualifiedName(declaration->Name(), ns);
+  name_ = qualifiedName_.ToString();
+  naming_ = ControlFlow::NameUtils::GetNamingContext(declaration);
+  ResolveExtraFlags();
+}
+
+std::vector<std::shared_ptr<const FunctionNode>> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations,
+                                                                           const GlobalCodeNode* parent) {
+  std::vector<std::shared_ptr<const FunctionNode>> result;
+  result.reserve(declarations.size());
+  for (SA::FunctionDecl* declaration : declarations)
+    if (declaration) result.push_back(std::make_shared<const FunctionNode>(declaration, parent));
+  return result;
+}
+
+const Syntax::NamingContext* FunctionNode::Naming() const { return naming_.get(); }
+
+TypeNameAndContext FunctionNode::ReturnDocType(const TypeRef::ICallSiteContext* callSite) const {
+  auto* asContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
+  return TypeNameAndContext::ResolveTypeNameRecursively(
+      OwnDocBlock(), asContext ? asContext : static_cast<const TypeRef::ITypeContext*>(this), callSite,
+      [this](SA::IDocBlock&) { return BaseFunctionNode::GetReturnType(TypeSources::PhpDoc); });
+}
+
+TypeNameAndContext FunctionNode::ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const {
+  auto* asContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
+  return TypeNameAndContext::ResolveTypeNameRecursively(
+      OwnDocBlock(), asContext ? asContext : static_cast<const TypeRef::ITypeContext*>(this), callSite,
+      [this, index](SA::IDocBlock&) { return GetParameterType(index, TypeSources::PhpDoc); });
+}
+
+std::shared_ptr<ControlFlow::IRoutine> FunctionNode::CreateRoutine() const {
+  return std::make_shared<ControlFlow::FunctionDeclRoutine>(*declaration_);
+}
+
+// ---- MethodNode ----
+
+MethodNode::MethodNode(SA::MethodDecl* declaration, const TypeNode* parent)
+    : BaseFunctionNode(parent), declaration_(declaration) {
+  if (!declaration) throw Platform::ArgumentNullException("declaration");
+  ResolveExtraFlags();
+}
+
+Syntax::QualifiedName MethodNode::QualifiedName() const { return Syntax::QualifiedName(declaration_->Name().Name); }
+
+const Syntax::NamingContext* MethodNode::Naming() const { return DeclaringTypeRef().Naming(); }
+
+const TypeNode& MethodNode::DeclaringTypeRef() const {
+  auto* type = DeclaringType();
+  if (!type) throw std::bad_cast();
+  return *type;
+}
+
+Syntax::PhpMemberAttributes MethodNode::MemberAttributes() const {
+  Syntax::PhpMemberAttributes attributes = declaration_->Modifiers();
+  if (DeclaringTypeRef().IsInterface()) attributes |= Syntax::PhpMemberAttributes::Abstract;
+  return attributes;
+}
+
+Syntax::QualifiedName MethodNode::MemberOf() const { return DeclaringTypeRef().QualifiedName(); }
+
+SA::IDocBlock* MethodNode::PHPDocBlock() const {
+  SA::IDocBlock* own = OwnDocBlock();
+  const bool isPrivate = (static_cast<uint16_t>(declaration_->Modifiers()) & 3) == 1;
+  if (isPrivate || declaration_->Name().Name.IsConstructName() || (own && !DocCommentExtensions::IsInheritDoc(own)))
+    return own;
+  Project::IProjectContainer* project = AstHelpers::GetProject(GlobalCode()->SourceUnit());
+  if (!project) return nullptr;
+  auto tables = project->Tables();
+  if (!tables) return nullptr;
+  auto graph = ControlFlow::TypeRef::Helpers::ClassRefGraph::Get(tables);
+  auto* start = graph->GetNode(MemberOf());
+  if (!start) return nullptr;
+  ControlFlow::TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(start, graph->NextGeneration());
+  while (walk.MoveNext()) {
+    const auto& type = walk.Current()->TableType();
+    if (!type) continue;
+    auto method = type->GetMethod(declaration_->Name().Name, nullptr);
+    auto* withElement = dynamic_cast<const INodeWithElement*>(method.get());
+    if (!withElement || !withElement->Element()) continue;
+    auto doc = SA::PHPDocBlockHelper::GetDocComment(*withElement->Element());
+    if (doc && !DocCommentExtensions::IsInheritDoc(doc.get())) return doc.get();
+  }
+  return nullptr;
+}
+
+std::optional<std::u16string> MethodNode::Summary() const {
+  std::u16string summary;
+  if (TryGetSummary(summary)) return summary;
+  return std::nullopt;
+}
+
+bool MethodNode::HintReturnsStatic() const {
+  bool nullable = false;
+  if (SemanticUtils::IsReservedType(declaration_->ReturnType(), 2, true, nullable)) return true;
+  return !declaration_->Body() && SemanticUtils::IsReservedType(declaration_->ReturnType(), 1, true, nullable);
+}
+
+bool MethodNode::ReturnsStatic() const {
+  if (HintReturnsStatic()) return true;
+  if (auto* tag = DocCommentExtensions::GetReturn(PHPDocBlock()); tag && tag->TypeName()) {
+    if (*tag->TypeName() == u"static" || *tag->TypeName() == u"$this") return true;
+  }
+  return Syntax::ReturnsStaticTag::IsSet(*declaration_);
+}
+
+TypeNameAndContext MethodNode::ReturnDocType(const TypeRef::ICallSiteContext* callSite) const {
+  return TypeNameAndContext::ResolveReturnTypeNameRecursively(*this, callSite);
+}
+
+TypeNameAndContext MethodNode::ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const {
+  return TypeNameAndContext::ResolveParameterTypeNameRecursively(*this, callSite, index);
+}
+
+std::shared_ptr<ControlFlow::IRoutine> MethodNode::CreateRoutine() const {
+  return std::make_shared<ControlFlow::MethodDeclRoutine>(*declaration_);
+}
+
+}  // namespace Quillon::PHP::Nodes::Ast

@@ -1,0 +1,232 @@
+#pragma once
+// The nodes of declared functions and methods: what completion, signature
+// help, hover, the flow analysis and the checks read of a routine (its
+// parameters, documented and declared types, whether it returns, its
+// templates and documented exceptions) and its stub-model record.
+//
+// The one write after construction is the no-return cache: it shares the
+// 16-bit flags word with the extra flags set at construction and goes in
+// with fetch_or, so neither part ever clobbers the other.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/flow/FlowThroughBehavior.h"
+#include "model/ast/BaseAstNode.h"
+#include "model/common/FlowTroughBehavior.h"
+#include "model/common/SerializableModelExtensions.h"
+#include "model/contracts/Nodes.h"
+#include "syntax/Declarations.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+
+class GlobalCodeNode;
+class TypeNode;
+struct TypeNameAndContext;
+
+class BaseFunctionNode : public BaseAstNode,
+                         public virtual IFunctionNode,
+                         public INodePlatform,
+                         public Common::IFlowContextNode,
+                         public virtual TypeRef::ITypeContext,
+                         public virtual INodeWithThrows,
+                         public virtual INodeWithDocBlock,
+                         public virtual INodeWithPHPAttributes,
+                         public ControlFlow::IFlowThroughBehavior,
+                         public Common::ISerializableModel<Manual::Model::Function> {
+ public:
+  // ExtraFlags, fixed at construction.
+  enum Extra : uint16_t {
+    Ignored = 1,
+    Internal = 2,
+    Deprecated = 4,
+    Asserts = 8,
+    Globals = 16,
+    Pure = 32,
+    Impure = 64,
+  };
+
+  // The declaration's own doc block (never an inherited one).
+  Syntax::Ast::IDocBlock* OwnDocBlock() const;
+  uint16_t ExtraFlags() const { return flags_.load(std::memory_order_relaxed) & 0x7F; }
+  NodeKind Kind() const override;
+
+  // The routine's parameters as declared.
+  virtual const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const = 0;
+  std::span<Syntax::Ast::FormalParam* const> Parameters() const {
+    return std::span<Syntax::Ast::FormalParam* const>(ParameterList().data(), ParameterList().size());
+  }
+  virtual Syntax::Ast::TypeRef* ReturnHint() const = 0;
+  virtual Syntax::Ast::BlockStmt* Body() const = 0;
+
+  // The parameter an argument index binds to: the one at the index, or the
+  // variadic last one for every index past it. Null for none; `index` is
+  // moved to the parameter's position.
+  Syntax::Ast::FormalParam* MapParameter(int32_t& index) const;
+
+  // IFunctionNode
+  using IFunctionNode::GetReturnType;
+  TypeHintValue GetReturnType(TypeSources sources) const override;
+  std::optional<std::u16string> ReturnSummary() const override;
+  std::optional<std::u16string> GetParameterName(int32_t index) const override;
+  TypeHintValue GetParameterType(int32_t index, TypeSources sources) const override;
+  std::optional<std::u16string> GetParameterSummary(int32_t index) const override;
+  std::optional<std::u16string> GetParameterInitValue(int32_t index) const override;
+  bool GetParameterAttributes(int32_t index, std::vector<const Syntax::Ast::AttributeElement*>& attributes) const override;
+
+  // ITableFunction
+  TypeRefMask GetReturnType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
+                            AnalysisContext& analysis) const override;
+  bool ReturnsStatic() const override { return false; }
+  bool ReturnsByRef() const override;
+  Tables::NoReturnFlags NoReturnFlags() const override;
+  int32_t ParamsCount() const override;
+  int32_t RequiredParamsCount() const override;
+  bool TryGetParamByName(std::u16string_view name, int32_t& index) const override;
+  TypeRefMask GetExpectedParamType(TypeRef::TypeRefContext& ctx, int32_t index,
+                                   const TypeRef::ICallSiteContext* callSite) const override;
+  bool IsParamByRef(int32_t index) const override;
+  bool IsParamVariadic(int32_t index) const override;
+  // Templates and local aliases of the doc block, built on first use and
+  // published once (the span must outlive the call).
+  TypeRef::TypeAliasRefs TypeArguments() const override;
+  // True pure, false impure, none when neither or both are documented.
+  std::optional<bool> IsPure() const;
+
+  // The mask the body's analysis infers, in `ctx`; -1 without a body, a
+  // project or a result.
+  TypeRefMask GetInferredReturnType(TypeRef::TypeRefContext& ctx, AnalysisContext& analysis) const;
+  // Kinds 0 parent, 1 self, 2 static.
+  TypeRefMask GetReservedTypeMask(TypeRef::TypeRefContext& ctx, int32_t kind,
+                                  const TypeRef::ICallSiteContext* callSite) const;
+  // The combination of a PHPDoc type and a declared hint.
+  bool TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
+                      const Syntax::Ast::TypeRef* hint, const TypeNameAndContext& doc, bool variadic, bool allowStatic,
+                      TypeRefMask& mask) const;
+  // The PHPDoc side of the return type and of a parameter's type.
+  virtual TypeNameAndContext ReturnDocType(const TypeRef::ICallSiteContext* callSite) const = 0;
+  virtual TypeNameAndContext ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const = 0;
+
+  // INodeWithThrows, INodeWithDocBlock, INodeWithPHPAttributes
+  Sequence<ThrownException> Exceptions() const override;
+  const Syntax::Ast::IDocBlock* DocBlock() const override { return PHPDocBlock(); }
+  std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const override;
+
+  // INodePlatform
+  PlatformCheckResult CheckTargetPlatform(const Environments::PhpEnvironmentId& environment,
+                                          std::optional<Environments::Version>& version,
+                                          std::optional<std::u16string>& message,
+                                          std::optional<std::u16string>& replacement) const override;
+
+  // IFlowContextNode, IFlowThroughBehavior
+  Syntax::Ast::IDocEntry* Entries() const override;
+  bool PostFlow(const ControlFlow::IRoutine& caller, TypeRef::TypeRefContext& context,
+                const TypeRef::ICallSiteContext* callSite,
+                std::vector<ControlFlow::PostFlowAssertion>& assertions) const override;
+
+  // ITypeContext: self and parent of the declaring type, the routine's own
+  // templates before the type's.
+  TypeRefMask GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const override;
+  TypeRefMask GetParentTypeRef(TypeRef::TypeRefContext& ctx) const override;
+  bool TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name,
+                          const TypeRef::ICallSiteContext* callSite, TypeRefMask& mask) const override;
+
+  std::shared_ptr<Manual::Model::Function> Serialize() const override;
+
+ protected:
+  explicit BaseFunctionNode(const BaseNode* parent) : BaseAstNode(parent) {}
+  // Reads the doc block and the declaration once; the subclass calls it
+  // when its declaration is set.
+  void ResolveExtraFlags();
+  // A method's declaring type, or null for a function.
+  const TypeNode* DeclaringType() const;
+  // The routine of the flow analysis over the declaration.
+  virtual std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const = 0;
+  virtual bool IsMethodReturningStatic() const { return false; }
+
+ private:
+  // Bits 0-6 extra flags, 7-11 the cached no-return flags.
+  mutable std::atomic<uint16_t> flags_{0};
+  mutable std::atomic<const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>*> typeArguments_{nullptr};
+
+ public:
+  ~BaseFunctionNode() override { delete typeArguments_.load(); }
+};
+
+class FunctionNode final : public BaseFunctionNode {
+ public:
+  FunctionNode(Syntax::Ast::FunctionDecl* declaration, const GlobalCodeNode* parent);
+  // One node per declaration, each with the file node as parent.
+  static std::vector<std::shared_ptr<const FunctionNode>> CreateArray(
+      std::span<Syntax::Ast::FunctionDecl* const> declarations, const GlobalCodeNode* parent);
+
+  std::u16string_view Name() const override { return name_; }
+  Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
+  const Syntax::Ast::LangElement* Element() const override { return declaration_; }
+  Syntax::Ast::FunctionDecl* Declaration() const { return declaration_; }
+  const Syntax::NamingContext* Naming() const override;
+
+  const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const override {
+    return declaration_->Signature().FormalParams;
+  }
+  Syntax::Ast::TypeRef* ReturnHint() const override { return declaration_->ReturnType(); }
+  Syntax::Ast::BlockStmt* Body() const override { return declaration_->Body(); }
+  TypeNameAndContext ReturnDocType(const TypeRef::ICallSiteContext* callSite) const override;
+  TypeNameAndContext ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const override;
+
+ protected:
+  std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
+
+ private:
+  Syntax::Ast::FunctionDecl* declaration_;
+  Syntax::QualifiedName qualifiedName_;
+  std::u16string name_;
+  std::shared_ptr<const Syntax::NamingContext> naming_;
+};
+
+class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {
+ public:
+  MethodNode(Syntax::Ast::MethodDecl* declaration, const TypeNode* parent);
+
+  std::u16string_view Name() const override { return declaration_->Name().Name.Value(); }
+  // The method name alone.
+  Syntax::QualifiedName QualifiedName() const override;
+  const Syntax::Ast::LangElement* Element() const override { return declaration_; }
+  Syntax::Ast::MethodDecl* Declaration() const { return declaration_; }
+  const Syntax::NamingContext* Naming() const override;
+  // The own block, else the overridden method's when the own one is missing
+  // or only inherits (not for private methods and constructors).
+  Syntax::Ast::IDocBlock* PHPDocBlock() const override;
+  std::optional<std::u16string> Summary() const override;
+
+  bool ReturnsStatic() const override;
+  Syntax::PhpMemberAttributes MemberAttributes() const override;
+  Syntax::Name MemberName() const override { return declaration_->Name().Name; }
+  Syntax::QualifiedName MemberOf() const override;
+
+  const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const override {
+    return declaration_->Signature().FormalParams;
+  }
+  Syntax::Ast::TypeRef* ReturnHint() const override { return declaration_->ReturnType(); }
+  Syntax::Ast::BlockStmt* Body() const override { return declaration_->Body(); }
+  TypeNameAndContext ReturnDocType(const TypeRef::ICallSiteContext* callSite) const override;
+  TypeNameAndContext ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const override;
+
+ protected:
+  std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
+  bool IsMethodReturningStatic() const override { return ReturnsStatic(); }
+
+ private:
+  // Rules 1 and 2 of returning static: a static hint, or self on a method
+  // without body.
+  bool HintReturnsStatic() const;
+  const TypeNode& DeclaringTypeRef() const;
+  friend class BaseFunctionNode;
+  Syntax::Ast::MethodDecl* declaration_;
+};
+
+}  // namespace Quillon::PHP::Nodes::Ast

@@ -1,0 +1,103 @@
+#include "model/ast/NodeSupport.h"
+
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/SemanticUtils.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "model/ast/AstHelpers.h"
+#include "model/ast/BaseAstNode.h"
+#include "model/contracts/TypeAliasRef.h"
+#include "model/project/ProjectContainer.h"
+#include "phpdoc/DocBlock.h"
+#include "syntax/Declarations.h"
+#include "syntax/SourceUnit.h"
+#include "text/LineBreaks.h"
+#include "text/TextUtils.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+
+namespace SA = Syntax::Ast;
+
+TypeRef::TypeRefContext::ToStringProperties Support::StubFormat(const Syntax::NamingContext* naming) {
+  TypeRef::TypeRefContext::ToStringProperties properties;
+  properties.AnonymousAsObject = true;
+  properties.Detailed = true;
+  properties.EmptyStringLiteral = true;
+  properties.Naming = naming;
+  return properties;
+}
+
+std::u16string Support::StubText(const TypeRef::TypeRefContext& ctx, TypeRefMask mask) {
+  return ctx.ToString(mask, StubFormat(nullptr), 3);
+}
+
+std::vector<const SA::AttributeElement*> Support::AttributesOf(const SA::LangElement* element) {
+  std::vector<const SA::AttributeElement*> result;
+  if (!element) return result;
+  for (SA::AttributeGroup* group : SA::AstExtensions::GetAttributes(*element))
+    if (group)
+      for (SA::AttributeElement* attribute : group->Attributes()) result.push_back(attribute);
+  return result;
+}
+
+bool Support::HasNoReturnAttribute(const SA::LangElement* element) {
+  if (!element) return false;
+  return ControlFlow::Analysis::Helpers::SemanticUtils::NeverReturns(SA::AstExtensions::GetAttributes(*element));
+}
+
+TypeRefMask Support::TemplateMask(TypeRef::TypeRefContext& ctx, const DocComments::TypeAliasTag* tag,
+                                  const Syntax::NamingContext* naming, const TypeRef::ITypeContext* owner,
+                                  const SA::GlobalCode* globalCode) {
+  auto alias = TypeRef::TypeAliasRef::Create(tag, naming, owner);
+  auto* typeRef = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(alias.get());
+  using Extensions = ControlFlow::TypeRef::TypeRefContextExtensions;
+  if (typeRef && typeRef->ImportedTypeName()) {
+    const Project::IProjectContainer* project = globalCode ? AstHelpers::GetProject(globalCode->SourceUnit()) : nullptr;
+    auto tables = project ? project->Tables() : nullptr;
+    return Extensions::GetImportedTypeMask(ctx, tables.get(), alias.get(), nullptr);
+  }
+  return Extensions::GetTypeMask(ctx, alias.get(), nullptr);
+}
+
+std::shared_ptr<const ControlFlow::Analysis::LocalsTable> Support::EnsureRoutineAnalysed(
+    Project::IProjectContainer& project, const ControlFlow::IRoutine& routine, AnalysisContext& analysis) {
+  // Routines already under analysis in this query are not analysed again.
+  if (analysis.analysingRoutines && analysis.analysingRoutines->count(routine.Element())) return nullptr;
+  auto* container = dynamic_cast<Project::Containers::ProjectContainer*>(&project);
+  if (!container) return nullptr;
+  return container->Analysis().EnsureRoutineAnalysed(routine, analysis, static_cast<int32_t>(analysis.analysisFlags));
+}
+
+bool Support::TryGetLine(const SA::GlobalCode* globalCode, Text::Span span, int32_t& line) {
+  line = 0;
+  if (!globalCode || !span.IsValid()) return false;
+  auto* lines = dynamic_cast<const Text::ILineBreaks*>(globalCode->SourceUnit());
+  if (!lines) return false;
+  line = Text::TextUtils::GetLineFromPosition(*lines, span.Start);
+  return true;
+}
+
+bool Support::TryGetLine(const BaseAstNode& node, int32_t& line) { return TryGetLine(node.GlobalCode(), node.Span(), line); }
+
+std::u16string Support::Numeral(int32_t value) { return Text::TextUtils::GetNumeral(value); }
+
+bool Support::IsIgnored(const BaseAstNode* node) {
+  const SA::LangElement* element = node ? node->Element() : nullptr;
+  if (!element) return false;
+  if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*element))
+    if (SA::DocBlockExtensions::GetElementOfType<DocComments::IgnoreTag>(*doc)) return true;
+  // A declaration guarded by !function_exists or !class_exists is a polyfill
+  // of something the platform normally provides.
+  SA::Expression* condition = nullptr;
+  if (!AstHelpers::TryResolveDeclarationCondition(element, condition) || !condition) return false;
+  if (auto* function = dynamic_cast<const SA::FunctionDecl*>(element)) {
+    auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(function);
+    const Syntax::QualifiedName name = ControlFlow::NameUtils::MakeQualifiedName(function->Name(), ns);
+    return AstHelpers::IsFunctionPolyfillCondition(condition, name);
+  }
+  if (auto* type = dynamic_cast<const SA::TypeDecl*>(element))
+    return AstHelpers::IsClassPolyfillCondition(condition, type->QualifiedName());
+  return false;
+}
+
+}  // namespace Quillon::PHP::Nodes::Ast

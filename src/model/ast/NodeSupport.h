@@ -1,0 +1,59 @@
+#pragma once
+// Small pieces the declaration nodes share: the stub format of type texts,
+// attributes of an element, template masks, the line of a node, the
+// project's on-demand routine analysis, and ignored declarations.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/types/TypeRefContext.h"
+#include "model/contracts/Projects.h"
+#include "platform/StringComparison.h"
+
+namespace Quillon::PHP::DocComments {
+class TypeAliasTag;
+}
+namespace Quillon::PHP::ControlFlow {
+class IRoutine;
+namespace Analysis {
+class LocalsTable;
+}
+}  // namespace Quillon::PHP::ControlFlow
+
+namespace Quillon::PHP::Syntax::Ast {
+class GlobalCode;
+class AttributeElement;
+class LangElement;
+}  // namespace Quillon::PHP::Syntax::Ast
+
+namespace Quillon::PHP::Nodes::Ast {
+
+using TypeRefMask = TypeRef::TypeRefMask;
+class BaseAstNode;
+
+struct Support {
+  // Anonymous classes as object, structured types written out, the empty
+  // string as '', null as a trailing member; names in full.
+  static TypeRef::TypeRefContext::ToStringProperties StubFormat(const Syntax::NamingContext* naming);
+  static std::u16string StubText(const TypeRef::TypeRefContext& ctx, TypeRefMask mask);
+  static std::vector<const Syntax::Ast::AttributeElement*> AttributesOf(const Syntax::Ast::LangElement* element);
+  static bool HasNoReturnAttribute(const Syntax::Ast::LangElement* element);
+  // The mask of a @template, imported aliases through the file's project.
+  static TypeRefMask TemplateMask(TypeRef::TypeRefContext& ctx, const DocComments::TypeAliasTag* tag,
+                                  const Syntax::NamingContext* naming, const TypeRef::ITypeContext* owner,
+                                  const Syntax::Ast::GlobalCode* globalCode);
+  static std::shared_ptr<const ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(
+      Project::IProjectContainer& project, const ControlFlow::IRoutine& routine, AnalysisContext& analysis);
+  // The zero-based line of the node's start; false without a position.
+  static bool TryGetLine(const BaseAstNode& node, int32_t& line);
+  static bool TryGetLine(const Syntax::Ast::GlobalCode* globalCode, Text::Span span, int32_t& line);
+  static std::u16string Numeral(int32_t value);
+  static bool IsIgnored(const BaseAstNode* node);
+  struct IgnoreCaseLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+      return Platform::OrdinalIgnoreCase::Compare(a, b) < 0;
+    }
+  };
+};
+
+}  // namespace Quillon::PHP::Nodes::Ast

@@ -1,0 +1,601 @@
+#include "model/ast/TypeNode.h"
+
+#include <algorithm>
+
+#include "analysis/flow/MergedTableNodes.h"
+#include "analysis/flow/SemanticUtils.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/TemplateTypeHelpers.h"
+#include "analysis/types/TypeHelpers.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "model/ast/AstHelpers.h"
+#include "model/ast/ConstantNodes.h"
+#include "model/ast/FieldNodes.h"
+#include "model/ast/FunctionNodes.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "model/ast/NodeSupport.h"
+#include "model/ast/PhpDocMethodNode.h"
+#include "model/contracts/CallSiteContexts.h"
+#include "model/project/ProjectContainerSerializer.h"
+#include "model/project/TraitHelpers.h"
+#include "phpdoc/DocBlock.h"
+#include "phpdoc/parser/TypeNameHelpers.h"
+#include "phpdoc/tags/MethodTag.h"
+#include "platform/StringComparison.h"
+#include "syntax/CodeGenerator.h"
+#include "syntax/SourceUnit.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+
+namespace SA = Syntax::Ast;
+using Platform::OrdinalIgnoreCase;
+
+namespace {
+
+int CompareIgnoreCase(std::u16string_view a, std::u16string_view b) { return OrdinalIgnoreCase::Compare(a, b); }
+int CompareOrdinal(std::u16string_view a, std::u16string_view b) { return a.compare(b); }
+
+template <class T>
+void SortByName(std::vector<std::shared_ptr<const T>>& nodes, bool ignoreCase) {
+  std::stable_sort(nodes.begin(), nodes.end(), [ignoreCase](const auto& a, const auto& b) {
+    return (ignoreCase ? CompareIgnoreCase(a->Name(), b->Name()) : CompareOrdinal(a->Name(), b->Name())) < 0;
+  });
+}
+
+// The range of nodes named `name` in a name-sorted array.
+template <class T>
+std::span<const std::shared_ptr<const T>> Range(std::span<const std::shared_ptr<const T>> nodes, std::u16string_view name,
+                                               bool ignoreCase) {
+  if (name.empty()) return {};
+  auto cmp = [ignoreCase](std::u16string_view a, std::u16string_view b) {
+    return ignoreCase ? CompareIgnoreCase(a, b) : CompareOrdinal(a, b);
+  };
+  auto lower = std::lower_bound(nodes.begin(), nodes.end(), name, [&](const auto& node, std::u16string_view n) { return cmp(node->Name(), n) < 0; });
+  auto upper = std::upper_bound(lower, nodes.end(), name, [&](std::u16string_view n, const auto& node) { return cmp(n, node->Name()) < 0; });
+  return std::span<const std::shared_ptr<const T>>(&*lower, static_cast<size_t>(upper - lower));
+}
+
+bool IsExtendsOrImplements(const SA::IDocEntry* entry) {
+  return dynamic_cast<const DocComments::CommonExtendsImplementsTag*>(entry) != nullptr;
+}
+
+const std::vector<TypeRef::QualifiedNameSpec>& EnumInterfaces(const SA::TypeRef* backing) {
+  static const Syntax::QualifiedName unitEnum{Syntax::Name(u"UnitEnum"), {}, true};
+  static const Syntax::QualifiedName backedEnum{Syntax::Name(u"BackedEnum"), {}, true};
+  static const std::vector<TypeRef::QualifiedNameSpec> pure{TypeRef::QualifiedNameSpec(unitEnum)};
+  static const std::vector<TypeRef::QualifiedNameSpec> backedString{
+      TypeRef::QualifiedNameSpec(backedEnum, u"\\BackedEnum<string>"), TypeRef::QualifiedNameSpec(unitEnum)};
+  if (!backing) return pure;
+  const std::u16string text = backing->ToString();
+  if (text == u"string") return backedString;
+  thread_local std::vector<TypeRef::QualifiedNameSpec> other;
+  other = {TypeRef::QualifiedNameSpec(backedEnum, u"\\BackedEnum<" + text + u">"), TypeRef::QualifiedNameSpec(unitEnum)};
+  return other;
+}
+
+}  // namespace
+
+// ---- construction ----
+
+TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : BaseAstNode(parent), declaration_(declaration) {
+  if (!declaration) throw Platform::ArgumentNullException("declaration");
+  name_ = declaration->QualifiedName().ToString();
+  naming_ = ControlFlow::NameUtils::GetNamingContext(declaration);
+  baseClassName_ = ResolveBaseClassName();
+  for (SA::TypeMemberDecl* member : declaration->Members())
+    if (auto* use = dynamic_cast<SA::TraitsUse*>(member)) traitUses_.push_back(use);
+  CollectTypeArguments();
+  PhpDocExtension::CreateIfAppliable(*this, extensions_);
+}
+
+TypeNode::~TypeNode() = default;
+
+TypeNode::Array<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarations, const GlobalCodeNode* parent) {
+  Array<TypeNode> result;
+  result.reserve(declarations.size());
+  for (SA::TypeDecl* declaration : declarations)
+    if (declaration) result.push_back(std::make_shared<const TypeNode>(declaration, parent));
+  return result;
+}
+
+TypeRef::QualifiedNameSpec TypeNode::ResolveBaseClassName() const {
+  SA::INamedTypeRef* extends = declaration_->BaseClass();
+  if (!extends) return {};
+  const Syntax::QualifiedName base = extends->ClassName();
+  if (base.IsReservedClassName()) return {};
+  SA::IDocBlock* doc = PHPDocBlock();
+  if (!doc) return TypeRef::QualifiedNameSpec(base);
+  std::optional<std::u16string> spec;
+  const Syntax::QualifiedName parentName{Syntax::Name(u"parent")};
+  for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+    if (!IsExtendsOrImplements(e)) continue;
+    auto* tag = dynamic_cast<DocComments::TypeVarDescTag*>(e);
+    if (!tag || !tag->TypeName()) continue;
+    for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName()).ToVector()) {
+      auto memberSpec = ControlFlow::NameUtils::MakeQualifiedNameSpec(&member, naming_.get());
+      memberSpec = TypeRef::QualifiedNameSpec::ReplaceParent(memberSpec, base);
+      if (memberSpec.Name == base || memberSpec.Name == parentName) {
+        spec = memberSpec.Spec.value_or(std::u16string());
+        break;
+      }
+    }
+  }
+  return TypeRef::QualifiedNameSpec(base, spec ? spec : std::optional<std::u16string>(std::u16string()));
+}
+
+void TypeNode::CollectTypeArguments() {
+  SA::IDocBlock* doc = PHPDocBlock();
+  if (!doc) return;
+  for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+    auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(e);
+    if (!tag || tag->IdentifierText().empty()) continue;
+    if (dynamic_cast<DocComments::TypeTag*>(e) || dynamic_cast<DocComments::TypeImportTag*>(e)) continue;
+    typeArguments_.push_back(TypeRef::TypeAliasRef::Create(tag, naming_.get(), this));
+  }
+}
+
+// ---- PHPDoc extension ----
+
+TypeNode::PhpDocExtension::PhpDocExtension(std::unique_ptr<TypeNodeExtension> next, Array<PhpDocMethodNode> methods,
+                                           Array<PhpDocFieldNode> fields)
+    : TypeNodeExtension(std::move(next)), methods_(std::move(methods)), fields_(std::move(fields)) {
+  if (methods_.size() > 1) SortByName(methods_, true);
+  if (fields_.size() > 1) SortByName(fields_, false);
+}
+
+void TypeNode::PhpDocExtension::CreateIfAppliable(const TypeNode& node, std::unique_ptr<TypeNodeExtension>& head) {
+  SA::IDocBlock* doc = node.PHPDocBlock();
+  if (!doc) return;
+  Array<PhpDocMethodNode> methods;
+  Array<PhpDocFieldNode> fields;
+  for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+    if (typeid(*e) == typeid(DocComments::MethodTag)) {
+      auto* tag = static_cast<DocComments::MethodTag*>(e);
+      if (!DocComments::ViewOf(tag->MethodName()).empty()) methods.push_back(std::make_shared<const PhpDocMethodNode>(&node, tag));
+    } else if (typeid(*e) == typeid(DocComments::PropertyTag)) {
+      auto* tag = static_cast<DocComments::PropertyTag*>(e);
+      if (!DocComments::ViewOf(tag->VariableText()).empty()) fields.push_back(std::make_shared<const PhpDocFieldNode>(&node, tag));
+    }
+  }
+  if (methods.empty() && fields.empty()) return;
+  head = std::make_unique<PhpDocExtension>(std::move(head), std::move(methods), std::move(fields));
+}
+
+Common::TypeNodeExtension::MethodList TypeNode::PhpDocExtension::GetMethods(int32_t flags) const {
+  if (!(flags & 2)) return {};
+  return MethodList(methods_.begin(), methods_.end());
+}
+
+Common::TypeNodeExtension::FieldList TypeNode::PhpDocExtension::GetFields(int32_t flags) const {
+  if (!(flags & 2)) return {};
+  return FieldList(fields_.begin(), fields_.end());
+}
+
+bool TypeNode::PhpDocExtension::TryGetMethod(const Syntax::Name& name, int32_t, std::shared_ptr<const IMethodNode>& method) const {
+  method = nullptr;
+  auto range = Range<PhpDocMethodNode>(methods_, name.Value(), true);
+  if (range.empty()) return false;
+  if (range.size() == 1) {
+    method = range.front();
+    return true;
+  }
+  // Several tags of one name: the first answers as the method node.
+  method = range.front();
+  return true;
+}
+
+bool TypeNode::PhpDocExtension::TryGetField(std::u16string_view name, std::shared_ptr<const IFieldNode>& field) const {
+  field = nullptr;
+  auto range = Range<PhpDocFieldNode>(fields_, name, false);
+  if (range.empty()) return false;
+  field = range.front();
+  return true;
+}
+
+// ---- kind and flags ----
+
+uint16_t TypeNode::ExtraFlags() const {
+  uint16_t value = extraFlags_.load(std::memory_order_relaxed);
+  if (value & Computed) return value & 0xF;
+  uint16_t flags = Computed;
+  SA::IDocBlock* doc = PHPDocBlock();
+  if (doc && SA::DocBlockExtensions::GetElementOfType<DocComments::InternalTag>(*doc)) flags |= Internal;
+  if (Support::IsIgnored(this)) flags |= Ignored;
+  std::optional<std::u16string> reason, replacement;
+  if (ControlFlow::Analysis::Helpers::SemanticUtils::IsDeprecated(declaration_, reason, replacement)) flags |= Deprecated;
+  extraFlags_.fetch_or(flags, std::memory_order_relaxed);
+  return flags;
+}
+
+NodeKind TypeNode::Kind() const {
+  NodeKind kind = NodeKind::Type;
+  const uint16_t extra = ExtraFlags();
+  if (extra & Ignored) kind |= NodeKind::IsIgnored;
+  if (extra & Internal) kind |= NodeKind::IsInternal;
+  return kind;
+}
+
+namespace {
+bool HasModifier(const SA::TypeDecl* d, uint16_t bit) { return (static_cast<uint16_t>(d->Modifiers()) & bit) != 0; }
+}  // namespace
+
+bool TypeNode::IsInterface() const { return HasModifier(declaration_, 0x80); }
+bool TypeNode::IsTrait() const { return HasModifier(declaration_, 0x100); }
+bool TypeNode::IsEnum() const { return HasModifier(declaration_, 0x400); }
+bool TypeNode::IsClass() const { return !HasModifier(declaration_, 0x580); }
+bool TypeNode::IsFinal() const { return HasModifier(declaration_, 0x40); }
+bool TypeNode::IsAbstract() const { return HasModifier(declaration_, 0x20); }
+bool TypeNode::IsReadOnly() const { return HasModifier(declaration_, 4); }
+bool TypeNode::IsAnonymous() const { return dynamic_cast<const SA::AnonymousTypeDecl*>(declaration_) != nullptr; }
+
+std::u16string TypeNode::ToString() const { return u"AST: " + name_; }
+
+std::optional<std::u16string> TypeNode::Summary() const {
+  std::u16string summary;
+  if (TryGetSummary(summary)) return summary;
+  return std::nullopt;
+}
+
+std::vector<TypeRef::QualifiedNameSpec> TypeNode::Implements() const {
+  std::vector<TypeRef::QualifiedNameSpec> list;
+  if (IsEnum()) {
+    const auto& enums = EnumInterfaces(SA::AstExtensions::GetEnumBackingType(*declaration_));
+    list.assign(enums.begin(), enums.end());
+  }
+  for (SA::INamedTypeRef* implemented : declaration_->ImplementsList())
+    if (implemented) list.emplace_back(implemented->ClassName(), std::u16string());
+  if (SA::IDocBlock* doc = PHPDocBlock()) {
+    for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+      if (!IsExtendsOrImplements(e)) continue;
+      auto* tag = dynamic_cast<DocComments::TypeVarDescTag*>(e);
+      if (!tag || !tag->TypeName()) continue;
+      for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName()).ToVector()) {
+        auto spec = ControlFlow::NameUtils::MakeQualifiedNameSpec(&member, naming_.get());
+        for (auto& entry : list) {
+          if (entry.Name == spec.Name) {
+            entry = spec;
+            break;
+          }
+        }
+      }
+    }
+  }
+  return list;
+}
+
+std::vector<Syntax::QualifiedName> TypeNode::UsedTraits() const {
+  std::vector<Syntax::QualifiedName> result;
+  for (SA::TraitsUse* use : traitUses_)
+    for (SA::TypeRef* trait : use->TraitsList())
+      if (auto name = trait ? trait->QualifiedName() : std::nullopt) result.push_back(*name);
+  return result;
+}
+
+// ---- declared members ----
+
+template <class T>
+std::span<const std::shared_ptr<const T>> TypeNode::Lazy<T>::Get(Array<T> (TypeNode::*build)() const, const TypeNode& node) const {
+  const Array<T>* current = value.load(std::memory_order_acquire);
+  if (!current) {
+    auto* built = new Array<T>((node.*build)());
+    const Array<T>* expected = nullptr;
+    if (value.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
+      current = built;
+    } else {
+      delete built;
+      current = expected;
+    }
+  }
+  return std::span<const std::shared_ptr<const T>>(*current);
+}
+
+std::span<const std::shared_ptr<const MethodNode>> TypeNode::MethodsFromDecls() const {
+  return methods_.Get(&TypeNode::CollectDeclaredMethods, *this);
+}
+std::span<const std::shared_ptr<const FieldNode>> TypeNode::FieldsFromDecls() const {
+  return fields_.Get(&TypeNode::CollectDeclaredFields, *this);
+}
+std::span<const std::shared_ptr<const ConstantNode>> TypeNode::ClassConstantsFromDecls() const {
+  return constants_.Get(&TypeNode::CollectDeclaredConstants, *this);
+}
+
+TypeNode::Array<MethodNode> TypeNode::CollectDeclaredMethods() const {
+  Array<MethodNode> list;
+  for (SA::TypeMemberDecl* member : declaration_->Members())
+    if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method->ContainingElement())
+      list.push_back(std::make_shared<const MethodNode>(method, this));
+  SortByName(list, true);
+  return list;
+}
+
+TypeNode::Array<FieldNode> TypeNode::CollectDeclaredFields() const {
+  Array<FieldNode> list;
+  for (SA::TypeMemberDecl* member : declaration_->Members()) {
+    if (auto* fields = dynamic_cast<SA::FieldDeclList*>(member)) {
+      for (size_t i = 0; i < fields->Fields().size(); ++i) {
+        SA::FieldDecl* field = fields->Fields()[i];
+        if (field && field->ContainingElement()) list.push_back(std::make_shared<const FieldDeclNode>(field, this));
+      }
+    } else if (auto* method = dynamic_cast<SA::MethodDecl*>(member)) {
+      if (!method->ContainingElement() || !method->Name().Name.IsConstructName()) continue;
+      for (SA::FormalParam* parameter : method->Signature().FormalParams)
+        if (dynamic_cast<SA::FormalParamEx*>(parameter) && (parameter->AllFlags() & 0xF8))
+          list.push_back(std::make_shared<const ConstructorPropertyNode>(parameter, this));
+    } else if (auto* property = dynamic_cast<SA::PropertyDecl*>(member)) {
+      if (property->ContainingElement()) list.push_back(std::make_shared<const PropertyNode>(property, this));
+    }
+  }
+  SortByName(list, false);
+  return list;
+}
+
+TypeNode::Array<ConstantNode> TypeNode::CollectDeclaredConstants() const {
+  Array<ConstantNode> list;
+  for (SA::TypeMemberDecl* member : declaration_->Members()) {
+    if (auto* constants = dynamic_cast<SA::ConstDeclList*>(member)) {
+      if (!constants->ContainingElement()) continue;
+      for (SA::ClassConstantDecl* constant : constants->Constants())
+        if (constant) list.push_back(std::make_shared<const ClassConstantNode>(constant, this));
+    } else if (auto* enumCase = dynamic_cast<SA::EnumCaseDecl*>(member)) {
+      if (enumCase->ContainingElement()) list.push_back(std::make_shared<const EnumCaseNode>(enumCase, this));
+    }
+  }
+  SortByName(list, false);
+  return list;
+}
+
+// ---- lookups ----
+
+std::shared_ptr<const Tables::ITableFunction> TypeNode::GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const {
+  using ControlFlow::Analysis::Tables::MergedFunction;
+  auto range = Range<MethodNode>(MethodsFromDecls(), name.Value(), true);
+  std::shared_ptr<const Tables::ITableFunction> declared;
+  if (range.size() == 1) declared = range.front();
+  else if (!range.empty()) declared = MergedFunction::Merge(std::vector<std::shared_ptr<const Tables::ITableFunction>>(range.begin(), range.end()));
+  else declared = Helpers::TraitHelpers::FindTraitMethod(*this, visited, name);
+  std::shared_ptr<const IMethodNode> extension;
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next())
+    if (link->TryGetMethod(name, 0, extension)) break;
+  if (!extension) return declared;
+  if (!declared) return extension;
+  return MergedFunction::Merge(std::vector<std::shared_ptr<const Tables::ITableFunction>>{declared, extension});
+}
+
+std::shared_ptr<const Tables::ITableVar> TypeNode::GetField(const Syntax::Name& name) const {
+  std::shared_ptr<const IFieldNode> field;
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next())
+    if (link->TryGetField(name.Value(), field)) return field;
+  auto range = Range<FieldNode>(FieldsFromDecls(), name.Value(), false);
+  if (!range.empty()) return range.front();
+  if (traitUses_.empty()) return nullptr;
+  return Helpers::TraitHelpers::GetMemberFromTrait<IFieldNode>(
+      *this, name.Value(), [](const ITypeNode& trait) { return trait.Fields(); });
+}
+
+std::shared_ptr<const Tables::ITableConstant> TypeNode::GetConstant(const Syntax::Name& name) const {
+  auto range = Range<ConstantNode>(ClassConstantsFromDecls(), name.Value(), false);
+  if (!range.empty()) return range.front();
+  if (traitUses_.empty()) return nullptr;
+  return Helpers::TraitHelpers::GetMemberFromTrait<IConstantNode>(
+      *this, name.Value(), [](const ITypeNode& trait) { return trait.Constants(); });
+}
+
+std::vector<std::shared_ptr<const IMethodNode>> TypeNode::GetMethods(Tables::VisitedTypes* visited, MemberSources sources) const {
+  const auto flags = static_cast<int32_t>(sources);
+  std::vector<std::shared_ptr<const IMethodNode>> result;
+  if (flags & 1) {
+    auto declared = MethodsFromDecls();
+    result.assign(declared.begin(), declared.end());
+  }
+  if ((flags & 4) && !traitUses_.empty()) {
+    auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IMethodNode>(
+        *this, [](const ITypeNode& trait) { return trait.Methods(); }, visited);
+    result.insert(result.end(), fromTraits.begin(), fromTraits.end());
+  }
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
+    auto part = link->GetMethods(flags);
+    result.insert(result.end(), part.begin(), part.end());
+  }
+  return result;
+}
+
+std::vector<std::shared_ptr<const IFieldNode>> TypeNode::GetFields(Tables::VisitedTypes* visited, MemberSources sources) const {
+  const auto flags = static_cast<int32_t>(sources);
+  std::vector<std::shared_ptr<const IFieldNode>> result;
+  if (flags & 1) {
+    auto declared = FieldsFromDecls();
+    result.assign(declared.begin(), declared.end());
+  }
+  if ((flags & 4) && !traitUses_.empty()) {
+    auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IFieldNode>(
+        *this, [](const ITypeNode& trait) { return trait.Fields(); }, visited);
+    result.insert(result.end(), fromTraits.begin(), fromTraits.end());
+  }
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
+    auto part = link->GetFields(flags);
+    result.insert(result.end(), part.begin(), part.end());
+  }
+  return result;
+}
+
+std::vector<std::shared_ptr<const IConstantNode>> TypeNode::GetConstants(Tables::VisitedTypes* visited, MemberSources sources) const {
+  const auto flags = static_cast<int32_t>(sources);
+  std::vector<std::shared_ptr<const IConstantNode>> result;
+  if (flags & 1) {
+    auto declared = ClassConstantsFromDecls();
+    result.assign(declared.begin(), declared.end());
+  }
+  if ((flags & 4) && !traitUses_.empty()) {
+    auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IConstantNode>(
+        *this, [](const ITypeNode& trait) { return trait.Constants(); }, visited);
+    result.insert(result.end(), fromTraits.begin(), fromTraits.end());
+  }
+  return result;
+}
+
+std::vector<std::shared_ptr<const IMethodNode>> TypeNode::Methods() const {
+  Tables::VisitedTypes visited;
+  return GetMethods(&visited, MemberSources::All);
+}
+std::vector<std::shared_ptr<const IFieldNode>> TypeNode::Fields() const {
+  Tables::VisitedTypes visited;
+  return GetFields(&visited, MemberSources::All);
+}
+std::vector<std::shared_ptr<const IConstantNode>> TypeNode::Constants() const {
+  Tables::VisitedTypes visited;
+  return GetConstants(&visited, MemberSources::All);
+}
+
+// ---- mixins, attributes, platform ----
+
+void TypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
+                             ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
+                             ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const {
+  SA::IDocBlock* doc = PHPDocBlock();
+  if (!doc) return;
+  std::unique_ptr<TypeRef::TypeRefContext> ctx;
+  for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+    int32_t relation = 0;
+    if (typeid(*e) == typeid(DocComments::MixinTag)) relation = 1;
+    else if (typeid(*e) == typeid(DocComments::RequireExtendsTag)) relation = 19;
+    else if (typeid(*e) == typeid(DocComments::RequireImplementsTag)) relation = 35;
+    else continue;
+    auto* tag = static_cast<DocComments::TypeVarDescTag*>(e);
+    if (!tag->TypeName() || tag->TypeName()->empty()) continue;
+    if (!ctx) ctx = std::make_unique<TypeRef::TypeRefContext>();
+    const TypeRef::ICallSiteContext* callSite = reached ? static_cast<const TypeRef::ICallSiteContext*>(reached) : origin;
+    TypeRefMask mask = ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(*ctx, *tag->TypeName(), naming_.get(), this, callSite);
+    mask = mask | ctx->TypeArgumentsConstraints(mask, false);
+    auto types = ctx->GetTypes(mask, ctx->IsObjectMask() & ~ctx->IsPrimitiveMask());
+    for (const auto& type : types) {
+      const Syntax::QualifiedName name = type->QualifiedName();
+      auto* node = graph.FindNode(name);
+      if (!node) node = graph.AddNodeInternal(name, graph.Tables() ? graph.Tables()->GetClass(name) : nullptr);
+      if (!node) continue;
+      auto arguments = type->TypeArguments();
+      if (!arguments.empty()) node = node->Bind(graph, *ctx, arguments);
+      list.emplace_back(node, relation);
+    }
+  }
+}
+
+std::vector<const SA::AttributeElement*> TypeNode::PHPAttributes() const { return Support::AttributesOf(declaration_); }
+
+PlatformCheckResult TypeNode::CheckTargetPlatform(const Environments::PhpEnvironmentId& environment,
+                                                  std::optional<Environments::Version>& version,
+                                                  std::optional<std::u16string>& message,
+                                                  std::optional<std::u16string>& replacement) const {
+  if (ExtraFlags() & Deprecated) return BaseAstNode::CheckTargetPlatform(environment, version, message, replacement);
+  version.reset();
+  message.reset();
+  replacement.reset();
+  return PlatformCheckResult::None;
+}
+
+bool TypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
+  // No facade extension is built yet: no type answers as a facade.
+  accessor.clear();
+  className = Syntax::QualifiedName();
+  return false;
+}
+
+// ---- type context ----
+
+TypeRefMask TypeNode::GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const {
+  if (IsTrait()) return TypeRefMask::AnyType();
+  const Syntax::QualifiedName name = QualifiedName();
+  TypeRefMask mask;
+  if (name.IsReservedClassName()) {
+    mask = ctx.GetTypeMaskOfReservedClassName(name.Name(), this, nullptr, {});
+  } else {
+    const int32_t slot = ctx.AddToContext(ctx.CreateClassTypeRef(name, {}));
+    mask = slot >= 62 ? TypeRefMask::AnyType() : TypeRef::TypeRefContext::MaskOfIndex(slot);
+  }
+  if (mask.IsAnyType()) return mask;
+  return mask.WithIncludesSubclasses(!IsFinal());
+}
+
+TypeRefMask TypeNode::GetParentTypeRef(TypeRef::TypeRefContext& ctx) const {
+  if (IsTrait()) return TypeRefMask::AnyType();
+  return ControlFlow::TypeRef::TypeRefContextExtensions::GetTypeMask(ctx, baseClassName_, naming_.get(), this, nullptr);
+}
+
+bool TypeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name, const TypeRef::ICallSiteContext*,
+                                  TypeRefMask& mask) const {
+  mask = 0;
+  const DocComments::TypeAliasTag* tag = nullptr;
+  const SA::LangElement* owner = nullptr;
+  if (!ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(declaration_, name, tag, owner)) return false;
+  mask = Support::TemplateMask(ctx, tag, naming_.get(), this, GlobalCode());
+  return true;
+}
+
+// ---- stub model ----
+
+std::shared_ptr<Manual::Model::Type> TypeNode::Serialize() const {
+  using Ext = Common::SerializableModelExtensions;
+  auto record = std::make_shared<Manual::Model::Type>();
+  SA::IDocBlock* doc = PHPDocBlock();
+  record->Name = name_;
+  record->Attributes = Ext::AsMemberAttributes(declaration_->Modifiers());
+  record->Summary = Ext::AsLocalizedString(DocComments::DocCommentExtensions::GetSummary(doc), u"en");
+  record->TypeArguments = Ext::GetTypeArgumentsName(this);
+  if (baseClassName_.HasValue()) record->BaseClass = ControlFlow::TypeRef::Helpers::TypeHelpers::ReduceTypeSpec(baseClassName_, declaration_);
+  record->Interfaces = Ext::GetTypeInterfacesName(this, declaration_);
+  record->Mixins = Ext::GetTypeMixinsName(this, AstHelpers::GetProject(GlobalCode()->SourceUnit()));
+  record->Uri = Ext::GetRelativeUri(this);
+  if (doc)
+    if (auto* see = SA::DocBlockExtensions::GetElementOfType<DocComments::SeeTag>(*doc); see && see->Description())
+      record->SeeAlso = *see->Description();
+  const auto declaredAndDoc = MemberSources::Declared | MemberSources::PhpDoc;
+  for (const auto& method : GetMethods(nullptr, declaredAndDoc)) {
+    if (auto* serializable = dynamic_cast<const Common::ISerializableModel<Manual::Model::Function>*>(method.get()))
+      record->Methods.push_back(Project::ProjectContainerSerializer::Cleanup(serializable->Serialize()));
+  }
+  for (const auto& field : GetFields(nullptr, declaredAndDoc)) {
+    if (!IsTrait() && (static_cast<uint16_t>(field->MemberAttributes()) & 3) == 1) continue;
+    if (HasAnyFlag(field->Kind(), NodeKind::IsInternal | NodeKind::IsIgnored)) continue;
+    if (auto* serializable = dynamic_cast<const Common::ISerializableModel<Manual::Model::ConstantOrProperty>*>(field.get()))
+      record->ConstantsAndProperties.push_back(serializable->Serialize());
+  }
+  for (const auto& constant : GetConstants(nullptr, declaredAndDoc)) {
+    if (auto* serializable = dynamic_cast<const Common::ISerializableModel<Manual::Model::ConstantOrProperty>*>(constant.get()))
+      record->ConstantsAndProperties.push_back(serializable->Serialize());
+  }
+  if (doc) {
+    for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+      auto* import = dynamic_cast<DocComments::TypeImportTag*>(e);
+      auto* local = dynamic_cast<DocComments::TypeTag*>(e);
+      if (!import && !local) continue;
+      if (!record->TypeAliases) record->TypeAliases.emplace();
+      if (import && import->ImportedType() && import->ImportedFrom()) {
+        (*record->TypeAliases)[std::u16string(import->IdentifierText())] =
+            *import->ImportedType() + u" from " +
+            ControlFlow::TypeRef::Helpers::TypeHelpers::ReduceTypeSpec(*import->ImportedFrom(), declaration_);
+      } else {
+        auto* tag = import ? static_cast<DocComments::TypeAliasTag*>(import) : local;
+        if (tag->TypeName() && !tag->TypeName()->empty() && !tag->IdentifierText().empty())
+          (*record->TypeAliases)[std::u16string(tag->IdentifierText())] = *tag->TypeName();
+      }
+    }
+  }
+  if (!traitUses_.empty()) record->TraitUses = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(traitUses_, nullptr);
+  std::vector<std::u16string> annotations;
+  for (SA::AttributeGroup* group : SA::AstExtensions::GetAttributes(*declaration_)) {
+    std::u16string text = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(group);
+    if (!text.empty() && text.front() == u'#') annotations.push_back(std::move(text));
+  }
+  if (!annotations.empty()) record->Annotations = std::move(annotations);
+  std::optional<std::u16string> reason, replacement;
+  if (ControlFlow::Analysis::Helpers::SemanticUtils::IsDeprecated(declaration_, reason, replacement)) {
+    record->Compatibility = std::make_shared<Manual::Model::CompatibilityInfo>();
+    record->Compatibility->DeprecatedFrom = u"*";
+    record->Compatibility->Message = reason;
+    record->Compatibility->Replacement = replacement;
+  }
+  return record;
+}
+
+}  // namespace Quillon::PHP::Nodes::Ast

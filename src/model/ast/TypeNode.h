@@ -1,0 +1,162 @@
+#pragma once
+// The node of a class, interface, trait or enum declared in a parsed file.
+// It tells what the type is (kind, modifiers, base class and interfaces with
+// their PHPDoc type arguments, templates, mixins) and which members it has:
+// declared ones, those of used traits, those of @method and @property tags,
+// and those PHP or a framework adds (the extension chain, built once in the
+// constructor). It is also the type context its members' types are read in.
+//
+// The declared member arrays are built on first use and published with one
+// compare-exchange from null; the extra flags are computed on first read and
+// go in with fetch_or beside bits they never touch.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/flow/ClassWithMixins.h"
+#include "model/ast/BaseAstNode.h"
+#include "model/common/SerializableModelExtensions.h"
+#include "model/common/TypeNodeExtension.h"
+#include "model/contracts/Nodes.h"
+#include "model/project/ProjectTables.h"
+#include "syntax/Declarations.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+
+class GlobalCodeNode;
+class MethodNode;
+class FieldNode;
+class ConstantNode;
+class PhpDocMethodNode;
+class PhpDocFieldNode;
+
+class TypeNode final : public BaseAstNode,
+                       public virtual ITypeNodeWithTraits,
+                       public virtual ITypeNodeEx,
+                       public virtual Tables::ITableTypeWithFacade,
+                       public virtual ControlFlow::Nodes::IClassWithMixins,
+                       public virtual INodeWithDocBlock,
+                       public virtual INodeWithPHPAttributes,
+                       public INodePlatform,
+                       public Project::ITraitUser,
+                       public Common::ISerializableModel<Manual::Model::Type> {
+ public:
+  template <class T>
+  using Array = std::vector<std::shared_ptr<const T>>;
+
+  // Extra flags: 1 computed, 2 ignored, 4 internal, 8 deprecated.
+  enum Extra : uint16_t { Computed = 1, Ignored = 2, Internal = 4, Deprecated = 8 };
+
+  TypeNode(Syntax::Ast::TypeDecl* declaration, const GlobalCodeNode* parent);
+  ~TypeNode() override;
+  static Array<TypeNode> CreateArray(std::span<Syntax::Ast::TypeDecl* const> declarations, const GlobalCodeNode* parent);
+
+  std::u16string_view Name() const override { return name_; }
+  std::u16string ToString() const;
+  std::optional<std::u16string> Summary() const override;
+  NodeKind Kind() const override;
+  const Syntax::Ast::LangElement* Element() const override { return declaration_; }
+  Syntax::Ast::TypeDecl* Declaration() const { return declaration_; }
+  const Syntax::NamingContext* Naming() const { return naming_.get(); }
+  uint16_t ExtraFlags() const;
+
+  bool IsInterface() const override;
+  bool IsEnum() const override;
+  bool IsTrait() const override;
+  bool IsClass() const override;
+  bool IsFinal() const override;
+  bool IsAbstract() const override;
+  bool IsReadOnly() const;
+  bool IsAnonymous() const override;
+  Syntax::QualifiedName QualifiedName() const override { return declaration_->QualifiedName(); }
+
+  TypeRef::TypeAliasRefs TypeArguments() const override { return typeArguments_; }
+  TypeRef::QualifiedNameSpec BaseClassName() const override { return baseClassName_; }
+  std::vector<TypeRef::QualifiedNameSpec> Implements() const override;
+  std::vector<Syntax::QualifiedName> UsedTraits() const override;
+  std::span<Syntax::Ast::TraitsUse* const> TraitUses() const { return traitUses_; }
+
+  std::shared_ptr<const Tables::ITableFunction> GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const override;
+  std::shared_ptr<const Tables::ITableConstant> GetConstant(const Syntax::Name& name) const override;
+  std::shared_ptr<const Tables::ITableVar> GetField(const Syntax::Name& name) const override;
+
+  std::vector<std::shared_ptr<const IMethodNode>> Methods() const override;
+  std::vector<std::shared_ptr<const IFieldNode>> Fields() const override;
+  std::vector<std::shared_ptr<const IConstantNode>> Constants() const override;
+  // Flags: 1 declared, 2 PHPDoc, 4 traits, 8 extensions.
+  std::vector<std::shared_ptr<const IMethodNode>> GetMethods(Tables::VisitedTypes* visited, MemberSources sources) const override;
+  std::vector<std::shared_ptr<const IFieldNode>> GetFields(Tables::VisitedTypes* visited, MemberSources sources) const override;
+  std::vector<std::shared_ptr<const IConstantNode>> GetConstants(Tables::VisitedTypes* visited, MemberSources sources) const override;
+
+  // The declared members, sorted by name (methods ignoring case).
+  std::span<const std::shared_ptr<const MethodNode>> MethodsFromDecls() const;
+  std::span<const std::shared_ptr<const FieldNode>> FieldsFromDecls() const;
+  std::span<const std::shared_ptr<const ConstantNode>> ClassConstantsFromDecls() const;
+  const Common::TypeNodeExtension* Extensions() const { return extensions_.get(); }
+
+  void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
+                     ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
+                     ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const override;
+
+  const Syntax::Ast::IDocBlock* DocBlock() const override { return PHPDocBlock(); }
+  std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const override;
+  PlatformCheckResult CheckTargetPlatform(const Environments::PhpEnvironmentId& environment,
+                                          std::optional<Environments::Version>& version,
+                                          std::optional<std::u16string>& message,
+                                          std::optional<std::u16string>& replacement) const override;
+
+  TypeRefMask GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const override;
+  TypeRefMask GetParentTypeRef(TypeRef::TypeRefContext& ctx) const override;
+  bool TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name,
+                          const TypeRef::ICallSiteContext* callSite, TypeRefMask& mask) const override;
+  bool TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const override;
+
+  std::shared_ptr<Manual::Model::Type> Serialize() const override;
+
+  // The members of @method and @property tags.
+  class PhpDocExtension final : public Common::TypeNodeExtension {
+   public:
+    PhpDocExtension(std::unique_ptr<TypeNodeExtension> next, Array<PhpDocMethodNode> methods, Array<PhpDocFieldNode> fields);
+    // Puts an extension in front of the chain when the comment declares members.
+    static void CreateIfAppliable(const TypeNode& node, std::unique_ptr<TypeNodeExtension>& head);
+    MethodList GetMethods(int32_t flags) const override;
+    FieldList GetFields(int32_t flags) const override;
+    bool TryGetMethod(const Syntax::Name& name, int32_t reserved, std::shared_ptr<const IMethodNode>& method) const override;
+    bool TryGetField(std::u16string_view name, std::shared_ptr<const IFieldNode>& field) const override;
+
+   private:
+    Array<PhpDocMethodNode> methods_;
+    Array<PhpDocFieldNode> fields_;
+  };
+
+ private:
+  template <class T>
+  struct Lazy {
+    mutable std::atomic<const Array<T>*> value{nullptr};
+    ~Lazy() { delete value.load(); }
+    std::span<const std::shared_ptr<const T>> Get(Array<T> (TypeNode::*build)() const, const TypeNode& node) const;
+  };
+  Array<MethodNode> CollectDeclaredMethods() const;
+  Array<FieldNode> CollectDeclaredFields() const;
+  Array<ConstantNode> CollectDeclaredConstants() const;
+  TypeRef::QualifiedNameSpec ResolveBaseClassName() const;
+  void CollectTypeArguments();
+
+  Syntax::Ast::TypeDecl* declaration_;
+  std::u16string name_;
+  std::shared_ptr<const Syntax::NamingContext> naming_;
+  TypeRef::QualifiedNameSpec baseClassName_;
+  std::vector<Syntax::Ast::TraitsUse*> traitUses_;
+  std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> typeArguments_;
+  std::unique_ptr<Common::TypeNodeExtension> extensions_;
+  Lazy<MethodNode> methods_;
+  Lazy<FieldNode> fields_;
+  Lazy<ConstantNode> constants_;
+  mutable std::atomic<uint16_t> extraFlags_{0};
+};
+
+}  // namespace Quillon::PHP::Nodes::Ast

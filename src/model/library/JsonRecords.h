@@ -1,0 +1,359 @@
+#pragma once
+// Reading, writing and comparing the stub model's records, driven by each
+// record's key list (RecordKeys<T>::Keys in ManualModel.h). Reading is
+// event-driven over the streaming JSON reader, so a book is turned into
+// records while it is being decompressed; keys are matched case-sensitively,
+// in any order, unknown keys are skipped, an absent key leaves the default,
+// and a later duplicate replaces an earlier one. Writing emits every key of a
+// record in list order, null values as null.
+//
+// The package format builds on these templates with records of its own, so
+// they live in a header; ContentJson.cpp instantiates them for the books.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "model/library/ManualModel.h"
+#include "platform/Json.h"
+#include "platform/JsonStream.h"
+#include "platform/Utf.h"
+
+namespace Quillon::PHP::Manual::Json {
+
+using Model::RecordKeys;
+
+class RecordReader;
+
+// The start of one value: a scalar whole, or the opening of a container.
+struct ValueEvent {
+  enum class Kinds { Null, Boolean, Number, String, StartObject, StartArray };
+  ValueEvent(Kinds kind, bool b = false, bool isInteger = false, int64_t i = 0, std::string_view text = {})
+      : Kind(kind), Bool(b), IsInteger(isInteger), Int(i), Text(text) {}
+  Kinds Kind;
+  bool Bool = false;
+  bool IsInteger = false;
+  int64_t Int = 0;
+  std::string_view Text;
+};
+
+const char* Describe(ValueEvent::Kinds kind);
+
+// A container being read: receives the events between its opening and its end.
+class Frame {
+ public:
+  virtual ~Frame() = default;
+  virtual bool OnValue(RecordReader& reader, const ValueEvent& e) = 0;
+  virtual bool OnKey(RecordReader& reader, std::string_view key);
+  virtual bool OnEndObject(RecordReader& reader);
+  virtual bool OnEndArray(RecordReader& reader);
+};
+
+template <class T>
+struct ValueIO;
+
+// The handler of the streaming reader: a stack of the containers being read.
+class RecordReader final : public Platform::IJsonEventHandler {
+ public:
+  explicit RecordReader(std::unique_ptr<Frame> root) { frames_.push_back(std::move(root)); }
+
+  bool Null() override { return Value(ValueEvent(ValueEvent::Kinds::Null)); }
+  bool Boolean(bool value) override { return Value(ValueEvent(ValueEvent::Kinds::Boolean, value)); }
+  bool Number(bool isInteger, int64_t asInt64, double) override {
+    return Value(ValueEvent(ValueEvent::Kinds::Number, false, isInteger, asInt64));
+  }
+  bool String(std::string_view utf8) override { return Value(ValueEvent(ValueEvent::Kinds::String, false, false, 0, utf8)); }
+  bool StartObject() override { return Value(ValueEvent(ValueEvent::Kinds::StartObject)); }
+  bool StartArray() override { return Value(ValueEvent(ValueEvent::Kinds::StartArray)); }
+  bool Key(std::string_view utf8) override { return frames_.back()->OnKey(*this, utf8); }
+  bool EndObject() override { return frames_.back()->OnEndObject(*this); }
+  bool EndArray() override { return frames_.back()->OnEndArray(*this); }
+  std::string Error() const override { return error_; }
+
+  void Push(std::unique_ptr<Frame> frame) { frames_.push_back(std::move(frame)); }
+  // Ends the top container; the frame calling it is gone afterwards.
+  bool Pop() {
+    frames_.pop_back();
+    return true;
+  }
+  // The key whose value is being read, for messages.
+  void SetKey(std::string_view key) { key_ = key; }
+  bool Fail(std::string_view expected, ValueEvent::Kinds found);
+
+ private:
+  bool Value(const ValueEvent& e) { return frames_.back()->OnValue(*this, e); }
+
+  std::vector<std::unique_ptr<Frame>> frames_;
+  std::string_view key_;
+  std::string error_;
+};
+
+// Skips one value of any shape (an unknown key's).
+class SkipFrame final : public Frame {
+ public:
+  bool OnValue(RecordReader& reader, const ValueEvent& e) override;
+  bool OnKey(RecordReader&, std::string_view) override { return true; }
+  bool OnEndObject(RecordReader& reader) override { return --depth_ == 0 ? reader.Pop() : true; }
+  bool OnEndArray(RecordReader& reader) override { return --depth_ == 0 ? reader.Pop() : true; }
+
+ private:
+  int depth_ = 1;
+};
+bool SkipValue(RecordReader& reader, const ValueEvent& e);
+
+template <class R>
+class RecordFrame final : public Frame {
+ public:
+  explicit RecordFrame(R& record) : record_(record) {}
+
+  bool OnKey(RecordReader& reader, std::string_view key) override {
+    field_ = -1;
+    int index = 0;
+    std::apply([&](const auto&... k) { ((k.Name == key ? (field_ = index, reader.SetKey(k.Name)) : void(), ++index), ...); },
+               RecordKeys<R>::Keys);
+    return true;
+  }
+  bool OnValue(RecordReader& reader, const ValueEvent& e) override {
+    if (field_ < 0) return SkipValue(reader, e);
+    bool ok = true;
+    int index = 0;
+    std::apply(
+        [&](const auto&... k) {
+          ((index++ == field_ ? (ok = Start(reader, record_.*(k.Field), e)) : false), ...);
+        },
+        RecordKeys<R>::Keys);
+    return ok;
+  }
+  bool OnEndObject(RecordReader& reader) override { return reader.Pop(); }
+
+ private:
+  template <class T>
+  static bool Start(RecordReader& reader, T& target, const ValueEvent& e) {
+    target = T{};  // a repeated key starts over
+    return ValueIO<T>::Start(reader, target, e);
+  }
+
+  R& record_;
+  int field_ = -1;
+};
+
+template <class E>
+class ArrayFrame final : public Frame {
+ public:
+  explicit ArrayFrame(std::vector<E>& items) : items_(items) {}
+  bool OnValue(RecordReader& reader, const ValueEvent& e) override {
+    return ValueIO<E>::Start(reader, items_.emplace_back(), e);
+  }
+  bool OnEndArray(RecordReader& reader) override { return reader.Pop(); }
+
+ private:
+  std::vector<E>& items_;
+};
+
+template <class V>
+class DictionaryFrame final : public Frame {
+ public:
+  explicit DictionaryFrame(Model::OrderedDictionary<std::u16string, V>& map) : map_(map) {}
+  bool OnKey(RecordReader&, std::string_view key) override {
+    key_ = Platform::Utf8ToUtf16(key);
+    return true;
+  }
+  bool OnValue(RecordReader& reader, const ValueEvent& e) override {
+    V& value = map_[key_];
+    value = V{};
+    return ValueIO<V>::Start(reader, value, e);
+  }
+  bool OnEndObject(RecordReader& reader) override { return reader.Pop(); }
+
+ private:
+  Model::OrderedDictionary<std::u16string, V>& map_;
+  std::u16string key_;
+};
+
+template <>
+struct ValueIO<std::u16string> {
+  static bool Start(RecordReader& reader, std::u16string& target, const ValueEvent& e) {
+    if (e.Kind != ValueEvent::Kinds::String) return reader.Fail("a text", e.Kind);
+    target = Platform::Utf8ToUtf16(e.Text);
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, const std::u16string& value) { w.WriteStringValue(value); }
+  static bool Equal(const std::u16string& a, const std::u16string& b) { return a == b; }
+};
+
+template <>
+struct ValueIO<bool> {
+  static bool Start(RecordReader& reader, bool& target, const ValueEvent& e) {
+    if (e.Kind != ValueEvent::Kinds::Boolean) return reader.Fail("a boolean", e.Kind);
+    target = e.Bool;
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, bool value) { w.WriteBooleanValue(value); }
+  static bool Equal(bool a, bool b) { return a == b; }
+};
+
+// Flag enumerations are numbers.
+template <class T>
+  requires std::is_enum_v<T>
+struct ValueIO<T> {
+  using Underlying = std::underlying_type_t<T>;
+  static bool Start(RecordReader& reader, T& target, const ValueEvent& e) {
+    if (e.Kind != ValueEvent::Kinds::Number || !e.IsInteger || e.Int < INT32_MIN || e.Int > INT32_MAX)
+      return reader.Fail("a 32-bit integer", e.Kind);
+    target = static_cast<T>(static_cast<Underlying>(e.Int));
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, T value) { w.WriteNumberValue(static_cast<int64_t>(value)); }
+  static bool Equal(T a, T b) { return a == b; }
+};
+
+template <class T>
+struct ValueIO<std::optional<T>> {
+  static bool Start(RecordReader& reader, std::optional<T>& target, const ValueEvent& e) {
+    if (e.Kind == ValueEvent::Kinds::Null) {
+      target.reset();
+      return true;
+    }
+    return ValueIO<T>::Start(reader, target.emplace(), e);
+  }
+  static void Write(Platform::JsonWriter& w, const std::optional<T>& value) {
+    if (value) ValueIO<T>::Write(w, *value);
+    else w.WriteNullValue();
+  }
+  static bool Equal(const std::optional<T>& a, const std::optional<T>& b) {
+    return a.has_value() == b.has_value() && (!a || ValueIO<T>::Equal(*a, *b));
+  }
+};
+
+// A record: its keys, in list order.
+template <class R>
+struct ValueIO<std::shared_ptr<R>> {
+  static bool Start(RecordReader& reader, std::shared_ptr<R>& target, const ValueEvent& e) {
+    if (e.Kind == ValueEvent::Kinds::Null) {
+      target.reset();
+      return true;
+    }
+    if (e.Kind != ValueEvent::Kinds::StartObject) return reader.Fail("an object", e.Kind);
+    target = std::make_shared<R>();
+    reader.Push(std::make_unique<RecordFrame<R>>(*target));
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, const std::shared_ptr<R>& value) {
+    if (value) WriteRecord(w, *value);
+    else w.WriteNullValue();
+  }
+  static void WriteRecord(Platform::JsonWriter& w, const R& record) {
+    w.WriteStartObject();
+    std::apply(
+        [&](const auto&... k) {
+          ((w.WritePropertyName(k.Name), ValueIO<std::remove_cvref_t<decltype(record.*(k.Field))>>::Write(w, record.*(k.Field))),
+           ...);
+        },
+        RecordKeys<R>::Keys);
+    w.WriteEndObject();
+  }
+  static bool Equal(const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
+    if (!a || !b) return !a && !b;
+    return EqualRecords(*a, *b);
+  }
+  static bool EqualRecords(const R& a, const R& b) {
+    return std::apply(
+        [&](const auto&... k) {
+          return (ValueIO<std::remove_cvref_t<decltype(a.*(k.Field))>>::Equal(a.*(k.Field), b.*(k.Field)) && ...);
+        },
+        RecordKeys<R>::Keys);
+  }
+};
+
+// A list; null reads as the empty list where the model has no null for it.
+template <class E>
+struct ValueIO<std::vector<E>> {
+  static bool Start(RecordReader& reader, std::vector<E>& target, const ValueEvent& e) {
+    target.clear();
+    if (e.Kind == ValueEvent::Kinds::Null) return true;
+    if (e.Kind != ValueEvent::Kinds::StartArray) return reader.Fail("an array", e.Kind);
+    reader.Push(std::make_unique<ArrayFrame<E>>(target));
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, const std::vector<E>& items) {
+    w.WriteStartArray();
+    for (const E& item : items) ValueIO<E>::Write(w, item);
+    w.WriteEndArray();
+  }
+  static bool Equal(const std::vector<E>& a, const std::vector<E>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!ValueIO<E>::Equal(a[i], b[i])) return false;
+    return true;
+  }
+};
+
+// An object of names to values, in document order.
+template <class V>
+struct ValueIO<Model::OrderedDictionary<std::u16string, V>> {
+  using Map = Model::OrderedDictionary<std::u16string, V>;
+  static bool Start(RecordReader& reader, Map& target, const ValueEvent& e) {
+    target = Map{};
+    if (e.Kind == ValueEvent::Kinds::Null) return true;
+    if (e.Kind != ValueEvent::Kinds::StartObject) return reader.Fail("an object", e.Kind);
+    reader.Push(std::make_unique<DictionaryFrame<V>>(target));
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, const Map& map) {
+    w.WriteStartObject();
+    for (const auto& [key, value] : map) {
+      w.WritePropertyName(key);
+      ValueIO<V>::Write(w, value);
+    }
+    w.WriteEndObject();
+  }
+  static bool Equal(const Map& a, const Map& b) {
+    if (a.size() != b.size()) return false;
+    auto ib = b.begin();
+    for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib)
+      if (ia->first != ib->first || !ValueIO<V>::Equal(ia->second, ib->second)) return false;
+    return true;
+  }
+};
+
+// Holds the one value of a whole document.
+template <class R>
+class DocumentFrame final : public Frame {
+ public:
+  explicit DocumentFrame(std::shared_ptr<R>& target) : target_(target) {}
+  bool OnValue(RecordReader& reader, const ValueEvent& e) override {
+    return ValueIO<std::shared_ptr<R>>::Start(reader, target_, e);
+  }
+
+ private:
+  std::shared_ptr<R>& target_;
+};
+
+// One record (or null) read from a JSON stream; malformed JSON and values of
+// the wrong kind throw Platform::JsonException.
+template <class R>
+std::shared_ptr<R> ReadRecord(const Platform::JsonChunkSource& source, const Platform::JsonReadOptions& options,
+                              Platform::JsonSyntax syntax = Platform::JsonSyntax::Strict) {
+  std::shared_ptr<R> result;
+  RecordReader reader(std::make_unique<DocumentFrame<R>>(result));
+  Platform::ReadJsonStream(source, reader, options, syntax);
+  return result;
+}
+
+template <class R>
+void WriteRecord(Platform::JsonWriter& writer, const R& record) {
+  ValueIO<std::shared_ptr<R>>::WriteRecord(writer, record);
+}
+
+// Every key's value equal, records and lists compared by content.
+template <class R>
+bool RecordsEqual(const R& a, const R& b) {
+  return ValueIO<std::shared_ptr<R>>::EqualRecords(a, b);
+}
+
+}  // namespace Quillon::PHP::Manual::Json

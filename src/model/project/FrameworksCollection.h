@@ -1,0 +1,53 @@
+#pragma once
+// The frameworks a project uses, as one list that follows its framework
+// providers. Every addition and removal is announced to the list's watchers
+// on the changing thread, so the project can keep framework sessions and
+// framework references in step.
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/contracts/Frameworks.h"
+#include "platform/Events.h"
+
+namespace Quillon::PHP::Nodes::Project {
+
+using FrameworkPtr = std::shared_ptr<const Frameworks::IPhpFramework>;
+
+struct FrameworksCollectionChange {
+  enum class Actions { Add, Remove, Replace, Move, Reset };
+  Actions Action = Actions::Add;
+  std::vector<FrameworkPtr> NewItems;
+  std::vector<FrameworkPtr> OldItems;
+};
+
+class FrameworksCollection final : public Frameworks::IProjectFrameworks {
+ public:
+  explicit FrameworksCollection(const IProject* project) : project_(project) {}
+
+  std::vector<FrameworkPtr> Frameworks() const override;
+  // Raised when the collection's content changed (with the project).
+  Platform::HandlerList<const Frameworks::FrameworksChangedEventArgs&>& FrameworksChanged() override { return changed_; }
+  // Each single change, raised on the changing thread inside the collection's lock.
+  Platform::HandlerList<const FrameworksCollectionChange&>& CollectionChanged() { return collectionChanged_; }
+
+  // Makes the content equal to the list: removes, front to back, what the
+  // list lacks, then appends what the collection lacks; frameworks compare
+  // by their own equality. The whole update is announced as one change.
+  void SetTo(const std::vector<FrameworkPtr>& frameworks);
+  // Empties the collection with one reset.
+  void Clear();
+  bool Empty() const;
+  // Serialises the filling of the collection.
+  std::mutex& FillLock() { return fillMutex_; }
+
+ private:
+  const IProject* project_;
+  mutable std::mutex mutex_;  // guards items_
+  std::mutex fillMutex_;
+  std::vector<FrameworkPtr> items_;
+  Platform::HandlerList<const Frameworks::FrameworksChangedEventArgs&> changed_;
+  Platform::HandlerList<const FrameworksCollectionChange&> collectionChanged_;
+};
+
+}  // namespace Quillon::PHP::Nodes::Project

@@ -1,0 +1,459 @@
+#include "model/project/ProjectAnalysis.h"
+
+#include <array>
+
+#include "analysis/PathUtils.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/Routines.h"
+#include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "model/ast/AstHelpers.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "model/project/ProjectContainer.h"
+#include "model/project/ProjectTablesWithReferences.h"
+#include "model/project/WarningSuppression.h"
+#include "parser/ParsedFileUnit.h"
+#include "phpdoc/DocBlock.h"
+#include "phpdoc/tags/TypedTags.h"
+#include "platform/Exceptions.h"
+#include "platform/Timer.h"
+#include "syntax/Declarations.h"
+#include "syntax/Statements.h"
+
+namespace Quillon::PHP::Nodes::Project {
+
+namespace {
+namespace SA = Syntax::Ast;
+using ControlFlow::IRoutine;
+using ControlFlow::RoutineAnalysisStatus;
+using ControlFlow::RoutineFactory;
+using ControlFlow::Analysis::RoutineAnalysis;
+
+constexpr int32_t NotAnalysedFlag = 2;
+constexpr int32_t AcceptStaleFlag = 4;
+constexpr size_t DepthWithoutResult = 32;
+constexpr size_t DepthWithStaleResult = 4;
+
+// The routine's diagnostics as a property of its own type.
+struct RoutineDiagnostics {
+  std::shared_ptr<const ErrorList> Errors;
+};
+
+// Files are analysed one at a time each: the lock of a file's node is one of
+// a fixed set of mutexes picked by the node's address.
+std::mutex& NodeMonitor(const void* node) {
+  static std::array<std::mutex, 64> monitors;
+  return monitors[(reinterpret_cast<uintptr_t>(node) >> 4) % monitors.size()];
+}
+
+Containers::ProjectContainer* Required(Containers::ProjectContainer* project) {
+  if (project == nullptr) throw Platform::ArgumentNullException("project");
+  return project;
+}
+
+bool IsConstructor(const SA::MethodDecl& method) {
+  return Platform::OrdinalIgnoreCase::Equals(method.Name().Name.Value(), u"__construct");
+}
+
+class QueueTimer final : public IReanalysisTimer, public std::enable_shared_from_this<QueueTimer> {
+ public:
+  explicit QueueTimer(std::function<void()> tick) : tick_(std::move(tick)) {}
+  void Start(std::chrono::milliseconds dueTime, std::chrono::milliseconds period) override {
+    period_ = period;
+    Schedule(dueTime);
+  }
+  // Waits for a tick running on another thread, so that its owner may go
+  // once this returns; a tick may dispose its own timer.
+  void Dispose() override {
+    std::lock_guard firing(fireMutex_);
+    std::lock_guard lock(mutex_);
+    disposed_ = true;
+    if (id_ != 0) Platform::TimerQueue::Default().Cancel(id_);
+    id_ = 0;
+  }
+
+ private:
+  void Schedule(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    if (disposed_) return;
+    std::weak_ptr<QueueTimer> weak = weak_from_this();
+    id_ = Platform::TimerQueue::Default().Schedule(delay, [weak] {
+      if (auto self = weak.lock()) self->Fire();
+    });
+  }
+  void Fire() {
+    {
+      std::lock_guard firing(fireMutex_);
+      {
+        std::lock_guard lock(mutex_);
+        if (disposed_) return;
+        id_ = 0;
+      }
+      tick_();
+    }
+    Schedule(period_);
+  }
+
+  std::function<void()> tick_;
+  std::recursive_mutex fireMutex_;  // held while a tick runs; taken before mutex_
+  std::mutex mutex_;                // guards id_ and disposed_
+  uint64_t id_ = 0;
+  bool disposed_ = false;
+  std::chrono::milliseconds period_{0};
+};
+}  // namespace
+
+std::shared_ptr<IReanalysisTimer> CreateQueueTimer(std::function<void()> tick) { return std::make_shared<QueueTimer>(std::move(tick)); }
+
+// ---- footprints ----
+
+int32_t NodeFootPrint::GetFootPrint(const IFileInfo* node) {
+  auto* file = dynamic_cast<const Ast::GlobalCodeNode*>(node);
+  return file ? GetFootPrint(file->GlobalCodeElement()) : 0;
+}
+
+int32_t NodeFootPrint::GetFootPrint(const SA::GlobalCode* globalCode) {
+  if (globalCode == nullptr) return 0;
+  uint32_t print = 0;
+  for (const SA::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(globalCode)) {
+    print ^= static_cast<uint32_t>(function->Name().GetHashCode());
+    print ^= static_cast<uint32_t>(function->Signature().FormalParams.size());
+  }
+  for (const SA::TypeDecl* type : Ast::AstHelpers::GetDeclaredTypes(globalCode)) {
+    print ^= static_cast<uint32_t>(type->QualifiedName().GetHashCode());
+    if (type->BaseClass()) print += static_cast<uint32_t>(type->BaseClass()->ClassName().GetHashCode());
+    print += static_cast<uint32_t>(type->ImplementsList().size());
+    for (const SA::TypeMemberDecl* member : type->Members())
+      if (auto* method = dynamic_cast<const SA::MethodDecl*>(member)) {
+        print ^= static_cast<uint32_t>(method->Name().Name.GetHashCode());
+        print ^= static_cast<uint32_t>(method->Signature().FormalParams.size());
+      }
+  }
+  return static_cast<int32_t>(print);
+}
+
+// ---- construction ----
+
+ProjectAnalysis::ProjectAnalysis(Containers::ProjectContainer* project) : project_(Required(project)) {
+  driver_ = dynamic_cast<IProjectAnalysisDriver*>(project_);
+  if (driver_ == nullptr) driver_ = &emptyDriver_;
+  timerFactory_ = CreateQueueTimer;
+  tables_ = std::make_shared<ProjectTablesWithReferences>(project_);
+  updatedToken_ = project_->NodeUpdated().Subscribe(
+      [this](const FileNodePtr& node, const std::u16string&, ContainerUpdateFlags flags) { OnNodeUpdated(node, flags); });
+  removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string& path) { OnNodeRemoved(path); });
+  environmentToken_ = project_->EnvironmentChanged().Subscribe([this](const EnvironmentChangedEventArgs&) { ReanalyseAll(true); });
+}
+
+ProjectAnalysis::~ProjectAnalysis() {
+  Dispose();
+  // Unlike a project's own analysis, a replaced one goes before the project.
+  project_->NodeUpdated().Unsubscribe(updatedToken_);
+  project_->NodeRemoved().Unsubscribe(removedToken_);
+  project_->EnvironmentChanged().Unsubscribe(environmentToken_);
+}
+
+void ProjectAnalysis::Dispose() {
+  if (disposed_.exchange(true)) return;
+  std::shared_ptr<IReanalysisTimer> timer;
+  {
+    std::lock_guard lock(timerMutex_);
+    timer = std::exchange(timer_, nullptr);
+  }
+  if (timer) timer->Dispose();
+  tables_->Dispose();
+}
+
+// ---- background re-analysis ----
+
+void ProjectAnalysis::OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlags flags) {
+  if (HasFlag(flags, ContainerUpdateFlags::NoChange)) {
+    driver_->EnqueueNode(node);
+    return;
+  }
+  if (HasAnyFlag(flags, ContainerUpdateFlags::Added | ContainerUpdateFlags::Updated)) {
+    std::u16string path(FileNodes::GetPath(node.get()));
+    const int32_t print = NodeFootPrint::GetFootPrint(node.get());
+    int32_t stored = 0;
+    {
+      std::lock_guard lock(footprintsMutex_);
+      auto it = footprints_.find(path);
+      if (it != footprints_.end()) stored = it->second;
+      if (stored != print) footprints_[path] = print;
+    }
+    if (stored != print) {
+      ReanalyseAll(IsVendorFile(path));
+    } else if (print != 0) {
+      driver_->EnqueueNode(node);
+      return;
+    }
+  }
+  if (HasFlag(flags, ContainerUpdateFlags::ChangedInEditor)) driver_->EnqueueNode(node);
+}
+
+void ProjectAnalysis::OnNodeRemoved(const std::u16string& path) {
+  int32_t stored = 0;
+  {
+    std::lock_guard lock(footprintsMutex_);
+    auto it = footprints_.find(path);
+    if (it == footprints_.end()) return;
+    stored = it->second;
+    footprints_.erase(it);
+  }
+  if (stored != 0) ReanalyseAll(true);
+}
+
+bool ProjectAnalysis::HasTimer() const {
+  std::lock_guard lock(timerMutex_);
+  return timer_ != nullptr;
+}
+
+void ProjectAnalysis::ReanalyseAll(bool includeVendor) {
+  // The latest call decides whether vendor files go along.
+  includeVendor_.exchange(includeVendor ? 1 : 0);
+  if (dirty_.exchange(1) != 0 || disposed_.load()) return;
+  std::shared_ptr<IReanalysisTimer> timer;
+  {
+    std::lock_guard lock(timerMutex_);
+    if (timer_) return;
+    timer_ = timer = timerFactory_([this] { Tick(); });
+  }
+  timer->Start(std::chrono::seconds(3), std::chrono::seconds(5));
+}
+
+void ProjectAnalysis::Tick() {
+  if (dirty_.load() == 0 || !driver_->IsUserIdle()) return;
+  std::shared_ptr<IReanalysisTimer> timer;
+  {
+    std::lock_guard lock(timerMutex_);
+    timer = std::exchange(timer_, nullptr);
+  }
+  if (timer) timer->Dispose();
+  EnqueueDirty();
+}
+
+bool ProjectAnalysis::EnqueueDirty() {
+  if (dirty_.exchange(0) == 0) return false;
+  Sequence<FileNodePtr> files = project_->Files();
+  if (includeVendor_.exchange(0) == 0) {
+    files = Sequence<FileNodePtr>([files, this]() -> Sequence<FileNodePtr>::Cursor {
+      auto it = std::make_shared<Sequence<FileNodePtr>::iterator>(files.begin());
+      return [files, it, this]() -> std::optional<FileNodePtr> {
+        for (; *it != files.end(); ++*it)
+          if (!IsVendorFile(FileNodes::GetPath((*it)->get()))) {
+            FileNodePtr file = **it;
+            ++*it;
+            return file;
+          }
+        return std::nullopt;
+      };
+    });
+  }
+  driver_->EnqueueNodes(std::move(files), true);
+  return true;
+}
+
+bool ProjectAnalysis::IsVendorFile(std::u16string_view path) const {
+  std::u16string directory = project_->ProjectDir();
+  if (directory.empty() || !Platform::OrdinalIgnoreCase::StartsWith(path, directory)) return false;
+  std::u16string_view rest = path.substr(directory.size());
+  if (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
+  size_t slash = rest.find(u'/');
+  if (slash == std::u16string_view::npos) return false;
+  std::u16string_view segment = rest.substr(0, slash);
+  for (std::u16string_view tool : {u"vendor", u"node_modules", u"wp-includes", u"wp-admin"})
+    if (Platform::OrdinalIgnoreCase::Equals(segment, tool)) return true;
+  return false;
+}
+
+int32_t ProjectAnalysis::GetErrorAnalysisSettings(const Syntax::SourceUnit* unit) const {
+  int32_t settings = driver_->WarningFlags(unit);
+  if (unit && ControlFlow::PathUtils::GetFileName(unit->FilePath()) == u".phpstorm.meta.php")
+    settings &= ~static_cast<int32_t>(ErrorAnalysisSettings::Diagnostics);
+  if (Ast::AstHelpers::HasStrictTypes(unit)) settings |= static_cast<int32_t>(ErrorAnalysisSettings::StrictTypes);
+  return settings;
+}
+
+bool ProjectAnalysis::ReportUnknown(const Syntax::SourceUnit* unit) const {
+  return (driver_->WarningFlags(unit) & static_cast<int32_t>(ErrorAnalysisSettings::ReportUnknown)) != 0;
+}
+
+// ---- routine analysis ----
+
+void ProjectAnalysis::HandleErrors(const IRoutine& routine, ErrorList errors) {
+  SA::LangElement* node = routine.Element();
+  if (node == nullptr) return;
+  if (errors.empty())
+    node->RemoveProperty<RoutineDiagnostics>();
+  else
+    node->SetProperty(RoutineDiagnostics{std::make_shared<const ErrorList>(std::move(errors))});
+}
+
+ErrorList ProjectAnalysis::GetRoutineDiagnostics(const SA::LangElement& routine) {
+  RoutineDiagnostics stored;
+  if (!routine.TryGetProperty(stored) || !stored.Errors) return {};
+  return *stored.Errors;
+}
+
+namespace {
+void AppendStored(ErrorList* diagnostics, const IRoutine& routine) {
+  if (diagnostics == nullptr || routine.Element() == nullptr) return;
+  for (auto& error : ProjectAnalysis::GetRoutineDiagnostics(*routine.Element())) diagnostics->push_back(std::move(error));
+}
+bool IsClosure(const IRoutine& routine) { return dynamic_cast<const SA::LambdaFunctionExpr*>(routine.Element()) != nullptr; }
+}  // namespace
+
+bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, bool& needsSecondPass, ErrorList* diagnostics,
+                                std::vector<std::shared_ptr<RoutineAnalysis>>& secondPass, AnalysisContext& context) {
+  needsSecondPass = false;
+  SA::LangElement* node = routine->Element();
+  const bool closure = IsClosure(*routine);
+  RoutineAnalysisStatus status;
+  bool running = false, current = false;
+  if (node && RoutineAnalysisStatus::TryGet(*node, status)) {
+    running = status.Running;
+    current = RoutineAnalysisStatus::GetResult(*node) && status.TablesVersion == tables_->Version();
+  }
+  if (node && !running && !(current && !closure)) {
+    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_.get(), this,
+                                                                 GetErrorAnalysisSettings(routine->SourceUnit()));
+    while (RoutineAnalysis::AnalyseRoutine(*analysis, closure, needsSecondPass, context)) {
+      if (RoutineAnalysis::SuggestShallowAnalysis(analysis)) continue;
+      if (needsSecondPass)
+        secondPass.push_back(std::move(analysis));
+      else
+        AppendStored(diagnostics, *routine);
+      return true;
+    }
+  }
+  AppendStored(diagnostics, *routine);
+  needsSecondPass = false;
+  return false;
+}
+
+void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
+  auto* file = dynamic_cast<const Ast::GlobalCodeNode*>(node.get());
+  if (file == nullptr || file->GlobalCodeElement() == nullptr) return;
+  SA::GlobalCode* globalCode = file->GlobalCodeElement();
+  std::lock_guard monitor(NodeMonitor(node.get()));
+
+  AnalysisContext context;
+  ErrorList diagnostics;
+  std::vector<std::shared_ptr<RoutineAnalysis>> secondPass;
+  bool needsSecondPass = false;
+  auto pass = [&](SA::LangElement* element) {
+    std::shared_ptr<const IRoutine> routine = RoutineFactory::CreateRoutine(element);
+    FirstPass(routine, needsSecondPass, &diagnostics, secondPass, context);
+  };
+
+  for (SA::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(globalCode)) pass(function);
+  for (SA::TypeDecl* type : Ast::AstHelpers::GetDeclaredTypes(globalCode)) {
+    // The constructor goes first: what it assigns to properties is known
+    // to the analysis of the other methods.
+    const auto kinds = static_cast<uint16_t>(Syntax::PhpMemberAttributes::Interface) | static_cast<uint16_t>(Syntax::PhpMemberAttributes::Enum);
+    const bool noConstructor = (static_cast<uint16_t>(type->Modifiers()) & kinds) != 0;
+    if (!noConstructor)
+      for (SA::TypeMemberDecl* member : type->Members())
+        if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && IsConstructor(*method)) {
+          if (method->Body()) pass(method);
+          break;
+        }
+    for (SA::TypeMemberDecl* member : type->Members()) {
+      if (auto* method = dynamic_cast<SA::MethodDecl*>(member)) {
+        if (method->Body() && !IsConstructor(*method)) pass(method);
+      } else if (auto* property = dynamic_cast<SA::PropertyDecl*>(member)) {
+        for (SA::PropertyHookDecl* hook : property->Hooks())
+          if (hook->Body()) pass(hook);
+      }
+    }
+  }
+  FirstPass(RoutineFactory::CreateRoutine(*globalCode), needsSecondPass, &diagnostics, secondPass, context);
+
+  for (const auto& analysis : secondPass) {
+    RoutineAnalysis::Analyse2ndPass(*analysis);
+    AppendStored(&diagnostics, analysis->Routine());
+  }
+  for (SA::LambdaFunctionExpr* lambda : Ast::AstHelpers::GetLambdaExpressions(globalCode))
+    for (auto& error : GetRoutineDiagnostics(*lambda)) diagnostics.push_back(std::move(error));
+
+  const Syntax::SourceUnit* unit = globalCode->SourceUnit();
+  std::vector<Suppression> suppressions;
+  if (auto* lines = dynamic_cast<const Text::ILineBreaks*>(unit))
+    WarningSuppression::AddSuppressedWarnings(suppressions, &Ast::AstHelpers::GetCodeComments(unit), *lines);
+
+  const bool reportUnknown = ReportUnknown(unit);
+  if (typeChecks_)
+    for (SA::TypeDecl* type : Ast::AstHelpers::GetDeclaredTypes(globalCode)) typeChecks_(*type, reportUnknown, diagnostics);
+  if (validators_) validators_(*globalCode, reportUnknown, diagnostics);
+
+  WarningSuppression::RemoveSuppressed(diagnostics, suppressions);
+  driver_->UpdateAnalysisErrors(node, std::move(diagnostics));
+}
+
+bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context) {
+  SA::LangElement* node = routine.Element();
+  if (node == nullptr) return false;
+  RoutineAnalysisStatus status;
+  const bool hasStatus = RoutineAnalysisStatus::TryGet(*node, status);
+  const bool hasResult = RoutineAnalysisStatus::GetResult(*node) != nullptr;
+  const bool closure = IsClosure(routine);
+  if (hasStatus && hasResult && status.TablesVersion == tables_->Version() && !status.Running && !closure) return true;
+  const size_t depth = context.AnalysingRoutines().size();
+  if (hasResult) {
+    if ((context.analysisFlags & AcceptStaleFlag) != 0) return true;
+    if (depth > DepthWithStaleResult) return false;
+  } else if (depth > DepthWithoutResult) {
+    return false;
+  }
+  if (hasStatus && status.Running) {
+    context.analysisFlags |= NotAnalysedFlag;
+    return false;
+  }
+  // The routine objects are made per analysis: one borrowed from the caller
+  // is wrapped without taking ownership.
+  std::shared_ptr<const IRoutine> shared(std::shared_ptr<const IRoutine>(), &routine);
+  std::vector<std::shared_ptr<RoutineAnalysis>> secondPass;
+  bool needsSecondPass = false;
+  if (!FirstPass(shared, needsSecondPass, diagnostics, secondPass, context)) {
+    context.analysisFlags |= NotAnalysedFlag;
+    return false;
+  }
+  if (needsSecondPass && routine.TypeCtx() != nullptr &&
+      (dynamic_cast<const SA::MethodDecl*>(node) != nullptr || dynamic_cast<const SA::PropertyHookDecl*>(node) != nullptr)) {
+    for (SA::TypeMemberDecl* member : routine.TypeCtx()->Members())
+      if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method != node && method->Body()) {
+        bool other = false;
+        FirstPass(RoutineFactory::CreateRoutine(method), other, nullptr, secondPass, context);
+      }
+  }
+  for (const auto& analysis : secondPass) RoutineAnalysis::Analyse2ndPass(*analysis);
+  return true;
+}
+
+std::shared_ptr<const ControlFlow::Analysis::LocalsTable> ProjectAnalysis::EnsureRoutineAnalysed(const IRoutine& routine,
+                                                                                               AnalysisContext& context,
+                                                                                               int32_t flags) {
+  context.analysisFlags |= static_cast<uint64_t>(flags);
+  AnalyseRoutine(routine, nullptr, context);
+  return routine.Element() ? RoutineAnalysisStatus::GetResult(*routine.Element()) : nullptr;
+}
+
+TypeRef::TypeRefMask ProjectAnalysis::AnalyseLambda(ControlFlow::TypeRef::TypeRefContext& callerContext, const IRoutine& enclosing,
+                                                    SA::LambdaFunctionExpr& lambda, AnalysisContext& context) {
+  TypeRef::TypeRefMask declared = TypeRef::TypeRefMask::AnyType();
+  auto* types = dynamic_cast<const TypeRef::ITypeContext*>(&enclosing);
+  if (lambda.ReturnType()) declared = callerContext.GetTypeMask(lambda.ReturnType(), types, nullptr);
+  std::shared_ptr<IRoutine> parent(std::shared_ptr<IRoutine>(), const_cast<IRoutine*>(&enclosing));
+  std::shared_ptr<ControlFlow::LambdaRoutine> routine = RoutineFactory::CreateRoutine(lambda, parent);
+  if (!AnalyseRoutine(*routine, nullptr, context) || lambda.ReturnType()) return declared;
+  if (auto docBlock = SA::PHPDocBlockHelper::GetDocComment(lambda))
+    if (auto* returnTag = DocComments::DocCommentExtensions::GetReturn(docBlock.get()); returnTag && !DocComments::ViewOf(returnTag->TypeName()).empty())
+      if (types)
+        return ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(callerContext, DocComments::ViewOf(returnTag->TypeName()), &enclosing.NamingCtx(), types);
+  auto result = RoutineAnalysisStatus::GetResult(lambda);
+  if (!result) return declared;
+  return callerContext.AddToContext(result->TypeCtx(), result->ResultType(), 0);
+}
+
+}  // namespace Quillon::PHP::Nodes::Project

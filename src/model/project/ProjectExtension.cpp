@@ -1,0 +1,175 @@
+#include "model/project/ProjectExtension.h"
+
+#include "analysis/types/ClassRefGraph.h"
+#include "model/project/ProjectContainer.h"
+#include "platform/StringComparison.h"
+#include "platform/Exceptions.h"
+#include "syntax/Expressions.h"
+#include "syntax/Statements.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::Nodes::Helpers {
+
+namespace {
+namespace SA = Syntax::Ast;
+using ControlFlow::TypeRef::Helpers::ClassRefGraph;
+
+const Project::IProject& Required(const Project::IProject* project) {
+  if (project == nullptr) throw Platform::ArgumentException("project");
+  return *project;
+}
+
+const SA::StringLiteral* AsString(const SA::LangElement* element) { return dynamic_cast<const SA::StringLiteral*>(element); }
+
+// The namespace a node is written in: the namespace declaration holding it,
+// by nesting or, for the simple syntax, by position among the file's statements.
+std::optional<Syntax::QualifiedName> EnclosingNamespace(const SA::LangElement* element) {
+  if (auto* declaration = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(element)) {
+    if (!declaration->QualifiedName().HasValue()) return std::nullopt;
+    return declaration->QualifiedName().QualifiedName;
+  }
+  auto* globalCode = SA::AstExtensions::LookupContainingElement<SA::GlobalCode>(element);
+  if (globalCode == nullptr) return std::nullopt;
+  const int32_t position = element->Span().Start;
+  std::optional<Syntax::QualifiedName> found;
+  for (const SA::Statement* statement : globalCode->Statements())
+    if (auto* declaration = dynamic_cast<const SA::NamespaceDecl*>(statement); declaration && declaration->Span().Start <= position)
+      found = declaration->QualifiedName().HasValue() ? std::optional(declaration->QualifiedName().QualifiedName) : std::nullopt;
+  return found;
+}
+
+bool FunctionOf(const Project::IProject& project, const Syntax::QualifiedName& name, std::shared_ptr<const Tables::ITableFunction>& routine) {
+  routine = project.Tables()->GetFunction(name);
+  return routine != nullptr;
+}
+
+bool ResolveArray(const Project::IProject& project, const SA::ArrayEx& array, std::shared_ptr<const Tables::ITableFunction>& routine) {
+  if (array.Items().size() != 2) return false;
+  const SA::StringLiteral* method = AsString(array.Items()[1].Value);
+  if (method == nullptr) return false;
+  const SA::Expression* first = array.Items()[0].Value;
+  if (auto* text = AsString(first)) {
+    std::u16string className = text->ToString();
+    if (className.empty()) return false;
+    return ProjectExtension::TryResolveCallable(&project, Syntax::QualifiedName::Parse(className, true), method->ToString(), routine);
+  }
+  if (auto* classConst = dynamic_cast<const SA::PseudoClassConstUse*>(first)) {
+    auto name = classConst->TargetType() ? classConst->TargetType()->QualifiedName() : std::nullopt;
+    if (!name) return false;
+    return ProjectExtension::TryResolveCallable(&project, *name, method->ToString(), routine);
+  }
+  // A variable holding the object: its class is known once the flow
+  // analysis infers types.
+  return false;
+}
+}  // namespace
+
+std::shared_ptr<ClassRefGraph> ProjectExtension::GetClassRefGraph(const Project::IProject* project) {
+  return ClassRefGraph::Get(Required(project));
+}
+
+bool ProjectExtension::TryResolveCallable(const Project::IProject* project, const SA::LangElement* callable,
+                                          std::shared_ptr<const Tables::ITableFunction>& routine) {
+  const Project::IProject& checked = Required(project);
+  routine = nullptr;
+  if (callable == nullptr || dynamic_cast<const Project::IProjectContainer*>(project) == nullptr) return false;
+  if (auto* literal = AsString(callable)) {
+    std::u16string text = literal->ToString();
+    size_t p = text.find(u"::");
+    if (p != std::u16string::npos && p > 0 && p + 2 < text.size())
+      return TryResolveCallable(project, Syntax::QualifiedName::Parse(text.substr(0, p), true), text.substr(p + 2), routine);
+    const SA::LangElement* parent = callable->ContainingElement();
+    if (auto* array = dynamic_cast<const SA::ArrayEx*>(parent); array && array->Items().size() == 2 && array->Items()[1].Value == callable)
+      return ResolveArray(checked, *array, routine);
+    if (dynamic_cast<const SA::FunctionCall*>(parent) != nullptr) {
+      if (text.empty()) return false;
+      return FunctionOf(checked, Syntax::QualifiedName::Parse(text, true), routine);
+    }
+    if (auto* binary = dynamic_cast<const SA::BinaryEx*>(parent);
+        binary && binary->Operation() == SA::Operations::Concat && binary->Right() == callable) {
+      auto* pseudo = dynamic_cast<const SA::PseudoConstUse*>(binary->Left());
+      if (pseudo && pseudo->Type() == SA::PseudoConstUse::Types::Namespace) {
+        std::u16string name = text;
+        while (!name.empty() && name.front() == u'\\') name.erase(0, 1);
+        if (auto ns = EnclosingNamespace(callable)) name = ns->ToString() + u"\\" + name;
+        if (name.empty()) return false;
+        return FunctionOf(checked, Syntax::QualifiedName::Parse(name, true), routine);
+      }
+    }
+    return false;
+  }
+  if (auto* array = dynamic_cast<const SA::ArrayEx*>(callable)) return ResolveArray(checked, *array, routine);
+  return false;
+}
+
+bool ProjectExtension::TryResolveCallable(const Project::IProject* project, const Syntax::QualifiedName& className,
+                                          std::u16string_view methodName, std::shared_ptr<const Tables::ITableFunction>& routine) {
+  routine = nullptr;
+  if (className.Name().Value().empty() || methodName.empty()) return false;
+  std::shared_ptr<ClassRefGraph> graph = GetClassRefGraph(project);
+  auto* node = graph->GetNode(className);
+  if (node == nullptr || !node->TableType()) return false;
+  routine = node->GetMethod(Syntax::Name(methodName), false, *graph).Member;
+  return routine != nullptr;
+}
+
+bool ProjectExtension::TryGetLanguageFeaturesForPhpVersion(int32_t major, int32_t minor, int32_t& flags) {
+  switch (major) {
+    case 5: flags = minor < 5 ? 0x10 : minor == 5 ? 0x30 : 0x70; return true;
+    case 7: {
+      static constexpr int32_t seven[] = {0xf0, 0x1f0, 0x3f0, 0x7f0, 0xff0};
+      flags = seven[std::clamp(minor, 0, 4)];
+      return true;
+    }
+    case 8: {
+      static constexpr int32_t eight[] = {0x1ff0, 0x3ff0, 0x7ff0, 0xfff0, 0x1fff0, 0x3fff0};
+      flags = eight[std::clamp(minor, 0, 5)];
+      return true;
+    }
+    default: flags = 0x1fff0; return false;
+  }
+}
+
+bool ProjectExtension::TryGetShortOpenTagsSetting(const Environments::IPhpEnvironment*, bool& value) {
+  value = false;
+  return false;
+}
+
+int32_t ProjectExtension::GetLanguageFeaturesForEnvironment(const Environments::PhpEnvironmentId* environment,
+                                                            std::optional<bool> shortOpenTags) {
+  // PHP itself is named by no runtime or "PHP"; another runtime keeps the
+  // newest level and short tags.
+  const bool otherRuntime = environment && environment->Runtime && !environment->Runtime->empty() &&
+                            !Platform::OrdinalIgnoreCase::Equals(*environment->Runtime, u"PHP");
+  bool shortTags;
+  if (shortOpenTags) {
+    shortTags = *shortOpenTags;
+  } else {
+    bool setting = false;
+    if (TryGetShortOpenTagsSetting(nullptr, setting))
+      shortTags = setting;
+    else
+      shortTags = (environment && environment->Version.Major > 0 && environment->Version.Major < 7) || otherRuntime;
+  }
+  int32_t flags = 0x1fff0;
+  if (environment && !otherRuntime && environment->Version.Major > 0)
+    TryGetLanguageFeaturesForPhpVersion(environment->Version.Major, environment->Version.Minor, flags);
+  return flags | (shortTags ? 1 : 0);
+}
+
+Providers::IProjectLogger* ProjectExtension::TryGetProjectLogger(const Project::IProject* project) {
+  if (project == nullptr) return nullptr;
+  if (auto* container = dynamic_cast<const Project::Containers::ProjectContainer*>(project)) return container->Logger();
+  return project->GetService<Providers::IProjectLogger>().get();
+}
+
+void ProjectExtension::LogError(const Project::IProject* project, const std::u16string& text) {
+  if (auto* logger = TryGetProjectLogger(project)) logger->Log(1, text);
+}
+
+void ProjectExtension::LogMessage(const Project::IProject* project, const std::u16string& text) {
+  if (auto* logger = TryGetProjectLogger(project)) logger->Log(0, text);
+}
+
+}  // namespace Quillon::PHP::Nodes::Helpers

@@ -1,0 +1,418 @@
+#include "model/project/ProjectTablesWithReferences.h"
+
+#include "analysis/PathUtils.h"
+#include "analysis/types/TypeRefContext.h"
+#include "model/project/ProjectContainer.h"
+#include "model/project/ProjectExtension.h"
+#include "platform/Exceptions.h"
+
+namespace Quillon::PHP::Nodes::Project {
+
+namespace {
+using ControlFlow::TypeRef::TypeRefContext;
+using ControlFlow::TypeRef::Helpers::ClassRefGraph;
+using Nodes::Tables::ITableConstant;
+using Nodes::Tables::ITableFunction;
+using Nodes::Tables::ITableType;
+using Nodes::Tables::ITableVar;
+
+Containers::ProjectContainer* Required(Containers::ProjectContainer* project) {
+  if (project == nullptr) throw Platform::ArgumentNullException("project");
+  return project;
+}
+
+bool IsSuperglobal(std::u16string_view name) { return Syntax::VariableName::SuperGlobalNames().contains(name); }
+
+template <class T>
+std::vector<std::shared_ptr<const T>> Collected(const std::vector<std::shared_ptr<const T>>& first,
+                                                const std::vector<std::shared_ptr<const T>>& second) {
+  std::vector<std::shared_ptr<const T>> result = first;
+  result.insert(result.end(), second.begin(), second.end());
+  return result;
+}
+}  // namespace
+
+ProjectTablesWithReferences::ProjectTablesWithReferences(Containers::ProjectContainer* project) : project_(Required(project)) {
+  referencesToken_ = project_->ReferencesChanged().Subscribe([this](const RefrencesChangedEventArgs&) { DropGraphs(); });
+  updatedToken_ = project_->NodeUpdated().Subscribe([this](const FileNodePtr&, const std::u16string&, ContainerUpdateFlags) { DropGraphs(); });
+  removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string&) { DropGraphs(); });
+}
+
+ProjectTablesWithReferences::~ProjectTablesWithReferences() { Dispose(); }
+
+void ProjectTablesWithReferences::Dispose() {
+  if (disposed_.exchange(true)) return;
+  project_->ReferencesChanged().Unsubscribe(referencesToken_);
+  project_->NodeUpdated().Unsubscribe(updatedToken_);
+  project_->NodeRemoved().Unsubscribe(removedToken_);
+  std::lock_guard lock(threadsMutex_);
+  threads_.clear();
+}
+
+std::vector<std::shared_ptr<const IReference>> ProjectTablesWithReferences::References() const { return project_->References(); }
+
+int32_t ProjectTablesWithReferences::Version() const {
+  // Multiply-and-add in reference order: a change of any one version, or of
+  // the number of references, changes the result (31 is odd, so each step
+  // is a bijection modulo 2^32), unlike shifted versions combined by XOR.
+  auto references = References();
+  uint32_t hash = static_cast<uint32_t>(project_->Version());
+  for (const auto& reference : references) hash = hash * 31u + static_cast<uint32_t>(reference->Version());
+  hash = hash * 31u + static_cast<uint32_t>(references.size());
+  return static_cast<int32_t>(hash);
+}
+
+std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Syntax::QualifiedName& name) const {
+  std::shared_ptr<const ITableType> result = project_->GetClass(name);
+  for (const auto& reference : References())
+    result = FlowTables::MergedClass::Merge(result, reference->GetClass(name));
+  // The built-in "composer" book answers classes of projects with packages
+  // once the built-in books are read; until then there is nothing to ask.
+  return result;
+}
+
+std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(const Syntax::QualifiedName& name) const {
+  std::shared_ptr<const ITableFunction> result = project_->GetFunction(name);
+  for (const auto& reference : References())
+    result = FlowTables::MergedFunction::Merge(result, reference->GetFunction(name));
+  return result;
+}
+
+std::shared_ptr<const ITableConstant> ProjectTablesWithReferences::GetConstant(const Syntax::QualifiedName& name) const {
+  for (const auto& reference : References())
+    if (auto constant = reference->GetConstant(name)) return constant;
+  return project_->GetConstant(name);
+}
+
+std::shared_ptr<const ITableVar> ProjectTablesWithReferences::GetGlobalVar(std::u16string_view name) const {
+  // Superglobals come from the built-in nodes alone, whatever a file assigns.
+  for (const auto& variable : AutoGlobalVars())
+    if (auto* node = dynamic_cast<const ITableVar*>(variable.get()); node && variable->Name() == name)
+      return std::shared_ptr<const ITableVar>(variable, node);
+  if (IsSuperglobal(name)) return nullptr;
+  if (auto variable = project_->GetGlobalVar(name)) return variable;
+  for (const auto& reference : References())
+    if (auto variable = reference->GetGlobalVar(name)) return variable;
+  return nullptr;
+}
+
+std::shared_ptr<const IFileInfo> ProjectTablesWithReferences::GetFile(std::u16string_view path) const {
+  if (auto file = project_->GetFile(path)) return file;
+  for (const auto& reference : References())
+    if (auto file = reference->GetFile(path)) return file;
+  return nullptr;
+}
+
+std::optional<Environments::PhpEnvironmentId> ProjectTablesWithReferences::PhpEnvironmentId() const {
+  auto environment = project_->Environment();
+  if (auto* withId = dynamic_cast<const FlowTables::IHasPhpEnvironment*>(environment.get())) return withId->PhpEnvironmentId();
+  return std::nullopt;
+}
+
+void ProjectTablesWithReferences::SetDynamicProperty(const FlowTables::DynamicPropertyKey& key, const std::optional<std::u16string>& sourceFile,
+                                                     const std::optional<std::u16string>& routineId, TypeRefContext& context,
+                                                     TypeRef::TypeRefMask mask) {
+  project_->SetDynamicProperty(key, sourceFile, routineId, context, mask);
+}
+std::shared_ptr<const IFieldNode> ProjectTablesWithReferences::GetDynamicProperty(const FlowTables::DynamicPropertyKey& key) const {
+  return project_->GetDynamicProperty(key);
+}
+std::vector<std::shared_ptr<const IFieldNode>> ProjectTablesWithReferences::EnumerateDynamicProperties(
+    const Syntax::QualifiedName& className) const {
+  return project_->EnumerateDynamicProperties(className);
+}
+
+Sequence<std::shared_ptr<const IFunctionNode>> ProjectTablesWithReferences::Functions() const {
+  auto result = project_->Functions();
+  for (const auto& reference : References()) result = Sequence<std::shared_ptr<const IFunctionNode>>::ConcatSafe(result, reference->Functions());
+  return result;
+}
+Sequence<std::shared_ptr<const ITypeNode>> ProjectTablesWithReferences::Types() const {
+  auto result = project_->Types();
+  for (const auto& reference : References()) result = Sequence<std::shared_ptr<const ITypeNode>>::ConcatSafe(result, reference->Types());
+  return result;
+}
+Sequence<std::shared_ptr<const IConstantNode>> ProjectTablesWithReferences::Constants() const {
+  auto result = project_->Constants();
+  for (const auto& reference : References()) result = Sequence<std::shared_ptr<const IConstantNode>>::ConcatSafe(result, reference->Constants());
+  return result;
+}
+Sequence<std::shared_ptr<const IVariableNode>> ProjectTablesWithReferences::GlobalVars() const {
+  auto result = project_->GlobalVars();
+  for (const auto& reference : References()) result = Sequence<std::shared_ptr<const IVariableNode>>::ConcatSafe(result, reference->GlobalVars());
+  return result;
+}
+
+// The built-in superglobal, keyword and magic-method nodes come with the
+// built-in books; until they are read there are none.
+std::vector<std::shared_ptr<const IVariableNode>> ProjectTablesWithReferences::AutoGlobalVars() const { return {}; }
+std::vector<std::shared_ptr<const IMethodNode>> ProjectTablesWithReferences::MagicMethods() const { return {}; }
+
+namespace {
+const IGlobalNodesCollection* GlobalNodesOf(const Containers::ProjectContainer* project) {
+  return dynamic_cast<const IGlobalNodesCollection*>(project);
+}
+}  // namespace
+
+std::vector<std::shared_ptr<const IKeywordNode>> ProjectTablesWithReferences::Keywords() const {
+  auto* nodes = GlobalNodesOf(project_);
+  return nodes ? nodes->Keywords() : std::vector<std::shared_ptr<const IKeywordNode>>();
+}
+std::vector<std::shared_ptr<const IKeywordNode>> ProjectTablesWithReferences::PHPDocKeywords() const {
+  auto* nodes = GlobalNodesOf(project_);
+  return nodes ? nodes->PHPDocKeywords() : std::vector<std::shared_ptr<const IKeywordNode>>();
+}
+std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetSelfNode(const std::shared_ptr<const ITypeNode>& type) const {
+  auto* nodes = GlobalNodesOf(project_);
+  return nodes ? nodes->GetSelfNode(type) : nullptr;
+}
+std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetParentNode(const std::shared_ptr<const ITypeNode>& type) const {
+  auto* nodes = GlobalNodesOf(project_);
+  return nodes ? nodes->GetParentNode(type) : nullptr;
+}
+std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetStaticNode(const std::shared_ptr<const ITypeNode>& type) const {
+  auto* nodes = GlobalNodesOf(project_);
+  return nodes ? nodes->GetStaticNode(type) : nullptr;
+}
+
+std::optional<std::u16string> ProjectTablesWithReferences::GetGlobalVarSummary(std::u16string_view name) const {
+  if (!IsSuperglobal(name))
+    for (const auto& reference : References())
+      if (auto* summaries = dynamic_cast<const FlowTables::ISummaryTables*>(reference.get()))
+        if (auto summary = summaries->GetGlobalVarSummary(name)) return summary;
+  return project_->GetGlobalVarSummary(name);
+}
+std::optional<std::u16string> ProjectTablesWithReferences::GetThisVarSummary() const { return project_->GetThisVarSummary(); }
+std::optional<std::u16string> ProjectTablesWithReferences::GetPseudoConstantSummary(int32_t kind) const {
+  return project_->GetPseudoConstantSummary(kind);
+}
+
+std::vector<std::shared_ptr<const ITableType>> ProjectTablesWithReferences::GetSubTypes(const Syntax::QualifiedName& name) const {
+  // One contributing source is answered as it is; two or more are copied.
+  std::vector<std::shared_ptr<const ITableType>> result = project_->GetSubTypes(name);
+  for (const auto& reference : References())
+    if (auto* graph = dynamic_cast<const FlowTables::ITypeInheritanceGraph*>(reference.get())) {
+      auto more = graph->GetSubTypes(name);
+      if (more.empty()) continue;
+      result = result.empty() ? std::move(more) : Collected(result, more);
+    }
+  return result;
+}
+
+std::vector<std::shared_ptr<const ITableType>> ProjectTablesWithReferences::GetTraitUsers(const Syntax::QualifiedName& name) const {
+  std::vector<std::shared_ptr<const ITableType>> result = project_->GetTraitUsers(name);
+  for (const auto& reference : References())
+    if (auto* graph = dynamic_cast<const FlowTables::ITypeInheritanceGraph*>(reference.get())) {
+      auto more = graph->GetTraitUsers(name);
+      if (!more.empty()) result = Collected(result, more);
+    }
+  return result;
+}
+
+bool& ProjectTablesWithReferences::ReentryFlag() const {
+  std::lock_guard lock(threadsMutex_);
+  // A node of an unordered_map stays where it is while others are added.
+  return threads_[std::this_thread::get_id()].Reentered;
+}
+
+template <class Request, class Call>
+bool ProjectTablesWithReferences::Guarded(Request& request, Call call) const {
+  if (disposed_.load()) return false;
+  bool& reentered = ReentryFlag();
+  if (reentered) return false;
+  reentered = true;
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{reentered};
+  auto* frameworks = project_->Frameworks();
+  if (frameworks == nullptr) return false;
+  for (const auto& framework : frameworks->Frameworks())
+    if (auto* extension = dynamic_cast<const Frameworks::ICfgAnalysisExtension*>(framework.get()))
+      if (call(*extension, request)) return true;
+  return false;
+}
+
+bool ProjectTablesWithReferences::TryAnalyseFunction(Frameworks::FunctionAnalysisRequest& request) const {
+  return Guarded(request, [](const Frameworks::ICfgAnalysisExtension& e, auto& r) { return e.TryAnalyseFunction(r); });
+}
+bool ProjectTablesWithReferences::TryGetArrayItemType(Frameworks::ArrayItemTypeRequest& request) const {
+  return Guarded(request, [](const Frameworks::ICfgAnalysisExtension& e, auto& r) { return e.TryGetArrayItemType(r); });
+}
+bool ProjectTablesWithReferences::TryGetExpectedLambdaType(Frameworks::ExpectedLambdaTypeRequest& request) const {
+  return Guarded(request, [](const Frameworks::ICfgAnalysisExtension& e, auto& r) { return e.TryGetExpectedLambdaType(r); });
+}
+
+namespace {
+// The Laravel frameworks of the project, then the references that are one.
+template <class Visit>
+void ForEachLaravel(const Containers::ProjectContainer& project, const std::vector<std::shared_ptr<const IReference>>& references,
+                    Visit visit) {
+  if (auto* frameworks = project.Frameworks())
+    for (const auto& framework : frameworks->Frameworks())
+      if (auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(framework.get()))
+        if (visit(*laravel)) return;
+  for (const auto& reference : references)
+    if (auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(reference.get()))
+      if (visit(*laravel)) return;
+}
+}  // namespace
+
+namespace {
+// What every Laravel framework of the project and of its references lists.
+std::vector<std::u16string> CollectLaravel(const Containers::ProjectContainer& project,
+                                           const std::vector<std::shared_ptr<const IReference>>& references,
+                                           std::vector<std::u16string> (Frameworks::ILaravelFramework::*list)() const) {
+  std::vector<std::u16string> result;
+  ForEachLaravel(project, references, [&](const Frameworks::ILaravelFramework& laravel) {
+    for (auto& item : (laravel.*list)()) result.push_back(std::move(item));
+    return false;
+  });
+  return result;
+}
+}  // namespace
+
+std::vector<std::u16string> ProjectTablesWithReferences::Services() const {
+  return CollectLaravel(*project_, References(), &Frameworks::ILaravelFramework::Services);
+}
+std::vector<std::u16string> ProjectTablesWithReferences::Configs() const {
+  return CollectLaravel(*project_, References(), &Frameworks::ILaravelFramework::Configs);
+}
+std::vector<std::u16string> ProjectTablesWithReferences::Paths() const {
+  return CollectLaravel(*project_, References(), &Frameworks::ILaravelFramework::Paths);
+}
+
+bool ProjectTablesWithReferences::TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const {
+  value = nullptr;
+  bool found = false;
+  ForEachLaravel(*project_, References(), [&](const Frameworks::ILaravelFramework& l) { return found = l.TryGetConfigValue(key, value); });
+  if (!found) value = nullptr;
+  return found;
+}
+
+bool ProjectTablesWithReferences::TryResolveServiceDefinition(const std::u16string& service, Syntax::QualifiedName& className,
+                                                              std::optional<std::u16string>& alias) const {
+  className = Syntax::QualifiedName();
+  alias.reset();
+  if (auto own = Nodes::Helpers::ProjectExtension::TryGetFramework<Frameworks::ILaravelFramework>(project_))
+    if (own->TryResolveServiceDefinition(service, className, alias)) return true;
+  for (const auto& reference : References())
+    if (auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(reference.get()))
+      if (laravel->TryResolveServiceDefinition(service, className, alias)) return true;
+  auto meta = Nodes::Helpers::ProjectExtension::TryGetFramework<Frameworks::IPhpStormMetaProvider>(project_);
+  if (!meta) {
+    className = Syntax::QualifiedName();
+    alias.reset();
+    return false;
+  }
+  TypeRefContext context;
+  std::shared_ptr<ClassRefGraph> graph = Graph();
+  static const Syntax::QualifiedName container = Syntax::QualifiedName::Parse(u"Illuminate\\Contracts\\Container\\Container", true);
+  Frameworks::ArrayItemTypeRequest request;
+  request.Context = &context;
+  request.Graph = graph.get();
+  request.Class = graph->GetNode(container);
+  request.StringKey = service;
+  if (meta->TryGetArrayItemType(request)) {
+    for (auto types = context.GetTypes(request.Result).GetEnumerator(); types.MoveNext();) {
+      Syntax::QualifiedName name = types.Current()->QualifiedName();
+      if (GetClass(name)) {
+        className = name;
+        alias.reset();
+        return true;
+      }
+    }
+  }
+  if (service.find(u'\\') != std::u16string::npos) {
+    className = Syntax::QualifiedName::Parse(service, true);
+    alias.reset();
+    return true;
+  }
+  className = Syntax::QualifiedName();
+  alias.reset();
+  return false;
+}
+
+bool ProjectTablesWithReferences::TryResolveServiceClass(const std::u16string* service, Syntax::QualifiedName& className) const {
+  className = Syntax::QualifiedName();
+  if (service == nullptr) return false;
+  std::u16string current = *service;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Syntax::QualifiedName name;
+    std::optional<std::u16string> alias;
+    if (!TryResolveServiceDefinition(current, name, alias)) break;
+    if (!name.Name().Value().empty()) {
+      className = name;
+      return true;
+    }
+    if (!alias) break;
+    current = *alias;
+  }
+  className = Syntax::QualifiedName();
+  return false;
+}
+
+void ProjectTablesWithReferences::CollectBasePaths(const IFileInfo* file, const Frameworks::BasePathCollector& collector,
+                                                   const std::u16string& kind) const {
+  if (kind == u"include") {
+    std::u16string path = ControlFlow::PathUtils::TrimFileScheme(FileNodes::GetPath(file));
+    collector(std::u16string(ControlFlow::PathUtils::GetDirectoryName(path)));
+    // The workspace project adds its folders that hold the file; it derives
+    // from the container and answers them through its own override.
+    std::u16string directory = project_->ProjectDir();
+    if (!directory.empty()) collector(ControlFlow::PathUtils::TrimFileScheme(directory));
+  }
+  if (auto* frameworks = project_->Frameworks())
+    for (const auto& framework : frameworks->Frameworks())
+      if (auto* provider = dynamic_cast<const Frameworks::IExpectedArgumentsProvider*>(framework.get()))
+        provider->CollectBasePaths(file, collector, kind);
+}
+
+std::shared_ptr<ClassRefGraph> ProjectTablesWithReferences::Graph() const {
+  std::lock_guard lock(threadsMutex_);
+  ThreadState& state = threads_[std::this_thread::get_id()];
+  if (!state.Graph)
+    // The graph holds these tables without owning them: they own the graph.
+    state.Graph = std::make_shared<ClassRefGraph>(
+        std::shared_ptr<const Nodes::Tables::ITables>(std::shared_ptr<const Nodes::Tables::ITables>(), this));
+  return state.Graph;
+}
+
+void ProjectTablesWithReferences::DropGraphs() const {
+  std::lock_guard lock(threadsMutex_);
+  for (auto& [id, state] : threads_) state.Graph.reset();
+}
+
+ReferencesFromFrameworkProvider::ReferencesFromFramework::ReferencesFromFramework(Containers::ProjectContainer* container)
+    : container_(container) {
+  token_ = container_->FrameworkList().CollectionChanged().Subscribe([this](const FrameworksCollectionChange& change) {
+    auto isReference = [](const FrameworkPtr& f) { return dynamic_cast<const IReference*>(f.get()) != nullptr; };
+    bool any = std::any_of(change.NewItems.begin(), change.NewItems.end(), isReference) ||
+               std::any_of(change.OldItems.begin(), change.OldItems.end(), isReference);
+    if (any && !changed_.Empty()) changed_.Invoke(RefrencesChangedEventArgs(container_));
+  });
+}
+
+ReferencesFromFrameworkProvider::ReferencesFromFramework::~ReferencesFromFramework() { Dispose(); }
+
+std::vector<std::shared_ptr<const IReference>> ReferencesFromFrameworkProvider::ReferencesFromFramework::References() const {
+  std::vector<std::shared_ptr<const IReference>> result;
+  for (const auto& framework : container_->FrameworkList().Frameworks())
+    if (auto reference = std::dynamic_pointer_cast<const IReference>(framework)) result.push_back(std::move(reference));
+  return result;
+}
+
+void ReferencesFromFrameworkProvider::ReferencesFromFramework::Dispose() {
+  if (token_ == 0) return;
+  container_->Frameworks();
+  container_->FrameworkList().CollectionChanged().Unsubscribe(token_);
+  token_ = 0;
+}
+
+std::shared_ptr<ReferencesFromFrameworkProvider::ReferencesFromFramework> ReferencesFromFrameworkProvider::GetReferences(IProject* project) {
+  auto* container = dynamic_cast<Containers::ProjectContainer*>(project);
+  if (container == nullptr) return nullptr;
+  return std::make_shared<ReferencesFromFramework>(container);
+}
+
+}  // namespace Quillon::PHP::Nodes::Project

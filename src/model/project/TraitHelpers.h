@@ -1,0 +1,47 @@
+#pragma once
+// The members a type brings in through its trait uses: the method a used
+// trait gives under a name (aliases and insteadof applied) and the members of
+// all used traits. Traits are looked up in the tables of the type's project;
+// a type without project or traits has none.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/contracts/Nodes.h"
+
+namespace Quillon::PHP::Nodes::Ast {
+class TypeNode;
+}
+
+namespace Quillon::PHP::Nodes::Helpers {
+
+struct TraitHelpers {
+  // The used traits' type nodes in use order, each once (the visited set
+  // guards against traits that use each other).
+  static std::vector<std::shared_ptr<const ITypeNode>> GetUsedTraits(const Ast::TypeNode& type, Tables::VisitedTypes* visited);
+  static std::shared_ptr<const Tables::ITableFunction> FindTraitMethod(const Ast::TypeNode& type, Tables::VisitedTypes* visited,
+                                                                      const Syntax::Name& name);
+  template <class T>
+  using Enumerator = std::function<std::vector<std::shared_ptr<const T>>(const ITypeNode& trait)>;
+  template <class T>
+  static std::vector<std::shared_ptr<const T>> GetMembersFromTraits(const Ast::TypeNode& type, const Enumerator<T>& members,
+                                                                    Tables::VisitedTypes* visited) {
+    std::vector<std::shared_ptr<const T>> result;
+    for (const auto& trait : GetUsedTraits(type, visited)) {
+      auto part = members(*trait);
+      result.insert(result.end(), part.begin(), part.end());
+    }
+    return result;
+  }
+  // The first trait member of exactly that name.
+  template <class T>
+  static std::shared_ptr<const T> GetMemberFromTrait(const Ast::TypeNode& type, std::u16string_view name,
+                                                     const Enumerator<T>& members) {
+    Tables::VisitedTypes visited;
+    for (const auto& member : GetMembersFromTraits(type, members, &visited))
+      if (member && member->Name() == name) return member;
+    return nullptr;
+  }
+};
+
+}  // namespace Quillon::PHP::Nodes::Helpers

@@ -1,0 +1,366 @@
+// The declaration nodes over parsed files: types with their bases, interfaces
+// and members from declarations and PHPDoc tags, functions and methods with
+// their parameters, types and flags, constants, fields and their expected
+// types, and the records they write into the stub model.
+#include <gtest/gtest.h>
+
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/TypeRefContext.h"
+#include "model/ast/ConstantNodes.h"
+#include "model/ast/FieldNodes.h"
+#include "model/ast/FunctionNodes.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "model/ast/PhpDocMethodNode.h"
+#include "model/ast/TypeNameAndContext.h"
+#include "model/ast/TypeNode.h"
+#include "analysis/flow/ExpectedRoutineDocType.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "support/InMemoryProject.h"
+#include "support/TestProject.h"
+#include "support/ParsedModelFile.h"
+
+namespace Quillon::Testing {
+namespace {
+
+using namespace PHP;
+using namespace PHP::Nodes::Ast;
+using Nodes::MemberSources;
+using Nodes::NodeKind;
+using Nodes::TypeSources;
+using PHP::ControlFlow::TypeRef::TypeRefContext;
+using PHP::Nodes::TypeRef::TypeRefMask;
+
+// A parsed file in a project whose tables hold the file's own types.
+struct Model {
+  InMemoryProject project;
+  ParsedFile file;
+  GlobalCodeNode* node = nullptr;
+
+  explicit Model(const std::u16string& code) {
+    file = ParseFile(u"<?php\n" + code, &project);
+    node = GlobalCodeNode::GetNode(file.Code());
+    for (const auto& type : node->Types()) project.TablesSource().Add(type);
+  }
+  const TypeNode& Type(std::u16string_view name) const {
+    for (const auto& type : node->TypeNodes())
+      if (type->Name() == name) return *type;
+    throw std::runtime_error("no type");
+  }
+  const FunctionNode& Function(std::u16string_view name) const {
+    for (const auto& function : node->FunctionNodes())
+      if (function->Name() == name) return *function;
+    throw std::runtime_error("no function");
+  }
+  const MethodNode& Method(std::u16string_view type, std::u16string_view name) const {
+    for (const auto& method : Type(type).MethodsFromDecls())
+      if (method->Name() == name) return *method;
+    throw std::runtime_error("no method");
+  }
+  std::shared_ptr<PHP::ControlFlow::TypeRef::Helpers::ClassRefGraph> Graph() const {
+    return PHP::ControlFlow::TypeRef::Helpers::ClassRefGraph::Get(project.Tables());
+  }
+};
+
+std::u16string Text(const TypeRefContext& ctx, TypeRefMask mask) { return ctx.ToString(mask, true, false, true); }
+
+TEST(TypeNodeTest, BaseClassSpecFollowsExtendsTags) {
+  struct Case {
+    std::u16string doc;
+    std::u16string spec;
+  } cases[] = {
+      {u"/** @extends B<int> */", u"B<int>"},
+      {u"/** @extends parent<int> */", u"\\B<int>"},
+      {u"/** @extends C<int> */", u""},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    Model model(u"class B {}\n" + c.doc + u"\nclass A extends B {}");
+    auto base = model.Type(u"A").BaseClassName();
+    ASSERT_TRUE(base.HasValue());
+    EXPECT_EQ(base.Name.ToString(), u"B");
+    EXPECT_EQ(base.Spec.value_or(u""), c.spec) << std::string(c.doc.begin(), c.doc.end());
+  }
+  Model reserved(u"class A extends parent {}");
+  EXPECT_FALSE(reserved.Type(u"A").BaseClassName().HasValue());
+}
+
+TEST(TypeNodeTest, ImplementsListsEnumInterfacesAndTagArguments) {
+  Model model(u"interface I {} interface J {}\n/** @implements J<string>\n @implements K<int> */\nclass A implements I, J {}\n"
+              u"enum E: string {} enum F: int {} enum G {}");
+  auto texts = [](const std::vector<Nodes::TypeRef::QualifiedNameSpec>& list) {
+    std::u16string out;
+    for (const auto& spec : list) out += spec.Name.ToString() + u"=" + spec.Spec.value_or(u"") + u";";
+    return out;
+  };
+  EXPECT_EQ(texts(model.Type(u"A").Implements()), u"I=;J=J<string>;");
+  EXPECT_EQ(texts(model.Type(u"E").Implements()), u"BackedEnum=\\BackedEnum<string>;UnitEnum=;");
+  EXPECT_EQ(texts(model.Type(u"F").Implements()), u"BackedEnum=\\BackedEnum<int>;UnitEnum=;");
+  EXPECT_EQ(texts(model.Type(u"G").Implements()), u"UnitEnum=;");
+}
+
+TEST(TypeNodeTest, MembersFromDeclarationsAndTags) {
+  Model model(
+      u"/**\n * @property int $x\n * @property-read string $ro\n * @method static Foo make(int $a)\n * @method  ()\n */\n"
+      u"class A {\n public $x; public $a; public $A;\n function foo() {} function Foo() {}\n"
+      u" function __construct(public readonly int $p, $plain) {}\n function other(public int $q) {}\n"
+      u" const C = 1;\n}");
+  const TypeNode& a = model.Type(u"A");
+  // foo and Foo merge; $a and $A do not.
+  auto merged = a.GetMethod(Syntax::Name(u"foo"), nullptr);
+  auto* parts = dynamic_cast<const PHP::ControlFlow::Analysis::Tables::IMergedTableNode*>(merged.get());
+  ASSERT_NE(parts, nullptr);
+  EXPECT_EQ(parts->Count(), 2u);
+  EXPECT_NE(a.GetField(Syntax::Name(u"a")), a.GetField(Syntax::Name(u"A")));
+  // The tag's field answers before the declared one; both are listed.
+  EXPECT_NE(dynamic_cast<const PhpDocFieldNode*>(a.GetField(Syntax::Name(u"x")).get()), nullptr);
+  int xs = 0;
+  for (const auto& field : a.Fields()) xs += field->Name() == u"x";
+  EXPECT_EQ(xs, 2);
+  // Promoted parameters of the constructor only.
+  std::vector<std::u16string> declared;
+  for (const auto& field : a.FieldsFromDecls()) declared.emplace_back(field->Name());
+  EXPECT_EQ(declared, (std::vector<std::u16string>{u"A", u"a", u"p", u"x"}));
+  auto promoted = a.GetField(Syntax::Name(u"p"));
+  EXPECT_NE(dynamic_cast<const ConstructorPropertyNode*>(promoted.get()), nullptr);
+  auto* p = dynamic_cast<const Nodes::IFieldNode*>(promoted.get());
+  EXPECT_TRUE(HasFlag(p->MemberAttributes(), Syntax::PhpMemberAttributes::ReadOnly));
+  // @property-read is readonly; tag methods come with flags 2 only.
+  auto* ro = dynamic_cast<const Nodes::IFieldNode*>(a.GetField(Syntax::Name(u"ro")).get());
+  ASSERT_NE(ro, nullptr);
+  EXPECT_EQ(ro->MemberAttributes(), Syntax::PhpMemberAttributes::ReadOnly);
+  EXPECT_EQ(a.GetMethods(nullptr, MemberSources::Declared).size(), 4u);
+  EXPECT_EQ(a.Methods().size(), 5u);
+  auto make = a.GetMethod(Syntax::Name(u"MAKE"), nullptr);
+  auto* tagMethod = dynamic_cast<const PhpDocMethodNode*>(make.get());
+  ASSERT_NE(tagMethod, nullptr);
+  EXPECT_EQ(tagMethod->MemberAttributes(), Syntax::PhpMemberAttributes::Static);
+  EXPECT_EQ(a.Constants().size(), 1u);
+}
+
+TEST(TypeNodeTest, KindsFlagsAndSelfMasks) {
+  Model model(u"/** @internal */ class I {}\nfinal class F {}\nclass C {}\ntrait T {}\nabstract class Ab {}");
+  EXPECT_EQ(static_cast<int32_t>(model.Type(u"I").Kind()), 2064);
+  EXPECT_EQ(model.Type(u"C").Kind(), NodeKind::Type);
+  TypeRefContext ctx;
+  EXPECT_TRUE(model.Type(u"T").GetSelfTypeRef(ctx).IsAnyType());
+  EXPECT_FALSE(model.Type(u"F").GetSelfTypeRef(ctx).IncludesSubclasses());
+  EXPECT_TRUE(model.Type(u"C").GetSelfTypeRef(ctx).IncludesSubclasses());
+  EXPECT_TRUE(model.Type(u"T").IsTrait());
+  EXPECT_TRUE(model.Type(u"Ab").IsAbstract());
+  EXPECT_TRUE(model.Type(u"F").IsFinal());
+}
+
+TEST(TypeNodeTest, SerialisesMembersWithoutPrivateFieldsOfClasses) {
+  Model model(u"class A { private $hidden; public $shown; function f(): int { return 1; } }\ntrait T { private $kept; }\n"
+              u"/**\n * @method Builder withFoo()\n * @method Builder other()\n */\ntrait W {}");
+  auto names = [](const std::shared_ptr<Manual::Model::Type>& record) {
+    std::vector<std::u16string> out;
+    for (const auto& member : record->ConstantsAndProperties) out.push_back(member->Name.value_or(u""));
+    return out;
+  };
+  EXPECT_EQ(names(model.Type(u"A").Serialize()), std::vector<std::u16string>{u"shown"});
+  EXPECT_EQ(names(model.Type(u"T").Serialize()), std::vector<std::u16string>{u"kept"});
+  auto w = model.Type(u"W").Serialize();
+  ASSERT_EQ(w->Methods.size(), 2u);
+  for (const auto& method : w->Methods) {
+    const std::u16string expected = method->Name == u"withFoo" ? u"static|Builder" : u"Builder";
+    EXPECT_EQ(method->ReturnType.value_or(u""), expected);
+  }
+}
+
+TEST(FunctionNodeTest, ParametersMapToTheVariadicOne) {
+  Model model(u"function f(int $a, string ...$rest) {}\n/** @param mixed $m */ function g(int $m) {}");
+  const FunctionNode& f = model.Function(u"f");
+  EXPECT_EQ(f.GetParameterName(5).value_or(u""), u"rest");
+  EXPECT_FALSE(f.IsParamVariadic(5));
+  EXPECT_TRUE(f.IsParamVariadic(1));
+  EXPECT_FALSE(f.GetParameterName(-1).has_value());
+  EXPECT_EQ(f.ParamsCount(), 2);
+  EXPECT_EQ(f.RequiredParamsCount(), 1);
+  const FunctionNode& g = model.Function(u"g");
+  EXPECT_NE(g.GetParameterType(0, TypeSources::PhpDoc | TypeSources::DeclaredHint).Hint, nullptr);
+  EXPECT_TRUE(g.GetParameterType(0, TypeSources::PhpDoc).IsEmpty());
+}
+
+TEST(FunctionNodeTest, NoReturnFlagsAndPurity) {
+  struct Case {
+    std::u16string code;
+    int flags;
+  } cases[] = {
+      {u"function f(): never { exit; }", 9},
+      {u"/** @throws E */ function f(): never { exit; }", 11},
+      {u"/** @return never */ function f() { exit; }", 9},
+      {u"function f(): int { return 1; }", 1},
+  };
+  for (const auto& c : cases) {
+    Model model(c.code);
+    EXPECT_EQ(static_cast<int>(model.Function(u"f").NoReturnFlags()), c.flags) << std::string(c.code.begin(), c.code.end());
+  }
+  Model overridable(u"class A { /** @return never */ function m() { exit; } }");
+  EXPECT_EQ(static_cast<int>(overridable.Method(u"A", u"m").NoReturnFlags()), 17);
+  Model both(u"/**\n * @pure\n * @phpstan-impure\n */\nfunction f() {}\n/** @pure */ function g() {}");
+  EXPECT_FALSE(both.Function(u"f").IsPure().has_value());
+  EXPECT_EQ(both.Function(u"g").IsPure(), std::optional<bool>(true));
+}
+
+TEST(FunctionNodeTest, ExpectedParameterTypes) {
+  Model model(u"/** @param int[] $xs */ function f(int ...$xs) {}\nfunction g($n = null, int $i = null) {}\n"
+              u"class Foo {} function h(?Foo $x) {}");
+  TypeRefContext ctx;
+  EXPECT_EQ(Text(ctx, model.Function(u"f").GetExpectedParamType(ctx, 0, nullptr)), u"int");
+  EXPECT_TRUE(model.Function(u"g").GetExpectedParamType(ctx, 0, nullptr).IsAnyType());
+  EXPECT_EQ(Text(ctx, model.Function(u"g").GetExpectedParamType(ctx, 1, nullptr)), u"int|null");
+  EXPECT_EQ(Text(ctx, model.Function(u"h").GetExpectedParamType(ctx, 0, nullptr)), u"Foo|null");
+}
+
+TEST(MethodNodeTest, InheritedDocBlocksAndStaticReturns) {
+  Model model(
+      u"class P {\n /**\n  * Parent text.\n  * @return static\n  */\n function make(): self { return $this; }\n"
+      u" /**\n  * Base.\n  * @return int the count\n  * @see Other\n  */\n function count() { return 1; }\n}\n"
+      u"class S extends P {\n /** {@inheritDoc} */ function count() { return 2; }\n"
+      u" function make(): self { return $this; }\n private function hidden() {}\n}");
+  const MethodNode& count = model.Method(u"S", u"count");
+  EXPECT_EQ(count.Summary().value_or(u""), u"Base.");
+  EXPECT_EQ(count.ReturnSummary().value_or(u""), u"the count");
+  EXPECT_FALSE(count.SeeAlso().has_value());
+  // No @return of its own: the parent's static, read in the parent method.
+  const MethodNode& make = model.Method(u"S", u"make");
+  auto doc = TypeNameAndContext::ResolveReturnTypeNameRecursively(make, nullptr);
+  EXPECT_EQ(doc.TypeName.value_or(u""), u"static");
+  EXPECT_EQ(doc.TypeContext, static_cast<const Nodes::TypeRef::ITypeContext*>(&model.Method(u"P", u"make")));
+  EXPECT_TRUE(TypeNameAndContext::ResolveReturnTypeNameRecursively(model.Method(u"S", u"hidden"), nullptr).IsEmpty());
+  // Called on the subclass, @return static gives the subclass.
+  auto graph = model.Graph();
+  auto* sub = graph->GetNode(QName(u"S"));
+  TypeRefContext ctx;
+  Nodes::AnalysisContext analysis;
+  const TypeRefMask mask = model.Method(u"P", u"make").GetReturnType(ctx, sub, analysis);
+  EXPECT_EQ(Text(ctx, mask), u"S");
+}
+
+TEST(ConstantNodeTest, DefineAndClassConstants) {
+  Model model(u"define('D', 40 + 2);\nconst K = 'x';\nclass A { /** @var Foo */ const X = 1, Y = 2; const int T = 'a'; }\n"
+              u"enum E { case One; }\nconst U = f();");
+  auto constants = model.node->ConstantNodes();
+  ASSERT_EQ(constants.size(), 3u);
+  EXPECT_EQ(constants[0]->Name(), u"D");
+  EXPECT_EQ(constants[0]->Kind(), NodeKind::Constant);
+  EXPECT_EQ(constants[0]->KnownValue().value_or(u""), u"40+2");
+  EXPECT_EQ(constants[1]->KnownType().value_or(u""), u"string");
+  // Unknown: no type written, not "mixed".
+  EXPECT_FALSE(constants[2]->Serialize()->Type.has_value());
+  const TypeNode& a = model.Type(u"A");
+  auto* x = dynamic_cast<const ConstantNode*>(a.GetConstant(Syntax::Name(u"X")).get());
+  auto* y = dynamic_cast<const ConstantNode*>(a.GetConstant(Syntax::Name(u"Y")).get());
+  EXPECT_EQ(x->KnownType().value_or(u""), u"Foo");
+  EXPECT_EQ(y->KnownType().value_or(u""), u"Foo");
+  auto* t = dynamic_cast<const ConstantNode*>(a.GetConstant(Syntax::Name(u"T")).get());
+  EXPECT_EQ(t->KnownType().value_or(u""), u"int");
+  auto* one = dynamic_cast<const EnumCaseNode*>(model.Type(u"E").GetConstant(Syntax::Name(u"One")).get());
+  ASSERT_NE(one, nullptr);
+  TypeRefContext ctx;
+  EXPECT_EQ(Text(ctx, one->GetType(ctx, nullptr)), u"E");
+  EXPECT_EQ(one->MemberAttributes(), Syntax::PhpMemberAttributes::Static);
+  EXPECT_EQ(one->Serialize()->Uri.value_or(u""), u"#4");
+}
+
+TEST(FieldNodeTest, ExpectedTypesMergeHintDocAndDefault) {
+  Model model(
+      u"class Foo {} class Bar extends Foo {} class Other {}\n"
+      u"class A {\n /** @var Bar */ public ?Foo $sub;\n /** @var Other */ public ?Foo $both;\n"
+      u" /** @var int */ public $n = null;\n /** @var Foo */ public $f = null;\n"
+      u" /** @var Item[] */ public array $items;\n"
+      u" #[\\Doctrine\\ORM\\Mapping\\OneToMany(targetEntity: Book::class)] public $books;\n"
+      u" #[\\Doctrine\\ORM\\Mapping\\ManyToOne(targetEntity: 'Author')] public $author;\n"
+      u" public static $s;\n}");
+  const TypeNode& a = model.Type(u"A");
+  auto expected = [&](std::u16string_view name) {
+    TypeRefContext ctx;
+    auto field = a.GetField(Syntax::Name(name));
+    return Text(ctx, field->GetExpectedType(ctx, nullptr, 0));
+  };
+  EXPECT_EQ(expected(u"sub"), u"Bar");
+  EXPECT_EQ(expected(u"both"), u"Foo|Other|null");
+  EXPECT_EQ(expected(u"n"), u"int");
+  EXPECT_EQ(expected(u"f"), u"Foo|null");
+  EXPECT_EQ(expected(u"items"), u"Item[]");
+  EXPECT_EQ(expected(u"books"), u"Book[]|Doctrine\\Common\\Collections\\Collection");
+  EXPECT_EQ(expected(u"author"), u"Author");
+  auto* s = dynamic_cast<const Nodes::IFieldNode*>(a.GetField(Syntax::Name(u"s")).get());
+  EXPECT_EQ(s->VariableKeyword().value_or(u""), u"static");
+}
+
+TEST(RoutineDocTypeTest, InheritedBlocksByRequirement) {
+  Model model(u"class P {\n /**\n  * @param string $a\n  * @return int\n  */\n function m($a) {}\n}\n"
+              u"class S extends P { /** @inheritDoc */ function m($a) {} }\n"
+              u"class T extends P {\n /**\n  * @return\n  */\n function m($a) {}\n}\n"
+              u"class U extends P { /** @inheritDoc */ private function m($a) {} }");
+  auto tables = model.project.Tables();
+  TypeRefContext ctx;
+  TypeRefMask mask;
+  auto inherited = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"S", u"m").Declaration(), 2);
+  ASSERT_TRUE(inherited.has_value());
+  ASSERT_TRUE(inherited->TryResolveReturnType(ctx, mask));
+  EXPECT_EQ(Text(ctx, mask), u"int");
+  auto params = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"S", u"m").Declaration(), 1);
+  ASSERT_TRUE(params.has_value());
+  ASSERT_TRUE(params->TryResolveParameterType(ctx, 0, u"a", mask));
+  EXPECT_EQ(Text(ctx, mask), u"string");
+  // A @return without type text answers false, the typed base is not asked.
+  auto untyped = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"T", u"m").Declaration(), 2);
+  ASSERT_TRUE(untyped.has_value());
+  EXPECT_FALSE(untyped->TryResolveReturnType(ctx, mask));
+  // A private method keeps its own block.
+  auto own = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"U", u"m").Declaration(), 2);
+  ASSERT_TRUE(own.has_value());
+  EXPECT_FALSE(own->TryResolveReturnType(ctx, mask));
+}
+
+// An analysis that counts its runs and answers a table without return type.
+class CountingAnalysis final : public Nodes::Project::ProjectAnalysis {
+ public:
+  int Runs = 0;
+  std::shared_ptr<const PHP::ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const PHP::ControlFlow::IRoutine&,
+                                                                                  Nodes::AnalysisContext&, int32_t) override {
+    ++Runs;
+    return std::make_shared<PHP::ControlFlow::Analysis::LocalsTable>(std::make_shared<TypeRefContext>(),
+                                                                    std::vector<PHP::ControlFlow::Analysis::LocalVariable::VarInfo>());
+  }
+};
+
+TEST(FieldNodeTest, GetterUnderAnalysisReadsAsUnknownWithoutAnotherRun) {
+  TestProject project;
+  auto analysis = std::make_unique<CountingAnalysis>();
+  CountingAnalysis* counter = analysis.get();
+  project.SetAnalysis(std::move(analysis));
+  std::shared_ptr<Syntax::SourceUnit> unit;
+  std::unique_ptr<Syntax::Ast::PhpNodesFactory> factory;
+  AstHelpers::CreateUnit(&project, u"<?php class A { public $p { get { return $this->p; } } }", u"/p/a.php", nullptr,
+                         Syntax::LexicalStates::INITIAL, unit, factory);
+  int32_t recovery = 0;
+  dynamic_cast<Syntax::AstSourceUnit&>(*unit).Parse(factory.get(), nullptr, recovery);
+  AstHelpers::FinalizeSourceUnitProperties(*unit, &project, factory.get(), {});
+  auto* node = GlobalCodeNode::GetNode(unit->Ast());
+  // The project's tables index the file's declarations.
+  project.UpdateNode(std::shared_ptr<const Nodes::Project::IFileInfo>(unit, node), &unit->Ast()->SourceUnit()->FilePath(),
+                     Nodes::Project::ContainerUpdateFlags::None);
+  auto type = std::dynamic_pointer_cast<const TypeNode>(project.Tables()->GetClass(QName(u"A")));
+  ASSERT_NE(type, nullptr);
+  auto* property = dynamic_cast<const PropertyNode*>(type->GetField(Syntax::Name(u"p")).get());
+  ASSERT_NE(property, nullptr);
+  TypeRefContext ctx;
+  // Finished analysis without a return: the getter gives no type.
+  EXPECT_TRUE(property->GetExpectedType(ctx, nullptr, 1).IsVoid());
+  EXPECT_EQ(counter->Runs, 1);
+  std::shared_ptr<PHP::ControlFlow::IRoutine> getter;
+  ASSERT_TRUE(property->TryGetGetter(getter));
+  PHP::ControlFlow::RoutineAnalysisStatus running;
+  running.Running = true;
+  PHP::ControlFlow::RoutineAnalysisStatus::Set(*getter->Element(), running);
+  EXPECT_TRUE(property->GetExpectedType(ctx, nullptr, 1).IsAnyType());
+  EXPECT_EQ(counter->Runs, 1);
+}
+
+}  // namespace
+}  // namespace Quillon::Testing
