@@ -91,11 +91,7 @@ const TypeNode& FieldNode::DeclaringType() const { return TypeOf(this); }
 
 SA::IDocBlock* FieldNode::PHPDocBlock() const { return DocOf(DocOwner()); }
 
-std::optional<std::u16string> FieldNode::Summary() const {
-  std::u16string text;
-  if (TryGetSummary(text)) return text;
-  return std::nullopt;
-}
+std::optional<std::u16string> FieldNode::Summary() const { return Support::ResolveSummary(*this); }
 
 bool FieldNode::TryGetSummary(std::u16string& summary) const {
   summary.clear();

@@ -1,5 +1,6 @@
 #include "model/ast/FunctionNodes.h"
 
+
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/Routines.h"
@@ -19,6 +20,7 @@
 #include "model/project/NodeHelpers.h"
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/CommonTag.h"
+#include "platform/StringComparison.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/SemanticComparison.h"
 #include "syntax/SemanticUtils.h"
@@ -547,15 +549,22 @@ std::shared_ptr<Manual::Model::Function> BaseFunctionNode::Serialize() const {
     record->ReturnType = std::move(text);
   }
   if (own) {
-    std::map<std::u16string, std::optional<Manual::Model::LocalizedString>, Support::IgnoreCaseLess> throws;
-    bool any = false;
     for (SA::IDocEntry* e = own->FirstEntry(); e; e = e->Next()) {
       auto* tag = dynamic_cast<DocComments::ExceptionTag*>(e);
       if (!tag || !tag->TypeName() || tag->TypeName()->empty()) continue;
-      any = true;
-      throws[*tag->TypeName()] = Ext::AsLocalizedString(std::u16string(tag->DescriptionView()), u"en");
+      if (!record->Throws) record->Throws.emplace();
+      auto summary = Ext::AsLocalizedString(std::u16string(tag->DescriptionView()), u"en");
+      // Type texts are keys ignoring case: a later tag of the same type wins.
+      bool replaced = false;
+      for (auto& entry : *record->Throws) {
+        if (Platform::OrdinalIgnoreCase::Equals(entry.first, *tag->TypeName())) {
+          entry.second = summary;
+          replaced = true;
+          break;
+        }
+      }
+      if (!replaced) record->Throws->InsertOrAssign(*tag->TypeName(), summary);
     }
-    if (any) record->Throws.emplace(throws.begin(), throws.end());
   }
   std::vector<std::u16string> annotations;
   if ((ExtraFlags() & Asserts) && doc) {
@@ -670,11 +679,7 @@ SA::IDocBlock* MethodNode::PHPDocBlock() const {
   return nullptr;
 }
 
-std::optional<std::u16string> MethodNode::Summary() const {
-  std::u16string summary;
-  if (TryGetSummary(summary)) return summary;
-  return std::nullopt;
-}
+std::optional<std::u16string> MethodNode::Summary() const { return Support::ResolveSummary(*this); }
 
 bool MethodNode::HintReturnsStatic() const {
   bool nullable = false;

@@ -7,6 +7,7 @@
 #include "model/ast/AstHelpers.h"
 #include "model/ast/BaseAstNode.h"
 #include "model/contracts/TypeAliasRef.h"
+#include "model/project/NodeHelpers.h"
 #include "model/project/ProjectContainer.h"
 #include "phpdoc/DocBlock.h"
 #include "syntax/Declarations.h"
@@ -84,20 +85,17 @@ std::u16string Support::Numeral(int32_t value) { return Text::TextUtils::GetNume
 bool Support::IsIgnored(const BaseAstNode* node) {
   const SA::LangElement* element = node ? node->Element() : nullptr;
   if (!element) return false;
-  if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*element))
-    if (SA::DocBlockExtensions::GetElementOfType<DocComments::IgnoreTag>(*doc)) return true;
-  // A declaration guarded by !function_exists or !class_exists is a polyfill
-  // of something the platform normally provides.
-  SA::Expression* condition = nullptr;
-  if (!AstHelpers::TryResolveDeclarationCondition(element, condition) || !condition) return false;
-  if (auto* function = dynamic_cast<const SA::FunctionDecl*>(element)) {
-    auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(function);
-    const Syntax::QualifiedName name = ControlFlow::NameUtils::MakeQualifiedName(function->Name(), ns);
-    return AstHelpers::IsFunctionPolyfillCondition(condition, name);
-  }
-  if (auto* type = dynamic_cast<const SA::TypeDecl*>(element))
-    return AstHelpers::IsClassPolyfillCondition(condition, type->QualifiedName());
-  return false;
+  if (auto* function = dynamic_cast<const SA::FunctionDecl*>(element)) return Helpers::NodeHelpers::IsIgnored(function);
+  if (auto* type = dynamic_cast<const SA::TypeDecl*>(element)) return Helpers::NodeHelpers::IsIgnored(type);
+  auto doc = SA::PHPDocBlockHelper::GetDocComment(*element);
+  return doc && SA::DocBlockExtensions::GetElementOfType<DocComments::IgnoreTag>(*doc) != nullptr;
+}
+
+std::optional<std::u16string> Support::ResolveSummary(const BaseAstNode& node) {
+  const Project::IProjectContainer* project = AstHelpers::GetProject(node.GlobalCode()->SourceUnit());
+  std::u16string summary;
+  if (!Helpers::NodeHelpers::TryResolveSummary(&node, project ? project->Tables() : nullptr, summary)) return std::nullopt;
+  return summary;
 }
 
 }  // namespace Quillon::PHP::Nodes::Ast

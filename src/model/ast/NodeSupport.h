@@ -3,12 +3,12 @@
 // attributes of an element, template masks, the line of a node, the
 // project's on-demand routine analysis, and ignored declarations.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/types/TypeRefContext.h"
 #include "model/contracts/Projects.h"
-#include "platform/StringComparison.h"
 
 namespace Quillon::PHP::DocComments {
 class TypeAliasTag;
@@ -48,12 +48,10 @@ struct Support {
   static bool TryGetLine(const BaseAstNode& node, int32_t& line);
   static bool TryGetLine(const Syntax::Ast::GlobalCode* globalCode, Text::Span span, int32_t& line);
   static std::u16string Numeral(int32_t value);
+  // An ignore tag, or a function or type that polyfills a library one.
   static bool IsIgnored(const BaseAstNode* node);
-  struct IgnoreCaseLess {
-    bool operator()(const std::u16string& a, const std::u16string& b) const {
-      return Platform::OrdinalIgnoreCase::Compare(a, b) < 0;
-    }
-  };
+  // The own summary, or the inherited one where it asks for it.
+  static std::optional<std::u16string> ResolveSummary(const BaseAstNode& node);
 };
 
 }  // namespace Quillon::PHP::Nodes::Ast

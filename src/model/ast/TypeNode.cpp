@@ -232,11 +232,7 @@ bool TypeNode::IsAnonymous() const { return dynamic_cast<const SA::AnonymousType
 
 std::u16string TypeNode::ToString() const { return u"AST: " + name_; }
 
-std::optional<std::u16string> TypeNode::Summary() const {
-  std::u16string summary;
-  if (TryGetSummary(summary)) return summary;
-  return std::nullopt;
-}
+std::optional<std::u16string> TypeNode::Summary() const { return Support::ResolveSummary(*this); }
 
 std::vector<TypeRef::QualifiedNameSpec> TypeNode::Implements() const {
   std::vector<TypeRef::QualifiedNameSpec> list;
@@ -571,13 +567,13 @@ std::shared_ptr<Manual::Model::Type> TypeNode::Serialize() const {
       if (!import && !local) continue;
       if (!record->TypeAliases) record->TypeAliases.emplace();
       if (import && import->ImportedType() && import->ImportedFrom()) {
-        (*record->TypeAliases)[std::u16string(import->IdentifierText())] =
-            *import->ImportedType() + u" from " +
-            ControlFlow::TypeRef::Helpers::TypeHelpers::ReduceTypeSpec(*import->ImportedFrom(), declaration_);
+        record->TypeAliases->InsertOrAssign(std::u16string(import->IdentifierText()),
+                                            *import->ImportedType() + u" from " +
+                                                ControlFlow::TypeRef::Helpers::TypeHelpers::ReduceTypeSpec(*import->ImportedFrom(), declaration_));
       } else {
         auto* tag = import ? static_cast<DocComments::TypeAliasTag*>(import) : local;
         if (tag->TypeName() && !tag->TypeName()->empty() && !tag->IdentifierText().empty())
-          (*record->TypeAliases)[std::u16string(tag->IdentifierText())] = *tag->TypeName();
+          record->TypeAliases->InsertOrAssign(std::u16string(tag->IdentifierText()), *tag->TypeName());
       }
     }
   }
