@@ -320,6 +320,7 @@ TEST(RoutineDocTypeTest, InheritedBlocksByRequirement) {
 // An analysis that counts its runs and answers a table without return type.
 class CountingAnalysis final : public Nodes::Project::ProjectAnalysis {
  public:
+  using ProjectAnalysis::ProjectAnalysis;
   int Runs = 0;
   std::shared_ptr<const PHP::ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(const PHP::ControlFlow::IRoutine&,
                                                                                   Nodes::AnalysisContext&, int32_t) override {
@@ -331,7 +332,7 @@ class CountingAnalysis final : public Nodes::Project::ProjectAnalysis {
 
 TEST(FieldNodeTest, GetterUnderAnalysisReadsAsUnknownWithoutAnotherRun) {
   TestProject project;
-  auto analysis = std::make_unique<CountingAnalysis>();
+  auto analysis = std::make_unique<CountingAnalysis>(&project);
   CountingAnalysis* counter = analysis.get();
   project.SetAnalysis(std::move(analysis));
   std::shared_ptr<Syntax::SourceUnit> unit;
