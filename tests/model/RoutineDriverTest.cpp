@@ -92,7 +92,7 @@ TEST(RoutineDriverTest, TheProjectKeepsTheTypesOfLocalsAndTheReturnType) {
   p.project.Analysis().AnalyseNode(p.files.back().node);
   auto main = Flow::RoutineAnalysisStatus::GetResult(*code);
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(Text(*main, main->GetVarType(u"g")), "array");
+  EXPECT_EQ(Text(*main, main->GetVarType(u"g")), "int[]");
 }
 
 TEST(RoutineDriverTest, AnUnchangedVersionRunsOnlyWhenForcedAndAFirstAnalysisAlwaysRuns) {

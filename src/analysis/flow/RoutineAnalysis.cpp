@@ -62,13 +62,13 @@ std::shared_ptr<RoutineAnalysis> State::CreateAnalysis(std::shared_ptr<const IRo
 
 void State::InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables) {
   (void)routine;
+  (void)tables;
+  // Globals keep the types the table gave them: asking the project's globals
+  // here would analyse other files' global code in the middle of a file's
+  // ordered pass.
   for (int32_t i = 0; i < table.Count(); ++i) {
     const LocalVariable::VarInfo& info = table.Variables()[static_cast<size_t>(i)];
     switch (info.Kind()) {
-      case VarKind::Global:
-        if (tables != nullptr)
-          if (auto global = tables->GetGlobalVar(info.VarName)) state.SetVarInternal(i, global->GetExpectedType(table.TypeCtx(), nullptr, 0));
-        break;
       case VarKind::UseVariable:
         // Without the enclosing routine's state nothing is known of it.
         state.SetVarInternal(i, TypeRefMask::AnyType());

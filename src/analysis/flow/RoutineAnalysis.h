@@ -109,8 +109,8 @@ struct State {
   static std::shared_ptr<RoutineAnalysis> CreateAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables,
                                                          IErrorsHandler* errors, int32_t settings,
                                                          const PHP::Nodes::Tables::ITables* wellKnownTables = nullptr);
-  // Sets the initial types the routine's context gives its variables: the
-  // tables' globals, use variables of a closure without a parent as mixed.
+  // Sets the initial types the routine's context gives its variables: use
+  // variables of a closure analysed without its parent are mixed.
   static void InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables);
 };
 

@@ -68,6 +68,21 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
 
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
 
+  // ---- calls, closures, generators and returns (TablesAnalysisCalls.cpp) ----
+  // The type of f(...) and $o->m(...): a Closure.
+  TypeRefMask DefaultCallableConvertType();
+  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
+  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectStMtdCall& x, ConditionBranch branch, Access access) override;
+  void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
+  // The driver's closure handler analyses the body; without one, mixed.
+  TypeRefMask HandleLambdaReturnType(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected) override;
+  void VisitYieldEx(Syntax::Ast::YieldEx& x) override;
+  void VisitYieldFromEx(Syntax::Ast::YieldFromEx& x) override;
+  void VisitJumpStmt(Syntax::Ast::JumpStmt& x) override;
+  void VisitIncludingEx(Syntax::Ast::IncludingEx& x) override;
+  void VisitExitEx(Syntax::Ast::ExitEx& x) override;
+  void VisitShellEx(Syntax::Ast::ShellEx& x) override;
+
   // The expected type of a property from its hint, else its @var tag (marked
   // as a hint, with null when the initialiser is null), else void.
   TypeRefMask GetPropertyExpectedType(Syntax::Ast::TypeRef* hint, Syntax::Ast::IDocBlock* docBlock,
