@@ -186,6 +186,26 @@ TEST(RoutineDriverTest, ARoutineAlreadyAnalysedUpTheChainIsNotEntered) {
   EXPECT_TRUE(!Flow::RoutineAnalysisStatus::TryGet(*Function(code), status) || !status.Running);
 }
 
+TEST(RoutineDriverTest, TheStateAtACaretJoinsEveryVisitOrIsTheRoutineWideSnapshot) {
+  Project p;
+  const std::u16string code = u"<?php function f($a) { $x = 1; while ($a) { $y = $x; $x = 'a'; } return; $z = $x; }";
+  Ast::GlobalCode* unit = p.Add(code);
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(unit));
+  const int32_t inLoop = static_cast<int32_t>(code.find(u"$y = $x"));
+  auto state = An::State::AnalyseStateAt(nullptr, inLoop, routine, p.Tables(), 1);
+  ASSERT_NE(state, nullptr);
+  auto& table = state->Common().Locals();
+  EXPECT_EQ(Text(table, state->GetVarType(u"x")), "int|string");
+  EXPECT_EQ(Flow::RoutineAnalysisStatus::GetResult(*Function(unit)).get(), &table);
+
+  // Past the return nothing comes: every variable has its routine-wide type.
+  const int32_t unreached = static_cast<int32_t>(code.find(u"$z = $x"));
+  auto snapshot = An::State::AnalyseStateAt(nullptr, unreached, routine, p.Tables(), 1);
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(Text(snapshot->Common().Locals(), snapshot->GetVarType(u"x")), "int|string");
+  EXPECT_EQ(Text(snapshot->Common().Locals(), snapshot->GetVarType(u"y")), "int|string");
+}
+
 // Array literals with distinct keys make distinct shapes in the routine's table.
 std::u16string Shapes(int arrays, int filler) {
   std::u16string code = u"<?php function f() {";

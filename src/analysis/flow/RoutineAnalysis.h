@@ -112,6 +112,14 @@ struct State {
   // Sets the initial types the routine's context gives its variables: use
   // variables of a closure analysed without its parent are mixed.
   static void InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables);
+  // The state completion shows at a position of the routine: the join of the
+  // states of every visit of the statement there, or, where the analysis
+  // never comes, every variable with its routine-wide type. expr (may be
+  // null, may lie outside the body) is typed in that state. placement goes
+  // to the statement callback (1 before the statement that ends after the
+  // position, 0 after one that holds it). The table is left on the routine's node.
+  static std::unique_ptr<LocalsState> AnalyseStateAt(Syntax::Ast::Expression* expr, int32_t position, std::shared_ptr<const IRoutine> routine,
+                                                     const PHP::Nodes::Tables::ITables* tables, int32_t placement);
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis

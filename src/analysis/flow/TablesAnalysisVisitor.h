@@ -62,6 +62,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
   bool IsTableAware() const override { return true; }
   bool IsShallowMode() const override { return shallow_; }
   void SetShallowMode(bool value) { shallow_ = value; }
+  // The state the next visits change (the state at a caret).
+  void SetCurrentState(std::unique_ptr<LocalsState> state) { CurrentSlot() = std::move(state); }
   // The checking subclass: only it reports (and makes error objects).
   virtual bool IsDiagnosticsMode() const { return false; }
   virtual void AddError(std::shared_ptr<Errors::CommonError>) {}
