@@ -24,6 +24,17 @@ TEST(FlowAnalysisDeepInputTest, LongChainsAndDeepLiterals) {
   Analysed coalesce = Analyse("$n = $a" + Repeat(" ?" "? $a", 2000) + " ?" "? 1;");
   EXPECT_EQ(coalesce.AtExit(u"n"), "int");
 
+  // Long logical chains, and chains mixing && and ||, whose narrowing would
+  // take exponential time: visited plainly, once per operand.
+  Analysed all = Analyse("$r = $a" + Repeat(" && $a", 10000) + ";");
+  EXPECT_EQ(all.AtExit(u"r"), "bool");
+  Analysed any = Analyse("if ($a" + Repeat(" || $a", 10000) + ") { $x = 1; }");
+  EXPECT_EQ(any.AtExit(u"x"), "int");
+  std::string mixed = "$a";
+  for (int i = 0; i < 60; ++i) mixed = "(" + mixed + (i % 2 ? " && $a" : " || $a") + ")";
+  Analysed alternating = Analyse("if (" + mixed + ") { $x = 1; }");
+  EXPECT_EQ(alternating.AtExit(u"x"), "int");
+
   // Items below the depth limit are mixed; the literals above it keep their structure.
   Analysed nested = Analyse("$a = " + Repeat("[", 600) + "1" + Repeat("]", 600) + ";");
   EXPECT_EQ(nested.AtExit(u"a"), "array[]");

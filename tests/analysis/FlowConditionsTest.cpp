@@ -63,6 +63,14 @@ TEST(FlowConditionsTest, TestsNarrow) {
       {"function f(?int $x) { $y = match (true) { $x !== null => $x, default => 0 }; }", u"y", "int"},
       {"function f() { $x = 1; $y = match ($x) { 1 => $z = 'a', 2 => $z = 2.5 }; }", u"z", "string|float"},
   });
+  // Up to 16 logical operators narrow; a condition with more does not.
+  std::string narrowed = "function f(?int $x, $c) { $a = isset($x)", plain = narrowed;
+  for (int i = 0; i < 16; ++i) narrowed += " && $c";
+  for (int i = 0; i < 17; ++i) plain += " && $c";
+  narrowed += " ? $x : 0; }";
+  plain += " ? $x : 0; }";
+  EXPECT_EQ(Analyse(narrowed, true).AtExit(u"a"), "int");
+  EXPECT_EQ(Members(Analyse(plain, true).AtExit(u"a")), Members("int|null"));
   // Operands under && are seen only narrowed: no plain visit reads $x first.
   Analysed a = Analyse("function f(?int $x) { $r = isset($x) && $x > 0; }", true);
   EXPECT_EQ(a.TypeOf("$x > 0"), "bool");

@@ -32,10 +32,12 @@ DirectVarUse* PlainVariable(Expression* e) {
   return v && v->IsMemberOf() == nullptr ? v : nullptr;
 }
 
-bool IsLogical(const BinaryEx& x) {
+// Operators whose operands the tree walk leaves to the operator itself: ??
+// always, && and || while their narrowing is still followed.
+bool IsWalkedWhole(const BinaryEx& x, bool logicalToo) {
   if (!dynamic_cast<const BinaryEx::CommonBinaryEx*>(&x)) return false;
   const Operations op = x.Operation();
-  return op == Operations::And || op == Operations::Or || op == Operations::Coalesce;
+  return op == Operations::Coalesce || (logicalToo && (op == Operations::And || op == Operations::Or));
 }
 
 const INamedTypeRef* DirectClassName(Syntax::Ast::TypeRef* ref) {
@@ -179,6 +181,11 @@ TypeRefMask ExpressionAnalysisVisitor::HandlePlusOperator(TypeRefMask left, Text
 void ExpressionAnalysisVisitor::VisitBinaryEx(BinaryEx& x, ConditionBranch branch) {
   const bool common = dynamic_cast<BinaryEx::CommonBinaryEx*>(&x) != nullptr;
   const Operations op = x.Operation();
+  if (common && (op == Operations::And || op == Operations::Or) && narrowingDepth_ == 0 &&
+      CountLogicalOperators(&x, MaxNarrowedOperators) > MaxNarrowedOperators) {
+    VisitBinaryTree(x, branch, false);  // too large to narrow: every operand once, plainly
+    return;
+  }
   if (common && (op == Operations::And || op == Operations::Or)) {
     VisitShortCircuitOp(x.Left(), x.Right(), op == Operations::And, branch);
   } else if (common && op == Operations::Coalesce) {
@@ -186,7 +193,7 @@ void ExpressionAnalysisVisitor::VisitBinaryEx(BinaryEx& x, ConditionBranch branc
   } else if (!dynamic_cast<BinaryEx*>(x.Left()) && !dynamic_cast<BinaryEx*>(x.Right())) {
     AnalysisVisitor::VisitBinaryEx(x, branch);
   } else {
-    VisitBinaryTree(x, branch);
+    VisitBinaryTree(x, branch, true);
     return;
   }
   ResolveBinaryEx(x, branch);
@@ -201,7 +208,7 @@ void ExpressionAnalysisVisitor::VisitCoalesce(BinaryEx& x) {
 // walked with explicit stacks. A logical operator or ?? inside it is visited
 // whole where it stands, so that its operands are seen only as that operator
 // sees them (under the narrowed states, or tested).
-void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch branch) {
+void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch branch, bool narrowLogic) {
   std::vector<Expression*> work;
   std::vector<BinaryEx*> pending;
   work.push_back(&root);
@@ -209,7 +216,7 @@ void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch 
     Expression* e = work.back();
     work.pop_back();
     auto* b = dynamic_cast<BinaryEx*>(e);
-    if (b && !IsLogical(*b)) {
+    if (b && !IsWalkedWhole(*b, narrowLogic)) {
       work.push_back(b->Right());
       work.push_back(b->Left());
       pending.push_back(b);
@@ -234,7 +241,34 @@ void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch 
   }
 }
 
+// The && and || operators of a condition, through parentheses and negations;
+// counting stops past the limit.
+int32_t ExpressionAnalysisVisitor::CountLogicalOperators(Expression* root, int32_t limit) {
+  std::vector<Expression*> work{root};
+  int32_t count = 0;
+  while (!work.empty() && count <= limit) {
+    Expression* e = work.back();
+    work.pop_back();
+    if (auto* paren = dynamic_cast<EncapsedExpression::ParenthesisExpression*>(e)) {
+      work.push_back(paren->GetExpression());
+    } else if (auto* unary = dynamic_cast<UnaryEx*>(e); unary && unary->Operation() == Operations::LogicNegation) {
+      work.push_back(unary->Expr());
+    } else if (auto* b = dynamic_cast<BinaryEx::CommonBinaryEx*>(e);
+               b && (b->Operation() == Operations::And || b->Operation() == Operations::Or)) {
+      ++count;
+      work.push_back(b->Left());
+      work.push_back(b->Right());
+    }
+  }
+  return count;
+}
+
 void ExpressionAnalysisVisitor::VisitShortCircuitOp(Expression* left, Expression* right, bool isAnd, ConditionBranch branch) {
+  struct Depth {
+    int32_t& depth;
+    explicit Depth(int32_t& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(narrowingDepth_);
   std::unique_ptr<LocalsState> saved = TakeSaved();
   const ConditionBranch leftToRight = isAnd ? ConditionBranch::ToTrue : ConditionBranch::ToFalse;
   const bool both = (isAnd && branch == ConditionBranch::ToTrue) || (!isAnd && branch == ConditionBranch::ToFalse);

@@ -49,6 +49,12 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
 
   // Deeper array literals type their items as mixed.
   static constexpr int32_t MaxArrayDepth = 511;
+  // Each logical operator visits its left operand once per outcome, so a
+  // condition mixing && and || costs time exponential in their number, and a
+  // long chain recurses as deep as it is long. A condition with more of them
+  // is visited plainly, every operand once, and does not narrow.
+  static constexpr int32_t MaxNarrowedOperators = 16;
+  static int32_t CountLogicalOperators(Syntax::Ast::Expression* root, int32_t limit);
 
   const IRoutine& Routine() const { return *routine_; }
   bool Requires2ndPass() const { return (flags_ & Requires2ndPassFlag) != 0; }
@@ -204,7 +210,7 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   Syntax::Ast::DirectVarUse* MadeVariable(Syntax::Ast::LangElement* owner, std::u16string_view name,
                                           Text::Span span, Syntax::Ast::Expression* memberOf);
   bool TryGetDocumentedType(Syntax::Ast::VarLikeConstructUse* target, TypeRefMask& type);
-  void VisitBinaryTree(Syntax::Ast::BinaryEx& root, ConditionBranch branch);
+  void VisitBinaryTree(Syntax::Ast::BinaryEx& root, ConditionBranch branch, bool narrowLogic);
   void ResolveBinaryEx(Syntax::Ast::BinaryEx& x, ConditionBranch branch, Text::Span leftSpan, Text::Span rightSpan);
   void VisitCoalesce(Syntax::Ast::BinaryEx& x);
   TypeRefMask PlainArrayMask();
@@ -213,6 +219,7 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   std::shared_ptr<IRoutine> routine_;
   int32_t flags_ = 0;
   int32_t arrayDepth_ = 0;
+  int32_t narrowingDepth_ = 0;
   // The variables made for ${'a'} and static $a, one per node, so that a block
   // walked again reuses them.
   std::unordered_map<Syntax::Ast::LangElement*, Syntax::Ast::DirectVarUse*> madeVariables_;
