@@ -206,6 +206,40 @@ TEST(RoutineDriverTest, TheStateAtACaretJoinsEveryVisitOrIsTheRoutineWideSnapsho
   EXPECT_EQ(Text(snapshot->Common().Locals(), snapshot->GetVarType(u"y")), "int|string");
 }
 
+TEST(RoutineDriverTest, ACapturedVariableTakesTheParentsTypeOrMixedInGlobalCodeAndVoidInAFunction) {
+  struct Case {
+    const char16_t* code;
+    bool function;
+    const char* x;  // empty for void
+  } cases[] = {
+      {u"<?php $c = function () use ($x) {};", false, "mixed"},
+      {u"<?php function f() { $c = function () use ($x) {}; }", true, ""},
+      {u"<?php function f() { $x = 1; $c = function () use ($x) {}; }", true, "int"},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    Ast::GlobalCode* code = p.Add(c.code);
+    std::shared_ptr<Flow::IRoutine> parent = c.function ? Flow::RoutineFactory::CreateRoutine(Function(code))
+                                                        : Flow::RoutineFactory::CreateRoutine(*code);
+    std::shared_ptr<An::LocalsTable> parentTable;
+    std::unique_ptr<An::LocalsState> parentState;
+    An::LocalsTable::Create(*parent, p.Tables(), {}, parentTable, parentState);
+    if (std::u16string(c.code).find(u"$x = 1") != std::u16string::npos)
+      parentTable->AddVarType(parentState->Common().IndexOf(u"x"), parentTable->TypeCtx().GetIntTypeMask());
+    auto* lambda = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0];
+    auto closure = Flow::RoutineFactory::CreateRoutine(*lambda, parent);
+    std::shared_ptr<An::LocalsTable> table;
+    std::unique_ptr<An::LocalsState> state;
+    An::LocalsTable::Create(*closure, p.Tables(), {}, table, state);
+    An::State::InitVariables(*closure, *table, *state, p.Tables(), parentState.get());
+    const auto x = state->GetVarType(u"x");
+    EXPECT_EQ(x.IsVoid() ? std::string() : Text(*table, x), c.x) << Platform::Utf16ToUtf8(c.code);
+    if (const int32_t index = parentState->Common().IndexOf(u"x"); index >= 0) {
+      EXPECT_NE(parentState->Common().UsedVars() & (uint64_t(1) << index), 0u) << Platform::Utf16ToUtf8(c.code);
+    }
+  }
+}
+
 // Array literals with distinct keys make distinct shapes in the routine's table.
 std::u16string Shapes(int arrays, int filler) {
   std::u16string code = u"<?php function f() {";

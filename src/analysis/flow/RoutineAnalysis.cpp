@@ -7,6 +7,7 @@
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/Routines.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefs.h"
 #include "platform/Exceptions.h"
@@ -60,22 +61,39 @@ std::shared_ptr<RoutineAnalysis> State::CreateAnalysis(std::shared_ptr<const IRo
   return std::make_shared<RoutineAnalysis>(std::move(routine), tables, errors, settings, wellKnownTables);
 }
 
-void State::InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables) {
-  (void)routine;
+void State::InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables,
+                          const LocalsState* parentState) {
   (void)tables;
   // Globals keep the types the table gave them: asking the project's globals
   // here would analyse other files' global code in the middle of a file's
   // ordered pass.
+  auto* closure = dynamic_cast<const LambdaRoutine*>(&routine);
+  if (parentState != nullptr && closure != nullptr) state.TransferConstraintsFrom(*parentState);
+  const bool arrow = closure != nullptr && closure->IsArrowFunction();
+  const bool inGlobalCode = closure != nullptr && closure->Parent() && closure->Parent()->Element() &&
+                            closure->Parent()->Element()->AsGlobalCode() != nullptr;
   for (int32_t i = 0; i < table.Count(); ++i) {
     const LocalVariable::VarInfo& info = table.Variables()[static_cast<size_t>(i)];
-    switch (info.Kind()) {
-      case VarKind::UseVariable:
-        // Without the enclosing routine's state nothing is known of it.
-        state.SetVarInternal(i, TypeRefMask::AnyType());
-        break;
-      default:
-        break;
+    const bool captured = info.Kind() == VarKind::UseVariable || (arrow && info.Kind() == VarKind::Local);
+    if (!captured) continue;
+    if (parentState == nullptr) {
+      // Without the enclosing routine's state nothing is known of it.
+      if (info.Kind() == VarKind::UseVariable) state.SetVarInternal(i, TypeRefMask::AnyType());
+      continue;
     }
+    const int32_t index = parentState->Common().IndexOf(info.VarName);
+    const LocalsTable& parentTable = parentState->Common().Locals();
+    // A variable the parent never names is one it never assigned.
+    TypeRefMask transferred = 0;
+    if (index >= 0) {
+      transferred = table.TypeCtx().AddToContext(parentTable.TypeCtx(), parentTable.VarTypes()[static_cast<size_t>(index)], 0);
+      parentState->Common().SetUsed(index);
+    }
+    if (!state.VarTypes()[static_cast<size_t>(i)].IsVoid()) continue;  // a @var type stays
+    // Never assigned in the parent: global code may have it from anywhere, a function has nothing.
+    if (transferred.IsVoid() && inGlobalCode) transferred = TypeRefMask::AnyType();
+    state.SetVarInternal(i, transferred);
+    if (info.Kind() == VarKind::UseVariable && transferred.IsVoid()) state.SetVarInitialized(i, true);
   }
 }
 

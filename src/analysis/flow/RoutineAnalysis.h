@@ -109,9 +109,12 @@ struct State {
   static std::shared_ptr<RoutineAnalysis> CreateAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables,
                                                          IErrorsHandler* errors, int32_t settings,
                                                          const PHP::Nodes::Tables::ITables* wellKnownTables = nullptr);
-  // Sets the initial types the routine's context gives its variables: use
-  // variables of a closure analysed without its parent are mixed.
-  static void InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables);
+  // Sets the initial types the routine's context gives its variables: a
+  // closure's captured variables take the enclosing state's types (marking
+  // them used there); one never assigned there is mixed in global code and
+  // void in a function; without the enclosing state they are mixed.
+  static void InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables,
+                            const LocalsState* parentState = nullptr);
   // The state completion shows at a position of the routine: the join of the
   // states of every visit of the statement there, or, where the analysis
   // never comes, every variable with its routine-wide type. expr (may be
