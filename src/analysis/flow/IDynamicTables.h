@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/contracts/Nodes.h"
@@ -23,6 +24,11 @@ namespace Quillon::PHP::ControlFlow::Analysis::Tables {
 struct DynamicPropertyKey {
   Syntax::QualifiedName ClassName;
   std::u16string PropertyName;
+
+  // A class with a non-empty last part and a property with a name.
+  bool IsValid() const { return !ClassName.Name().Value().empty() && !PropertyName.empty(); }
+  // Class::property.
+  std::u16string ToString() const { return ClassName.ToString() + u"::" + PropertyName; }
 
   bool operator==(const DynamicPropertyKey& other) const {
     return PropertyName == other.PropertyName && ClassName == other.ClassName;
@@ -42,6 +48,14 @@ class IDynamicTables {
   virtual void SetDynamicProperty(const DynamicPropertyKey& key, const std::optional<std::u16string>& sourceFile,
                                   const std::optional<std::u16string>& routineId, TypeRef::TypeRefContext& context,
                                   PHP::Nodes::TypeRef::TypeRefMask mask) = 0;
+  // The whole set one routine's analysis found: what the source (file,
+  // routine) left before is replaced, also by an empty set. Without a store
+  // of its own a table records each one.
+  virtual void ReplaceDynamicProperties(const std::u16string& sourceFile, const std::u16string& routineId,
+                                        TypeRef::TypeRefContext& context,
+                                        const std::vector<std::pair<DynamicPropertyKey, PHP::Nodes::TypeRef::TypeRefMask>>& properties) {
+    for (const auto& [key, mask] : properties) SetDynamicProperty(key, sourceFile, routineId, context, mask);
+  }
   // The property with the types of all its assignments, or null.
   virtual std::shared_ptr<const PHP::Nodes::IFieldNode> GetDynamicProperty(const DynamicPropertyKey& key) const = 0;
   virtual std::vector<std::shared_ptr<const PHP::Nodes::IFieldNode>> EnumerateDynamicProperties(

@@ -1,15 +1,14 @@
 #pragma once
-// The entry to the analysis of one routine as the project's analysis drives
-// it: an analysis is created per routine and run in a first pass, then, when
-// the first pass asks for one, a checking pass whose diagnostics go to the
-// errors handler.
+// The analysis of one routine as the project drives it: the variables table,
+// the initial state, the graph and the table-aware visitor, run in a first
+// pass and, when the first pass asks for one, a second. What it finds (the
+// variables table with the routine-wide types and the result type) is left on
+// the routine's node together with the status: the tables' version of the
+// last finished pass and whether a run is under way, so that another thread
+// (or a nested request) gives up at once instead of waiting.
 //
-// This form leaves what it found on the routine's node (the status with the
-// tables' version, a variables table with no variables, the running flag
-// while a run is under way) and reports no diagnostics of its own: the
-// type-inferring and checking visitors plug in here. An observer can take
-// part in each pass, which is how the order in which a project runs its
-// routines is watched.
+// An observer can take part in each pass, which is how the order in which a
+// project runs its routines is watched.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,9 +16,17 @@
 
 #include "analysis/errors/CommonError.h"
 #include "analysis/flow/IRoutine.h"
+#include "analysis/flow/TablesAnalysisVisitor.h"
 #include "model/contracts/Tables.h"
 
+namespace Quillon::PHP::ControlFlow::Graph {
+class ControlFlowGraph;
+}
+
 namespace Quillon::PHP::ControlFlow::Analysis {
+
+class LocalsTable;
+class LocalsState;
 
 using ErrorList = std::vector<std::shared_ptr<Errors::CommonError>>;
 
@@ -43,41 +50,79 @@ class IRoutineAnalysisObserver {
 
 class RoutineAnalysis {
  public:
+  // Types of a routine's table that switch it to shallow analysis when
+  // enough of them are array shapes.
+  static constexpr int32_t ShallowTypesCount = 62;
+
+  // Use State::CreateAnalysis.
   RoutineAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables, IErrorsHandler* errors,
-                  int32_t settings);
+                  int32_t settings, const PHP::Nodes::Tables::ITables* wellKnownTables);
+  ~RoutineAnalysis();
+  RoutineAnalysis(const RoutineAnalysis&) = delete;
+  RoutineAnalysis& operator=(const RoutineAnalysis&) = delete;
 
   const IRoutine& Routine() const { return *routine_; }
   const std::shared_ptr<const IRoutine>& SharedRoutine() const { return routine_; }
   int32_t Settings() const { return settings_; }
+  const std::shared_ptr<LocalsTable>& Table() const { return table_; }
+  const LocalsState& InitialState() const { return *initial_; }
+  Visitors::TablesAnalysisVisitor& Visitor() const { return *visitor_; }
+  Graph::ControlFlowGraph& Graph() const { return *graph_; }
 
-  // The first pass: false when another run of the routine is under way or the
-  // routine has nothing to analyse. Stores the status (tables version,
-  // running until the run ends) and the result on the routine's node.
-  static bool AnalyseRoutine(RoutineAnalysis& analysis, bool isClosure, bool& needsSecondPass, PHP::Nodes::AnalysisContext& context);
+  // The first pass: false when another run of the routine is under way, it
+  // is already being analysed up the chain, its result is current for the
+  // tables' version (unless forced) or it has nothing to analyse. The
+  // routine stays marked running while a second pass is pending.
+  static bool AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool& needsSecondPass, PHP::Nodes::AnalysisContext& context);
   // The checking pass; ends the run and hands the diagnostics on.
   static void Analyse2ndPass(RoutineAnalysis& analysis);
-  // True (with the analysis replaced) when the routine should be run again in
-  // a shallow mode; this form never asks.
+  // True (with the analysis replaced by a shallow one) when the routine's type
+  // table filled up with array shapes; the caller runs AnalyseRoutine again.
   static bool SuggestShallowAnalysis(std::shared_ptr<RoutineAnalysis>& analysis);
+  // Drops the routine's status so that its next analysis runs whatever the version.
+  static void RemoveAnalysisStatus(const IRoutine& routine);
 
   // The process-wide observer, or null (tests).
   static void SetObserver(IRoutineAnalysisObserver* observer);
 
  private:
-  void Finish(ErrorList diagnostics);
+  void Build();
+  void Finish(ErrorList diagnostics, bool recordVersion);
 
   std::shared_ptr<const IRoutine> routine_;
   const PHP::Nodes::Tables::ITables* tables_;
   IErrorsHandler* errors_;
   int32_t settings_;
+  const PHP::Nodes::Tables::ITables* wellKnownTables_;
+  std::shared_ptr<LocalsTable> table_;
+  std::unique_ptr<LocalsState> initial_;
+  std::shared_ptr<Graph::ControlFlowGraph> graph_;
+  std::unique_ptr<Visitors::TablesAnalysisVisitor> visitor_;
+  // The version the running first pass saw; recorded only once the run ends well.
   int32_t version_ = 0;
   ErrorList firstPass_;
 };
 
 struct State {
-  // A new analysis of the routine against the tables.
+  // A new analysis of the routine against the tables; null tables are an
+  // argument-null error ("tables").
   static std::shared_ptr<RoutineAnalysis> CreateAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables,
-                                                         IErrorsHandler* errors, int32_t settings);
+                                                         IErrorsHandler* errors, int32_t settings,
+                                                         const PHP::Nodes::Tables::ITables* wellKnownTables = nullptr);
+  // Sets the initial types the routine's context gives its variables: a
+  // closure's captured variables take the enclosing state's types (marking
+  // them used there); one never assigned there is mixed in global code and
+  // void in a function; without the enclosing state they are mixed.
+  static void InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables,
+                            const LocalsState* parentState = nullptr);
+  // The state completion shows at a position of the routine: the join of the
+  // states of every visit of the statement there, or, where the analysis
+  // never comes, every variable with its routine-wide type. expr (may be
+  // null, may lie outside the body) is typed in that state. placement goes
+  // to the statement callback (1 before the statement that ends after the
+  // position, 0 after one that holds it). The table is left on the routine's node.
+  static std::unique_ptr<LocalsState> AnalyseStateAt(Syntax::Ast::Expression* expr, int32_t position, std::shared_ptr<const IRoutine> routine,
+                                                     const PHP::Nodes::Tables::ITables* tables, int32_t placement);
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis

@@ -66,6 +66,21 @@ void DynamicPropertySet::SetPropertyAfterCleanup(const DynamicPropertyKey& key, 
   property.push_back({type, source});
 }
 
+void DynamicPropertySet::ReplaceSource(const std::u16string& sourceFile, const std::u16string& routineId,
+                                       ControlFlow::TypeRef::TypeRefContext& context,
+                                       const std::vector<std::pair<DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) {
+  DynamicPropertySource source(sourceFile, routineId);
+  Lock::WriteScope write(lock_);
+  CleanupLocked();
+  for (auto& [className, entry] : classes_)
+    for (auto& [name, property] : entry.Properties)
+      std::erase_if(property, [&](const Assignment& assignment) { return assignment.Source == source; });
+  for (const auto& [key, mask] : properties) {
+    ClassProperties& entry = classes_[key.ClassName];
+    entry.Properties[key.PropertyName].push_back({entry.Context->AddToContext(context, mask, 0), source});
+  }
+}
+
 namespace {
 TypeRef::TypeRefMask Merge(const std::vector<TypeRef::TypeRefMask>& types) {
   uint64_t bits = 0;

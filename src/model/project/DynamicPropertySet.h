@@ -57,6 +57,9 @@ class DynamicPropertySet {
   void SetProperty(const DynamicPropertyKey& key, const std::optional<std::u16string>& sourceFile,
                    const std::optional<std::u16string>& routineId, ControlFlow::TypeRef::TypeRefContext& context,
                    TypeRef::TypeRefMask mask);
+  // Everything one source assigned, replacing what it assigned before (an empty set removes it).
+  void ReplaceSource(const std::u16string& sourceFile, const std::u16string& routineId, ControlFlow::TypeRef::TypeRefContext& context,
+                     const std::vector<std::pair<DynamicPropertyKey, TypeRef::TypeRefMask>>& properties);
   std::shared_ptr<const DynamicPropertyVar> GetProperty(const DynamicPropertyKey& key);
   std::vector<std::shared_ptr<const DynamicPropertyVar>> GetProperties(const Syntax::QualifiedName& className);
   // Marks the file's assignments as to be dropped.

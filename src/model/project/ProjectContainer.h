@@ -91,6 +91,10 @@ class ProjectContainer : public virtual IProjectContainer,
                           ControlFlow::TypeRef::TypeRefContext& context, TypeRef::TypeRefMask mask) override {
     tables_->SetDynamicProperty(key, sourceFile, routineId, context, mask);
   }
+  void ReplaceDynamicProperties(const std::u16string& sourceFile, const std::u16string& routineId, ControlFlow::TypeRef::TypeRefContext& context,
+                                const std::vector<std::pair<ControlFlow::Analysis::Tables::DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) override {
+    tables_->ReplaceDynamicProperties(sourceFile, routineId, context, properties);
+  }
   std::shared_ptr<const IFieldNode> GetDynamicProperty(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key) const override {
     return tables_->GetDynamicProperty(key);
   }

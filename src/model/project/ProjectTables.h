@@ -118,6 +118,10 @@ class ProjectTables : public virtual Nodes::Tables::ITables,
   void SetDynamicProperty(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key,
                           const std::optional<std::u16string>& sourceFile, const std::optional<std::u16string>& routineId,
                           ControlFlow::TypeRef::TypeRefContext& context, TypeRef::TypeRefMask mask) override;
+  void ReplaceDynamicProperties(const std::u16string& sourceFile, const std::u16string& routineId, ControlFlow::TypeRef::TypeRefContext& context,
+                                const std::vector<std::pair<ControlFlow::Analysis::Tables::DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) override {
+    dynamicProperties_->ReplaceSource(sourceFile, routineId, context, properties);
+  }
   std::shared_ptr<const IFieldNode> GetDynamicProperty(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key) const override;
   std::vector<std::shared_ptr<const IFieldNode>> EnumerateDynamicProperties(const Syntax::QualifiedName& className) const override;
 

@@ -114,6 +114,11 @@ void ProjectTablesWithReferences::SetDynamicProperty(const FlowTables::DynamicPr
                                                      TypeRef::TypeRefMask mask) {
   project_->SetDynamicProperty(key, sourceFile, routineId, context, mask);
 }
+void ProjectTablesWithReferences::ReplaceDynamicProperties(
+    const std::u16string& sourceFile, const std::u16string& routineId, ControlFlow::TypeRef::TypeRefContext& context,
+    const std::vector<std::pair<FlowTables::DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) {
+  project_->ReplaceDynamicProperties(sourceFile, routineId, context, properties);
+}
 std::shared_ptr<const IFieldNode> ProjectTablesWithReferences::GetDynamicProperty(const FlowTables::DynamicPropertyKey& key) const {
   return project_->GetDynamicProperty(key);
 }

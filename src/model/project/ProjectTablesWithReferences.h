@@ -62,6 +62,8 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
   void SetDynamicProperty(const FlowTables::DynamicPropertyKey& key, const std::optional<std::u16string>& sourceFile,
                           const std::optional<std::u16string>& routineId, ControlFlow::TypeRef::TypeRefContext& context,
                           TypeRef::TypeRefMask mask) override;
+  void ReplaceDynamicProperties(const std::u16string& sourceFile, const std::u16string& routineId, ControlFlow::TypeRef::TypeRefContext& context,
+                                const std::vector<std::pair<ControlFlow::Analysis::Tables::DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) override;
   std::shared_ptr<const IFieldNode> GetDynamicProperty(const FlowTables::DynamicPropertyKey& key) const override;
   std::vector<std::shared_ptr<const IFieldNode>> EnumerateDynamicProperties(const Syntax::QualifiedName& className) const override;
 

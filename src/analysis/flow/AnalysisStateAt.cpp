@@ -1,0 +1,79 @@
+// The flow state at a caret, for completion: its own table, graph and
+// visitor, a callback statement at the position that joins every state the
+// analysis brings there.
+#include "analysis/flow/ControlFlowGraph.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysis.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/StatementCallbackVisitor.h"
+#include "platform/Exceptions.h"
+#include "syntax/AstNode.h"
+#include "syntax/Declarations.h"
+#include "syntax/SourceUnit.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis {
+
+namespace {
+Syntax::Ast::LangElement* BodyOf(Syntax::Ast::LangElement* element) {
+  using namespace Syntax::Ast;
+  if (auto* f = dynamic_cast<FunctionDecl*>(element)) return f->Body();
+  if (auto* m = dynamic_cast<MethodDecl*>(element)) return m->Body();
+  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(element)) return l->Body();
+  if (auto* h = dynamic_cast<PropertyHookDecl*>(element)) return h->Body();
+  return element;
+}
+
+// Every variable with the type it takes anywhere in the routine.
+std::unique_ptr<LocalsState> Snapshot(const LocalsState& initial, const LocalsTable& table) {
+  auto state = std::make_unique<LocalsState>(initial);
+  for (int32_t i = 0; i < table.Count(); ++i) {
+    state->SetVarInternal(i, table.VarTypes()[static_cast<size_t>(i)]);
+    state->SetVarInitialized(i, true);
+  }
+  return state;
+}
+}  // namespace
+
+std::unique_ptr<LocalsState> State::AnalyseStateAt(Syntax::Ast::Expression* expr, int32_t position, std::shared_ptr<const IRoutine> routine,
+                                                   const PHP::Nodes::Tables::ITables* tables, int32_t placement) {
+  if (!routine) throw Platform::ArgumentNullException("routine");
+  if (tables == nullptr) throw Platform::ArgumentNullException("tables");
+  Syntax::Ast::LangElement* element = routine->Element();
+  std::shared_ptr<LocalsTable> table;
+  std::unique_ptr<LocalsState> initial;
+  Syntax::Ast::Expression* extra[] = {expr};
+  LocalsTable::Create(*routine, tables, expr ? std::span<Syntax::Ast::Expression* const>(extra) : std::span<Syntax::Ast::Expression* const>(),
+                      table, initial);
+  Syntax::Ast::LangElement* body = element ? BodyOf(element) : nullptr;
+  if (body == nullptr || !routine->Body()) return initial;
+
+  std::shared_ptr<const Syntax::SourceUnit> unit(std::shared_ptr<const void>(), routine->SourceUnit());
+  auto graph = Graph::ControlFlowGraph::Build(unit, body);
+  Visitors::RecursionSet recursion{element};
+  Visitors::TablesAnalysisVisitor visitor(table->SharedTypeCtx(), {}, tables, std::const_pointer_cast<IRoutine>(routine), &recursion,
+                                          static_cast<uint8_t>(4));
+  std::unique_ptr<LocalsState> captured;
+  auto capture = [&] {
+    if (visitor.CurrentState() == nullptr) return;
+    captured = captured ? std::make_unique<LocalsState>(*captured, visitor.State()) : std::make_unique<LocalsState>(visitor.State());
+  };
+  Visitors::StatementCallbackVisitor::InstallCallbackAt(graph.get(), routine->BodySpan(), position, capture, placement);
+  InitVariables(*routine, *table, *initial, tables);
+
+  auto settle = [&] {
+    visitor.SetCurrentState(captured ? std::make_unique<LocalsState>(*captured) : Snapshot(*initial, *table));
+    if (expr != nullptr) visitor.VisitElement(expr);
+  };
+  visitor.AnalyseGraph(*graph, *initial, false);
+  settle();
+  if (visitor.Requires2ndPass()) {
+    captured.reset();
+    visitor.AnalyseGraph(*graph, *initial, true);
+    settle();
+  }
+  RoutineAnalysisStatus::SetResult(*element, table);
+  return std::make_unique<LocalsState>(visitor.State());
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis

@@ -1,0 +1,130 @@
+#include "analysis/flow/TablesAnalysisVisitor.h"
+
+#include "analysis/flow/DynamicPropertySet.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/RoutineHelpers.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "model/contracts/Tables.h"
+#include "phpdoc/DocBlock.h"
+#include "phpdoc/tags/TypedTags.h"
+#include "platform/Exceptions.h"
+#include "platform/StringComparison.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/PHPDocBlock.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+using namespace Syntax::Ast;
+
+namespace {
+const PHP::Nodes::Tables::ITables* RequiredTables(const PHP::Nodes::Tables::ITables* tables) {
+  if (tables == nullptr) throw Platform::ArgumentNullException("tables");
+  return tables;
+}
+std::shared_ptr<IRoutine> RequiredRoutine(std::shared_ptr<IRoutine> routine) {
+  if (!routine) throw Platform::ArgumentNullException("routine");
+  return routine;
+}
+bool IsConstructorName(const MethodDecl& method) {
+  return Platform::OrdinalIgnoreCase::Equals(method.Name().Name.Value(), u"__construct");
+}
+}  // namespace
+
+TablesAnalysisVisitor::TablesAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx, LambdaFunctionExprHandler lambdaHandler,
+                                             const PHP::Nodes::Tables::ITables* tables, std::shared_ptr<IRoutine> routine,
+                                             RecursionSet* recursion, uint8_t contextFlags,
+                                             const PHP::Nodes::Tables::ITables* wellKnownTables)
+    : ExpressionAnalysisVisitor(std::move(ctx), RequiredRoutine(std::move(routine))),
+      lambdaHandler_(std::move(lambdaHandler)),
+      tables_(RequiredTables(tables)),
+      wellKnownTables_(wellKnownTables),
+      dynamicProperties_(std::make_unique<Dynamic::DynamicPropertySet>(&TypeCtx(), &Routine())),
+      recursion_(recursion),
+      contextFlags_(contextFlags) {}
+
+TablesAnalysisVisitor::~TablesAnalysisVisitor() = default;
+
+void TablesAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {
+  // Each walk starts without the properties of the one before, so what is
+  // written at its end is this walk's alone.
+  dynamicProperties_->Clear();
+  if (auto* method = dynamic_cast<MethodDecl*>(Routine().Element()); method && IsConstructorName(*method)) AnalyzeCtorInit(*method);
+  ExpressionAnalysisVisitor::VisitCFG(graph);
+  if (auto* store = dynamic_cast<const Tables::IDynamicTables*>(tables_))
+    dynamicProperties_->WriteProperties(const_cast<Tables::IDynamicTables*>(store));
+  // A first pass that will be repeated does not know its exits yet.
+  if (Requires2ndPass() && !SecondPass()) return;
+  const UnreachableBlockVisitor::Result result = UnreachableBlockVisitor::CollectUnreachableBlocks(&graph);
+  HandleUnreachableBlocks(result);
+  CheckExitPaths(graph, result);
+}
+
+void TablesAnalysisVisitor::HandleUnreachableBlocks(const UnreachableBlockVisitor::Result& result) {
+  LangElement* declaration = Routine().Element();
+  if (declaration == nullptr || result.Incomplete) return;
+  uint8_t flags = 0;
+  if (result.ExceptionExitReachable) flags |= 2;
+  if (result.ExitUnreachable && dynamic_cast<GlobalCode*>(declaration) == nullptr) {
+    MethodDecl* method = nullptr;
+    flags |= RoutineHelpers::IsMethod(Routine(), method) ? 16 : 8;
+  }
+  if (flags != 0) NoReturnsFlagsProperty::Add(*declaration, flags);
+}
+
+TypeRefMask TablesAnalysisVisitor::GetPropertyExpectedType(Syntax::Ast::TypeRef* hint, IDocBlock* docBlock, Expression* initializer) {
+  const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&Routine());
+  if (hint != nullptr) return TypeCtx().GetTypeMask(hint, types, nullptr).WithIncludesSubclasses(true);
+  if (docBlock == nullptr || types == nullptr) return 0;
+  DocComments::VarTag* tag = nullptr;
+  for (DocComments::IDocEntry* e = docBlock->FirstEntry(); e && !tag; e = e->Next())
+    if (typeid(*e) == typeid(DocComments::VarTag)) tag = static_cast<DocComments::VarTag*>(e);
+  if (tag == nullptr || DocComments::ViewOf(tag->TypeName()).empty()) return 0;
+  const Syntax::NamingContext* naming = DocComments::DocCommentExtensions::GetNamingContext(docBlock->ContainingElement());
+  TypeRefMask mask = TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(TypeCtx(), DocComments::ViewOf(tag->TypeName()), naming, types);
+  if (!mask.IsAnyType() && dynamic_cast<NullLiteral*>(initializer) != nullptr) mask = mask | TypeCtx().GetNullTypeMask();
+  return mask.WithIsHint(true);
+}
+
+void TablesAnalysisVisitor::AnalyzeCtorInit(MethodDecl& constructor) {
+  TypeDecl* type = constructor.ContainingType();
+  if (type == nullptr) return;
+  const Syntax::QualifiedName className = type->QualifiedName();
+  const Text::Span classSpan = type->Name().Span;
+  const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&Routine());
+  const TypeRefMask self = types ? types->GetSelfTypeRef(TypeCtx()) : TypeRefMask::AnyType();
+  auto record = [&](std::u16string_view name, TypeRefMask mask) {
+    dynamicProperties_->SetPropertyType({className, std::u16string(name)}, mask);
+  };
+  for (TypeMemberDecl* member : type->Members()) {
+    if (auto* list = dynamic_cast<FieldDeclList*>(member)) {
+      std::shared_ptr<IDocBlock> doc = PHPDocBlockHelper::GetDocComment(*list);
+      for (size_t i = 0; i < list->Fields().size(); ++i) {
+        FieldDecl* field = list->Fields()[i];
+        Expression* init = field ? field->Initializer() : nullptr;
+        if (init == nullptr) continue;
+        VisitElement(init);
+        const TypeRefMask expected = GetPropertyExpectedType(list->Type(), doc.get(), init);
+        if (!expected.IsAnyType() && !expected.IsVoid() && !expected.IsHint())
+          CheckPropertyAssignment(field->Name().Value(), field->NameSpan(), self, classSpan, expected, init->TypeMask(), init->Span());
+        record(field->Name().Value(), init->TypeMask());
+      }
+    } else if (auto* constants = dynamic_cast<ConstDeclList*>(member)) {
+      for (ClassConstantDecl* constant : constants->Constants())
+        if (constant && constant->Initializer()) VisitElement(constant->Initializer());
+    }
+  }
+  for (FormalParam* param : constructor.Signature().FormalParams) {
+    if (param == nullptr || !param->IsConstructorProperty() || param->InitValue() == nullptr) continue;
+    Expression* value = param->InitValue();
+    VisitElement(value);
+    if (param->TypeHint() != nullptr) {
+      const TypeRefMask declared = TypeCtx().GetTypeMask(param->TypeHint(), types, nullptr).WithIncludesSubclasses(true);
+      CheckPropertyAssignment(param->VarName().Value(), param->Name().Span(), self, classSpan, declared, value->TypeMask(), value->Span());
+    } else {
+      record(param->VarName().Value(), value->TypeMask());
+    }
+  }
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

@@ -1,0 +1,445 @@
+// The analysis of one routine driven for real: what the project keeps of it,
+// when it runs, one thread at a time, shallow analysis, the walk's framing
+// (constructor properties, no-return bits) and the dynamic properties it
+// writes to the project's store.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "analysis/flow/DynamicPropertySet.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysis.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/Routines.h"
+#include "analysis/flow/TablesAnalysisVisitor.h"
+#include "analysis/types/TypeRefContext.h"
+#include "model/project/ProjectTablesWithReferences.h"
+#include "platform/Utf.h"
+#include "support/TestProject.h"
+#include "syntax/Declarations.h"
+
+namespace Quillon::Testing {
+namespace {
+
+namespace Flow = PHP::ControlFlow;
+namespace An = PHP::ControlFlow::Analysis;
+namespace Ast = PHP::Syntax::Ast;
+using Flow::Analysis::ErrorList;
+using PHP::Nodes::AnalysisContext;
+
+class DriverTestProject final : public ProjectNs::Containers::ProjectContainer {
+ public:
+  std::u16string ProjectName() const override { return u"routines"; }
+  std::u16string ProjectDir() const override { return u"/project"; }
+};
+
+struct Project {
+  DriverTestProject project;
+  std::vector<Parsed> files;
+  Ast::GlobalCode* Add(const std::u16string& code, const std::u16string& path = u"/project/a.php") {
+    files.push_back(Parse(code, path, &project));
+    project.UpdateNode(files.back().node, code, ProjectNs::ContainerUpdateFlags::None);
+    return files.back().unit->Ast();
+  }
+  const PHP::Nodes::Tables::ITables* Tables() { return &project.Analysis().Tables(); }
+};
+
+std::string Text(const An::LocalsTable& table, Flow::TypeRef::TypeRefMask mask) {
+  return Platform::Utf16ToUtf8(table.TypeCtx().ToString(mask, false, false, true));
+}
+
+Ast::FunctionDecl* Function(Ast::GlobalCode* code, size_t index = 0) {
+  return PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(code)[index];
+}
+
+// Lets a test stop a first pass where it wants, ask for a second one or fail.
+class PassObserver final : public An::IRoutineAnalysisObserver {
+ public:
+  PassObserver() { An::RoutineAnalysis::SetObserver(this); }
+  ~PassObserver() override { An::RoutineAnalysis::SetObserver(nullptr); }
+  void FirstPass(const Flow::IRoutine&, int32_t, AnalysisContext&, bool& needsSecondPass, ErrorList&) override {
+    ++firstPasses;
+    if (onFirstPass) onFirstPass();
+    if (fail) throw std::runtime_error("failed pass");
+    if (secondPass) needsSecondPass = true;
+  }
+  void SecondPass(const Flow::IRoutine&, ErrorList&) override { ++secondPasses; }
+  std::atomic<int> firstPasses{0};
+  int secondPasses = 0;
+  bool secondPass = false, fail = false;
+  std::function<void()> onFirstPass;
+};
+
+TEST(RoutineDriverTest, TheProjectKeepsTheTypesOfLocalsAndTheReturnType) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f($a) { $x = 1; $y = 'a'; if ($a) { $y = 2.5; } return $x; }\n$g = [1];");
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
+  AnalysisContext context;
+  auto table = p.project.Analysis().EnsureRoutineAnalysed(*routine, context, 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Text(*table, table->GetVarType(u"x")), "int");
+  EXPECT_EQ(Text(*table, table->GetVarType(u"y")), "float|string");
+  EXPECT_EQ(Text(*table, table->ResultType()), "int");
+  Flow::RoutineAnalysisStatus status;
+  ASSERT_TRUE(Flow::RoutineAnalysisStatus::TryGet(*Function(code), status));
+  EXPECT_FALSE(status.Running);
+  EXPECT_EQ(status.TablesVersion, p.Tables()->Version());
+
+  // A whole file's analysis leaves every routine its table, global code too.
+  p.project.Analysis().AnalyseNode(p.files.back().node);
+  auto main = Flow::RoutineAnalysisStatus::GetResult(*code);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(Text(*main, main->GetVarType(u"g")), "int[]");
+}
+
+TEST(RoutineDriverTest, AnUnchangedVersionRunsOnlyWhenForcedAndAFirstAnalysisAlwaysRuns) {
+  PassObserver observer;
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { $x = 1; }");
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
+  bool second = false;
+  AnalysisContext context;
+  // Whatever the version (also 0), there is no status yet: it runs.
+  EXPECT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), false, second, context));
+  auto stored = Flow::RoutineAnalysisStatus::GetResult(*Function(code));
+  EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), false, second, context));
+  EXPECT_EQ(Flow::RoutineAnalysisStatus::GetResult(*Function(code)), stored);
+  EXPECT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), true, second, context));
+  EXPECT_NE(Flow::RoutineAnalysisStatus::GetResult(*Function(code)), stored);
+  EXPECT_EQ(observer.firstPasses, 2);
+  EXPECT_TRUE(context.AnalysingRoutines().empty());
+  EXPECT_THROW(An::State::CreateAnalysis(routine, nullptr, nullptr, 0), std::exception);
+}
+
+TEST(RoutineDriverTest, OfTwoThreadsOneRunsTheOtherGetsFalseAtOnce) {
+  PassObserver observer;
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { $x = 1; }");
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  observer.onFirstPass = [&] {
+    entered.set_value();
+    released.wait();
+  };
+  std::thread first([&] {
+    bool second = false;
+    AnalysisContext context;
+    EXPECT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), true, second, context));
+  });
+  entered.get_future().wait();
+  observer.onFirstPass = nullptr;
+  bool second = false;
+  AnalysisContext context;
+  EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), true, second, context));
+  release.set_value();
+  first.join();
+  EXPECT_EQ(observer.firstPasses, 1);
+}
+
+TEST(RoutineDriverTest, APendingSecondPassKeepsItLockedAFailedPassFreesItAndRecordsNoVersion) {
+  PassObserver observer;
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { $x = 1; }");
+  Ast::FunctionDecl* node = Function(code);
+  auto routine = Flow::RoutineFactory::CreateRoutine(node);
+  AnalysisContext context;
+  bool second = false;
+  observer.secondPass = true;
+  auto analysis = An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0);
+  ASSERT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*analysis, true, second, context));
+  EXPECT_TRUE(second);
+  bool other = false;
+  EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), true, other, context));
+  An::RoutineAnalysis::Analyse2ndPass(*analysis);
+  EXPECT_EQ(observer.secondPasses, 1);
+  Flow::RoutineAnalysisStatus status;
+  ASSERT_TRUE(Flow::RoutineAnalysisStatus::TryGet(*node, status));
+  EXPECT_FALSE(status.Running);
+
+  // A failing pass: the flag is free again and the routine stays stale.
+  observer.secondPass = false;
+  observer.fail = true;
+  An::RoutineAnalysis::RemoveAnalysisStatus(*routine);
+  EXPECT_THROW(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), false, second, context),
+               std::runtime_error);
+  ASSERT_TRUE(Flow::RoutineAnalysisStatus::TryGet(*node, status));
+  EXPECT_FALSE(status.Running);
+  EXPECT_NE(status.TablesVersion, p.Tables()->Version());
+  EXPECT_TRUE(context.AnalysingRoutines().empty());
+  observer.fail = false;
+  EXPECT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), false, second, context));
+}
+
+TEST(RoutineDriverTest, ARoutineAlreadyAnalysedUpTheChainIsNotEntered) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { $x = 1; }");
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
+  AnalysisContext context;
+  context.AnalysingRoutines().insert(Function(code));
+  bool second = false;
+  EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), true, second, context));
+  Flow::RoutineAnalysisStatus status;
+  EXPECT_TRUE(!Flow::RoutineAnalysisStatus::TryGet(*Function(code), status) || !status.Running);
+}
+
+TEST(RoutineDriverTest, TheStateAtACaretJoinsEveryVisitOrIsTheRoutineWideSnapshot) {
+  Project p;
+  const std::u16string code = u"<?php function f($a) { $x = 1; while ($a) { $y = $x; $x = 'a'; } return; $z = $x; }";
+  Ast::GlobalCode* unit = p.Add(code);
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(unit));
+  const int32_t inLoop = static_cast<int32_t>(code.find(u"$y = $x"));
+  auto state = An::State::AnalyseStateAt(nullptr, inLoop, routine, p.Tables(), 1);
+  ASSERT_NE(state, nullptr);
+  auto& table = state->Common().Locals();
+  EXPECT_EQ(Text(table, state->GetVarType(u"x")), "int|string");
+  EXPECT_EQ(Flow::RoutineAnalysisStatus::GetResult(*Function(unit)).get(), &table);
+
+  // Past the return nothing comes: every variable has its routine-wide type.
+  const int32_t unreached = static_cast<int32_t>(code.find(u"$z = $x"));
+  auto snapshot = An::State::AnalyseStateAt(nullptr, unreached, routine, p.Tables(), 1);
+  ASSERT_NE(snapshot, nullptr);
+  EXPECT_EQ(Text(snapshot->Common().Locals(), snapshot->GetVarType(u"x")), "int|string");
+  EXPECT_EQ(Text(snapshot->Common().Locals(), snapshot->GetVarType(u"y")), "int|string");
+}
+
+TEST(RoutineDriverTest, ACapturedVariableTakesTheParentsTypeOrMixedInGlobalCodeAndVoidInAFunction) {
+  struct Case {
+    const char16_t* code;
+    bool function;
+    const char* x;  // empty for void
+  } cases[] = {
+      {u"<?php $c = function () use ($x) {};", false, "mixed"},
+      {u"<?php function f() { $c = function () use ($x) {}; }", true, ""},
+      {u"<?php function f() { $x = 1; $c = function () use ($x) {}; }", true, "int"},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    Ast::GlobalCode* code = p.Add(c.code);
+    std::shared_ptr<Flow::IRoutine> parent = c.function ? Flow::RoutineFactory::CreateRoutine(Function(code))
+                                                        : Flow::RoutineFactory::CreateRoutine(*code);
+    std::shared_ptr<An::LocalsTable> parentTable;
+    std::unique_ptr<An::LocalsState> parentState;
+    An::LocalsTable::Create(*parent, p.Tables(), {}, parentTable, parentState);
+    if (std::u16string(c.code).find(u"$x = 1") != std::u16string::npos)
+      parentTable->AddVarType(parentState->Common().IndexOf(u"x"), parentTable->TypeCtx().GetIntTypeMask());
+    auto* lambda = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0];
+    auto closure = Flow::RoutineFactory::CreateRoutine(*lambda, parent);
+    std::shared_ptr<An::LocalsTable> table;
+    std::unique_ptr<An::LocalsState> state;
+    An::LocalsTable::Create(*closure, p.Tables(), {}, table, state);
+    An::State::InitVariables(*closure, *table, *state, p.Tables(), parentState.get());
+    const auto x = state->GetVarType(u"x");
+    EXPECT_EQ(x.IsVoid() ? std::string() : Text(*table, x), c.x) << Platform::Utf16ToUtf8(c.code);
+    if (const int32_t index = parentState->Common().IndexOf(u"x"); index >= 0) {
+      EXPECT_NE(parentState->Common().UsedVars() & (uint64_t(1) << index), 0u) << Platform::Utf16ToUtf8(c.code);
+    }
+  }
+}
+
+// Array literals with distinct keys make distinct shapes in the routine's table.
+std::u16string Shapes(int arrays, int filler) {
+  std::u16string code = u"<?php function f() {";
+  for (int i = 0; i < arrays; ++i) code += u" $a" + Platform::Utf8ToUtf16(std::to_string(i)) + u" = ['k" + Platform::Utf8ToUtf16(std::to_string(i)) + u"' => 1];";
+  for (int i = 0; i < filler; ++i) code += u" $c" + Platform::Utf8ToUtf16(std::to_string(i)) + u" = new C" + Platform::Utf8ToUtf16(std::to_string(i)) + u"();";
+  return code + u" }";
+}
+
+TEST(RoutineDriverTest, ATableFullOfArrayShapesSwitchesToShallow) {
+  Project p;
+  // A full table (62 types) with 7 array shapes switches, with 6 it does not;
+  // a table short of full never does.
+  struct Case {
+    int arrays, filler;
+    bool full, shallow;
+  } cases[] = {{7, 80, true, true}, {6, 80, true, false}, {7, 10, false, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    Ast::GlobalCode* code = p.Add(Shapes(c.arrays, c.filler), u"/project/s" + Platform::Utf8ToUtf16(std::to_string(n++)) + u".php");
+    auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
+    auto analysis = An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0);
+    AnalysisContext context;
+    bool second = false;
+    ASSERT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*analysis, false, second, context));
+    ASSERT_EQ(analysis->Table()->TypeCtx().Count() == An::RoutineAnalysis::ShallowTypesCount, c.full) << c.arrays;
+    auto before = analysis.get();
+    EXPECT_EQ(An::RoutineAnalysis::SuggestShallowAnalysis(analysis), c.shallow) << c.arrays;
+    if (!c.shallow) continue;
+    EXPECT_NE(analysis.get(), before);
+    EXPECT_TRUE(analysis->Visitor().IsShallowMode());
+    // The status went with the old analysis: the shallow one runs at the same version.
+    ASSERT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*analysis, false, second, context));
+    EXPECT_FALSE(An::RoutineAnalysis::SuggestShallowAnalysis(analysis));
+    EXPECT_EQ(Text(*analysis->Table(), analysis->Table()->GetVarType(u"a0")), "int[]");
+  }
+}
+
+// Records the property checks a checking visitor would report.
+class RecordingVisitor final : public An::Visitors::TablesAnalysisVisitor {
+ public:
+  using TablesAnalysisVisitor::TablesAnalysisVisitor;
+  std::vector<std::u16string> checked;
+  void CheckPropertyAssignment(std::u16string_view name, PHP::Text::Span, Flow::TypeRef::TypeRefMask, PHP::Text::Span,
+                               Flow::TypeRef::TypeRefMask, Flow::TypeRef::TypeRefMask, PHP::Text::Span) override {
+    checked.emplace_back(name);
+  }
+};
+
+void Walk(Project& p, std::shared_ptr<Flow::IRoutine> routine, Ast::LangElement* body, RecordingVisitor*& visitor,
+          std::unique_ptr<RecordingVisitor>& holder) {
+  std::shared_ptr<An::LocalsTable> table;
+  std::unique_ptr<An::LocalsState> initial;
+  An::LocalsTable::Create(*routine, p.Tables(), {}, table, initial);
+  auto graph = Flow::Graph::ControlFlowGraph::Build(p.files.back().unit, body);
+  holder = std::make_unique<RecordingVisitor>(table->SharedTypeCtx(), An::Visitors::LambdaFunctionExprHandler(), p.Tables(), routine,
+                                              nullptr, static_cast<uint8_t>(0));
+  visitor = holder.get();
+  visitor->AnalyseGraph(*graph, *initial, false);
+}
+
+TEST(RoutineDriverTest, AConstructorTypesItsPropertiesAndRecordsTheUndeclaredOnes) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(
+      u"<?php class A {\n"
+      u"  public $plain = 1;\n"
+      u"  /** @var string */ public $documented = 'a';\n"
+      u"  public int $typed = 2;\n"
+      u"  function __construct(public $untyped = 2.5, public int $hinted = 3, public $none) {}\n"
+      u"}\n"
+      u"$o = new class { public $p = true; function __construct() {} };");
+  auto* type = PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(code)[0];
+  Ast::MethodDecl* ctor = nullptr;
+  for (auto* m : type->Members())
+    if (auto* method = dynamic_cast<Ast::MethodDecl*>(m)) ctor = method;
+  ASSERT_NE(ctor, nullptr);
+  std::unique_ptr<RecordingVisitor> holder;
+  RecordingVisitor* visitor = nullptr;
+  Walk(p, Flow::RoutineFactory::CreateRoutine(ctor), ctor->Body(), visitor, holder);
+  EXPECT_EQ(visitor->checked, (std::vector<std::u16string>{u"typed", u"hinted"}));
+  auto& set = visitor->DynamicProperties();
+  auto& ctx = holder->TypeCtx();
+  const PHP::Syntax::QualifiedName a = type->QualifiedName();
+  auto text = [&](const char16_t* name) { return Platform::Utf16ToUtf8(ctx.ToString(set.GetPropertyType({a, name}), false, false, true)); };
+  EXPECT_EQ(text(u"plain"), "int");
+  EXPECT_EQ(text(u"documented"), "string");
+  EXPECT_EQ(text(u"untyped"), "float");
+  EXPECT_TRUE(set.GetPropertyType({a, u"hinted"}).IsVoid());
+  EXPECT_TRUE(set.GetPropertyType({a, u"none"}).IsVoid());
+  // Written to the store under the class.
+  auto stored = p.Tables()->GetClass(a);
+  (void)stored;
+  auto* dynamic = dynamic_cast<const An::Tables::IDynamicTables*>(p.Tables());
+  ASSERT_NE(dynamic, nullptr);
+  EXPECT_NE(dynamic->GetDynamicProperty({a, u"untyped"}), nullptr);
+
+  // An anonymous class records under its generated name.
+  Ast::MethodDecl* anonymousCtor = nullptr;
+  struct Find : PHP::Syntax::TreeVisitor {
+    Ast::MethodDecl** out;
+    void VisitElement(Ast::LangElement* e) override {
+      if (auto* m = dynamic_cast<Ast::MethodDecl*>(e); m && dynamic_cast<Ast::AnonymousTypeDecl*>(m->ContainingType())) *out = m;
+      TreeVisitor::VisitElement(e);
+    }
+  } find;
+  find.out = &anonymousCtor;
+  find.VisitElement(code);
+  ASSERT_NE(anonymousCtor, nullptr);
+  Walk(p, Flow::RoutineFactory::CreateRoutine(anonymousCtor), anonymousCtor->Body(), visitor, holder);
+  const PHP::Syntax::QualifiedName generated = anonymousCtor->ContainingType()->QualifiedName();
+  EXPECT_EQ(Platform::Utf16ToUtf8(holder->TypeCtx().ToString(holder->DynamicProperties().GetPropertyType({generated, u"p"}), false, false, true)),
+            "bool");
+  EXPECT_NE(dynamic->GetDynamicProperty({generated, u"p"}), nullptr);
+}
+
+TEST(RoutineDriverTest, AlwaysThrowingRoutinesGetTheirNoReturnBits) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(
+      u"<?php function f() { throw new Exception(); }\n"
+      u"function g($a) { if ($a) throw new Exception(); return 1; }\n"
+      u"class K { function m() { throw new Exception(); } }\n"
+      u"throw new Exception();");
+  p.project.Analysis().AnalyseNode(p.files.back().node);
+  auto flags = [](Ast::LangElement* e) {
+    uint8_t value = 0;
+    Flow::NoReturnsFlagsProperty::TryGet(*e, value);
+    return static_cast<int>(value);
+  };
+  EXPECT_EQ(flags(Function(code, 0)), 2 | 8);
+  EXPECT_EQ(flags(Function(code, 1)), 2);
+  auto* type = PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(code)[0];
+  EXPECT_EQ(flags(dynamic_cast<Ast::MethodDecl*>(type->Members()[0])), 2 | 16);
+  EXPECT_EQ(flags(code), 2);
+}
+
+// A store that remembers every write.
+class RecordingStore final : public An::Tables::IDynamicTables {
+ public:
+  struct Write {
+    std::u16string file, routine;
+    std::vector<std::u16string> keys;
+  };
+  std::vector<Write> writes;
+  void SetDynamicProperty(const An::Tables::DynamicPropertyKey&, const std::optional<std::u16string>&, const std::optional<std::u16string>&,
+                          Flow::TypeRef::TypeRefContext&, PHP::Nodes::TypeRef::TypeRefMask) override {}
+  void ReplaceDynamicProperties(const std::u16string& file, const std::u16string& routine, Flow::TypeRef::TypeRefContext&,
+                                const std::vector<std::pair<An::Tables::DynamicPropertyKey, PHP::Nodes::TypeRef::TypeRefMask>>& properties) override {
+    Write w{file, routine, {}};
+    for (const auto& [key, mask] : properties) w.keys.push_back(key.ToString());
+    writes.push_back(std::move(w));
+  }
+  std::shared_ptr<const PHP::Nodes::IFieldNode> GetDynamicProperty(const An::Tables::DynamicPropertyKey&) const override { return nullptr; }
+  std::vector<std::shared_ptr<const PHP::Nodes::IFieldNode>> EnumerateDynamicProperties(const PHP::Syntax::QualifiedName&) const override {
+    return {};
+  }
+};
+
+TEST(DynamicPropertiesTest, TypesJoinPerKeyAndRoutinesAreNamedInTheStore) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php namespace App; class Job { function run() {} } function setup() {}", u"/project/job.php");
+  auto* type = PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(code)[0];
+  auto method = Flow::RoutineFactory::CreateRoutine(type->Members()[0]);
+  Flow::TypeRef::TypeRefContext ctx;
+  An::Dynamic::DynamicPropertySet set(&ctx, method.get());
+  const PHP::Syntax::QualifiedName foo = PHP::Syntax::QualifiedName::Parse(u"Foo", true);
+  set.SetPropertyType({foo, u"bar"}, ctx.GetIntTypeMask());
+  set.SetPropertyType({foo, u"bar"}, ctx.GetStringTypeMask());
+  set.SetPropertyType({foo, u"Bar"}, 0);
+  EXPECT_EQ(Platform::Utf16ToUtf8(ctx.ToString(set.GetPropertyType({foo, u"bar"}), false, false, true)), "int|string");
+  EXPECT_EQ(set.PropertyTypes().size(), 1u);
+  set.SetPropertyType({foo, u"Bar"}, ctx.GetStringTypeMask());
+  EXPECT_EQ(set.PropertyTypes().size(), 2u);
+  EXPECT_TRUE((An::Tables::DynamicPropertyKey{PHP::Syntax::QualifiedName::Parse(u"FOO", true), u"bar"} == An::Tables::DynamicPropertyKey{foo, u"bar"}));
+  EXPECT_FALSE((An::Tables::DynamicPropertyKey{foo, u""}.IsValid()));
+
+  EXPECT_EQ(An::Dynamic::DynamicPropertySet::RoutineId(*method), u"App\\Job::run");
+  EXPECT_EQ(An::Dynamic::DynamicPropertySet::RoutineId(*Flow::RoutineFactory::CreateRoutine(Function(code))), u"App\\setup");
+  EXPECT_EQ(An::Dynamic::DynamicPropertySet::RoutineId(*Flow::RoutineFactory::CreateRoutine(*code)), u"{main}");
+
+  RecordingStore store;
+  set.WriteProperties(&store);
+  ASSERT_EQ(store.writes.size(), 1u);
+  EXPECT_EQ(store.writes[0].file, u"/project/job.php");
+  EXPECT_EQ(store.writes[0].routine, u"App\\Job::run");
+  EXPECT_EQ(store.writes[0].keys, (std::vector<std::u16string>{u"Foo::bar", u"Foo::Bar"}));
+
+  // The project's store: a second write from one routine replaces its first, an empty one removes it.
+  auto* projectStore = dynamic_cast<An::Tables::IDynamicTables*>(&p.project);
+  ASSERT_NE(projectStore, nullptr);
+  set.WriteProperties(projectStore);
+  An::Dynamic::DynamicPropertySet later(&ctx, method.get());
+  later.SetPropertyType({foo, u"bar"}, ctx.GetStringTypeMask());
+  later.WriteProperties(projectStore);
+  auto bar = projectStore->GetDynamicProperty({foo, u"bar"});
+  ASSERT_NE(bar, nullptr);
+  Flow::TypeRef::TypeRefContext reader;
+  EXPECT_EQ(Platform::Utf16ToUtf8(reader.ToString(bar->GetExpectedType(reader, nullptr, 0), false, false, true)), "string");
+  EXPECT_EQ(projectStore->GetDynamicProperty({foo, u"Bar"}), nullptr);
+  An::Dynamic::DynamicPropertySet(&ctx, method.get()).WriteProperties(projectStore);
+  EXPECT_EQ(projectStore->GetDynamicProperty({foo, u"bar"}), nullptr);
+}
+
+}  // namespace
+}  // namespace Quillon::Testing
