@@ -4,6 +4,7 @@
 #include "model/ast/AstHelpers.h"
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/TypedTags.h"
+#include "platform/Exceptions.h"
 #include "server/PhpTextDocument.h"
 #include "parser/CheckingNodesFactory.h"
 #include "syntax/Declarations.h"
@@ -148,5 +149,16 @@ std::shared_ptr<const ITextProjection> PhpSourceUnit::Projection() const {
 }
 
 size_t PhpSourceUnit::TreeBytes() { return Arena().BytesReserved(); }
+
+std::shared_ptr<Syntax::SourceUnit> PhpSourceUnitProvider::CreateSourceUnit(const std::u16string&, const std::u16string&,
+                                                                           Syntax::LanguageFeatures,
+                                                                           Syntax::LexicalStates) const {
+  throw Platform::InvalidOperationException("Should not be reached");
+}
+
+const std::shared_ptr<PhpSourceUnitProvider>& PhpSourceUnitProvider::Instance() {
+  static const std::shared_ptr<PhpSourceUnitProvider> instance = std::make_shared<PhpSourceUnitProvider>();
+  return instance;
+}
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -16,6 +16,7 @@
 #include "model/contracts/Projects.h"
 #include "server/TextProjection.h"
 #include "parser/ParsedFileUnit.h"
+#include "parser/SourceUnitProvider.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -89,6 +90,17 @@ class PhpSourceUnit final : public Syntax::ParsedUnit,
   const std::u16string* parsing_ = nullptr;
   std::vector<const DocComments::TypeAliasTag*> typeAliases_;
   uint8_t flags_ = 0;
+};
+
+// The source-unit provider service of the server's projects. Every unit of the
+// server is a PhpSourceUnit made for its document and parsed by it, so the
+// model's way of making units from bare text must never be taken here.
+class PhpSourceUnitProvider final : public Syntax::SourceUnitProvider {
+ public:
+  std::shared_ptr<Syntax::SourceUnit> CreateSourceUnit(const std::u16string& text, const std::u16string& filePath,
+                                                       Syntax::LanguageFeatures features,
+                                                       Syntax::LexicalStates initialState) const override;
+  static const std::shared_ptr<PhpSourceUnitProvider>& Instance();
 };
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -203,6 +203,11 @@ int64_t WorkspaceProject::NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::shared_ptr<void> WorkspaceProject::GetService(const std::type_info& type) const {
+  if (type == typeid(Syntax::SourceUnitProvider)) return PhpSourceUnitProvider::Instance();
+  return ProjectContainer::GetService(type);
+}
+
 std::u16string WorkspaceProject::ProjectDir() const {
   auto folders = folders_.load();
   for (const auto& folder : *folders)

@@ -118,6 +118,9 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   IWorkspaceHost* Host() const { return host_; }
   // The additional references given at construction (the include-path project for the workspace's).
   std::vector<std::shared_ptr<Nodes::Providers::IProjectReferences>> ResolveReferences() const override;
+  using Nodes::Project::IProject::GetService;
+  // The container's services, with the server's source-unit provider in place of the model's.
+  std::shared_ptr<void> GetService(const std::type_info& type) const override;
 
   // ---- folders ----
   // False when a folder with the same URI (letter case ignored) exists.

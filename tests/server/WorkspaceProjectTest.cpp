@@ -327,4 +327,21 @@ TEST(WorkspaceProjectTest, AHostileTreeIsIndexedToTheEnd) {
   EXPECT_EQ(project.Bucket().TryGet(dir.UriOf("latin1.php")), nullptr);
 }
 
+// The server makes every unit for its document: the project's source-unit
+// service is the server's, whose factory must never be reached.
+TEST(WorkspaceProjectTest, TheSourceUnitServiceIsTheServersOwn) {
+  WorkspaceFixture fixture;
+  auto provider = fixture.project->GetService<Quillon::PHP::Syntax::SourceUnitProvider>();
+  ASSERT_NE(dynamic_cast<Quillon::PHP::LanguageServer::PhpSourceUnitProvider*>(provider.get()), nullptr);
+  try {
+    provider->CreateSourceUnit(u"<?php", u"/a.php", Quillon::PHP::Syntax::LanguageFeatures::Php85Set,
+                               Quillon::PHP::Syntax::LexicalStates::INITIAL);
+    ADD_FAILURE() << "the factory answered";
+  } catch (const Quillon::Platform::InvalidOperationException& e) {
+    EXPECT_STREQ(e.what(), "Should not be reached");
+  }
+  // The other services stay the container's.
+  EXPECT_NE(fixture.project->GetService<Quillon::PHP::Nodes::Project::IProjectFolderContentService>(), nullptr);
+}
+
 }  // namespace
