@@ -69,7 +69,7 @@ class TypeHelpers {
                                                 const PHP::Nodes::TypeRef::ICallSiteContext* callSite, bool plainArrays, bool showDetails,
                                                 const Syntax::NamingContext* shortNameContext, int32_t mode);
   static std::u16string ReduceTypeName(std::u16string_view name, const ReduceTypeNameState& state);
-  // A base-type spec as the user wrote it, names resolved where the element stands.
+  // A base type's text as the user wrote it, names resolved where the element stands.
   static std::u16string ReduceTypeSpec(const PHP::Nodes::TypeRef::QualifiedNameSpec& spec, const Syntax::Ast::LangElement* element);
   static std::u16string ReduceTypeSpec(std::u16string_view typeText, const Syntax::Ast::LangElement* element);
   // The known items of the array shapes of a mask, by key, their masks joined.

@@ -147,13 +147,14 @@ bool BaseAstNode::TryGetSummary(std::u16string& summary) const {
   return true;
 }
 
-PlatformCheckResult BaseAstNode::CheckTargetPlatform(const Environments::PhpEnvironmentId&,
+PlatformCheckResult BaseAstNode::CheckTargetPlatform(bool mayBeDeprecated, const Environments::PhpEnvironmentId&,
                                                      std::optional<Environments::Version>& version,
                                                      std::optional<std::u16string>& message,
                                                      std::optional<std::u16string>& replacement) const {
   version.reset();
   message.reset();
   replacement.reset();
+  if (!mayBeDeprecated) return PlatformCheckResult::None;
   std::optional<std::u16string> reason;
   if (!ControlFlow::Analysis::Helpers::SemanticUtils::IsDeprecated(Element(), reason, replacement))
     return PlatformCheckResult::None;

@@ -53,7 +53,19 @@ class BaseAstNode : public BaseNode, public virtual INodeWithElement, public vir
   PlatformCheckResult CheckTargetPlatform(const Environments::PhpEnvironmentId& environment,
                                           std::optional<Environments::Version>& version,
                                           std::optional<std::u16string>& message,
+                                          std::optional<std::u16string>& replacement) const {
+    return CheckTargetPlatform(true, environment, version, message, replacement);
+  }
+
+ protected:
+  // The same for a node whose cached flags may already tell it is not
+  // deprecated: then the attributes and doc comment are not read.
+  PlatformCheckResult CheckTargetPlatform(bool mayBeDeprecated, const Environments::PhpEnvironmentId& environment,
+                                          std::optional<Environments::Version>& version,
+                                          std::optional<std::u16string>& message,
                                           std::optional<std::u16string>& replacement) const;
+
+ public:
 
   // The type text with its class names fully qualified (no leading
   // backslash) as the node's place reads them; keywords, static, parent,

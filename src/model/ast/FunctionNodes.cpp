@@ -289,11 +289,7 @@ PlatformCheckResult BaseFunctionNode::CheckTargetPlatform(const Environments::Ph
                                                           std::optional<Environments::Version>& version,
                                                           std::optional<std::u16string>& message,
                                                           std::optional<std::u16string>& replacement) const {
-  if (ExtraFlags() & Deprecated) return BaseAstNode::CheckTargetPlatform(environment, version, message, replacement);
-  version.reset();
-  message.reset();
-  replacement.reset();
-  return PlatformCheckResult::None;
+  return BaseAstNode::CheckTargetPlatform((ExtraFlags() & Deprecated) != 0, environment, version, message, replacement);
 }
 
 SA::IDocEntry* BaseFunctionNode::Entries() const {

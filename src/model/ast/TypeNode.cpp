@@ -483,11 +483,7 @@ PlatformCheckResult TypeNode::CheckTargetPlatform(const Environments::PhpEnviron
                                                   std::optional<Environments::Version>& version,
                                                   std::optional<std::u16string>& message,
                                                   std::optional<std::u16string>& replacement) const {
-  if (ExtraFlags() & Deprecated) return BaseAstNode::CheckTargetPlatform(environment, version, message, replacement);
-  version.reset();
-  message.reset();
-  replacement.reset();
-  return PlatformCheckResult::None;
+  return BaseAstNode::CheckTargetPlatform((ExtraFlags() & Deprecated) != 0, environment, version, message, replacement);
 }
 
 bool TypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
