@@ -273,7 +273,7 @@ TEST(FileAnalysisTest, DiagnosticsComeOutInTheOrderOfThePasses) {
   auto* globalCode = f.files.back().unit->Ast();
   auto closure = Flow::RoutineFactory::CreateRoutine(*PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(globalCode)[0]);
   analysis.HandleErrors(*closure, {RecordingObserver::Tag(6)});
-  analysis.SetTypeChecks([](const PHP::Syntax::Ast::LangElement&, bool, ErrorList& list) { list.push_back(RecordingObserver::Tag(7)); });
+  analysis.SetTypeChecks([](const std::shared_ptr<const PHP::Nodes::Ast::TypeNode>&, bool, ErrorList& list) { list.push_back(RecordingObserver::Tag(7)); });
   analysis.SetValidators([](const PHP::Syntax::Ast::GlobalCode&, bool, ErrorList& list) { list.push_back(RecordingObserver::Tag(8)); });
   analysis.AnalyseNode(f.files.back().node);
   ASSERT_EQ(f.project.results.size(), 1u);

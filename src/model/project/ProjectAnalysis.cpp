@@ -11,6 +11,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "model/ast/TypeNode.h"
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "model/project/WarningSuppression.h"
@@ -141,6 +142,7 @@ ProjectAnalysis::ProjectAnalysis(Containers::ProjectContainer* project) : projec
   if (driver_ == nullptr) driver_ = &emptyDriver_;
   timerFactory_ = CreateQueueTimer;
   tables_ = std::make_shared<ProjectTablesWithReferences>(project_);
+  typeChecks_ = ProjectValidation::TypeChecks(tables_);
   validators_ = ProjectValidation::Validators(*project_, tables_);
   updatedToken_ = project_->NodeUpdated().Subscribe(
       [this](const FileNodePtr& node, const std::u16string&, ContainerUpdateFlags flags) { OnNodeUpdated(node, flags); });
@@ -386,7 +388,7 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
 
   const bool reportUnknown = ReportUnknown(unit);
   if (typeChecks_)
-    for (SA::TypeDecl* type : Ast::AstHelpers::GetDeclaredTypes(globalCode)) typeChecks_(*type, reportUnknown, diagnostics);
+    for (const auto& type : file->TypeNodes()) typeChecks_(type, reportUnknown, diagnostics);
   if (validators_) validators_(*globalCode, reportUnknown, diagnostics);
 
   WarningSuppression::RemoveSuppressed(diagnostics, suppressions);

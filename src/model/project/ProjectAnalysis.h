@@ -42,6 +42,11 @@ namespace Containers {
 class ProjectContainer;
 }
 class ProjectTablesWithReferences;
+}  // namespace Quillon::PHP::Nodes::Project
+namespace Quillon::PHP::Nodes::Ast {
+class TypeNode;
+}
+namespace Quillon::PHP::Nodes::Project {
 
 using ControlFlow::Analysis::ErrorList;
 
@@ -146,7 +151,7 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
 
   // The declaration checks of one type and the syntax validators of a file:
   // seams the validation fills; unset, they report nothing.
-  using TypeChecks = std::function<void(const Syntax::Ast::LangElement& type, bool reportUnknown, ErrorList& diagnostics)>;
+  using TypeChecks = std::function<void(const std::shared_ptr<const Ast::TypeNode>& type, bool reportUnknown, ErrorList& diagnostics)>;
   using FileValidators = std::function<void(const Syntax::Ast::GlobalCode& file, bool reportUnknown, ErrorList& diagnostics)>;
   void SetTypeChecks(TypeChecks checks) { typeChecks_ = std::move(checks); }
   void SetValidators(FileValidators validators) { validators_ = std::move(validators); }

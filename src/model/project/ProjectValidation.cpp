@@ -1,6 +1,7 @@
 #include "model/project/ProjectValidation.h"
 
 #include "analysis/validation/AnalysisDriverFactory.h"
+#include "analysis/validation/TypeAnalysis.h"
 #include "model/ast/TypeNode.h"
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectTablesWithReferences.h"
@@ -27,6 +28,17 @@ Validation::IClassLookup::Result ProjectValidation::FindClass(const Syntax::Qual
   if (!type) return {};
   const auto* node = dynamic_cast<const Ast::TypeNode*>(type.get());
   return {true, node ? node->Declaration() : nullptr};
+}
+
+ProjectAnalysis::TypeChecks ProjectValidation::TypeChecks(std::shared_ptr<const ProjectTablesWithReferences> tables) {
+  // Held weakly, as the validators hold them.
+  std::weak_ptr<const ProjectTablesWithReferences> weak = tables;
+  return [weak](const std::shared_ptr<const Ast::TypeNode>& type, bool reportUnknown, ErrorList& diagnostics) {
+    auto held = weak.lock();
+    if (!held || !type) return;
+    Validation::TypeAnalysis analysis(std::shared_ptr<const Tables::ITables>(held, held.get()), nullptr, reportUnknown, &diagnostics);
+    analysis.Analyse(type);
+  };
 }
 
 ProjectAnalysis::FileValidators ProjectValidation::Validators(const Containers::ProjectContainer& project,

@@ -25,6 +25,9 @@ class ProjectValidation final : public Language::Nodes::Validation::IValidationP
 
   // The file validators of a project's analysis: the validator chosen by the
   // project's PHP version over the file's tree, its errors added to the file's.
+  // The declaration checks of one type: what PHP checks when it links the
+  // class, against the project's tables and the thread's class graph.
+  static ProjectAnalysis::TypeChecks TypeChecks(std::shared_ptr<const ProjectTablesWithReferences> tables);
   static ProjectAnalysis::FileValidators Validators(const Containers::ProjectContainer& project,
                                                     std::shared_ptr<const ProjectTablesWithReferences> tables);
 
