@@ -5,7 +5,9 @@
 // validators, with preg patterns compiled and doc comments checked, and its
 // unused imports are found; all timed in the same run so that the ratios to
 // the parse compare like with like. The 5.4 validator reports the most (every
-// newer construct); the 8.2 one is the usual case.
+// newer construct); the 8.2 one is the usual case. A second benchmark loads
+// WordPress as one project and times the declaration checks of every class
+// (what PHP checks when it links them) beside the parse of the same files.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,11 +18,16 @@
 
 #include "analysis/errors/ErrorSinks.h"
 #include "analysis/validation/AnalysisDriverFactory.h"
+#include "analysis/validation/TypeAnalysis.h"
 #include "analysis/validation/UnusedAliasAnalysis.h"
 #include "pcre/RegexPatternChecker.h"
 #include "phpdoc/DocBlock.h"
 #include "parser/CodeSourceUnit.h"
 #include "support/Corpus.h"
+#include "support/TestProject.h"
+#include "model/ast/GlobalCodeNode.h"
+#include "model/ast/TypeNode.h"
+#include "platform/Utf.h"
 #include "parser/CheckingNodesFactory.h"
 #include "syntax/Statements.h"
 
@@ -105,6 +112,52 @@ void BM_ParseAndValidateWordPress(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndValidateWordPress)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+struct TypeFigures {
+  double parse = 1e30, types = 1e30;
+  size_t declarations = 0, diagnostics = 0;
+};
+TypeFigures g_types;
+
+void BM_TypeAnalysisOfWordPress(benchmark::State& state) {
+  const auto& c = Quillon::Testing::WordPressTexts();
+  if (c.texts.empty()) {
+    state.SkipWithError("/usr/share/wordpress is not installed");
+    return;
+  }
+  for (auto _ : state) {
+    Quillon::Testing::TestProject project;
+    std::vector<Quillon::Testing::Parsed> files;
+    files.reserve(c.texts.size());
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < c.texts.size(); ++i)
+      files.push_back(Quillon::Testing::Parse(c.texts[i], Quillon::Platform::Utf8ToUtf16(c.paths[i]), &project));
+    const double parse = Seconds(start);
+    for (const auto& file : files) project.UpdateNode(file.node, u"", Nodes::Project::ContainerUpdateFlags::None);
+    // The first lookups build the class graph; a project's later analyses find it made.
+    size_t declarations = 0, diagnostics = 0;
+    double types = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      declarations = diagnostics = 0;
+      start = std::chrono::steady_clock::now();
+      for (const auto& file : files) {
+        std::vector<std::shared_ptr<ControlFlow::Analysis::Errors::CommonError>> errors;
+        V::TypeAnalysis analysis(project, true, &errors);
+        for (const auto& type : Nodes::Ast::GlobalCodeNode::GetNode(file.unit->Ast())->TypeNodes()) {
+          analysis.Analyse(type);
+          ++declarations;
+        }
+        diagnostics += errors.size();
+      }
+      types = Seconds(start);
+      if (pass == 0) state.counters["first_pass_per_parse"] = types / parse;
+    }
+    state.SetIterationTime(parse + types);
+    if (parse + types < g_types.parse + g_types.types) g_types = {parse, types, declarations, diagnostics};
+  }
+  state.counters["types_per_parse"] = g_types.types / g_types.parse;
+}
+BENCHMARK(BM_TypeAnalysisOfWordPress)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +174,10 @@ int main(int argc, char** argv) {
         g_best.v54 / g_best.parse, g_best.errors54, g_best.docs / g_best.parse, mb / g_best.unused,
         g_best.unused / g_best.parse, g_best.unusedSpans);
   }
+  if (g_types.declarations)
+    std::printf("Declaration checks of %zu WordPress classes: %.1f ms beside a parse of %.1f ms (%.3fx the parse, %zu diagnostics). "
+                "Goal: at most 0.2x.\n",
+                g_types.declarations, g_types.types * 1e3, g_types.parse * 1e3, g_types.types / g_types.parse, g_types.diagnostics);
   benchmark::Shutdown();
   return 0;
 }
