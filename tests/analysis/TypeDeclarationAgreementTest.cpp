@@ -133,7 +133,9 @@ TEST(TypeDeclarationAgreementTest, WordPressClassesLinkWithoutFalseErrors) {
   for (size_t i = 1; i < results.size(); ++i)
     for (const auto& error : results[i]) {
       ++counts[error->Info().Code()];
-      if (error->IsError())
+      if (!error->IsError())
+        std::printf("  %s: PHP%d %s\n", corpus.paths[i - 1].c_str(), error->Info().Code(), Platform::Utf16ToUtf8(error->ToString()).c_str());
+      else
         disagreements << corpus.paths[i - 1] << ":" << error->Span().Start << " PHP" << error->Info().Code() << " "
                       << Platform::Utf16ToUtf8(error->ToString()) << "\n";
     }

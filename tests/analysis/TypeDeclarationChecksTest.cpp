@@ -127,6 +127,11 @@ TEST(TypeDeclarationChecksTest, DeclarationsReportWhatPhpReportsWhenItLinksThem)
       {u"<?php trait T { abstract function f(); } class C { use T; }", {2414}},
       {u"<?php trait T { abstract function f(); } class C { use T; function f() {} }", {}},
       {u"<?php class A { final function f() {} } trait T { function f() {} } class C extends A { use T; }", {2440}},
+      // The parent contracts of PHPDoc require tags.
+      {u"<?php class Base {} /** @phpstan-require-extends Base */ trait T {} class C { use T; } class D extends Base { use T; }", {6603}},
+      {u"<?php interface I {} /** @phpstan-require-implements I */ trait T {} class C { use T; } class D implements I { use T; }", {6614}},
+      {u"<?php class Base {} /** @phpstan-require-extends Base */ interface J {} class C implements J {} class D extends Base implements J {}",
+       {6603}},
       // Property hints.
       {u"<?php class A { public ?Foo $a; public self|static|null $b; }", {413}},
       {u"<?php class A { public A|Foo|null $a; function __construct(public Bar $b, $c) {} }", {413, 413}},
@@ -197,7 +202,12 @@ TEST(TypeDeclarationChecksTest, SpansAndTextsOfTheLinkErrors) {
   EXPECT_EQ(used.Of(2411)->ToString(), u"B cannot use A - it is not a trait");
   EXPECT_EQ(used.TextAt(*used.Of(2411)), u"A");
 
-  Checked hint = Check(u"<?php class A { public ?Foo $a; }");
+  Checked contract = Check(u"<?php class Base {} /** @phpstan-require-extends Base */ trait T {} class C { use T; }");
+  ASSERT_NE(contract.Of(6603), nullptr);
+  EXPECT_EQ(contract.TextAt(*contract.Of(6603)), u"T");
+  EXPECT_EQ(contract.Of(6603)->ToString(), u"trait T expects Base as a parent class.");
+
+  Checked hint = Check(u"<?php class A { public ?Foo $a, $b; }");
   ASSERT_EQ(hint.Codes(), std::vector<int32_t>{413});
   EXPECT_EQ(hint.TextAt(*hint.errors[0]), u"Foo");
 
