@@ -66,7 +66,7 @@ TEST(ComposerPackageProjectTest, TestsNestedVendorFoldersAndFilesWithoutPhpAreLe
   f.dir.Write("vendor/acme/x/views/v.blade.php", "<?php class Blade {} ?>");
   f.dir.Write("vendor/acme/x/README.md", "<?php class Readme {}");
   auto package = f.Make(Package(u"acme/x", u"1.0.0"));
-  package->ReadFiles({});
+  package->ReadFiles(Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance(), {});
   for (const auto* name : {u"Acme\\A", u"Acme\\B", u"Acme\\C"}) EXPECT_NE(package->GetClass(Name(name)), nullptr) << "missing";
   for (const auto* name : {u"FooTest", u"BarTest", u"Y", u"Plain", u"Blade", u"Readme"}) EXPECT_EQ(package->GetClass(Name(name)), nullptr) << "kept";
   EXPECT_NE(package->GetFunction(Name(u"acme_d")), nullptr);
@@ -81,8 +81,9 @@ TEST(ComposerPackageProjectTest, RequiredInstalledPackagesBecomeTheFoldersRefere
   model->Require = {{u"php", u">=8.1"}, {u"ext-mbstring", u"*"}, {u"ACME/dep", u"^1"}, {u"acme/x", u"*"}, {u"acme/missing", u"*"}};
   auto package = f.Make(model);
   PackagesByName installed{{u"acme/dep", dependency}, {u"acme/x", package}};
-  package->ReadFiles(installed);
+  package->ReadFiles(Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance(), installed);
   auto references = package->Folder()->PackageReferences();
+  // Extensions and php come with the built-in library, not from here.
   ASSERT_EQ(references.size(), 1u);
   EXPECT_EQ(references[0].get(), static_cast<const Quillon::PHP::Nodes::Project::IReference*>(dependency.get()));
 }
@@ -92,7 +93,7 @@ TEST(ComposerPackageProjectTest, ChangedFilesAreReadAgainAndADeletedOneLosesItsN
   f.dir.Write("vendor/acme/x/src/A.php", "<?php class A {}");
   f.dir.Write("vendor/acme/x/src/B.php", "<?php class B {}");
   auto package = f.Make(Package(u"acme/x", u"1.0.0"));
-  package->ReadFiles({});
+  package->ReadFiles(Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance(), {});
   EXPECT_FALSE(package->UpdateDirtyFiles());
   f.dir.Write("vendor/acme/x/src/A.php", "<?php class A2 {}");
   fs::remove(f.dir.Path() / "vendor/acme/x/src/B.php");

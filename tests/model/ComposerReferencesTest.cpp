@@ -2,6 +2,7 @@
 
 #include "model/composer/ComposerReferences.h"
 #include "model/composer/ComposerReferencesSetup.h"
+#include "model/library/LibraryNodesProvider.h"
 #include "model/ComposerTestSupport.h"
 #include "text/Names.h"
 
@@ -12,11 +13,40 @@ using Quillon::PHP::Composer::ComposerReferencesSetup;
 using Quillon::PHP::Nodes::Project::Containers::ProjectContainer;
 using Quillon::PHP::Syntax::QualifiedName;
 
-// Background passes start at once in these tests.
+// Background passes start at once in these tests, and the package cache is
+// a folder of the test's own.
+struct CacheAt;
 struct ShortWaits {
-  ShortWaits() { ComposerReferencesSetup::Cooldown.store(0ms); ComposerReferencesSetup::CooldownPoll.store(5ms); }
-  ~ShortWaits() { ComposerReferencesSetup::Cooldown.store(2000ms); ComposerReferencesSetup::CooldownPoll.store(100ms); }
+  TempDir cache;
+  std::unique_ptr<CacheAt> at;
+  ShortWaits();
+  ~ShortWaits();
 };
+
+struct CacheAt {
+  explicit CacheAt(const TempDir& dir) : previous(Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::PackageCacheRoot()) {
+    Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::SetPackageCacheRoot(dir.U16());
+  }
+  ~CacheAt() { Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::SetPackageCacheRoot(previous); }
+  std::u16string previous;
+};
+
+ShortWaits::ShortWaits() : at(std::make_unique<CacheAt>(cache)) {
+  {
+    ComposerReferencesSetup::Cooldown.store(0ms);
+    ComposerReferencesSetup::CooldownPoll.store(5ms);
+    ComposerReferencesSetup::QuietPeriod.store(0ms);
+    ComposerReferencesSetup::StorePoll.store(5ms);
+  }
+}
+ShortWaits::~ShortWaits() {
+  {
+    ComposerReferencesSetup::Cooldown.store(2000ms);
+    ComposerReferencesSetup::CooldownPoll.store(100ms);
+    ComposerReferencesSetup::QuietPeriod.store(60000ms);
+    ComposerReferencesSetup::StorePoll.store(5000ms);
+  }
+}
 
 QualifiedName Name(std::u16string_view text) { return QualifiedName::Parse(text, true); }
 
@@ -64,10 +94,44 @@ TEST(ComposerReferencesTest, InstalledPackagesBecomeReferencesOfTheProject) {
   EXPECT_TRUE(project.HasComposerPackages());
 }
 
+TEST(ComposerReferencesTest, CacheablePackagesAreStoredAndTheNextProjectLoadsThemFromTheCache) {
+  ShortWaits waits;
+  TempDir dir;
+  WriteProject(dir);
+  auto signature = [](const std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITables>& tables) {
+    std::vector<bool> found;
+    for (const auto* name : {u"Acme\\Client", u"Acme\\Dev", u"Acme\\Local"}) found.push_back(tables->GetClass(Name(name)) != nullptr);
+    found.push_back(tables->GetFunction(Name(u"Acme\\helper")) != nullptr);
+    found.push_back(tables->GetConstant(Name(u"Acme\\VERSION")) != nullptr);
+    return found;
+  };
+  std::vector<bool> first;
+  {
+    FolderProject project(dir.U16());
+    project.References();
+    WaitForPackages();
+    first = signature(project.Tables());
+    EXPECT_TRUE(project.logger.Contains(u"Storing package acme/lib@2.3.1 cache ...", 0));
+    EXPECT_FALSE(project.logger.Contains(u"Storing package acme/dev"));
+    EXPECT_FALSE(project.logger.Contains(u"Storing package acme/local"));
+  }
+  EXPECT_EQ(first, std::vector<bool>(5, true));
+  FolderProject second(dir.U16());
+  second.References();
+  WaitForPackages();
+  EXPECT_TRUE(second.logger.Contains(u"Loaded 1 package(s) from cache in ", 0));
+  EXPECT_EQ(signature(second.Tables()), first);
+  // Only the cached package was merged into one library; the others stay
+  // package projects.
+  EXPECT_EQ(second.References().size(), 3u);
+}
+
 TEST(ComposerReferencesTest, APackageFileChangedAfterTheLoadIsPickedUp) {
   ShortWaits waits;
   TempDir dir;
   WriteProject(dir);
+  // A release read from its files, not from the cache.
+  dir.Write("vendor/composer/installed.json", R"({"packages": [{"name": "acme/lib", "version": "dev-main", "install-path": "../acme/lib"}]})");
   FolderProject project(dir.U16());
   project.References();
   WaitForPackages();
@@ -120,6 +184,7 @@ TEST(ComposerReferencesTest, TwoPackagesWhoseNamesDifferInCaseAreBothReadAndTheD
 }
 
 TEST(ComposerReferencesTest, DisposingDuringTheCooldownEndsTheJobAndReleasesTheCounter) {
+  ShortWaits waits;
   TempDir dir;
   WriteProject(dir);
   ComposerReferencesSetup::Cooldown.store(60000ms);

@@ -48,4 +48,52 @@ TEST(RemoteCacheCheckTest, AServerThatDoesNotAnswerEndsInATimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
+using Quillon::PHP::Composer::CacheWebApi;
+using Quillon::PHP::Nodes::Builtin::StubId;
+
+// Sets the service address for one test; the program ships without one.
+struct ServiceAt {
+  explicit ServiceAt(const std::string& address) { CacheWebApi::SetBaseAddress(address); }
+  ~ServiceAt() { CacheWebApi::SetBaseAddress(""); }
+};
+
+TEST(RemoteCacheCheckTest, TheCheckPostsTheIdsAndTellsNullFromALIst) {
+  LoopbackHttpServer server;
+  ServiceAt service(server.BaseAddress());
+  const std::vector<StubId> ids = {{u"acme/x", std::nullopt}, {u"acme/y", u"2.3.1"}};
+  server.Answer(200, "null");
+  EXPECT_EQ(CacheWebApi::Instance().CheckAsync(u"packages", ids, {}).Get(), std::nullopt);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Head.rfind("POST /api/cache/packages/check ", 0), 0u);
+  EXPECT_EQ(requests[0].Body, R"([{"name":"acme/x"},{"name":"acme/y","version":"2.3.1"}])");
+  server.Answer(200, "");
+  EXPECT_EQ(CacheWebApi::Check(u"packages", ids, {}), std::vector<StubId>());
+  server.Answer(404, "null");
+  EXPECT_EQ(CacheWebApi::Check(u"packages", ids, {}), std::vector<StubId>());
+  server.Answer(200, R"([{"name": "acme/y", "version": "2.3.1"}])");
+  EXPECT_EQ(CacheWebApi::Check(u"packages", ids, {}), std::vector<StubId>({ids[1]}));
+  server.Answer(200, "{\"not\": \"a list\"}");
+  EXPECT_ANY_THROW(CacheWebApi::Check(u"packages", ids, {}));
+}
+
+TEST(RemoteCacheCheckTest, WithoutABaseAddressNothingIsSent) {
+  LoopbackHttpServer server;
+  ASSERT_EQ(CacheWebApi::BaseAddress(), "");
+  EXPECT_EQ(CacheWebApi::Check(u"packages", {{u"acme/x", u"1.0.0"}}, {}), std::vector<StubId>());
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_THROW(CacheWebApi::SetBaseAddress("http://cache.example.org/api"), Quillon::Platform::ArgumentException);
+}
+
+TEST(RemoteCacheCheckTest, AServiceThatDoesNotAnswerFailsTheCheckAfterThreeSeconds) {
+  LoopbackHttpServer server;
+  ServiceAt service(server.BaseAddress());
+  server.StaySilent();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(CacheWebApi::Instance().CheckAsync(u"packages", {{u"acme/x", u"1.0.0"}}, {}).Get(), std::runtime_error);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, 2900ms);
+  EXPECT_LT(elapsed, 8s);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/composer/ComposerReferencesSetup.h"
 #include "model/config/EncodingDetector.h"
 #include "model/library/LibraryNode.h"
+#include "model/project/ProjectContainerSerializer.h"
 #include "parser/ParsedFileUnit.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
@@ -180,11 +181,12 @@ void ComposerPackageProject::LogError(const std::u16string& text) const {
   if (auto* logger = owner_->Logger()) logger->Log(1, text);
 }
 
-std::vector<std::shared_ptr<const IReference>> ComposerPackageProject::GetReferencesForModel(const PackagesByName& installed) const {
+std::vector<std::shared_ptr<const IReference>> ComposerPackageProject::GetReferencesForModel(Nodes::Builtin::LibraryNodesProvider&,
+                                                                                         const PackagesByName& installed) const {
   std::vector<std::shared_ptr<const IReference>> references;
   for (const auto& [key, constraint] : package_->Require) {
     // Extensions name manual books and "php" the language itself; both come
-    // with the built-in library, which the owner references.
+    // with the built-in library the owner references.
     if ((key.size() > 3 && key.starts_with(u"ext-")) || key == u"php") continue;
     auto it = installed.find(key);
     if (it == installed.end() || it->second.get() == this) continue;
@@ -194,9 +196,36 @@ std::vector<std::shared_ptr<const IReference>> ComposerPackageProject::GetRefere
   return references;
 }
 
-void ComposerPackageProject::ReadFiles(const PackagesByName& installed) {
-  if (disposed_.load()) return;
-  auto folder = std::make_shared<ComposerPackageFolder>(*this, GetReferencesForModel(installed));
+bool ComposerPackageProject::IsCached() const {
+  auto source = Source();
+  return source.get() != static_cast<const IReference*>(Nodes::Library::LibraryNode::Empty().get()) &&
+         dynamic_cast<const Nodes::Library::LibraryNode*>(source.get()) != nullptr;
+}
+
+bool ComposerPackageProject::TryGetComposerPackageFromCache(Nodes::Builtin::LibraryNodesProvider& provider) {
+  if (IsCached()) return true;
+  if (!IsCacheableVersion()) return false;
+  std::shared_ptr<Nodes::Library::LibraryNode> node;
+  std::shared_ptr<Nodes::Builtin::LibraryNodeContent> content;
+  if (!provider.TryGetCachedStub(owner_->Logger(), owner_->Tables(), packageDir_, *package_->Name, *package_->Version,
+                                 Nodes::Builtin::LibraryNodeContent::CurrentVersion, node, content) ||
+      !node)
+    return false;
+  source_.store(node);
+  content_.store(content);
+  return true;
+}
+
+bool ComposerPackageProject::TrySerializeAstToContentModel() {
+  auto folder = folder_.load();
+  if (!disposed_.load() && folder && Source().get() == static_cast<const IReference*>(folder.get()) && IsCacheableVersion())
+    content_.store(Nodes::Project::ProjectContainerSerializer::Serialize(folder.get()));
+  return content_.load() != nullptr;
+}
+
+void ComposerPackageProject::ReadFiles(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed) {
+  if (TryGetComposerPackageFromCache(provider) || disposed_.load()) return;
+  auto folder = std::make_shared<ComposerPackageFolder>(*this, GetReferencesForModel(provider, installed));
   folder_.store(folder);
   source_.store(folder);
   std::vector<std::u16string> files;
@@ -297,7 +326,7 @@ bool ComposerPackageProject::UpdateNode(const std::u16string& path, const std::o
 }
 
 void ComposerPackageProject::OnFileChanged(std::u16string_view path) {
-  if (disposed_.load()) return;
+  if (disposed_.load() || IsCached()) return;
   std::lock_guard lock(dirtyMutex_);
   dirty_[PathUtils::TrimFileScheme(path)] = true;
 }
@@ -359,6 +388,7 @@ void ComposerPackageProject::Dispose() {
     std::lock_guard lock(dirtyMutex_);
     dirty_.clear();
   }
+  content_.store(nullptr);
   if (auto folder = folder_.load()) folder->Dispose();
 }
 

@@ -18,6 +18,8 @@
 
 #include "model/composer/FolderComposerNodes.h"
 #include "model/contracts/Projects.h"
+#include "model/library/LibraryNodeContent.h"
+#include "model/library/LibraryNodesProvider.h"
 #include "model/project/ProjectContainer.h"
 #include "platform/AtomicSharedPtr.h"
 
@@ -89,9 +91,20 @@ class ComposerPackageProject final : public virtual Nodes::Project::IReference,
   // The package folder once the files were read; null before.
   std::shared_ptr<ComposerPackageFolder> Folder() const { return folder_.load(); }
 
-  // Parses the package's PHP files (16 at a time) into its folder, with the
-  // referenced packages of its require section.
-  void ReadFiles(const PackagesByName& installed);
+  Nodes::Builtin::StubId AsStubId() const { return {package_->Name, package_->Version}; }
+  // Loaded from the package cache: file changes are not followed any more.
+  bool IsCached() const;
+  // The stub read from the cache or made for storing; null otherwise.
+  std::shared_ptr<Nodes::Builtin::LibraryNodeContent> CachedContent() const { return content_.load(); }
+  // True when cached (now or before); never for a version that is not cached.
+  bool TryGetComposerPackageFromCache(Nodes::Builtin::LibraryNodesProvider& provider);
+  // Serializes the parsed folder for storing; whether a stub exists after.
+  bool TrySerializeAstToContentModel();
+
+  // From the cache when it has the package, else parses the package's PHP
+  // files (16 at a time) into its folder, with the books and packages its
+  // require section names.
+  void ReadFiles(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed);
   // Whether a PHP file was read.
   bool ReadFile(const std::u16string& path);
   // A file reported changed: read again at the next update.
@@ -129,7 +142,8 @@ class ComposerPackageProject final : public virtual Nodes::Project::IReference,
   bool UpdateNode(const std::u16string& path, const std::optional<std::u16string>& text);
   std::optional<std::u16string> ReadText(const std::u16string& path) const;
   void DecideNotCacheable();
-  std::vector<std::shared_ptr<const Nodes::Project::IReference>> GetReferencesForModel(const PackagesByName& installed) const;
+  std::vector<std::shared_ptr<const Nodes::Project::IReference>> GetReferencesForModel(Nodes::Builtin::LibraryNodesProvider& provider,
+                                                                                 const PackagesByName& installed) const;
   void LogError(const std::u16string& text) const;
 
   Nodes::Project::Containers::ProjectContainer* owner_;
@@ -139,6 +153,7 @@ class ComposerPackageProject final : public virtual Nodes::Project::IReference,
   // The library of the package's symbols: empty, then its folder.
   Platform::AtomicSharedPtr<const Nodes::Project::IReference> source_;
   Platform::AtomicSharedPtr<ComposerPackageFolder> folder_;
+  Platform::AtomicSharedPtr<Nodes::Builtin::LibraryNodeContent> content_;
   std::mutex dirtyMutex_;  // guards dirty_
   std::unordered_map<std::u16string, bool> dirty_;
   std::atomic<bool> disposed_{false};

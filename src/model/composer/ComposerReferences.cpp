@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "analysis/PathUtils.h"
+#include "model/common/SerializableModelExtensions.h"
 #include "model/composer/ComposerReferencesSetup.h"
+#include "model/composer/RemoteCacheCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 
@@ -73,8 +75,10 @@ std::shared_ptr<ComposerReferences> ComposerReferences::GetReferences(Nodes::Pro
 std::vector<std::shared_ptr<const Nodes::Project::IReference>> ComposerReferences::References() const {
   std::vector<std::shared_ptr<const Nodes::Project::IReference>> all;
   std::lock_guard lock(mutex_);
-  for (const auto& [node, references] : nodes_)
+  for (const auto& [node, references] : nodes_) {
     for (const auto& package : references->Packages) all.push_back(package);
+    if (references->Merged) all.push_back(references->Merged);
+  }
   return all;
 }
 
@@ -199,29 +203,67 @@ bool ComposerReferences::CooldownAndReady(const ComposerNode& node) const {
 
 void ComposerReferences::RunJob(const ComposerNodePtr& node, const std::shared_ptr<NodeReferences>& references) {
   if (node->IsDisposed()) return;
-  if (!CooldownAndReady(*node)) return;
+  PackageList packages;
+  {
+    std::lock_guard lock(mutex_);
+    packages = references->Packages;
+  }
   try {
-    BackgroundInitialize(*node, *references);
+    InitializeFromCacheFast(*node, packages);
+  } catch (const std::exception& error) {
+    Log(1, u"Processing packages from cache errored: " + Platform::Utf8ToUtf16(error.what()));
+  }
+  if (!CooldownAndReady(*node)) return;
+  bool someNotCached = false;
+  try {
+    someNotCached = BackgroundInitialize(*node, packages);
+    if (someNotCached) WaitForChangesAndCache(*node, packages);
   } catch (const std::exception& error) {
     Log(1, u"Processing packages errored: " + Platform::Utf8ToUtf16(error.what()));
   }
+  if (!node->IsDisposed() && !disposed_.load() && Merge(*node, *references) > 0) FireChanged();
 }
 
-bool ComposerReferences::BackgroundInitialize(const ComposerNode& node, const NodeReferences& references) {
+int32_t ComposerReferences::InitializeFromCacheFast(const ComposerNode& node, const PackageList& packages) {
+  auto& provider = Nodes::Builtin::LibraryNodesProvider::Instance();
+  int32_t total = 0;
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    const auto start = std::chrono::steady_clock::now();
+    int32_t count = 0;
+    std::vector<Nodes::Builtin::StubId> missing;
+    for (const auto& package : packages) {
+      if (disposed_.load() || node.IsDisposed()) break;
+      if (package->IsCached()) continue;
+      if (package->TryGetComposerPackageFromCache(provider)) ++count;
+      else if (package->IsCacheableVersion()) missing.push_back(package->AsStubId());
+    }
+    total += count;
+    if (count > 0 && !node.IsDisposed())
+      Log(0, u"Loaded " + Platform::Utf8ToUtf16(std::to_string(count)) + u" package(s) from cache in " +
+                 Elapsed(std::chrono::steady_clock::now() - start) + u".");
+    if (sweep > 0 || !ComposerReferencesSetup::Online.load() || missing.empty() || node.IsDisposed()) break;
+    // Only a null answer makes the local cache worth a second look.
+    if (CacheWebApi::Instance().CheckAsync(u"packages", std::move(missing), {}).Get().has_value()) break;
+  }
+  return total;
+}
+
+bool ComposerReferences::BackgroundInitialize(const ComposerNode& node, const PackageList& packages) {
   const auto start = std::chrono::steady_clock::now();
   Log(0, u"Processing packages in " + node.InstalledJsonPath() + u" ...");
   // Two packages whose names differ only in case: the first is kept, so the
   // pass still reads and stores everything else.
   PackagesByName byName;
-  for (const auto& package : references.Packages)
+  for (const auto& package : packages)
     if (!byName.emplace(package->ProjectName(), package).second)
       Log(0, u"Package '" + package->ProjectName() + u"' is listed twice; the first entry is used.");
+  auto& provider = Nodes::Builtin::LibraryNodesProvider::Instance();
   bool someNotCached = false;
-  for (const auto& package : references.Packages) {
+  for (const auto& package : packages) {
     if (disposed_.load() || node.IsDisposed()) break;
     try {
-      package->ReadFiles(byName);
-      someNotCached = true;
+      package->ReadFiles(provider, byName);
+      if (!package->IsCached()) someNotCached = true;
     } catch (const std::ios_base::failure& error) {
       Log(0, u"Note, while reading composer packages, the following error occured: " + Platform::Utf8ToUtf16(error.what()));
     } catch (const std::filesystem::filesystem_error& error) {
@@ -237,6 +279,57 @@ bool ComposerReferences::BackgroundInitialize(const ComposerNode& node, const No
     Log(0, u"Processing done in " + Elapsed(std::chrono::steady_clock::now() - start) + u".");
   }
   return someNotCached;
+}
+
+void ComposerReferences::WaitForChangesAndCache(const ComposerNode& node, const PackageList& packages) {
+  auto stopped = [&] { return disposed_.load() || node.IsDisposed(); };
+  while (CooldownAndReady(node) && !packages.empty()) {
+    bool changing = false;
+    for (const auto& package : packages) {
+      if (stopped()) break;
+      if (package->IsCached()) continue;
+      const bool updated = package->UpdateDirtyFiles();
+      if (updated || package->LastFileRead() > ComposerReferencesSetup::Now() - ComposerReferencesSetup::QuietPeriod.load()) changing = true;
+    }
+    if (!changing) break;
+    std::this_thread::sleep_for(ComposerReferencesSetup::StorePoll.load());
+  }
+  auto& provider = Nodes::Builtin::LibraryNodesProvider::Instance();
+  for (const auto& package : packages) {
+    if (stopped()) return;
+    if (!package->TrySerializeAstToContentModel() || node.IsDisposed()) continue;
+    const std::u16string name = package->ProjectName(), version = package->Package().Version.value_or(u"");
+    Log(0, u"Storing package " + name + u"@" + version + u" cache ...");
+    provider.TryCacheStub(name, version, package->CachedContent().get());
+  }
+}
+
+int32_t ComposerReferences::Merge(const ComposerNode& node, NodeReferences& references) {
+  PackageList packages;
+  {
+    std::lock_guard lock(mutex_);
+    packages = references.Packages;
+  }
+  std::vector<std::shared_ptr<const Manual::Model::Content>> models;
+  PackageList rest;
+  for (const auto& package : packages) {
+    auto content = package->CachedContent();
+    if (!content) {
+      rest.push_back(package);
+      continue;
+    }
+    package->Dispose();
+    std::u16string relative;
+    if (PathUtils::IsSubPath(node.VendorDir(), package->PackageDir(), relative, StringComparison::OrdinalIgnoreCase) && !relative.empty())
+      Nodes::Common::SerializableModelExtensions::PrefixModelUri(content.get(), relative);
+    models.push_back(content);
+  }
+  if (models.empty()) return 0;
+  auto merged = Nodes::Builtin::LibraryNodesProvider::Instance().Merge(models, node.InstalledJsonPath(), node.VendorDir(), project_->Tables());
+  std::lock_guard lock(mutex_);
+  references.Merged = std::move(merged);
+  references.Packages = std::move(rest);
+  return static_cast<int32_t>(models.size());
 }
 
 void ComposerReferences::Dispose() {

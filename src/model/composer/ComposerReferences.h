@@ -11,6 +11,7 @@
 
 #include "model/composer/ComposerPackageProject.h"
 #include "model/contracts/Providers.h"
+#include "model/library/LibraryNode.h"
 
 namespace Quillon::PHP::Composer {
 
@@ -19,6 +20,8 @@ class ComposerReferences final : public Nodes::Providers::IProjectReferences, pu
   // The references of one installed-package list.
   struct NodeReferences {
     std::vector<std::shared_ptr<ComposerPackageProject>> Packages;
+    // One library for every package read from or stored into the cache.
+    std::shared_ptr<Nodes::Library::LibraryNode> Merged;
     void Dispose();
   };
 
@@ -47,7 +50,11 @@ class ComposerReferences final : public Nodes::Providers::IProjectReferences, pu
   bool TryAddComposerNode(const ComposerNodePtr& node);
   void RunJob(const ComposerNodePtr& node, const std::shared_ptr<NodeReferences>& references);
   bool CooldownAndReady(const ComposerNode& node) const;
-  bool BackgroundInitialize(const ComposerNode& node, const NodeReferences& references);
+  using PackageList = std::vector<std::shared_ptr<ComposerPackageProject>>;
+  int32_t InitializeFromCacheFast(const ComposerNode& node, const PackageList& packages);
+  bool BackgroundInitialize(const ComposerNode& node, const PackageList& packages);
+  void WaitForChangesAndCache(const ComposerNode& node, const PackageList& packages);
+  int32_t Merge(const ComposerNode& node, NodeReferences& references);
   void FireChanged();
   void Log(int32_t level, const std::u16string& text) const;
 

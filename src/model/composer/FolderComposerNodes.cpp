@@ -10,6 +10,7 @@
 
 #include "analysis/PathUtils.h"
 #include "model/composer/ComposerReferencesSetup.h"
+#include "model/library/LibraryNodesProvider.h"
 #include "model/project/FolderContentService.h"
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectExtension.h"
@@ -409,6 +410,7 @@ bool FolderComposerNodes::TryGetPsrRule(const std::u16string& fileUri, std::u16s
 
 void FolderComposerNodes::ForceRefresh() {
   ComposerReferencesSetup::Online.store(false);
+  Nodes::Builtin::LibraryNodesProvider::ClearCache(project_->Logger());
   SetLastVendorChange(ComposerReferencesSetup::Now());
   for (const auto& node : Nodes()) nodeChanged_.Invoke(*this, ComposerNodeChangeEventArgs{node, node});
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
 
 namespace Quillon::PHP::Composer {
 
@@ -69,6 +70,51 @@ HttpResponse RemoteHttp::PostJson(const std::string& url, const std::string& bod
   if (result != CURLE_OK) throw std::runtime_error(std::string("The request to the package cache failed: ") + curl_easy_strerror(result));
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.Status);
   return response;
+}
+
+namespace {
+std::mutex baseMutex;
+std::string& Base() {
+  static std::string* base = new std::string();
+  return *base;
+}
+}  // namespace
+
+const CacheWebApi& CacheWebApi::Instance() {
+  static const CacheWebApi* instance = new CacheWebApi();
+  return *instance;
+}
+
+std::string CacheWebApi::BaseAddress() {
+  std::lock_guard lock(baseMutex);
+  return Base();
+}
+
+void CacheWebApi::SetBaseAddress(std::string address) {
+  if (!address.empty() && !RemoteHttp::IsAcceptedAddress(address))
+    throw Platform::ArgumentException("Only HTTPS addresses are accepted for the package cache.", "address");
+  std::lock_guard lock(baseMutex);
+  Base() = std::move(address);
+}
+
+std::optional<std::vector<Nodes::Builtin::StubId>> CacheWebApi::Check(const std::u16string& kind,
+                                                                      const std::vector<Nodes::Builtin::StubId>& ids,
+                                                                      const Platform::CancellationToken& token) {
+  const std::string base = BaseAddress();
+  // Nothing leaves the machine while no service is configured.
+  if (base.empty()) return std::vector<Nodes::Builtin::StubId>();
+  const std::string url = base + "/cache/" + Platform::Utf16ToUtf8(kind) + "/check";
+  HttpResponse response = RemoteHttp::PostJson(url, Nodes::Builtin::LibraryNodeContentContext::ToJson(ids), Timeout, token);
+  if (response.Status < 200 || response.Status > 299) return std::vector<Nodes::Builtin::StubId>();
+  if (response.Body.empty()) return std::vector<Nodes::Builtin::StubId>();
+  return Nodes::Builtin::LibraryNodeContentContext::ReadStubIds(response.Body);
+}
+
+Platform::Task<std::optional<std::vector<Nodes::Builtin::StubId>>> CacheWebApi::CheckAsync(std::u16string kind,
+                                                                                          std::vector<Nodes::Builtin::StubId> ids,
+                                                                                          Platform::CancellationToken token) const {
+  return Platform::Task<std::optional<std::vector<Nodes::Builtin::StubId>>>::Run(
+      [kind = std::move(kind), ids = std::move(ids), token] { return Check(kind, ids, token); }, token);
 }
 
 }  // namespace Quillon::PHP::Composer

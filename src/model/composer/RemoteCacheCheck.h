@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/library/LibraryNodeContent.h"
 #include "platform/Cancellation.h"
 #include "platform/Task.h"
 
@@ -29,6 +30,33 @@ struct RemoteHttp {
   // (connection, name resolution, the time-out, cancellation) throws.
   static HttpResponse PostJson(const std::string& url, const std::string& body, std::chrono::milliseconds timeout,
                                const Platform::CancellationToken& token);
+};
+
+// Tells the remote package cache which packages the local cache lacks.
+class ICacheWebApi {
+ public:
+  virtual ~ICacheWebApi() = default;
+  // The ids in the answer, or null when the service answered null.
+  virtual Platform::Task<std::optional<std::vector<Nodes::Builtin::StubId>>> CheckAsync(
+      std::u16string kind, std::vector<Nodes::Builtin::StubId> ids, Platform::CancellationToken token) const = 0;
+};
+
+class CacheWebApi final : public ICacheWebApi {
+ public:
+  static const CacheWebApi& Instance();
+  // The service's address ending in "/api"; empty (the default) makes no
+  // request at all. Only addresses RemoteHttp accepts can be set.
+  static std::string BaseAddress();
+  static void SetBaseAddress(std::string address);
+  static constexpr std::chrono::milliseconds Timeout{3000};
+
+  // A non-success status or an empty body gives an empty list; transfer
+  // failures and a body that is not a list of ids fail the task.
+  Platform::Task<std::optional<std::vector<Nodes::Builtin::StubId>>> CheckAsync(
+      std::u16string kind, std::vector<Nodes::Builtin::StubId> ids, Platform::CancellationToken token) const override;
+  // The same, on the calling thread.
+  static std::optional<std::vector<Nodes::Builtin::StubId>> Check(const std::u16string& kind, const std::vector<Nodes::Builtin::StubId>& ids,
+                                                                  const Platform::CancellationToken& token);
 };
 
 }  // namespace Quillon::PHP::Composer
