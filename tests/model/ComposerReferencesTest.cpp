@@ -4,6 +4,8 @@
 #include "model/composer/ComposerReferencesSetup.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "model/ComposerTestSupport.h"
+#include "model/LoopbackHttpServer.h"
+#include "model/composer/RemoteCacheCheck.h"
 #include "text/Names.h"
 
 namespace {
@@ -124,6 +126,33 @@ TEST(ComposerReferencesTest, CacheablePackagesAreStoredAndTheNextProjectLoadsThe
   // Only the cached package was merged into one library; the others stay
   // package projects.
   EXPECT_EQ(second.References().size(), 3u);
+}
+
+TEST(ComposerReferencesTest, AnEmptyCacheAsksTheRemoteCheckOnceForTheCacheablePackages) {
+  ShortWaits waits;
+  Quillon::Testing::LoopbackHttpServer server;
+  Quillon::PHP::Composer::CacheWebApi::SetBaseAddress(server.BaseAddress());
+  server.Answer(200, "null");
+  TempDir dir;
+  WriteProject(dir);
+  {
+    FolderProject project(dir.U16());
+    project.References();
+    WaitForPackages();
+  }
+  ComposerReferencesSetup::Online.store(false);
+  {
+    FolderProject offline(dir.U16());
+    offline.References();
+    WaitForPackages();
+  }
+  ComposerReferencesSetup::Online.store(true);
+  Quillon::PHP::Composer::CacheWebApi::SetBaseAddress("");
+  auto requests = server.Requests();
+  // A null answer only makes the local cache be looked at once more; the
+  // check itself is not repeated, and with the check off nothing is sent.
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Body, R"([{"name":"acme/lib","version":"2.3.1"}])");
 }
 
 TEST(ComposerReferencesTest, APackageFileChangedAfterTheLoadIsPickedUp) {
