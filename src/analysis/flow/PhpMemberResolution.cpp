@@ -5,6 +5,7 @@
 #include "analysis/flow/SemanticUtils.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeHelpers.h"
+#include "model/common/TypeNodeEloquentExtension.h"
 #include "model/contracts/INode.h"
 #include "syntax/Declarations.h"
 #include "syntax/SourceUnit.h"
@@ -194,7 +195,10 @@ bool PhpMemberResolution::IsValidMethodCall(const IRoutine* routine, ClassRefGra
                                             const Syntax::Ast::CallSignature* signature) {
   if (auto* typeMember = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(&member)) {
     const bool staticMember = (Bits(typeMember->MemberAttributes()) & Bits(PhpMemberAttributes::Static)) != 0;
-    if (!staticMember && (flags & StaticCallableFlag) == 0 && IsStaticCall(routine, graph, typeRef) == std::optional<bool>(true))
+    // Eloquent's where-methods and scopes are called statically on the model.
+    if (!staticMember && (flags & StaticCallableFlag) == 0 && IsStaticCall(routine, graph, typeRef) == std::optional<bool>(true) &&
+        !dynamic_cast<const PHP::Nodes::Common::EloquentWhereMethodNode*>(&member) &&
+        !dynamic_cast<const PHP::Nodes::Common::EloquentScopeMethodNode*>(&member))
       return false;
   }
   if (!signature || signature->IsCallableConvert() || (signature->Parameters.empty() && !signature->Span.IsValid())) return true;
