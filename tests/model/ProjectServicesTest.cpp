@@ -234,6 +234,13 @@ class FakeLaravel final : public Fw::BasePhpFramework, public Fw::ILaravelFramew
     if (!it->second.second.empty()) alias = it->second.second;
     return true;
   }
+  bool TryResolveServiceClass(const std::u16string& service, QualifiedName& className) const override {
+    std::optional<std::u16string> alias;
+    return TryResolveServiceDefinition(service, className, alias) && !className.Name().IsEmpty();
+  }
+  bool TryGetModelAttributes(const std::u16string&, std::vector<std::pair<std::u16string, std::u16string>>&) const override {
+    return false;
+  }
 };
 
 class FakeMetaProvider final : public Fw::BasePhpFramework, public Fw::IPhpStormMetaProvider {

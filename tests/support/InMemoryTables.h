@@ -17,6 +17,7 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/ITypeInheritanceGraph.h"
 #include "analysis/types/TypeRefContext.h"
+#include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
 
 namespace Quillon::Testing {
@@ -176,7 +177,8 @@ class TestClass final : public virtual TablesNs::ITableType, public virtual PHP:
 class InMemoryTables final : public TablesNs::ITables,
                              public PHP::ControlFlow::Analysis::Tables::ITypeInheritanceGraph,
                              public PHP::ControlFlow::TypeRef::Helpers::IHasClassRefGraph,
-                             public PHP::ControlFlow::Analysis::Tables::IHasPhpEnvironment {
+                             public PHP::ControlFlow::Analysis::Tables::IHasPhpEnvironment,
+                             public PHP::Nodes::Frameworks::ILaravelFramework {
  public:
   using GraphType = PHP::ControlFlow::TypeRef::Helpers::ClassRefGraph;
 
@@ -260,6 +262,33 @@ class InMemoryTables final : public TablesNs::ITables,
     return graph;
   }
   std::optional<PHP::Nodes::Environments::PhpEnvironmentId> PhpEnvironmentId() const override { return environment_; }
+
+  // The Laravel container these tables stand for: services bound to class
+  // names, model attributes by model, factory or table key.
+  std::map<std::u16string, std::u16string> LaravelServices;
+  std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> ModelAttributes;
+  std::vector<std::u16string> Services() const override { return {}; }
+  std::vector<std::u16string> Configs() const override { return {}; }
+  std::vector<std::u16string> Paths() const override { return {}; }
+  bool TryGetConfigValue(const std::u16string&, const PHP::Syntax::Ast::Expression*& value) const override {
+    value = nullptr;
+    return false;
+  }
+  bool TryResolveServiceDefinition(const std::u16string& service, QualifiedName& className,
+                                   std::optional<std::u16string>& alias) const override {
+    alias.reset();
+    return TryResolveServiceClass(service, className);
+  }
+  bool TryResolveServiceClass(const std::u16string& service, QualifiedName& className) const override {
+    auto it = LaravelServices.find(service);
+    className = it == LaravelServices.end() ? QualifiedName() : QName(it->second);
+    return it != LaravelServices.end();
+  }
+  bool TryGetModelAttributes(const std::u16string& key, std::vector<std::pair<std::u16string, std::u16string>>& attributes) const override {
+    auto it = ModelAttributes.find(key);
+    attributes = it == ModelAttributes.end() ? std::vector<std::pair<std::u16string, std::u16string>>() : it->second;
+    return it != ModelAttributes.end();
+  }
 
  private:
   // Called under the lock: a change drops the graphs of every thread.

@@ -716,7 +716,8 @@ bool ClassRefGraph::IsSubclassOf(const Syntax::QualifiedName& type, const Syntax
   const int32_t generation = NextGeneration();
   for (ClassRefNode* at = node; at; at = at->BaseClass()) {
     if (at->VisitMark == generation) return false;
-    if (baseNode ? at == baseNode : at->Name().Equals(baseType)) return at != node;
+    // A generic base is reached as a node bound to its arguments.
+    if (baseNode ? at->Definition() == baseNode : at->Name().Equals(baseType)) return at != node;
     at->VisitMark = generation;
   }
   return false;

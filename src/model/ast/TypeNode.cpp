@@ -17,6 +17,10 @@
 #include "model/ast/GlobalCodeNode.h"
 #include "model/ast/NodeSupport.h"
 #include "model/ast/PhpDocMethodNode.h"
+#include "model/common/TypeNodeEloquentExtension.h"
+#include "model/common/TypeNodeEnum.h"
+#include "model/common/TypeNodeFacade.h"
+#include "model/common/TypeNodeLivewireComponentExtension.h"
 #include "model/contracts/CallSiteContexts.h"
 #include "model/project/ProjectContainerSerializer.h"
 #include "model/project/TraitHelpers.h"
@@ -87,6 +91,12 @@ TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : Ba
   for (SA::TypeMemberDecl* member : declaration->Members())
     if (auto* use = dynamic_cast<SA::TraitsUse*>(member)) traitUses_.push_back(use);
   CollectTypeArguments();
+  // Each applying extension goes in front, so the chain is walked from the
+  // PHPDoc members to the language's and then the frameworks'.
+  Common::TypeNodeLivewireComponentExtension::CreateIfAppliable(*this, extensions_);
+  Common::TypeNodeEloquentExtension::CreateIfAppliable(*this, extensions_);
+  Common::TypeNodeFacade::CreateIfAppliable(*this, extensions_);
+  Common::TypeNodeEnum::CreateIfAppliable(*this, extensions_);
   PhpDocExtension::CreateIfAppliable(*this, extensions_);
 }
 
@@ -449,6 +459,7 @@ std::vector<std::shared_ptr<const IConstantNode>> TypeNode::Constants() const {
 void TypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                              ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
                              ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const {
+  Common::TypeNodeMixins::CollectWellKnownMixins(QualifiedName(), list, graph, reached, origin);
   SA::IDocBlock* doc = PHPDocBlock();
   if (!doc) return;
   std::unique_ptr<TypeRef::TypeRefContext> ctx;
@@ -487,10 +498,12 @@ PlatformCheckResult TypeNode::CheckTargetPlatform(const Environments::PhpEnviron
 }
 
 bool TypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
-  // No facade extension is built yet: no type answers as a facade.
   accessor.clear();
   className = Syntax::QualifiedName();
-  return false;
+  const Common::TypeNodeFacade* facade = nullptr;
+  if (!Common::TypeNodeExtension::TryGetExtension(extensions_.get(), facade) || !facade->TryGetFacadeAccessor(className)) return false;
+  accessor = facade->FacadeAccessor();
+  return true;
 }
 
 // ---- type context ----

@@ -141,6 +141,12 @@ class ILaravelFramework {
   virtual bool TryResolveServiceDefinition(const std::u16string& service, Syntax::QualifiedName& className,
                                            std::optional<std::u16string>& alias) const = 0;
   virtual bool TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const = 0;
+  // True with the class the container binds the service to, following aliases.
+  virtual bool TryResolveServiceClass(const std::u16string& service, Syntax::QualifiedName& className) const = 0;
+  // The (attribute name, type text) pairs known for a model class, its
+  // factory or its table, by that key.
+  virtual bool TryGetModelAttributes(const std::u16string& key,
+                                     std::vector<std::pair<std::u16string, std::u16string>>& attributes) const = 0;
 };
 
 // A framework whose data a package's symbol file carries, so that the

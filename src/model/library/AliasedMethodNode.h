@@ -13,7 +13,7 @@ namespace Quillon::PHP::Nodes::Library {
 
 using TypeRef::TypeRefMask;
 
-class AliasedMethodNode final : public BaseNode, public virtual IMethodNode, public virtual IAliasedNode {
+class AliasedMethodNode : public BaseNode, public virtual IMethodNode, public virtual IAliasedNode {
  public:
   // name: the name it is seen under; attributes: the member attributes it
   // is seen with; owner: the type that sees it.

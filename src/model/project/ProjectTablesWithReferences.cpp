@@ -299,6 +299,15 @@ bool ProjectTablesWithReferences::TryGetConfigValue(const std::u16string& key, c
   return found;
 }
 
+bool ProjectTablesWithReferences::TryGetModelAttributes(const std::u16string& key,
+                                                        std::vector<std::pair<std::u16string, std::u16string>>& attributes) const {
+  attributes.clear();
+  bool found = false;
+  ForEachLaravel(*project_, References(), [&](const Frameworks::ILaravelFramework& l) { return found = l.TryGetModelAttributes(key, attributes); });
+  if (!found) attributes.clear();
+  return found;
+}
+
 bool ProjectTablesWithReferences::TryResolveServiceDefinition(const std::u16string& service, Syntax::QualifiedName& className,
                                                               std::optional<std::u16string>& alias) const {
   className = Syntax::QualifiedName();

@@ -100,6 +100,11 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
   bool TryResolveServiceDefinition(const std::u16string& service, Syntax::QualifiedName& className,
                                    std::optional<std::u16string>& alias) const override;
   bool TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const override;
+  bool TryResolveServiceClass(const std::u16string& service, Syntax::QualifiedName& className) const override {
+    return TryResolveServiceClass(&service, className);
+  }
+  bool TryGetModelAttributes(const std::u16string& key,
+                             std::vector<std::pair<std::u16string, std::u16string>>& attributes) const override;
   // Follows at most three aliases.
   bool TryResolveServiceClass(const std::u16string* service, Syntax::QualifiedName& className) const;
 
