@@ -11,6 +11,7 @@
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "syntax/Declarations.h"
+#include "model/library/ManualNodes.h"
 #include "support/TestProject.h"
 #include "parser/ParsedFileUnit.h"
 
@@ -352,4 +353,16 @@ TEST(DynamicPropertiesTest, RoutinesKeepTheirLastTypeAndFilesAreDroppedLazily) {
 }
 
 }  // namespace
+TEST(ProjectGlobalsTest, SuperglobalsAreTheBuiltInNodesWhateverAFileAssigns) {
+  TestProject project;
+  Parsed file = Parse(u"<?php $_SERVER = 5; $mine = 1;", u"/p/s.php");
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  auto server = project.Tables()->GetGlobalVar(u"_SERVER");
+  ASSERT_NE(server, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<const Quillon::PHP::Nodes::Builtin::BuiltinVariableNode>(server), nullptr);
+  EXPECT_NE(project.Tables()->GetGlobalVar(u"mine"), nullptr);
+  // Without Composer packages the "composer" book is not asked.
+  EXPECT_EQ(project.Tables()->GetClass(Quillon::PHP::Syntax::QualifiedName::Parse(u"Composer\\Autoload\\ClassLoader", false)), nullptr);
+}
+
 }  // namespace Quillon::Testing
