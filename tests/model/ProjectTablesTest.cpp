@@ -12,6 +12,7 @@
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "syntax/Declarations.h"
 #include "model/library/ManualNodes.h"
+#include "model/project/ProjectContainerSerializer.h"
 #include "support/TestProject.h"
 #include "parser/ParsedFileUnit.h"
 
@@ -363,6 +364,23 @@ TEST(ProjectGlobalsTest, SuperglobalsAreTheBuiltInNodesWhateverAFileAssigns) {
   EXPECT_NE(project.Tables()->GetGlobalVar(u"mine"), nullptr);
   // Without Composer packages the "composer" book is not asked.
   EXPECT_EQ(project.Tables()->GetClass(Quillon::PHP::Syntax::QualifiedName::Parse(u"Composer\\Autoload\\ClassLoader", false)), nullptr);
+}
+
+TEST(ProjectSerializerTest, APackageWritesItsNamedDeclarationsOnly) {
+  TestProject project;
+  Parsed file = Parse(u"<?php function pkg_f(int $a): mixed { return 1; }\n$o = new class {};\nclass Pkg {}\nconst PKG_C = 1;",
+                      u"/p/pkg.php");
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  auto content = Quillon::PHP::Nodes::Project::ProjectContainerSerializer::Serialize(&project);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->nodes_v, 18);
+  ASSERT_EQ(content->Functions.size(), 1u);
+  EXPECT_FALSE(content->Functions[0]->ReturnType.has_value());
+  ASSERT_EQ(content->Types.size(), 1u);
+  EXPECT_EQ(*content->Types[0]->Name, u"Pkg");
+  EXPECT_EQ(content->Constants.size(), 1u);
+  EXPECT_FALSE(content->configs.has_value());
+  EXPECT_TRUE(content->ClassAliases.empty());
 }
 
 }  // namespace Quillon::Testing
