@@ -21,9 +21,9 @@ using Frameworks::Blade::BladeComponentMeta;
 using Frameworks::Laravel::LaravelRoute;
 
 // Text to text or null, in insertion order, keys compared ordinally.
-using TextMap = Manual::Model::OrderedDictionary<std::u16string, std::optional<std::u16string>>;
+using TextMap = PHP::Manual::Model::OrderedDictionary<std::u16string, std::optional<std::u16string>>;
 
-struct LibraryNodeContent : Manual::Model::Content {
+struct LibraryNodeContent : PHP::Manual::Model::Content {
   // What the writer stamps; a reader refuses files older than it asks for.
   static constexpr int32_t CurrentVersion = 18;
 

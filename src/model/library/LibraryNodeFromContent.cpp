@@ -4,6 +4,7 @@
 #include "model/library/LibraryConstantNodes.h"
 #include "model/library/LibraryFunctionNodes.h"
 #include "model/library/LibraryTypeNode.h"
+#include "model/library/ManualNodes.h"
 #include "model/library/PrimitiveTypeExtensionNode.h"
 #include "model/project/NameHelpers.h"
 #include "syntax/Expressions.h"
@@ -21,12 +22,12 @@ bool IsMagicConstantName(const std::optional<std::u16string>& name) {
 
 }  // namespace
 
-LibraryNodeFromContent::LibraryNodeFromContent(const Manual::Model::Content& content, std::u16string name,
+LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name,
                                                std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location,
                                                std::shared_ptr<const Tables::ITables> tables)
     : LibraryNodeFromContent(content, std::move(name), std::move(language), std::move(location), std::move(tables), nullptr) {}
 
-LibraryNodeFromContent::LibraryNodeFromContent(const Manual::Model::Content& content, std::u16string name,
+LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name,
                                                std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location,
                                                std::shared_ptr<const Tables::ITables> tables,
                                                const ExtraFunctions& extraFunctions)
@@ -74,7 +75,7 @@ LibraryNodeFromContent::LibraryNodeFromContent(const Manual::Model::Content& con
 
 LibraryNodeFromContent::~LibraryNodeFromContent() = default;
 
-void LibraryNodeFromContent::AddClassAliases(const Manual::Model::Content& content, NodeList& types) {
+void LibraryNodeFromContent::AddClassAliases(const PHP::Manual::Model::Content& content, NodeList& types) {
   if (content.ClassAliases.empty()) return;
   // The types made so far, by name; of two of one name the later counts.
   std::unordered_map<Syntax::QualifiedName, const ITypeNode*, QualifiedNameHashIgnoreCase> index;
@@ -170,5 +171,15 @@ std::vector<Frameworks::Blade::BladeComponentMeta> LibraryNodeFromContent::Compo
 std::vector<Frameworks::Blade::BladeComponentMeta> LibraryNodeFromContent::LivewireViews() const {
   return ComponentsOf(Frameworks::Blade::BladeComponentType::LivewireView);
 }
+
+PhpManualLibrary::PhpManualLibrary(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
+                                   std::shared_ptr<const ILibraryNodeLocation> location,
+                                   std::shared_ptr<const Tables::ITables> tables)
+    : LibraryNodeFromContent(content, std::move(name), std::move(language), std::move(location), std::move(tables),
+                             [](const LibraryNode& owner, NodeList& functions) {
+                               for (auto& function : Builtin::ManualNodes::GetFunctions(owner)) functions.push_back(std::move(function));
+                             }) {}
+
+void PhpManualLibrary::SetConsoleGlobalVariables() { SetGlobalVars(Builtin::ManualNodes::MakeConsoleGlobals(this)); }
 
 }  // namespace Quillon::PHP::Nodes::Library

@@ -25,11 +25,11 @@ class LibraryNodeFromContent : public LibraryNode,
                                public virtual Frameworks::ILaravelFramework,
                                public virtual Frameworks::Blade::IBladeComponentsProvider {
  public:
-  LibraryNodeFromContent(const Manual::Model::Content& content, std::u16string name, std::u16string language,
+  LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
                          std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
                          std::shared_ptr<const Tables::ITables> tables = nullptr);
   ~LibraryNodeFromContent() override;
-  static std::shared_ptr<LibraryNodeFromContent> Create(const Manual::Model::Content& content, std::u16string name,
+  static std::shared_ptr<LibraryNodeFromContent> Create(const PHP::Manual::Model::Content& content, std::u16string name,
                                                         std::u16string language,
                                                         std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
                                                         std::shared_ptr<const Tables::ITables> tables = nullptr) {
@@ -58,15 +58,15 @@ class LibraryNodeFromContent : public LibraryNode,
  protected:
   // Functions a derived library adds beside the record's, owned by it.
   using ExtraFunctions = std::function<void(const LibraryNode& owner, NodeList& functions)>;
-  LibraryNodeFromContent(const Manual::Model::Content& content, std::u16string name, std::u16string language,
+  LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
                          std::shared_ptr<const ILibraryNodeLocation> location, std::shared_ptr<const Tables::ITables> tables,
                          const ExtraFunctions& extraFunctions);
 
  private:
-  void AddClassAliases(const Manual::Model::Content& content, NodeList& types);
+  void AddClassAliases(const PHP::Manual::Model::Content& content, NodeList& types);
   std::vector<Frameworks::Blade::BladeComponentMeta> ComponentsOf(Frameworks::Blade::BladeComponentType type) const;
 
-  using ServiceMap = std::unordered_map<std::u16string, std::shared_ptr<const Manual::Model::ServiceDefinition>,
+  using ServiceMap = std::unordered_map<std::u16string, std::shared_ptr<const PHP::Manual::Model::ServiceDefinition>,
                                         Platform::OrdinalIgnoreCaseHash, Platform::OrdinalIgnoreCaseEqual>;
   std::vector<std::shared_ptr<const ITypeNode>> extensions_;
   std::vector<std::pair<Syntax::QualifiedName, Syntax::QualifiedName>> foreignAliases_;
@@ -77,6 +77,23 @@ class LibraryNodeFromContent : public LibraryNode,
   // The literals handed out for configuration values live as long as the library.
   std::unique_ptr<Syntax::SyntaxArena> arena_;
   std::unordered_map<std::u16string, const Syntax::Ast::Expression*> configLiterals_;
+};
+
+// The merged manual books: the same library with the constructs that look
+// like functions (include, require, clone) added.
+class PhpManualLibrary final : public LibraryNodeFromContent {
+ public:
+  PhpManualLibrary(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
+                   std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
+                   std::shared_ptr<const Tables::ITables> tables = nullptr);
+  static std::shared_ptr<PhpManualLibrary> Create(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
+                                                  std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
+                                                  std::shared_ptr<const Tables::ITables> tables = nullptr) {
+    return std::make_shared<PhpManualLibrary>(content, std::move(name), std::move(language), std::move(location),
+                                              std::move(tables));
+  }
+  // $argv and $argc as the library's global variables.
+  void SetConsoleGlobalVariables();
 };
 
 }  // namespace Quillon::PHP::Nodes::Library

@@ -11,11 +11,13 @@
 #include <random>
 #include <system_error>
 
+#include <tbb/parallel_for.h>
 #include <unicode/uchar.h>
 
 #include "model/library/ContentJson.h"
 #include "model/library/LibraryNodeFromContent.h"
 #include "model/library/LibraryNodeLocation.h"
+#include "model/library/ManualUtils.h"
 #include "platform/Ascii.h"
 #include "platform/StringComparison.h"
 #include "platform/StringTables.h"
@@ -184,7 +186,7 @@ bool LibraryNodesProvider::IsSpecialStub(std::u16string_view book) {
   return book == u"wordpress" || book == u"composer" || book == u"php-amqp";
 }
 
-std::vector<std::u16string> LibraryNodesProvider::GetBookNames() { return Manual::ManualProvider::GetBookNames(); }
+std::vector<std::u16string> LibraryNodesProvider::GetBookNames() { return PHP::Manual::ManualProvider::GetBookNames(); }
 
 std::vector<std::u16string> LibraryNodesProvider::AllReferencedExtensionsNames() {
   std::vector<std::u16string> names;
@@ -194,18 +196,18 @@ std::vector<std::u16string> LibraryNodesProvider::AllReferencedExtensionsNames()
 }
 
 bool LibraryNodesProvider::TryGetContent(std::optional<std::u16string_view> book,
-                                         std::shared_ptr<Manual::Model::Content>& content) {
+                                         std::shared_ptr<PHP::Manual::Model::Content>& content) {
   content.reset();
   if (book && (book->empty() || *book == u"default")) book.reset();
   try {
-    content = Manual::ManualProvider::GetManual(book);
+    content = PHP::Manual::ManualProvider::GetManual(book);
   } catch (const std::exception&) {
     content.reset();
   }
   return content != nullptr;
 }
 
-void LibraryNodesProvider::Add(LibraryNodeContent& target, const Manual::Model::Content* source) {
+void LibraryNodesProvider::Add(LibraryNodeContent& target, const PHP::Manual::Model::Content* source) {
   if (!source) return;
   auto append = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
   append(target.Functions, source->Functions);
@@ -294,8 +296,61 @@ void LibraryNodesProvider::SetCurrentLanguageId(std::optional<std::u16string_vie
   books_.clear();
 }
 
+bool LibraryNodesProvider::TryGetBook(std::optional<std::u16string_view> book, std::shared_ptr<Library::LibraryNode>& node) {
+  LibraryName key = LibraryName::Manual(book, CurrentLanguageId());
+  {
+    std::shared_lock lock(booksMutex_);
+    if (auto it = books_.find(key); it != books_.end()) {
+      node = it->second;
+      return node != nullptr;
+    }
+  }
+  std::shared_ptr<Library::LibraryNode> created;
+  std::shared_ptr<PHP::Manual::Model::Content> content;
+  try {
+    if (TryGetContent(key.Name, content)) {
+      auto location = std::make_shared<ManualHelp::PhpStubsNodesLocation>();
+      if (key.Name.empty()) {
+        auto manual = Library::PhpManualLibrary::Create(*content, u"standard", key.Language, location);
+        manual->SetConsoleGlobalVariables();
+        created = std::move(manual);
+      } else {
+        created = Library::LibraryNodeFromContent::Create(*content, key.Name, key.Language, location);
+      }
+    }
+  } catch (const std::exception&) {
+    created.reset();
+  }
+  std::unique_lock lock(booksMutex_);
+  // A concurrent first request may have stored its node: every caller gets the stored one.
+  node = books_.emplace(std::move(key), std::move(created)).first->second;
+  return node != nullptr;
+}
+
+std::shared_ptr<Library::LibraryNode> LibraryNodesProvider::GetNodeForBooks(const std::vector<std::u16string>* books,
+                                                                            std::u16string language) const {
+  LibraryNodeContent merged;
+  bool withCore = false;
+  if (books) {
+    std::vector<std::shared_ptr<PHP::Manual::Model::Content>> contents(books->size());
+    tbb::parallel_for(size_t(0), books->size(), [&](size_t i) {
+      TryGetContent((*books)[i], contents[i]);
+    });
+    for (size_t i = 0; i < books->size(); ++i) {
+      const auto& name = (*books)[i];
+      if (name.empty() || Platform::OrdinalIgnoreCase::Equals(name, u"default")) withCore = true;
+      Add(merged, contents[i].get());
+    }
+  }
+  auto location = std::make_shared<ManualHelp::PhpStubsNodesLocation>();
+  if (!withCore) return Library::LibraryNodeFromContent::Create(merged, u"manual", std::move(language), location);
+  auto manual = Library::PhpManualLibrary::Create(merged, u"manual", std::move(language), location);
+  manual->SetConsoleGlobalVariables();
+  return manual;
+}
+
 std::shared_ptr<Library::LibraryNode> LibraryNodesProvider::Merge(
-    const std::vector<std::shared_ptr<const Manual::Model::Content>>& contents, std::u16string name,
+    const std::vector<std::shared_ptr<const PHP::Manual::Model::Content>>& contents, std::u16string name,
     std::optional<std::u16string> location, std::shared_ptr<const Tables::ITables> tables) const {
   LibraryNodeContent merged;
   for (const auto& content : contents) Add(merged, content.get());

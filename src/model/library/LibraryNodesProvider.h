@@ -55,10 +55,10 @@ class LibraryNodesProvider {
   static std::vector<std::u16string> GetBookNames();
   static std::vector<std::u16string> AllReferencedExtensionsNames();
   // The book read (null, empty or "default": the core book); false for any failure.
-  static bool TryGetContent(std::optional<std::u16string_view> book, std::shared_ptr<Manual::Model::Content>& content);
+  static bool TryGetContent(std::optional<std::u16string_view> book, std::shared_ptr<PHP::Manual::Model::Content>& content);
   // Appends the source's lists; a package content also brings its
   // configuration values and Blade components.
-  static void Add(LibraryNodeContent& target, const Manual::Model::Content* source);
+  static void Add(LibraryNodeContent& target, const PHP::Manual::Model::Content* source);
 
   static bool IsCacheablePackageName(std::u16string_view name);
   static bool IsCacheableVersion(std::u16string_view version);
@@ -75,8 +75,17 @@ class LibraryNodesProvider {
   // Another language empties the book cache.
   void SetCurrentLanguageId(std::optional<std::u16string_view> language);
 
+  // The book's library in the current language (null or empty: the core
+  // book, named "standard", with the console variables). A book that cannot
+  // be read stays a miss until the cache is emptied.
+  bool TryGetBook(std::optional<std::u16string_view> book, std::shared_ptr<Library::LibraryNode>& node);
+  // The root library of the books, named "manual": read in parallel, added
+  // in the order of the names so every run builds the same library; with
+  // the core book a manual library with the console variables.
+  std::shared_ptr<Library::LibraryNode> GetNodeForBooks(const std::vector<std::u16string>* books, std::u16string language) const;
+
   // One library per merged list of package contents.
-  std::shared_ptr<Library::LibraryNode> Merge(const std::vector<std::shared_ptr<const Manual::Model::Content>>& contents,
+  std::shared_ptr<Library::LibraryNode> Merge(const std::vector<std::shared_ptr<const PHP::Manual::Model::Content>>& contents,
                                               std::u16string name, std::optional<std::u16string> location,
                                               std::shared_ptr<const Tables::ITables> tables) const;
 
