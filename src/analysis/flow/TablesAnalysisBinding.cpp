@@ -14,6 +14,7 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/FunctionCallContext.h"
 #include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/MergedFunctionHelper.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/contracts/Frameworks.h"
 #include "syntax/Declarations.h"
@@ -244,9 +245,11 @@ TypeRefMask TablesAnalysisVisitor::GetReturnType(FunctionCallContext& call) {
 }
 
 std::shared_ptr<const TablesAnalysisVisitor::ITableFunction> TablesAnalysisVisitor::SelectAppliableOverload(
-    const std::shared_ptr<const ITableFunction>& function, const CallSignature&) {
-  // Overload selection among merged declarations belongs to the type system;
-  // until it answers, the merged node stands for all of them.
+    const std::shared_ptr<const ITableFunction>& function, const CallSignature& signature) {
+  const Tables::MergedFunction::Parts_t* parts = nullptr;
+  if (!Tables::MergedFunction::IsMerged(function, parts)) return function;
+  std::shared_ptr<const ITableFunction> best;
+  if (TypeRef::Helpers::MergedFunctionHelper::TrySelectBestOverload(*parts, environment_, signature, best) && best) return best;
   return function;
 }
 

@@ -9,6 +9,7 @@
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/MergedTableNodes.h"
+#include "analysis/flow/PhpMemberResolution.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "analysis/types/ClassRefGraph.h"
@@ -64,15 +65,7 @@ std::shared_ptr<const TablesAnalysisVisitor::ITableFunction> TablesAnalysisVisit
   inTables = false;
   auto* direct = dynamic_cast<const DirectFcnCall*>(&call);
   if (direct == nullptr) return nullptr;
-  const Syntax::TranslatedQualifiedName name = direct->FullName();
-  std::shared_ptr<const ITableFunction> found = tables_->GetFunction(name.ResolvedName.QualifiedName);
-  if (!found && name.FallbackName) found = tables_->GetFunction(*name.FallbackName);
-  inTables = found != nullptr;
-  if (!found && wellKnownTables_ != nullptr) {
-    found = wellKnownTables_->GetFunction(name.ResolvedName.QualifiedName);
-    if (!found && name.FallbackName) found = wellKnownTables_->GetFunction(*name.FallbackName);
-  }
-  return found;
+  return Helpers::PhpMemberResolution::GetFunction(*tables_, wellKnownTables_, direct->FullName(), inTables);
 }
 
 TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, ConditionBranch branch, Access access) {

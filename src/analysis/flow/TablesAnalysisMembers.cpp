@@ -7,6 +7,7 @@
 #include "analysis/flow/ExpressionValue.h"
 #include "analysis/flow/IDynamicTables.h"
 #include "analysis/flow/LocalsState.h"
+#include "analysis/flow/PhpMemberResolution.h"
 #include "analysis/flow/RoutineHelpers.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "analysis/types/ClassRefGraph.h"
@@ -32,17 +33,6 @@ namespace {
 
 bool IsNamedReference(const Syntax::Ast::TypeRef* reference) {
   return dynamic_cast<const ClassTypeRef*>(reference) != nullptr || dynamic_cast<const TranslatedTypeRef*>(reference) != nullptr;
-}
-
-// Classes whose objects take any property.
-bool AllowsDynamicMembers(TypeRef::Helpers::ClassRefNode* node, TypeRef::Helpers::ClassRefGraph& graph) {
-  TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(node, graph.NextGeneration());
-  for (TypeRef::Helpers::ClassRefNode* current = node; current; current = walk.MoveNext() ? walk.Current() : nullptr) {
-    const Syntax::QualifiedName& name = current->Name();
-    if (!name.Namespaces().empty()) continue;
-    if (name.Name().Equals(u"stdClass") || name.Name().Equals(u"SimpleXMLElement") || name.Name().Equals(u"ArrayObject")) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -117,36 +107,14 @@ TypeRefMask TablesAnalysisVisitor::HandleMemberUseInternal(TypeRefMask mask, Tex
 }
 
 bool TablesAnalysisVisitor::ResolveMethodCandidates(TypeRefMask target, Syntax::Ast::TypeRef* staticReference, const Syntax::Name& name,
-                                                    const CallSignature&, std::vector<CallTarget>& candidates, CallTarget& magic) {
-  std::vector<ClassRefNode*> classes;
-  if ((target.IsAnyType() || target.IsVoid()) && IsNamedReference(staticReference)) {
-    if (auto className = staticReference->QualifiedName()) classes.push_back(ClassGraph().GetNode(*className));
-  } else {
-    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(target))) {
-      if (type->IsLambda()) continue;
-      ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
-      classes.push_back(node && node->TableType() ? node->Bind(ClassGraph(), TypeCtx(), type->TypeArguments()) : node);
-    }
-  }
-  bool hasClasses = false;
-  for (ClassRefNode* node : classes) {
-    if (node == nullptr || !node->TableType()) continue;
-    hasClasses = true;
-    auto method = node->GetMethod(name, target.IncludesSubclasses(), ClassGraph());
-    if (method.HasValue()) candidates.push_back({method.Member, node, method.DeclaringNode});
-  }
-  if (candidates.empty()) {
-    const Syntax::Name magicName(staticReference != nullptr ? u"__callStatic" : u"__call");
-    for (ClassRefNode* node : classes) {
-      if (node == nullptr || !node->TableType()) continue;
-      auto method = node->GetMethod(magicName, false, ClassGraph());
-      if (method.HasValue()) {
-        magic = {method.Member, node, method.DeclaringNode};
-        break;
-      }
-    }
-  }
-  return hasClasses;
+                                                    const CallSignature& signature, std::vector<CallTarget>& candidates, CallTarget& magic) {
+  using Resolution = Helpers::PhpMemberResolution;
+  Resolution::ResultList<ITableFunction> found;
+  const Resolution::MemberResolutionResult result =
+      Resolution::ResolveMethodCall(&Routine(), ClassGraph(), TypeCtx(), found, target, staticReference, name, &signature);
+  for (auto& member : found) candidates.push_back({member.Member, member.Context, member.DeclaringNode});
+  if (result.MagicMethod.Member) magic = {result.MagicMethod.Member, result.MagicMethod.Context, result.MagicMethod.DeclaringNode};
+  return result.HasClasses;
 }
 
 TypeRefMask TablesAnalysisVisitor::ReturnTypeOfMethod(ClassRefNode& node, std::u16string_view method, bool includesSubclasses) {
@@ -300,11 +268,19 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
     }
   }
   TypeRefMask result = 0;
-  if (TypeCtx().IsArray(m)) result = ExpressionAnalysisVisitor::HandleArrayItemUse(array, index, access, isForeach);
+  if (TypeCtx().IsArray(m))
+    result = isForeach && index == nullptr ? TypeCtx().GetElementType(TypeCtx().GetArraysFromMask(m), 0, nullptr)
+                                           : ExpressionAnalysisVisitor::HandleArrayItemUse(array, index, access, isForeach);
   if (TypeCtx().IsString(m)) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, TypeCtx().GetStringTypeMask());
   if (anyObject) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, objects);
   if ((m & TypeCtx().IsMixedMask()).Mask() != 0) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, TypeRefMask::AnyType());
   return result.IsVoid() ? TypeRefMask::AnyType() : result;
+}
+
+TypeRefMask TablesAnalysisVisitor::ForeachElementType(Expression* enumeree) {
+  const TypeRefMask mask = enumeree ? TypeRefMask(enumeree->TypeMask()) : TypeRefMask::AnyType();
+  if (ClassTypesOf(mask).IsVoid()) return ExpressionAnalysisVisitor::ForeachElementType(enumeree);
+  return HandleArrayItemUse(enumeree, nullptr, Access::Read(), true);
 }
 
 void TablesAnalysisVisitor::HandleArrayIndex(Expression* index) {
@@ -354,46 +330,25 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(std::u16string_view name, Text
     ClassRefNode* Context;
     ClassRefNode* DeclaringNode;
   };
+  using Resolution = Helpers::PhpMemberResolution;
+  std::optional<bool> staticCall = isStatic ? Resolution::IsStaticCall(&Routine(), ClassGraph(), staticReference) : std::optional<bool>(false);
+  const Syntax::Name magicName(staticCall == true ? u"" : access.IsWrite() ? u"__set" : u"__get");
+  Resolution::ResultList<PHP::Nodes::Tables::ITableVar> found;
+  const Resolution::MemberResolutionResult resolution = Resolution::ResolveMember<PHP::Nodes::Tables::ITableVar>(
+      &Routine(), ClassGraph(), TypeCtx(), found, objectMask, staticReference, &Resolution::FieldLookup, fieldName, magicName);
   std::vector<Candidate> candidates;
-  std::vector<ClassRefNode*> classes;
-  if ((objectMask.IsAnyType() || objectMask.IsVoid()) && IsNamedReference(staticReference)) {
-    if (auto className = staticReference->QualifiedName()) classes.push_back(ClassGraph().GetNode(*className));
-  } else {
-    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(objectMask)))
-      if (!type->IsLambda()) classes.push_back(ClassGraph().GetNode(type->QualifiedName()));
-  }
-  bool hasClasses = false;
-  bool dynamicMembers = false;
-  std::shared_ptr<const ITableFunction> magic;
-  ClassRefNode* magicContext = nullptr;
-  ClassRefNode* magicDeclaring = nullptr;
-  for (ClassRefNode* node : classes) {
-    if (node == nullptr || !node->TableType()) continue;
-    hasClasses = true;
-    if (!dynamicMembers) dynamicMembers = AllowsDynamicMembers(node, ClassGraph());
-    auto field = node->ResolveField(fieldName, ClassGraph());
-    if (field.HasValue()) candidates.push_back({field.Member, node, field.DeclaringNode});
-  }
-  if (candidates.empty() && !isStatic) {
-    const Syntax::Name magicName(access.IsWrite() ? u"__set" : u"__get");
-    for (ClassRefNode* node : classes) {
-      if (node == nullptr || !node->TableType()) continue;
-      auto method = node->GetMethod(magicName, false, ClassGraph());
-      if (method.HasValue()) {
-        magic = method.Member;
-        magicContext = node;
-        magicDeclaring = method.DeclaringNode;
-        break;
-      }
-    }
-  }
-  TypeRefMask result = 0;
-  bool any = false;
-  for (const Candidate& c : candidates) {
-    result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, c.Member->GetExpectedType(TypeCtx(), c.Context, 1));
-    any = true;
-  }
-  if (!any) result = TypeRefMask::AnyType();
+  for (auto& member : found) candidates.push_back({member.Member, member.Context, member.DeclaringNode});
+  const bool hasClasses = resolution.HasClasses;
+  const bool dynamicMembers = resolution.AllowsDynamicMembers;
+  std::shared_ptr<const ITableFunction> magic = resolution.MagicMethod.Member;
+  ClassRefNode* magicContext = resolution.MagicMethod.Context;
+  ClassRefNode* magicDeclaring = resolution.MagicMethod.DeclaringNode;
+  auto declared = Resolution::MergeType(
+      TypeCtx(), found, 0, found.size(),
+      [](const Resolution::ResolvedMember<PHP::Nodes::Tables::ITableVar>& member, const PHP::Nodes::TypeRef::ICallSiteContext* site,
+         TablesAnalysisVisitor& visitor) { return member.Member->GetExpectedType(visitor.TypeCtx(), site, 1); },
+      *this);
+  TypeRefMask result = declared ? *declared : TypeRefMask::AnyType();
   bool reportUnknown = false;
   if (hasClasses) {
     if (dynamicMembers) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), TypeRefMask::AnyType(), result).WithIsHint(true);
@@ -407,10 +362,10 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(std::u16string_view name, Text
     if (candidates.empty() && magic && result.IsAnyType()) {
       PHP::Nodes::AnalysisContext analysis;
       analysis.analysisFlags = 4;
-      result = magic->GetReturnType(TypeCtx(), magicContext, analysis);
+      auto site = Resolution::MemberCallSite(magicDeclaring, magicContext);
+      result = magic->GetReturnType(TypeCtx(), site.get(), analysis);
       CheckGetterSetterPropertyUse(objectMask, nameSpan, name, isStatic, access, *magic, result);
     }
-    (void)magicDeclaring;
   }
   if (TypeCtx().IsAnObject(objectMask)) {
     for (const auto& type : TypeCtx().GetTypes(objectMask & TypeCtx().IsPrimitiveMask())) {

@@ -188,6 +188,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   TypeRefMask HandlePseudoClassConstUse(Syntax::Ast::PseudoClassConstUse& x) override;
   TypeRefMask HandleArrayItemUse(Syntax::Ast::Expression* array, Syntax::Ast::Expression* index, Access access, bool isForeach) override;
   void HandleArrayIndex(Syntax::Ast::Expression* index) override;
+  // The items foreach gives over objects: iterators and their templates.
+  TypeRefMask ForeachElementType(Syntax::Ast::Expression* enumeree) override;
   TypeRefMask HandleArrayItem(Syntax::Ast::ArrayItem& item) override;
   TypeRefMask HandleGlobalVar(std::u16string_view name, Text::Span span) override;
   TypeRefMask HandleFieldUse(Syntax::Ast::DirectVarUse& member, TypeRefMask objectMask, Access access) override;
