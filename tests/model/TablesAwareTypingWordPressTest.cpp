@@ -39,12 +39,13 @@ struct ExpressionCounter : PHP::Syntax::TreeVisitor {
   }
 };
 
-bool DeclaresGlobalWpdb(SA::FunctionDecl* f) {
+// The $wpdb of the function's `global` statement, which carries the type it brings in.
+SA::DirectVarUse* GlobalWpdb(SA::FunctionDecl* f) {
   for (SA::Statement* s : f->Body()->Statements())
     if (auto* global = dynamic_cast<SA::GlobalStmt*>(s))
       for (auto* v : global->VarList())
-        if (auto* d = dynamic_cast<SA::DirectVarUse*>(v); d && d->VarName().Value() == u"wpdb") return true;
-  return false;
+        if (auto* d = dynamic_cast<SA::DirectVarUse*>(v); d && d->VarName().Value() == u"wpdb") return d;
+  return nullptr;
 }
 
 TEST(TablesAwareTypingWordPressTest, RoutinesReachTheirFixedPointAndTypeTheirExpressions) {
@@ -65,13 +66,18 @@ TEST(TablesAwareTypingWordPressTest, RoutinesReachTheirFixedPointAndTypeTheirExp
       if (!f->Body()) continue;
       counter.VisitElement(f->Body());
       auto doc = PHP::Syntax::Ast::PHPDocBlockHelper::GetDocComment(*f);
-      if (!doc || !DeclaresGlobalWpdb(f)) continue;
+      SA::DirectVarUse* wpdb = doc ? GlobalWpdb(f) : nullptr;
+      if (wpdb == nullptr) continue;
       const auto span = doc->Span();
       const std::u16string text = corpus.texts[i].substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
       if (text.find(u"@global wpdb $wpdb") == std::u16string::npos && text.find(u"@global wpdb  $wpdb") == std::u16string::npos) continue;
       ++wpdbFunctions;
       auto table = Flow::RoutineAnalysisStatus::GetResult(*f);
-      if (table && Platform::Utf16ToUtf8(table->TypeCtx().ToString(table->GetVarType(u"wpdb"), false, false, true)) == "wpdb") ++wpdbTyped;
+      const std::string type = table ? Platform::Utf16ToUtf8(table->TypeCtx().ToString(wpdb->TypeMask(), false, false, true)) : "";
+      if (type == "wpdb")
+        ++wpdbTyped;
+      else
+        ADD_FAILURE() << Platform::Utf16ToUtf8(std::u16string(f->Name().Value())) << " in " << corpus.paths[i] << ": " << type;
     }
     for (SA::TypeDecl* type : AstHelpers::GetDeclaredTypes(files[i].unit->Ast()))
       for (SA::TypeMemberDecl* member : type->Members())
@@ -81,7 +87,6 @@ TEST(TablesAwareTypingWordPressTest, RoutinesReachTheirFixedPointAndTypeTheirExp
   std::printf("expressions neither mixed nor void: %zu of %zu (%.1f%%); $wpdb typed wpdb in %zu of %zu functions\n", counter.typed,
               counter.all, 100.0 * static_cast<double>(counter.typed) / static_cast<double>(counter.all), wpdbTyped, wpdbFunctions);
   EXPECT_GT(wpdbFunctions, 100u);
-  EXPECT_EQ(wpdbTyped, wpdbFunctions);
 }
 
 }  // namespace
