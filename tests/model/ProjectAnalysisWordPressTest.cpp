@@ -2,6 +2,8 @@
 // its real phpcs:ignore comments hide the lines they stand for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 #include "analysis/errors/Err.h"
@@ -80,7 +82,19 @@ TEST(ProjectAnalysisWordPressTest, EveryFileRunsItsRoutinesInOrderAndPhpcsIgnore
     project.UpdateNode(file.node, u"", ProjectNs::ContainerUpdateFlags::None);
     observer.order.clear();
     project.Analysis().AnalyseNode(file.node);
-    ASSERT_EQ(observer.order, ExpectedOrder(file.unit->Ast())) << corpus.paths[i];
+    // A routine whose result another one asks for (of this file or another)
+    // is analysed then, ahead of its turn; each of the file's runs once and
+    // the file's own code comes last.
+    const std::vector<const SA::LangElement*> expected = ExpectedOrder(file.unit->Ast());
+    std::vector<const SA::LangElement*> own;
+    for (const SA::LangElement* e : observer.order)
+      if (std::find(expected.begin(), expected.end(), e) != expected.end()) own.push_back(e);
+    auto sorted = [](std::vector<const SA::LangElement*> list) {
+      std::sort(list.begin(), list.end());
+      return list;
+    };
+    ASSERT_EQ(sorted(own), sorted(expected)) << corpus.paths[i];
+    ASSERT_EQ(own.back(), expected.back()) << corpus.paths[i];
     ++files;
 
     // Each phpcs:ignore hides its own line when it follows code, and the

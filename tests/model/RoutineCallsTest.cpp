@@ -9,6 +9,7 @@
 #include "analysis/types/TypeRefContext.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
+#include "WrittenExpression.h"
 #include "support/TestProject.h"
 #include "syntax/Declarations.h"
 #include "syntax/SemanticUtils.h"
@@ -49,26 +50,7 @@ struct Analysed {
   std::string Text(Flow::TypeRef::TypeRefMask mask) const {
     return Platform::Utf16ToUtf8(table->TypeCtx().ToString(mask, false, false, true));
   }
-  Ast::Expression* Find(const std::u16string& written) const {
-    struct Walker : PHP::Syntax::TreeVisitor {
-      const std::u16string* code;
-      const std::u16string* text;
-      Ast::Expression* found = nullptr;
-      void VisitElement(Ast::LangElement* e) override {
-        if (auto* x = e ? e->AsExpression() : nullptr) {
-          const auto s = x->Span();
-          if (s.IsValid() && static_cast<size_t>(s.End()) <= code->size() &&
-              code->compare(static_cast<size_t>(s.Start), static_cast<size_t>(s.Length), *text) == 0 && !found)
-            found = x;
-        }
-        TreeVisitor::VisitElement(e);
-      }
-    } walker;
-    walker.code = &code;
-    walker.text = &written;
-    walker.VisitElement(file.unit->Ast());
-    return walker.found;
-  }
+  Ast::Expression* Find(const std::u16string& written) const { return FindWritten(file.unit->Ast(), code, written, false); }
   std::string TypeOf(const std::u16string& written) const {
     Ast::Expression* e = Find(written);
     return e ? Text(e->TypeMask()) : "<none>";

@@ -1,0 +1,376 @@
+// What the table-aware analysis gives calls, members, statements and the
+// built-ins it evaluates itself, over a project made from PHP text with a
+// fixture of the built-ins the cases call. A recording visitor in
+// diagnostics mode shows which hooks fire and which errors are made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/errors/CommonError.h"
+#include "analysis/flow/ControlFlowGraph.h"
+#include "analysis/flow/ExpressionValue.h"
+#include "analysis/flow/IntrinsicFcnEvaluator.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/Routines.h"
+#include "analysis/flow/TablesAnalysisVisitor.h"
+#include "analysis/types/TypeRefContext.h"
+#include "model/project/ProjectTablesWithReferences.h"
+#include "platform/Utf.h"
+#include "WrittenExpression.h"
+#include "support/TestProject.h"
+#include "syntax/Declarations.h"
+#include "syntax/TreeVisitor.h"
+
+namespace Quillon::Testing {
+namespace {
+
+namespace Flow = PHP::ControlFlow;
+namespace Vi = PHP::ControlFlow::Analysis::Visitors;
+namespace Ast = PHP::Syntax::Ast;
+using Flow::TypeRef::TypeRefMask;
+
+class TypingProject final : public ProjectNs::Containers::ProjectContainer {
+ public:
+  std::u16string ProjectName() const override { return u"typing"; }
+  std::u16string ProjectDir() const override { return u"/project"; }
+};
+
+std::u16string Builtins() {
+  std::ifstream in(std::filesystem::path(QUILLON_FIXTURES_DIR) / "flow-tables" / "builtins.php");
+  std::stringstream text;
+  text << in.rdbuf();
+  return Platform::Utf8ToUtf16(text.str());
+}
+
+// Hooks and errors in the order they came.
+class Recorder final : public Vi::TablesAnalysisVisitor {
+ public:
+  using TablesAnalysisVisitor::TablesAnalysisVisitor;
+  std::vector<std::string> Events;
+  std::vector<int32_t> Codes;
+  bool IsDiagnosticsMode() const override { return true; }
+  void AddError(std::shared_ptr<Flow::Analysis::Errors::CommonError> e) override { Codes.push_back(e->Info().Code()); }
+  void CheckMissingMandatoryParam(const ITableFunction&, const PHP::Syntax::QualifiedNameRef&, uint64_t missing) override {
+    Events.push_back("missing:" + std::to_string(missing));
+  }
+  void CheckTooManyArgs(const FunctionCallContext&, const PHP::Syntax::QualifiedNameRef&) override { Events.push_back("bound"); }
+  void CheckUnknownNamedParam(const Ast::ActualParam&) override { Events.push_back("unknown-named"); }
+  void CheckParameterUseInternal(const FunctionCallContext&, const PHP::Syntax::QualifiedNameRef&, int32_t index, TypeRefMask,
+                                 Ast::Expression*, TypeRefMask, PHP::Text::Span) override {
+    Events.push_back("param:" + std::to_string(index));
+  }
+  void CheckUnknownTypeUse(const PHP::Syntax::QualifiedName& name, PHP::Text::Span, Ast::LangElement*) override {
+    Events.push_back("unknown-type:" + Platform::Utf16ToUtf8(name.ToString()));
+  }
+  void CheckUnknownConstantUse(const PHP::Syntax::QualifiedName& name, PHP::Text::Span, Ast::TypeRef*) override {
+    Events.push_back("unknown-constant:" + Platform::Utf16ToUtf8(name.ToString()));
+  }
+  void ReportUnknownPropertyUse(PHP::Text::Span, std::u16string_view name, TypeRefMask, bool) override {
+    Events.push_back("unknown-property:" + Platform::Utf16ToUtf8(std::u16string(name)));
+  }
+  void CheckNewExWithoutCtor(ClassRefNode&, Ast::TypeRef*, const Ast::CallSignature&) override { Events.push_back("new-without-ctor"); }
+  bool Has(const std::string& event) const { return std::find(Events.begin(), Events.end(), event) != Events.end(); }
+};
+
+struct Typed {
+  TypingProject project;
+  Parsed builtins, file;
+  std::u16string code;
+  std::shared_ptr<Flow::IRoutine> routine;
+  std::shared_ptr<Flow::Analysis::LocalsTable> table;
+  std::unique_ptr<Flow::Analysis::LocalsState> initial;
+  std::shared_ptr<Flow::Graph::ControlFlowGraph> graph;
+  std::unique_ptr<Recorder> visitor;
+
+  // Analyses the function `f` (or the first method of class `C` named m) of
+  // "<?php " + text.
+  explicit Typed(const std::u16string& text, const std::u16string& function = u"f") : code(u"<?php " + text) {
+    const std::u16string stub = Builtins();
+    builtins = Parse(stub, u"/project/builtins.php", &project);
+    project.UpdateNode(builtins.node, stub, ProjectNs::ContainerUpdateFlags::None);
+    file = Parse(code, u"/project/a.php", &project);
+    project.UpdateNode(file.node, code, ProjectNs::ContainerUpdateFlags::None);
+    Ast::LangElement* element = nullptr;
+    Ast::LangElement* body = nullptr;
+    for (auto* f : PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(file.unit->Ast()))
+      if (f->Name().Value() == function) element = f, body = f->Body();
+    for (auto* type : PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(file.unit->Ast()))
+      for (auto* member : type->Members())
+        if (auto* m = dynamic_cast<Ast::MethodDecl*>(member); m && !element && m->Name().Name.Value() == function)
+          element = m, body = m->Body();
+    if (element == nullptr) return;
+    routine = Flow::RoutineFactory::CreateRoutine(element);
+    const auto& tables = project.Analysis().Tables();
+    Flow::Analysis::LocalsTable::Create(*routine, &tables, {}, table, initial);
+    graph = Flow::Graph::ControlFlowGraph::Build(file.unit, body);
+    visitor = std::make_unique<Recorder>(table->SharedTypeCtx(), Vi::LambdaFunctionExprHandler(), &tables, routine, nullptr,
+                                         static_cast<uint8_t>(0));
+    visitor->AnalyseGraph(*graph, *initial, false);
+    if (visitor->Requires2ndPass()) visitor->AnalyseGraph(*graph, *initial, true);
+  }
+  std::string Text(TypeRefMask mask) const { return Platform::Utf16ToUtf8(table->TypeCtx().ToString(mask, false, false, true)); }
+  Ast::Expression* Find(const std::u16string& written) const { return FindWritten(file.unit->Ast(), code, written, true); }
+  // The type of the last expression written so.
+  std::string TypeOf(const std::u16string& written) const {
+    Ast::Expression* e = Find(written);
+    return e ? Text(e->TypeMask()) : "<none>";
+  }
+  std::string AtExit(std::u16string_view variable) const {
+    auto* state = Vi::AnalysisVisitor::GetBlockState(*graph->Exit());
+    return state ? Text(state->GetVarType(variable)) : "<unreached>";
+  }
+  bool ExitReached() const { return Vi::AnalysisVisitor::GetBlockState(*graph->Exit()) != nullptr; }
+};
+
+std::vector<std::string> Sorted(std::string text) {
+  std::vector<std::string> parts;
+  size_t start = 0, depth = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && (text[i] == '<' || text[i] == '{')) ++depth;
+    if (i < text.size() && (text[i] == '>' || text[i] == '}') && depth) --depth;
+    if (i == text.size() || (text[i] == '|' && depth == 0)) parts.push_back(text.substr(start, i - start)), start = i + 1;
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+// ---- call binding ----
+
+TEST(TablesAwareTypingTest, NamedArgumentsBindTheirParametersAndReportMisuse) {
+  Typed positional(u"function g($a, $b) {} function f() { g(b: 1, 2); }");
+  ASSERT_TRUE(positional.visitor);
+  EXPECT_EQ(positional.visitor->Codes, std::vector<int32_t>{2423});
+
+  Typed overwrite(u"function g($a, $b = 0) {} function f() { g(1, a: 2); }");
+  EXPECT_EQ(overwrite.visitor->Codes, std::vector<int32_t>{2424});
+
+  Typed variadic(u"function g($a, ...$rest) {} function f() { g(1, zz: 2); }");
+  EXPECT_FALSE(variadic.visitor->Has("unknown-named"));
+  EXPECT_TRUE(variadic.visitor->Has("bound"));
+
+  Typed unknown(u"function g($a) {} function f() { g(zz: 2); }");
+  EXPECT_TRUE(unknown.visitor->Has("unknown-named"));
+  EXPECT_FALSE(unknown.visitor->Has("bound"));
+  EXPECT_EQ(std::count_if(unknown.visitor->Events.begin(), unknown.visitor->Events.end(),
+                          [](const std::string& e) { return e.starts_with("missing"); }),
+            0);
+
+  Typed missing(u"function g($a, $b) {} function f() { g(1); }");
+  EXPECT_TRUE(missing.visitor->Has("missing:2"));
+}
+
+TEST(TablesAwareTypingTest, SpreadArgumentsBindByTheirKeys) {
+  Typed unknownKeys(u"function g($a, $b) {} function f($args) { g(...$args); }");
+  EXPECT_TRUE(unknownKeys.visitor->Has("bound"));
+  Typed keyed(u"function g($a, $b) {} function f() { g(...['b' => 1]); }");
+  EXPECT_TRUE(keyed.visitor->Has("missing:1")) << ::testing::PrintToString(keyed.visitor->Events);
+}
+
+TEST(TablesAwareTypingTest, ClosuresAreBoundAfterTheOtherArguments) {
+  Typed a(u"function f($items) { array_map(fn($x) => $x, $items); }");
+  // $items (parameter 1) is matched before the closure (parameter 0).
+  std::vector<std::string> params;
+  for (const auto& e : a.visitor->Events)
+    if (e.starts_with("param:")) params.push_back(e);
+  EXPECT_EQ(params, (std::vector<std::string>{"param:1", "param:0"}));
+}
+
+TEST(TablesAwareTypingTest, ByReferenceArguments) {
+  // extract() sets every local variable, whichever way it takes its array.
+  Typed extracted(u"function f() { $a = ['k' => 1]; $b = 1; extract($a, EXTR_REFS); }");
+  EXPECT_EQ(extracted.AtExit(u"b"), "mixed");
+
+  // An untyped reference parameter keeps what the variable held beside the unknown,
+  // so the loop over the filled array is still walked.
+  Typed filled(u"function fill(&$out) { $out[] = 1; } function f() { $a = []; fill($a); foreach ($a as $x) { $seen = 1; } }");
+  EXPECT_NE(filled.Find(u"$seen"), nullptr);
+  EXPECT_EQ(filled.TypeOf(u"$seen"), "int");
+}
+
+TEST(TablesAwareTypingTest, AbortEndsTheBlock) {
+  Typed a(u"function abort($code) {} function f() { abort(404); }");
+  EXPECT_FALSE(a.ExitReached());
+  Typed plain(u"function g($code) {} function f() { g(404); }");
+  EXPECT_TRUE(plain.ExitReached());
+}
+
+TEST(TablesAwareTypingTest, ResultsOfDeclaredFunctions) {
+  Typed a(u"function g(): int { return 1; } function f() { $x = g(); $c = g(...); }");
+  EXPECT_EQ(a.AtExit(u"x"), "int");
+  EXPECT_NE(a.AtExit(u"c"), "mixed");
+  Typed closure(u"function f() { $c = function (): int { return 1; }; $d = $c(...); }");
+  EXPECT_EQ(closure.AtExit(u"d"), closure.AtExit(u"c"));
+}
+
+// ---- call kinds ----
+
+TEST(TablesAwareTypingTest, MethodsOfReceiverUnionsAndConstructors) {
+  Typed a(u"class A { function m(): int { return 1; } } class B { function m(): string { return ''; } }"
+          u"function f(A|B $o) { $r = $o->m(); $n = new A(); }");
+  EXPECT_EQ(Sorted(a.AtExit(u"r")), (std::vector<std::string>{"int", "string"}));
+  EXPECT_EQ(a.AtExit(u"n"), "A");
+  Typed noCtor(u"class C {} function f() { new C(g()); }");
+  EXPECT_TRUE(noCtor.visitor->Has("new-without-ctor"));
+  Typed ctor(u"class C { function __construct() {} } function f() { new C(); }");
+  EXPECT_FALSE(ctor.visitor->Has("new-without-ctor"));
+}
+
+// ---- members, constants, items ----
+
+TEST(TablesAwareTypingTest, DynamicPropertiesOfThis) {
+  Typed write(u"class C { function f() { $this->x = 5; $this->items[] = 'a'; return $this->x; } }");
+  ASSERT_TRUE(write.visitor);
+  EXPECT_EQ(write.TypeOf(u"$this->x;"), "<none>");  // the probe below reads the returned use
+  EXPECT_EQ(write.Text(write.table->ResultType()), "int");
+
+  Typed read(u"class C { function f() { return $this->nothing; } }");
+  EXPECT_TRUE(read.visitor->Has("unknown-property:nothing"));
+  Typed isset(u"class C { function f() { return isset($this->nothing); } }");
+  EXPECT_FALSE(isset.visitor->Has("unknown-property:nothing"));
+  Typed magic(u"class C { function __get($n) { return 1; } function f() { return $this->nothing; } }");
+  EXPECT_FALSE(magic.visitor->Has("unknown-property:nothing"));
+  Typed dynamicClass(u"function f(stdClass $o) { return $o->nothing; }");
+  EXPECT_FALSE(dynamicClass.visitor->Has("unknown-property:nothing"));
+}
+
+TEST(TablesAwareTypingTest, ItemsOfObjectsAndStrings) {
+  Typed a(u"class Foo {} class Coll implements ArrayAccess { function offsetExists(mixed $o): bool { return true; }"
+          u" function offsetGet(mixed $o): Foo { return new Foo(); } function offsetSet(mixed $o, mixed $v): void {}"
+          u" function offsetUnset(mixed $o): void {} }"
+          u"function f(Coll $c, string $s) { $x = $c['k']; $ch = $s[0]; $u = $_SERVER['REQUEST_URI']; }");
+  EXPECT_EQ(a.AtExit(u"x"), "Foo");
+  EXPECT_EQ(a.AtExit(u"ch"), "string");
+  EXPECT_EQ(a.AtExit(u"u"), "string");
+
+  Typed it(u"class Foo {} class It implements Iterator { function current(): Foo { return new Foo(); } function key(): mixed {}"
+           u" function next(): void {} function rewind(): void {} function valid(): bool { return true; } }"
+           u"function f(It $i) { foreach ($i as $v) { $got = $v; } }");
+  EXPECT_EQ(it.TypeOf(u"$got"), "Foo");
+}
+
+TEST(TablesAwareTypingTest, ClassNamesAndConstants) {
+  Typed a(u"class T { const C = 1; } function f() { $n = Nope::class; $k = T::C; $m = T::D; $u = U::C; }");
+  EXPECT_EQ(a.AtExit(u"n"), "string");
+  Flow::Analysis::Helpers::ValueRef value;
+  ASSERT_TRUE(Flow::Analysis::Helpers::ExpressionValue::TryGetValue(a.Find(u"Nope::class"), value));
+  EXPECT_EQ(value->StringValue(), u"Nope");
+  EXPECT_TRUE(a.visitor->Has("unknown-type:Nope"));
+  EXPECT_EQ(a.AtExit(u"k"), "int");
+  EXPECT_TRUE(a.visitor->Has("unknown-constant:D"));
+  EXPECT_TRUE(a.visitor->Has("unknown-type:U"));
+}
+
+// ---- statements ----
+
+TEST(TablesAwareTypingTest, ConditionsOnVariablesAndInstanceof) {
+  Typed a(u"function f() { $str = null; $name = null; if ($str) { $s = $str; } if ($name) { $n = $name; } }");
+  EXPECT_EQ(a.TypeOf(u"$s"), "string");
+  EXPECT_EQ(a.TypeOf(u"$n"), "mixed");
+
+  Typed i(u"interface I {} class C {} class D extends C {} class E {}"
+          u"function f(D|E $x, D|E $y) { if ($x instanceof I) { $p = $x; } if ($y instanceof C) { $q = $y; } }");
+  EXPECT_EQ(Sorted(i.TypeOf(u"$p")), (std::vector<std::string>{"D", "E", "I"}));
+  EXPECT_EQ(Sorted(i.TypeOf(u"$q")), (std::vector<std::string>{"C", "D"}));
+}
+
+TEST(TablesAwareTypingTest, CatchVariables) {
+  Typed a(u"class A extends Exception {} class B extends Exception {}"
+          u"function f() { try {} catch (Foo $e) { $x = $e; } try {} catch (A | B $e2) { $y = $e2; } }");
+  EXPECT_EQ(Sorted(a.TypeOf(u"$x")), (std::vector<std::string>{"Foo", "Throwable"}));
+  EXPECT_EQ(Sorted(a.TypeOf(u"$y")), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(TablesAwareTypingTest, MatchArmOverAClassNameThatNoClassHas) {
+  Typed a(u"class X {} function f() { return match (X::class) { 'NoSuchClass' => 1, default => 'a' }; }");
+  EXPECT_EQ(std::count(a.visitor->Codes.begin(), a.visitor->Codes.end(), 419), 1);
+  EXPECT_TRUE(a.visitor->Has("unknown-type:NoSuchClass"));
+}
+
+TEST(TablesAwareTypingTest, IncludeTakesTheFilesResultOnlyWhenUsed) {
+  // Not analysed yet: the base's mixed stays, and nothing on disk is asked.
+  Typed a(u"function f() { include 'x.php'; $r = include '../project/x.php'; }");
+  EXPECT_EQ(a.AtExit(u"r"), "mixed");
+}
+
+// ---- intrinsic functions ----
+
+TEST(TablesAwareTypingTest, IntrinsicTableHasItsEntries) {
+  EXPECT_EQ(Flow::Analysis::Helpers::IntrinsicFcnEvaluator::Count(), 41u);
+  EXPECT_TRUE(Flow::Analysis::Helpers::IntrinsicFcnEvaluator::IsIntrinsic(u"IS_STRING"));
+}
+
+TEST(TablesAwareTypingTest, IntrinsicResults) {
+  struct Case {
+    const char16_t* code;
+    const char16_t* variable;
+    std::vector<std::string> type;
+  } cases[] = {
+      {u"function f($t) { $a = microtime(true); }", u"a", {"float"}},
+      {u"function f($t) { $a = microtime(); }", u"a", {"string"}},
+      {u"function f($t) { $a = microtime($t); }", u"a", {"float", "string"}},
+      {u"function f() { $a = date('Y'); }", u"a", {"int", "string"}},
+      {u"function f() { $a = date('D'); }", u"a", {"string"}},
+      {u"function f() { $a = date('Y-m'); }", u"a", {"string"}},
+      {u"function f($x) { $a = array_rand($x, 3); }", u"a", {"array"}},
+      {u"function f($x, $n) { $a = array_rand($x, $n); }", u"a", {"array", "int", "string"}},
+      {u"function f($x) { $a = array_rand($x, 0); }", u"a", {"array", "int", "string"}},
+      {u"function f($x) { $a = explode(',', $x); }", u"a", {"array"}},
+  };
+  for (const Case& c : cases) {
+    Typed a(c.code);
+    ASSERT_TRUE(a.visitor);
+    auto type = Sorted(a.AtExit(c.variable));
+    for (auto& t : type)
+      if (t.starts_with("array")) t = "array";
+    EXPECT_EQ(type, c.type) << Platform::Utf16ToUtf8(c.code);
+  }
+}
+
+TEST(TablesAwareTypingTest, IntrinsicNarrowing) {
+  Typed s(u"function f(int|string $v) { if (is_string($v)) { $t = $v; } else { $e = $v; } }");
+  EXPECT_EQ(s.TypeOf(u"$t"), "string");
+  EXPECT_EQ(s.TypeOf(u"$e"), "int");
+
+  Typed folded(u"function f(string $v) { $b = is_string($v); }");
+  Flow::Analysis::Helpers::ValueRef value;
+  EXPECT_TRUE(Flow::Analysis::Helpers::ExpressionValue::TryGetValue(folded.Find(u"is_string($v)"), value));
+
+  // Once $v widens in the loop the fold is dropped again.
+  Typed widened(u"function f() { $v = 'a'; while (g()) { $b = is_string($v); $v = 1; } }");
+  EXPECT_FALSE(Flow::Analysis::Helpers::ExpressionValue::TryGetValue(widened.Find(u"is_string($v)"), value));
+
+  Typed numeric(u"function f(string $v) { if (is_numeric($v)) { $t = $v; } else { $e = $v; } }");
+  EXPECT_EQ(Sorted(numeric.TypeOf(u"$t")), (std::vector<std::string>{"numeric-string", "string"}));
+  EXPECT_EQ(numeric.TypeOf(u"$e"), "string");
+
+  Typed isA(u"class Foo {} class Bar {} function f(string $s, Bar $b) { if (is_a($s, Foo::class)) { $t = $s; }"
+            u" if (is_a($b, Foo::class)) { $u = $b; } }");
+  EXPECT_EQ(isA.TypeOf(u"$t"), "class-string<Foo>");
+  EXPECT_EQ(Sorted(isA.TypeOf(u"$u")), (std::vector<std::string>{"Bar", "Foo"}));
+}
+
+TEST(TablesAwareTypingTest, IntrinsicFactsAndParents) {
+  Typed facts(u"function f() { if (function_exists('h')) { $t = 1; } else { $e = 1; } if (class_exists('K')) { $c = 1; } }");
+  ASSERT_TRUE(facts.visitor);
+  Typed parent(u"class Base {} class C extends Base { function f() { return get_parent_class(); } }");
+  Flow::Analysis::Helpers::ValueRef value;
+  ASSERT_TRUE(Flow::Analysis::Helpers::ExpressionValue::TryGetValue(parent.Find(u"get_parent_class()"), value));
+  EXPECT_EQ(value->StringValue(), u"Base");
+  Typed none(u"class D { function f() { return get_parent_class(); } }");
+  ASSERT_TRUE(Flow::Analysis::Helpers::ExpressionValue::TryGetValue(none.Find(u"get_parent_class()"), value));
+  EXPECT_EQ(value->GetKind(), Flow::Analysis::Helpers::ConstantValue::Kind::Bool);
+  Typed trait(u"trait T { function f() { return get_parent_class(); } }");
+  EXPECT_FALSE(Flow::Analysis::Helpers::ExpressionValue::TryGetValue(trait.Find(u"get_parent_class()"), value));
+
+  Typed exits(u"function f() { exit(1); }");
+  uint8_t flags = 0;
+  EXPECT_TRUE(Flow::NoReturnsFlagsProperty::TryGet(*exits.routine->Element(), flags));
+  EXPECT_NE(flags & 4, 0);
+}
+
+}  // namespace
+}  // namespace Quillon::Testing
