@@ -108,6 +108,11 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
                             Syntax::Ast::Operations operation) override;
   void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
   void VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEdge& edge) override;
+  // Where the walk meets names the tables may not know.
+  using TablesAnalysisVisitor::HandleFunctionCall;
+  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
+  TypeRefMask HandleGlobalConstant(Syntax::Ast::GlobalConstUse& x) override;
+  TypeRefMask HandleNewEx(Syntax::Ast::NewEx& x) override;
   void BeginBlockErrors(Graph::Block& block) override;
   void ClearBlockErrors(Graph::Block& block) override;
   // Hands the routine's errors to the handler: the graph's own control-flow

@@ -50,6 +50,45 @@ bool IsClassExistsArgument(const AstTypeRef* type) {
 
 }  // namespace
 
+// ---- call points of the walk ----
+
+TypeRefMask CheckAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, ConditionBranch branch, Access access) {
+  const TypeRefMask type = TablesAnalysisVisitor::HandleFunctionCall(x, branch, access);
+  if (x.IsMemberOf() == nullptr && HasFlag(AnalysisCheckFlags::UnknownSymbols)) {
+    const Syntax::TranslatedQualifiedName name = x.FullName();
+    const bool known = Tables().GetFunction(name.ResolvedName.QualifiedName) != nullptr ||
+                       (name.FallbackName && Tables().GetFunction(*name.FallbackName) != nullptr);
+    if (!known) CheckUnknownFunctionCall(name, 0);
+  }
+  return type;
+}
+
+TypeRefMask CheckAnalysisVisitor::HandleGlobalConstant(GlobalConstUse& x) {
+  const TypeRefMask type = TablesAnalysisVisitor::HandleGlobalConstant(x);
+  if (HasFlag(AnalysisCheckFlags::UnknownSymbols)) {
+    const Syntax::TranslatedQualifiedName name = x.FullName();
+    const std::u16string_view simple = name.ResolvedName.QualifiedName.Name().Value();
+    using Platform::OrdinalIgnoreCase;
+    const bool literal = name.ResolvedName.QualifiedName.Namespaces().empty() &&
+                         (OrdinalIgnoreCase::Equals(simple, u"true") || OrdinalIgnoreCase::Equals(simple, u"false") ||
+                          OrdinalIgnoreCase::Equals(simple, u"null"));
+    const bool known = literal || Tables().GetConstant(name.ResolvedName.QualifiedName) != nullptr ||
+                       (name.FallbackName && Tables().GetConstant(*name.FallbackName) != nullptr);
+    if (!known) CheckUnknownConstantUse(name.ResolvedName.QualifiedName, x.Span(), nullptr);
+  }
+  return type;
+}
+
+TypeRefMask CheckAnalysisVisitor::HandleNewEx(NewEx& x) {
+  const TypeRefMask type = TablesAnalysisVisitor::HandleNewEx(x);
+  AstTypeRef* written = x.ClassNameRef();
+  if (IsNamedClassRef(written) && !IsReservedName(written))
+    if (const Syntax::QualifiedName* name = ClassNameOf(written))
+      if (TypeRef::Helpers::ClassRefNode* node = ClassGraph().GetNode(*name); node == nullptr || !node->TableType())
+        CheckUnknownTypeUse(*name, written->Span(), written);
+  return type;
+}
+
 // ---- type hints ----
 
 void CheckAnalysisVisitor::CheckSignature() {

@@ -107,8 +107,11 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
       const bool operand = dynamic_cast<InstanceOfEx*>(parent) != nullptr || dynamic_cast<BinaryEx*>(parent) != nullptr;
       const Syntax::SourceUnit* unit = Routine().SourceUnit();
       const std::u16string_view path = unit ? unit->FilePath() : std::u16string_view();
+      // Global code starts $this as a plain object: known only once a @var tells its class.
       const TypeRefMask type = State().GetVarType(u"this");
-      if (!operand && !IsTemplateFile(path) && (type.IsAnyType() || type.IsVoid())) AddError(span, Err::ThisInGlobalCode());
+      const uint64_t slots = type.Mask() & TypeRefMask::TypeSlotsMask;
+      const bool unknown = type.IsAnyType() || slots == 0 || slots == (TypeCtx().GetObjectTypeMask().Mask() & TypeRefMask::TypeSlotsMask);
+      if (!operand && !IsTemplateFile(path) && unknown) AddError(span, Err::ThisInGlobalCode());
     } else {
       AddError(span, Err::ThisOutsideObject());
     }
