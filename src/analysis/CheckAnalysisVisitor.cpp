@@ -23,15 +23,14 @@ CheckAnalysisVisitor::CheckAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx, 
     : TablesAnalysisVisitor(std::move(ctx), std::move(lambdaHandler), tables, std::move(routine), recursion, contextFlags,
                             wellKnownTables),
       errors_(errors),
-      flags_(flags) {
-  if (auto* environment = dynamic_cast<const Tables::IHasPhpEnvironment*>(&Tables())) environment_ = environment->PhpEnvironmentId();
-}
+      flags_(flags) {}
 
 CheckAnalysisVisitor::~CheckAnalysisVisitor() = default;
 
 bool CheckAnalysisVisitor::TargetsPhpAtLeast(int32_t major, int32_t minor) const {
-  if (!environment_ || !environment_->IsPhp()) return false;
-  const auto& v = environment_->Version;
+  const PHP::Nodes::Environments::PhpEnvironmentId& environment = TargetEnvironment();
+  if (!environment.IsPhp()) return false;
+  const auto& v = environment.Version;
   if (v.Major <= 0) return false;
   return v.Major > major || (v.Major == major && v.Minor >= minor);
 }
@@ -191,14 +190,6 @@ void CheckAnalysisVisitor::CheckVarsUse() {
 void CheckAnalysisVisitor::CheckRoutine() {
   if (TypeCtx().Count() < TypeTableCapacity) return;
   AddError(RoutineNameSpan(), Err::TooManyTypesForTypeInferring(), {Routine().Name().QualifiedName.ToString()});
-}
-
-TypeRef::Helpers::ClassRefGraph& CheckAnalysisVisitor::ClassGraph() {
-  if (!graph_) {
-    if (auto* keeper = dynamic_cast<const TypeRef::Helpers::IHasClassRefGraph*>(&Tables())) graph_ = keeper->Graph();
-    if (!graph_) graph_ = TypeRef::Helpers::ClassRefGraph::Get(std::shared_ptr<const PHP::Nodes::Tables::ITables>(std::shared_ptr<const void>(), &Tables()));
-  }
-  return *graph_;
 }
 
 Text::Span CheckAnalysisVisitor::RoutineNameSpan() const {

@@ -54,7 +54,7 @@ enum class AnalysisCheckFlags : int32_t {
   UnnecessaryParentheses = 0x40,
 };
 
-class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::ICommonErrorSink {
+class CheckAnalysisVisitor : public TablesAnalysisVisitor {
  public:
   using ErrorPtr = std::shared_ptr<Errors::CommonError>;
   using BlockErrorList = std::vector<ErrorPtr>;
@@ -87,8 +87,6 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   ErrorPtr AddError(ErrorPtr error) override;
   ErrorPtr AddError(Text::Span span, const std::shared_ptr<const Errors::ErrorInfo>& info,
                     std::initializer_list<Errors::MessageArgument> arguments = {});
-  bool IsEnabled() const override { return true; }
-  ErrorPtr Add(ErrorPtr error) override { return AddError(std::move(error)); }
   // The graph or block errors go to; null outside an analysis.
   Syntax::Ast::AstNode* CurrentElement() const { return current_; }
   // Makes the element current; its stored list, if any, becomes the current list.
@@ -100,19 +98,8 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
 
   // ---- the walk ----
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
-  // Where the walk meets what the checks of variables look at.
-  using TablesAnalysisVisitor::VisitDirectVarUse;
-  using TablesAnalysisVisitor::VisitItemUse;
-  void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x, Access access, ConditionBranch branch) override;
-  TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
-                            Syntax::Ast::Operations operation) override;
+  // Where the walk meets a closure's use list.
   void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
-  void VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEdge& edge) override;
-  // Where the walk meets names the tables may not know.
-  using TablesAnalysisVisitor::HandleFunctionCall;
-  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
-  TypeRefMask HandleGlobalConstant(Syntax::Ast::GlobalConstUse& x) override;
-  TypeRefMask HandleNewEx(Syntax::Ast::NewEx& x) override;
   void BeginBlockErrors(Graph::Block& block) override;
   void ClearBlockErrors(Graph::Block& block) override;
   // Hands the routine's errors to the handler: the graph's own control-flow
@@ -135,23 +122,26 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   // ---- unknown symbols and type hints (CheckAnalysisVisitorSymbols.cpp) ----
   // The type hints of the parameters and of the return type.
   void CheckSignature();
-  void CheckUnknownTypeUse(const Syntax::QualifiedName& name, Text::Span span, Syntax::Ast::TypeRef* typeRef) override;
-  // A receiver of 0 is a function call; otherwise the receiver's mask of a method call.
-  void CheckUnknownFunctionCall(const Syntax::TranslatedQualifiedName& name, TypeRefMask receiver) override;
+  // node is the reference as written (a type reference, or a literal naming a class).
+  void CheckUnknownTypeUse(const Syntax::QualifiedName& name, Text::Span span, Syntax::Ast::LangElement* node) override;
+  // No receiver for a function call; otherwise the receiver's mask of a method call.
+  void CheckUnknownFunctionCall(const Syntax::QualifiedNameRef& name, std::optional<TypeRefMask> receiver) override;
   bool IsUnknownMemberWorthReporting(TypeRefMask receiver);
   // classRef is the written class of a class constant; null for a global constant.
   void CheckUnknownConstantUse(const Syntax::QualifiedName& name, Text::Span span, Syntax::Ast::TypeRef* classRef) override;
-  void CheckInstanceOf(Syntax::Ast::InstanceOfEx& x) override;
+  void CheckInstanceOfEx(Syntax::Ast::InstanceOfEx& x) override;
 
   // ---- variables, assignments and arrays (CheckAnalysisVisitorVariables.cpp) ----
   void CheckLocalVarAccess(Syntax::Ast::DirectVarUse& variable, Access access) override;
   void CheckUseVar(Syntax::Ast::FormalParam& useVariable) override;
   void CheckAssignment(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
                        Syntax::Ast::Operations operation) override;
-  void CheckArrayIndex(Syntax::Ast::Expression* index, Syntax::Ast::Expression* itemAccess) override;
+  // The index of an item access (or the key of an array literal, which is not checked).
+  void CheckArrayIndex(Syntax::Ast::Expression* index) override;
   void CheckArrayUse(Syntax::Ast::Expression* array, Access access) override;
+  using TablesAnalysisVisitor::VisitItemUse;
   void VisitItemUse(Syntax::Ast::ItemUse& x, Access access) override;
-  void CheckForeach(Syntax::Ast::Expression* enumeree, Syntax::Ast::Expression* value) override;
+  void CheckForeach(TypeRefMask enumeree, Syntax::Ast::Expression* key, Syntax::Ast::Expression* value) override;
 
  protected:
   // The routine-wide checks of the final pass.
@@ -168,10 +158,6 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   // The routine's name and where diagnostics about it go.
   Text::Span RoutineNameSpan() const;
   std::u16string RoutineQualifiedName() const;
-  // The class graph of the tables, for this thread (made on first use).
-  TypeRef::Helpers::ClassRefGraph& ClassGraph();
-  // The environment the project is analysed for; none when it names no version.
-  const std::optional<PHP::Nodes::Environments::PhpEnvironmentId>& TargetEnvironment() const { return environment_; }
   // The target is plain PHP of a known version at least major.minor.
   bool TargetsPhpAtLeast(int32_t major, int32_t minor) const;
 
@@ -188,10 +174,8 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   BlockErrorList* currentList_ = nullptr;
   std::unique_ptr<AllLists> allLists_;
   ErrorList reported_;
-  std::shared_ptr<TypeRef::Helpers::ClassRefGraph> graph_;
   IErrorsHandler* errors_;
   int32_t flags_;
-  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> environment_;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

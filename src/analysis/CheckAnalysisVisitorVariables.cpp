@@ -58,27 +58,10 @@ bool DerivesFrom(TypeRef::Helpers::ClassRefGraph& graph, TypeRefContext& ctx, Ty
 
 // ---- call points of the walk ----
 
-void CheckAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access, ConditionBranch branch) {
-  if (x.IsMemberOf() == nullptr) CheckLocalVarAccess(x, access);
-  TablesAnalysisVisitor::VisitDirectVarUse(x, access, branch);
-}
-
-TypeRefMask CheckAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target, Expression* value, Syntax::Ast::Operations operation) {
-  const TypeRefMask type = TablesAnalysisVisitor::VisitAssignEx(target, value, operation);
-  CheckAssignment(target, value, operation);
-  return type;
-}
-
 void CheckAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   for (FormalParam* use : x.UseParams())
     if (use != nullptr) CheckUseVar(*use);
   TablesAnalysisVisitor::VisitLambdaFunctionExpr(x);
-}
-
-void CheckAnalysisVisitor::VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEdge& edge) {
-  Expression* enumeree = edge.EnumereeEdge() ? edge.EnumereeEdge()->Enumeree() : nullptr;
-  if (enumeree != nullptr && edge.ValueVariable() != nullptr) CheckForeach(enumeree, edge.ValueVariable()->Target());
-  TablesAnalysisVisitor::VisitCFGForeachMoveNextEdge(edge);
 }
 
 // ---- variables ----
@@ -164,9 +147,9 @@ void CheckAnalysisVisitor::CheckAssignment(VarLikeConstructUse* target, Expressi
 
 // ---- arrays ----
 
-void CheckAnalysisVisitor::CheckArrayIndex(Expression* index, Expression* itemAccess) {
-  auto* item = dynamic_cast<ItemUse*>(itemAccess);
-  if (index == nullptr || item == nullptr || item->Array() == nullptr) return;
+void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
+  auto* item = index ? dynamic_cast<ItemUse*>(index->ContainingElement()) : nullptr;
+  if (item == nullptr || item->Index() != index || item->Array() == nullptr) return;
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask own = index->TypeMask();
   // An unassigned index is reported as such; masks of flags alone say nothing.
@@ -213,12 +196,7 @@ void CheckAnalysisVisitor::CheckArrayUse(Expression* array, Access access) {
 
 void CheckAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
   TablesAnalysisVisitor::VisitItemUse(x, access);
-  if (NameUtils::IsGlobalVar(&x)) return;
-  if (x.Index() != nullptr) {
-    CheckArrayUse(x.Array(), access);
-    CheckArrayIndex(x.Index(), &x);
-    return;
-  }
+  if (x.Index() != nullptr || NameUtils::IsGlobalVar(&x)) return;
   if (access.IsWrite() || access.IsEnsureArray()) return;
   LangElement* parent = x.ContainingElement();
   if (auto* assignment = dynamic_cast<RefAssignEx*>(parent); assignment && assignment->RValue() == &x) return;
@@ -230,14 +208,20 @@ void CheckAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
   AddError(Text::Span(array.End(), whole.End() - array.End()), Err::NeedsArrayIndexForReading());
 }
 
-void CheckAnalysisVisitor::CheckForeach(Expression* enumeree, Expression* value) {
+void CheckAnalysisVisitor::CheckForeach(TypeRefMask type, Expression* key, Expression* value) {
+  Expression* target = value ? value : key;
+  ForeachStmt* loop = nullptr;
+  for (LangElement* e = target ? target->ContainingElement() : nullptr; e != nullptr && loop == nullptr; e = e->ContainingElement()) {
+    loop = dynamic_cast<ForeachStmt*>(e);
+    if (e->AsStatement() != nullptr) break;
+  }
+  Expression* enumeree = loop ? loop->Enumeree() : nullptr;
   if (enumeree == nullptr) return;
   if (value != nullptr && Syntax::SemanticComparer::Instance().Equals(enumeree, value)) {
     AddError(value->Span(), Err::EnumereeUsedAsValue());
     return;
   }
   TypeRefContext& ctx = TypeCtx();
-  const TypeRefMask type = enumeree->TypeMask();
   if (type.IsAnyType() || type.IsVoid() || TypeHelpers::IsForeachable(type, ctx)) return;
   const TypeRefMask objects = ctx.GetObjectsFromMask(type);
   if (!objects.IsVoid()) AddError(enumeree->Span(), Err::ObjectUsedAsArray(), {ctx.ToString(objects)});
