@@ -154,6 +154,8 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   void CheckMultipleType(Syntax::Ast::MultipleTypeRef& hint);
   void CheckUnknownType(Syntax::Ast::TypeRef* hint);
   void CheckGlobalsVarAccess(Syntax::Ast::DirectVarUse& variable, Access access);
+  // Whether the routine passes the variable to some call, which may assign it by reference.
+  bool IsPassedAsArgument(std::u16string_view name);
 
   // The routine's name and where diagnostics about it go.
   Text::Span RoutineNameSpan() const;
@@ -174,6 +176,7 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   BlockErrorList* currentList_ = nullptr;
   std::unique_ptr<AllLists> allLists_;
   ErrorList reported_;
+  std::unique_ptr<std::unordered_set<std::u16string>> argumentVariables_;
   IErrorsHandler* errors_;
   int32_t flags_;
 };

@@ -14,6 +14,7 @@
 #include "syntax/SemanticComparison.h"
 #include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
+#include "syntax/TreeVisitor.h"
 #include "syntax/Variables.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
@@ -54,7 +55,29 @@ bool DerivesFrom(TypeRef::Helpers::ClassRefGraph& graph, TypeRefContext& ctx, Ty
   return false;
 }
 
+// The variables a routine passes as arguments of calls, each of which may
+// take it by reference and assign it (preg_match's $matches).
+class ArgumentVariables final : public Syntax::TreeVisitor {
+ public:
+  std::unordered_set<std::u16string> Names;
+  void VisitActualParam(const ActualParam& x) override {
+    if (auto* variable = dynamic_cast<DirectVarUse*>(x.GetExpression()); variable && variable->IsMemberOf() == nullptr)
+      Names.insert(std::u16string(variable->VarName().Value()));
+    TreeVisitor::VisitActualParam(x);
+  }
+};
+
 }  // namespace
+
+bool CheckAnalysisVisitor::IsPassedAsArgument(std::u16string_view name) {
+  if (!argumentVariables_) {
+    ArgumentVariables collect;
+    if (std::optional<std::span<Statement* const>> body = Routine().Body())
+      for (Statement* statement : *body) collect.VisitElement(statement);
+    argumentVariables_ = std::make_unique<std::unordered_set<std::u16string>>(std::move(collect.Names));
+  }
+  return argumentVariables_->contains(std::u16string(name));
+}
 
 // ---- call points of the walk ----
 
@@ -102,7 +125,8 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
   }
   if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
     const int32_t index = State().Common().IndexOf(name);
-    if (index < 0 || !State().IsVarInitialized(index)) AddError(span, Err::UninitializedVarUse(), {std::u16string(name)});
+    if ((index < 0 || !State().IsVarInitialized(index)) && !IsPassedAsArgument(name))
+      AddError(span, Err::UninitializedVarUse(), {std::u16string(name)});
   }
   if (name == u"GLOBALS") CheckGlobalsVarAccess(variable, access);
 }
