@@ -295,14 +295,19 @@ TEST(FileAnalysisTest, TheValidatorOfTheProjectRunsLast) {
   f.Update(u"/project/a.php", u"<?php\nfunction f($a, $a) {}\nclass C extends Base {}\n");
   f.project.Analysis().AnalyseNode(f.files.back().node);
   ASSERT_EQ(f.project.results.size(), 1u);
-  std::vector<int32_t> codes;
-  for (const auto& error : f.project.results[0]) codes.push_back(error->Info().Code());
-  EXPECT_EQ(codes, std::vector<int32_t>{1039});  // Duplicate parameter name '$a'
+  // The flow checks' hints (the unused parameters) come first.
+  auto codes = [&](size_t i) {
+    std::vector<int32_t> found;
+    for (const auto& error : f.project.results[i])
+      if (error->Info().Code() != 421) found.push_back(error->Info().Code());
+    return found;
+  };
+  EXPECT_EQ(codes(0), std::vector<int32_t>{1039});  // Duplicate parameter name '$a'
 
   f.Update(u"/project/b.php", u"<?php function g($x) {}\n");
   f.project.Analysis().AnalyseNode(f.files.back().node);
   ASSERT_EQ(f.project.results.size(), 2u);
-  EXPECT_TRUE(f.project.results[1].empty());
+  EXPECT_TRUE(codes(1).empty());
 }
 
 TEST(RoutineAnalysisTest, TwoThreadsOnOneStaleRoutineOneAnalysesTheOtherGetsTheStaleResult) {

@@ -34,8 +34,10 @@ class ITableConstant;
 class ITableVar;
 }  // namespace Quillon::PHP::Nodes::Tables
 namespace Quillon::PHP::Syntax::Ast {
+class FormalParam;
 class MethodDecl;
 class TypeRef;
+class VarLikeConstructUse;
 class IDocBlock;
 class FunctionCall;
 class InstanceOfEx;
@@ -102,12 +104,14 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void SetCurrentState(std::unique_ptr<LocalsState> state) { CurrentSlot() = std::move(state); }
   // The checking subclass: only it reports (and makes error objects).
   virtual bool IsDiagnosticsMode() const { return false; }
-  virtual void AddError(std::shared_ptr<Errors::CommonError>) {}
+  // Records an error and returns the one recorded (an earlier equal error);
+  // the plain visitor drops it and returns null.
+  virtual std::shared_ptr<Errors::CommonError> AddError(std::shared_ptr<Errors::CommonError>) { return nullptr; }
   // The visitor is the error sink of the calls it types itself.
   bool IsEnabled() const override { return IsDiagnosticsMode(); }
   std::shared_ptr<Errors::CommonError> Add(std::shared_ptr<Errors::CommonError> error) override {
-    AddError(error);
-    return error;
+    std::shared_ptr<Errors::CommonError> recorded = AddError(error);
+    return recorded ? recorded : error;
   }
 
   // The project's class graph, fetched on first use.
@@ -292,6 +296,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   virtual void CheckArrayIndex(Syntax::Ast::Expression*) {}
   virtual void CheckLocalVarAccess(Syntax::Ast::DirectVarUse&, Access) {}
   virtual void CheckIndirectFunctionCallName(Syntax::Ast::Expression*) {}
+  // One variable of a closure's use list, against the enclosing state.
+  virtual void CheckUseVar(Syntax::Ast::FormalParam&) {}
 
  protected:
   // Types the constructor's property initialisers, constants and promoted defaults.
