@@ -27,7 +27,9 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectStMtdCall& x, Condit
   return x.CallSignature().IsCallableConvert() ? DefaultCallableConvertType() : TypeRefMask::AnyType();
 }
 
-void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
+void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) { VisitLambdaFunctionExpr(x, TypeRefMask::AnyType()); }
+
+void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x, TypeRefMask expected) {
   // The body is a routine of its own; here the closure only captures.
   AnalysisVisitor::VisitLambdaFunctionExpr(x);
   for (FormalParam* use : x.UseParams()) {
@@ -39,7 +41,7 @@ void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
     }
     State().SetVarUsed(name);
   }
-  const TypeRefMask returns = HandleLambdaReturnType(x, TypeRefMask::AnyType());
+  const TypeRefMask returns = HandleLambdaReturnType(x, expected);
   auto lambda = TypeRef::LambdaTypeRef::FromLambdaExpression(TypeCtx(), &Routine(), returns, x);
   const int32_t index = lambda ? TypeCtx().AddToContext(lambda) : -1;
   x.SetTypeMask(index >= 0 && index < 62 ? (uint64_t(1) << index) : TypeRefMask::AnyType().Mask());
@@ -70,8 +72,14 @@ void TablesAnalysisVisitor::VisitJumpStmt(JumpStmt& x) {
   if (x.Type() != JumpStmt::Types::Return) return;
   TypeRefMask w = e->TypeMask();
   TypeDecl* type = Routine().TypeCtx();
-  if (!w.IsVoid() && !w.IsAnyType() && type != nullptr &&
-      (static_cast<uint16_t>(type->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Trait)) != 0) {
+  const bool inTrait =
+      type != nullptr && (static_cast<uint16_t>(type->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Trait)) != 0;
+  // A trait has no self type, so $this is mixed there; returned, it is the
+  // object of whatever class uses the trait.
+  if (inTrait && w.IsAnyType())
+    if (auto* variable = dynamic_cast<DirectVarUse*>(e); variable && !variable->IsMemberOf() && variable->VarName().Value() == u"this")
+      w = ClassNameMask(type->QualifiedName());
+  if (!w.IsVoid() && !w.IsAnyType() && inTrait) {
     const TypeRefMask own = ClassNameMask(type->QualifiedName());
     if (!own.IsAnyType() && (w.Mask() & own.Mask()) == own.Mask()) {
       if (auto* method = dynamic_cast<MethodDecl*>(Routine().Element())) Syntax::ReturnsStaticTag::Set(*method);

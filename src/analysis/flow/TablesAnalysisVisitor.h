@@ -76,6 +76,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
   TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
   TypeRefMask HandleFunctionCall(Syntax::Ast::DirectStMtdCall& x, ConditionBranch branch, Access access) override;
   void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
+  // A closure passed where a callable type (of this context) is expected.
+  void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected);
   // The driver's closure handler analyses the body; without one, mixed.
   TypeRefMask HandleLambdaReturnType(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected) override;
   void VisitYieldEx(Syntax::Ast::YieldEx& x) override;
