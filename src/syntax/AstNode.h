@@ -9,6 +9,7 @@
 // links are plain pointers. Nodes stay small: the bag is one word, many nodes
 // keep only a start offset and derive their length, compact variants drop
 // fields that equal their defaults.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -224,11 +225,15 @@ class Expression : public LangElement {
   Expression() { MarkKind(ExpressionBit); }
   virtual Operations Operation() const = 0;
   // The analysis' type mask of the expression; the parser leaves it at zero.
-  uint64_t TypeMask() const { return typeMask_; }
-  void SetTypeMask(uint64_t mask) { typeMask_ = mask; }
+  // Relaxed: the analyses of two routines may type a shared expression (a
+  // property default, a closure) at once; each write is a whole mask and no
+  // other data is published through it.
+  uint64_t TypeMask() const { return typeMask_.load(std::memory_order_relaxed); }
+  void SetTypeMask(uint64_t mask) { typeMask_.store(mask, std::memory_order_relaxed); }
 
  private:
-  uint64_t typeMask_ = 0;
+  std::atomic<uint64_t> typeMask_{0};
+  static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t));
 };
 
 class ExpressionEntireSpan : public Expression {

@@ -103,6 +103,11 @@ TEST(KeywordNodes, SummariesAndHelp) {
     if (auto* type = dynamic_cast<const Quillon::PHP::Syntax::Ast::TypeDecl*>(statement)) types.push_back(type);
   ASSERT_EQ(types.size(), 2u);
   EXPECT_FALSE(ParentNode(types[0]).TryGetSummary(summary));
+  // The reserved names are known as such, and hold their declaration.
+  const SelfNode self(types[0]);
+  auto* reserved = dynamic_cast<const Quillon::PHP::Nodes::IReservedClassNode*>(static_cast<const Quillon::PHP::Nodes::INode*>(&self));
+  ASSERT_NE(reserved, nullptr);
+  EXPECT_EQ(reserved->TypeDeclaration(), types[0]);
   ASSERT_TRUE(ParentNode(types[1]).TryGetSummary(summary));
   EXPECT_NE(summary.find(u"Base"), std::u16string::npos);
   ASSERT_TRUE(SelfNode(types[0]).TryGetSummary(summary));

@@ -30,6 +30,8 @@ class OrderObserver final : public Flow::Analysis::IRoutineAnalysisObserver {
   OrderObserver() { Flow::Analysis::RoutineAnalysis::SetObserver(this); }
   ~OrderObserver() override { Flow::Analysis::RoutineAnalysis::SetObserver(nullptr); }
   void FirstPass(const Flow::IRoutine& routine, int32_t, PHP::Nodes::AnalysisContext&, bool&, Flow::Analysis::ErrorList&) override {
+    // A closure is analysed inside the pass of the routine that holds it.
+    if (dynamic_cast<const SA::LambdaFunctionExpr*>(routine.Element())) return;
     // A routine switched to shallow analysis runs its first pass again at once.
     if (order.empty() || order.back() != routine.Element()) order.push_back(routine.Element());
   }

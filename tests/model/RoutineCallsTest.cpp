@@ -4,6 +4,7 @@
 
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysis.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/Routines.h"
 #include "analysis/types/TypeRefContext.h"
@@ -107,7 +108,8 @@ TEST(RoutineCallsTest, ClosuresCaptureByReferenceOnlyWithAmpersand) {
   }();
   ASSERT_GE(x, 0);
   EXPECT_TRUE(byRef.table->IsReference(x));
-  EXPECT_EQ(byRef.Text(byRef.table->GetVarType(u"c")), "callable");
+  // The closure's own analysis gives its return type.
+  EXPECT_EQ(byRef.Text(byRef.table->GetVarType(u"c")), "(callable:void)");
 
   Analysed byValue(u"function f() { $x = 1; $c = function () use ($x) {}; }");
   ASSERT_NE(byValue.table, nullptr);
@@ -119,6 +121,84 @@ TEST(RoutineCallsTest, ExitIsNullAShellCommandStringOrNull) {
   ASSERT_NE(a.table, nullptr);
   EXPECT_EQ(a.Text(a.table->GetVarType(u"s")), "string|null");
   EXPECT_EQ(a.TypeOf(u"exit(1)"), "null");
+}
+
+
+TEST(RoutineCallsTest, ATraitMethodReturningThisReturnsStatic) {
+  Analysed a(u"trait T { function m() { return $this; } }", true);
+  ASSERT_NE(a.table, nullptr);
+  auto* method = dynamic_cast<Ast::MethodDecl*>(PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(a.file.unit->Ast())[0]->Members()[0]);
+  ASSERT_NE(method, nullptr);
+  EXPECT_TRUE(PHP::Syntax::ReturnsStaticTag::IsSet(*method));
+  EXPECT_EQ(a.Text(a.table->ResultType()), "object");
+  EXPECT_TRUE(a.table->ResultType().IncludesSubclasses());
+
+  // Other results of a trait method stay as they are.
+  Analysed other(u"trait T { function m() { return 1; } }", true);
+  EXPECT_EQ(other.Text(other.table->ResultType()), "int");
+}
+
+TEST(RoutineCallsTest, ALongCallChainIsTypedWithoutRecursion) {
+  std::u16string chain = u"function f($o) { $r = $o";
+  for (int i = 0; i < 4999; ++i) chain += u"->m()";
+  chain += u"->m(...); }";
+  Analysed a(chain);
+  ASSERT_NE(a.table, nullptr);
+  EXPECT_EQ(a.Text(a.table->GetVarType(u"r")), "Closure");
+  EXPECT_EQ(a.TypeOf(u"$o->m()"), "mixed");
+  EXPECT_EQ(a.TypeOf(u"$o->m()->m()->m()"), "mixed");
+}
+
+TEST(RoutineCallsTest, AClosuresReturnTypeComesFromItsOwnAnalysis) {
+  Analysed a(u"function f() { $x = 'a'; $c = function () use ($x) { return $x; }; $d = fn() => 1.5; }");
+  ASSERT_NE(a.table, nullptr);
+  auto lambdas = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(a.file.unit->Ast());
+  ASSERT_EQ(lambdas.size(), 2u);
+  auto closure = Flow::RoutineAnalysisStatus::GetResult(*lambdas[0]);
+  ASSERT_NE(closure, nullptr);
+  EXPECT_EQ(Platform::Utf16ToUtf8(closure->TypeCtx().ToString(closure->ResultType(), false, false, true)), "string");
+  auto arrow = Flow::RoutineAnalysisStatus::GetResult(*lambdas[1]);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(Platform::Utf16ToUtf8(arrow->TypeCtx().ToString(arrow->ResultType(), false, false, true)), "float");
+}
+
+TEST(RoutineCallsTest, InlineVarCommentsTypeVariablesAndExpressions) {
+  struct Case {
+    const char16_t* code;
+    bool method;
+    const char* result;
+  } cases[] = {
+      // Before an unrelated statement the comment sets the type.
+      {u"function f() { /** @var \\Foo $x */ echo 1; return $x; }", false, "Foo"},
+      // Before the assignment of that variable the assignment decides.
+      {u"function f() { /** @var \\Foo $x */ $x = 5; return $x; }", false, "int"},
+      // Without a variable name it names the variable the next statement assigns.
+      {u"function f() { /** @var \\Foo */ $x = 5; return $x; }", false, "int"},
+      // An expression annotation types later reads of that expression.
+      {u"class A { function m() { /** @var \\Foo $this->bar */ return $this->bar; } }", true, "Foo"},
+      {u"class A { function m() { /** @var \\Foo $this->bar */ return $this->baz; } }", true, "mixed"},
+      // Text that is no single expression is ignored, never run.
+      {u"class A { function m() { /** @var \\Foo $this->bar; exit() */ return $this->bar; } }", true, "mixed"},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.code, c.method);
+    ASSERT_NE(a.table, nullptr) << Platform::Utf16ToUtf8(c.code);
+    EXPECT_EQ(a.Text(a.table->ResultType()), c.result) << Platform::Utf16ToUtf8(c.code);
+  }
+}
+
+TEST(RoutineCallsTest, AnInlineCommentStaysVisibleToTheNextGraphOfTheTree) {
+  Analysed a(u"function f() { /** @var \\Foo $x */ echo 1; return $x; }");
+  ASSERT_NE(a.table, nullptr);
+  EXPECT_EQ(a.Text(a.table->ResultType()), "Foo");
+  // A second analysis builds a fresh graph of the same tree.
+  auto* function = PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(a.file.unit->Ast())[0];
+  Flow::Analysis::RoutineAnalysis::RemoveAnalysisStatus(*Flow::RoutineFactory::CreateRoutine(function));
+  PHP::Nodes::AnalysisContext context;
+  auto again = a.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(function), context, 0);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, a.table);
+  EXPECT_EQ(Platform::Utf16ToUtf8(again->TypeCtx().ToString(again->ResultType(), false, false, true)), "Foo");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "analysis/flow/Routines.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "platform/Cancellation.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "support/TestProject.h"
@@ -114,29 +116,44 @@ TEST(RoutineDriverTest, AnUnchangedVersionRunsOnlyWhenForcedAndAFirstAnalysisAlw
   EXPECT_THROW(An::State::CreateAnalysis(routine, nullptr, nullptr, 0), std::exception);
 }
 
+// A first pass of the routine on a thread of its own, held inside the pass
+// until Release.
+class HeldPass {
+ public:
+  HeldPass(PassObserver& observer, std::shared_ptr<Flow::IRoutine> routine, const PHP::Nodes::Tables::ITables* tables) {
+    std::shared_future<void> released = release_.get_future().share();
+    observer.onFirstPass = [this, released] {
+      entered_.set_value();
+      released.wait();
+    };
+    thread_ = std::thread([routine, tables] {
+      bool second = false;
+      AnalysisContext context;
+      EXPECT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, tables, nullptr, 0), true, second, context));
+    });
+    entered_.get_future().wait();
+    observer.onFirstPass = nullptr;
+  }
+  void Release() {
+    release_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<void> entered_, release_;
+  std::thread thread_;
+};
+
 TEST(RoutineDriverTest, OfTwoThreadsOneRunsTheOtherGetsFalseAtOnce) {
   PassObserver observer;
   Project p;
   Ast::GlobalCode* code = p.Add(u"<?php function f() { $x = 1; }");
   auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
-  std::promise<void> entered, release;
-  std::shared_future<void> released = release.get_future().share();
-  observer.onFirstPass = [&] {
-    entered.set_value();
-    released.wait();
-  };
-  std::thread first([&] {
-    bool second = false;
-    AnalysisContext context;
-    EXPECT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), true, second, context));
-  });
-  entered.get_future().wait();
-  observer.onFirstPass = nullptr;
+  HeldPass first(observer, routine, p.Tables());
   bool second = false;
   AnalysisContext context;
   EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), true, second, context));
-  release.set_value();
-  first.join();
+  first.Release();
   EXPECT_EQ(observer.firstPasses, 1);
 }
 
@@ -372,6 +389,96 @@ TEST(RoutineDriverTest, AlwaysThrowingRoutinesGetTheirNoReturnBits) {
   auto* type = PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(code)[0];
   EXPECT_EQ(flags(dynamic_cast<Ast::MethodDecl*>(type->Members()[0])), 2 | 16);
   EXPECT_EQ(flags(code), 2);
+}
+
+TEST(RoutineDriverTest, AnAnalysisDroppedBeforeItsSecondPassFreesTheRoutine) {
+  PassObserver observer;
+  observer.secondPass = true;
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { $x = 1; }");
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
+  AnalysisContext context;
+  bool second = false;
+  auto analysis = An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0);
+  ASSERT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*analysis, true, second, context));
+  Flow::RoutineAnalysisStatus status;
+  ASSERT_TRUE(Flow::RoutineAnalysisStatus::TryGet(*Function(code), status));
+  EXPECT_TRUE(status.Running);
+  analysis.reset();
+  ASSERT_TRUE(Flow::RoutineAnalysisStatus::TryGet(*Function(code), status));
+  EXPECT_FALSE(status.Running);
+  EXPECT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, p.Tables(), nullptr, 0), true, second, context));
+}
+
+TEST(RoutineDriverTest, TheStateAtACaretWaitsForAnotherThreadsPassOrIsCancelled) {
+  PassObserver observer;
+  Project p;
+  const std::u16string text = u"<?php function f() { $x = 1; $y = $x; }";
+  Ast::GlobalCode* code = p.Add(text);
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
+  HeldPass pass(observer, routine, p.Tables());
+  const int32_t caret = static_cast<int32_t>(text.find(u"$y"));
+  // Cancelled while waiting.
+  Platform::CancellationTokenSource cancel;
+  cancel.CancelAfter(std::chrono::milliseconds(20));
+  EXPECT_THROW(An::State::AnalyseStateAt(nullptr, caret, routine, p.Tables(), 1, {}, nullptr, cancel.Token()),
+               Platform::OperationCanceledException);
+  // Otherwise it answers only once the pass has ended.
+  auto waiting = std::async(std::launch::async, [&] { return An::State::AnalyseStateAt(nullptr, caret, routine, p.Tables(), 1); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  pass.Release();
+  auto state = waiting.get();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(Text(state->Common().Locals(), state->GetVarType(u"x")), "int");
+}
+
+TEST(RoutineDriverTest, AClosureParameterTakesTheExpectedCallablesTypeAndKeepsIt) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { $c = function ($a, int $b, $c) { return $a; }; }");
+  std::shared_ptr<Flow::IRoutine> parent = Flow::RoutineFactory::CreateRoutine(Function(code));
+  std::shared_ptr<An::LocalsTable> parentTable;
+  std::unique_ptr<An::LocalsState> parentState;
+  An::LocalsTable::Create(*parent, p.Tables(), {}, parentTable, parentState);
+  const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(parent.get());
+  const auto expected = Flow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(parentTable->TypeCtx(), u"callable(int, string): string",
+                                                                                &parent->NamingCtx(), types);
+  auto* lambda = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0];
+  auto closure = Flow::RoutineFactory::CreateRoutine(*lambda, parent);
+  std::shared_ptr<An::LocalsTable> table;
+  std::unique_ptr<An::LocalsState> state;
+  An::LocalsTable::Create(*closure, p.Tables(), {}, table, state);
+  An::State::InitVariables(*closure, *table, *state, p.Tables(), parentState.get(), expected);
+  EXPECT_EQ(Text(*table, state->GetVarType(u"a")), "int");
+  EXPECT_EQ(Text(*table, state->GetVarType(u"b")), "int");  // its hint stays
+  EXPECT_TRUE(state->GetVarType(u"c").IsVoid() || state->GetVarType(u"c").IsAnyType());  // the callable has no third parameter
+  const auto& params = lambda->Signature().FormalParams;
+  std::shared_ptr<Flow::TypeRef::TypeRefContext> ctx;
+  Flow::TypeRef::TypeRefMask mask;
+  ASSERT_TRUE(An::State::HasInferredType(params[0], ctx, mask));
+  EXPECT_EQ(ctx.get(), &table->TypeCtx());
+  EXPECT_EQ(Platform::Utf16ToUtf8(ctx->ToString(mask, false, false, true)), "int");
+  EXPECT_FALSE(An::State::HasInferredType(params[1], ctx, mask));
+  EXPECT_FALSE(An::State::HasInferredType(nullptr, ctx, mask));
+  EXPECT_EQ(ctx, nullptr);
+}
+
+TEST(RoutineDriverTest, AGlobalTakesTheTypeItsSourcesGiveWithoutStartingAnAnalysis) {
+  Project p;
+  Ast::GlobalCode* other = p.Add(u"<?php $g = 'x'; $h = make();", u"/project/b.php");
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { global $g, $h; $r = $g; }");
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(code));
+  std::shared_ptr<An::LocalsTable> table;
+  std::unique_ptr<An::LocalsState> state;
+  An::LocalsTable::Create(*routine, p.Tables(), {}, table, state);
+  An::State::InitVariables(*routine, *table, *state, p.Tables());
+  EXPECT_EQ(Text(*table, state->GetVarType(u"g")), "string");
+  EXPECT_EQ(Text(*table, state->GetVarType(u"h")), "mixed");
+  // The routine-wide types are what the routine itself assigns.
+  EXPECT_TRUE(table->GetVarType(u"g").IsVoid());
+  // The global code that assigns them was not analysed on the way.
+  Flow::RoutineAnalysisStatus status;
+  EXPECT_FALSE(Flow::RoutineAnalysisStatus::TryGet(*other, status));
+  EXPECT_EQ(Flow::RoutineAnalysisStatus::GetResult(*other), nullptr);
 }
 
 // A store that remembers every write.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
@@ -16,6 +18,7 @@
 #include "support/TestProject.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
+#include "syntax/TreeVisitor.h"
 
 namespace Quillon::Testing {
 namespace {
@@ -63,6 +66,95 @@ TEST(RoutineDriverWordPressTest, EveryRoutineIsAnalysedAndTheLargestAnswerAtEach
       auto state = Flow::Analysis::State::AnalyseStateAt(nullptr, statement->Span().Start, routine, &project.Analysis().Tables(), 1);
       ASSERT_NE(state, nullptr);
     }
+  }
+}
+
+
+// What an analysis left in a file: every expression's mask in tree order and
+// every routine's stored table (its variables' and result types).
+struct Fingerprint {
+  std::vector<uint64_t> masks;
+  std::vector<std::string> tables;
+  bool operator==(const Fingerprint&) const = default;
+};
+
+Fingerprint Take(SA::GlobalCode* code) {
+  struct Walker : PHP::Syntax::TreeVisitor {
+    Fingerprint* out;
+    void VisitElement(SA::LangElement* e) override {
+      if (e == nullptr) return;
+      if (auto* x = e->AsExpression()) out->masks.push_back(x->TypeMask());
+      TreeVisitor::VisitElement(e);
+    }
+  } walker;
+  Fingerprint print;
+  walker.out = &print;
+  walker.VisitElement(code);
+  std::vector<SA::LangElement*> routines = Routines(code);
+  for (SA::LambdaFunctionExpr* lambda : AstHelpers::GetLambdaExpressions(code)) routines.push_back(lambda);
+  for (SA::LangElement* routine : routines) {
+    auto table = Flow::RoutineAnalysisStatus::GetResult(*routine);
+    std::string text;
+    if (table) {
+      for (const auto& type : table->VarTypes()) text += Platform::Utf16ToUtf8(table->TypeCtx().ToString(type, false, false, true)) + ";";
+      text += "=" + Platform::Utf16ToUtf8(table->TypeCtx().ToString(table->ResultType(), false, false, true));
+    }
+    print.tables.push_back(std::move(text));
+  }
+  return print;
+}
+
+struct Loaded {
+  TestProject project;
+  std::vector<Parsed> files;
+};
+
+std::unique_ptr<Loaded> Load(const WordPressCorpus& corpus) {
+  auto loaded = std::make_unique<Loaded>();
+  for (size_t i = 0; i < corpus.paths.size(); ++i) {
+    loaded->files.push_back(Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]), &loaded->project));
+    loaded->project.UpdateNode(loaded->files.back().node, u"", ProjectNs::ContainerUpdateFlags::None);
+  }
+  return loaded;
+}
+
+TEST(RoutineDriverWordPressTest, EightThreadsAndACaretGiveWhatOneThreadGives) {
+  const WordPressCorpus& corpus = WordPressTexts();
+  if (corpus.paths.empty()) GTEST_SKIP() << "the WordPress sources are not installed";
+  auto one = Load(corpus);
+  for (const Parsed& file : one->files) one->project.Analysis().AnalyseNode(file.node);
+
+  auto many = Load(corpus);
+  std::vector<SA::FunctionDecl*> largest;
+  for (const Parsed& file : many->files)
+    for (SA::FunctionDecl* f : AstHelpers::GetDeclaredFunctions(file.unit->Ast()))
+      if (f->Body() && f->Body()->Statements().size() > 60) largest.push_back(f);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (size_t i; (i = next.fetch_add(1)) < many->files.size();) many->project.Analysis().AnalyseNode(many->files[i].node);
+    });
+  std::thread caret([&] {
+    for (size_t round = 0; !done.load(); ++round) {
+      if (largest.empty()) break;
+      SA::FunctionDecl* f = largest[round % largest.size()];
+      const auto& statements = f->Body()->Statements();
+      auto state = Flow::Analysis::State::AnalyseStateAt(nullptr, statements[round % statements.size()]->Span().Start,
+                                                         Flow::RoutineFactory::CreateRoutine(f), &many->project.Analysis().Tables(), 1);
+      EXPECT_NE(state, nullptr);
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  done = true;
+  caret.join();
+
+  for (size_t i = 0; i < corpus.paths.size(); ++i) {
+    SA::GlobalCode* a = one->files[i].unit->Ast();
+    SA::GlobalCode* b = many->files[i].unit->Ast();
+    if (!a || !b) continue;
+    EXPECT_TRUE(Take(a) == Take(b)) << corpus.paths[i];
   }
 }
 

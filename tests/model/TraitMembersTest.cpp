@@ -117,3 +117,32 @@ TEST(TraitMembers, AliasedMethodKeepsTheTargetsAnswers) {
   EXPECT_EQ(method->Target()->MemberOf().ToString(), u"B");
   EXPECT_EQ(c0->GetMethod(Name(u"missing"), nullptr), nullptr);
 }
+
+#include "model/project/ProjectTablesWithReferences.h"
+#include "support/TestProject.h"
+
+namespace {
+
+// A trait declared in six files: the walk takes the first five declarations.
+TEST(TraitMembers, ATraitDeclaredManyTimesIsVisitedInAtMostFiveDeclarations) {
+  using namespace Quillon::Testing;
+  TestProject project;
+  std::vector<Parsed> files;
+  auto add = [&](const std::u16string& code, const std::u16string& path) {
+    files.push_back(Parse(code, path, &project));
+    project.UpdateNode(files.back().node, code, ProjectNs::ContainerUpdateFlags::None);
+  };
+  for (int i = 0; i < 6; ++i) {
+    const std::u16string n(1, static_cast<char16_t>(u'0' + i));
+    add(u"<?php trait T { function m" + n + u"() {} }", u"/project/t" + n + u".php");
+  }
+  add(u"<?php class C { use T; }", u"/project/c.php");
+  auto type = project.Analysis().Tables().GetClass(QualifiedName::Parse(u"C", true));
+  ASSERT_NE(type, nullptr);
+  int found = 0;
+  for (int i = 0; i < 6; ++i)
+    if (type->GetMethod(Name(u"m" + std::u16string(1, static_cast<char16_t>(u'0' + i))), nullptr)) ++found;
+  EXPECT_EQ(found, 5);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // members (whose types the table-aware subclass gives).
 #include "analysis/flow/ExpressionAnalysisVisitor.h"
 
+#include <vector>
+
 #include "analysis/flow/AstUtils.h"
 #include "analysis/flow/RoutineHelpers.h"
 #include "analysis/types/TypeRefContextExtensions.h"
@@ -129,7 +131,11 @@ TypeRefMask ExpressionAnalysisVisitor::MemberOfTypeRefMask(Expression* object) {
 void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access, ConditionBranch) {
   if (Expression* object = x.IsMemberOf()) {
     VisitWithAccess(object, Access::ReadKeepingCheck(access));
-    x.SetTypeMask(HandleFieldUse(x, MemberOfTypeRefMask(object), access).Mask());
+    TypeRefMask type = HandleFieldUse(x, MemberOfTypeRefMask(object), access);
+    // An annotation ("@var Foo $this->bar") types the reads after it.
+    TypeRefMask annotated;
+    if (!access.IsWrite() && State().TryGetExpressionType(&x, annotated)) type = annotated;
+    x.SetTypeMask(type.Mask());
     HandleVarLikeConstructUse(x);
     return;
   }
@@ -352,8 +358,55 @@ TypeRefMask ExpressionAnalysisVisitor::HandleForeachEnumeree(Expression* enumere
 
 // ---- calls, members and constants: mixed until the tables answer ----
 
+namespace {
+// The calls of a fluent chain, innermost last; lists are kept per thread for reuse.
+std::vector<std::vector<DirectFcnCall*>>& SpareChainLists() {
+  thread_local std::vector<std::vector<DirectFcnCall*>> spare;
+  return spare;
+}
+std::vector<DirectFcnCall*> TakeChainList() {
+  auto& spare = SpareChainLists();
+  if (spare.empty()) return {};
+  std::vector<DirectFcnCall*> list = std::move(spare.back());
+  spare.pop_back();
+  return list;
+}
+void GiveBackChainList(std::vector<DirectFcnCall*>&& list) {
+  auto& spare = SpareChainLists();
+  list.clear();
+  if (spare.size() < 8 && list.capacity() <= 4096) spare.push_back(std::move(list));
+}
+DirectFcnCall* MethodCallOf(Expression* e) {
+  auto* call = dynamic_cast<DirectFcnCall*>(e);
+  return call != nullptr && call->IsMemberOf() != nullptr ? call : nullptr;
+}
+}  // namespace
+
 void ExpressionAnalysisVisitor::VisitDirectFcnCall(DirectFcnCall& x, ConditionBranch branch, Access access) {
-  if (Expression* object = x.IsMemberOf()) VisitWithAccess(object, Access::ReadKeepingCheck(access));
+  if (Expression* object = x.IsMemberOf()) {
+    if (MethodCallOf(object) == nullptr) {
+      VisitWithAccess(object, Access::ReadKeepingCheck(access));
+    } else {
+      // $a->b()->c()->d(): walked with a list rather than recursion, however
+      // long the chain, and typed innermost first.
+      std::vector<DirectFcnCall*> chain = TakeChainList();
+      Expression* root = object;
+      for (DirectFcnCall* call; (call = MethodCallOf(root)) != nullptr; root = call->IsMemberOf()) chain.push_back(call);
+      try {
+        VisitWithAccess(root, Access::Read());
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+          DirectFcnCall& call = **it;
+          VisitCallSignature(call.CallSignature());
+          call.SetTypeMask(HandleFunctionCall(call, ConditionBranch::AnyResult, Access::Read()).Mask());
+          HandleVarLikeConstructUse(call);
+        }
+      } catch (...) {
+        GiveBackChainList(std::move(chain));
+        throw;
+      }
+      GiveBackChainList(std::move(chain));
+    }
+  }
   VisitCallSignature(x.CallSignature());
   x.SetTypeMask(HandleFunctionCall(x, branch, access).Mask());
   HandleVarLikeConstructUse(x);

@@ -9,7 +9,8 @@
 // The class is written over several files: this one's source holds variables,
 // assignments and statements; ExpressionAnalysisOperators.cpp the operators,
 // literals and conditional expressions; ExpressionAnalysisArrays.cpp items,
-// array literals and destructuring.
+// array literals and destructuring; ExpressionAnalysisDocComments.cpp the
+// free-standing doc comments of a body.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -142,7 +143,11 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   void VisitNullLiteral(Syntax::Ast::NullLiteral& x) override;
   void VisitStaticVarDecl(Syntax::Ast::StaticVarDecl& x) override;
   void VisitActualParam(const Syntax::Ast::ActualParam& x) override;
-  void VisitPHPDocBlock(Syntax::Ast::IDocBlock&) override {}
+  // A free-standing doc comment of the body (ExpressionAnalysisDocComments.cpp).
+  void VisitPHPDocBlock(Syntax::Ast::IDocBlock& doc) override;
+  // "@var Foo $this->bar": the expression text is parsed (never run) and the
+  // state gives later occurrences of it the type.
+  void VisitTypeAnnotation(Syntax::Ast::IDocBlock& doc, std::u16string_view typeText, std::u16string_view expressionText);
 
   // ---- the worklist's operations ----
   void VisitBinaryEx(Syntax::Ast::BinaryEx& x, ConditionBranch branch) override;

@@ -136,6 +136,12 @@ Statement* GraphVisitor::NextStatement() const {
   return nullptr;
 }
 
+Statement* GraphVisitor::CurrentStatement() const {
+  if (!currentBlock_ || statementIndex_ < 0) return nullptr;
+  const auto& list = currentBlock_->Statements();
+  return static_cast<size_t>(statementIndex_) < list.size() ? list[static_cast<size_t>(statementIndex_)] : nullptr;
+}
+
 Statement* GraphVisitor::PreviousStatement() const {
   if (!currentBlock_ || statementIndex_ <= 0) return nullptr;
   const auto& list = currentBlock_->Statements();

@@ -53,6 +53,8 @@ class GraphVisitor : public Syntax::TreeVisitor {
   // The statement after / before the current one that is no callback; none
   // outside a block.
   Syntax::Ast::Statement* NextStatement() const;
+  // The statement being visited; null between statements.
+  Syntax::Ast::Statement* CurrentStatement() const;
   Syntax::Ast::Statement* PreviousStatement() const;
   Block* CurrentBlock() const { return currentBlock_; }
   int32_t CurrentStatementIndex() const { return statementIndex_; }

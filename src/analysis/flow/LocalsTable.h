@@ -94,6 +94,9 @@ class LocalsTable {
   void AddVarType(int32_t index, TypeRefMask mask) {
     if (index >= 0 && index < Count()) varTypes_[static_cast<size_t>(index)] |= mask;
   }
+  void ResetVarType(int32_t index) {
+    if (index >= 0 && index < Count()) varTypes_[static_cast<size_t>(index)] = 0;
+  }
   void SetReference(int32_t index) {
     if (index >= 0 && index < TrackedVariables) referenceVars_ |= uint64_t(1) << index;
   }

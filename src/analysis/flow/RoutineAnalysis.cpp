@@ -1,14 +1,20 @@
 #include "analysis/flow/RoutineAnalysis.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <unordered_set>
 
 #include "analysis/CheckAnalysisVisitor.h"
 #include "analysis/flow/ControlFlowGraph.h"
+#include "analysis/flow/LambdaHelper.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/Routines.h"
+#include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefs.h"
 #include "platform/Exceptions.h"
@@ -22,6 +28,18 @@ namespace Quillon::PHP::ControlFlow::Analysis {
 namespace {
 std::atomic<IRoutineAnalysisObserver*> observer{nullptr};
 
+// Woken whenever a run ends, for the callers that wait for one.
+std::mutex finishedMutex;
+std::condition_variable finished;
+
+// The routines whose pass runs on this thread, so a wait never waits for itself.
+thread_local std::unordered_set<const Syntax::Ast::LangElement*>* ownRuns = nullptr;
+std::unordered_set<const Syntax::Ast::LangElement*>& OwnRuns() {
+  thread_local std::unordered_set<const Syntax::Ast::LangElement*> runs;
+  ownRuns = &runs;
+  return runs;
+}
+
 // The element a routine's graph is built from.
 Syntax::Ast::LangElement* BodyElement(Syntax::Ast::LangElement* element) {
   using namespace Syntax::Ast;
@@ -34,14 +52,28 @@ Syntax::Ast::LangElement* BodyElement(Syntax::Ast::LangElement* element) {
 }  // namespace
 
 RoutineAnalysis::RoutineAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables,
-                                 IErrorsHandler* errors, int32_t settings, const PHP::Nodes::Tables::ITables* wellKnownTables)
-    : routine_(std::move(routine)), tables_(tables), errors_(errors), settings_(settings), wellKnownTables_(wellKnownTables) {
+                                 IErrorsHandler* errors, int32_t settings, const PHP::Nodes::Tables::ITables* wellKnownTables,
+                                 Visitors::LambdaFunctionExprHandler lambdaHandler, uint8_t contextFlags)
+    : routine_(std::move(routine)),
+      tables_(tables),
+      errors_(errors),
+      settings_(settings),
+      wellKnownTables_(wellKnownTables),
+      lambdaHandler_(std::move(lambdaHandler)),
+      contextFlags_(contextFlags) {
   if (!routine_) throw Platform::ArgumentNullException("routine");
   if (tables_ == nullptr) throw Platform::ArgumentNullException("tables");
+  if (!lambdaHandler_) lambdaHandler_ = LambdaHelper::Create(tables_, wellKnownTables_)->Handler();
   Build();
 }
 
-RoutineAnalysis::~RoutineAnalysis() = default;
+RoutineAnalysis::~RoutineAnalysis() {
+  try {
+    Release(false);
+  } catch (...) {
+    // A destructor must not throw.
+  }
+}
 
 void RoutineAnalysis::Build() {
   LocalsTable::Create(*routine_, tables_, {}, table_, initial_);
@@ -54,55 +86,127 @@ void RoutineAnalysis::Build() {
   std::shared_ptr<IRoutine> routine = std::const_pointer_cast<IRoutine>(routine_);
   // With someone to hand errors to and the diagnostics switch on, the walk checks.
   if (errors_ != nullptr && (settings_ & static_cast<int32_t>(Visitors::AnalysisCheckFlags::Diagnostics)) != 0) {
-    visitor_ = std::make_unique<Visitors::CheckAnalysisVisitor>(table_->SharedTypeCtx(), Visitors::LambdaFunctionExprHandler(), tables_,
-                                                                std::move(routine), nullptr, static_cast<uint8_t>(0), errors_, settings_,
-                                                                wellKnownTables_);
+    visitor_ = std::make_unique<Visitors::CheckAnalysisVisitor>(table_->SharedTypeCtx(), lambdaHandler_, tables_, std::move(routine),
+                                                                nullptr, contextFlags_, errors_, settings_, wellKnownTables_);
     return;
   }
-  visitor_ = std::make_unique<Visitors::TablesAnalysisVisitor>(table_->SharedTypeCtx(), Visitors::LambdaFunctionExprHandler(), tables_,
-                                                               std::move(routine), nullptr, static_cast<uint8_t>(0), wellKnownTables_);
+  visitor_ = std::make_unique<Visitors::TablesAnalysisVisitor>(table_->SharedTypeCtx(), lambdaHandler_, tables_, std::move(routine), nullptr,
+                                                               contextFlags_, wellKnownTables_);
 }
 
 std::shared_ptr<RoutineAnalysis> State::CreateAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables,
                                                        IErrorsHandler* errors, int32_t settings,
-                                                       const PHP::Nodes::Tables::ITables* wellKnownTables) {
-  return std::make_shared<RoutineAnalysis>(std::move(routine), tables, errors, settings, wellKnownTables);
+                                                       const PHP::Nodes::Tables::ITables* wellKnownTables,
+                                                       Visitors::LambdaFunctionExprHandler lambdaHandler, uint8_t contextFlags) {
+  return std::make_shared<RoutineAnalysis>(std::move(routine), tables, errors, settings, wellKnownTables, std::move(lambdaHandler),
+                                           contextFlags);
 }
 
+namespace {
+using TypeRefPtr = TypeRef::TypeRefPtr;
+
+// The callable types of a mask of the parent's context, in slot order.
+template <class F>
+void ForEachCallable(const TypeRefContext& ctx, TypeRefMask mask, F&& visit) {
+  if (mask.IsVoid() || mask.IsAnyType() || !ctx.IsLambda(mask)) return;
+  for (auto e = ctx.GetTypes(mask, ctx.IsLambdaMask()).GetEnumerator(); e.MoveNext();)
+    if (auto* lambda = dynamic_cast<const TypeRef::LambdaTypeRef*>(e.Current().get()))
+      if (!visit(*lambda)) return;
+}
+
+bool IsUntyped(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType(); }
+
+// The routine's parameter index of a variable name; -1 when none.
+int32_t ParameterIndex(const IRoutine& routine, std::u16string_view name) {
+  const auto& params = routine.Signature().FormalParams;
+  for (size_t i = 0; i < params.size(); ++i)
+    if (params[i] != nullptr && params[i]->VarName().Value() == name) return static_cast<int32_t>(i);
+  return -1;
+}
+}  // namespace
+
 void State::InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables,
-                          const LocalsState* parentState) {
-  (void)tables;
-  // Globals keep the types the table gave them: asking the project's globals
-  // here would analyse other files' global code in the middle of a file's
-  // ordered pass.
+                          const LocalsState* parentState, TypeRefMask expected) {
   auto* closure = dynamic_cast<const LambdaRoutine*>(&routine);
   if (parentState != nullptr && closure != nullptr) state.TransferConstraintsFrom(*parentState);
   const bool arrow = closure != nullptr && closure->IsArrowFunction();
   const bool inGlobalCode = closure != nullptr && closure->Parent() && closure->Parent()->Element() &&
                             closure->Parent()->Element()->AsGlobalCode() != nullptr;
+  const TypeRefContext* parentCtx = parentState != nullptr ? &parentState->Common().Locals().TypeCtx() : nullptr;
+  const bool callableExpected = parentCtx != nullptr && !IsUntyped(expected) && parentCtx->IsLambda(expected);
   for (int32_t i = 0; i < table.Count(); ++i) {
     const LocalVariable::VarInfo& info = table.Variables()[static_cast<size_t>(i)];
-    const bool captured = info.Kind() == VarKind::UseVariable || (arrow && info.Kind() == VarKind::Local);
-    if (!captured) continue;
-    if (parentState == nullptr) {
-      // Without the enclosing routine's state nothing is known of it.
-      if (info.Kind() == VarKind::UseVariable) state.SetVarInternal(i, TypeRefMask::AnyType());
-      continue;
+    switch (info.Kind()) {
+      case VarKind::Global: {
+        if (tables == nullptr) break;
+        auto global = tables->GetGlobalVar(info.VarName);
+        if (!global) break;
+        state.SetVarInternal(i, global->GetExpectedType(table.TypeCtx(), nullptr, PHP::Nodes::Tables::ITableVar::WithoutAnalysis));
+        // The routine-wide type is what the routine itself assigns.
+        table.ResetVarType(i);
+        break;
+      }
+      case VarKind::Parameter: {
+        if (!callableExpected || !IsUntyped(state.VarTypes()[static_cast<size_t>(i)])) break;
+        const int32_t index = ParameterIndex(routine, info.VarName);
+        ForEachCallable(*parentCtx, expected, [&](const TypeRef::LambdaTypeRef& callable) {
+          if (index < 0) return true;
+          const TypeRefMask type = callable.GetParameterType(index);
+          if (IsUntyped(type)) return true;
+          const TypeRefMask mask = table.TypeCtx().AddToContext(*parentCtx, type, 0);
+          state.SetVarInternal(i, mask);
+          if (Syntax::Ast::FormalParam* param = routine.Signature().FormalParams[static_cast<size_t>(index)])
+            param->SetProperty(InferredTypeValue{table.SharedTypeCtx(), mask});
+          return false;
+        });
+        break;
+      }
+      case VarKind::This: {
+        if (!callableExpected) break;
+        ForEachCallable(*parentCtx, expected, [&](const TypeRef::LambdaTypeRef& callable) {
+          if (!IsUntyped(callable.ThisType())) state.SetVarInternal(i, table.TypeCtx().AddToContext(*parentCtx, callable.ThisType(), 0));
+          return true;
+        });
+        break;
+      }
+      case VarKind::UseVariable:
+      case VarKind::Local: {
+        const bool captured = info.Kind() == VarKind::UseVariable || arrow;
+        if (!captured) break;
+        if (parentState == nullptr) {
+          // Without the enclosing routine's state nothing is known of it.
+          if (info.Kind() == VarKind::UseVariable) state.SetVarInternal(i, TypeRefMask::AnyType());
+          break;
+        }
+        const int32_t index = parentState->Common().IndexOf(info.VarName);
+        const LocalsTable& parentTable = parentState->Common().Locals();
+        // A variable the parent never names is one it never assigned.
+        TypeRefMask transferred = 0;
+        if (index >= 0) {
+          transferred = table.TypeCtx().AddToContext(parentTable.TypeCtx(), parentTable.VarTypes()[static_cast<size_t>(index)], 0);
+          parentState->Common().SetUsed(index);
+        }
+        if (!state.VarTypes()[static_cast<size_t>(i)].IsVoid()) break;  // a @var type stays
+        // Never assigned in the parent: global code may have it from anywhere, a function has nothing.
+        if (transferred.IsVoid() && inGlobalCode) transferred = TypeRefMask::AnyType();
+        state.SetVarInternal(i, transferred);
+        if (info.Kind() == VarKind::UseVariable && transferred.IsVoid()) state.SetVarInitialized(i, true);
+        break;
+      }
+      default:
+        break;
     }
-    const int32_t index = parentState->Common().IndexOf(info.VarName);
-    const LocalsTable& parentTable = parentState->Common().Locals();
-    // A variable the parent never names is one it never assigned.
-    TypeRefMask transferred = 0;
-    if (index >= 0) {
-      transferred = table.TypeCtx().AddToContext(parentTable.TypeCtx(), parentTable.VarTypes()[static_cast<size_t>(index)], 0);
-      parentState->Common().SetUsed(index);
-    }
-    if (!state.VarTypes()[static_cast<size_t>(i)].IsVoid()) continue;  // a @var type stays
-    // Never assigned in the parent: global code may have it from anywhere, a function has nothing.
-    if (transferred.IsVoid() && inGlobalCode) transferred = TypeRefMask::AnyType();
-    state.SetVarInternal(i, transferred);
-    if (info.Kind() == VarKind::UseVariable && transferred.IsVoid()) state.SetVarInitialized(i, true);
   }
+}
+
+bool State::HasInferredType(const Syntax::Ast::LangElement* node, std::shared_ptr<TypeRefContext>& ctx, TypeRefMask& mask) {
+  ctx = nullptr;
+  mask = 0;
+  InferredTypeValue value;
+  if (node == nullptr || !node->TryGetProperty(value) || !value.Ctx) return false;
+  ctx = std::move(value.Ctx);
+  mask = value.Mask;
+  return true;
 }
 
 void RoutineAnalysis::SetObserver(IRoutineAnalysisObserver* value) { observer.store(value); }
@@ -114,7 +218,25 @@ void RoutineAnalysis::RemoveAnalysisStatus(const IRoutine& routine) {
   node->RemoveProperty<RoutineAnalysisStatus>();
 }
 
-bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool& needsSecondPass, PHP::Nodes::AnalysisContext& context) {
+void RoutineAnalysis::WaitWhileRunning(const IRoutine& routine, const Platform::CancellationToken& cancellation) {
+  Syntax::Ast::LangElement* node = routine.Element();
+  if (node == nullptr || (ownRuns != nullptr && ownRuns->contains(node))) return;
+  auto running = [&] {
+    std::lock_guard lock(Syntax::PropertyLockFor(node));
+    RoutineAnalysisStatus status;
+    return RoutineAnalysisStatus::TryGet(*node, status) && status.Running;
+  };
+  std::unique_lock lock(finishedMutex);
+  while (running()) {
+    cancellation.ThrowIfCancellationRequested();
+    // A bounded wait: the end of a run may come between the test and the wait.
+    finished.wait_for(lock, std::chrono::milliseconds(2));
+  }
+  cancellation.ThrowIfCancellationRequested();
+}
+
+bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool& needsSecondPass, PHP::Nodes::AnalysisContext& context,
+                                     const LocalsState* parentState, TypeRefMask expected) {
   needsSecondPass = false;
   Syntax::Ast::LangElement* node = analysis.routine_->Element();
   if (node == nullptr || !analysis.graph_) return false;
@@ -132,31 +254,36 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
     if (!known) status.TablesVersion = static_cast<int32_t>(static_cast<uint32_t>(version) - 1u);
     RoutineAnalysisStatus::Set(*node, status);
   }
+  analysis.holdsRoutine_ = true;
   analysis.version_ = version;
   context.AnalysingRoutines().insert(node);
-  bool ok = false;
+  OwnRuns().insert(node);
+  auto leave = [&] {
+    context.AnalysingRoutines().erase(node);
+    OwnRuns().erase(node);
+  };
   try {
-    State::InitVariables(*analysis.routine_, *analysis.table_, *analysis.initial_, analysis.tables_);
+    State::InitVariables(*analysis.routine_, *analysis.table_, *analysis.initial_, analysis.tables_, parentState, expected);
     analysis.visitor_->AnalyseGraph(*analysis.graph_, *analysis.initial_, false);
     needsSecondPass = analysis.visitor_->Requires2ndPass();
     if (auto* watcher = observer.load())
       watcher->FirstPass(*analysis.routine_, analysis.settings_, context, needsSecondPass, analysis.firstPass_);
     RoutineAnalysisStatus::SetResult(*node, analysis.table_);
-    ok = true;
   } catch (...) {
-    context.AnalysingRoutines().erase(node);
+    leave();
     needsSecondPass = false;
     analysis.Finish({}, false);
     throw;
   }
-  context.AnalysingRoutines().erase(node);
-  if (ok && !needsSecondPass) analysis.Finish(std::move(analysis.firstPass_), true);
+  leave();
+  if (!needsSecondPass) analysis.Finish(std::move(analysis.firstPass_), true);
   return true;
 }
 
 void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis) {
   Syntax::Ast::LangElement* node = analysis.routine_->Element();
   ErrorList diagnostics = std::move(analysis.firstPass_);
+  if (node) OwnRuns().insert(node);
   try {
     if (analysis.graph_ && node) {
       analysis.visitor_->AnalyseGraph(*analysis.graph_, *analysis.initial_, true);
@@ -164,9 +291,11 @@ void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis) {
     }
     if (auto* watcher = observer.load()) watcher->SecondPass(*analysis.routine_, diagnostics);
   } catch (...) {
+    if (node) OwnRuns().erase(node);
     analysis.Finish({}, false);
     throw;
   }
+  if (node) OwnRuns().erase(node);
   analysis.Finish(std::move(diagnostics), true);
 }
 
@@ -189,22 +318,36 @@ bool RoutineAnalysis::SuggestShallowAnalysis(std::shared_ptr<RoutineAnalysis>& a
   const RoutineAnalysis& old = *analysis;
   // The status goes when the run that holds it ends; the new analysis runs whatever the version.
   RemoveAnalysisStatus(old.Routine());
-  auto shallow = std::make_shared<RoutineAnalysis>(old.routine_, old.tables_, old.errors_, old.settings_, old.wellKnownTables_);
+  analysis->holdsRoutine_ = false;
+  auto shallow = std::make_shared<RoutineAnalysis>(old.routine_, old.tables_, old.errors_, old.settings_, old.wellKnownTables_,
+                                                   old.lambdaHandler_, old.contextFlags_);
   shallow->visitor_->SetShallowMode(true);
   analysis = std::move(shallow);
   return true;
 }
 
-void RoutineAnalysis::Finish(ErrorList diagnostics, bool recordVersion) {
+void RoutineAnalysis::Release(bool recordVersion) {
+  if (!holdsRoutine_) return;
+  holdsRoutine_ = false;
   if (Syntax::Ast::LangElement* node = routine_->Element()) {
     std::lock_guard lock(Syntax::PropertyLockFor(node));
     RoutineAnalysisStatus status;
-    RoutineAnalysisStatus::TryGet(*node, status);
-    // The version is only recorded once a pass went through; a failed one leaves the routine stale.
-    if (recordVersion) status.TablesVersion = version_;
-    status.Running = false;
-    RoutineAnalysisStatus::Set(*node, status);
+    // A status removed meanwhile (a shallow switch) is not made again.
+    if (RoutineAnalysisStatus::TryGet(*node, status)) {
+      // The version is only recorded once a pass went through; a failed one leaves the routine stale.
+      if (recordVersion) status.TablesVersion = version_;
+      status.Running = false;
+      RoutineAnalysisStatus::Set(*node, status);
+    }
   }
+  {
+    std::lock_guard lock(finishedMutex);
+  }
+  finished.notify_all();
+}
+
+void RoutineAnalysis::Finish(ErrorList diagnostics, bool recordVersion) {
+  Release(recordVersion);
   if (!errors_) return;
   // The checking visitor handed the routine's errors on at the end of its
   // final pass; what an observer added joins them.

@@ -18,6 +18,7 @@
 #include "analysis/flow/IRoutine.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "model/contracts/Tables.h"
+#include "platform/Cancellation.h"
 
 namespace Quillon::PHP::ControlFlow::Graph {
 class ControlFlowGraph;
@@ -56,7 +57,10 @@ class RoutineAnalysis {
 
   // Use State::CreateAnalysis.
   RoutineAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables, IErrorsHandler* errors,
-                  int32_t settings, const PHP::Nodes::Tables::ITables* wellKnownTables);
+                  int32_t settings, const PHP::Nodes::Tables::ITables* wellKnownTables,
+                  Visitors::LambdaFunctionExprHandler lambdaHandler = {}, uint8_t contextFlags = 0);
+  // An analysis dropped while it holds the routine (a second pass pending)
+  // frees it, so the routine is not locked out for good.
   ~RoutineAnalysis();
   RoutineAnalysis(const RoutineAnalysis&) = delete;
   RoutineAnalysis& operator=(const RoutineAnalysis&) = delete;
@@ -73,7 +77,10 @@ class RoutineAnalysis {
   // is already being analysed up the chain, its result is current for the
   // tables' version (unless forced) or it has nothing to analyse. The
   // routine stays marked running while a second pass is pending.
-  static bool AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool& needsSecondPass, PHP::Nodes::AnalysisContext& context);
+  // parentState and expected (a type of the parent's context) are the
+  // enclosing routine's when the routine is a closure.
+  static bool AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool& needsSecondPass, PHP::Nodes::AnalysisContext& context,
+                             const LocalsState* parentState = nullptr, TypeRefMask expected = 0);
   // The checking pass; ends the run and hands the diagnostics on.
   static void Analyse2ndPass(RoutineAnalysis& analysis);
   // True (with the analysis replaced by a shallow one) when the routine's type
@@ -81,6 +88,9 @@ class RoutineAnalysis {
   static bool SuggestShallowAnalysis(std::shared_ptr<RoutineAnalysis>& analysis);
   // Drops the routine's status so that its next analysis runs whatever the version.
   static void RemoveAnalysisStatus(const IRoutine& routine);
+  // Returns once no pass of the routine is under way; OperationCanceledException
+  // when cancelled first. A pass of this thread's own chain is not waited for.
+  static void WaitWhileRunning(const IRoutine& routine, const Platform::CancellationToken& cancellation);
 
   // The process-wide observer, or null (tests).
   static void SetObserver(IRoutineAnalysisObserver* observer);
@@ -88,6 +98,8 @@ class RoutineAnalysis {
  private:
   void Build();
   void Finish(ErrorList diagnostics, bool recordVersion);
+  // Frees the running flag this analysis holds.
+  void Release(bool recordVersion);
 
   std::shared_ptr<const IRoutine> routine_;
   const PHP::Nodes::Tables::ITables* tables_;
@@ -98,6 +110,10 @@ class RoutineAnalysis {
   std::unique_ptr<LocalsState> initial_;
   std::shared_ptr<Graph::ControlFlowGraph> graph_;
   std::unique_ptr<Visitors::TablesAnalysisVisitor> visitor_;
+  Visitors::LambdaFunctionExprHandler lambdaHandler_;
+  uint8_t contextFlags_ = 0;
+  // Whether this analysis holds the routine's running flag.
+  bool holdsRoutine_ = false;
   // The version the running first pass saw; recorded only once the run ends well.
   int32_t version_ = 0;
   ErrorList firstPass_;
@@ -106,23 +122,44 @@ class RoutineAnalysis {
 struct State {
   // A new analysis of the routine against the tables; null tables are an
   // argument-null error ("tables").
+  // Without a handler the closures the analysis meets go to a new LambdaHelper.
   static std::shared_ptr<RoutineAnalysis> CreateAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables,
                                                          IErrorsHandler* errors, int32_t settings,
-                                                         const PHP::Nodes::Tables::ITables* wellKnownTables = nullptr);
-  // Sets the initial types the routine's context gives its variables: a
+                                                         const PHP::Nodes::Tables::ITables* wellKnownTables = nullptr,
+                                                         Visitors::LambdaFunctionExprHandler lambdaHandler = {}, uint8_t contextFlags = 0);
+  // Sets the initial types the routine's context gives its variables:
+  // globals take the type their sources give by themselves (no analysis is
+  // started from here: that would analyse other files' code in the middle of
+  // a file's ordered pass, and make the answer depend on what ran first); a
   // closure's captured variables take the enclosing state's types (marking
   // them used there); one never assigned there is mixed in global code and
-  // void in a function; without the enclosing state they are mixed.
+  // void in a function; without the enclosing state they are mixed. With an
+  // expected callable type (of the parent's context) a closure's untyped
+  // parameters and $this take that callable's types; a parameter so typed
+  // keeps an InferredTypeValue.
   static void InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables,
-                            const LocalsState* parentState = nullptr);
+                            const LocalsState* parentState = nullptr, TypeRefMask expected = 0);
+  // The type a closure parameter got from an expected callable type.
+  struct InferredTypeValue {
+    std::shared_ptr<TypeRefContext> Ctx;
+    TypeRefMask Mask;
+  };
+  // False with null and 0 when the node is null or has none.
+  static bool HasInferredType(const Syntax::Ast::LangElement* node, std::shared_ptr<TypeRefContext>& ctx, TypeRefMask& mask);
   // The state completion shows at a position of the routine: the join of the
   // states of every visit of the statement there, or, where the analysis
   // never comes, every variable with its routine-wide type. expr (may be
   // null, may lie outside the body) is typed in that state. placement goes
   // to the statement callback (1 before the statement that ends after the
   // position, 0 after one that holds it). The table is left on the routine's node.
+  // A first or second pass of the routine under way on another thread is
+  // waited for (cancellably), so what the state and the stored table hold
+  // comes from one analysis at a time.
   static std::unique_ptr<LocalsState> AnalyseStateAt(Syntax::Ast::Expression* expr, int32_t position, std::shared_ptr<const IRoutine> routine,
-                                                     const PHP::Nodes::Tables::ITables* tables, int32_t placement);
+                                                     const PHP::Nodes::Tables::ITables* tables, int32_t placement,
+                                                     Visitors::LambdaFunctionExprHandler lambdaHandler = {},
+                                                     const PHP::Nodes::Tables::ITables* wellKnownTables = nullptr,
+                                                     const Platform::CancellationToken& cancellation = Platform::CancellationToken::None());
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis

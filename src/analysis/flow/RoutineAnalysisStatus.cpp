@@ -1,7 +1,10 @@
 #include "analysis/flow/RoutineAnalysisStatus.h"
 
+#include <mutex>
+
 #include "analysis/flow/LocalsTable.h"
 #include "syntax/AstNode.h"
+#include "syntax/PropertyCollection.h"
 
 namespace Quillon::PHP::ControlFlow {
 
@@ -42,6 +45,9 @@ bool NoReturnsFlagsProperty::TryGet(const Syntax::Ast::LangElement& declaration,
 }
 
 void NoReturnsFlagsProperty::Add(Syntax::Ast::LangElement& declaration, uint8_t flags) {
+  // Read, or and write under the node's lock: two analyses adding different
+  // bits at once must not lose either.
+  std::lock_guard lock(Syntax::PropertyLockFor(&declaration));
   NoReturnsFlagsProperty property;
   declaration.TryGetProperty(property);
   property.Flags = static_cast<uint8_t>(property.Flags | flags);

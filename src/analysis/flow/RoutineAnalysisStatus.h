@@ -35,7 +35,7 @@ namespace Quillon::PHP::ControlFlow {
 
 // The no-return flags the analysis stores on a routine's declaration: 2 may
 // end by throwing, 4 calls exit or die, 8 never returns, 16 never returns
-// but may be overridden. Bits are only ever added.
+// but may be overridden. Bits are only ever added, atomically.
 struct NoReturnsFlagsProperty {
   uint8_t Flags = 0;
   static bool TryGet(const Syntax::Ast::LangElement& declaration, uint8_t& flags);

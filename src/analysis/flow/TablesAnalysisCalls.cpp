@@ -65,8 +65,14 @@ void TablesAnalysisVisitor::VisitJumpStmt(JumpStmt& x) {
   if (x.Type() != JumpStmt::Types::Return) return;
   TypeRefMask w = e->TypeMask();
   TypeDecl* type = Routine().TypeCtx();
-  if (!w.IsVoid() && !w.IsAnyType() && type != nullptr &&
-      (static_cast<uint16_t>(type->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Trait)) != 0) {
+  const bool inTrait =
+      type != nullptr && (static_cast<uint16_t>(type->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Trait)) != 0;
+  // A trait has no self type, so $this is mixed there; returned, it is the
+  // object of whatever class uses the trait.
+  if (inTrait && w.IsAnyType())
+    if (auto* variable = dynamic_cast<DirectVarUse*>(e); variable && !variable->IsMemberOf() && variable->VarName().Value() == u"this")
+      w = ClassNameMask(type->QualifiedName());
+  if (!w.IsVoid() && !w.IsAnyType() && inTrait) {
     const TypeRefMask own = ClassNameMask(type->QualifiedName());
     if (!own.IsAnyType() && (w.Mask() & own.Mask()) == own.Mask()) {
       if (auto* method = dynamic_cast<MethodDecl*>(Routine().Element())) Syntax::ReturnsStaticTag::Set(*method);

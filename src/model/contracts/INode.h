@@ -59,6 +59,7 @@ namespace Quillon::PHP::Syntax::Ast {
 class LangElement;
 class AttributeElement;
 class IDocBlock;
+class TypeDecl;
 }  // namespace Quillon::PHP::Syntax::Ast
 
 namespace Quillon::PHP::Nodes {
@@ -177,6 +178,13 @@ class IKeywordNode : public virtual INode {
   // Whether the keyword may be offered in the routine `scope` (its syntax
   // element, null at the top level), inside a type declaration or not.
   virtual bool IsApplicableIn(const Syntax::Ast::LangElement* scope, bool inTypeDeclaration) const = 0;
+};
+
+// self, static or parent standing for a class inside a type declaration.
+class IReservedClassNode : public virtual INodeWithHelp, public virtual IKeywordNode {
+ public:
+  // The declaration in which the name is used.
+  virtual const Syntax::Ast::TypeDecl* TypeDeclaration() const = 0;
 };
 
 class INodePlatform {

@@ -164,6 +164,10 @@ class ITableConstant {
 
 class ITableVar : public virtual IHasName {
  public:
+  // A flag of GetExpectedType: answer from what the sources say by themselves
+  // (literals, hints, doc tags), never by starting or reading an analysis, so
+  // the answer does not depend on what other threads analysed first.
+  static constexpr int32_t WithoutAnalysis = 0x100;
   virtual TypeRefMask GetExpectedType(TypeRefContext& ctx, const ICallSiteContext* access, int32_t flags) const = 0;
 };
 

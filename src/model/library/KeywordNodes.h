@@ -50,11 +50,11 @@ class CommonKeywordNode final : public KeywordNode, public virtual INodeWithSnip
 
 // self, static and parent inside a type declaration; help is the manual's
 // page on class basics.
-class ReservedClassNode : public KeywordNode {
+class ReservedClassNode : public KeywordNode, public virtual IReservedClassNode {
  public:
   explicit ReservedClassNode(const Syntax::Ast::TypeDecl* type) : type_(type) {}
   std::optional<std::u16string> F1HelpUrl() const override;
-  const Syntax::Ast::TypeDecl* TypeDeclaration() const { return type_; }
+  const Syntax::Ast::TypeDecl* TypeDeclaration() const override { return type_; }
 
  private:
   const Syntax::Ast::TypeDecl* type_;

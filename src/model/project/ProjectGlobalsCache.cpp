@@ -33,13 +33,13 @@ GlobalVarNode::GlobalVarNode(Syntax::VariableName name, std::vector<GlobalVarMem
     source_ = std::make_shared<const std::vector<GlobalVarMemento>>(std::move(mementos));
 }
 
-TypeRefMask GlobalVarNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext*, int32_t) const {
-  return GetExpectedType(GlobalVarMemento{source_, name_}, ctx);
+TypeRefMask GlobalVarNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext*, int32_t flags) const {
+  return GetExpectedType(GlobalVarMemento{source_, name_}, ctx, (flags & Tables::ITableVar::WithoutAnalysis) == 0);
 }
 
-TypeRefMask GlobalVarNode::GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx) {
+TypeRefMask GlobalVarNode::GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx, bool analyse) {
   if (const auto* expression = std::get_if<GlobalVarExpression>(&memento.Source))
-    return GetExpressionType(*expression, ctx);
+    return GetExpressionType(*expression, ctx, analyse);
   if (const auto* doc = std::get_if<GlobalVarDocBlock>(&memento.Source)) {
     DocComments::GlobalTag* tag = ControlFlow::TypeRef::Helpers::PHPDoc::GetGlobalTag(doc->Statement->DocComment().get(), memento.Name.Value());
     if (!tag || !tag->TypeName() || tag->TypeName()->empty()) return TypeRefMask::AnyType();
@@ -50,7 +50,7 @@ TypeRefMask GlobalVarNode::GetExpectedType(const GlobalVarMemento& memento, Type
   if (const auto* list = std::get_if<std::shared_ptr<const std::vector<GlobalVarMemento>>>(&memento.Source)) {
     TypeRefMask folded(0);
     for (const GlobalVarMemento& part : **list)
-      folded = ControlFlow::TypeRef::TypeRefContextExtensions::MergeMixedAware(ctx, folded, GetExpectedType(part, ctx));
+      folded = ControlFlow::TypeRef::TypeRefContextExtensions::MergeMixedAware(ctx, folded, GetExpectedType(part, ctx, analyse));
     if ((folded.Mask() & TypeRefMask::TypeSlotsMask) != 0) return folded;
   }
   return TypeRefMask::AnyType();
@@ -62,13 +62,13 @@ namespace {
 thread_local int32_t nesting = 0;
 }  // namespace
 
-TypeRefMask GlobalVarNode::GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx) {
+TypeRefMask GlobalVarNode::GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx, bool analyse) {
   auto* element = const_cast<SAst::Expression*>(source.Value);
   std::shared_ptr<ControlFlow::IRoutine> routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(element);
   if (!routine) return TypeRefMask::AnyType();
   // A literal or simple expression answers without analysis.
   TypeRefMask simple = Ast::AstHelpers::GetExpressionType(source.Value, ctx, source.File);
-  if (!simple.IsAnyType()) return simple;
+  if (!simple.IsAnyType() || !analyse) return simple;
   if (nesting > 2) return TypeRefMask::AnyType();
   auto* project = dynamic_cast<Containers::ProjectContainer*>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
   if (!project) return TypeRefMask::AnyType();

@@ -62,11 +62,12 @@ class GlobalVarNode final : public virtual IVariableNode {
                                        int32_t flags) const override;
   const GlobalVarSource& Source() const { return source_; }
 
-  static TypeRef::TypeRefMask GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx);
+  // Without analyse, an expression gives only the type it has by itself.
+  static TypeRef::TypeRefMask GetExpectedType(const GlobalVarMemento& memento, TypeRef::TypeRefContext& ctx, bool analyse = true);
   // An assigned expression: its own type when simple, else the type its
   // routine's analysis recorded on it; at most three nested analyses deep on
   // a thread, and unknown while the routine's analysis runs.
-  static TypeRef::TypeRefMask GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx);
+  static TypeRef::TypeRefMask GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx, bool analyse = true);
 
  private:
   Syntax::VariableName name_;

@@ -1,8 +1,13 @@
 #include "model/project/TraitHelpers.h"
 
+#include <mutex>
+#include <optional>
+
+#include "analysis/flow/MergedTableNodes.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/TypeNode.h"
 #include "model/library/AliasedMethodNode.h"
+#include "syntax/PropertyCollection.h"
 #include "syntax/SourceUnit.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
@@ -18,6 +23,21 @@ std::shared_ptr<const Tables::ITables> TablesOf(const Ast::TypeNode& type) {
 
 std::optional<Syntax::QualifiedName> NameOf(const SA::TypeRef* trait) {
   return trait ? trait->QualifiedName() : std::nullopt;
+}
+
+// A trait name declared several times stands for its first declarations
+// only: a name in many files costs a bounded walk.
+constexpr size_t MaxTraitDeclarations = 5;
+template <class F>
+void ForEachDeclaration(const std::shared_ptr<const Tables::ITableType>& type, F&& visit) {
+  if (!type) return;
+  if (auto* merged = dynamic_cast<const ControlFlow::Analysis::Tables::MergedClass*>(type.get())) {
+    const auto& parts = merged->Parts();
+    for (size_t i = 0; i < parts.size() && i < MaxTraitDeclarations; ++i)
+      if (parts[i] && !visit(parts[i])) return;
+    return;
+  }
+  visit(type);
 }
 
 }  // namespace
@@ -52,9 +72,11 @@ std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const 
     for (SA::TypeRef* trait : use->TraitsList()) {
       auto name = NameOf(trait);
       if (!name) continue;
-      auto node = std::dynamic_pointer_cast<const ITypeNode>(tables->GetClass(*name));
-      if (!node || !visited->insert(node.get()).second) continue;
-      result.push_back(std::move(node));
+      ForEachDeclaration(tables->GetClass(*name), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
+        auto node = std::dynamic_pointer_cast<const ITypeNode>(declaration);
+        if (node && visited->insert(node.get()).second) result.push_back(std::move(node));
+        return true;
+      });
     }
   }
   return result;
@@ -62,31 +84,76 @@ std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const 
 
 namespace {
 
+// The rules of one adaptation block, read once: each "as" rule with the
+// trait it names, each "insteadof" rule with the traits it excludes. Kept on
+// the block; two threads that build it at once build equal tables and one
+// of them is kept. Statements without a block share the one empty table.
+struct RuleTable {
+  struct Alias {
+    const SA::TraitAdaptationAlias* Rule;
+    std::optional<Syntax::QualifiedName> Trait;
+  };
+  struct Precedence {
+    Syntax::Name Member;
+    std::vector<Syntax::QualifiedName> Ignored;
+  };
+  std::vector<Alias> Aliases;
+  std::vector<Precedence> Precedences;
+
+  static const RuleTable& Empty() {
+    static const RuleTable empty;
+    return empty;
+  }
+  static std::shared_ptr<const RuleTable> Build(const SA::TraitAdaptationBlock& block) {
+    auto table = std::make_shared<RuleTable>();
+    for (SA::TraitAdaptation* adaptation : block.Adaptations()) {
+      if (auto* alias = dynamic_cast<SA::TraitAdaptationAlias*>(adaptation)) {
+        table->Aliases.push_back({alias, NameOf(alias->TraitMemberName().Trait)});
+      } else if (auto* precedence = dynamic_cast<SA::TraitAdaptationPrecedence*>(adaptation)) {
+        Precedence rule{precedence->TraitMemberName().Member.Name, {}};
+        for (SA::TypeRef* ignored : precedence->IgnoredTypes())
+          if (auto name = NameOf(ignored)) rule.Ignored.push_back(std::move(*name));
+        table->Precedences.push_back(std::move(rule));
+      }
+    }
+    return table;
+  }
+};
+
+struct CachedRuleTable {
+  std::shared_ptr<const RuleTable> Table;
+};
+
+const RuleTable& RulesOf(const SA::TraitAdaptationBlock* block) {
+  if (!block || block->Adaptations().empty()) return RuleTable::Empty();
+  CachedRuleTable cached;
+  if (block->TryGetProperty(cached) && cached.Table) return *cached.Table;
+  std::lock_guard lock(Syntax::PropertyLockFor(block));
+  if (block->TryGetProperty(cached) && cached.Table) return *cached.Table;
+  cached.Table = RuleTable::Build(*block);
+  const_cast<SA::TraitAdaptationBlock*>(block)->SetProperty(cached);
+  // The bag keeps the table for the block's life.
+  return *cached.Table;
+}
+
 // The "as" rule of the block for the trait's member: the last rule naming the
 // member without a trait, or with this trait.
 const SA::TraitAdaptationAlias* IsAliased(const SA::TraitAdaptationBlock* block, const Syntax::QualifiedName& trait,
                                           const Syntax::Name& member) {
-  if (!block) return nullptr;
-  const SA::TraitAdaptationAlias* found = nullptr;
-  for (SA::TraitAdaptation* adaptation : block->Adaptations()) {
-    auto* alias = dynamic_cast<SA::TraitAdaptationAlias*>(adaptation);
-    if (alias && alias->TraitMemberName().Member.Name.Equals(member)) found = alias;
-  }
+  const RuleTable::Alias* found = nullptr;
+  for (const RuleTable::Alias& alias : RulesOf(block).Aliases)
+    if (alias.Rule->TraitMemberName().Member.Name.Equals(member)) found = &alias;
   if (!found) return nullptr;
-  auto qualifier = NameOf(found->TraitMemberName().Trait);
-  return !qualifier || *qualifier == trait ? found : nullptr;
+  return !found->Trait || *found->Trait == trait ? found->Rule : nullptr;
 }
 
 // An "insteadof" rule of this or a later statement excludes the trait's member.
 bool IsHidden(std::span<SA::TraitsUse* const> uses, size_t start, const Syntax::QualifiedName& trait, const Syntax::Name& member) {
   for (size_t i = start; i < uses.size(); ++i) {
-    SA::TraitAdaptationBlock* block = uses[i]->TraitAdaptationBlock();
-    if (!block) continue;
-    for (SA::TraitAdaptation* adaptation : block->Adaptations()) {
-      auto* precedence = dynamic_cast<SA::TraitAdaptationPrecedence*>(adaptation);
-      if (!precedence || !precedence->TraitMemberName().Member.Name.Equals(member)) continue;
-      for (SA::TypeRef* ignored : precedence->IgnoredTypes())
-        if (auto name = NameOf(ignored); name && *name == trait) return true;
+    for (const RuleTable::Precedence& precedence : RulesOf(uses[i]->TraitAdaptationBlock()).Precedences) {
+      if (!precedence.Member.Equals(member)) continue;
+      for (const Syntax::QualifiedName& ignored : precedence.Ignored)
+        if (ignored == trait) return true;
     }
   }
   return false;
@@ -120,12 +187,8 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
     SA::TraitAdaptationBlock* block = use->TraitAdaptationBlock();
     // `m as n` brings m in under the name n.
     const SA::TraitAdaptationAlias* byNewName = nullptr;
-    if (block) {
-      for (SA::TraitAdaptation* adaptation : block->Adaptations()) {
-        auto* alias = dynamic_cast<SA::TraitAdaptationAlias*>(adaptation);
-        if (HasNewName(alias) && alias->NewName().Name.Equals(name)) byNewName = alias;
-      }
-    }
+    for (const RuleTable::Alias& alias : RulesOf(block).Aliases)
+      if (HasNewName(alias.Rule) && alias.Rule->NewName().Name.Equals(name)) byNewName = alias.Rule;
     const Syntax::Name search = byNewName ? byNewName->TraitMemberName().Member.Name : name;
     SA::TypeRef* qualifier = byNewName ? byNewName->TraitMemberName().Trait : nullptr;
     std::span<SA::TypeRef* const> list(use->TraitsList().begin(), use->TraitsList().end());
@@ -133,16 +196,19 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
     for (SA::TypeRef* trait : list) {
       auto traitName = NameOf(trait);
       if (!traitName) continue;
-      auto traitType = host.Tables->GetClass(*traitName);
-      if (!traitType || !visited->insert(traitType.get()).second) continue;
       if (IsHidden(host.Uses, j, *traitName, search) && !HasNewName(byNewName)) continue;
-      auto method = traitType->GetMethod(search, visited);
-      if (!method) continue;
+      std::shared_ptr<const Tables::ITableFunction> found;
+      ForEachDeclaration(host.Tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& traitType) {
+        if (!visited->insert(traitType.get()).second) return true;
+        found = traitType->GetMethod(search, visited);
+        return found == nullptr;
+      });
+      if (!found) continue;
       const SA::TraitAdaptationAlias* rule = byNewName ? byNewName : IsAliased(block, *traitName, search);
       // Asked by its own name, a method that "as" also renames keeps that
       // name (PHP offers both); only a change of visibility applies.
       if (!byNewName && HasNewName(rule)) rule = nullptr;
-      return Adapt(host, std::move(method), rule);
+      return Adapt(host, std::move(found), rule);
     }
   }
   return nullptr;
@@ -160,8 +226,13 @@ std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMeth
     for (SA::TypeRef* trait : use->TraitsList()) {
       auto traitName = NameOf(trait);
       if (!traitName) continue;
-      auto traitType = std::dynamic_pointer_cast<const ITypeNode>(host.Tables->GetClass(*traitName));
-      if (!traitType || !visited->insert(traitType.get()).second) continue;
+      std::vector<std::shared_ptr<const ITypeNode>> declarations;
+      ForEachDeclaration(host.Tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
+        auto node = std::dynamic_pointer_cast<const ITypeNode>(declaration);
+        if (node && visited->insert(node.get()).second) declarations.push_back(std::move(node));
+        return true;
+      });
+      for (const auto& traitType : declarations)  // each declaration once, in order
       for (const auto& method : traitType->Methods()) {
         if (!method) continue;
         const Syntax::QualifiedName declaring = method->MemberOf();

@@ -1,0 +1,168 @@
+// The flow analysis of every WordPress routine through the project's driver,
+// on one thread and on all cores, beside parsing the same files in the same
+// run; and the state at a caret of a 2,000-statement routine, cold (the
+// first request on a fresh tree) and warm (asked again). The analysis
+// benchmarks report routines per second, time per megabyte of source and the
+// heap per routine: what the analysis keeps, and its peak above what the
+// parsed project already held.
+#include <benchmark/benchmark.h>
+#include <tbb/parallel_for.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HeapCounting.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/flow/RoutineAnalysis.h"
+#include "analysis/flow/Routines.h"
+#include "model/ast/AstHelpers.h"
+#include "model/project/ProjectTablesWithReferences.h"
+#include "platform/Utf.h"
+#include "support/Corpus.h"
+#include "support/TestProject.h"
+#include "syntax/Declarations.h"
+#include "syntax/Statements.h"
+
+namespace {
+
+using namespace Quillon;
+using Testing::Parsed;
+using Testing::TestProject;
+namespace Flow = PHP::ControlFlow;
+namespace SA = PHP::Syntax::Ast;
+using PHP::Nodes::Ast::AstHelpers;
+
+struct LoadedProject {
+  std::unique_ptr<TestProject> Project = std::make_unique<TestProject>();
+  std::vector<Parsed> Files;
+  size_t Routines = 0;
+};
+
+size_t CountRoutines(SA::GlobalCode* code) {
+  size_t n = 1 + AstHelpers::GetDeclaredFunctions(code).size() + AstHelpers::GetLambdaExpressions(code).size();
+  for (SA::TypeDecl* type : AstHelpers::GetDeclaredTypes(code))
+    for (SA::TypeMemberDecl* member : type->Members())
+      if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method->Body()) ++n;
+  return n;
+}
+
+std::unique_ptr<LoadedProject> Load() {
+  const Testing::WordPressCorpus& corpus = Testing::WordPressTexts();
+  auto loaded = std::make_unique<LoadedProject>();
+  for (size_t i = 0; i < corpus.paths.size(); ++i) {
+    loaded->Files.push_back(Testing::Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]), loaded->Project.get()));
+    loaded->Project->UpdateNode(loaded->Files.back().node, u"", Testing::ProjectNs::ContainerUpdateFlags::None);
+    if (loaded->Files.back().unit->Ast()) loaded->Routines += CountRoutines(loaded->Files.back().unit->Ast());
+  }
+  return loaded;
+}
+
+double SourceMegabytes() { return static_cast<double>(Testing::WordPressTexts().bytes) / (1024.0 * 1024.0); }
+
+void BM_ParseWordPress(benchmark::State& state) {
+  const Testing::WordPressCorpus& corpus = Testing::WordPressTexts();
+  if (corpus.paths.empty()) {
+    state.SkipWithError("the WordPress sources are not installed");
+    return;
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < corpus.paths.size(); ++i) {
+      Parsed file = Testing::Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]));
+      benchmark::DoNotOptimize(file.unit.get());
+    }
+  }
+  state.counters["ms_per_MB"] =
+      benchmark::Counter(SourceMegabytes() / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParseWordPress)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// threads 1: in file order on this thread; 0: on all cores.
+void AnalyseWordPress(benchmark::State& state, bool allCores) {
+  if (Testing::WordPressTexts().paths.empty()) {
+    state.SkipWithError("the WordPress sources are not installed");
+    return;
+  }
+  size_t routines = 0;
+  double keptPerRoutine = 0, peakPerRoutine = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<LoadedProject> loaded = Load();
+    routines = loaded->Routines;
+    const int64_t before = g_liveBytes.load();
+    g_peakBytes.store(before);
+    state.ResumeTiming();
+    auto& analysis = loaded->Project->Analysis();
+    if (allCores) {
+      tbb::parallel_for(size_t{0}, loaded->Files.size(), [&](size_t i) { analysis.AnalyseNode(loaded->Files[i].node); });
+    } else {
+      for (const Parsed& file : loaded->Files) analysis.AnalyseNode(file.node);
+    }
+    state.PauseTiming();
+    keptPerRoutine = static_cast<double>(g_liveBytes.load() - before) / static_cast<double>(routines);
+    peakPerRoutine = static_cast<double>(g_peakBytes.load() - before) / static_cast<double>(routines);
+    loaded.reset();
+    state.ResumeTiming();
+  }
+  state.counters["routines"] = static_cast<double>(routines);
+  state.counters["routines_per_second"] = benchmark::Counter(static_cast<double>(routines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ms_per_MB"] =
+      benchmark::Counter(SourceMegabytes() / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["kept_bytes_per_routine"] = keptPerRoutine;
+  state.counters["peak_bytes_per_routine"] = peakPerRoutine;
+}
+
+void BM_AnalyseWordPressOneThread(benchmark::State& state) { AnalyseWordPress(state, false); }
+BENCHMARK(BM_AnalyseWordPressOneThread)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+void BM_AnalyseWordPressAllCores(benchmark::State& state) { AnalyseWordPress(state, true); }
+BENCHMARK(BM_AnalyseWordPressAllCores)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// A function of 2,000 statements mixing assignments, branches, loops, calls
+// and array writes; the caret stands before its last statement.
+std::u16string LongRoutine(int32_t& caret) {
+  std::u16string code = u"<?php function long_one($a, $o) {\n  $s = ''; $n = 0; $list = [];\n";
+  for (int i = 0; i < 1996; ++i) {
+    const std::u16string k = Platform::Utf8ToUtf16(std::to_string(i % 50));
+    switch (i % 5) {
+      case 0: code += u"  $v" + k + u" = $n + " + k + u";\n"; break;
+      case 1: code += u"  if ($a) { $s .= 'x" + k + u"'; } else { $n++; }\n"; break;
+      case 2: code += u"  $list['k" + k + u"'] = $o->m" + k + u"($s);\n"; break;
+      case 3: code += u"  foreach ($list as $key => $value) { $n += strlen($key); }\n"; break;
+      default: code += u"  $o->p" + k + u" = [$n, $s];\n"; break;
+    }
+  }
+  caret = static_cast<int32_t>(code.size());
+  code += u"  return $s;\n}\n";
+  return code;
+}
+
+void StateAtCaret(benchmark::State& state, bool warm) {
+  int32_t caret = 0;
+  const std::u16string code = LongRoutine(caret);
+  TestProject project;
+  Parsed file = Testing::Parse(code, u"/bench/long.php", &project);
+  project.UpdateNode(file.node, u"", Testing::ProjectNs::ContainerUpdateFlags::None);
+  auto* function = AstHelpers::GetDeclaredFunctions(file.unit->Ast())[0];
+  const auto* tables = &project.Analysis().Tables();
+  if (warm) Flow::Analysis::State::AnalyseStateAt(nullptr, caret, Flow::RoutineFactory::CreateRoutine(function), tables, 1);
+  for (auto _ : state) {
+    if (!warm) {
+      state.PauseTiming();
+      file = Testing::Parse(code, u"/bench/long.php", &project);
+      project.UpdateNode(file.node, u"", Testing::ProjectNs::ContainerUpdateFlags::None);
+      function = AstHelpers::GetDeclaredFunctions(file.unit->Ast())[0];
+      state.ResumeTiming();
+    }
+    auto result = Flow::Analysis::State::AnalyseStateAt(nullptr, caret, Flow::RoutineFactory::CreateRoutine(function), tables, 1);
+    benchmark::DoNotOptimize(result.get());
+  }
+}
+void BM_StateAtCaretCold(benchmark::State& state) { StateAtCaret(state, false); }
+BENCHMARK(BM_StateAtCaretCold)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_StateAtCaretWarm(benchmark::State& state) { StateAtCaret(state, true); }
+BENCHMARK(BM_StateAtCaretWarm)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
