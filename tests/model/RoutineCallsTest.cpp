@@ -170,10 +170,10 @@ TEST(RoutineCallsTest, InlineVarCommentsTypeVariablesAndExpressions) {
   } cases[] = {
       // Before an unrelated statement the comment sets the type.
       {u"function f() { /** @var \\Foo $x */ echo 1; return $x; }", false, "Foo"},
-      // Before the assignment of that variable the assignment decides.
-      {u"function f() { /** @var \\Foo $x */ $x = 5; return $x; }", false, "int"},
+      // Before the assignment of that variable the assignment takes the annotated type.
+      {u"function f() { /** @var \\Foo $x */ $x = 5; return $x; }", false, "Foo"},
       // Without a variable name it names the variable the next statement assigns.
-      {u"function f() { /** @var \\Foo */ $x = 5; return $x; }", false, "int"},
+      {u"function f() { /** @var \\Foo */ $x = 5; return $x; }", false, "Foo"},
       // An expression annotation types later reads of that expression.
       {u"class A { function m() { /** @var \\Foo $this->bar */ return $this->bar; } }", true, "Foo"},
       {u"class A { function m() { /** @var \\Foo $this->bar */ return $this->baz; } }", true, "mixed"},

@@ -53,7 +53,10 @@ class Recorder final : public Vi::TablesAnalysisVisitor {
   std::vector<std::string> Events;
   std::vector<int32_t> Codes;
   bool IsDiagnosticsMode() const override { return true; }
-  void AddError(std::shared_ptr<Flow::Analysis::Errors::CommonError> e) override { Codes.push_back(e->Info().Code()); }
+  std::shared_ptr<Flow::Analysis::Errors::CommonError> AddError(std::shared_ptr<Flow::Analysis::Errors::CommonError> e) override {
+    Codes.push_back(e->Info().Code());
+    return e;
+  }
   void CheckMissingMandatoryParam(const ITableFunction&, const PHP::Syntax::QualifiedNameRef&, uint64_t missing) override {
     Events.push_back("missing:" + std::to_string(missing));
   }

@@ -82,13 +82,16 @@ bool TablesAnalysisVisitor::TryGetTypeFromDocBlock(LangElement* element, std::op
   std::optional<std::u16string> remembered;
   for (DocComments::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
     if (auto* global = dynamic_cast<DocComments::GlobalTag*>(e)) {
-      const std::u16string_view own = global->Variable().Name().Value();
+      // The tag hands out its variable by value: keep it while its text is read.
+      const auto variable = global->Variable();
+      const std::u16string_view own = variable.Name().Value();
       remembered = own.empty() ? std::nullopt : std::optional<std::u16string>(own);
     } else if (auto* tag = dynamic_cast<DocComments::VarTag*>(e)) {
       const std::u16string_view text = DocComments::ViewOf(tag->TypeName());
       if (text.empty()) continue;
       std::optional<std::u16string> variable = remembered;
-      if (const std::u16string_view own = tag->Variable().Name().Value(); !own.empty()) variable = std::u16string(own);
+      const auto tagged = tag->Variable();
+      if (const std::u16string_view own = tagged.Name().Value(); !own.empty()) variable = std::u16string(own);
       const bool applies = variable ? (name && *variable == name->Value()) : !nameRequired;
       if (!applies) continue;
       const Syntax::NamingContext* naming = DocComments::DocCommentExtensions::GetNamingContext(doc->ContainingElement());

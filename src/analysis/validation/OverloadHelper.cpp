@@ -202,7 +202,8 @@ bool OverloadHelper::IsDeclaredHere(const Member& member) const { return member-
 
 bool OverloadHelper::AddBaseMember(MemberKind kind, const Member& member, const SA::TraitsUse* use, bool concrete, Member& existing) {
   existing = nullptr;
-  if (!member) return false;
+  // A member without a name (code being typed, `var $`) has no key.
+  if (!member || member->Name().empty()) return false;
   const uint16_t modifiers = Modifiers(*member);
   if ((modifiers & VisibilityBits) == PrivateBit && (modifiers & AbstractBit) == 0) return false;
   const MemberName key = MemberName::Create(kind, *member);
@@ -311,7 +312,7 @@ void OverloadHelper::AddBase(GraphNode* node, const SA::INamedTypeRef* reference
 }
 
 void OverloadHelper::AddImplementationMethod(const std::shared_ptr<const Model::Ast::MethodNode>& method) {
-  if (!method) return;
+  if (!method || method->Name().empty()) return;
   const MemberName key = MemberName::Create(MemberKind::Method, *method);
   Member base;
   if (Entry* entry = table_->Find(key)) {
@@ -347,7 +348,7 @@ void OverloadHelper::AddImplementationMethod(const std::shared_ptr<const Model::
 }
 
 void OverloadHelper::AddImplementationProperty(const std::shared_ptr<const Model::Ast::FieldNode>& property) {
-  if (!property) return;
+  if (!property || property->Name().empty()) return;
   const MemberName key = MemberName::Create(MemberKind::Property, *property);
   if (Entry* entry = table_->Find(key))
     if (IsSourceProperty(entry->Value.get()) && IsDeclaredHere(entry->Value)) return;

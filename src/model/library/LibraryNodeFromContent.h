@@ -38,7 +38,11 @@ class LibraryNodeFromContent : public LibraryNode,
   }
 
   // Services: a definition's class, following at most two alias hops.
-  bool TryResolveServiceClass(const std::u16string& service, Syntax::QualifiedName& className) const;
+  bool TryResolveServiceClass(const std::u16string& service, Syntax::QualifiedName& className) const override;
+  // A package's symbol file carries no model attributes: they come from the workspace's own analysis.
+  bool TryGetModelAttributes(const std::u16string&, std::vector<std::pair<std::u16string, std::u16string>>&) const override {
+    return false;
+  }
   std::vector<std::u16string> Services() const override { return serviceNames_; }
   std::vector<std::u16string> Configs() const override;
   std::vector<std::u16string> Paths() const override { return {}; }
