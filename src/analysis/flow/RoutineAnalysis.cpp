@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "analysis/CheckAnalysisVisitor.h"
 #include "analysis/flow/ControlFlowGraph.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
@@ -51,6 +52,13 @@ void RoutineAnalysis::Build() {
     graph_ = Graph::ControlFlowGraph::Build(unit, body);
   }
   std::shared_ptr<IRoutine> routine = std::const_pointer_cast<IRoutine>(routine_);
+  // With someone to hand errors to and the diagnostics switch on, the walk checks.
+  if (errors_ != nullptr && (settings_ & static_cast<int32_t>(Visitors::AnalysisCheckFlags::Diagnostics)) != 0) {
+    visitor_ = std::make_unique<Visitors::CheckAnalysisVisitor>(table_->SharedTypeCtx(), Visitors::LambdaFunctionExprHandler(), tables_,
+                                                                std::move(routine), nullptr, static_cast<uint8_t>(0), errors_, settings_,
+                                                                wellKnownTables_);
+    return;
+  }
   visitor_ = std::make_unique<Visitors::TablesAnalysisVisitor>(table_->SharedTypeCtx(), Visitors::LambdaFunctionExprHandler(), tables_,
                                                                std::move(routine), nullptr, static_cast<uint8_t>(0), wellKnownTables_);
 }
@@ -197,7 +205,17 @@ void RoutineAnalysis::Finish(ErrorList diagnostics, bool recordVersion) {
     status.Running = false;
     RoutineAnalysisStatus::Set(*node, status);
   }
-  if (errors_) errors_->HandleErrors(*routine_, std::move(diagnostics));
+  if (!errors_) return;
+  // The checking visitor handed the routine's errors on at the end of its
+  // final pass; what an observer added joins them.
+  if (recordVersion && visitor_->IsDiagnosticsMode()) {
+    if (diagnostics.empty()) return;
+    ErrorList all = static_cast<const Visitors::CheckAnalysisVisitor&>(*visitor_).ReportedErrors();
+    for (auto& error : diagnostics) all.push_back(std::move(error));
+    errors_->HandleErrors(*routine_, std::move(all));
+    return;
+  }
+  errors_->HandleErrors(*routine_, std::move(diagnostics));
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis

@@ -21,8 +21,10 @@ namespace Quillon::PHP::Nodes::Tables {
 class ITables;
 }
 namespace Quillon::PHP::Syntax::Ast {
+class FormalParam;
 class MethodDecl;
 class TypeRef;
+class VarLikeConstructUse;
 class IDocBlock;
 }  // namespace Quillon::PHP::Syntax::Ast
 namespace Quillon::PHP::ControlFlow::Analysis::Errors {
@@ -66,7 +68,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
   void SetCurrentState(std::unique_ptr<LocalsState> state) { CurrentSlot() = std::move(state); }
   // The checking subclass: only it reports (and makes error objects).
   virtual bool IsDiagnosticsMode() const { return false; }
-  virtual void AddError(std::shared_ptr<Errors::CommonError>) {}
+  // Records an error and returns the one recorded (an earlier equal error);
+  // the plain visitor drops it and returns null.
+  virtual std::shared_ptr<Errors::CommonError> AddError(std::shared_ptr<Errors::CommonError>) { return nullptr; }
 
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
 
@@ -96,9 +100,24 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
                                        Text::Span /*valueSpan*/) {}
   virtual void CheckExitPaths(Graph::ControlFlowGraph&, const UnreachableBlockVisitor::Result&) {}
   virtual void CheckThrowExpression(Syntax::Ast::Expression*) {}
-  virtual void CheckArrayIndex(Syntax::Ast::Expression*) {}
+  // The index of an item access, with that access.
+  virtual void CheckArrayIndex(Syntax::Ast::Expression* /*index*/, Syntax::Ast::Expression* /*itemAccess*/) {}
   virtual void CheckLocalVarAccess(Syntax::Ast::DirectVarUse&, Access) {}
   virtual void CheckIndirectFunctionCallName(Syntax::Ast::Expression*) {}
+  // A class name used in code or in a hint (with the reference as written).
+  virtual void CheckUnknownTypeUse(const Syntax::QualifiedName&, Text::Span, Syntax::Ast::TypeRef*) {}
+  // A call whose callee is unknown; receiver 0 for a function, else the object's mask.
+  virtual void CheckUnknownFunctionCall(const Syntax::TranslatedQualifiedName&, TypeRefMask /*receiver*/) {}
+  // An unknown constant; the written class of a class constant, null for a global one.
+  virtual void CheckUnknownConstantUse(const Syntax::QualifiedName&, Text::Span, Syntax::Ast::TypeRef* /*classRef*/) {}
+  // One variable of a closure's use list, against the enclosing state.
+  virtual void CheckUseVar(Syntax::Ast::FormalParam&) {}
+  virtual void CheckAssignment(Syntax::Ast::VarLikeConstructUse* /*target*/, Syntax::Ast::Expression* /*value*/,
+                               Syntax::Ast::Operations) {}
+  // The array operand of an item access.
+  virtual void CheckArrayUse(Syntax::Ast::Expression* /*array*/, Access) {}
+  // The iterated expression and the value variable of a foreach.
+  virtual void CheckForeach(Syntax::Ast::Expression* /*enumeree*/, Syntax::Ast::Expression* /*value*/) {}
 
  protected:
   // Types the constructor's property initialisers, constants and promoted defaults.

@@ -1,0 +1,161 @@
+#include "analysis/CheckAnalysisVisitor.h"
+
+#include "analysis/errors/Err.h"
+#include "analysis/flow/ControlFlowGraph.h"
+#include "analysis/flow/MergedTableNodes.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "syntax/Declarations.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+using namespace Syntax::Ast;
+using Errors::CommonError;
+using Errors::Err;
+
+CheckAnalysisVisitor::CheckAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx, LambdaFunctionExprHandler lambdaHandler,
+                                           const PHP::Nodes::Tables::ITables* tables, std::shared_ptr<IRoutine> routine,
+                                           RecursionSet* recursion, uint8_t contextFlags, IErrorsHandler* errors, int32_t flags,
+                                           const PHP::Nodes::Tables::ITables* wellKnownTables)
+    : TablesAnalysisVisitor(std::move(ctx), std::move(lambdaHandler), tables, std::move(routine), recursion, contextFlags,
+                            wellKnownTables),
+      errors_(errors),
+      flags_(flags) {
+  if (auto* environment = dynamic_cast<const Tables::IHasPhpEnvironment*>(&Tables())) environment_ = environment->PhpEnvironmentId();
+}
+
+CheckAnalysisVisitor::~CheckAnalysisVisitor() = default;
+
+bool CheckAnalysisVisitor::TargetsPhpAtLeast(int32_t major, int32_t minor) const {
+  if (!environment_ || !environment_->IsPhp()) return false;
+  const auto& v = environment_->Version;
+  if (v.Major <= 0) return false;
+  return v.Major > major || (v.Major == major && v.Minor >= minor);
+}
+
+// ---- bookkeeping ----
+
+std::shared_ptr<CheckAnalysisVisitor::BlockErrorList> CheckAnalysisVisitor::GetStoredErrors(const AstNode& element) {
+  return element.GetProperty<BlockErrors>().List;
+}
+
+void CheckAnalysisVisitor::SetCurrentElement(AstNode* element) {
+  current_ = element;
+  currentList_ = nullptr;
+  if (element == nullptr) return;
+  if (std::shared_ptr<BlockErrorList> list = GetStoredErrors(*element)) currentList_ = list.get();
+}
+
+CheckAnalysisVisitor::ErrorPtr CheckAnalysisVisitor::AddError(ErrorPtr error) {
+  if (!error) return nullptr;
+  if (currentList_ == nullptr) {
+    if (current_ == nullptr) return nullptr;
+    std::shared_ptr<BlockErrorList> list = GetStoredErrors(*current_);
+    if (!list) {
+      list = std::make_shared<BlockErrorList>();
+      current_->SetProperty(BlockErrors{list});
+      Register(list);
+    }
+    currentList_ = list.get();
+  }
+  for (const ErrorPtr& earlier : *currentList_)
+    if (earlier->Equals(error.get())) return earlier;
+  currentList_->push_back(error);
+  return error;
+}
+
+CheckAnalysisVisitor::ErrorPtr CheckAnalysisVisitor::AddError(Text::Span span, const std::shared_ptr<const Errors::ErrorInfo>& info,
+                                                              std::initializer_list<Errors::MessageArgument> arguments) {
+  return AddError(std::make_shared<CommonError>(span, info, arguments));
+}
+
+void CheckAnalysisVisitor::Register(std::shared_ptr<BlockErrorList> list) {
+  if (!allLists_) allLists_ = std::make_unique<AllLists>();
+  if (allLists_->Known.insert(list.get()).second) allLists_->Lists.push_back(std::move(list));
+}
+
+void CheckAnalysisVisitor::ForgetCurrent() {
+  current_ = nullptr;
+  currentList_ = nullptr;
+  allLists_.reset();
+}
+
+// A list made in an earlier pass stays registered: a block that is walked
+// again refills the same list, and one that is not walked again keeps what
+// it had (a second pass starts from cleared blocks).
+void CheckAnalysisVisitor::BeginBlockErrors(Graph::Block& block) {
+  current_ = &block;
+  currentList_ = nullptr;
+  if (std::shared_ptr<BlockErrorList> list = GetStoredErrors(block)) {
+    list->clear();
+    currentList_ = list.get();
+    Register(std::move(list));
+  }
+}
+
+void CheckAnalysisVisitor::ClearBlockErrors(Graph::Block& block) {
+  if (current_ == &block) currentList_ = nullptr;
+  block.RemoveProperty<BlockErrors>();
+}
+
+// ---- the walk ----
+
+void CheckAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {
+  struct Forget {
+    CheckAnalysisVisitor& v;
+    ~Forget() { v.ForgetCurrent(); }
+  } forget{*this};
+  SetCurrentElement(&graph);
+  if (currentList_ != nullptr) currentList_->clear();
+  TablesAnalysisVisitor::VisitCFG(graph);
+  if (!IsFinalPass()) return;
+  SetCurrentElement(&graph);
+  CheckSignature();
+  CheckLabels(graph);
+  CheckVarsUse();
+  CheckRoutine();
+  ReportErrors(graph);
+}
+
+void CheckAnalysisVisitor::ReportErrors(Graph::ControlFlowGraph& graph) {
+  if (errors_ == nullptr) return;
+  std::vector<ErrorPtr> controlFlow = graph.ControlFlowErrors();
+  reported_ = std::move(controlFlow);
+  if (allLists_)
+    for (const auto& list : allLists_->Lists)
+      for (const ErrorPtr& error : *list) reported_.push_back(error);
+  // An empty list removes what the routine kept from before.
+  errors_->HandleErrors(Routine(), reported_);
+}
+
+// ---- routine-wide checks ----
+
+void CheckAnalysisVisitor::CheckLabels(Graph::ControlFlowGraph&) {}
+
+void CheckAnalysisVisitor::CheckVarsUse() {}
+
+void CheckAnalysisVisitor::CheckRoutine() {}
+
+TypeRef::Helpers::ClassRefGraph& CheckAnalysisVisitor::ClassGraph() {
+  if (!graph_) {
+    if (auto* keeper = dynamic_cast<const TypeRef::Helpers::IHasClassRefGraph*>(&Tables())) graph_ = keeper->Graph();
+    if (!graph_) graph_ = TypeRef::Helpers::ClassRefGraph::Get(std::shared_ptr<const PHP::Nodes::Tables::ITables>(std::shared_ptr<const void>(), &Tables()));
+  }
+  return *graph_;
+}
+
+Text::Span CheckAnalysisVisitor::RoutineNameSpan() const {
+  const Text::Span span = Routine().Name().Span;
+  if (span.IsValid()) return span;
+  if (LangElement* element = Routine().Element(); element && element->Span().IsValid())
+    return Text::Span(element->Span().Start, 3);
+  return Text::Span::Invalid();
+}
+
+std::u16string CheckAnalysisVisitor::RoutineQualifiedName() const {
+  std::u16string name = Routine().Name().QualifiedName.ToString();
+  if (dynamic_cast<MethodDecl*>(Routine().Element()) != nullptr && Routine().TypeCtx() != nullptr)
+    return Routine().TypeCtx()->QualifiedName().ToString() + u"::" + name;
+  return name;
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors
