@@ -36,11 +36,31 @@ class JumpStmt;
 class MultipleTypeRef;
 class TypeRef;
 class VarLikeConstructUse;
+class EchoStmt;
+class ConcatEx;
+class EncapsedExpression;
+class PseudoConstUse;
+struct ActualParam;
+struct CallSignature;
 }  // namespace Quillon::PHP::Syntax::Ast
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 class ClassRefGraph;
+class ClassRefNode;
 }
+namespace Quillon::PHP::ControlFlow::TypeRef {
+class FunctionCallContext;
+}
+namespace Quillon::PHP::Nodes {
+class INodePlatform;
+}
+namespace Quillon::PHP::Nodes::Tables {
+class ITableFunction;
+class ITableType;
+class ITableVar;
+class ITableConstant;
+class ITableTypeMember;
+}  // namespace Quillon::PHP::Nodes::Tables
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -140,6 +160,80 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   void VisitItemUse(Syntax::Ast::ItemUse& x, Access access) override;
   void CheckForeach(Syntax::Ast::Expression* enumeree, Syntax::Ast::Expression* value) override;
 
+  // The class graph of the tables, for this thread (made on first use).
+  TypeRef::Helpers::ClassRefGraph& ClassGraph();
+
+  // ---- calls and arguments (CheckAnalysisVisitorCalls.cpp) ----
+  using ITableFunction = PHP::Nodes::Tables::ITableFunction;
+  using FunctionCallContext = TypeRef::FunctionCallContext;
+  using ClassRefNode = TypeRef::Helpers::ClassRefNode;
+  // The sink the call hooks report into: the one of the call being bound
+  // (a pooled sink while the candidates of a method call are tried), else
+  // the visitor itself.
+  Helpers::ICommonErrorSink& ReportSink();
+  Helpers::ICommonErrorSink* CallSink() const { return callSink_; }
+  void SetCallSink(Helpers::ICommonErrorSink* sink) { callSink_ = sink; }
+  virtual void CheckMissingMandatoryParam(const ITableFunction& callee, const Syntax::QualifiedNameRef& name, uint64_t missing);
+  virtual void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
+  virtual void CheckParameterUseInternal(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t index,
+                                         TypeRefMask expected, Syntax::Ast::Expression* argument, TypeRefMask given,
+                                         Text::Span argumentSpan);
+  // Callables written as literals: a function name, or [class, method].
+  void CheckCallable(TypeRefMask expected, Syntax::Ast::Expression* argument);
+  void CheckCannotPassByRef(Syntax::Ast::Expression* expression, Access access) override;
+  virtual void CheckUnknownNamedParam(const Syntax::Ast::ActualParam& argument);
+  virtual void CheckArgumentUnpack(Syntax::Ast::Expression* spread);
+  void CheckIndirectFunctionCallName(Syntax::Ast::Expression* name) override;
+  virtual void CheckIndirectMethodCallName(Syntax::Ast::Expression* name);
+  virtual void CheckCallSignature(Helpers::ICommonErrorSink& sink, const FunctionCallContext& call, const Syntax::QualifiedNameRef& name,
+                                  Syntax::Ast::Expression& callExpression);
+  // The rules of define() against the target version.
+  void CheckCallSignatureWellKnown(Helpers::ICommonErrorSink& sink, const FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
+
+  // ---- member access (CheckAnalysisVisitorMembers.cpp) ----
+  virtual void CheckMethodUse(const Syntax::Name& name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan);
+  virtual void CheckMethodCall(Helpers::ICommonErrorSink& sink, const ITableFunction& method, ClassRefNode* declaring,
+                               ClassRefNode* context, Syntax::Ast::TypeRef* staticReference, Text::Span nameSpan);
+  // A call only __call or __callStatic answers (the magic method and the class declaring it).
+  void CheckMethodCalledViaMagic(const Syntax::QualifiedNameRef& name, TypeRefMask target, const ITableFunction& magic,
+                                 ClassRefNode* declaring);
+  // A property read on what may be no object.
+  virtual void CheckPropertyUse(std::u16string_view name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan);
+  // Each property a use resolves to.
+  virtual void CheckPropertyUse(const PHP::Nodes::Tables::ITableVar& property, const Syntax::QualifiedName& declaringClass,
+                                Text::Span nameSpan, Access access, bool isStatic);
+  virtual void CheckGetterSetterPropertyUse(TypeRefMask target, Text::Span nameSpan, std::u16string_view name, bool hasStaticReference,
+                                            Access access, const ITableFunction& magic, TypeRefMask result);
+  virtual void ReportUnknownPropertyUse(Text::Span nameSpan, std::u16string_view name, TypeRefMask target, bool isStatic);
+  void CheckPropertyAssignment(std::u16string_view name, Text::Span nameSpan, TypeRefMask objectMask, Text::Span objectSpan,
+                               TypeRefMask declared, TypeRefMask assigned, Text::Span valueSpan) override;
+  virtual void CheckClassConstantUse(Syntax::Ast::TypeRef* classReference, const PHP::Nodes::Tables::ITableConstant& constant,
+                                     ClassRefNode* declaring, Text::Span nameSpan);
+  // Whether a class of the receiver or one of its bases documents properties with @property.
+  bool HasDocCommentPropertyInHierarchy(TypeRefMask target);
+
+  // ---- the target environment (CheckAnalysisVisitorEnvironment.cpp) ----
+  virtual void CheckTypeUse(const PHP::Nodes::Tables::ITableType& type, Text::Span span, Syntax::Ast::LangElement* node);
+  // kind 8 for functions, 16 for types; `routine` is the called routine of a call (for constructors).
+  void CheckTargetEnvironment(const PHP::Nodes::INodePlatform* symbol, int32_t kind, const Syntax::QualifiedNameRef& name,
+                              Syntax::Ast::LangElement* node, const ITableFunction* routine);
+  // Tests set the version directly; the flow analysis takes it from the tables.
+  void SetTargetEnvironment(std::optional<PHP::Nodes::Environments::PhpEnvironmentId> environment) { environment_ = std::move(environment); }
+
+  // ---- expressions, objects and exceptions (CheckAnalysisVisitorExpressions.cpp) ----
+  void CheckEchoStmt(Syntax::Ast::EchoStmt& x) override;
+  void CheckConcatExpression(Syntax::Ast::ConcatEx& x, Syntax::Ast::Expression* operand) override;
+  TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
+                            Syntax::Ast::Operations operation) override;
+  void CheckPlusOperation(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightStart) override;
+  void CheckPipeOperation(Syntax::Ast::Expression* left, Syntax::Ast::Expression* right) override;
+  void HandleEncapsedExpression(Syntax::Ast::EncapsedExpression& x) override;
+  virtual void CheckPseudoConstWrongContext(Syntax::Ast::PseudoConstUse& use);
+  void CheckThrowExpression(Syntax::Ast::Expression* thrown) override;
+  virtual void CheckMissusedCatchVariableTypeRef(Syntax::Ast::TypeRef* type, ClassRefNode* node);
+  virtual void CheckNewEx(ClassRefNode& type, Syntax::Ast::TypeRef* classReference);
+  virtual void CheckNewExWithoutCtor(ClassRefNode& type, Syntax::Ast::TypeRef* classReference, const Syntax::Ast::CallSignature& signature);
+
  protected:
   // The routine-wide checks of the final pass.
   void CheckLabels(Graph::ControlFlowGraph& graph);
@@ -155,12 +249,25 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   // The routine's name and where diagnostics about it go.
   Text::Span RoutineNameSpan() const;
   std::u16string RoutineQualifiedName() const;
-  // The class graph of the tables, for this thread (made on first use).
-  TypeRef::Helpers::ClassRefGraph& ClassGraph();
   // The environment the project is analysed for; none when it names no version.
   const std::optional<PHP::Nodes::Environments::PhpEnvironmentId>& TargetEnvironment() const { return environment_; }
   // The target is plain PHP of a known version at least major.minor.
   bool TargetsPhpAtLeast(int32_t major, int32_t minor) const;
+  // The target environment, or null.
+  const PHP::Nodes::Environments::PhpEnvironmentId* TargetId() const { return environment_ ? &*environment_ : nullptr; }
+  // The type's text as messages show it ("mixed" for -1).
+  std::u16string TypeText(TypeRefMask mask) const;
+  static std::u16string DecimalText(int64_t value);
+  bool IsFunctionExistsKnown(const Syntax::QualifiedName& name) const;
+  // The routine, or the class around it, is deprecated.
+  bool IsRoutineDeprecated() const;
+  bool IsStaticCallOf(const Syntax::Ast::TypeRef* reference);
+  bool IsMemberVisible(const PHP::Nodes::Tables::ITableTypeMember& member, const Syntax::QualifiedName& declaringClass, int32_t visibility);
+  static std::u16string VisibilityWord(int32_t visibility);
+  void ReportUnknownProperty(Text::Span nameSpan, std::u16string_view name, TypeRefMask target, bool isStatic,
+                             const ITableFunction* magic, TypeRefMask magicType = TypeRefMask(0));
+  // A literal callable that names nothing; receiver none for a function.
+  void ReportUnknownCallable(const Syntax::QualifiedNameRef& name, std::optional<TypeRefMask> receiver);
 
  private:
   void ForgetCurrent();
@@ -179,6 +286,9 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   IErrorsHandler* errors_;
   int32_t flags_;
   std::optional<PHP::Nodes::Environments::PhpEnvironmentId> environment_;
+  Helpers::ICommonErrorSink* callSink_ = nullptr;
+  // The targets of the compound += being typed, innermost last.
+  std::vector<Text::Span> compoundAddTargets_;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors
