@@ -2,7 +2,11 @@
 
 #include "analysis/errors/Err.h"
 #include "analysis/flow/ControlFlowGraph.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/MergedTableNodes.h"
+#include "analysis/types/TypeHelpers.h"
+#include "platform/StringComparison.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "syntax/Declarations.h"
 
@@ -129,11 +133,65 @@ void CheckAnalysisVisitor::ReportErrors(Graph::ControlFlowGraph& graph) {
 
 // ---- routine-wide checks ----
 
-void CheckAnalysisVisitor::CheckLabels(Graph::ControlFlowGraph&) {}
+namespace {
+bool ContainsIgnoringCase(std::u16string_view text, std::u16string_view part) {
+  for (size_t i = 0; i + part.size() <= text.size(); ++i)
+    if (Platform::OrdinalIgnoreCase::Equals(text.substr(i, part.size()), part)) return true;
+  return false;
+}
+}  // namespace
 
-void CheckAnalysisVisitor::CheckVarsUse() {}
+void CheckAnalysisVisitor::CheckLabels(Graph::ControlFlowGraph& graph) {
+  using Graph::LabelBlockFlags;
+  for (const Graph::ControlFlowGraph::LabelBlockState* label : graph.Labels()) {
+    if (label == nullptr) continue;
+    if (!Graph::HasFlag(label->Flags, LabelBlockFlags::Defined))
+      AddError(label->GotoSpan, Err::UndefinedLabel(), {label->Label});
+    else if (Graph::HasFlag(label->Flags, LabelBlockFlags::Redeclared))
+      AddError(label->LabelSpan, Err::LabelRedefined(), {label->Label});
+    if (Graph::HasFlag(label->Flags, LabelBlockFlags::Defined) && !Graph::HasFlag(label->Flags, LabelBlockFlags::Used))
+      AddError(label->LabelSpan, Err::UnusedLabel(), {label->Label});
+  }
+}
 
-void CheckAnalysisVisitor::CheckRoutine() {}
+void CheckAnalysisVisitor::CheckVarsUse() {
+  if (CurrentState() == nullptr) return;
+  const LocalsState::CommonState& common = State().Common();
+  const LocalsTable& table = common.Locals();
+  const Signature& signature = Routine().Signature();
+  auto* closure = dynamic_cast<LambdaFunctionExpr*>(Routine().Element());
+  auto byRef = [](std::u16string_view name, auto&& params) {
+    for (FormalParam* p : params)
+      if (p != nullptr && p->VarName().Value() == name) return p->PassedByRef();
+    return false;
+  };
+  for (const LocalVariable::VarInfo& info : common.GetUnusedVars()) {
+    const std::u16string_view name = info.VarName;
+    if (common.IsIgnoredVar(name)) continue;
+    const VarKind kind = info.Kind();
+    if (kind == VarKind::Parameter && byRef(name, signature.FormalParams)) continue;
+    if (kind == VarKind::UseVariable && closure != nullptr && byRef(name, closure->UseParams())) continue;
+    // Writing a global, a static or a reference is seen elsewhere or later.
+    if (kind == VarKind::Global || kind == VarKind::Static || kind == VarKind::This || kind == VarKind::ComponentData ||
+        info.IsGlobalStatement() || info.IsPromotedProperty())
+      continue;
+    const int32_t index = common.IndexOf(name);
+    if (table.IsReference(index)) continue;
+    if (name == u"scope" || name == u"_" || ContainsIgnoringCase(name, u"workaround")) continue;
+    if (TypeRef::Helpers::TypeHelpers::HasDestructor(table.GetVarType(name), TypeCtx(), ClassGraph())) continue;
+    const Text::Span span = name.empty() || info.SpanStart <= 0 ? Text::Span::Invalid()
+                                                                 : Text::Span(info.SpanStart, static_cast<int32_t>(name.size()) + 1);
+    if (kind == VarKind::Parameter)
+      AddError(std::make_shared<Errors::UnusedParameterError>(span, info.VarName));
+    else
+      AddError(span, Err::UnusedVariable(), {info.VarName});
+  }
+}
+
+void CheckAnalysisVisitor::CheckRoutine() {
+  if (TypeCtx().Count() < TypeTableCapacity) return;
+  AddError(RoutineNameSpan(), Err::TooManyTypesForTypeInferring(), {Routine().Name().QualifiedName.ToString()});
+}
 
 TypeRef::Helpers::ClassRefGraph& CheckAnalysisVisitor::ClassGraph() {
   if (!graph_) {

@@ -120,6 +120,19 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
 
   // ---- the walk ----
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
+  // Where the walk meets what the checks of variables look at.
+  using TablesAnalysisVisitor::VisitDirectVarUse;
+  using TablesAnalysisVisitor::VisitItemUse;
+  void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x, Access access, ConditionBranch branch) override;
+  TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
+                            Syntax::Ast::Operations operation) override;
+  void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
+  void VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEdge& edge) override;
+  // Where the walk meets names the tables may not know.
+  using TablesAnalysisVisitor::HandleFunctionCall;
+  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
+  TypeRefMask HandleGlobalConstant(Syntax::Ast::GlobalConstUse& x) override;
+  TypeRefMask HandleNewEx(Syntax::Ast::NewEx& x) override;
   void BeginBlockErrors(Graph::Block& block) override;
   void ClearBlockErrors(Graph::Block& block) override;
   // Hands the routine's errors to the handler: the graph's own control-flow

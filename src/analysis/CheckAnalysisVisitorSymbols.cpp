@@ -2,22 +2,219 @@
 // functions, methods and constants, softened where the code tests for them
 // at run time.
 #include "analysis/CheckAnalysisVisitor.h"
-
 #include "analysis/errors/Err.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/TypeHelpers.h"
+#include "platform/StringComparison.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 using namespace Syntax::Ast;
 using AstTypeRef = Syntax::Ast::TypeRef;
+using Errors::Err;
+using TypeRef::Helpers::TypeHelpers;
 
-void CheckAnalysisVisitor::CheckSignature() {}
-void CheckAnalysisVisitor::CheckTypeHint(AstTypeRef*) {}
-void CheckAnalysisVisitor::CheckMultipleType(MultipleTypeRef&) {}
-void CheckAnalysisVisitor::CheckUnknownType(AstTypeRef*) {}
-void CheckAnalysisVisitor::CheckUnknownTypeUse(const Syntax::QualifiedName&, Text::Span, AstTypeRef*) {}
-void CheckAnalysisVisitor::CheckUnknownFunctionCall(const Syntax::TranslatedQualifiedName&, TypeRefMask) {}
-bool CheckAnalysisVisitor::IsUnknownMemberWorthReporting(TypeRefMask) { return false; }
-void CheckAnalysisVisitor::CheckUnknownConstantUse(const Syntax::QualifiedName&, Text::Span, AstTypeRef*) {}
-void CheckAnalysisVisitor::CheckInstanceOf(InstanceOfEx&) {}
+namespace {
+
+bool IsNamedClassRef(const AstTypeRef* type) {
+  return dynamic_cast<const ClassTypeRef*>(type) != nullptr || dynamic_cast<const TranslatedTypeRef*>(type) != nullptr;
+}
+
+// self, static and parent, translated to the class they stand for.
+bool IsReservedName(const AstTypeRef* type) {
+  auto* translated = dynamic_cast<const TranslatedTypeRef*>(type);
+  return translated != nullptr && dynamic_cast<const ReservedTypeRef*>(translated->WrittenType()) != nullptr;
+}
+
+const Syntax::QualifiedName* ClassNameOf(const AstTypeRef* type) {
+  if (auto* named = dynamic_cast<const INamedTypeRef*>(type)) return &named->ClassName();
+  return nullptr;
+}
+
+// X::class as an argument of class_exists (or of a call of that family).
+bool IsClassExistsArgument(const AstTypeRef* type) {
+  auto* constant = dynamic_cast<PseudoClassConstUse*>(type->ContainingElement());
+  if (constant == nullptr) return false;
+  auto* call = dynamic_cast<DirectFcnCall*>(constant->ContainingElement());
+  if (call == nullptr || call->IsMemberOf() != nullptr) return false;
+  const std::u16string_view name = call->SimpleName().Value();
+  using Platform::OrdinalIgnoreCase;
+  return OrdinalIgnoreCase::Equals(name, u"class_exists") || OrdinalIgnoreCase::Equals(name, u"interface_exists") ||
+         OrdinalIgnoreCase::Equals(name, u"trait_exists") || OrdinalIgnoreCase::Equals(name, u"enum_exists");
+}
+
+}  // namespace
+
+// ---- call points of the walk ----
+
+TypeRefMask CheckAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, ConditionBranch branch, Access access) {
+  const TypeRefMask type = TablesAnalysisVisitor::HandleFunctionCall(x, branch, access);
+  if (x.IsMemberOf() == nullptr && HasFlag(AnalysisCheckFlags::UnknownSymbols)) {
+    const Syntax::TranslatedQualifiedName name = x.FullName();
+    const bool known = Tables().GetFunction(name.ResolvedName.QualifiedName) != nullptr ||
+                       (name.FallbackName && Tables().GetFunction(*name.FallbackName) != nullptr);
+    if (!known) CheckUnknownFunctionCall(name, 0);
+  }
+  return type;
+}
+
+TypeRefMask CheckAnalysisVisitor::HandleGlobalConstant(GlobalConstUse& x) {
+  const TypeRefMask type = TablesAnalysisVisitor::HandleGlobalConstant(x);
+  if (HasFlag(AnalysisCheckFlags::UnknownSymbols)) {
+    const Syntax::TranslatedQualifiedName name = x.FullName();
+    const std::u16string_view simple = name.ResolvedName.QualifiedName.Name().Value();
+    using Platform::OrdinalIgnoreCase;
+    const bool literal = name.ResolvedName.QualifiedName.Namespaces().empty() &&
+                         (OrdinalIgnoreCase::Equals(simple, u"true") || OrdinalIgnoreCase::Equals(simple, u"false") ||
+                          OrdinalIgnoreCase::Equals(simple, u"null"));
+    const bool known = literal || Tables().GetConstant(name.ResolvedName.QualifiedName) != nullptr ||
+                       (name.FallbackName && Tables().GetConstant(*name.FallbackName) != nullptr);
+    if (!known) CheckUnknownConstantUse(name.ResolvedName.QualifiedName, x.Span(), nullptr);
+  }
+  return type;
+}
+
+TypeRefMask CheckAnalysisVisitor::HandleNewEx(NewEx& x) {
+  const TypeRefMask type = TablesAnalysisVisitor::HandleNewEx(x);
+  AstTypeRef* written = x.ClassNameRef();
+  if (IsNamedClassRef(written) && !IsReservedName(written))
+    if (const Syntax::QualifiedName* name = ClassNameOf(written))
+      if (TypeRef::Helpers::ClassRefNode* node = ClassGraph().GetNode(*name); node == nullptr || !node->TableType())
+        CheckUnknownTypeUse(*name, written->Span(), written);
+  return type;
+}
+
+// ---- type hints ----
+
+void CheckAnalysisVisitor::CheckSignature() {
+  for (FormalParam* param : Routine().Signature().FormalParams)
+    if (param != nullptr) CheckTypeHint(param->TypeHint());
+  CheckTypeHint(Routine().ReturnType());
+}
+
+void CheckAnalysisVisitor::CheckTypeHint(AstTypeRef* hint) {
+  if (hint == nullptr || dynamic_cast<PrimitiveTypeRef*>(hint) != nullptr) return;
+  if (auto* multiple = dynamic_cast<MultipleTypeRef*>(hint)) {
+    CheckMultipleType(*multiple);
+    return;
+  }
+  CheckUnknownType(hint);
+}
+
+void CheckAnalysisVisitor::CheckMultipleType(MultipleTypeRef& hint) {
+  for (AstTypeRef* member : hint.MultipleTypes()) {
+    if (member == nullptr || dynamic_cast<PrimitiveTypeRef*>(member) != nullptr) continue;
+    // (A&B)|null: the groups are checked as their own.
+    if (auto* group = dynamic_cast<MultipleTypeRef*>(member)) {
+      CheckMultipleType(*group);
+      continue;
+    }
+    if (IsNamedClassRef(member)) CheckUnknownType(member);
+  }
+  if (dynamic_cast<IntersectionTypeRef*>(&hint) == nullptr) return;
+  for (AstTypeRef* member : hint.MultipleTypes()) {
+    const Syntax::QualifiedName* name = IsNamedClassRef(member) ? ClassNameOf(member) : nullptr;
+    if (name == nullptr) continue;
+    TypeRef::Helpers::ClassRefNode* node = ClassGraph().GetNode(*name);
+    if (node != nullptr && node->TableType() && node->TableType()->IsTrait())
+      AddError(member->Span(), Err::CannotBeUsedAsIntersectionType(), {member->ToString()});
+  }
+}
+
+void CheckAnalysisVisitor::CheckUnknownType(AstTypeRef* hint) {
+  while (auto* nullable = dynamic_cast<NullableTypeRef*>(hint)) hint = nullable->TargetType();
+  if (!IsNamedClassRef(hint) || IsReservedName(hint)) return;
+  const Syntax::QualifiedName* name = ClassNameOf(hint);
+  if (name == nullptr) return;
+  TypeRef::Helpers::ClassRefNode* node = ClassGraph().GetNode(*name);
+  if (node != nullptr && node->TableType()) return;
+  CheckUnknownTypeUse(*name, hint->Span(), hint);
+}
+
+// ---- unknown symbols in code ----
+
+void CheckAnalysisVisitor::CheckUnknownTypeUse(const Syntax::QualifiedName& name, Text::Span span, AstTypeRef* typeRef) {
+  if (!HasFlag(AnalysisCheckFlags::UnknownSymbols) || !IsNamedClassRef(typeRef) || IsReservedName(typeRef)) return;
+  ErrorPtr error = AddError(std::make_shared<Errors::UnknownTypeError>(span, nullptr, name));
+  if (!error) return;
+  auto* instanceOf = dynamic_cast<InstanceOfEx*>(typeRef->ContainingElement());
+  const bool tested = CurrentState() != nullptr && State().ClassExists(name.ToString()).has_value();
+  if (tested || IsClassExistsArgument(typeRef) || (instanceOf != nullptr && instanceOf->ClassNameRef() == typeRef))
+    error->SetSeverity(Errors::AnalysisSeverity::Hint);
+}
+
+bool CheckAnalysisVisitor::IsUnknownMemberWorthReporting(TypeRefMask receiver) {
+  if (receiver.IsAnyType() || TypeCtx().GetObjectsFromMask(receiver).IsVoid()) return false;
+  if (TypeHelpers::IsThisType(TypeCtx(), &Routine(), receiver)) {
+    TypeDecl* type = Routine().TypeCtx();
+    if (type == nullptr) return false;
+    TypeRef::Helpers::ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
+    if (node == nullptr || !node->TableType()) return false;
+    // A trait's members resolve in the classes that use it.
+    if ((static_cast<uint16_t>(type->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Trait)) != 0) return false;
+  }
+  return true;
+}
+
+void CheckAnalysisVisitor::CheckUnknownFunctionCall(const Syntax::TranslatedQualifiedName& name, TypeRefMask receiver) {
+  if (!HasFlag(AnalysisCheckFlags::UnknownSymbols)) return;
+  const Text::Span span = name.ResolvedName.Span;
+  const Syntax::QualifiedName& called = name.ResolvedName.QualifiedName;
+  if (!receiver.IsVoid()) {
+    if (!IsUnknownMemberWorthReporting(receiver)) return;
+    if (CurrentState() != nullptr && State().MethodExists(receiver, called.Name().Value()).has_value()) return;
+    AddError(span, Err::UnknownMethod(), {TypeCtx().ToString(TypeCtx().GetObjectsFromMask(receiver)), called.Name().ToString()});
+    return;
+  }
+  if (CurrentState() != nullptr) {
+    if (State().FunctionExists(called.ToString()).has_value()) return;
+    if (name.FallbackName && State().FunctionExists(name.FallbackName->ToString()).has_value()) return;
+  }
+  ErrorPtr error = AddError(std::make_shared<Errors::UnknownFunctionError>(span, name));
+  if (!error) return;
+  const Syntax::QualifiedName& written = name.WrittenName;
+  TypeDecl* type = Routine().TypeCtx();
+  if (type == nullptr || !written.Namespaces().empty() || written.IsFullyQualifiedName()) return;
+  for (TypeMemberDecl* member : type->Members()) {
+    auto* method = dynamic_cast<MethodDecl*>(member);
+    if (method == nullptr || !Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), written.Name().Value())) continue;
+    const bool isStatic =
+        (static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
+    error->SetSuggestion((isStatic ? u"self::" : u"$this->") + written.Name().ToString());
+    return;
+  }
+}
+
+void CheckAnalysisVisitor::CheckUnknownConstantUse(const Syntax::QualifiedName& name, Text::Span span, AstTypeRef* classRef) {
+  if (!HasFlag(AnalysisCheckFlags::UnknownSymbols)) return;
+  if (classRef != nullptr) {
+    if (!IsNamedClassRef(classRef)) return;
+    const Syntax::QualifiedName* className = ClassNameOf(classRef);
+    AddError(span, Err::UnknownClassConst(), {className ? className->ToString() : classRef->ToString(), name.Name().ToString()});
+    return;
+  }
+  if (CurrentState() != nullptr && State().ConstantExists(name.ToString()).has_value()) return;
+  ErrorPtr error = AddError(span, Err::UnknownConst(), {name.ToString()});
+  if (error && name.Namespaces().empty() && CurrentState() != nullptr && State().Common().IndexOf(name.Name().Value()) >= 0)
+    error->SetSuggestion(u"$" + name.Name().ToString());
+}
+
+void CheckAnalysisVisitor::CheckInstanceOf(InstanceOfEx& x) {
+  AstTypeRef* type = x.ClassNameRef();
+  if (!IsNamedClassRef(type) || IsReservedName(type)) return;
+  const Syntax::QualifiedName* name = ClassNameOf(type);
+  if (name == nullptr) return;
+  TypeRef::Helpers::ClassRefNode* node = ClassGraph().GetNode(*name);
+  if (node == nullptr || !node->TableType()) {
+    CheckUnknownTypeUse(*name, type->Span(), type);
+    return;
+  }
+  if (node->TableType()->IsTrait()) AddError(type->Span(), Err::InstanceOfTrait(), {name->ToString()});
+}
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

@@ -1,19 +1,250 @@
 // The checks of variable uses, assignments, array accesses and foreach.
 #include "analysis/CheckAnalysisVisitor.h"
-
+#include "analysis/PathUtils.h"
 #include "analysis/errors/Err.h"
+#include "analysis/flow/ControlFlowGraph.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/TypeHelpers.h"
+#include "platform/StringComparison.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/SemanticComparison.h"
+#include "syntax/SourceUnit.h"
+#include "syntax/Statements.h"
+#include "syntax/Variables.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 using namespace Syntax::Ast;
+using Errors::Err;
+using TypeRef::Helpers::TypeHelpers;
 
-void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse&, Access) {}
-void CheckAnalysisVisitor::CheckGlobalsVarAccess(DirectVarUse&, Access) {}
-void CheckAnalysisVisitor::CheckUseVar(FormalParam&) {}
-void CheckAnalysisVisitor::CheckAssignment(VarLikeConstructUse*, Expression*, Operations) {}
-void CheckAnalysisVisitor::CheckArrayIndex(Expression*, Expression*) {}
-void CheckAnalysisVisitor::CheckArrayUse(Expression*, Access) {}
-void CheckAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) { TablesAnalysisVisitor::VisitItemUse(x, access); }
-void CheckAnalysisVisitor::CheckForeach(Expression*, Expression*) {}
+namespace {
+
+bool EndsWith(std::u16string_view text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() && Platform::OrdinalIgnoreCase::Equals(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// A template where a framework provides $this: a Blade view or an .html.php page.
+bool IsTemplateFile(std::u16string_view path) {
+  return !EndsWith(path, u".php") || EndsWith(path, u".html.php") || EndsWith(path, u".blade.php");
+}
+
+bool IsStaticClosure(const LambdaFunctionExpr& closure) {
+  return (static_cast<uint16_t>(closure.Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
+}
+
+// Whether a class of the mask is the named class or derives from it.
+bool DerivesFrom(TypeRef::Helpers::ClassRefGraph& graph, TypeRefContext& ctx, TypeRefMask mask, std::u16string_view className) {
+  if (mask.IsAnyType()) return false;
+  const TypeRefMask objects = ctx.GetObjectsFromMask(mask);
+  if (objects.IsVoid()) return false;
+  for (const auto& type : TypeHelpers::ClassesOf(ctx, objects)) {
+    if (!type) continue;
+    TypeRef::Helpers::ClassRefNode* node = graph.GetNode(type->QualifiedName());
+    if (node == nullptr) continue;
+    if (Platform::OrdinalIgnoreCase::Equals(node->Name().ToString(), className)) return true;
+    TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(node, graph.NextGeneration());
+    while (walk.MoveNext())
+      if (walk.Current() && Platform::OrdinalIgnoreCase::Equals(walk.Current()->Name().ToString(), className)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- call points of the walk ----
+
+void CheckAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access, ConditionBranch branch) {
+  if (x.IsMemberOf() == nullptr) CheckLocalVarAccess(x, access);
+  TablesAnalysisVisitor::VisitDirectVarUse(x, access, branch);
+}
+
+TypeRefMask CheckAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target, Expression* value, Syntax::Ast::Operations operation) {
+  const TypeRefMask type = TablesAnalysisVisitor::VisitAssignEx(target, value, operation);
+  CheckAssignment(target, value, operation);
+  return type;
+}
+
+void CheckAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
+  for (FormalParam* use : x.UseParams())
+    if (use != nullptr) CheckUseVar(*use);
+  TablesAnalysisVisitor::VisitLambdaFunctionExpr(x);
+}
+
+void CheckAnalysisVisitor::VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEdge& edge) {
+  Expression* enumeree = edge.EnumereeEdge() ? edge.EnumereeEdge()->Enumeree() : nullptr;
+  if (enumeree != nullptr && edge.ValueVariable() != nullptr) CheckForeach(enumeree, edge.ValueVariable()->Target());
+  TablesAnalysisVisitor::VisitCFGForeachMoveNextEdge(edge);
+}
+
+// ---- variables ----
+
+void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access access) {
+  if (variable.IsMemberOf() != nullptr) return;
+  const std::u16string_view name = variable.VarName().Value();
+  const Text::Span span = variable.NameSpan();
+  if (name == u"this") {
+    if (access.IsWrite()) {
+      AddError(span, Err::CannotReassignThis());
+      return;
+    }
+    // isset($this) and the like only ask.
+    if (access.IsCheck()) return;
+    LangElement* element = Routine().Element();
+    if (auto* method = dynamic_cast<MethodDecl*>(element)) {
+      if ((static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0)
+        AddError(span, Err::ThisOutsideObject());
+    } else if (auto* closure = dynamic_cast<LambdaFunctionExpr*>(element)) {
+      if (IsStaticClosure(*closure)) AddError(span, Err::ThisOutsideObject());
+    } else if (dynamic_cast<PropertyHookDecl*>(element) != nullptr || dynamic_cast<TypeDecl*>(element) != nullptr) {
+      // a class body or a hook has its object
+    } else if (element != nullptr && element->AsGlobalCode() != nullptr) {
+      LangElement* parent = variable.ContainingElement();
+      const bool operand = dynamic_cast<InstanceOfEx*>(parent) != nullptr || dynamic_cast<BinaryEx*>(parent) != nullptr;
+      const Syntax::SourceUnit* unit = Routine().SourceUnit();
+      const std::u16string_view path = unit ? unit->FilePath() : std::u16string_view();
+      // Global code starts $this as a plain object: known only once a @var tells its class.
+      const TypeRefMask type = State().GetVarType(u"this");
+      const uint64_t slots = type.Mask() & TypeRefMask::TypeSlotsMask;
+      const bool unknown = type.IsAnyType() || slots == 0 || slots == (TypeCtx().GetObjectTypeMask().Mask() & TypeRefMask::TypeSlotsMask);
+      if (!operand && !IsTemplateFile(path) && unknown) AddError(span, Err::ThisInGlobalCode());
+    } else {
+      AddError(span, Err::ThisOutsideObject());
+    }
+    return;
+  }
+  if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
+    const int32_t index = State().Common().IndexOf(name);
+    if (index < 0 || !State().IsVarInitialized(index)) AddError(span, Err::UninitializedVarUse(), {std::u16string(name)});
+  }
+  if (name == u"GLOBALS") CheckGlobalsVarAccess(variable, access);
+}
+
+void CheckAnalysisVisitor::CheckGlobalsVarAccess(DirectVarUse& variable, Access access) {
+  if (!TargetsPhpAtLeast(8, 1)) return;
+  LangElement* parent = variable.ContainingElement();
+  const bool unset = dynamic_cast<UnsetStmt*>(parent) != nullptr;
+  if (access.IsWrite() || unset) {
+    AddError(variable.NameSpan(), Err::WritingToGlobals());
+    return;
+  }
+  auto* assignment = dynamic_cast<RefAssignEx*>(parent);
+  if ((assignment != nullptr && assignment->RValue() == &variable) || dynamic_cast<GlobalStmt*>(parent) != nullptr)
+    AddError(variable.NameSpan(), Err::ReferencingGlobals());
+}
+
+void CheckAnalysisVisitor::CheckUseVar(FormalParam& useVariable) {
+  if (useVariable.PassedByRef()) return;
+  LangElement* element = Routine().Element();
+  if (element == nullptr || element->AsGlobalCode() != nullptr) return;
+  const std::u16string_view name = useVariable.VarName().Value();
+  const int32_t index = State().Common().IndexOf(name);
+  if (index < 0 || !State().IsVarInitialized(index))
+    AddError(useVariable.Name().Span(), Err::UninitializedVarUse(), {std::u16string(name)});
+}
+
+// ---- assignments ----
+
+void CheckAnalysisVisitor::CheckAssignment(VarLikeConstructUse* target, Expression* value, Syntax::Ast::Operations operation) {
+  if (target == nullptr || value == nullptr) return;
+  Text::Span nameSpan;
+  std::u16string name;
+  if (TypeRefMask(value->TypeMask()).IsVoid() && TryGetFunctionName(value, nameSpan, name))
+    AddError(nameSpan, Err::VoidAssigned(), {name});
+  if (operation == Syntax::Ast::Operations::AssignValue && Syntax::SemanticComparer::Instance().Equals(target, value)) {
+    const Text::Span from = target->Span(), to = value->Span();
+    if (from.IsValid() && to.IsValid() && to.End() >= from.Start)
+      AddError(Text::Span(from.Start, to.End() - from.Start), Err::AssignToSame());
+  }
+}
+
+// ---- arrays ----
+
+void CheckAnalysisVisitor::CheckArrayIndex(Expression* index, Expression* itemAccess) {
+  auto* item = dynamic_cast<ItemUse*>(itemAccess);
+  if (index == nullptr || item == nullptr || item->Array() == nullptr) return;
+  TypeRefContext& ctx = TypeCtx();
+  const TypeRefMask own = index->TypeMask();
+  // An unassigned index is reported as such; masks of flags alone say nothing.
+  if (own.IsAnyType() || own.IsVoid()) return;
+  const TypeRefMask key = own | ctx.TypeArgumentsConstraints(own, true);
+  const TypeRefMask array = item->Array()->TypeMask();
+  if (key.IsAnyType() || array.IsAnyType()) return;
+  auto text = [&](TypeRefMask mask) { return ctx.ToString(mask); };
+  if (DerivesFrom(ClassGraph(), ctx, array, u"SplObjectStorage")) {
+    if (!ctx.IsObject(key)) AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"object"});
+    return;
+  }
+  if (DerivesFrom(ClassGraph(), ctx, array, u"ArrayAccess")) return;
+  // null is the key "" to PHP.
+  if (ctx.IsArrayKey(key) || ctx.IsNull(key)) return;
+  ErrorPtr error = AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"int or string"});
+  auto* variable = dynamic_cast<DirectVarUse*>(index);
+  if (error && variable && variable->IsMemberOf() == nullptr && TypeHelpers::IsImplicitConversionToString(key, ctx, &ClassGraph()))
+    error->SetSuggestion(u"(string)$" + variable->VarName().ToString());
+}
+
+void CheckAnalysisVisitor::CheckArrayUse(Expression* array, Access access) {
+  if (array == nullptr || access.IsEnsureArray() || access.IsCheck() || access.IsWrite()) return;
+  TypeRefContext& ctx = TypeCtx();
+  const TypeRefMask own = array->TypeMask();
+  if (own.IsAnyType() || own.IsVoid()) return;
+  // Reading an item of null gives null; the null part is the narrowing's business.
+  const TypeRefMask type = ctx.WithoutNull(own | ctx.TypeArgumentsConstraints(own, true));
+  if (type.IsVoid() || type.IsAnyType()) return;
+  if (TypeHelpers::HasArrayAccess(type, ctx, ClassGraph())) return;
+  auto* variable = dynamic_cast<DirectVarUse*>(array);
+  const Text::Span span = variable ? variable->NameSpan() : array->Span();
+  const TypeRefMask objects = ctx.GetObjectsFromMask(type);
+  if (!objects.IsVoid()) {
+    if (DerivesFrom(ClassGraph(), ctx, objects, u"FFI\\CData")) return;
+    for (const auto& t : TypeHelpers::ClassesOf(ctx, objects))
+      if (t && Platform::OrdinalIgnoreCase::Equals(t->QualifiedName().ToString(), u"object")) return;
+    if (TypeRefMask(objects.Mask() & TypeRefMask::TypeSlotsMask).IsVoid()) return;
+    AddError(span, Err::ObjectUsedAsArray(), {ctx.ToString(objects)});
+    return;
+  }
+  AddError(span, Err::ScalarUsedAsArray(), {ctx.ToString(type)});
+}
+
+void CheckAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
+  TablesAnalysisVisitor::VisitItemUse(x, access);
+  if (NameUtils::IsGlobalVar(&x)) return;
+  if (x.Index() != nullptr) {
+    CheckArrayUse(x.Array(), access);
+    CheckArrayIndex(x.Index(), &x);
+    return;
+  }
+  if (access.IsWrite() || access.IsEnsureArray()) return;
+  LangElement* parent = x.ContainingElement();
+  if (auto* assignment = dynamic_cast<RefAssignEx*>(parent); assignment && assignment->RValue() == &x) return;
+  if (access.IsReadByRef()) return;  // an argument taken by reference
+  if (dynamic_cast<FunctionCall*>(parent) != nullptr || dynamic_cast<NewEx*>(parent) != nullptr) return;
+  const Text::Span array = x.Array() ? x.Array()->Span() : Text::Span::Invalid();
+  const Text::Span whole = x.Span();
+  if (!array.IsValid() || !whole.IsValid() || whole.End() < array.End()) return;
+  AddError(Text::Span(array.End(), whole.End() - array.End()), Err::NeedsArrayIndexForReading());
+}
+
+void CheckAnalysisVisitor::CheckForeach(Expression* enumeree, Expression* value) {
+  if (enumeree == nullptr) return;
+  if (value != nullptr && Syntax::SemanticComparer::Instance().Equals(enumeree, value)) {
+    AddError(value->Span(), Err::EnumereeUsedAsValue());
+    return;
+  }
+  TypeRefContext& ctx = TypeCtx();
+  const TypeRefMask type = enumeree->TypeMask();
+  if (type.IsAnyType() || type.IsVoid() || TypeHelpers::IsForeachable(type, ctx)) return;
+  const TypeRefMask objects = ctx.GetObjectsFromMask(type);
+  if (!objects.IsVoid()) AddError(enumeree->Span(), Err::ObjectUsedAsArray(), {ctx.ToString(objects)});
+  const TypeRefMask rest = TypeRefMask(type.Mask() & ~objects.Mask() & TypeRefMask::TypeSlotsMask);
+  // foreach over null only warns at run time when it happens; a maybe-null list is common.
+  const TypeRefMask scalars = ctx.WithoutNull(rest);
+  if (!scalars.IsVoid()) AddError(enumeree->Span(), Err::ScalarUsedAsArray(), {ctx.ToString(scalars)});
+}
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

@@ -55,6 +55,8 @@ enum class ErrorAnalysisSettings : int32_t {
   Reserved = 8,
   StrictTypes = 16,
   UnknownProperties = 32,
+  // Parentheses that change nothing, as hints.
+  UnnecessaryParentheses = 64,
   // The project's presets: normally, and while Composer packages load.
   Default = 43,
   WhilePackagesLoad = 10,

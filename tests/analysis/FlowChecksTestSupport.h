@@ -1,0 +1,106 @@
+#pragma once
+// Snippets run through the project's analysis of one file with chosen check
+// flags and target PHP version, and the flow checks' reports of them.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/errors/CommonError.h"
+#include "analysis/flow/MergedTableNodes.h"
+#include "model/contracts/Environments.h"
+#include "platform/Utf.h"
+#include "support/TestProject.h"
+
+namespace Quillon::Testing::FlowChecks {
+
+namespace Errors = PHP::ControlFlow::Analysis::Errors;
+using PHP::ControlFlow::Analysis::ErrorList;
+
+class TargetEnvironment final : public PHP::Nodes::Environments::IPhpEnvironment,
+                                public PHP::ControlFlow::Analysis::Tables::IHasPhpEnvironment {
+ public:
+  TargetEnvironment(int32_t major, int32_t minor) : major_(major), minor_(minor) {}
+  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> EnvironmentId() const override { return PhpEnvironmentId(); }
+  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> PhpEnvironmentId() const override {
+    PHP::Nodes::Environments::PhpEnvironmentId id;
+    id.Name = u"test";
+    id.Version = PHP::Nodes::Environments::Version(major_, minor_);
+    return id;
+  }
+
+ private:
+  int32_t major_, minor_;
+};
+
+// A project whose files are checked with the given flags; it keeps what the
+// analysis of the last file handed over.
+class ChecksProject final : public ProjectNs::Containers::ProjectContainer {
+ public:
+  std::u16string ProjectName() const override { return u"checks"; }
+  std::u16string ProjectDir() const override { return u"/p"; }
+  int32_t WarningFlags(const PHP::Syntax::SourceUnit*) const override { return flags; }
+  void UpdateAnalysisErrors(const ProjectNs::FileNodePtr&, ErrorList errors) override { last = std::move(errors); }
+  int32_t flags = 1 | 2;
+  ErrorList last;
+};
+
+struct Report {
+  ErrorList errors;
+  std::u16string code;
+  // The codes in report order.
+  std::vector<int32_t> Codes() const {
+    std::vector<int32_t> codes;
+    for (const auto& e : errors) codes.push_back(e->Info().Code());
+    return codes;
+  }
+  std::vector<std::shared_ptr<Errors::CommonError>> Of(int32_t code) const {
+    std::vector<std::shared_ptr<Errors::CommonError>> found;
+    for (const auto& e : errors)
+      if (e->Info().Code() == code) found.push_back(e);
+    return found;
+  }
+  size_t Count(int32_t code) const { return Of(code).size(); }
+  // The source text an error covers.
+  std::string Text(const Errors::CommonError& e) const {
+    const auto span = e.Span();
+    if (span.Start < 0 || span.Length < 0 || static_cast<size_t>(span.Start + span.Length) > code.size()) return "<invalid>";
+    return Platform::Utf16ToUtf8(code.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length)));
+  }
+  std::string Dump() const {
+    std::string out;
+    for (const auto& e : errors) out += std::to_string(e->Info().Code()) + " '" + Text(*e) + "' " + Platform::Utf16ToUtf8(e->ToString()) + "\n";
+    return out;
+  }
+};
+
+struct Options {
+  int32_t flags = 1 | 2;
+  std::optional<std::pair<int32_t, int32_t>> target;
+  std::u16string path = u"/p/src/a.php";
+};
+
+// Analyses the snippet (and the files before it, for their declarations).
+inline Report Check(const std::string& code, Options options = {}, const std::vector<std::string>& others = {}) {
+  ChecksProject project;
+  project.flags = options.flags;
+  if (options.target) project.SetEnvironment(std::make_shared<TargetEnvironment>(options.target->first, options.target->second));
+  std::vector<Parsed> files;
+  int n = 0;
+  for (const std::string& other : others) {
+    const std::u16string text = Platform::Utf8ToUtf16(other);
+    files.push_back(Parse(text, u"/p/src/other" + Platform::Utf8ToUtf16(std::to_string(n++)) + u".php", &project));
+    project.UpdateNode(files.back().node, text, ProjectNs::ContainerUpdateFlags::None);
+  }
+  Report report;
+  report.code = Platform::Utf8ToUtf16(code);
+  files.push_back(Parse(report.code, options.path, &project));
+  project.UpdateNode(files.back().node, report.code, ProjectNs::ContainerUpdateFlags::None);
+  project.Analysis().AnalyseNode(files.back().node);
+  report.errors = project.last;
+  project.Analysis().Dispose();
+  return report;
+}
+
+}  // namespace Quillon::Testing::FlowChecks
