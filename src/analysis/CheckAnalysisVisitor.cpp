@@ -193,14 +193,6 @@ void CheckAnalysisVisitor::CheckRoutine() {
   AddError(RoutineNameSpan(), Err::TooManyTypesForTypeInferring(), {Routine().Name().QualifiedName.ToString()});
 }
 
-TypeRef::Helpers::ClassRefGraph& CheckAnalysisVisitor::ClassGraph() {
-  if (!graph_) {
-    if (auto* keeper = dynamic_cast<const TypeRef::Helpers::IHasClassRefGraph*>(&Tables())) graph_ = keeper->Graph();
-    if (!graph_) graph_ = TypeRef::Helpers::ClassRefGraph::Get(std::shared_ptr<const PHP::Nodes::Tables::ITables>(std::shared_ptr<const void>(), &Tables()));
-  }
-  return *graph_;
-}
-
 Text::Span CheckAnalysisVisitor::RoutineNameSpan() const {
   const Text::Span span = Routine().Name().Span;
   if (span.IsValid()) return span;

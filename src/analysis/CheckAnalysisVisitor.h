@@ -74,7 +74,7 @@ enum class AnalysisCheckFlags : int32_t {
   UnnecessaryParentheses = 0x40,
 };
 
-class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::ICommonErrorSink {
+class CheckAnalysisVisitor : public TablesAnalysisVisitor {
  public:
   using ErrorPtr = std::shared_ptr<Errors::CommonError>;
   using BlockErrorList = std::vector<ErrorPtr>;
@@ -173,9 +173,6 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   void VisitItemUse(Syntax::Ast::ItemUse& x, Access access) override;
   void CheckForeach(Syntax::Ast::Expression* enumeree, Syntax::Ast::Expression* value) override;
 
-  // The class graph of the tables, for this thread (made on first use).
-  TypeRef::Helpers::ClassRefGraph& ClassGraph();
-
   // ---- calls and arguments (CheckAnalysisVisitorCalls.cpp) ----
   using ITableFunction = PHP::Nodes::Tables::ITableFunction;
   using FunctionCallContext = TypeRef::FunctionCallContext;
@@ -184,68 +181,72 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   // (a pooled sink while the candidates of a method call are tried), else
   // the visitor itself.
   Helpers::ICommonErrorSink& ReportSink();
-  Helpers::ICommonErrorSink* CallSink() const { return callSink_; }
-  void SetCallSink(Helpers::ICommonErrorSink* sink) { callSink_ = sink; }
-  virtual void CheckMissingMandatoryParam(const ITableFunction& callee, const Syntax::QualifiedNameRef& name, uint64_t missing);
-  virtual void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
-  virtual void CheckParameterUseInternal(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t index,
+  void CheckMissingMandatoryParam(const ITableFunction& callee, const Syntax::QualifiedNameRef& name, uint64_t missing) override;
+  void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name) override;
+  void CheckParameterUseInternal(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t index,
                                          TypeRefMask expected, Syntax::Ast::Expression* argument, TypeRefMask given,
-                                         Text::Span argumentSpan);
+                                         Text::Span argumentSpan) override;
   // Callables written as literals: a function name, or [class, method].
   void CheckCallable(TypeRefMask expected, Syntax::Ast::Expression* argument);
   void CheckCannotPassByRef(Syntax::Ast::Expression* expression, Access access) override;
-  virtual void CheckUnknownNamedParam(const Syntax::Ast::ActualParam& argument);
-  virtual void CheckArgumentUnpack(Syntax::Ast::Expression* spread);
+  void CheckUnknownNamedParam(const Syntax::Ast::ActualParam& argument) override;
+  void CheckArgumentUnpack(Syntax::Ast::Expression* spread) override;
   void CheckIndirectFunctionCallName(Syntax::Ast::Expression* name) override;
-  virtual void CheckIndirectMethodCallName(Syntax::Ast::Expression* name);
-  virtual void CheckCallSignature(Helpers::ICommonErrorSink& sink, const FunctionCallContext& call, const Syntax::QualifiedNameRef& name,
-                                  Syntax::Ast::Expression& callExpression);
+  void CheckIndirectMethodCallName(Syntax::Ast::Expression* name) override;
+  void CheckCallSignature(Helpers::ICommonErrorSink& sink, const FunctionCallContext& call, const Syntax::QualifiedNameRef& name,
+                                  Syntax::Ast::Expression& callExpression) override;
   // The rules of define() against the target version.
   void CheckCallSignatureWellKnown(Helpers::ICommonErrorSink& sink, const FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
 
   // ---- member access (CheckAnalysisVisitorMembers.cpp) ----
-  virtual void CheckMethodUse(const Syntax::Name& name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan);
-  virtual void CheckMethodCall(Helpers::ICommonErrorSink& sink, const ITableFunction& method, ClassRefNode* declaring,
-                               ClassRefNode* context, Syntax::Ast::TypeRef* staticReference, Text::Span nameSpan);
+  void CheckMethodUse(const Syntax::Name& name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan) override;
+  void CheckMethodCall(Helpers::ICommonErrorSink& sink, const ITableFunction& method, ClassRefNode* declaring,
+                               ClassRefNode* context, Syntax::Ast::TypeRef* staticReference, Text::Span nameSpan) override;
   // A call only __call or __callStatic answers (the magic method and the class declaring it).
+  void CheckMethodCalledViaMagic(const Syntax::QualifiedNameRef& name, TypeRefMask target, const CallTarget& magic) override;
   void CheckMethodCalledViaMagic(const Syntax::QualifiedNameRef& name, TypeRefMask target, const ITableFunction& magic,
                                  ClassRefNode* declaring);
   // A property read on what may be no object.
-  virtual void CheckPropertyUse(std::u16string_view name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan);
+  void CheckPropertyUse(std::u16string_view name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan) override;
   // Each property a use resolves to.
-  virtual void CheckPropertyUse(const PHP::Nodes::Tables::ITableVar& property, const Syntax::QualifiedName& declaringClass,
-                                Text::Span nameSpan, Access access, bool isStatic);
-  virtual void CheckGetterSetterPropertyUse(TypeRefMask target, Text::Span nameSpan, std::u16string_view name, bool hasStaticReference,
-                                            Access access, const ITableFunction& magic, TypeRefMask result);
-  virtual void ReportUnknownPropertyUse(Text::Span nameSpan, std::u16string_view name, TypeRefMask target, bool isStatic);
+  void CheckPropertyUse(const PHP::Nodes::Tables::ITableVar& property, const Syntax::QualifiedName& declaringClass,
+                                Text::Span nameSpan, Access access, bool isStatic) override;
+  void CheckGetterSetterPropertyUse(TypeRefMask target, Text::Span nameSpan, std::u16string_view name, bool hasStaticReference,
+                                            Access access, const ITableFunction& magic, TypeRefMask result) override;
+  void ReportUnknownPropertyUse(Text::Span nameSpan, std::u16string_view name, TypeRefMask target, bool isStatic) override;
   void CheckPropertyAssignment(std::u16string_view name, Text::Span nameSpan, TypeRefMask objectMask, Text::Span objectSpan,
                                TypeRefMask declared, TypeRefMask assigned, Text::Span valueSpan) override;
-  virtual void CheckClassConstantUse(Syntax::Ast::TypeRef* classReference, const PHP::Nodes::Tables::ITableConstant& constant,
-                                     ClassRefNode* declaring, Text::Span nameSpan);
+  void CheckClassConstantUse(Syntax::Ast::TypeRef* classReference, const PHP::Nodes::Tables::ITableConstant& constant,
+                                     ClassRefNode* declaring, Text::Span nameSpan) override;
   // Whether a class of the receiver or one of its bases documents properties with @property.
   bool HasDocCommentPropertyInHierarchy(TypeRefMask target);
 
   // ---- the target environment (CheckAnalysisVisitorEnvironment.cpp) ----
-  virtual void CheckTypeUse(const PHP::Nodes::Tables::ITableType& type, Text::Span span, Syntax::Ast::LangElement* node);
+  void CheckTypeUse(const PHP::Nodes::Tables::ITableType& type, Text::Span span, Syntax::Ast::LangElement* node) override;
   // kind 8 for functions, 16 for types; `routine` is the called routine of a call (for constructors).
   void CheckTargetEnvironment(const PHP::Nodes::INodePlatform* symbol, int32_t kind, const Syntax::QualifiedNameRef& name,
                               Syntax::Ast::LangElement* node, const ITableFunction* routine);
   // Tests set the version directly; the flow analysis takes it from the tables.
-  void SetTargetEnvironment(std::optional<PHP::Nodes::Environments::PhpEnvironmentId> environment) { environment_ = std::move(environment); }
+  void SetTargetEnvironment(std::optional<PHP::Nodes::Environments::PhpEnvironmentId> environment) {
+    if (environment) TablesAnalysisVisitor::SetTargetEnvironment(*environment);
+    environment_ = std::move(environment);
+  }
 
   // ---- expressions, objects and exceptions (CheckAnalysisVisitorExpressions.cpp) ----
   void CheckEchoStmt(Syntax::Ast::EchoStmt& x) override;
   void CheckConcatExpression(Syntax::Ast::ConcatEx& x, Syntax::Ast::Expression* operand) override;
-  TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
-                            Syntax::Ast::Operations operation) override;
+  // The table-aware typing of an assignment, with the target of a compound
+  // += known to the + check (its fix must stay an assignment).
+  TypeRefMask VisitAssignTrackingCompoundAdd(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
+                                             Syntax::Ast::Operations operation);
   void CheckPlusOperation(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightStart) override;
   void CheckPipeOperation(Syntax::Ast::Expression* left, Syntax::Ast::Expression* right) override;
   void HandleEncapsedExpression(Syntax::Ast::EncapsedExpression& x) override;
-  virtual void CheckPseudoConstWrongContext(Syntax::Ast::PseudoConstUse& use);
+  void CheckPseudoConstWrongContext(Syntax::Ast::PseudoConstUse& use) override;
   void CheckThrowExpression(Syntax::Ast::Expression* thrown) override;
-  virtual void CheckMissusedCatchVariableTypeRef(Syntax::Ast::TypeRef* type, ClassRefNode* node);
-  virtual void CheckNewEx(ClassRefNode& type, Syntax::Ast::TypeRef* classReference);
-  virtual void CheckNewExWithoutCtor(ClassRefNode& type, Syntax::Ast::TypeRef* classReference, const Syntax::Ast::CallSignature& signature);
+  void CheckMissusedCatchVariableTypeRef(Syntax::Ast::TypeRef* type, ClassRefNode* node) override;
+  void CheckNewEx(ClassRefNode& type, Syntax::Ast::TypeRef* classReference) override;
+  void CheckNewExWithoutCtor(ClassRefNode& type, Syntax::Ast::TypeRef* classReference, const Syntax::Ast::CallSignature& signature) override;
 
  protected:
   // The routine-wide checks of the final pass.
@@ -295,11 +296,9 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor, public Helpers::IComm
   BlockErrorList* currentList_ = nullptr;
   std::unique_ptr<AllLists> allLists_;
   ErrorList reported_;
-  std::shared_ptr<TypeRef::Helpers::ClassRefGraph> graph_;
   IErrorsHandler* errors_;
   int32_t flags_;
   std::optional<PHP::Nodes::Environments::PhpEnvironmentId> environment_;
-  Helpers::ICommonErrorSink* callSink_ = nullptr;
   // The targets of the compound += being typed, innermost last.
   std::vector<Text::Span> compoundAddTargets_;
 };

@@ -122,6 +122,10 @@ void CheckAnalysisVisitor::CheckMethodCalledViaMagic(const Syntax::QualifiedName
             MessageArgument(declaringName.ToString()), MessageArgument(magicName)});
 }
 
+void CheckAnalysisVisitor::CheckMethodCalledViaMagic(const Syntax::QualifiedNameRef& name, TypeRefMask target, const CallTarget& magic) {
+  if (magic.Member) CheckMethodCalledViaMagic(name, target, *magic.Member, magic.DeclaringNode);
+}
+
 // ---- properties ----
 
 void CheckAnalysisVisitor::CheckPropertyUse(std::u16string_view, Text::Span nameSpan, TypeRefMask target, Text::Span) {

@@ -64,7 +64,7 @@ void CheckAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access, Con
 }
 
 TypeRefMask CheckAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target, Expression* value, Syntax::Ast::Operations operation) {
-  const TypeRefMask type = TablesAnalysisVisitor::VisitAssignEx(target, value, operation);
+  const TypeRefMask type = VisitAssignTrackingCompoundAdd(target, value, operation);
   CheckAssignment(target, value, operation);
   return type;
 }

@@ -540,3 +540,38 @@ TEST(FlowChecksEnvironmentTest, UserDeprecationsAreQuietInsideDeprecatedCode) {
 
 }  // namespace
 }  // namespace Quillon::Testing
+
+namespace Quillon::Testing {
+namespace {
+
+// The same checks where the table-aware walk calls them.
+TEST(FlowChecksThroughTheWalkTest, CallsAndMembersOfRealCode) {
+  struct Row {
+    std::string code;
+    int code_;
+    std::string args;  // "" when nothing of that code is expected
+  } rows[] = {
+      {"function f($a) {} f();", 423, "$a|f"},
+      {"function g($a) {} g(1, 2, 3);", 443, "g|3|1"},
+      {"function g($a, ...$r) {} g(1, 2, 3);", 443, ""},
+      {"class A { private function f() {} } (new A)->f();", 1416, "private"},
+      {"class A { protected function f() {} function __call($n, $a) {} } (new A)->f();", 1416, ""},
+      {"class A { function m() {} } A::m();", 1413, "A|m"},
+      {"interface I {} new I;", 2402, "I"},
+      {"class C {} new C(1);", 441, "C"},
+      {"class C {} new C();", 441, ""},
+  };
+  for (const Row& row : rows) {
+    Checked c(row.code, 0, Version(8, 2));
+    auto seen = c.Reported(row.code_);
+    if (row.args.empty()) {
+      EXPECT_TRUE(seen.empty()) << row.code;
+      continue;
+    }
+    ASSERT_EQ(seen.size(), 1u) << row.code;
+    EXPECT_EQ(seen[0].args, row.args) << row.code;
+  }
+}
+
+}  // namespace
+}  // namespace Quillon::Testing

@@ -5,6 +5,7 @@
 // returns its own class.
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "analysis/types/LambdaTypeRef.h"
 #include "syntax/Declarations.h"
@@ -19,15 +20,9 @@ using namespace Syntax::Ast;
 
 TypeRefMask TablesAnalysisVisitor::DefaultCallableConvertType() { return ClassNameMask(Syntax::QualifiedName::Parse(u"Closure", true)); }
 
-TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, ConditionBranch, Access) {
-  return x.CallSignature().IsCallableConvert() ? DefaultCallableConvertType() : TypeRefMask::AnyType();
-}
+void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) { VisitLambdaFunctionExpr(x, TypeRefMask::AnyType()); }
 
-TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectStMtdCall& x, ConditionBranch, Access) {
-  return x.CallSignature().IsCallableConvert() ? DefaultCallableConvertType() : TypeRefMask::AnyType();
-}
-
-void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
+void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x, TypeRefMask expected) {
   // The body is a routine of its own; here the closure only captures.
   AnalysisVisitor::VisitLambdaFunctionExpr(x);
   for (FormalParam* use : x.UseParams()) {
@@ -39,7 +34,7 @@ void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
     }
     State().SetVarUsed(name);
   }
-  const TypeRefMask returns = HandleLambdaReturnType(x, TypeRefMask::AnyType());
+  const TypeRefMask returns = HandleLambdaReturnType(x, expected);
   auto lambda = TypeRef::LambdaTypeRef::FromLambdaExpression(TypeCtx(), &Routine(), returns, x);
   const int32_t index = lambda ? TypeCtx().AddToContext(lambda) : -1;
   x.SetTypeMask(index >= 0 && index < 62 ? (uint64_t(1) << index) : TypeRefMask::AnyType().Mask());
@@ -88,11 +83,14 @@ void TablesAnalysisVisitor::VisitIncludingEx(IncludingEx& x) {
   ExpressionAnalysisVisitor::VisitIncludingEx(x);
   // The included code runs in this scope and may read and write any variable.
   State().FlowThroughEval();
+  HandleIncludeResult(x);
 }
 
 void TablesAnalysisVisitor::VisitExitEx(ExitEx& x) {
   ExpressionAnalysisVisitor::VisitExitEx(x);
   x.SetTypeMask(TypeCtx().GetNullTypeMask().Mask());
+  // The routine may end the script.
+  if (Syntax::Ast::LangElement* declaration = Routine().Element()) NoReturnsFlagsProperty::Add(*declaration, 4);
 }
 
 void TablesAnalysisVisitor::VisitShellEx(ShellEx& x) {

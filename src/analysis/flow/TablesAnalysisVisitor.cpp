@@ -1,6 +1,8 @@
 #include "analysis/flow/TablesAnalysisVisitor.h"
 
 #include "analysis/flow/DynamicPropertySet.h"
+#include "analysis/flow/MergedTableNodes.h"
+#include "analysis/types/ClassRefGraph.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/RoutineHelpers.h"
 #include "analysis/types/TypeRefMaskParser.h"
@@ -38,12 +40,19 @@ TablesAnalysisVisitor::TablesAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx
     : ExpressionAnalysisVisitor(std::move(ctx), RequiredRoutine(std::move(routine))),
       lambdaHandler_(std::move(lambdaHandler)),
       tables_(RequiredTables(tables)),
+      sharedTables_(std::shared_ptr<const PHP::Nodes::Tables::ITables>(), tables_),
+      environment_(Tables::PhpEnvironmentProjectExtensions::EnvironmentIdOrDefault(dynamic_cast<const Tables::IHasPhpEnvironment*>(tables_))),
       wellKnownTables_(wellKnownTables),
       dynamicProperties_(std::make_unique<Dynamic::DynamicPropertySet>(&TypeCtx(), &Routine())),
       recursion_(recursion),
       contextFlags_(contextFlags) {}
 
 TablesAnalysisVisitor::~TablesAnalysisVisitor() = default;
+
+TypeRef::Helpers::ClassRefGraph& TablesAnalysisVisitor::ClassGraph() {
+  if (!graph_) graph_ = TypeRef::Helpers::ClassRefGraph::Get(sharedTables_);
+  return *graph_;
+}
 
 void TablesAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {
   // Each walk starts without the properties of the one before, so what is

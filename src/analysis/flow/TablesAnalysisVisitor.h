@@ -7,26 +7,49 @@
 // the checking hooks the diagnostics subclass turns into errors; here they do
 // nothing, so a plain visitor never reports.
 //
-// The table lookups of calls, members and statements override the base
-// visitor's hooks as they come; until then the base answers (mixed) hold.
+// The class is written over several files: TablesAnalysisCalls.cpp types
+// closures, generators and returns, TablesAnalysisBinding.cpp binds call
+// arguments to parameters and types calls with a known callee,
+// TablesAnalysisCallKinds.cpp finds the callee of each kind of call,
+// TablesAnalysisMembers.cpp types properties, constants and items, and
+// TablesAnalysisStatements.cpp the statements and conditions that need the
+// tables.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_set>
 
+#include "analysis/errors/ErrorSinks.h"
 #include "analysis/flow/ExpressionAnalysisVisitor.h"
+#include "analysis/flow/FlowThroughBehavior.h"
 #include "analysis/flow/UnreachableBlockVisitor.h"
+#include "model/contracts/Environments.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Nodes::Tables {
 class ITables;
-}
+class ITableFunction;
+class ITableType;
+class ITableConstant;
+class ITableVar;
+}  // namespace Quillon::PHP::Nodes::Tables
 namespace Quillon::PHP::Syntax::Ast {
 class FormalParam;
 class MethodDecl;
 class TypeRef;
 class VarLikeConstructUse;
 class IDocBlock;
+class FunctionCall;
+class InstanceOfEx;
+class ThrowEx;
 }  // namespace Quillon::PHP::Syntax::Ast
+namespace Quillon::PHP::ControlFlow::TypeRef {
+class FunctionCallContext;
+}
+namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
+class ClassRefGraph;
+class ClassRefNode;
+}  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers
 namespace Quillon::PHP::ControlFlow::Analysis::Errors {
 class CommonError;
 }
@@ -46,8 +69,21 @@ using LambdaFunctionExprHandler =
     std::function<TypeRefMask(TypeRefContext& ctx, TypeRefMask expected, RecursionSet* recursion, uint8_t contextFlags,
                               const IRoutine& parent, const LocalsState& parentState, Syntax::Ast::LambdaFunctionExpr& closure)>;
 
-class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
+// A callee found for a call: the function or method, the class it was
+// reached through and the class whose table declares it (both none for
+// plain functions).
+struct CallTarget {
+  std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> Member;
+  TypeRef::Helpers::ClassRefNode* Context = nullptr;
+  TypeRef::Helpers::ClassRefNode* DeclaringNode = nullptr;
+};
+
+class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::ICommonErrorSink {
  public:
+  using ClassRefNode = TypeRef::Helpers::ClassRefNode;
+  using FunctionCallContext = TypeRef::FunctionCallContext;
+  using ITableFunction = PHP::Nodes::Tables::ITableFunction;
+
   // Null tables or a null routine are argument-null errors ("tables", "routine").
   TablesAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx, LambdaFunctionExprHandler lambdaHandler,
                         const PHP::Nodes::Tables::ITables* tables, std::shared_ptr<IRoutine> routine, RecursionSet* recursion,
@@ -71,17 +107,124 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
   // Records an error and returns the one recorded (an earlier equal error);
   // the plain visitor drops it and returns null.
   virtual std::shared_ptr<Errors::CommonError> AddError(std::shared_ptr<Errors::CommonError>) { return nullptr; }
+  // The visitor is the error sink of the calls it types itself.
+  bool IsEnabled() const override { return IsDiagnosticsMode(); }
+  std::shared_ptr<Errors::CommonError> Add(std::shared_ptr<Errors::CommonError> error) override { return AddError(std::move(error)); }
+  // The sink of the call whose arguments are being bound (null outside one):
+  // the checks of that call report into it.
+  Helpers::ICommonErrorSink* CallSink() const { return callSink_; }
+  void SetCallSink(Helpers::ICommonErrorSink* sink) { callSink_ = sink; }
+
+  // The project's class graph, fetched on first use.
+  TypeRef::Helpers::ClassRefGraph& ClassGraph();
+  // The PHP version the code is analysed for.
+  const PHP::Nodes::Environments::PhpEnvironmentId& TargetEnvironment() const { return environment_; }
+  void SetTargetEnvironment(PHP::Nodes::Environments::PhpEnvironmentId environment) { environment_ = std::move(environment); }
 
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
 
   // ---- calls, closures, generators and returns (TablesAnalysisCalls.cpp) ----
   // The type of f(...) and $o->m(...): a Closure.
   TypeRefMask DefaultCallableConvertType();
-  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
-  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectStMtdCall& x, ConditionBranch branch, Access access) override;
   void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
+  // A closure passed where a callable of the expected type is wanted.
+  void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected);
   // The driver's closure handler analyses the body; without one, mixed.
   TypeRefMask HandleLambdaReturnType(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected) override;
+  void VisitActualParam(const Syntax::Ast::ActualParam& x) override;
+
+  // ---- call binding (TablesAnalysisBinding.cpp) ----
+  // Binds the arguments to the callee's parameters, visiting each (closures
+  // last, once the other arguments have bound the templates).
+  void HandleCallSignature(Helpers::ICommonErrorSink& sink, FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
+  bool IsParamByRef(const FunctionCallContext& call, const Syntax::QualifiedName& name, const Syntax::Ast::ActualParam& argument,
+                    int32_t index);
+  void HandleParamByRef(TypeRefMask expected, Syntax::Ast::Expression* argument);
+  void HandleParamByValue(FunctionCallContext& call, int32_t index, TypeRefMask expected, Syntax::Ast::Expression* argument);
+  TypeRefMask GetReturnType(FunctionCallContext& call);
+  // The overload of a function declared more than once that fits the call.
+  std::shared_ptr<const ITableFunction> SelectAppliableOverload(const std::shared_ptr<const ITableFunction>& function,
+                                                                const Syntax::Ast::CallSignature& signature);
+  // A call whose callee is known: arguments bound, the result at the call
+  // site, post-call assertions applied.
+  TypeRefMask HandleFunctionCall(Helpers::ICommonErrorSink& sink, const CallTarget& callee, const Syntax::QualifiedNameRef& name,
+                                 Syntax::Ast::Expression& call, const Syntax::Ast::CallSignature& signature, bool isConstructor,
+                                 ConditionBranch branch, Access access);
+  TypeRefMask HandleCallableConvert(FunctionCallContext& call, TypeRefMask result);
+  void ApplyPostFlowAssertions(FunctionCallContext& call, const std::vector<PostFlowAssertion>& assertions, ConditionBranch branch,
+                               Syntax::Ast::Expression& callExpression);
+  std::unique_ptr<FunctionCallContext> CreateCallContext(const CallTarget& callee, const Syntax::Ast::CallSignature& signature);
+
+  // ---- call kinds (TablesAnalysisCallKinds.cpp) ----
+  void VisitDirectFcnCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
+  void VisitDirectStMtdCall(Syntax::Ast::DirectStMtdCall& x, ConditionBranch branch, Access access) override;
+  void VisitIndirectFcnCall(Syntax::Ast::IndirectFcnCall& x) override;
+  void VisitIndirectStMtdCall(Syntax::Ast::IndirectStMtdCall& x) override;
+  void VisitNewEx(Syntax::Ast::NewEx& x) override;
+  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
+  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectStMtdCall& x, ConditionBranch branch, Access access) override;
+  TypeRefMask HandleIndirectFunctionCall(Syntax::Ast::IndirectFcnCall& x) override;
+  TypeRefMask HandleIndirectFunctionCall(Syntax::Ast::IndirectStMtdCall& x) override;
+  TypeRefMask HandleNewEx(Syntax::Ast::NewEx& x) override;
+  TypeRefMask HandleCallableResultTypeRefMask(TypeRefMask mask) override;
+  TypeRefMask HandleAssert(Syntax::Ast::DirectFcnCall& x);
+  TypeRefMask HandleMethodCall(const Syntax::Name& name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan,
+                               Syntax::Ast::TypeRef* staticReference, Syntax::Ast::FunctionCall& call, ConditionBranch branch,
+                               Access access);
+
+  // ---- members, constants and items (TablesAnalysisMembers.cpp) ----
+  // The class types of a mask: object entries that are not primitive.
+  TypeRefMask ClassTypesOf(TypeRefMask mask) const;
+  // The methods a call reaches over the target's classes (or the static
+  // reference's class); whether any class with a declaration was searched.
+  bool ResolveMethodCandidates(TypeRefMask target, Syntax::Ast::TypeRef* staticReference, const Syntax::Name& name,
+                               const Syntax::Ast::CallSignature& signature, std::vector<CallTarget>& candidates, CallTarget& magic);
+  // The node when its class is known; reports unknown classes written in code.
+  ClassRefNode* HandleTypeRef(ClassRefNode* node, const PHP::Nodes::TypeRef::ITypeRef* written, Text::Span span,
+                              Syntax::Ast::LangElement* syntax);
+  void CheckTypeRef(Syntax::Ast::TypeRef* reference);
+  using MemberResolver = std::function<bool(ClassRefNode&, TypeRefMask&)>;
+  using MemberAction = std::function<void()>;
+  TypeRefMask HandleMemberUseInternal(TypeRefMask mask, Text::Span span, Syntax::Ast::TypeRef* reference, const MemberResolver& resolver,
+                                      const MemberAction& nothingResolved, const MemberAction& memberMissing);
+  TypeRefMask HandleGlobalConstant(Syntax::Ast::GlobalConstUse& x) override;
+  TypeRefMask HandleClassConstant(Syntax::Ast::ClassConstUse& x) override;
+  TypeRefMask HandlePseudoConstUse(Syntax::Ast::PseudoConstUse& x) override;
+  TypeRefMask HandlePseudoClassConstUse(Syntax::Ast::PseudoClassConstUse& x) override;
+  TypeRefMask HandleArrayItemUse(Syntax::Ast::Expression* array, Syntax::Ast::Expression* index, Access access, bool isForeach) override;
+  void HandleArrayIndex(Syntax::Ast::Expression* index) override;
+  TypeRefMask HandleArrayItem(Syntax::Ast::ArrayItem& item) override;
+  TypeRefMask HandleGlobalVar(std::u16string_view name, Text::Span span) override;
+  TypeRefMask HandleFieldUse(Syntax::Ast::DirectVarUse& member, TypeRefMask objectMask, Access access) override;
+  TypeRefMask HandleFieldUse(Syntax::Ast::DirectStFldUse& use, Access access) override;
+  TypeRefMask HandleFieldUse(std::u16string_view name, Text::Span nameSpan, TypeRefMask objectMask, Text::Span objectSpan,
+                             Syntax::Ast::TypeRef* staticReference, Access access);
+  // The return type of a method found on a class, called without arguments.
+  TypeRefMask ReturnTypeOfMethod(ClassRefNode& node, std::u16string_view method, bool includesSubclasses);
+  // ---- statements and conditions (TablesAnalysisStatements.cpp) ----
+  bool TryGetTypeFromDocBlock(Syntax::Ast::LangElement* element, std::optional<Syntax::VariableName> name, bool nameRequired,
+                              TypeRefMask& type) override;
+  TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
+                            Syntax::Ast::Operations operation) override;
+  void VisitThrowEx(Syntax::Ast::ThrowEx& x) override;
+  void VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEdge& edge) override;
+  // The result of `$r = include 'x.php'`: the included file's own result type.
+  void HandleIncludeResult(Syntax::Ast::IncludingEx& x);
+  using ExpressionAnalysisVisitor::VisitDirectVarUse;
+  using ExpressionAnalysisVisitor::VisitInstanceOfEx;
+  void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x, Access access, ConditionBranch branch) override;
+  void VisitInstanceOfEx(Syntax::Ast::InstanceOfEx& x, ConditionBranch branch) override;
+  TypeRefMask MergeInstanceOfToTrue(TypeRefMask tested, TypeRefMask classMask) override;
+  TypeRefMask HandleLocalVarEnsureArray(std::u16string_view name, Text::Span nameSpan, TypeRefMask current, TypeRefMask item) override;
+  TypeRefMask HandlePlusOperator(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightSpan) override;
+  TypeRefMask HandleCatchVariableTypeRef(Syntax::Ast::TypeRef* type) override;
+  bool HandleMatchArm(Syntax::Ast::MatchArm& arm) override;
+
+  // The type of the routine's own declarations.
+  const PHP::Nodes::TypeRef::ITypeContext* RoutineTypes() const;
+  // The function a call names: the tables' own, else the fallback tables';
+  // `inTables` tells which.
+  std::shared_ptr<const ITableFunction> GetFunction(const Syntax::Ast::FunctionCall& call, bool& inTables) const;
   void VisitYieldEx(Syntax::Ast::YieldEx& x) override;
   void VisitYieldFromEx(Syntax::Ast::YieldFromEx& x) override;
   void VisitJumpStmt(Syntax::Ast::JumpStmt& x) override;
@@ -95,6 +238,55 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
                                       Syntax::Ast::Expression* initializer);
 
   // ---- hooks of the checking visitor, empty here ----
+  // Calls.
+  virtual void CheckMissingMandatoryParam(const ITableFunction& /*callee*/, const Syntax::QualifiedNameRef& /*name*/,
+                                          uint64_t /*missing*/) {}
+  virtual void CheckTooManyArgs(const FunctionCallContext& /*call*/, const Syntax::QualifiedNameRef& /*name*/) {}
+  virtual void CheckUnknownNamedParam(const Syntax::Ast::ActualParam& /*argument*/) {}
+  virtual void CheckArgumentUnpack(Syntax::Ast::Expression* /*spread*/) {}
+  virtual void CheckParameterUseInternal(const FunctionCallContext& /*call*/, const Syntax::QualifiedNameRef& /*name*/,
+                                         int32_t /*index*/, TypeRefMask /*expected*/, Syntax::Ast::Expression* /*argument*/,
+                                         TypeRefMask /*argumentMask*/, Text::Span /*argumentSpan*/) {}
+  virtual void CheckCallSignature(Helpers::ICommonErrorSink& /*sink*/, const FunctionCallContext& /*call*/,
+                                  const Syntax::QualifiedNameRef& /*name*/, Syntax::Ast::Expression& /*callExpression*/) {}
+  // A function no table knows (target none), or a method no resolved class declares.
+  virtual void CheckUnknownFunctionCall(const Syntax::QualifiedNameRef& /*name*/, std::optional<TypeRefMask> /*target*/) {}
+  virtual void CheckMethodUse(const Syntax::Name& /*name*/, Text::Span /*nameSpan*/, TypeRefMask /*target*/,
+                              Text::Span /*targetSpan*/) {}
+  virtual void CheckMethodCall(Helpers::ICommonErrorSink& /*sink*/, const ITableFunction& /*method*/, ClassRefNode* /*declaring*/,
+                               ClassRefNode* /*context*/, Syntax::Ast::TypeRef* /*staticReference*/, Text::Span /*nameSpan*/) {}
+  virtual void CheckMethodCalledViaMagic(const Syntax::QualifiedNameRef& /*name*/, TypeRefMask /*target*/,
+                                         const CallTarget& /*magic*/) {}
+  virtual void CheckIndirectMethodCallName(Syntax::Ast::Expression* /*name*/) {}
+  virtual void CheckNewEx(ClassRefNode& /*type*/, Syntax::Ast::TypeRef* /*classReference*/) {}
+  virtual void CheckNewExWithoutCtor(ClassRefNode& /*type*/, Syntax::Ast::TypeRef* /*classReference*/,
+                                     const Syntax::Ast::CallSignature& /*signature*/) {}
+  // Types, constants and properties.
+  virtual void CheckTypeUse(const PHP::Nodes::Tables::ITableType& /*type*/, Text::Span /*span*/, Syntax::Ast::LangElement* /*node*/) {}
+  virtual void CheckUnknownTypeUse(const Syntax::QualifiedName& /*name*/, Text::Span /*span*/, Syntax::Ast::LangElement* /*node*/) {}
+  virtual void CheckUnknownConstantUse(const Syntax::QualifiedName& /*name*/, Text::Span /*span*/,
+                                       Syntax::Ast::TypeRef* /*classReference*/) {}
+  virtual void CheckClassConstantUse(Syntax::Ast::TypeRef* /*classReference*/, const PHP::Nodes::Tables::ITableConstant& /*constant*/,
+                                     ClassRefNode* /*declaring*/, Text::Span /*nameSpan*/) {}
+  virtual void CheckPseudoConstWrongContext(Syntax::Ast::PseudoConstUse& /*use*/) {}
+  virtual void ReportUnknownPropertyUse(Text::Span /*nameSpan*/, std::u16string_view /*name*/, TypeRefMask /*target*/,
+                                        bool /*isStatic*/) {}
+  // Each property a use resolves to.
+  virtual void CheckPropertyUse(const PHP::Nodes::Tables::ITableVar& /*property*/, const Syntax::QualifiedName& /*declaringClass*/,
+                                Text::Span /*nameSpan*/, Access /*access*/, bool /*isStatic*/) {}
+  // Once per property access.
+  virtual void CheckPropertyUse(std::u16string_view /*name*/, Text::Span /*nameSpan*/, TypeRefMask /*target*/,
+                                Text::Span /*targetSpan*/) {}
+  virtual void CheckGetterSetterPropertyUse(TypeRefMask /*target*/, Text::Span /*nameSpan*/, std::u16string_view /*name*/,
+                                            bool /*hasStaticReference*/, Access /*access*/, const ITableFunction& /*magic*/,
+                                            TypeRefMask /*result*/) {}
+  virtual void CheckArrayUse(Syntax::Ast::Expression* /*array*/, Access /*access*/) {}
+  // Statements and expressions.
+  virtual void CheckAssignment(Syntax::Ast::VarLikeConstructUse* /*target*/, Syntax::Ast::Expression* /*value*/,
+                               Syntax::Ast::Operations /*operation*/) {}
+  virtual void CheckForeach(TypeRefMask /*enumeree*/, Syntax::Ast::Expression* /*key*/, Syntax::Ast::Expression* /*value*/) {}
+  virtual void CheckInstanceOfEx(Syntax::Ast::InstanceOfEx& /*x*/) {}
+  virtual void CheckMissusedCatchVariableTypeRef(Syntax::Ast::TypeRef* /*type*/, ClassRefNode* /*node*/) {}
   virtual void CheckPropertyAssignment(std::u16string_view /*name*/, Text::Span /*nameSpan*/, TypeRefMask /*objectMask*/,
                                        Text::Span /*objectSpan*/, TypeRefMask /*declared*/, TypeRefMask /*assigned*/,
                                        Text::Span /*valueSpan*/) {}
@@ -108,14 +300,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
   virtual void CheckUnknownTypeUse(const Syntax::QualifiedName&, Text::Span, Syntax::Ast::TypeRef*) {}
   // A call whose callee is unknown; receiver 0 for a function, else the object's mask.
   virtual void CheckUnknownFunctionCall(const Syntax::TranslatedQualifiedName&, TypeRefMask /*receiver*/) {}
-  // An unknown constant; the written class of a class constant, null for a global one.
-  virtual void CheckUnknownConstantUse(const Syntax::QualifiedName&, Text::Span, Syntax::Ast::TypeRef* /*classRef*/) {}
   // One variable of a closure's use list, against the enclosing state.
   virtual void CheckUseVar(Syntax::Ast::FormalParam&) {}
-  virtual void CheckAssignment(Syntax::Ast::VarLikeConstructUse* /*target*/, Syntax::Ast::Expression* /*value*/,
-                               Syntax::Ast::Operations) {}
-  // The array operand of an item access.
-  virtual void CheckArrayUse(Syntax::Ast::Expression* /*array*/, Access) {}
   // The iterated expression and the value variable of a foreach.
   virtual void CheckForeach(Syntax::Ast::Expression* /*enumeree*/, Syntax::Ast::Expression* /*value*/) {}
 
@@ -128,6 +314,11 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor {
  private:
   LambdaFunctionExprHandler lambdaHandler_;
   const PHP::Nodes::Tables::ITables* tables_;
+  // The same tables for the call contexts, which hold them shared; not owning.
+  std::shared_ptr<const PHP::Nodes::Tables::ITables> sharedTables_;
+  std::shared_ptr<TypeRef::Helpers::ClassRefGraph> graph_;
+  PHP::Nodes::Environments::PhpEnvironmentId environment_;
+  Helpers::ICommonErrorSink* callSink_ = nullptr;
   const PHP::Nodes::Tables::ITables* wellKnownTables_;
   std::unique_ptr<Dynamic::DynamicPropertySet> dynamicProperties_;
   bool shallow_ = false;

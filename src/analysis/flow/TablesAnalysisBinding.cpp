@@ -1,0 +1,357 @@
+// The table-aware visitor's handling of a call whose callee is known: the
+// arguments bind to the parameters by position, by name, spread and by
+// reference; closures come last so that the templates the other arguments
+// bind are known when their expected types are computed; the result is the
+// callee's return type at this call site, and the callee's post-call
+// assertions narrow the caller's variables.
+#include <algorithm>
+
+#include "analysis/errors/Err.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/MergedTableNodes.h"
+#include "analysis/flow/TablesAnalysisVisitor.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/FunctionCallContext.h"
+#include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "model/contracts/Frameworks.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/Statements.h"
+#include "syntax/SyntaxFacts.h"
+#include "syntax/Variables.h"
+#include "text/ObjectPool.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+using namespace Syntax::Ast;
+using TypeRef::TypeRefContextExtensions;
+
+namespace {
+
+constexpr uint64_t AllBound = ~uint64_t(0);
+
+uint64_t Bit(int32_t index) { return index >= 0 && index < 64 ? uint64_t(1) << index : 0; }
+
+// A variable of this routine written as itself (not a property).
+DirectVarUse* AsLocalVariable(Expression* e) {
+  auto* v = dynamic_cast<DirectVarUse*>(e);
+  return v && v->IsMemberOf() == nullptr ? v : nullptr;
+}
+
+bool IsClosure(const Expression* e) { return dynamic_cast<const LambdaFunctionExpr*>(e) != nullptr; }
+
+bool IsGlobalConstantNamed(const Expression* e, std::u16string_view name) {
+  auto* use = dynamic_cast<const GlobalConstUse*>(e);
+  return use && use->FullName().ResolvedName.QualifiedName.Name().Equals(name);
+}
+
+bool IsGlobalFunctionNamed(const Syntax::QualifiedName& name, std::u16string_view simple) {
+  return name.Namespaces().empty() && name.Name().Equals(simple);
+}
+
+struct AssertionListPool {
+  static Utilities::ObjectPool<std::vector<PostFlowAssertion>>& Pool() {
+    static Utilities::ObjectPool<std::vector<PostFlowAssertion>> pool(
+        [] { return std::make_unique<std::vector<PostFlowAssertion>>(); }, [](std::vector<PostFlowAssertion>& list) { list.clear(); });
+    return pool;
+  }
+};
+
+}  // namespace
+
+void TablesAnalysisVisitor::VisitActualParam(const ActualParam& x) {
+  ExpressionAnalysisVisitor::VisitActualParam(x);
+  if (x.IsUnpacked() && x.GetExpression() != nullptr) CheckArgumentUnpack(x.GetExpression());
+}
+
+std::unique_ptr<TypeRef::FunctionCallContext> TablesAnalysisVisitor::CreateCallContext(const CallTarget& callee,
+                                                                                      const CallSignature& signature) {
+  return std::make_unique<FunctionCallContext>(sharedTables_, environment_, callee.Member, &TypeCtx(), &signature.Parameters,
+                                               callee.Context, callee.DeclaringNode);
+}
+
+bool TablesAnalysisVisitor::IsParamByRef(const FunctionCallContext& call, const Syntax::QualifiedName& name,
+                                         const ActualParam&, int32_t index) {
+  if (!call.Function()->IsParamByRef(index)) return false;
+  if (IsGlobalFunctionNamed(name, u"extract")) {
+    // extract() imports by reference only when asked to.
+    auto arguments = call.ArgumentList();
+    return index == 0 && arguments.size() >= 2 && IsGlobalConstantNamed(arguments[1].GetExpression(), u"EXTR_REFS");
+  }
+  return !IsGlobalFunctionNamed(name, u"array_multisort");
+}
+
+void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink, FunctionCallContext& call,
+                                                const Syntax::QualifiedNameRef& name) {
+  if (call.IsCallableConvert()) return;
+  // Nested calls among the arguments bind with their own sinks.
+  struct SinkScope {
+    TablesAnalysisVisitor& Visitor;
+    Helpers::ICommonErrorSink* Saved;
+    ~SinkScope() { Visitor.SetCallSink(Saved); }
+  } scope{*this, CallSink()};
+  SetCallSink(&sink);
+  const ITableFunction& callee = *call.Function();
+  const auto arguments = call.ArgumentList();
+  const bool reporting = IsDiagnosticsMode() && sink.IsEnabled();
+  uint64_t bound = 0;
+  bool named = false;
+  bool unknownName = false;
+  std::vector<size_t> closures;
+  auto markBound = [&](int32_t index) {
+    if (bound != AllBound) bound |= Bit(index);
+  };
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const ActualParam& argument = arguments[i];
+    Expression* e = argument.GetExpression();
+    if (e == nullptr) continue;
+    int32_t index = static_cast<int32_t>(i);
+    if (auto argumentName = argument.Name()) {
+      int32_t parameter = -1;
+      if (callee.TryGetParamByName(argumentName->Name().Value(), parameter)) {
+        index = parameter;
+        if (reporting && bound != AllBound && (bound & Bit(parameter)) != 0)
+          sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::NamedParamOverwrites(),
+                                                         std::vector<Errors::MessageArgument>{std::u16string(argumentName->Name().Value())}));
+      } else if (callee.ParamsCount() > 0 && callee.IsParamVariadic(callee.ParamsCount() - 1)) {
+        index = callee.ParamsCount() - 1;
+      } else {
+        index = -1;
+        CheckUnknownNamedParam(argument);
+        unknownName = true;
+      }
+      named = true;
+    } else if (named && !argument.IsUnpacked() && reporting) {
+      sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::PositionalParamAfterNamed()));
+    }
+
+    if (index >= 0 && !argument.IsUnpacked() && IsParamByRef(call, name.QualifiedName, argument, index)) {
+      VisitWithAccess(e, Access::ReadByRef());
+      if (AsLocalVariable(e) != nullptr) HandleParamByRef(callee.GetExpectedParamType(TypeCtx(), index, &call), e);
+      markBound(index);
+    } else if (!IsClosure(e) || argument.IsUnpacked()) {
+      VisitElement(e);
+      if (argument.IsUnpacked()) {
+        // Named items of a spread array bind their parameters; unknown keys may bind any.
+        uint64_t spreadBound = 0;
+        bool any = false;
+        const TypeRefMask mask = e->TypeMask();
+        for (const auto& type : TypeCtx().GetTypes(TypeCtx().GetArraysFromMask(mask) | (TypeCtx().GetObjectsFromMask(mask) &
+                                                                                          TypeCtx().IsPrimitiveMask()))) {
+          const auto* items = type->ArrayItems();
+          if (items == nullptr) continue;
+          for (const auto& item : *items) {
+            int32_t parameter = -1;
+            if (item.Key.empty() || !callee.TryGetParamByName(item.Key, parameter)) continue;
+            if ((spreadBound & Bit(parameter)) != 0) continue;
+            spreadBound |= Bit(parameter);
+            any = true;
+            if (reporting && bound != AllBound && (bound & Bit(parameter)) != 0)
+              sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::NamedParamOverwrites(),
+                                                             std::vector<Errors::MessageArgument>{item.Key}));
+            markBound(parameter);
+          }
+        }
+        if (!any) bound = AllBound;
+        CheckArgumentUnpack(e);
+      } else if (index >= 0) {
+        const TypeRefMask expected = callee.GetExpectedParamType(TypeCtx(), index, &call);
+        HandleParamByValue(call, index, expected, e);
+        markBound(index);
+        CheckParameterUseInternal(call, name, index, expected, e, e->TypeMask(), e->Span());
+      }
+    } else {
+      markBound(index);
+      closures.push_back(i);
+    }
+  }
+
+  auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_);
+  for (size_t i : closures) {
+    const ActualParam& argument = arguments[i];
+    auto* closure = static_cast<LambdaFunctionExpr*>(argument.GetExpression());
+    int32_t index = static_cast<int32_t>(i);
+    int32_t parameter = -1;
+    if (auto argumentName = argument.Name(); argumentName && callee.TryGetParamByName(argumentName->Name().Value(), parameter))
+      index = parameter;
+    TypeRefMask expected = callee.GetExpectedParamType(TypeCtx(), index, &call);
+    if (extension != nullptr) {
+      PHP::Nodes::Frameworks::ExpectedLambdaTypeRequest request{closure, &TypeCtx(), expected};
+      if (extension->TryGetExpectedLambdaType(request)) expected = request.Result;
+    }
+    VisitLambdaFunctionExpr(*closure, expected);
+    HandleParamByValue(call, index, expected, closure);
+    CheckParameterUseInternal(call, name, index, expected, closure, closure->TypeMask(), closure->Span());
+  }
+
+  if (unknownName) return;
+  uint64_t missing = 0;
+  if (bound != AllBound)
+    for (int32_t p = 0; p < std::min(callee.RequiredParamsCount(), 64); ++p)
+      if ((bound & Bit(p)) == 0) missing |= Bit(p);
+  if (missing != 0)
+    CheckMissingMandatoryParam(callee, name, missing);
+  else
+    CheckTooManyArgs(call, name);
+}
+
+void TablesAnalysisVisitor::HandleParamByValue(FunctionCallContext& call, int32_t, TypeRefMask expected, Expression* argument) {
+  if (expected.IsAnyType() || argument == nullptr) return;
+  // Only the template bindings the match records matter here.
+  TypeRef::TypeRefHelpers::IsAssignableFrom(TypeCtx(), expected, argument->TypeMask(), argument, &ClassGraph(), call.Bindings());
+}
+
+void TablesAnalysisVisitor::HandleParamByRef(TypeRefMask expected, Expression* argument) {
+  DirectVarUse* variable = AsLocalVariable(argument);
+  if (variable == nullptr) return;
+  LocalsState& state = State();
+  const int32_t index = state.Common().IndexOf(variable->VarName().Value());
+  if (index < 0) return;
+  const TypeRefMask current =
+      index < static_cast<int32_t>(state.VarTypes().size()) ? state.VarTypes()[static_cast<size_t>(index)] : TypeRefMask::AnyType();
+  TypeRefMask result;
+  if (expected.IsAnyType()) {
+    // An untyped reference parameter may store anything, so what the variable
+    // held before stays possible beside the unknown (an array filled by the
+    // call keeps its array type and its items are not void).
+    result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), current, TypeRefMask::AnyType());
+  } else if (expected.IsVoid()) {
+    return;
+  } else if (!current.IsVoid() && !current.IsAnyType()) {
+    const TypeRefMask element = TypeCtx().GetElementType(current, 0, nullptr);
+    result = TypeCtx().IsArray(expected) && !element.IsVoid() && !element.IsAnyType() ? TypeCtx().GetArraysFromMask(current)
+                                                                                       : current | expected;
+  } else {
+    result = expected;
+  }
+  // Writing the variable also drops the value the state knew for it.
+  state.SetVarInternal(index, result);
+}
+
+TypeRefMask TablesAnalysisVisitor::GetReturnType(FunctionCallContext& call) {
+  PHP::Nodes::AnalysisContext analysis;
+  analysis.analysisFlags = (contextFlags_ & ~uint64_t(3)) | (SecondPass() ? 1u : 0u) | (Requires2ndPass() ? 2u : 0u);
+  // The routines in progress travel with the request and come back after it.
+  if (recursion_ != nullptr) analysis.analysingRoutines = std::make_unique<RecursionSet>(std::move(*recursion_));
+  TypeRefMask result = call.Function()->GetReturnType(TypeCtx(), &call, analysis);
+  if (recursion_ != nullptr && analysis.analysingRoutines) *recursion_ = std::move(*analysis.analysingRoutines);
+  SetRequires2ndPass((analysis.analysisFlags & 2) != 0);
+  if (TypeCtx().IsTypeArgument(result)) {
+    const TypeRefMask constraints = TypeCtx().TypeArgumentsConstraints(result, true);
+    for (const auto& type : TypeCtx().GetTypes(constraints)) {
+      const Syntax::QualifiedName name = type->QualifiedName();
+      if (!name.Namespaces().empty()) continue;
+      TypeRefMask bound;
+      if (call.TryBindTemplateType(name.Name(), TypeCtx(), bound) && !bound.IsAnyType()) result = result | bound;
+    }
+  }
+  return result;
+}
+
+std::shared_ptr<const TablesAnalysisVisitor::ITableFunction> TablesAnalysisVisitor::SelectAppliableOverload(
+    const std::shared_ptr<const ITableFunction>& function, const CallSignature&) {
+  // Overload selection among merged declarations belongs to the type system;
+  // until it answers, the merged node stands for all of them.
+  return function;
+}
+
+TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink& sink, const CallTarget& callee,
+                                                      const Syntax::QualifiedNameRef& name, Expression& callExpression,
+                                                      const CallSignature& signature, bool isConstructor, ConditionBranch branch,
+                                                      Access access) {
+  std::unique_ptr<FunctionCallContext> call = CreateCallContext(callee, signature);
+  HandleCallSignature(sink, *call, name);
+  CheckCallSignature(sink, *call, name, callExpression);
+  if (isConstructor) return callee.Context ? callee.Context->GetTypeRefMask(TypeCtx(), *call) : TypeRefMask::AnyType();
+
+  const ITableFunction& function = *callee.Member;
+  const bool callableConvert = signature.IsCallableConvert();
+  const bool neverReturns = PHP::Nodes::HasFlag(function.NoReturnFlags(), PHP::Nodes::Tables::NoReturnFlags::NeverReturns) ||
+                            name.QualifiedName.Name().Equals(u"abort");
+  if (neverReturns && !callableConvert && dynamic_cast<ExpressionStmt*>(callExpression.ContainingElement()) != nullptr &&
+      CurrentGraph() != nullptr)
+    TryChangeEdgeFromCurrentStatement(CurrentGraph()->ExceptionExit());
+
+  TypeRefMask result = GetReturnType(*call);
+  if (!callableConvert) {
+    if (auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)) {
+      PHP::Nodes::Frameworks::FunctionAnalysisRequest request{&callExpression, &TypeCtx(), result};
+      if (extension->TryAnalyseFunction(request)) result = request.Result;
+    }
+  }
+  if (access.IsReadByRef() && !function.ReturnsByRef()) CheckCannotPassByRef(&callExpression, access);
+  if (auto* behavior = dynamic_cast<const IFlowThroughBehavior*>(&function); behavior && !callableConvert) {
+    auto& pool = AssertionListPool::Pool();
+    Utilities::ObjectPoolScope<std::vector<PostFlowAssertion>> assertions(pool.Allocate(), pool);
+    if (behavior->PostFlow(Routine(), TypeCtx(), call.get(), *assertions) && !assertions->empty())
+      ApplyPostFlowAssertions(*call, *assertions, branch, callExpression);
+  }
+  if (callableConvert) result = HandleCallableConvert(*call, result);
+  return result;
+}
+
+TypeRefMask TablesAnalysisVisitor::HandleCallableConvert(FunctionCallContext& call, TypeRefMask result) {
+  const ITableFunction& function = *call.Function();
+  if (result.IsAnyType() && function.ParamsCount() == 0) return DefaultCallableConvertType();
+  auto closure = TypeRef::LambdaTypeRef::CreateCallableConvert(TypeCtx(), result, function, &call);
+  return closure ? TypeCtx().AddToContextMask(closure) : TypeRefMask::AnyType();
+}
+
+void TablesAnalysisVisitor::ApplyPostFlowAssertions(FunctionCallContext& call, const std::vector<PostFlowAssertion>& assertions,
+                                                    ConditionBranch branch, Expression& callExpression) {
+  LocalsState& state = State();
+  const ITableFunction& callee = *call.Function();
+  auto* callNode = dynamic_cast<FunctionCall*>(&callExpression);
+  for (const PostFlowAssertion& assertion : assertions) {
+    bool positive = !assertion.Negated;
+    bool inverted = false;
+    if (assertion.Kind == 1 || assertion.Kind == 2) {
+      if (branch == ConditionBranch::AnyResult) continue;
+      if ((assertion.Kind == 1) != (branch == ConditionBranch::ToTrue)) {
+        positive = !positive;
+        inverted = true;
+      }
+    }
+    if (assertion.Variable) {
+      if (positive) state.SetVarInternal(state.Common().IndexOf(*assertion.Variable), assertion.Type);
+      continue;
+    }
+    if (!assertion.Parameter) continue;
+    int32_t parameter = -1;
+    if (callee.TryGetParamByName(*assertion.Parameter, parameter)) {
+      if (callNode == nullptr) continue;
+      const auto* arguments = &callNode->CallSignature().Parameters;
+      const int32_t position = Syntax::SyntaxFacts::FindArgument(arguments, *assertion.Parameter, parameter);
+      Expression* argument = position >= 0 && static_cast<size_t>(position) < arguments->size()
+                                 ? (*arguments)[static_cast<size_t>(position)].GetExpression()
+                                 : nullptr;
+      if (argument == nullptr) continue;
+      DirectVarUse* variable = AsLocalVariable(argument);
+      const int32_t index = variable ? state.Common().IndexOf(variable->VarName().Value()) : -1;
+      const TypeRefMask current = index >= 0 ? state.GetVarType(variable->VarName().Value()) : TypeRefMask::AnyType();
+      const bool known = index >= 0 && !current.IsVoid() && !current.IsAnyType();
+      if (!positive) {
+        if (known && !inverted) state.SetVarInternal(index, TypeRefMask(current.Mask() & ~assertion.Type.Mask()));
+      } else if (inverted) {
+        if (!known) continue;
+        TypeRefMask narrowed = current & assertion.Type;
+        for (auto types = TypeCtx().GetTypes(assertion.Type).GetEnumerator(); types.MoveNext();) {
+          const auto code = types.Current()->TypeCode();
+          if (code == PHP::Nodes::TypeRef::TypeRefTypeCode::String || code == PHP::Nodes::TypeRef::TypeRefTypeCode::Array)
+            narrowed = narrowed | TypeRefContext::MaskOfIndex(types.CurrentIndex());
+        }
+        if (!narrowed.IsVoid()) state.SetVarInternal(index, narrowed);
+      } else if (argument->Operation() == Operations::DirectVarUse) {
+        state.SetExpressionType(argument, assertion.Type);
+      }
+    } else if (*assertion.Parameter == u"this" && positive) {
+      if (dynamic_cast<StaticMtdCall*>(&callExpression) != nullptr || callNode == nullptr) continue;
+      Expression* target = callNode->IsMemberOf();
+      if (target != nullptr && target->Operation() == Operations::DirectVarUse) state.SetExpressionType(target, assertion.Type);
+    }
+  }
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

@@ -1,0 +1,473 @@
+// The table-aware visitor's typing of what code names on classes and in the
+// tables: properties (declared, dynamic, magic, object shapes), class and
+// global constants, magic constants, X::class, items of ArrayAccess objects,
+// iterators and $_SERVER, and global variables. Unknown names go to the
+// hooks and give mixed; nothing here fails on what the analysed code says.
+#include "analysis/flow/DynamicPropertySet.h"
+#include "analysis/flow/ExpressionValue.h"
+#include "analysis/flow/IDynamicTables.h"
+#include "analysis/flow/LocalsState.h"
+#include "analysis/flow/RoutineHelpers.h"
+#include "analysis/flow/TablesAnalysisVisitor.h"
+#include "analysis/types/ClassRefGraph.h"
+#include "analysis/types/FunctionCallContext.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/TypeHelpers.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "analysis/types/TypeRefs.h"
+#include "model/contracts/Frameworks.h"
+#include "model/contracts/Tables.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/TypeRefs.h"
+#include "syntax/Variables.h"
+
+namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
+
+using namespace Syntax::Ast;
+using TypeRef::TypeRefContextExtensions;
+
+namespace {
+
+bool IsNamedReference(const Syntax::Ast::TypeRef* reference) {
+  return dynamic_cast<const ClassTypeRef*>(reference) != nullptr || dynamic_cast<const TranslatedTypeRef*>(reference) != nullptr;
+}
+
+// Classes whose objects take any property.
+bool AllowsDynamicMembers(TypeRef::Helpers::ClassRefNode* node, TypeRef::Helpers::ClassRefGraph& graph) {
+  TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(node, graph.NextGeneration());
+  for (TypeRef::Helpers::ClassRefNode* current = node; current; current = walk.MoveNext() ? walk.Current() : nullptr) {
+    const Syntax::QualifiedName& name = current->Name();
+    if (!name.Namespaces().empty()) continue;
+    if (name.Name().Equals(u"stdClass") || name.Name().Equals(u"SimpleXMLElement") || name.Name().Equals(u"ArrayObject")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const PHP::Nodes::TypeRef::ITypeContext* TablesAnalysisVisitor::RoutineTypes() const {
+  return dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&Routine());
+}
+
+TypeRefMask TablesAnalysisVisitor::ClassTypesOf(TypeRefMask mask) const {
+  if (mask.IsAnyType()) return 0;
+  return TypeRefMask(mask.Mask() & TypeCtx().IsObjectMask().Mask() & ~TypeCtx().IsPrimitiveMask().Mask() & ((uint64_t(1) << 62) - 1));
+}
+
+// ---- class references ----
+
+TablesAnalysisVisitor::ClassRefNode* TablesAnalysisVisitor::HandleTypeRef(ClassRefNode* node, const PHP::Nodes::TypeRef::ITypeRef* written,
+                                                                          Text::Span span, LangElement* syntax) {
+  if (node == nullptr) return nullptr;
+  if (node->TableType()) {
+    if (IsDiagnosticsMode() && syntax != nullptr) CheckTypeUse(*node->TableType(), span, syntax);
+    return node;
+  }
+  if (syntax == nullptr) return nullptr;
+  if (written != nullptr && (!written->IsObject() || written->IsPrimitiveType())) return nullptr;
+  CheckUnknownTypeUse(node->Name(), span, syntax);
+  return nullptr;
+}
+
+void TablesAnalysisVisitor::CheckTypeRef(Syntax::Ast::TypeRef* reference) {
+  if (!IsNamedReference(reference)) return;
+  auto name = reference->QualifiedName();
+  if (!name) return;
+  HandleTypeRef(ClassGraph().GetNode(*name), nullptr, reference->Span(), reference);
+}
+
+TypeRefMask TablesAnalysisVisitor::HandleMemberUseInternal(TypeRefMask mask, Text::Span span, Syntax::Ast::TypeRef* reference,
+                                                           const MemberResolver& resolver, const MemberAction& nothingResolved,
+                                                           const MemberAction& memberMissing) {
+  TypeRefMask result = 0;
+  int32_t found = 0;
+  bool anyNode = false;
+  if (mask.IsAnyType() && IsNamedReference(reference)) {
+    if (auto name = reference->QualifiedName()) {
+      if (ClassRefNode* node = HandleTypeRef(ClassGraph().GetNode(*name), nullptr, span, reference)) {
+        anyNode = true;
+        TypeRefMask answer;
+        if (resolver(*node, answer)) {
+          result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, answer);
+          ++found;
+        }
+      }
+    }
+  } else {
+    for (const auto& type : TypeCtx().GetTypes(mask)) {
+      if (!type->IsObject() || type->IsPrimitiveType() || type->IsLambda()) continue;
+      ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
+      node = HandleTypeRef(node, type.get(), span, reference);
+      if (node == nullptr) continue;
+      anyNode = true;
+      ClassRefNode* bound = node->Bind(ClassGraph(), TypeCtx(), type->TypeArguments());
+      TypeRefMask answer;
+      if (resolver(*bound, answer)) {
+        result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, answer);
+        ++found;
+      }
+    }
+  }
+  if (found > 0) return mask.IsHint() ? result.WithIsHint(true) : result;
+  if (anyNode && memberMissing) memberMissing();
+  if (nothingResolved) nothingResolved();
+  return TypeRefMask::AnyType();
+}
+
+bool TablesAnalysisVisitor::ResolveMethodCandidates(TypeRefMask target, Syntax::Ast::TypeRef* staticReference, const Syntax::Name& name,
+                                                    const CallSignature&, std::vector<CallTarget>& candidates, CallTarget& magic) {
+  std::vector<ClassRefNode*> classes;
+  if ((target.IsAnyType() || target.IsVoid()) && IsNamedReference(staticReference)) {
+    if (auto className = staticReference->QualifiedName()) classes.push_back(ClassGraph().GetNode(*className));
+  } else {
+    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(target))) {
+      if (type->IsLambda()) continue;
+      ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
+      classes.push_back(node && node->TableType() ? node->Bind(ClassGraph(), TypeCtx(), type->TypeArguments()) : node);
+    }
+  }
+  bool hasClasses = false;
+  for (ClassRefNode* node : classes) {
+    if (node == nullptr || !node->TableType()) continue;
+    hasClasses = true;
+    auto method = node->GetMethod(name, target.IncludesSubclasses(), ClassGraph());
+    if (method.HasValue()) candidates.push_back({method.Member, node, method.DeclaringNode});
+  }
+  if (candidates.empty()) {
+    const Syntax::Name magicName(staticReference != nullptr ? u"__callStatic" : u"__call");
+    for (ClassRefNode* node : classes) {
+      if (node == nullptr || !node->TableType()) continue;
+      auto method = node->GetMethod(magicName, false, ClassGraph());
+      if (method.HasValue()) {
+        magic = {method.Member, node, method.DeclaringNode};
+        break;
+      }
+    }
+  }
+  return hasClasses;
+}
+
+TypeRefMask TablesAnalysisVisitor::ReturnTypeOfMethod(ClassRefNode& node, std::u16string_view method, bool includesSubclasses) {
+  auto found = node.GetMethod(Syntax::Name(method), includesSubclasses, ClassGraph(), true);
+  if (!found.HasValue()) return 0;
+  std::unique_ptr<FunctionCallContext> call = CreateCallContext(CallTarget{found.Member, &node, found.DeclaringNode}, CallSignature());
+  return GetReturnType(*call);
+}
+
+// ---- constants ----
+
+TypeRefMask TablesAnalysisVisitor::HandleGlobalConstant(GlobalConstUse& x) {
+  const Syntax::TranslatedQualifiedName name = x.FullName();
+  std::shared_ptr<const PHP::Nodes::Tables::ITableConstant> constant = tables_->GetConstant(name.ResolvedName.QualifiedName);
+  if (!constant && name.FallbackName) constant = tables_->GetConstant(*name.FallbackName);
+  if (!constant) {
+    CheckUnknownConstantUse(name.ResolvedName.QualifiedName, x.Span(), nullptr);
+    return TypeRefMask::AnyType();
+  }
+  PHP::Nodes::ConstantValue value;
+  if (constant->TryGetValue(value)) {
+    Helpers::ValueRef known = std::visit(
+        [](const auto& v) -> Helpers::ValueRef {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, bool>) return Helpers::ExpressionValue::Bool(v);
+          else if constexpr (std::is_same_v<V, int64_t>) return Helpers::ExpressionValue::Int(v);
+          else if constexpr (std::is_same_v<V, double>) return Helpers::ExpressionValue::Double(v);
+          else if constexpr (std::is_same_v<V, std::string>) return Helpers::ExpressionValue::String(std::u16string(v.begin(), v.end()));
+          else return Helpers::ExpressionValue::Unknown();
+        },
+        value);
+    if (!Helpers::ExpressionValue::IsUnknown(known)) Helpers::ExpressionValue::SetValue(&x, known);
+  }
+  return constant->GetType(TypeCtx(), nullptr);
+}
+
+TypeRefMask TablesAnalysisVisitor::HandleClassConstant(ClassConstUse& x) {
+  auto* direct = dynamic_cast<DirectClassConstUse*>(&x);
+  if (direct == nullptr) return TypeRefMask::AnyType();
+  Syntax::Ast::TypeRef* reference = direct->TargetType();
+  const Syntax::Name name = direct->Name();
+  TypeRefMask result = 0;
+  bool hasClasses = false;
+  bool found = false;
+  auto lookup = [&](ClassRefNode* node) {
+    if (node == nullptr || !node->TableType()) return;
+    hasClasses = true;
+    auto constant = node->GetConstant(name, ClassGraph());
+    if (!constant.HasValue()) return;
+    found = true;
+    result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, constant.Member->GetType(TypeCtx(), node));
+    CheckClassConstantUse(reference, *constant.Member, constant.DeclaringNode, direct->NameSpan());
+  };
+  const TypeRefMask classes = TypeRefContextExtensions::AsObjectTypeMask(TypeCtx(), reference, RoutineTypes(), &ClassGraph(), true);
+  if (IsNamedReference(reference) || classes.IsAnyType()) {
+    if (auto className = reference ? reference->QualifiedName() : std::nullopt) lookup(ClassGraph().GetNode(*className));
+  } else {
+    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(classes))) lookup(ClassGraph().GetNode(type->QualifiedName()));
+  }
+  if (!hasClasses) {
+    if (IsNamedReference(reference))
+      if (auto className = reference->QualifiedName()) CheckUnknownTypeUse(*className, reference->Span(), reference);
+  } else if (!found) {
+    CheckUnknownConstantUse(Syntax::QualifiedName(name), direct->NameSpan(), reference);
+  }
+  return found && !result.IsVoid() ? result : TypeRefMask::AnyType();
+}
+
+TypeRefMask TablesAnalysisVisitor::HandlePseudoConstUse(PseudoConstUse& x) {
+  if (!Helpers::PseudoConstEvaluator::HandlePseudoConstUse(x, TypeCtx(), Routine())) CheckPseudoConstWrongContext(x);
+  return x.TypeMask();
+}
+
+TypeRefMask TablesAnalysisVisitor::HandlePseudoClassConstUse(PseudoClassConstUse& x) {
+  Syntax::Ast::TypeRef* reference = x.TargetType();
+  const bool named = IsNamedReference(reference);
+  std::optional<Syntax::QualifiedName> name = named ? reference->QualifiedName() : std::nullopt;
+  if (name) {
+    ClassRefNode* node = ClassGraph().GetNode(*name);
+    if (node == nullptr || !node->TableType()) CheckUnknownTypeUse(*name, reference->Span(), reference);
+  }
+  if (name) Helpers::ExpressionValue::SetValue(&x, Helpers::ExpressionValue::String(name->ToString()));
+  return TypeCtx().GetStringTypeMask();
+}
+
+// ---- items ----
+
+TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Expression* index, Access access, bool isForeach) {
+  if (!isForeach) CheckArrayUse(array, access);
+  if (array != nullptr && index != nullptr && ControlFlow::NameUtils::IsDirectVarUse(array, u"_SERVER")) {
+    if (auto* literal = dynamic_cast<StringLiteral*>(index)) {
+      // Keys the server sets are strings (argv and argc aside).
+      const std::u16string key = literal->ToString();
+      if (key == u"argv") return TypeCtx().GetArrayTypeMask(TypeCtx().GetStringTypeMask());
+      if (key == u"argc" || key == u"REQUEST_TIME") return TypeCtx().GetIntTypeMask();
+      if (key == u"REQUEST_TIME_FLOAT") return TypeCtx().GetDoubleTypeMask();
+      if (!key.empty() && key.find_first_not_of(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") == std::u16string::npos &&
+          (key.starts_with(u"HTTP_") || key.starts_with(u"SERVER_") || key.starts_with(u"REQUEST_") || key.starts_with(u"REMOTE_") ||
+           key == u"PHP_SELF" || key == u"SCRIPT_NAME" || key == u"SCRIPT_FILENAME" || key == u"DOCUMENT_ROOT" ||
+           key == u"QUERY_STRING" || key == u"PATH_INFO" || key == u"HTTPS" || key == u"GATEWAY_INTERFACE"))
+        return TypeCtx().GetStringTypeMask();
+    }
+  }
+  const TypeRefMask m = array ? TypeRefMask(array->TypeMask()) : TypeRefMask::AnyType();
+  if (m.IsVoid() || m.IsAnyType()) return TypeRefMask::AnyType();
+  TypeRefMask objects = 0;
+  bool anyObject = false;
+  if (TypeCtx().IsObject(m)) {
+    if (auto* variable = dynamic_cast<DirectVarUse*>(array); variable && variable->IsMemberOf() == nullptr)
+      State().SetVarUsed(variable->VarName().Value());
+    auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_);
+    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(m))) {
+      if (type->IsLambda()) continue;
+      ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
+      if (node == nullptr || !node->TableType()) continue;
+      anyObject = true;
+      node = node->Bind(ClassGraph(), TypeCtx(), type->TypeArguments());
+      if (extension != nullptr) {
+        PHP::Nodes::Frameworks::ArrayItemTypeRequest request{&TypeCtx(), &ClassGraph(), node, index, {}, TypeRefMask::AnyType()};
+        if (extension->TryGetArrayItemType(request)) {
+          objects = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), objects, request.Result.WithIsHint(true));
+          continue;
+        }
+      }
+      TypeRefMask item = 0;
+      TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(node, ClassGraph().NextGeneration());
+      for (TypeRef::Helpers::ClassRefNode* current = node; current; current = walk.MoveNext() ? walk.Current() : nullptr) {
+        const Syntax::QualifiedName& name = current->Name();
+        if (!name.Namespaces().empty()) continue;
+        if (name.Name().Equals(u"ArrayAccess")) {
+          if (!access.IsWrite()) item = ReturnTypeOfMethod(*node, u"offsetGet", m.IncludesSubclasses());
+          break;
+        }
+        if (!access.IsWrite() && (name.Name().Equals(u"IteratorAggregate") || name.Name().Equals(u"Traversable"))) {
+          if (auto* bound = dynamic_cast<TypeRef::Helpers::BoundClassRefNode*>(current)) {
+            const auto& arguments = bound->BoundTypeArguments();
+            if (!arguments.empty() && bound->BoundContext()) {
+              item = TypeCtx().AddToContext(*bound->BoundContext(), arguments.size() >= 2 ? arguments[1] : arguments[0], 0);
+              break;
+            }
+          }
+          continue;
+        }
+        if (name.Name().Equals(u"Iterator")) {
+          if (!access.IsWrite()) item = ReturnTypeOfMethod(*node, u"current", m.IncludesSubclasses());
+          break;
+        }
+      }
+      objects = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), objects, item.IsVoid() ? TypeRefMask::AnyType() : item);
+      if (m.IsHint() || m.IncludesSubclasses()) objects = objects.WithIsHint(true);
+    }
+  }
+  TypeRefMask result = 0;
+  if (TypeCtx().IsArray(m)) result = ExpressionAnalysisVisitor::HandleArrayItemUse(array, index, access, isForeach);
+  if (TypeCtx().IsString(m)) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, TypeCtx().GetStringTypeMask());
+  if (anyObject) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, objects);
+  if ((m & TypeCtx().IsMixedMask()).Mask() != 0) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, TypeRefMask::AnyType());
+  return result.IsVoid() ? TypeRefMask::AnyType() : result;
+}
+
+void TablesAnalysisVisitor::HandleArrayIndex(Expression* index) {
+  VisitElement(index);
+  CheckArrayIndex(index, nullptr);
+}
+
+TypeRefMask TablesAnalysisVisitor::HandleArrayItem(ArrayItem& item) {
+  const TypeRefMask result = ExpressionAnalysisVisitor::HandleArrayItem(item);
+  if (item.IsSpread() && item.Value != nullptr) CheckArgumentUnpack(item.Value);
+  return result;
+}
+
+TypeRefMask TablesAnalysisVisitor::HandleGlobalVar(std::u16string_view name, Text::Span) {
+  TypeRefMask mask;
+  if (RoutineHelpers::TryGetGlobalVarType(Routine(), name, &ClassGraph(), TypeCtx(), mask)) return mask;
+  if (auto variable = tables_->GetGlobalVar(name)) return variable->GetExpectedType(TypeCtx(), nullptr, 0);
+  return TypeRefMask::AnyType();
+}
+
+// ---- properties ----
+
+TypeRefMask TablesAnalysisVisitor::HandleFieldUse(DirectVarUse& member, TypeRefMask objectMask, Access access) {
+  TypeRefMask narrowed;
+  if (State().TryGetExpressionType(&member, narrowed)) return narrowed;
+  Expression* object = member.IsMemberOf();
+  return HandleFieldUse(member.VarName().Value(), member.NameSpan(), objectMask, object ? object->Span() : member.Span(), nullptr, access);
+}
+
+TypeRefMask TablesAnalysisVisitor::HandleFieldUse(DirectStFldUse& use, Access access) {
+  CheckTypeRef(use.TargetType());
+  TypeRefMask narrowed;
+  if (State().TryGetExpressionType(&use, narrowed)) return narrowed;
+  const TypeRefMask object = TypeRefContextExtensions::AsObjectTypeMask(TypeCtx(), use.TargetType(), RoutineTypes(), &ClassGraph(), true);
+  return HandleFieldUse(use.PropertyName().Value(), use.NameSpan(), object, use.TargetType() ? use.TargetType()->Span() : use.Span(),
+                        use.TargetType(), access);
+}
+
+TypeRefMask TablesAnalysisVisitor::HandleFieldUse(std::u16string_view name, Text::Span nameSpan, TypeRefMask objectMask, Text::Span objectSpan,
+                                                  Syntax::Ast::TypeRef* staticReference, Access access) {
+  if (name.empty()) return TypeRefMask::AnyType();
+  const bool isStatic = staticReference != nullptr;
+  const Syntax::Name fieldName(name);
+  // The classes searched, each with the property it declares.
+  struct Candidate {
+    std::shared_ptr<const PHP::Nodes::Tables::ITableVar> Member;
+    ClassRefNode* Context;
+    ClassRefNode* DeclaringNode;
+  };
+  std::vector<Candidate> candidates;
+  std::vector<ClassRefNode*> classes;
+  if ((objectMask.IsAnyType() || objectMask.IsVoid()) && IsNamedReference(staticReference)) {
+    if (auto className = staticReference->QualifiedName()) classes.push_back(ClassGraph().GetNode(*className));
+  } else {
+    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(objectMask)))
+      if (!type->IsLambda()) classes.push_back(ClassGraph().GetNode(type->QualifiedName()));
+  }
+  bool hasClasses = false;
+  bool dynamicMembers = false;
+  std::shared_ptr<const ITableFunction> magic;
+  ClassRefNode* magicContext = nullptr;
+  ClassRefNode* magicDeclaring = nullptr;
+  for (ClassRefNode* node : classes) {
+    if (node == nullptr || !node->TableType()) continue;
+    hasClasses = true;
+    if (!dynamicMembers) dynamicMembers = AllowsDynamicMembers(node, ClassGraph());
+    auto field = node->ResolveField(fieldName, ClassGraph());
+    if (field.HasValue()) candidates.push_back({field.Member, node, field.DeclaringNode});
+  }
+  if (candidates.empty() && !isStatic) {
+    const Syntax::Name magicName(access.IsWrite() ? u"__set" : u"__get");
+    for (ClassRefNode* node : classes) {
+      if (node == nullptr || !node->TableType()) continue;
+      auto method = node->GetMethod(magicName, false, ClassGraph());
+      if (method.HasValue()) {
+        magic = method.Member;
+        magicContext = node;
+        magicDeclaring = method.DeclaringNode;
+        break;
+      }
+    }
+  }
+  TypeRefMask result = 0;
+  bool any = false;
+  for (const Candidate& c : candidates) {
+    result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, c.Member->GetExpectedType(TypeCtx(), c.Context, 1));
+    any = true;
+  }
+  if (!any) result = TypeRefMask::AnyType();
+  bool reportUnknown = false;
+  if (hasClasses) {
+    if (dynamicMembers) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), TypeRefMask::AnyType(), result).WithIsHint(true);
+    if (objectMask.IsHint()) result = result.WithIsHint(true);
+    if (!candidates.empty()) {
+      for (const Candidate& c : candidates) CheckPropertyUse(*c.Member, c.DeclaringNode->Name(), nameSpan, access, isStatic);
+    } else {
+      reportUnknown = !dynamicMembers && !magic && !access.IsCheck();
+    }
+    if (result.IsVoid()) result = TypeRefMask::AnyType();
+    if (candidates.empty() && magic && result.IsAnyType()) {
+      PHP::Nodes::AnalysisContext analysis;
+      analysis.analysisFlags = 4;
+      result = magic->GetReturnType(TypeCtx(), magicContext, analysis);
+      CheckGetterSetterPropertyUse(objectMask, nameSpan, name, isStatic, access, *magic, result);
+    }
+    (void)magicDeclaring;
+  }
+  if (TypeCtx().IsAnObject(objectMask)) {
+    for (const auto& type : TypeCtx().GetTypes(objectMask & TypeCtx().IsPrimitiveMask())) {
+      if (!dynamic_cast<const TypeRef::StructuredObjectTypeRef*>(type.get())) continue;
+      const auto* items = type->ArrayItems();
+      if (items == nullptr) continue;
+      for (const auto& item : *items) {
+        if (item.Key != name) continue;
+        result = result.IsAnyType() ? item.Mask : result | item.Mask;
+        result = result.WithIsHint(true);
+        reportUnknown = false;
+      }
+    }
+  }
+  CheckPropertyUse(name, nameSpan, objectMask, objectSpan);
+
+  Tables::DynamicPropertyKey key;
+  if (!candidates.empty()) {
+    key = {candidates.front().DeclaringNode->Name(), std::u16string(name)};
+  } else if (!objectMask.IsAnyType() && objectMask.IsSingleType()) {
+    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(objectMask))) key = {type->QualifiedName(), std::u16string(name)};
+  }
+  const bool thisType = TypeRef::Helpers::TypeHelpers::IsThisType(TypeCtx(), &Routine(), objectMask);
+  if (access.IsWrite()) {
+    if (!result.IsVoid() && !result.IsAnyType() && !result.IsHint())
+      CheckPropertyAssignment(name, nameSpan, objectMask, objectSpan, result, access.Mask, access.ValueSpan);
+    if (key.IsValid() && (result.IsVoid() || result.IsAnyType())) {
+      DynamicProperties().SetPropertyType(key, access.Mask);
+      if (reportUnknown) ReportUnknownPropertyUse(nameSpan, name, objectMask, isStatic);
+      if (candidates.empty() && thisType) State().SetConstraint(LocalsState::PropertyConstraint, std::u16string(name), true);
+    }
+    return access.Mask;
+  }
+  if (key.IsValid()) {
+    if (thisType) SetRequires2ndPass(true);
+    const bool pendingFirstPass = Requires2ndPass() && !SecondPass();
+    if (result.IsVoid() || result.IsAnyType() || result.IsHint()) {
+      TypeRefMask dynamicType = 0;
+      const auto* store = dynamic_cast<const Tables::IDynamicTables*>(tables_);
+      if (!pendingFirstPass && store != nullptr)
+        if (auto stored = store->GetDynamicProperty(key)) dynamicType = stored->GetExpectedType(TypeCtx(), nullptr, 0);
+      if (dynamicType.IsVoid()) dynamicType = DynamicProperties().GetPropertyType(key);
+      dynamicType = TypeCtx().WithoutNull(dynamicType);
+      if (reportUnknown && dynamicType.IsVoid()) ReportUnknownPropertyUse(nameSpan, name, objectMask, isStatic);
+      if (access.IsEnsureArray() && (result.IsHint() || dynamicType.IsVoid())) {
+        dynamicType = TypeCtx().GetArrayTypeMask(access.Mask);
+        DynamicProperties().SetPropertyType(key, dynamicType);
+      }
+      if (result.IsAnyType())
+        result = dynamicType.IsVoid() && !pendingFirstPass ? TypeRefMask::AnyType() : dynamicType;
+      else {
+        result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, dynamicType);
+        if (result.IsVoid() && !pendingFirstPass) result = TypeRefMask::AnyType();
+      }
+    }
+  }
+  return result.IsAnyType() ? result : result.WithIsHint(false);
+}
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors
