@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "PhpAgreement.h"
 #include "analysis/CheckAnalysisVisitor.h"
 #include "analysis/errors/Err.h"
 #include "analysis/flow/ControlFlowGraph.h"
@@ -570,6 +571,38 @@ TEST(FlowChecksThroughTheWalkTest, CallsAndMembersOfRealCode) {
     }
     ASSERT_EQ(seen.size(), 1u) << row.code;
     EXPECT_EQ(seen[0].args, row.args) << row.code;
+  }
+}
+
+}  // namespace
+}  // namespace Quillon::Testing
+
+namespace Quillon::Testing {
+namespace {
+
+// What PHP 8.2 refuses when it runs the snippet, each reported with its code.
+TEST(FlowChecksPhpAgreementTest, RowsPhpRefusesAtRunTimeAreReported) {
+  if (FindPhp().empty()) GTEST_SKIP() << "php is not installed";
+  struct Row {
+    std::string code;
+    int expected;
+  } rows[] = {
+      {"interface I {} new I;", 2402},
+      {"abstract class B {} new B;", 2401},
+      {"trait T {} new T;", 2410},
+      {"enum E {} new E;", 2427},
+      {"class A { private function f() {} } (new A)->f();", 1416},
+      {"function f($a) {} f();", 423},
+      {"class A { function m() {} } A::m();", 1413},
+  };
+  std::vector<std::string> sources;
+  for (const Row& row : rows) sources.push_back("<?php " + row.code);
+  const auto verdicts = AskPhp(sources, PhpMode::Run);
+  ASSERT_EQ(verdicts.size(), sources.size());
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_FALSE(verdicts[i].Passed) << rows[i].code << ": " << verdicts[i].Output;
+    Checked c(rows[i].code, 0, Version(8, 2));
+    EXPECT_EQ(c.Reported(rows[i].expected).size(), 1u) << rows[i].code;
   }
 }
 
