@@ -23,15 +23,14 @@ CheckAnalysisVisitor::CheckAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx, 
     : TablesAnalysisVisitor(std::move(ctx), std::move(lambdaHandler), tables, std::move(routine), recursion, contextFlags,
                             wellKnownTables),
       errors_(errors),
-      flags_(flags) {
-  if (auto* environment = dynamic_cast<const Tables::IHasPhpEnvironment*>(&Tables())) environment_ = environment->PhpEnvironmentId();
-}
+      flags_(flags) {}
 
 CheckAnalysisVisitor::~CheckAnalysisVisitor() = default;
 
 bool CheckAnalysisVisitor::TargetsPhpAtLeast(int32_t major, int32_t minor) const {
-  if (!environment_ || !environment_->IsPhp()) return false;
-  const auto& v = environment_->Version;
+  const PHP::Nodes::Environments::PhpEnvironmentId& environment = TargetEnvironment();
+  if (!environment.IsPhp()) return false;
+  const auto& v = environment.Version;
   if (v.Major <= 0) return false;
   return v.Major > major || (v.Major == major && v.Minor >= minor);
 }

@@ -107,8 +107,6 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   ErrorPtr AddError(ErrorPtr error) override;
   ErrorPtr AddError(Text::Span span, const std::shared_ptr<const Errors::ErrorInfo>& info,
                     std::initializer_list<Errors::MessageArgument> arguments = {});
-  bool IsEnabled() const override { return true; }
-  ErrorPtr Add(ErrorPtr error) override { return AddError(std::move(error)); }
   // The graph or block errors go to; null outside an analysis.
   Syntax::Ast::AstNode* CurrentElement() const { return current_; }
   // Makes the element current; its stored list, if any, becomes the current list.
@@ -120,19 +118,8 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
 
   // ---- the walk ----
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
-  // Where the walk meets what the checks of variables look at.
-  using TablesAnalysisVisitor::VisitDirectVarUse;
-  using TablesAnalysisVisitor::VisitItemUse;
-  void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x, Access access, ConditionBranch branch) override;
-  TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
-                            Syntax::Ast::Operations operation) override;
+  // Where the walk meets a closure's use list.
   void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
-  void VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEdge& edge) override;
-  // Where the walk meets names the tables may not know.
-  using TablesAnalysisVisitor::HandleFunctionCall;
-  TypeRefMask HandleFunctionCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;
-  TypeRefMask HandleGlobalConstant(Syntax::Ast::GlobalConstUse& x) override;
-  TypeRefMask HandleNewEx(Syntax::Ast::NewEx& x) override;
   void BeginBlockErrors(Graph::Block& block) override;
   void ClearBlockErrors(Graph::Block& block) override;
   // Hands the routine's errors to the handler: the graph's own control-flow
@@ -155,23 +142,26 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   // ---- unknown symbols and type hints (CheckAnalysisVisitorSymbols.cpp) ----
   // The type hints of the parameters and of the return type.
   void CheckSignature();
-  void CheckUnknownTypeUse(const Syntax::QualifiedName& name, Text::Span span, Syntax::Ast::TypeRef* typeRef) override;
-  // A receiver of 0 is a function call; otherwise the receiver's mask of a method call.
-  void CheckUnknownFunctionCall(const Syntax::TranslatedQualifiedName& name, TypeRefMask receiver) override;
+  // node is the reference as written (a type reference, or a literal naming a class).
+  void CheckUnknownTypeUse(const Syntax::QualifiedName& name, Text::Span span, Syntax::Ast::LangElement* node) override;
+  // No receiver for a function call; otherwise the receiver's mask of a method call.
+  void CheckUnknownFunctionCall(const Syntax::QualifiedNameRef& name, std::optional<TypeRefMask> receiver) override;
   bool IsUnknownMemberWorthReporting(TypeRefMask receiver);
   // classRef is the written class of a class constant; null for a global constant.
   void CheckUnknownConstantUse(const Syntax::QualifiedName& name, Text::Span span, Syntax::Ast::TypeRef* classRef) override;
-  void CheckInstanceOf(Syntax::Ast::InstanceOfEx& x) override;
+  void CheckInstanceOfEx(Syntax::Ast::InstanceOfEx& x) override;
 
   // ---- variables, assignments and arrays (CheckAnalysisVisitorVariables.cpp) ----
   void CheckLocalVarAccess(Syntax::Ast::DirectVarUse& variable, Access access) override;
   void CheckUseVar(Syntax::Ast::FormalParam& useVariable) override;
   void CheckAssignment(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
                        Syntax::Ast::Operations operation) override;
-  void CheckArrayIndex(Syntax::Ast::Expression* index, Syntax::Ast::Expression* itemAccess) override;
+  // The index of an item access (or the key of an array literal, which is not checked).
+  void CheckArrayIndex(Syntax::Ast::Expression* index) override;
   void CheckArrayUse(Syntax::Ast::Expression* array, Access access) override;
+  using TablesAnalysisVisitor::VisitItemUse;
   void VisitItemUse(Syntax::Ast::ItemUse& x, Access access) override;
-  void CheckForeach(Syntax::Ast::Expression* enumeree, Syntax::Ast::Expression* value) override;
+  void CheckForeach(TypeRefMask enumeree, Syntax::Ast::Expression* key, Syntax::Ast::Expression* value) override;
 
   // ---- calls and arguments (CheckAnalysisVisitorCalls.cpp) ----
   using ITableFunction = PHP::Nodes::Tables::ITableFunction;
@@ -226,19 +216,13 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   // kind 8 for functions, 16 for types; `routine` is the called routine of a call (for constructors).
   void CheckTargetEnvironment(const PHP::Nodes::INodePlatform* symbol, int32_t kind, const Syntax::QualifiedNameRef& name,
                               Syntax::Ast::LangElement* node, const ITableFunction* routine);
-  // Tests set the version directly; the flow analysis takes it from the tables.
-  void SetTargetEnvironment(std::optional<PHP::Nodes::Environments::PhpEnvironmentId> environment) {
-    if (environment) TablesAnalysisVisitor::SetTargetEnvironment(*environment);
-    environment_ = std::move(environment);
-  }
 
   // ---- expressions, objects and exceptions (CheckAnalysisVisitorExpressions.cpp) ----
   void CheckEchoStmt(Syntax::Ast::EchoStmt& x) override;
   void CheckConcatExpression(Syntax::Ast::ConcatEx& x, Syntax::Ast::Expression* operand) override;
-  // The table-aware typing of an assignment, with the target of a compound
-  // += known to the + check (its fix must stay an assignment).
-  TypeRefMask VisitAssignTrackingCompoundAdd(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
-                                             Syntax::Ast::Operations operation);
+  // The target of a compound += is known to the + check (its fix must stay an assignment).
+  TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
+                            Syntax::Ast::Operations operation) override;
   void CheckPlusOperation(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightStart) override;
   void CheckPipeOperation(Syntax::Ast::Expression* left, Syntax::Ast::Expression* right) override;
   void HandleEncapsedExpression(Syntax::Ast::EncapsedExpression& x) override;
@@ -259,16 +243,16 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   void CheckMultipleType(Syntax::Ast::MultipleTypeRef& hint);
   void CheckUnknownType(Syntax::Ast::TypeRef* hint);
   void CheckGlobalsVarAccess(Syntax::Ast::DirectVarUse& variable, Access access);
+  // Whether the routine passes the variable to some call, which may assign it by reference.
+  bool IsPassedAsArgument(std::u16string_view name);
 
   // The routine's name and where diagnostics about it go.
   Text::Span RoutineNameSpan() const;
   std::u16string RoutineQualifiedName() const;
-  // The environment the project is analysed for; none when it names no version.
-  const std::optional<PHP::Nodes::Environments::PhpEnvironmentId>& TargetEnvironment() const { return environment_; }
   // The target is plain PHP of a known version at least major.minor.
   bool TargetsPhpAtLeast(int32_t major, int32_t minor) const;
   // The target environment, or null.
-  const PHP::Nodes::Environments::PhpEnvironmentId* TargetId() const { return environment_ ? &*environment_ : nullptr; }
+  const PHP::Nodes::Environments::PhpEnvironmentId* TargetId() const { return &TargetEnvironment(); }
   // The type's text as messages show it ("mixed" for -1).
   std::u16string TypeText(TypeRefMask mask) const;
   static std::u16string DecimalText(int64_t value);
@@ -296,9 +280,9 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   BlockErrorList* currentList_ = nullptr;
   std::unique_ptr<AllLists> allLists_;
   ErrorList reported_;
+  std::unique_ptr<std::unordered_set<std::u16string>> argumentVariables_;
   IErrorsHandler* errors_;
   int32_t flags_;
-  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> environment_;
   // The targets of the compound += being typed, innermost last.
   std::vector<Text::Span> compoundAddTargets_;
 };

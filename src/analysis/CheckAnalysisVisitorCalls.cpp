@@ -77,8 +77,7 @@ std::u16string CheckAnalysisVisitor::DecimalText(int64_t value) {
 }
 
 void CheckAnalysisVisitor::ReportUnknownCallable(const Syntax::QualifiedNameRef& name, std::optional<TypeRefMask> receiver) {
-  Syntax::TranslatedQualifiedName called(name.QualifiedName, name.Span);
-  CheckUnknownFunctionCall(called, receiver.value_or(TypeRefMask(0)));
+  CheckUnknownFunctionCall(name, receiver);
 }
 
 // ---- arguments against parameters ----

@@ -64,7 +64,7 @@ void CheckAnalysisVisitor::CheckConcatExpression(ConcatEx&, Expression* operand)
   AddError(operand->Span(), Err::TypeMismatch(), {Errors::MessageArgument(TypeText(t)), Errors::MessageArgument(u"string")});
 }
 
-TypeRefMask CheckAnalysisVisitor::VisitAssignTrackingCompoundAdd(VarLikeConstructUse* target, Expression* value, Operations operation) {
+TypeRefMask CheckAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target, Expression* value, Operations operation) {
   // A compound += hands the check the target as its left operand; what is
   // proposed for it must stay an assignment.
   if (operation != Operations::AssignAdd || target == nullptr) return TablesAnalysisVisitor::VisitAssignEx(target, value, operation);

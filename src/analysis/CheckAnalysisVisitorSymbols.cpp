@@ -50,45 +50,6 @@ bool IsClassExistsArgument(const AstTypeRef* type) {
 
 }  // namespace
 
-// ---- call points of the walk ----
-
-TypeRefMask CheckAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, ConditionBranch branch, Access access) {
-  const TypeRefMask type = TablesAnalysisVisitor::HandleFunctionCall(x, branch, access);
-  if (x.IsMemberOf() == nullptr && HasFlag(AnalysisCheckFlags::UnknownSymbols)) {
-    const Syntax::TranslatedQualifiedName name = x.FullName();
-    const bool known = Tables().GetFunction(name.ResolvedName.QualifiedName) != nullptr ||
-                       (name.FallbackName && Tables().GetFunction(*name.FallbackName) != nullptr);
-    if (!known) CheckUnknownFunctionCall(name, 0);
-  }
-  return type;
-}
-
-TypeRefMask CheckAnalysisVisitor::HandleGlobalConstant(GlobalConstUse& x) {
-  const TypeRefMask type = TablesAnalysisVisitor::HandleGlobalConstant(x);
-  if (HasFlag(AnalysisCheckFlags::UnknownSymbols)) {
-    const Syntax::TranslatedQualifiedName name = x.FullName();
-    const std::u16string_view simple = name.ResolvedName.QualifiedName.Name().Value();
-    using Platform::OrdinalIgnoreCase;
-    const bool literal = name.ResolvedName.QualifiedName.Namespaces().empty() &&
-                         (OrdinalIgnoreCase::Equals(simple, u"true") || OrdinalIgnoreCase::Equals(simple, u"false") ||
-                          OrdinalIgnoreCase::Equals(simple, u"null"));
-    const bool known = literal || Tables().GetConstant(name.ResolvedName.QualifiedName) != nullptr ||
-                       (name.FallbackName && Tables().GetConstant(*name.FallbackName) != nullptr);
-    if (!known) CheckUnknownConstantUse(name.ResolvedName.QualifiedName, x.Span(), nullptr);
-  }
-  return type;
-}
-
-TypeRefMask CheckAnalysisVisitor::HandleNewEx(NewEx& x) {
-  const TypeRefMask type = TablesAnalysisVisitor::HandleNewEx(x);
-  AstTypeRef* written = x.ClassNameRef();
-  if (IsNamedClassRef(written) && !IsReservedName(written))
-    if (const Syntax::QualifiedName* name = ClassNameOf(written))
-      if (TypeRef::Helpers::ClassRefNode* node = ClassGraph().GetNode(*name); node == nullptr || !node->TableType())
-        CheckUnknownTypeUse(*name, written->Span(), written);
-  return type;
-}
-
 // ---- type hints ----
 
 void CheckAnalysisVisitor::CheckSignature() {
@@ -138,7 +99,8 @@ void CheckAnalysisVisitor::CheckUnknownType(AstTypeRef* hint) {
 
 // ---- unknown symbols in code ----
 
-void CheckAnalysisVisitor::CheckUnknownTypeUse(const Syntax::QualifiedName& name, Text::Span span, AstTypeRef* typeRef) {
+void CheckAnalysisVisitor::CheckUnknownTypeUse(const Syntax::QualifiedName& name, Text::Span span, LangElement* node) {
+  auto* typeRef = dynamic_cast<AstTypeRef*>(node);
   if (!HasFlag(AnalysisCheckFlags::UnknownSymbols) || !IsNamedClassRef(typeRef) || IsReservedName(typeRef)) return;
   ErrorPtr error = AddError(std::make_shared<Errors::UnknownTypeError>(span, nullptr, name));
   if (!error) return;
@@ -161,31 +123,41 @@ bool CheckAnalysisVisitor::IsUnknownMemberWorthReporting(TypeRefMask receiver) {
   return true;
 }
 
-void CheckAnalysisVisitor::CheckUnknownFunctionCall(const Syntax::TranslatedQualifiedName& name, TypeRefMask receiver) {
+void CheckAnalysisVisitor::CheckUnknownFunctionCall(const Syntax::QualifiedNameRef& name, std::optional<TypeRefMask> receiver) {
   if (!HasFlag(AnalysisCheckFlags::UnknownSymbols)) return;
-  const Text::Span span = name.ResolvedName.Span;
-  const Syntax::QualifiedName& called = name.ResolvedName.QualifiedName;
-  if (!receiver.IsVoid()) {
-    if (!IsUnknownMemberWorthReporting(receiver)) return;
-    if (CurrentState() != nullptr && State().MethodExists(receiver, called.Name().Value()).has_value()) return;
-    AddError(span, Err::UnknownMethod(), {TypeCtx().ToString(TypeCtx().GetObjectsFromMask(receiver)), called.Name().ToString()});
+  const Text::Span span = name.Span;
+  const Syntax::QualifiedName& called = name.QualifiedName;
+  if (receiver) {
+    if (!IsUnknownMemberWorthReporting(*receiver)) return;
+    if (CurrentState() != nullptr && State().MethodExists(*receiver, called.Name().Value()).has_value()) return;
+    AddError(span, Err::UnknownMethod(), {TypeCtx().ToString(TypeCtx().GetObjectsFromMask(*receiver)), called.Name().ToString()});
     return;
   }
-  if (CurrentState() != nullptr) {
-    if (State().FunctionExists(called.ToString()).has_value()) return;
-    if (name.FallbackName && State().FunctionExists(name.FallbackName->ToString()).has_value()) return;
-  }
-  ErrorPtr error = AddError(std::make_shared<Errors::UnknownFunctionError>(span, name));
+  // A namespaced call falls back to the global function: a test of either name counts.
+  if (CurrentState() != nullptr &&
+      (State().FunctionExists(called.ToString()).has_value() || State().FunctionExists(called.Name().Value()).has_value()))
+    return;
+  ErrorPtr error = AddError(std::make_shared<Errors::UnknownFunctionError>(span, Syntax::TranslatedQualifiedName(called, span)));
   if (!error) return;
-  const Syntax::QualifiedName& written = name.WrittenName;
+  // Only a name written without a namespace may have meant a method.
   TypeDecl* type = Routine().TypeCtx();
-  if (type == nullptr || !written.Namespaces().empty() || written.IsFullyQualifiedName()) return;
+  if (type == nullptr || called.IsFullyQualifiedName()) return;
+  const std::optional<Syntax::QualifiedName>& current = Routine().NamingCtx().CurrentNamespace;
+  if (!called.Namespaces().empty()) {
+    // Resolved into the routine's own namespace: written without one.
+    std::u16string full = called.ToString(), own = current ? current->ToString() : std::u16string();
+    const size_t cut = full.rfind(u'\\');
+    std::u16string_view prefix = std::u16string_view(full).substr(0, cut == std::u16string::npos ? 0 : cut), ns = own;
+    while (!prefix.empty() && prefix.front() == u'\\') prefix.remove_prefix(1);
+    while (!ns.empty() && ns.front() == u'\\') ns.remove_prefix(1);
+    if (!Platform::OrdinalIgnoreCase::Equals(prefix, ns)) return;
+  }
   for (TypeMemberDecl* member : type->Members()) {
     auto* method = dynamic_cast<MethodDecl*>(member);
-    if (method == nullptr || !Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), written.Name().Value())) continue;
+    if (method == nullptr || !Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), called.Name().Value())) continue;
     const bool isStatic =
         (static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
-    error->SetSuggestion((isStatic ? u"self::" : u"$this->") + written.Name().ToString());
+    error->SetSuggestion((isStatic ? u"self::" : u"$this->") + called.Name().ToString());
     return;
   }
 }
@@ -204,7 +176,7 @@ void CheckAnalysisVisitor::CheckUnknownConstantUse(const Syntax::QualifiedName& 
     error->SetSuggestion(u"$" + name.Name().ToString());
 }
 
-void CheckAnalysisVisitor::CheckInstanceOf(InstanceOfEx& x) {
+void CheckAnalysisVisitor::CheckInstanceOfEx(InstanceOfEx& x) {
   AstTypeRef* type = x.ClassNameRef();
   if (!IsNamedClassRef(type) || IsReservedName(type)) return;
   const Syntax::QualifiedName* name = ClassNameOf(type);

@@ -14,6 +14,7 @@
 #include "syntax/SemanticComparison.h"
 #include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
+#include "syntax/TreeVisitor.h"
 #include "syntax/Variables.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
@@ -54,31 +55,36 @@ bool DerivesFrom(TypeRef::Helpers::ClassRefGraph& graph, TypeRefContext& ctx, Ty
   return false;
 }
 
+// The variables a routine passes as arguments of calls, each of which may
+// take it by reference and assign it (preg_match's $matches).
+class ArgumentVariables final : public Syntax::TreeVisitor {
+ public:
+  std::unordered_set<std::u16string> Names;
+  void VisitActualParam(const ActualParam& x) override {
+    if (auto* variable = dynamic_cast<DirectVarUse*>(x.GetExpression()); variable && variable->IsMemberOf() == nullptr)
+      Names.insert(std::u16string(variable->VarName().Value()));
+    TreeVisitor::VisitActualParam(x);
+  }
+};
+
 }  // namespace
 
+bool CheckAnalysisVisitor::IsPassedAsArgument(std::u16string_view name) {
+  if (!argumentVariables_) {
+    ArgumentVariables collect;
+    if (std::optional<std::span<Statement* const>> body = Routine().Body())
+      for (Statement* statement : *body) collect.VisitElement(statement);
+    argumentVariables_ = std::make_unique<std::unordered_set<std::u16string>>(std::move(collect.Names));
+  }
+  return argumentVariables_->contains(std::u16string(name));
+}
+
 // ---- call points of the walk ----
-
-void CheckAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access, ConditionBranch branch) {
-  if (x.IsMemberOf() == nullptr) CheckLocalVarAccess(x, access);
-  TablesAnalysisVisitor::VisitDirectVarUse(x, access, branch);
-}
-
-TypeRefMask CheckAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target, Expression* value, Syntax::Ast::Operations operation) {
-  const TypeRefMask type = VisitAssignTrackingCompoundAdd(target, value, operation);
-  CheckAssignment(target, value, operation);
-  return type;
-}
 
 void CheckAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   for (FormalParam* use : x.UseParams())
     if (use != nullptr) CheckUseVar(*use);
   TablesAnalysisVisitor::VisitLambdaFunctionExpr(x);
-}
-
-void CheckAnalysisVisitor::VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEdge& edge) {
-  Expression* enumeree = edge.EnumereeEdge() ? edge.EnumereeEdge()->Enumeree() : nullptr;
-  if (enumeree != nullptr && edge.ValueVariable() != nullptr) CheckForeach(enumeree, edge.ValueVariable()->Target());
-  TablesAnalysisVisitor::VisitCFGForeachMoveNextEdge(edge);
 }
 
 // ---- variables ----
@@ -119,7 +125,8 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
   }
   if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
     const int32_t index = State().Common().IndexOf(name);
-    if (index < 0 || !State().IsVarInitialized(index)) AddError(span, Err::UninitializedVarUse(), {std::u16string(name)});
+    if ((index < 0 || !State().IsVarInitialized(index)) && !IsPassedAsArgument(name))
+      AddError(span, Err::UninitializedVarUse(), {std::u16string(name)});
   }
   if (name == u"GLOBALS") CheckGlobalsVarAccess(variable, access);
 }
@@ -164,9 +171,9 @@ void CheckAnalysisVisitor::CheckAssignment(VarLikeConstructUse* target, Expressi
 
 // ---- arrays ----
 
-void CheckAnalysisVisitor::CheckArrayIndex(Expression* index, Expression* itemAccess) {
-  auto* item = dynamic_cast<ItemUse*>(itemAccess);
-  if (index == nullptr || item == nullptr || item->Array() == nullptr) return;
+void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
+  auto* item = index ? dynamic_cast<ItemUse*>(index->ContainingElement()) : nullptr;
+  if (item == nullptr || item->Index() != index || item->Array() == nullptr) return;
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask own = index->TypeMask();
   // An unassigned index is reported as such; masks of flags alone say nothing.
@@ -213,12 +220,7 @@ void CheckAnalysisVisitor::CheckArrayUse(Expression* array, Access access) {
 
 void CheckAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
   TablesAnalysisVisitor::VisitItemUse(x, access);
-  if (NameUtils::IsGlobalVar(&x)) return;
-  if (x.Index() != nullptr) {
-    CheckArrayUse(x.Array(), access);
-    CheckArrayIndex(x.Index(), &x);
-    return;
-  }
+  if (x.Index() != nullptr || NameUtils::IsGlobalVar(&x)) return;
   if (access.IsWrite() || access.IsEnsureArray()) return;
   LangElement* parent = x.ContainingElement();
   if (auto* assignment = dynamic_cast<RefAssignEx*>(parent); assignment && assignment->RValue() == &x) return;
@@ -230,14 +232,20 @@ void CheckAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
   AddError(Text::Span(array.End(), whole.End() - array.End()), Err::NeedsArrayIndexForReading());
 }
 
-void CheckAnalysisVisitor::CheckForeach(Expression* enumeree, Expression* value) {
+void CheckAnalysisVisitor::CheckForeach(TypeRefMask type, Expression* key, Expression* value) {
+  Expression* target = value ? value : key;
+  ForeachStmt* loop = nullptr;
+  for (LangElement* e = target ? target->ContainingElement() : nullptr; e != nullptr && loop == nullptr; e = e->ContainingElement()) {
+    loop = dynamic_cast<ForeachStmt*>(e);
+    if (e->AsStatement() != nullptr) break;
+  }
+  Expression* enumeree = loop ? loop->Enumeree() : nullptr;
   if (enumeree == nullptr) return;
   if (value != nullptr && Syntax::SemanticComparer::Instance().Equals(enumeree, value)) {
     AddError(value->Span(), Err::EnumereeUsedAsValue());
     return;
   }
   TypeRefContext& ctx = TypeCtx();
-  const TypeRefMask type = enumeree->TypeMask();
   if (type.IsAnyType() || type.IsVoid() || TypeHelpers::IsForeachable(type, ctx)) return;
   const TypeRefMask objects = ctx.GetObjectsFromMask(type);
   if (!objects.IsVoid()) AddError(enumeree->Span(), Err::ObjectUsedAsArray(), {ctx.ToString(objects)});

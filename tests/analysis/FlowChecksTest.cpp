@@ -195,11 +195,13 @@ TEST(FlowChecksSymbolsTest, UnknownSymbolsAndTypeHints) {
       {"instanceof a trait", "<?php trait T {} function f($a) { return $a instanceof T; }", 444, 1, "T"},
       {"an unknown function", "<?php function f() { return nothing_here(); }", 417, 1, "nothing_here"},
       {"a declared function", "<?php function g() {} function f() { return g(); }", 417, 0},
+      {"an unknown method on $this in a trait", "<?php trait T { function m() { $this->nothing(); } }", 418, 0},
+      {"an unknown method on $this in a class", "<?php class A { function m() { $this->nothing(); } }", 418, 1, "nothing"},
       {"an unknown constant", "<?php function f() { return FOO_BAR; }", 415, 1, "FOO_BAR"},
   });
   // Softened by the code's own tests.
   for (const char* php : {"<?php function f($a) { return $a instanceof Foo; }",
-                          "<?php function f($a) { if ($a instanceof Foo) { return new Foo(); } }"}) {
+                          "<?php function f($a) { if ($a instanceof Foo) { return new Foo(); } }",}) {
     const Report report = Check(php);
     const auto found = report.Of(413);
     ASSERT_FALSE(found.empty()) << php;

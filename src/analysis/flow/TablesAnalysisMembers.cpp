@@ -309,7 +309,7 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
 
 void TablesAnalysisVisitor::HandleArrayIndex(Expression* index) {
   VisitElement(index);
-  CheckArrayIndex(index, nullptr);
+  CheckArrayIndex(index);
 }
 
 TypeRefMask TablesAnalysisVisitor::HandleArrayItem(ArrayItem& item) {

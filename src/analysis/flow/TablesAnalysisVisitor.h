@@ -109,12 +109,15 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   virtual std::shared_ptr<Errors::CommonError> AddError(std::shared_ptr<Errors::CommonError>) { return nullptr; }
   // The visitor is the error sink of the calls it types itself.
   bool IsEnabled() const override { return IsDiagnosticsMode(); }
-  std::shared_ptr<Errors::CommonError> Add(std::shared_ptr<Errors::CommonError> error) override { return AddError(std::move(error)); }
+  std::shared_ptr<Errors::CommonError> Add(std::shared_ptr<Errors::CommonError> error) override {
+    std::shared_ptr<Errors::CommonError> recorded = AddError(error);
+    return recorded ? recorded : error;
+  }
+
   // The sink of the call whose arguments are being bound (null outside one):
   // the checks of that call report into it.
   Helpers::ICommonErrorSink* CallSink() const { return callSink_; }
   void SetCallSink(Helpers::ICommonErrorSink* sink) { callSink_ = sink; }
-
   // The project's class graph, fetched on first use.
   TypeRef::Helpers::ClassRefGraph& ClassGraph();
   // The PHP version the code is analysed for.
@@ -292,18 +295,11 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
                                        Text::Span /*valueSpan*/) {}
   virtual void CheckExitPaths(Graph::ControlFlowGraph&, const UnreachableBlockVisitor::Result&) {}
   virtual void CheckThrowExpression(Syntax::Ast::Expression*) {}
-  // The index of an item access, with that access.
-  virtual void CheckArrayIndex(Syntax::Ast::Expression* /*index*/, Syntax::Ast::Expression* /*itemAccess*/) {}
+  virtual void CheckArrayIndex(Syntax::Ast::Expression*) {}
   virtual void CheckLocalVarAccess(Syntax::Ast::DirectVarUse&, Access) {}
   virtual void CheckIndirectFunctionCallName(Syntax::Ast::Expression*) {}
-  // A class name used in code or in a hint (with the reference as written).
-  virtual void CheckUnknownTypeUse(const Syntax::QualifiedName&, Text::Span, Syntax::Ast::TypeRef*) {}
-  // A call whose callee is unknown; receiver 0 for a function, else the object's mask.
-  virtual void CheckUnknownFunctionCall(const Syntax::TranslatedQualifiedName&, TypeRefMask /*receiver*/) {}
   // One variable of a closure's use list, against the enclosing state.
   virtual void CheckUseVar(Syntax::Ast::FormalParam&) {}
-  // The iterated expression and the value variable of a foreach.
-  virtual void CheckForeach(Syntax::Ast::Expression* /*enumeree*/, Syntax::Ast::Expression* /*value*/) {}
 
  protected:
   // Types the constructor's property initialisers, constants and promoted defaults.
