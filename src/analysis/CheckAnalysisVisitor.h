@@ -36,11 +36,31 @@ class JumpStmt;
 class MultipleTypeRef;
 class TypeRef;
 class VarLikeConstructUse;
+class EchoStmt;
+class ConcatEx;
+class EncapsedExpression;
+class PseudoConstUse;
+struct ActualParam;
+struct CallSignature;
 }  // namespace Quillon::PHP::Syntax::Ast
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 class ClassRefGraph;
+class ClassRefNode;
 }
+namespace Quillon::PHP::ControlFlow::TypeRef {
+class FunctionCallContext;
+}
+namespace Quillon::PHP::Nodes {
+class INodePlatform;
+}
+namespace Quillon::PHP::Nodes::Tables {
+class ITableFunction;
+class ITableType;
+class ITableVar;
+class ITableConstant;
+class ITableTypeMember;
+}  // namespace Quillon::PHP::Nodes::Tables
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -143,6 +163,75 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   void VisitItemUse(Syntax::Ast::ItemUse& x, Access access) override;
   void CheckForeach(TypeRefMask enumeree, Syntax::Ast::Expression* key, Syntax::Ast::Expression* value) override;
 
+  // ---- calls and arguments (CheckAnalysisVisitorCalls.cpp) ----
+  using ITableFunction = PHP::Nodes::Tables::ITableFunction;
+  using FunctionCallContext = TypeRef::FunctionCallContext;
+  using ClassRefNode = TypeRef::Helpers::ClassRefNode;
+  // The sink the call hooks report into: the one of the call being bound
+  // (a pooled sink while the candidates of a method call are tried), else
+  // the visitor itself.
+  Helpers::ICommonErrorSink& ReportSink();
+  void CheckMissingMandatoryParam(const ITableFunction& callee, const Syntax::QualifiedNameRef& name, uint64_t missing) override;
+  void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name) override;
+  void CheckParameterUseInternal(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t index,
+                                         TypeRefMask expected, Syntax::Ast::Expression* argument, TypeRefMask given,
+                                         Text::Span argumentSpan) override;
+  // Callables written as literals: a function name, or [class, method].
+  void CheckCallable(TypeRefMask expected, Syntax::Ast::Expression* argument);
+  void CheckCannotPassByRef(Syntax::Ast::Expression* expression, Access access) override;
+  void CheckUnknownNamedParam(const Syntax::Ast::ActualParam& argument) override;
+  void CheckArgumentUnpack(Syntax::Ast::Expression* spread) override;
+  void CheckIndirectFunctionCallName(Syntax::Ast::Expression* name) override;
+  void CheckIndirectMethodCallName(Syntax::Ast::Expression* name) override;
+  void CheckCallSignature(Helpers::ICommonErrorSink& sink, const FunctionCallContext& call, const Syntax::QualifiedNameRef& name,
+                                  Syntax::Ast::Expression& callExpression) override;
+  // The rules of define() against the target version.
+  void CheckCallSignatureWellKnown(Helpers::ICommonErrorSink& sink, const FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
+
+  // ---- member access (CheckAnalysisVisitorMembers.cpp) ----
+  void CheckMethodUse(const Syntax::Name& name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan) override;
+  void CheckMethodCall(Helpers::ICommonErrorSink& sink, const ITableFunction& method, ClassRefNode* declaring,
+                               ClassRefNode* context, Syntax::Ast::TypeRef* staticReference, Text::Span nameSpan) override;
+  // A call only __call or __callStatic answers (the magic method and the class declaring it).
+  void CheckMethodCalledViaMagic(const Syntax::QualifiedNameRef& name, TypeRefMask target, const CallTarget& magic) override;
+  void CheckMethodCalledViaMagic(const Syntax::QualifiedNameRef& name, TypeRefMask target, const ITableFunction& magic,
+                                 ClassRefNode* declaring);
+  // A property read on what may be no object.
+  void CheckPropertyUse(std::u16string_view name, Text::Span nameSpan, TypeRefMask target, Text::Span targetSpan) override;
+  // Each property a use resolves to.
+  void CheckPropertyUse(const PHP::Nodes::Tables::ITableVar& property, const Syntax::QualifiedName& declaringClass,
+                                Text::Span nameSpan, Access access, bool isStatic) override;
+  void CheckGetterSetterPropertyUse(TypeRefMask target, Text::Span nameSpan, std::u16string_view name, bool hasStaticReference,
+                                            Access access, const ITableFunction& magic, TypeRefMask result) override;
+  void ReportUnknownPropertyUse(Text::Span nameSpan, std::u16string_view name, TypeRefMask target, bool isStatic) override;
+  void CheckPropertyAssignment(std::u16string_view name, Text::Span nameSpan, TypeRefMask objectMask, Text::Span objectSpan,
+                               TypeRefMask declared, TypeRefMask assigned, Text::Span valueSpan) override;
+  void CheckClassConstantUse(Syntax::Ast::TypeRef* classReference, const PHP::Nodes::Tables::ITableConstant& constant,
+                                     ClassRefNode* declaring, Text::Span nameSpan) override;
+  // Whether a class of the receiver or one of its bases documents properties with @property.
+  bool HasDocCommentPropertyInHierarchy(TypeRefMask target);
+
+  // ---- the target environment (CheckAnalysisVisitorEnvironment.cpp) ----
+  void CheckTypeUse(const PHP::Nodes::Tables::ITableType& type, Text::Span span, Syntax::Ast::LangElement* node) override;
+  // kind 8 for functions, 16 for types; `routine` is the called routine of a call (for constructors).
+  void CheckTargetEnvironment(const PHP::Nodes::INodePlatform* symbol, int32_t kind, const Syntax::QualifiedNameRef& name,
+                              Syntax::Ast::LangElement* node, const ITableFunction* routine);
+
+  // ---- expressions, objects and exceptions (CheckAnalysisVisitorExpressions.cpp) ----
+  void CheckEchoStmt(Syntax::Ast::EchoStmt& x) override;
+  void CheckConcatExpression(Syntax::Ast::ConcatEx& x, Syntax::Ast::Expression* operand) override;
+  // The target of a compound += is known to the + check (its fix must stay an assignment).
+  TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
+                            Syntax::Ast::Operations operation) override;
+  void CheckPlusOperation(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightStart) override;
+  void CheckPipeOperation(Syntax::Ast::Expression* left, Syntax::Ast::Expression* right) override;
+  void HandleEncapsedExpression(Syntax::Ast::EncapsedExpression& x) override;
+  void CheckPseudoConstWrongContext(Syntax::Ast::PseudoConstUse& use) override;
+  void CheckThrowExpression(Syntax::Ast::Expression* thrown) override;
+  void CheckMissusedCatchVariableTypeRef(Syntax::Ast::TypeRef* type, ClassRefNode* node) override;
+  void CheckNewEx(ClassRefNode& type, Syntax::Ast::TypeRef* classReference) override;
+  void CheckNewExWithoutCtor(ClassRefNode& type, Syntax::Ast::TypeRef* classReference, const Syntax::Ast::CallSignature& signature) override;
+
  protected:
   // The routine-wide checks of the final pass.
   void CheckLabels(Graph::ControlFlowGraph& graph);
@@ -162,6 +251,21 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   std::u16string RoutineQualifiedName() const;
   // The target is plain PHP of a known version at least major.minor.
   bool TargetsPhpAtLeast(int32_t major, int32_t minor) const;
+  // The target environment, or null.
+  const PHP::Nodes::Environments::PhpEnvironmentId* TargetId() const { return &TargetEnvironment(); }
+  // The type's text as messages show it ("mixed" for -1).
+  std::u16string TypeText(TypeRefMask mask) const;
+  static std::u16string DecimalText(int64_t value);
+  bool IsFunctionExistsKnown(const Syntax::QualifiedName& name) const;
+  // The routine, or the class around it, is deprecated.
+  bool IsRoutineDeprecated() const;
+  bool IsStaticCallOf(const Syntax::Ast::TypeRef* reference);
+  bool IsMemberVisible(const PHP::Nodes::Tables::ITableTypeMember& member, const Syntax::QualifiedName& declaringClass, int32_t visibility);
+  static std::u16string VisibilityWord(int32_t visibility);
+  void ReportUnknownProperty(Text::Span nameSpan, std::u16string_view name, TypeRefMask target, bool isStatic,
+                             const ITableFunction* magic, TypeRefMask magicType = TypeRefMask(0));
+  // A literal callable that names nothing; receiver none for a function.
+  void ReportUnknownCallable(const Syntax::QualifiedNameRef& name, std::optional<TypeRefMask> receiver);
 
  private:
   void ForgetCurrent();
@@ -179,6 +283,8 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   std::unique_ptr<std::unordered_set<std::u16string>> argumentVariables_;
   IErrorsHandler* errors_;
   int32_t flags_;
+  // The targets of the compound += being typed, innermost last.
+  std::vector<Text::Span> compoundAddTargets_;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

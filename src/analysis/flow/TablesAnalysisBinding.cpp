@@ -87,6 +87,13 @@ bool TablesAnalysisVisitor::IsParamByRef(const FunctionCallContext& call, const 
 void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink, FunctionCallContext& call,
                                                 const Syntax::QualifiedNameRef& name) {
   if (call.IsCallableConvert()) return;
+  // Nested calls among the arguments bind with their own sinks.
+  struct SinkScope {
+    TablesAnalysisVisitor& Visitor;
+    Helpers::ICommonErrorSink* Saved;
+    ~SinkScope() { Visitor.SetCallSink(Saved); }
+  } scope{*this, CallSink()};
+  SetCallSink(&sink);
   const ITableFunction& callee = *call.Function();
   const auto arguments = call.ArgumentList();
   const bool reporting = IsDiagnosticsMode() && sink.IsEnabled();

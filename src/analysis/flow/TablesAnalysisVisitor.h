@@ -114,6 +114,10 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
     return recorded ? recorded : error;
   }
 
+  // The sink of the call whose arguments are being bound (null outside one):
+  // the checks of that call report into it.
+  Helpers::ICommonErrorSink* CallSink() const { return callSink_; }
+  void SetCallSink(Helpers::ICommonErrorSink* sink) { callSink_ = sink; }
   // The project's class graph, fetched on first use.
   TypeRef::Helpers::ClassRefGraph& ClassGraph();
   // The PHP version the code is analysed for.
@@ -312,6 +316,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   std::shared_ptr<const PHP::Nodes::Tables::ITables> sharedTables_;
   std::shared_ptr<TypeRef::Helpers::ClassRefGraph> graph_;
   PHP::Nodes::Environments::PhpEnvironmentId environment_;
+  Helpers::ICommonErrorSink* callSink_ = nullptr;
   const PHP::Nodes::Tables::ITables* wellKnownTables_;
   std::unique_ptr<Dynamic::DynamicPropertySet> dynamicProperties_;
   bool shallow_ = false;
