@@ -11,6 +11,8 @@
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "syntax/Declarations.h"
+#include "model/library/ManualNodes.h"
+#include "model/project/ProjectContainerSerializer.h"
 #include "support/TestProject.h"
 #include "parser/ParsedFileUnit.h"
 
@@ -352,4 +354,33 @@ TEST(DynamicPropertiesTest, RoutinesKeepTheirLastTypeAndFilesAreDroppedLazily) {
 }
 
 }  // namespace
+TEST(ProjectGlobalsTest, SuperglobalsAreTheBuiltInNodesWhateverAFileAssigns) {
+  TestProject project;
+  Parsed file = Parse(u"<?php $_SERVER = 5; $mine = 1;", u"/p/s.php");
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  auto server = project.Tables()->GetGlobalVar(u"_SERVER");
+  ASSERT_NE(server, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<const Quillon::PHP::Nodes::Builtin::BuiltinVariableNode>(server), nullptr);
+  EXPECT_NE(project.Tables()->GetGlobalVar(u"mine"), nullptr);
+  // Without Composer packages the "composer" book is not asked.
+  EXPECT_EQ(project.Tables()->GetClass(Quillon::PHP::Syntax::QualifiedName::Parse(u"Composer\\Autoload\\ClassLoader", false)), nullptr);
+}
+
+TEST(ProjectSerializerTest, APackageWritesItsNamedDeclarationsOnly) {
+  TestProject project;
+  Parsed file = Parse(u"<?php function pkg_f(int $a): mixed { return 1; }\n$o = new class {};\nclass Pkg {}\nconst PKG_C = 1;",
+                      u"/p/pkg.php");
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  auto content = Quillon::PHP::Nodes::Project::ProjectContainerSerializer::Serialize(&project);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->nodes_v, 18);
+  ASSERT_EQ(content->Functions.size(), 1u);
+  EXPECT_FALSE(content->Functions[0]->ReturnType.has_value());
+  ASSERT_EQ(content->Types.size(), 1u);
+  EXPECT_EQ(*content->Types[0]->Name, u"Pkg");
+  EXPECT_EQ(content->Constants.size(), 1u);
+  EXPECT_FALSE(content->configs.has_value());
+  EXPECT_TRUE(content->ClassAliases.empty());
+}
+
 }  // namespace Quillon::Testing

@@ -1,6 +1,7 @@
 #pragma once
 // The framework contracts: a framework found for a project, the resolvers
 // that find them, and the set a project folder keeps.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class ClassRefNode;
 namespace Quillon::PHP::Syntax::Ast {
 class Expression;
 class LangElement;
+}
+namespace Quillon::PHP::Nodes::Builtin {
+struct LibraryNodeContent;
 }
 
 namespace Quillon::PHP::Nodes::Frameworks {
@@ -139,4 +143,64 @@ class ILaravelFramework {
   virtual bool TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const = 0;
 };
 
+// A framework whose data a package's symbol file carries, so that the
+// package need not be parsed again to know it.
+class ISerializablePhpFramework {
+ public:
+  virtual ~ISerializablePhpFramework() = default;
+  // Adds the framework's own data, creating each list or map it adds to.
+  virtual void SerializeTo(Builtin::LibraryNodeContent& content) const = 0;
+};
+
 }  // namespace Quillon::PHP::Nodes::Frameworks
+
+namespace Quillon::PHP::Nodes::Frameworks::Blade {
+
+enum class BladeComponentType : int32_t { None = 0, View = 1, ViewComponent = 2, LivewireView = 3 };
+
+// A Blade component as a package file keeps it; where it is declared and
+// what is resolved lazily stay out of the file.
+struct BladeComponentMeta {
+  struct CompletionItem {
+    std::optional<std::u16string> Name;
+    std::optional<std::u16string> Summary;
+    bool operator==(const CompletionItem&) const = default;
+  };
+
+  BladeComponentType Type = BladeComponentType::None;
+  std::optional<std::u16string> Namespace;
+  std::optional<std::u16string> RawName;
+  std::optional<Syntax::QualifiedName> ClassName;
+  std::optional<std::vector<CompletionItem>> Attributes;
+
+  // Never stored.
+  std::u16string OriginalCaseId;
+  std::u16string KebabCaseId;
+  std::u16string FilePath;
+  int32_t FilePosition = 0;
+};
+
+class IBladeComponentsProvider {
+ public:
+  virtual ~IBladeComponentsProvider() = default;
+  virtual std::vector<BladeComponentMeta> Views() const = 0;
+  virtual std::vector<BladeComponentMeta> Components() const = 0;
+  virtual std::vector<BladeComponentMeta> LivewireViews() const = 0;
+};
+
+}  // namespace Quillon::PHP::Nodes::Frameworks::Blade
+
+namespace Quillon::PHP::Nodes::Frameworks::Laravel {
+
+struct LaravelRoute {
+  std::optional<std::u16string> RouteName;
+  std::optional<std::u16string> Description;
+  std::optional<std::u16string> Uri;
+
+  // Never stored.
+  std::u16string FilePath;
+  int32_t FilePosition = 0;
+  std::vector<std::u16string> Parameters;
+};
+
+}  // namespace Quillon::PHP::Nodes::Frameworks::Laravel

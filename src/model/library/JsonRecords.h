@@ -23,6 +23,7 @@
 #include "platform/Json.h"
 #include "platform/JsonStream.h"
 #include "platform/Utf.h"
+#include "text/Names.h"
 
 namespace Quillon::PHP::Manual::Json {
 
@@ -175,6 +176,60 @@ class DictionaryFrame final : public Frame {
   std::u16string key_;
 };
 
+// What the compact writer leaves out: null values, false, zero numbers and
+// flags. Texts, lists and maps that are there are written, even when empty.
+template <class T>
+bool IsDefault(const T& value) {
+  if constexpr (std::is_same_v<T, bool>) return !value;
+  else if constexpr (std::is_enum_v<T> || std::is_arithmetic_v<T>) return value == T{};
+  else return false;
+}
+template <class T>
+bool IsDefault(const std::optional<T>& value) { return !value.has_value(); }
+template <class T>
+bool IsDefault(const std::shared_ptr<T>& value) { return value == nullptr; }
+template <class T>
+bool IsEmptyList(const T&) { return false; }
+template <class E>
+bool IsEmptyList(const std::vector<E>& items) { return items.empty(); }
+
+template <class R>
+concept HasRecordKeys = requires { RecordKeys<R>::Keys; };
+
+template <>
+struct ValueIO<int32_t> {
+  static bool Start(RecordReader& reader, int32_t& target, const ValueEvent& e) {
+    if (e.Kind != ValueEvent::Kinds::Number || !e.IsInteger || e.Int < INT32_MIN || e.Int > INT32_MAX)
+      return reader.Fail("a 32-bit integer", e.Kind);
+    target = static_cast<int32_t>(e.Int);
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, int32_t value, bool = false) { w.WriteNumberValue(value); }
+  static bool Equal(int32_t a, int32_t b) { return a == b; }
+};
+
+// A qualified name is one text: a backslash when fully qualified, each
+// namespace part with a backslash after it, the name.
+template <>
+struct ValueIO<Syntax::QualifiedName> {
+  static bool Start(RecordReader& reader, Syntax::QualifiedName& target, const ValueEvent& e) {
+    if (e.Kind != ValueEvent::Kinds::String) return reader.Fail("a qualified name", e.Kind);
+    target = Syntax::QualifiedName::Parse(Platform::Utf8ToUtf16(e.Text), false);
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, const Syntax::QualifiedName& name, bool = false) {
+    w.WriteStringValue(ToText(name));
+  }
+  static bool Equal(const Syntax::QualifiedName& a, const Syntax::QualifiedName& b) {
+    return a.IsFullyQualifiedName() == b.IsFullyQualifiedName() && ToText(a) == ToText(b);
+  }
+  static std::u16string ToText(const Syntax::QualifiedName& name) {
+    std::u16string text = name.ToString();
+    if (name.IsFullyQualifiedName()) text.insert(text.begin(), u'\\');
+    return text;
+  }
+};
+
 template <>
 struct ValueIO<std::u16string> {
   static bool Start(RecordReader& reader, std::u16string& target, const ValueEvent& e) {
@@ -182,7 +237,7 @@ struct ValueIO<std::u16string> {
     target = Platform::Utf8ToUtf16(e.Text);
     return true;
   }
-  static void Write(Platform::JsonWriter& w, const std::u16string& value) { w.WriteStringValue(value); }
+  static void Write(Platform::JsonWriter& w, const std::u16string& value, bool = false) { w.WriteStringValue(value); }
   static bool Equal(const std::u16string& a, const std::u16string& b) { return a == b; }
 };
 
@@ -193,7 +248,7 @@ struct ValueIO<bool> {
     target = e.Bool;
     return true;
   }
-  static void Write(Platform::JsonWriter& w, bool value) { w.WriteBooleanValue(value); }
+  static void Write(Platform::JsonWriter& w, bool value, bool = false) { w.WriteBooleanValue(value); }
   static bool Equal(bool a, bool b) { return a == b; }
 };
 
@@ -208,7 +263,7 @@ struct ValueIO<T> {
     target = static_cast<T>(static_cast<Underlying>(e.Int));
     return true;
   }
-  static void Write(Platform::JsonWriter& w, T value) { w.WriteNumberValue(static_cast<int64_t>(value)); }
+  static void Write(Platform::JsonWriter& w, T value, bool = false) { w.WriteNumberValue(static_cast<int64_t>(value)); }
   static bool Equal(T a, T b) { return a == b; }
 };
 
@@ -221,8 +276,8 @@ struct ValueIO<std::optional<T>> {
     }
     return ValueIO<T>::Start(reader, target.emplace(), e);
   }
-  static void Write(Platform::JsonWriter& w, const std::optional<T>& value) {
-    if (value) ValueIO<T>::Write(w, *value);
+  static void Write(Platform::JsonWriter& w, const std::optional<T>& value, bool compact = false) {
+    if (value) ValueIO<T>::Write(w, *value, compact);
     else w.WriteNullValue();
   }
   static bool Equal(const std::optional<T>& a, const std::optional<T>& b) {
@@ -243,19 +298,22 @@ struct ValueIO<std::shared_ptr<R>> {
     reader.Push(std::make_unique<RecordFrame<R>>(*target));
     return true;
   }
-  static void Write(Platform::JsonWriter& w, const std::shared_ptr<R>& value) {
-    if (value) WriteRecord(w, *value);
+  static void Write(Platform::JsonWriter& w, const std::shared_ptr<R>& value, bool compact = false) {
+    if (value) WriteRecord(w, *value, compact);
     else w.WriteNullValue();
   }
-  static void WriteRecord(Platform::JsonWriter& w, const R& record) {
+  // Compact: keys whose value is its type's default are left out.
+  static void WriteRecord(Platform::JsonWriter& w, const R& record, bool compact = false) {
     w.WriteStartObject();
-    std::apply(
-        [&](const auto&... k) {
-          ((w.WritePropertyName(k.Name), ValueIO<std::remove_cvref_t<decltype(record.*(k.Field))>>::Write(w, record.*(k.Field))),
-           ...);
-        },
-        RecordKeys<R>::Keys);
+    std::apply([&](const auto&... k) { (WriteKey(w, record, k, compact), ...); }, RecordKeys<R>::Keys);
     w.WriteEndObject();
+  }
+  template <class K>
+  static void WriteKey(Platform::JsonWriter& w, const R& record, const K& key, bool compact) {
+    const auto& value = record.*(key.Field);
+    if (compact && (IsDefault(value) || (key.NullWhenEmpty && IsEmptyList(value)))) return;
+    w.WritePropertyName(key.Name);
+    ValueIO<std::remove_cvref_t<decltype(value)>>::Write(w, value, compact);
   }
   static bool Equal(const std::shared_ptr<R>& a, const std::shared_ptr<R>& b) {
     if (!a || !b) return !a && !b;
@@ -270,6 +328,24 @@ struct ValueIO<std::shared_ptr<R>> {
   }
 };
 
+// A record kept by value (a value record of the package format): null
+// reads as the default record.
+template <class R>
+  requires HasRecordKeys<R>
+struct ValueIO<R> {
+  static bool Start(RecordReader& reader, R& target, const ValueEvent& e) {
+    target = R{};
+    if (e.Kind == ValueEvent::Kinds::Null) return true;
+    if (e.Kind != ValueEvent::Kinds::StartObject) return reader.Fail("an object", e.Kind);
+    reader.Push(std::make_unique<RecordFrame<R>>(target));
+    return true;
+  }
+  static void Write(Platform::JsonWriter& w, const R& value, bool compact = false) {
+    ValueIO<std::shared_ptr<R>>::WriteRecord(w, value, compact);
+  }
+  static bool Equal(const R& a, const R& b) { return ValueIO<std::shared_ptr<R>>::EqualRecords(a, b); }
+};
+
 // A list; null reads as the empty list where the model has no null for it.
 template <class E>
 struct ValueIO<std::vector<E>> {
@@ -280,9 +356,9 @@ struct ValueIO<std::vector<E>> {
     reader.Push(std::make_unique<ArrayFrame<E>>(target));
     return true;
   }
-  static void Write(Platform::JsonWriter& w, const std::vector<E>& items) {
+  static void Write(Platform::JsonWriter& w, const std::vector<E>& items, bool compact = false) {
     w.WriteStartArray();
-    for (const E& item : items) ValueIO<E>::Write(w, item);
+    for (const E& item : items) ValueIO<E>::Write(w, item, compact);
     w.WriteEndArray();
   }
   static bool Equal(const std::vector<E>& a, const std::vector<E>& b) {
@@ -304,11 +380,11 @@ struct ValueIO<Model::OrderedDictionary<std::u16string, V>> {
     reader.Push(std::make_unique<DictionaryFrame<V>>(target));
     return true;
   }
-  static void Write(Platform::JsonWriter& w, const Map& map) {
+  static void Write(Platform::JsonWriter& w, const Map& map, bool compact = false) {
     w.WriteStartObject();
     for (const auto& [key, value] : map) {
       w.WritePropertyName(key);
-      ValueIO<V>::Write(w, value);
+      ValueIO<V>::Write(w, value, compact);
     }
     w.WriteEndObject();
   }
@@ -345,9 +421,28 @@ std::shared_ptr<R> ReadRecord(const Platform::JsonChunkSource& source, const Pla
   return result;
 }
 
+// Any one value of the model (a list of records, say) as a whole document.
+template <class T>
+class ValueDocumentFrame final : public Frame {
+ public:
+  explicit ValueDocumentFrame(T& target) : target_(target) {}
+  bool OnValue(RecordReader& reader, const ValueEvent& e) override { return ValueIO<T>::Start(reader, target_, e); }
+
+ private:
+  T& target_;
+};
+template <class T>
+T ReadValue(const Platform::JsonChunkSource& source, const Platform::JsonReadOptions& options,
+            Platform::JsonSyntax syntax = Platform::JsonSyntax::Strict) {
+  T result{};
+  RecordReader reader(std::make_unique<ValueDocumentFrame<T>>(result));
+  Platform::ReadJsonStream(source, reader, options, syntax);
+  return result;
+}
+
 template <class R>
-void WriteRecord(Platform::JsonWriter& writer, const R& record) {
-  ValueIO<std::shared_ptr<R>>::WriteRecord(writer, record);
+void WriteRecord(Platform::JsonWriter& writer, const R& record, bool compact = false) {
+  ValueIO<std::shared_ptr<R>>::WriteRecord(writer, record, compact);
 }
 
 // Every key's value equal, records and lists compared by content.

@@ -100,6 +100,11 @@ class LibraryFunctionNodeBase : public BaseLibraryNode,
 class LibraryFunctionNode final : public LibraryFunctionNodeBase {
  public:
   LibraryFunctionNode(const Manual::Model::Function& record, const BaseNode* owner);
+  // A built-in whose summary is a localized text, read when asked.
+  LibraryFunctionNode(const Manual::Model::Function& record, const BaseNode* owner, std::function<std::u16string()> summary)
+      : LibraryFunctionNode(record, owner) {
+    if (summary) StoreSummaryGetter(std::move(summary));
+  }
   std::u16string_view Name() const override { return name_.Name().Value(); }
   NodeKind Kind() const override { return NodeKind::Function; }
   Syntax::QualifiedName QualifiedName() const override { return name_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "model/library/AliasedTypeNode.h"
 #include "model/library/PrimitiveTypeExtensionNode.h"
 #include "platform/StringComparison.h"
 #include "model/project/NodeComparerByName.h"
@@ -178,12 +179,6 @@ std::vector<const BaseLibraryNode*> LibraryNode::Find(const NodeList& nodes, std
   return it == index.end() ? std::vector<const BaseLibraryNode*>() : it->second;
 }
 
-std::shared_ptr<const Tables::ITableType> LibraryNode::GetClass(const Syntax::QualifiedName& name) const {
-  auto found = Find(types_, typeIndex_, name);
-  if (!found.empty()) return Answer<Tables::ITableType, MergedClass>(*this, found);
-  return ResolveAlias(name);
-}
-
 namespace {
 
 bool IsPrimitiveTypeName(const Syntax::QualifiedName& name) {
@@ -196,6 +191,20 @@ bool IsPrimitiveTypeName(const Syntax::QualifiedName& name) {
 }
 
 }  // namespace
+
+std::shared_ptr<const Tables::ITableType> LibraryNode::GetClass(const Syntax::QualifiedName& name) const {
+  auto found = Find(types_, typeIndex_, name);
+  if (found.size() == 1) {
+    // A class alias alone under its name answers the class itself.
+    if (auto* alias = dynamic_cast<const AliasedTypeNode*>(found.front())) {
+      auto target = alias->Type();
+      if (target && IsPrimitiveTypeName(name)) return PrimitiveTypeExtensionNode::CreateFrom(target);
+      return target;
+    }
+  }
+  if (!found.empty()) return Answer<Tables::ITableType, MergedClass>(*this, found);
+  return ResolveAlias(name);
+}
 
 int32_t& LibraryNode::AliasDepthOfThisThread() const { return (*aliasDepth_)[std::this_thread::get_id()]; }
 

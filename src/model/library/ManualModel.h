@@ -113,10 +113,17 @@ template <class Owner, class T>
 struct JsonKey {
   std::string_view Name;
   T Owner::*Field;
+  // A list the model keeps without a null: when empty it stands for none,
+  // which the compact writer leaves out.
+  bool NullWhenEmpty = false;
 };
 template <class Owner, class T>
 constexpr JsonKey<Owner, T> Key(std::string_view name, T Owner::*field) {
   return {name, field};
+}
+template <class Owner, class T>
+constexpr JsonKey<Owner, T> KeyNullWhenEmpty(std::string_view name, T Owner::*field) {
+  return {name, field, true};
 }
 template <class T>
 struct RecordKeys;
@@ -277,6 +284,8 @@ struct RecordKeys<ServiceDefinition> {
 
 // One book or package: its global functions, constants and types.
 struct Content {
+  // A package's content extends it, and merging tells the two apart.
+  virtual ~Content() = default;
   std::optional<std::u16string> PhpVersion;
   // In memory only: set by whoever loads the content, never read or written.
   bool IsPrefered = false;
@@ -290,7 +299,8 @@ template <>
 struct RecordKeys<Content> {
   static constexpr auto Keys =
       std::make_tuple(Key("v", &Content::PhpVersion), Key("f", &Content::Functions), Key("c", &Content::Constants),
-                      Key("t", &Content::Types), Key("a", &Content::ClassAliases), Key("s", &Content::Services));
+                      Key("t", &Content::Types), KeyNullWhenEmpty("a", &Content::ClassAliases),
+                      KeyNullWhenEmpty("s", &Content::Services));
 };
 
 }  // namespace Quillon::PHP::Manual::Model

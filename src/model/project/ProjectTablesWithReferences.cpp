@@ -1,5 +1,8 @@
 #include "model/project/ProjectTablesWithReferences.h"
 
+#include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
+
 #include "analysis/PathUtils.h"
 #include "analysis/types/TypeRefContext.h"
 #include "model/project/ProjectContainer.h"
@@ -66,8 +69,14 @@ std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Sy
   std::shared_ptr<const ITableType> result = project_->GetClass(name);
   for (const auto& reference : References())
     result = FlowTables::MergedClass::Merge(result, reference->GetClass(name));
-  // The built-in "composer" book answers classes of projects with packages
-  // once the built-in books are read; until then there is nothing to ask.
+  // Classes of Composer's own runtime come from the built-in "composer" book,
+  // for projects that have Composer packages.
+  if (!result) {
+    auto composer = project_->ComposerNodesCollection();
+    std::shared_ptr<Library::LibraryNode> book;
+    if (composer && composer->HasLoadedPackages() && Builtin::LibraryNodesProvider::Instance().TryGetBook(u"composer", book))
+      result = book->GetClass(name);
+  }
   return result;
 }
 
@@ -152,9 +161,11 @@ Sequence<std::shared_ptr<const IVariableNode>> ProjectTablesWithReferences::Glob
   return ConcatAll<IVariableNode>(*project_, References(), &INodesCollection::GlobalVars);
 }
 
-// The built-in superglobal, keyword and magic-method nodes come with the
-// built-in books; until they are read there are none.
-std::vector<std::shared_ptr<const IVariableNode>> ProjectTablesWithReferences::AutoGlobalVars() const { return {}; }
+std::vector<std::shared_ptr<const IVariableNode>> ProjectTablesWithReferences::AutoGlobalVars() const {
+  const auto& nodes = Builtin::ManualNodes::Superglobals();
+  return std::vector<std::shared_ptr<const IVariableNode>>(nodes.begin(), nodes.end());
+}
+// The magic methods are function nodes of no class; the method contract asks for more.
 std::vector<std::shared_ptr<const IMethodNode>> ProjectTablesWithReferences::MagicMethods() const { return {}; }
 
 namespace {

@@ -1,0 +1,99 @@
+#pragma once
+// A library built from one stub record: a manual book (or the merged books
+// of the root library) or a package's content, with the package's container
+// services, configuration values and Blade components for the framework
+// support.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/contracts/Frameworks.h"
+#include "model/library/LibraryNode.h"
+#include "model/library/LibraryNodeContent.h"
+#include "platform/StringComparison.h"
+
+namespace Quillon::PHP::Syntax {
+class SyntaxArena;
+}
+
+namespace Quillon::PHP::Nodes::Library {
+
+class LibraryNodeFromContent : public LibraryNode,
+                               public virtual Frameworks::ILaravelFramework,
+                               public virtual Frameworks::Blade::IBladeComponentsProvider {
+ public:
+  LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
+                         std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
+                         std::shared_ptr<const Tables::ITables> tables = nullptr);
+  ~LibraryNodeFromContent() override;
+  static std::shared_ptr<LibraryNodeFromContent> Create(const PHP::Manual::Model::Content& content, std::u16string name,
+                                                        std::u16string language,
+                                                        std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
+                                                        std::shared_ptr<const Tables::ITables> tables = nullptr) {
+    return std::make_shared<LibraryNodeFromContent>(content, std::move(name), std::move(language), std::move(location),
+                                                    std::move(tables));
+  }
+
+  // Services: a definition's class, following at most two alias hops.
+  bool TryResolveServiceClass(const std::u16string& service, Syntax::QualifiedName& className) const;
+  std::vector<std::u16string> Services() const override { return serviceNames_; }
+  std::vector<std::u16string> Configs() const override;
+  std::vector<std::u16string> Paths() const override { return {}; }
+  bool TryResolveServiceDefinition(const std::u16string& service, Syntax::QualifiedName& className,
+                                   std::optional<std::u16string>& alias) const override;
+  // A string literal of the stored value; false for a key without a value.
+  bool TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const override;
+
+  // The library's types, then the primitive-type extensions of its aliases
+  // and the aliases of classes that other tables declare.
+  Sequence<std::shared_ptr<const ITypeNode>> Types() const override;
+
+  std::vector<Frameworks::Blade::BladeComponentMeta> Views() const override;
+  std::vector<Frameworks::Blade::BladeComponentMeta> Components() const override;
+  std::vector<Frameworks::Blade::BladeComponentMeta> LivewireViews() const override;
+
+ protected:
+  // Functions a derived library adds beside the record's, owned by it.
+  using ExtraFunctions = std::function<void(const LibraryNode& owner, NodeList& functions)>;
+  LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
+                         std::shared_ptr<const ILibraryNodeLocation> location, std::shared_ptr<const Tables::ITables> tables,
+                         const ExtraFunctions& extraFunctions);
+
+ private:
+  void AddClassAliases(const PHP::Manual::Model::Content& content, NodeList& types);
+  std::vector<Frameworks::Blade::BladeComponentMeta> ComponentsOf(Frameworks::Blade::BladeComponentType type) const;
+
+  using ServiceMap = std::unordered_map<std::u16string, std::shared_ptr<const PHP::Manual::Model::ServiceDefinition>,
+                                        Platform::OrdinalIgnoreCaseHash, Platform::OrdinalIgnoreCaseEqual>;
+  std::vector<std::shared_ptr<const ITypeNode>> extensions_;
+  std::vector<std::pair<Syntax::QualifiedName, Syntax::QualifiedName>> foreignAliases_;
+  ServiceMap services_;
+  std::vector<std::u16string> serviceNames_;
+  std::optional<Builtin::TextMap> configs_;
+  std::optional<std::vector<Frameworks::Blade::BladeComponentMeta>> components_;
+  // The literals handed out for configuration values live as long as the library.
+  std::unique_ptr<Syntax::SyntaxArena> arena_;
+  std::unordered_map<std::u16string, const Syntax::Ast::Expression*> configLiterals_;
+};
+
+// The merged manual books: the same library with the constructs that look
+// like functions (include, require, clone) added.
+class PhpManualLibrary final : public LibraryNodeFromContent {
+ public:
+  PhpManualLibrary(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
+                   std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
+                   std::shared_ptr<const Tables::ITables> tables = nullptr);
+  static std::shared_ptr<PhpManualLibrary> Create(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
+                                                  std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
+                                                  std::shared_ptr<const Tables::ITables> tables = nullptr) {
+    return std::make_shared<PhpManualLibrary>(content, std::move(name), std::move(language), std::move(location),
+                                              std::move(tables));
+  }
+  // $argv and $argc as the library's global variables.
+  void SetConsoleGlobalVariables();
+};
+
+}  // namespace Quillon::PHP::Nodes::Library

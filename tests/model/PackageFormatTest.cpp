@@ -1,0 +1,279 @@
+// The package symbol file: what the compact writer leaves out, what the
+// lenient reader takes, and the local package cache around it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/library/LibraryNodeContent.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/project/ProjectContainerSerializer.h"
+#include "platform/Json.h"
+#include "platform/Utf.h"
+#include "platform/Zlib.h"
+#include "support/CultureScope.h"
+
+namespace {
+
+using namespace Quillon;
+using namespace Quillon::PHP;
+using Nodes::Builtin::LibraryNodeContent;
+using Nodes::Builtin::LibraryNodeContentContext;
+using Nodes::Builtin::LibraryNodesProvider;
+namespace fs = std::filesystem;
+
+std::shared_ptr<Manual::Model::Function> FunctionRecord(std::u16string name) {
+  auto f = std::make_shared<Manual::Model::Function>();
+  f->Name = std::move(name);
+  return f;
+}
+
+LibraryNodeContent EmptyPackage() {
+  LibraryNodeContent content;
+  content.nodes_v = LibraryNodeContent::CurrentVersion;
+  return content;
+}
+
+TEST(PackageFormat, WithoutFrameworkDataOnlyTheVersionAndTheThreeListsAreWritten) {
+  EXPECT_EQ(LibraryNodeContentContext::ToJson(EmptyPackage()), R"({"nodes_v":18,"f":[],"c":[],"t":[]})");
+}
+
+TEST(PackageFormat, DefaultsAreLeftOutAndCleanupDropsRedundantTypes) {
+  auto f = FunctionRecord(u"foo");
+  f->ReturnType = u"mixed";
+  auto p = std::make_shared<Manual::Model::FunctionParameter>();
+  p->Name = u"a";
+  p->Type = u"int";
+  p->TypeHint = u"int";
+  auto q = std::make_shared<Manual::Model::FunctionParameter>();
+  q->Name = u"b";
+  q->IsByRef = true;
+  f->Parameters = std::vector{p, q};
+  auto bare = FunctionRecord(u"bar");
+  bare->Parameters.emplace();
+  bare->ReturnType = u"int";
+  bare->ReturnTypeHint = u"int";
+  LibraryNodeContent content = EmptyPackage();
+  content.Functions = {Nodes::Project::ProjectContainerSerializer::Cleanup(f),
+                       Nodes::Project::ProjectContainerSerializer::Cleanup(bare)};
+  EXPECT_EQ(LibraryNodeContentContext::ToJson(content),
+            R"({"nodes_v":18,"f":[{"p":[{"n":"a","h":"int"},{"n":"b","r":true}],"n":"foo"},{"h":"int","n":"bar"}],"c":[],"t":[]})");
+}
+
+TEST(PackageFormat, FrameworkDataAndQualifiedNamesTakeTheirTextForms) {
+  LibraryNodeContent content = EmptyPackage();
+  content.configs.emplace();
+  (*content.configs)[u"app.name"] = u"Acme";
+  (*content.configs)[u"app.debug"] = std::nullopt;
+  Nodes::Frameworks::Blade::BladeComponentMeta component;
+  component.Type = Nodes::Frameworks::Blade::BladeComponentType::ViewComponent;
+  component.RawName = u"alert";
+  component.ClassName = Syntax::QualifiedName::Parse(u"\\App\\View\\Alert", false);
+  component.FilePath = u"/never/stored.php";
+  Nodes::Frameworks::Blade::BladeComponentMeta view;
+  view.RawName = u"layout";
+  view.ClassName = Syntax::QualifiedName::Parse(u"Layout", false);
+  content.Components = std::vector{component, view};
+  EXPECT_EQ(LibraryNodeContentContext::ToJson(content),
+            R"({"nodes_v":18,"configs":{"app.name":"Acme","app.debug":null},"blade-components":[)"
+            R"({"type":2,"rawname":"alert","className":"\\App\\View\\Alert"},{"rawname":"layout","className":"Layout"}],)"
+            R"("f":[],"c":[],"t":[]})");
+
+  auto back = LibraryNodeContentContext::ReadContent(LibraryNodeContentContext::ToJson(content));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(LibraryNodeContentContext::Equals(*back, content));
+  EXPECT_TRUE((*back->Components)[0].FilePath.empty());
+  EXPECT_TRUE((*back->Components)[0].ClassName->IsFullyQualifiedName());
+}
+
+TEST(PackageFormat, TheReaderIsLenientAndCaseSensitive) {
+  auto content = LibraryNodeContentContext::ReadContent(R"({
+    // written by hand
+    "nodes_v": 17, /* old */
+    "blade-components": [{"rawname": "x", "attributes": [{"name": "a"}],}],
+    "unknown": {"deep": [1, 2]},
+    "f": [{"n": "foo",},],
+  })");
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->nodes_v, 17);
+  ASSERT_EQ(content->Functions.size(), 1u);
+  EXPECT_FALSE((*content->Components)[0].Attributes.has_value());
+
+  for (const char* bad : {R"({"nodes_v": "18"})", R"({"blade-components": [{"className": 5}]})", R"({"f": [{"p": [{"r": null}]}]})",
+                          R"({"f": [)"})
+    EXPECT_THROW(LibraryNodeContentContext::ReadContent(bad), Platform::JsonException) << bad;
+}
+
+TEST(PackageFormat, PackageIdsLeaveOutANullVersion) {
+  std::vector<Nodes::Builtin::StubId> ids{{u"acme/util", std::nullopt}, {u"acme/log", u"2.0"}};
+  EXPECT_EQ(LibraryNodeContentContext::ToJson(ids), R"([{"name":"acme/util"},{"name":"acme/log","version":"2.0"}])");
+  EXPECT_EQ(LibraryNodeContentContext::ReadStubIds(LibraryNodeContentContext::ToJson(ids)), ids);
+  EXPECT_FALSE(LibraryNodeContentContext::ReadStubIds("null").has_value());
+}
+
+TEST(PackageFormat, SerializeNeedsAProject) {
+  EXPECT_THROW(Nodes::Project::ProjectContainerSerializer::Serialize(nullptr), Platform::ArgumentNullException);
+}
+
+// A cache root of its own for each test, put back afterwards.
+class PackageCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = LibraryNodesProvider::PackageCacheRoot();
+    root_ = fs::temp_directory_path() / ("quillon-cache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    LibraryNodesProvider::SetPackageCacheRoot(Platform::Utf8ToUtf16(root_.string()));
+  }
+  void TearDown() override {
+    LibraryNodesProvider::SetPackageCacheRoot(saved_);
+    fs::remove_all(root_);
+  }
+  void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  struct Logger : Nodes::Providers::IProjectLogger {
+    std::vector<std::pair<int32_t, std::string>> Lines;
+    void Log(int32_t level, const std::u16string& text) override { Lines.emplace_back(level, Platform::Utf16ToUtf8(text)); }
+  };
+
+  std::u16string saved_;
+  fs::path root_;
+};
+
+TEST_F(PackageCache, PathsFollowTheLayoutAndRefuseUnsafeNames) {
+  auto path = LibraryNodesProvider::PackageCachePath(u"acme/util", u"1.2.0");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(fs::path(Platform::Utf16ToUtf8(*path)), root_ / "acme" / "util.1.2.0.json.gz");
+  EXPECT_EQ(fs::path(Platform::Utf16ToUtf8(*LibraryNodesProvider::PackageCachePath(u"acme/util", u""))),
+            root_ / "acme" / "util.json.gz");
+  for (std::u16string_view name : std::vector<std::u16string_view>{u"acme", u"Acme/util", u"../util", u"acme/../x", u"acme/util/x", u"-acme/util", u"acme/util.",
+                                   u"/util", u"acme/"})
+    EXPECT_FALSE(LibraryNodesProvider::PackageCachePath(name, u"1.0")) << Platform::Utf16ToUtf8(name);
+  for (std::u16string_view version : std::vector<std::u16string_view>{u"../../x", u"1/2", u"1\\2", u"c:x", std::u16string_view(u"1\0", 2), u".."})
+    EXPECT_FALSE(LibraryNodesProvider::PackageCachePath(u"acme/util", version)) << Platform::Utf16ToUtf8(version);
+  EXPECT_TRUE(LibraryNodesProvider::PackageCachePath(u"symfony/polyfill-php80", u"v1.28.0+build-2"));
+}
+
+TEST_F(PackageCache, AWrittenPackageReadsBackAsItsLibrary) {
+  LibraryNodeContent content = EmptyPackage();
+  content.Functions.push_back(FunctionRecord(u"acme_util"));
+  ASSERT_TRUE(LibraryNodesProvider::Instance().TryCacheStub(u"acme/util", u"1.2.0", &content));
+  EXPECT_FALSE(LibraryNodesProvider::Instance().TryCacheStub(u"acme/util", u"1.2.0", static_cast<const LibraryNodeContent*>(nullptr)));
+  EXPECT_FALSE(LibraryNodesProvider::Instance().TryCacheStub(u"../evil", u"1", &content));
+  // Only the target is left: the temporary file was renamed over it.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(root_ / "acme")) files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"util.1.2.0.json.gz"});
+
+  Logger logger;
+  std::shared_ptr<Nodes::Library::LibraryNode> node;
+  std::shared_ptr<LibraryNodeContent> read;
+  ASSERT_TRUE(LibraryNodesProvider::Instance().TryGetCachedStub(&logger, nullptr, u"/vendor/acme/util", u"acme/util", u"1.2.0", 18,
+                                                                node, read));
+  EXPECT_EQ(node->Name(), u"acme/util");
+  EXPECT_TRUE(node->GetFunction(Syntax::QualifiedName::Parse(u"acme_util", false)));
+  EXPECT_TRUE(LibraryNodeContentContext::Equals(*read, content));
+  EXPECT_FALSE(LibraryNodesProvider::Instance().TryGetCachedStub(&logger, nullptr, std::nullopt, u"acme/util", u"1.2.0", 19, node,
+                                                                 read));
+  EXPECT_FALSE(node);
+  EXPECT_TRUE(logger.Lines.empty());
+}
+
+TEST_F(PackageCache, BrokenFilesAreLoggedMisses) {
+  std::string json = R"({"nodes_v":18,"f":[]})";
+  auto gz = Platform::GzipCompress(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+  struct Case {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {std::string(gz.begin(), gz.begin() + static_cast<long>(gz.size() / 2)), "Error getting cached package acme/util@1.2.0: "},
+      {"not gzip at all", "Error getting cached package acme/util@1.2.0: "},
+      {"", "acme/util@1.2.0: "},
+  };
+  for (const Case& c : cases) {
+    WriteFile(root_ / "acme" / "util.1.2.0.json.gz", c.bytes);
+    Logger logger;
+    std::shared_ptr<Nodes::Library::LibraryNode> node;
+    std::shared_ptr<LibraryNodeContent> read;
+    EXPECT_FALSE(LibraryNodesProvider::Instance().TryGetCachedStub(&logger, nullptr, std::nullopt, u"acme/util", u"1.2.0", 18, node,
+                                                                   read));
+    ASSERT_EQ(logger.Lines.size(), 1u);
+    EXPECT_EQ(logger.Lines[0].first, 1);
+    EXPECT_NE(logger.Lines[0].second.find(c.message), std::string::npos) << logger.Lines[0].second;
+    EXPECT_GT(logger.Lines[0].second.size(), std::string(c.message).size());
+  }
+  std::string bad = "{\"nodes_v\":18,\"f\":5}";
+  auto badGz = Platform::GzipCompress(std::span(reinterpret_cast<const uint8_t*>(bad.data()), bad.size()));
+  WriteFile(root_ / "acme" / "util.1.2.0.json.gz", std::string(badGz.begin(), badGz.end()));
+  Logger logger;
+  std::shared_ptr<Nodes::Library::LibraryNode> node;
+  std::shared_ptr<LibraryNodeContent> read;
+  EXPECT_FALSE(LibraryNodesProvider::Instance().TryGetCachedStub(&logger, nullptr, std::nullopt, u"acme/util", u"1.2.0", 18, node, read));
+  ASSERT_EQ(logger.Lines.size(), 1u);
+  EXPECT_EQ(logger.Lines[0].second.rfind("Error deserializing package acme/util@1.2.0: ", 0), 0u);
+}
+
+TEST_F(PackageCache, ClearingDeletesOnlyFilesOfTheCacheLayout) {
+  EXPECT_EQ(LibraryNodesProvider::ClearCache(nullptr), 0);  // no root yet
+  WriteFile(root_ / "acme" / "util.1.2.0.json.gz", "x");
+  WriteFile(root_ / "acme" / "log.json.gz", "x");
+  WriteFile(root_ / "acme" / "notes.txt", "keep");
+  WriteFile(root_ / "top.json.gz", "keep");
+  WriteFile(root_ / "Photos" / "album.json.gz", "keep");
+  WriteFile(root_ / "acme" / "deeper" / "x.json.gz", "keep");
+  Logger logger;
+  EXPECT_EQ(LibraryNodesProvider::ClearCache(&logger), 2);
+  EXPECT_TRUE(fs::exists(root_ / "acme" / "notes.txt"));
+  EXPECT_TRUE(fs::exists(root_ / "top.json.gz"));
+  EXPECT_TRUE(fs::exists(root_ / "Photos" / "album.json.gz"));
+  EXPECT_TRUE(fs::exists(root_ / "acme" / "deeper" / "x.json.gz"));
+  EXPECT_FALSE(fs::exists(root_ / "acme" / "log.json.gz"));
+  ASSERT_FALSE(logger.Lines.empty());
+  EXPECT_EQ(logger.Lines[0].first, 0);
+  EXPECT_EQ(logger.Lines[0].second.rfind("Deleting ", 0), 0u);
+}
+
+TEST(LibraryNodesProviderTest, AddMergesListsAndPackageDataOnly) {
+  LibraryNodeContent target;
+  Manual::Model::Content plain;
+  plain.ClassAliases.push_back(std::make_shared<Manual::Model::ClassAlias>(u"A", u"B"));
+  LibraryNodesProvider::Add(target, &plain);
+  EXPECT_EQ(target.ClassAliases.size(), 1u);
+  LibraryNodeContent package;
+  package.LangIds.emplace();
+  (*package.LangIds)[u"auth.failed"] = u"These credentials do not match.";
+  package.configs.emplace();
+  (*package.configs)[u"k"] = u"1";
+  LibraryNodesProvider::Add(target, &package);
+  EXPECT_FALSE(target.LangIds.has_value());
+  ASSERT_TRUE(target.configs.has_value());
+  EXPECT_EQ(*(*target.configs)[u"k"], u"1");
+  LibraryNodesProvider::Add(target, nullptr);
+}
+
+TEST(LibraryNodesProviderTest, TheLanguageFollowsTheDisplayCultureUntilSet) {
+  Quillon::Tests::CultureScope scope;
+  auto& provider = LibraryNodesProvider::Instance();
+  provider.SetCurrentLanguageId(std::nullopt);
+  Platform::CultureInfo::SetCurrentUICulture(Platform::CultureInfo::Get("de-DE"));
+  EXPECT_EQ(provider.CurrentLanguageId(), u"de");
+  Platform::CultureInfo::SetCurrentUICulture(Platform::CultureInfo::Invariant());
+  EXPECT_EQ(provider.CurrentLanguageId(), u"en");
+  provider.SetCurrentLanguageId(u"PT");
+  EXPECT_EQ(provider.CurrentLanguageId(), u"pt");
+  provider.SetCurrentLanguageId(std::nullopt);
+}
+
+TEST(LibraryNodesProviderTest, SpecialBooksAreNotAmongTheExtensions) {
+  auto names = LibraryNodesProvider::AllReferencedExtensionsNames();
+  for (std::u16string_view special : {u"wordpress", u"composer", u"php-amqp"})
+    EXPECT_EQ(std::find(names.begin(), names.end(), special), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), u"default"), names.end());
+}
+
+}  // namespace
