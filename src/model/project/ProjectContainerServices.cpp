@@ -5,6 +5,8 @@
 #include <array>
 #include <filesystem>
 
+#include "model/composer/ComposerReferences.h"
+#include "model/composer/FolderComposerNodes.h"
 #include "model/config/ConventionProviderFactory.h"
 #include "model/project/FolderContentService.h"
 #include "model/project/ProjectContainer.h"
@@ -89,8 +91,9 @@ std::shared_ptr<Composer::ComposerNodesCollection> ProjectContainer::ComposerNod
     std::lock_guard lock(TheRegistry().mutex);
     factory = TheRegistry().composerFactory;
   }
-  if (!factory) return nullptr;
-  std::shared_ptr<Composer::ComposerNodesCollection> collection = factory(const_cast<ProjectContainer&>(*this));
+  ProjectContainer& self = const_cast<ProjectContainer&>(*this);
+  std::shared_ptr<Composer::ComposerNodesCollection> collection =
+      factory ? factory(self) : std::make_shared<Composer::FolderComposerNodes>(&self);
   if (!collection) return nullptr;
   std::shared_ptr<Composer::ComposerNodesCollection> expected;
   if (!composerNodes_.compare_exchange_strong(expected, collection)) {
@@ -214,6 +217,9 @@ std::vector<std::shared_ptr<Providers::IProjectReferences>> ProjectContainer::Re
   auto providers = std::make_shared<ReferenceProviderArray>();
   for (auto& provider : ResolveReferences())
     if (provider) providers->push_back(std::move(provider));
+  // The installed Composer packages, when the project follows them.
+  if (EnableComposerNodes())
+    if (auto composer = Composer::ComposerReferences::GetReferences(const_cast<ProjectContainer*>(this))) providers->push_back(std::move(composer));
   std::shared_ptr<const ReferenceProviderArray> expected;
   if (!referenceProviders_.compare_exchange_strong(expected, providers)) {
     for (const auto& provider : *providers) DisposeIfDisposable(provider);

@@ -1,0 +1,121 @@
+// WordPress read as one Composer package: parsing its files against loading
+// the same package back from the package cache. Goals: loading from the
+// cache takes at most a fifth of the parse, and the cache file holds at most
+// 200 bytes per declaration.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "model/composer/ComposerPackageProject.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "platform/Utf.h"
+
+namespace {
+using namespace Quillon::PHP;
+namespace fs = std::filesystem;
+
+const fs::path WordPress = "/usr/share/wordpress";
+
+class Owner final : public Nodes::Project::Containers::ProjectContainer {
+ public:
+  ~Owner() override { Dispose(); }
+  std::u16string ProjectName() const override { return u"bench"; }
+  std::u16string ProjectDir() const override { return u"/nonexistent-bench-project"; }
+  bool EnableFileSystemWatcher() const override { return false; }
+};
+
+struct Setup {
+  fs::path cache = fs::temp_directory_path() / ("quillon-package-cache-bench-" + std::to_string(::getpid()));
+  Owner owner;
+  // WordPress sits in /usr/share, which plays the vendor folder.
+  Composer::ComposerNodePtr node = std::make_shared<Composer::ComposerNode>(
+      u"/usr/share/composer/installed.json", u"/usr/share", std::chrono::system_clock::now(),
+      std::make_shared<Composer::ComposerJsonModel>());
+  std::shared_ptr<Composer::PackageModel> model = [] {
+    auto package = std::make_shared<Composer::PackageModel>();
+    package->Name = u"wordpress/wordpress";
+    package->InstallPath = u"../wordpress";
+    package->Version = u"6.1.1";
+    package->Dist = Composer::DistModel{u"zip"};
+    return package;
+  }();
+  Setup() {
+    fs::remove_all(cache);
+    fs::create_directories(cache);
+    Nodes::Builtin::LibraryNodesProvider::SetPackageCacheRoot(Quillon::Platform::Utf8ToUtf16(cache.string()));
+  }
+  ~Setup() { fs::remove_all(cache); }
+  std::shared_ptr<Composer::ComposerPackageProject> Package() { return std::make_shared<Composer::ComposerPackageProject>(&owner, node, model); }
+};
+
+int64_t Declarations(const Composer::ComposerPackageProject& package) {
+  int64_t count = 0;
+  for (const auto& function : package.Functions()) count += function != nullptr;
+  for (const auto& type : package.Types()) count += type != nullptr;
+  for (const auto& constant : package.Constants()) count += constant != nullptr;
+  return count;
+}
+
+void BM_WordPressParseAgainstCache(benchmark::State& state) {
+  if (!fs::is_directory(WordPress)) {
+    state.SkipWithError("/usr/share/wordpress is not installed");
+    return;
+  }
+  Setup setup;
+  auto& provider = Nodes::Builtin::LibraryNodesProvider::Instance();
+  double parseSeconds = 0, storeSeconds = 0, loadSeconds = 0;
+  int64_t declarations = 0, loadedDeclarations = 0, fileBytes = 0, runs = 0;
+  for (auto _ : state) {
+    fs::remove_all(setup.cache);
+    fs::create_directories(setup.cache);
+    auto parsed = setup.Package();
+    auto start = std::chrono::steady_clock::now();
+    parsed->ReadFiles(provider, {});
+    auto parsedAt = std::chrono::steady_clock::now();
+    if (!parsed->TrySerializeAstToContentModel()) {
+      // Debian links wp-content to another folder; a package that reads
+      // files outside its folder is never cached.
+      state.SkipWithError(parsed->IsCacheableVersion() ? "the package could not be serialized" : "the package is not cacheable");
+      return;
+    }
+    if (!provider.TryCacheStub(u"wordpress/wordpress", u"6.1.1", parsed->CachedContent().get())) {
+      state.SkipWithError("the package could not be stored");
+      return;
+    }
+    auto storedAt = std::chrono::steady_clock::now();
+    declarations = Declarations(*parsed);
+    parsed->Dispose();
+
+    auto cached = setup.Package();
+    auto loadStart = std::chrono::steady_clock::now();
+    if (!cached->TryGetComposerPackageFromCache(provider)) {
+      state.SkipWithError("the package was not found in the cache");
+      return;
+    }
+    auto loadedAt = std::chrono::steady_clock::now();
+    loadedDeclarations = Declarations(*cached);
+    cached->Dispose();
+
+    parseSeconds += std::chrono::duration<double>(parsedAt - start).count();
+    storeSeconds += std::chrono::duration<double>(storedAt - parsedAt).count();
+    loadSeconds += std::chrono::duration<double>(loadedAt - loadStart).count();
+    auto path = Nodes::Builtin::LibraryNodesProvider::PackageCachePath(u"wordpress/wordpress", u"6.1.1");
+    fileBytes = path ? static_cast<int64_t>(fs::file_size(Quillon::Platform::Utf16ToUtf8(*path))) : 0;
+    ++runs;
+  }
+  state.counters["parse_ms"] = parseSeconds * 1000 / static_cast<double>(runs);
+  state.counters["store_ms"] = storeSeconds * 1000 / static_cast<double>(runs);
+  state.counters["load_ms"] = loadSeconds * 1000 / static_cast<double>(runs);
+  state.counters["load_over_parse"] = loadSeconds / parseSeconds;
+  state.counters["declarations"] = static_cast<double>(declarations);
+  state.counters["loaded_declarations"] = static_cast<double>(loadedDeclarations);
+  state.counters["cache_bytes"] = static_cast<double>(fileBytes);
+  state.counters["bytes_per_declaration"] = declarations ? static_cast<double>(fileBytes) / static_cast<double>(declarations) : 0;
+}
+BENCHMARK(BM_WordPressParseAgainstCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

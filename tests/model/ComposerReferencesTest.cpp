@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "model/composer/ComposerReferences.h"
+#include "model/composer/ComposerReferencesSetup.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/ComposerTestSupport.h"
+#include "model/LoopbackHttpServer.h"
+#include "model/composer/RemoteCacheCheck.h"
+#include "text/Names.h"
+
+namespace {
+using namespace Quillon::Testing::ComposerTests;
+using namespace std::chrono_literals;
+using Quillon::PHP::Composer::ComposerReferencesSetup;
+using Quillon::PHP::Nodes::Project::Containers::ProjectContainer;
+using Quillon::PHP::Syntax::QualifiedName;
+
+// Background passes start at once in these tests, and the package cache is
+// a folder of the test's own.
+struct CacheAt;
+struct ShortWaits {
+  TempDir cache;
+  std::unique_ptr<CacheAt> at;
+  ShortWaits();
+  ~ShortWaits();
+};
+
+struct CacheAt {
+  explicit CacheAt(const TempDir& dir) : previous(Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::PackageCacheRoot()) {
+    Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::SetPackageCacheRoot(dir.U16());
+  }
+  ~CacheAt() { Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::SetPackageCacheRoot(previous); }
+  std::u16string previous;
+};
+
+ShortWaits::ShortWaits() : at(std::make_unique<CacheAt>(cache)) {
+  {
+    ComposerReferencesSetup::Cooldown.store(0ms);
+    ComposerReferencesSetup::CooldownPoll.store(5ms);
+    ComposerReferencesSetup::QuietPeriod.store(0ms);
+    ComposerReferencesSetup::StorePoll.store(5ms);
+  }
+}
+ShortWaits::~ShortWaits() {
+  {
+    ComposerReferencesSetup::Cooldown.store(2000ms);
+    ComposerReferencesSetup::CooldownPoll.store(100ms);
+    ComposerReferencesSetup::QuietPeriod.store(60000ms);
+    ComposerReferencesSetup::StorePoll.store(5000ms);
+  }
+}
+
+QualifiedName Name(std::u16string_view text) { return QualifiedName::Parse(text, true); }
+
+void WaitForPackages() { ASSERT_TRUE(ProjectContainer::PendingComposerLoads().AwaitZero().Wait(20000ms)); }
+
+// A Composer 2 project: root rules, a lock file and an installed.json with
+// install-paths, and packages of every kind the reader tells apart.
+void WriteProject(const TempDir& dir) {
+  dir.Write("composer.json", R"({"autoload": {"psr-4": {"App\\": "src/"}}, "require": {"acme/lib": "^2.3"}})");
+  dir.Write("composer.lock", R"({"content-hash": "abc", "packages": []})");
+  dir.Write("vendor/composer/installed.json", R"({"packages": [
+    {"name": "acme/lib", "version": "2.3.1", "dist": {"type": "zip"}, "install-path": "../acme/lib",
+     "require": {"php": ">=8.1", "ext-mbstring": "*", "acme/dev": "*"}},
+    {"name": "acme/dev", "version": "dev-main", "dist": {"type": "zip"}, "install-path": "../acme/dev"},
+    {"name": "acme/local", "version": "1.0.0", "dist": {"type": "path"}, "install-path": "../acme/local"},
+    {"name": "phpstan/php-8-stubs", "version": "1.0.0", "install-path": "../phpstan/php-8-stubs"}
+  ], "dev": true})");
+  dir.Write("vendor/acme/lib/src/Client.php", "<?php namespace Acme; class Client { function send(&$m, ...$rest) {} }");
+  dir.Write("vendor/acme/lib/src/functions.php", "<?php namespace Acme; function helper(int $a, $b = 1) {} const VERSION = '2.3.1';");
+  dir.Write("vendor/acme/lib/tests/ClientTest.php", "<?php class ClientTest {}");
+  dir.Write("vendor/acme/dev/src/Dev.php", "<?php namespace Acme; class Dev extends Client {}");
+  dir.Write("vendor/acme/local/Local.php", "<?php namespace Acme; class Local {}");
+  dir.Write("vendor/phpstan/php-8-stubs/Stub.php", "<?php class Stub {}");
+  dir.Write("src/Service.php", "<?php namespace App; class Service {}");
+}
+
+TEST(ComposerReferencesTest, InstalledPackagesBecomeReferencesOfTheProject) {
+  ShortWaits waits;
+  TempDir dir;
+  WriteProject(dir);
+  FolderProject project(dir.U16());
+  auto references = project.References();
+  EXPECT_EQ(references.size(), 3u);  // the ignored stubs package is not kept
+  WaitForPackages();
+  auto tables = project.Tables();
+  EXPECT_NE(tables->GetClass(Name(u"Acme\\Client")), nullptr);
+  EXPECT_NE(tables->GetClass(Name(u"Acme\\Dev")), nullptr);
+  EXPECT_NE(tables->GetClass(Name(u"Acme\\Local")), nullptr);
+  EXPECT_NE(tables->GetFunction(Name(u"Acme\\helper")), nullptr);
+  EXPECT_NE(tables->GetConstant(Name(u"Acme\\VERSION")), nullptr);
+  EXPECT_EQ(tables->GetClass(Name(u"ClientTest")), nullptr);
+  EXPECT_EQ(tables->GetClass(Name(u"Stub")), nullptr);
+  EXPECT_TRUE(project.logger.Contains(u"Processing packages in " + dir.U16("vendor/composer/installed.json") + u" ...", 0));
+  EXPECT_TRUE(project.logger.Contains(u"Processing done in ", 0));
+  EXPECT_TRUE(project.HasComposerPackages());
+}
+
+TEST(ComposerReferencesTest, CacheablePackagesAreStoredAndTheNextProjectLoadsThemFromTheCache) {
+  ShortWaits waits;
+  TempDir dir;
+  WriteProject(dir);
+  auto signature = [](const std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITables>& tables) {
+    std::vector<bool> found;
+    for (const auto* name : {u"Acme\\Client", u"Acme\\Dev", u"Acme\\Local"}) found.push_back(tables->GetClass(Name(name)) != nullptr);
+    found.push_back(tables->GetFunction(Name(u"Acme\\helper")) != nullptr);
+    found.push_back(tables->GetConstant(Name(u"Acme\\VERSION")) != nullptr);
+    return found;
+  };
+  std::vector<bool> first;
+  {
+    FolderProject project(dir.U16());
+    project.References();
+    WaitForPackages();
+    first = signature(project.Tables());
+    EXPECT_TRUE(project.logger.Contains(u"Storing package acme/lib@2.3.1 cache ...", 0));
+    EXPECT_FALSE(project.logger.Contains(u"Storing package acme/dev"));
+    EXPECT_FALSE(project.logger.Contains(u"Storing package acme/local"));
+  }
+  EXPECT_EQ(first, std::vector<bool>(5, true));
+  FolderProject second(dir.U16());
+  second.References();
+  WaitForPackages();
+  EXPECT_TRUE(second.logger.Contains(u"Loaded 1 package(s) from cache in ", 0));
+  EXPECT_EQ(signature(second.Tables()), first);
+  // Only the cached package was merged into one library; the others stay
+  // package projects.
+  EXPECT_EQ(second.References().size(), 3u);
+}
+
+TEST(ComposerReferencesTest, AnEmptyCacheAsksTheRemoteCheckOnceForTheCacheablePackages) {
+  ShortWaits waits;
+  Quillon::Testing::LoopbackHttpServer server;
+  Quillon::PHP::Composer::CacheWebApi::SetBaseAddress(server.BaseAddress());
+  server.Answer(200, "null");
+  TempDir dir;
+  WriteProject(dir);
+  {
+    FolderProject project(dir.U16());
+    project.References();
+    WaitForPackages();
+  }
+  ComposerReferencesSetup::Online.store(false);
+  {
+    FolderProject offline(dir.U16());
+    offline.References();
+    WaitForPackages();
+  }
+  ComposerReferencesSetup::Online.store(true);
+  Quillon::PHP::Composer::CacheWebApi::SetBaseAddress("");
+  auto requests = server.Requests();
+  // A null answer only makes the local cache be looked at once more; the
+  // check itself is not repeated, and with the check off nothing is sent.
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Body, R"([{"name":"acme/lib","version":"2.3.1"}])");
+}
+
+TEST(ComposerReferencesTest, APackageFileChangedAfterTheLoadIsPickedUp) {
+  ShortWaits waits;
+  TempDir dir;
+  WriteProject(dir);
+  // A release read from its files, not from the cache.
+  dir.Write("vendor/composer/installed.json", R"({"packages": [{"name": "acme/lib", "version": "dev-main", "install-path": "../acme/lib"}]})");
+  FolderProject project(dir.U16());
+  project.References();
+  WaitForPackages();
+  auto collection = project.ComposerNodesCollection();
+  auto folder = std::dynamic_pointer_cast<Quillon::PHP::Composer::FolderComposerNodes>(collection);
+  ASSERT_NE(folder, nullptr);
+  dir.Write("vendor/acme/lib/src/Client.php", "<?php namespace Acme; class Client2 {}");
+  EXPECT_TRUE(folder->TryHandle(dir.U16("vendor/acme/lib/src/Client.php"), true));
+  for (const auto& reference : project.References())
+    if (auto* package = dynamic_cast<const Quillon::PHP::Composer::ComposerPackageProject*>(reference.get()))
+      const_cast<Quillon::PHP::Composer::ComposerPackageProject*>(package)->UpdateDirtyFiles();
+  EXPECT_NE(project.Tables()->GetClass(Name(u"Acme\\Client2")), nullptr);
+  EXPECT_EQ(project.Tables()->GetClass(Name(u"Acme\\Client")), nullptr);
+}
+
+TEST(ComposerReferencesTest, NoComposerFilesOrNoKeptPackagesStartNoWork) {
+  ShortWaits waits;
+  TempDir bare;
+  bare.Write("src/A.php", "<?php class A {}");
+  FolderProject none(bare.U16());
+  EXPECT_TRUE(none.References().empty());
+  EXPECT_EQ(ProjectContainer::PendingComposerLoads().Count(), 0);
+
+  TempDir ignored;
+  ignored.Write("composer.json", "{}");
+  ignored.Write("vendor/composer/installed.json", R"({"packages": [{"name": "phpstan/php-8-stubs", "version": "1.0.0"}, {"name": " "}]})");
+  FolderProject project(ignored.U16());
+  EXPECT_TRUE(project.References().empty());
+  EXPECT_TRUE(project.HasComposerPackages());
+  EXPECT_EQ(ProjectContainer::PendingComposerLoads().Count(), 0);
+  EXPECT_FALSE(project.logger.Contains(u"Processing packages in "));
+}
+
+TEST(ComposerReferencesTest, TwoPackagesWhoseNamesDifferInCaseAreBothReadAndTheDuplicateLogged) {
+  ShortWaits waits;
+  TempDir dir;
+  dir.Write("composer.json", "{}");
+  dir.Write("vendor/composer/installed.json", R"({"packages": [
+    {"name": "acme/x", "version": "1.0.0", "install-path": "../acme/x"},
+    {"name": "ACME/X", "version": "1.0.0", "install-path": "../acme/y"}]})");
+  dir.Write("vendor/acme/x/X.php", "<?php class X {}");
+  dir.Write("vendor/acme/y/Y.php", "<?php class Y {}");
+  FolderProject project(dir.U16());
+  project.References();
+  WaitForPackages();
+  EXPECT_NE(project.Tables()->GetClass(Name(u"X")), nullptr);
+  EXPECT_NE(project.Tables()->GetClass(Name(u"Y")), nullptr);
+  EXPECT_TRUE(project.logger.Contains(u"Package 'ACME/X' is listed twice", 0));
+  EXPECT_TRUE(project.logger.Contains(u"Processing done in ", 0));
+}
+
+TEST(ComposerReferencesTest, DisposingDuringTheCooldownEndsTheJobAndReleasesTheCounter) {
+  ShortWaits waits;
+  TempDir dir;
+  WriteProject(dir);
+  ComposerReferencesSetup::Cooldown.store(60000ms);
+  ComposerReferencesSetup::CooldownPoll.store(5ms);
+  {
+    FolderProject project(dir.U16());
+    project.References();
+    EXPECT_GT(ProjectContainer::PendingComposerLoads().Count(), 0);
+    EXPECT_TRUE(project.IsLoadPending());
+    project.Dispose();
+  }
+  ComposerReferencesSetup::Cooldown.store(2000ms);
+  ComposerReferencesSetup::CooldownPoll.store(100ms);
+  WaitForPackages();
+  EXPECT_EQ(ProjectContainer::PendingComposerLoads().Count(), 0);
+}
+
+}  // namespace
