@@ -7,6 +7,7 @@
 #include "platform/Utf.h"
 #include "server/ClientMessages.h"
 #include "server/PhpLanguageServer.h"
+#include "server/PhpManualCollection.h"
 #include "server/ServerSettings.h"
 
 namespace Quillon::PHP::LanguageServer {
@@ -137,10 +138,13 @@ std::vector<OptionDescriptor> PhpLanguageServer::GetOptions() {
   });
   json("php.stubs", [&o](const JsonValue& value) {
 #ifdef _WIN32
-    o.SetStubs(ServerSettings::StubNames(value, true));
+    auto names = ServerSettings::StubNames(value, true);
 #else
-    o.SetStubs(ServerSettings::StubNames(value, false));
+    auto names = ServerSettings::StubNames(value, false);
 #endif
+    o.SetStubs(names);
+    // The same selection again keeps the books already read.
+    PhpManualCollection::Instance().SetStubs(names, false);
   });
   text("php.version", [this](const OptText& value) {
     std::u16string message;

@@ -7,7 +7,10 @@
 #include "platform/Json.h"
 #include "platform/StringTables.h"
 #include "platform/Utf.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
 #include "server/PhpLanguageServer.h"
+#include "server/PhpManualCollection.h"
 #include "server/ServerSettings.h"
 #include "support/ServerFixture.h"
 
@@ -76,8 +79,17 @@ TEST(ServerSettingsTest, ConversionsOfSingleRows) {
   EXPECT_EQ(stubs.front(), u"default");
   EXPECT_NE(std::find(stubs.begin(), stubs.end(), u"pcntl"), stubs.end());
   EXPECT_EQ(stubs.back(), u"redis");
+  // The default set is the library's, and the manual collection gets the same selection.
+  for (const auto& book : Quillon::PHP::Nodes::Builtin::ManualNodes::DefaultStubs())
+    EXPECT_NE(std::find(stubs.begin(), stubs.end(), book), stubs.end()) << Quillon::Platform::Utf16ToUtf8(book);
+  EXPECT_EQ(PhpManualCollection::Instance().CurrentStubs(), stubs);
   Configure(f, R"({"php.stubs":"all"})");
-  EXPECT_EQ(f.server->Options().Stubs()->size(), 1 + ServerSettings::DefaultStubs().size());
+  EXPECT_EQ(*f.server->Options().Stubs(), Quillon::PHP::Nodes::Builtin::ManualNodes::DefaultStubs());
+  // "all" inside the list is every extension the library carries.
+  Configure(f, R"({"php.stubs":["all"]})");
+  stubs = *f.server->Options().Stubs();
+  for (const auto& book : Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::AllReferencedExtensionsNames())
+    EXPECT_NE(std::find(stubs.begin(), stubs.end(), book), stubs.end()) << Quillon::Platform::Utf16ToUtf8(book);
 
   // Completion parameters replace the three insertion bits, whatever came before.
   Configure(f, R"({"php.completion.parameters":"BODY"})");
