@@ -7,6 +7,7 @@
 #include "platform/Json.h"
 #include "platform/StringTables.h"
 #include "platform/Utf.h"
+#include "model/composer/ComposerReferencesSetup.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "model/library/ManualNodes.h"
 #include "server/PhpLanguageServer.h"
@@ -116,8 +117,19 @@ TEST(ServerSettingsTest, ConversionsOfSingleRows) {
   ASSERT_TRUE(f.server->Options().LanguageId());
   EXPECT_EQ(*f.server->Options().LanguageId(), u"de");
   EXPECT_EQ(f.server->Options().UICulture().Name().substr(0, 2), "de");
+  auto& library = Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
+  EXPECT_EQ(library.CurrentLanguageId(), u"de");
   Configure(f, R"({"tarnwick.language":"en"})");
   EXPECT_EQ(&f.server->Options().UICulture(), &f.server->Options().StartupUICulture());
+  EXPECT_EQ(library.CurrentLanguageId(), u"en");
+  library.SetCurrentLanguageId(std::nullopt);
+
+  // The remote package check follows its switch.
+  using Quillon::PHP::Composer::ComposerReferencesSetup;
+  Configure(f, R"({"php.cache.enableOnlineCache":false})");
+  EXPECT_FALSE(ComposerReferencesSetup::Online.load());
+  Configure(f, R"({"php.cache.enableOnlineCache":true})");
+  EXPECT_TRUE(ComposerReferencesSetup::Online.load());
 }
 
 TEST(ServerSettingsTest, InlayReturnHintsRefreshOnlyOnChange) {
