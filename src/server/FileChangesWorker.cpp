@@ -85,6 +85,13 @@ void FileChangesWorker::EnqueueFileEvent(const FileEvent& event) {
   if (PathUtils2::IsInDefaultIgnoredFolder(path) || path.ends_with(u"/LICENSE")) return;
   const std::u16string_view extension = PathUtils2::GetExtension(path);
   auto project = server_.EnsureProject(uri);
+  // Package files are the Composer collection's: it reads them as packages,
+  // never as the workspace's own code. Asked first even for a path without
+  // an extension, so a deleted vendor folder still reaches it.
+  if (auto composer = project->ComposerFolders()) {
+    if (composer->TryHandle(path, true) && !extension.empty()) return;
+  }
+  if (Composer::FolderComposerNodes::IsComposerCachePath(path)) return;
   // Libraries and frameworks watching the folder see every event.
   try {
     project->FileEvent().Invoke(*project, event.ToFolderContentChangedEventArgs());

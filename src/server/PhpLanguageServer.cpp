@@ -5,6 +5,7 @@
 
 #include "features/PathUtils2.h"
 #include "features/editor/ErrorUtils.h"
+#include "model/library/LibraryNodesProvider.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "server/ClientMessages.h"
@@ -181,7 +182,8 @@ void PhpLanguageServer::ProcessDocumentClose(const std::shared_ptr<PhpTextDocume
   const std::u16string uri = document->Uri().ToString();
   // What the editor held alone goes with it; a saved file is read again.
   if (uri.starts_with(u"untitled:") || Editor::PathUtils2::IsSpecialUri(uri) || Editor::PathUtils2::IsMetadataUri(uri) ||
-      Platform::StartsWithAsciiIgnoreCase(uri, u"phar:") || project->IsIgnoredFileName(uri)) {
+      Platform::StartsWithAsciiIgnoreCase(uri, u"phar:") || project->IsIgnoredFileName(uri) ||
+      project->IsComposerVendorFile(document->Uri())) {
     project->RemoveFile(document->Uri());
   } else if (fileChanges_) {
     // Forced: the editor held it a moment ago, but the disk has the saved text.
@@ -374,6 +376,8 @@ void PhpLanguageServer::RegisterServerMethods() {
   // The hints are complete when sent; resolving changes nothing.
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<Platform::JsonValue, Platform::JsonValue>(
       *this, "inlayHint/resolve", [](const Platform::JsonValue& hint, CancellationToken) { return hint; }));
+  AddMethod(Frame::MethodDescriptor::CreateNotificationHandler<Platform::JsonValue>(
+      *this, "quillon/clearComposerCache", [this](const Platform::JsonValue&, CancellationToken) { ClearComposerCache(); }));
   RegisterEventMethods();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
@@ -384,6 +388,17 @@ void PhpLanguageServer::RegisterServerMethods() {
         if (!document) return std::nullopt;
         return std::u16string(document->Snapshot()->Text().View());
       }));
+}
+
+void PhpLanguageServer::ClearComposerCache() {
+  auto project = project_;
+  if (!project) return;
+  // The refresh empties the package cache itself and reads every package
+  // list again; without Composer support the cache is still emptied.
+  if (auto composer = project->ComposerFolders())
+    composer->ForceRefresh();
+  else
+    Nodes::Builtin::LibraryNodesProvider::ClearCache(project->Logger());
 }
 
 Lsp::InitializeResult PhpLanguageServer::Initialize(const Lsp::InitializeParams& params) {

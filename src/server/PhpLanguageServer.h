@@ -109,6 +109,9 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // The projects. The include-path and temp projects are made on first use,
   // under a lock, so no thread ever sees one half-built.
   const std::shared_ptr<WorkspaceProject>& Project() const { return project_; }
+  // "quillon/clearComposerCache": the package cache emptied and the
+  // workspace's Composer packages read again.
+  void ClearComposerCache();
   std::shared_ptr<WorkspaceProject> IncludePathProject();
   std::shared_ptr<WorkspaceProject> TempProject();
   // The project if it was made, else null; makes none.

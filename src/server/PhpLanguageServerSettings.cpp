@@ -3,10 +3,13 @@
 // where that subsystem reads them.
 #include <set>
 
+#include "model/composer/ComposerReferencesSetup.h"
+#include "model/library/LibraryNodesProvider.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "server/ClientMessages.h"
 #include "server/PhpLanguageServer.h"
+#include "server/PhpManualCollection.h"
 #include "server/ServerSettings.h"
 
 namespace Quillon::PHP::LanguageServer {
@@ -84,11 +87,16 @@ std::vector<OptionDescriptor> PhpLanguageServer::GetOptions() {
   flag("outline.showNamespaces", true, [&o](bool v) { o.SetOutlineShowNamespaces(v); });
   flag("php.codeActions.enabled", true, [&o](bool v) { o.SetCodeActionsEnabled(v); });
   text("tarnwick.language", [&o](const OptText& value) {
-    o.SetLanguageId(value && value->size() >= 2 ? OptText(value->substr(0, 2)) : std::nullopt);
+    const OptText language = value && value->size() >= 2 ? OptText(value->substr(0, 2)) : std::nullopt;
+    o.SetLanguageId(language);
+    Nodes::Builtin::LibraryNodesProvider::Instance().SetCurrentLanguageId(language);
     std::string storage;
     const Platform::CultureInfo& culture = o.ResolveCulture(Utf8View(value, storage));
     o.SetUICulture(culture);
     Platform::CultureInfo::SetCurrentUICulture(culture);
+    // The books read so far carry the texts of the old language.
+    auto& manual = PhpManualCollection::Instance();
+    if (auto books = manual.CurrentStubs(); !books.empty()) manual.SetStubs(books, true);
   });
   rows.push_back(OptionDescriptor::CreateOptionalInt("tarnwick.heartBeatInterval", [this, &o](std::optional<std::int32_t> value) {
     // 0 or below ("keep") keeps the current period: the beat must neither
@@ -137,10 +145,13 @@ std::vector<OptionDescriptor> PhpLanguageServer::GetOptions() {
   });
   json("php.stubs", [&o](const JsonValue& value) {
 #ifdef _WIN32
-    o.SetStubs(ServerSettings::StubNames(value, true));
+    auto names = ServerSettings::StubNames(value, true);
 #else
-    o.SetStubs(ServerSettings::StubNames(value, false));
+    auto names = ServerSettings::StubNames(value, false);
 #endif
+    o.SetStubs(names);
+    // The same selection again keeps the books already read.
+    PhpManualCollection::Instance().SetStubs(names, false);
   });
   text("php.version", [this](const OptText& value) {
     std::u16string message;
@@ -155,8 +166,18 @@ std::vector<OptionDescriptor> PhpLanguageServer::GetOptions() {
     UpdatePhpEnvironment(Environment()->WithShortOpenTags(ShortOpenTagExtension::ToEnum(value)));
   });
   text("php.navigation.referencesScope", [&o](const OptText& v) { o.SetReferencesScope(ServerSettings::ParseReferencesScope(v)); });
-  text("php.cache.location", [&o](const OptText& v) { o.SetCacheLocation(v); });
-  flag("php.cache.enableOnlineCache", true, [&o](bool v) { o.SetOnlineCache(v); });
+  text("php.cache.location", [this, &o](const OptText& v) {
+    o.SetCacheLocation(v);
+    try {
+      PhpManualCollection::Instance().SetCacheLocation(v);
+    } catch (const std::exception& error) {
+      MessageWriter().WriteMessage("Unable to change cache location; " + std::string(error.what()), MessageType::Error);
+    }
+  });
+  flag("php.cache.enableOnlineCache", true, [&o](bool v) {
+    o.SetOnlineCache(v);
+    Composer::ComposerReferencesSetup::Online.store(v);
+  });
   flag("php.codeLens.enabled", true, [this, &o](bool v) {
     o.SetCodeLensEnabled(v);
     if (IsInitialized()) MessageWriterExtensions::SendCodeLensRefresh(*this);

@@ -30,6 +30,11 @@ class PhpManualCollection {
   // Rebuilds the root from the books unless they equal the current ones in
   // the same order (and a root exists and force is off). True when rebuilt.
   bool SetStubs(const std::vector<std::u16string>& books, bool force);
+  // The books last selected; empty before the first selection.
+  std::vector<std::u16string> CurrentStubs() const {
+    std::lock_guard lock(stubsMutex_);
+    return currentStubs_;
+  }
   // A path (blanks and quotes around it trimmed, made absolute) moves the
   // package cache; blank, missing or invalid returns it to the default.
   void SetCacheLocation(const std::optional<std::u16string>& value);

@@ -4,6 +4,8 @@
 #include <cwctype>
 
 #include "analysis/errors/ConventionUtils.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
 #include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 #include "platform/Numbers.h"
@@ -42,12 +44,7 @@ std::optional<std::int32_t> ParseInt32(std::u16string_view text) {
 
 }  // namespace
 
-const std::vector<std::u16string>& ServerSettings::DefaultStubs() {
-  // The extensions PHP cannot be built without.
-  static const std::vector<std::u16string> stubs{u"Core", u"date",   u"hash", u"json",    u"pcre",
-                                                 u"random", u"Reflection", u"SPL", u"standard"};
-  return stubs;
-}
+const std::vector<std::u16string>& ServerSettings::DefaultStubs() { return Nodes::Builtin::ManualNodes::DefaultStubs(); }
 
 ServerSettings::Version ServerSettings::ParsePhpVersion(const std::optional<std::u16string>& value,
                                                         std::u16string* message) {
@@ -83,7 +80,7 @@ std::vector<std::u16string> ServerSettings::StubNames(const JsonValue& value, bo
       addDefaults();
       if (!windows) AddUnique(names, u"pcntl");
     } else if (text == u"all") {
-      addDefaults();
+      for (auto& name : Nodes::Builtin::LibraryNodesProvider::AllReferencedExtensionsNames()) AddUnique(names, std::move(name));
     } else {
       AddUnique(names, AsciiLower(text));
     }

@@ -19,7 +19,7 @@ class ServerSettings {
 
   // The version the server assumes without a usable "php.version".
   static constexpr Version kDefaultPhpVersion{8, 5, 0};
-  // Extensions every PHP build has; the stub set "*" stands for.
+  // The library's default books, which "*" and a setting naming none stand for.
   static const std::vector<std::u16string>& DefaultStubs();
 
   // "8.4-dev" is 8.4; none or blank is the default silently; text that is no

@@ -804,6 +804,19 @@ bool WorkspaceProject::IsLoadPending() const {
   return PendingLoadCount() > 0 || (EnableComposerNodes() && ProjectContainer::IsLoadPending());
 }
 
+std::shared_ptr<Composer::FolderComposerNodes> WorkspaceProject::ComposerFolders() const {
+  return std::dynamic_pointer_cast<Composer::FolderComposerNodes>(ComposerNodesCollection());
+}
+
+bool WorkspaceProject::IsComposerVendorFile(const ClientUri& uri) const {
+  auto composer = ComposerFolders();
+  if (!composer) return false;
+  std::u16string path;
+  if (!uri.TryGetLocalPath(path)) return false;
+  std::u16string installedJsonPath, vendorDir;
+  return composer->IsVendorFile(path, installedJsonPath, vendorDir);
+}
+
 std::shared_ptr<Nodes::Project::IProjectFolderContentService> WorkspaceProject::ContentService() const {
   // Owned by whoever owns the project.
   return std::shared_ptr<Nodes::Project::IProjectFolderContentService>(

@@ -19,6 +19,7 @@
 #include "features/editor/ExcludeCollection.h"
 #include "frame/ClientUri.h"
 #include "model/config/Workspace.h"
+#include "model/composer/FolderComposerNodes.h"
 #include "model/contracts/Providers.h"
 #include "model/project/AwaitableCounter.h"
 #include "model/project/IProjectFolderContentService.h"
@@ -218,6 +219,12 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   Syntax::LanguageFeatures GuessLanguageFeatures(std::u16string_view text) const;
   int32_t WarningFlags(const Syntax::SourceUnit* file) const override;
   bool EnableComposerNodes() const override { return composer_.load(); }
+  // The project's Composer collection over its folders; null while Composer
+  // support is off or the project is stopped.
+  std::shared_ptr<Composer::FolderComposerNodes> ComposerFolders() const;
+  // Whether the file lies in a vendor folder of the project's Composer
+  // collection; false without the collection.
+  bool IsComposerVendorFile(const ClientUri& uri) const;
   void SetEnableComposerNodes(bool value) { composer_.store(value); }
   bool IsOpenedInEditor(const Nodes::Project::IFileInfo& node) const override;
   // The unit's document is the one the editor has open for its URI.

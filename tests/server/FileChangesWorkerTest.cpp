@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "model/composer/ComposerReferencesSetup.h"
+#include "model/library/LibraryNodesProvider.h"
 #include "server/FileChangesWorker.h"
 #include "server/PhpLanguageServer.h"
 #include "support/ServerFixture.h"
@@ -137,4 +140,78 @@ TEST(FileChangesWorkerTest, ContentsTheClientReadItselfAreParsedAndEntriesWithou
   }
   ASSERT_TRUE(errors);
   EXPECT_FALSE(errors->IsEmpty());
+}
+
+TEST(FileChangesWorkerTest, ComposerPackageFilesStayWithTheComposerCollection) {
+  const fs::path root = fs::temp_directory_path() / ("quillon-composer-" + std::to_string(::getpid()));
+  auto write = [&](const std::string& relative, const std::string& text) {
+    fs::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative) << text;
+  };
+  write("composer.json", "{}");
+  write("vendor/acme/x/src/A.php", "<?php\nclass A {}\n");
+  write("src/B.php", "<?php\n");
+  ServerFixture f;
+  f.Receive(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"capabilities":{},"rootUri":"file://)" +
+            root.string() + R"("}})");
+  auto project = f.server->Project();
+  ASSERT_TRUE(project->ComposerFolders());
+  EXPECT_TRUE(project->IsComposerVendorFile(ClientUri::FromLocalPath((root / "vendor/acme/x/src/A.php").u16string())));
+  EXPECT_FALSE(project->IsComposerVendorFile(ClientUri::FromLocalPath((root / "src/B.php").u16string())));
+
+  FileChangesWorker worker(*f.server);
+  using Type = Lsp::FileChangeType;
+  struct Case {
+    std::string path;
+    Type type;
+    size_t queued;
+  };
+  for (const Case& c : {Case{"vendor/acme/x/src/A.php", Type::Changed, 0}, Case{"vendor/acme/y/N.php", Type::Created, 0},
+                        Case{"vendor/composer/0a1b2c3d/C.php", Type::Created, 0},
+                        // Composer's own loader files are not package code.
+                        Case{"vendor/composer/autoload_real.php", Type::Changed, 1}, Case{"src/B.php", Type::Changed, 1}}) {
+    SCOPED_TRACE(c.path);
+    const size_t before = worker.QueuedCount();
+    worker.EnqueueFileEvent(Event((root / c.path).string(), c.type));
+    EXPECT_EQ(worker.QueuedCount() - before, c.queued);
+  }
+  worker.Dispose();
+
+  // A closed vendor file leaves the workspace's own code; a closed file of
+  // the user's is read again from disk.
+  for (const char* relative : {"vendor/acme/x/src/A.php", "src/B.php"}) {
+    SCOPED_TRACE(relative);
+    const std::string uri = "file://" + (root / relative).string();
+    f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+              R"(","languageId":"php","version":1,"text":"<?php\n"}}})");
+    const std::u16string path = Quillon::Platform::Utf8ToUtf16(uri);
+    EXPECT_TRUE(project->GetFile(path));
+    f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uri + R"("}}})");
+    EXPECT_EQ(project->GetFile(path) != nullptr, std::string(relative) == "src/B.php");
+  }
+  f.server->FileChanges()->Dispose();
+  fs::remove_all(root);
+}
+
+TEST(FileChangesWorkerTest, ClearComposerCacheEmptiesThePackageCache) {
+  using Quillon::PHP::Nodes::Builtin::LibraryNodesProvider;
+  const std::u16string previous = LibraryNodesProvider::PackageCacheRoot();
+  const fs::path cache = fs::temp_directory_path() / ("quillon-package-cache-" + std::to_string(::getpid()));
+  fs::create_directories(cache);
+  LibraryNodesProvider::SetPackageCacheRoot(cache.u16string());
+  ASSERT_TRUE(LibraryNodesProvider::Instance().TryCacheStub(u"acme/x", u"1.0.0", std::string_view("{}")));
+  const auto file = LibraryNodesProvider::PackageCachePath(u"acme/x", u"1.0.0");
+  ASSERT_TRUE(file && fs::exists(fs::path(*file)));
+  std::ofstream(cache / "keep.txt") << "not the cache's";
+
+  ServerFixture f;
+  f.Initialize();
+  f.Receive(R"({"jsonrpc":"2.0","method":"quillon/clearComposerCache","params":null})");
+  EXPECT_FALSE(fs::exists(fs::path(*file)));
+  EXPECT_TRUE(fs::exists(cache / "keep.txt"));
+  // The refresh also stops asking the remote package check.
+  EXPECT_FALSE(Quillon::PHP::Composer::ComposerReferencesSetup::Online.load());
+  Quillon::PHP::Composer::ComposerReferencesSetup::Online.store(true);
+  LibraryNodesProvider::SetPackageCacheRoot(previous);
+  fs::remove_all(cache);
 }

@@ -62,7 +62,7 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
                                           "textDocument/didChange", "textDocument/didClose", "workspace/executeCommand",
                                           "inlayHint/resolve", "workspace/diagnostics", "workspace/diagnostics/refresh",
                                           "workspace/didChangeWatchedFiles", "workspace/didChangeWorkspaceFolders",
-                                          "quillon/didReadFile"}));
+                                          "quillon/didReadFile", "quillon/clearComposerCache"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }

@@ -7,7 +7,11 @@
 #include "platform/Json.h"
 #include "platform/StringTables.h"
 #include "platform/Utf.h"
+#include "model/composer/ComposerReferencesSetup.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
 #include "server/PhpLanguageServer.h"
+#include "server/PhpManualCollection.h"
 #include "server/ServerSettings.h"
 #include "support/ServerFixture.h"
 
@@ -76,8 +80,17 @@ TEST(ServerSettingsTest, ConversionsOfSingleRows) {
   EXPECT_EQ(stubs.front(), u"default");
   EXPECT_NE(std::find(stubs.begin(), stubs.end(), u"pcntl"), stubs.end());
   EXPECT_EQ(stubs.back(), u"redis");
+  // The default set is the library's, and the manual collection gets the same selection.
+  for (const auto& book : Quillon::PHP::Nodes::Builtin::ManualNodes::DefaultStubs())
+    EXPECT_NE(std::find(stubs.begin(), stubs.end(), book), stubs.end()) << Quillon::Platform::Utf16ToUtf8(book);
+  EXPECT_EQ(PhpManualCollection::Instance().CurrentStubs(), stubs);
   Configure(f, R"({"php.stubs":"all"})");
-  EXPECT_EQ(f.server->Options().Stubs()->size(), 1 + ServerSettings::DefaultStubs().size());
+  EXPECT_EQ(*f.server->Options().Stubs(), Quillon::PHP::Nodes::Builtin::ManualNodes::DefaultStubs());
+  // "all" inside the list is every extension the library carries.
+  Configure(f, R"({"php.stubs":["all"]})");
+  stubs = *f.server->Options().Stubs();
+  for (const auto& book : Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::AllReferencedExtensionsNames())
+    EXPECT_NE(std::find(stubs.begin(), stubs.end(), book), stubs.end()) << Quillon::Platform::Utf16ToUtf8(book);
 
   // Completion parameters replace the three insertion bits, whatever came before.
   Configure(f, R"({"php.completion.parameters":"BODY"})");
@@ -104,8 +117,19 @@ TEST(ServerSettingsTest, ConversionsOfSingleRows) {
   ASSERT_TRUE(f.server->Options().LanguageId());
   EXPECT_EQ(*f.server->Options().LanguageId(), u"de");
   EXPECT_EQ(f.server->Options().UICulture().Name().substr(0, 2), "de");
+  auto& library = Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
+  EXPECT_EQ(library.CurrentLanguageId(), u"de");
   Configure(f, R"({"tarnwick.language":"en"})");
   EXPECT_EQ(&f.server->Options().UICulture(), &f.server->Options().StartupUICulture());
+  EXPECT_EQ(library.CurrentLanguageId(), u"en");
+  library.SetCurrentLanguageId(std::nullopt);
+
+  // The remote package check follows its switch.
+  using Quillon::PHP::Composer::ComposerReferencesSetup;
+  Configure(f, R"({"php.cache.enableOnlineCache":false})");
+  EXPECT_FALSE(ComposerReferencesSetup::Online.load());
+  Configure(f, R"({"php.cache.enableOnlineCache":true})");
+  EXPECT_TRUE(ComposerReferencesSetup::Online.load());
 }
 
 TEST(ServerSettingsTest, InlayReturnHintsRefreshOnlyOnChange) {
