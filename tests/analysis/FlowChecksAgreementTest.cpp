@@ -40,7 +40,9 @@ TEST(FlowChecksAgreementTest, CompileErrorsPhpReportsAreFound) {
     options.target = rows[i].target ? rows[i].target : std::make_optional(std::make_pair(8, 2));
     const Report report = Check(rows[i].php, options);
     EXPECT_GE(report.Count(rows[i].code), 1u) << rows[i].php << "\n" << report.Dump();
-    if (!verdicts.empty()) EXPECT_FALSE(verdicts[i].Passed) << rows[i].php << " passes php -l: " << verdicts[i].Output;
+    if (!verdicts.empty()) {
+      EXPECT_FALSE(verdicts[i].Passed) << rows[i].php << " passes php -l: " << verdicts[i].Output;
+    }
   }
   const Report message = Check("<?php function f(): int { return; }");
   ASSERT_EQ(message.Count(408), 1u);

@@ -335,8 +335,9 @@ TEST(FlowChecksCallsTest, TheRulesOfDefineFollowTheTargetVersion) {
       EXPECT_EQ(c.Of(sink.Errors()[0]->Span()), "true");
       EXPECT_EQ(c.Describe(*sink.Errors()[0]).args, "Defining|case-insensitive constants|PHP|7.3");
     }
-    if (!row.expected.empty() && row.expected[0] == 406)
+    if (!row.expected.empty() && row.expected[0] == 406) {
       EXPECT_EQ(c.Describe(*sink.Errors()[0]).args, "2|define|scalar|array|NULL|resource|stdClass");
+    }
   }
 }
 
@@ -358,7 +359,9 @@ TEST(FlowChecksCallsTest, StringArgumentsToIntParameters) {
     c.Visitor().CheckParameterUseInternal(*call, c.NameOf(*h), 0, expected, argument, argument->TypeMask(), argument->Span());
     auto seen = c.Direct(406);
     EXPECT_EQ(!seen.empty(), row.reported) << row.argument << " flags " << row.flags;
-    if (!seen.empty()) EXPECT_EQ(seen[0].args.substr(0, 9), "1|h|int|s") << seen[0].args;
+    if (!seen.empty()) {
+      EXPECT_EQ(seen[0].args.substr(0, 9), "1|h|int|s") << seen[0].args;
+    }
   }
 }
 
@@ -455,13 +458,18 @@ TEST(FlowChecksMembersTest, MembersOnWhatIsNoObject) {
 // A symbol with fixed compatibility data.
 class FixedPlatform final : public PHP::Nodes::INodePlatform {
  public:
-  FixedPlatform(PHP::Nodes::PlatformCheckResult result, std::optional<Version> version, std::optional<std::u16string> message = std::nullopt)
+  // An empty message stands for none (an optional string member trips a
+  // false may-be-uninitialized warning of the compiler).
+  FixedPlatform(PHP::Nodes::PlatformCheckResult result, std::optional<Version> version, std::u16string message = {})
       : result_(result), version_(version), message_(std::move(message)) {}
   PHP::Nodes::PlatformCheckResult CheckTargetPlatform(const PhpEnvironmentId&, std::optional<Version>& version,
                                                       std::optional<std::u16string>& message,
                                                       std::optional<std::u16string>& replacement) const override {
     version = version_;
-    message = message_;
+    if (message_.empty())
+      message.reset();
+    else
+      message = message_;
     replacement = std::nullopt;
     return result_;
   }
@@ -469,7 +477,7 @@ class FixedPlatform final : public PHP::Nodes::INodePlatform {
  private:
   PHP::Nodes::PlatformCheckResult result_;
   std::optional<Version> version_;
-  std::optional<std::u16string> message_;
+  std::u16string message_;
 };
 
 TEST(FlowChecksEnvironmentTest, NotYetAvailableAndRemovedSoftenedUnderVersionGuards) {
