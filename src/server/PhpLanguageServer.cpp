@@ -9,8 +9,10 @@
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "server/ClientMessages.h"
+#include "server/PhpManualCollection.h"
 #include "server/PhpSourceUnit.h"
 #include "server/PhpTextDocument.h"
+#include "server/ServerSettings.h"
 #include "server/protocol/WorkspaceRecords.h"
 
 namespace Quillon::PHP::LanguageServer {
@@ -59,6 +61,12 @@ PhpLanguageServer::PhpLanguageServer(std::shared_ptr<ServerOptions> options,
   services_ = std::make_shared<Platform::ServiceContainer>(services);
   workerFactory_ = Platform::ServiceProviderExtensions::GetServiceOrThrow<LSP::Threading::IWorkerFactory>(services_.get());
   documents_.HookRPC(*this);
+  // The built-in declarations every project references: the books the
+  // options name, or the default ones until the client's settings choose.
+  if (PhpManualCollection::Instance().CurrentStubs().empty()) {
+    auto stubs = options_->Stubs();
+    PhpManualCollection::Instance().SetStubs(stubs ? *stubs : ServerSettings::DefaultStubs(), false);
+  }
   // The include-path project first: the workspace project references it.
   auto includePath = IncludePathProject();
   project_ = MakeProject(u"workspace", {includePath}, options_->ComposerNodes());

@@ -8,6 +8,7 @@
 #include "model/config/EncodingDetector.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "server/PhpManualCollection.h"
 #include "server/PhpSourceUnit.h"
 #include "server/PhpTextDocument.h"
 #include "server/ServerOptions.h"
@@ -841,8 +842,11 @@ class AdditionalReferences final : public Nodes::Providers::IProjectReferences {
 }  // namespace
 
 std::vector<std::shared_ptr<Nodes::Providers::IProjectReferences>> WorkspaceProject::ResolveReferences() const {
-  if (additionalReferences_.empty()) return {};
-  return {std::make_shared<AdditionalReferences>(additionalReferences_)};
+  // PHP's built-ins first: the server's selected manual books.
+  std::vector<std::shared_ptr<Nodes::Providers::IProjectReferences>> providers{
+      std::make_shared<PhpManualReferences>(const_cast<WorkspaceProject*>(this))};
+  if (!additionalReferences_.empty()) providers.push_back(std::make_shared<AdditionalReferences>(additionalReferences_));
+  return providers;
 }
 
 bool WorkspaceProject::IsUnitOpenInEditor(const PhpSourceUnit& unit) const {

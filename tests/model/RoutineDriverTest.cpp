@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -64,7 +65,8 @@ class PassObserver final : public An::IRoutineAnalysisObserver {
   ~PassObserver() override { An::RoutineAnalysis::SetObserver(nullptr); }
   void FirstPass(const Flow::IRoutine&, int32_t, AnalysisContext&, bool& needsSecondPass, ErrorList&) override {
     ++firstPasses;
-    if (onFirstPass) onFirstPass();
+    // A copy runs, so a hook reset meanwhile on another thread stays alive until it returns.
+    if (std::function<void()> hook = OnFirstPass()) hook();
     if (fail) throw std::runtime_error("failed pass");
     if (secondPass) needsSecondPass = true;
   }
@@ -72,7 +74,18 @@ class PassObserver final : public An::IRoutineAnalysisObserver {
   std::atomic<int> firstPasses{0};
   int secondPasses = 0;
   bool secondPass = false, fail = false;
-  std::function<void()> onFirstPass;
+  void SetOnFirstPass(std::function<void()> hook) {
+    std::lock_guard lock(hookMutex_);
+    onFirstPass_ = std::move(hook);
+  }
+  std::function<void()> OnFirstPass() {
+    std::lock_guard lock(hookMutex_);
+    return onFirstPass_;
+  }
+
+ private:
+  std::mutex hookMutex_;
+  std::function<void()> onFirstPass_;
 };
 
 TEST(RoutineDriverTest, TheProjectKeepsTheTypesOfLocalsAndTheReturnType) {
@@ -122,17 +135,17 @@ class HeldPass {
  public:
   HeldPass(PassObserver& observer, std::shared_ptr<Flow::IRoutine> routine, const PHP::Nodes::Tables::ITables* tables) {
     std::shared_future<void> released = release_.get_future().share();
-    observer.onFirstPass = [this, released] {
+    observer.SetOnFirstPass([this, released] {
       entered_.set_value();
       released.wait();
-    };
+    });
     thread_ = std::thread([routine, tables] {
       bool second = false;
       AnalysisContext context;
       EXPECT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(routine, tables, nullptr, 0), true, second, context));
     });
     entered_.get_future().wait();
-    observer.onFirstPass = nullptr;
+    observer.SetOnFirstPass(nullptr);
   }
   void Release() {
     release_.set_value();

@@ -181,3 +181,45 @@ TEST(ServerEndToEndTest, WorkspaceFilesShowTheirSyntaxErrorsOnceIndexed) {
   server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
   EXPECT_EQ(server.WaitExit(10s), 0);
 }
+
+TEST(ServerEndToEndTest, SemanticDiagnosticsKnowPhpsBuiltIns) {
+  TempFolder folder;
+  ServerProcess server;
+  ASSERT_TRUE(server.Started());
+  server.Send(Initialize(folder.Uri()));
+  ASSERT_TRUE(server.WaitForResponse(1));
+  server.Send(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+
+  // Built-in functions and classes are known; the user's typos are not.
+  const std::string uri = folder.Uri() + "/open.php";
+  const std::string text =
+      "<?php\nfunction f(string $s): int { $d = new DateTime(); return strlen($s) + count([$d]); }\n"
+      "echo strlenn('a');\nnew NoSuchClass();\nfunction g() { return $undefined; }\n";
+  server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+              R"(","languageId":"php","version":1,"text":")" + Escape(text) + "\"}}}");
+  std::vector<std::pair<std::string, std::string>> found;
+  // The first list can come before the routines' analysis; wait for the one that has it.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    auto diagnostics = WaitForDiagnostics(server, uri, 5s);
+    if (!diagnostics) break;
+    found.clear();
+    for (const auto& d : diagnostics->Elements()) found.emplace_back(d.Find("code").GetStringUtf8(), d.Find("message").GetStringUtf8());
+    if (!found.empty()) break;
+  }
+  auto has = [&](const std::string& code, const std::string& word) {
+    for (const auto& [c, m] : found)
+      if (c == code && m.find(word) != std::string::npos) return true;
+    return false;
+  };
+  std::string all;
+  for (const auto& [c, m] : found) all += c + " " + m + "\n";
+  EXPECT_TRUE(has("PHP0417", "strlenn")) << all;
+  EXPECT_TRUE(has("PHP0413", "NoSuchClass")) << all;
+  EXPECT_TRUE(has("PHP1412", "$undefined")) << all;
+  for (const char* builtin : {"'strlen'", "'count'", "DateTime"}) EXPECT_FALSE(has("PHP0417", builtin) || has("PHP0413", builtin)) << all;
+
+  server.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+  ASSERT_TRUE(server.WaitForResponse(2));
+  server.Send(R"({"jsonrpc":"2.0","method":"exit"})");
+  EXPECT_EQ(server.WaitExit(10s), 0);
+}
