@@ -339,6 +339,7 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
 void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
   auto* file = dynamic_cast<const Ast::GlobalCodeNode*>(node.get());
   if (file == nullptr || file->GlobalCodeElement() == nullptr) return;
+  const Containers::ProjectContainer::RunningAnalysis running(*project_);
   SA::GlobalCode* globalCode = file->GlobalCodeElement();
   std::lock_guard monitor(NodeMonitor(node.get()));
 
@@ -398,6 +399,7 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
 bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context) {
   SA::LangElement* node = routine.Element();
   if (node == nullptr) return false;
+  const Containers::ProjectContainer::RunningAnalysis running(*project_);
   RoutineAnalysisStatus status;
   const bool hasStatus = RoutineAnalysisStatus::TryGet(*node, status);
   const bool hasResult = RoutineAnalysisStatus::GetResult(*node) != nullptr;

@@ -1,5 +1,7 @@
 #include "model/project/ProjectContainer.h"
 
+#include <utility>
+
 #include "model/project/ProjectTablesWithReferences.h"
 
 #include "model/library/PhpManual.h"
@@ -44,11 +46,12 @@ void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* conten
   if (content == nullptr) throw Platform::ArgumentNullException("String");
   std::u16string path(FileNodes::GetPath(node.get()));
   bool added;
+  FileNodePtr replaced;
   {
     Shard& shard = ShardOf(path);
     std::lock_guard lock(shard.mutex);
     auto [it, inserted] = shard.files.try_emplace(path, node);
-    if (!inserted) it->second = node;
+    if (!inserted) replaced = std::exchange(it->second, node);
     added = inserted;
   }
   flags = flags | (added ? ContainerUpdateFlags::Added : ContainerUpdateFlags::Updated);
@@ -56,7 +59,27 @@ void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* conten
   if (added || !HasAnyFlag(flags, ContainerUpdateFlags::NoChange | ContainerUpdateFlags::ContainsErrors)) version_.fetch_add(1);
   nodeUpdated_.Invoke(node, *content, flags);
   fileUpdated_.Invoke(FileUpdatedEventArgs(node, std::any(*content)));
+  if (replaced && replaced != node) Retire(std::move(replaced));
   CheckIfUpdateCompleted();
+}
+
+void ProjectContainer::Retire(FileNodePtr node) const {
+  {
+    std::lock_guard lock(retiredMutex_);
+    retired_.push_back(std::move(node));
+  }
+  if (running_.load() == 0) ReleaseRetired();
+}
+
+void ProjectContainer::ReleaseRetired() const {
+  std::vector<FileNodePtr> released;
+  {
+    std::lock_guard lock(retiredMutex_);
+    // An analysis that began meanwhile may already hold some of them.
+    if (running_.load() != 0) return;
+    released.swap(retired_);
+  }
+  // The files' trees go here, outside every lock.
 }
 
 void ProjectContainer::RaiseRemoved(const std::u16string& path, const FileNodePtr& node) {
@@ -78,6 +101,7 @@ bool ProjectContainer::RemoveNode(std::u16string_view path) {
   }
   version_.fetch_add(1);
   RaiseRemoved(key, removed);
+  Retire(std::move(removed));
   CheckIfUpdateCompleted();
   return true;
 }
@@ -101,6 +125,7 @@ void ProjectContainer::RemoveNodesWithinDirectory(std::u16string_view directory)
   }
   // The events run outside the shard locks: handlers may read the table.
   for (const auto& [path, node] : removed) RaiseRemoved(path, node);
+  for (auto& [path, node] : removed) Retire(std::move(node));
   version_.fetch_add(1);
   CheckIfUpdateCompleted();
 }

@@ -113,6 +113,22 @@ class ProjectContainer : public virtual IProjectContainer,
   std::optional<std::u16string> GetThisVarSummary() const override;
   std::optional<std::u16string> GetPseudoConstantSummary(int32_t kind) const override;
 
+  // While a scope lives an analysis runs: files replaced or removed meanwhile
+  // stay alive (a routine being analysed may hold declarations of them) and
+  // are let go when the last running analysis ends.
+  class RunningAnalysis {
+   public:
+    explicit RunningAnalysis(const ProjectContainer& project) : project_(project) { project_.running_.fetch_add(1); }
+    ~RunningAnalysis() {
+      if (project_.running_.fetch_sub(1) == 1) project_.ReleaseRetired();
+    }
+    RunningAnalysis(const RunningAnalysis&) = delete;
+    RunningAnalysis& operator=(const RunningAnalysis&) = delete;
+
+   private:
+    const ProjectContainer& project_;
+  };
+
   // Hooks of the derived projects.
   virtual bool IsOpenedInEditor(const IFileInfo&) const { return false; }
   virtual void CheckIfUpdateCompleted() {}
@@ -187,10 +203,16 @@ class ProjectContainer : public virtual IProjectContainer,
   };
   Shard& ShardOf(std::u16string_view path) const;
   void RaiseRemoved(const std::u16string& path, const FileNodePtr& node);
+  // Keeps a replaced or removed file until no analysis runs.
+  void Retire(FileNodePtr node) const;
+  void ReleaseRetired() const;
 
   mutable std::array<Shard, ShardCount> shards_;
   std::atomic<int32_t> version_{0};
   std::atomic<bool> disposed_{false};
+  mutable std::atomic<int32_t> running_{0};
+  mutable std::mutex retiredMutex_;
+  mutable std::vector<FileNodePtr> retired_;
   std::atomic<int64_t> idleDeadline_;
   IProjectSettingsStorage* settings_ = nullptr;
   mutable std::mutex environmentMutex_;

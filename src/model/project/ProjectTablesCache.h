@@ -93,8 +93,8 @@ class ProjectTablesCache {
         index_.erase(indexed);
       }
       if (!nodes.empty()) {
-        AddToMap(nodes);
-        files_.push_front(FileElement{std::make_shared<const NodeArray>(std::move(nodes))});
+        std::vector<TKey> keys = AddToMap(nodes);
+        files_.push_front(FileElement{std::make_shared<const NodeArray>(std::move(nodes)), std::move(keys)});
         index_.emplace(std::u16string(path), files_.begin());
       }
     }
@@ -163,6 +163,9 @@ class ProjectTablesCache {
   };
   struct FileElement {
     std::shared_ptr<const NodeArray> nodes;
+    // The nodes' keys, taken when they were added: a replaced file's nodes
+    // may point into a tree that is gone by the time they are taken out.
+    std::vector<TKey> keys;
   };
   using FileList = std::list<FileElement>;
 
@@ -172,10 +175,12 @@ class ProjectTablesCache {
     UpdateNode(FileNodes::GetPath(file.get()), std::move(nodes));
   }
 
-  void AddToMap(std::span<const TNode> nodes) {
+  std::vector<TKey> AddToMap(std::span<const TNode> nodes) {
+    std::vector<TKey> keys;
+    keys.reserve(nodes.size());
     for (const TNode& node : nodes) {
-      TKey key = GetKey(node);
-      auto [it, added] = map_.try_emplace(std::move(key));
+      keys.push_back(GetKey(node));
+      auto [it, added] = map_.try_emplace(keys.back());
       Entry& entry = it->second;
       if (added) {
         entry.single = node;
@@ -189,10 +194,11 @@ class ProjectTablesCache {
         entry.single = TNode{};
       }
     }
+    return keys;
   }
 
-  void RemoveFromMap(const TNode& node) {
-    auto it = map_.find(GetKey(node));
+  void RemoveFromMap(const TNode& node, const TKey& key) {
+    auto it = map_.find(key);
     if (it == map_.end()) return;
     Entry& entry = it->second;
     if (!entry.list) {
@@ -209,7 +215,8 @@ class ProjectTablesCache {
   }
 
   void RemoveElement(typename FileList::iterator element) {
-    for (const TNode& node : *element->nodes) RemoveFromMap(node);
+    const NodeArray& nodes = *element->nodes;
+    for (size_t i = 0; i < nodes.size(); ++i) RemoveFromMap(nodes[i], element->keys[i]);
     files_.erase(element);
   }
 
