@@ -9,6 +9,15 @@ namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
 using namespace Syntax::Ast;
 
+Syntax::Ast::DirectVarUse* AstUtils::PlainVariable(Syntax::Ast::Expression* expression) {
+  auto* variable = dynamic_cast<Syntax::Ast::DirectVarUse*>(expression);
+  return variable && variable->IsMemberOf() == nullptr ? variable : nullptr;
+}
+
+const Syntax::Ast::DirectVarUse* AstUtils::PlainVariable(const Syntax::Ast::Expression* expression) {
+  return PlainVariable(const_cast<Syntax::Ast::Expression*>(expression));
+}
+
 bool AstUtils::IsThisVariable(const Expression* expression) {
   auto* v = dynamic_cast<const DirectVarUse*>(expression);
   return v && !v->IsMemberOf() && v->VarName() == Syntax::VariableName::ThisVariableName();

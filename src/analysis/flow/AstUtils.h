@@ -26,6 +26,9 @@ class AstUtils {
   static bool HasThisVariable(const Syntax::Ast::TypeMemberDecl* member);
   // The name and the span of the name of a local variable (plain or in a string).
   static Syntax::VariableNameRef VarNameRef(const Syntax::Ast::DirectVarUse& variable);
+  // A direct variable that is no property ($x, not $o->x); null otherwise.
+  static Syntax::Ast::DirectVarUse* PlainVariable(Syntax::Ast::Expression* expression);
+  static const Syntax::Ast::DirectVarUse* PlainVariable(const Syntax::Ast::Expression* expression);
   // The variable name of a direct variable that is no property; none otherwise.
   static std::optional<Syntax::VariableName> VariableNameOrDefault(const Syntax::Ast::Expression* expression);
   static bool IsAssert(const Syntax::Ast::FunctionCall* call);

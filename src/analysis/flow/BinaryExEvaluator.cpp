@@ -1,5 +1,6 @@
 #include "analysis/flow/BinaryExEvaluator.h"
 
+#include "analysis/flow/AstUtils.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "syntax/Expressions.h"
@@ -13,11 +14,6 @@ using namespace Syntax::Ast;
 using Visitors::ConditionBranch;
 
 namespace {
-
-const DirectVarUse* PlainVariable(const Expression* e) {
-  auto* v = dynamic_cast<const DirectVarUse*>(e);
-  return v && v->IsMemberOf() == nullptr ? v : nullptr;
-}
 
 std::optional<bool> Truth(const ValueRef& value) {
   if (ExpressionValue::IsUnknown(value)) return std::nullopt;
@@ -110,7 +106,7 @@ void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, Bin
   if (holds) {
     const std::pair<Expression*, Expression*> sides[] = {{left, right}, {right, left}};
     for (const auto& [side, other] : sides) {
-      const DirectVarUse* variable = PlainVariable(side);
+      const DirectVarUse* variable = AstUtils::PlainVariable(side);
       if (!variable || !other) continue;
       const TypeRefMask d = other->TypeMask();
       if (ctx.IsMixed(d)) continue;
@@ -126,11 +122,11 @@ void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, Bin
   Expression* constant = nullptr;
   ValueRef c;
   if (ExpressionValue::IsUnknown(lv)) {
-    variable = PlainVariable(left);
+    variable = AstUtils::PlainVariable(left);
     constant = right;
     c = rv;
   } else if (ExpressionValue::IsUnknown(rv)) {
-    variable = PlainVariable(right);
+    variable = AstUtils::PlainVariable(right);
     constant = left;
     c = lv;
   }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/flow/AstUtils.h"
 #include "analysis/flow/BinaryExEvaluator.h"
 #include "analysis/flow/ExpressionAnalysisVisitor.h"
 #include "analysis/flow/IntrinsicFcnEvaluator.h"
@@ -19,6 +20,8 @@
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
+using Helpers::AstUtils;
+
 using namespace Syntax::Ast;
 using Helpers::BinaryExEvaluator;
 using Helpers::ExpressionValue;
@@ -26,11 +29,6 @@ using Helpers::ValueRef;
 using TypeRef::TypeRefContextExtensions;
 
 namespace {
-
-DirectVarUse* PlainVariable(Expression* e) {
-  auto* v = dynamic_cast<DirectVarUse*>(e);
-  return v && v->IsMemberOf() == nullptr ? v : nullptr;
-}
 
 // Operators whose operands the tree walk leaves to the operator itself: ??
 // always, && and || while their narrowing is still followed.
@@ -496,7 +494,7 @@ void ExpressionAnalysisVisitor::VisitIssetEx(IssetEx& x, ConditionBranch branch)
   for (Expression* e : x.VarList()) {
     if (!e) continue;
     TypeRefMask t = e->TypeMask();
-    DirectVarUse* variable = PlainVariable(e);
+    DirectVarUse* variable = AstUtils::PlainVariable(e);
     const int32_t index = variable ? State().Common().IndexOf(variable->VarName().Value()) : -1;
     if (index >= 0) {
       if (t.Mask() == 0 && State().Common().Locals().Variables()[static_cast<size_t>(index)].Kind() == VarKind::Global)
@@ -523,7 +521,7 @@ void ExpressionAnalysisVisitor::VisitEmptyEx(EmptyEx& x, ConditionBranch branch)
   if (dynamic_cast<VarLikeConstructUse*>(e)) VisitWithAccess(e, Access::Check());
   else VisitElement(e);
   if (branch == ConditionBranch::ToFalse) {
-    if (DirectVarUse* variable = PlainVariable(e)) State().SetVarInitialized(variable->VarName().Value(), true);
+    if (DirectVarUse* variable = AstUtils::PlainVariable(e)) State().SetVarInitialized(variable->VarName().Value(), true);
   }
   x.SetTypeMask(TypeCtx().GetBooleanTypeMask().Mask());
 }

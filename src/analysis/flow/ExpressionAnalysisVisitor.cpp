@@ -18,18 +18,10 @@
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 using namespace Syntax::Ast;
+using Helpers::AstUtils;
 using Helpers::ExpressionValue;
 using Helpers::ValueRef;
 using TypeRef::TypeRefContextExtensions;
-
-namespace {
-
-DirectVarUse* PlainVariable(Expression* e) {
-  auto* v = dynamic_cast<DirectVarUse*>(e);
-  return v && v->IsMemberOf() == nullptr ? v : nullptr;
-}
-
-}  // namespace
 
 ExpressionAnalysisVisitor::ExpressionAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx, std::shared_ptr<IRoutine> routine)
     : AnalysisVisitor(std::move(ctx)), routine_(std::move(routine)) {
@@ -200,8 +192,8 @@ void ExpressionAnalysisVisitor::VisitValueAssignEx(ValueAssignEx& x) {
 
 void ExpressionAnalysisVisitor::VisitRefAssignEx(RefAssignEx& x) {
   x.SetTypeMask(VisitAssignEx(x.Target(), x.RValue(), Operations::AssignRef).Mask());
-  DirectVarUse* target = PlainVariable(x.Target());
-  DirectVarUse* value = PlainVariable(x.RValue());
+  DirectVarUse* target = AstUtils::PlainVariable(x.Target());
+  DirectVarUse* value = AstUtils::PlainVariable(x.RValue());
   if (target && value) {
     State().SetVarRef(target->VarName().Value());
     State().SetVarRef(value->VarName().Value());
@@ -287,7 +279,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandleAssignment(Expression* target, Type
   if (!target) return type;
   State().RemoveExpressionType(target, true);
   VisitWithAccess(target, Access::Write(type, valueSpan));
-  if (DirectVarUse* variable = PlainVariable(target)) {
+  if (DirectVarUse* variable = AstUtils::PlainVariable(target)) {
     ExpressionValue::SetValue(target, value);
     State().SetVarValue(variable->VarName().Value(), value);
   }
@@ -299,7 +291,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandleAssignment(Expression* target, Type
 
 void ExpressionAnalysisVisitor::VisitGlobalStmt(GlobalStmt& x) {
   for (SimpleVarUse* use : x.VarList()) {
-    DirectVarUse* variable = PlainVariable(use);
+    DirectVarUse* variable = AstUtils::PlainVariable(use);
     if (!variable) continue;
     const TypeRefMask type = HandleGlobalVar(variable->VarName().Value(), variable->NameSpan());
     const int32_t index = State().Common().IndexOf(variable->VarName().Value());
@@ -326,7 +318,7 @@ void ExpressionAnalysisVisitor::VisitStaticVarDecl(StaticVarDecl& x) {
 void ExpressionAnalysisVisitor::VisitUnsetStmt(UnsetStmt& x) {
   for (Expression* e : x.VarList()) {
     VisitWithAccess(e, Access::Check());
-    if (DirectVarUse* variable = PlainVariable(e)) {
+    if (DirectVarUse* variable = AstUtils::PlainVariable(e)) {
       State().SetVarInternal(State().Common().IndexOf(variable->VarName().Value()), 0);
     } else {
       State().RemoveExpressionType(e, true);

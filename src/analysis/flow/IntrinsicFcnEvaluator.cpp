@@ -3,6 +3,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "analysis/flow/AstUtils.h"
 #include "analysis/flow/ExpressionValue.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
@@ -52,11 +53,6 @@ struct Call {
   bool Narrowing() const { return Branch != ConditionBranch::AnyResult; }
 };
 
-DirectVarUse* PlainVariable(Expression* e) {
-  auto* v = dynamic_cast<DirectVarUse*>(e);
-  return v && v->IsMemberOf() == nullptr ? v : nullptr;
-}
-
 std::optional<std::u16string> StringLiteralText(const Expression* e) {
   if (auto* literal = dynamic_cast<const StringLiteral*>(e)) return literal->ToString();
   return std::nullopt;
@@ -92,7 +88,7 @@ void SetVariable(Call& c, DirectVarUse* variable, TypeRefMask mask) {
 bool HandleIsOfType(Call& c, TypeRefMask tested, Expression* argument) {
   if (argument == nullptr) return false;
   const TypeRefMask m = c.MaskOf(argument);
-  DirectVarUse* variable = PlainVariable(argument);
+  DirectVarUse* variable = AstUtils::PlainVariable(argument);
   if (c.Branch == ConditionBranch::ToTrue && variable) {
     SetVariable(c, variable, tested);
   } else if (c.Branch == ConditionBranch::ToFalse) {
@@ -115,7 +111,7 @@ bool HandleIsArray(Call& c) {
     TypeRefMask arrays = ArrayPart(c.Ctx(), m);
     c.State().SetExpressionType(a, arrays.IsVoid() ? PlainArray(c.Ctx()) : arrays);
   } else if (c.Branch == ConditionBranch::ToFalse) {
-    if (DirectVarUse* variable = PlainVariable(a)) {
+    if (DirectVarUse* variable = AstUtils::PlainVariable(a)) {
       const TypeRefMask rest(m.Mask() & ~ArrayPart(c.Ctx(), m).Mask());
       SetVariable(c, variable, (rest.Mask() & ((uint64_t(1) << 62) - 1)) == 0 ? TypeRefMask::AnyType() : rest);
     }
@@ -126,7 +122,7 @@ bool HandleIsArray(Call& c) {
 bool HandleIsObject(Call& c) {
   Expression* a = c.Arg(0);
   if (c.Branch == ConditionBranch::ToTrue) {
-    if (DirectVarUse* variable = PlainVariable(a); variable && (c.MaskOf(a).IsAnyType() || !c.Ctx().IsObject(c.MaskOf(a)))) {
+    if (DirectVarUse* variable = AstUtils::PlainVariable(a); variable && (c.MaskOf(a).IsAnyType() || !c.Ctx().IsObject(c.MaskOf(a)))) {
       const TypeRefMask object = c.Ctx().GetObjectTypeMask();
       SetVariable(c, variable, object.IsAnyType() ? object : object.WithIncludesSubclasses(true));
     }
@@ -137,7 +133,7 @@ bool HandleIsObject(Call& c) {
 bool HandleIsNumeric(Call& c) {
   c.Type(c.Ctx().GetBooleanTypeMask());
   Expression* a = c.Arg(0, u"value");
-  DirectVarUse* variable = PlainVariable(a);
+  DirectVarUse* variable = AstUtils::PlainVariable(a);
   if (variable == nullptr) return true;
   TypeRefContext& ctx = c.Ctx();
   TypeRefMask m = c.MaskOf(a);
@@ -181,7 +177,7 @@ bool HandleIsA(Call& c) {
   else
     classMask = ctx.AddToContextMask(ctx.CreateClassTypeRef(*name, {}));
   if (classMask.IsAnyType() || c.Branch != ConditionBranch::ToTrue) return true;
-  DirectVarUse* variable = PlainVariable(c.Arg(0));
+  DirectVarUse* variable = AstUtils::PlainVariable(c.Arg(0));
   if (variable == nullptr) return true;
   const TypeRefMask m = c.MaskOf(c.Arg(0));
   if (TypeRef::Helpers::TypeHelpers::IsStringOnly(m, ctx))
@@ -325,7 +321,7 @@ const std::unordered_map<std::u16string, Handler>& Table() {
       return c.Type(arrays);
     };
     t[u"array_unshift"] = [](Call& c) {
-      DirectVarUse* variable = PlainVariable(c.Arg(0));
+      DirectVarUse* variable = AstUtils::PlainVariable(c.Arg(0));
       if (variable) {
         TypeRefContext& ctx = c.Ctx();
         const TypeRefMask m = c.MaskOf(c.Arg(0));

@@ -1,5 +1,6 @@
 #include "analysis/flow/LocalsVisitor.h"
 
+#include "analysis/flow/AstUtils.h"
 #include "analysis/flow/IRoutine.h"
 #include "model/contracts/Providers.h"
 #include "syntax/SourceUnit.h"
@@ -10,6 +11,8 @@
 #include "text/ObjectPool.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
+
+using Helpers::AstUtils;
 
 using namespace Syntax::Ast;
 
@@ -28,11 +31,6 @@ bool IsBladeTemplate(const Syntax::SourceUnit* unit) {
   if (!unit) return false;
   const std::u16string& path = unit->FilePath();
   return path.size() > 9 && std::u16string_view(path).ends_with(BladeSuffix);
-}
-
-const DirectVarUse* PlainVariable(const Expression* e) {
-  auto* v = dynamic_cast<const DirectVarUse*>(e);
-  return v && v->IsMemberOf() == nullptr ? v : nullptr;
 }
 
 // Where the "$" of a use-list variable stands: its span may begin with "&".
@@ -181,7 +179,7 @@ void LocalsVisitor::VisitDirectVarUse(DirectVarUse& x) {
 
 void LocalsVisitor::VisitItemUse(ItemUse& x) {
   if (root_ && root_->AsGlobalCode()) {
-    auto* array = PlainVariable(x.Array());
+    auto* array = AstUtils::PlainVariable(x.Array());
     auto* key = dynamic_cast<StringLiteral*>(x.Index());
     if (array && key && array->VarName().Value() == u"GLOBALS")
       AddVar(key->ToString(), StartOf(key->Span()), VarKind::Global);
@@ -198,7 +196,7 @@ void LocalsVisitor::VisitForeachStmt(ForeachStmt& x) {
 
 void LocalsVisitor::VisitGlobalStmt(GlobalStmt& x) {
   for (SimpleVarUse* v : x.VarList())
-    if (auto* plain = PlainVariable(v))
+    if (auto* plain = AstUtils::PlainVariable(v))
       AddVar(plain->VarName().Value(), StartOf(plain->NameSpan()), VarKind::Global, LocalVariable::GlobalStatement);
 }
 

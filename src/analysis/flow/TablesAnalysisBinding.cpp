@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "analysis/errors/Err.h"
+#include "analysis/flow/AstUtils.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/MergedTableNodes.h"
@@ -26,6 +27,8 @@
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
+using Helpers::AstUtils;
+
 using namespace Syntax::Ast;
 using TypeRef::TypeRefContextExtensions;
 
@@ -34,12 +37,6 @@ namespace {
 constexpr uint64_t AllBound = ~uint64_t(0);
 
 uint64_t Bit(int32_t index) { return index >= 0 && index < 64 ? uint64_t(1) << index : 0; }
-
-// A variable of this routine written as itself (not a property).
-DirectVarUse* AsLocalVariable(Expression* e) {
-  auto* v = dynamic_cast<DirectVarUse*>(e);
-  return v && v->IsMemberOf() == nullptr ? v : nullptr;
-}
 
 bool IsClosure(const Expression* e) { return dynamic_cast<const LambdaFunctionExpr*>(e) != nullptr; }
 
@@ -130,7 +127,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
 
     if (index >= 0 && !argument.IsUnpacked() && IsParamByRef(call, name.QualifiedName, argument, index)) {
       VisitWithAccess(e, Access::ReadByRef());
-      if (AsLocalVariable(e) != nullptr) HandleParamByRef(callee.GetExpectedParamType(TypeCtx(), index, &call), e);
+      if (AstUtils::PlainVariable(e) != nullptr) HandleParamByRef(callee.GetExpectedParamType(TypeCtx(), index, &call), e);
       markBound(index);
     } else if (!IsClosure(e) || argument.IsUnpacked()) {
       VisitElement(e);
@@ -205,7 +202,7 @@ void TablesAnalysisVisitor::HandleParamByValue(FunctionCallContext& call, int32_
 }
 
 void TablesAnalysisVisitor::HandleParamByRef(TypeRefMask expected, Expression* argument) {
-  DirectVarUse* variable = AsLocalVariable(argument);
+  DirectVarUse* variable = AstUtils::PlainVariable(argument);
   if (variable == nullptr) return;
   LocalsState& state = State();
   const int32_t index = state.Common().IndexOf(variable->VarName().Value());
@@ -331,7 +328,7 @@ void TablesAnalysisVisitor::ApplyPostFlowAssertions(FunctionCallContext& call, c
                                  ? (*arguments)[static_cast<size_t>(position)].GetExpression()
                                  : nullptr;
       if (argument == nullptr) continue;
-      DirectVarUse* variable = AsLocalVariable(argument);
+      DirectVarUse* variable = AstUtils::PlainVariable(argument);
       const int32_t index = variable ? state.Common().IndexOf(variable->VarName().Value()) : -1;
       const TypeRefMask current = index >= 0 ? state.GetVarType(variable->VarName().Value()) : TypeRefMask::AnyType();
       const bool known = index >= 0 && !current.IsVoid() && !current.IsAnyType();
