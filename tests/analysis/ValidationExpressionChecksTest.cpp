@@ -139,6 +139,8 @@ TEST(ParameterChecksTest, ImplicitlyNullableByVersion) {
     auto v = Validate(major, minor, code);
     ASSERT_EQ(v.Of(6410).size(), 1u) << major << "." << minor;
     EXPECT_EQ(v.Text(v.Of(6410)[0]->Span()), "null");
+    EXPECT_EQ(Platform::Utf16ToUtf8(v.Of(6410)[0]->ToString()),
+              "Implicitly marking parameter $x as nullable is deprecated, the explicit nullable type must be used instead");
   }
   EXPECT_TRUE(Validate(8, 3, code).Of(6410).empty());
   CheckRows(8, 4, {

@@ -440,8 +440,8 @@ void BasePhpAnalysis::CheckImplicitNullableParameter(FormalParam& x) {
   Expression* init = full->InitValue();
   if (!type || !init || !Syntax::SemanticEqualityExtensions::IsNullConstant(init)) return;
   if (IsNullable(type) || IsPrimitive(type, Primitive::Mixed)) return;
-  HandleError(std::make_shared<ImplicitlyNullableParameterError>(init->Span(), type->Span(),
-                                                                 Joined(u"$", full->VarName().ToString())));
+  // The message puts the "$" before the name itself.
+  HandleError(std::make_shared<ImplicitlyNullableParameterError>(init->Span(), type->Span(), full->VarName().ToString()));
 }
 
 void BasePhpAnalysis::CheckSignature(const Signature& signature) {
