@@ -125,10 +125,16 @@ TEST(ManualBookData, KnownFactsOfTheCore) {
   EXPECT_EQ(U8((*keys->Parameters)[1]->InitialValue), "UNKNOWN");
   EXPECT_EQ(U8((*keys->Parameters)[2]->InitialValue), "false");
 
-  // An alias page names its target.
+  // An alias page names its target and, though it shows no synopsis, has
+  // the alias's signature: sizeof($a) is a valid call.
   auto join = FindFunction(core, "join");
   ASSERT_TRUE(join);
   EXPECT_EQ(U8(join->Alias), "implode");
+  auto sizeOf = FindFunction(core, "sizeof");
+  ASSERT_TRUE(sizeOf && sizeOf->Parameters && sizeOf->Parameters->size() == 2);
+  EXPECT_EQ(U8((*sizeOf->Parameters)[0]->Name), "value");
+  EXPECT_EQ(U8((*sizeOf->Parameters)[1]->InitialValue), "COUNT_NORMAL");
+  EXPECT_EQ(U8(sizeOf->ReturnType), "int");
 
   auto dateTime = FindType(core, "DateTime");
   ASSERT_TRUE(dateTime);
@@ -316,8 +322,6 @@ TEST(ManualBookData, AgreesWithReflection) {
       return;
     }
     ++checked;
-    // An alias page without a synopsis has its target's signature.
-    if (book->Alias && (!book->Parameters || book->Parameters->empty())) return;
     if (Shape(*book) != Shape(params) && !allowed.count(Lower(name)) && !kOtherVersions.count(ext)) {
       faults.push_back(ext + ": " + name + " has parameters " + Shape(*book) + " in its book, " + Shape(params) +
                        " in reflection");

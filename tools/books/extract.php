@@ -946,6 +946,12 @@ function fillDefaults(array &$rec, array $r): void
     }
 }
 
+/** Parameters and return type of one routine record given to another (an alias). */
+function takeSignature(array &$rec, array $from): void
+{
+    foreach (['p', 't'] as $k) if (isset($from[$k])) $rec[$k] = $from[$k];
+}
+
 foreach ($reflection['extensions'] as $extKey => $ext) {
     $book = bookOfExtension($extKey);
     if ($book === null) continue;
@@ -953,6 +959,13 @@ foreach ($reflection['extensions'] as $extKey => $ext) {
     foreach ($ext['f'] as $f) {
         $key = strtolower($f['n']);
         if (isset($functions[$key])) {
+            // An alias page shows no synopsis; the alias takes the signature PHP gives it.
+            if (!$functions[$key]['synopsis']) {
+                takeSignature($functions[$key]['rec'], routineFromReflection($f));
+                $functions[$key]['synopsis'] = true;
+                bump($book, 'alias signatures from reflection');
+                continue;
+            }
             fillDefaults($functions[$key]['rec'], $f);
             continue;
         }
@@ -1040,6 +1053,16 @@ function finishRoutine(array $rec, string $book): array
     unset($rec['reflected']);
     return $rec;
 }
+
+// Aliases of extensions this PHP does not load: their target's synopsis.
+foreach ($functions as $key => &$f) {
+    if ($f['synopsis'] || !isset($f['rec']['k'])) continue;
+    $target = $functions[strtolower(ltrim($f['rec']['k'], '\\'))] ?? null;
+    if ($target === null || !$target['synopsis']) continue;
+    takeSignature($f['rec'], $target['rec']);
+    bump($f['book'], 'alias signatures from their target');
+}
+unset($f);
 
 $books = array_fill_keys(BOOKS, ['f' => [], 'c' => [], 't' => []]);
 ksort($functions, SORT_STRING);
