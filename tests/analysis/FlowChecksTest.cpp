@@ -243,6 +243,7 @@ TEST(FlowChecksVariablesTest, VariablesAssignmentsAndArrays) {
       {"a compound self assignment", "<?php function f($a) { $a += $a; return $a; }", 422, 0},
       {"foreach over itself", "<?php function f($list) { foreach ($list as $list) { echo $list; } }", 6607, 1, "$list"},
       {"an array index of an array", "<?php function f() { $a = []; $k = [1]; return $a[$k]; }", 401, 1, "$k"},
+      {"an index narrowed from mixed", "<?php /** @return mixed|null */ function g($k) { return $k; } function f() { $a = []; $t = g('x'); if (!$t) { return ''; } return $a[$t]; }", 401, 0},
       {"an int used as an array", "<?php function f() { $a = 1; return $a[0]; }", 409, 1, "$a"},
       {"a string used as an array", "<?php function f() { $a = 'x'; return $a[0]; }", 409, 0},
       {"foreach over an int", "<?php function f() { $a = 1; foreach ($a as $v) { echo $v; } }", 409, 1, "$a"},
