@@ -136,6 +136,16 @@ TEST(ManualBookData, KnownFactsOfTheCore) {
   EXPECT_EQ(U8((*sizeOf->Parameters)[1]->InitialValue), "COUNT_NORMAL");
   EXPECT_EQ(U8(sizeOf->ReturnType), "int");
 
+  // A page with several forms: each position takes every form's types, but
+  // not those of a legacy form PHP 8 removed (implode's array, separator).
+  auto strtr = FindFunction(core, "strtr");
+  ASSERT_TRUE(strtr && strtr->Parameters && strtr->Parameters->size() == 3);
+  EXPECT_EQ(U8((*strtr->Parameters)[1]->Type), "string|array");
+  auto implode = FindFunction(core, "implode");
+  ASSERT_TRUE(implode && implode->Parameters && implode->Parameters->size() == 2);
+  EXPECT_EQ(U8((*implode->Parameters)[0]->Type), "string|array");
+  EXPECT_EQ(U8((*implode->Parameters)[1]->Type), "array");
+
   auto dateTime = FindType(core, "DateTime");
   ASSERT_TRUE(dateTime);
   EXPECT_EQ(U8(dateTime->Uri), "class.datetime");

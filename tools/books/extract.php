@@ -523,9 +523,11 @@ function processRefentry(DOMElement $entry, string $book): void
     // overloads): the longest carries every parameter; those that the
     // shorter forms leave out are optional.
     $byName = [];
+    $forms = [];
     foreach ($synopses as $syn) {
         $rec = routineFromSynopsis($syn);
         $key = strtolower($rec['n']);
+        if (!isRemovedForm($syn)) $forms[$key][] = $rec;
         if (!isset($byName[$key])) {
             $byName[$key] = [$syn, $rec, count($rec['p'])];
             continue;
@@ -534,7 +536,17 @@ function processRefentry(DOMElement $entry, string $book): void
         if (count($rec['p']) > count($byName[$key][1]['p'])) $byName[$key] = [$syn, $rec, $shortest];
         $byName[$key][2] = $shortest;
     }
-    foreach ($byName as [$syn, $rec, $shortest]) {
+    foreach ($byName as $key => [$syn, $rec, $shortest]) {
+        // Each position takes the types every form gives it: strtr's second
+        // parameter is a string in one form and an array in the other.
+        if (count($forms[$key] ?? []) > 1) {
+            foreach ($rec['p'] as $i => $p) {
+                $rec['p'][$i]['t'] = unionOfTypes(array_map(fn($f) => $f['p'][$i]['t'] ?? null, $forms[$key]));
+                if ($rec['p'][$i]['t'] === null) unset($rec['p'][$i]['t']);
+            }
+            $rec['t'] = unionOfTypes(array_map(fn($f) => $f['t'] ?? null, $forms[$key]));
+            if ($rec['t'] === null) unset($rec['t']);
+        }
         foreach ($rec['p'] as $i => $p) {
             if ($i >= $shortest && !isset($p['v']) && !isset($p['...'])) $rec['p'][$i]['opt'] = true;
         }
@@ -569,6 +581,36 @@ function processRefentry(DOMElement $entry, string $book): void
             $functions[$key] = ['book' => $book, 'rec' => $rec, 'synopsis' => false];
         }
     }
+}
+
+/** A form the page calls a legacy signature, removed from PHP: its types are not PHP 8's. */
+function isRemovedForm(DOMElement $syn): bool
+{
+    $before = $syn->previousElementSibling;
+    if ($before === null || !in_array($before->localName, ['simpara', 'para'], true)) return false;
+    $text = plain($before);
+    return stripos($text, 'legacy signature') !== false || stripos($text, 'removed as of') !== false;
+}
+
+/**
+ * The union of the forms' type texts, in the order they first appear; null
+ * when no form types the position. "?T" is written "T|null" once joined.
+ */
+function unionOfTypes(array $texts): ?string
+{
+    $texts = array_values(array_unique(array_filter($texts, fn($t) => $t !== null && $t !== '')));
+    if (!$texts) return null;
+    if (count($texts) === 1) return $texts[0];
+    $parts = [];
+    foreach ($texts as $t) {
+        if (str_starts_with($t, '?')) $t = substr($t, 1) . '|null';
+        foreach (explode('|', $t) as $part) {
+            if (!in_array(strtolower($part), array_map('strtolower', $parts), true)) $parts[] = $part;
+        }
+    }
+    if (in_array('mixed', $parts, true)) return 'mixed';
+    if (in_array('bool', $parts, true)) $parts = array_values(array_diff($parts, ['true', 'false']));
+    return implode('|', $parts);
 }
 
 function fieldFromSynopsis(DOMElement $field, string $className): ?array
