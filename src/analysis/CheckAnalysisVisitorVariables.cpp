@@ -180,7 +180,8 @@ void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
   if (own.IsAnyType() || own.IsVoid()) return;
   const TypeRefMask key = own | ctx.TypeArgumentsConstraints(own, true);
   const TypeRefMask array = item->Array()->TypeMask();
-  if (key.IsAnyType() || array.IsAnyType()) return;
+  // A key that may be mixed (array|mixed, as doc comments say) may be any valid key.
+  if (ctx.IsMixed(key) || ctx.IsMixed(array)) return;
   auto text = [&](TypeRefMask mask) { return ctx.ToString(mask); };
   if (DerivesFrom(ClassGraph(), ctx, array, u"SplObjectStorage")) {
     if (!ctx.IsObject(key)) AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"object"});
