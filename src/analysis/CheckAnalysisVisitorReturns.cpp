@@ -26,7 +26,8 @@ using Errors::Err;
 
 namespace {
 
-// A PHPDoc type text that admits null: "?T", or null among its union members.
+// A PHPDoc type text that admits null: "?T", or null, mixed or void among
+// its union members.
 bool IsNullableDocType(std::u16string_view text) {
   if (!text.empty() && text.front() == u'?') return true;
   size_t start = 0;
@@ -39,7 +40,10 @@ bool IsNullableDocType(std::u16string_view text) {
       std::u16string_view part = text.substr(start, i - start);
       while (!part.empty() && part.front() == u' ') part.remove_prefix(1);
       while (!part.empty() && part.back() == u' ') part.remove_suffix(1);
-      if (Platform::OrdinalIgnoreCase::Equals(part, u"null") || Platform::OrdinalIgnoreCase::Equals(part, u"mixed")) return true;
+      // void among the alternatives (void|false) allows `return;` and the end: the caller sees null.
+      if (Platform::OrdinalIgnoreCase::Equals(part, u"null") || Platform::OrdinalIgnoreCase::Equals(part, u"mixed") ||
+          Platform::OrdinalIgnoreCase::Equals(part, u"void"))
+        return true;
       start = i + 1;
     }
   }

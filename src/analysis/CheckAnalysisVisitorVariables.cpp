@@ -180,7 +180,7 @@ void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
   if (own.IsAnyType() || own.IsVoid()) return;
   const TypeRefMask key = own | ctx.TypeArgumentsConstraints(own, true);
   const TypeRefMask array = item->Array()->TypeMask();
-  // A declared `mixed` is a type of its own in the mask: a key that may be mixed is not checked.
+  // A key that may be mixed (array|mixed, as doc comments say) may be any valid key.
   if (ctx.IsMixed(key) || ctx.IsMixed(array)) return;
   auto text = [&](TypeRefMask mask) { return ctx.ToString(mask); };
   if (DerivesFrom(ClassGraph(), ctx, array, u"SplObjectStorage")) {

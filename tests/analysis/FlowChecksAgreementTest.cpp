@@ -58,6 +58,9 @@ TEST(FlowChecksAgreementTest, WordPressGetsNoErrors) {
   if (corpus.paths.empty()) GTEST_SKIP() << "the WordPress sources are not installed";
   ChecksProject project;
   project.flags = 1 | 2 | 0x20 | 0x40;
+  // With PHP's built-ins, as the server's projects have them: calls of PHP's
+  // functions resolve and are checked.
+  project.library = LibraryReferences::Builtins();
   std::vector<Parsed> files;
   for (size_t i = 0; i < corpus.paths.size(); ++i) {
     const std::u16string& text = corpus.texts[i];

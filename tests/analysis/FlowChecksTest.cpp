@@ -180,6 +180,10 @@ TEST(FlowChecksReturnsTest, ReturnsAndExitPaths) {
       {"an int for a string outside strict types", "<?php function f(): string { return 1; }", 408, 0},
       {"an int for a string under strict types", "<?php declare(strict_types=1); function f(): string { return 1; }", 408, 1},
       {"a documented nullable return", "<?php /** @return string|null */ function f() { return null; }", 408, 0},
+      {"a documented void|false with return;", "<?php /** @return void|false */ function f($a) { if ($a) { return false; } return; }", 408, 0},
+      {"a documented string|void ending without return", "<?php /** @return string|void */ function f($a) { if ($a) { return 'x'; } }",
+       405, 0},
+      {"a documented string ending without return", "<?php /** @return string */ function f($a) { if ($a) { return 'x'; } }", 405, 1},
   });
 }
 
@@ -244,6 +248,8 @@ TEST(FlowChecksVariablesTest, VariablesAssignmentsAndArrays) {
       {"foreach over itself", "<?php function f($list) { foreach ($list as $list) { echo $list; } }", 6607, 1, "$list"},
       {"an array index of an array", "<?php function f() { $a = []; $k = [1]; return $a[$k]; }", 401, 1, "$k"},
       {"an index narrowed from mixed", "<?php /** @return mixed|null */ function g($k) { return $k; } function f() { $a = []; $t = g('x'); if (!$t) { return ''; } return $a[$t]; }", 401, 0},
+      {"an index that may be mixed", "<?php /** @param array|mixed $k */ function f($k) { $a = []; return $a[$k]; }", 401, 0},
+      {"an index of a mixed array", "<?php /** @param mixed $a */ function f($a) { $k = [1]; return $a[$k]; }", 401, 0},
       {"an int used as an array", "<?php function f() { $a = 1; return $a[0]; }", 409, 1, "$a"},
       {"a string used as an array", "<?php function f() { $a = 'x'; return $a[0]; }", 409, 0},
       {"foreach over an int", "<?php function f() { $a = 1; foreach ($a as $v) { echo $v; } }", 409, 1, "$a"},

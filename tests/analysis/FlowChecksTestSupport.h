@@ -10,6 +10,10 @@
 #include "analysis/errors/CommonError.h"
 #include "analysis/flow/MergedTableNodes.h"
 #include "model/contracts/Environments.h"
+#include "model/contracts/Providers.h"
+#include "model/library/LibraryNode.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
 #include "platform/Utf.h"
 #include "support/TestProject.h"
 
@@ -34,6 +38,26 @@ class TargetEnvironment final : public PHP::Nodes::Environments::IPhpEnvironment
   int32_t major_, minor_;
 };
 
+// A library as a project references it.
+class LibraryReferences final : public PHP::Nodes::Providers::IProjectReferences {
+ public:
+  explicit LibraryReferences(std::shared_ptr<PHP::Nodes::Library::LibraryNode> library) : library_(std::move(library)) {}
+  // PHP's built-ins: the library of the default manual books, read once for all tests.
+  static std::shared_ptr<PHP::Nodes::Library::LibraryNode> Builtins() {
+    static const auto library = [] {
+      auto& provider = PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
+      return provider.GetNodeForBooks(&PHP::Nodes::Builtin::ManualNodes::DefaultStubs(), provider.CurrentLanguageId());
+    }();
+    return library;
+  }
+  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override { return {library_}; }
+  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&>& ReferencesChanged() override { return changed_; }
+
+ private:
+  std::shared_ptr<PHP::Nodes::Library::LibraryNode> library_;
+  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&> changed_;
+};
+
 // A project whose files are checked with the given flags; it keeps what the
 // analysis of the last file handed over.
 class ChecksProject final : public ProjectNs::Containers::ProjectContainer {
@@ -42,7 +66,13 @@ class ChecksProject final : public ProjectNs::Containers::ProjectContainer {
   std::u16string ProjectDir() const override { return u"/p"; }
   int32_t WarningFlags(const PHP::Syntax::SourceUnit*) const override { return flags; }
   void UpdateAnalysisErrors(const ProjectNs::FileNodePtr&, ErrorList errors) override { last = std::move(errors); }
+  std::vector<std::shared_ptr<PHP::Nodes::Providers::IProjectReferences>> ResolveReferences() const override {
+    if (!library) return {};
+    return {std::make_shared<LibraryReferences>(library)};
+  }
   int32_t flags = 1 | 2;
+  // The library the project references, if any (set before the first file).
+  std::shared_ptr<PHP::Nodes::Library::LibraryNode> library;
   ErrorList last;
 };
 
@@ -79,12 +109,16 @@ struct Options {
   int32_t flags = 1 | 2;
   std::optional<std::pair<int32_t, int32_t>> target;
   std::u16string path = u"/p/src/a.php";
+  // PHP's built-ins, or another library in their place.
+  bool builtins = false;
+  std::shared_ptr<PHP::Nodes::Library::LibraryNode> library;
 };
 
 // Analyses the snippet (and the files before it, for their declarations).
 inline Report Check(const std::string& code, Options options = {}, const std::vector<std::string>& others = {}) {
   ChecksProject project;
   project.flags = options.flags;
+  project.library = options.library ? options.library : options.builtins ? LibraryReferences::Builtins() : nullptr;
   if (options.target) project.SetEnvironment(std::make_shared<TargetEnvironment>(options.target->first, options.target->second));
   std::vector<Parsed> files;
   int n = 0;

@@ -266,13 +266,13 @@ TEST(FileAnalysisTest, DiagnosticsComeOutInTheOrderOfThePasses) {
            u"<?php function g() {}\n"
            u"class A { function m() {} function k() {} function __construct() {} }\n"
            u"$c = function () {};");
-  // Routines are tagged 1..; the checked method's second pass gives 5.
-  observer.tags = {{u"g", 1}, {u"__construct", 2}, {u"m", 3}, {u"{main}", 4}, {u"2:k", 5}};
+  // Routines are tagged 1..; the checked method's second pass gives 5, and
+  // the closure, checked in the pass of the global code, 6.
+  observer.tags = {{u"g", 1}, {u"__construct", 2}, {u"m", 3}, {u"{main}", 4}, {u"2:k", 5}, {u"Lambda", 6}};
   observer.secondPass = {u"k"};
   auto& analysis = f.project.Analysis();
   auto* globalCode = f.files.back().unit->Ast();
   auto closure = Flow::RoutineFactory::CreateRoutine(*PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(globalCode)[0]);
-  analysis.HandleErrors(*closure, {RecordingObserver::Tag(6)});
   analysis.SetTypeChecks([](const std::shared_ptr<const PHP::Nodes::Ast::TypeNode>&, bool, ErrorList& list) { list.push_back(RecordingObserver::Tag(7)); });
   analysis.SetValidators([](const PHP::Syntax::Ast::GlobalCode&, bool, ErrorList& list) { list.push_back(RecordingObserver::Tag(8)); });
   analysis.AnalyseNode(f.files.back().node);

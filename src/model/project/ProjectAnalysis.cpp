@@ -2,8 +2,14 @@
 #include "model/project/ProjectValidation.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
+#include <algorithm>
+#include <unordered_map>
 
 #include "analysis/PathUtils.h"
+#include "analysis/flow/LambdaHelper.h"
+#include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/Routines.h"
@@ -306,6 +312,97 @@ void AppendStored(ErrorList* diagnostics, const IRoutine& routine) {
   for (auto& error : ProjectAnalysis::GetRoutineDiagnostics(*routine.Element())) diagnostics->push_back(std::move(error));
 }
 bool IsClosure(const IRoutine& routine) { return dynamic_cast<const SA::LambdaFunctionExpr*>(routine.Element()) != nullptr; }
+
+// The closures a routine's analysis meets are checked when the routine's
+// own checks are final, each once, from the last state the walk met it in:
+// the fixed point may meet a closure on every round of a loop, and only the
+// last round knows every path to it (an arrow function sees what its parent
+// assigned). This handler stands between the analyses and the project: it
+// passes every routine's errors on, then checks the closures met in that
+// routine, whose own closures it checks in turn. During the walk a closure's
+// type for its caller is the plain helper's answer.
+class CheckedClosures final : public ControlFlow::Analysis::IErrorsHandler, public std::enable_shared_from_this<CheckedClosures> {
+ public:
+  using Handler = ControlFlow::Analysis::Visitors::LambdaFunctionExprHandler;
+  using RecursionSet = ControlFlow::Analysis::Visitors::RecursionSet;
+  using LocalsState = ControlFlow::Analysis::LocalsState;
+
+  // Null without the diagnostics switch: there is nothing to check.
+  static std::shared_ptr<CheckedClosures> Create(const Tables::ITables* tables, ControlFlow::Analysis::IErrorsHandler* target,
+                                                 int32_t settings) {
+    if ((settings & static_cast<int32_t>(ErrorAnalysisSettings::Diagnostics)) == 0) return nullptr;
+    return std::make_shared<CheckedClosures>(tables, target, settings);
+  }
+  CheckedClosures(const Tables::ITables* tables, ControlFlow::Analysis::IErrorsHandler* target, int32_t settings)
+      : tables_(tables), target_(target), settings_(settings), types_(ControlFlow::Analysis::LambdaHelper::Create(tables)) {}
+
+  // The analyses' lambda handler (it keeps this object alive).
+  Handler LambdaHandler() {
+    std::shared_ptr<CheckedClosures> self = shared_from_this();
+    return [self](TypeRef::TypeRefContext& ctx, TypeRef::TypeRefMask expected, RecursionSet* recursion, uint8_t contextFlags,
+                  const IRoutine& parent, const LocalsState& parentState, SA::LambdaFunctionExpr& closure) {
+      self->Met(expected, recursion, contextFlags, parent, parentState, closure);
+      return self->types_->HandleLambdaExpr(ctx, expected, recursion, contextFlags, parent, parentState, closure);
+    };
+  }
+
+  void HandleErrors(const IRoutine& routine, ErrorList errors) override {
+    target_->HandleErrors(routine, std::move(errors));
+    for (Meeting& meeting : Take(routine.Element())) Check(routine, meeting);
+  }
+
+ private:
+  struct Meeting {
+    SA::LambdaFunctionExpr* Closure = nullptr;
+    std::unique_ptr<LocalsState> State;
+    TypeRef::TypeRefMask Expected;
+    RecursionSet Recursion;
+    uint8_t Flags = 0;
+  };
+
+  void Met(TypeRef::TypeRefMask expected, RecursionSet* recursion, uint8_t contextFlags, const IRoutine& parent,
+           const LocalsState& parentState, SA::LambdaFunctionExpr& closure) {
+    std::lock_guard lock(mutex_);
+    std::vector<Meeting>& met = pending_[parent.Element()];
+    auto same = std::find_if(met.begin(), met.end(), [&](const Meeting& m) { return m.Closure == &closure; });
+    Meeting& meeting = same != met.end() ? *same : met.emplace_back();
+    meeting.Closure = &closure;
+    meeting.State = std::make_unique<LocalsState>(parentState);
+    meeting.Expected = expected;
+    meeting.Recursion = recursion != nullptr ? *recursion : RecursionSet();
+    meeting.Flags = contextFlags;
+  }
+
+  std::vector<Meeting> Take(const SA::LangElement* parent) {
+    std::lock_guard lock(mutex_);
+    auto found = pending_.find(parent);
+    if (found == pending_.end()) return {};
+    std::vector<Meeting> met = std::move(found->second);
+    pending_.erase(found);
+    return met;
+  }
+
+  void Check(const IRoutine& parent, Meeting& meeting) {
+    // The routine object borrows the parent, whose analysis is still running.
+    std::shared_ptr<IRoutine> borrowed(std::shared_ptr<IRoutine>(), const_cast<IRoutine*>(&parent));
+    std::shared_ptr<const IRoutine> routine = RoutineFactory::CreateRoutine(*meeting.Closure, std::move(borrowed));
+    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_, this, settings_, nullptr, LambdaHandler(), meeting.Flags);
+    AnalysisContext context;
+    context.AnalysingRoutines() = std::move(meeting.Recursion);
+    bool needsSecondPass = false;
+    // Forced: the table the walk's plain analysis left must not stand in for the checks.
+    if (RoutineAnalysis::AnalyseRoutine(*analysis, true, needsSecondPass, context, meeting.State.get(), meeting.Expected) &&
+        needsSecondPass)
+      RoutineAnalysis::Analyse2ndPass(*analysis);
+  }
+
+  const Tables::ITables* tables_;
+  ControlFlow::Analysis::IErrorsHandler* target_;
+  int32_t settings_;
+  std::shared_ptr<ControlFlow::Analysis::LambdaHelper> types_;
+  std::mutex mutex_;
+  std::unordered_map<const SA::LangElement*, std::vector<Meeting>> pending_;
+};
 }  // namespace
 
 bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, bool& needsSecondPass, ErrorList* diagnostics,
@@ -320,8 +417,16 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
     current = RoutineAnalysisStatus::GetResult(*node) && status.TablesVersion == tables_->Version();
   }
   if (node && !running && !(current && !closure)) {
-    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_.get(), this,
-                                                                 GetErrorAnalysisSettings(routine->SourceUnit()));
+    // A closure is checked in its parent's pass, from the state it is
+    // written in; asked for alone, it is analysed for its types only (its
+    // arrow function would not see what the parent assigned).
+    const int32_t settings = GetErrorAnalysisSettings(routine->SourceUnit());
+    std::shared_ptr<CheckedClosures> closures = closure ? nullptr : CheckedClosures::Create(tables_.get(), this, settings);
+    ControlFlow::Analysis::IErrorsHandler* errors = this;
+    if (closures) errors = closures.get();
+    else if (closure) errors = nullptr;
+    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_.get(), errors, settings, nullptr,
+                                                                 closures ? closures->LambdaHandler() : CheckedClosures::Handler());
     while (RoutineAnalysis::AnalyseRoutine(*analysis, closure, needsSecondPass, context)) {
       if (RoutineAnalysis::SuggestShallowAnalysis(analysis)) continue;
       if (needsSecondPass)
