@@ -10,6 +10,8 @@
 #include "analysis/errors/CommonError.h"
 #include "analysis/flow/MergedTableNodes.h"
 #include "model/contracts/Environments.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
 #include "platform/Utf.h"
 #include "support/TestProject.h"
 
@@ -34,15 +36,40 @@ class TargetEnvironment final : public PHP::Nodes::Environments::IPhpEnvironment
   int32_t major_, minor_;
 };
 
+// PHP's built-ins as the server references them: the default manual books,
+// read once for the whole test program.
+class BuiltinReferences final : public PHP::Nodes::Providers::IProjectReferences {
+ public:
+  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override {
+    static const std::shared_ptr<const ProjectNs::IReference> root = [] {
+      auto& provider = PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
+      return std::shared_ptr<const ProjectNs::IReference>(
+          provider.GetNodeForBooks(&PHP::Nodes::Builtin::ManualNodes::DefaultStubs(), provider.CurrentLanguageId()));
+    }();
+    if (!root) return {};
+    return {root};
+  }
+  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&>& ReferencesChanged() override { return changed_; }
+
+ private:
+  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&> changed_;
+};
+
 // A project whose files are checked with the given flags; it keeps what the
-// analysis of the last file handed over.
+// analysis of the last file handed over. With `builtins` set before its first
+// use it references PHP's built-ins.
 class ChecksProject final : public ProjectNs::Containers::ProjectContainer {
  public:
   std::u16string ProjectName() const override { return u"checks"; }
   std::u16string ProjectDir() const override { return u"/p"; }
   int32_t WarningFlags(const PHP::Syntax::SourceUnit*) const override { return flags; }
   void UpdateAnalysisErrors(const ProjectNs::FileNodePtr&, ErrorList errors) override { last = std::move(errors); }
+  std::vector<std::shared_ptr<PHP::Nodes::Providers::IProjectReferences>> ResolveReferences() const override {
+    if (!builtins) return {};
+    return {std::make_shared<BuiltinReferences>()};
+  }
   int32_t flags = 1 | 2;
+  bool builtins = false;
   ErrorList last;
 };
 
@@ -79,12 +106,15 @@ struct Options {
   int32_t flags = 1 | 2;
   std::optional<std::pair<int32_t, int32_t>> target;
   std::u16string path = u"/p/src/a.php";
+  // Reference PHP's built-ins (the default manual books).
+  bool builtins = false;
 };
 
 // Analyses the snippet (and the files before it, for their declarations).
 inline Report Check(const std::string& code, Options options = {}, const std::vector<std::string>& others = {}) {
   ChecksProject project;
   project.flags = options.flags;
+  project.builtins = options.builtins;
   if (options.target) project.SetEnvironment(std::make_shared<TargetEnvironment>(options.target->first, options.target->second));
   std::vector<Parsed> files;
   int n = 0;
