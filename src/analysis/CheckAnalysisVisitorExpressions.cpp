@@ -162,6 +162,9 @@ void CheckAnalysisVisitor::CheckNewExWithoutCtor(ClassRefNode& type, Syntax::Ast
   if (classReference == nullptr || !classReference->QualifiedName()) return;
   bool nullable = false;
   if (Helpers::SemanticUtils::IsReservedType(classReference, 2, true, nullable)) return;
+  // A base that nothing declares (a vendor class outside the project, say) may bring the constructor.
+  ClassRefNode* unknown = nullptr;
+  if (!TypeRef::Helpers::ClassRefGraphExtensions::AllExists(&type, ClassGraph(), unknown)) return;
   Text::Span span = signature.Span;
   if (!span.IsValid()) span = Text::Span::Combine(signature.Parameters[0].Span(), signature.Parameters.back().Span());
   AddError(span, Err::NewArgsWithNoConstructor(), {Errors::MessageArgument(type.QualifiedName().ToString())});

@@ -221,6 +221,8 @@ TEST(FlowChecksTargetTest, ArgumentsToAConstructorLessClass) {
       {"class C {} function f(string $k) { if (is_subclass_of($k, 'C')) return new $k(1); }", 0},
       {"class C { static function make() { return new static(1); } }", 0},
       {"class C { static function make() { return new self(1); } }", 1},
+      {"class C extends Elsewhere {} $c = new C(1);", 0},
+      {"class B {} class C extends B {} $c = new C(1);", 1},
   };
   for (const Row& row : rows) {
     const Report report = Check("<?php " + row.code, Builtins(8, 2));
