@@ -1,6 +1,9 @@
 // The flow analysis of every WordPress routine (global code, functions,
 // methods, hooks) with the checking visitor, paired in one run with the plain
 // table-aware visitor over the same project, each with its MB/s of source.
+// The project references PHP's built-ins (the default manual books) and both
+// target PHP 8.2, so the call, member and target-version checks see what
+// they see in the server.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +11,9 @@
 #include <vector>
 
 #include "analysis/flow/RoutineAnalysis.h"
+#include "analysis/flow/TablesAnalysisVisitor.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
 #include "analysis/flow/Routines.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
@@ -22,8 +28,36 @@ namespace SA = Quillon::PHP::Syntax::Ast;
 using Quillon::PHP::Nodes::Ast::AstHelpers;
 using Quillon::Testing::Parsed;
 
+namespace ProjectNs = Quillon::Testing::ProjectNs;
+
+class BuiltinReferences final : public Quillon::PHP::Nodes::Providers::IProjectReferences {
+ public:
+  BuiltinReferences() {
+    auto& provider = Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
+    root_ = provider.GetNodeForBooks(&Quillon::PHP::Nodes::Builtin::ManualNodes::DefaultStubs(), provider.CurrentLanguageId());
+  }
+  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override {
+    if (!root_) return {};
+    return {root_};
+  }
+  Quillon::Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&>& ReferencesChanged() override { return changed_; }
+
+ private:
+  std::shared_ptr<const ProjectNs::IReference> root_;
+  Quillon::Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&> changed_;
+};
+
+class BenchProject final : public ProjectNs::Containers::ProjectContainer {
+ public:
+  std::u16string ProjectName() const override { return u"bench"; }
+  std::u16string ProjectDir() const override { return u"/p"; }
+  std::vector<std::shared_ptr<Quillon::PHP::Nodes::Providers::IProjectReferences>> ResolveReferences() const override {
+    return {std::make_shared<BuiltinReferences>()};
+  }
+};
+
 struct Corpus {
-  Quillon::Testing::TestProject project;
+  BenchProject project;
   std::vector<Parsed> files;
   std::vector<std::shared_ptr<const Flow::IRoutine>> routines;
   int64_t bytes = 0;
@@ -68,9 +102,12 @@ void AnalyseAll(benchmark::State& state, bool checks) {
   }
   const auto* tables = static_cast<const Quillon::PHP::Nodes::Tables::ITables*>(&corpus.project.Analysis().Tables());
   DroppingHandler handler;
+  Quillon::PHP::Nodes::Environments::PhpEnvironmentId target;
+  target.Version = Quillon::PHP::Nodes::Environments::Version(8, 2);
   for (auto _ : state) {
     for (const auto& routine : corpus.routines) {
-      auto analysis = Flow::Analysis::State::CreateAnalysis(routine, tables, checks ? &handler : nullptr, checks ? (1 | 2 | 0x20 | 0x40) : 0);
+      auto analysis = Flow::Analysis::State::CreateAnalysis(routine, tables, checks ? &handler : nullptr, checks ? (1 | 2 | 0x10 | 0x20 | 0x40) : 0);
+      analysis->Visitor().SetTargetEnvironment(target);
       Quillon::PHP::Nodes::AnalysisContext context;
       bool second = false;
       if (Flow::Analysis::RoutineAnalysis::AnalyseRoutine(*analysis, true, second, context) && second)

@@ -60,6 +60,7 @@ class ITableType;
 class ITableVar;
 class ITableConstant;
 class ITableTypeMember;
+class ITableWithQualifiedName;
 }  // namespace Quillon::PHP::Nodes::Tables
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
@@ -214,8 +215,10 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   // ---- the target environment (CheckAnalysisVisitorEnvironment.cpp) ----
   void CheckTypeUse(const PHP::Nodes::Tables::ITableType& type, Text::Span span, Syntax::Ast::LangElement* node) override;
   // kind 8 for functions, 16 for types; `routine` is the called routine of a call (for constructors).
+  // `declaration` is the symbol as the tables hold it, kept by the error for the quick fixes.
   void CheckTargetEnvironment(const PHP::Nodes::INodePlatform* symbol, int32_t kind, const Syntax::QualifiedNameRef& name,
-                              Syntax::Ast::LangElement* node, const ITableFunction* routine);
+                              Syntax::Ast::LangElement* node, const ITableFunction* routine,
+                              std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> declaration = nullptr);
 
   // ---- expressions, objects and exceptions (CheckAnalysisVisitorExpressions.cpp) ----
   void CheckEchoStmt(Syntax::Ast::EchoStmt& x) override;

@@ -121,6 +121,12 @@ void CheckAnalysisVisitor::CheckParameterUseInternal(const FunctionCallContext& 
     if (ctx.IsLambda(expected)) CheckCallable(expected, argument);
     return;
   }
+  // A class that nothing declares (a PHPDoc word taken for a type, say) is
+  // reported as unknown; whether it fits the parameter cannot be told.
+  for (const auto& type : TypeHelpers::ClassesOf(ctx, given)) {
+    TypeRef::Helpers::ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
+    if (node == nullptr || !node->TableType()) return;
+  }
   if (!IsStrictMode() && ctx.IsString(given) && ctx.IsNumber(expected)) {
     // Outside strict mode PHP converts a numeric string; only a known
     // non-numeric value is wrong for sure.
@@ -225,7 +231,7 @@ void CheckAnalysisVisitor::CheckCallSignature(Helpers::ICommonErrorSink& sink, c
   const ITableFunction* callee = call.Function().get();
   if (callee == nullptr) return;
   if (auto* platform = dynamic_cast<const PHP::Nodes::INodePlatform*>(callee))
-    CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee);
+    CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
   CheckCallSignatureWellKnown(sink, call, name);
 }
 

@@ -28,7 +28,8 @@ int32_t MajorMinor(const Version& v) { return v.Major * 100 + v.Minor; }
 
 void CheckAnalysisVisitor::CheckTypeUse(const PHP::Nodes::Tables::ITableType& type, Text::Span span, LangElement* node) {
   if (auto* platform = dynamic_cast<const PHP::Nodes::INodePlatform*>(&type))
-    CheckTargetEnvironment(platform, CheckAnalysisRules::TypeKind, Syntax::QualifiedNameRef(span, type.QualifiedName()), node, nullptr);
+    CheckTargetEnvironment(platform, CheckAnalysisRules::TypeKind, Syntax::QualifiedNameRef(span, type.QualifiedName()), node, nullptr,
+                           Tables().GetClass(type.QualifiedName()));
 }
 
 bool CheckAnalysisVisitor::IsFunctionExistsKnown(const Syntax::QualifiedName& name) const {
@@ -37,7 +38,11 @@ bool CheckAnalysisVisitor::IsFunctionExistsKnown(const Syntax::QualifiedName& na
   const std::u16string full = name.ToString();
   std::u16string_view text = full;
   if (!text.empty() && text.front() == u'\\') text.remove_prefix(1);
-  return state->FunctionExists(text).has_value() || state->FunctionExists(name.Name().Value()).has_value();
+  // function_exists('\\f') asks for f too.
+  const std::u16string rooted = u"\\" + std::u16string(text);
+  for (const std::u16string_view asked : {text, std::u16string_view(rooted), name.Name().Value()})
+    if (state->FunctionExists(asked).value_or(false)) return true;
+  return false;
 }
 
 bool CheckAnalysisVisitor::IsRoutineDeprecated() const {
@@ -49,7 +54,8 @@ bool CheckAnalysisVisitor::IsRoutineDeprecated() const {
 }
 
 void CheckAnalysisVisitor::CheckTargetEnvironment(const PHP::Nodes::INodePlatform* symbol, int32_t kind, const Syntax::QualifiedNameRef& name,
-                                                  LangElement* node, const PHP::Nodes::Tables::ITableFunction* routine) {
+                                                  LangElement* node, const PHP::Nodes::Tables::ITableFunction* routine,
+                                                  std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> declaration) {
   if (symbol == nullptr) return;
   const PHP::Nodes::Environments::PhpEnvironmentId* target = TargetId();
   if (target == nullptr) return;
@@ -91,11 +97,10 @@ void CheckAnalysisVisitor::CheckTargetEnvironment(const PHP::Nodes::INodePlatfor
     }
     case PlatformCheckResult::DeprecatedSince: {
       const bool constructor = routine != nullptr && Platform::OrdinalIgnoreCase::Equals(name.QualifiedName.Name().Value(), u"__construct");
-      if (constructor)
-        error = AddError(Err::CreateDeprecatedConstruct(name.Span, u"Constructor", routine->QualifiedName().ToString() + u"()",
-                                                        CheckAnalysisRules::SinceVersionString(version)));
-      else
-        error = AddError(Err::CreateDeprecatedConstruct(name.Span, kindName, qualified, CheckAnalysisRules::SinceVersionString(version)));
+      error = AddError(std::make_shared<Errors::DeprecatedConstructError>(
+          name.Span, constructor ? std::u16string(u"Constructor") : kindName,
+          constructor ? Errors::DeprecatedConstructError::FunctionShortHeader(*routine) : qualified,
+          CheckAnalysisRules::SinceVersionString(version), declaration));
       break;
     }
     case PlatformCheckResult::Deprecated: {
@@ -107,7 +112,9 @@ void CheckAnalysisVisitor::CheckTargetEnvironment(const PHP::Nodes::INodePlatfor
     default:
       return;
   }
-  if (error) error->SetSuggestionPattern(replacement);
+  if (!error) return;
+  error->SetSuggestionPattern(replacement);
+  Errors::DeprecatedConstructError::SetSymbol(*error, std::move(declaration));
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

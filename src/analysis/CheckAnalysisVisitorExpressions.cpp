@@ -154,8 +154,17 @@ void CheckAnalysisVisitor::CheckNewEx(ClassRefNode& type, Syntax::Ast::TypeRef* 
   if (info) AddError(classReference->Span(), info, {Errors::MessageArgument(written->ToString())});
 }
 
-void CheckAnalysisVisitor::CheckNewExWithoutCtor(ClassRefNode& type, Syntax::Ast::TypeRef*, const CallSignature& signature) {
+void CheckAnalysisVisitor::CheckNewExWithoutCtor(ClassRefNode& type, Syntax::Ast::TypeRef* classReference, const CallSignature& signature) {
   if (signature.Parameters.size() == 0 || signature.IsCallableConvert()) return;
+  // `new $class(...)` and `new static(...)` create the class the value or the
+  // call names at run time: the known one may be a base of it, and a
+  // subclass may well declare a constructor.
+  if (classReference == nullptr || !classReference->QualifiedName()) return;
+  bool nullable = false;
+  if (Helpers::SemanticUtils::IsReservedType(classReference, 2, true, nullable)) return;
+  // A base that nothing declares (a vendor class outside the project, say) may bring the constructor.
+  ClassRefNode* unknown = nullptr;
+  if (!TypeRef::Helpers::ClassRefGraphExtensions::AllExists(&type, ClassGraph(), unknown)) return;
   Text::Span span = signature.Span;
   if (!span.IsValid()) span = Text::Span::Combine(signature.Parameters[0].Span(), signature.Parameters.back().Span());
   AddError(span, Err::NewArgsWithNoConstructor(), {Errors::MessageArgument(type.QualifiedName().ToString())});

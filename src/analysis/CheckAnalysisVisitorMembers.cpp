@@ -196,12 +196,7 @@ void CheckAnalysisVisitor::ReportUnknownProperty(Text::Span nameSpan, std::u16st
   if (TypeHelpers::IsThisType(ctx, &Routine(), target) && CurrentState() != nullptr && CurrentState()->PropertyExists(name).has_value())
     return;
   std::vector<std::u16string> receivers;
-  std::u16string joined;
-  for (const auto& type : TypeHelpers::ClassesOf(ctx, target)) {
-    receivers.push_back(type->QualifiedName().ToString());
-    if (!joined.empty()) joined += u'|';
-    joined += receivers.back();
-  }
+  for (const auto& type : TypeHelpers::ClassesOf(ctx, target)) receivers.push_back(type->QualifiedName().ToString());
   if (magic != nullptr) {
     const auto* member = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(magic);
     const Syntax::QualifiedName declaring = member != nullptr ? member->MemberOf() : magic->QualifiedName();
@@ -210,7 +205,7 @@ void CheckAnalysisVisitor::ReportUnknownProperty(Text::Span nameSpan, std::u16st
                                                                 magicType.IsVoid() || magicType.IsAnyType() ? std::u16string() : TypeText(magicType)));
     return;
   }
-  AddError(nameSpan, Err::UnknownField(), {MessageArgument(joined), MessageArgument(std::u16string(name))});
+  AddError(std::make_shared<Errors::UnknownPropertyError>(nameSpan, std::move(receivers), std::u16string(name)));
 }
 
 void CheckAnalysisVisitor::CheckPropertyAssignment(std::u16string_view, Text::Span, TypeRefMask, Text::Span, TypeRefMask declared,

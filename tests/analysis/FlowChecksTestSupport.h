@@ -59,7 +59,8 @@ class LibraryReferences final : public PHP::Nodes::Providers::IProjectReferences
 };
 
 // A project whose files are checked with the given flags; it keeps what the
-// analysis of the last file handed over.
+// analysis of the last file handed over. With `builtins` set before its first
+// use it references PHP's built-ins.
 class ChecksProject final : public ProjectNs::Containers::ProjectContainer {
  public:
   std::u16string ProjectName() const override { return u"checks"; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/common/SerializableModelExtensions.h"
+#include "model/library/ContentJson.h"
 #include "model/library/AliasedTypeNode.h"
 #include "model/library/LibraryConstantNodes.h"
 #include "model/library/LibraryNodeFromContent.h"
@@ -203,6 +204,31 @@ TEST(LibraryFromContent, ConstantsTypesAndAliases) {
   }
   EXPECT_EQ(aliases, 2);  // the alias of an undeclared class answers nothing here
   EXPECT_EQ(extensions, 1);
+}
+
+TEST(LibraryFromContent, FunctionAliasesWithoutASignatureTakeTheirTargets) {
+  // As the books describe aliases: the target's name and no parameters.
+  auto content = Manual::ContentJsonContext::ReadContent(R"({"f":[
+      {"n":"sizeof","k":"COUNT"},
+      {"n":"count","t":"int","p":[{"n":"value","t":"Countable|array"},{"n":"mode","t":"int","v":"COUNT_NORMAL"}]},
+      {"n":"own","k":"count","p":[{"n":"x"}]},
+      {"n":"lost","k":"nowhere"},
+      {"n":"method_alias","k":"DateInterval::format"}]})");
+  ASSERT_TRUE(content);
+  auto library = Library::LibraryNodeFromContent::Create(*content, u"p", u"en");
+  auto function = [&](const char16_t* name) { return library->GetFunction(Syntax::QualifiedName::Parse(name, false)); };
+  const auto sizeOf = function(u"sizeof");
+  ASSERT_TRUE(sizeOf);
+  EXPECT_EQ(sizeOf->ParamsCount(), 2);
+  EXPECT_EQ(sizeOf->RequiredParamsCount(), 1);
+  EXPECT_EQ(sizeOf->QualifiedName().Name().Value(), u"sizeof");
+  auto* node = dynamic_cast<const IFunctionNode*>(sizeOf.get());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetParameterName(0).value_or(u""), u"value");
+  // An alias with a signature of its own keeps it; one whose target is not a function keeps none.
+  EXPECT_EQ(function(u"own")->ParamsCount(), 1);
+  EXPECT_EQ(function(u"lost")->ParamsCount(), 0);
+  EXPECT_EQ(function(u"method_alias")->ParamsCount(), 0);
 }
 
 TEST(LibraryFromContent, ServicesConfigsAndComponents) {

@@ -79,6 +79,10 @@ TEST(LibraryFunctions, NormalizedTypeNames) {
       {u"LDAP\\Result", u"LDAP\\Result|resource"},
       {u"CurlHandle|resource", u"CurlHandle|resource|resource"},
       {u"?GdImage", u"GdImage|resource|null"},
+      // Code written for PHP 7 passes the resource an FTP or PostgreSQL call took then.
+      {u"FTP\\Connection", u"FTP\\Connection|resource"},
+      {u"?PgSql\\Result", u"PgSql\\Result|resource|null"},
+      {u"FTP\\ConnectionPool|false", u"FTP\\ConnectionPool|false"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(LibraryFunctionNodeBase::NormalizeTypeName(c.text), c.expected) << std::string(c.text.begin(), c.text.end());

@@ -1,6 +1,8 @@
 #include "analysis/errors/CommonError.h"
 
 #include "analysis/errors/Err.h"
+#include "model/contracts/Nodes.h"
+#include "model/contracts/Tables.h"
 #include "platform/Exceptions.h"
 #include "text/TextUtils.h"
 
@@ -11,6 +13,11 @@ namespace {
 struct SuggestionKey {};
 const Syntax::PropertyKey& SuggestionPropertyKey() {
   static const Syntax::PropertyKey key(typeid(SuggestionKey));
+  return key;
+}
+struct DeprecatedSymbolKey {};
+const Syntax::PropertyKey& DeprecatedSymbolPropertyKey() {
+  static const Syntax::PropertyKey key(typeid(DeprecatedSymbolKey));
   return key;
 }
 const Syntax::PropertyKey& SuggestionPatternPropertyKey() {
@@ -81,6 +88,65 @@ UnknownTypeError::UnknownTypeError(Text::Span span, std::shared_ptr<const Syntax
 UnknownFunctionError::UnknownFunctionError(Text::Span span, Syntax::TranslatedQualifiedName calledName)
     : CommonError(span, Err::UnknownFunction(), {MessageArgument(calledName.ResolvedName.QualifiedName.ToString())}),
       calledName_(std::move(calledName)) {}
+
+namespace {
+std::u16string JoinNames(const std::vector<std::u16string>& names) {
+  std::u16string joined;
+  for (const auto& name : names) {
+    if (!joined.empty()) joined += u'|';
+    joined += name;
+  }
+  return joined;
+}
+}  // namespace
+
+UnknownPropertyError::UnknownPropertyError(Text::Span propertyNameSpan, std::vector<std::u16string> receiverTypeNames,
+                                           std::u16string propertyName)
+    : CommonError(propertyNameSpan, Err::UnknownField(),
+                  {MessageArgument(JoinNames(receiverTypeNames)), MessageArgument(propertyName)}),
+      receiverTypeNames_(std::move(receiverTypeNames)),
+      propertyName_(std::move(propertyName)) {}
+
+DeprecatedConstructError::DeprecatedConstructError(Text::Span span, std::u16string kind, std::u16string name,
+                                                   std::u16string version,
+                                                   std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> symbol)
+    : CommonError(span, Err::DeprecatedConstruct(),
+                  {MessageArgument(std::move(kind)), MessageArgument(std::move(name)), MessageArgument(u"PHP"),
+                   MessageArgument(std::move(version))}) {
+  SetSymbol(*this, std::move(symbol));
+}
+
+void DeprecatedConstructError::SetSymbol(CommonError& error,
+                                         std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> symbol) {
+  if (!symbol) {
+    error.Properties().RemoveProperty(DeprecatedSymbolPropertyKey());
+  } else {
+    error.Properties().SetProperty(DeprecatedSymbolPropertyKey(), Syntax::PropertyValue::Of(std::move(symbol)));
+  }
+}
+
+std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> DeprecatedConstructError::Symbol(const CommonError& error) {
+  using Symbol = std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName>;
+  Syntax::PropertyValue value;
+  if (!error.Properties().TryGetProperty(DeprecatedSymbolPropertyKey(), value) || !value.Is<Symbol>()) return nullptr;
+  return value.As<Symbol>();
+}
+
+std::u16string DeprecatedConstructError::FunctionShortHeader(const PHP::Nodes::Tables::ITableFunction& routine) {
+  std::u16string header = routine.QualifiedName().ToString();
+  const auto* signature = dynamic_cast<const PHP::Nodes::IFunctionNode*>(&routine);
+  if (signature == nullptr) return header;
+  header += u'(';
+  for (int32_t i = 0; i < routine.ParamsCount(); ++i) {
+    if (i > 0) header += u',';
+    if (routine.IsParamVariadic(i)) header += u"...";
+    if (routine.IsParamByRef(i)) header += u'&';
+    header += u'$';
+    header += signature->GetParameterName(i).value_or(std::u16string());
+  }
+  header += u')';
+  return header;
+}
 
 MagicMethodPropertyError::MagicMethodPropertyError(Text::Span propertyNameSpan,
                                                    std::vector<std::u16string> receiverTypeNames,

@@ -20,6 +20,11 @@
 #include "syntax/AstNode.h"
 #include "text/Span.h"
 
+namespace Quillon::PHP::Nodes::Tables {
+class ITableFunction;
+class ITableWithQualifiedName;
+}
+
 namespace Quillon::PHP::ControlFlow::Analysis::Errors {
 
 using Platform::MessageArgument;
@@ -100,6 +105,36 @@ class UnknownFunctionError final : public CommonError {
  private:
   Syntax::TranslatedQualifiedName calledName_;
   std::vector<Syntax::QualifiedName> candidates_;
+};
+
+// A property that no class of the receiver declares.
+class UnknownPropertyError final : public CommonError {
+ public:
+  // The message names the receiver's types joined by "|".
+  UnknownPropertyError(Text::Span propertyNameSpan, std::vector<std::u16string> receiverTypeNames, std::u16string propertyName);
+  const std::vector<std::u16string>& ReceiverTypeNames() const { return receiverTypeNames_; }
+  const std::u16string& PropertyName() const { return propertyName_; }
+
+ private:
+  std::vector<std::u16string> receiverTypeNames_;
+  std::u16string propertyName_;
+};
+
+// A use of a symbol the target PHP version deprecates: the kind of symbol
+// ("Function", "Constructor"), its name and the version since when.
+class DeprecatedConstructError final : public CommonError {
+ public:
+  // `symbol` is the deprecated declaration (none: nothing is kept).
+  DeprecatedConstructError(Text::Span span, std::u16string kind, std::u16string name, std::u16string version,
+                           std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> symbol);
+  // The declaration a target-version error is about, kept in the error's
+  // properties for the quick fixes. The error holds it: errors outlive the
+  // tree they were found in, so they keep no syntax node.
+  static void SetSymbol(CommonError& error, std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> symbol);
+  static std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> Symbol(const CommonError& error);
+  // A routine as the message names it: name($a,&$b,...$c) when it has a
+  // signature, else the name alone.
+  static std::u16string FunctionShortHeader(const PHP::Nodes::Tables::ITableFunction& routine);
 };
 
 // A property that only a magic __get or __set answers.

@@ -1,5 +1,7 @@
 #include "model/library/LibraryFunctionNodes.h"
 
+#include <algorithm>
+
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeHelpers.h"
@@ -55,14 +57,21 @@ std::optional<std::u16string> LibraryFunctionNodeBase::NormalizeTypeName(std::op
   ReplaceAll(text, u"LDAP\\Connection|array", u"LDAP\\Connection|array|resource");
   ReplaceAll(text, u"LDAP\\ResultEntry", u"LDAP\\ResultEntry|resource");
   ReplaceAll(text, u"LDAP\\Result", u"LDAP\\Result|resource", u"Entry");
-  if (text.find(u"Socket") != std::u16string::npos) {
+  // The handle classes of PHP 8 that replaced resources, named whole.
+  static constexpr std::u16string_view handles[] = {u"Socket", u"FTP\\Connection", u"IMAP\\Connection", u"PgSql\\Connection",
+                                                    u"PgSql\\Result", u"PgSql\\Lob"};
+  if (std::any_of(std::begin(handles), std::end(handles), [&](std::u16string_view h) { return text.find(h) != std::u16string::npos; })) {
     std::u16string joined;
     size_t start = 0;
     while (true) {
       const size_t bar = text.find(u'|', start);
       const std::u16string_view part = std::u16string_view(text).substr(start, bar == std::u16string::npos ? std::u16string::npos : bar - start);
+      std::u16string_view bare = part;
+      if (!bare.empty() && bare.front() == u'?') bare.remove_prefix(1);
+      if (!bare.empty() && bare.front() == u'\\') bare.remove_prefix(1);
       if (start > 0) joined += u'|';
-      joined += part == u"Socket" ? std::u16string_view(u"Socket|resource") : part;
+      joined += part;
+      if (std::find(std::begin(handles), std::end(handles), bare) != std::end(handles)) joined += u"|resource";
       if (bar == std::u16string::npos) break;
       start = bar + 1;
     }

@@ -1,5 +1,7 @@
 #include "model/library/LibraryNodeFromContent.h"
 
+#include <unordered_map>
+
 #include "model/library/AliasedTypeNode.h"
 #include "model/library/LibraryConstantNodes.h"
 #include "model/library/LibraryFunctionNodes.h"
@@ -20,6 +22,37 @@ bool IsMagicConstantName(const std::optional<std::u16string>& name) {
          Platform::OrdinalIgnoreCase::Equals(*name, u"null");
 }
 
+std::u16string LowerAscii(std::u16string_view text) {
+  std::u16string lower(text);
+  for (auto& c : lower)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+  return lower;
+}
+
+// The books describe a function alias ("sizeof" of "count") by its target
+// alone, without parameters: made as it stands it would take no arguments.
+// Such an alias takes the signature of its target function in the same
+// content (aliases of methods, "Class::method", stay as they are).
+std::vector<std::optional<PHP::Manual::Model::Function>> SignedAliases(const PHP::Manual::Model::Content& content) {
+  std::vector<std::optional<PHP::Manual::Model::Function>> signed_(content.Functions.size());
+  std::unordered_map<std::u16string, const PHP::Manual::Model::Function*> byName;
+  for (size_t i = 0; i < content.Functions.size(); ++i) {
+    const auto& record = content.Functions[i];
+    if (!record || !record->Alias || record->Parameters) continue;
+    if (byName.empty())
+      for (const auto& other : content.Functions)
+        if (other && other->Name && other->Parameters) byName.emplace(LowerAscii(*other->Name), other.get());
+    const auto it = byName.find(LowerAscii(*record->Alias));
+    if (it == byName.end()) continue;
+    auto& made = signed_[i].emplace(*record);
+    made.Parameters = it->second->Parameters;
+    if (!made.ReturnType) made.ReturnType = it->second->ReturnType;
+    if (!made.ReturnTypeHint) made.ReturnTypeHint = it->second->ReturnTypeHint;
+    if (!made.Throws) made.Throws = it->second->Throws;
+  }
+  return signed_;
+}
+
 }  // namespace
 
 LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name,
@@ -34,8 +67,10 @@ LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content
     : LibraryNode(std::move(name), std::move(language), std::move(location), std::move(tables)) {
   NodeList functions, types, constants;
   functions.reserve(content.Functions.size());
-  for (const auto& record : content.Functions)
-    if (record) functions.push_back(std::make_unique<LibraryFunctionNode>(*record, this));
+  const auto aliases = SignedAliases(content);
+  for (size_t i = 0; i < content.Functions.size(); ++i)
+    if (const auto& record = content.Functions[i])
+      functions.push_back(std::make_unique<LibraryFunctionNode>(aliases[i] ? *aliases[i] : *record, this));
   constants.reserve(content.Constants.size());
   for (const auto& record : content.Constants) {
     if (!record) continue;
