@@ -146,6 +146,12 @@ TEST(ManualBookData, KnownFactsOfTheCore) {
   EXPECT_EQ(U8((*implode->Parameters)[0]->Type), "string|array");
   EXPECT_EQ(U8((*implode->Parameters)[1]->Type), "array");
 
+  // Declared native types come from reflection beside the documented ones.
+  auto strlen = FindFunction(core, "strlen");
+  ASSERT_TRUE(strlen && strlen->Parameters && !strlen->Parameters->empty());
+  EXPECT_EQ(U8((*strlen->Parameters)[0]->TypeHint), "string");
+  EXPECT_EQ(U8(strlen->ReturnTypeHint), "int");
+
   auto dateTime = FindType(core, "DateTime");
   ASSERT_TRUE(dateTime);
   EXPECT_EQ(U8(dateTime->Uri), "class.datetime");
