@@ -146,6 +146,12 @@ TEST(ManualBookData, KnownFactsOfTheCore) {
   EXPECT_EQ(U8((*implode->Parameters)[0]->Type), "string|array");
   EXPECT_EQ(U8((*implode->Parameters)[1]->Type), "array");
 
+  // Declared native types come from reflection beside the documented ones.
+  auto declared = FindFunction(core, "str_contains");
+  ASSERT_TRUE(declared && declared->Parameters && declared->Parameters->size() == 2);
+  EXPECT_EQ(U8((*declared->Parameters)[0]->TypeHint), "string");
+  EXPECT_EQ(U8(declared->ReturnTypeHint), "bool");
+
   auto dateTime = FindType(core, "DateTime");
   ASSERT_TRUE(dateTime);
   EXPECT_EQ(U8(dateTime->Uri), "class.datetime");

@@ -974,12 +974,28 @@ function routineFromReflection(array $r): array
     if (!empty($r['tentative'])) $a |= A_TENTATIVE;
     if ($a) $rec['a'] = $a;
     if (!empty($r['an'])) $rec['an'] = $r['an'];
+    fillHints($rec, $r);
     return $rec;
+}
+
+/**
+ * The native types PHP declares, from reflection: the parameters' by
+ * position where the names agree, the return type (a tentative one too; the
+ * record's attributes say which).
+ */
+function fillHints(array &$rec, array $r): void
+{
+    foreach ($rec['p'] ?? [] as $i => $p) {
+        $rp = $r['p'][$i] ?? null;
+        if ($rp !== null && isset($rp['t']) && strcasecmp($rp['n'], $p['n']) === 0) $rec['p'][$i]['h'] = $rp['t'];
+    }
+    if (isset($r['t'])) $rec['h'] = $r['t'];
 }
 
 /** The manual leaves some defaults out ("optional" without a value): reflection fills them in. */
 function fillDefaults(array &$rec, array $r): void
 {
+    fillHints($rec, $r);
     foreach ($rec['p'] ?? [] as $i => $p) {
         if (!empty($p['opt'])) {
             $rp = $r['p'][$i] ?? null;
@@ -1004,6 +1020,7 @@ foreach ($reflection['extensions'] as $extKey => $ext) {
             // An alias page shows no synopsis; the alias takes the signature PHP gives it.
             if (!$functions[$key]['synopsis']) {
                 takeSignature($functions[$key]['rec'], routineFromReflection($f));
+                fillHints($functions[$key]['rec'], $f);
                 $functions[$key]['synopsis'] = true;
                 bump($book, 'alias signatures from reflection');
                 continue;
