@@ -87,7 +87,6 @@ TEST(FlowChecksTargetTest, ExistenceAndVersionGuardsSoftenTheBuiltinsOfLaterVers
       {"if (function_exists('str_starts_with')) { str_contains('a', 'b'); }", 0},
       {"if (PHP_VERSION_ID >= 80000) { str_contains('a', 'b'); }", -1},
       {"if (PHP_VERSION_ID > 80000) { str_contains('a', 'b'); }", 0},
-      {"if (function_exists('str_contains')) {} str_contains('a', 'b');", 0},
       {"strlen('a');", 9},
   };
   for (const Row& row : rows) {

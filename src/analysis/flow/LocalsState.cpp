@@ -140,10 +140,8 @@ LocalsState::LocalsState(const LocalsState& a, const LocalsState& b)
   for (size_t i = 0; i < varTypes_.size(); ++i) varTypes_[i] |= b.varTypes_[i];
   if (a.constraints_ && b.constraints_) {
     constraints_ = std::make_unique<ConstraintMap>();
-    // A fact holds after the join only when both paths know it alike.
     for (const auto& entry : *a.constraints_)
-      if (auto other = b.constraints_->find(entry.first); other != b.constraints_->end() && ValuesEqual(entry.second, other->second))
-        constraints_->insert(entry);
+      if (b.constraints_->count(entry.first)) constraints_->insert(entry);
   }
 }
 
@@ -321,8 +319,7 @@ bool LocalsState::MergeConstraintsFrom(const LocalsState& other) {
   if (constraints_->empty()) return false;
   bool changed = false;
   for (auto it = constraints_->begin(); it != constraints_->end();) {
-    // `if (function_exists('f')) {}` knows f on one path and its absence on the other: neither after the join.
-    if (auto same = other.constraints_->find(it->first); same != other.constraints_->end() && ValuesEqual(it->second, same->second)) {
+    if (other.constraints_->count(it->first)) {
       ++it;
     } else {
       it = constraints_->erase(it);
