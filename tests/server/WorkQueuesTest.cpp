@@ -101,6 +101,67 @@ TEST(WorkQueuesTest, SmallBatchesRunInOrderLargeOnesInBatchesOf1024) {
   }
 }
 
+// The pause after a wake-up lets a trickle of items travel as one batch; a
+// whole batch pending, or a Flush by the producer, starts it at once.
+TEST(WorkQueuesTest, ThePauseAfterAWakeUpEndsEarlyForAFullBatchOrAFlush) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  enum class Then { Nothing, AddLater, Flush, FlushFirst, FillBatch };
+  // How long a wait takes from the first enqueue, and what is pending at its end.
+  auto wait = [](RecordingQueue& queue, Then then) {
+    std::atomic<bool> woke{false};
+    Clock::time_point end;
+    std::thread waiter([&] {
+      EXPECT_TRUE(queue.WaitForWorkAsync().Get());
+      end = Clock::now();
+      woke = true;
+    });
+    std::this_thread::sleep_for(milliseconds(20));  // the waiter is asleep before the first item
+    if (then == Then::FlushFirst) queue.Flush();    // nothing pending: no effect
+    auto start = Clock::now();
+    if (then == Then::FillBatch) {
+      queue.Enqueue(Range(0, static_cast<int>(QueueBase::BatchSize)));
+    } else {
+      queue.Enqueue(1);
+    }
+    if (then == Then::Flush) queue.Flush();
+    if (then == Then::AddLater) {
+      std::this_thread::sleep_for(milliseconds(30));
+      EXPECT_FALSE(woke.load());
+      queue.Enqueue(2);
+    }
+    waiter.join();
+    return std::make_pair(end - start, queue.Count());
+  };
+  for (Then then : {Then::Nothing, Then::AddLater, Then::FlushFirst}) {
+    RecordingQueue queue(4);
+    auto [took, pending] = wait(queue, then);
+    EXPECT_GE(took, QueueBase::WakeUpDelay);
+    EXPECT_EQ(pending, then == Then::AddLater ? 2u : 1u);
+  }
+  // Early ends, told by time: a loaded machine may delay a wake-up, so one
+  // of three tries is enough.
+  for (Then then : {Then::Flush, Then::FillBatch}) {
+    bool early = false;
+    for (int attempt = 0; attempt < 3 && !early; ++attempt) {
+      RecordingQueue queue(4);
+      auto [took, pending] = wait(queue, then);
+      EXPECT_EQ(pending, then == Then::FillBatch ? QueueBase::BatchSize : 1u);
+      early = took < QueueBase::WakeUpDelay / 2;
+    }
+    EXPECT_TRUE(early) << (then == Then::Flush ? "flush" : "full batch");
+  }
+  // A flush covers the items pending at the time: once they are taken, the
+  // next item waits out its pause again.
+  RecordingQueue queue(4);
+  queue.Enqueue(1);
+  queue.Flush();
+  EXPECT_TRUE(queue.NextAsync({}).Get());
+  auto [took, pending] = wait(queue, Then::Nothing);
+  EXPECT_GE(took, QueueBase::WakeUpDelay);
+  EXPECT_EQ(pending, 1u);
+}
+
 TEST(WorkQueuesTest, ADisposedQueueRunsNothingAndASecondDisposeDoesNothing) {
   RecordingQueue queue(4);
   queue.Enqueue(1);
