@@ -100,7 +100,8 @@ Task<bool> QueueBase::WaitForWorkAsync() {
   if (PendingSize() > 0) return Task<bool>::FromResult(true);
   wake_.wait(guard, [&] { return stopping() || PendingSize() > 0; });
   if (stopping()) return Task<bool>::FromResult(false);
-  wake_.wait_for(guard, WakeUpDelay, [&] { return stopping() || flushed_ || PendingSize() >= BatchSize; });
+  const size_t enough = StartAtOnce();
+  wake_.wait_for(guard, WakeUpDelay, [&] { return stopping() || flushed_ || PendingSize() >= enough; });
   return Task<bool>::FromResult(PendingSize() > 0);
 }
 

@@ -59,10 +59,16 @@ class QueueBase : public LSP::Threading::IWorker,
   // Below this many items a batch runs in order on the loop's thread.
   static constexpr size_t ParallelThreshold = 5;
   // The pause after a wake-up, so that items enqueued meanwhile join the
-  // batch. It ends early once a whole batch is pending, or when the producer
-  // says with Flush that the pending items are all there is for now: a bulk
-  // load then never waits, while items trickling in still travel together.
+  // batch. It ends early once enough items are pending to keep every thread
+  // of the queue busy (StartAtOnce), or when the producer says with Flush that
+  // the pending items are all there is for now: a bulk load then never waits,
+  // while items trickling in still travel together.
   static constexpr std::chrono::milliseconds WakeUpDelay{100};
+  // Pending items per degree of parallelism that start a batch without the pause.
+  static constexpr size_t ItemsPerThreadAtOnce = 8;
+  size_t StartAtOnce() const {
+    return std::min(BatchSize, ItemsPerThreadAtOnce * static_cast<size_t>(DegreeOfParallelism()));
+  }
   // The processor count, at least 1.
   static int32_t ProcessorCount();
 

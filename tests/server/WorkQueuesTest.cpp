@@ -101,9 +101,9 @@ TEST(WorkQueuesTest, SmallBatchesRunInOrderLargeOnesInBatchesOf1024) {
   }
 }
 
-// The pause after a wake-up lets a trickle of items travel as one batch; a
-// whole batch pending, or a Flush by the producer, starts it at once.
-TEST(WorkQueuesTest, ThePauseAfterAWakeUpEndsEarlyForAFullBatchOrAFlush) {
+// The pause after a wake-up lets a trickle of items travel as one batch;
+// enough items for every thread, or a Flush by the producer, start it at once.
+TEST(WorkQueuesTest, ThePauseAfterAWakeUpEndsEarlyForEnoughItemsOrAFlush) {
   using Clock = std::chrono::steady_clock;
   using std::chrono::milliseconds;
   enum class Then { Nothing, AddLater, Flush, FlushFirst, FillBatch };
@@ -120,7 +120,7 @@ TEST(WorkQueuesTest, ThePauseAfterAWakeUpEndsEarlyForAFullBatchOrAFlush) {
     if (then == Then::FlushFirst) queue.Flush();    // nothing pending: no effect
     auto start = Clock::now();
     if (then == Then::FillBatch) {
-      queue.Enqueue(Range(0, static_cast<int>(QueueBase::BatchSize)));
+      queue.Enqueue(Range(0, static_cast<int>(queue.StartAtOnce())));
     } else {
       queue.Enqueue(1);
     }
@@ -146,11 +146,15 @@ TEST(WorkQueuesTest, ThePauseAfterAWakeUpEndsEarlyForAFullBatchOrAFlush) {
     for (int attempt = 0; attempt < 3 && !early; ++attempt) {
       RecordingQueue queue(4);
       auto [took, pending] = wait(queue, then);
-      EXPECT_EQ(pending, then == Then::FillBatch ? QueueBase::BatchSize : 1u);
+      EXPECT_EQ(pending, then == Then::FillBatch ? queue.StartAtOnce() : 1u);
       early = took < QueueBase::WakeUpDelay / 2;
     }
-    EXPECT_TRUE(early) << (then == Then::Flush ? "flush" : "full batch");
+    EXPECT_TRUE(early) << (then == Then::Flush ? "flush" : "enough items");
   }
+  // Enough is a few items per thread, never more than a batch.
+  EXPECT_EQ(RecordingQueue(4).StartAtOnce(), 4 * QueueBase::ItemsPerThreadAtOnce);
+  EXPECT_EQ(RecordingQueue(1).StartAtOnce(), QueueBase::ItemsPerThreadAtOnce);
+  EXPECT_EQ(RecordingQueue(1000).StartAtOnce(), QueueBase::BatchSize);
   // A flush covers the items pending at the time: once they are taken, the
   // next item waits out its pause again.
   RecordingQueue queue(4);
