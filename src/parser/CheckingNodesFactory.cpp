@@ -201,6 +201,12 @@ Text::SharedString PhpNodesFactory::LiteralSourceText(std::u16string_view text) 
 }
 
 void PhpNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_view text) {
+  // A single digit keeps nothing (its value says it all).
+  if (!keepLiteralText_ || text.empty() || (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9')) return;
+  // Most literals say their text from their value (a quoted string without
+  // escapes, plain digits): they keep no string at all, which beats sharing
+  // one, and cost no look-up. Only the rest share theirs.
+  if (literal.KeepWrittenText(text)) return;
   if (Text::SharedString shared = LiteralSourceText(text))
     literal.PropertiesNoLock().SetProperty(Ast::Literal::SharedSourceText{std::move(shared)});
 }

@@ -72,7 +72,8 @@ class PhpNodesFactory : public BasicCheckingNodesFactory, public IDocBlocksConta
 
   ~PhpNodesFactory() override;
 
-  // Store the written text of literals, equal texts shared (default true).
+  // Store the written text of literals (default true): in the literal when
+  // its value says it, else as a string shared by equal texts.
   bool KeepLiteralText() const { return keepLiteralText_; }
   void SetKeepLiteralText(bool value) { keepLiteralText_ = value; }
   // The shared string of a text: a ready-made one for common short texts,

@@ -1,5 +1,6 @@
 #include "phpdoc/DocBlock.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "platform/Exceptions.h"
@@ -48,6 +49,19 @@ const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
 }
 
 void DocBlock::EnsureParsed() { EnsureParsedResult(); }
+
+bool DocBlock::MayDeclareTypeNames() const {
+  std::shared_ptr<const std::u16string> text = sourceText_.load(std::memory_order_acquire);
+  // Parsed already (or being parsed): the tags are at hand.
+  if (!text) return true;
+  // Tag names compare ignoring ASCII case.
+  auto fold = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
+  auto holds = [&](std::u16string_view needle) {
+    return std::search(text->begin(), text->end(), needle.begin(), needle.end(),
+                       [&](char16_t a, char16_t b) { return fold(a) == b; }) != text->end();
+  };
+  return holds(u"template") || holds(u"-type");
+}
 
 IDocEntry* DocBlock::FirstEntry() {
   const Parsed& p = EnsureParsedResult();

@@ -56,6 +56,10 @@ class DocBlock final : public Syntax::PropertyCollectionClass, public IDocBlock 
   bool HasSummary();
   // The summary (empty when none); true when it is not empty.
   bool HasSummary(std::u16string& summary) override;
+  // False only when no tag of the block declares or imports a type name
+  // (TypeAliasTag), told without parsing a block that is not parsed yet:
+  // every such tag's name holds "template" or "-type".
+  bool MayDeclareTypeNames() const;
   // Whether the text is still held (not parsed yet).
   bool IsParsed() const { return parsed_.load(std::memory_order_acquire) != nullptr; }
 

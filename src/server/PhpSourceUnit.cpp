@@ -105,6 +105,8 @@ bool PhpSourceUnit::ParseUnit(Nodes::Project::IProject* project, bool editorOpti
     if (dynamic_cast<Syntax::Ast::TypeDecl*>(element) || dynamic_cast<Syntax::Ast::FunctionDecl*>(element) ||
         dynamic_cast<Syntax::Ast::MethodDecl*>(element))
       continue;
+    // Most blocks declare no type name: they stay unparsed until used.
+    if (!doc->MayDeclareTypeNames()) continue;
     for (auto* entry = doc->FirstEntry(); entry; entry = entry->Next())
       if (auto* alias = dynamic_cast<const DocComments::TypeAliasTag*>(entry)) typeAliases_.push_back(alias);
   }

@@ -100,8 +100,16 @@ Task<bool> QueueBase::WaitForWorkAsync() {
   if (PendingSize() > 0) return Task<bool>::FromResult(true);
   wake_.wait(guard, [&] { return stopping() || PendingSize() > 0; });
   if (stopping()) return Task<bool>::FromResult(false);
-  wake_.wait_for(guard, WakeUpDelay, stopping);
+  const size_t enough = StartAtOnce();
+  wake_.wait_for(guard, WakeUpDelay, [&] { return stopping() || flushed_ || PendingSize() >= enough; });
   return Task<bool>::FromResult(PendingSize() > 0);
+}
+
+void QueueBase::Flush() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (PendingSize() == 0) return;
+  flushed_ = true;
+  wake_.notify_all();
 }
 
 Task<bool> QueueBase::NextAsync(Platform::CancellationToken) {
@@ -119,6 +127,7 @@ Task<bool> QueueBase::NextAsync(Platform::CancellationToken) {
     std::lock_guard<std::mutex> guard(lock_);
     n = std::min(BatchSize, PendingSize());
     if (n > 0) TakeBatch(n);
+    flushed_ = false;
   }
   if (n > 0) {
     if (n < ParallelThreshold || DegreeOfParallelism() < 2)
@@ -127,6 +136,12 @@ Task<bool> QueueBase::NextAsync(Platform::CancellationToken) {
       InvokeParallel(n);
     ClearBatch();
     idle_.Decrement(static_cast<int32_t>(n));
+    bool drained;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      drained = PendingSize() == 0;
+    }
+    if (!IsDisposed()) AfterBatch(drained);
   }
   return Task<bool>::FromResult(!IsDisposed());
 }
@@ -288,6 +303,10 @@ void ReadFileQueue::Finally(const ReadItem& item, bool succeeded) {
   }
 }
 
+void ReadFileQueue::AfterBatch(bool drained) {
+  if (drained) parseQueue_->Flush();
+}
+
 // ---- AnalysisQueue ----
 
 AnalysisQueue::AnalysisQueue(std::shared_ptr<LSP::Threading::IWorkerFactory> factory, Platform::CancellationToken token,
@@ -340,6 +359,8 @@ void ProcessFolderWorker::EnlistFiles(WorkspaceProject& project, const ClientUri
     project.EnumeratePhpFilesInFolder(
         path, [&project](const std::u16string& file) { project.UpdateFile(ClientUri::FromLocalPath(file), true); },
         fromFileChange_);
+    // The folder's files are all enlisted: their reads need not wait for more.
+    project.ReadQueue().Flush();
   } catch (const std::exception& error) {
     project.LogText(true, Platform::Utf8ToUtf16(error.what()) + u" at EnlistFiles");
     project.ReportException(error);

@@ -58,8 +58,17 @@ class QueueBase : public LSP::Threading::IWorker,
   static constexpr size_t BatchSize = 1024;
   // Below this many items a batch runs in order on the loop's thread.
   static constexpr size_t ParallelThreshold = 5;
-  // The pause after a wake-up, so that items enqueued meanwhile join the batch.
+  // The pause after a wake-up, so that items enqueued meanwhile join the
+  // batch. It ends early once enough items are pending to keep every thread
+  // of the queue busy (StartAtOnce), or when the producer says with Flush that
+  // the pending items are all there is for now: a bulk load then never waits,
+  // while items trickling in still travel together.
   static constexpr std::chrono::milliseconds WakeUpDelay{100};
+  // Pending items per degree of parallelism that start a batch without the pause.
+  static constexpr size_t ItemsPerThreadAtOnce = 8;
+  size_t StartAtOnce() const {
+    return std::min(BatchSize, ItemsPerThreadAtOnce * static_cast<size_t>(DegreeOfParallelism()));
+  }
   // The processor count, at least 1.
   static int32_t ProcessorCount();
 
@@ -78,6 +87,10 @@ class QueueBase : public LSP::Threading::IWorker,
   int32_t DegreeOfParallelism() const { return runner_.Degree(); }
   // Items waiting to be taken.
   size_t Count() const;
+  // The items pending now start without the rest of the pause; nothing when
+  // none are pending. Items enqueued after the next batch is taken wait as
+  // usual.
+  void Flush();
   // Items enqueued and not yet processed.
   Nodes::Helpers::AwaitableCounter& IdleCounter() { return idle_; }
 
@@ -91,6 +104,8 @@ class QueueBase : public LSP::Threading::IWorker,
   virtual void TakeBatch(size_t n) = 0;
   virtual void InvokeBatchItem(size_t index) = 0;
   virtual void ClearBatch() = 0;
+  // After each batch; `drained` when no item was pending at its end.
+  virtual void AfterBatch(bool drained) {}
   // Before an append: the idle counter counts the items from now on, so that
   // a batch taking them can never lower it first.
   void Appending(size_t count);
@@ -109,6 +124,7 @@ class QueueBase : public LSP::Threading::IWorker,
   BatchRunner runner_;
   Nodes::Helpers::AwaitableCounter idle_;
   std::condition_variable wake_;
+  bool flushed_ = false;  // under the lock: Flush since the last batch was taken
   std::atomic<int32_t> disposed_{0};
   std::atomic<int32_t> running_{0};
 };
@@ -230,6 +246,8 @@ class ReadFileQueue : public Queue<ReadItem> {
   void OnEnqueue(const ReadItem& item) override;
   void Invoke(ReadItem& item) override;
   void Finally(const ReadItem& item, bool succeeded) override;
+  // With no file left to read, the parse queue need not wait for more.
+  void AfterBatch(bool drained) override;
 
  private:
   std::shared_ptr<LSP::FileSystem::IFileSystem> fs_;

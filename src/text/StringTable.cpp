@@ -95,19 +95,37 @@ SharedString StringTable::FindSharedEntry(std::u16string_view text, int32_t hash
   const int start = SharedIndex(hash);
   for (int i = 0; i < SharedBucketSize; ++i) {
     SharedEntry& slot = table[static_cast<size_t>(ProbeIndex(start, i))];
+    // The hash first: loading the atomic string takes its lock and a
+    // reference, which a probe of a full bucket would pay sixteen times per
+    // miss. A slot with another hash than 0 is taken (or being written).
+    const int32_t slotHash = slot.HashCode.load(std::memory_order_relaxed);
+    if (slotHash != hash && slotHash != 0) continue;
     SharedString candidate = slot.Text.load(std::memory_order_acquire);
-    if (!candidate) return nullptr;
+    if (!candidate) {
+      if (slotHash == 0) return nullptr;
+      continue;
+    }
     if (slot.HashCode.load(std::memory_order_relaxed) == hash && TextEquals(*candidate, text)) return candidate;
   }
   return nullptr;
 }
+
+namespace {
+
+// Whether a slot holds no string: a hash other than 0 marks it taken without
+// loading the string.
+bool IsFree(SharedEntry& slot) {
+  return slot.HashCode.load(std::memory_order_relaxed) == 0 && !slot.Text.load(std::memory_order_relaxed);
+}
+
+}  // namespace
 
 void StringTable::AddSharedEntry(int32_t hash, const SharedString& text) {
   auto& table = Shared().Table;
   const int start = SharedIndex(hash);
   for (int i = 0; i < SharedBucketSize; ++i) {
     SharedEntry& slot = table[static_cast<size_t>(ProbeIndex(start, i))];
-    if (!slot.Text.load(std::memory_order_relaxed)) {
+    if (IsFree(slot)) {
       WriteSlot(slot, hash, text);
       return;
     }
@@ -122,7 +140,7 @@ SharedString StringTable::AddSharedSlow(int32_t hash, const SharedString& text) 
   const int start = SharedIndex(hash);
   for (int i = 0; i < SharedBucketSize; ++i) {
     SharedEntry& slot = shared.Table[static_cast<size_t>(ProbeIndex(start, i))];
-    if (!slot.Text.load(std::memory_order_relaxed)) {
+    if (IsFree(slot)) {
       WriteSlot(slot, hash, text);
       return text;
     }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "phpdoc/tags/DocTagsCatalog.h"
 #include "phpdoc/tags/MethodTag.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "platform/Exceptions.h"
@@ -186,6 +187,44 @@ TEST(DocBlockTest, TypesResolveInTheNamespaceOfTheDocumentedElement) {
   ASSERT_NE(hint, nullptr);
   EXPECT_EQ(U8(hint->ToString()), "App\\Models\\User");
   EXPECT_EQ(hint->Span(), Text::Span(200 + 19, 4));
+}
+
+// A file's parse looks for type names declared at its top level without
+// parsing every block: the quick test must never miss a tag that declares one.
+TEST(DocBlockTest, MayDeclareTypeNamesNeverMissesATypeNameTag) {
+  size_t aliasNames = 0;
+  for (std::u16string_view name : DocTagsCatalog::Instance().TagNames()) {
+    if (!dynamic_cast<TypeAliasTag*>(DocTagsCatalog::Instance().Create(name).get())) continue;
+    ++aliasNames;
+    std::u16string upper(name);
+    for (char16_t& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    for (const std::u16string& written : {std::u16string(name), upper}) {
+      auto b = Block(u"/**\n * @" + written + u" T = int\n */");
+      EXPECT_TRUE(b->MayDeclareTypeNames()) << U8(written);
+      EXPECT_FALSE(b->IsParsed()) << U8(written);
+    }
+  }
+  EXPECT_GE(aliasNames, 4u);  // template, its variants, the type and import-type tags
+
+  struct Case {
+    const char16_t* text;
+    bool may;
+  } cases[] = {
+      {u"/** @param int $a\n @return string */", false},
+      {u"/** Content of the @type hash. */", false},
+      {u"/** @var array{type: string} */", false},
+      {u"/** Uses the Content-Type header. */", true},  // a needless parse, never a miss
+      {u"/** @psalm-import-type Row from Table */", true},
+  };
+  for (const Case& c : cases) {
+    auto b = Block(c.text);
+    EXPECT_EQ(b->MayDeclareTypeNames(), c.may) << U8(c.text);
+    EXPECT_FALSE(b->IsParsed());
+  }
+  // Once parsed the tags are at hand, and the answer is yes.
+  auto parsed = Block(u"/** @param int $a */");
+  parsed->EnsureParsed();
+  EXPECT_TRUE(parsed->MayDeclareTypeNames());
 }
 
 }  // namespace

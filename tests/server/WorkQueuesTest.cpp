@@ -101,6 +101,71 @@ TEST(WorkQueuesTest, SmallBatchesRunInOrderLargeOnesInBatchesOf1024) {
   }
 }
 
+// The pause after a wake-up lets a trickle of items travel as one batch;
+// enough items for every thread, or a Flush by the producer, start it at once.
+TEST(WorkQueuesTest, ThePauseAfterAWakeUpEndsEarlyForEnoughItemsOrAFlush) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  enum class Then { Nothing, AddLater, Flush, FlushFirst, FillBatch };
+  // How long a wait takes from the first enqueue, and what is pending at its end.
+  auto wait = [](RecordingQueue& queue, Then then) {
+    std::atomic<bool> woke{false};
+    Clock::time_point end;
+    std::thread waiter([&] {
+      EXPECT_TRUE(queue.WaitForWorkAsync().Get());
+      end = Clock::now();
+      woke = true;
+    });
+    std::this_thread::sleep_for(milliseconds(20));  // the waiter is asleep before the first item
+    if (then == Then::FlushFirst) queue.Flush();    // nothing pending: no effect
+    auto start = Clock::now();
+    if (then == Then::FillBatch) {
+      queue.Enqueue(Range(0, static_cast<int>(queue.StartAtOnce())));
+    } else {
+      queue.Enqueue(1);
+    }
+    if (then == Then::Flush) queue.Flush();
+    if (then == Then::AddLater) {
+      std::this_thread::sleep_for(milliseconds(30));
+      EXPECT_FALSE(woke.load());
+      queue.Enqueue(2);
+    }
+    waiter.join();
+    return std::make_pair(end - start, queue.Count());
+  };
+  for (Then then : {Then::Nothing, Then::AddLater, Then::FlushFirst}) {
+    RecordingQueue queue(4);
+    auto [took, pending] = wait(queue, then);
+    EXPECT_GE(took, QueueBase::WakeUpDelay);
+    EXPECT_EQ(pending, then == Then::AddLater ? 2u : 1u);
+  }
+  // Early ends, told by time: a loaded machine may delay a wake-up, so one
+  // of three tries is enough.
+  for (Then then : {Then::Flush, Then::FillBatch}) {
+    bool early = false;
+    for (int attempt = 0; attempt < 3 && !early; ++attempt) {
+      RecordingQueue queue(4);
+      auto [took, pending] = wait(queue, then);
+      EXPECT_EQ(pending, then == Then::FillBatch ? queue.StartAtOnce() : 1u);
+      early = took < QueueBase::WakeUpDelay / 2;
+    }
+    EXPECT_TRUE(early) << (then == Then::Flush ? "flush" : "enough items");
+  }
+  // Enough is a few items per thread, never more than a batch.
+  EXPECT_EQ(RecordingQueue(4).StartAtOnce(), 4 * QueueBase::ItemsPerThreadAtOnce);
+  EXPECT_EQ(RecordingQueue(1).StartAtOnce(), QueueBase::ItemsPerThreadAtOnce);
+  EXPECT_EQ(RecordingQueue(1000).StartAtOnce(), QueueBase::BatchSize);
+  // A flush covers the items pending at the time: once they are taken, the
+  // next item waits out its pause again.
+  RecordingQueue queue(4);
+  queue.Enqueue(1);
+  queue.Flush();
+  EXPECT_TRUE(queue.NextAsync({}).Get());
+  auto [took, pending] = wait(queue, Then::Nothing);
+  EXPECT_GE(took, QueueBase::WakeUpDelay);
+  EXPECT_EQ(pending, 1u);
+}
+
 TEST(WorkQueuesTest, ADisposedQueueRunsNothingAndASecondDisposeDoesNothing) {
   RecordingQueue queue(4);
   queue.Enqueue(1);

@@ -625,18 +625,27 @@ TEST(CheckingFactoryTest, Suggestions) {
 
 TEST(CheckingFactoryTest, LiteralTextsAreSharedAndDisposeForgetsTheParse) {
   auto text = [](Ast::Literal* e) { return e->SharedText(); };
-  auto checked = Check(u"<?php /** d */ f(7, 07, '', \"\", 'abc', 'abc', 1.50); define('K', 1);");
+  auto checked = Check(u"<?php /** d */ f(7, 07, '', \"\", 'abc', 'abc', 1.50, \"a\\n\", \"a\\n\", 12); define('K', 1);");
   ASSERT_NE(checked->unit->Ast(), nullptr);
   auto literals = All<Ast::Literal>(checked->unit->Ast());
-  ASSERT_EQ(literals.size(), 9u);
+  ASSERT_EQ(literals.size(), 12u);
   EXPECT_EQ(text(literals[0]), nullptr);  // a single digit says it all
   EXPECT_EQ(literals[0]->SourceText(), u"");
   EXPECT_EQ(literals[1]->SourceText(), u"07");
   EXPECT_EQ(literals[2]->SourceText(), u"''");
   EXPECT_EQ(literals[3]->SourceText(), u"\"\"");
   EXPECT_EQ(literals[4]->SourceText(), u"'abc'");
-  EXPECT_EQ(text(literals[4]), text(literals[5]));  // one string for equal texts
+  // A quoted text without escapes, or plain digits, is said by the literal
+  // from its value: no string kept at all.
+  EXPECT_EQ(text(literals[4]), nullptr);
+  EXPECT_EQ(literals[5]->SourceText(), u"'abc'");
+  EXPECT_EQ(literals[9]->SourceText(), u"12");
+  EXPECT_EQ(text(literals[9]), nullptr);
   EXPECT_EQ(literals[6]->SourceText(), u"1.50");
+  // Texts the value cannot say share one string.
+  ASSERT_NE(text(literals[7]), nullptr);
+  EXPECT_EQ(text(literals[7]), text(literals[8]));
+  EXPECT_EQ(literals[7]->SourceText(), u"\"a\\n\"");
 
   Ast::PhpNodesFactory& factory = *checked->factory;
   EXPECT_EQ(factory.GetOrAdd(u"zq-text"), factory.GetOrAdd(u"zq-text"));

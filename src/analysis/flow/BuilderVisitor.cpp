@@ -19,7 +19,7 @@ BuilderVisitor::BuilderVisitor(std::span<Statement* const> statements, std::uniq
   exit_ = New<ExitBlock>(*arena_);
   exceptionExit_ = New<ExitBlock>(*arena_);
   current_ = start_;
-  for (Statement* s : statements) VisitElement(s);
+  VisitStatements(statements);
   Link(current_, exit_);
   current_ = exit_;
 }
@@ -68,6 +68,8 @@ void BuilderVisitor::LeaveTo(Block* target) {
 void BuilderVisitor::VisitGlobalCode(GlobalCode&) {
   throw Platform::InvalidOperationException("The graph builder takes the statements of a body, not a file.");
 }
+
+void BuilderVisitor::VisitBlockStmt(BlockStmt& x) { VisitStatements(x.Statements().Span()); }
 
 void BuilderVisitor::VisitTryStmt(TryStmt& x) {
   Block* end = NewBlock();
@@ -181,7 +183,7 @@ void BuilderVisitor::VisitSwitchStmt(SwitchStmt& x) {
   breakTargets_.push_back({end, end});
   for (size_t k = 0; k < cases.size(); ++k) {
     current_ = cases[k];
-    if (k < items.size()) VisitList(items[k]->Statements());
+    if (k < items.size()) VisitStatements(items[k]->Statements().Span());
     Link(current_, k + 1 < cases.size() ? cases[k + 1] : end);
   }
   breakTargets_.pop_back();

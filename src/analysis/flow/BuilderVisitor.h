@@ -52,6 +52,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   void TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states, std::vector<LabelBlockState*>& list);
 
   void VisitGlobalCode(Syntax::Ast::GlobalCode& x) override;
+  void VisitBlockStmt(Syntax::Ast::BlockStmt& x) override;
   void VisitTryStmt(Syntax::Ast::TryStmt& x) override;
   void VisitExpressionStmt(Syntax::Ast::ExpressionStmt& x) override;
   void VisitUnsetStmt(Syntax::Ast::UnsetStmt& x) override;
@@ -80,6 +81,15 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
     return arena_->New<T>(std::forward<Args>(args)...);
   }
   Block* NewBlock() { return New<Block>(*arena_); }
+  // The statements in order, each one's node fetched while the one before
+  // is handled: a tree parsed long before is cold, and a statement's first
+  // read is otherwise a cache miss the builder waits for.
+  void VisitStatements(std::span<Syntax::Ast::Statement* const> statements) {
+    for (size_t i = 0; i < statements.size(); ++i) {
+      if (i + 1 < statements.size()) __builtin_prefetch(statements[i + 1]);
+      VisitElement(statements[i]);
+    }
+  }
   void Append(Syntax::Ast::Statement* statement) { current_->Statements().push_back(statement); }
   void AppendExpression(Syntax::Ast::Expression* expression);
   void Link(Block* from, Block* to) { New<SimpleEdge>(from, to); }

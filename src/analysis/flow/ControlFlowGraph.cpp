@@ -1,5 +1,7 @@
 #include "analysis/flow/ControlFlowGraph.h"
 
+#include <typeinfo>
+
 #include "analysis/errors/CommonError.h"
 #include "analysis/flow/BuilderVisitor.h"
 #include "analysis/flow/GraphVisitor.h"
@@ -165,9 +167,14 @@ std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const 
   std::unique_ptr<Syntax::SyntaxArena> arena = TakeArena();
   std::span<Statement* const> statements;
   Statement* single[1] = {nullptr};
-  if (auto* block = dynamic_cast<BlockStmt*>(body)) {
+  // A routine's body is nearly always a braced block: known by its class
+  // alone, without the library's walk of the class tree.
+  const std::type_info* type = body ? &typeid(*body) : nullptr;
+  BlockStmt* braced = type == &typeid(SimpleBlockStmt) || type == &typeid(ColonBlockStmt) ? static_cast<BlockStmt*>(body)
+                                                                                          : nullptr;
+  if (auto* block = braced ? braced : dynamic_cast<BlockStmt*>(body)) {
     statements = block->Statements().Span();
-  } else if (auto* global = dynamic_cast<GlobalCode*>(body)) {
+  } else if (auto* global = body ? body->AsGlobalCode() : nullptr) {
     statements = global->Statements().Span();
   } else if (auto* expression = dynamic_cast<Expression*>(body)) {
     // An arrow function or a short hook returns its expression.

@@ -219,6 +219,7 @@ std::vector<DocComments::TypeAliasTag*> AstHelpers::CollectGlobalTypeAliases(
       }
     }
     if (!global) continue;
+    if (auto* doc = dynamic_cast<DocComments::DocBlock*>(block.get()); doc && !doc->MayDeclareTypeNames()) continue;
     for (SA::IDocEntry* entry = block->FirstEntry(); entry; entry = entry->Next())
       if (auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(entry)) tags.push_back(tag);
   }
