@@ -470,21 +470,8 @@ void TypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>&
     else if (typeid(*e) == typeid(DocComments::RequireImplementsTag)) relation = 35;
     else continue;
     auto* tag = static_cast<DocComments::TypeVarDescTag*>(e);
-    if (!tag->TypeName() || tag->TypeName()->empty()) continue;
-    if (!ctx) ctx = std::make_unique<TypeRef::TypeRefContext>();
-    const TypeRef::ICallSiteContext* callSite = reached ? static_cast<const TypeRef::ICallSiteContext*>(reached) : origin;
-    TypeRefMask mask = ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(*ctx, *tag->TypeName(), naming_.get(), this, callSite);
-    mask = mask | ctx->TypeArgumentsConstraints(mask, false);
-    auto types = ctx->GetTypes(mask, ctx->IsObjectMask() & ~ctx->IsPrimitiveMask());
-    for (const auto& type : types) {
-      const Syntax::QualifiedName name = type->QualifiedName();
-      auto* node = graph.FindNode(name);
-      if (!node) node = graph.AddNodeInternal(name, graph.Tables() ? graph.Tables()->GetClass(name) : nullptr);
-      if (!node) continue;
-      auto arguments = type->TypeArguments();
-      if (!arguments.empty()) node = node->Bind(graph, *ctx, arguments);
-      list.emplace_back(node, relation);
-    }
+    if (!tag->TypeName()) continue;
+    Common::TypeNodeMixins::CollectMixinsOfText(*tag->TypeName(), naming_.get(), this, relation, ctx, list, graph, reached, origin);
   }
 }
 

@@ -7,6 +7,9 @@
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/common/SerializableModelExtensions.h"
+#include "model/common/TypeNodeEloquentExtension.h"
+#include "model/common/TypeNodeEnum.h"
+#include "model/common/TypeNodeFacade.h"
 #include "model/project/FunctionHelpers.h"
 #include "model/project/NodeComparerByName.h"
 #include "model/project/StringExtension.h"
@@ -47,6 +50,11 @@ LibraryTypeNode::LibraryTypeNode(const Manual::Model::Type& record, const BaseNo
   StoreUri(record.Uri.value_or(u""));
   StoreSummary(record.Summary);
   StoreSeeAlso(record.SeeAlso);
+  if (record.Annotations && !record.Annotations->empty()) {
+    std::shared_ptr<Syntax::Ast::IDocEntry> entries;
+    Common::SerializableModelExtensions::ResolveMemberAnnotations(*record.Annotations, entries, phpAttributes_);
+    if (phpAttributes_ && phpAttributes_->empty()) phpAttributes_.reset();
+  }
   name_ = Intern(Syntax::QualifiedName::Parse(record.Name.value_or(u""), true));
   if (record.TypeArguments)
     for (const auto& name : *record.TypeArguments)
@@ -100,6 +108,16 @@ LibraryTypeNode::LibraryTypeNode(const Manual::Model::Type& record, const BaseNo
     traitUses_ = Common::SerializableModelExtensions::ParseTraitsUse(name_, base, *record.TraitUses);
     if (traitUses_ && traitUses_->empty()) traitUses_.reset();
   }
+  // Each applying extension goes in front of the chain. The extensions hold
+  // the tables weakly, so tables that nothing owns (a library outside any
+  // shared pointer) give none.
+  std::shared_ptr<const Tables::ITables> tables;
+  if (!TryGetTables(this, tables) || tables.use_count() == 0) tables.reset();
+  if (tables) {
+    Common::TypeNodeEloquentExtension::CreateIfAppliable(*this, tables, extensions_);
+    if (record.FacadeAccessor) Common::TypeNodeFacade::CreateIfAppliable(*this, tables, *record.FacadeAccessor, extensions_);
+  }
+  Common::TypeNodeEnum::CreateIfAppliable(*this, extensions_);
 }
 
 LibraryTypeNode::~LibraryTypeNode() = default;
@@ -157,8 +175,12 @@ std::shared_ptr<const Tables::ITableFunction> LibraryTypeNode::GetMethod(const S
     for (const LibraryMethodNode* node : found) parts.push_back(Share(node));
     return ControlFlow::Analysis::Tables::MergedFunction::Merge(std::move(parts));
   }
-  if (!traitUses_) return nullptr;
-  return TraitHelpers::FindTraitMethod(HostOf(*this), visited, name);
+  if (traitUses_)
+    if (auto fromTrait = TraitHelpers::FindTraitMethod(HostOf(*this), visited, name)) return fromTrait;
+  std::shared_ptr<const IMethodNode> extension;
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next())
+    if (link->TryGetMethod(name, 0, extension)) return extension;
+  return nullptr;
 }
 
 std::shared_ptr<const Tables::ITableConstant> LibraryTypeNode::GetConstant(const Syntax::Name& name) const {
@@ -171,9 +193,14 @@ std::shared_ptr<const Tables::ITableConstant> LibraryTypeNode::GetConstant(const
 
 std::shared_ptr<const Tables::ITableVar> LibraryTypeNode::GetField(const Syntax::Name& name) const {
   if (auto* own = FindExact(fields_, name.Value())) return Share(own);
-  if (!traitUses_) return nullptr;
-  for (const auto& field : GetFields(nullptr, Traits))
-    if (field && field->Name() == name.Value()) return field;
+  if (traitUses_)
+    for (const auto& field : GetFields(nullptr, Traits))
+      if (field && field->Name() == name.Value()) return field;
+  // An enum's name and value, a model's attributes: members the type has
+  // without declaring them are read like declared ones.
+  std::shared_ptr<const IFieldNode> extension;
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next())
+    if (link->TryGetField(name.Value(), extension)) return extension;
   return nullptr;
 }
 
@@ -189,6 +216,10 @@ std::vector<std::shared_ptr<const IMethodNode>> LibraryTypeNode::GetMethods(Tabl
     auto fromTraits = TraitHelpers::EnumerateTraitMethods(HostOf(*this), visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
+    auto part = link->GetMethods(flags);
+    result.insert(result.end(), part.begin(), part.end());
+  }
   return result;
 }
 
@@ -201,7 +232,33 @@ std::vector<std::shared_ptr<const IFieldNode>> LibraryTypeNode::GetFields(Tables
         HostOf(*this), [](const ITypeNode& trait) { return trait.Fields(); }, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
+    auto part = link->GetFields(flags);
+    result.insert(result.end(), part.begin(), part.end());
+  }
   return result;
+}
+
+void LibraryTypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list,
+                                    ControlFlow::TypeRef::Helpers::ClassRefGraph& graph, ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
+                                    ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const {
+  Common::TypeNodeMixins::CollectWellKnownMixins(name_, list, graph, reached, origin);
+  if (mixins_.empty()) return;
+  std::unique_ptr<TypeRef::TypeRefContext> ctx;
+  Common::TypeNodeMixins::CollectMixinsOfText(mixins_, nullptr, this, 1, ctx, list, graph, reached, origin);
+}
+
+bool LibraryTypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
+  accessor.clear();
+  className = Syntax::QualifiedName();
+  const Common::TypeNodeFacade* facade = nullptr;
+  if (!Common::TypeNodeExtension::TryGetExtension(extensions_.get(), facade) || !facade->TryGetFacadeAccessor(className)) return false;
+  accessor = facade->FacadeAccessor();
+  return true;
+}
+
+std::vector<const Syntax::Ast::AttributeElement*> LibraryTypeNode::PHPAttributes() const {
+  return Common::SerializableModelExtensions::AttributesOf(phpAttributes_);
 }
 
 std::vector<std::shared_ptr<const IConstantNode>> LibraryTypeNode::GetConstants(Tables::VisitedTypes* visited, int32_t flags) const {
