@@ -319,6 +319,7 @@ void LibraryTypeNode::GenerateCode(std::vector<std::u16string>& lines, const Bas
   for (const auto& spec : implements_)
     if (spec.Spec && !spec.Spec->empty()) lines.push_back(u" * @implements " + *spec.Spec);
   lines.push_back(u" */");
+  Helpers::DocCommentHelpers::GenerateAttributes(lines, phpAttributes_.get(), naming.get());
   if (target == this) lineIndex = static_cast<int32_t>(lines.size());
   lines.push_back(Helpers::TypeHelpers::HeaderString(*this, false, true, naming.get()));
   lines.push_back(u"{");
