@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/flow/MergedTableNodes.h"
 #include "analysis/flow/SemanticUtils.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "model/library/ContentJson.h"
@@ -38,7 +39,8 @@ constexpr std::string_view Book = R"({"t":[
   {"n":"Pure","a":512},
   {"n":"Illuminate\\Support\\Facades\\Facade","a":8},
   {"n":"CacheFacade","b":"Illuminate\\Support\\Facades\\Facade","fa":"cache"},
-  {"n":"CacheRepository","m":[{"n":"get","p":[{"n":"key"}]},{"n":"forever","a":16}]},
+  {"n":"CacheRepository","m":[{"n":"get","p":[{"n":"key"}]},{"n":"forever","a":16},{"n":"Get","a":65536,"t":"string"}],
+   "p":[{"n":"TTL","a":4096,"v":"60"}]},
   {"n":"Helpers","mx":["\\CacheRepository"],"an":["#[\\Attribute(\\Attribute::TARGET_CLASS)]","@internal"]}
 ]})";
 
@@ -126,7 +128,8 @@ TEST(LibraryTypeExtensions, FacadesOfferTheirServiceAsStatic) {
   auto facade = f.Type(u"CacheFacade");
   ASSERT_TRUE(facade);
   auto methods = facade->GetMethods(nullptr, MemberSources::Extensions);
-  EXPECT_EQ(Names(methods), (std::vector<std::string>{"get"}));
+  // Declared and doc-comment instance methods, not the static one.
+  EXPECT_EQ(Names(methods), (std::vector<std::string>{"Get", "get"}));
   for (const auto& method : methods) EXPECT_EQ(static_cast<uint16_t>(method->MemberAttributes()) & 0xB, 8);
   EXPECT_NE(facade->GetMethod(Name(u"GET"), nullptr), nullptr);
   std::u16string accessor;
@@ -136,6 +139,27 @@ TEST(LibraryTypeExtensions, FacadesOfferTheirServiceAsStatic) {
   EXPECT_EQ(target, QName(u"CacheRepository"));
   EXPECT_FALSE(f.Type(u"CacheRepository")->TryGetFacadeAccessor(accessor, target));
   EXPECT_TRUE(accessor.empty());
+}
+
+TEST(LibraryTypeExtensions, LookUpsThroughTheGraphAndItsCache) {
+  Fixture f;
+  // A real method and a doc-comment one of one name, any case: one merged answer.
+  auto repository = f.Type(u"CacheRepository");
+  auto get = repository->GetMethod(Name(u"GET"), nullptr);
+  ASSERT_NE(get, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<const PHP::ControlFlow::Analysis::Tables::MergedFunction>(get), nullptr);
+  EXPECT_EQ(repository->GetMethod(Name(u"gets"), nullptr), nullptr);
+  // The graph's member cache keeps constants apart by exact name, as PHP
+  // names them: a hit for TTL is no answer for ttl. (A graph of the test's
+  // own: the one the tables keep would keep the library's members.)
+  auto graph = std::make_shared<PHP::ControlFlow::TypeRef::Helpers::ClassRefGraph>(f.project.Tables());
+  auto* node = graph->GetNode(QName(u"CacheRepository"));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(node->GetConstant(Name(u"TTL"), *graph).HasValue());
+    EXPECT_FALSE(node->GetConstant(Name(u"ttl"), *graph).HasValue());
+    EXPECT_TRUE(node->GetMethod(Name(u"FOREVER"), false, *graph).HasValue());
+    EXPECT_TRUE(node->GetMethod(Name(u"forever"), false, *graph).HasValue());
+  }
 }
 
 TEST(LibraryTypeExtensions, MixinsAndAttributes) {

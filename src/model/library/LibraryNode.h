@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -155,7 +156,7 @@ class LibraryNode : public BaseLibraryNode,
   static int32_t NextVersion(bool forEmpty);
   static void Sort(NodeList& nodes, bool caseSensitive);
   const Index& IndexOf(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot) const;
-  std::vector<const BaseLibraryNode*> Find(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot,
+  std::span<const BaseLibraryNode* const> Find(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot,
                                            const Syntax::QualifiedName& name) const;
   std::shared_ptr<const Tables::ITableType> ResolveAlias(const Syntax::QualifiedName& name) const;
   int32_t& AliasDepthOfThisThread() const;

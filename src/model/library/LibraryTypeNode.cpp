@@ -85,8 +85,9 @@ LibraryTypeNode::LibraryTypeNode(const Manual::Model::Type& record, const BaseNo
   for (const auto& method : record.Methods)
     if (method) methods_.push_back(LibraryMethodNode::Create(*method, this));
   SortByName(methods_, NodeComparerByName::OrdinalIgnoreCaseComparer());
-  methodIndex_.reserve(methods_.size());
-  for (const auto& method : methods_) methodIndex_.push_back(method.get());
+  methodKeys_.reserve(methods_.size());
+  for (const auto& method : methods_) methodKeys_.push_back(MethodKey{method->MemberName().GetHashCode(), method->MemberName(), method.get()});
+  std::stable_sort(methodKeys_.begin(), methodKeys_.end(), [](const MethodKey& a, const MethodKey& b) { return a.Hash < b.Hash; });
   for (const auto& member : record.ConstantsAndProperties) {
     if (!member) continue;
     if (member->IsProperty()) fields_.push_back(std::make_unique<LibraryFieldNode>(*member, this));
@@ -158,21 +159,32 @@ namespace {
 TraitHelpers::Host HostOf(const LibraryTypeNode& type) {
   TraitHelpers::Host host;
   host.Type = &type;
+  host.Owner = &type;
   host.Uses = type.TraitUses();
-  if (!host.Uses.empty()) BaseLibraryNode::TryGetTables(&type, host.Tables);
+  if (host.Uses.empty()) return host;
+  // The library found once at construction: no walk up the owners per look-up.
+  if (const Library::LibraryNode* library = type.OwningLibrary())
+    host.Tables = library->TablesOverride() ? library->TablesOverride() : library->Share<Tables::ITables>(library);
+  else
+    BaseLibraryNode::TryGetTables(&type, host.Tables);
   return host;
 }
 
 }  // namespace
 
 std::shared_ptr<const Tables::ITableFunction> LibraryTypeNode::GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const {
-  auto found = NodeComparerByName::BinarySearch(NodeComparerByName::OrdinalIgnoreCaseComparer(),
-                                                std::span<const LibraryMethodNode* const>(methodIndex_), name.Value());
-  if (found.size() == 1) return Share(found[0]);
-  if (found.size() > 1) {
+  const int32_t hash = name.GetHashCode();
+  auto it = std::lower_bound(methodKeys_.begin(), methodKeys_.end(), hash, [](const MethodKey& key, int32_t h) { return key.Hash < h; });
+  // Skip other names of the same hash; equal names follow each other.
+  while (it != methodKeys_.end() && it->Hash == hash && !it->Name.Equals(name)) ++it;
+  if (it != methodKeys_.end() && it->Hash == hash) {
+    auto last = it + 1;
+    while (last != methodKeys_.end() && last->Hash == hash && last->Name.Equals(name)) ++last;
+    if (last - it == 1) return Share(it->Node);
+    // A real method and a doc-comment one of the same name, or overloads.
     std::vector<std::shared_ptr<const Tables::ITableFunction>> parts;
-    parts.reserve(found.size());
-    for (const LibraryMethodNode* node : found) parts.push_back(Share(node));
+    parts.reserve(static_cast<size_t>(last - it));
+    for (; it != last; ++it) parts.push_back(Share(it->Node));
     return ControlFlow::Analysis::Tables::MergedFunction::Merge(std::move(parts));
   }
   if (traitUses_)

@@ -83,6 +83,7 @@ class LibraryTypeNode final : public BaseLibraryNode,
   std::vector<Syntax::QualifiedName> UsedTraitNames() const override;
   const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>& TypeAliases() const { return typeAliases_; }
   const std::u16string& MixinsText() const { return mixins_; }
+  const Library::LibraryNode* OwningLibrary() const { return library_; }
   // The members PHP or a framework gives the type (enum, facade, Eloquent
   // model); null when none applies.
   const Common::TypeNodeExtension* ExtensionChain() const { return extensions_.get(); }
@@ -111,7 +112,15 @@ class LibraryTypeNode final : public BaseLibraryNode,
   Syntax::PhpMemberAttributes attributes_;
   // Sorted by name: methods ignoring case, properties and constants exactly.
   std::vector<std::unique_ptr<LibraryMethodNode>> methods_;
-  std::vector<const LibraryMethodNode*> methodIndex_;
+  // The methods by the case-insensitive hash of their names (equal names
+  // stay together, in name order): a look-up compares integers in one small
+  // array and reads one name, not a node and its name per probe.
+  struct MethodKey {
+    int32_t Hash;
+    Syntax::Name Name;
+    const LibraryMethodNode* Node;
+  };
+  std::vector<MethodKey> methodKeys_;
   std::vector<std::unique_ptr<LibraryFieldNode>> fields_;
   std::vector<std::unique_ptr<LibraryClassConstantNode>> constants_;
   std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> typeArguments_;
