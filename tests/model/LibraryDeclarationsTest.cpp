@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/flow/SemanticUtils.h"
 #include "analysis/types/TypeRefContext.h"
+#include "model/ast/GlobalCodeNode.h"
 #include "model/library/ContentJson.h"
 #include "model/library/LibraryConstantNodes.h"
 #include "model/library/LibraryFunctionNodes.h"
 #include "model/library/LibraryNode.h"
 #include "support/LibraryTestNodes.h"
+#include "support/ParsedModelFile.h"
 
 using namespace Quillon::PHP::Nodes::Library;
 using Quillon::PHP::ControlFlow::TypeRef::TypeRefContext;
@@ -229,4 +232,45 @@ TEST(LibraryConstants, ClassMembersAndProperties) {
   EXPECT_EQ(argv.TypeString(), u"string[]");
   EXPECT_EQ(static_cast<int32_t>(argv.Kind()), 7);
   EXPECT_THROW(argv.GenerateCode(lines, nullptr, line), std::logic_error);
+}
+
+TEST(LibraryFunctions, AnnotationsGiveAttributesAndFlowEffects) {
+  auto library = Library();
+  auto checked = Function(*library, R"({"n":"is_thing","an":["@phpstan-assert-if-true string $value","#[\\Pure]","#[\\JetBrains\\PhpStorm\\Pure]"],
+    "p":[{"n":"value"},{"n":"secret","an":["#[\\SensitiveParameter]"]}]})");
+  using Quillon::PHP::ControlFlow::Analysis::Helpers::SemanticUtils;
+  EXPECT_TRUE(SemanticUtils::HasAttribute(checked.get(), QualifiedName::Parse(u"Pure", true)));
+  std::vector<const Quillon::PHP::Syntax::Ast::AttributeElement*> attributes;
+  EXPECT_FALSE(checked->GetParameterAttributes(0, attributes));
+  EXPECT_TRUE(checked->GetParameterAttributes(1, attributes));
+  EXPECT_EQ(attributes.size(), 1u);
+  EXPECT_FALSE(checked->GetParameterAttributes(2, attributes));
+  ASSERT_NE(checked->Entries(), nullptr);
+  // The pseudo-code writes the attributes, but not the IDE vendor's, before the header.
+  std::vector<std::u16string> lines;
+  int32_t line = -1;
+  checked->GenerateCode(lines, checked.get(), line);
+  ASSERT_GE(line, 1);
+  const std::u16string& attributeLine = lines[static_cast<size_t>(line) - 1];
+  EXPECT_TRUE(attributeLine.starts_with(u"#[") && attributeLine.ends_with(u"\\Pure]"));
+  for (const auto& text : lines) EXPECT_EQ(text.find(u"JetBrains"), std::u16string::npos);
+
+  // The assert narrows the caller's argument after the call.
+  auto file = Quillon::Testing::ParseFile(u"<?php is_thing($x);", nullptr, u"/p/a.php");
+  const auto& routine = Quillon::PHP::Nodes::Ast::GlobalCodeNode::GetNode(file.Code())->Routine();
+  TypeRefContext ctx;
+  std::vector<Quillon::PHP::ControlFlow::PostFlowAssertion> records;
+  EXPECT_TRUE(checked->PostFlow(routine, ctx, nullptr, records));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Kind, 1);
+  EXPECT_EQ(records[0].Parameter, u"value");
+  EXPECT_EQ(ctx.ToString(records[0].Type), u"string");
+
+  // Without annotations: no attributes, no entries, no effects.
+  auto plain = Function(*library, R"({"n":"plain","p":[{"n":"a"}]})");
+  EXPECT_TRUE(plain->PHPAttributes().empty());
+  EXPECT_EQ(plain->Entries(), nullptr);
+  records.clear();
+  EXPECT_FALSE(plain->PostFlow(routine, ctx, nullptr, records));
+  EXPECT_TRUE(records.empty());
 }

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "model/ast/TypeNode.h"
+#include "model/common/LaravelFrameworkExtensions.h"
 #include "model/common/TypeNodeEnum.h"
 #include "model/common/TypeNodeFacade.h"
 #include "model/common/TypeNodeLivewireComponentExtension.h"
@@ -217,6 +218,63 @@ TEST(TypeExtensionsTest, EloquentModelsGetScopesWhereMethodsAndAttributeProperti
   auto documented = code.Type(u"App\\Models\\Documented");
   EXPECT_EQ(Names(documented->GetMethods(nullptr, extensions)), (std::vector<std::string>{"whereVotes"}));
   EXPECT_TRUE(documented->GetFields(nullptr, extensions).empty());
+}
+
+TEST(TypeExtensionsTest, ModelAttributesComeFromTheModelItsFactoryAndItsTable) {
+  using Laravel = PHP::Nodes::Common::LaravelFrameworkExtensions;
+  Code code;
+  code.project.TablesSource().ModelAttributes = {
+      {u"App\\Models\\User", {{u"email_verified_at", u"\\Illuminate\\Support\\Carbon"}}},
+      {u"Database\\Factories\\UserFactory", {{u"name", u"string"}}},
+      {u"Database\\Factories\\Admin\\RoleFactory", {{u"level", u"int"}}},
+      {u"Database\\Factories\\MemberFactory", {{u"nick", u"string"}}},
+      {u"users", {{u"email", u"string"}}},
+      {u"members", {{u"joined", u"string"}}},
+      {u"roles", {{u"title", u"string"}}},
+      {u"blog_posts", {{u"body", u"string"}}},
+  };
+  code.Add(LaravelBase);
+  code.Add(u"namespace Illuminate\\Database\\Eloquent\\Attributes { class UseFactory {} }");
+  code.Add(u"namespace App\\Models; use Illuminate\\Database\\Eloquent\\Model;\n"
+           u"class User extends Model {}\n"
+           u"#[\\Illuminate\\Database\\Eloquent\\Attributes\\UseFactory(\\Database\\Factories\\MemberFactory::class)]\n"
+           u"class Person extends Model { protected $table = 'members'; }\n"
+           u"class Computed extends Model { protected $table = 'mem' . 'bers'; }\n"
+           u"/** @property string $title */ class Post extends Model {}");
+  code.Add(u"namespace App\\Models\\Admin; class Role extends \\Illuminate\\Database\\Eloquent\\Model {}");
+  auto tables = code.project.Tables();
+  auto names = [&](std::u16string_view model, bool skipDocumented) {
+    std::vector<std::string> result;
+    for (const auto& [name, type] : Laravel::ResolveModelProperties(tables, QName(model), skipDocumented))
+      result.push_back(Platform::Utf16ToUtf8(name + u":" + type));
+    return result;
+  };
+  struct Case {
+    std::u16string_view model;
+    bool skipDocumented;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // casts, factory keys, then table columns
+      {u"App\\Models\\User", true, {"email_verified_at:\\Illuminate\\Support\\Carbon", "name:string", "email:string"}},
+      // a UseFactory attribute and an explicit table name win over the conventions
+      {u"App\\Models\\Person", true, {"nick:string", "joined:string"}},
+      // a table name that is no plain string: the default table "computeds"
+      {u"App\\Models\\Computed", true, {}},
+      {u"App\\Models\\Admin\\Role", true, {"level:int", "title:string"}},
+      // documented models: their tags, or nothing
+      {u"App\\Models\\Post", false, {"title:string"}},
+      {u"App\\Models\\Post", true, {}},
+      // a class the tables do not hold: its default table alone
+      {u"App\\Models\\BlogPost", true, {"body:string"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(c.model, c.skipDocumented), c.expected) << Platform::Utf16ToUtf8(c.model);
+
+  EXPECT_EQ(Laravel::ResolveModelFactory(tables, QName(u"App\\Models\\Admin\\Role")).ToString(), u"Database\\Factories\\Admin\\RoleFactory");
+  EXPECT_TRUE(Laravel::ResolveModelFactory(tables, QName(u"App\\User")).Name().IsEmpty());
+  for (const auto& [model, table] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"User", u"users"}, {u"BlogPost", u"blog_posts"}, {u"Address", u"address"}, {u"Category", u"categorys"}})
+    EXPECT_EQ(Laravel::DefaultModelTableName(QName(u"App\\Models\\" + model)), table);
+  EXPECT_THROW(Laravel::ResolveModelProperties(nullptr, QName(u"App\\Models\\User"), true), Platform::ArgumentNullException);
 }
 
 TEST(TypeExtensionsTest, TheEloquentMethodCacheFollowsItsInputsNotTheirHashes) {

@@ -159,8 +159,8 @@ ClassRefNode* PhpMemberResolution::ResolveClassNode(const IRoutine* routine, Cla
     if (accepted != 0 && accepted != all) {
       // The narrowed node is kept on the merged one, so that repeated
       // look-ups of the same selection reuse one node of the graph.
-      ClassRefNode::CacheKey key{std::u16string(), static_cast<int32_t>(accepted), NarrowedNodeCacheKind};
-      if (const ClassRefNode::CacheValue* hit = node->LookupCache(key)) {
+      ClassRefNode::CacheKey key{Syntax::Name::EmptyName(), static_cast<int32_t>(accepted), NarrowedNodeCacheKind};
+      if (const ClassRefNode::CacheValue* hit = node->LookupCache(ClassRefNode::CacheKeyRef{&key.NameText, key.Extra, key.Kind})) {
         node = hit->DeclaringNode;
       } else {
         auto narrowed = MergedClass::Merge(*parts, accepted);

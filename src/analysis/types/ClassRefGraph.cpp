@@ -66,13 +66,7 @@ void ForEachBaseName(const ITableType& type, F&& action) {
 
 // ---------------------------------------------------------------- cache keys
 
-bool ClassRefNode::CacheKey::operator==(const CacheKey& other) const {
-  return Kind == other.Kind && Extra == other.Extra && Syntax::EqualsIgnoreCase(NameText, other.NameText);
-}
-
-size_t ClassRefNode::CacheKeyHash::operator()(const CacheKey& key) const {
-  return static_cast<uint32_t>((key.Extra + key.Kind) ^ Syntax::Name(key.NameText).GetHashCode());
-}
+bool ClassRefNode::CacheKey::operator==(const CacheKey& other) const { return CacheKeyEqual()(*this, other); }
 
 bool ClassRefNode::PseudoClassConst::TryGetValue(PHP::Nodes::ConstantValue& value) const {
   value = Platform::Utf16ToUtf8(className_.ToString());
@@ -229,7 +223,15 @@ bool ClassRefNode::TryBindTemplateType(const Syntax::Name&, TypeRefContext&, Typ
   return false;
 }
 
-const ClassRefNode::CacheValue* ClassRefNode::LookupCache(const CacheKey& key) const {
+const Nodes::IClassWithMixins* ClassRefNode::MixinsSource() {
+  if (mixinsSourceFound_.load(std::memory_order_acquire)) return mixinsSource_.load(std::memory_order_relaxed);
+  const auto* found = dynamic_cast<const Nodes::IClassWithMixins*>(tableType_.get());
+  mixinsSource_.store(found, std::memory_order_relaxed);
+  mixinsSourceFound_.store(true, std::memory_order_release);
+  return found;
+}
+
+const ClassRefNode::CacheValue* ClassRefNode::LookupCache(const CacheKeyRef& key) const {
   if (!memberCache_) return nullptr;
   auto it = memberCache_->find(key);
   return it == memberCache_->end() ? nullptr : &it->second;
@@ -237,7 +239,7 @@ const ClassRefNode::CacheValue* ClassRefNode::LookupCache(const CacheKey& key) c
 
 void ClassRefNode::UpdateCache(CacheKey key, CacheValue value) {
   if (!memberCache_) {
-    memberCache_ = std::make_unique<std::unordered_map<CacheKey, CacheValue, CacheKeyHash>>();
+    memberCache_ = std::make_unique<std::unordered_map<CacheKey, CacheValue, CacheKeyHash, CacheKeyEqual>>();
     memberCache_->reserve(1);
   }
   (*memberCache_)[std::move(key)] = std::move(value);
@@ -278,11 +280,10 @@ MemberValue<ITableFunction> ClassRefNode::GetMethod(const Syntax::Name& name, bo
   int32_t kind = 3;
   if (searchSubTypes || IsTrait()) kind |= 4;
   if (callFlag) kind |= *callFlag ? 8 : 16;
-  CacheKey key{std::u16string(name.Value()), -1, kind};
-  if (const CacheValue* hit = LookupCache(key))
+  if (const CacheValue* hit = LookupCache(CacheKeyRef{&name, -1, kind}))
     return {std::static_pointer_cast<const ITableFunction>(hit->Member), hit->DeclaringNode};
   MemberValue<ITableFunction> found = ResolveMethod(name, kind, graph, graph.NextGeneration(), 16);
-  UpdateCache(std::move(key), CacheValue{found.Member, found.DeclaringNode});
+  UpdateCache(CacheKey{name, -1, kind}, CacheValue{found.Member, found.DeclaringNode});
   return found;
 }
 
@@ -296,8 +297,8 @@ MemberValue<ITableFunction> ClassRefNode::ResolveMethod(const Syntax::Name& name
     const TableTypePtr& type = reached->TableType();
     if (!type) continue;
     if (auto method = type->GetMethod(name, nullptr)) return {std::move(method), reached};
-    auto* withMixins = dynamic_cast<const Nodes::IClassWithMixins*>(type.get());
-    if (withMixins && depth > 0) {
+    const Nodes::IClassWithMixins* withMixins = depth > 0 ? reached->MixinsSource() : nullptr;
+    if (withMixins) {
       if (!mixins) mixins.emplace();
       const size_t before = (*mixins)->size();
       withMixins->CollectMixins(**mixins, graph, reached, this);
@@ -324,11 +325,10 @@ MemberValue<ITableFunction> ClassRefNode::ResolveMethod(const Syntax::Name& name
 }
 
 MemberValue<ITableConstant> ClassRefNode::GetConstant(const Syntax::Name& name, ClassRefGraph& graph) {
-  CacheKey key{std::u16string(name.Value()), -1, 1};
-  if (const CacheValue* hit = LookupCache(key))
+  if (const CacheValue* hit = LookupCache(CacheKeyRef{&name, -1, 1}))
     return {std::static_pointer_cast<const ITableConstant>(hit->Member), hit->DeclaringNode};
   MemberValue<ITableConstant> found = ResolveConstant(name, graph);
-  UpdateCache(std::move(key), CacheValue{found.Member, found.DeclaringNode});
+  UpdateCache(CacheKey{name, -1, 1}, CacheValue{found.Member, found.DeclaringNode});
   return found;
 }
 
@@ -364,8 +364,7 @@ MemberValue<ITableVar> ClassRefNode::ResolveField(const Syntax::Name& name, Clas
       if (!type) continue;
       if (auto field = type->GetField(name)) return {std::move(field), reached};
       if (i == 0)
-        if (auto* withMixins = dynamic_cast<const Nodes::IClassWithMixins*>(type.get()))
-          withMixins->CollectMixins(*list, graph, reached, this);
+        if (auto* withMixins = reached->MixinsSource()) withMixins->CollectMixins(*list, graph, reached, this);
     }
   }
   return {};
@@ -743,7 +742,7 @@ std::vector<MixinClassRefNode> ClassRefGraph::GetAssignableFrom(std::span<ClassR
         it->second = MixinClassRefNode(reached, entry.Flags | it->second.Flags);
       }
       if (withMixins)
-        if (auto* mixins = dynamic_cast<const Nodes::IClassWithMixins*>(reached->TableType().get()))
+        if (auto* mixins = reached->MixinsSource())
           Nodes::ClassWithMixinsExtensions::CollectMixins(*mixins, *pending, *this, reached, entry.ClassRefNode, entry.Flags);
     }
   }

@@ -71,14 +71,37 @@ struct MemberValue {
 class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2 {
  public:
   // The member cache's key: constants have kind 1, methods 3 plus the flags of GetMethod.
+  // The name keeps its text and its hash (ignoring case), so neither a hit
+  // nor the key of a miss builds a string.
   struct CacheKey {
-    std::u16string NameText;
+    Syntax::Name NameText;
     int32_t Extra = -1;
     int32_t Kind = 0;
     bool operator==(const CacheKey& other) const;
   };
+  // A key over a name the caller holds, for look-ups.
+  struct CacheKeyRef {
+    const Syntax::Name* NameText;
+    int32_t Extra = -1;
+    int32_t Kind = 0;
+  };
   struct CacheKeyHash {
-    size_t operator()(const CacheKey& key) const;
+    using is_transparent = void;
+    size_t operator()(const CacheKey& key) const { return Hash(key.NameText, key.Extra, key.Kind); }
+    size_t operator()(const CacheKeyRef& key) const { return Hash(*key.NameText, key.Extra, key.Kind); }
+    static size_t Hash(const Syntax::Name& name, int32_t extra, int32_t kind) {
+      return static_cast<uint32_t>((extra + kind) ^ name.GetHashCode());
+    }
+  };
+  struct CacheKeyEqual {
+    using is_transparent = void;
+    // Constants (kind 1) are named case-sensitively, methods are not.
+    static bool Same(const Syntax::Name& a, int32_t extraA, int32_t kindA, const Syntax::Name& b, int32_t extraB, int32_t kindB) {
+      return kindA == kindB && extraA == extraB && (kindA == 1 ? a.Value() == b.Value() : a.Equals(b));
+    }
+    bool operator()(const CacheKey& a, const CacheKey& b) const { return Same(a.NameText, a.Extra, a.Kind, b.NameText, b.Extra, b.Kind); }
+    bool operator()(const CacheKeyRef& a, const CacheKey& b) const { return Same(*a.NameText, a.Extra, a.Kind, b.NameText, b.Extra, b.Kind); }
+    bool operator()(const CacheKey& a, const CacheKeyRef& b) const { return Same(a.NameText, a.Extra, a.Kind, *b.NameText, b.Extra, b.Kind); }
   };
   struct CacheValue {
     std::shared_ptr<const void> Member;
@@ -170,7 +193,11 @@ class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2
   // Properties are not cached.
   MemberValue<ITableVar> ResolveField(const Syntax::Name& name, ClassRefGraph& graph);
 
-  const CacheValue* LookupCache(const CacheKey& key) const;
+  // The node's type as a source of mixins, or null; found once per node (a
+  // cross cast on every step of every look-up costs more than the step).
+  const Nodes::IClassWithMixins* MixinsSource();
+
+  const CacheValue* LookupCache(const CacheKeyRef& key) const;
   void UpdateCache(CacheKey key, CacheValue value);
 
   std::u16string ToString() const { return name_.ToString(); }
@@ -186,7 +213,10 @@ class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2
   TableTypePtr tableType_;
   std::vector<ClassRefNode*> baseTypes_;
   std::atomic<std::vector<TableTypePtr>*> subTypesCache_{nullptr};
-  std::unique_ptr<std::unordered_map<CacheKey, CacheValue, CacheKeyHash>> memberCache_;
+  std::unique_ptr<std::unordered_map<CacheKey, CacheValue, CacheKeyHash, CacheKeyEqual>> memberCache_;
+  // Two threads that find it at once find the same.
+  std::atomic<const Nodes::IClassWithMixins*> mixinsSource_{nullptr};
+  std::atomic<bool> mixinsSourceFound_{false};
   bool bound_ = false;
 };
 

@@ -100,7 +100,7 @@ TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : Ba
   PhpDocExtension::CreateIfAppliable(*this, extensions_);
 }
 
-TypeNode::~TypeNode() = default;
+TypeNode::~TypeNode() { delete methodKeys_.load(); }
 
 TypeNode::Array<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarations, const GlobalCodeNode* parent) {
   Array<TypeNode> result;
@@ -208,10 +208,14 @@ bool TypeNode::PhpDocExtension::TryGetField(std::u16string_view name, std::share
 
 uint16_t TypeNode::ExtraFlags() const {
   uint16_t value = extraFlags_.load(std::memory_order_relaxed);
-  if (value & Computed) return value & 0xF;
+  if (value & Computed) return value & 0x1F;
   uint16_t flags = Computed;
   SA::IDocBlock* doc = PHPDocBlock();
   if (doc && SA::DocBlockExtensions::GetElementOfType<DocComments::InternalTag>(*doc)) flags |= Internal;
+  for (SA::IDocEntry* e = doc ? doc->FirstEntry() : nullptr; e && !(flags & MixinTags); e = e->Next())
+    if (typeid(*e) == typeid(DocComments::MixinTag) || typeid(*e) == typeid(DocComments::RequireExtendsTag) ||
+        typeid(*e) == typeid(DocComments::RequireImplementsTag))
+      flags |= MixinTags;
   if (Support::IsIgnored(this)) flags |= Ignored;
   std::optional<std::u16string> reason, replacement;
   if (ControlFlow::Analysis::Helpers::SemanticUtils::IsDeprecated(declaration_, reason, replacement)) flags |= Deprecated;
@@ -300,6 +304,35 @@ std::span<const std::shared_ptr<const T>> TypeNode::Lazy<T>::Get(Array<T> (TypeN
 std::span<const std::shared_ptr<const MethodNode>> TypeNode::MethodsFromDecls() const {
   return methods_.Get(&TypeNode::CollectDeclaredMethods, *this);
 }
+
+const std::vector<TypeNode::MethodKey>& TypeNode::MethodKeys() const {
+  if (const auto* keys = methodKeys_.load(std::memory_order_acquire)) return *keys;
+  auto methods = MethodsFromDecls();
+  auto made = std::make_unique<std::vector<MethodKey>>();
+  made->reserve(methods.size());
+  for (size_t i = 0; i < methods.size(); ++i) {
+    Syntax::Name name = methods[i]->MemberName();
+    const int32_t hash = name.GetHashCode();
+    made->push_back(MethodKey{hash, std::move(name), static_cast<uint32_t>(i)});
+  }
+  // Stable: equal names keep their order, so they stay together.
+  std::stable_sort(made->begin(), made->end(), [](const MethodKey& a, const MethodKey& b) { return a.Hash < b.Hash; });
+  const std::vector<MethodKey>* expected = nullptr;
+  if (methodKeys_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;
+}
+
+std::span<const std::shared_ptr<const MethodNode>> TypeNode::FindDeclaredMethods(const Syntax::Name& name) const {
+  if (name.IsEmpty()) return {};
+  const auto& keys = MethodKeys();
+  const int32_t hash = name.GetHashCode();
+  auto it = std::lower_bound(keys.begin(), keys.end(), hash, [](const MethodKey& key, int32_t h) { return key.Hash < h; });
+  while (it != keys.end() && it->Hash == hash && !it->Name.Equals(name)) ++it;
+  if (it == keys.end() || it->Hash != hash) return {};
+  size_t count = 1;
+  for (auto next = it + 1; next != keys.end() && next->Hash == hash && next->Name.Equals(name); ++next) ++count;
+  return MethodsFromDecls().subspan(it->Index, count);
+}
 std::span<const std::shared_ptr<const FieldNode>> TypeNode::FieldsFromDecls() const {
   return fields_.Get(&TypeNode::CollectDeclaredFields, *this);
 }
@@ -356,7 +389,7 @@ TypeNode::Array<ConstantNode> TypeNode::CollectDeclaredConstants() const {
 
 std::shared_ptr<const Tables::ITableFunction> TypeNode::GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const {
   using ControlFlow::Analysis::Tables::MergedFunction;
-  auto range = Range<MethodNode>(MethodsFromDecls(), name.Value(), true);
+  auto range = FindDeclaredMethods(name);
   std::shared_ptr<const Tables::ITableFunction> declared;
   if (range.size() == 1) declared = range.front();
   else if (!range.empty()) declared = MergedFunction::Merge(std::vector<std::shared_ptr<const Tables::ITableFunction>>(range.begin(), range.end()));
@@ -460,6 +493,7 @@ void TypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>&
                              ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
                              ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const {
   Common::TypeNodeMixins::CollectWellKnownMixins(QualifiedName(), list, graph, reached, origin);
+  if (!(ExtraFlags() & MixinTags)) return;
   SA::IDocBlock* doc = PHPDocBlock();
   if (!doc) return;
   std::unique_ptr<TypeRef::TypeRefContext> ctx;
@@ -470,21 +504,8 @@ void TypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>&
     else if (typeid(*e) == typeid(DocComments::RequireImplementsTag)) relation = 35;
     else continue;
     auto* tag = static_cast<DocComments::TypeVarDescTag*>(e);
-    if (!tag->TypeName() || tag->TypeName()->empty()) continue;
-    if (!ctx) ctx = std::make_unique<TypeRef::TypeRefContext>();
-    const TypeRef::ICallSiteContext* callSite = reached ? static_cast<const TypeRef::ICallSiteContext*>(reached) : origin;
-    TypeRefMask mask = ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(*ctx, *tag->TypeName(), naming_.get(), this, callSite);
-    mask = mask | ctx->TypeArgumentsConstraints(mask, false);
-    auto types = ctx->GetTypes(mask, ctx->IsObjectMask() & ~ctx->IsPrimitiveMask());
-    for (const auto& type : types) {
-      const Syntax::QualifiedName name = type->QualifiedName();
-      auto* node = graph.FindNode(name);
-      if (!node) node = graph.AddNodeInternal(name, graph.Tables() ? graph.Tables()->GetClass(name) : nullptr);
-      if (!node) continue;
-      auto arguments = type->TypeArguments();
-      if (!arguments.empty()) node = node->Bind(graph, *ctx, arguments);
-      list.emplace_back(node, relation);
-    }
+    if (!tag->TypeName()) continue;
+    Common::TypeNodeMixins::CollectMixinsOfText(*tag->TypeName(), naming_.get(), this, relation, ctx, list, graph, reached, origin);
   }
 }
 

@@ -48,8 +48,9 @@ class TypeNode final : public BaseAstNode,
   template <class T>
   using Array = std::vector<std::shared_ptr<const T>>;
 
-  // Extra flags: 1 computed, 2 ignored, 4 internal, 8 deprecated.
-  enum Extra : uint16_t { Computed = 1, Ignored = 2, Internal = 4, Deprecated = 8 };
+  // Extra flags: 1 computed, 2 ignored, 4 internal, 8 deprecated, 16 the doc
+  // comment names mixins (@mixin, @require-extends, @require-implements).
+  enum Extra : uint16_t { Computed = 1, Ignored = 2, Internal = 4, Deprecated = 8, MixinTags = 16 };
 
   TypeNode(Syntax::Ast::TypeDecl* declaration, const GlobalCodeNode* parent);
   ~TypeNode() override;
@@ -153,7 +154,19 @@ class TypeNode final : public BaseAstNode,
   std::vector<Syntax::Ast::TraitsUse*> traitUses_;
   std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> typeArguments_;
   std::unique_ptr<Common::TypeNodeExtension> extensions_;
+  // The declared methods by the case-insensitive hash of their names, with
+  // their index among the name-sorted ones: a look-up compares integers and
+  // reads one name instead of a declaration per probe. Built on first use.
+  struct MethodKey {
+    int32_t Hash;
+    Syntax::Name Name;
+    uint32_t Index;
+  };
+  const std::vector<MethodKey>& MethodKeys() const;
+  std::span<const std::shared_ptr<const MethodNode>> FindDeclaredMethods(const Syntax::Name& name) const;
+
   Lazy<MethodNode> methods_;
+  mutable std::atomic<const std::vector<MethodKey>*> methodKeys_{nullptr};
   Lazy<FieldNode> fields_;
   Lazy<ConstantNode> constants_;
   mutable std::atomic<uint16_t> extraFlags_{0};

@@ -5,6 +5,7 @@
 // factories) come from the project's Laravel container; without one, a model
 // has none.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,13 +31,28 @@ struct LaravelFrameworkExtensions {
   static bool IsEloquentModel(const std::shared_ptr<const Tables::ITables>& tables, const Syntax::QualifiedName& className,
                               const TypeRef::QualifiedNameSpec& baseClassName, bool isTrait);
 
+  static const Syntax::QualifiedName& UseFactoryAttribute();
+
   using Attributes = std::vector<std::pair<std::u16string, std::u16string>>;
   // (name, type text) of the model's attributes. A class with @property tags
   // gives those (none when `excludeWhenDocumented`: the tags are its members
-  // already); else what the Laravel container knows for the class. Null
-  // tables are an argument-null error ("tables").
+  // already); else what the Laravel container knows under the class's name
+  // (its casts), its factory's (the factory's keys) and its table's (the
+  // migrations' columns), in that order. A class the tables do not hold has
+  // those of its default table. Null tables are an argument-null error
+  // ("tables").
   static Attributes ResolveModelProperties(const std::shared_ptr<const Tables::ITables>& tables, const Syntax::QualifiedName& model,
                                            bool excludeWhenDocumented);
+  // The factory a UseFactory attribute names, else the conventional one for a
+  // model under App\Models (App\Models\Admin\Role: Database\Factories\Admin\RoleFactory);
+  // the empty name otherwise.
+  static Syntax::QualifiedName ResolveModelFactory(const std::shared_ptr<const Tables::ITables>& tables, const Syntax::QualifiedName& model);
+  static bool HasUseFactoryAttribute(const Tables::ITableType* type, Syntax::QualifiedName& factory);
+  // The string its "table" property starts with; none otherwise.
+  static std::optional<std::u16string> ExplicitModelTableName(const Tables::ITableType* type);
+  // The short name in snake case with an "s" unless it ends with one:
+  // User gives users, BlogPost blog_posts, Address address.
+  static std::u16string DefaultModelTableName(const Syntax::QualifiedName& model);
 };
 
 }  // namespace Quillon::PHP::Nodes::Common

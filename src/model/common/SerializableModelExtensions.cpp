@@ -334,4 +334,13 @@ bool SerializableModelExtensions::ResolveMemberAnnotations(std::span<const std::
   return true;
 }
 
+std::vector<const SA::AttributeElement*> SerializableModelExtensions::AttributesOf(const AttributeGroups& groups) {
+  std::vector<const SA::AttributeElement*> result;
+  if (!groups) return result;
+  for (SA::AttributeGroup* group : *groups)
+    if (group)
+      for (SA::AttributeElement* attribute : group->Attributes()) result.push_back(attribute);
+  return result;
+}
+
 }  // namespace Quillon::PHP::Nodes::Common

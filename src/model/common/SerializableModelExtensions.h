@@ -95,6 +95,8 @@ struct SerializableModelExtensions {
   // no annotations.
   static bool ResolveMemberAnnotations(std::span<const std::u16string> annotations,
                                        std::shared_ptr<Syntax::Ast::IDocEntry>& entry, AttributeGroups& groups);
+  // The attributes of resolved groups, in order; empty for none.
+  static std::vector<const Syntax::Ast::AttributeElement*> AttributesOf(const AttributeGroups& groups);
 };
 
 }  // namespace Quillon::PHP::Nodes::Common

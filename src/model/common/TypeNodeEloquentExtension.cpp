@@ -6,6 +6,7 @@
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeRefMaskParser.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/FunctionNodes.h"
 #include "model/ast/TypeNode.h"
@@ -108,7 +109,11 @@ TypeNodeExtension::MethodList TypeNodeEloquentExtension::GetMethods(int32_t flag
   auto tables = tables_.lock();
   if ((flags & 8) == 0 || !tables || !IsEloquentModel()) return {};
   const int32_t version = tables->Version();
-  std::shared_ptr<const MethodCache> cached = cache_.load(std::memory_order_acquire);
+  // A library type's methods own their library, which owns this extension:
+  // kept here they would keep the library alive for ever, so a library model
+  // builds its few scope and where methods per query.
+  const bool cacheable = dynamic_cast<const Ast::TypeNode*>(node_) != nullptr;
+  std::shared_ptr<const MethodCache> cached = cacheable ? cache_.load(std::memory_order_acquire) : nullptr;
   if (cached && cached->Version == version) return cached->Methods;
 
   // The inputs are compared as lists: names that cancel out in a hash must not
@@ -131,7 +136,7 @@ TypeNodeExtension::MethodList TypeNodeEloquentExtension::GetMethods(int32_t flag
       if (!name.empty()) record->Methods.push_back(std::make_shared<const EloquentWhereMethodNode>(name, type, node_));
   }
   MethodList methods = record->Methods;
-  cache_.store(std::move(record), std::memory_order_release);
+  if (cacheable) cache_.store(std::move(record), std::memory_order_release);
   return methods;
 }
 
@@ -260,6 +265,26 @@ void TypeNodeMixins::CollectWellKnownMixins(const Syntax::QualifiedName& typeNam
   for (auto e = context->GetTypes(classes).GetEnumerator(); e.MoveNext();) {
     const Syntax::QualifiedName name = e.Current()->QualifiedName();
     if (InAppModels(name)) list.emplace_back(graph.GetNode(name), 6);
+  }
+}
+
+void TypeNodeMixins::CollectMixinsOfText(std::u16string_view text, const Syntax::NamingContext* naming, const TypeRef::ITypeContext* owner,
+                                         int32_t flags, std::unique_ptr<ControlFlow::TypeRef::TypeRefContext>& ctx,
+                                         std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ClassRefGraph& graph,
+                                         ClassRefNode* reached, ClassRefNode* origin) {
+  if (text.empty()) return;
+  if (!ctx) ctx = std::make_unique<ControlFlow::TypeRef::TypeRefContext>();
+  const TypeRef::ICallSiteContext* callSite = reached ? static_cast<const TypeRef::ICallSiteContext*>(reached) : origin;
+  TypeRefMask mask = ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(*ctx, text, naming, owner, callSite);
+  mask = mask | ctx->TypeArgumentsConstraints(mask, false);
+  for (const auto& type : ctx->GetTypes(mask, ctx->IsObjectMask() & ~ctx->IsPrimitiveMask())) {
+    const Syntax::QualifiedName name = type->QualifiedName();
+    auto* node = graph.FindNode(name);
+    if (!node) node = graph.AddNodeInternal(name, graph.Tables() ? graph.Tables()->GetClass(name) : nullptr);
+    if (!node) continue;
+    auto arguments = type->TypeArguments();
+    if (!arguments.empty()) node = node->Bind(graph, *ctx, arguments);
+    list.emplace_back(node, flags);
   }
 }
 

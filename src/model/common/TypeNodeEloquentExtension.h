@@ -170,6 +170,13 @@ struct TypeNodeMixins {
                                      ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                                      ControlFlow::TypeRef::Helpers::ClassRefNode* callSite,
                                      ControlFlow::TypeRef::Helpers::ClassRefNode* resolving);
+  // Appends the classes of one mixin type text read in `owner`, each bound
+  // with its type arguments, with `flags`. The context is made on first use.
+  static void CollectMixinsOfText(std::u16string_view text, const Syntax::NamingContext* naming, const TypeRef::ITypeContext* owner,
+                                  int32_t flags, std::unique_ptr<ControlFlow::TypeRef::TypeRefContext>& ctx,
+                                  std::vector<ControlFlow::Nodes::MixinClassRefNode>& list,
+                                  ControlFlow::TypeRef::Helpers::ClassRefGraph& graph, ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
+                                  ControlFlow::TypeRef::Helpers::ClassRefNode* origin);
 };
 
 }  // namespace Quillon::PHP::Nodes::Common

@@ -82,7 +82,23 @@ std::optional<std::u16string> LibraryFunctionNodeBase::NormalizeTypeName(std::op
   return text;
 }
 
+LibraryFunctionNodeBase::Annotations& LibraryFunctionNodeBase::EnsureAnnotations() {
+  if (!annotations_) annotations_ = std::make_unique<Annotations>();
+  return *annotations_;
+}
+
 void LibraryFunctionNodeBase::Read(const Manual::Model::Function& record) {
+  using Common::SerializableModelExtensions;
+  if (record.Annotations && !record.Annotations->empty()) {
+    std::shared_ptr<Syntax::Ast::IDocEntry> entries;
+    SerializableModelExtensions::AttributeGroups groups;
+    SerializableModelExtensions::ResolveMemberAnnotations(*record.Annotations, entries, groups);
+    if (groups && groups->empty()) groups.reset();
+    if (entries || groups) {
+      EnsureAnnotations().Entries = std::move(entries);
+      annotations_->Attributes = std::move(groups);
+    }
+  }
   SetCompatibility(LibraryNodeCompatibility::TryCreate(record.Compatibility.get(), nullptr));
   StoreUri(record.Uri.value_or(u""));
   StoreSummary(record.Summary);
@@ -104,6 +120,17 @@ void LibraryFunctionNodeBase::Read(const Manual::Model::Function& record) {
         node.Flags = static_cast<uint8_t>((parameter->IsByRef ? ParameterNode::ByRef : 0) |
                                           (parameter->IsVariadic ? ParameterNode::Variadic : 0));
         StoreParamSummary(parameter->Summary, index);
+        if (parameter->Annotations && !parameter->Annotations->empty()) {
+          std::shared_ptr<Syntax::Ast::IDocEntry> unused;
+          SerializableModelExtensions::AttributeGroups groups;
+          SerializableModelExtensions::ResolveMemberAnnotations(*parameter->Annotations, unused, groups);
+          if (groups && !groups->empty()) {
+            auto& list = EnsureAnnotations().ParameterAttributes;
+            auto same = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == index; });
+            if (same != list.end()) same->second = std::move(groups);
+            else list.emplace_back(index, std::move(groups));
+          }
+        }
       }
       parameters_.push_back(std::move(node));
       ++index;
@@ -113,6 +140,29 @@ void LibraryFunctionNodeBase::Read(const Manual::Model::Function& record) {
     for (const auto& name : *record.TypeArguments)
       typeArguments_.push_back(std::make_shared<TypeRef::TypeAliasRef::SimpleTemplateTypeRef>(InternName(name), -1));
   }
+}
+
+bool LibraryFunctionNodeBase::GetParameterAttributes(int32_t index, std::vector<const Syntax::Ast::AttributeElement*>& attributes) const {
+  attributes.clear();
+  if (!annotations_) return false;
+  for (const auto& [at, groups] : annotations_->ParameterAttributes) {
+    if (at != index) continue;
+    attributes = Common::SerializableModelExtensions::AttributesOf(groups);
+    return !attributes.empty();
+  }
+  return false;
+}
+
+std::vector<const Syntax::Ast::AttributeElement*> LibraryFunctionNodeBase::PHPAttributes() const {
+  return annotations_ ? Common::SerializableModelExtensions::AttributesOf(annotations_->Attributes)
+                      : std::vector<const Syntax::Ast::AttributeElement*>();
+}
+
+bool LibraryFunctionNodeBase::PostFlow(const ControlFlow::IRoutine& caller, TypeRef::TypeRefContext& context,
+                                       const TypeRef::ICallSiteContext* callSite,
+                                       std::vector<ControlFlow::PostFlowAssertion>& assertions) const {
+  if (!Entries()) return false;
+  return Common::FlowTroughBehavior::PostFlow(*this, true, true, caller, context, callSite, assertions);
 }
 
 TypeHintValue LibraryFunctionNodeBase::GetReturnType(TypeSources sources) const {
@@ -243,6 +293,7 @@ void LibraryFunctionNodeBase::GenerateCode(std::vector<std::u16string>& lines, c
   auto* type = Parent() ? dynamic_cast<const Tables::ITableType*>(Parent()) : nullptr;
   const auto naming = type ? ControlFlow::NameUtils::CreateNamingContext(dynamic_cast<const INode*>(Parent())) : nullptr;
   Helpers::FunctionHelpers::GenerateDocComment(*this, lines, std::u16string_view(), naming.get());
+  if (annotations_) Helpers::DocCommentHelpers::GenerateAttributes(lines, annotations_->Attributes.get(), naming.get());
   if (target == this) lineIndex = static_cast<int32_t>(lines.size());
   std::u16string header = Helpers::FunctionHelpers::HeaderString(
       *this, true, TypeSources::DeclaredHint, TypeSources::DeclaredHint, true, false, 0xFFFF,

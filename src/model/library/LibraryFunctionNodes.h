@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/flow/FlowThroughBehavior.h"
+#include "model/common/FlowTroughBehavior.h"
+#include "model/common/SerializableModelExtensions.h"
 #include "model/contracts/Nodes.h"
 #include "model/library/BaseLibraryNode.h"
 
@@ -19,6 +22,9 @@ using TypeRef::TypeRefMask;
 class LibraryFunctionNodeBase : public BaseLibraryNode,
                                 public virtual IFunctionNode,
                                 public virtual INodeWithThrows,
+                                public virtual INodeWithPHPAttributes,
+                                public Common::IFlowContextNode,
+                                public ControlFlow::IFlowThroughBehavior,
                                 public virtual TypeRef::ITypeContext {
  public:
   struct ParameterNode {
@@ -52,7 +58,15 @@ class LibraryFunctionNodeBase : public BaseLibraryNode,
   TypeHintValue GetParameterType(int32_t index, TypeSources sources) const override;
   std::optional<std::u16string> GetParameterSummary(int32_t index) const override;
   std::optional<std::u16string> GetParameterInitValue(int32_t index) const override;
-  bool GetParameterAttributes(int32_t, std::vector<const Syntax::Ast::AttributeElement*>&) const override { return false; }
+  bool GetParameterAttributes(int32_t index, std::vector<const Syntax::Ast::AttributeElement*>& attributes) const override;
+
+  // The "#[" annotations of the stub record; the "@" ones are the doc tags
+  // the flow analysis reads (asserts, @global, self-out).
+  std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const override;
+  Syntax::Ast::IDocEntry* Entries() const override { return annotations_ ? annotations_->Entries.get() : nullptr; }
+  const Syntax::NamingContext* Naming() const override { return nullptr; }
+  bool PostFlow(const ControlFlow::IRoutine& caller, TypeRef::TypeRefContext& context, const TypeRef::ICallSiteContext* callSite,
+                std::vector<ControlFlow::PostFlowAssertion>& assertions) const override;
 
   // ITableFunction
   TypeRefMask GetReturnType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
@@ -91,6 +105,15 @@ class LibraryFunctionNodeBase : public BaseLibraryNode,
   }
 
  private:
+  // Only records with annotations have them.
+  struct Annotations {
+    std::shared_ptr<Syntax::Ast::IDocEntry> Entries;
+    Common::SerializableModelExtensions::AttributeGroups Attributes;
+    std::vector<std::pair<int32_t, Common::SerializableModelExtensions::AttributeGroups>> ParameterAttributes;
+  };
+  Annotations& EnsureAnnotations();
+
+  std::unique_ptr<Annotations> annotations_;
   std::u16string returnType_;
   std::u16string returnTypeHint_;
   std::vector<ParameterNode> parameters_;

@@ -1,9 +1,12 @@
 #include "model/library/LibraryNode.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <typeinfo>
 
 #include "analysis/flow/MergedTableNodes.h"
 #include "model/library/AliasedTypeNode.h"
+#include "model/library/LibraryTypeNode.h"
 #include "model/library/PrimitiveTypeExtensionNode.h"
 #include "platform/StringComparison.h"
 #include "model/project/NodeComparerByName.h"
@@ -26,7 +29,16 @@ Syntax::QualifiedName NameOf(const BaseLibraryNode* node) {
 
 // The nodes as the contract T, one merged node for several.
 template <class T, class TMerged>
-std::shared_ptr<const T> Answer(const LibraryNode& library, const std::vector<const BaseLibraryNode*>& nodes) {
+std::shared_ptr<const T> Answer(const LibraryNode& library, std::span<const BaseLibraryNode* const> nodes) {
+  // One node, the usual answer, without a list.
+  if (nodes.size() == 1) {
+    // Most answers are library types: a type test and a static cast spare the
+    // cross cast, which walks the whole hierarchy.
+    if constexpr (std::is_same_v<T, Tables::ITableType>)
+      if (typeid(*nodes[0]) == typeid(LibraryTypeNode)) return library.Share<T>(static_cast<const LibraryTypeNode*>(nodes[0]));
+    auto* t = dynamic_cast<const T*>(nodes[0]);
+    return t ? library.Share(t) : nullptr;
+  }
   std::vector<std::shared_ptr<const T>> parts;
   for (const BaseLibraryNode* node : nodes)
     if (auto* t = dynamic_cast<const T*>(node)) parts.push_back(library.Share(t));
@@ -208,12 +220,14 @@ const LibraryNode::Index& LibraryNode::IndexOf(const NodeList& nodes, IndexSlot&
   return *published;
 }
 
-std::vector<const BaseLibraryNode*> LibraryNode::Find(const NodeList& nodes, IndexSlot& slot, const Syntax::QualifiedName& name) const {
+std::span<const BaseLibraryNode* const> LibraryNode::Find(const NodeList& nodes, IndexSlot& slot,
+                                                          const Syntax::QualifiedName& name) const {
   const Index& index = IndexOf(nodes, slot);
   // Keys are not fully qualified; a copy only for a name that is (copying
   // takes a count on every part, which all reading threads share).
   auto it = name.IsFullyQualifiedName() ? index.find(name.WithFullyQualified(false)) : index.find(name);
-  return it == index.end() ? std::vector<const BaseLibraryNode*>() : it->second;
+  if (it == index.end()) return {};
+  return std::span<const BaseLibraryNode* const>(it->second.data(), it->second.size());
 }
 
 namespace {
@@ -231,7 +245,7 @@ bool IsPrimitiveTypeName(const Syntax::QualifiedName& name) {
 
 std::shared_ptr<const Tables::ITableType> LibraryNode::GetClass(const Syntax::QualifiedName& name) const {
   auto found = Find(types_, typeIndex_, name);
-  if (found.size() == 1) {
+  if (found.size() == 1 && typeid(*found.front()) != typeid(LibraryTypeNode)) {
     // A class alias alone under its name answers the class itself.
     if (auto* alias = dynamic_cast<const AliasedTypeNode*>(found.front())) {
       auto target = alias->Type();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -165,7 +166,7 @@ class LibraryNode : public BaseLibraryNode,
     void Reset() { Published.store(nullptr, std::memory_order_release); }
   };
   const Index& IndexOf(const NodeList& nodes, IndexSlot& slot) const;
-  std::vector<const BaseLibraryNode*> Find(const NodeList& nodes, IndexSlot& slot, const Syntax::QualifiedName& name) const;
+  std::span<const BaseLibraryNode* const> Find(const NodeList& nodes, IndexSlot& slot, const Syntax::QualifiedName& name) const;
   std::shared_ptr<const Tables::ITableType> ResolveAlias(const Syntax::QualifiedName& name) const;
   int32_t& AliasDepthOfThisThread() const;
 

@@ -7,6 +7,9 @@
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/common/SerializableModelExtensions.h"
+#include "model/common/TypeNodeEloquentExtension.h"
+#include "model/common/TypeNodeEnum.h"
+#include "model/common/TypeNodeFacade.h"
 #include "model/project/FunctionHelpers.h"
 #include "model/project/NodeComparerByName.h"
 #include "model/project/StringExtension.h"
@@ -47,6 +50,11 @@ LibraryTypeNode::LibraryTypeNode(const Manual::Model::Type& record, const BaseNo
   StoreUri(record.Uri.value_or(u""));
   StoreSummary(record.Summary);
   StoreSeeAlso(record.SeeAlso);
+  if (record.Annotations && !record.Annotations->empty()) {
+    std::shared_ptr<Syntax::Ast::IDocEntry> entries;
+    Common::SerializableModelExtensions::ResolveMemberAnnotations(*record.Annotations, entries, phpAttributes_);
+    if (phpAttributes_ && phpAttributes_->empty()) phpAttributes_.reset();
+  }
   name_ = Intern(Syntax::QualifiedName::Parse(record.Name.value_or(u""), true));
   if (record.TypeArguments)
     for (const auto& name : *record.TypeArguments)
@@ -77,8 +85,9 @@ LibraryTypeNode::LibraryTypeNode(const Manual::Model::Type& record, const BaseNo
   for (const auto& method : record.Methods)
     if (method) methods_.push_back(LibraryMethodNode::Create(*method, this));
   SortByName(methods_, NodeComparerByName::OrdinalIgnoreCaseComparer());
-  methodIndex_.reserve(methods_.size());
-  for (const auto& method : methods_) methodIndex_.push_back(method.get());
+  methodKeys_.reserve(methods_.size());
+  for (const auto& method : methods_) methodKeys_.push_back(MethodKey{method->MemberName().GetHashCode(), method->MemberName(), method.get()});
+  std::stable_sort(methodKeys_.begin(), methodKeys_.end(), [](const MethodKey& a, const MethodKey& b) { return a.Hash < b.Hash; });
   for (const auto& member : record.ConstantsAndProperties) {
     if (!member) continue;
     if (member->IsProperty()) fields_.push_back(std::make_unique<LibraryFieldNode>(*member, this));
@@ -100,6 +109,16 @@ LibraryTypeNode::LibraryTypeNode(const Manual::Model::Type& record, const BaseNo
     traitUses_ = Common::SerializableModelExtensions::ParseTraitsUse(name_, base, *record.TraitUses);
     if (traitUses_ && traitUses_->empty()) traitUses_.reset();
   }
+  // Each applying extension goes in front of the chain. The extensions hold
+  // the tables weakly, so tables that nothing owns (a library outside any
+  // shared pointer) give none.
+  std::shared_ptr<const Tables::ITables> tables;
+  if (!TryGetTables(this, tables) || tables.use_count() == 0) tables.reset();
+  if (tables) {
+    Common::TypeNodeEloquentExtension::CreateIfAppliable(*this, tables, extensions_);
+    if (record.FacadeAccessor) Common::TypeNodeFacade::CreateIfAppliable(*this, tables, *record.FacadeAccessor, extensions_);
+  }
+  Common::TypeNodeEnum::CreateIfAppliable(*this, extensions_);
 }
 
 LibraryTypeNode::~LibraryTypeNode() = default;
@@ -140,25 +159,40 @@ namespace {
 TraitHelpers::Host HostOf(const LibraryTypeNode& type) {
   TraitHelpers::Host host;
   host.Type = &type;
+  host.Owner = &type;
   host.Uses = type.TraitUses();
-  if (!host.Uses.empty()) BaseLibraryNode::TryGetTables(&type, host.Tables);
+  if (host.Uses.empty()) return host;
+  // The library found once at construction: no walk up the owners per look-up.
+  if (const Library::LibraryNode* library = type.OwningLibrary())
+    host.Tables = library->TablesOverride() ? library->TablesOverride() : library->Share<Tables::ITables>(library);
+  else
+    BaseLibraryNode::TryGetTables(&type, host.Tables);
   return host;
 }
 
 }  // namespace
 
 std::shared_ptr<const Tables::ITableFunction> LibraryTypeNode::GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const {
-  auto found = NodeComparerByName::BinarySearch(NodeComparerByName::OrdinalIgnoreCaseComparer(),
-                                                std::span<const LibraryMethodNode* const>(methodIndex_), name.Value());
-  if (found.size() == 1) return Share(found[0]);
-  if (found.size() > 1) {
+  const int32_t hash = name.GetHashCode();
+  auto it = std::lower_bound(methodKeys_.begin(), methodKeys_.end(), hash, [](const MethodKey& key, int32_t h) { return key.Hash < h; });
+  // Skip other names of the same hash; equal names follow each other.
+  while (it != methodKeys_.end() && it->Hash == hash && !it->Name.Equals(name)) ++it;
+  if (it != methodKeys_.end() && it->Hash == hash) {
+    auto last = it + 1;
+    while (last != methodKeys_.end() && last->Hash == hash && last->Name.Equals(name)) ++last;
+    if (last - it == 1) return Share(it->Node);
+    // A real method and a doc-comment one of the same name, or overloads.
     std::vector<std::shared_ptr<const Tables::ITableFunction>> parts;
-    parts.reserve(found.size());
-    for (const LibraryMethodNode* node : found) parts.push_back(Share(node));
+    parts.reserve(static_cast<size_t>(last - it));
+    for (; it != last; ++it) parts.push_back(Share(it->Node));
     return ControlFlow::Analysis::Tables::MergedFunction::Merge(std::move(parts));
   }
-  if (!traitUses_) return nullptr;
-  return TraitHelpers::FindTraitMethod(HostOf(*this), visited, name);
+  if (traitUses_)
+    if (auto fromTrait = TraitHelpers::FindTraitMethod(HostOf(*this), visited, name)) return fromTrait;
+  std::shared_ptr<const IMethodNode> extension;
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next())
+    if (link->TryGetMethod(name, 0, extension)) return extension;
+  return nullptr;
 }
 
 std::shared_ptr<const Tables::ITableConstant> LibraryTypeNode::GetConstant(const Syntax::Name& name) const {
@@ -171,9 +205,14 @@ std::shared_ptr<const Tables::ITableConstant> LibraryTypeNode::GetConstant(const
 
 std::shared_ptr<const Tables::ITableVar> LibraryTypeNode::GetField(const Syntax::Name& name) const {
   if (auto* own = FindExact(fields_, name.Value())) return Share(own);
-  if (!traitUses_) return nullptr;
-  for (const auto& field : GetFields(nullptr, Traits))
-    if (field && field->Name() == name.Value()) return field;
+  if (traitUses_)
+    for (const auto& field : GetFields(nullptr, Traits))
+      if (field && field->Name() == name.Value()) return field;
+  // An enum's name and value, a model's attributes: members the type has
+  // without declaring them are read like declared ones.
+  std::shared_ptr<const IFieldNode> extension;
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next())
+    if (link->TryGetField(name.Value(), extension)) return extension;
   return nullptr;
 }
 
@@ -189,6 +228,10 @@ std::vector<std::shared_ptr<const IMethodNode>> LibraryTypeNode::GetMethods(Tabl
     auto fromTraits = TraitHelpers::EnumerateTraitMethods(HostOf(*this), visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
+    auto part = link->GetMethods(flags);
+    result.insert(result.end(), part.begin(), part.end());
+  }
   return result;
 }
 
@@ -201,7 +244,33 @@ std::vector<std::shared_ptr<const IFieldNode>> LibraryTypeNode::GetFields(Tables
         HostOf(*this), [](const ITypeNode& trait) { return trait.Fields(); }, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
+  for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
+    auto part = link->GetFields(flags);
+    result.insert(result.end(), part.begin(), part.end());
+  }
   return result;
+}
+
+void LibraryTypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list,
+                                    ControlFlow::TypeRef::Helpers::ClassRefGraph& graph, ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
+                                    ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const {
+  Common::TypeNodeMixins::CollectWellKnownMixins(name_, list, graph, reached, origin);
+  if (mixins_.empty()) return;
+  std::unique_ptr<TypeRef::TypeRefContext> ctx;
+  Common::TypeNodeMixins::CollectMixinsOfText(mixins_, nullptr, this, 1, ctx, list, graph, reached, origin);
+}
+
+bool LibraryTypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
+  accessor.clear();
+  className = Syntax::QualifiedName();
+  const Common::TypeNodeFacade* facade = nullptr;
+  if (!Common::TypeNodeExtension::TryGetExtension(extensions_.get(), facade) || !facade->TryGetFacadeAccessor(className)) return false;
+  accessor = facade->FacadeAccessor();
+  return true;
+}
+
+std::vector<const Syntax::Ast::AttributeElement*> LibraryTypeNode::PHPAttributes() const {
+  return Common::SerializableModelExtensions::AttributesOf(phpAttributes_);
 }
 
 std::vector<std::shared_ptr<const IConstantNode>> LibraryTypeNode::GetConstants(Tables::VisitedTypes* visited, int32_t flags) const {
@@ -262,6 +331,7 @@ void LibraryTypeNode::GenerateCode(std::vector<std::u16string>& lines, const Bas
   for (const auto& spec : implements_)
     if (spec.Spec && !spec.Spec->empty()) lines.push_back(u" * @implements " + *spec.Spec);
   lines.push_back(u" */");
+  Helpers::DocCommentHelpers::GenerateAttributes(lines, phpAttributes_.get(), naming.get());
   if (target == this) lineIndex = static_cast<int32_t>(lines.size());
   lines.push_back(Helpers::TypeHelpers::HeaderString(*this, false, true, naming.get()));
   lines.push_back(u"{");

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/flow/ClassWithMixins.h"
+#include "model/common/SerializableModelExtensions.h"
+#include "model/common/TypeNodeExtension.h"
 #include "model/contracts/Nodes.h"
 #include "model/library/BaseLibraryNode.h"
 #include "model/library/LibraryConstantNodes.h"
@@ -24,7 +27,11 @@ namespace Quillon::PHP::Nodes::Library {
 
 class LibraryTypeNode final : public BaseLibraryNode,
                               public virtual ITypeNode,
+                              public virtual ITypeNodeEx,
                               public virtual Tables::ITableTypeWithTraits,
+                              public virtual Tables::ITableTypeWithFacade,
+                              public virtual ControlFlow::Nodes::IClassWithMixins,
+                              public virtual INodeWithPHPAttributes,
                               public virtual ITraitUsesSource {
  public:
   // Which members GetMethods and the like collect.
@@ -57,6 +64,15 @@ class LibraryTypeNode final : public BaseLibraryNode,
   std::vector<std::shared_ptr<const IMethodNode>> GetMethods(Tables::VisitedTypes* visited, int32_t flags) const;
   std::vector<std::shared_ptr<const IFieldNode>> GetFields(Tables::VisitedTypes* visited, int32_t flags) const;
   std::vector<std::shared_ptr<const IConstantNode>> GetConstants(Tables::VisitedTypes* visited, int32_t flags) const;
+  std::vector<std::shared_ptr<const IMethodNode>> GetMethods(Tables::VisitedTypes* visited, MemberSources sources) const override {
+    return GetMethods(visited, static_cast<int32_t>(sources));
+  }
+  std::vector<std::shared_ptr<const IFieldNode>> GetFields(Tables::VisitedTypes* visited, MemberSources sources) const override {
+    return GetFields(visited, static_cast<int32_t>(sources));
+  }
+  std::vector<std::shared_ptr<const IConstantNode>> GetConstants(Tables::VisitedTypes* visited, MemberSources sources) const override {
+    return GetConstants(visited, static_cast<int32_t>(sources));
+  }
   std::vector<std::shared_ptr<const IMethodNode>> Methods() const override { return GetMethods(nullptr, All); }
   std::vector<std::shared_ptr<const IFieldNode>> Fields() const override { return GetFields(nullptr, All); }
   std::vector<std::shared_ptr<const IConstantNode>> Constants() const override { return GetConstants(nullptr, All); }
@@ -67,6 +83,17 @@ class LibraryTypeNode final : public BaseLibraryNode,
   std::vector<Syntax::QualifiedName> UsedTraitNames() const override;
   const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>& TypeAliases() const { return typeAliases_; }
   const std::u16string& MixinsText() const { return mixins_; }
+  const Library::LibraryNode* OwningLibrary() const { return library_; }
+  // The members PHP or a framework gives the type (enum, facade, Eloquent
+  // model); null when none applies.
+  const Common::TypeNodeExtension* ExtensionChain() const { return extensions_.get(); }
+
+  // The well-known mixins of the type, then those of its @mixin text.
+  void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
+                     ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
+                     ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const override;
+  bool TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const override;
+  std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const override;
 
   TypeRefMask GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const override;
   TypeRefMask GetParentTypeRef(TypeRef::TypeRefContext& ctx) const override;
@@ -85,7 +112,15 @@ class LibraryTypeNode final : public BaseLibraryNode,
   Syntax::PhpMemberAttributes attributes_;
   // Sorted by name: methods ignoring case, properties and constants exactly.
   std::vector<std::unique_ptr<LibraryMethodNode>> methods_;
-  std::vector<const LibraryMethodNode*> methodIndex_;
+  // The methods by the case-insensitive hash of their names (equal names
+  // stay together, in name order): a look-up compares integers in one small
+  // array and reads one name, not a node and its name per probe.
+  struct MethodKey {
+    int32_t Hash;
+    Syntax::Name Name;
+    const LibraryMethodNode* Node;
+  };
+  std::vector<MethodKey> methodKeys_;
   std::vector<std::unique_ptr<LibraryFieldNode>> fields_;
   std::vector<std::unique_ptr<LibraryClassConstantNode>> constants_;
   std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> typeArguments_;
@@ -95,6 +130,8 @@ class LibraryTypeNode final : public BaseLibraryNode,
   TypeRef::QualifiedNameSpec baseClass_;
   std::u16string mixins_;
   std::shared_ptr<const std::vector<Syntax::Ast::TraitsUse*>> traitUses_;
+  Common::SerializableModelExtensions::AttributeGroups phpAttributes_;
+  std::unique_ptr<Common::TypeNodeExtension> extensions_;
   // Found once: members are handed out as pointers that keep it alive.
   const Library::LibraryNode* library_ = nullptr;
 };

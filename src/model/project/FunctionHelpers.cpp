@@ -5,6 +5,9 @@
 #include "model/project/BaseNode.h"
 #include "model/project/NameHelpers.h"
 #include "model/project/StringExtension.h"
+#include "syntax/CodeGenerator.h"
+#include "syntax/Declarations.h"
+#include "syntax/TypeRefs.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -219,6 +222,23 @@ void DocCommentHelpers::GenerateDocComment(std::vector<std::u16string>& lines, T
     } else {
       lines.push_back(u" * @phpstan-type " + name + u" " + alias->TypeText());
     }
+  }
+}
+
+void DocCommentHelpers::GenerateAttributes(std::vector<std::u16string>& lines, const std::vector<Syntax::Ast::AttributeGroup*>* groups,
+                                           const Syntax::NamingContext* naming) {
+  if (!groups) return;
+  for (Syntax::Ast::AttributeGroup* group : *groups) {
+    if (!group) continue;
+    const auto& attributes = group->Attributes();
+    if (!attributes.empty() && attributes[0]) {
+      std::optional<Syntax::QualifiedName> name;
+      if (auto* c = dynamic_cast<Syntax::Ast::ClassTypeRef*>(attributes[0]->ClassRef())) name = c->ClassName();
+      else if (auto* t = dynamic_cast<Syntax::Ast::TranslatedTypeRef*>(attributes[0]->ClassRef())) name = t->ClassName();
+      if (name && !name->Namespaces().empty() && name->Namespaces()[0].Value() == u"JetBrains") continue;
+    }
+    std::u16string text = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(group, naming);
+    if (!text.empty()) lines.push_back(std::move(text));
   }
 }
 

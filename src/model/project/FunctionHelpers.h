@@ -11,6 +11,10 @@
 #include "model/contracts/Nodes.h"
 #include "text/Names.h"
 
+namespace Quillon::PHP::Syntax::Ast {
+class AttributeGroup;
+}
+
 namespace Quillon::PHP::Nodes::Helpers {
 
 // Header options packed in 64 bits: byte 0 writes "public", byte 1 the
@@ -54,6 +58,10 @@ struct DocCommentHelpers {
                                         std::u16string_view text);
   // @template, @phpstan-import-type and @phpstan-type lines.
   static void GenerateDocComment(std::vector<std::u16string>& lines, TypeRef::TypeAliasRefs templates);
+  // One line per attribute group, as PHP; groups of the IDE vendor's own
+  // attributes (namespace JetBrains) are left out.
+  static void GenerateAttributes(std::vector<std::u16string>& lines, const std::vector<Syntax::Ast::AttributeGroup*>* groups,
+                                 const Syntax::NamingContext* naming);
 };
 
 }  // namespace Quillon::PHP::Nodes::Helpers

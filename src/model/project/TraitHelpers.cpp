@@ -2,11 +2,13 @@
 
 #include <mutex>
 #include <optional>
+#include <typeinfo>
 
 #include "analysis/flow/MergedTableNodes.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/TypeNode.h"
 #include "model/library/AliasedMethodNode.h"
+#include "model/library/LibraryTypeNode.h"
 #include "syntax/PropertyCollection.h"
 #include "syntax/SourceUnit.h"
 
@@ -31,8 +33,9 @@ constexpr size_t MaxTraitDeclarations = 5;
 template <class F>
 void ForEachDeclaration(const std::shared_ptr<const Tables::ITableType>& type, F&& visit) {
   if (!type) return;
-  if (auto* merged = dynamic_cast<const ControlFlow::Analysis::Tables::MergedClass*>(type.get())) {
-    const auto& parts = merged->Parts();
+  // A type test first: a failing cast walks the whole hierarchy of the type.
+  if (typeid(*type) == typeid(ControlFlow::Analysis::Tables::MergedClass)) {
+    const auto& parts = dynamic_cast<const ControlFlow::Analysis::Tables::MergedClass&>(*type).Parts();
     for (size_t i = 0; i < parts.size() && i < MaxTraitDeclarations; ++i)
       if (parts[i] && !visit(parts[i])) return;
     return;
@@ -40,11 +43,22 @@ void ForEachDeclaration(const std::shared_ptr<const Tables::ITableType>& type, F
   visit(type);
 }
 
+// Whether asking the type for a member can lead through trait uses of its
+// own (and so back to a type being asked); unknown kinds of types may.
+bool MayUseTraits(const Tables::ITableType* type) {
+  // Casts to the exact type are cheap; to a wrong one they are not.
+  const std::type_info& kind = typeid(*type);
+  if (kind == typeid(Library::LibraryTypeNode)) return !dynamic_cast<const Library::LibraryTypeNode&>(*type).TraitUses().empty();
+  if (kind == typeid(Ast::TypeNode)) return !dynamic_cast<const Ast::TypeNode&>(*type).TraitUses().empty();
+  return true;
+}
+
 }  // namespace
 
 TraitHelpers::Host TraitHelpers::HostOf(const Ast::TypeNode& type) {
   Host host;
   host.Type = &type;
+  host.Owner = &type;
   host.Uses = type.TraitUses();
   if (!host.Uses.empty()) host.Tables = TablesOf(type);
   return host;
@@ -170,7 +184,8 @@ std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& ho
   if (auto modifiers = rule->NewModifiers())
     attributes = static_cast<Syntax::PhpMemberAttributes>((static_cast<uint16_t>(attributes) & ~3u) | static_cast<uint16_t>(*modifiers));
   Syntax::Name name = HasNewName(rule) ? rule->NewName().Name : node->MemberName();
-  return std::make_shared<const Library::AliasedMethodNode>(node, std::move(name), attributes, dynamic_cast<const BaseNode*>(host.Type),
+  return std::make_shared<const Library::AliasedMethodNode>(node, std::move(name), attributes,
+                                                            host.Owner ? host.Owner : dynamic_cast<const BaseNode*>(host.Type),
                                                             host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName());
 }
 
@@ -179,9 +194,17 @@ std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& ho
 std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(const Host& host, Tables::VisitedTypes* visited,
                                                                            const Syntax::Name& name) {
   if (host.Uses.empty() || !host.Tables) return nullptr;
-  Tables::VisitedTypes own;
-  if (!visited) visited = &own;
-  visited->insert(host.Type);
+  // The guard against traits that use each other is made only when a trait
+  // uses traits itself: the usual look-up allocates nothing.
+  std::optional<Tables::VisitedTypes> own;
+  if (visited) visited->insert(host.Type);
+  auto guard = [&]() {
+    if (!visited) {
+      visited = &own.emplace();
+      visited->insert(host.Type);
+    }
+    return visited;
+  };
   for (size_t j = 0; j < host.Uses.size(); ++j) {
     SA::TraitsUse* use = host.Uses[j];
     SA::TraitAdaptationBlock* block = use->TraitAdaptationBlock();
@@ -199,7 +222,9 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
       if (IsHidden(host.Uses, j, *traitName, search) && !HasNewName(byNewName)) continue;
       std::shared_ptr<const Tables::ITableFunction> found;
       ForEachDeclaration(host.Tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& traitType) {
-        if (!visited->insert(traitType.get()).second) return true;
+        if (visited || MayUseTraits(traitType.get())) {
+          if (!guard()->insert(traitType.get()).second) return true;
+        }
         found = traitType->GetMethod(search, visited);
         return found == nullptr;
       });

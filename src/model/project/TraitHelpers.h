@@ -13,6 +13,9 @@
 namespace Quillon::PHP::Nodes::Ast {
 class TypeNode;
 }
+namespace Quillon::PHP::Nodes {
+class BaseNode;
+}
 namespace Quillon::PHP::Syntax::Ast {
 class TraitsUse;
 }
@@ -26,6 +29,8 @@ struct TraitHelpers {
     const Tables::ITableType* Type = nullptr;
     std::span<Syntax::Ast::TraitsUse* const> Uses;
     std::shared_ptr<const Tables::ITables> Tables;
+    // The type as the owner of the members adapted for it; null: found from Type.
+    const BaseNode* Owner = nullptr;
   };
   static Host HostOf(const Ast::TypeNode& type);
   static std::vector<std::shared_ptr<const ITypeNode>> GetUsedTraits(const Host& host, Tables::VisitedTypes* visited);
