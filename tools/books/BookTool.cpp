@@ -6,6 +6,13 @@
 //   quillon-books JSON_DIR BOOKS_DIR
 //
 // Prints one line per book: name, JSON bytes, gzip bytes.
+//
+// The books of PHP code bases are made first, into the same JSON folder:
+//
+//   quillon-books package ROOT FILE_LIST JSON_OUT
+//
+// parses the files listed in FILE_LIST (one path a line) of the code base at
+// ROOT and writes its book's JSON; prints the counts as one JSON object.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,8 +20,10 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "PackageBook.h"
 #include "model/library/ContentJson.h"
 #include "platform/Zlib.h"
 
@@ -42,7 +51,32 @@ void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+int PackageMain(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "usage: quillon-books package ROOT FILE_LIST JSON_OUT\n";
+    return 2;
+  }
+  try {
+    std::vector<std::string> files;
+    std::ifstream list(argv[3]);
+    if (!list) throw std::runtime_error(std::string("cannot read ") + argv[3]);
+    for (std::string line; std::getline(list, line);)
+      if (!line.empty()) files.push_back(line);
+    std::sort(files.begin(), files.end());
+    auto c = Quillon::Tools::Books::MakePackageBook(argv[2], files, argv[4]);
+    std::cout << "{\"files\":" << c.Files << ",\"parsed\":" << c.Parsed << ",\"functions\":" << c.Functions
+              << ",\"types\":" << c.Types << ",\"methods\":" << c.Methods << ",\"class constants\":" << c.ClassConstants
+              << ",\"properties\":" << c.Properties << ",\"constants\":" << c.Constants << ",\"aliases\":" << c.Aliases
+              << "}\n";
+  } catch (const std::exception& e) {
+    std::cerr << "quillon-books: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "package") return PackageMain(argc, argv);
   if (argc != 3) {
     std::cerr << "usage: quillon-books JSON_DIR BOOKS_DIR\n";
     return 2;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the PHP 8.2 extensions whose reflection the book generator reads,
-# from Debian's packages. Packages that this Debian lacks are skipped, so the
+# and the two code bases it makes books of (wordpress, composer), from
+# Debian's packages. Packages that this Debian lacks are skipped, so the
 # generator simply sees fewer extensions. Debian's yac conflicts with apcu and
 # gmagick with imagick: the larger of each pair is installed, the other book
 # comes from the manual alone.
@@ -21,6 +22,7 @@ packages=(
   php8.2-opcache php8.2-pgsql php8.2-phpdbg php8.2-pspell php8.2-readline php8.2-snmp php8.2-soap
   php8.2-sqlite3 php8.2-sybase php8.2-tidy php8.2-xml php8.2-xsl php8.2-zip
   php-excimer php-geos php-luasandbox
+  wordpress composer
 )
 
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -2,11 +2,23 @@
 // Writes data/books/SOURCES.md from extract.php's sources.json and the book
 // tool's sizes (one "book<TAB>json bytes<TAB>gzip bytes" line each).
 //
-//   php sources.php SOURCES_JSON SIZES_TSV > data/books/SOURCES.md
+//   php sources.php SOURCES_JSON SIZES_TSV PACKAGES_JSON > data/books/SOURCES.md
+//
+// PACKAGES_JSON describes the books made from code bases (generate.sh).
 declare(strict_types=1);
 
-[, $sourcesFile, $sizesFile] = $argv;
+[, $sourcesFile, $sizesFile, $packagesFile] = $argv;
 $s = json_decode(file_get_contents($sourcesFile), true, 512, JSON_THROW_ON_ERROR);
+$packages = json_decode(file_get_contents($packagesFile), true, 512, JSON_THROW_ON_ERROR);
+$describe = [
+    'wordpress' => 'root files, wp-includes and wp-admin; wp-content left out',
+    'composer' => 'the PHP files the package installs',
+];
+foreach ($packages as $book => $p) {
+    $s['counts'][$book] = $p['counts'];
+    $s['books'][$book] = ["Debian package {$p['package']} {$p['version']}: `{$p['root']}`, " . $describe[$book]
+        . " ({$p['counts']['files']} files)"];
+}
 $sizes = [];
 foreach (file($sizesFile, FILE_IGNORE_NEW_LINES | FILE_SKIP_EMPTY_LINES) as $line) {
     [$book, $json, $gz] = explode("\t", $line);
@@ -28,8 +40,13 @@ $out[] = '- PHP (reflection): ' . $s['php'] . ', with the extensions of `tools/b
 $out[] = '- English PHP manual, DocBook sources: ' . $s['manualFiles'] . ' files read (' . $s['pagesRead']
     . ' pages); SHA-256 over the sorted list of "path NUL file-SHA-256 LF" lines: `' . $s['manualDigest'] . '`.';
 $out[] = '  The copy names no revision, so the digest identifies it.';
-$out[] = '- Licences: the manual\'s texts CC BY 3.0 (NOTICE.md); the wordpress book\'s texts, when it is filled,'
-    . ' GPL-2.0-or-later (WordPress); the composer book\'s MIT (Composer).';
+foreach ($packages as $book => $p) {
+    $out[] = "- $book: Debian's package {$p['package']} {$p['version']}, parsed by the program's own parser (never run);"
+        . " SHA-256 over the sorted list of \"path NUL file-SHA-256 LF\" lines of the files read: `{$p['digest']}`."
+        . " {$p['counts']['aliases']} class aliases from `class_alias` calls with literal names.";
+}
+$out[] = '- Licences: the manual\'s texts CC BY 3.0 (NOTICE.md); the wordpress book\'s texts (doc comments of'
+    . ' WordPress) GPL-2.0-or-later; the composer book\'s (doc comments of Composer) MIT.';
 $out[] = '';
 $out[] = 'Counts are records per book; "(r)" is how many of them come from reflection alone (no manual page),'
     . ' with their signature and no text. "class constants" counts class constants and enum cases; "(r)" of it'
@@ -66,8 +83,7 @@ $out[] = '';
 $out[] = "Optional parameters with `UNKNOWN` as their value: $unknownDefaults.";
 $out[] = '';
 $out[] = 'Books without records (' . count($empty) . '): ' . implode(', ', $empty) . '. No manual folder and no'
-    . ' installable extension documents them here; wordpress and composer are filled from their code bases by'
-    . ' a later step.';
+    . ' installable extension documents them here.';
 $out[] = '';
 $out[] = 'Manual folders without a book: ' . implode(', ', $s['books']['(none)'] ?? []) . '.';
 echo implode("\n", $out), "\n";

@@ -236,14 +236,30 @@ bool ComposerPackageProject::TrySerializeAstToContentModel() {
   return content_.load() != nullptr;
 }
 
-void ComposerPackageProject::ReadFiles(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed) {
-  if (TryGetComposerPackageFromCache(provider) || disposed_.load()) return;
+std::shared_ptr<ComposerPackageFolder> ComposerPackageProject::CreateFolder(Nodes::Builtin::LibraryNodesProvider& provider,
+                                                                            const PackagesByName& installed) {
+  if (TryGetComposerPackageFromCache(provider) || disposed_.load()) return nullptr;
   auto folder = std::make_shared<ComposerPackageFolder>(*this, GetReferencesForModel(provider, installed));
   folder_.store(folder);
   source_.store(folder);
+  return folder;
+}
+
+void ComposerPackageProject::ReadFiles(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed) {
+  auto folder = CreateFolder(provider, installed);
+  if (!folder) return;
   std::vector<std::u16string> files;
   if (auto service = folder->ContentService())
     service->EnumerateFiles([&files](const std::u16string& path) { files.push_back(path); }, std::nullopt, u"*", nullptr, {});
+  ReadFileList(files);
+}
+
+void ComposerPackageProject::ReadFiles(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed,
+                                       const std::vector<std::u16string>& files) {
+  if (CreateFolder(provider, installed)) ReadFileList(files);
+}
+
+void ComposerPackageProject::ReadFileList(const std::vector<std::u16string>& files) {
   tbb::task_arena arena(static_cast<int>(ReadParallelism));
   arena.execute([&] {
     tbb::parallel_for_each(files.begin(), files.end(), [this](const std::u16string& path) {

@@ -123,6 +123,10 @@ class ComposerPackageProject final : public virtual Nodes::Project::IReference,
   // files (16 at a time) into its folder, with the books and packages its
   // require section names.
   void ReadFiles(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed);
+  // The same over the given files in place of the folder's own listing, for
+  // a code base whose distribution says which files belong to it.
+  void ReadFiles(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed,
+                 const std::vector<std::u16string>& files);
   // Whether a PHP file was read.
   bool ReadFile(const std::u16string& path);
   // A file reported changed: read again at the next update.
@@ -185,6 +189,9 @@ class ComposerPackageProject final : public virtual Nodes::Project::IReference,
   template <class T, class Item>
   std::vector<Item> Collect(std::vector<Item> (T::*getter)() const) const;
   void DecideNotCacheable();
+  // The folder made the nodes source; null when cached or disposed.
+  std::shared_ptr<ComposerPackageFolder> CreateFolder(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed);
+  void ReadFileList(const std::vector<std::u16string>& files);
   std::vector<std::shared_ptr<const Nodes::Project::IReference>> GetReferencesForModel(Nodes::Builtin::LibraryNodesProvider& provider,
                                                                                  const PackagesByName& installed) const;
   void LogError(const std::u16string& text) const;
