@@ -115,14 +115,21 @@ TEST(ComposerReferencesTest, CacheablePackagesAreStoredAndTheNextProjectLoadsThe
   ShortWaits waits;
   TempDir dir;
   WriteProject(dir);
-  auto signature = [](const std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITables>& tables) {
-    std::vector<bool> found;
+  // The cacheable package ships an archive too: its class must come back from the cache as well.
+  const bool phar = MakePhar(dir.Path() / "vendor/acme/lib/bin/tool.phar", {{"src/Tool.php", "<?php namespace Acme; class Tool {}"}});
+  auto signature = [phar](const std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITables>& tables) {
+    std::vector<int> found;
     for (const auto* name : {u"Acme\\Client", u"Acme\\Dev", u"Acme\\Local"}) found.push_back(tables->GetClass(Name(name)) != nullptr);
-    found.push_back(tables->GetFunction(Name(u"Acme\\helper")) != nullptr);
+    found.push_back(!phar || tables->GetClass(Name(u"Acme\\Tool")) != nullptr);
+    auto helper = tables->GetFunction(Name(u"Acme\\helper"));
+    found.push_back(helper ? helper->ParamsCount() * 10 + helper->RequiredParamsCount() : -1);
+    auto client = tables->GetClass(Name(u"Acme\\Client"));
+    auto send = client ? client->GetMethod(Quillon::PHP::Syntax::Name(u"send"), nullptr) : nullptr;
+    found.push_back(send ? send->ParamsCount() * 100 + send->IsParamByRef(0) * 10 + send->IsParamVariadic(1) : -1);
     found.push_back(tables->GetConstant(Name(u"Acme\\VERSION")) != nullptr);
     return found;
   };
-  std::vector<bool> first;
+  std::vector<int> first;
   {
     FolderProject project(dir.U16());
     project.References();
@@ -132,7 +139,7 @@ TEST(ComposerReferencesTest, CacheablePackagesAreStoredAndTheNextProjectLoadsThe
     EXPECT_FALSE(project.logger.Contains(u"Storing package acme/dev"));
     EXPECT_FALSE(project.logger.Contains(u"Storing package acme/local"));
   }
-  EXPECT_EQ(first, std::vector<bool>(5, true));
+  EXPECT_EQ(first, (std::vector<int>{1, 1, 1, 1, 21, 211, 1}));
   FolderProject second(dir.U16());
   second.References();
   WaitForPackages();
