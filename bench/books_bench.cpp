@@ -1,8 +1,9 @@
 // Cold reading of the embedded manual books: the core book alone and the 60
 // books the server loads by default, on all cores and on one, beside only
-// inflating the same books. Reports the memory the read records keep
-// (retained) and the most held while reading (peak), counted by the global
-// allocation functions below.
+// inflating the same books; and the library the provider builds of them
+// (GetNodeForBooks: read in parallel, merged, made into nodes). Reports the
+// memory the read records or the library keep (retained) and the most held
+// while reading (peak), counted by the global allocation functions below.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -10,11 +11,17 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "model/library/ContentJson.h"
+#include "model/library/LibraryNode.h"
+#include "model/library/LibraryNodesProvider.h"
 
 namespace {
 
@@ -93,24 +100,34 @@ void Report(benchmark::State& state, int64_t retained, int64_t peak, size_t json
   state.counters["json_MB"] = static_cast<double>(jsonBytes) / (1 << 20);
 }
 
-void LoadBooks(benchmark::State& state, std::span<const std::u16string_view> books) {
-  int threads = Threads(state);
+// Times load() (what it returns is what the books keep) and counts the
+// memory it keeps and the most it held; the result is released untimed.
+template <class Load>
+void TimeLoads(benchmark::State& state, std::span<const std::u16string_view> books, Load load) {
   size_t jsonBytes = 0;
   for (auto book : books) jsonBytes += InflateOnly(book);
   int64_t retained = 0, peak = 0;
   for (auto _ : state) {
-    std::vector<std::shared_ptr<Content>> read(books.size());
     int64_t before = g_live.load();
     g_peak.store(before);
-    ForEach(books.size(), threads, [&](size_t i) { read[i] = ManualProvider::GetManual(books[i]); });
+    auto kept = load();
     retained = g_live.load() - before;
     peak = g_peak.load() - before;
-    benchmark::DoNotOptimize(read);
+    benchmark::DoNotOptimize(kept);
     state.PauseTiming();
-    read.clear();
+    kept = {};
     state.ResumeTiming();
   }
   Report(state, retained, peak, jsonBytes);
+}
+
+void LoadBooks(benchmark::State& state, std::span<const std::u16string_view> books) {
+  int threads = Threads(state);
+  TimeLoads(state, books, [&] {
+    std::vector<std::shared_ptr<Content>> read(books.size());
+    ForEach(books.size(), threads, [&](size_t i) { read[i] = ManualProvider::GetManual(books[i]); });
+    return read;
+  });
 }
 
 void InflateBooks(benchmark::State& state, std::span<const std::u16string_view> books) {
@@ -122,18 +139,31 @@ void InflateBooks(benchmark::State& state, std::span<const std::u16string_view> 
   }
 }
 
+// The provider reads the books on the thread pool; one core is a pool of one.
+void NodeForBooks(benchmark::State& state, std::span<const std::u16string_view> books) {
+  std::optional<tbb::global_control> oneCore;
+  if (state.range(0) == 1) oneCore.emplace(tbb::global_control::max_allowed_parallelism, 1);
+  const std::vector<std::u16string> names(books.begin(), books.end());
+  auto& provider = Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
+  TimeLoads(state, books, [&] { return provider.GetNodeForBooks(&names, u"en"); });
+}
+
 const std::u16string_view kCore[] = {u"default"};
 
 void BM_LoadCoreBook(benchmark::State& state) { LoadBooks(state, kCore); }
 void BM_InflateCoreBook(benchmark::State& state) { InflateBooks(state, kCore); }
 void BM_LoadDefaultBooks(benchmark::State& state) { LoadBooks(state, kDefaultBooks); }
 void BM_InflateDefaultBooks(benchmark::State& state) { InflateBooks(state, kDefaultBooks); }
+void BM_NodeForCoreBook(benchmark::State& state) { NodeForBooks(state, kCore); }
+void BM_NodeForDefaultBooks(benchmark::State& state) { NodeForBooks(state, kDefaultBooks); }
 
 // Argument: threads, 0 for every core.
 BENCHMARK(BM_LoadCoreBook)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InflateCoreBook)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadDefaultBooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InflateDefaultBooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NodeForCoreBook)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NodeForDefaultBooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -2,6 +2,9 @@
 // library's tables; locations and pseudo-code files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -191,6 +194,26 @@ TEST(LibraryTables, LookUpsByNameWithMergesAndOrder) {
   merged.reset();
   c.reset();
   EXPECT_TRUE(weak.expired());
+}
+
+// The name index is built once, by whichever thread asks first, and a list
+// set after a look-up is what the next look-up finds.
+TEST(LibraryTables, TheIndexIsBuiltOnceAndFollowsANewList) {
+  auto library = Library();
+  library->SetFunctions(NodeListOf(std::make_unique<LibFunction>(library.get(), u"a"), std::make_unique<LibFunction>(library.get(), u"b")));
+  std::vector<std::thread> threads;
+  std::atomic<int> found{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] { found += library->GetFunction(LibName(u"B")) != nullptr; });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(found.load(), 8);
+  auto before = library->GetFunction(LibName(u"a"));
+  library->SetFunctions(NodeListOf(std::make_unique<LibFunction>(library.get(), u"c")));
+  EXPECT_FALSE(library->GetFunction(LibName(u"a")));
+  EXPECT_FALSE(library->GetFunction(LibName(u"b")));
+  EXPECT_TRUE(library->GetFunction(LibName(u"c")));
+  EXPECT_TRUE(library->GetFunction(Quillon::PHP::Syntax::QualifiedName::Parse(u"C", false)));  // not fully qualified
+  EXPECT_TRUE(before);
 }
 
 TEST(LibraryTables, ClassAliasesResolveOneHopPerThread) {

@@ -10,10 +10,22 @@
 
 namespace Quillon::PHP::Nodes::Library {
 
-const LibraryNode* BaseLibraryNode::LibraryNode() const {
-  for (const BaseNode* n = this; n; n = n->Parent())
+const LibraryNode* BaseLibraryNode::FindLibrary(const BaseNode* owner) {
+  // An owner that is still being built (a type making its methods) is seen
+  // as the part of it that is complete, which holds its own library already.
+  for (const BaseNode* n = owner; n; n = n->Parent()) {
+    auto* node = dynamic_cast<const BaseLibraryNode*>(n);
+    if (node && node->library_) return node->library_;
+    // Only a library's own link is empty.
     if (auto* library = dynamic_cast<const Library::LibraryNode*>(n)) return library;
+    if (node) return nullptr;
+  }
   return nullptr;
+}
+
+const LibraryNode* BaseLibraryNode::LibraryNode() const {
+  // A library is its own; other nodes without one stay without.
+  return library_ ? library_ : dynamic_cast<const Library::LibraryNode*>(this);
 }
 
 bool BaseLibraryNode::TryGetTables(const BaseNode* node, std::shared_ptr<const Tables::ITables>& tables) {
@@ -97,7 +109,7 @@ bool BaseLibraryNode::TryGetUri(std::u16string& address, int32_t& line) const {
   return true;
 }
 
-std::optional<std::u16string> BaseLibraryNode::ChooseText(const std::optional<Manual::Model::LocalizedString>& text) const {
+std::optional<std::u16string_view> BaseLibraryNode::ChooseText(const std::optional<Manual::Model::LocalizedString>& text) const {
   const Library::LibraryNode* library = LibraryNode();
   if (!text || !library) return std::nullopt;
   std::u16string_view language = library->Language().empty() ? std::u16string_view(u"en") : library->Language();
@@ -112,7 +124,9 @@ std::optional<std::u16string> BaseLibraryNode::ChooseText(const std::optional<Ma
   }
   if (!chosen) chosen = english;
   if (!chosen || chosen->empty()) return std::nullopt;
-  return Intern(*chosen);
+  // Not interned: every store copies the text into its own compressed form,
+  // so a shared instance would save nothing and cost a look-up per text.
+  return std::u16string_view(*chosen);
 }
 
 void BaseLibraryNode::StoreSummary(const std::optional<Manual::Model::LocalizedString>& text) {

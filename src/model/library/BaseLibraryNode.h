@@ -31,7 +31,7 @@ class BaseLibraryNode : public BaseNode, public virtual INodePlatform, public vi
  public:
   // owner: the declaring type of a member, the library of a top-level node,
   // null for a library.
-  explicit BaseLibraryNode(const BaseNode* owner) : BaseNode(owner) {}
+  explicit BaseLibraryNode(const BaseNode* owner) : BaseNode(owner), library_(FindLibrary(owner)) {}
 
   // The first library node along the owner links, the node itself included.
   const Library::LibraryNode* LibraryNode() const;
@@ -89,9 +89,14 @@ class BaseLibraryNode : public BaseNode, public virtual INodePlatform, public vi
   void SetCompatibility(std::shared_ptr<const LibraryNodeCompatibility> record);
 
  private:
-  // The chosen entry of a localized text, interned; none to store nothing.
-  std::optional<std::u16string> ChooseText(const std::optional<Manual::Model::LocalizedString>& text) const;
+  // The chosen entry of a localized text (a view into it); none to store nothing.
+  std::optional<std::u16string_view> ChooseText(const std::optional<Manual::Model::LocalizedString>& text) const;
 
+  // The library of the owner links, found once: every text and name a node
+  // stores while it is built asks for it.
+  static const Library::LibraryNode* FindLibrary(const BaseNode* owner);
+
+  const Library::LibraryNode* library_;
   LibraryNodeText::Chain texts_;
   int32_t line_ = 0;
   int32_t addressId_ = 0;

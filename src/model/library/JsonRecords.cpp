@@ -35,7 +35,7 @@ bool RecordReader::Fail(std::string_view expected, ValueEvent::Kinds found) {
 
 bool SkipValue(RecordReader& reader, const ValueEvent& e) {
   if (e.Kind == ValueEvent::Kinds::StartObject || e.Kind == ValueEvent::Kinds::StartArray)
-    reader.Push(std::make_unique<SkipFrame>());
+    reader.Push<SkipFrame>();
   return true;
 }
 

@@ -9,8 +9,11 @@
 //
 // The package format builds on these templates with records of its own, so
 // they live in a header; ContentJson.cpp instantiates them for the books.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +64,12 @@ struct ValueIO;
 // The handler of the streaming reader: a stack of the containers being read.
 class RecordReader final : public Platform::IJsonEventHandler {
  public:
-  explicit RecordReader(std::unique_ptr<Frame> root) { frames_.push_back(std::move(root)); }
+  explicit RecordReader(std::unique_ptr<Frame> root) : root_(std::move(root)) { frames_.push_back(root_.get()); }
+  ~RecordReader() override {
+    while (frames_.size() > 1) Pop();
+  }
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
 
   bool Null() override { return Value(ValueEvent(ValueEvent::Kinds::Null)); }
   bool Boolean(bool value) override { return Value(ValueEvent(ValueEvent::Kinds::Boolean, value)); }
@@ -76,10 +84,21 @@ class RecordReader final : public Platform::IJsonEventHandler {
   bool EndArray() override { return frames_.back()->OnEndArray(*this); }
   std::string Error() const override { return error_; }
 
-  void Push(std::unique_ptr<Frame> frame) { frames_.push_back(std::move(frame)); }
+  // Frames live in slots reused as the stack of open containers shrinks and
+  // grows (a book opens tens of thousands of objects, but only a few at a
+  // time), rather than each on the heap.
+  template <class F, class... Args>
+  void Push(Args&&... args) {
+    static_assert(sizeof(F) <= sizeof(Slot) && alignof(F) <= alignof(Slot));
+    const size_t depth = frames_.size() - 1;
+    if (depth == slots_.size()) slots_.emplace_back();
+    frames_.push_back(::new (static_cast<void*>(slots_[depth].Bytes)) F(std::forward<Args>(args)...));
+  }
   // Ends the top container; the frame calling it is gone afterwards.
   bool Pop() {
+    Frame* top = frames_.back();
     frames_.pop_back();
+    top->~Frame();
     return true;
   }
   // The key whose value is being read, for messages.
@@ -89,7 +108,12 @@ class RecordReader final : public Platform::IJsonEventHandler {
  private:
   bool Value(const ValueEvent& e) { return frames_.back()->OnValue(*this, e); }
 
-  std::vector<std::unique_ptr<Frame>> frames_;
+  struct alignas(std::max_align_t) Slot {
+    std::byte Bytes[64];
+  };
+  std::unique_ptr<Frame> root_;
+  std::deque<Slot> slots_;  // stable addresses while it grows
+  std::vector<Frame*> frames_;
   std::string_view key_;
   std::string error_;
 };
@@ -112,11 +136,17 @@ class RecordFrame final : public Frame {
  public:
   explicit RecordFrame(R& record) : record_(record) {}
 
+  // Both stop at the first key that matches: a book has tens of thousands
+  // of keys, each compared against up to twenty names.
   bool OnKey(RecordReader& reader, std::string_view key) override {
     field_ = -1;
     int index = 0;
-    std::apply([&](const auto&... k) { ((k.Name == key ? (field_ = index, reader.SetKey(k.Name)) : void(), ++index), ...); },
-               RecordKeys<R>::Keys);
+    std::apply(
+        [&](const auto&... k) {
+          (void)((k.Name.size() == key.size() && k.Name == key ? (field_ = index, reader.SetKey(k.Name), true) : (++index, false)) ||
+                 ...);
+        },
+        RecordKeys<R>::Keys);
     return true;
   }
   bool OnValue(RecordReader& reader, const ValueEvent& e) override {
@@ -124,9 +154,7 @@ class RecordFrame final : public Frame {
     bool ok = true;
     int index = 0;
     std::apply(
-        [&](const auto&... k) {
-          ((index++ == field_ ? (ok = Start(reader, record_.*(k.Field), e)) : false), ...);
-        },
+        [&](const auto&... k) { (void)((index++ == field_ ? (ok = Start(reader, record_.*(k.Field), e), true) : false) || ...); },
         RecordKeys<R>::Keys);
     return ok;
   }
@@ -295,7 +323,7 @@ struct ValueIO<std::shared_ptr<R>> {
     }
     if (e.Kind != ValueEvent::Kinds::StartObject) return reader.Fail("an object", e.Kind);
     target = std::make_shared<R>();
-    reader.Push(std::make_unique<RecordFrame<R>>(*target));
+    reader.Push<RecordFrame<R>>(*target);
     return true;
   }
   static void Write(Platform::JsonWriter& w, const std::shared_ptr<R>& value, bool compact = false) {
@@ -337,7 +365,7 @@ struct ValueIO<R> {
     target = R{};
     if (e.Kind == ValueEvent::Kinds::Null) return true;
     if (e.Kind != ValueEvent::Kinds::StartObject) return reader.Fail("an object", e.Kind);
-    reader.Push(std::make_unique<RecordFrame<R>>(target));
+    reader.Push<RecordFrame<R>>(target);
     return true;
   }
   static void Write(Platform::JsonWriter& w, const R& value, bool compact = false) {
@@ -353,7 +381,7 @@ struct ValueIO<std::vector<E>> {
     target.clear();
     if (e.Kind == ValueEvent::Kinds::Null) return true;
     if (e.Kind != ValueEvent::Kinds::StartArray) return reader.Fail("an array", e.Kind);
-    reader.Push(std::make_unique<ArrayFrame<E>>(target));
+    reader.Push<ArrayFrame<E>>(target);
     return true;
   }
   static void Write(Platform::JsonWriter& w, const std::vector<E>& items, bool compact = false) {
@@ -377,7 +405,7 @@ struct ValueIO<Model::OrderedDictionary<std::u16string, V>> {
     target = Map{};
     if (e.Kind == ValueEvent::Kinds::Null) return true;
     if (e.Kind != ValueEvent::Kinds::StartObject) return reader.Fail("an object", e.Kind);
-    reader.Push(std::make_unique<DictionaryFrame<V>>(target));
+    reader.Push<DictionaryFrame<V>>(target);
     return true;
   }
   static void Write(Platform::JsonWriter& w, const Map& map, bool compact = false) {

@@ -87,19 +87,54 @@ LibraryNode::~LibraryNode() {
 void LibraryNode::Sort(NodeList& nodes, bool caseSensitive) {
   const NodeComparerByName& comparer =
       caseSensitive ? NodeComparerByName::OrdinalComparer() : NodeComparerByName::OrdinalIgnoreCaseComparer();
-  std::stable_sort(nodes.begin(), nodes.end(),
-                   [&](const auto& a, const auto& b) { return comparer.Compare(a.get(), b.get()) < 0; });
+  // The comparer's order, with what it asks of each node (its qualified
+  // name, whether it is deprecated) taken once per node rather than once per
+  // comparison: a core-sized book sorts thousands of nodes.
+  struct Keyed {
+    std::optional<Syntax::QualifiedName> Qualified;
+    std::u16string_view Name;
+    int32_t Live;
+    size_t Index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const BaseLibraryNode* node = nodes[i].get();
+    Keyed k{std::nullopt, {}, 0, i};
+    if (node) {
+      if (auto* q = dynamic_cast<const INodeWithQualifiedName*>(node)) k.Qualified = q->QualifiedName();
+      k.Name = node->Name();
+      k.Live = node->Compatibility()->IsDeprecated() ? 0 : 1;
+    }
+    keyed.push_back(std::move(k));
+  }
+  auto less = [&](const Keyed& a, const Keyed& b) {
+    const BaseLibraryNode* na = nodes[a.Index].get();
+    const BaseLibraryNode* nb = nodes[b.Index].get();
+    if (na == nb) return false;
+    if (!na || !nb) return !na;
+    int32_t c = a.Qualified && b.Qualified ? comparer.Compare(*a.Qualified, *b.Qualified) : comparer.CompareText(a.Name, b.Name);
+    if (c != 0) return c < 0;
+    return b.Live - a.Live < 0;
+  };
+  // Books mostly list their records in order already.
+  if (std::is_sorted(keyed.begin(), keyed.end(), less)) return;
+  std::stable_sort(keyed.begin(), keyed.end(), less);
+  NodeList sorted;
+  sorted.reserve(nodes.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(nodes[k.Index]));
+  nodes = std::move(sorted);
 }
 
 void LibraryNode::SetFunctions(NodeList nodes) {
   if (nodes.size() > 1) Sort(nodes, false);
   functions_ = std::move(nodes);
-  functionIndex_.store(nullptr);
+  functionIndex_.Reset();
 }
 void LibraryNode::SetTypes(NodeList nodes) {
   Sort(nodes, false);
   types_ = std::move(nodes);
-  typeIndex_.store(nullptr);
+  typeIndex_.Reset();
 }
 void LibraryNode::SetConstants(NodeList nodes) {
   Sort(nodes, false);
@@ -161,21 +196,23 @@ void LibraryNode::Dispose() {
   aliasDepth_.reset();
 }
 
-const LibraryNode::Index& LibraryNode::IndexOf(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot) const {
-  if (auto index = slot.load(std::memory_order_acquire)) return *index;
-  auto built = std::make_shared<Index>();
+const LibraryNode::Index& LibraryNode::IndexOf(const NodeList& nodes, IndexSlot& slot) const {
+  if (const Index* index = slot.Published.load(std::memory_order_acquire)) return *index;
+  std::lock_guard lock(slot.Building);
+  if (const Index* index = slot.Published.load(std::memory_order_acquire)) return *index;
+  auto built = std::make_unique<Index>();
   for (const auto& node : nodes) (*built)[NameOf(node.get())].push_back(node.get());
-  std::shared_ptr<const Index> expected;
-  std::shared_ptr<const Index> fresh = built;
-  // A lost race keeps the published index.
-  if (!slot.compare_exchange_strong(expected, fresh)) return *expected;
-  return *fresh;
+  const Index* published = built.get();
+  slot.Kept.push_back(std::move(built));
+  slot.Published.store(published, std::memory_order_release);
+  return *published;
 }
 
-std::vector<const BaseLibraryNode*> LibraryNode::Find(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot,
-                                                      const Syntax::QualifiedName& name) const {
+std::vector<const BaseLibraryNode*> LibraryNode::Find(const NodeList& nodes, IndexSlot& slot, const Syntax::QualifiedName& name) const {
   const Index& index = IndexOf(nodes, slot);
-  auto it = index.find(name.WithFullyQualified(false));
+  // Keys are not fully qualified; a copy only for a name that is (copying
+  // takes a count on every part, which all reading threads share).
+  auto it = name.IsFullyQualifiedName() ? index.find(name.WithFullyQualified(false)) : index.find(name);
   return it == index.end() ? std::vector<const BaseLibraryNode*>() : it->second;
 }
 

@@ -155,9 +155,18 @@ class LibraryNode : public BaseLibraryNode,
               std::shared_ptr<const Tables::ITables> tables, bool isEmpty);
   static int32_t NextVersion(bool forEmpty);
   static void Sort(NodeList& nodes, bool caseSensitive);
-  const Index& IndexOf(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot) const;
-  std::vector<const BaseLibraryNode*> Find(const NodeList& nodes, std::atomic<std::shared_ptr<const Index>>& slot,
-                                           const Syntax::QualifiedName& name) const;
+  // A name index built on first use. Readers take the published plain
+  // pointer (no shared count that every reading thread would contend on); a
+  // replaced index stays kept until the library goes, so a reader never
+  // holds a freed one.
+  struct IndexSlot {
+    std::atomic<const Index*> Published{nullptr};
+    std::mutex Building;
+    std::vector<std::unique_ptr<const Index>> Kept;
+    void Reset() { Published.store(nullptr, std::memory_order_release); }
+  };
+  const Index& IndexOf(const NodeList& nodes, IndexSlot& slot) const;
+  std::vector<const BaseLibraryNode*> Find(const NodeList& nodes, IndexSlot& slot, const Syntax::QualifiedName& name) const;
   std::shared_ptr<const Tables::ITableType> ResolveAlias(const Syntax::QualifiedName& name) const;
   int32_t& AliasDepthOfThisThread() const;
 
@@ -166,7 +175,7 @@ class LibraryNode : public BaseLibraryNode,
   std::shared_ptr<const ILibraryNodeLocation> location_;
   std::vector<std::pair<Syntax::QualifiedName, Syntax::QualifiedName>> classAliases_;
   NodeList functions_, types_, constants_, globalVars_;
-  mutable std::atomic<std::shared_ptr<const Index>> functionIndex_, typeIndex_, constantIndex_;
+  mutable IndexSlot functionIndex_, typeIndex_, constantIndex_;
   mutable std::atomic<std::shared_ptr<const VarIndex>> varIndex_;
   // Building state; the string table and the namespace cache are used from
   // the building thread only.

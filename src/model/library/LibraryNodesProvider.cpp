@@ -331,8 +331,8 @@ std::shared_ptr<Library::LibraryNode> LibraryNodesProvider::GetNodeForBooks(cons
                                                                             std::u16string language) const {
   LibraryNodeContent merged;
   bool withCore = false;
+  std::vector<std::shared_ptr<PHP::Manual::Model::Content>> contents(books ? books->size() : 0);
   if (books) {
-    std::vector<std::shared_ptr<PHP::Manual::Model::Content>> contents(books->size());
     tbb::parallel_for(size_t(0), books->size(), [&](size_t i) {
       TryGetContent((*books)[i], contents[i]);
     });
@@ -343,10 +343,19 @@ std::shared_ptr<Library::LibraryNode> LibraryNodesProvider::GetNodeForBooks(cons
     }
   }
   auto location = std::make_shared<ManualHelp::PhpStubsNodesLocation>();
-  if (!withCore) return Library::LibraryNodeFromContent::Create(merged, u"manual", std::move(language), location);
-  auto manual = Library::PhpManualLibrary::Create(merged, u"manual", std::move(language), location);
-  manual->SetConsoleGlobalVariables();
-  return manual;
+  std::shared_ptr<Library::LibraryNode> library;
+  if (!withCore) {
+    library = Library::LibraryNodeFromContent::Create(merged, u"manual", std::move(language), location);
+  } else {
+    auto manual = Library::PhpManualLibrary::Create(merged, u"manual", std::move(language), location);
+    manual->SetConsoleGlobalVariables();
+    library = std::move(manual);
+  }
+  // The records are not needed once the nodes exist; each book's go on the
+  // pool (the merged lists only share them), rather than all on this thread.
+  merged = LibraryNodeContent();
+  tbb::parallel_for(size_t(0), contents.size(), [&](size_t i) { contents[i].reset(); });
+  return library;
 }
 
 std::shared_ptr<Library::LibraryNode> LibraryNodesProvider::Merge(

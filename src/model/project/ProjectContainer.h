@@ -70,6 +70,9 @@ class ProjectContainer : public virtual IProjectContainer,
   Sequence<std::shared_ptr<const IVariableNode>> GlobalVars() const override;
   // The references' array, computed on first use (EnsureReferences).
   std::vector<std::shared_ptr<const IReference>> References() const override;
+  // The same array shared, not copied: a look-up that asks every reference
+  // takes one reference count rather than one per reference.
+  std::shared_ptr<const std::vector<std::shared_ptr<const IReference>>> ReferenceSnapshot() const;
   // The frameworks collection, brought up to date with the providers first.
   Nodes::Frameworks::IProjectFrameworks* Frameworks() const override;
   FrameworksCollection& FrameworkList() const { return *frameworks_; }

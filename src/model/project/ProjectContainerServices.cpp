@@ -272,6 +272,17 @@ void ProjectContainer::OnReferencesChanged() {
   referencesChanged_.Invoke(RefrencesChangedEventArgs(this));
 }
 
+std::shared_ptr<const std::vector<std::shared_ptr<const IReference>>> ProjectContainer::ReferenceSnapshot() const {
+  auto references = references_.load();
+  if (!references) {
+    EnsureReferences();
+    references = references_.load();
+  }
+  if (references) return references;
+  static const auto* empty = new std::shared_ptr<const ReferenceArray>(std::make_shared<const ReferenceArray>());
+  return *empty;
+}
+
 std::vector<std::shared_ptr<const IReference>> ProjectContainer::References() const {
   EnsureReferences();
   auto references = references_.load();

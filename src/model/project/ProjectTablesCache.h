@@ -82,32 +82,43 @@ class ProjectTablesCache {
   }
 
   // Replaces everything the file of that path gave by the nodes.
+  // Readers wait while the map changes, so what need not be done under the
+  // write lock is not: the keys and the new file element are made before it,
+  // and the replaced element (whose nodes may be the last owners of a file's
+  // tree) is released after it.
   void UpdateNode(std::u16string_view path, NodeArray nodes) {
+    FileList replaced, added;
+    if (!nodes.empty()) {
+      std::vector<TKey> keys = KeysOf(nodes);
+      added.push_front(FileElement{std::make_shared<const NodeArray>(std::move(nodes)), std::move(keys)});
+    }
+    std::u16string key(path);
     {
       Platform::UpgradeableReaderWriterLock::UpgradeableScope scope(lock_);
       auto indexed = index_.find(path);
-      if (nodes.empty() && indexed == index_.end()) return;
+      if (added.empty() && indexed == index_.end()) return;
       scope.EnterWrite();
       if (indexed != index_.end()) {
-        RemoveElement(indexed->second);
+        RemoveElement(indexed->second, replaced);
         index_.erase(indexed);
       }
-      if (!nodes.empty()) {
-        std::vector<TKey> keys = AddToMap(nodes);
-        files_.push_front(FileElement{std::make_shared<const NodeArray>(std::move(nodes)), std::move(keys)});
-        index_.emplace(std::u16string(path), files_.begin());
+      if (!added.empty()) {
+        AddToMap(*added.front().nodes, added.front().keys);
+        files_.splice(files_.begin(), added);
+        index_.emplace(std::move(key), files_.begin());
       }
     }
     changes_.fetch_add(1);
   }
 
   void RemoveNode(std::u16string_view path) {
+    FileList removed;
     {
       Platform::UpgradeableReaderWriterLock::UpgradeableScope scope(lock_);
       auto indexed = index_.find(path);
       if (indexed == index_.end()) return;
       scope.EnterWrite();
-      RemoveElement(indexed->second);
+      RemoveElement(indexed->second, removed);
       index_.erase(indexed);
     }
     changes_.fetch_add(1);
@@ -117,9 +128,10 @@ class ProjectTablesCache {
   // file event.
   void AddToDictionary(std::span<const TNode> nodes) {
     if (nodes.empty()) return;
+    std::vector<TKey> keys = KeysOf(nodes);
     {
       Platform::UpgradeableReaderWriterLock::WriteScope write(lock_);
-      AddToMap(nodes);
+      AddToMap(nodes, keys);
     }
     changes_.fetch_add(1);
   }
@@ -175,12 +187,17 @@ class ProjectTablesCache {
     UpdateNode(FileNodes::GetPath(file.get()), std::move(nodes));
   }
 
-  std::vector<TKey> AddToMap(std::span<const TNode> nodes) {
+  std::vector<TKey> KeysOf(std::span<const TNode> nodes) const {
     std::vector<TKey> keys;
     keys.reserve(nodes.size());
-    for (const TNode& node : nodes) {
-      keys.push_back(GetKey(node));
-      auto [it, added] = map_.try_emplace(keys.back());
+    for (const TNode& node : nodes) keys.push_back(GetKey(node));
+    return keys;
+  }
+
+  void AddToMap(std::span<const TNode> nodes, const std::vector<TKey>& keys) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const TNode& node = nodes[i];
+      auto [it, added] = map_.try_emplace(keys[i]);
       Entry& entry = it->second;
       if (added) {
         entry.single = node;
@@ -194,7 +211,6 @@ class ProjectTablesCache {
         entry.single = TNode{};
       }
     }
-    return keys;
   }
 
   void RemoveFromMap(const TNode& node, const TKey& key) {
@@ -214,10 +230,11 @@ class ProjectTablesCache {
     }
   }
 
-  void RemoveElement(typename FileList::iterator element) {
+  // Moves the element into `removed`, for the caller to release unlocked.
+  void RemoveElement(typename FileList::iterator element, FileList& removed) {
     const NodeArray& nodes = *element->nodes;
     for (size_t i = 0; i < nodes.size(); ++i) RemoveFromMap(nodes[i], element->keys[i]);
-    files_.erase(element);
+    removed.splice(removed.begin(), files_, element);
   }
 
   IProjectContainer* project_;

@@ -53,12 +53,13 @@ void ProjectTablesWithReferences::Dispose() {
 }
 
 std::vector<std::shared_ptr<const IReference>> ProjectTablesWithReferences::References() const { return project_->References(); }
+ProjectTablesWithReferences::ReferenceList ProjectTablesWithReferences::Snapshot() const { return {project_->ReferenceSnapshot()}; }
 
 int32_t ProjectTablesWithReferences::Version() const {
   // Multiply-and-add in reference order: a change of any one version, or of
   // the number of references, changes the result (31 is odd, so each step
   // is a bijection modulo 2^32), unlike shifted versions combined by XOR.
-  auto references = References();
+  auto references = Snapshot();
   uint32_t hash = static_cast<uint32_t>(project_->Version());
   for (const auto& reference : references) hash = hash * 31u + static_cast<uint32_t>(reference->Version());
   hash = hash * 31u + static_cast<uint32_t>(references.size());
@@ -67,7 +68,7 @@ int32_t ProjectTablesWithReferences::Version() const {
 
 std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Syntax::QualifiedName& name) const {
   std::shared_ptr<const ITableType> result = project_->GetClass(name);
-  for (const auto& reference : References())
+  for (const auto& reference : Snapshot())
     result = FlowTables::MergedClass::Merge(result, reference->GetClass(name));
   // Classes of Composer's own runtime come from the built-in "composer" book,
   // for projects that have Composer packages.
@@ -82,13 +83,13 @@ std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Sy
 
 std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(const Syntax::QualifiedName& name) const {
   std::shared_ptr<const ITableFunction> result = project_->GetFunction(name);
-  for (const auto& reference : References())
+  for (const auto& reference : Snapshot())
     result = FlowTables::MergedFunction::Merge(result, reference->GetFunction(name));
   return result;
 }
 
 std::shared_ptr<const ITableConstant> ProjectTablesWithReferences::GetConstant(const Syntax::QualifiedName& name) const {
-  for (const auto& reference : References())
+  for (const auto& reference : Snapshot())
     if (auto constant = reference->GetConstant(name)) return constant;
   return project_->GetConstant(name);
 }
@@ -100,14 +101,14 @@ std::shared_ptr<const ITableVar> ProjectTablesWithReferences::GetGlobalVar(std::
       return std::shared_ptr<const ITableVar>(variable, node);
   if (IsSuperglobal(name)) return nullptr;
   if (auto variable = project_->GetGlobalVar(name)) return variable;
-  for (const auto& reference : References())
+  for (const auto& reference : Snapshot())
     if (auto variable = reference->GetGlobalVar(name)) return variable;
   return nullptr;
 }
 
 std::shared_ptr<const IFileInfo> ProjectTablesWithReferences::GetFile(std::u16string_view path) const {
   if (auto file = project_->GetFile(path)) return file;
-  for (const auto& reference : References())
+  for (const auto& reference : Snapshot())
     if (auto file = reference->GetFile(path)) return file;
   return nullptr;
 }

@@ -127,6 +127,14 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
   template <class Request, class Call>
   bool Guarded(Request& request, Call call) const;
   std::vector<std::shared_ptr<const IReference>> References() const;
+  // The project's references for one look-up, shared rather than copied.
+  struct ReferenceList {
+    std::shared_ptr<const std::vector<std::shared_ptr<const IReference>>> Array;
+    auto begin() const { return Array->begin(); }
+    auto end() const { return Array->end(); }
+    size_t size() const { return Array->size(); }
+  };
+  ReferenceList Snapshot() const;
   bool& ReentryFlag() const;
 
   Containers::ProjectContainer* project_;
