@@ -10,6 +10,7 @@
 
 #include "model/composer/ComposerPackageProject.h"
 #include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -45,6 +46,9 @@ struct Setup {
     fs::remove_all(cache);
     fs::create_directories(cache);
     Nodes::Builtin::LibraryNodesProvider::SetPackageCacheRoot(Quillon::Platform::Utf8ToUtf16(cache.string()));
+    // The package's folder references the default books; they are read once
+    // per process, not per parse, so they are read before the clock runs.
+    Nodes::Builtin::ManualNodes::GetBookNodes(Nodes::Builtin::ManualNodes::DefaultStubs());
   }
   ~Setup() { fs::remove_all(cache); }
   std::shared_ptr<Composer::ComposerPackageProject> Package() { return std::make_shared<Composer::ComposerPackageProject>(&owner, node, model); }

@@ -1,8 +1,11 @@
 #include "server/PhpManualCollection.h"
 
+#include <tbb/parallel_for.h>
+
 #include <filesystem>
 
 #include "model/library/BaseLibraryNode.h"
+#include "model/library/ContentJson.h"
 #include "model/library/LibraryConstantNodes.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "platform/StringComparison.h"
@@ -195,6 +198,53 @@ std::shared_ptr<const Nodes::INode> PhpManualCollection::FindNode(std::u16string
   }
   return nullptr;
 }
+
+PhpManualCollection::BookMap PhpManualCollection::IndexBooks(const std::vector<NamedBook>& books, bool types) {
+  BookMap index;
+  auto add = [&index](const std::optional<std::u16string>& name, const std::u16string& book) {
+    index.insert_or_assign(Syntax::QualifiedName::Parse(name ? *name : u"", true).WithFullyQualified(false), book);
+  };
+  for (const auto& [book, content] : books) {
+    if (!content) continue;
+    if (types) {
+      for (const auto& type : content->Types)
+        if (type) add(type->Name, book);
+    } else {
+      for (const auto& function : content->Functions)
+        if (function) add(function->Name, book);
+    }
+  }
+  return index;
+}
+
+namespace {
+// Every carried book, read in parallel and listed in the order of the names.
+std::vector<PhpManualCollection::NamedBook> ReadAllBooks() {
+  const std::vector<std::u16string> names = LibraryNodesProvider::GetBookNames();
+  std::vector<PhpManualCollection::NamedBook> books(names.size());
+  tbb::parallel_for(size_t(0), names.size(), [&](size_t i) {
+    books[i].first = names[i];
+    try {
+      books[i].second = Manual::ManualProvider::GetManual(names[i]);
+    } catch (const std::exception&) {
+      books[i].second = nullptr;  // a book that cannot be read names nothing
+    }
+  });
+  return books;
+}
+
+const PhpManualCollection::BookMap& Published(std::atomic<std::shared_ptr<const PhpManualCollection::BookMap>>& slot, bool types) {
+  if (auto map = slot.load()) return *map;
+  auto built = std::make_shared<const PhpManualCollection::BookMap>(PhpManualCollection::IndexBooks(ReadAllBooks(), types));
+  // Concurrent first readers may each build it; the first one stored wins.
+  std::shared_ptr<const PhpManualCollection::BookMap> expected;
+  slot.compare_exchange_strong(expected, built);
+  return *slot.load();
+}
+}  // namespace
+
+const PhpManualCollection::BookMap& PhpManualCollection::FunctionBooks() const { return Published(functionBooks_, false); }
+const PhpManualCollection::BookMap& PhpManualCollection::TypeBooks() const { return Published(typeBooks_, true); }
 
 bool PhpManualCollection::TryGetNode(std::u16string_view uri, std::u16string& text, int32_t& line) const {
   text.clear();

@@ -11,14 +11,25 @@
 #include <string_view>
 #include <vector>
 
+#include <unordered_map>
+
 #include "model/contracts/Providers.h"
 #include "model/library/LibraryNode.h"
+#include "model/library/ManualModel.h"
 #include "platform/Events.h"
 
 namespace Quillon::PHP::LanguageServer {
 
 class PhpManualCollection {
  public:
+  // From a global function's or a type's fully qualified name (compared
+  // ignoring case) to the name of the book that declares it.
+  struct NameEqualIgnoreCase {
+    bool operator()(const Syntax::QualifiedName& a, const Syntax::QualifiedName& b) const { return a.Equals(b); }
+  };
+  using BookMap = std::unordered_map<Syntax::QualifiedName, std::u16string, Nodes::Library::QualifiedNameHashIgnoreCase, NameEqualIgnoreCase>;
+  using NamedBook = std::pair<std::u16string, std::shared_ptr<const Manual::Model::Content>>;
+
   static PhpManualCollection& Instance();
 
   // The root library once books are selected; empty before.
@@ -47,6 +58,15 @@ class PhpManualCollection {
   // The text of a virtual document and its declaration's line.
   bool TryGetNode(std::u16string_view uri, std::u16string& text, int32_t& line) const;
 
+  // Which book declares a function or a type, over every book carried (for
+  // offering the book of an undeclared name); built on first use, which
+  // reads every book once.
+  const BookMap& FunctionBooks() const;
+  const BookMap& TypeBooks() const;
+  // The index of the books' functions or types, in book order: a name two
+  // books declare belongs to the later one; a missing name is the empty name.
+  static BookMap IndexBooks(const std::vector<NamedBook>& books, bool types);
+
  private:
   PhpManualCollection();
   std::shared_ptr<const Nodes::INode> FindNode(std::u16string_view uri) const;
@@ -55,6 +75,7 @@ class PhpManualCollection {
   std::vector<std::u16string> currentStubs_;
   std::atomic<std::shared_ptr<const std::vector<std::shared_ptr<Nodes::Library::LibraryNode>>>> roots_;
   std::u16string defaultCacheLocation_;
+  mutable std::atomic<std::shared_ptr<const BookMap>> functionBooks_, typeBooks_;
   Platform::HandlerList<const PhpManualCollection&, const Nodes::Project::RefrencesChangedEventArgs&> referencesChanged_;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "model/composer/ComposerPackageProject.h"
+#include "model/library/LibraryNodeFromContent.h"
+#include "model/library/ManualNodes.h"
 #include "model/ComposerTestSupport.h"
 #include "text/Names.h"
 
@@ -11,6 +13,8 @@ using Quillon::PHP::Composer::ComposerPackageProject;
 using Quillon::PHP::Composer::PackageModel;
 using Quillon::PHP::Composer::PackagesByName;
 using Quillon::PHP::Syntax::QualifiedName;
+using Quillon::PHP::Nodes::Builtin::LibraryNodesProvider;
+namespace Fw = Quillon::PHP::Nodes::Frameworks;
 
 std::shared_ptr<PackageModel> Package(std::u16string name, std::optional<std::u16string> version, std::optional<std::u16string> dist = u"zip",
                                       std::optional<std::u16string> installPath = std::nullopt) {
@@ -78,14 +82,24 @@ TEST(ComposerPackageProjectTest, RequiredInstalledPackagesBecomeTheFoldersRefere
   f.dir.Write("vendor/acme/x/src/A.php", "<?php class A {}");
   auto dependency = f.Make(Package(u"acme/dep", u"1.0.0"));
   auto model = Package(u"acme/x", u"1.0.0");
-  model->Require = {{u"php", u">=8.1"}, {u"ext-mbstring", u"*"}, {u"ACME/dep", u"^1"}, {u"acme/x", u"*"}, {u"acme/missing", u"*"}};
+  model->Require = {{u"php", u">=8.1"}, {u"ext-mbstring", u"*"}, {u"ext-gmp", u"*"}, {u"ext-nosuch", u"*"}, {u"ACME/dep", u"^1"}, {u"acme/x", u"*"}, {u"acme/missing", u"*"}};
   auto package = f.Make(model);
   PackagesByName installed{{u"acme/dep", dependency}, {u"acme/x", package}};
   package->ReadFiles(Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance(), installed);
   auto references = package->Folder()->PackageReferences();
-  // Extensions and php come with the built-in library, not from here.
-  ASSERT_EQ(references.size(), 1u);
-  EXPECT_EQ(references[0].get(), static_cast<const Quillon::PHP::Nodes::Project::IReference*>(dependency.get()));
+  // The default books, the book of each required extension (mbstring is one
+  // of the defaults, gmp is not; nosuch is no book), and the installed package.
+  const size_t defaults = Quillon::PHP::Nodes::Builtin::ManualNodes::GetBookNodes(Quillon::PHP::Nodes::Builtin::ManualNodes::DefaultStubs()).size();
+  EXPECT_EQ(references.size(), defaults + 2);
+  std::vector<std::u16string> books;
+  for (const auto& reference : references)
+    if (auto* book = dynamic_cast<const Quillon::PHP::Nodes::Library::LibraryNode*>(reference.get())) books.emplace_back(book->Name());
+  EXPECT_EQ(std::count(books.begin(), books.end(), u"gmp"), 1);
+  EXPECT_EQ(std::count(books.begin(), books.end(), u"mbstring"), 1);
+  EXPECT_EQ(std::count(books.begin(), books.end(), u"nosuch"), 0);
+  EXPECT_EQ(references.back().get(), static_cast<const Quillon::PHP::Nodes::Project::IReference*>(dependency.get()));
+  // The package's files see the extension's declarations.
+  EXPECT_NE(package->Folder()->Tables()->GetFunction(Name(u"gmp_add")), nullptr);
 }
 
 TEST(ComposerPackageProjectTest, ChangedFilesAreReadAgainAndADeletedOneLosesItsNode) {
@@ -104,6 +118,186 @@ TEST(ComposerPackageProjectTest, ChangedFilesAreReadAgainAndADeletedOneLosesItsN
   EXPECT_EQ(package->GetClass(Name(u"A")), nullptr);
   EXPECT_EQ(package->GetClass(Name(u"B")), nullptr);
   EXPECT_EQ(package->GetFile(f.dir.U16("vendor/acme/x/src/B.php")), nullptr);
+}
+
+TEST(ComposerPackageProjectTest, PharArchivesOfAPackageAreReadAndTheirPhpEntriesParsed) {
+  Fixture f;
+  const fs::path archive = f.dir.Path() / "vendor/acme/x/bin/tool.phar";
+  if (!MakePhar(archive, {{"src/Tool.php", "<?php namespace Acme; class Tool {}"},
+                          {"lib/helpers.inc", "<?php function acme_tool() {}"},
+                          {"README", "<?php class Readme {}"}}))
+    GTEST_SKIP() << "php-cli cannot build archives here";
+  // A zip archive is one of the forms the reader refuses.
+  f.dir.Write("vendor/acme/x/bin/broken.phar", std::string("PK\x03\x04", 4) + "zipped");
+  auto package = f.Make(Package(u"acme/x", u"1.0.0"));
+  package->ReadFiles(LibraryNodesProvider::Instance(), {});
+  EXPECT_NE(package->GetClass(Name(u"Acme\\Tool")), nullptr);
+  EXPECT_NE(package->GetFunction(Name(u"acme_tool")), nullptr);
+  EXPECT_EQ(package->GetClass(Name(u"Readme")), nullptr);
+
+  const std::u16string path = f.dir.U16("vendor/acme/x/bin/tool.phar"), broken = f.dir.U16("vendor/acme/x/bin/broken.phar");
+  auto phar = package->GetPharFile(path);
+  ASSERT_NE(phar, nullptr);
+  const std::u16string entry = u"phar://" + path + u"/src/Tool.php";
+  EXPECT_EQ(phar->GetPharEntryContent(&entry), std::optional<std::u16string>(u"<?php namespace Acme; class Tool {}"));
+  EXPECT_EQ(package->GetPharFile(broken), nullptr);
+  // Reading an archive is news, not a fault; an archive that cannot be read is one.
+  EXPECT_TRUE(f.project.logger.Contains(u"Processing PHAR file '" + path + u"' ...", 0));
+  EXPECT_FALSE(f.project.logger.Contains(u"Processing PHAR file '" + path + u"' ...", 1));
+  EXPECT_TRUE(f.project.logger.Contains(u"Processing PHAR file '" + broken + u"' errored: ", 1));
+  // The archive's declarations are stored with the package like its own files'.
+  ASSERT_TRUE(package->TrySerializeAstToContentModel());
+  bool stored = false;
+  for (const auto& type : package->CachedContent()->Types) stored = stored || (type && type->Name == u"Acme\\Tool");
+  EXPECT_TRUE(stored);
+  package->Dispose();
+  EXPECT_EQ(package->GetPharFile(path), nullptr);
+}
+
+TEST(ComposerPackageProjectTest, APackageLibraryServesTheArchivesBelowItsFolderOnly) {
+  TempDir dir;
+  const fs::path archive = dir.Path() / "pkg/bin/tool.phar";
+  if (!MakePhar(archive, {{"src/A.php", "<?php class A {}"}, {"notes.txt", "plain text"}})) GTEST_SKIP() << "php-cli cannot build archives here";
+  fs::create_directories(dir.Path() / "elsewhere");
+  fs::copy_file(archive, dir.Path() / "elsewhere/tool.phar");
+  dir.Write("pkg/bin/broken.phar", std::string("PK\x03\x04", 4) + "zipped");
+  using Quillon::PHP::Nodes::Library::LibraryNodeFromContent;
+  Quillon::PHP::Nodes::Builtin::LibraryNodeContent content;
+  auto library = LibraryNodeFromContent::Create(content, u"acme/x", u"en",
+                                                std::make_shared<Quillon::PHP::Nodes::Library::ComposerNodesLocation>(dir.U16("pkg")));
+  auto phar = library->GetPharFile(dir.U16("pkg/bin/tool.phar"));
+  ASSERT_NE(phar, nullptr);
+  EXPECT_EQ(library->GetPharFile(dir.U16("pkg/bin/tool.phar")), phar);
+  const std::u16string entry = u"phar://" + dir.U16("pkg/bin/tool.phar") + u"/src/A.php";
+  // Entries stay texts: found by path, not parsed into declarations.
+  EXPECT_EQ(phar->GetPharEntryContent(&entry), std::optional<std::u16string>(u"<?php class A {}"));
+  EXPECT_NE(phar->GetFile(entry), nullptr);
+  EXPECT_EQ(phar->GetClass(Name(u"A")), nullptr);
+  const std::u16string text = u"phar://" + dir.U16("pkg/bin/tool.phar") + u"/notes.txt";
+  EXPECT_EQ(phar->GetFile(text), nullptr);
+
+  EXPECT_EQ(library->GetPharFile(dir.U16("elsewhere/tool.phar")), nullptr);
+  EXPECT_EQ(library->GetPharFile(dir.U16("pkg/bin/missing.phar")), nullptr);
+  // A broken archive is the caller's to handle, and is not kept.
+  EXPECT_ANY_THROW(library->GetPharFile(dir.U16("pkg/bin/broken.phar")));
+  EXPECT_ANY_THROW(library->GetPharFile(dir.U16("pkg/bin/broken.phar")));
+  auto book = LibraryNodeFromContent::Create(content, u"book", u"en");
+  EXPECT_EQ(book->GetPharFile(dir.U16("pkg/bin/tool.phar")), nullptr);
+}
+
+// The package cache in a folder of the test's own.
+struct CacheRootScope {
+  TempDir dir;
+  std::u16string previous = LibraryNodesProvider::PackageCacheRoot();
+  CacheRootScope() { LibraryNodesProvider::SetPackageCacheRoot(dir.U16()); }
+  ~CacheRootScope() { LibraryNodesProvider::SetPackageCacheRoot(previous); }
+};
+
+TEST(ComposerPackageProjectTest, LaravelDataAndBladeComponentsAreThoseOfTheCachedStub) {
+  Fixture f;
+  CacheRootScope cache;
+  Quillon::PHP::Nodes::Builtin::LibraryNodeContent content;
+  content.nodes_v = Quillon::PHP::Nodes::Builtin::LibraryNodeContent::CurrentVersion;
+  content.configs = Quillon::PHP::Nodes::Builtin::TextMap{{u"acme.name", u"Acme"}, {u"acme.debug", std::nullopt}};
+  auto service = std::make_shared<Quillon::PHP::Manual::Model::ServiceDefinition>();
+  service->ServiceName = u"acme";
+  service->ServiceClass = u"Acme\\Client";
+  auto alias = std::make_shared<Quillon::PHP::Manual::Model::ServiceDefinition>();
+  alias->ServiceName = u"acme.client";
+  alias->ServiceAliasTarget = u"acme";
+  content.Services = {service, alias};
+  Fw::Blade::BladeComponentMeta view, component;
+  view.Type = Fw::Blade::BladeComponentType::View;
+  view.RawName = u"acme::panel";
+  component.Type = Fw::Blade::BladeComponentType::ViewComponent;
+  component.RawName = u"acme-button";
+  content.Components = std::vector{view, component};
+  ASSERT_TRUE(LibraryNodesProvider::Instance().TryCacheStub(u"acme/x", u"1.0.0", &content));
+
+  auto cached = f.Make(Package(u"acme/x", u"1.0.0"));
+  ASSERT_TRUE(cached->TryGetComposerPackageFromCache(LibraryNodesProvider::Instance()));
+  const Quillon::PHP::Syntax::Ast::Expression* value = nullptr;
+  EXPECT_TRUE(cached->TryGetConfigValue(u"acme.name", value));
+  EXPECT_NE(value, nullptr);
+  EXPECT_FALSE(cached->TryGetConfigValue(u"acme.debug", value));
+  EXPECT_EQ(value, nullptr);
+  EXPECT_EQ(cached->Configs(), (std::vector<std::u16string>{u"acme.name", u"acme.debug"}));
+  QualifiedName className;
+  ASSERT_TRUE(cached->TryResolveServiceClass(u"acme.client", className));
+  EXPECT_EQ(className.ToString(), u"Acme\\Client");
+  std::optional<std::u16string> target;
+  EXPECT_TRUE(cached->TryResolveServiceDefinition(u"acme.client", className, target));
+  EXPECT_EQ(target, std::optional<std::u16string>(u"acme"));
+  EXPECT_EQ(cached->Services(), (std::vector<std::u16string>{u"acme", u"acme.client"}));
+  ASSERT_EQ(cached->Views().size(), 1u);
+  EXPECT_EQ(cached->Views()[0].RawName, std::optional<std::u16string>(u"acme::panel"));
+  ASSERT_EQ(cached->Components().size(), 1u);
+  EXPECT_TRUE(cached->LivewireViews().empty());
+
+  // A package read from its files, with no framework of its own, answers nothing.
+  f.dir.Write("vendor/acme/y/Y.php", "<?php class Y {}");
+  auto parsed = f.Make(Package(u"acme/y", u"dev-main"));
+  parsed->ReadFiles(LibraryNodesProvider::Instance(), {});
+  EXPECT_FALSE(parsed->TryResolveServiceClass(u"acme", className));
+  EXPECT_TRUE(className.ToString().empty());
+  EXPECT_FALSE(parsed->TryGetConfigValue(u"acme.name", value));
+  EXPECT_TRUE(parsed->Services().empty());
+  EXPECT_TRUE(parsed->Configs().empty());
+  EXPECT_TRUE(parsed->Views().empty());
+}
+
+// A class-alias framework that knows one alias.
+class AliasFramework final : public Fw::BasePhpFramework, public Fw::IClassAliasesFramework {
+ public:
+  explicit AliasFramework(std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableType> target) : target_(std::move(target)) {}
+  std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableType> GetClass(const QualifiedName& name) const override {
+    return name.ToString() == u"Acme\\Alias" ? target_ : nullptr;
+  }
+
+ private:
+  std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITableType> target_;
+};
+
+class OneFrameworkProvider final : public Fw::IProjectFrameworks {
+ public:
+  std::vector<std::shared_ptr<const Fw::IPhpFramework>> list;
+  std::vector<std::shared_ptr<const Fw::IPhpFramework>> Frameworks() const override { return list; }
+  Quillon::Platform::HandlerList<const Fw::FrameworksChangedEventArgs&>& FrameworksChanged() override { return changed; }
+  Quillon::Platform::HandlerList<const Fw::FrameworksChangedEventArgs&> changed;
+};
+
+// Frameworks only for the package folders of one package.
+class PackageFrameworkResolver final : public Fw::IPhpFrameworkResolver {
+ public:
+  explicit PackageFrameworkResolver(std::shared_ptr<OneFrameworkProvider> provider) : provider_(std::move(provider)) {}
+  std::shared_ptr<Fw::IProjectFrameworks> ResolveFrameworks(Quillon::PHP::Nodes::Project::IProject& project) const override {
+    return project.ProjectName() == u"acme/x" ? provider_ : nullptr;
+  }
+
+ private:
+  std::shared_ptr<OneFrameworkProvider> provider_;
+};
+
+TEST(ComposerPackageProjectTest, AClassNotFoundIsAskedOfTheFoldersClassAliasFramework) {
+  using Container = Quillon::PHP::Nodes::Project::Containers::ProjectContainer;
+  Fixture f;
+  f.dir.Write("vendor/acme/x/src/A.php", "<?php namespace Acme; class Real {}");
+  auto package = f.Make(Package(u"acme/x", u"dev-main"));
+  // Without a class-alias framework an unknown name is simply not found.
+  package->ReadFiles(LibraryNodesProvider::Instance(), {});
+  auto real = package->GetClass(Name(u"Acme\\Real"));
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(package->GetClass(Name(u"Acme\\Alias")), nullptr);
+
+  auto provider = std::make_shared<OneFrameworkProvider>();
+  provider->list.push_back(std::make_shared<AliasFramework>(real));
+  Container::SetFrameworkResolver(Container::FrameworkResolverSlot::Aliases, std::make_shared<PackageFrameworkResolver>(provider));
+  auto aliased = f.Make(Package(u"acme/x", u"dev-main"));
+  aliased->ReadFiles(LibraryNodesProvider::Instance(), {});
+  auto found = aliased->GetClass(Name(u"Acme\\Alias"));
+  Container::SetFrameworkResolver(Container::FrameworkResolverSlot::Aliases, nullptr);
+  EXPECT_EQ(found, real);
+  EXPECT_EQ(aliased->GetClass(Name(u"Acme\\Other")), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "model/composer/ComposerPackageProject.h"
 #include "model/composer/ComposerReferences.h"
 #include "model/composer/ComposerReferencesSetup.h"
 #include "model/library/LibraryNodesProvider.h"
@@ -54,6 +57,16 @@ QualifiedName Name(std::u16string_view text) { return QualifiedName::Parse(text,
 
 void WaitForPackages() { ASSERT_TRUE(ProjectContainer::PendingComposerLoads().AwaitZero().Wait(20000ms)); }
 
+// Polls for up to ten seconds.
+template <class Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return condition();
+}
+
 // A Composer 2 project: root rules, a lock file and an installed.json with
 // install-paths, and packages of every kind the reader tells apart.
 void WriteProject(const TempDir& dir) {
@@ -91,6 +104,8 @@ TEST(ComposerReferencesTest, InstalledPackagesBecomeReferencesOfTheProject) {
   EXPECT_NE(tables->GetConstant(Name(u"Acme\\VERSION")), nullptr);
   EXPECT_EQ(tables->GetClass(Name(u"ClientTest")), nullptr);
   EXPECT_EQ(tables->GetClass(Name(u"Stub")), nullptr);
+  // With packages loaded, Composer's own runtime classes come from the "composer" book.
+  EXPECT_NE(tables->GetClass(Name(u"Composer\\Autoload\\ClassLoader")), nullptr);
   EXPECT_TRUE(project.logger.Contains(u"Processing packages in " + dir.U16("vendor/composer/installed.json") + u" ...", 0));
   EXPECT_TRUE(project.logger.Contains(u"Processing done in ", 0));
   EXPECT_TRUE(project.HasComposerPackages());
@@ -100,14 +115,21 @@ TEST(ComposerReferencesTest, CacheablePackagesAreStoredAndTheNextProjectLoadsThe
   ShortWaits waits;
   TempDir dir;
   WriteProject(dir);
-  auto signature = [](const std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITables>& tables) {
-    std::vector<bool> found;
+  // The cacheable package ships an archive too: its class must come back from the cache as well.
+  const bool phar = MakePhar(dir.Path() / "vendor/acme/lib/bin/tool.phar", {{"src/Tool.php", "<?php namespace Acme; class Tool {}"}});
+  auto signature = [phar](const std::shared_ptr<const Quillon::PHP::Nodes::Tables::ITables>& tables) {
+    std::vector<int> found;
     for (const auto* name : {u"Acme\\Client", u"Acme\\Dev", u"Acme\\Local"}) found.push_back(tables->GetClass(Name(name)) != nullptr);
-    found.push_back(tables->GetFunction(Name(u"Acme\\helper")) != nullptr);
+    found.push_back(!phar || tables->GetClass(Name(u"Acme\\Tool")) != nullptr);
+    auto helper = tables->GetFunction(Name(u"Acme\\helper"));
+    found.push_back(helper ? helper->ParamsCount() * 10 + helper->RequiredParamsCount() : -1);
+    auto client = tables->GetClass(Name(u"Acme\\Client"));
+    auto send = client ? client->GetMethod(Quillon::PHP::Syntax::Name(u"send"), nullptr) : nullptr;
+    found.push_back(send ? send->ParamsCount() * 100 + send->IsParamByRef(0) * 10 + send->IsParamVariadic(1) : -1);
     found.push_back(tables->GetConstant(Name(u"Acme\\VERSION")) != nullptr);
     return found;
   };
-  std::vector<bool> first;
+  std::vector<int> first;
   {
     FolderProject project(dir.U16());
     project.References();
@@ -117,7 +139,7 @@ TEST(ComposerReferencesTest, CacheablePackagesAreStoredAndTheNextProjectLoadsThe
     EXPECT_FALSE(project.logger.Contains(u"Storing package acme/dev"));
     EXPECT_FALSE(project.logger.Contains(u"Storing package acme/local"));
   }
-  EXPECT_EQ(first, std::vector<bool>(5, true));
+  EXPECT_EQ(first, (std::vector<int>{1, 1, 1, 1, 21, 211, 1}));
   FolderProject second(dir.U16());
   second.References();
   WaitForPackages();
@@ -229,6 +251,87 @@ TEST(ComposerReferencesTest, DisposingDuringTheCooldownEndsTheJobAndReleasesTheC
   ComposerReferencesSetup::CooldownPoll.store(100ms);
   WaitForPackages();
   EXPECT_EQ(ProjectContainer::PendingComposerLoads().Count(), 0);
+}
+
+TEST(ComposerReferencesTest, DisposingWhilePackagesAreReadCancelsTheProcessing) {
+  ShortWaits waits;
+  TempDir dir;
+  WriteProject(dir);
+  dir.Write("vendor/acme/lib/resources/views/panel.blade.php", "<div>{{ $x }}</div>");
+  // The first package's template holds its reader until the project is disposed.
+  std::atomic<bool> reached{false};
+  std::atomic<const ProjectContainer*> owner{nullptr};
+  Quillon::PHP::Composer::BladeBlockProjectionHelper::SetTransformBladeTemplate([&](const std::u16string&) {
+    reached.store(true);
+    Eventually([&] { return owner.load() != nullptr && owner.load()->IsDisposed(); });
+    return std::u16string(u"<?php ");
+  });
+  {
+    FolderProject project(dir.U16());
+    owner.store(&project);
+    project.References();
+    EXPECT_TRUE(Eventually([&] { return reached.load(); }));
+    project.Dispose();
+    EXPECT_TRUE(project.logger.Contains(u"Processing cancelled.", 0));
+    EXPECT_FALSE(project.logger.Contains(u"Processing done in "));
+    EXPECT_FALSE(project.logger.Contains(u"Storing package "));
+  }
+  Quillon::PHP::Composer::BladeBlockProjectionHelper::SetTransformBladeTemplate(nullptr);
+  WaitForPackages();
+}
+
+// A clock the test moves by hand.
+std::atomic<int64_t> fakeNowMs{0};
+ComposerReferencesSetup::Clock::time_point FakeNow() {
+  return ComposerReferencesSetup::Clock::time_point(std::chrono::milliseconds(fakeNowMs.load()));
+}
+struct FakeClock {
+  FakeClock() {
+    fakeNowMs.store(std::chrono::duration_cast<std::chrono::milliseconds>(ComposerReferencesSetup::Clock::now().time_since_epoch()).count());
+    ComposerReferencesSetup::SetClock(&FakeNow);
+  }
+  ~FakeClock() { ComposerReferencesSetup::SetClock(nullptr); }
+  void Advance(std::chrono::milliseconds by) { fakeNowMs.fetch_add(by.count()); }
+};
+
+TEST(ComposerReferencesTest, FilesThatKeepChangingDelayStoringUntilThePackageIsQuiet) {
+  ShortWaits waits;
+  ComposerReferencesSetup::QuietPeriod.store(60000ms);
+  TempDir dir;
+  WriteProject(dir);
+  auto stored = [&](const FolderProject& project) { return project.logger.Contains(u"Storing package acme/lib@2.3.1 cache ..."); };
+  {
+    FakeClock clock;
+    FolderProject project(dir.U16());
+    project.References();
+    ASSERT_TRUE(Eventually([&] { return project.logger.Contains(u"Processing done in "); }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(stored(project));
+
+    // A change 50 s after the read is read again, and the quiet period starts over.
+    auto folder = std::dynamic_pointer_cast<Quillon::PHP::Composer::FolderComposerNodes>(project.ComposerNodesCollection());
+    ASSERT_NE(folder, nullptr);
+    dir.Write("vendor/acme/lib/src/Client.php", "<?php namespace Acme; class Client2 {}");
+    clock.Advance(50000ms);
+    EXPECT_TRUE(folder->TryHandle(dir.U16("vendor/acme/lib/src/Client.php"), true));
+    EXPECT_TRUE(Eventually([&] { return project.Tables()->GetClass(Name(u"Acme\\Client2")) != nullptr; }));
+    clock.Advance(30000ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(stored(project));
+
+    clock.Advance(31000ms);
+    EXPECT_TRUE(Eventually([&] { return stored(project); }));
+    WaitForPackages();
+  }
+  // What was stored is the changed package (the packages that are not cached
+  // are quiet at once again).
+  ComposerReferencesSetup::QuietPeriod.store(0ms);
+  FolderProject second(dir.U16());
+  second.References();
+  WaitForPackages();
+  EXPECT_TRUE(second.logger.Contains(u"Loaded 1 package(s) from cache in ", 0));
+  EXPECT_NE(second.Tables()->GetClass(Name(u"Acme\\Client2")), nullptr);
+  EXPECT_EQ(second.Tables()->GetClass(Name(u"Acme\\Client")), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "model/project/ProjectContainer.h"
 #include "platform/Utf.h"
+#include "support/Corpus.h"
 
 namespace Quillon::Testing::ComposerTests {
 
@@ -49,6 +51,30 @@ class TempDir {
  private:
   fs::path path_;
 };
+
+// Builds a .phar archive with PHP itself: a stub and the entries (name,
+// text). False when php-cli is missing or refuses.
+inline bool MakePhar(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& entries) {
+  const std::string php = FindPhp();
+  if (php.empty()) return false;
+  fs::create_directories(archive.parent_path());
+  const fs::path staging = archive.parent_path() / (archive.filename().string() + ".entries");
+  std::string script = "<?php $p = new Phar($argv[1]);\n$p->setStub('<?php __HALT_COMPILER();');\n";
+  int index = 0;
+  for (const auto& [name, text] : entries) {
+    const fs::path file = staging / std::to_string(index++);
+    fs::create_directories(staging);
+    std::ofstream(file, std::ios::binary) << text;
+    script += "$p->addFromString('" + name + "', file_get_contents('" + file.string() + "'));\n";
+  }
+  const fs::path scriptPath = archive.parent_path() / (archive.filename().string() + ".make.php");
+  std::ofstream(scriptPath) << script;
+  const int status = std::system(("'" + php + "' -d phar.readonly=0 '" + scriptPath.string() + "' '" + archive.string() + "'").c_str());
+  std::error_code error;
+  fs::remove_all(staging, error);
+  fs::remove(scriptPath, error);
+  return status == 0 && fs::exists(archive);
+}
 
 class RecordingLogger final : public PHP::Nodes::Providers::IProjectLogger {
  public:

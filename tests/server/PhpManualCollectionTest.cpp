@@ -85,4 +85,44 @@ TEST(PhpManualCollectionTest, BuiltInSymbolsOpenAsStubDocuments) {
   EXPECT_FALSE(PhpManualCollection::GenerateCode(dynamic_cast<const Nodes::INode*>(argv.get()), line));
 }
 
+TEST(PhpManualCollectionTest, BooksIndexTheirFunctionsAndTypesAndALaterBookWins) {
+  auto content = [](std::vector<std::optional<std::u16string>> functions, std::vector<std::u16string> types) {
+    auto book = std::make_shared<Manual::Model::Content>();
+    for (auto& name : functions) {
+      book->Functions.push_back(std::make_shared<Manual::Model::Function>());
+      book->Functions.back()->Name = name;
+    }
+    for (auto& name : types) {
+      book->Types.push_back(std::make_shared<Manual::Model::Type>());
+      book->Types.back()->Name = name;
+    }
+    return std::shared_ptr<const Manual::Model::Content>(book);
+  };
+  std::vector<PhpManualCollection::NamedBook> books{
+      {u"first", content({u"shared_fn", u"Ns\\only_first", std::nullopt}, {u"Shared"})},
+      {u"empty", content({}, {})},
+      {u"second", content({u"SHARED_FN"}, {u"shared", u"Ns\\Second"})},
+      {u"unread", nullptr},
+  };
+  auto functions = PhpManualCollection::IndexBooks(books, false);
+  auto types = PhpManualCollection::IndexBooks(books, true);
+  auto name = [](std::u16string_view text) { return Syntax::QualifiedName::Parse(text, true); };
+  EXPECT_EQ(functions.size(), 3u);
+  EXPECT_EQ(functions.at(name(u"shared_fn")), u"second");
+  EXPECT_EQ(functions.at(name(u"ns\\ONLY_FIRST")), u"first");
+  EXPECT_EQ(functions.at(Syntax::QualifiedName::Parse(u"", true)), u"first");
+  EXPECT_EQ(types.size(), 2u);
+  EXPECT_EQ(types.at(name(u"SHARED")), u"second");
+  EXPECT_EQ(types.count(name(u"Ns\\Other")), 0u);
+
+  // Over the books carried, built once.
+  const auto& carried = PhpManualCollection::Instance().FunctionBooks();
+  EXPECT_EQ(&carried, &PhpManualCollection::Instance().FunctionBooks());
+  ASSERT_TRUE(carried.count(name(u"curl_init")));
+  EXPECT_EQ(carried.at(name(u"curl_init")), u"curl");
+  ASSERT_TRUE(PhpManualCollection::Instance().TypeBooks().count(name(u"CurlHandle")));
+  EXPECT_EQ(PhpManualCollection::Instance().TypeBooks().at(name(u"CurlHandle")), u"curl");
+}
+
 }  // namespace
+

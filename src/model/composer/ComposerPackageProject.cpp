@@ -16,8 +16,12 @@
 #include "model/composer/ComposerReferencesSetup.h"
 #include "model/config/EncodingDetector.h"
 #include "model/library/LibraryNode.h"
+#include "model/library/ManualNodes.h"
+#include "model/phar/PharFile.h"
+#include "model/project/ProjectExtension.h"
 #include "model/project/ProjectContainerSerializer.h"
 #include "parser/ParsedFileUnit.h"
+#include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 
@@ -181,17 +185,26 @@ void ComposerPackageProject::LogError(const std::u16string& text) const {
   if (auto* logger = owner_->Logger()) logger->Log(1, text);
 }
 
-std::vector<std::shared_ptr<const IReference>> ComposerPackageProject::GetReferencesForModel(Nodes::Builtin::LibraryNodesProvider&,
+std::vector<std::shared_ptr<const IReference>> ComposerPackageProject::GetReferencesForModel(Nodes::Builtin::LibraryNodesProvider& provider,
                                                                                          const PackagesByName& installed) const {
   std::vector<std::shared_ptr<const IReference>> references;
+  auto add = [&references](std::shared_ptr<const IReference> reference) {
+    if (reference && std::find(references.begin(), references.end(), reference) == references.end())
+      references.push_back(std::move(reference));
+  };
+  // The package's own files see PHP's default vocabulary whatever the owner selected.
+  for (auto& book : Nodes::Builtin::ManualNodes::GetBookNodes(Nodes::Builtin::ManualNodes::DefaultStubs())) add(std::move(book));
   for (const auto& [key, constraint] : package_->Require) {
-    // Extensions name manual books and "php" the language itself; both come
-    // with the built-in library the owner references.
-    if ((key.size() > 3 && key.starts_with(u"ext-")) || key == u"php") continue;
+    if (key.size() > 3 && key.starts_with(u"ext-")) {
+      // An extension is the manual book of its name, when there is one.
+      std::shared_ptr<Nodes::Library::LibraryNode> book;
+      if (provider.TryGetBook(std::u16string_view(key).substr(4), book)) add(std::move(book));
+      continue;
+    }
+    if (key == u"php") continue;
     auto it = installed.find(key);
     if (it == installed.end() || it->second.get() == this) continue;
-    std::shared_ptr<const IReference> reference = it->second;
-    if (std::find(references.begin(), references.end(), reference) == references.end()) references.push_back(std::move(reference));
+    add(it->second);
   }
   return references;
 }
@@ -274,29 +287,85 @@ bool ComposerPackageProject::IsIncludedFile(std::u16string_view path, bool& outs
   return true;
 }
 
-std::optional<std::u16string> ComposerPackageProject::ReadText(const std::u16string& path) const {
+bool ComposerPackageProject::ReadBytes(const std::u16string& path, std::vector<uint8_t>& bytes) const {
+  const fs::path file(Platform::Utf16ToUtf8(path));
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::error_code error;
-    const fs::path file(Platform::Utf16ToUtf8(path));
-    if (!fs::exists(file, error)) return std::nullopt;
+    if (!fs::exists(file, error)) return false;
     try {
       std::ifstream in(file, std::ios::binary);
       if (!in) throw std::runtime_error("The file could not be opened.");
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      std::u16string text;
-      Utils::FileSystem::EncodingDetector::Instance().Detect(bytes, text);
-      return text;
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (in.bad()) throw std::runtime_error("The file could not be read.");
+      return true;
     } catch (const std::exception& failure) {
       LogError(u"Reading file '" + path + u"': " + Platform::Utf8ToUtf16(failure.what()));
     }
+    bytes.clear();
     if (attempt < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::optional<std::u16string> ComposerPackageProject::ReadText(const std::u16string& path) const {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, bytes)) return std::nullopt;
+  try {
+    std::u16string text;
+    Utils::FileSystem::EncodingDetector::Instance().Detect(bytes, text);
+    return text;
+  } catch (const std::exception& failure) {
+    LogError(u"Reading file '" + path + u"': " + Platform::Utf8ToUtf16(failure.what()));
   }
   return std::nullopt;
 }
 
-bool ComposerPackageProject::ReadFile(const std::u16string& path) {
-  if (!HasPhpFileExtension(path)) return false;
+void ComposerPackageProject::ReadPharFile(const std::u16string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, bytes) || bytes.empty()) return;
+  // A message, not an error: an archive in a package is normal.
+  if (auto* logger = owner_->Logger()) logger->Log(0, u"Processing PHAR file '" + path + u"' ...");
+  try {
+    Platform::MemoryByteSource source(bytes);
+    Phar::PharFile archive = Phar::PharFile::OpenPharFile(&source, Platform::Utf16ToUtf8(path));
+    auto phar = std::make_shared<ComposerPharFile>(*this, archive);
+    phar->Initialize(archive);
+    std::lock_guard lock(pharMutex_);
+    if (disposed_.load()) return;  // Dispose took the dictionary already
+    if (!phars_) phars_ = std::make_unique<PharFiles>();
+    (*phars_)[path] = std::move(phar);
+  } catch (const std::exception& failure) {
+    LogError(u"Processing PHAR file '" + path + u"' errored: " + Platform::Utf8ToUtf16(failure.what()));
+  }
+}
+
+std::shared_ptr<Nodes::Project::IPharProject> ComposerPackageProject::GetPharFile(std::u16string_view path) const {
+  std::lock_guard lock(pharMutex_);
+  if (!phars_) return nullptr;
+  auto it = phars_->find(std::u16string(path));
+  return it == phars_->end() ? nullptr : it->second;
+}
+
+ComposerPackageProject::ComposerPharFile::ComposerPharFile(ComposerPackageProject& project, const Phar::PharFile& file)
+    : PharProjectContainer(&file), project_(project) {}
+
+FileNodePtr ComposerPackageProject::ComposerPharFile::CreateNode(const std::u16string& entryPath, const std::u16string& fullPath,
+                                                                 const std::u16string& content) {
+  if (!HasPhpFileExtension(entryPath) || project_.IsDisposed()) return nullptr;
+  // The entry as if the archive were a folder of the package: its tests stay out like the package's own.
   bool outside = false;
+  if (!project_.IsIncludedFile(ArchivePath() + u"/" + entryPath, outside)) return nullptr;
+  FileNodePtr node = project_.UpdateNode(fullPath, content);
+  if (node) SetEntryContent(*node, content);
+  return node;
+}
+
+bool ComposerPackageProject::ReadFile(const std::u16string& path) {
+  bool outside = false;
+  if (!HasPhpFileExtension(path)) {
+    if (EndsWith(path, u".phar") && IsIncludedFile(path, outside)) ReadPharFile(path);
+    return false;
+  }
   if (!IsIncludedFile(path, outside)) return false;
   if (outside) DecideNotCacheable();
   UpdateNode(path, ReadText(path));
@@ -304,21 +373,21 @@ bool ComposerPackageProject::ReadFile(const std::u16string& path) {
   return true;
 }
 
-bool ComposerPackageProject::UpdateNode(const std::u16string& path, const std::optional<std::u16string>& text) {
+FileNodePtr ComposerPackageProject::UpdateNode(const std::u16string& path, const std::optional<std::u16string>& text) {
   auto folder = folder_.load();
-  if (!folder) return false;
+  if (!folder) return nullptr;
   // The replaced node's tree stays alive until the tables have dropped
   // their entries of it, which happens while the folder changes.
   const FileNodePtr previous = folder->GetNode(path);
   if (!text || text->empty()) {
     folder->RemoveNode(path);
-    return false;
+    return nullptr;
   }
   std::u16string php;
   if (path.size() > 9 && EndsWith(path, u".blade.php")) {
-    if (!BladeBlockProjectionHelper::TransformBladeTemplate(*text, php)) return false;
+    if (!BladeBlockProjectionHelper::TransformBladeTemplate(*text, php)) return nullptr;
   } else {
-    if (text->find(u"<?") == std::u16string::npos) return false;
+    if (text->find(u"<?") == std::u16string::npos) return nullptr;
     php = *text;
   }
   auto parsed = std::make_shared<ParsedFile>();
@@ -330,15 +399,15 @@ bool ComposerPackageProject::UpdateNode(const std::u16string& path, const std::o
   } catch (const std::exception& failure) {
     LogError(u"Parsing '" + path + u"' errored: " + Platform::Utf8ToUtf16(failure.what()));
   }
-  if (folder->IsDisposed()) return false;
+  if (folder->IsDisposed()) return nullptr;
   Syntax::Ast::GlobalCode* tree = parsed->Unit ? parsed->Unit->Ast() : nullptr;
   if (tree == nullptr) {
     LogError(u"Parsing '" + path + u"' errored. ");
-    return false;
+    return nullptr;
   }
-  auto* node = Nodes::Ast::GlobalCodeNode::GetNode(tree);
-  folder->UpdateNode(FileNodePtr(parsed, node), php, Nodes::Project::ContainerUpdateFlags::Added);
-  return true;
+  FileNodePtr node(parsed, Nodes::Ast::GlobalCodeNode::GetNode(tree));
+  folder->UpdateNode(node, php, Nodes::Project::ContainerUpdateFlags::Added);
+  return node;
 }
 
 void ComposerPackageProject::OnFileChanged(std::u16string_view path) {
@@ -368,7 +437,18 @@ bool ComposerPackageProject::UpdateDirtyFiles() {
 
 int32_t ComposerPackageProject::Version() const { return Source()->Version(); }
 std::shared_ptr<const Nodes::Tables::ITableType> ComposerPackageProject::GetClass(const Syntax::QualifiedName& name) const {
-  return Source()->GetClass(name);
+  auto source = Source();
+  if (auto found = source->GetClass(name)) return found;
+  // A class the package declares under another name (class_alias): its
+  // folder's class-alias framework knows it.
+  const auto* folder = dynamic_cast<const ComposerPackageFolder*>(source.get());
+  if (folder == nullptr || folder->IsDisposed()) return nullptr;
+  folder->EnsureReferences();
+  std::shared_ptr<const Nodes::Frameworks::IClassAliasesFramework> aliases;
+  if (auto* frameworks = folder->Frameworks())
+    for (const auto& framework : frameworks->Frameworks())
+      if (auto typed = std::dynamic_pointer_cast<const Nodes::Frameworks::IClassAliasesFramework>(framework)) aliases = std::move(typed);
+  return aliases ? aliases->GetClass(name) : nullptr;
 }
 std::shared_ptr<const Nodes::Tables::ITableFunction> ComposerPackageProject::GetFunction(const Syntax::QualifiedName& name) const {
   return Source()->GetFunction(name);
@@ -398,6 +478,77 @@ std::vector<std::shared_ptr<const Nodes::Tables::ITableType>> ComposerPackagePro
   return {};
 }
 
+std::shared_ptr<const Nodes::Frameworks::ILaravelFramework> ComposerPackageProject::LaravelFramework() const {
+  auto source = Source();
+  if (const auto* folder = dynamic_cast<const Nodes::Project::IProjectFolder*>(source.get()))
+    if (dynamic_cast<const Nodes::Project::Containers::ProjectContainer*>(folder) != nullptr)
+      return Nodes::Helpers::ProjectExtension::TryGetFramework<Nodes::Frameworks::ILaravelFramework>(folder);
+  if (auto* laravel = dynamic_cast<const Nodes::Frameworks::ILaravelFramework*>(source.get()))
+    return std::shared_ptr<const Nodes::Frameworks::ILaravelFramework>(source, laravel);
+  return nullptr;
+}
+
+template <class T, class Item>
+std::vector<Item> ComposerPackageProject::Collect(std::vector<Item> (T::*getter)() const) const {
+  std::vector<Item> items;
+  auto source = Source();
+  if (const auto* folder = dynamic_cast<const Nodes::Project::Containers::ProjectContainer*>(source.get())) {
+    if (auto* frameworks = folder->Frameworks())
+      for (const auto& framework : frameworks->Frameworks())
+        if (const auto* typed = dynamic_cast<const T*>(framework.get())) {
+          auto more = (typed->*getter)();
+          items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+  } else if (const auto* typed = dynamic_cast<const T*>(source.get())) {
+    items = (typed->*getter)();
+  }
+  return items;
+}
+
+bool ComposerPackageProject::TryResolveServiceClass(const std::u16string& service, Syntax::QualifiedName& className) const {
+  className = Syntax::QualifiedName();
+  auto laravel = LaravelFramework();
+  return laravel && laravel->TryResolveServiceClass(service, className);
+}
+
+bool ComposerPackageProject::TryResolveServiceDefinition(const std::u16string& service, Syntax::QualifiedName& className,
+                                                         std::optional<std::u16string>& alias) const {
+  className = Syntax::QualifiedName();
+  alias.reset();
+  auto laravel = LaravelFramework();
+  return laravel && laravel->TryResolveServiceDefinition(service, className, alias);
+}
+
+bool ComposerPackageProject::TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const {
+  value = nullptr;
+  auto laravel = LaravelFramework();
+  if (!laravel || !laravel->TryGetConfigValue(key, value) || value == nullptr) {
+    value = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool ComposerPackageProject::TryGetModelAttributes(const std::u16string& key,
+                                                   std::vector<std::pair<std::u16string, std::u16string>>& attributes) const {
+  attributes.clear();
+  auto laravel = LaravelFramework();
+  return laravel && laravel->TryGetModelAttributes(key, attributes);
+}
+
+std::vector<std::u16string> ComposerPackageProject::Services() const { return Collect(&Nodes::Frameworks::ILaravelFramework::Services); }
+std::vector<std::u16string> ComposerPackageProject::Configs() const { return Collect(&Nodes::Frameworks::ILaravelFramework::Configs); }
+std::vector<std::u16string> ComposerPackageProject::Paths() const { return Collect(&Nodes::Frameworks::ILaravelFramework::Paths); }
+std::vector<Nodes::Frameworks::Blade::BladeComponentMeta> ComposerPackageProject::Views() const {
+  return Collect(&Nodes::Frameworks::Blade::IBladeComponentsProvider::Views);
+}
+std::vector<Nodes::Frameworks::Blade::BladeComponentMeta> ComposerPackageProject::Components() const {
+  return Collect(&Nodes::Frameworks::Blade::IBladeComponentsProvider::Components);
+}
+std::vector<Nodes::Frameworks::Blade::BladeComponentMeta> ComposerPackageProject::LivewireViews() const {
+  return Collect(&Nodes::Frameworks::Blade::IBladeComponentsProvider::LivewireViews);
+}
+
 void ComposerPackageProject::Dispose() {
   if (disposed_.exchange(true)) return;
   {
@@ -406,6 +557,18 @@ void ComposerPackageProject::Dispose() {
   }
   content_.store(nullptr);
   if (auto folder = folder_.load()) folder->Dispose();
+  std::unique_ptr<PharFiles> phars;
+  {
+    std::lock_guard lock(pharMutex_);
+    phars.swap(phars_);
+  }
+  if (phars)
+    for (auto& [path, phar] : *phars) {
+      try {
+        phar->Dispose();
+      } catch (...) {
+      }
+    }
 }
 
 }  // namespace Quillon::PHP::Composer

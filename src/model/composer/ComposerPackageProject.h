@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "model/composer/FolderComposerNodes.h"
+#include "model/contracts/Frameworks.h"
 #include "model/contracts/Projects.h"
 #include "model/library/LibraryNodeContent.h"
 #include "model/library/LibraryNodesProvider.h"
+#include "model/project/PharProjectContainer.h"
 #include "model/project/ProjectContainer.h"
 #include "platform/AtomicSharedPtr.h"
 
@@ -67,8 +69,24 @@ class ComposerPackageFolder final : public Nodes::Project::Containers::ProjectCo
 
 class ComposerPackageProject final : public virtual Nodes::Project::IReference,
                                      public virtual Nodes::Project::IProjectFolder,
-                                     public virtual ControlFlow::Analysis::Tables::ITypeInheritanceGraph {
+                                     public virtual ControlFlow::Analysis::Tables::ITypeInheritanceGraph,
+                                     public virtual Nodes::Frameworks::ILaravelFramework,
+                                     public virtual Nodes::Frameworks::Blade::IBladeComponentsProvider,
+                                     public virtual Nodes::Project::IProjectWithPharFiles {
  public:
+  // A .phar archive shipped in the package: its PHP entries are parsed into
+  // the package's folder like its other files, and the archive's project
+  // keeps them for the archive's own paths.
+  class ComposerPharFile final : public Nodes::Project::Containers::PharProjectContainer {
+   public:
+    ComposerPharFile(ComposerPackageProject& project, const Phar::PharFile& file);
+    Nodes::Project::FileNodePtr CreateNode(const std::u16string& entryPath, const std::u16string& fullPath,
+                                           const std::u16string& content) override;
+
+   private:
+    ComposerPackageProject& project_;
+  };
+
   // A missing owner, node or model is an argument-null error ("owner",
   // "composerNode", "model").
   ComposerPackageProject(Nodes::Project::Containers::ProjectContainer* owner, ComposerNodePtr composerNode,
@@ -139,12 +157,37 @@ class ComposerPackageProject final : public virtual Nodes::Project::IReference,
   std::vector<std::shared_ptr<const Nodes::Tables::ITableType>> GetSubTypes(const Syntax::QualifiedName& name) const override;
   std::vector<std::shared_ptr<const Nodes::Tables::ITableType>> GetTraitUsers(const Syntax::QualifiedName& name) const override;
 
+  // The archive read from the package's folder at that path, or null.
+  std::shared_ptr<Nodes::Project::IPharProject> GetPharFile(std::u16string_view path) const override;
+
+  // The Laravel data of the package: of the parsed folder's framework, or of
+  // the cached stub; false and empty without any.
+  bool TryResolveServiceClass(const std::u16string& service, Syntax::QualifiedName& className) const override;
+  bool TryResolveServiceDefinition(const std::u16string& service, Syntax::QualifiedName& className,
+                                   std::optional<std::u16string>& alias) const override;
+  bool TryGetConfigValue(const std::u16string& key, const Syntax::Ast::Expression*& value) const override;
+  bool TryGetModelAttributes(const std::u16string& key,
+                             std::vector<std::pair<std::u16string, std::u16string>>& attributes) const override;
+  std::vector<std::u16string> Services() const override;
+  std::vector<std::u16string> Configs() const override;
+  std::vector<std::u16string> Paths() const override;
+  std::vector<Nodes::Frameworks::Blade::BladeComponentMeta> Views() const override;
+  std::vector<Nodes::Frameworks::Blade::BladeComponentMeta> Components() const override;
+  std::vector<Nodes::Frameworks::Blade::BladeComponentMeta> LivewireViews() const override;
+
   void Dispose();
 
  private:
   std::shared_ptr<const Nodes::Project::IReference> Source() const { return source_.load(); }
-  bool UpdateNode(const std::u16string& path, const std::optional<std::u16string>& text);
+  // The parsed node when the text was parsed into the folder.
+  Nodes::Project::FileNodePtr UpdateNode(const std::u16string& path, const std::optional<std::u16string>& text);
+  bool ReadBytes(const std::u16string& path, std::vector<uint8_t>& bytes) const;
   std::optional<std::u16string> ReadText(const std::u16string& path) const;
+  void ReadPharFile(const std::u16string& path);
+  std::shared_ptr<const Nodes::Frameworks::ILaravelFramework> LaravelFramework() const;
+  // The items each framework of the nodes source (or the source itself) of kind T gives.
+  template <class T, class Item>
+  std::vector<Item> Collect(std::vector<Item> (T::*getter)() const) const;
   void DecideNotCacheable();
   // The folder made the nodes source; null when cached or disposed.
   std::shared_ptr<ComposerPackageFolder> CreateFolder(Nodes::Builtin::LibraryNodesProvider& provider, const PackagesByName& installed);
@@ -166,6 +209,10 @@ class ComposerPackageProject final : public virtual Nodes::Project::IReference,
   std::atomic<bool> disposed_{false};
   std::atomic<bool> decided_{false};
   std::atomic<int64_t> lastFileRead_;
+  using PharFiles = std::unordered_map<std::u16string, std::shared_ptr<ComposerPharFile>, Platform::OrdinalIgnoreCaseHash,
+                                       Platform::OrdinalIgnoreCaseEqual>;
+  mutable std::mutex pharMutex_;  // guards phars_
+  std::unique_ptr<PharFiles> phars_;
 };
 
 }  // namespace Quillon::PHP::Composer

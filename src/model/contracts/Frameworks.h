@@ -34,6 +34,9 @@ class LangElement;
 namespace Quillon::PHP::Nodes::Builtin {
 struct LibraryNodeContent;
 }
+namespace Quillon::PHP::Nodes::Tables {
+class ITableType;
+}
 
 namespace Quillon::PHP::Nodes::Frameworks {
 
@@ -147,6 +150,14 @@ class ILaravelFramework {
   // factory or its table, by that key.
   virtual bool TryGetModelAttributes(const std::u16string& key,
                                      std::vector<std::pair<std::u16string, std::u16string>>& attributes) const = 0;
+};
+
+// The class-alias framework of a project: classes declared under another
+// name (class_alias calls and the like).
+class IClassAliasesFramework {
+ public:
+  virtual ~IClassAliasesFramework() = default;
+  virtual std::shared_ptr<const Tables::ITableType> GetClass(const Syntax::QualifiedName& name) const = 0;
 };
 
 // A framework whose data a package's symbol file carries, so that the

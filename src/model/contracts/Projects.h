@@ -5,8 +5,10 @@
 // all contracts share.
 #include <any>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -183,7 +185,21 @@ class IProjectContainer : public virtual IProject {
   virtual NodeRemovedHandlers& NodeRemoved() = 0;
 };
 
-class IPharProject : public virtual IProject {};
+// The read-only project of one .phar archive.
+class IPharProject : public virtual IProject {
+ public:
+  // The text of the entry a path denotes: the entry's made-up full path, or
+  // the archive's path followed by the entry's; none for no such entry.
+  virtual std::optional<std::u16string> GetPharEntryContent(const std::u16string* path) const = 0;
+};
+
+// A project whose folders may ship .phar archives, each served as a project.
+class IProjectWithPharFiles {
+ public:
+  virtual ~IProjectWithPharFiles() = default;
+  // The archive's project, or null when this project serves no archive there.
+  virtual std::shared_ptr<IPharProject> GetPharFile(std::u16string_view path) const = 0;
+};
 
 class IProjectMultipleFolders {
  public:

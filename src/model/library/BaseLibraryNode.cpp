@@ -59,7 +59,9 @@ Syntax::Name BaseLibraryNode::InternName(std::u16string_view text) const {
 }
 
 std::u16string BaseLibraryNode::Intern(std::u16string_view text) const {
-  if (const Library::LibraryNode* library = LibraryNode()) return *library->GetOrAddShared(text);
+  // Every caller stores its own copy (a string or a Name), so a look-up in
+  // the library's string table first would only add a hash and a probe of
+  // the process-wide table per text: a package stub has tens of thousands.
   return std::u16string(text);
 }
 

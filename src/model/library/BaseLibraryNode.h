@@ -42,7 +42,7 @@ class BaseLibraryNode : public BaseNode, public virtual INodePlatform, public vi
   // The shared special-method names for __construct, __tostring, __get, __set
   // and __call (so __toString is "__tostring"); other texts interned.
   Syntax::Name InternName(std::u16string_view text) const;
-  // The library's shared instance of the text (a new one without library).
+  // The text as the node stores it.
   std::u16string Intern(std::u16string_view text) const;
   Syntax::QualifiedName Intern(const Syntax::QualifiedName& name) const;
   // Namespace parts interned; the library shares one array per namespace.

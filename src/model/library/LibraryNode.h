@@ -139,6 +139,7 @@ class LibraryNode : public BaseLibraryNode,
   std::optional<std::u16string> UnpackUri(int32_t id) const;
 
   const std::shared_ptr<const Tables::ITables>& TablesOverride() const { return tables_; }
+  const std::shared_ptr<const ILibraryNodeLocation>& LocationObject() const { return location_; }
   // The tables aliases resolve through: the override, else this library.
   const Tables::ITables& AliasTables() const { return tables_ ? *tables_ : *this; }
 

@@ -2,6 +2,9 @@
 
 #include <unordered_map>
 
+#include <filesystem>
+
+#include "analysis/PathUtils.h"
 #include "model/library/AliasedTypeNode.h"
 #include "model/library/LibraryConstantNodes.h"
 #include "model/library/LibraryFunctionNodes.h"
@@ -9,6 +12,7 @@
 #include "model/library/ManualNodes.h"
 #include "model/library/PrimitiveTypeExtensionNode.h"
 #include "model/project/NameHelpers.h"
+#include "platform/Utf.h"
 #include "syntax/Expressions.h"
 #include "syntax/SyntaxArena.h"
 
@@ -205,6 +209,40 @@ std::vector<Frameworks::Blade::BladeComponentMeta> LibraryNodeFromContent::Compo
 }
 std::vector<Frameworks::Blade::BladeComponentMeta> LibraryNodeFromContent::LivewireViews() const {
   return ComponentsOf(Frameworks::Blade::BladeComponentType::LivewireView);
+}
+
+std::shared_ptr<Project::IPharProject> LibraryNodeFromContent::GetPharFile(std::u16string_view path) const {
+  const auto* location = dynamic_cast<const ComposerNodesLocation*>(LocationObject().get());
+  if (location == nullptr || !location->PackageRoot()) return nullptr;
+  if (!ControlFlow::PathUtils::IsSubPath(*location->PackageRoot(), path, Platform::StringComparison::OrdinalIgnoreCase))
+    return nullptr;
+  const std::u16string key(path);
+  {
+    std::lock_guard lock(pharMutex_);
+    if (auto it = phars_.find(key); it != phars_.end()) return it->second;
+  }
+  const std::string file = Platform::Utf16ToUtf8(key);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(file), error)) return nullptr;
+  // Opened outside the lock: two first readers may both open it, the last stored stays.
+  Phar::PharFile archive = Phar::PharFile::OpenPharFile(file);
+  auto project = std::make_shared<PharProject>(archive);
+  project->Initialize(archive);
+  std::lock_guard lock(pharMutex_);
+  phars_[key] = project;
+  return project;
+}
+
+LibraryNodeFromContent::PharProject::PharProject(const Phar::PharFile& file) : PharProjectContainer(&file) {}
+
+Project::FileNodePtr LibraryNodeFromContent::PharProject::CreateNode(const std::u16string&, const std::u16string& fullPath,
+                                                                      const std::u16string& content) {
+  return std::make_shared<PharEntryFileInfo>(fullPath, content, this);
+}
+
+std::optional<std::u16string> LibraryNodeFromContent::PharProject::GetContent(const Project::IFileInfo& node) const {
+  if (const auto* entry = dynamic_cast<const PharEntryFileInfo*>(&node); entry && entry->Project() == this) return entry->Text();
+  return PharProjectContainer::GetContent(node);
 }
 
 PhpManualLibrary::PhpManualLibrary(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,

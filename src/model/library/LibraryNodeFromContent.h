@@ -5,6 +5,7 @@
 // support.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "model/contracts/Frameworks.h"
 #include "model/library/LibraryNode.h"
 #include "model/library/LibraryNodeContent.h"
+#include "model/project/PharProjectContainer.h"
 #include "platform/StringComparison.h"
 
 namespace Quillon::PHP::Syntax {
@@ -23,8 +25,28 @@ namespace Quillon::PHP::Nodes::Library {
 
 class LibraryNodeFromContent : public LibraryNode,
                                public virtual Frameworks::ILaravelFramework,
-                               public virtual Frameworks::Blade::IBladeComponentsProvider {
+                               public virtual Frameworks::Blade::IBladeComponentsProvider,
+                               public virtual Project::IProjectWithPharFiles {
  public:
+  // A .phar archive of the package as a read-only project whose entries stay
+  // unparsed texts: the stub's declarations come from the cached record, the
+  // archive only answers what its entries hold.
+  class PharProject;
+  // One entry of such an archive: its made-up full path and its text.
+  class PharEntryFileInfo final : public Project::IFileInfo, public Project::IFileWithPath {
+   public:
+    PharEntryFileInfo(std::u16string fileName, std::u16string text, const PharProject* project)
+        : fileName_(std::move(fileName)), text_(std::move(text)), project_(project) {}
+    std::u16string_view FilePath() const override { return fileName_; }
+    const std::u16string& Text() const { return text_; }
+    const PharProject* Project() const { return project_; }
+
+   private:
+    std::u16string fileName_;
+    std::u16string text_;
+    const PharProject* project_;
+  };
+
   LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
                          std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
                          std::shared_ptr<const Tables::ITables> tables = nullptr);
@@ -59,6 +81,11 @@ class LibraryNodeFromContent : public LibraryNode,
   std::vector<Frameworks::Blade::BladeComponentMeta> Components() const override;
   std::vector<Frameworks::Blade::BladeComponentMeta> LivewireViews() const override;
 
+  // The archive at a path below the package's folder, opened on first use;
+  // null for a library that is no package, a path outside its folder or no
+  // file. A broken archive throws the reader's error and is not kept.
+  std::shared_ptr<Project::IPharProject> GetPharFile(std::u16string_view path) const override;
+
  protected:
   // Functions a derived library adds beside the record's, owned by it.
   using ExtraFunctions = std::function<void(const LibraryNode& owner, NodeList& functions)>;
@@ -81,6 +108,16 @@ class LibraryNodeFromContent : public LibraryNode,
   // The literals handed out for configuration values live as long as the library.
   std::unique_ptr<Syntax::SyntaxArena> arena_;
   std::unordered_map<std::u16string, const Syntax::Ast::Expression*> configLiterals_;
+  mutable std::mutex pharMutex_;  // guards phars_
+  mutable std::unordered_map<std::u16string, std::shared_ptr<PharProject>> phars_;
+};
+
+class LibraryNodeFromContent::PharProject final : public Project::Containers::PharProjectContainer {
+ public:
+  explicit PharProject(const Phar::PharFile& file);
+  Project::FileNodePtr CreateNode(const std::u16string& entryPath, const std::u16string& fullPath,
+                                  const std::u16string& content) override;
+  std::optional<std::u16string> GetContent(const Project::IFileInfo& node) const override;
 };
 
 // The merged manual books: the same library with the constructs that look

@@ -39,6 +39,7 @@ class ComposerNodesLocation : public DefaultLibraryNodeLocation {
  public:
   explicit ComposerNodesLocation(std::optional<std::u16string> packageRoot) : packageRoot_(std::move(packageRoot)) {}
   std::shared_ptr<const INodeSpan> GetNodeSpan(const INode* node) const override;
+  const std::optional<std::u16string>& PackageRoot() const { return packageRoot_; }
 
  private:
   std::optional<std::u16string> packageRoot_;

@@ -421,7 +421,7 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return false;
 
-  std::string text;
+  std::vector<uint8_t> inflated;
   bool read = false;
   try {
     std::ifstream in(path, std::ios::binary);
@@ -431,8 +431,7 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<uintmax_t>(in.gcount()) != size) throw std::runtime_error("The file could not be read whole.");
-    std::vector<uint8_t> inflated = Platform::GzipDecompress(bytes, kMaxInflatedBytes);
-    text.assign(inflated.begin(), inflated.end());
+    inflated = Platform::GzipDecompress(bytes, kMaxInflatedBytes);
     read = true;
   } catch (const std::exception& e) {
     Log(logger, 1, u"Error getting cached package " + PackageText(name, version) + u": " + MessageOf(e));
@@ -440,7 +439,8 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
   if (!read) return false;
 
   try {
-    auto parsed = LibraryNodeContentContext::ReadContent(text);
+    auto parsed = LibraryNodeContentContext::ReadContent(
+        std::string_view(reinterpret_cast<const char*>(inflated.data()), inflated.size()));
     if (!parsed || parsed->nodes_v < leastVersion) return false;
     node = Library::LibraryNodeFromContent::Create(*parsed, std::u16string(name), CurrentLanguageId(),
                                                    std::make_shared<Library::ComposerNodesLocation>(std::move(location)),

@@ -31,7 +31,7 @@ class PharProjectContainer : public ProjectContainer, public virtual IPharProjec
   // stub's entry for the archive itself; '/' separators.
   std::optional<std::u16string> GetEntryPathOfNode(const std::u16string* path) const;
   // The entry's text found by full path or by archive path plus entry path.
-  std::optional<std::u16string> GetPharEntryContent(const std::u16string* path) const;
+  std::optional<std::u16string> GetPharEntryContent(const std::u16string* path) const override;
 
   // The node of one entry, or null to leave the entry out; called from
   // several threads at once.
