@@ -1,8 +1,7 @@
 #include "model/library/LibraryNodeFromContent.h"
 
-#include <unordered_map>
-
 #include <filesystem>
+#include <unordered_map>
 
 #include "analysis/PathUtils.h"
 #include "model/library/AliasedTypeNode.h"
