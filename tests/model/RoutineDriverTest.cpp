@@ -21,6 +21,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "platform/Cancellation.h"
 #include "model/contracts/Frameworks.h"
+#include "model/project/DynamicPropertySet.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "support/TestProject.h"
@@ -687,6 +688,32 @@ TEST(DynamicPropertiesTest, TypesJoinPerKeyAndRoutinesAreNamedInTheStore) {
   EXPECT_EQ(projectStore->GetDynamicProperty({foo, u"Bar"}), nullptr);
   An::Dynamic::DynamicPropertySet(&ctx, method.get()).WriteProperties(projectStore);
   EXPECT_EQ(projectStore->GetDynamicProperty({foo, u"bar"}), nullptr);
+}
+
+
+TEST(DynamicPropertiesTest, TheStoreReplacesOneSourceKeepingTheOthers) {
+  PHP::Nodes::Project::Helpers::DynamicPropertySet store;
+  Flow::TypeRef::TypeRefContext ctx;
+  const An::Tables::DynamicPropertyKey bar{PHP::Syntax::QualifiedName::Parse(u"Foo", true), u"bar"};
+  auto text = [&]() -> std::string {
+    auto property = store.GetProperty(bar);
+    if (!property) return "none";
+    Flow::TypeRef::TypeRefContext reader;
+    return Platform::Utf16ToUtf8(reader.ToString(property->GetExpectedType(reader, nullptr, 0), false, false, true));
+  };
+  store.ReplaceSource(u"/p/a.php", u"f", ctx, {{bar, ctx.GetIntTypeMask()}});
+  store.ReplaceSource(u"/p/b.php", u"g", ctx, {{bar, ctx.GetStringTypeMask()}});
+  EXPECT_EQ(text(), "int|string");
+  // The file of a source compares ignoring case; its empty set takes only its own type out.
+  store.ReplaceSource(u"/P/A.PHP", u"f", ctx, {});
+  EXPECT_EQ(text(), "string");
+  store.RemoveProperties(u"/p/b.php");
+  EXPECT_EQ(text(), "none");
+  // A source of a removed file that writes again is kept.
+  store.ReplaceSource(u"/p/b.php", u"g", ctx, {{bar, ctx.GetIntTypeMask()}});
+  EXPECT_EQ(text(), "int");
+  store.ReplaceSource(u"/p/b.php", u"g", ctx, {});
+  EXPECT_EQ(text(), "none");
 }
 
 }  // namespace

@@ -122,12 +122,10 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
  private:
   struct ThreadState {
     std::shared_ptr<ControlFlow::TypeRef::Helpers::ClassRefGraph> Graph;
-    bool Reentered = false;
   };
   template <class Request, class Call>
   bool Guarded(Request& request, Call call) const;
   std::vector<std::shared_ptr<const IReference>> References() const;
-  bool& ReentryFlag() const;
 
   Containers::ProjectContainer* project_;
   mutable std::mutex threadsMutex_;  // guards threads_
