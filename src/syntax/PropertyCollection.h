@@ -308,6 +308,13 @@ class PropertyCollection {
 // The re-entrant locks that guard property bags: a fixed set of stripes chosen
 // by the address of the bag's holder, so that no holder carries a mutex of its own.
 std::recursive_mutex& PropertyLockFor(const void* holder);
+// A node's lock is its bag's: a caller that locks a node before reading its
+// bag takes one stripe, not two (two stripes taken in either order by two
+// threads deadlock).
+class PropertyCollectionClass;
+inline std::recursive_mutex& PropertyLockFor(const PropertyCollectionClass* bag) {
+  return PropertyLockFor(static_cast<const void*>(bag));
+}
 
 // A bag guarded by its holder's lock. Nodes and doc blocks derive from it. Every
 // operation takes the lock except reads of an empty bag. Enumeration copies the

@@ -201,5 +201,31 @@ TEST(RoutineCallsTest, AnInlineCommentStaysVisibleToTheNextGraphOfTheTree) {
   EXPECT_EQ(Platform::Utf16ToUtf8(again->TypeCtx().ToString(again->ResultType(), false, false, true)), "Foo");
 }
 
+TEST(RoutineCallsTest, AnIgnoreTagMarksTheVariableItNamesOrDescribes) {
+  struct Case {
+    const char16_t* code;
+    const char* ignored;  // the variables ignored, comma-separated
+  } cases[] = {
+      {u"function f() { /** @ignore */ $tmp = 1; $b = 2; }", "tmp"},
+      {u"function f() { /** @ignore $tmp: scratch */ echo 1; $tmp = 1; }", "tmp"},
+      {u"function f() { /** @ignore $tmp.copy */ echo 1; $tmp = 1; }", "tmp"},
+      {u"function f() {\n  /**\n   * @var int $x\n   * @ignore\n   */\n  echo 1; $x = 1; $tmp = 1; }", "x"},
+      // Without an ignore tag, or when it names nothing, nothing is ignored.
+      {u"function f() { /** @var int $x */ echo 1; $x = 1; $tmp = 1; }", ""},
+      {u"function f() { /** @ignore */ echo 1; $x = 1; $tmp = 1; }", ""},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.code);
+    auto* function = PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(a.file.unit->Ast())[0];
+    auto state = Flow::Analysis::State::AnalyseStateAt(nullptr, static_cast<int32_t>(a.code.size()) - 1,
+                                                       Flow::RoutineFactory::CreateRoutine(function), &a.project.Analysis().Tables(), 1);
+    ASSERT_NE(state, nullptr);
+    std::string ignored;
+    for (const char16_t* name : {u"tmp", u"b", u"x"})
+      if (state->Common().IsIgnoredVar(name)) ignored += (ignored.empty() ? "" : ",") + Platform::Utf16ToUtf8(name);
+    EXPECT_EQ(ignored, c.ignored) << Platform::Utf16ToUtf8(c.code);
+  }
+}
+
 }  // namespace
 }  // namespace Quillon::Testing

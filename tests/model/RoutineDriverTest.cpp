@@ -16,9 +16,12 @@
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/Routines.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
+#include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefMaskParser.h"
 #include "platform/Cancellation.h"
+#include "model/contracts/Frameworks.h"
+#include "model/project/DynamicPropertySet.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "support/TestProject.h"
@@ -475,6 +478,40 @@ TEST(RoutineDriverTest, AClosureParameterTakesTheExpectedCallablesTypeAndKeepsIt
   EXPECT_EQ(ctx, nullptr);
 }
 
+TEST(RoutineDriverTest, AClosureIsBoundToTheFirstKnownClassOfTheExpectedThis) {
+  struct Case {
+    const char16_t* thisType;
+    const char* scope;  // empty: none
+  } cases[] = {
+      {u"\\B", "B"},
+      {u"\\T", ""},        // a trait is no scope
+      {u"\\Unknown", ""},  // nor a class the tables do not know
+      {u"\\T|\\Unknown|\\B", "B"},
+  };
+  for (const Case& c : cases) {
+    Project p;
+    Ast::GlobalCode* code = p.Add(u"<?php class B {} trait T {} function f() { $c = function () { return $this; }; }");
+    std::shared_ptr<Flow::IRoutine> parent = Flow::RoutineFactory::CreateRoutine(Function(code));
+    std::shared_ptr<An::LocalsTable> parentTable;
+    std::unique_ptr<An::LocalsState> parentState;
+    An::LocalsTable::Create(*parent, p.Tables(), {}, parentTable, parentState);
+    auto& parentCtx = parentTable->TypeCtx();
+    const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(parent.get());
+    const auto bound = Flow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(parentCtx, c.thisType, &parent->NamingCtx(), types);
+    const auto callable = Flow::TypeRef::LambdaTypeRef::Create(&parentCtx, 0, bound, {});
+    const auto expected = parentCtx.AddToContextMask(callable);
+    auto* lambda = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0];
+    auto closure = Flow::RoutineFactory::CreateRoutine(*lambda, parent);
+    std::shared_ptr<An::LocalsTable> table;
+    std::unique_ptr<An::LocalsState> state;
+    An::LocalsTable::Create(*closure, p.Tables(), {}, table, state);
+    An::State::InitVariables(*closure, *table, *state, p.Tables(), parentState.get(), expected);
+    const std::string scope = closure->NewScope() ? Platform::Utf16ToUtf8(closure->NewScope()->ToString()) : std::string();
+    EXPECT_EQ(scope, c.scope) << Platform::Utf16ToUtf8(c.thisType);
+    EXPECT_FALSE(state->GetVarType(u"this").IsVoid()) << Platform::Utf16ToUtf8(c.thisType);
+  }
+}
+
 TEST(RoutineDriverTest, AGlobalTakesTheTypeItsSourcesGiveWithoutStartingAnAnalysis) {
   Project p;
   Ast::GlobalCode* other = p.Add(u"<?php $g = 'x'; $h = make();", u"/project/b.php");
@@ -492,6 +529,98 @@ TEST(RoutineDriverTest, AGlobalTakesTheTypeItsSourcesGiveWithoutStartingAnAnalys
   Flow::RoutineAnalysisStatus status;
   EXPECT_FALSE(Flow::RoutineAnalysisStatus::TryGet(*other, status));
   EXPECT_EQ(Flow::RoutineAnalysisStatus::GetResult(*other), nullptr);
+}
+
+// A framework that types what it knows of a small project and notes what it was asked.
+class TypingFramework final : public PHP::Nodes::Frameworks::BasePhpFramework, public PHP::Nodes::Frameworks::ICfgAnalysisExtension {
+ public:
+  mutable std::vector<std::string> asked;
+  bool TryAnalyseFunction(PHP::Nodes::Frameworks::FunctionAnalysisRequest& r) const override {
+    const std::string name = Platform::Utf16ToUtf8(r.Name.ToString());
+    const std::string type = r.Class ? Platform::Utf16ToUtf8(r.Class->Name().ToString()) : std::string();
+    asked.push_back("call " + type + (type.empty() ? "" : "::") + name + " in " + Platform::Utf16ToUtf8(r.Routine->Name().QualifiedName.ToString()) +
+                    (r.State != nullptr && r.Graph != nullptr ? " with state" : "") + " args " +
+                    std::to_string(r.Signature ? r.Signature->Parameters.size() : 99));
+    if (name == "make") {
+      // A class of the project, read in the routine's own terms.
+      r.Result = Flow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(*r.Context, u"\\Bag", &r.Routine->NamingCtx(),
+                                                                         dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(r.Routine));
+      return true;
+    }
+    if (name == "magic" && type == "B") {
+      r.Result = r.Context->GetIntTypeMask();
+      return true;
+    }
+    return false;
+  }
+  bool TryGetArrayItemType(PHP::Nodes::Frameworks::ArrayItemTypeRequest& r) const override {
+    asked.push_back(std::string("item of ") + Platform::Utf16ToUtf8(r.Class->Name().ToString()) + (r.Key ? " by key" : " in foreach"));
+    r.Result = r.Context->GetStringTypeMask();
+    return true;
+  }
+  bool TryGetExpectedLambdaType(PHP::Nodes::Frameworks::ExpectedLambdaTypeRequest& r) const override {
+    asked.push_back("closure at " + std::to_string(r.ParameterIndex) + (r.Call ? " of a call" : ""));
+    if (r.ParameterIndex != 1) return false;
+    const Flow::TypeRef::LambdaTypeRef::ParameterDescription parameter{u"n", 0, false, r.Context->GetIntTypeMask()};
+    r.Result = r.Context->AddToContextMask(Flow::TypeRef::LambdaTypeRef::Create(r.Context, r.Context->GetIntTypeMask(), 0, {&parameter, 1}));
+    return true;
+  }
+};
+
+class OneFramework final : public PHP::Nodes::Frameworks::IProjectFrameworks, public PHP::Nodes::Frameworks::IPhpFrameworkResolver {
+ public:
+  std::shared_ptr<TypingFramework> framework = std::make_shared<TypingFramework>();
+  std::vector<std::shared_ptr<const PHP::Nodes::Frameworks::IPhpFramework>> Frameworks() const override { return {framework}; }
+  Platform::HandlerList<const PHP::Nodes::Frameworks::FrameworksChangedEventArgs&>& FrameworksChanged() override { return changed; }
+  std::shared_ptr<PHP::Nodes::Frameworks::IProjectFrameworks> ResolveFrameworks(ProjectNs::IProject&) const override {
+    return std::const_pointer_cast<OneFramework>(self.lock());
+  }
+  Platform::HandlerList<const PHP::Nodes::Frameworks::FrameworksChangedEventArgs&> changed;
+  std::weak_ptr<const OneFramework> self;
+};
+
+TEST(RoutineDriverTest, TheProjectsFrameworksTypeCallsItemsAndClosureParameters) {
+  using Container = ProjectNs::Containers::ProjectContainer;
+  auto frameworks = std::make_shared<OneFramework>();
+  frameworks->self = frameworks;
+  Container::SetFrameworkResolver(Container::FrameworkResolverSlot::WellKnownSymbols, frameworks);
+  struct Reset {
+    ~Reset() { Container::SetFrameworkResolver(Container::FrameworkResolverSlot::WellKnownSymbols, nullptr); }
+  } reset;
+  Project p;
+  Ast::GlobalCode* code = p.Add(
+      u"<?php class Bag {} class A {} class B {}\n"
+      u"function make($k) { return null; }\n"
+      u"function each_item($items, $fn) {}\n"
+      u"function f(Bag $bag, A|B $ab) {\n"
+      u"  $w = make('x');\n"
+      u"  $item = $bag[0];\n"
+      u"  foreach ($bag as $v) {}\n"
+      u"  each_item([], function ($n) { return $n; });\n"
+      u"  $m = $ab->magic();\n"
+      u"}");
+  auto routine = Flow::RoutineFactory::CreateRoutine(Function(code, 2));
+  AnalysisContext context;
+  auto table = p.project.Analysis().EnsureRoutineAnalysed(*routine, context, 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Text(*table, table->GetVarType(u"w")), "Bag");
+  EXPECT_EQ(Text(*table, table->GetVarType(u"item")), "string");
+  EXPECT_EQ(Text(*table, table->GetVarType(u"v")), "string");
+  // Of the target's classes A does not answer, B does.
+  EXPECT_EQ(Text(*table, table->GetVarType(u"m")), "int");
+  // The closure was analysed with the callable the framework expects there.
+  auto* lambda = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0];
+  std::shared_ptr<Flow::TypeRef::TypeRefContext> ctx;
+  Flow::TypeRef::TypeRefMask mask;
+  ASSERT_TRUE(An::State::HasInferredType(lambda->Signature().FormalParams[0], ctx, mask));
+  EXPECT_EQ(Platform::Utf16ToUtf8(ctx->ToString(mask, false, false, true)), "int");
+  const std::vector<std::string> expected{
+      "call make in f with state args 1", "item of Bag by key", "item of Bag in foreach", "closure at 1 of a call",
+      "call each_item in f with state args 2", "call A::magic in f with state args 0", "call B::magic in f with state args 0"};
+  // The walk comes back to the loop's blocks, asking again; the first round is the order of the code.
+  const auto& asked = frameworks->framework->asked;
+  ASSERT_GE(asked.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
 }
 
 // A store that remembers every write.
@@ -559,6 +688,32 @@ TEST(DynamicPropertiesTest, TypesJoinPerKeyAndRoutinesAreNamedInTheStore) {
   EXPECT_EQ(projectStore->GetDynamicProperty({foo, u"Bar"}), nullptr);
   An::Dynamic::DynamicPropertySet(&ctx, method.get()).WriteProperties(projectStore);
   EXPECT_EQ(projectStore->GetDynamicProperty({foo, u"bar"}), nullptr);
+}
+
+
+TEST(DynamicPropertiesTest, TheStoreReplacesOneSourceKeepingTheOthers) {
+  PHP::Nodes::Project::Helpers::DynamicPropertySet store;
+  Flow::TypeRef::TypeRefContext ctx;
+  const An::Tables::DynamicPropertyKey bar{PHP::Syntax::QualifiedName::Parse(u"Foo", true), u"bar"};
+  auto text = [&]() -> std::string {
+    auto property = store.GetProperty(bar);
+    if (!property) return "none";
+    Flow::TypeRef::TypeRefContext reader;
+    return Platform::Utf16ToUtf8(reader.ToString(property->GetExpectedType(reader, nullptr, 0), false, false, true));
+  };
+  store.ReplaceSource(u"/p/a.php", u"f", ctx, {{bar, ctx.GetIntTypeMask()}});
+  store.ReplaceSource(u"/p/b.php", u"g", ctx, {{bar, ctx.GetStringTypeMask()}});
+  EXPECT_EQ(text(), "int|string");
+  // The file of a source compares ignoring case; its empty set takes only its own type out.
+  store.ReplaceSource(u"/P/A.PHP", u"f", ctx, {});
+  EXPECT_EQ(text(), "string");
+  store.RemoveProperties(u"/p/b.php");
+  EXPECT_EQ(text(), "none");
+  // A source of a removed file that writes again is kept.
+  store.ReplaceSource(u"/p/b.php", u"g", ctx, {{bar, ctx.GetIntTypeMask()}});
+  EXPECT_EQ(text(), "int");
+  store.ReplaceSource(u"/p/b.php", u"g", ctx, {});
+  EXPECT_EQ(text(), "none");
 }
 
 }  // namespace

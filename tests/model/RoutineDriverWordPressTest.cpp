@@ -154,6 +154,10 @@ TEST(RoutineDriverWordPressTest, EightThreadsAndACaretGiveWhatOneThreadGives) {
   // A call reads its callee's result; a callee that another thread is
   // analysing at that moment answers mixed, so files whose routines call
   // each other across threads can type differently from a one-thread run.
+  // Waiting for that callee would not make the runs equal: the answer of a
+  // call depends on what was analysed before it and on how deep the chain of
+  // nested analyses already is, so one thread alone, given the files in the
+  // reverse order, types about a quarter of them differently too.
   // What must hold whatever the schedule: every routine ends with its own
   // stored table, and most files type exactly as on one thread.
   size_t differing = 0;

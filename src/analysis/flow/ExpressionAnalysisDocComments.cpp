@@ -140,6 +140,7 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
   };
   std::vector<Variable> variables;
   Variable defaults;
+  bool ignore = false;
   for (DocComments::IDocEntry* entry = doc.FirstEntry(); entry; entry = entry->Next()) {
     auto* typed = dynamic_cast<DocComments::TypeVarDescTag*>(entry);
     const bool var = typeid(*entry) == typeid(DocComments::VarTag);
@@ -162,6 +163,14 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
         implicit = std::u16string(named.Name().Value());
         if (defaults.Description.empty() && !IsBlank(name->DescriptionView())) defaults.Description = std::u16string(name->DescriptionView());
       }
+    } else if (typeid(*entry) == typeid(DocComments::IgnoreTag)) {
+      // "@ignore $tmp: scratch" names the variable the comment is about.
+      ignore = true;
+      const std::u16string_view text = static_cast<DocComments::IgnoreTag*>(entry)->DescriptionView();
+      if (implicit.empty() && !text.empty() && text[0] == u'$') {
+        const size_t end = text.find_first_of(u" .:-\t\n", 1);
+        implicit = std::u16string(text.substr(1, end == std::u16string_view::npos ? end : end - 1));
+      }
     } else if (auto* trace = dynamic_cast<DocComments::TraceTag*>(entry); trace && trace->Expression()) {
       trace->Expression()->SetContainingElement(doc.AsLangElement());
       VisitElement(trace->Expression());
@@ -183,6 +192,7 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
       const TypeRefMask mask = TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(TypeCtx(), v.TypeName, &Routine().NamingCtx(), RoutineTypeContext());
       if (!mask.IsVoid() && !mask.IsAnyType()) State().SetVarInternal(index, mask);
     }
+    if (ignore) State().Common().AddIgnoredVar(v.VarName);
     if (index >= 0 && !v.Description.empty()) State().Common().SetVarSummary(index, v.Description);
   }
 }

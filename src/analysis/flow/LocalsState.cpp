@@ -81,7 +81,7 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : loc
 }
 
 int32_t LocalsState::CommonState::IndexOf(std::u16string_view name) const {
-  auto it = varIndexes_.find(std::u16string(name));
+  auto it = varIndexes_.find(name);
   return it == varIndexes_.end() ? -1 : it->second;
 }
 
@@ -162,7 +162,7 @@ void LocalsState::SetVarInternal(int32_t index, TypeRefMask mask) {
 }
 
 void LocalsState::RemoveVarValue(int32_t index) {
-  if (constraints_) constraints_->erase(ConstrainKey{std::u16string(VariableValueSubject), index});
+  if (constraints_ && !constraints_->empty()) constraints_->erase(ConstrainKey{std::u16string(VariableValueSubject), index});
 }
 
 void LocalsState::SetVarValueInternal(int32_t index, ValueRef value) {

@@ -19,6 +19,7 @@
 #include "analysis/flow/ExpressionValue.h"
 #include "analysis/flow/LocalsTable.h"
 #include "syntax/SemanticComparison.h"
+#include "platform/StringComparison.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
 
@@ -79,7 +80,8 @@ class LocalsState {
 
    private:
     std::shared_ptr<LocalsTable> locals_;
-    std::unordered_map<std::u16string, int32_t> varIndexes_;
+    // Looked up by view: no text is copied to find a variable.
+    std::unordered_map<std::u16string, int32_t, Platform::OrdinalHash, std::equal_to<>> varIndexes_;
     std::unique_ptr<std::unordered_map<int32_t, std::u16string>> varSummaries_;
     std::unique_ptr<std::unordered_set<std::u16string>> ignoredVars_;
     uint64_t usedVars_ = 0;

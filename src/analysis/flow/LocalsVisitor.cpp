@@ -92,7 +92,7 @@ void LocalsVisitor::Clear() {
 }
 
 void LocalsVisitor::AddVar(std::u16string_view name, int32_t spanStart, VarKind kind, int32_t flags) {
-  if (name.empty() || !seenNames_.emplace(name).second) return;  // the first occurrence fixes kind and place
+  if (name.empty() || seenNames_.find(name) != seenNames_.end() || !seenNames_.emplace(name).second) return;  // the first occurrence fixes kind and place
   if (name == u"this") {
     kind = VarKind::This;
   } else if (kind != VarKind::Global && kind != VarKind::Parameter && kind != VarKind::This &&

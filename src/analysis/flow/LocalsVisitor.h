@@ -6,9 +6,11 @@
 #include <optional>
 #include <span>
 #include <unordered_set>
+
 #include <vector>
 
 #include "analysis/flow/LocalsTable.h"
+#include "platform/StringComparison.h"
 #include "syntax/TreeVisitor.h"
 
 namespace Quillon::PHP::Nodes::Tables {
@@ -62,7 +64,7 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   void Deeper(F&& visitChildren);
   bool RootIsArrowFunction() const;
 
-  std::unordered_set<std::u16string> seenNames_;
+  std::unordered_set<std::u16string, Platform::OrdinalHash, std::equal_to<>> seenNames_;
   Syntax::Ast::LangElement* root_ = nullptr;
   int32_t depth_ = 0;
   VarKind defaultKind_ = VarKind::Local;

@@ -116,6 +116,17 @@ void ForEachCallable(const TypeRefContext& ctx, TypeRefMask mask, F&& visit) {
 
 bool IsUntyped(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType(); }
 
+// The first class of a $this type that the tables know and that is not a trait.
+std::optional<Syntax::QualifiedName> BoundScope(const TypeRefContext& ctx, TypeRefMask thisType, const PHP::Nodes::Tables::ITables& tables) {
+  const TypeRefMask classes(thisType.Mask() & ctx.IsObjectMask().Mask() & ~ctx.IsPrimitiveMask().Mask() & ((uint64_t(1) << 62) - 1));
+  for (const TypeRefPtr& type : ctx.GetTypes(classes)) {
+    const Syntax::QualifiedName name = type->QualifiedName();
+    if (name.Name().Value().empty()) continue;
+    if (auto known = tables.GetClass(name); known && !known->IsTrait()) return name;
+  }
+  return std::nullopt;
+}
+
 // The routine's parameter index of a variable name; -1 when none.
 int32_t ParameterIndex(const IRoutine& routine, std::u16string_view name) {
   const auto& params = routine.Signature().FormalParams;
@@ -164,7 +175,12 @@ void State::InitVariables(const IRoutine& routine, LocalsTable& table, LocalsSta
       case VarKind::This: {
         if (!callableExpected) break;
         ForEachCallable(*parentCtx, expected, [&](const TypeRef::LambdaTypeRef& callable) {
-          if (!IsUntyped(callable.ThisType())) state.SetVarInternal(i, table.TypeCtx().AddToContext(*parentCtx, callable.ThisType(), 0));
+          const TypeRefMask thisType = callable.ThisType();
+          if (IsUntyped(thisType)) return true;
+          state.SetVarInternal(i, table.TypeCtx().AddToContext(*parentCtx, thisType, 0));
+          // The closure runs bound to that class: its private and protected members are visible.
+          if (closure != nullptr && tables != nullptr)
+            if (auto scope = BoundScope(*parentCtx, thisType, *tables)) const_cast<LambdaRoutine*>(closure)->SetNewScope(std::move(*scope));
           return true;
         });
         break;

@@ -86,6 +86,8 @@ class LambdaRoutine final : public RoutineBase {
   Syntax::Ast::LangElement* Element() const override;
   Syntax::Ast::TypeDecl* TypeCtx() const override { return parent_->TypeCtx(); }
   std::optional<Syntax::QualifiedName> NewScope() const override { return newScope_; }
+  // The class the closure is bound to once its analysis knows what $this is.
+  void SetNewScope(std::optional<Syntax::QualifiedName> scope) { newScope_ = std::move(scope); }
   const Syntax::Ast::Signature& Signature() const override { return lambda_->Signature(); }
   std::optional<std::span<Syntax::Ast::Statement* const>> Body() const override;
   Text::Span BodySpan() const override;

@@ -166,7 +166,6 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
     }
   }
 
-  auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_);
   for (size_t i : closures) {
     const ActualParam& argument = arguments[i];
     auto* closure = static_cast<LambdaFunctionExpr*>(argument.GetExpression());
@@ -174,11 +173,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
     int32_t parameter = -1;
     if (auto argumentName = argument.Name(); argumentName && callee.TryGetParamByName(argumentName->Name().Value(), parameter))
       index = parameter;
-    TypeRefMask expected = callee.GetExpectedParamType(TypeCtx(), index, &call);
-    if (extension != nullptr) {
-      PHP::Nodes::Frameworks::ExpectedLambdaTypeRequest request{closure, &TypeCtx(), expected};
-      if (extension->TryGetExpectedLambdaType(request)) expected = request.Result;
-    }
+    const TypeRefMask expected = ExtensionExpectedLambdaType(*closure, call, index, callee.GetExpectedParamType(TypeCtx(), index, &call));
     VisitLambdaFunctionExpr(*closure, expected);
     HandleParamByValue(call, index, expected, closure);
     CheckParameterUseInternal(call, name, index, expected, closure, closure->TypeMask(), closure->Span());
@@ -275,12 +270,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
     TryChangeEdgeFromCurrentStatement(CurrentGraph()->ExceptionExit());
 
   TypeRefMask result = GetReturnType(*call);
-  if (!callableConvert) {
-    if (auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)) {
-      PHP::Nodes::Frameworks::FunctionAnalysisRequest request{&callExpression, &TypeCtx(), result};
-      if (extension->TryAnalyseFunction(request)) result = request.Result;
-    }
-  }
+  if (!callableConvert) ExtensionAnalyseFunction(callExpression, callee.Context, name.QualifiedName, signature, result);
   if (access.IsReadByRef() && !function.ReturnsByRef()) CheckCannotPassByRef(&callExpression, access);
   if (auto* behavior = dynamic_cast<const IFlowThroughBehavior*>(&function); behavior && !callableConvert) {
     auto& pool = AssertionListPool::Pool();

@@ -171,10 +171,14 @@ TypeRefMask TablesAnalysisVisitor::HandleMethodCall(const Syntax::Name& name, Te
   }
   if (signature.IsCallableConvert()) return DefaultCallableConvertType();
   VisitCallSignature(signature);
-  if (auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)) {
-    PHP::Nodes::Frameworks::FunctionAnalysisRequest request{&x, &TypeCtx(), TypeRefMask::AnyType()};
-    if (extension->TryAnalyseFunction(request) && !request.Result.IsVoid()) return request.Result;
-  }
+  // Asked once per class of the target; the first that answers a type decides.
+  if (Extension() != nullptr)
+    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(target))) {
+      TypeRefMask result = TypeRefMask::AnyType();
+      if (ExtensionAnalyseFunction(x, ClassGraph().GetNode(type->QualifiedName()), Syntax::QualifiedName(name), signature, result) &&
+          !result.IsVoid())
+        return result;
+    }
   return TypeRefMask::AnyType();
 }
 

@@ -225,21 +225,17 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
   if (TypeCtx().IsObject(m)) {
     if (auto* variable = dynamic_cast<DirectVarUse*>(array); variable && variable->IsMemberOf() == nullptr)
       State().SetVarUsed(variable->VarName().Value());
-    auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_);
     for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(m))) {
       if (type->IsLambda()) continue;
       ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
       if (node == nullptr || !node->TableType()) continue;
       anyObject = true;
       node = node->Bind(ClassGraph(), TypeCtx(), type->TypeArguments());
-      if (extension != nullptr) {
-        PHP::Nodes::Frameworks::ArrayItemTypeRequest request{&TypeCtx(), &ClassGraph(), node, index, {}, TypeRefMask::AnyType()};
-        if (extension->TryGetArrayItemType(request)) {
-          objects = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), objects, request.Result.WithIsHint(true));
-          continue;
-        }
-      }
       TypeRefMask item = 0;
+      if (ExtensionArrayItemType(node, index, item)) {
+        objects = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), objects, item);
+        continue;
+      }
       TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(node, ClassGraph().NextGeneration());
       for (TypeRef::Helpers::ClassRefNode* current = node; current; current = walk.MoveNext() ? walk.Current() : nullptr) {
         const Syntax::QualifiedName& name = current->Name();

@@ -6,6 +6,7 @@
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/RoutineHelpers.h"
 #include "analysis/types/TypeRefMaskParser.h"
+#include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/TypedTags.h"
@@ -44,6 +45,7 @@ TablesAnalysisVisitor::TablesAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx
       environment_(Tables::PhpEnvironmentProjectExtensions::EnvironmentIdOrDefault(dynamic_cast<const Tables::IHasPhpEnvironment*>(tables_))),
       wellKnownTables_(wellKnownTables),
       dynamicProperties_(std::make_unique<Dynamic::DynamicPropertySet>(&TypeCtx(), &Routine())),
+      extension_(dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)),
       recursion_(recursion),
       contextFlags_(contextFlags) {}
 
@@ -52,6 +54,45 @@ TablesAnalysisVisitor::~TablesAnalysisVisitor() = default;
 TypeRef::Helpers::ClassRefGraph& TablesAnalysisVisitor::ClassGraph() {
   if (!graph_) graph_ = TypeRef::Helpers::ClassRefGraph::Get(sharedTables_);
   return *graph_;
+}
+
+bool TablesAnalysisVisitor::ExtensionAnalyseFunction(Expression& call, ClassRefNode* type, const Syntax::QualifiedName& name,
+                                                     const CallSignature& signature, TypeRefMask& result) {
+  if (extension_ == nullptr) return false;
+  PHP::Nodes::Frameworks::FunctionAnalysisRequest request;
+  request.Call = &call;
+  request.Context = &TypeCtx();
+  request.Result = result;
+  request.State = CurrentState();
+  request.Graph = &ClassGraph();
+  request.Routine = &Routine();
+  request.Class = type;
+  request.Name = name;
+  request.Signature = &signature;
+  if (!extension_->TryAnalyseFunction(request)) return false;
+  result = request.Result;
+  return true;
+}
+
+TypeRefMask TablesAnalysisVisitor::ExtensionExpectedLambdaType(LambdaFunctionExpr& closure, const FunctionCallContext& call, int32_t index,
+                                                             TypeRefMask expected) {
+  if (extension_ == nullptr) return expected;
+  PHP::Nodes::Frameworks::ExpectedLambdaTypeRequest request;
+  request.Lambda = &closure;
+  request.Context = &TypeCtx();
+  request.Result = expected;
+  request.Call = &call;
+  request.ParameterIndex = index;
+  return extension_->TryGetExpectedLambdaType(request) ? request.Result : expected;
+}
+
+bool TablesAnalysisVisitor::ExtensionArrayItemType(ClassRefNode* type, const Expression* index, TypeRefMask& item) {
+  if (extension_ == nullptr) return false;
+  PHP::Nodes::Frameworks::ArrayItemTypeRequest request{&TypeCtx(), &ClassGraph(), type, index, {}, TypeRefMask::AnyType()};
+  if (!extension_->TryGetArrayItemType(request)) return false;
+  // What a framework says of a class's items is a hint, not a declaration.
+  item = request.Result.WithIsHint(true);
+  return true;
 }
 
 void TablesAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {

@@ -33,6 +33,9 @@ class ITableType;
 class ITableConstant;
 class ITableVar;
 }  // namespace Quillon::PHP::Nodes::Tables
+namespace Quillon::PHP::Nodes::Frameworks {
+class ICfgAnalysisExtension;
+}
 namespace Quillon::PHP::Syntax::Ast {
 class FormalParam;
 class MethodDecl;
@@ -120,6 +123,19 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void SetCallSink(Helpers::ICommonErrorSink* sink) { callSink_ = sink; }
   // The project's class graph, fetched on first use.
   TypeRef::Helpers::ClassRefGraph& ClassGraph();
+  // The frameworks' say in the analysis: the tables when they implement it, else null.
+  const PHP::Nodes::Frameworks::ICfgAnalysisExtension* Extension() const { return extension_; }
+  // A typed call (class: the one the callee was reached through, null for a
+  // function): true when a framework replaced result.
+  bool ExtensionAnalyseFunction(Syntax::Ast::Expression& call, ClassRefNode* type, const Syntax::QualifiedName& name,
+                                const Syntax::Ast::CallSignature& signature, TypeRefMask& result);
+  // The callable type a closure argument is analysed with: the parameter's,
+  // unless a framework answers another.
+  TypeRefMask ExtensionExpectedLambdaType(Syntax::Ast::LambdaFunctionExpr& closure, const FunctionCallContext& call, int32_t index,
+                                          TypeRefMask expected);
+  // The item type a framework gives instances of a class indexed by index
+  // (null when enumerated); true when one answered.
+  bool ExtensionArrayItemType(ClassRefNode* type, const Syntax::Ast::Expression* index, TypeRefMask& item);
   // The PHP version the code is analysed for.
   const PHP::Nodes::Environments::PhpEnvironmentId& TargetEnvironment() const { return environment_; }
   void SetTargetEnvironment(PHP::Nodes::Environments::PhpEnvironmentId environment) { environment_ = std::move(environment); }
@@ -319,6 +335,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   Helpers::ICommonErrorSink* callSink_ = nullptr;
   const PHP::Nodes::Tables::ITables* wellKnownTables_;
   std::unique_ptr<Dynamic::DynamicPropertySet> dynamicProperties_;
+  const PHP::Nodes::Frameworks::ICfgAnalysisExtension* extension_;
   bool shallow_ = false;
   RecursionSet* recursion_;
   uint8_t contextFlags_;

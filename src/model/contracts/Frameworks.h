@@ -20,8 +20,15 @@ namespace Quillon::PHP::Nodes::Project {
 class IProject;
 class IFileInfo;
 }
+namespace Quillon::PHP::ControlFlow {
+class IRoutine;
+}
+namespace Quillon::PHP::ControlFlow::Analysis {
+class LocalsState;
+}
 namespace Quillon::PHP::ControlFlow::TypeRef {
 class TypeRefContext;
+class FunctionCallContext;
 }
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 class ClassRefGraph;
@@ -30,6 +37,7 @@ class ClassRefNode;
 namespace Quillon::PHP::Syntax::Ast {
 class Expression;
 class LangElement;
+struct CallSignature;
 }
 namespace Quillon::PHP::Nodes::Builtin {
 struct LibraryNodeContent;
@@ -97,15 +105,30 @@ struct ArrayItemTypeRequest {
   std::u16string StringKey;
   TypeRef::TypeRefMask Result;
 };
+// A call once it is typed: an answer replaces Result (a mask of Context).
 struct FunctionAnalysisRequest {
   const Syntax::Ast::LangElement* Call = nullptr;
   ControlFlow::TypeRef::TypeRefContext* Context = nullptr;
   TypeRef::TypeRefMask Result;
+  // The flow state at the call, the class graph and the routine the call is in.
+  const ControlFlow::Analysis::LocalsState* State = nullptr;
+  ControlFlow::TypeRef::Helpers::ClassRefGraph* Graph = nullptr;
+  const ControlFlow::IRoutine* Routine = nullptr;
+  // The class the callee was reached through (null for a function), the
+  // callee's name and the call's arguments.
+  ControlFlow::TypeRef::Helpers::ClassRefNode* Class = nullptr;
+  Syntax::QualifiedName Name;
+  const Syntax::Ast::CallSignature* Signature = nullptr;
 };
+// A closure passed as an argument, before it is analysed: an answer replaces
+// the callable type the parameter expects.
 struct ExpectedLambdaTypeRequest {
   const Syntax::Ast::LangElement* Lambda = nullptr;
   ControlFlow::TypeRef::TypeRefContext* Context = nullptr;
   TypeRef::TypeRefMask Result;
+  // The call the closure is an argument of, and the parameter it binds to.
+  const ControlFlow::TypeRef::FunctionCallContext* Call = nullptr;
+  int32_t ParameterIndex = -1;
 };
 
 class ICfgAnalysisExtension {

@@ -1,5 +1,7 @@
 #include "model/project/DynamicPropertySet.h"
 
+#include <algorithm>
+
 #include "platform/Exceptions.h"
 
 namespace Quillon::PHP::Nodes::Project::Helpers {
@@ -49,7 +51,13 @@ void DynamicPropertySet::SetProperty(const DynamicPropertyKey& key, const std::o
       assignment.Type = type;
       return;
     }
+  IndexLocked(source, key);
   property.push_back({type, std::move(source)});
+}
+
+void DynamicPropertySet::IndexLocked(const DynamicPropertySource& source, const DynamicPropertyKey& key) {
+  std::vector<DynamicPropertyKey>& keys = sources_[source];
+  if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
 }
 
 void DynamicPropertySet::SetPropertyAfterCleanup(const DynamicPropertyKey& key, const DynamicPropertySource& source,
@@ -63,6 +71,7 @@ void DynamicPropertySet::SetPropertyAfterCleanup(const DynamicPropertyKey& key, 
       assignment.Type = type;
       return;
     }
+  IndexLocked(source, key);
   property.push_back({type, source});
 }
 
@@ -70,13 +79,26 @@ void DynamicPropertySet::ReplaceSource(const std::u16string& sourceFile, const s
                                        ControlFlow::TypeRef::TypeRefContext& context,
                                        const std::vector<std::pair<DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) {
   DynamicPropertySource source(sourceFile, routineId);
+  if (properties.empty()) {
+    // Most routines assign none and never did: nothing to take the write lock for.
+    Lock::ReadScope read(lock_);
+    if (!removed_ && !sources_.contains(source)) return;
+  }
   Lock::WriteScope write(lock_);
   CleanupLocked();
-  for (auto& [className, entry] : classes_)
-    for (auto& [name, property] : entry.Properties)
-      std::erase_if(property, [&](const Assignment& assignment) { return assignment.Source == source; });
+  if (auto old = sources_.find(source); old != sources_.end()) {
+    for (const DynamicPropertyKey& key : old->second) {
+      auto cls = classes_.find(key.ClassName);
+      if (cls == classes_.end()) continue;
+      auto found = cls->second.Properties.find(key.PropertyName);
+      if (found == cls->second.Properties.end()) continue;
+      std::erase_if(found->second, [&](const Assignment& assignment) { return assignment.Source == source; });
+    }
+    sources_.erase(old);
+  }
   for (const auto& [key, mask] : properties) {
     ClassProperties& entry = classes_[key.ClassName];
+    IndexLocked(source, key);
     entry.Properties[key.PropertyName].push_back({entry.Context->AddToContext(context, mask, 0), source});
   }
 }
@@ -166,12 +188,14 @@ void DynamicPropertySet::CleanupLocked() {
     for (const std::u16string& name : emptyProperties) entry.Properties.erase(name);
   }
   for (const Syntax::QualifiedName& name : emptyClasses) classes_.erase(name);
+  std::erase_if(sources_, [&](const auto& entry) { return removed->contains(entry.first.SourceFile); });
 }
 
 void DynamicPropertySet::Clear() {
   Lock::WriteScope write(lock_);
   removed_.reset();
   classes_.clear();
+  sources_.clear();
 }
 
 }  // namespace Quillon::PHP::Nodes::Project::Helpers

@@ -81,6 +81,15 @@ class DynamicPropertySet {
     std::shared_ptr<ControlFlow::TypeRef::TypeRefContext> Context = std::make_shared<ControlFlow::TypeRef::TypeRefContext>();
   };
   using RemovedFiles = std::unordered_set<std::u16string, FilePathComparer::Hash, FilePathComparer::Equal>;
+  struct SourceHash {
+    size_t operator()(const DynamicPropertySource& source) const {
+      return FilePathComparer::Hash()(source.SourceFile) ^ (Platform::OrdinalHash()(source.RoutineId) * 31);
+    }
+  };
+  // The keys each source has assigned, so that replacing a source's
+  // assignments touches only those (every routine's analysis replaces its own).
+  using SourceKeys = std::unordered_map<DynamicPropertySource, std::vector<DynamicPropertyKey>, SourceHash>;
+  void IndexLocked(const DynamicPropertySource& source, const DynamicPropertyKey& key);
 
   bool IsDirty(const Property& property) const;
   void SetPropertyAfterCleanup(const DynamicPropertyKey& key, const DynamicPropertySource& source,
@@ -90,6 +99,7 @@ class DynamicPropertySet {
 
   std::unordered_map<Syntax::QualifiedName, ClassProperties, Syntax::QualifiedName::Hash> classes_;
   std::unique_ptr<RemovedFiles> removed_;
+  SourceKeys sources_;
   mutable Platform::UpgradeableReaderWriterLock lock_;
 };
 

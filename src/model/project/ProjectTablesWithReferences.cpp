@@ -1,5 +1,7 @@
 #include "model/project/ProjectTablesWithReferences.h"
 
+#include <algorithm>
+
 #include "model/library/LibraryNodesProvider.h"
 #include "model/library/ManualNodes.h"
 
@@ -230,22 +232,20 @@ std::vector<std::shared_ptr<const ITableType>> ProjectTablesWithReferences::GetT
   return result;
 }
 
-bool& ProjectTablesWithReferences::ReentryFlag() const {
-  std::lock_guard lock(threadsMutex_);
-  // A node of an unordered_map stays where it is while others are added.
-  return threads_[std::this_thread::get_id()].Reentered;
-}
+namespace {
+// The tables whose framework call runs on this thread, innermost last. Kept
+// per thread without a lock: every typed call of every analysis asks.
+thread_local std::vector<const void*> guardedTables;
+}  // namespace
 
 template <class Request, class Call>
 bool ProjectTablesWithReferences::Guarded(Request& request, Call call) const {
   if (disposed_.load()) return false;
-  bool& reentered = ReentryFlag();
-  if (reentered) return false;
-  reentered = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{reentered};
+  if (std::find(guardedTables.begin(), guardedTables.end(), this) != guardedTables.end()) return false;
+  guardedTables.push_back(this);
+  struct Pop {
+    ~Pop() { guardedTables.pop_back(); }
+  } pop;
   auto* frameworks = project_->Frameworks();
   if (frameworks == nullptr) return false;
   for (const auto& framework : frameworks->Frameworks())

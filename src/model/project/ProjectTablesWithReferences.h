@@ -122,7 +122,6 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
  private:
   struct ThreadState {
     std::shared_ptr<ControlFlow::TypeRef::Helpers::ClassRefGraph> Graph;
-    bool Reentered = false;
   };
   template <class Request, class Call>
   bool Guarded(Request& request, Call call) const;
@@ -135,7 +134,6 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
     size_t size() const { return Array->size(); }
   };
   ReferenceList Snapshot() const;
-  bool& ReentryFlag() const;
 
   Containers::ProjectContainer* project_;
   mutable std::mutex threadsMutex_;  // guards threads_
