@@ -260,6 +260,10 @@ TEST(TablesAwareTypingTest, ReferenceCapturesFlowBackIntoTheEnclosingState) {
     ASSERT_TRUE(a.visitor);
     EXPECT_EQ(Sorted(a.AtExit(c.variable)), Sorted(c.type)) << Platform::Utf16ToUtf8(c.code);
   }
+  // Around a loop the closure's table, made at its first visit, lacks what the
+  // variable gained later; that type stays, since the closure may not run.
+  Typed looped(u"function f() { $x = 1; while (g()) { $c = function () use (&$x) { $x = 2.5; }; $got = $x; $x = 'a'; } }");
+  EXPECT_EQ(Sorted(looped.TypeOf(u"$got")), Sorted("float|int|string"));
   // What a callback collects is there once the call that runs it returns.
   Typed collected(u"function f($items) { $seen = []; array_map(function ($v) use (&$seen) { $seen[] = 1; return $v; }, $items);"
                   u" foreach ($seen as $s) { $got = $s; } }");

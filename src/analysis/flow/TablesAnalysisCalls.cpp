@@ -12,6 +12,7 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/TypeHelpers.h"
+#include "analysis/types/TypeRefContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/contracts/INode.h"
 #include "phpdoc/DocBlock.h"
@@ -26,6 +27,7 @@
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 using namespace Syntax::Ast;
+using TypeRef::TypeRefContextExtensions;
 
 TypeRefMask TablesAnalysisVisitor::DefaultCallableConvertType() { return ClassNameMask(Syntax::QualifiedName::Parse(u"Closure", true)); }
 
@@ -68,8 +70,15 @@ void TablesAnalysisVisitor::FlowBackCapturedVariables(LambdaFunctionExpr& x) {
     if (index < 0) continue;
     if (!table && !(table = RoutineAnalysisStatus::GetResult(x))) return;
     TypeRefMask mask = TypeCtx().AddToContext(table->TypeCtx(), table->GetVarType(name), 0);
-    // Captured before it was assigned, the variable starts as null.
-    if (State().GetVarType(name).IsVoid() && !mask.IsAnyType()) mask = mask | TypeCtx().GetNullTypeMask();
+    const TypeRefMask current = State().GetVarType(name);
+    if (current.IsVoid()) {
+      // Captured before it was assigned, the variable starts as null.
+      if (!mask.IsAnyType()) mask = mask | TypeCtx().GetNullTypeMask();
+    } else {
+      // The closure may not have run, and its table, made at the first visit,
+      // does not know what the variable gained since (around a loop).
+      mask = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), current, mask);
+    }
     State().SetVarInternal(index, mask);
   }
 }
