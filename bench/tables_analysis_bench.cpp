@@ -11,38 +11,19 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/flow/ControlFlowGraph.h"
-#include "analysis/flow/ExpressionAnalysisVisitor.h"
-#include "analysis/flow/LocalsState.h"
-#include "analysis/flow/LocalsTable.h"
-#include "analysis/flow/Routines.h"
-#include "model/ast/AstHelpers.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
+#include "support/PlainFlowAnalysis.h"
 #include "support/TestProject.h"
-#include "syntax/Declarations.h"
 
 namespace {
 
 using namespace Quillon;
 using Testing::Parsed;
 using Testing::TestProject;
-namespace Flow = PHP::ControlFlow;
 namespace SA = PHP::Syntax::Ast;
-using PHP::Nodes::Ast::AstHelpers;
 using Clock = std::chrono::steady_clock;
-
-// The routines of a tree with a body: its global code, functions and methods.
-template <class F>
-void ForEachRoutine(SA::GlobalCode* code, F&& visit) {
-  visit(static_cast<SA::LangElement*>(code), static_cast<SA::LangElement*>(code));
-  for (SA::FunctionDecl* f : AstHelpers::GetDeclaredFunctions(code))
-    if (f->Body()) visit(f, f->Body());
-  for (SA::TypeDecl* type : AstHelpers::GetDeclaredTypes(code))
-    for (SA::TypeMemberDecl* member : type->Members())
-      if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method->Body()) visit(method, method->Body());
-}
 
 std::vector<Parsed> ParseAll(TestProject* project) {
   const Testing::WordPressCorpus& corpus = Testing::WordPressTexts();
@@ -70,12 +51,6 @@ double ParseSeconds() {
   return seconds;
 }
 
-class PlainAnalysis final : public Flow::Analysis::Visitors::ExpressionAnalysisVisitor {
- public:
-  PlainAnalysis(std::shared_ptr<Flow::TypeRef::TypeRefContext> ctx, std::shared_ptr<Flow::IRoutine> routine)
-      : ExpressionAnalysisVisitor(std::move(ctx), std::move(routine)) {}
-};
-
 void Report(benchmark::State& state, size_t routines) {
   const double megabytes = static_cast<double>(Testing::WordPressTexts().bytes) / (1024.0 * 1024.0);
   state.counters["routines"] = static_cast<double>(routines);
@@ -99,7 +74,7 @@ void BM_TableAwareAnalysisOneThread(benchmark::State& state) {
     std::vector<Parsed> files = ParseAll(project.get());
     routines = 0;
     for (const Parsed& file : files)
-      if (file.unit->Ast()) ForEachRoutine(file.unit->Ast(), [&](SA::LangElement*, SA::LangElement*) { ++routines; });
+      if (file.unit->Ast()) Testing::ForEachRoutineBody(file.unit->Ast(), [&](SA::LangElement*, SA::LangElement*) { ++routines; });
     const auto start = Clock::now();
     for (const Parsed& file : files) project->Analysis().AnalyseNode(file.node);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -128,20 +103,7 @@ void BM_ExpressionAnalysisOneThread(benchmark::State& state) {
     std::vector<Parsed> files = ParseAll(nullptr);
     routines = 0;
     const auto start = Clock::now();
-    for (const Parsed& file : files) {
-      if (!file.unit->Ast()) continue;
-      ForEachRoutine(file.unit->Ast(), [&](SA::LangElement* element, SA::LangElement* body) {
-        ++routines;
-        std::shared_ptr<Flow::IRoutine> routine = Flow::RoutineFactory::CreateRoutine(element);
-        std::shared_ptr<Flow::Analysis::LocalsTable> table;
-        std::unique_ptr<Flow::Analysis::LocalsState> initial;
-        Flow::Analysis::LocalsTable::Create(*routine, &tables, {}, table, initial);
-        auto graph = Flow::Graph::ControlFlowGraph::Build(file.unit, body);
-        PlainAnalysis visitor(table->SharedTypeCtx(), routine);
-        visitor.AnalyseGraph(*graph, *initial, false);
-        if (visitor.Requires2ndPass()) visitor.AnalyseGraph(*graph, *initial, true);
-      });
-    }
+    for (const Parsed& file : files) routines += Testing::AnalyseWithoutTables(file.unit, tables);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     total += seconds;

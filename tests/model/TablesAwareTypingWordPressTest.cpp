@@ -6,16 +6,13 @@
 
 #include <cstdio>
 
-#include "analysis/flow/ControlFlowGraph.h"
-#include "analysis/flow/ExpressionAnalysisVisitor.h"
-#include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
-#include "analysis/flow/Routines.h"
 #include "analysis/types/TypeRefContext.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
+#include "support/PlainFlowAnalysis.h"
 #include "support/TestProject.h"
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
@@ -44,44 +41,9 @@ struct ExpressionCounter : PHP::Syntax::TreeVisitor {
   }
 };
 
-// The expression analysis as it stands, without a subclass's rules.
-class PlainAnalysis final : public Flow::Analysis::Visitors::ExpressionAnalysisVisitor {
- public:
-  PlainAnalysis(std::shared_ptr<Flow::TypeRef::TypeRefContext> ctx, std::shared_ptr<Flow::IRoutine> routine)
-      : ExpressionAnalysisVisitor(std::move(ctx), std::move(routine)) {}
-};
-
-// Types every routine of a tree (its global code, functions and methods) with
-// the expression analysis alone, which knows no tables: the figure the
-// table-aware rules are measured against.
-void AnalyseWithoutTables(const Parsed& file, const PHP::Nodes::Tables::ITables& tables) {
-  auto analyse = [&](SA::LangElement* element, SA::LangElement* body) {
-    std::shared_ptr<Flow::IRoutine> routine = Flow::RoutineFactory::CreateRoutine(element);
-    std::shared_ptr<Flow::Analysis::LocalsTable> table;
-    std::unique_ptr<Flow::Analysis::LocalsState> initial;
-    Flow::Analysis::LocalsTable::Create(*routine, &tables, {}, table, initial);
-    auto graph = Flow::Graph::ControlFlowGraph::Build(file.unit, body);
-    PlainAnalysis visitor(table->SharedTypeCtx(), routine);
-    visitor.AnalyseGraph(*graph, *initial, false);
-    if (visitor.Requires2ndPass()) visitor.AnalyseGraph(*graph, *initial, true);
-  };
-  SA::GlobalCode* code = file.unit->Ast();
-  analyse(code, code);
-  for (SA::FunctionDecl* f : AstHelpers::GetDeclaredFunctions(code))
-    if (f->Body()) analyse(f, f->Body());
-  for (SA::TypeDecl* type : AstHelpers::GetDeclaredTypes(code))
-    for (SA::TypeMemberDecl* member : type->Members())
-      if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method->Body()) analyse(method, method->Body());
-}
-
 // The expressions the counter sees in a tree: global code, function and method bodies.
 void CountExpressions(ExpressionCounter& counter, SA::GlobalCode* code) {
-  counter.VisitElement(code);
-  for (SA::FunctionDecl* f : AstHelpers::GetDeclaredFunctions(code))
-    if (f->Body()) counter.VisitElement(f->Body());
-  for (SA::TypeDecl* type : AstHelpers::GetDeclaredTypes(code))
-    for (SA::TypeMemberDecl* member : type->Members())
-      if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method->Body()) counter.VisitElement(method->Body());
+  ForEachRoutineBody(code, [&](SA::LangElement*, SA::LangElement* body) { counter.VisitElement(body); });
 }
 
 double Share(const ExpressionCounter& counter) { return 100.0 * static_cast<double>(counter.typed) / static_cast<double>(counter.all); }
@@ -133,7 +95,7 @@ TEST(TablesAwareTypingWordPressTest, RoutinesReachTheirFixedPointAndTypeTheirExp
   for (size_t i = 0; i < corpus.paths.size(); ++i) {
     Parsed fresh = Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]));
     if (!fresh.unit->Ast()) continue;
-    ASSERT_NO_THROW(AnalyseWithoutTables(fresh, project.Analysis().Tables())) << corpus.paths[i];
+    ASSERT_NO_THROW(AnalyseWithoutTables(fresh.unit, project.Analysis().Tables())) << corpus.paths[i];
     CountExpressions(before, fresh.unit->Ast());
   }
   ASSERT_EQ(before.all, counter.all);
