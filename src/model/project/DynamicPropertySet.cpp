@@ -1,5 +1,7 @@
 #include "model/project/DynamicPropertySet.h"
 
+#include <algorithm>
+
 #include "platform/Exceptions.h"
 
 namespace Quillon::PHP::Nodes::Project::Helpers {
@@ -49,7 +51,13 @@ void DynamicPropertySet::SetProperty(const DynamicPropertyKey& key, const std::o
       assignment.Type = type;
       return;
     }
+  NoteSourceKey(source.RoutineId, key);
   property.push_back({type, std::move(source)});
+}
+
+void DynamicPropertySet::NoteSourceKey(const std::u16string& routineId, const DynamicPropertyKey& key) {
+  std::vector<DynamicPropertyKey>& keys = sourceKeys_[routineId];
+  if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
 }
 
 void DynamicPropertySet::SetPropertyAfterCleanup(const DynamicPropertyKey& key, const DynamicPropertySource& source,
@@ -63,6 +71,7 @@ void DynamicPropertySet::SetPropertyAfterCleanup(const DynamicPropertyKey& key, 
       assignment.Type = type;
       return;
     }
+  NoteSourceKey(source.RoutineId, key);
   property.push_back({type, source});
 }
 
@@ -72,13 +81,28 @@ void DynamicPropertySet::ReplaceSource(const std::u16string& sourceFile, const s
   DynamicPropertySource source(sourceFile, routineId);
   Lock::WriteScope write(lock_);
   CleanupLocked();
-  for (auto& [className, entry] : classes_)
-    for (auto& [name, property] : entry.Properties)
-      std::erase_if(property, [&](const Assignment& assignment) { return assignment.Source == source; });
+  std::vector<DynamicPropertyKey> kept;
+  auto found = sourceKeys_.find(routineId);
+  if (found != sourceKeys_.end()) {
+    for (DynamicPropertyKey& key : found->second) {
+      auto cls = classes_.find(key.ClassName);
+      if (cls == classes_.end()) continue;
+      auto property = cls->second.Properties.find(key.PropertyName);
+      if (property == cls->second.Properties.end()) continue;
+      std::erase_if(property->second, [&](const Assignment& assignment) { return assignment.Source == source; });
+      // Another file's routine of the same id keeps the key in the index.
+      if (std::any_of(property->second.begin(), property->second.end(),
+                      [&](const Assignment& assignment) { return assignment.Source.RoutineId == routineId; }))
+        kept.push_back(std::move(key));
+    }
+    found->second = std::move(kept);
+  }
   for (const auto& [key, mask] : properties) {
     ClassProperties& entry = classes_[key.ClassName];
     entry.Properties[key.PropertyName].push_back({entry.Context->AddToContext(context, mask, 0), source});
+    NoteSourceKey(routineId, key);
   }
+  if (properties.empty() && found != sourceKeys_.end() && found->second.empty()) sourceKeys_.erase(found);
 }
 
 namespace {
@@ -172,6 +196,7 @@ void DynamicPropertySet::Clear() {
   Lock::WriteScope write(lock_);
   removed_.reset();
   classes_.clear();
+  sourceKeys_.clear();
 }
 
 }  // namespace Quillon::PHP::Nodes::Project::Helpers

@@ -88,7 +88,14 @@ class DynamicPropertySet {
   // Under the write lock.
   void CleanupLocked();
 
+  // Records that the routine may have assignments under the key; under the write lock.
+  void NoteSourceKey(const std::u16string& routineId, const DynamicPropertyKey& key);
+
   std::unordered_map<Syntax::QualifiedName, ClassProperties, Syntax::QualifiedName::Hash> classes_;
+  // The keys each routine id may have assignments under, so that replacing
+  // one routine's set visits those keys and not every property of the
+  // project. It may name keys that no longer hold one of its assignments.
+  std::unordered_map<std::u16string, std::vector<DynamicPropertyKey>> sourceKeys_;
   std::unique_ptr<RemovedFiles> removed_;
   mutable Platform::UpgradeableReaderWriterLock lock_;
 };
