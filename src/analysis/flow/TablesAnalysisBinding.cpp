@@ -166,7 +166,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
     }
   }
 
-  auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_);
+  auto* extension = extension_;
   for (size_t i : closures) {
     const ActualParam& argument = arguments[i];
     auto* closure = static_cast<LambdaFunctionExpr*>(argument.GetExpression());
@@ -276,7 +276,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
 
   TypeRefMask result = GetReturnType(*call);
   if (!callableConvert) {
-    if (auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)) {
+    if (auto* extension = extension_) {
       PHP::Nodes::Frameworks::FunctionAnalysisRequest request{&callExpression, &TypeCtx(), result};
       if (extension->TryAnalyseFunction(request)) result = request.Result;
     }

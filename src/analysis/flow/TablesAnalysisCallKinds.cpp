@@ -171,7 +171,7 @@ TypeRefMask TablesAnalysisVisitor::HandleMethodCall(const Syntax::Name& name, Te
   }
   if (signature.IsCallableConvert()) return DefaultCallableConvertType();
   VisitCallSignature(signature);
-  if (auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)) {
+  if (auto* extension = extension_) {
     PHP::Nodes::Frameworks::FunctionAnalysisRequest request{&x, &TypeCtx(), TypeRefMask::AnyType()};
     if (extension->TryAnalyseFunction(request) && !request.Result.IsVoid()) return request.Result;
   }

@@ -231,7 +231,7 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
   if (TypeCtx().IsObject(m)) {
     if (auto* variable = dynamic_cast<DirectVarUse*>(array); variable && variable->IsMemberOf() == nullptr)
       State().SetVarUsed(variable->VarName().Value());
-    auto* extension = dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_);
+    auto* extension = extension_;
     for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(m))) {
       if (type->IsLambda()) continue;
       ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
@@ -410,7 +410,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(std::u16string_view name, Text
     const bool pendingFirstPass = Requires2ndPass() && !SecondPass();
     if (result.IsVoid() || result.IsAnyType() || result.IsHint()) {
       TypeRefMask dynamicType = 0;
-      const auto* store = dynamic_cast<const Tables::IDynamicTables*>(tables_);
+      const auto* store = dynamicTables_;
       if (!pendingFirstPass && store != nullptr)
         if (auto stored = store->GetDynamicProperty(key)) dynamicType = stored->GetExpectedType(TypeCtx(), nullptr, 0);
       if (dynamicType.IsVoid()) dynamicType = DynamicProperties().GetPropertyType(key);

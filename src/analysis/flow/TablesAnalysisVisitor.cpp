@@ -6,6 +6,7 @@
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/RoutineHelpers.h"
 #include "analysis/types/TypeRefMaskParser.h"
+#include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/TypedTags.h"
@@ -44,6 +45,10 @@ TablesAnalysisVisitor::TablesAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx
       environment_(Tables::PhpEnvironmentProjectExtensions::EnvironmentIdOrDefault(dynamic_cast<const Tables::IHasPhpEnvironment*>(tables_))),
       wellKnownTables_(wellKnownTables),
       dynamicProperties_(std::make_unique<Dynamic::DynamicPropertySet>(&TypeCtx(), &Routine())),
+      // Cross casts over the tables' many bases are slow, and calls and
+      // property reads ask for these all the time.
+      extension_(dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)),
+      dynamicTables_(dynamic_cast<const Tables::IDynamicTables*>(tables_)),
       recursion_(recursion),
       contextFlags_(contextFlags) {}
 
@@ -60,8 +65,7 @@ void TablesAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {
   dynamicProperties_->Clear();
   if (auto* method = dynamic_cast<MethodDecl*>(Routine().Element()); method && IsConstructorName(*method)) AnalyzeCtorInit(*method);
   ExpressionAnalysisVisitor::VisitCFG(graph);
-  if (auto* store = dynamic_cast<const Tables::IDynamicTables*>(tables_))
-    dynamicProperties_->WriteProperties(const_cast<Tables::IDynamicTables*>(store));
+  if (dynamicTables_ != nullptr) dynamicProperties_->WriteProperties(const_cast<Tables::IDynamicTables*>(dynamicTables_));
   // A first pass that will be repeated does not know its exits yet.
   if (Requires2ndPass() && !SecondPass()) return;
   const UnreachableBlockVisitor::Result result = UnreachableBlockVisitor::CollectUnreachableBlocks(&graph);

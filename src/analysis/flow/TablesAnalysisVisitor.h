@@ -49,6 +49,12 @@ class FunctionCallContext;
 namespace Quillon::PHP::Nodes::ManualHelp {
 class ServerVariableProvider;
 }
+namespace Quillon::PHP::Nodes::Frameworks {
+class ICfgAnalysisExtension;
+}
+namespace Quillon::PHP::ControlFlow::Analysis::Tables {
+class IDynamicTables;
+}
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 class ClassRefGraph;
 class ClassRefNode;
@@ -99,6 +105,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   RecursionSet* Recursion() const { return recursion_; }
   uint8_t ContextFlags() const { return contextFlags_; }
   Dynamic::DynamicPropertySet& DynamicProperties() const { return *dynamicProperties_; }
+  // What the tables offer beside their declarations, cast once (null when they do not).
+  const PHP::Nodes::Frameworks::ICfgAnalysisExtension* Extension() const { return extension_; }
+  const Tables::IDynamicTables* DynamicTables() const { return dynamicTables_; }
 
   bool IsTableAware() const override { return true; }
   bool IsShallowMode() const override { return shallow_; }
@@ -331,6 +340,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   Helpers::ICommonErrorSink* callSink_ = nullptr;
   const PHP::Nodes::Tables::ITables* wellKnownTables_;
   std::unique_ptr<Dynamic::DynamicPropertySet> dynamicProperties_;
+  const PHP::Nodes::Frameworks::ICfgAnalysisExtension* extension_;
+  const Tables::IDynamicTables* dynamicTables_;
   bool shallow_ = false;
   RecursionSet* recursion_;
   uint8_t contextFlags_;
