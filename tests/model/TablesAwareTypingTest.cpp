@@ -234,9 +234,7 @@ TEST(TablesAwareTypingTest, CallsOfClosuresTakeTheirResults) {
   for (const Case& c : cases) {
     Typed a(c.code);
     ASSERT_TRUE(a.visitor);
-    std::vector<std::string> expected;
-    for (const std::string& part : Sorted(c.type)) expected.push_back(part);
-    EXPECT_EQ(Sorted(a.AtExit(u"r")), expected) << Platform::Utf16ToUtf8(c.code);
+    EXPECT_EQ(Sorted(a.AtExit(u"r")), Sorted(c.type)) << Platform::Utf16ToUtf8(c.code);
   }
 }
 
