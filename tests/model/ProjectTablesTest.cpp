@@ -353,6 +353,32 @@ TEST(DynamicPropertiesTest, RoutinesKeepTheirLastTypeAndFilesAreDroppedLazily) {
   EXPECT_THROW(tables.SetDynamicProperty(key, std::nullopt, u"m", ctx, ctx.GetIntTypeMask()), Platform::ArgumentNullException);
 }
 
+TEST(DynamicPropertiesTest, ARoutinesReplacingSetRemovesOnlyWhatItAssigned) {
+  TestProject project;
+  auto& tables = project.OwnTables();
+  TypeRefContext ctx, caller;
+  const Merged::DynamicPropertyKey cache{QName(u"Foo"), u"cache"}, items{QName(u"Foo"), u"items"};
+  auto type = [&](const Merged::DynamicPropertyKey& key) {
+    auto property = tables.GetDynamicProperty(key);
+    return property ? property->GetExpectedType(caller, nullptr, 0) : PHP::Nodes::TypeRef::TypeRefMask(0);
+  };
+  // One assignment set one at a time, one by a whole set, and the same
+  // routine id in another file.
+  tables.SetDynamicProperty(cache, u"/p/a.php", u"m", ctx, ctx.GetIntTypeMask());
+  tables.ReplaceDynamicProperties(u"/p/a.php", u"m", ctx, {{items, ctx.GetStringTypeMask()}});
+  EXPECT_TRUE(type(cache).IsVoid());
+  EXPECT_EQ(type(items), caller.GetStringTypeMask());
+  tables.ReplaceDynamicProperties(u"/p/b.php", u"m", ctx, {{items, ctx.GetBooleanTypeMask()}});
+  EXPECT_EQ(type(items), caller.GetStringTypeMask() | caller.GetBooleanTypeMask());
+
+  // Replacing with nothing removes a.php's alone; b.php's routine is still replaced later.
+  tables.ReplaceDynamicProperties(u"/P/A.PHP", u"m", ctx, {});
+  EXPECT_EQ(type(items), caller.GetBooleanTypeMask());
+  tables.ReplaceDynamicProperties(u"/p/b.php", u"m", ctx, {{cache, ctx.GetIntTypeMask()}});
+  EXPECT_TRUE(type(items).IsVoid());
+  EXPECT_EQ(type(cache), caller.GetIntTypeMask());
+}
+
 }  // namespace
 TEST(ProjectGlobalsTest, SuperglobalsAreTheBuiltInNodesWhateverAFileAssigns) {
   TestProject project;

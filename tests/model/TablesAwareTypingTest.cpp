@@ -12,6 +12,7 @@
 #include "analysis/flow/ControlFlowGraph.h"
 #include "analysis/flow/ExpressionValue.h"
 #include "analysis/flow/IntrinsicFcnEvaluator.h"
+#include "analysis/flow/LambdaHelper.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
@@ -91,7 +92,9 @@ struct Typed {
 
   // Analyses the function `f` (or the first method of class `C` named m) of
   // "<?php " + text.
-  explicit Typed(const std::u16string& text, const std::u16string& function = u"f") : code(u"<?php " + text) {
+  explicit Typed(const std::u16string& text, const std::u16string& function = u"f",
+                 std::optional<PHP::Nodes::Environments::Version> php = std::nullopt)
+      : code(u"<?php " + text) {
     const std::u16string stub = Builtins();
     builtins = Parse(stub, u"/project/builtins.php", &project);
     project.UpdateNode(builtins.node, stub, ProjectNs::ContainerUpdateFlags::None);
@@ -110,8 +113,14 @@ struct Typed {
     const auto& tables = project.Analysis().Tables();
     Flow::Analysis::LocalsTable::Create(*routine, &tables, {}, table, initial);
     graph = Flow::Graph::ControlFlowGraph::Build(file.unit, body);
-    visitor = std::make_unique<Recorder>(table->SharedTypeCtx(), Vi::LambdaFunctionExprHandler(), &tables, routine, nullptr,
-                                         static_cast<uint8_t>(0));
+    // Closures are analysed as the driver does, in the enclosing pass.
+    visitor = std::make_unique<Recorder>(table->SharedTypeCtx(), Flow::Analysis::LambdaHelper::Create(&tables)->Handler(), &tables,
+                                         routine, nullptr, static_cast<uint8_t>(0));
+    if (php) {
+      PHP::Nodes::Environments::PhpEnvironmentId environment;
+      environment.Version = *php;
+      visitor->SetTargetEnvironment(environment);
+    }
     visitor->AnalyseGraph(*graph, *initial, false);
     if (visitor->Requires2ndPass()) visitor->AnalyseGraph(*graph, *initial, true);
   }
@@ -209,6 +218,78 @@ TEST(TablesAwareTypingTest, ResultsOfDeclaredFunctions) {
   EXPECT_EQ(closure.AtExit(u"d"), closure.AtExit(u"c"));
 }
 
+TEST(TablesAwareTypingTest, CallsOfClosuresTakeTheirResults) {
+  struct Case {
+    const char16_t* code;
+    const char* type;
+  } cases[] = {
+      {u"function f() { $c = function () { return 1; }; $r = $c(); }", "int"},
+      {u"function f() { $c = fn($x) => 1.5; $r = $c(1); }", "float"},
+      {u"function f() { $r = (function () { return 'a'; })(); }", "string"},
+      {u"function f() { $r = (fn() => true)(); }", "bool"},
+      {u"function f() { $c = function (): ?int { return 1; }; $r = $c(); }", "int|null"},
+      // A closure value of unknown origin says nothing.
+      {u"function f($c) { $r = $c(); }", "mixed"},
+  };
+  for (const Case& c : cases) {
+    Typed a(c.code);
+    ASSERT_TRUE(a.visitor);
+    EXPECT_EQ(Sorted(a.AtExit(u"r")), Sorted(c.type)) << Platform::Utf16ToUtf8(c.code);
+  }
+}
+
+TEST(TablesAwareTypingTest, ReferenceCapturesFlowBackIntoTheEnclosingState) {
+  struct Case {
+    const char16_t* code;
+    const char16_t* variable;
+    const char* type;
+  } cases[] = {
+      {u"function f() { $x = 1; $c = function () use (&$x) { $x = 'a'; }; }", u"x", "int|string"},
+      // A written result type does not keep the body from being read.
+      {u"function f() { $x = 1; $c = function () use (&$x): void { $x = 'a'; }; }", u"x", "int|string"},
+      // Captured before any assignment, the variable starts as null.
+      {u"function f() { $c = function () use (&$acc) { $acc = 2; }; }", u"acc", "int|null"},
+      // By value, the body's assignments stay in the closure.
+      {u"function f() { $x = 1; $c = function () use ($x) { $x = 'a'; }; }", u"x", "int"},
+      {u"function f() { $x = 1; $c = fn() => $x = 'a'; }", u"x", "int"},
+  };
+  for (const Case& c : cases) {
+    Typed a(c.code);
+    ASSERT_TRUE(a.visitor);
+    EXPECT_EQ(Sorted(a.AtExit(c.variable)), Sorted(c.type)) << Platform::Utf16ToUtf8(c.code);
+  }
+  // Around a loop the closure's table, made at its first visit, lacks what the
+  // variable gained later; that type stays, since the closure may not run.
+  Typed looped(u"function f() { $x = 1; while (g()) { $c = function () use (&$x) { $x = 2.5; }; $got = $x; $x = 'a'; } }");
+  EXPECT_EQ(Sorted(looped.TypeOf(u"$got")), Sorted("float|int|string"));
+  // What a callback collects is there once the call that runs it returns.
+  Typed collected(u"function f($items) { $seen = []; array_map(function ($v) use (&$seen) { $seen[] = 1; return $v; }, $items);"
+                  u" foreach ($seen as $s) { $got = $s; } }");
+  EXPECT_EQ(collected.TypeOf(u"$got"), "int");
+}
+
+TEST(TablesAwareTypingTest, YieldGivesWhatTheCallerSends) {
+  struct Case {
+    const char16_t* code;
+    const char* type;
+  } cases[] = {
+      {u"class Foo {} /** @return Generator<int, string, Foo, void> */ function f() { $got = yield 'a'; }", "Foo"},
+      {u"class Foo {} /** @return \\Generator<int, string, Foo, void> */ function f() { $got = yield; }", "Foo"},
+      // Without a send type, or without a doc comment, nothing is known.
+      {u"/** @return Generator<int, string> */ function f() { $got = yield 'a'; }", "mixed"},
+      {u"function f(): Generator { $got = yield 'a'; }", "mixed"},
+      // A yielded object whose class documents what yielding it gives.
+      {u"/**\n * @template T\n * @psalm-yield T\n */ class Promise {}"
+       u" /** @param Promise<int> $p */ function f($p) { $got = yield $p; }",
+       "int"},
+  };
+  for (const Case& c : cases) {
+    Typed a(c.code);
+    ASSERT_TRUE(a.visitor);
+    EXPECT_EQ(a.AtExit(u"got"), c.type) << Platform::Utf16ToUtf8(c.code);
+  }
+}
+
 // ---- call kinds ----
 
 TEST(TablesAwareTypingTest, MethodsOfReceiverUnionsAndConstructors) {
@@ -244,15 +325,34 @@ TEST(TablesAwareTypingTest, ItemsOfObjectsAndStrings) {
   Typed a(u"class Foo {} class Coll implements ArrayAccess { function offsetExists(mixed $o): bool { return true; }"
           u" function offsetGet(mixed $o): Foo { return new Foo(); } function offsetSet(mixed $o, mixed $v): void {}"
           u" function offsetUnset(mixed $o): void {} }"
-          u"function f(Coll $c, string $s) { $x = $c['k']; $ch = $s[0]; $u = $_SERVER['REQUEST_URI']; }");
+          u"function f(Coll $c, string $s) { $x = $c['k']; $ch = $s[0]; }");
   EXPECT_EQ(a.AtExit(u"x"), "Foo");
   EXPECT_EQ(a.AtExit(u"ch"), "string");
-  EXPECT_EQ(a.AtExit(u"u"), "string");
 
   Typed it(u"class Foo {} class It implements Iterator { function current(): Foo { return new Foo(); } function key(): mixed {}"
            u" function next(): void {} function rewind(): void {} function valid(): bool { return true; } }"
            u"function f(It $i) { foreach ($i as $v) { $got = $v; } }");
   EXPECT_EQ(it.TypeOf(u"$got"), "Foo");
+}
+
+TEST(TablesAwareTypingTest, ServerKeysHaveTheirDocumentedTypes) {
+  struct Case {
+    const char16_t* key;
+    const char* type;
+  } cases[] = {
+      {u"REQUEST_URI", "string"}, {u"HTTP_HOST", "string"}, {u"REQUEST_TIME", "int"}, {u"REQUEST_TIME_FLOAT", "float"},
+      {u"argv", "array"},         {u"argc", "int"},
+      // Keys compare exactly; an unknown one is an item like any other.
+      {u"request_uri", "mixed"},  {u"HTTP_X_CUSTOM", "mixed"},
+  };
+  for (const Case& c : cases) {
+    Typed a(u"function f() { $v = $_SERVER['" + std::u16string(c.key) + u"']; }");
+    ASSERT_TRUE(a.visitor);
+    EXPECT_EQ(a.AtExit(u"v"), c.type) << Platform::Utf16ToUtf8(c.key);
+  }
+  // A key that is no literal is not looked up.
+  Typed computed(u"function f($k) { $v = $_SERVER[$k]; }");
+  EXPECT_EQ(computed.AtExit(u"v"), "mixed");
 }
 
 TEST(TablesAwareTypingTest, ClassNamesAndConstants) {
@@ -330,6 +430,25 @@ TEST(TablesAwareTypingTest, IntrinsicResults) {
     for (auto& t : type)
       if (t.starts_with("array")) t = "array";
     EXPECT_EQ(type, c.type) << Platform::Utf16ToUtf8(c.code);
+  }
+}
+
+TEST(TablesAwareTypingTest, ExplodeIsAnArrayOfStringsFromPhp8) {
+  using PHP::Nodes::Environments::Version;
+  struct Case {
+    std::optional<Version> php;
+    const char* type;
+  } cases[] = {
+      {Version(8, 0), "string[]"},
+      {Version(8, 3), "string[]"},
+      // Before 8.0 explode could also give false; the declaration decides.
+      {Version(7, 4), "array"},
+      {Version(5, 6), "array"},
+  };
+  for (const Case& c : cases) {
+    Typed a(u"function f($x) { $a = explode(',', $x); }", u"f", c.php);
+    ASSERT_TRUE(a.visitor);
+    EXPECT_EQ(a.AtExit(u"a"), c.type) << c.php->Major << "." << c.php->Minor;
   }
 }
 

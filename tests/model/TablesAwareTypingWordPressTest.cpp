@@ -1,6 +1,7 @@
 // WordPress through the table-aware analysis: every routine reaches its
-// fixed point, the expressions it types, and $wpdb after `global $wpdb;` in
-// the functions whose doc comment names its class.
+// fixed point, the expressions it types beside those the expression analysis
+// types without the tables, and $wpdb after `global $wpdb;` in the functions
+// whose doc comment names its class.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
+#include "support/PlainFlowAnalysis.h"
 #include "support/TestProject.h"
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
@@ -39,6 +41,13 @@ struct ExpressionCounter : PHP::Syntax::TreeVisitor {
   }
 };
 
+// The expressions the counter sees in a tree: global code, function and method bodies.
+void CountExpressions(ExpressionCounter& counter, SA::GlobalCode* code) {
+  ForEachRoutineBody(code, [&](SA::LangElement*, SA::LangElement* body) { counter.VisitElement(body); });
+}
+
+double Share(const ExpressionCounter& counter) { return 100.0 * static_cast<double>(counter.typed) / static_cast<double>(counter.all); }
+
 // The $wpdb of the function's `global` statement, which carries the type it brings in.
 SA::DirectVarUse* GlobalWpdb(SA::FunctionDecl* f) {
   for (SA::Statement* s : f->Body()->Statements())
@@ -61,10 +70,9 @@ TEST(TablesAwareTypingWordPressTest, RoutinesReachTheirFixedPointAndTypeTheirExp
   size_t wpdbFunctions = 0, wpdbTyped = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     ASSERT_NO_THROW(project.Analysis().AnalyseNode(files[i].node)) << corpus.paths[i];
-    counter.VisitElement(files[i].unit->Ast());
+    CountExpressions(counter, files[i].unit->Ast());
     for (SA::FunctionDecl* f : AstHelpers::GetDeclaredFunctions(files[i].unit->Ast())) {
       if (!f->Body()) continue;
-      counter.VisitElement(f->Body());
       auto doc = PHP::Syntax::Ast::PHPDocBlockHelper::GetDocComment(*f);
       SA::DirectVarUse* wpdb = doc ? GlobalWpdb(f) : nullptr;
       if (wpdb == nullptr) continue;
@@ -79,14 +87,24 @@ TEST(TablesAwareTypingWordPressTest, RoutinesReachTheirFixedPointAndTypeTheirExp
       else
         ADD_FAILURE() << Platform::Utf16ToUtf8(std::u16string(f->Name().Value())) << " in " << corpus.paths[i] << ": " << type;
     }
-    for (SA::TypeDecl* type : AstHelpers::GetDeclaredTypes(files[i].unit->Ast()))
-      for (SA::TypeMemberDecl* member : type->Members())
-        if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method->Body()) counter.VisitElement(method->Body());
   }
   ASSERT_GT(counter.all, 0u);
-  std::printf("expressions neither mixed nor void: %zu of %zu (%.1f%%); $wpdb typed wpdb in %zu of %zu functions\n", counter.typed,
-              counter.all, 100.0 * static_cast<double>(counter.typed) / static_cast<double>(counter.all), wpdbTyped, wpdbFunctions);
+
+  // The same trees once more, parsed anew and typed without the tables.
+  ExpressionCounter before;
+  for (size_t i = 0; i < corpus.paths.size(); ++i) {
+    Parsed fresh = Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]));
+    if (!fresh.unit->Ast()) continue;
+    ASSERT_NO_THROW(AnalyseWithoutTables(fresh.unit, project.Analysis().Tables())) << corpus.paths[i];
+    CountExpressions(before, fresh.unit->Ast());
+  }
+  ASSERT_EQ(before.all, counter.all);
+  std::printf("expressions neither mixed nor void: %zu of %zu (%.1f%%), without the tables %zu (%.1f%%); $wpdb typed wpdb in %zu of %zu functions\n",
+              counter.typed, counter.all, Share(counter), before.typed, Share(before), wpdbTyped, wpdbFunctions);
   EXPECT_GT(wpdbFunctions, 100u);
+  // Calls, members and constants resolved through the tables type what the
+  // expression analysis alone leaves mixed.
+  EXPECT_GT(Share(counter), Share(before) + 5.0);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ struct AnnotationExpressions {
 
 // The text parsed as one expression statement; null when it is anything else.
 Expression* ParsedAnnotation(LangElement& holder, const IDocBlock& doc, std::u16string_view text, const Syntax::SourceUnit* unit) {
-  std::lock_guard lock(Syntax::PropertyLockFor(&holder));
+  std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(&holder)));
   AnnotationExpressions stored;
   holder.TryGetProperty(stored);
   if (stored.Entries)

@@ -1,5 +1,7 @@
 #include "analysis/flow/LambdaHelper.h"
 
+#include <algorithm>
+
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysis.h"
@@ -46,15 +48,23 @@ TypeRefMask LambdaHelper::HandleLambdaExpr(TypeRefContext& ctx, TypeRefMask expe
   if (std::shared_ptr<const Subscribers> subscribers = subscribers_.load())
     for (const LambdaEvent& subscriber : *subscribers) subscriber(*this, parentState.Common().Locals().TypeCtx(), closure, expected);
   const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&parent);
-  if (closure.ReturnType() != nullptr) return ctx.GetTypeMask(closure.ReturnType(), types, nullptr).WithIncludesSubclasses(true);
+  // The parent reads what the body assigns to variables it shares by
+  // reference, so such a body is analysed even when its result is written.
+  const bool sharesVariables = std::any_of(closure.UseParams().begin(), closure.UseParams().end(),
+                                           [](const FormalParam* use) { return use != nullptr && use->PassedByRef(); });
+  if (closure.ReturnType() != nullptr && !sharesVariables)
+    return ctx.GetTypeMask(closure.ReturnType(), types, nullptr).WithIncludesSubclasses(true);
   // The routine object borrows the parent: both live for this call.
   std::shared_ptr<IRoutine> borrowed(std::shared_ptr<IRoutine>(), const_cast<IRoutine*>(&parent));
   std::shared_ptr<LambdaRoutine> routine = RoutineFactory::CreateRoutine(closure, std::move(borrowed));
+  std::shared_ptr<const LocalsTable> table;
+  if (sharesVariables) table = GetOrAnalyseLocals(routine, &parentState, expected, recursion, contextFlags);
+  if (closure.ReturnType() != nullptr) return ctx.GetTypeMask(closure.ReturnType(), types, nullptr).WithIncludesSubclasses(true);
   if (auto doc = PHPDocBlockHelper::GetDocComment(closure))
     if (auto* tag = DocComments::DocCommentExtensions::GetReturn(doc.get()); tag && !DocComments::ViewOf(tag->TypeName()).empty())
       return TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(ctx, DocComments::ViewOf(tag->TypeName()), &routine->NamingCtx(),
                                                               routine.get());
-  std::shared_ptr<const LocalsTable> table = GetOrAnalyseLocals(routine, &parentState, expected, recursion, contextFlags);
+  if (!table) table = GetOrAnalyseLocals(routine, &parentState, expected, recursion, contextFlags);
   if (!table) return TypeRefMask::AnyType();
   return ctx.AddToContext(table->TypeCtx(), table->ResultType(), 0);
 }

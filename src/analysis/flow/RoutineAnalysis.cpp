@@ -230,7 +230,7 @@ void RoutineAnalysis::SetObserver(IRoutineAnalysisObserver* value) { observer.st
 void RoutineAnalysis::RemoveAnalysisStatus(const IRoutine& routine) {
   Syntax::Ast::LangElement* node = routine.Element();
   if (node == nullptr) return;
-  std::lock_guard lock(Syntax::PropertyLockFor(node));
+  std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(node)));
   node->RemoveProperty<RoutineAnalysisStatus>();
 }
 
@@ -238,7 +238,7 @@ void RoutineAnalysis::WaitWhileRunning(const IRoutine& routine, const Platform::
   Syntax::Ast::LangElement* node = routine.Element();
   if (node == nullptr || (ownRuns != nullptr && ownRuns->contains(node))) return;
   auto running = [&] {
-    std::lock_guard lock(Syntax::PropertyLockFor(node));
+    std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(node)));
     RoutineAnalysisStatus status;
     return RoutineAnalysisStatus::TryGet(*node, status) && status.Running;
   };
@@ -259,7 +259,10 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
   const int32_t version = analysis.tables_->Version();
   {
     // Claimed under the node's lock: of two threads exactly one sees it free.
-    std::lock_guard lock(Syntax::PropertyLockFor(node));
+    // That is the lock of the node's property bag (its base's address picks
+    // the stripe); the element's own address would pick another stripe, and
+    // two threads nesting two stripes in opposite orders deadlock.
+    std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(node)));
     RoutineAnalysisStatus status;
     const bool known = RoutineAnalysisStatus::TryGet(*node, status);
     if (known && status.Running) return false;
@@ -346,7 +349,7 @@ void RoutineAnalysis::Release(bool recordVersion) {
   if (!holdsRoutine_) return;
   holdsRoutine_ = false;
   if (Syntax::Ast::LangElement* node = routine_->Element()) {
-    std::lock_guard lock(Syntax::PropertyLockFor(node));
+    std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(node)));
     RoutineAnalysisStatus status;
     // A status removed meanwhile (a shallow switch) is not made again.
     if (RoutineAnalysisStatus::TryGet(*node, status)) {

@@ -47,7 +47,7 @@ bool NoReturnsFlagsProperty::TryGet(const Syntax::Ast::LangElement& declaration,
 void NoReturnsFlagsProperty::Add(Syntax::Ast::LangElement& declaration, uint8_t flags) {
   // Read, or and write under the node's lock: two analyses adding different
   // bits at once must not lose either.
-  std::lock_guard lock(Syntax::PropertyLockFor(&declaration));
+  std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(&declaration)));
   NoReturnsFlagsProperty property;
   declaration.TryGetProperty(property);
   property.Flags = static_cast<uint8_t>(property.Flags | flags);

@@ -1,13 +1,23 @@
-// The table-aware visitor's typing of what the syntax alone decides about
-// calls, closures, generators and returns: first-class callables are
-// closures, a closure's captured references ask for a second pass, yields
-// feed the generator's key and value types, a trait method returning $this
-// returns its own class.
+// The table-aware visitor's typing of calls, closures, generators and
+// returns: first-class callables are closures, a closure's captured
+// references ask for a second pass and take what its body assigns, yields
+// feed the generator's key and value types and give back what the caller
+// sends, a trait method returning $this returns its own class.
+#include "analysis/flow/ExpectedRoutineDocType.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/RoutineHelpers.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
+#include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/TypeHelpers.h"
+#include "analysis/types/TypeRefContextExtensions.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "model/contracts/INode.h"
+#include "phpdoc/DocBlock.h"
+#include "phpdoc/tags/TypedTags.h"
+#include "syntax/PHPDocBlock.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/SemanticUtils.h"
@@ -17,6 +27,7 @@
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 using namespace Syntax::Ast;
+using TypeRef::TypeRefContextExtensions;
 
 TypeRefMask TablesAnalysisVisitor::DefaultCallableConvertType() { return ClassNameMask(Syntax::QualifiedName::Parse(u"Closure", true)); }
 
@@ -41,8 +52,35 @@ void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x, TypeR
 }
 
 TypeRefMask TablesAnalysisVisitor::HandleLambdaReturnType(LambdaFunctionExpr& x, TypeRefMask expected) {
-  if (!lambdaHandler_) return ExpressionAnalysisVisitor::HandleLambdaReturnType(x, expected);
-  return lambdaHandler_(TypeCtx(), expected, recursion_, contextFlags_, Routine(), State(), x);
+  const TypeRefMask result = lambdaHandler_ ? lambdaHandler_(TypeCtx(), expected, recursion_, contextFlags_, Routine(), State(), x)
+                                            : ExpressionAnalysisVisitor::HandleLambdaReturnType(x, expected);
+  FlowBackCapturedVariables(x);
+  return result;
+}
+
+void TablesAnalysisVisitor::FlowBackCapturedVariables(LambdaFunctionExpr& x) {
+  // The closure may run before the next statement: what its body assigns to
+  // a variable it shares with this routine is that variable's type from here.
+  const bool closure = dynamic_cast<ArrowFunctionExpr*>(&x) == nullptr;
+  std::shared_ptr<const LocalsTable> table;
+  for (FormalParam* use : x.UseParams()) {
+    if (use == nullptr || (closure && !use->PassedByRef())) continue;
+    const std::u16string_view name = use->VarName().Value();
+    const int32_t index = State().Common().IndexOf(name);
+    if (index < 0) continue;
+    if (!table && !(table = RoutineAnalysisStatus::GetResult(x))) return;
+    TypeRefMask mask = TypeCtx().AddToContext(table->TypeCtx(), table->GetVarType(name), 0);
+    const TypeRefMask current = State().GetVarType(name);
+    if (current.IsVoid()) {
+      // Captured before it was assigned, the variable starts as null.
+      if (!mask.IsAnyType()) mask = mask | TypeCtx().GetNullTypeMask();
+    } else {
+      // The closure may not have run, and its table, made at the first visit,
+      // does not know what the variable gained since (around a loop).
+      mask = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), current, mask);
+    }
+    State().SetVarInternal(index, mask);
+  }
 }
 
 void TablesAnalysisVisitor::VisitYieldEx(YieldEx& x) {
@@ -50,6 +88,55 @@ void TablesAnalysisVisitor::VisitYieldEx(YieldEx& x) {
   if (x.ValueExpr() != nullptr)
     State().Common().Locals().FlowThroughYield(x.KeyExpr() ? TypeRefMask(x.KeyExpr()->TypeMask()) : TypeRefMask(0),
                                                x.ValueExpr()->TypeMask());
+  const TypeRefMask sent = YieldResultType(x);
+  if (!sent.IsVoid()) x.SetTypeMask(sent.Mask());
+}
+
+TypeRefMask TablesAnalysisVisitor::YieldResultType(YieldEx& x) {
+  TypeRefMask result = 0;
+  // A yielded object whose class documents what yielding it gives back (a
+  // promise resumed with its value): the last such class of the mask wins.
+  if (Expression* value = x.ValueExpr()) {
+    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(value->TypeMask()))) {
+      if (type->IsLambda()) continue;
+      ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
+      if (node == nullptr) continue;
+      node = node->Bind(ClassGraph(), TypeCtx(), type->TypeArguments());
+      TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(node, ClassGraph().NextGeneration());
+      for (ClassRefNode* current = node; current; current = walk.MoveNext() ? walk.Current() : nullptr) {
+        const TypeRefMask documented = DocumentedYieldType(*current);
+        if (documented.IsVoid()) continue;
+        result = documented;
+        break;
+      }
+    }
+  }
+  if (!result.IsVoid() && !result.IsAnyType()) return result;
+  // Otherwise what the caller sends: the third argument of the generator the
+  // routine's @return names.
+  const std::optional<ExpectedRoutineDocType> doc = RoutineHelpers::GetRoutineDocType(Routine(), tables_, 2);
+  TypeRefMask returns = 0;
+  if (!doc || !doc->TryResolveReturnType(TypeCtx(), returns) || returns.IsVoid() || returns.IsAnyType() || !TypeCtx().IsObject(returns))
+    return result;
+  TypeRefMask key, yielded, send, returned;
+  TypeRef::Helpers::TypeHelpers::ResolveGeneratorSignature(TypeCtx(), returns, key, yielded, send, returned);
+  return send.IsVoid() || send.IsAnyType() ? result : send;
+}
+
+TypeRefMask TablesAnalysisVisitor::DocumentedYieldType(ClassRefNode& node) {
+  const auto* declared = dynamic_cast<const PHP::Nodes::INodeWithElement*>(node.TableType().get());
+  const LangElement* element = declared ? declared->Element() : nullptr;
+  std::shared_ptr<IDocBlock> doc = element ? PHPDocBlockHelper::GetDocComment(*element) : nullptr;
+  if (!doc) return 0;
+  for (DocComments::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+    auto* tag = dynamic_cast<DocComments::YieldTag*>(e);
+    if (tag == nullptr || DocComments::ViewOf(tag->TypeName()).empty()) continue;
+    const Syntax::NamingContext* naming = DocComments::DocCommentExtensions::GetNamingContext(doc->ContainingElement());
+    const TypeRefMask mask =
+        TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(TypeCtx(), DocComments::ViewOf(tag->TypeName()), naming, &node, &node);
+    if (!mask.IsVoid()) return mask;
+  }
+  return 0;
 }
 
 void TablesAnalysisVisitor::VisitYieldFromEx(YieldFromEx& x) {

@@ -19,6 +19,8 @@
 #include "analysis/types/TypeRefs.h"
 #include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
+#include "model/library/ManualNodes.h"
+#include "model/project/ProjectTablesWithReferences.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/TypeRefs.h"
@@ -202,20 +204,24 @@ TypeRefMask TablesAnalysisVisitor::HandlePseudoClassConstUse(PseudoClassConstUse
 
 // ---- items ----
 
+bool TablesAnalysisVisitor::TryGetServerVariableProvider(const PHP::Nodes::ManualHelp::ServerVariableProvider*& provider) const {
+  // Only a project serves pages; other tables (a library's, a test's) know
+  // nothing of the server's keys.
+  provider = dynamic_cast<const PHP::Nodes::Project::ProjectTablesWithReferences*>(tables_) != nullptr
+                 ? &PHP::Nodes::ManualHelp::ServerVariableProvider::Instance()
+                 : nullptr;
+  return provider != nullptr;
+}
+
 TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Expression* index, Access access, bool isForeach) {
   if (!isForeach) CheckArrayUse(array, access);
   if (array != nullptr && index != nullptr && ControlFlow::NameUtils::IsDirectVarUse(array, u"_SERVER")) {
-    if (auto* literal = dynamic_cast<StringLiteral*>(index)) {
-      // Keys the server sets are strings (argv and argc aside).
-      const std::u16string key = literal->ToString();
-      if (key == u"argv") return TypeCtx().GetArrayTypeMask(TypeCtx().GetStringTypeMask());
-      if (key == u"argc" || key == u"REQUEST_TIME") return TypeCtx().GetIntTypeMask();
-      if (key == u"REQUEST_TIME_FLOAT") return TypeCtx().GetDoubleTypeMask();
-      if (!key.empty() && key.find_first_not_of(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789") == std::u16string::npos &&
-          (key.starts_with(u"HTTP_") || key.starts_with(u"SERVER_") || key.starts_with(u"REQUEST_") || key.starts_with(u"REMOTE_") ||
-           key == u"PHP_SELF" || key == u"SCRIPT_NAME" || key == u"SCRIPT_FILENAME" || key == u"DOCUMENT_ROOT" ||
-           key == u"QUERY_STRING" || key == u"PATH_INFO" || key == u"HTTPS" || key == u"GATEWAY_INTERFACE"))
-        return TypeCtx().GetStringTypeMask();
+    const PHP::Nodes::ManualHelp::ServerVariableProvider* server = nullptr;
+    if (auto* literal = dynamic_cast<StringLiteral*>(index); literal && TryGetServerVariableProvider(server)) {
+      // The keys the server sets have documented types; any other key is an
+      // item of the array like any other.
+      if (const std::u16string* text = server->TypeOf(literal->ToString()))
+        return TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(TypeCtx(), *text, nullptr, RoutineTypes());
     }
   }
   const TypeRefMask m = array ? TypeRefMask(array->TypeMask()) : TypeRefMask::AnyType();
@@ -400,7 +406,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(std::u16string_view name, Text
     const bool pendingFirstPass = Requires2ndPass() && !SecondPass();
     if (result.IsVoid() || result.IsAnyType() || result.IsHint()) {
       TypeRefMask dynamicType = 0;
-      const auto* store = dynamic_cast<const Tables::IDynamicTables*>(tables_);
+      const auto* store = dynamicTables_;
       if (!pendingFirstPass && store != nullptr)
         if (auto stored = store->GetDynamicProperty(key)) dynamicType = stored->GetExpectedType(TypeCtx(), nullptr, 0);
       if (dynamicType.IsVoid()) dynamicType = DynamicProperties().GetPropertyType(key);

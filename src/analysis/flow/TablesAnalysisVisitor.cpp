@@ -45,7 +45,10 @@ TablesAnalysisVisitor::TablesAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx
       environment_(Tables::PhpEnvironmentProjectExtensions::EnvironmentIdOrDefault(dynamic_cast<const Tables::IHasPhpEnvironment*>(tables_))),
       wellKnownTables_(wellKnownTables),
       dynamicProperties_(std::make_unique<Dynamic::DynamicPropertySet>(&TypeCtx(), &Routine())),
+      // Cross casts over the tables' many bases are slow, and calls and
+      // property reads ask for these all the time.
       extension_(dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)),
+      dynamicTables_(dynamic_cast<const Tables::IDynamicTables*>(tables_)),
       recursion_(recursion),
       contextFlags_(contextFlags) {}
 
@@ -101,8 +104,7 @@ void TablesAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {
   dynamicProperties_->Clear();
   if (auto* method = dynamic_cast<MethodDecl*>(Routine().Element()); method && IsConstructorName(*method)) AnalyzeCtorInit(*method);
   ExpressionAnalysisVisitor::VisitCFG(graph);
-  if (auto* store = dynamic_cast<const Tables::IDynamicTables*>(tables_))
-    dynamicProperties_->WriteProperties(const_cast<Tables::IDynamicTables*>(store));
+  if (dynamicTables_ != nullptr) dynamicProperties_->WriteProperties(const_cast<Tables::IDynamicTables*>(dynamicTables_));
   // A first pass that will be repeated does not know its exits yet.
   if (Requires2ndPass() && !SecondPass()) return;
   const UnreachableBlockVisitor::Result result = UnreachableBlockVisitor::CollectUnreachableBlocks(&graph);

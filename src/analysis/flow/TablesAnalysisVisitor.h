@@ -49,6 +49,15 @@ class ThrowEx;
 namespace Quillon::PHP::ControlFlow::TypeRef {
 class FunctionCallContext;
 }
+namespace Quillon::PHP::Nodes::ManualHelp {
+class ServerVariableProvider;
+}
+namespace Quillon::PHP::Nodes::Frameworks {
+class ICfgAnalysisExtension;
+}
+namespace Quillon::PHP::ControlFlow::Analysis::Tables {
+class IDynamicTables;
+}
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 class ClassRefGraph;
 class ClassRefNode;
@@ -99,6 +108,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   RecursionSet* Recursion() const { return recursion_; }
   uint8_t ContextFlags() const { return contextFlags_; }
   Dynamic::DynamicPropertySet& DynamicProperties() const { return *dynamicProperties_; }
+  // What the tables offer beside their declarations, cast once (null when they do not).
+  const PHP::Nodes::Frameworks::ICfgAnalysisExtension* Extension() const { return extension_; }
+  const Tables::IDynamicTables* DynamicTables() const { return dynamicTables_; }
 
   bool IsTableAware() const override { return true; }
   bool IsShallowMode() const override { return shallow_; }
@@ -150,6 +162,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected);
   // The driver's closure handler analyses the body; without one, mixed.
   TypeRefMask HandleLambdaReturnType(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected) override;
+  // The variables a closure shares by reference take the types its body gave them.
+  void FlowBackCapturedVariables(Syntax::Ast::LambdaFunctionExpr& x);
   void VisitActualParam(const Syntax::Ast::ActualParam& x) override;
 
   // ---- call binding (TablesAnalysisBinding.cpp) ----
@@ -211,6 +225,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   TypeRefMask HandlePseudoConstUse(Syntax::Ast::PseudoConstUse& x) override;
   TypeRefMask HandlePseudoClassConstUse(Syntax::Ast::PseudoClassConstUse& x) override;
   TypeRefMask HandleArrayItemUse(Syntax::Ast::Expression* array, Syntax::Ast::Expression* index, Access access, bool isForeach) override;
+  // The types of $_SERVER's keys, for the project's own tables only.
+  bool TryGetServerVariableProvider(const PHP::Nodes::ManualHelp::ServerVariableProvider*& provider) const;
   void HandleArrayIndex(Syntax::Ast::Expression* index) override;
   // The items foreach gives over objects: iterators and their templates.
   TypeRefMask ForeachElementType(Syntax::Ast::Expression* enumeree) override;
@@ -247,6 +263,11 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   // `inTables` tells which.
   std::shared_ptr<const ITableFunction> GetFunction(const Syntax::Ast::FunctionCall& call, bool& inTables) const;
   void VisitYieldEx(Syntax::Ast::YieldEx& x) override;
+  // The type of a yield expression: what the yielded object's class says
+  // yielding it gives, else the send type of the documented generator; void
+  // when neither is known.
+  TypeRefMask YieldResultType(Syntax::Ast::YieldEx& x);
+  TypeRefMask DocumentedYieldType(ClassRefNode& node);
   void VisitYieldFromEx(Syntax::Ast::YieldFromEx& x) override;
   void VisitJumpStmt(Syntax::Ast::JumpStmt& x) override;
   void VisitIncludingEx(Syntax::Ast::IncludingEx& x) override;
@@ -336,6 +357,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   const PHP::Nodes::Tables::ITables* wellKnownTables_;
   std::unique_ptr<Dynamic::DynamicPropertySet> dynamicProperties_;
   const PHP::Nodes::Frameworks::ICfgAnalysisExtension* extension_;
+  const Tables::IDynamicTables* dynamicTables_;
   bool shallow_ = false;
   RecursionSet* recursion_;
   uint8_t contextFlags_;
