@@ -108,8 +108,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   RecursionSet* Recursion() const { return recursion_; }
   uint8_t ContextFlags() const { return contextFlags_; }
   Dynamic::DynamicPropertySet& DynamicProperties() const { return *dynamicProperties_; }
-  // What the tables offer beside their declarations, cast once (null when they do not).
-  const PHP::Nodes::Frameworks::ICfgAnalysisExtension* Extension() const { return extension_; }
+  // The tables' dynamic-property store, cast once (null when they have none).
   const Tables::IDynamicTables* DynamicTables() const { return dynamicTables_; }
 
   bool IsTableAware() const override { return true; }
