@@ -519,12 +519,7 @@ PlatformCheckResult TypeNode::CheckTargetPlatform(const Environments::PhpEnviron
 }
 
 bool TypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
-  accessor.clear();
-  className = Syntax::QualifiedName();
-  const Common::TypeNodeFacade* facade = nullptr;
-  if (!Common::TypeNodeExtension::TryGetExtension(extensions_.get(), facade) || !facade->TryGetFacadeAccessor(className)) return false;
-  accessor = facade->FacadeAccessor();
-  return true;
+  return Common::TypeNodeFacade::TryGetFacadeAccessor(extensions_.get(), accessor, className);
 }
 
 // ---- type context ----

@@ -110,4 +110,13 @@ TypeNodeExtension::MethodList TypeNodeFacade::GetMethods(int32_t flags) const {
   return result;
 }
 
+bool TypeNodeFacade::TryGetFacadeAccessor(const TypeNodeExtension* chain, std::u16string& accessor, Syntax::QualifiedName& className) {
+  accessor.clear();
+  className = Syntax::QualifiedName();
+  const TypeNodeFacade* facade = nullptr;
+  if (!TypeNodeExtension::TryGetExtension(chain, facade) || !facade->TryGetFacadeAccessor(className)) return false;
+  accessor = facade->FacadeAccessor();
+  return true;
+}
+
 }  // namespace Quillon::PHP::Nodes::Common

@@ -29,6 +29,10 @@ class TypeNodeFacade final : public TypeNodeExtension {
                                 const std::u16string& facadeAccessor, std::unique_ptr<TypeNodeExtension>& head);
 
   const std::u16string& FacadeAccessor() const { return facadeAccessor_; }
+  // A type's answer from its extension chain: the facade's accessor and the
+  // class it resolves to; false (both empty) when the chain has no facade or
+  // the accessor resolves to nothing else.
+  static bool TryGetFacadeAccessor(const TypeNodeExtension* chain, std::u16string& accessor, Syntax::QualifiedName& className);
   // The class the accessor resolves to, other than the facade itself.
   bool TryGetFacadeAccessor(Syntax::QualifiedName& target) const;
   // The target and the types assignable to it.

@@ -261,12 +261,7 @@ void LibraryTypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRe
 }
 
 bool LibraryTypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
-  accessor.clear();
-  className = Syntax::QualifiedName();
-  const Common::TypeNodeFacade* facade = nullptr;
-  if (!Common::TypeNodeExtension::TryGetExtension(extensions_.get(), facade) || !facade->TryGetFacadeAccessor(className)) return false;
-  accessor = facade->FacadeAccessor();
-  return true;
+  return Common::TypeNodeFacade::TryGetFacadeAccessor(extensions_.get(), accessor, className);
 }
 
 std::vector<const Syntax::Ast::AttributeElement*> LibraryTypeNode::PHPAttributes() const {
