@@ -16,6 +16,7 @@
 #include "platform/Utf.h"
 #include "support/Corpus.h"
 #include "support/InMemoryProject.h"
+#include "support/InMemoryWordPress.h"
 #include "support/WordPressReflection.h"
 
 namespace {
@@ -48,18 +49,8 @@ struct Corpus {
   double phpNanosPerCall = 0;
 
   Corpus() {
+    units = Testing::LoadWordPressTypes(project);
     const auto& corpus = Testing::WordPressTexts();
-    for (size_t i = 0; i < corpus.paths.size(); ++i) {
-      std::shared_ptr<PHP::Syntax::SourceUnit> unit;
-      std::unique_ptr<PHP::Syntax::Ast::PhpNodesFactory> factory;
-      PHP::Nodes::Ast::AstHelpers::CreateUnit(&project, corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]), nullptr,
-                                              PHP::Syntax::LexicalStates::INITIAL, unit, factory);
-      int32_t recovery = 0;
-      dynamic_cast<PHP::Syntax::AstSourceUnit&>(*unit).Parse(factory.get(), nullptr, recovery);
-      PHP::Nodes::Ast::AstHelpers::FinalizeSourceUnitProperties(*unit, &project, factory.get(), {});
-      for (const auto& type : PHP::Nodes::Ast::GlobalCodeNode::GetNode(unit->Ast())->Types()) project.TablesSource().Add(type);
-      units.push_back(std::move(unit));
-    }
     const std::string php = Testing::FindPhp();
     if (php.empty()) return;
     std::istringstream lines(Testing::RunPhpScript(php, kScript, corpus.paths));

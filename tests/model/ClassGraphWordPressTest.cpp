@@ -17,6 +17,7 @@
 #include "platform/Utf.h"
 #include "support/Corpus.h"
 #include "support/InMemoryProject.h"
+#include "support/InMemoryWordPress.h"
 #include "support/WordPressReflection.h"
 
 namespace Quillon::Testing {
@@ -48,18 +49,7 @@ TEST(ClassGraphWordPressTest, AncestorsAndDeclaringClassesAgreeWithReflection) {
   const std::string php = FindPhp();
   if (corpus.paths.empty() || php.empty()) GTEST_SKIP() << "WordPress or php is not installed";
   InMemoryProject project(u"/usr/share/wordpress");
-  std::vector<std::shared_ptr<PHP::Syntax::SourceUnit>> units;
-  for (size_t i = 0; i < corpus.paths.size(); ++i) {
-    std::shared_ptr<PHP::Syntax::SourceUnit> unit;
-    std::unique_ptr<PHP::Syntax::Ast::PhpNodesFactory> factory;
-    PHP::Nodes::Ast::AstHelpers::CreateUnit(&project, corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]), nullptr,
-                                            PHP::Syntax::LexicalStates::INITIAL, unit, factory);
-    int32_t recovery = 0;
-    dynamic_cast<PHP::Syntax::AstSourceUnit&>(*unit).Parse(factory.get(), nullptr, recovery);
-    PHP::Nodes::Ast::AstHelpers::FinalizeSourceUnitProperties(*unit, &project, factory.get(), {});
-    for (const auto& type : PHP::Nodes::Ast::GlobalCodeNode::GetNode(unit->Ast())->Types()) project.TablesSource().Add(type);
-    units.push_back(std::move(unit));
-  }
+  const auto units = LoadWordPressTypes(project);
   auto graph = ClassRefGraph::Get(project.Tables());
 
   std::map<std::string, std::set<std::string>> ancestors;
