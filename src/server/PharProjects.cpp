@@ -15,12 +15,52 @@ std::shared_ptr<PharProject> PharProject::TryCreate(std::u16string_view path, st
   }
 }
 
-std::u16string PharProjectsCollection::Key(std::u16string_view path) {
-  std::u16string key(path);
-  for (auto& c : key)
+namespace {
+std::u16string ForwardSlashes(std::u16string_view path) {
+  std::u16string result(path);
+  for (auto& c : result)
     if (c == u'\\') c = u'/';
-  return key;
+  return result;
 }
+
+std::u16string_view StemOf(std::u16string_view path) {
+  if (size_t slash = path.find_last_of(u'/'); slash != std::u16string_view::npos) path.remove_prefix(slash + 1);
+  if (size_t dot = path.find_last_of(u'.'); dot != std::u16string_view::npos && dot > 0) path = path.substr(0, dot);
+  return path;
+}
+}  // namespace
+
+std::optional<std::u16string> PharProject::GetPharEntryContent(std::u16string_view path) const {
+  std::u16string rest = ForwardSlashes(path);
+  constexpr std::u16string_view scheme = u"phar://";
+  if (Platform::OrdinalIgnoreCase::StartsWith(rest, scheme)) rest.erase(0, scheme.size());
+  const std::u16string archive = ForwardSlashes(path_);
+  if (!Platform::OrdinalIgnoreCase::StartsWith(rest, archive)) return std::nullopt;
+  std::u16string_view name = std::u16string_view(rest).substr(archive.size());
+  const std::u16string* text = nullptr;
+  if (name.empty() || name == u"/") {
+    if (file_.Stub()) text = &*file_.Stub();
+  } else {
+    if (name.front() != u'/') return std::nullopt;
+    const Phar::Entry* entry = file_.GetManifest().Find(Platform::Utf16ToUtf8(name.substr(1)));
+    if (entry != nullptr && !entry->IsDirectory) text = &entry->Content;
+    // The stub also goes by the archive's name with ".php" when no entry has that name.
+    else if (entry == nullptr && file_.Stub() &&
+             Platform::OrdinalIgnoreCase::Equals(name.substr(1), std::u16string(StemOf(archive)) + u".php"))
+      text = &*file_.Stub();
+  }
+  // Only entries with PHP code are files of the archive's project.
+  if (text == nullptr || text->find(u"<?") == std::u16string::npos) return std::nullopt;
+  return *text;
+}
+
+std::optional<std::u16string> WorkspacePharFile::GetPharEntryContent(const std::u16string& path) const {
+  if (own_) return own_->GetPharEntryContent(path);
+  if (referenced_) return referenced_->GetPharEntryContent(&path);
+  return std::nullopt;
+}
+
+std::u16string PharProjectsCollection::Key(std::u16string_view path) { return ForwardSlashes(path); }
 
 void PharProjectsCollection::AddOrUpdate(std::shared_ptr<PharProject> project) {
   if (!project) return;

@@ -4,12 +4,14 @@
 // goes or changes. The archive's own project of declarations grows over this.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "model/contracts/Projects.h"
 #include "model/phar/PharFile.h"
 #include "platform/Events.h"
 #include "platform/StringComparison.h"
@@ -26,10 +28,34 @@ class PharProject {
   PharProject(std::u16string path, Phar::PharFile file) : path_(std::move(path)), file_(std::move(file)) {}
   const std::u16string& Path() const { return path_; }
   const Phar::PharFile& File() const { return file_; }
+  // The text of the entry a path denotes: "phar://" and the archive's path,
+  // or the archive's path alone, followed by '/' and the entry's name; the
+  // archive's own path is its stub. None for another archive, a folder or
+  // an entry without PHP code.
+  std::optional<std::u16string> GetPharEntryContent(std::u16string_view path) const;
 
  private:
   std::u16string path_;
   Phar::PharFile file_;
+};
+
+// An archive the workspace serves: one found in its folders, or one that a
+// reference (a Composer package, a library) holds.
+class WorkspacePharFile {
+ public:
+  WorkspacePharFile() = default;
+  explicit WorkspacePharFile(std::shared_ptr<PharProject> own) : own_(std::move(own)) {}
+  explicit WorkspacePharFile(std::shared_ptr<Nodes::Project::IPharProject> referenced) : referenced_(std::move(referenced)) {}
+  explicit operator bool() const { return own_ || referenced_; }
+  // The archive of a workspace folder; null for a reference's.
+  const std::shared_ptr<PharProject>& Own() const { return own_; }
+  // The project of a reference's archive; null for the workspace's own.
+  const std::shared_ptr<Nodes::Project::IPharProject>& Referenced() const { return referenced_; }
+  std::optional<std::u16string> GetPharEntryContent(const std::u16string& path) const;
+
+ private:
+  std::shared_ptr<PharProject> own_;
+  std::shared_ptr<Nodes::Project::IPharProject> referenced_;
 };
 
 class PharProjectsCollection {

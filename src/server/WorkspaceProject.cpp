@@ -666,11 +666,14 @@ Task<void> WorkspaceProject::IndexingCompletedTask() {
     std::shared_lock<std::shared_mutex> alive(lifetime->Lock);
     WorkspaceProject* self = lifetime->Project;
     if (!self) throw Platform::OperationCanceledException();
+    // The references start the loading of the installed packages.
+    self->EnsureReferences();
     // Twice: a parse may add work to a queue already passed.
     for (int pass = 0; pass < 2; ++pass) {
       self->WaitForZero(self->folderCounter_);
       self->WaitForZero(self->readQueue_->IdleCounter());
       self->WaitForZero(self->parseQueue_->IdleCounter());
+      if (self->EnableComposerNodes()) self->WaitForZero(PendingComposerLoads());
     }
   });
 }
@@ -847,6 +850,15 @@ std::vector<std::shared_ptr<Nodes::Providers::IProjectReferences>> WorkspaceProj
       std::make_shared<PhpManualReferences>(const_cast<WorkspaceProject*>(this))};
   if (!additionalReferences_.empty()) providers.push_back(std::make_shared<AdditionalReferences>(additionalReferences_));
   return providers;
+}
+
+WorkspacePharFile WorkspaceProject::GetPharFile(std::u16string_view path) const {
+  if (auto own = phars_.TryGet(path)) return WorkspacePharFile(std::move(own));
+  auto references = ReferenceSnapshot();
+  for (const auto& reference : *references)
+    if (const auto* holder = dynamic_cast<const Nodes::Project::IProjectWithPharFiles*>(reference.get()))
+      if (auto phar = holder->GetPharFile(path)) return WorkspacePharFile(std::move(phar));
+  return WorkspacePharFile();
 }
 
 bool WorkspaceProject::IsUnitOpenInEditor(const PhpSourceUnit& unit) const {

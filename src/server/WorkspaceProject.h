@@ -239,7 +239,10 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   }
   ErrorBucket& Bucket() { return bucket_; }
   PharProjectsCollection& PharProjects() { return phars_; }
-  std::shared_ptr<PharProject> GetPharFile(std::u16string_view path) const { return phars_.TryGet(path); }
+  // The archive at the path: one of the folders' first, else the first that
+  // a reference holds (a Composer package's, a library's), in the order of
+  // the references. A reference's archive that cannot be read throws.
+  WorkspacePharFile GetPharFile(std::u16string_view path) const;
 
   // ---- logging ----
   Nodes::Providers::IProjectLogger* Logger() const override {

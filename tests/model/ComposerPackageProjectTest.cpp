@@ -193,6 +193,30 @@ struct CacheRootScope {
   ~CacheRootScope() { LibraryNodesProvider::SetPackageCacheRoot(previous); }
 };
 
+TEST(ComposerPackageProjectTest, APackageLoadedFromTheCacheServesItsArchivesThroughItsStubsLibrary) {
+  Fixture f;
+  CacheRootScope cache;
+  const fs::path archive = f.dir.Path() / "vendor/acme/x/bin/tool.phar";
+  if (!MakePhar(archive, {{"src/Tool.php", "<?php namespace Acme; class Tool {}"}})) GTEST_SKIP() << "php-cli cannot build archives here";
+  auto& provider = LibraryNodesProvider::Instance();
+  auto parsed = f.Make(Package(u"acme/x", u"1.0.0"));
+  parsed->ReadFiles(provider, {});
+  ASSERT_TRUE(parsed->TrySerializeAstToContentModel());
+  ASSERT_TRUE(provider.TryCacheStub(u"acme/x", u"1.0.0", parsed->CachedContent().get()));
+  parsed->Dispose();
+
+  // Nothing was read from the package's files, so the archive is opened on request.
+  auto cached = f.Make(Package(u"acme/x", u"1.0.0"));
+  ASSERT_TRUE(cached->TryGetComposerPackageFromCache(provider));
+  const std::u16string path = f.dir.U16("vendor/acme/x/bin/tool.phar"), entry = u"phar://" + path + u"/src/Tool.php";
+  auto phar = cached->GetPharFile(path);
+  ASSERT_NE(phar, nullptr);
+  EXPECT_EQ(phar->GetPharEntryContent(&entry), std::optional<std::u16string>(u"<?php namespace Acme; class Tool {}"));
+  EXPECT_EQ(cached->GetPharFile(f.dir.U16("vendor/acme/y/bin/tool.phar")), nullptr);
+  cached->Dispose();
+  EXPECT_EQ(cached->GetPharFile(path), nullptr);
+}
+
 TEST(ComposerPackageProjectTest, LaravelDataAndBladeComponentsAreThoseOfTheCachedStub) {
   Fixture f;
   CacheRootScope cache;

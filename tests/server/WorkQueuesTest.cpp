@@ -322,9 +322,13 @@ TEST(WorkQueuesTest, FilesAreReadParsedAndRefusedAsTheirContentSays) {
   EXPECT_TRUE(HasSyntaxErrors(fixture, broken));
   ASSERT_NE(project.GetNode(gone.ToString()), nullptr);
   // An archive, whatever the letter case of its extension; no file node.
-  auto phar = project.GetPharFile(u"/w/x.PHAR");
+  auto phar = project.GetPharFile(u"/w/x.PHAR").Own();
   ASSERT_NE(phar, nullptr);
   EXPECT_EQ(phar->File().GetManifest().Entries().size(), 1u);
+  // Its entries are read by their phar:// paths; the archive's own path is its stub.
+  EXPECT_EQ(project.GetPharFile(u"/w/x.phar").GetPharEntryContent(u"phar:///w/x.phar/a.php"), u"<?php a();");
+  EXPECT_EQ(project.GetPharFile(u"/w/x.phar").GetPharEntryContent(u"/w/x.PHAR"), u"<?php __HALT_COMPILER(); ?>\r\n");
+  EXPECT_EQ(project.GetPharFile(u"/w/x.phar").GetPharEntryContent(u"phar:///w/x.phar/b.php"), std::nullopt);
   EXPECT_EQ(project.GetNode(archive.ToString()), nullptr);
   EXPECT_TRUE(fixture.host.Logged(u"Parsing phar file /w/x.PHAR ...", false));
   // Too large to read: named in the log, not in the project.

@@ -8,6 +8,11 @@
 
 #include "analysis/errors/Err.h"
 #include "features/editor/EncodingHelper.h"
+#include "model/ComposerTestSupport.h"
+#include "model/composer/ComposerReferencesSetup.h"
+#include "model/composer/ComposerPackageProject.h"
+#include "model/library/LibraryNodeFromContent.h"
+#include "model/library/LibraryNodesProvider.h"
 #include "server/PhpSourceUnit.h"
 #include "text/Names.h"
 #include "WorkspaceTestSupport.h"
@@ -342,6 +347,85 @@ TEST(WorkspaceProjectTest, TheSourceUnitServiceIsTheServersOwn) {
   }
   // The other services stay the container's.
   EXPECT_NE(fixture.project->GetService<Quillon::PHP::Nodes::Project::IProjectFolderContentService>(), nullptr);
+}
+
+// The background passes of the Composer support start at once, over a
+// package cache of the test's own.
+struct ComposerAtOnce {
+  using Setup = Quillon::PHP::Composer::ComposerReferencesSetup;
+  using Provider = Quillon::PHP::Nodes::Builtin::LibraryNodesProvider;
+  explicit ComposerAtOnce(const TempDir& cache) : previousCache(Provider::PackageCacheRoot()) {
+    Provider::SetPackageCacheRoot(Utf8ToUtf16(cache.Path().string()));
+    Setup::Cooldown.store(std::chrono::milliseconds(0));
+    Setup::CooldownPoll.store(std::chrono::milliseconds(5));
+    Setup::QuietPeriod.store(std::chrono::milliseconds(0));
+    Setup::StorePoll.store(std::chrono::milliseconds(5));
+  }
+  ~ComposerAtOnce() {
+    Setup::Cooldown.store(std::chrono::milliseconds(2000));
+    Setup::CooldownPoll.store(std::chrono::milliseconds(100));
+    Setup::QuietPeriod.store(std::chrono::milliseconds(60000));
+    Setup::StorePoll.store(std::chrono::milliseconds(5000));
+    Provider::SetPackageCacheRoot(previousCache);
+  }
+  std::u16string previousCache;
+};
+
+TEST(WorkspaceProjectTest, PharArchivesOfComposerPackagesAreServedThroughTheWorkspace) {
+  using Quillon::PHP::Composer::ComposerPackageProject;
+  using Quillon::PHP::Nodes::Library::LibraryNodeFromContent;
+  TempDir dir, cache;
+  ComposerAtOnce composer(cache);
+  dir.Write("composer.json", R"({"require": {"acme/tools": "^1.2", "acme/edge": "dev-main"}})");
+  dir.Write("vendor/composer/installed.json", R"({"packages": [
+      {"name": "acme/tools", "version": "1.2.0", "dist": {"type": "zip"}, "install-path": "../acme/tools"},
+      {"name": "acme/edge", "version": "dev-main", "dist": {"type": "zip"}, "install-path": "../acme/edge"}]})");
+  dir.Write("vendor/acme/tools/src/Tools.php", "<?php namespace Acme; class Tools {}");
+  dir.Write("vendor/acme/edge/src/Edge.php", "<?php namespace Acme; class Edge {}");
+  const fs::path tools = dir.Path() / "vendor/acme/tools/bin/tool.phar", edge = dir.Path() / "vendor/acme/edge/bin/edge.phar";
+  using Quillon::Testing::ComposerTests::MakePhar;
+  if (!MakePhar(tools, {{"src/Tool.php", "<?php namespace Acme; class Tool {}"}}) ||
+      !MakePhar(edge, {{"src/EdgeTool.php", "<?php namespace Acme; class EdgeTool {}"}}))
+    GTEST_SKIP() << "php-cli cannot build archives here";
+  enum class Server { Package, Library, Folder };
+  struct Archive {
+    std::u16string path, entry;
+    std::optional<std::u16string> text;
+  };
+  const Archive toolsArchive{Utf8ToUtf16(tools.string()), u"/src/Tool.php", u"<?php namespace Acme; class Tool {}"},
+      edgeArchive{Utf8ToUtf16(edge.string()), u"/src/EdgeTool.php", u"<?php namespace Acme; class EdgeTool {}"};
+  struct Start {
+    const char* what;
+    bool excludeVendor;
+    Server tools, edge;
+  };
+  // With vendor left out of the walk only the packages hold the archives:
+  // a package read from its files serves its archive until it is stored,
+  // after which (and on the next start) the library of the stored packages
+  // opens it; the development version is never stored. Walked, the
+  // folder's own archives come first.
+  for (const Start& start : {Start{"first", true, Server::Library, Server::Package},
+                             Start{"from the cache", true, Server::Library, Server::Package},
+                             Start{"walked", false, Server::Folder, Server::Folder}}) {
+    SCOPED_TRACE(start.what);
+    WorkspaceFixture fixture;
+    if (start.excludeVendor) fixture.project->SetExclude({u"vendor"}).Get();
+    ASSERT_TRUE(fixture.project->AddFolder(dir.Uri()));
+    ASSERT_TRUE(fixture.WaitIndexed());
+    for (const auto& [archive, server] : {std::pair(toolsArchive, start.tools), std::pair(edgeArchive, start.edge)}) {
+      SCOPED_TRACE(Utf16ToUtf8(archive.path));
+      auto phar = fixture.project->GetPharFile(archive.path);
+      ASSERT_TRUE(phar);
+      EXPECT_EQ(phar.Own() != nullptr, server == Server::Folder);
+      EXPECT_EQ(dynamic_cast<const ComposerPackageProject::ComposerPharFile*>(phar.Referenced().get()) != nullptr,
+                server == Server::Package);
+      EXPECT_EQ(dynamic_cast<const LibraryNodeFromContent::PharProject*>(phar.Referenced().get()) != nullptr,
+                server == Server::Library);
+      EXPECT_EQ(phar.GetPharEntryContent(u"phar://" + archive.path + archive.entry), archive.text);
+      EXPECT_EQ(phar.GetPharEntryContent(u"phar://" + archive.path + u"/src/Missing.php"), std::nullopt);
+    }
+    EXPECT_FALSE(fixture.project->GetPharFile(Utf8ToUtf16((dir.Path() / "vendor/acme/tools/bin/none.phar").string())));
+  }
 }
 
 }  // namespace

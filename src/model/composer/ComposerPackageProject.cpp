@@ -340,10 +340,16 @@ void ComposerPackageProject::ReadPharFile(const std::u16string& path) {
 }
 
 std::shared_ptr<Nodes::Project::IPharProject> ComposerPackageProject::GetPharFile(std::u16string_view path) const {
-  std::lock_guard lock(pharMutex_);
-  if (!phars_) return nullptr;
-  auto it = phars_->find(std::u16string(path));
-  return it == phars_->end() ? nullptr : it->second;
+  {
+    std::lock_guard lock(pharMutex_);
+    if (phars_)
+      if (auto it = phars_->find(std::u16string(path)); it != phars_->end()) return it->second;
+  }
+  // Loaded from the cache, the package read no archive: the library of its
+  // stub opens the archives below the package's folder.
+  if (disposed_.load()) return nullptr;
+  if (const auto* library = dynamic_cast<const Nodes::Project::IProjectWithPharFiles*>(Source().get())) return library->GetPharFile(path);
+  return nullptr;
 }
 
 ComposerPackageProject::ComposerPharFile::ComposerPharFile(ComposerPackageProject& project, const Phar::PharFile& file)
