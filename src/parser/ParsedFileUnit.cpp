@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -133,7 +134,7 @@ bool ParsedUnit::ParseText(const std::u16string& text, LanguageFeatures features
     Lexer lexer(text, &Text::Encoding::UTF8(), errors, features, factory, 0, initialState);
     // The collection sits between the lexer and the parser and records the
     // comments, directives and code blocks as the parser pulls the tokens.
-    TokensCollection tokens(&lexer, dynamic_cast<const IDocBlocksContainer*>(factory));
+    TokensCollection tokens(&lexer, FastCast<const IDocBlocksContainer>(factory));
     Parser parser;
     Ast::GlobalCode* tree = parser.Parse(tokens, factory, features, errors, nullptr, nullptr);
     SetAst(tree);
