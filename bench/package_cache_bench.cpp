@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "model/composer/ComposerPackageProject.h"
 #include "model/library/LibraryNodesProvider.h"
@@ -69,8 +71,10 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
   }
   Setup setup;
   auto& provider = Nodes::Builtin::LibraryNodesProvider::Instance();
-  double parseSeconds = 0, storeSeconds = 0, loadSeconds = 0;
-  int64_t declarations = 0, loadedDeclarations = 0, fileBytes = 0, runs = 0;
+  // Medians: the machine is shared, and one slow run must not decide.
+  std::vector<double> parseMs, storeMs, loadMs;
+  int64_t declarations = 0, loadedDeclarations = 0, fileBytes = 0;
+  auto ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
   for (auto _ : state) {
     fs::remove_all(setup.cache);
     fs::create_directories(setup.cache);
@@ -91,28 +95,32 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
     auto storedAt = std::chrono::steady_clock::now();
     declarations = Declarations(*parsed);
     parsed->Dispose();
+    parseMs.push_back(ms(start, parsedAt));
+    storeMs.push_back(ms(parsedAt, storedAt));
 
-    auto cached = setup.Package();
-    auto loadStart = std::chrono::steady_clock::now();
-    if (!cached->TryGetComposerPackageFromCache(provider)) {
-      state.SkipWithError("the package was not found in the cache");
-      return;
+    // Several loads of the one stored file per parse: a load is short.
+    for (int load = 0; load < 5; ++load) {
+      auto cached = setup.Package();
+      auto loadStart = std::chrono::steady_clock::now();
+      if (!cached->TryGetComposerPackageFromCache(provider)) {
+        state.SkipWithError("the package was not found in the cache");
+        return;
+      }
+      loadMs.push_back(ms(loadStart, std::chrono::steady_clock::now()));
+      loadedDeclarations = Declarations(*cached);
+      cached->Dispose();
     }
-    auto loadedAt = std::chrono::steady_clock::now();
-    loadedDeclarations = Declarations(*cached);
-    cached->Dispose();
-
-    parseSeconds += std::chrono::duration<double>(parsedAt - start).count();
-    storeSeconds += std::chrono::duration<double>(storedAt - parsedAt).count();
-    loadSeconds += std::chrono::duration<double>(loadedAt - loadStart).count();
     auto path = Nodes::Builtin::LibraryNodesProvider::PackageCachePath(u"wordpress/wordpress", u"6.1.1");
     fileBytes = path ? static_cast<int64_t>(fs::file_size(Quillon::Platform::Utf16ToUtf8(*path))) : 0;
-    ++runs;
   }
-  state.counters["parse_ms"] = parseSeconds * 1000 / static_cast<double>(runs);
-  state.counters["store_ms"] = storeSeconds * 1000 / static_cast<double>(runs);
-  state.counters["load_ms"] = loadSeconds * 1000 / static_cast<double>(runs);
-  state.counters["load_over_parse"] = loadSeconds / parseSeconds;
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  };
+  state.counters["parse_ms"] = median(parseMs);
+  state.counters["store_ms"] = median(storeMs);
+  state.counters["load_ms"] = median(loadMs);
+  state.counters["load_over_parse"] = median(loadMs) / median(parseMs);
   state.counters["declarations"] = static_cast<double>(declarations);
   state.counters["loaded_declarations"] = static_cast<double>(loadedDeclarations);
   state.counters["cache_bytes"] = static_cast<double>(fileBytes);

@@ -857,7 +857,7 @@ WorkspacePharFile WorkspaceProject::GetPharFile(std::u16string_view path) const 
   if (auto own = phars_.TryGet(path)) return WorkspacePharFile(std::move(own));
   auto references = ReferenceSnapshot();
   for (const auto& reference : *references)
-    if (const auto* holder = dynamic_cast<const Nodes::Project::IProjectWithPharFiles*>(reference.get()))
+    if (const auto* holder = FastCast<const Nodes::Project::IProjectWithPharFiles>(reference.get()))
       if (auto phar = holder->GetPharFile(path)) return WorkspacePharFile(std::move(phar));
   return WorkspacePharFile();
 }

@@ -177,6 +177,51 @@ TEST(ComposerReferencesTest, AnEmptyCacheAsksTheRemoteCheckOnceForTheCacheablePa
   EXPECT_EQ(requests[0].Body, R"([{"name":"acme/lib","version":"2.3.1"}])");
 }
 
+TEST(ComposerReferencesTest, ManyCachedPackagesLoadTogetherAndTheMissingOnesAreAskedForInTheirOrder) {
+  ShortWaits waits;
+  Quillon::Testing::LoopbackHttpServer server;
+  server.Answer(200, "[]");
+  TempDir dir;
+  dir.Write("composer.json", R"({"require": {}})");
+  std::string installed = R"({"packages": [)";
+  const int count = 12;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "acme/p" + std::to_string(i);
+    installed += (i ? "," : "") + std::string(R"({"name": ")") + name + R"(", "version": "1.0.)" + std::to_string(i) +
+                 R"(", "dist": {"type": "zip"}, "install-path": "../)" + name + R"("})";
+    dir.Write("vendor/" + name + "/src/C.php", "<?php namespace Acme; class C" + std::to_string(i) + " { function m($a, &$b) {} }");
+  }
+  dir.Write("vendor/composer/installed.json", installed + "]}");
+  {
+    FolderProject project(dir.U16());
+    project.References();
+    WaitForPackages();
+  }
+  // Two stored packages gone: the rest load in the fast pass.
+  for (int i : {3, 8}) {
+    auto path = Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::PackageCachePath(
+        Quillon::Platform::Utf8ToUtf16("acme/p" + std::to_string(i)), Quillon::Platform::Utf8ToUtf16("1.0." + std::to_string(i)));
+    ASSERT_TRUE(path);
+    ASSERT_TRUE(fs::remove(Quillon::Platform::Utf16ToUtf8(*path)));
+  }
+  Quillon::PHP::Composer::CacheWebApi::SetBaseAddress(server.BaseAddress());
+  FolderProject second(dir.U16());
+  second.References();
+  WaitForPackages();
+  Quillon::PHP::Composer::CacheWebApi::SetBaseAddress("");
+  EXPECT_TRUE(second.logger.Contains(u"Loaded 10 package(s) from cache in ", 0));
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Body, R"([{"name":"acme/p3","version":"1.0.3"},{"name":"acme/p8","version":"1.0.8"}])");
+  for (int i = 0; i < count; ++i) {
+    auto type = second.Tables()->GetClass(Name(Quillon::Platform::Utf8ToUtf16("Acme\\C" + std::to_string(i))));
+    ASSERT_NE(type, nullptr) << i;
+    auto method = type->GetMethod(Quillon::PHP::Syntax::Name(u"m"), nullptr);
+    ASSERT_NE(method, nullptr) << i;
+    EXPECT_TRUE(method->IsParamByRef(1));
+  }
+}
+
 TEST(ComposerReferencesTest, APackageFileChangedAfterTheLoadIsPickedUp) {
   ShortWaits waits;
   TempDir dir;

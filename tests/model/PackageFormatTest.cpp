@@ -106,6 +106,77 @@ TEST(PackageFormat, TheReaderIsLenientAndCaseSensitive) {
     EXPECT_THROW(LibraryNodeContentContext::ReadContent(bad), Platform::JsonException) << bad;
 }
 
+// A package the size of a large framework: every list long enough to be read
+// in pieces, texts with escapes and brackets in them.
+LibraryNodeContent LargePackage() {
+  LibraryNodeContent content = EmptyPackage();
+  for (int i = 0; i < 3000; ++i) {
+    auto f = FunctionRecord(u"acme_f" + Platform::Utf8ToUtf16(std::to_string(i)));
+    auto p = std::make_shared<Manual::Model::FunctionParameter>();
+    p->Name = u"a";
+    p->InitialValue = u"['}', \"]\\\\\", {$x}]";
+    f->Parameters = std::vector{p, std::shared_ptr<Manual::Model::FunctionParameter>()};
+    f->Uri = u"src/functions.php#" + Platform::Utf8ToUtf16(std::to_string(i));
+    content.Functions.push_back(f);
+    auto c = std::make_shared<Manual::Model::ConstantOrProperty>();
+    c->Name = u"ACME_C" + Platform::Utf8ToUtf16(std::to_string(i));
+    c->Value = u"\"{[\\u00e9]}\"";
+    content.Constants.push_back(c);
+  }
+  for (int i = 0; i < 400; ++i) {
+    auto t = std::make_shared<Manual::Model::Type>();
+    t->Name = u"Acme\\T" + Platform::Utf8ToUtf16(std::to_string(i));
+    t->Interfaces = std::vector<std::u16string>{u"Countable"};
+    for (int m = 0; m < 4; ++m) t->Methods.push_back(FunctionRecord(u"m" + Platform::Utf8ToUtf16(std::to_string(m))));
+    content.Types.push_back(t);
+    content.ClassAliases.push_back(std::make_shared<Manual::Model::ClassAlias>(u"A" + Platform::Utf8ToUtf16(std::to_string(i)), *t->Name));
+  }
+  return content;
+}
+
+TEST(PackageFormat, ALargeFileReadsAsItWasWrittenWhateverItsForm) {
+  const LibraryNodeContent content = LargePackage();
+  const std::string json = LibraryNodeContentContext::ToJson(content);
+  ASSERT_GT(json.size(), size_t(400) << 10);
+  auto insertAt = [&json](std::string_view after, std::string_view text) {
+    std::string changed = json;
+    changed.insert(changed.find(after) + after.size(), text);
+    return changed;
+  };
+  const size_t types = json.find(R"("t":[)");
+  // The lenient forms and a list given twice read as the one-pass reader reads them.
+  LibraryNodeContent laterList = content;
+  laterList.Functions = {FunctionRecord(u"only")};
+  struct Case {
+    const char* what;
+    std::string json;
+    const LibraryNodeContent& expected;
+  };
+  for (const Case& c : {Case{"as written", json, content}, Case{"with a byte-order mark", "\xEF\xBB\xBF" + json, content},
+                        Case{"with a comment", insertAt(R"("acme_f1500"},)", "/* ] } */"), content},
+                        Case{"with a trailing comma", json.substr(0, types - 2) + ",]," + json.substr(types), content},
+                        Case{"with a list given twice, the later one kept", insertAt("{", R"("f":[{"n":"only"}],)"), content},
+                        Case{"with a list given twice, the later one short", json.substr(0, json.size() - 1) + R"(,"f":[{"n":"only"}]})",
+                             laterList}}) {
+    SCOPED_TRACE(c.what);
+    auto back = LibraryNodeContentContext::ReadContent(c.json);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(LibraryNodeContentContext::Equals(*back, c.expected));
+  }
+
+  // A fault deep in a long list is reported where its value starts in the file.
+  const std::string bad = R"("n":"acme_f2900")";
+  std::string broken = json;
+  const size_t at = broken.find(bad);
+  broken.replace(at, bad.size(), R"("n":2900)");
+  try {
+    LibraryNodeContentContext::ReadContent(broken);
+    ADD_FAILURE() << "a number was read as a name";
+  } catch (const Platform::JsonException& e) {
+    EXPECT_NE(std::string(e.what()).find("(at byte " + std::to_string(at + 4) + ")"), std::string::npos) << e.what();
+  }
+}
+
 TEST(PackageFormat, PackageIdsLeaveOutANullVersion) {
   std::vector<Nodes::Builtin::StubId> ids{{u"acme/util", std::nullopt}, {u"acme/log", u"2.0"}};
   EXPECT_EQ(LibraryNodeContentContext::ToJson(ids), R"([{"name":"acme/util"},{"name":"acme/log","version":"2.0"}])");

@@ -349,7 +349,7 @@ std::shared_ptr<Nodes::Project::IPharProject> ComposerPackageProject::GetPharFil
   // Loaded from the cache, the package read no archive: the library of its
   // stub opens the archives below the package's folder.
   if (disposed_.load()) return nullptr;
-  if (const auto* library = dynamic_cast<const Nodes::Project::IProjectWithPharFiles*>(Source().get())) return library->GetPharFile(path);
+  if (const auto* library = FastCast<const Nodes::Project::IProjectWithPharFiles>(Source().get())) return library->GetPharFile(path);
   return nullptr;
 }
 

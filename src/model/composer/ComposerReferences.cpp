@@ -9,6 +9,8 @@
 #include <ios>
 #include <thread>
 
+#include <tbb/parallel_for.h>
+
 #include "analysis/PathUtils.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/composer/ComposerReferencesSetup.h"
@@ -230,14 +232,21 @@ int32_t ComposerReferences::InitializeFromCacheFast(const ComposerNode& node, co
   int32_t total = 0;
   for (int sweep = 0; sweep < 2; ++sweep) {
     const auto start = std::chrono::steady_clock::now();
-    int32_t count = 0;
+    // Each package's file is read and made a library on its own, so the
+    // packages load side by side; what is missing is listed in the order of
+    // the installed packages all the same.
+    std::atomic<int32_t> loaded{0};
+    std::vector<char> absent(packages.size(), 0);
+    tbb::parallel_for(size_t(0), packages.size(), [&](size_t i) {
+      const auto& package = packages[i];
+      if (disposed_.load() || node.IsDisposed() || package->IsCached()) return;
+      if (package->TryGetComposerPackageFromCache(provider)) loaded.fetch_add(1);
+      else if (package->IsCacheableVersion()) absent[i] = 1;
+    });
+    const int32_t count = loaded.load();
     std::vector<Nodes::Builtin::StubId> missing;
-    for (const auto& package : packages) {
-      if (disposed_.load() || node.IsDisposed()) break;
-      if (package->IsCached()) continue;
-      if (package->TryGetComposerPackageFromCache(provider)) ++count;
-      else if (package->IsCacheableVersion()) missing.push_back(package->AsStubId());
-    }
+    for (size_t i = 0; i < packages.size(); ++i)
+      if (absent[i]) missing.push_back(packages[i]->AsStubId());
     total += count;
     if (count > 0 && !node.IsDisposed())
       Log(0, u"Loaded " + Platform::Utf8ToUtf16(std::to_string(count)) + u" package(s) from cache in " +

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
+
+#include <tbb/parallel_for.h>
 
 #include "model/library/JsonRecords.h"
 
@@ -35,6 +38,280 @@ std::string_view WithoutBom(std::string_view json) {
   return json;
 }
 
+// ---- a large package file read on several threads ----
+//
+// A package file is one object whose few lists hold thousands of records;
+// read in one pass, a large framework's file keeps one thread busy for tens
+// of milliseconds. Cut between the records of its long lists, the pieces are
+// read by the same record reader side by side and joined in order, and the
+// rest of the object (the lists left empty) is read on its own. The cuts come
+// from a scan that knows strict JSON only (strings with their escapes,
+// brackets, commas): whatever it does not recognise (a comment, a trailing
+// comma, a list given twice, an escaped key), and any failure while the
+// pieces are read, leaves the file to the one-pass reader, so the answer,
+// errors included, stays the one-pass reader's.
+
+// Below this a file is read in one pass: threads would cost more than they save.
+constexpr size_t kSplitFileBytes = size_t(256) << 10;
+// A list shorter than this stays in the rest of the object.
+constexpr size_t kSplitListBytes = size_t(32) << 10;
+// The text of one piece, about.
+constexpr size_t kPieceBytes = size_t(48) << 10;
+
+class StrictScanner {
+ public:
+  static constexpr size_t npos = std::string_view::npos;
+  explicit StrictScanner(std::string_view text) : text_(text) {}
+
+  size_t SkipSpace(size_t pos) const {
+    while (pos < text_.size() && (text_[pos] == ' ' || text_[pos] == '\n' || text_[pos] == '\r' || text_[pos] == '\t')) ++pos;
+    return pos;
+  }
+  // Past the closing quote of the string that opens at pos.
+  size_t StringEnd(size_t pos) const {
+    for (++pos; pos < text_.size(); ++pos) {
+      if (text_[pos] == '\\') ++pos;
+      else if (text_[pos] == '"') return pos + 1;
+    }
+    return npos;
+  }
+  // Past the value that starts at pos; npos where strict JSON cannot go on.
+  size_t ValueEnd(size_t pos) const {
+    if (pos >= text_.size()) return npos;
+    const char first = text_[pos];
+    if (first == '"') return StringEnd(pos);
+    if (first != '{' && first != '[') {
+      while (pos < text_.size() && !IsDelimiter(text_[pos])) ++pos;
+      return pos;
+    }
+    int depth = 0;
+    while (pos < text_.size()) {
+      const char c = text_[pos];
+      if (c == '"') {
+        pos = StringEnd(pos);
+        if (pos == npos) return npos;
+        continue;
+      }
+      if (c == '/') return npos;  // a comment
+      if (c == '{' || c == '[') ++depth;
+      else if ((c == '}' || c == ']') && --depth == 0) return pos + 1;
+      ++pos;
+    }
+    return npos;
+  }
+
+ private:
+  static bool IsDelimiter(char c) {
+    return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '/';
+  }
+  std::string_view text_;
+};
+
+// One key of the top-level object and where its value lies.
+struct Member {
+  std::string_view Key;  // as written, without the quotes
+  size_t Begin = 0;
+  size_t End = 0;
+};
+
+// The members of the top-level object; false for anything else.
+bool ScanMembers(std::string_view text, std::vector<Member>& members) {
+  const StrictScanner scan(text);
+  size_t pos = scan.SkipSpace(0);
+  if (pos >= text.size() || text[pos] != '{') return false;
+  pos = scan.SkipSpace(pos + 1);
+  if (pos < text.size() && text[pos] == '}') return scan.SkipSpace(pos + 1) == text.size();
+  while (pos < text.size()) {
+    if (text[pos] != '"') return false;
+    const size_t keyEnd = scan.StringEnd(pos);
+    if (keyEnd == StrictScanner::npos) return false;
+    Member member;
+    member.Key = text.substr(pos + 1, keyEnd - pos - 2);
+    if (member.Key.find('\\') != std::string_view::npos) return false;
+    pos = scan.SkipSpace(keyEnd);
+    if (pos >= text.size() || text[pos] != ':') return false;
+    member.Begin = scan.SkipSpace(pos + 1);
+    member.End = scan.ValueEnd(member.Begin);
+    if (member.End == StrictScanner::npos || member.End == member.Begin) return false;
+    members.push_back(member);
+    pos = scan.SkipSpace(member.End);
+    if (pos >= text.size()) return false;
+    if (text[pos] == '}') return scan.SkipSpace(pos + 1) == text.size();
+    if (text[pos] != ',') return false;
+    pos = scan.SkipSpace(pos + 1);
+  }
+  return false;
+}
+
+// The pieces of the list in [begin, end): each a run of whole elements, as
+// written, commas between them included; false when it is no plain list.
+bool CutList(std::string_view text, size_t begin, size_t end, std::vector<std::string_view>& pieces) {
+  const StrictScanner scan(text);
+  if (text[begin] != '[') return false;
+  size_t pos = scan.SkipSpace(begin + 1);
+  if (pos < end && text[pos] == ']') return false;  // empty: nothing to cut
+  size_t pieceStart = pos;
+  while (pos < end) {
+    const size_t elementEnd = scan.ValueEnd(pos);
+    if (elementEnd == StrictScanner::npos || elementEnd == pos || elementEnd > end) return false;
+    pos = scan.SkipSpace(elementEnd);
+    if (pos >= end) return false;
+    if (text[pos] == ']') {
+      if (pos + 1 != end) return false;
+      pieces.push_back(text.substr(pieceStart, elementEnd - pieceStart));
+      return true;
+    }
+    if (text[pos] != ',') return false;
+    pos = scan.SkipSpace(pos + 1);
+    if (pos >= end || text[pos] == ']') return false;  // a trailing comma
+    if (elementEnd - pieceStart >= kPieceBytes) {
+      pieces.push_back(text.substr(pieceStart, elementEnd - pieceStart));
+      pieceStart = pos;
+    }
+  }
+  return false;
+}
+
+// The text of a list made of one piece's elements.
+Platform::JsonChunkSource ListSourceOf(std::string_view piece) {
+  return [piece, pos = size_t(0)](char* buffer, size_t count) mutable -> size_t {
+    // pos counts the opening bracket, the piece and the closing one.
+    size_t written = 0;
+    while (written < count && pos < piece.size() + 2) {
+      if (pos == 0) {
+        buffer[written++] = '[';
+        ++pos;
+      } else if (pos <= piece.size()) {
+        const size_t n = std::min(count - written, piece.size() - (pos - 1));
+        std::copy_n(piece.data() + (pos - 1), n, buffer + written);
+        written += n;
+        pos += n;
+      } else {
+        buffer[written++] = ']';
+        ++pos;
+      }
+    }
+    return written;
+  };
+}
+
+template <class T>
+struct ListElement {
+  using Type = void;
+};
+template <class E>
+struct ListElement<std::vector<E>> {
+  using Type = E;
+};
+template <class E>
+struct ListElement<std::optional<std::vector<E>>> {
+  using Type = E;
+};
+
+// A list of the record cut into pieces: read piece by piece, then joined.
+class SplitList {
+ public:
+  virtual ~SplitList() = default;
+  std::vector<std::string_view> Pieces;
+  size_t Begin = 0, End = 0;
+  // Before the pieces are read, each on a thread of its own.
+  virtual void Prepare() = 0;
+  virtual void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) = 0;
+  virtual void Join(LibraryNodeContent& content) = 0;
+};
+
+template <class Field, class E>
+class SplitListOf final : public SplitList {
+ public:
+  explicit SplitListOf(Field LibraryNodeContent::*field) : field_(field) {}
+  void Prepare() override { read_.resize(Pieces.size()); }
+  void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
+    read_[piece] = Manual::Json::ReadValue<std::vector<E>>(ListSourceOf(Pieces[piece]), options, syntax);
+  }
+  void Join(LibraryNodeContent& content) override {
+    // The rest of the object read this list as the empty one.
+    std::vector<E>* target;
+    if constexpr (std::is_same_v<Field, std::vector<E>>) target = &(content.*field_);
+    else target = &(content.*field_).emplace();
+    size_t count = 0;
+    for (const auto& piece : read_) count += piece.size();
+    target->clear();
+    target->reserve(count);
+    for (auto& piece : read_) std::move(piece.begin(), piece.end(), std::back_inserter(*target));
+  }
+
+ private:
+  Field LibraryNodeContent::*field_;
+  std::vector<std::vector<E>> read_;
+};
+
+// The file read in pieces on several threads; null when it is not cut (the
+// caller then reads it in one pass).
+std::shared_ptr<LibraryNodeContent> ReadInPieces(std::string_view json, const Platform::JsonReadOptions& options,
+                                                 Platform::JsonSyntax syntax) {
+  if (json.size() < kSplitFileBytes || json.size() > options.MaxLength || options.MaxDepth < 2) return nullptr;
+  std::vector<Member> members;
+  if (!ScanMembers(json, members)) return nullptr;
+  std::vector<std::unique_ptr<SplitList>> lists;
+  std::apply(
+      [&](const auto&... key) {
+        auto consider = [&](const auto& k) {
+          using Field = std::remove_cvref_t<decltype(std::declval<LibraryNodeContent&>().*(k.Field))>;
+          using E = typename ListElement<Field>::Type;
+          if constexpr (!std::is_void_v<E>) {
+            const Member* found = nullptr;
+            for (const Member& member : members)
+              if (member.Key == k.Name) {
+                if (found) return;  // given twice: the later one wins, which the one-pass reader knows
+                found = &member;
+              }
+            if (!found || found->End - found->Begin < kSplitListBytes) return;
+            auto list = std::make_unique<SplitListOf<Field, E>>(static_cast<Field LibraryNodeContent::*>(k.Field));
+            list->Begin = found->Begin;
+            list->End = found->End;
+            if (CutList(json, found->Begin, found->End, list->Pieces) && !list->Pieces.empty()) lists.push_back(std::move(list));
+          }
+        };
+        (consider(key), ...);
+      },
+      Manual::Model::RecordKeys<LibraryNodeContent>::Keys);
+  if (lists.empty()) return nullptr;
+
+  // The rest of the object, each cut list written as the empty one.
+  std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a->Begin < b->Begin; });
+  std::string rest;
+  rest.reserve(json.size() / 16);
+  size_t copied = 0;
+  for (const auto& list : lists) {
+    rest.append(json.substr(copied, list->Begin - copied));
+    rest.append("[]");
+    copied = list->End;
+  }
+  rest.append(json.substr(copied));
+
+  // In a piece the records sit one level higher than in the file.
+  Platform::JsonReadOptions pieceOptions = options;
+  pieceOptions.MaxDepth = options.MaxDepth - 1;
+  std::vector<std::pair<SplitList*, size_t>> work;
+  for (const auto& list : lists)
+    for (size_t piece = 0; piece < list->Pieces.size(); ++piece) work.emplace_back(list.get(), piece);
+  for (const auto& list : lists) list->Prepare();
+  std::shared_ptr<LibraryNodeContent> content;
+  try {
+    tbb::parallel_for(size_t(0), work.size() + 1, [&](size_t index) {
+      if (index == work.size()) {
+        content = Manual::Json::ReadRecord<LibraryNodeContent>(SourceOf(rest), options, syntax);
+        return;
+      }
+      work[index].first->Read(work[index].second, pieceOptions, syntax);
+    });
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (!content) return nullptr;
+  for (const auto& list : lists) list->Join(*content);
+  return content;
+}
 }  // namespace
 
 size_t StubId::GetHashCode() const {
@@ -54,8 +331,9 @@ std::u16string StubId::ToJsonGzFileName(std::u16string_view name, std::u16string
 }
 
 std::shared_ptr<LibraryNodeContent> LibraryNodeContentContext::ReadContent(std::string_view json) {
-  return Manual::Json::ReadRecord<LibraryNodeContent>(SourceOf(WithoutBom(json)), PackageOptions(),
-                                                      Platform::JsonSyntax::Lenient);
+  json = WithoutBom(json);
+  if (auto content = ReadInPieces(json, PackageOptions(), Platform::JsonSyntax::Lenient)) return content;
+  return Manual::Json::ReadRecord<LibraryNodeContent>(SourceOf(json), PackageOptions(), Platform::JsonSyntax::Lenient);
 }
 
 std::optional<std::vector<StubId>> LibraryNodeContentContext::ReadStubIds(std::string_view json) {
