@@ -58,26 +58,38 @@ void AppendCodePointUtf16(uint32_t codePoint, std::u16string& out) {
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
-  out.reserve(out.size() + n);
+  // Every byte gives at most one unit (a four-byte sequence two), so the
+  // text is written in place and trimmed after: the books' texts are read
+  // through here, and appending unit by unit was most of the cost.
+  const size_t start = out.size();
+  out.resize(start + n);
+  char16_t* d = out.data() + start;
   size_t i = 0;
   while (i < n) {
     unsigned char c = s[i];
     if (c < 0x80) {
-      out.push_back(c);
+      *d++ = c;
       ++i;
       continue;
     }
     uint32_t cp;
     size_t broken;
     if (size_t len = DecodeSequence(s, n, i, cp, broken)) {
-      AppendCodePointUtf16(cp, out);
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        *d++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *d++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      } else {
+        *d++ = static_cast<char16_t>(cp);
+      }
       i += len;
     } else {
       // A broken sequence yields one replacement character.
-      out.push_back(kReplacement);
+      *d++ = kReplacement;
       i += broken;
     }
   }
+  out.resize(static_cast<size_t>(d - out.data()));
 }
 
 bool TryUtf8ToUtf16Strict(std::string_view utf8, std::u16string& out) {

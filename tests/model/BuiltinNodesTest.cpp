@@ -231,6 +231,65 @@ TEST(LibraryFromContent, FunctionAliasesWithoutASignatureTakeTheirTargets) {
   EXPECT_EQ(function(u"method_alias")->ParamsCount(), 0);
 }
 
+// Filled book by book, a library holds what it holds built from the books
+// merged into one content: the same nodes in the same order, aliases signed
+// by a target in an earlier, the same or a later book.
+TEST(LibraryFromContent, FilledContentByContentEqualsTheMergedContent) {
+  const char* books[] = {
+      R"({"f":[{"n":"sizeof","k":"count"},{"n":"twice","t":"int","p":[{"n":"a"}]},
+               {"n":"old","k":"strlen","c":{"d":"8.1"}}],
+          "c":[{"n":"E_ONE","v":"1"},{"n":"true"}],
+          "t":[{"n":"Base","m":[{"n":"run","p":[]}]}],
+          "a":[{"a":"Later","c":"Derived"}]})",
+      R"({"f":[{"n":"count","t":"int","p":[{"n":"value"},{"n":"mode","v":"0"}]},{"n":"strlen","p":[{"n":"s"}]},
+               {"n":"twice","p":[{"n":"a"},{"n":"b"}]},{"n":"pos","k":"strlen"},{"n":"lost","k":"nowhere"}],
+          "t":[{"n":"Derived","b":"Base"}],
+          "a":[{"a":"Early","c":"Base"}]})",
+      R"({"f":[{"n":"late_alias","k":"TWICE"},{"n":"Old","p":[{"n":"x"}]}],"c":[{"n":"E_ONE","v":"2"}]})"};
+  std::vector<std::shared_ptr<Model::Content>> contents;
+  Builtin::LibraryNodeContent merged;
+  for (const char* json : books) {
+    contents.push_back(Manual::ContentJsonContext::ReadContent(json));
+    ASSERT_TRUE(contents.back());
+    Builtin::LibraryNodesProvider::Add(merged, contents.back().get());
+  }
+  auto eager = Library::LibraryNodeFromContent::Create(merged, u"m", u"en");
+  int reopened = 0;
+  auto filled = std::make_shared<Library::LibraryNodeFromContent>(
+      Library::LibraryNodeFromContent::Incremental{[&](size_t i) -> std::shared_ptr<const Model::Content> {
+        ++reopened;
+        return contents[i];
+      }},
+      u"m", u"en");
+  for (size_t i = 0; i < contents.size(); ++i) filled->AddContent(*contents[i], i);
+  filled->Finish();
+  EXPECT_GE(reopened, 1);  // "pos" and "late_alias" name targets of earlier books
+
+  auto describe = [](const Library::LibraryNode& library) {
+    std::vector<std::u16string> lines;
+    for (const auto& node : library.FunctionNodes()) {
+      auto* function = dynamic_cast<const Tables::ITableFunction*>(node.get());
+      lines.push_back(u"f " + std::u16string(node->Name()) + u"/" +
+                      Platform::Utf8ToUtf16(std::to_string(function ? function->ParamsCount() : -1)));
+    }
+    for (const auto& node : library.ConstantNodes()) lines.push_back(u"c " + std::u16string(node->Name()));
+    for (const auto& type : library.Types()) lines.push_back(u"t " + std::u16string(type->Name()));
+    return lines;
+  };
+  EXPECT_EQ(describe(*filled), describe(*eager));
+  for (const char16_t* name : {u"sizeof", u"pos", u"late_alias", u"lost", u"twice", u"old"}) {
+    auto a = filled->GetFunction(Syntax::QualifiedName::Parse(name, false));
+    auto b = eager->GetFunction(Syntax::QualifiedName::Parse(name, false));
+    ASSERT_TRUE(a && b) << Platform::Utf16ToUtf8(name);
+    EXPECT_EQ(a->ParamsCount(), b->ParamsCount()) << Platform::Utf16ToUtf8(name);
+  }
+  EXPECT_EQ(filled->GetFunction(Syntax::QualifiedName::Parse(u"sizeof", false))->ParamsCount(), 2);
+  EXPECT_EQ(filled->GetFunction(Syntax::QualifiedName::Parse(u"late_alias", false))->ParamsCount(), 1);
+  for (const char16_t* name : {u"Early", u"Later"})
+    EXPECT_TRUE(filled->GetClass(Syntax::QualifiedName::Parse(name, false))) << Platform::Utf16ToUtf8(name);
+  EXPECT_THROW(filled->AddContent(*contents[0], 0), std::logic_error);
+}
+
 TEST(LibraryFromContent, ServicesConfigsAndComponents) {
   Builtin::LibraryNodeContent content;
   auto service = [&](std::u16string name, std::optional<std::u16string> cls, std::optional<std::u16string> alias) {

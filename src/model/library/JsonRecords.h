@@ -143,7 +143,9 @@ class RecordFrame final : public Frame {
     int index = 0;
     std::apply(
         [&](const auto&... k) {
-          (void)((k.Name.size() == key.size() && k.Name == key ? (field_ = index, reader.SetKey(k.Name), true) : (++index, false)) ||
+          (void)((k.Name.size() == key.size() && (key.empty() || k.Name.front() == key.front()) && k.Name == key
+                      ? (field_ = index, reader.SetKey(k.Name), true)
+                      : (++index, false)) ||
                  ...);
         },
         RecordKeys<R>::Keys);

@@ -103,21 +103,45 @@ void LibraryNode::Sort(NodeList& nodes, bool caseSensitive) {
   // The comparer's order, with what it asks of each node (its qualified
   // name, whether it is deprecated) taken once per node rather than once per
   // comparison: a core-sized book sorts thousands of nodes.
+  // An ASCII name (nearly every one) also gets its parts joined by NUL,
+  // upper-cased for the case-blind order: one plain comparison of those
+  // orders two names as the comparer does part by part (NUL sorts below
+  // every character, as a part's end does below a longer part).
   struct Keyed {
     std::optional<Syntax::QualifiedName> Qualified;
     std::u16string_view Name;
     int32_t Live;
     size_t Index;
+    bool Ascii;
+    std::u16string Folded;
+  };
+  auto fold = [caseSensitive](std::u16string& into, std::u16string_view part) {
+    for (char16_t c : part) {
+      if (c == 0 || c >= 0x80) return false;
+      into.push_back(!caseSensitive && c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c);
+    }
+    return true;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
     const BaseLibraryNode* node = nodes[i].get();
-    Keyed k{std::nullopt, {}, 0, i};
+    Keyed k{std::nullopt, {}, 0, i, false, {}};
     if (node) {
       if (auto* q = FastCast<const INodeWithQualifiedName>(node)) k.Qualified = q->QualifiedName();
       k.Name = node->Name();
       k.Live = node->Compatibility()->IsDeprecated() ? 0 : 1;
+      k.Ascii = true;
+      if (k.Qualified) {
+        for (const auto& part : k.Qualified->Namespaces()) {
+          k.Ascii = k.Ascii && fold(k.Folded, part.Value());
+          k.Folded.push_back(u'\0');
+        }
+        k.Ascii = k.Ascii && fold(k.Folded, k.Qualified->Name().Value());
+      } else {
+        k.Ascii = fold(k.Folded, k.Name);
+      }
+      if (!k.Ascii) k.Folded.clear();
     }
     keyed.push_back(std::move(k));
   }
@@ -126,7 +150,9 @@ void LibraryNode::Sort(NodeList& nodes, bool caseSensitive) {
     const BaseLibraryNode* nb = nodes[b.Index].get();
     if (na == nb) return false;
     if (!na || !nb) return !na;
-    int32_t c = a.Qualified && b.Qualified ? comparer.Compare(*a.Qualified, *b.Qualified) : comparer.CompareText(a.Name, b.Name);
+    int32_t c;
+    if (a.Ascii && b.Ascii && a.Qualified.has_value() == b.Qualified.has_value()) c = a.Folded.compare(b.Folded);
+    else c = a.Qualified && b.Qualified ? comparer.Compare(*a.Qualified, *b.Qualified) : comparer.CompareText(a.Name, b.Name);
     if (c != 0) return c < 0;
     return b.Live - a.Live < 0;
   };

@@ -35,26 +35,18 @@ std::u16string LowerAscii(std::u16string_view text) {
 
 // The books describe a function alias ("sizeof" of "count") by its target
 // alone, without parameters: made as it stands it would take no arguments.
-// Such an alias takes the signature of its target function in the same
-// content (aliases of methods, "Class::method", stay as they are).
-std::vector<std::optional<PHP::Manual::Model::Function>> SignedAliases(const PHP::Manual::Model::Content& content) {
-  std::vector<std::optional<PHP::Manual::Model::Function>> signed_(content.Functions.size());
-  std::unordered_map<std::u16string, const PHP::Manual::Model::Function*> byName;
-  for (size_t i = 0; i < content.Functions.size(); ++i) {
-    const auto& record = content.Functions[i];
-    if (!record || !record->Alias || record->Parameters) continue;
-    if (byName.empty())
-      for (const auto& other : content.Functions)
-        if (other && other->Name && other->Parameters) byName.emplace(LowerAscii(*other->Name), other.get());
-    const auto it = byName.find(LowerAscii(*record->Alias));
-    if (it == byName.end()) continue;
-    auto& made = signed_[i].emplace(*record);
-    made.Parameters = it->second->Parameters;
-    if (!made.ReturnType) made.ReturnType = it->second->ReturnType;
-    if (!made.ReturnTypeHint) made.ReturnTypeHint = it->second->ReturnTypeHint;
-    if (!made.Throws) made.Throws = it->second->Throws;
-  }
-  return signed_;
+// Such an alias takes the signature of the first function of its target's
+// name, with parameters, in the same (merged) content; aliases of methods,
+// "Class::method", stay as they are.
+bool IsUnsignedAlias(const PHP::Manual::Model::Function& record) { return record.Alias && !record.Parameters; }
+
+PHP::Manual::Model::Function Signed(const PHP::Manual::Model::Function& alias, const PHP::Manual::Model::Function& target) {
+  PHP::Manual::Model::Function made = alias;
+  made.Parameters = target.Parameters;
+  if (!made.ReturnType) made.ReturnType = target.ReturnType;
+  if (!made.ReturnTypeHint) made.ReturnTypeHint = target.ReturnTypeHint;
+  if (!made.Throws) made.Throws = target.Throws;
+  return made;
 }
 
 }  // namespace
@@ -64,63 +56,177 @@ LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content
                                                std::shared_ptr<const Tables::ITables> tables)
     : LibraryNodeFromContent(content, std::move(name), std::move(language), std::move(location), std::move(tables), nullptr) {}
 
+// What a library being filled content by content keeps between contents.
+struct LibraryNodeFromContent::Building {
+  ContentSource Reopen;
+  ExtraFunctions Extra;
+  NodeList Functions, Types, Constants;
+  std::vector<std::shared_ptr<PHP::Manual::Model::ClassAlias>> ClassAliases;
+  // The first function of each lower-case name that has parameters: which
+  // content and where in its list.
+  struct Target {
+    size_t Ordinal;
+    size_t Position;
+  };
+  std::unordered_map<std::u16string, Target> Targets;
+  // Aliases whose target has not come yet, with the place kept for their node.
+  struct Pending {
+    PHP::Manual::Model::Function Record;
+    size_t Slot;
+  };
+  std::vector<Pending> Waiting;
+  // Filled content by content: package configuration values and components
+  // are merged as the provider merges package contents, and every function
+  // name is indexed for aliases yet to come.
+  bool ContentByContent = false;
+};
+
 LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name,
                                                std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location,
                                                std::shared_ptr<const Tables::ITables> tables,
                                                const ExtraFunctions& extraFunctions)
-    : LibraryNode(std::move(name), std::move(language), std::move(location), std::move(tables)) {
-  NodeList functions, types, constants;
-  functions.reserve(content.Functions.size());
-  const auto aliases = SignedAliases(content);
-  for (size_t i = 0; i < content.Functions.size(); ++i)
-    if (const auto& record = content.Functions[i])
-      functions.push_back(std::make_unique<LibraryFunctionNode>(aliases[i] ? *aliases[i] : *record, this));
-  constants.reserve(content.Constants.size());
+    : LibraryNodeFromContent(Incremental{}, std::move(name), std::move(language), std::move(location), std::move(tables),
+                             extraFunctions) {
+  building_->Functions.reserve(content.Functions.size());
+  building_->Constants.reserve(content.Constants.size());
+  building_->Types.reserve(content.Types.size());
+  building_->ContentByContent = false;
+  AddContent(content, 0);
+  if (const auto* package = dynamic_cast<const Builtin::LibraryNodeContent*>(&content)) {
+    configs_ = package->configs;
+    components_ = package->Components;
+  }
+  Finish();
+}
+
+LibraryNodeFromContent::LibraryNodeFromContent(Incremental incremental, std::u16string name, std::u16string language,
+                                               std::shared_ptr<const ILibraryNodeLocation> location,
+                                               std::shared_ptr<const Tables::ITables> tables)
+    : LibraryNodeFromContent(std::move(incremental), std::move(name), std::move(language), std::move(location), std::move(tables),
+                             nullptr) {}
+
+LibraryNodeFromContent::LibraryNodeFromContent(Incremental incremental, std::u16string name, std::u16string language,
+                                               std::shared_ptr<const ILibraryNodeLocation> location,
+                                               std::shared_ptr<const Tables::ITables> tables, ExtraFunctions extraFunctions)
+    : LibraryNode(std::move(name), std::move(language), std::move(location), std::move(tables)),
+      building_(std::make_unique<Building>()) {
+  building_->Reopen = std::move(incremental.Reopen);
+  building_->Extra = std::move(extraFunctions);
+  building_->ContentByContent = true;
+}
+
+void LibraryNodeFromContent::AddContent(const PHP::Manual::Model::Content& content, size_t ordinal) {
+  if (!building_) throw std::logic_error("The library is finished.");
+  Building& b = *building_;
+  // Names first, so an alias finds a target further down its own list. One
+  // content alone needs them only when it has aliases; filled content by
+  // content, a later content's alias may ask for any of them.
+  bool anyAlias = b.ContentByContent;
+  for (const auto& record : content.Functions) anyAlias = anyAlias || (record && IsUnsignedAlias(*record));
+  if (anyAlias) {
+    for (size_t i = 0; i < content.Functions.size(); ++i) {
+      const auto& record = content.Functions[i];
+      if (record && record->Name && record->Parameters) b.Targets.emplace(LowerAscii(*record->Name), Building::Target{ordinal, i});
+    }
+  }
+  // Aliases of earlier contents whose target is one of these.
+  for (size_t p = 0; p < b.Waiting.size();) {
+    auto it = b.Targets.find(LowerAscii(*b.Waiting[p].Record.Alias));
+    if (it == b.Targets.end()) {
+      ++p;
+      continue;
+    }
+    b.Functions[b.Waiting[p].Slot] =
+        std::make_unique<LibraryFunctionNode>(Signed(b.Waiting[p].Record, *content.Functions[it->second.Position]), this);
+    b.Waiting.erase(b.Waiting.begin() + static_cast<std::ptrdiff_t>(p));
+  }
+
+  std::shared_ptr<const PHP::Manual::Model::Content> reopened;  // an earlier content, when an alias needs it
+  size_t reopenedOrdinal = 0;
+  for (const auto& record : content.Functions) {
+    if (!record) continue;
+    if (!IsUnsignedAlias(*record)) {
+      b.Functions.push_back(std::make_unique<LibraryFunctionNode>(*record, this));
+      continue;
+    }
+    auto it = b.Targets.find(LowerAscii(*record->Alias));
+    if (it == b.Targets.end()) {
+      b.Waiting.push_back({*record, b.Functions.size()});
+      b.Functions.emplace_back();
+      continue;
+    }
+    const PHP::Manual::Model::Content* source = &content;
+    if (it->second.Ordinal != ordinal) {
+      if (!b.Reopen) throw std::logic_error("An alias's target lies in a content that cannot be read again.");
+      if (!reopened || reopenedOrdinal != it->second.Ordinal) {
+        reopened = b.Reopen(it->second.Ordinal);
+        reopenedOrdinal = it->second.Ordinal;
+      }
+      if (!reopened || it->second.Position >= reopened->Functions.size() || !reopened->Functions[it->second.Position])
+        throw std::runtime_error("A content read again differs from its first reading.");
+      source = reopened.get();
+    }
+    b.Functions.push_back(std::make_unique<LibraryFunctionNode>(Signed(*record, *source->Functions[it->second.Position]), this));
+  }
   for (const auto& record : content.Constants) {
     if (!record) continue;
-    if (IsMagicConstantName(record->Name)) constants.push_back(std::make_unique<BuiltinConstantNode>(*record, this));
-    else constants.push_back(std::make_unique<LibraryConstantNode>(*record, this));
+    if (IsMagicConstantName(record->Name)) b.Constants.push_back(std::make_unique<BuiltinConstantNode>(*record, this));
+    else b.Constants.push_back(std::make_unique<LibraryConstantNode>(*record, this));
   }
-  types.reserve(content.Types.size());
   for (const auto& record : content.Types) {
     if (!record || (record->Name && Helpers::NameHelpers::IsReservedTypeName(*record->Name))) continue;
-    types.push_back(std::make_unique<LibraryTypeNode>(*record, this));
+    b.Types.push_back(std::make_unique<LibraryTypeNode>(*record, this));
   }
-  if (extraFunctions) extraFunctions(*this, functions);
-  AddClassAliases(content, types);
-
+  b.ClassAliases.insert(b.ClassAliases.end(), content.ClassAliases.begin(), content.ClassAliases.end());
   for (const auto& definition : content.Services) {
     if (!definition || !definition->ServiceName) continue;  // a nameless definition cannot be asked for
     auto [it, added] = services_.insert_or_assign(*definition->ServiceName, definition);
     if (added) serviceNames_.push_back(*definition->ServiceName);
   }
-  if (const auto* package = FastCast<const Builtin::LibraryNodeContent>(&content)) {
-    configs_ = package->configs;
-    components_ = package->Components;
-    if (configs_) {
-      for (const auto& [key, value] : *configs_) {
-        if (!value) continue;
-        if (!arena_) arena_ = std::make_unique<Syntax::SyntaxArena>();
-        configLiterals_[key] = Syntax::Ast::StringLiteral::Create(*arena_, Text::Span(), *value);
+  if (b.ContentByContent) {
+    if (const auto* package = dynamic_cast<const Builtin::LibraryNodeContent*>(&content)) {
+      if (package->configs && !package->configs->empty()) {
+        if (!configs_) configs_.emplace();
+        for (const auto& [key, value] : *package->configs) (*configs_)[key] = value;
+      }
+      if (package->Components) {
+        if (!components_) components_.emplace();
+        components_->insert(components_->end(), package->Components->begin(), package->Components->end());
       }
     }
   }
+}
 
-  SetFunctions(std::move(functions));
-  SetTypes(std::move(types));
-  SetConstants(std::move(constants));
+void LibraryNodeFromContent::Finish() {
+  if (!building_) throw std::logic_error("The library is finished.");
+  std::unique_ptr<Building> b = std::move(building_);
+  // Aliases whose target never came stay as the books have them.
+  for (auto& pending : b->Waiting) b->Functions[pending.Slot] = std::make_unique<LibraryFunctionNode>(pending.Record, this);
+  if (b->Extra) b->Extra(*this, b->Functions);
+  AddClassAliases(b->ClassAliases, b->Types);
+  if (configs_) {
+    for (const auto& [key, value] : *configs_) {
+      if (!value) continue;
+      if (!arena_) arena_ = std::make_unique<Syntax::SyntaxArena>();
+      configLiterals_[key] = Syntax::Ast::StringLiteral::Create(*arena_, Text::Span(), *value);
+    }
+  }
+  SetFunctions(std::move(b->Functions));
+  SetTypes(std::move(b->Types));
+  SetConstants(std::move(b->Constants));
   FreeStringTable();
 }
 
 LibraryNodeFromContent::~LibraryNodeFromContent() = default;
 
-void LibraryNodeFromContent::AddClassAliases(const PHP::Manual::Model::Content& content, NodeList& types) {
-  if (content.ClassAliases.empty()) return;
+void LibraryNodeFromContent::AddClassAliases(const std::vector<std::shared_ptr<PHP::Manual::Model::ClassAlias>>& records,
+                                             NodeList& types) {
+  if (records.empty()) return;
   // The types made so far, by name; of two of one name the later counts.
   std::unordered_map<Syntax::QualifiedName, const ITypeNode*, QualifiedNameHashIgnoreCase> index;
   for (const auto& node : types)
     if (auto* type = FastCast<const ITypeNode>(node.get())) index[type->QualifiedName().WithFullyQualified(false)] = type;
-  for (const auto& record : content.ClassAliases) {
+  for (const auto& record : records) {
     if (!record) continue;
     auto alias = Syntax::QualifiedName::Parse(record->Alias ? *record->Alias : u"", false);
     auto className = Syntax::QualifiedName::Parse(record->ClassName ? *record->ClassName : u"", false);
@@ -249,6 +355,14 @@ PhpManualLibrary::PhpManualLibrary(const PHP::Manual::Model::Content& content, s
                                    std::shared_ptr<const ILibraryNodeLocation> location,
                                    std::shared_ptr<const Tables::ITables> tables)
     : LibraryNodeFromContent(content, std::move(name), std::move(language), std::move(location), std::move(tables),
+                             [](const LibraryNode& owner, NodeList& functions) {
+                               for (auto& function : Builtin::ManualNodes::GetFunctions(owner)) functions.push_back(std::move(function));
+                             }) {}
+
+PhpManualLibrary::PhpManualLibrary(Incremental incremental, std::u16string name, std::u16string language,
+                                   std::shared_ptr<const ILibraryNodeLocation> location,
+                                   std::shared_ptr<const Tables::ITables> tables)
+    : LibraryNodeFromContent(std::move(incremental), std::move(name), std::move(language), std::move(location), std::move(tables),
                              [](const LibraryNode& owner, NodeList& functions) {
                                for (auto& function : Builtin::ManualNodes::GetFunctions(owner)) functions.push_back(std::move(function));
                              }) {}

@@ -51,6 +51,24 @@ class LibraryNodeFromContent : public LibraryNode,
                          std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
                          std::shared_ptr<const Tables::ITables> tables = nullptr);
   ~LibraryNodeFromContent() override;
+  // A library filled content by content (the merged books, each read while
+  // the ones before it become nodes, so the records of all books are never
+  // held at once): AddContent for each, in the order of the merged lists,
+  // then Finish before the first look-up. The nodes are those the one
+  // content of all the lists, concatenated, gives. A function alias whose
+  // target came in an earlier content asks `reopen` for that content again
+  // (the rare case: the books sign their aliases themselves).
+  using ContentSource = std::function<std::shared_ptr<const PHP::Manual::Model::Content>(size_t ordinal)>;
+  struct Incremental {
+    ContentSource Reopen;
+  };
+  LibraryNodeFromContent(Incremental incremental, std::u16string name, std::u16string language,
+                         std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
+                         std::shared_ptr<const Tables::ITables> tables = nullptr);
+  // The content's nodes; `ordinal` counts the contents added before it.
+  void AddContent(const PHP::Manual::Model::Content& content, size_t ordinal);
+  void Finish();
+
   static std::shared_ptr<LibraryNodeFromContent> Create(const PHP::Manual::Model::Content& content, std::u16string name,
                                                         std::u16string language,
                                                         std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
@@ -92,9 +110,13 @@ class LibraryNodeFromContent : public LibraryNode,
   LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
                          std::shared_ptr<const ILibraryNodeLocation> location, std::shared_ptr<const Tables::ITables> tables,
                          const ExtraFunctions& extraFunctions);
+  LibraryNodeFromContent(Incremental incremental, std::u16string name, std::u16string language,
+                         std::shared_ptr<const ILibraryNodeLocation> location, std::shared_ptr<const Tables::ITables> tables,
+                         ExtraFunctions extraFunctions);
 
  private:
-  void AddClassAliases(const PHP::Manual::Model::Content& content, NodeList& types);
+  struct Building;
+  void AddClassAliases(const std::vector<std::shared_ptr<PHP::Manual::Model::ClassAlias>>& records, NodeList& types);
   std::vector<Frameworks::Blade::BladeComponentMeta> ComponentsOf(Frameworks::Blade::BladeComponentType type) const;
 
   using ServiceMap = std::unordered_map<std::u16string, std::shared_ptr<const PHP::Manual::Model::ServiceDefinition>,
@@ -110,6 +132,8 @@ class LibraryNodeFromContent : public LibraryNode,
   std::unordered_map<std::u16string, const Syntax::Ast::Expression*> configLiterals_;
   mutable std::mutex pharMutex_;  // guards phars_
   mutable std::unordered_map<std::u16string, std::shared_ptr<PharProject>> phars_;
+  // Between the first AddContent and Finish only.
+  std::unique_ptr<Building> building_;
 };
 
 class LibraryNodeFromContent::PharProject final : public Project::Containers::PharProjectContainer {
@@ -125,6 +149,9 @@ class LibraryNodeFromContent::PharProject final : public Project::Containers::Ph
 class PhpManualLibrary final : public LibraryNodeFromContent {
  public:
   PhpManualLibrary(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,
+                   std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
+                   std::shared_ptr<const Tables::ITables> tables = nullptr);
+  PhpManualLibrary(Incremental incremental, std::u16string name, std::u16string language,
                    std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
                    std::shared_ptr<const Tables::ITables> tables = nullptr);
   static std::shared_ptr<PhpManualLibrary> Create(const PHP::Manual::Model::Content& content, std::u16string name, std::u16string language,

@@ -11,7 +11,8 @@
 #include <random>
 #include <system_error>
 
-#include <tbb/parallel_for.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_pipeline.h>
 #include <unicode/uchar.h>
 
 #include "model/library/ContentJson.h"
@@ -330,32 +331,49 @@ bool LibraryNodesProvider::TryGetBook(std::optional<std::u16string_view> book, s
 
 std::shared_ptr<Library::LibraryNode> LibraryNodesProvider::GetNodeForBooks(const std::vector<std::u16string>* books,
                                                                             std::u16string language) const {
-  LibraryNodeContent merged;
+  static const std::vector<std::u16string> none;
+  const std::vector<std::u16string>& names = books ? *books : none;
   bool withCore = false;
-  std::vector<std::shared_ptr<PHP::Manual::Model::Content>> contents(books ? books->size() : 0);
-  if (books) {
-    tbb::parallel_for(size_t(0), books->size(), [&](size_t i) {
-      TryGetContent((*books)[i], contents[i]);
-    });
-    for (size_t i = 0; i < books->size(); ++i) {
-      const auto& name = (*books)[i];
-      if (name.empty() || Platform::OrdinalIgnoreCase::Equals(name, u"default")) withCore = true;
-      Add(merged, contents[i].get());
-    }
-  }
+  for (const auto& name : names)
+    if (name.empty() || Platform::OrdinalIgnoreCase::Equals(name, u"default")) withCore = true;
+  auto read = [&names](size_t i) {
+    std::shared_ptr<PHP::Manual::Model::Content> content;
+    TryGetContent(names[i], content);
+    return content;
+  };
+  Library::LibraryNodeFromContent::Incremental incremental{
+      [&read](size_t i) -> std::shared_ptr<const PHP::Manual::Model::Content> { return read(i); }};
   auto location = std::make_shared<ManualHelp::PhpStubsNodesLocation>();
-  std::shared_ptr<Library::LibraryNode> library;
-  if (!withCore) {
-    library = Library::LibraryNodeFromContent::Create(merged, u"manual", std::move(language), location);
-  } else {
-    auto manual = Library::PhpManualLibrary::Create(merged, u"manual", std::move(language), location);
-    manual->SetConsoleGlobalVariables();
-    library = std::move(manual);
-  }
-  // The records are not needed once the nodes exist; each book's go on the
-  // pool (the merged lists only share them), rather than all on this thread.
-  merged = LibraryNodeContent();
-  tbb::parallel_for(size_t(0), contents.size(), [&](size_t i) { contents[i].reset(); });
+  std::shared_ptr<Library::LibraryNodeFromContent> library;
+  if (withCore) library = std::make_shared<Library::PhpManualLibrary>(std::move(incremental), u"manual", std::move(language), location);
+  else library = std::make_shared<Library::LibraryNodeFromContent>(std::move(incremental), u"manual", std::move(language), location);
+
+  // The books are read on the pool while the ones before them become nodes,
+  // in the order of the names so every run builds the same library; a
+  // book's records go (on the pool) once its nodes exist. At most one book
+  // per worker is in flight, so the records of all books are never held at once.
+  using Book = std::pair<size_t, std::shared_ptr<PHP::Manual::Model::Content>>;
+  const size_t tokens =
+      std::max<size_t>(1, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+  size_t next = 0;
+  tbb::parallel_pipeline(
+      tokens,
+      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
+                                     [&](tbb::flow_control& control) -> size_t {
+                                       if (next == names.size()) control.stop();
+                                       return next++;
+                                     }) &
+          tbb::make_filter<size_t, Book>(tbb::filter_mode::parallel, [&](size_t i) { return Book(i, read(i)); }) &
+          tbb::make_filter<Book, std::shared_ptr<PHP::Manual::Model::Content>>(
+              tbb::filter_mode::serial_in_order,
+              [&](Book book) {
+                if (book.second) library->AddContent(*book.second, book.first);
+                return std::move(book.second);
+              }) &
+          tbb::make_filter<std::shared_ptr<PHP::Manual::Model::Content>, void>(
+              tbb::filter_mode::parallel, [](std::shared_ptr<PHP::Manual::Model::Content> content) { content.reset(); }));
+  library->Finish();
+  if (withCore) static_cast<Library::PhpManualLibrary&>(*library).SetConsoleGlobalVariables();
   return library;
 }
 

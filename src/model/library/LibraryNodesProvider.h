@@ -79,9 +79,11 @@ class LibraryNodesProvider {
   // book, named "standard", with the console variables). A book that cannot
   // be read stays a miss until the cache is emptied.
   bool TryGetBook(std::optional<std::u16string_view> book, std::shared_ptr<Library::LibraryNode>& node);
-  // The root library of the books, named "manual": read in parallel, added
-  // in the order of the names so every run builds the same library; with
-  // the core book a manual library with the console variables.
+  // The root library of the books, named "manual": read in parallel and
+  // made into nodes book by book in the order of the names, so every run
+  // builds the same library and only the books in flight (one per worker)
+  // are held as records; with the core book a manual library with the
+  // console variables.
   std::shared_ptr<Library::LibraryNode> GetNodeForBooks(const std::vector<std::u16string>* books, std::u16string language) const;
 
   // One library per merged list of package contents.
