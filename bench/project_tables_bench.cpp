@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,7 +166,10 @@ void BM_ParseAndIndexWordPressAllCores(benchmark::State& state) {
   }
   const int64_t lazy = ReportBreakdown(state, files, declarations);
   const int64_t before = g_liveBytes.load();
+  const auto started = std::chrono::steady_clock::now();
   for (Parsed& file : files) Index(*project, file);
+  // Indexing's own cost on one thread, every file parsed already.
+  state.counters["serial_index_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const int64_t after = g_liveBytes.load();
   state.counters["declarations"] = declarations;
   // With the lazy data, which the breakdown built already.

@@ -370,8 +370,13 @@ class ProjectTablesCache {
     // the writer's mutex.
     std::unique_ptr<const Root> Publish() {
       if (!next_) return nullptr;
-      for (size_t s = 0; s < kShards; ++s)
-        if (shards_[s]) next_->Shards[s] = shards_[s]->Entries.empty() ? nullptr : std::shared_ptr<const Shard>(std::move(shards_[s]));
+      for (size_t s = 0; s < kShards; ++s) {
+        if (!shards_[s]) continue;
+        std::vector<Entry>& entries = shards_[s]->Entries;
+        // A snapshot lives long and is never grown: no spare room.
+        if (entries.capacity() > entries.size()) entries.shrink_to_fit();
+        next_->Shards[s] = entries.empty() ? nullptr : std::shared_ptr<const Shard>(std::move(shards_[s]));
+      }
       cache_.root_.store(next_.release(), std::memory_order_seq_cst);
       return std::unique_ptr<const Root>(root_);
     }
