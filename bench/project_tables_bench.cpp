@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "HeapCounting.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "model/project/ProjectTables.h"
+#include "platform/FastCast.h"
 #include "parser/ParsedFileUnit.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
@@ -55,6 +58,60 @@ void ParseOne(size_t i, TestProject* project, Parsed& out) {
 void Index(TestProject& project, Parsed& file) {
   if (file.Node)
     project.UpdateNode(ProjectNs::FileNodePtr(file.Unit, file.Node), u"", ProjectNs::ContainerUpdateFlags::None);
+}
+
+// Exposes what the sub-types cache takes from a file.
+class SubTypesProbe final : public ProjectNs::ProjectSubTypesCache {
+ public:
+  using ProjectSubTypesCache::ProjectSubTypesCache;
+  using ProjectSubTypesCache::GetNodes;
+};
+
+// Heap kept per declaration by each part of indexing, apart: the data the
+// declarations build on first use when the caches ask for their names and
+// relations, then each cache on its own over an empty project.
+void NameOf(const void* node) = delete;
+template <class T>
+void NameOf(const T* node) {
+  if (auto* named = FastCast<const PHP::Nodes::Tables::ITableWithQualifiedName>(node)) benchmark::DoNotOptimize(named->QualifiedName());
+}
+
+int64_t ReportBreakdown(benchmark::State& state, std::vector<Parsed>& files, double declarations) {
+  auto perDeclaration = [&](int64_t bytes) { return static_cast<double>(bytes) / declarations; };
+  int64_t before = g_liveBytes.load();
+  for (Parsed& file : files) {
+    if (!file.Node) continue;
+    for (const auto& type : file.Node->Types()) {
+      benchmark::DoNotOptimize(type->BaseClassName());
+      benchmark::DoNotOptimize(type->Implements());
+      if (auto* user = FastCast<const ProjectNs::ITraitUser>(type.get())) benchmark::DoNotOptimize(user->UsedTraits());
+      NameOf(type.get());
+    }
+    for (const auto& function : file.Node->Functions()) NameOf(function.get());
+    for (const auto& constant : file.Node->Constants()) NameOf(constant.get());
+    benchmark::DoNotOptimize(ProjectNs::ProjectGlobalsCache::Collect(*file.Node));
+  }
+  const int64_t lazy = g_liveBytes.load() - before;
+  state.counters["lazy_declaration_bytes"] = perDeclaration(lazy);
+
+  TestProject scratch;
+  auto measure = [&](const char* name, auto& cache, auto nodesOf) {
+    const int64_t start = g_liveBytes.load();
+    for (Parsed& file : files)
+      if (file.Node) cache.UpdateNode(ProjectNs::FileNodes::GetPath(file.Node), nodesOf(*file.Node));
+    state.counters[name] = perDeclaration(g_liveBytes.load() - start);
+  };
+  ProjectNs::ProjectFunctionsCache functions(&scratch);
+  measure("functions_bytes", functions, [&](const GlobalCodeNode& node) { return functions.GetNodes(node); });
+  ProjectNs::ProjectTypesCache types(&scratch);
+  measure("types_bytes", types, [&](const GlobalCodeNode& node) { return types.GetNodes(node); });
+  ProjectNs::ProjectConstantsCache constants(&scratch);
+  measure("constants_bytes", constants, [&](const GlobalCodeNode& node) { return constants.GetNodes(node); });
+  SubTypesProbe subTypes(&scratch);
+  measure("subtypes_bytes", subTypes, [&](const GlobalCodeNode& node) { return subTypes.GetNodes(node); });
+  ProjectNs::ProjectGlobalsCache globals(&scratch);
+  measure("globals_bytes", globals, [](const GlobalCodeNode& node) { return ProjectNs::ProjectGlobalsCache::Collect(node); });
+  return lazy;
 }
 
 void BM_ParseWordPressAllCores(benchmark::State& state) {
@@ -107,11 +164,16 @@ void BM_ParseAndIndexWordPressAllCores(benchmark::State& state) {
     declarations += static_cast<double>(files[i].Node->FunctionNodes().size() + files[i].Node->TypeNodes().size() +
                                         files[i].Node->ConstantNodes().size());
   }
+  const int64_t lazy = ReportBreakdown(state, files, declarations);
   const int64_t before = g_liveBytes.load();
+  const auto started = std::chrono::steady_clock::now();
   for (Parsed& file : files) Index(*project, file);
+  // Indexing's own cost on one thread, every file parsed already.
+  state.counters["serial_index_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const int64_t after = g_liveBytes.load();
   state.counters["declarations"] = declarations;
-  state.counters["cache_bytes_per_declaration"] = static_cast<double>(after - before) / declarations;
+  // With the lazy data, which the breakdown built already.
+  state.counters["cache_bytes_per_declaration"] = static_cast<double>(lazy + after - before) / declarations;
 }
 BENCHMARK(BM_ParseAndIndexWordPressAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 

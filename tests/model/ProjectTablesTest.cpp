@@ -114,6 +114,68 @@ TEST(TableCacheTest, FollowsTheContainersEventsAndIndexesItsFilesAtConstruction)
   EXPECT_EQ(cache.GetNode(QName(u"f")), nullptr);
 }
 
+// A node of one version of a file, under a name.
+struct VersionedNode {
+  QualifiedName Name;
+  int Version;
+};
+using VersionedPtr = std::shared_ptr<const VersionedNode>;
+
+// Checks every merge it is asked for: all nodes of one version.
+class VersionCheckingCache final : public ProjectNs::ProjectTablesCache<VersionedPtr, QualifiedName, QualifiedName::Hash> {
+ public:
+  explicit VersionCheckingCache(ProjectNs::IProjectContainer* project) : ProjectTablesCache(project) { Initialize(); }
+  mutable std::atomic<int> mixedMerges{0};
+
+ protected:
+  NodeArray GetNodes(const ProjectNs::IFileInfo&) const override { return {}; }
+  QualifiedName GetKey(const VersionedPtr& node) const override { return node->Name; }
+  VersionedPtr MergeNodes(std::span<const VersionedPtr> nodes) const override {
+    for (const VersionedPtr& node : nodes)
+      if (node->Version != nodes.front()->Version || nodes.size() != 2) mixedMerges.fetch_add(1);
+    return nodes.front();
+  }
+};
+
+TEST(TableCacheTest, ReadersSeeAFileWhollyBeforeOrWhollyAfterItsUpdate) {
+  // Each version of the file declares x twice and y once. A reader that saw
+  // some version of x must find the same or a later one of y, and a merge of
+  // x never holds two versions or a lone node of one.
+  TestProject project;
+  VersionCheckingCache cache(&project);
+  auto version = [](int v) {
+    return std::vector<VersionedPtr>{std::make_shared<const VersionedNode>(VersionedNode{QName(u"x"), v}),
+                                     std::make_shared<const VersionedNode>(VersionedNode{QName(u"y"), v}),
+                                     std::make_shared<const VersionedNode>(VersionedNode{QName(u"x"), v})};
+  };
+  cache.UpdateNode(u"/p/a.php", version(0));
+  cache.UpdateNode(u"/p/other.php", {std::make_shared<const VersionedNode>(VersionedNode{QName(u"z"), -1})});
+  constexpr int Versions = 3000;
+  std::atomic<bool> stop{false};
+  std::atomic<int> backwards{0}, missing{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r)
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        VersionedPtr x = cache.GetNode(QName(u"x"));
+        VersionedPtr y = cache.GetNode(QName(u"y"));
+        if (!x || !y || !cache.GetNode(QName(u"z"))) {
+          missing.fetch_add(1);
+          continue;
+        }
+        if (y->Version < x->Version) backwards.fetch_add(1);
+      }
+    });
+  for (int v = 1; v <= Versions; ++v) cache.UpdateNode(u"/p/a.php", version(v));
+  stop.store(true);
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(cache.mixedMerges.load(), 0);
+  EXPECT_EQ(backwards.load(), 0);
+  EXPECT_EQ(missing.load(), 0);
+  EXPECT_EQ(cache.GetNode(QName(u"y"))->Version, Versions);
+  EXPECT_EQ(cache.EnumerateNodes().ToVector().size(), 4u);
+}
+
 TEST(ProjectTablesTest, NamesAreFoundByTheirCaseRules) {
   TestProject project;
   auto file = MakeFile(u"/p/a.php");

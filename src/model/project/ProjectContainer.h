@@ -24,6 +24,7 @@
 #include "model/project/ProjectAnalysis.h"
 #include "model/project/ProjectTables.h"
 #include "platform/AtomicSharedPtr.h"
+#include "platform/ReadMostlySharedPtr.h"
 #include "platform/Task.h"
 
 namespace Quillon::PHP::Nodes::Project::Containers {
@@ -234,7 +235,8 @@ class ProjectContainer : public virtual IProjectContainer,
   mutable Platform::AtomicSharedPtr<const SessionTable> sessions_;
   mutable Platform::AtomicSharedPtr<const FrameworkProviderArray> frameworkProviders_;
   mutable Platform::AtomicSharedPtr<const ReferenceProviderArray> referenceProviders_;
-  mutable Platform::AtomicSharedPtr<const ReferenceArray> references_;
+  // Read on every look-up by every thread: read without a lock.
+  mutable Platform::ReadMostlySharedPtr<const ReferenceArray> references_;
   // The tokens of the handlers hooked to the providers and references, kept
   // beside the array they belong to.
   mutable std::mutex hooksMutex_;
@@ -242,7 +244,7 @@ class ProjectContainer : public virtual IProjectContainer,
   mutable std::vector<std::function<void()>> referenceUnhooks_;
   mutable Platform::AtomicSharedPtr<Utils::EditorConfig::IConventionProvider> conventionProvider_;
   mutable Platform::AtomicSharedPtr<IProjectFolderContentService> contentService_;
-  mutable Platform::AtomicSharedPtr<Composer::ComposerNodesCollection> composerNodes_;
+  mutable Platform::ReadMostlySharedPtr<Composer::ComposerNodesCollection> composerNodes_;
   mutable Platform::HandlerList<const RefrencesChangedEventArgs&> referencesChanged_;
   mutable Platform::HandlerList<> updateCompleted_;
   std::unique_ptr<ProjectAnalysis> analysis_;

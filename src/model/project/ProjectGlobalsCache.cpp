@@ -99,7 +99,10 @@ TypeRefMask GlobalVarNode::GetExpressionType(const GlobalVarExpression& source, 
   return ctx.AddToContext(result->TypeCtx(), TypeRefMask(source.Value->TypeMask()), 0);
 }
 
-ProjectGlobalsCache::ProjectGlobalsCache(IProjectContainer* project) : ProjectTablesCache(project) { Initialize(); }
+ProjectGlobalsCache::ProjectGlobalsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
+    : ProjectTablesCache(project, std::move(context)) {
+  Initialize();
+}
 
 bool ProjectGlobalsCache::IsVar(const SAst::Expression* expression, const std::vector<Syntax::VariableName>* declared,
                                 bool globalsItems, Syntax::VariableName& name) {

@@ -82,7 +82,7 @@ struct VariableNameHash {
 
 class ProjectGlobalsCache final : public ProjectTablesCache<GlobalVarNodePtr, Syntax::VariableName, VariableNameHash> {
  public:
-  explicit ProjectGlobalsCache(IProjectContainer* project);
+  explicit ProjectGlobalsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
 
   // Whether the expression stands for a global variable, and its name: a
   // plain variable (in `declared` when given), or with `globalsItems` an item

@@ -16,7 +16,8 @@ std::vector<std::shared_ptr<const T>> ToArray(std::span<const std::shared_ptr<co
 }
 }  // namespace
 
-ProjectFunctionsCache::ProjectFunctionsCache(IProjectContainer* project) : ProjectTablesCacheByQualifiedName(project) {
+ProjectFunctionsCache::ProjectFunctionsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
+    : ProjectTablesCacheByQualifiedName(project, std::move(context)) {
   Initialize();
 }
 ProjectFunctionsCache::NodeArray ProjectFunctionsCache::GetNodes(const IFileInfo& file) const {
@@ -28,7 +29,8 @@ std::shared_ptr<const ITableFunction> ProjectFunctionsCache::MergeNodes(
   return Merged::MergedFunction::Merge(NodeArray(nodes.begin(), nodes.end()));
 }
 
-ProjectTypesCache::ProjectTypesCache(IProjectContainer* project) : ProjectTablesCacheByQualifiedName(project) {
+ProjectTypesCache::ProjectTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
+    : ProjectTablesCacheByQualifiedName(project, std::move(context)) {
   Initialize();
 }
 ProjectTypesCache::NodeArray ProjectTypesCache::GetNodes(const IFileInfo& file) const {
@@ -39,7 +41,8 @@ std::shared_ptr<const ITableType> ProjectTypesCache::MergeNodes(std::span<const 
   return Merged::MergedClass::Merge(NodeArray(nodes.begin(), nodes.end()));
 }
 
-ProjectConstantsCache::ProjectConstantsCache(IProjectContainer* project) : ProjectTablesCacheByQualifiedName(project) {
+ProjectConstantsCache::ProjectConstantsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
+    : ProjectTablesCacheByQualifiedName(project, std::move(context)) {
   Initialize();
 }
 ProjectConstantsCache::NodeArray ProjectConstantsCache::GetNodes(const IFileInfo& file) const {
@@ -62,8 +65,12 @@ SubType Relation(const std::shared_ptr<const ITableType>& type, Syntax::Qualifie
 }
 }  // namespace
 
-ProjectSubTypesCache::ProjectSubTypesCache(IProjectContainer* project) : ProjectTablesCache(project) { Initialize(); }
-ProjectSubTypesCache::ProjectSubTypesCache(IProjectContainer* project, NoInitialize) : ProjectTablesCache(project) {}
+ProjectSubTypesCache::ProjectSubTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
+    : ProjectTablesCache(project, std::move(context)) {
+  Initialize();
+}
+ProjectSubTypesCache::ProjectSubTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context, NoInitialize)
+    : ProjectTablesCache(project, std::move(context)) {}
 
 ProjectSubTypesCache::NodeArray ProjectSubTypesCache::GetNodes(const IFileInfo& file) const {
   NodeArray result;
@@ -87,7 +94,8 @@ SubType ProjectSubTypesCache::MergeNodes(std::span<const SubType> nodes) const {
   return SubType{std::move(types), nodes.front().ParentName};
 }
 
-ProjectTraitUseCache::ProjectTraitUseCache(IProjectContainer* project) : ProjectSubTypesCache(project, NoInitialize{}) {
+ProjectTraitUseCache::ProjectTraitUseCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
+    : ProjectSubTypesCache(project, std::move(context), NoInitialize{}) {
   Initialize();
 }
 
@@ -106,12 +114,13 @@ ProjectTraitUseCache::NodeArray ProjectTraitUseCache::GetNodes(const IFileInfo& 
 ProjectTables::ProjectTables(IProjectContainer* project) : project_(project) {
   if (project == nullptr) throw Platform::ArgumentNullException("project");
   dynamicProperties_ = std::make_unique<Helpers::DynamicPropertySet>();
-  functions_ = std::make_unique<ProjectFunctionsCache>(project);
-  types_ = std::make_unique<ProjectTypesCache>(project);
-  constants_ = std::make_unique<ProjectConstantsCache>(project);
-  subTypes_ = std::make_unique<ProjectSubTypesCache>(project);
-  traitUsers_ = std::make_unique<ProjectTraitUseCache>(project);
-  globals_ = std::make_unique<ProjectGlobalsCache>(project);
+  context_ = std::make_shared<TableCacheContext>();
+  functions_ = std::make_unique<ProjectFunctionsCache>(project, context_);
+  types_ = std::make_unique<ProjectTypesCache>(project, context_);
+  constants_ = std::make_unique<ProjectConstantsCache>(project, context_);
+  subTypes_ = std::make_unique<ProjectSubTypesCache>(project, context_);
+  traitUsers_ = std::make_unique<ProjectTraitUseCache>(project, context_);
+  globals_ = std::make_unique<ProjectGlobalsCache>(project, context_);
   // After the caches: on every file event they are current before this runs.
   updatedToken_ = project->NodeUpdated().Subscribe([this](const FileNodePtr& file, const std::u16string&, ContainerUpdateFlags) {
     dynamicProperties_->RemoveProperties(FileNodes::GetPath(file.get()));

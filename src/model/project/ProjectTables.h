@@ -48,21 +48,21 @@ class ProjectTablesCacheByQualifiedName
 
 class ProjectFunctionsCache final : public ProjectTablesCacheByQualifiedName<ITableFunction> {
  public:
-  explicit ProjectFunctionsCache(IProjectContainer* project);
+  explicit ProjectFunctionsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
   NodeArray GetNodes(const IFileInfo& file) const override;
   std::shared_ptr<const ITableFunction> MergeNodes(std::span<const std::shared_ptr<const ITableFunction>> nodes) const override;
 };
 
 class ProjectTypesCache final : public ProjectTablesCacheByQualifiedName<ITableType> {
  public:
-  explicit ProjectTypesCache(IProjectContainer* project);
+  explicit ProjectTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
   NodeArray GetNodes(const IFileInfo& file) const override;
   std::shared_ptr<const ITableType> MergeNodes(std::span<const std::shared_ptr<const ITableType>> nodes) const override;
 };
 
 class ProjectConstantsCache final : public ProjectTablesCacheByQualifiedName<ITableConstant> {
  public:
-  explicit ProjectConstantsCache(IProjectContainer* project);
+  explicit ProjectConstantsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
   NodeArray GetNodes(const IFileInfo& file) const override;
   std::shared_ptr<const ITableConstant> MergeNodes(std::span<const std::shared_ptr<const ITableConstant>> nodes) const override;
 };
@@ -82,11 +82,11 @@ struct SubType {
 
 class ProjectSubTypesCache : public ProjectTablesCache<SubType, Syntax::QualifiedName, Syntax::QualifiedName::Hash> {
  public:
-  explicit ProjectSubTypesCache(IProjectContainer* project);
+  explicit ProjectSubTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
 
  protected:
   struct NoInitialize {};
-  ProjectSubTypesCache(IProjectContainer* project, NoInitialize);
+  ProjectSubTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context, NoInitialize);
   NodeArray GetNodes(const IFileInfo& file) const override;
   Syntax::QualifiedName GetKey(const SubType& node) const override { return node.ParentName; }
   SubType MergeNodes(std::span<const SubType> nodes) const override;
@@ -94,7 +94,7 @@ class ProjectSubTypesCache : public ProjectTablesCache<SubType, Syntax::Qualifie
 
 class ProjectTraitUseCache final : public ProjectSubTypesCache {
  public:
-  explicit ProjectTraitUseCache(IProjectContainer* project);
+  explicit ProjectTraitUseCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
 
  protected:
   NodeArray GetNodes(const IFileInfo& file) const override;
@@ -143,6 +143,7 @@ class ProjectTables : public virtual Nodes::Tables::ITables,
 
  private:
   IProjectContainer* project_;
+  std::shared_ptr<TableCacheContext> context_;
   std::unique_ptr<Helpers::DynamicPropertySet> dynamicProperties_;
   std::unique_ptr<ProjectFunctionsCache> functions_;
   std::unique_ptr<ProjectTypesCache> types_;

@@ -7,14 +7,22 @@
 // key become one (MergeNodes).
 //
 // Nodes are shared pointers or small values; a node equals only itself (its
-// operator==: identity for shared pointers). One lock guards the map, the
-// file list and the file index; every writer takes it through the upgradeable
-// mode. No code holds the locks of two caches at once: GetNodes runs before
-// the lock is taken, and MergeNodes must not call back into a cache.
+// operator==: identity for shared pointers).
+//
+// Readers never wait: the map is an immutable snapshot (a fixed number of
+// shards, each a sorted array of entries) that a writer replaces whole. The
+// writer copies only the shards a file touches, publishes the new snapshot
+// with one pointer store and frees the old one after a grace period, so a
+// reader sees a file's nodes either all before or all after its update.
+// Writers take turns on one mutex; no code holds the mutexes of two caches
+// at once: GetNodes runs before it is taken, and MergeNodes runs after the
+// reader has left the snapshot.
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -24,9 +32,58 @@
 #include "model/contracts/Sequence.h"
 #include "model/project/FileNodes.h"
 #include "platform/Exceptions.h"
-#include "platform/UpgradeableReaderWriterLock.h"
+#include "platform/ReaderEpochs.h"
 
 namespace Quillon::PHP::Nodes::Project {
+
+// What the caches of one project share: a small number for each path any of
+// them holds, so a path is stored once, not once per cache.
+class TableCacheContext {
+ public:
+  // The path's number, made when no cache holds the path yet; each cache
+  // that keeps a record of the path holds one reference.
+  uint32_t Acquire(std::u16string_view path) {
+    std::lock_guard lock(mutex_);
+    auto it = ids_.find(path);
+    if (it == ids_.end()) {
+      uint32_t id;
+      if (!free_.empty()) {
+        id = free_.back();
+        free_.pop_back();
+      } else {
+        id = static_cast<uint32_t>(refs_.size());
+        refs_.push_back(0);
+        paths_.push_back(nullptr);
+      }
+      it = ids_.emplace(std::u16string(path), id).first;
+      paths_[id] = &it->first;
+    }
+    ++refs_[it->second];
+    return it->second;
+  }
+  // False when no cache holds the path.
+  bool Find(std::u16string_view path, uint32_t& id) const {
+    std::lock_guard lock(mutex_);
+    auto it = ids_.find(path);
+    if (it == ids_.end()) return false;
+    id = it->second;
+    return true;
+  }
+  void Release(uint32_t id) {
+    std::lock_guard lock(mutex_);
+    if (--refs_[id] != 0) return;
+    ids_.erase(*paths_[id]);
+    paths_[id] = nullptr;
+    free_.push_back(id);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::u16string, uint32_t, FilePathComparer::Hash, FilePathComparer::Equal> ids_;
+  std::vector<uint32_t> refs_;
+  std::vector<const std::u16string*> paths_;
+  std::vector<uint32_t> free_;
+};
 
 template <class TNode, class TKey, class TKeyHash = std::hash<TKey>, class TKeyEqual = std::equal_to<TKey>>
 class ProjectTablesCache {
@@ -35,39 +92,46 @@ class ProjectTablesCache {
 
   ProjectTablesCache(const ProjectTablesCache&) = delete;
   ProjectTablesCache& operator=(const ProjectTablesCache&) = delete;
-  virtual ~ProjectTablesCache() { Dispose(); }
+  virtual ~ProjectTablesCache() {
+    Dispose();
+    delete root_.load(std::memory_order_relaxed);
+  }
 
   // The key's node: the default for none, the node itself for one, else
   // MergeNodes of the key's nodes in the order they were added.
   TNode GetNode(const TKey& key) const {
+    const uint32_t hash = HashOf(key);
     NodeArray nodes;
     {
-      Platform::UpgradeableReaderWriterLock::ReadScope read(lock_);
-      auto it = map_.find(key);
-      if (it == map_.end()) return TNode{};
-      if (!it->second.list) return it->second.single;
-      nodes = *it->second.list;
-      // Merging under the read lock: what it merges is what the map held.
-      return MergeNodes(nodes);
+      Platform::ReaderEpochs::ReadScope read(epochs_);
+      const Entry* entry = root_.load(std::memory_order_acquire)->Find(hash, key);
+      if (entry == nullptr) return TNode{};
+      if (!entry->List) return entry->Single;
+      nodes = *entry->List;
     }
+    // What it merges is what one snapshot held.
+    return MergeNodes(nodes);
   }
 
   // Every node of every file, newest file first, each file's nodes in
   // GetNodes order; nodes added with AddToDictionary are not listed. Walks a
-  // snapshot of the file list taken under the read lock when enumeration
-  // starts.
+  // snapshot of the file records taken when enumeration starts.
   Sequence<TNode> EnumerateNodes() const {
     return Sequence<TNode>([this]() -> typename Sequence<TNode>::Cursor {
-      auto snapshot = std::make_shared<std::vector<std::shared_ptr<const NodeArray>>>();
+      auto snapshot = std::make_shared<std::vector<std::shared_ptr<const FileNodeList>>>();
       {
-        Platform::UpgradeableReaderWriterLock::ReadScope read(lock_);
-        snapshot->reserve(files_.size());
-        for (const FileElement& element : files_) snapshot->push_back(element.nodes);
+        std::lock_guard lock(writer_);
+        std::vector<std::pair<uint64_t, const std::shared_ptr<const FileNodeList>*>> order;
+        order.reserve(files_.size());
+        for (const auto& [id, record] : files_) order.emplace_back(record->Sequence, &record);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        snapshot->reserve(order.size());
+        for (const auto& item : order) snapshot->push_back(*item.second);
       }
       return [snapshot, file = size_t(0), index = size_t(0)]() mutable -> std::optional<TNode> {
         while (file < snapshot->size()) {
-          const NodeArray& nodes = *(*snapshot)[file];
-          if (index < nodes.size()) return nodes[index++];
+          const FileNodeList& nodes = *(*snapshot)[file];
+          if (index < nodes.Nodes.size()) return nodes.Nodes[index++];
           ++file;
           index = 0;
         }
@@ -76,51 +140,73 @@ class ProjectTablesCache {
     });
   }
 
-  bool IsEmpty() const {
-    Platform::UpgradeableReaderWriterLock::ReadScope read(lock_);
-    return files_.empty();
-  }
+  bool IsEmpty() const { return fileCount_.load(std::memory_order_acquire) == 0; }
 
-  // Replaces everything the file of that path gave by the nodes.
-  // Readers wait while the map changes, so what need not be done under the
-  // write lock is not: the keys and the new file element are made before it,
-  // and the replaced element (whose nodes may be the last owners of a file's
-  // tree) is released after it.
+  // Replaces everything the file of that path gave by the nodes. The keys
+  // and the file's new record are made before the writer's mutex is taken,
+  // and the replaced snapshot and record (whose nodes may be the last owners
+  // of a file's tree) are released after it.
   void UpdateNode(std::u16string_view path, NodeArray nodes) {
-    FileList replaced, added;
+    std::shared_ptr<const FileNodeList> added;
+    std::vector<TKey> keys;
     if (!nodes.empty()) {
-      std::vector<TKey> keys = KeysOf(nodes);
-      added.push_front(FileElement{std::make_shared<const NodeArray>(std::move(nodes)), std::move(keys)});
+      auto list = std::make_shared<FileNodeList>();
+      keys = KeysOf(nodes);
+      list->Hashes.reserve(keys.size());
+      for (const TKey& key : keys) list->Hashes.push_back(HashOf(key));
+      list->Nodes = std::move(nodes);
+      added = std::move(list);
     }
-    std::u16string key(path);
+    std::shared_ptr<const FileNodeList> replaced;
+    std::unique_ptr<const Root> old;
     {
-      Platform::UpgradeableReaderWriterLock::UpgradeableScope scope(lock_);
-      auto indexed = index_.find(path);
-      if (added.empty() && indexed == index_.end()) return;
-      scope.EnterWrite();
-      if (indexed != index_.end()) {
-        RemoveElement(indexed->second, replaced);
-        index_.erase(indexed);
+      std::lock_guard lock(writer_);
+      uint32_t id = 0;
+      auto indexed = context_->Find(path, id) ? files_.find(id) : files_.end();
+      if (!added && indexed == files_.end()) return;
+      Edit edit(*this);
+      if (indexed != files_.end()) {
+        replaced = std::move(indexed->second);
+        edit.Remove(*replaced);
+        if (!added) {
+          files_.erase(indexed);
+          context_->Release(id);
+          fileCount_.fetch_sub(1, std::memory_order_release);
+        }
+      } else {
+        id = context_->Acquire(path);
+        indexed = files_.emplace(id, nullptr).first;
+        fileCount_.fetch_add(1, std::memory_order_release);
       }
-      if (!added.empty()) {
-        AddToMap(*added.front().nodes, added.front().keys);
-        files_.splice(files_.begin(), added);
-        index_.emplace(std::move(key), files_.begin());
+      if (added) {
+        const_cast<FileNodeList&>(*added).Sequence = ++sequence_;
+        edit.Add(added->Nodes, keys);
+        indexed->second = added;
       }
+      old = edit.Publish();
     }
+    Retire(std::move(old));
     changes_.fetch_add(1);
   }
 
   void RemoveNode(std::u16string_view path) {
-    FileList removed;
+    std::shared_ptr<const FileNodeList> removed;
+    std::unique_ptr<const Root> old;
     {
-      Platform::UpgradeableReaderWriterLock::UpgradeableScope scope(lock_);
-      auto indexed = index_.find(path);
-      if (indexed == index_.end()) return;
-      scope.EnterWrite();
-      RemoveElement(indexed->second, removed);
-      index_.erase(indexed);
+      std::lock_guard lock(writer_);
+      uint32_t id = 0;
+      if (!context_->Find(path, id)) return;
+      auto indexed = files_.find(id);
+      if (indexed == files_.end()) return;
+      removed = std::move(indexed->second);
+      files_.erase(indexed);
+      context_->Release(id);
+      fileCount_.fetch_sub(1, std::memory_order_release);
+      Edit edit(*this);
+      edit.Remove(*removed);
+      old = edit.Publish();
     }
+    Retire(std::move(old));
     changes_.fetch_add(1);
   }
 
@@ -129,10 +215,14 @@ class ProjectTablesCache {
   void AddToDictionary(std::span<const TNode> nodes) {
     if (nodes.empty()) return;
     std::vector<TKey> keys = KeysOf(nodes);
+    std::unique_ptr<const Root> old;
     {
-      Platform::UpgradeableReaderWriterLock::WriteScope write(lock_);
-      AddToMap(nodes, keys);
+      std::lock_guard lock(writer_);
+      Edit edit(*this);
+      edit.Add(nodes, keys);
+      old = edit.Publish();
     }
+    Retire(std::move(old));
     changes_.fetch_add(1);
   }
 
@@ -148,8 +238,12 @@ class ProjectTablesCache {
   }
 
  protected:
-  explicit ProjectTablesCache(IProjectContainer* project) : project_(project) {
+  // The caches of one project may share a context; without one the cache
+  // makes its own.
+  explicit ProjectTablesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr)
+      : project_(project), context_(context ? std::move(context) : std::make_shared<TableCacheContext>()) {
     if (project == nullptr) throw Platform::ArgumentNullException("project");
+    root_.store(new Root(), std::memory_order_release);
   }
 
   // Called by the most derived constructor, when GetNodes can run: subscribes
@@ -169,17 +263,163 @@ class ProjectTablesCache {
   IProjectContainer* Project() const { return project_; }
 
  private:
+  static constexpr size_t kShards = 64;
+
+  // A key and its nodes: one node alone, or from the second distinct node on
+  // a list (which stays a list when it shrinks to one).
   struct Entry {
-    TNode single{};
-    std::unique_ptr<NodeArray> list;  // from the second distinct node on
+    uint32_t Hash = 0;
+    TKey Key{};
+    TNode Single{};
+    std::shared_ptr<const NodeArray> List;
   };
-  struct FileElement {
-    std::shared_ptr<const NodeArray> nodes;
-    // The nodes' keys, taken when they were added: a replaced file's nodes
-    // may point into a tree that is gone by the time they are taken out.
-    std::vector<TKey> keys;
+  struct Shard {
+    std::vector<Entry> Entries;  // by hash
   };
-  using FileList = std::list<FileElement>;
+  struct Root {
+    std::array<std::shared_ptr<const Shard>, kShards> Shards;
+
+    const Entry* Find(uint32_t hash, const TKey& key) const {
+      const Shard* shard = Shards[ShardOf(hash)].get();
+      if (shard == nullptr) return nullptr;
+      auto it = std::lower_bound(shard->Entries.begin(), shard->Entries.end(), hash,
+                                 [](const Entry& entry, uint32_t h) { return entry.Hash < h; });
+      for (; it != shard->Entries.end() && it->Hash == hash; ++it)
+        if (TKeyEqual{}(it->Key, key)) return &*it;
+      return nullptr;
+    }
+  };
+  // What one file put in, with the hashes of the nodes' keys taken when it
+  // was added: a replaced file's nodes may point into a tree that is gone by
+  // the time they are taken out, and a node is found again by its key's hash
+  // and itself.
+  struct FileNodeList {
+    uint64_t Sequence = 0;
+    NodeArray Nodes;
+    std::vector<uint32_t> Hashes;
+  };
+
+  static bool HoldsNode(const Entry& entry, const TNode& node) {
+    if (!entry.List) return entry.Single == node;
+    return std::find(entry.List->begin(), entry.List->end(), node) != entry.List->end();
+  }
+
+  static uint32_t HashOf(const TKey& key) { return static_cast<uint32_t>(TKeyHash{}(key)); }
+  static size_t ShardOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 26; }
+
+  // One change of the map: the shards it touches are copied once, changed,
+  // and published together in a new snapshot.
+  class Edit {
+   public:
+    explicit Edit(ProjectTablesCache& cache) : cache_(cache), root_(cache.root_.load(std::memory_order_relaxed)) {}
+
+    void Add(std::span<const TNode> nodes, std::span<const TKey> keys) {
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        const TNode& node = nodes[i];
+        const uint32_t hash = HashOf(keys[i]);
+        std::vector<Entry>& entries = Mutable(hash);
+        auto it = std::lower_bound(entries.begin(), entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
+        auto end = it;
+        while (end != entries.end() && end->Hash == hash && !TKeyEqual{}(end->Key, keys[i])) ++end;
+        if (end == entries.end() || end->Hash != hash) {
+          while (end != entries.end() && end->Hash == hash) ++end;
+          entries.insert(end, Entry{hash, keys[i], node, nullptr});
+          continue;
+        }
+        Entry& entry = *end;
+        if (entry.List) {
+          auto list = std::make_shared<NodeArray>(*entry.List);
+          list->push_back(node);
+          entry.List = std::move(list);
+        } else if (!(entry.Single == node)) {
+          auto list = std::make_shared<NodeArray>();
+          list->reserve(2);
+          list->push_back(std::move(entry.Single));
+          list->push_back(node);
+          entry.Single = TNode{};
+          entry.List = std::move(list);
+        }
+      }
+    }
+
+    // Takes out the file's nodes: each from the entry under its key's hash
+    // that holds it.
+    void Remove(const FileNodeList& file) {
+      for (size_t i = 0; i < file.Nodes.size(); ++i) {
+        const TNode& node = file.Nodes[i];
+        const uint32_t hash = file.Hashes[i];
+        if (!Holds(hash, node)) continue;
+        std::vector<Entry>& entries = Mutable(hash);
+        auto it = std::lower_bound(entries.begin(), entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
+        for (; it != entries.end() && it->Hash == hash; ++it) {
+          if (!HoldsNode(*it, node)) continue;
+          if (!it->List || it->List->size() == 1) {
+            entries.erase(it);
+          } else {
+            auto list = std::make_shared<NodeArray>(*it->List);
+            list->erase(std::find(list->begin(), list->end(), node));
+            it->List = std::move(list);
+          }
+          break;
+        }
+      }
+    }
+
+    // Publishes the new snapshot and hands back the old one, which readers
+    // may still be in: the caller frees it with Retire once it has let go of
+    // the writer's mutex.
+    std::unique_ptr<const Root> Publish() {
+      if (!next_) return nullptr;
+      for (size_t s = 0; s < kShards; ++s) {
+        if (!shards_[s]) continue;
+        std::vector<Entry>& entries = shards_[s]->Entries;
+        // A snapshot lives long and is never grown: no spare room.
+        if (entries.capacity() > entries.size()) entries.shrink_to_fit();
+        next_->Shards[s] = entries.empty() ? nullptr : std::shared_ptr<const Shard>(std::move(shards_[s]));
+      }
+      cache_.root_.store(next_.release(), std::memory_order_seq_cst);
+      return std::unique_ptr<const Root>(root_);
+    }
+
+   private:
+    // Whether the shard of the hash may hold the node: copied already, or
+    // holding it in the published snapshot.
+    bool Holds(uint32_t hash, const TNode& node) const {
+      const size_t s = ShardOf(hash);
+      if (shards_[s]) return true;
+      const Shard* shard = root_->Shards[s].get();
+      if (shard == nullptr) return false;
+      auto it = std::lower_bound(shard->Entries.begin(), shard->Entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
+      for (; it != shard->Entries.end() && it->Hash == hash; ++it)
+        if (HoldsNode(*it, node)) return true;
+      return false;
+    }
+
+    std::vector<Entry>& Mutable(uint32_t hash) {
+      const size_t s = ShardOf(hash);
+      if (!next_) next_ = std::make_unique<Root>(*root_);
+      if (!shards_[s]) {
+        shards_[s] = std::make_unique<Shard>();
+        if (const Shard* shard = root_->Shards[s].get()) {
+          shards_[s]->Entries.reserve(shard->Entries.size() + 1);
+          shards_[s]->Entries = shard->Entries;
+        }
+      }
+      return shards_[s]->Entries;
+    }
+
+    ProjectTablesCache& cache_;
+    const Root* root_;
+    std::unique_ptr<Root> next_;
+    std::array<std::unique_ptr<Shard>, kShards> shards_;
+  };
+
+  // Frees a replaced snapshot once no reader can still be in it.
+  void Retire(std::unique_ptr<const Root> old) {
+    if (!old) return;
+    epochs_.Synchronize();
+    old.reset();
+  }
 
   void OnNodeUpdated(const FileNodePtr& file) {
     if (!file) return;
@@ -194,56 +434,16 @@ class ProjectTablesCache {
     return keys;
   }
 
-  void AddToMap(std::span<const TNode> nodes, const std::vector<TKey>& keys) {
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      const TNode& node = nodes[i];
-      auto [it, added] = map_.try_emplace(keys[i]);
-      Entry& entry = it->second;
-      if (added) {
-        entry.single = node;
-      } else if (entry.list) {
-        entry.list->push_back(node);
-      } else if (!(entry.single == node)) {
-        entry.list = std::make_unique<NodeArray>();
-        entry.list->reserve(2);
-        entry.list->push_back(std::move(entry.single));
-        entry.list->push_back(node);
-        entry.single = TNode{};
-      }
-    }
-  }
-
-  void RemoveFromMap(const TNode& node, const TKey& key) {
-    auto it = map_.find(key);
-    if (it == map_.end()) return;
-    Entry& entry = it->second;
-    if (!entry.list) {
-      if (entry.single == node) map_.erase(it);
-      return;
-    }
-    for (size_t i = 0; i < entry.list->size(); ++i) {
-      if (!((*entry.list)[i] == node)) continue;
-      entry.list->erase(entry.list->begin() + static_cast<std::ptrdiff_t>(i));
-      // A list that shrinks to one node stays a list.
-      if (entry.list->empty()) map_.erase(it);
-      return;
-    }
-  }
-
-  // Moves the element into `removed`, for the caller to release unlocked.
-  void RemoveElement(typename FileList::iterator element, FileList& removed) {
-    const NodeArray& nodes = *element->nodes;
-    for (size_t i = 0; i < nodes.size(); ++i) RemoveFromMap(nodes[i], element->keys[i]);
-    removed.splice(removed.begin(), files_, element);
-  }
-
   IProjectContainer* project_;
+  std::shared_ptr<TableCacheContext> context_;
   Platform::HandlerList<>::Token updatedToken_ = 0;
   Platform::HandlerList<>::Token removedToken_ = 0;
-  mutable Platform::UpgradeableReaderWriterLock lock_;
-  std::unordered_map<TKey, Entry, TKeyHash, TKeyEqual> map_;
-  FileList files_;  // newest file first
-  std::unordered_map<std::u16string, typename FileList::iterator, FilePathComparer::Hash, FilePathComparer::Equal> index_;
+  std::atomic<const Root*> root_{nullptr};
+  Platform::ReaderEpochs epochs_;
+  mutable std::mutex writer_;
+  std::unordered_map<uint32_t, std::shared_ptr<const FileNodeList>> files_;
+  uint64_t sequence_ = 0;
+  std::atomic<size_t> fileCount_{0};
   std::atomic<int32_t> changes_{0};
 };
 
