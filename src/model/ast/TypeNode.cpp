@@ -430,8 +430,8 @@ std::vector<std::shared_ptr<const IMethodNode>> TypeNode::GetMethods(Tables::Vis
     result.assign(declared.begin(), declared.end());
   }
   if ((flags & 4) && !traitUses_.empty()) {
-    auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IMethodNode>(
-        *this, [](const ITypeNode& trait) { return trait.Methods(); }, visited);
+    // Adapted by the uses' rules and bound to their arguments, as a look-up finds them.
+    auto fromTraits = Helpers::TraitHelpers::EnumerateTraitMethods(*this, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
   for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {

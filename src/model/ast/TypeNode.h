@@ -23,6 +23,7 @@
 #include "model/common/TypeNodeExtension.h"
 #include "model/contracts/Nodes.h"
 #include "model/project/ProjectTables.h"
+#include "model/project/TraitHelpers.h"
 #include "syntax/Declarations.h"
 
 namespace Quillon::PHP::Nodes::Ast {
@@ -80,6 +81,7 @@ class TypeNode final : public BaseAstNode,
   std::vector<TypeRef::QualifiedNameSpec> Implements() const override;
   std::vector<Syntax::QualifiedName> UsedTraits() const override;
   std::span<Syntax::Ast::TraitsUse* const> TraitUses() const { return traitUses_; }
+  const Helpers::TraitHelpers::UseTableSlot& TraitUseTable() const { return traitUseTable_; }
 
   std::shared_ptr<const Tables::ITableFunction> GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const override;
   std::shared_ptr<const Tables::ITableConstant> GetConstant(const Syntax::Name& name) const override;
@@ -170,6 +172,7 @@ class TypeNode final : public BaseAstNode,
   Lazy<FieldNode> fields_;
   Lazy<ConstantNode> constants_;
   mutable std::atomic<uint16_t> extraFlags_{0};
+  Helpers::TraitHelpers::UseTableSlot traitUseTable_;
 };
 
 }  // namespace Quillon::PHP::Nodes::Ast
