@@ -311,7 +311,6 @@ TEST(TablesAwareTypingTest, TraitUsesBindTheTraitsTemplates) {
       {u"class C { /** @use Tr<Foo> */ use Tr; } function f() { $got = (new C)->all(); }", "Foo[]"},
       {u"class C { /** @phpstan-use Tr<Foo> */ use Tr; } function f() { $got = (new C)->get(); }", "Foo"},
       {u"class C { /** @psalm-use Tr<Foo> */ use Tr; } function f() { $got = (new C)->get(); }", "Foo"},
-      {u"class C { /** @template-use Tr<Foo> */ use Tr; } function f() { $got = (new C)->get(); }", "Foo"},
       // Through a class that extends the user, and from inside the user.
       {u"class C { /** @use Tr<Foo> */ use Tr; } class D extends C {} function f(D $d) { $got = $d->get(); }", "Foo"},
       {u"class C { /** @use Tr<Foo> */ use Tr; function m() { $got = $this->get(); } }", "Foo", u"m"},

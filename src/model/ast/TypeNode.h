@@ -104,6 +104,7 @@ class TypeNode final : public BaseAstNode,
   void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const override;
+  bool MayHaveMixins() const override;
 
   const Syntax::Ast::IDocBlock* DocBlock() const override { return PHPDocBlock(); }
   std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const override;
@@ -169,6 +170,11 @@ class TypeNode final : public BaseAstNode,
 
   Lazy<MethodNode> methods_;
   mutable std::atomic<const std::vector<MethodKey>*> methodKeys_{nullptr};
+  // One bit per method name (of its hash), set before methodKeys_ is
+  // published: a name the type does not declare is mostly told at once,
+  // without reading the keys (most look-ups walk bases that lack the name).
+  mutable std::atomic<uint64_t> methodFilter_{0};
+  static uint64_t MethodFilterBit(int32_t hash) { return uint64_t(1) << ((static_cast<uint32_t>(hash) * 0x9E3779B1u) >> 26); }
   Lazy<FieldNode> fields_;
   Lazy<ConstantNode> constants_;
   mutable std::atomic<uint16_t> extraFlags_{0};

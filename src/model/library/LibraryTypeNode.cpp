@@ -265,6 +265,8 @@ void LibraryTypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRe
   Common::TypeNodeMixins::CollectMixinsOfText(mixins_, nullptr, this, 1, ctx, list, graph, reached, origin);
 }
 
+bool LibraryTypeNode::MayHaveMixins() const { return !mixins_.empty() || Common::TypeNodeMixins::HasWellKnownMixins(name_); }
+
 bool LibraryTypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
   return Common::TypeNodeFacade::TryGetFacadeAccessor(extensions_.get(), accessor, className);
 }

@@ -94,6 +94,7 @@ class LibraryTypeNode final : public BaseLibraryNode,
   void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const override;
+  bool MayHaveMixins() const override;
   bool TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const override;
   std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const override;
 
