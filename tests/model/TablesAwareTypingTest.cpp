@@ -63,9 +63,12 @@ class Recorder final : public Vi::TablesAnalysisVisitor {
   }
   void CheckTooManyArgs(const FunctionCallContext&, const PHP::Syntax::QualifiedNameRef&) override { Events.push_back("bound"); }
   void CheckUnknownNamedParam(const Ast::ActualParam&) override { Events.push_back("unknown-named"); }
-  void CheckParameterUseInternal(const FunctionCallContext&, const PHP::Syntax::QualifiedNameRef&, int32_t index, TypeRefMask,
+  // What each argument was expected to be.
+  std::vector<std::string> Expected;
+  void CheckParameterUseInternal(const FunctionCallContext&, const PHP::Syntax::QualifiedNameRef&, int32_t index, TypeRefMask expected,
                                  Ast::Expression*, TypeRefMask, PHP::Text::Span) override {
     Events.push_back("param:" + std::to_string(index));
+    Expected.push_back(Platform::Utf16ToUtf8(TypeCtx().ToString(expected, false, false, true)));
   }
   void CheckUnknownTypeUse(const PHP::Syntax::QualifiedName& name, PHP::Text::Span, Ast::LangElement*) override {
     Events.push_back("unknown-type:" + Platform::Utf16ToUtf8(name.ToString()));
@@ -291,6 +294,66 @@ TEST(TablesAwareTypingTest, YieldGivesWhatTheCallerSends) {
 }
 
 // ---- call kinds ----
+
+// A trait's template parameters take the arguments of the use that brings
+// the trait in, whatever way the method is reached.
+TEST(TablesAwareTypingTest, TraitUsesBindTheTraitsTemplates) {
+  const std::u16string traits =
+      u"class Foo {} class Bar {}"
+      u" /** @template T */ trait Tr { /** @return T */ function get() {} /** @return T[] */ function all() {} }"
+      u" /** @template T */ trait Other { /** @return T */ function get() {} }";
+  struct Case {
+    const char16_t* code;
+    const char* type;
+    const char16_t* routine = u"f";
+  } cases[] = {
+      {u"class C { /** @use Tr<Foo> */ use Tr; } function f() { $got = (new C)->get(); }", "Foo"},
+      {u"class C { /** @use Tr<Foo> */ use Tr; } function f() { $got = (new C)->all(); }", "Foo[]"},
+      {u"class C { /** @phpstan-use Tr<Foo> */ use Tr; } function f() { $got = (new C)->get(); }", "Foo"},
+      {u"class C { /** @psalm-use Tr<Foo> */ use Tr; } function f() { $got = (new C)->get(); }", "Foo"},
+      // Through a class that extends the user, and from inside the user.
+      {u"class C { /** @use Tr<Foo> */ use Tr; } class D extends C {} function f(D $d) { $got = $d->get(); }", "Foo"},
+      {u"class C { /** @use Tr<Foo> */ use Tr; function m() { $got = $this->get(); } }", "Foo", u"m"},
+      // Renamed, with another visibility, and chosen with insteadof.
+      {u"class C { /** @use Tr<Foo> */ use Tr { get as fetch; } } function f() { $got = (new C)->fetch(); }", "Foo"},
+      {u"class C { /** @use Tr<Foo> */ use Tr { get as public give; } } function f() { $got = (new C)->get(); }", "Foo"},
+      {u"class C { /**\n * @use Tr<Foo>\n * @use Other<Bar>\n */ use Tr, Other { Other::get insteadof Tr; } }"
+       u" function f() { $got = (new C)->get(); }",
+       "Bar"},
+      {u"class C { /**\n * @use Tr<Foo>\n * @use Other<Bar>\n */ use Tr, Other { Tr::get insteadof Other; Other::get as other; } }"
+       u" function f() { $o = new C; $got = $o->get(); $oth = $o->other(); }",
+       "Foo"},
+      // A trait that passes its own parameter on to the trait it uses.
+      {u"/** @template U */ trait Outer { /** @use Tr<U> */ use Tr; } class C { /** @use Outer<Bar> */ use Outer; }"
+       u" function f() { $got = (new C)->get(); }",
+       "Bar"},
+      // A generic user passes its parameter on, bound where the user is.
+      {u"/** @template U */ class C { /** @use Tr<U> */ use Tr; } /** @extends C<Bar> */ class D extends C {}"
+       u" function f(D $d) { $got = $d->get(); }",
+       "Bar"},
+      {u"/** @template U */ class C { /** @use Tr<U> */ use Tr; } /** @param C<Foo> $c */ function f($c) { $got = $c->get(); }", "Foo"},
+      // The use names another trait, or gives no arguments: the parameter stays unbound.
+      {u"class C { /** @use Other<Foo> */ use Tr; } function f() { $got = (new C)->get(); }", "T"},
+      {u"class C { use Tr; } function f() { $got = (new C)->get(); }", "T"},
+  };
+  for (const Case& c : cases) {
+    const std::u16string code = traits + u" " + c.code;
+    Typed a(code, c.routine);
+    ASSERT_TRUE(a.visitor) << Platform::Utf16ToUtf8(c.code);
+    EXPECT_EQ(a.AtExit(u"got"), c.type) << Platform::Utf16ToUtf8(c.code);
+  }
+  Typed renamed(traits + u" class C { /**\n * @use Tr<Foo>\n * @use Other<Bar>\n */ use Tr, Other { Tr::get insteadof Other; Other::get as other; } }"
+                         u" function f() { $got = (new C)->other(); }");
+  EXPECT_EQ(renamed.AtExit(u"got"), "Bar");
+  // In a namespace, the arguments are read as the using class reads names.
+  Typed spaced(u"namespace N; class Foo {} /** @template T */ trait Tr { /** @return T */ function get() {} }"
+               u" class C { /** @use Tr<Foo> */ use Tr; } function f() { $got = (new C)->get(); }");
+  EXPECT_EQ(spaced.AtExit(u"got"), "N\\Foo");
+  // What a bound trait method expects of its argument.
+  Typed expected(traits + u" /** @template T */ trait Takes { /** @param T $x */ function put($x) {} }"
+                          u" class C { /** @use Takes<Foo> */ use Takes; } function f() { (new C)->put(new Bar); }");
+  EXPECT_EQ(expected.visitor->Expected, std::vector<std::string>{"Foo"});
+}
 
 TEST(TablesAwareTypingTest, MethodsOfReceiverUnionsAndConstructors) {
   Typed a(u"class A { function m(): int { return 1; } } class B { function m(): string { return ''; } }"

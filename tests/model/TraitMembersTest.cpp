@@ -146,3 +146,43 @@ TEST(TraitMembers, ATraitDeclaredManyTimesIsVisitedInAtMostFiveDeclarations) {
 }
 
 }  // namespace
+
+#include "analysis/types/TypeRefContext.h"
+#include "platform/Utf.h"
+
+namespace {
+
+// A library trait with a template parameter, used with an argument by one
+// class and without by another.
+TEST(TraitMembers, ALibraryTraitUseBindsTheTraitsTemplates) {
+  auto content = ContentJsonContext::ReadContent(R"({"t":[
+    {"n":"Foo"},
+    {"n":"Lib\\Tr","a":256,"ta":["T"],"m":[{"n":"get","t":"T"},{"n":"put","p":[{"n":"x","t":"T"}]}]},
+    {"n":"Lib\\Bound","td":"/** @use \\Lib\\Tr<\\Foo> */ use \\Lib\\Tr { get as fetch; }"},
+    {"n":"Lib\\Plain","td":"use \\Lib\\Tr;"}]})");
+  auto library = LibraryNode::Create(u"book", u"en");
+  LibraryNode::NodeList types;
+  for (const auto& type : content->Types) types.push_back(std::make_unique<LibraryTypeNode>(*type, library.get()));
+  library->SetTypes(std::move(types));
+  using Quillon::PHP::ControlFlow::TypeRef::TypeRefContext;
+  auto returned = [&](std::u16string_view type, std::u16string_view method) {
+    auto found = std::dynamic_pointer_cast<const Quillon::PHP::Nodes::IMethodNode>(
+        library->GetClass(QualifiedName::Parse(type, true))->GetMethod(Name(method), nullptr));
+    if (!found) return std::string("<none>");
+    TypeRefContext ctx;
+    Quillon::PHP::Nodes::AnalysisContext analysis;
+    return Quillon::Platform::Utf16ToUtf8(ctx.ToString(found->GetReturnType(ctx, nullptr, analysis), false, false, true));
+  };
+  EXPECT_EQ(returned(u"Lib\\Bound", u"get"), "Foo");
+  EXPECT_EQ(returned(u"Lib\\Bound", u"fetch"), "Foo");
+  EXPECT_EQ(returned(u"Lib\\Plain", u"get"), "T");
+  auto bound = library->GetClass(QualifiedName::Parse(u"Lib\\Bound", true));
+  auto put = std::dynamic_pointer_cast<const Quillon::PHP::Nodes::IMethodNode>(bound->GetMethod(Name(u"put"), nullptr));
+  ASSERT_TRUE(put);
+  TypeRefContext ctx;
+  EXPECT_EQ(Quillon::Platform::Utf16ToUtf8(ctx.ToString(put->GetExpectedParamType(ctx, 0, nullptr), false, false, true)), "Foo");
+  // An adapted method of the library's own trait is made once.
+  EXPECT_EQ(bound->GetMethod(Name(u"fetch"), nullptr).get(), bound->GetMethod(Name(u"FETCH"), nullptr).get());
+}
+
+}  // namespace

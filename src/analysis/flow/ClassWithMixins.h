@@ -33,6 +33,9 @@ class IClassWithMixins {
   // the lookup is at, `origin` the node it started from; both help resolve names.
   virtual void CollectMixins(std::vector<MixinClassRefNode>& list, ClassRefGraph& graph, ClassRefNode* reached,
                              ClassRefNode* origin) const = 0;
+  // False when CollectMixins never appends anything: a look-up through the
+  // class graph then skips the type's mixins at once.
+  virtual bool MayHaveMixins() const { return true; }
 };
 
 struct ClassWithMixinsExtensions {

@@ -1,6 +1,7 @@
 #include "analysis/types/ClassRefGraph.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
 
 #include "analysis/flow/MergedTableNodes.h"
@@ -76,10 +77,11 @@ bool ClassRefNode::PseudoClassConst::TryGetValue(PHP::Nodes::ConstantValue& valu
 
 // ---------------------------------------------------------------- nodes
 
-ClassRefNode::ClassRefNode(Syntax::QualifiedName name, TableTypePtr type) : name_(std::move(name)), tableType_(std::move(type)) {}
+ClassRefNode::ClassRefNode(Syntax::QualifiedName name, TableTypePtr type)
+    : name_(std::move(name)), tableType_(std::move(type)), isTrait_(tableType_ && tableType_->IsTrait()) {}
 
 ClassRefNode::ClassRefNode(BoundTag, ClassRefNode& definition)
-    : name_(definition.name_), tableType_(definition.tableType_), bound_(true) {}
+    : name_(definition.name_), tableType_(definition.tableType_), bound_(true), isTrait_(definition.isTrait_) {}
 
 ClassRefNode::~ClassRefNode() { delete subTypesCache_.load(std::memory_order_acquire); }
 
@@ -227,23 +229,61 @@ bool ClassRefNode::TryBindTemplateType(const Syntax::Name&, TypeRefContext&, Typ
 const Nodes::IClassWithMixins* ClassRefNode::MixinsSource() {
   if (mixinsSourceFound_.load(std::memory_order_acquire)) return mixinsSource_.load(std::memory_order_relaxed);
   const auto* found = FastCast<const Nodes::IClassWithMixins>(tableType_.get());
+  if (found && !found->MayHaveMixins()) found = nullptr;
   mixinsSource_.store(found, std::memory_order_relaxed);
   mixinsSourceFound_.store(true, std::memory_order_release);
   return found;
 }
 
+namespace {
+// The slot a hash starts probing at: the hash's high bits after a
+// multiplication spread names that differ in few letters.
+inline uint32_t HomeSlot(uint32_t hash, uint32_t capacity) { return (hash * 0x9E3779B1u) >> (32 - std::countr_zero(capacity)); }
+}  // namespace
+
 const ClassRefNode::CacheValue* ClassRefNode::LookupCache(const CacheKeyRef& key) const {
-  if (!memberCache_) return nullptr;
-  auto it = memberCache_->find(key);
-  return it == memberCache_->end() ? nullptr : &it->second;
+  if (cacheCount_ == 0) return nullptr;
+  const auto hash = static_cast<uint32_t>(CacheKeyHash()(key));
+  const uint32_t mask = cacheCapacity_ - 1;
+  for (uint32_t i = HomeSlot(hash, cacheCapacity_);; i = (i + 1) & mask) {
+    const CacheSlot& slot = cacheSlots_[i];
+    if (!slot.Used) return nullptr;
+    if (slot.Hash == hash && CacheKeyEqual()(key, slot.Key)) return &slot.Value;
+  }
 }
 
 void ClassRefNode::UpdateCache(CacheKey key, CacheValue value) {
-  if (!memberCache_) {
-    memberCache_ = std::make_unique<std::unordered_map<CacheKey, CacheValue, CacheKeyHash, CacheKeyEqual>>();
-    memberCache_->reserve(1);
+  // At most three quarters full, so that a probe ends soon at an empty slot.
+  if ((cacheCount_ + 1) * 4 > cacheCapacity_ * 3) {
+    // A class's look-ups mostly number tens: few steps of growth to get there.
+    const uint32_t capacity = cacheCapacity_ == 0 ? 8 : cacheCapacity_ < 256 ? cacheCapacity_ * 4 : cacheCapacity_ * 2;
+    auto slots = std::make_unique<CacheSlot[]>(capacity);
+    for (uint32_t i = 0; i < cacheCapacity_; ++i) {
+      CacheSlot& old = cacheSlots_[i];
+      if (!old.Used) continue;
+      uint32_t j = HomeSlot(old.Hash, capacity);
+      while (slots[j].Used) j = (j + 1) & (capacity - 1);
+      slots[j] = std::move(old);
+    }
+    cacheSlots_ = std::move(slots);
+    cacheCapacity_ = capacity;
   }
-  (*memberCache_)[std::move(key)] = std::move(value);
+  const auto hash = static_cast<uint32_t>(CacheKeyHash()(key));
+  const uint32_t mask = cacheCapacity_ - 1;
+  for (uint32_t i = HomeSlot(hash, cacheCapacity_);; i = (i + 1) & mask) {
+    CacheSlot& slot = cacheSlots_[i];
+    if (slot.Used) {
+      if (slot.Hash != hash || !CacheKeyEqual()(key, slot.Key)) continue;
+      slot.Value = std::move(value);
+      return;
+    }
+    slot.Hash = hash;
+    slot.Used = true;
+    slot.Key = std::move(key);
+    slot.Value = std::move(value);
+    ++cacheCount_;
+    return;
+  }
 }
 
 MemberValue<ITableFunction> ClassRefNode::ResolveConstructor(ClassRefGraph& graph) {

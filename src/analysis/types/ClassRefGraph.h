@@ -161,7 +161,7 @@ class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2
   bool IsFinal() const override { return tableType_ && tableType_->IsFinal(); }
   bool IsInterface() const override { return tableType_ && tableType_->IsInterface(); }
   bool IsEnum() const override { return tableType_ && tableType_->IsEnum(); }
-  bool IsTrait() const override { return tableType_ && tableType_->IsTrait(); }
+  bool IsTrait() const override { return isTrait_; }
   bool IsAbstract() const override { return tableType_ && tableType_->IsAbstract(); }
   bool IsAnonymous() const override { return tableType_ && tableType_->IsAnonymous(); }
   std::shared_ptr<const ITableFunction> GetMethod(const Syntax::Name& name, PHP::Nodes::Tables::VisitedTypes* visited) const override;
@@ -214,11 +214,24 @@ class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2
   TableTypePtr tableType_;
   std::vector<ClassRefNode*> baseTypes_;
   std::atomic<std::vector<TableTypePtr>*> subTypesCache_{nullptr};
-  std::unique_ptr<std::unordered_map<CacheKey, CacheValue, CacheKeyHash, CacheKeyEqual>> memberCache_;
+  // The member cache: open addressing over one array, so that a hit reads
+  // one slot (a node-based map reads a bucket, then a node) and a miss stored
+  // allocates only when the array grows.
+  struct CacheSlot {
+    uint32_t Hash = 0;
+    bool Used = false;
+    CacheKey Key;
+    CacheValue Value;
+  };
+  std::unique_ptr<CacheSlot[]> cacheSlots_;
+  uint32_t cacheCapacity_ = 0;
+  uint32_t cacheCount_ = 0;
   // Two threads that find it at once find the same.
   std::atomic<const Nodes::IClassWithMixins*> mixinsSource_{nullptr};
   std::atomic<bool> mixinsSourceFound_{false};
   bool bound_ = false;
+  // Asked on every method look-up: read once from the type.
+  bool isTrait_ = false;
 };
 
 // A generic class where it is used: its template parameters bound to masks of

@@ -8,6 +8,7 @@
 #include "analysis/types/FunctionCallContext.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
+#include "model/library/AliasedMethodNode.h"
 #include "platform/Utf.h"
 #include "syntax/AstNode.h"
 #include "syntax/SyntaxFacts.h"
@@ -84,7 +85,11 @@ bool FromTableValue(const PHP::Nodes::ConstantValue& constant, TypeRefMaskParser
 
 const FunctionCallContext* TypeRefMaskParser::CallOf(const Data& data) {
   if (auto* call = FastCast<const FunctionCallContext>(data.Types)) return call;
-  return FastCast<const FunctionCallContext>(data.CallSite);
+  // A trait method called through a use that binds its templates: the
+  // conditions still read the call's arguments.
+  const ICallSiteContext* site = data.CallSite;
+  while (auto* trait = FastCast<const PHP::Nodes::Library::AliasedMethodNode::TraitMemberCallContext>(site)) site = trait->Inner();
+  return FastCast<const FunctionCallContext>(site);
 }
 
 bool TypeRefMaskParser::TryResolveIdentifier(TypeRefContext& context, const FunctionCallContext& call, std::u16string_view identifier,

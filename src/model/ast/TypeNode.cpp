@@ -318,6 +318,9 @@ const std::vector<TypeNode::MethodKey>& TypeNode::MethodKeys() const {
   }
   // Stable: equal names keep their order, so they stay together.
   std::stable_sort(made->begin(), made->end(), [](const MethodKey& a, const MethodKey& b) { return a.Hash < b.Hash; });
+  uint64_t filter = 0;
+  for (const MethodKey& key : *made) filter |= MethodFilterBit(key.Hash);
+  methodFilter_.store(filter, std::memory_order_relaxed);
   const std::vector<MethodKey>* expected = nullptr;
   if (methodKeys_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
   return *expected;
@@ -327,6 +330,7 @@ std::span<const std::shared_ptr<const MethodNode>> TypeNode::FindDeclaredMethods
   if (name.IsEmpty()) return {};
   const auto& keys = MethodKeys();
   const int32_t hash = name.GetHashCode();
+  if ((methodFilter_.load(std::memory_order_relaxed) & MethodFilterBit(hash)) == 0) return {};
   auto it = std::lower_bound(keys.begin(), keys.end(), hash, [](const MethodKey& key, int32_t h) { return key.Hash < h; });
   while (it != keys.end() && it->Hash == hash && !it->Name.Equals(name)) ++it;
   if (it == keys.end() || it->Hash != hash) return {};
@@ -430,8 +434,8 @@ std::vector<std::shared_ptr<const IMethodNode>> TypeNode::GetMethods(Tables::Vis
     result.assign(declared.begin(), declared.end());
   }
   if ((flags & 4) && !traitUses_.empty()) {
-    auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IMethodNode>(
-        *this, [](const ITypeNode& trait) { return trait.Methods(); }, visited);
+    // Adapted by the uses' rules and bound to their arguments, as a look-up finds them.
+    auto fromTraits = Helpers::TraitHelpers::EnumerateTraitMethods(*this, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
   for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
@@ -493,7 +497,9 @@ std::vector<std::shared_ptr<const IConstantNode>> TypeNode::Constants() const {
 void TypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                              ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
                              ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const {
-  Common::TypeNodeMixins::CollectWellKnownMixins(QualifiedName(), list, graph, reached, origin);
+  // A node of this very type carries its name: no name built per look-up.
+  const bool own = reached && reached->TableType().get() == static_cast<const Tables::ITableType*>(this);
+  Common::TypeNodeMixins::CollectWellKnownMixins(own ? reached->Name() : QualifiedName(), list, graph, reached, origin);
   if (!(ExtraFlags() & MixinTags)) return;
   SA::IDocBlock* doc = PHPDocBlock();
   if (!doc) return;
@@ -508,6 +514,10 @@ void TypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>&
     if (!tag->TypeName()) continue;
     Common::TypeNodeMixins::CollectMixinsOfText(*tag->TypeName(), naming_.get(), this, relation, ctx, list, graph, reached, origin);
   }
+}
+
+bool TypeNode::MayHaveMixins() const {
+  return (ExtraFlags() & MixinTags) || Common::TypeNodeMixins::HasWellKnownMixins(QualifiedName());
 }
 
 std::vector<const SA::AttributeElement*> TypeNode::PHPAttributes() const { return Support::AttributesOf(declaration_); }

@@ -23,6 +23,7 @@
 #include "model/common/TypeNodeExtension.h"
 #include "model/contracts/Nodes.h"
 #include "model/project/ProjectTables.h"
+#include "model/project/TraitHelpers.h"
 #include "syntax/Declarations.h"
 
 namespace Quillon::PHP::Nodes::Ast {
@@ -80,6 +81,7 @@ class TypeNode final : public BaseAstNode,
   std::vector<TypeRef::QualifiedNameSpec> Implements() const override;
   std::vector<Syntax::QualifiedName> UsedTraits() const override;
   std::span<Syntax::Ast::TraitsUse* const> TraitUses() const { return traitUses_; }
+  const Helpers::TraitHelpers::UseTableSlot& TraitUseTable() const { return traitUseTable_; }
 
   std::shared_ptr<const Tables::ITableFunction> GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const override;
   std::shared_ptr<const Tables::ITableConstant> GetConstant(const Syntax::Name& name) const override;
@@ -102,6 +104,7 @@ class TypeNode final : public BaseAstNode,
   void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const override;
+  bool MayHaveMixins() const override;
 
   const Syntax::Ast::IDocBlock* DocBlock() const override { return PHPDocBlock(); }
   std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const override;
@@ -167,9 +170,15 @@ class TypeNode final : public BaseAstNode,
 
   Lazy<MethodNode> methods_;
   mutable std::atomic<const std::vector<MethodKey>*> methodKeys_{nullptr};
+  // One bit per method name (of its hash), set before methodKeys_ is
+  // published: a name the type does not declare is mostly told at once,
+  // without reading the keys (most look-ups walk bases that lack the name).
+  mutable std::atomic<uint64_t> methodFilter_{0};
+  static uint64_t MethodFilterBit(int32_t hash) { return uint64_t(1) << ((static_cast<uint32_t>(hash) * 0x9E3779B1u) >> 26); }
   Lazy<FieldNode> fields_;
   Lazy<ConstantNode> constants_;
   mutable std::atomic<uint16_t> extraFlags_{0};
+  Helpers::TraitHelpers::UseTableSlot traitUseTable_;
 };
 
 }  // namespace Quillon::PHP::Nodes::Ast

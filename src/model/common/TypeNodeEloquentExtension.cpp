@@ -234,6 +234,10 @@ TypeRefMask EloquentWhereMethodNode::GetReturnType(TypeRef::TypeRefContext& ctx,
 
 // ---- mixins ----
 
+bool TypeNodeMixins::HasWellKnownMixins(const Syntax::QualifiedName& typeName) {
+  return typeName.Equals(Laravel::EloquentModel()) || typeName.Equals(Laravel::EloquentBuilder());
+}
+
 void TypeNodeMixins::CollectWellKnownMixins(const Syntax::QualifiedName& typeName, std::vector<ControlFlow::Nodes::MixinClassRefNode>& list,
                                             ClassRefGraph& graph, ClassRefNode* callSite, ClassRefNode* resolving) {
   if (typeName.Equals(Laravel::EloquentModel())) {

@@ -166,6 +166,8 @@ class EloquentWhereMethodNode final : public BaseNode, public virtual IMethodNod
 struct TypeNodeMixins {
   // The classes Eloquent's model and builder forward to, with the flags the
   // member resolution reads; asked before the type's @mixin tags.
+  // Whether a type of that name has mixins of the well-known kind.
+  static bool HasWellKnownMixins(const Syntax::QualifiedName& typeName);
   static void CollectWellKnownMixins(const Syntax::QualifiedName& typeName, std::vector<ControlFlow::Nodes::MixinClassRefNode>& list,
                                      ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                                      ControlFlow::TypeRef::Helpers::ClassRefNode* callSite,

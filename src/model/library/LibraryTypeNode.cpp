@@ -163,11 +163,15 @@ TraitHelpers::Host HostOf(const LibraryTypeNode& type) {
   host.Owner = &type;
   host.Uses = type.TraitUses();
   if (host.Uses.empty()) return host;
-  // The library found once at construction: no walk up the owners per look-up.
-  if (const Library::LibraryNode* library = type.OwningLibrary())
-    host.Tables = library->TablesOverride() ? library->TablesOverride() : library->Share<Tables::ITables>(library);
-  else
+  host.Table = type.TraitUseTable().Get(host.Uses, type);
+  // The library found once at construction: no walk up the owners per look-up,
+  // and its tables borrowed, as the caller's pointer to this type keeps them.
+  if (const Library::LibraryNode* library = type.OwningLibrary()) {
+    host.Library = library;
+    host.BorrowedTables = library->TablesOverride() ? library->TablesOverride().get() : static_cast<const Tables::ITables*>(library);
+  } else {
     BaseLibraryNode::TryGetTables(&type, host.Tables);
+  }
   return host;
 }
 
@@ -260,6 +264,8 @@ void LibraryTypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRe
   std::unique_ptr<TypeRef::TypeRefContext> ctx;
   Common::TypeNodeMixins::CollectMixinsOfText(mixins_, nullptr, this, 1, ctx, list, graph, reached, origin);
 }
+
+bool LibraryTypeNode::MayHaveMixins() const { return !mixins_.empty() || Common::TypeNodeMixins::HasWellKnownMixins(name_); }
 
 bool LibraryTypeNode::TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const {
   return Common::TypeNodeFacade::TryGetFacadeAccessor(extensions_.get(), accessor, className);

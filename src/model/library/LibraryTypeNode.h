@@ -18,6 +18,7 @@
 #include "model/library/LibraryConstantNodes.h"
 #include "model/library/LibraryFunctionNodes.h"
 #include "model/library/LibraryNode.h"
+#include "model/project/TraitHelpers.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class TraitsUse;
@@ -80,6 +81,7 @@ class LibraryTypeNode final : public BaseLibraryNode,
   // The parsed trait uses (empty when the type uses none); the elements live
   // as long as this node.
   std::span<Syntax::Ast::TraitsUse* const> TraitUses() const;
+  const Helpers::TraitHelpers::UseTableSlot& TraitUseTable() const { return traitUseTable_; }
   std::vector<Syntax::QualifiedName> UsedTraitNames() const override;
   const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>& TypeAliases() const { return typeAliases_; }
   const std::u16string& MixinsText() const { return mixins_; }
@@ -92,6 +94,7 @@ class LibraryTypeNode final : public BaseLibraryNode,
   void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const override;
+  bool MayHaveMixins() const override;
   bool TryGetFacadeAccessor(std::u16string& accessor, Syntax::QualifiedName& className) const override;
   std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const override;
 
@@ -130,6 +133,7 @@ class LibraryTypeNode final : public BaseLibraryNode,
   TypeRef::QualifiedNameSpec baseClass_;
   std::u16string mixins_;
   std::shared_ptr<const std::vector<Syntax::Ast::TraitsUse*>> traitUses_;
+  Helpers::TraitHelpers::UseTableSlot traitUseTable_;
   Common::SerializableModelExtensions::AttributeGroups phpAttributes_;
   std::unique_ptr<Common::TypeNodeExtension> extensions_;
   // Found once: members are handed out as pointers that keep it alive.

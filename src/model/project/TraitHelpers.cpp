@@ -5,13 +5,16 @@
 #include <typeinfo>
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "analysis/types/NameUtils.h"
+#include "analysis/types/PHPDoc.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/TypeNode.h"
 #include "model/library/AliasedMethodNode.h"
 #include "model/library/LibraryTypeNode.h"
+#include "platform/FastCast.h"
+#include "syntax/PHPDocBlock.h"
 #include "syntax/PropertyCollection.h"
 #include "syntax/SourceUnit.h"
-#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -54,51 +57,6 @@ bool MayUseTraits(const Tables::ITableType* type) {
   return true;
 }
 
-}  // namespace
-
-TraitHelpers::Host TraitHelpers::HostOf(const Ast::TypeNode& type) {
-  Host host;
-  host.Type = &type;
-  host.Owner = &type;
-  host.Uses = type.TraitUses();
-  if (!host.Uses.empty()) host.Tables = TablesOf(type);
-  return host;
-}
-
-std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Ast::TypeNode& type, Tables::VisitedTypes* visited) {
-  if (type.TraitUses().empty()) return {};
-  return GetUsedTraits(HostOf(type), visited);
-}
-
-std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(const Ast::TypeNode& type, Tables::VisitedTypes* visited,
-                                                                           const Syntax::Name& name) {
-  if (type.TraitUses().empty()) return nullptr;
-  return FindTraitMethod(HostOf(type), visited, name);
-}
-
-std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Host& host, Tables::VisitedTypes* visited) {
-  std::vector<std::shared_ptr<const ITypeNode>> result;
-  if (host.Uses.empty() || !host.Tables) return result;
-  const auto& tables = host.Tables;
-  Tables::VisitedTypes own;
-  if (!visited) visited = &own;
-  visited->insert(host.Type);
-  for (SA::TraitsUse* use : host.Uses) {
-    for (SA::TypeRef* trait : use->TraitsList()) {
-      auto name = NameOf(trait);
-      if (!name) continue;
-      ForEachDeclaration(tables->GetClass(*name), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
-        auto node = FastPointerCast<const ITypeNode>(declaration);
-        if (node && visited->insert(node.get()).second) result.push_back(std::move(node));
-        return true;
-      });
-    }
-  }
-  return result;
-}
-
-namespace {
-
 // The rules of one adaptation block, read once: each "as" rule with the
 // trait it names, each "insteadof" rule with the traits it excludes. Kept on
 // the block; two threads that build it at once build equal tables and one
@@ -115,8 +73,8 @@ struct RuleTable {
   std::vector<Alias> Aliases;
   std::vector<Precedence> Precedences;
 
-  static const RuleTable& Empty() {
-    static const RuleTable empty;
+  static const std::shared_ptr<const RuleTable>& Empty() {
+    static const std::shared_ptr<const RuleTable> empty = std::make_shared<const RuleTable>();
     return empty;
   }
   static std::shared_ptr<const RuleTable> Build(const SA::TraitAdaptationBlock& block) {
@@ -139,62 +97,233 @@ struct CachedRuleTable {
   std::shared_ptr<const RuleTable> Table;
 };
 
-const RuleTable& RulesOf(const SA::TraitAdaptationBlock* block) {
+std::shared_ptr<const RuleTable> RulesOf(const SA::TraitAdaptationBlock* block) {
   if (!block || block->Adaptations().empty()) return RuleTable::Empty();
   CachedRuleTable cached;
-  if (block->TryGetProperty(cached) && cached.Table) return *cached.Table;
+  if (block->TryGetProperty(cached) && cached.Table) return cached.Table;
   std::lock_guard lock(Syntax::PropertyLockFor(block));
-  if (block->TryGetProperty(cached) && cached.Table) return *cached.Table;
+  if (block->TryGetProperty(cached) && cached.Table) return cached.Table;
   cached.Table = RuleTable::Build(*block);
   const_cast<SA::TraitAdaptationBlock*>(block)->SetProperty(cached);
   // The bag keeps the table for the block's life.
-  return *cached.Table;
-}
-
-// The "as" rule of the block for the trait's member: the last rule naming the
-// member without a trait, or with this trait.
-const SA::TraitAdaptationAlias* IsAliased(const SA::TraitAdaptationBlock* block, const Syntax::QualifiedName& trait,
-                                          const Syntax::Name& member) {
-  const RuleTable::Alias* found = nullptr;
-  for (const RuleTable::Alias& alias : RulesOf(block).Aliases)
-    if (alias.Rule->TraitMemberName().Member.Name.Equals(member)) found = &alias;
-  if (!found) return nullptr;
-  return !found->Trait || *found->Trait == trait ? found->Rule : nullptr;
-}
-
-// An "insteadof" rule of this or a later statement excludes the trait's member.
-bool IsHidden(std::span<SA::TraitsUse* const> uses, size_t start, const Syntax::QualifiedName& trait, const Syntax::Name& member) {
-  for (size_t i = start; i < uses.size(); ++i) {
-    for (const RuleTable::Precedence& precedence : RulesOf(uses[i]->TraitAdaptationBlock()).Precedences) {
-      if (!precedence.Member.Equals(member)) continue;
-      for (const Syntax::QualifiedName& ignored : precedence.Ignored)
-        if (ignored == trait) return true;
-    }
-  }
-  return false;
+  return cached.Table;
 }
 
 bool HasNewName(const SA::TraitAdaptationAlias* rule) { return rule && !rule->NewName().Name.IsEmpty(); }
 
-// The method as the using type sees it under the rule.
-std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& host, std::shared_ptr<const Tables::ITableFunction> method,
-                                                    const SA::TraitAdaptationAlias* rule) {
+}  // namespace
+
+struct TraitHelpers::UseTable {
+  struct Use {
+    // Per entry of the statement's trait list: its name (none for an entry
+    // that names nothing) and what its `@use` says of it.
+    std::vector<std::optional<Syntax::QualifiedName>> Traits;
+    std::vector<TypeRef::QualifiedNameSpec> Specs;
+    std::shared_ptr<const RuleTable> Rules;
+    bool Binds = false;
+  };
+  // A trait method adapted for the type, made once: the table keeps it and
+  // hands it out as a node of the library.
+  struct Adapted {
+    size_t Use;
+    const void* Method;
+    const SA::TraitAdaptationAlias* Rule;
+    std::unique_ptr<const Library::AliasedMethodNode> Node;
+  };
+
+  std::vector<Use> Uses;
+  // The using type's, for reading the arguments of its uses; only when one binds.
+  std::shared_ptr<const Syntax::NamingContext> Naming;
+  std::mutex AdaptedLock;
+  std::vector<Adapted> Made;
+
+  UseTable(std::span<SA::TraitsUse* const> uses, const Tables::ITableType& type) {
+    Uses.reserve(uses.size());
+    bool anyBinds = false;
+    for (SA::TraitsUse* statement : uses) {
+      Use& use = Uses.emplace_back();
+      use.Rules = RulesOf(statement->TraitAdaptationBlock());
+      // A `@use Tr<Foo>` (or its psalm-, phpstan- forms) in the statement's doc comment.
+      std::shared_ptr<SA::IDocBlock> doc = SA::PHPDocBlockHelper::GetDocComment(*statement);
+      for (SA::TypeRef* trait : statement->TraitsList()) {
+        auto name = NameOf(trait);
+        TypeRef::QualifiedNameSpec spec;
+        if (name && doc) {
+          spec = ControlFlow::TypeRef::Helpers::PHPDoc::GetTraitUseSpec(doc.get(), *name);
+          if (spec.Spec && !spec.Spec->empty()) use.Binds = true;
+        }
+        // Keys of the tables are not fully qualified: asking without the flag copies nothing.
+        if (name && name->IsFullyQualifiedName()) name = name->WithFullyQualified(false);
+        use.Traits.push_back(std::move(name));
+        use.Specs.push_back(std::move(spec));
+      }
+      anyBinds |= use.Binds;
+    }
+    if (anyBinds) Naming = ControlFlow::NameUtils::CreateNamingContext(FastCast<const INode>(&type));
+  }
+
+  const Syntax::QualifiedName* TraitAt(size_t use, size_t index) const {
+    const auto& name = Uses[use].Traits[index];
+    return name ? &*name : nullptr;
+  }
+
+  // The "as" rule of the statement for the trait's member: the last rule
+  // naming the member without a trait, or with this trait.
+  const SA::TraitAdaptationAlias* IsAliased(size_t use, const Syntax::QualifiedName& trait, const Syntax::Name& member) const {
+    const RuleTable::Alias* found = nullptr;
+    for (const RuleTable::Alias& alias : Uses[use].Rules->Aliases)
+      if (alias.Rule->TraitMemberName().Member.Name.Equals(member)) found = &alias;
+    if (!found) return nullptr;
+    return !found->Trait || found->Trait->Equals(trait) ? found->Rule : nullptr;
+  }
+
+  // An "insteadof" rule of this or a later statement excludes the trait's member.
+  bool IsHidden(size_t start, const Syntax::QualifiedName& trait, const Syntax::Name& member) const {
+    for (size_t i = start; i < Uses.size(); ++i) {
+      for (const RuleTable::Precedence& precedence : Uses[i].Rules->Precedences) {
+        if (!precedence.Member.Equals(member)) continue;
+        for (const Syntax::QualifiedName& ignored : precedence.Ignored)
+          if (ignored.Equals(trait)) return true;
+      }
+    }
+    return false;
+  }
+};
+
+TraitHelpers::UseTableSlot::~UseTableSlot() { delete table_.load(std::memory_order_acquire); }
+
+const TraitHelpers::UseTable* TraitHelpers::UseTableSlot::Get(std::span<SA::TraitsUse* const> uses, const Tables::ITableType& type) const {
+  if (UseTable* table = table_.load(std::memory_order_acquire)) return table;
+  auto made = std::make_unique<UseTable>(uses, type);
+  UseTable* expected = nullptr;
+  if (table_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return made.release();
+  return expected;
+}
+
+namespace {
+
+using UseTable = TraitHelpers::UseTable;
+
+// The table of the query: the host's own, or one read for this query alone.
+struct QueryTable {
+  const UseTable* Table;
+  std::unique_ptr<UseTable> Own;
+  explicit QueryTable(const TraitHelpers::Host& host) : Table(host.Table) {
+    if (!Table && host.Type) {
+      Own = std::make_unique<UseTable>(host.Uses, *host.Type);
+      Table = Own.get();
+    }
+  }
+  const UseTable* operator->() const { return Table; }
+};
+
+const Tables::ITables* TablesOf(const TraitHelpers::Host& host) { return host.BorrowedTables ? host.BorrowedTables : host.Tables.get(); }
+
+bool InLibrary(const IMethodNode* node, const Library::LibraryNode* library) {
+  auto* libraryNode = FastCast<const Library::BaseLibraryNode>(node);
+  return libraryNode && libraryNode->LibraryNode() == library;
+}
+
+// The method as the using type sees it through statement `use`, trait entry
+// `index`, under the rule: renamed or with another visibility, and with the
+// trait's templates bound when the use gives them arguments.
+std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& host, const UseTable& table, size_t use, size_t index,
+                                                    std::shared_ptr<const Tables::ITableFunction> method,
+                                                    const std::shared_ptr<const ITypeNode>& trait, const SA::TraitAdaptationAlias* rule) {
+  const TypeRef::QualifiedNameSpec& spec = table.Uses[use].Specs[index];
+  const bool binds = spec.Spec && !spec.Spec->empty() && trait;
   auto node = FastPointerCast<const IMethodNode>(method);
-  if (!rule || !node) return method;
+  if ((!rule && !binds) || !node) return method;
   Syntax::PhpMemberAttributes attributes = node->MemberAttributes();
-  if (auto modifiers = rule->NewModifiers())
-    attributes = static_cast<Syntax::PhpMemberAttributes>((static_cast<uint16_t>(attributes) & ~3u) | static_cast<uint16_t>(*modifiers));
+  if (rule)
+    if (auto modifiers = rule->NewModifiers())
+      attributes = static_cast<Syntax::PhpMemberAttributes>((static_cast<uint16_t>(attributes) & ~3u) | static_cast<uint16_t>(*modifiers));
   Syntax::Name name = HasNewName(rule) ? rule->NewName().Name : node->MemberName();
-  return std::make_shared<const Library::AliasedMethodNode>(node, std::move(name), attributes,
-                                                            host.Owner ? host.Owner : FastCast<const BaseNode>(host.Type),
-                                                            host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName());
+  const BaseNode* owner = host.Owner ? host.Owner : FastCast<const BaseNode>(host.Type);
+  Library::AliasedMethodNode::TraitUse traitUse;
+  if (binds) {
+    traitUse.ContainingType = FastCast<const ITypeNode>(host.Type);
+    traitUse.TraitType = trait;
+    traitUse.Spec = spec;
+    traitUse.Naming = table.Naming;
+  }
+  // A library's own trait methods, adapted for one of its types, are made
+  // once; they point at the trait and its method without owning them (the
+  // library that hands them out keeps all three).
+  if (host.Library && InLibrary(node.get(), host.Library)) {
+    auto& shared = const_cast<UseTable&>(table);
+    std::lock_guard lock(shared.AdaptedLock);
+    for (const UseTable::Adapted& made : shared.Made)
+      if (made.Use == use && made.Method == node.get() && made.Rule == rule) return host.Library->Share(made.Node.get());
+    if (traitUse.TraitType) traitUse.TraitType = std::shared_ptr<const ITypeNode>(std::shared_ptr<const void>(), trait.get());
+    auto made = std::make_unique<const Library::AliasedMethodNode>(
+        std::shared_ptr<const IMethodNode>(std::shared_ptr<const void>(), node.get()), std::move(name), attributes, owner,
+        host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName(), std::move(traitUse));
+    shared.Made.push_back(UseTable::Adapted{use, node.get(), rule, std::move(made)});
+    return host.Library->Share(shared.Made.back().Node.get());
+  }
+  return std::make_shared<const Library::AliasedMethodNode>(node, std::move(name), attributes, owner,
+                                                            host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName(),
+                                                            std::move(traitUse));
 }
 
 }  // namespace
 
+TraitHelpers::Host TraitHelpers::HostOf(const Ast::TypeNode& type) {
+  Host host;
+  host.Type = &type;
+  host.Owner = &type;
+  host.Uses = type.TraitUses();
+  if (!host.Uses.empty()) {
+    host.Tables = TablesOf(type);
+    host.Table = type.TraitUseTable().Get(host.Uses, type);
+  }
+  return host;
+}
+
+std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Ast::TypeNode& type, Tables::VisitedTypes* visited) {
+  if (type.TraitUses().empty()) return {};
+  return GetUsedTraits(HostOf(type), visited);
+}
+
+std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(const Ast::TypeNode& type, Tables::VisitedTypes* visited,
+                                                                           const Syntax::Name& name) {
+  if (type.TraitUses().empty()) return nullptr;
+  return FindTraitMethod(HostOf(type), visited, name);
+}
+
+std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMethods(const Ast::TypeNode& type, Tables::VisitedTypes* visited) {
+  if (type.TraitUses().empty()) return {};
+  return EnumerateTraitMethods(HostOf(type), visited);
+}
+
+std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Host& host, Tables::VisitedTypes* visited) {
+  std::vector<std::shared_ptr<const ITypeNode>> result;
+  const Tables::ITables* tables = TablesOf(host);
+  if (host.Uses.empty() || !tables) return result;
+  const QueryTable table(host);
+  Tables::VisitedTypes own;
+  if (!visited) visited = &own;
+  visited->insert(host.Type);
+  for (size_t j = 0; j < table->Uses.size(); ++j) {
+    for (size_t k = 0; k < table->Uses[j].Traits.size(); ++k) {
+      const Syntax::QualifiedName* name = table->TraitAt(j, k);
+      if (!name) continue;
+      ForEachDeclaration(tables->GetClass(*name), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
+        auto node = FastPointerCast<const ITypeNode>(declaration);
+        if (node && visited->insert(node.get()).second) result.push_back(std::move(node));
+        return true;
+      });
+    }
+  }
+  return result;
+}
+
 std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(const Host& host, Tables::VisitedTypes* visited,
                                                                            const Syntax::Name& name) {
-  if (host.Uses.empty() || !host.Tables) return nullptr;
+  const Tables::ITables* tables = TablesOf(host);
+  if (host.Uses.empty() || !tables) return nullptr;
+  const QueryTable table(host);
   // The guard against traits that use each other is made only when a trait
   // uses traits itself: the usual look-up allocates nothing.
   std::optional<Tables::VisitedTypes> own;
@@ -206,35 +335,37 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
     }
     return visited;
   };
-  for (size_t j = 0; j < host.Uses.size(); ++j) {
-    SA::TraitsUse* use = host.Uses[j];
-    SA::TraitAdaptationBlock* block = use->TraitAdaptationBlock();
+  for (size_t j = 0; j < table->Uses.size(); ++j) {
+    const UseTable::Use& use = table->Uses[j];
     // `m as n` brings m in under the name n.
-    const SA::TraitAdaptationAlias* byNewName = nullptr;
-    for (const RuleTable::Alias& alias : RulesOf(block).Aliases)
-      if (HasNewName(alias.Rule) && alias.Rule->NewName().Name.Equals(name)) byNewName = alias.Rule;
-    const Syntax::Name search = byNewName ? byNewName->TraitMemberName().Member.Name : name;
-    SA::TypeRef* qualifier = byNewName ? byNewName->TraitMemberName().Trait : nullptr;
-    std::span<SA::TypeRef* const> list(use->TraitsList().begin(), use->TraitsList().end());
-    if (qualifier && list.size() > 1) list = std::span<SA::TypeRef* const>(&qualifier, 1);
-    for (SA::TypeRef* trait : list) {
-      auto traitName = NameOf(trait);
-      if (!traitName) continue;
-      if (IsHidden(host.Uses, j, *traitName, search) && !HasNewName(byNewName)) continue;
+    const RuleTable::Alias* byNewName = nullptr;
+    for (const RuleTable::Alias& alias : use.Rules->Aliases)
+      if (HasNewName(alias.Rule) && alias.Rule->NewName().Name.Equals(name)) byNewName = &alias;
+    const SA::TraitAdaptationAlias* renaming = byNewName ? byNewName->Rule : nullptr;
+    const Syntax::Name& search = renaming ? renaming->TraitMemberName().Member.Name : name;
+    // A rule naming its trait, in a statement of several, searches that trait only.
+    const Syntax::QualifiedName* qualifier = byNewName && byNewName->Trait ? &*byNewName->Trait : nullptr;
+    const bool onlyQualifier = qualifier && use.Traits.size() > 1;
+    for (size_t k = 0; k < use.Traits.size(); ++k) {
+      const Syntax::QualifiedName* traitName = table->TraitAt(j, k);
+      if (!traitName || (onlyQualifier && !traitName->Equals(*qualifier))) continue;
+      if (table->IsHidden(j, *traitName, search) && !HasNewName(renaming)) continue;
       std::shared_ptr<const Tables::ITableFunction> found;
-      ForEachDeclaration(host.Tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& traitType) {
+      std::shared_ptr<const Tables::ITableType> declaring;
+      ForEachDeclaration(tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& traitType) {
         if (visited || MayUseTraits(traitType.get())) {
           if (!guard()->insert(traitType.get()).second) return true;
         }
         found = traitType->GetMethod(search, visited);
+        if (found) declaring = traitType;
         return found == nullptr;
       });
       if (!found) continue;
-      const SA::TraitAdaptationAlias* rule = byNewName ? byNewName : IsAliased(block, *traitName, search);
+      const SA::TraitAdaptationAlias* rule = renaming ? renaming : table->IsAliased(j, *traitName, search);
       // Asked by its own name, a method that "as" also renames keeps that
       // name (PHP offers both); only a change of visibility applies.
-      if (!byNewName && HasNewName(rule)) rule = nullptr;
-      return Adapt(host, std::move(found), rule);
+      if (!renaming && HasNewName(rule)) rule = nullptr;
+      return Adapt(host, *table.Table, j, k, std::move(found), FastPointerCast<const ITypeNode>(declaring), rule);
     }
   }
   return nullptr;
@@ -242,18 +373,22 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
 
 std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMethods(const Host& host, Tables::VisitedTypes* visited) {
   std::vector<std::shared_ptr<const IMethodNode>> result;
-  if (host.Uses.empty() || !host.Tables) return result;
+  const Tables::ITables* tables = TablesOf(host);
+  if (host.Uses.empty() || !tables) return result;
+  const QueryTable table(host);
   Tables::VisitedTypes own;
   if (!visited) visited = &own;
   visited->insert(host.Type);
-  for (size_t i = 0; i < host.Uses.size(); ++i) {
-    SA::TraitsUse* use = host.Uses[i];
-    SA::TraitAdaptationBlock* block = use->TraitAdaptationBlock();
-    for (SA::TypeRef* trait : use->TraitsList()) {
-      auto traitName = NameOf(trait);
+  auto adapted = [&](size_t i, size_t k, const std::shared_ptr<const IMethodNode>& method, const std::shared_ptr<const ITypeNode>& trait,
+                     const SA::TraitAdaptationAlias* rule) {
+    return FastPointerCast<const IMethodNode>(Adapt(host, *table.Table, i, k, method, trait, rule));
+  };
+  for (size_t i = 0; i < table->Uses.size(); ++i) {
+    for (size_t k = 0; k < table->Uses[i].Traits.size(); ++k) {
+      const Syntax::QualifiedName* traitName = table->TraitAt(i, k);
       if (!traitName) continue;
       std::vector<std::shared_ptr<const ITypeNode>> declarations;
-      ForEachDeclaration(host.Tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
+      ForEachDeclaration(tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
         auto node = FastPointerCast<const ITypeNode>(declaration);
         if (node && visited->insert(node.get()).second) declarations.push_back(std::move(node));
         return true;
@@ -263,12 +398,12 @@ std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMeth
         if (!method) continue;
         const Syntax::QualifiedName declaring = method->MemberOf();
         const Syntax::Name member = method->MemberName();
-        const bool hidden = IsHidden(host.Uses, i, declaring, member);
-        if (const SA::TraitAdaptationAlias* rule = IsAliased(block, declaring, member)) {
-          result.push_back(FastPointerCast<const IMethodNode>(Adapt(host, method, rule)));
-          if (HasNewName(rule) && !rule->NewName().Name.Equals(member) && !hidden) result.push_back(method);
+        const bool hidden = table->IsHidden(i, declaring, member);
+        if (const SA::TraitAdaptationAlias* rule = table->IsAliased(i, declaring, member)) {
+          result.push_back(adapted(i, k, method, traitType, rule));
+          if (HasNewName(rule) && !rule->NewName().Name.Equals(member) && !hidden) result.push_back(adapted(i, k, method, traitType, nullptr));
         } else if (!hidden) {
-          result.push_back(method);
+          result.push_back(adapted(i, k, method, traitType, nullptr));
         }
       }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The members a type brings in through its trait uses: the method a used
-// trait gives under a name (aliases and insteadof applied) and the members of
+// trait gives under a name (aliases and insteadof applied, the trait's
+// template parameters bound by the use's `@use` arguments) and the members of
 // all used traits. Traits are looked up in the tables of the type's project;
 // a type without project or traits has none.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -16,6 +18,9 @@ class TypeNode;
 namespace Quillon::PHP::Nodes {
 class BaseNode;
 }
+namespace Quillon::PHP::Nodes::Library {
+class LibraryNode;
+}
 namespace Quillon::PHP::Syntax::Ast {
 class TraitsUse;
 }
@@ -23,6 +28,23 @@ class TraitsUse;
 namespace Quillon::PHP::Nodes::Helpers {
 
 struct TraitHelpers {
+  // What a type's trait-use statements say, read once: the traits' names,
+  // the rules of each adaptation block and the arguments of each `@use`.
+  struct UseTable;
+  // The table of one type, made on first use and kept with the type (two
+  // threads that make it at once make equal tables; one is kept).
+  class UseTableSlot {
+   public:
+    UseTableSlot() = default;
+    UseTableSlot(const UseTableSlot&) = delete;
+    UseTableSlot& operator=(const UseTableSlot&) = delete;
+    ~UseTableSlot();
+    const UseTable* Get(std::span<Syntax::Ast::TraitsUse* const> uses, const Tables::ITableType& type) const;
+
+   private:
+    mutable std::atomic<UseTable*> table_{nullptr};
+  };
+
   // A type that uses traits: the type, its trait-use statements and the
   // tables its trait names resolve in (parsed and library types alike).
   struct Host {
@@ -31,6 +53,13 @@ struct TraitHelpers {
     std::shared_ptr<const Tables::ITables> Tables;
     // The type as the owner of the members adapted for it; null: found from Type.
     const BaseNode* Owner = nullptr;
+    // The statements read once; null: read for this query.
+    const UseTable* Table = nullptr;
+    // The library the type belongs to: the methods it adapts from traits of
+    // the same library are made once and kept with the table.
+    const Library::LibraryNode* Library = nullptr;
+    // Tables the caller keeps alive for the query, used in place of Tables.
+    const Tables::ITables* BorrowedTables = nullptr;
   };
   static Host HostOf(const Ast::TypeNode& type);
   static std::vector<std::shared_ptr<const ITypeNode>> GetUsedTraits(const Host& host, Tables::VisitedTypes* visited);
@@ -56,6 +85,7 @@ struct TraitHelpers {
   static std::vector<std::shared_ptr<const ITypeNode>> GetUsedTraits(const Ast::TypeNode& type, Tables::VisitedTypes* visited);
   static std::shared_ptr<const Tables::ITableFunction> FindTraitMethod(const Ast::TypeNode& type, Tables::VisitedTypes* visited,
                                                                       const Syntax::Name& name);
+  static std::vector<std::shared_ptr<const IMethodNode>> EnumerateTraitMethods(const Ast::TypeNode& type, Tables::VisitedTypes* visited);
   template <class T>
   using Enumerator = std::function<std::vector<std::shared_ptr<const T>>(const ITypeNode& trait)>;
   template <class T>
