@@ -4,6 +4,9 @@
 // types, and the records they write into the stub model.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/TypeRefContext.h"
 #include "model/ast/ConstantNodes.h"
@@ -379,6 +382,75 @@ TEST(FieldNodeTest, GetterUnderAnalysisReadsAsUnknownWithoutAnotherRun) {
   PHP::ControlFlow::RoutineAnalysisStatus::Set(*getter->Element(), running);
   EXPECT_TRUE(property->GetExpectedType(ctx, nullptr, 1).IsAnyType());
   EXPECT_EQ(counter->Runs, 1);
+}
+
+// Names carry their namespace; each member array is built once even when
+// many threads ask for it first, and a file without declarations of a kind
+// answers an empty array.
+TEST(GlobalCodeNodeTest, MemberArraysAndQualifiedNames) {
+  InMemoryProject project;
+  ParsedFile file = ParseFile(
+      u"<?php\nnamespace N\\M;\nconst K = 1;\nfunction f() {}\n"
+      u"class C { public $a; function __construct(public int $p) {} public int $h { get => 1; } const X = 1; function m() {} }\n"
+      u"enum E { case One; const Two = self::One; }",
+      &project);
+  GlobalCodeNode* node = GlobalCodeNode::GetNode(file.Code());
+  std::atomic<bool> go{false};
+  struct Seen {
+    const void* Functions = nullptr;
+    const void* Types = nullptr;
+    const void* TableTypes = nullptr;
+    const void* Methods = nullptr;
+    const void* Fields = nullptr;
+  };
+  Seen seen[8];
+  std::vector<std::thread> threads;
+  for (Seen& slot : seen)
+    threads.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      slot.Functions = node->FunctionNodes().data();
+      slot.TableTypes = node->Types().data();
+      slot.Types = node->TypeNodes().data();
+      slot.Methods = node->TypeNodes()[0]->MethodsFromDecls().data();
+      slot.Fields = node->TypeNodes()[0]->FieldsFromDecls().data();
+    });
+  go = true;
+  for (auto& t : threads) t.join();
+  for (const Seen& slot : seen) {
+    EXPECT_EQ(slot.Functions, seen[0].Functions);
+    EXPECT_EQ(slot.Types, seen[0].Types);
+    EXPECT_EQ(slot.TableTypes, seen[0].TableTypes);
+    EXPECT_EQ(slot.Methods, seen[0].Methods);
+    EXPECT_EQ(slot.Fields, seen[0].Fields);
+  }
+
+  ASSERT_EQ(node->FunctionNodes().size(), 1u);
+  EXPECT_EQ(node->FunctionNodes()[0]->Name(), u"N\\M\\f");
+  ASSERT_EQ(node->ConstantNodes().size(), 1u);
+  EXPECT_EQ(node->ConstantNodes()[0]->Name(), u"N\\M\\K");
+  ASSERT_EQ(node->TypeNodes().size(), 2u);
+  EXPECT_EQ(node->TypeNodes()[0]->Name(), u"N\\M\\C");
+  EXPECT_EQ(node->Types()[1]->QualifiedName().ToString(), u"N\\M\\E");
+  // A field array of three node classes, sorted by name across them.
+  std::vector<std::u16string> fields;
+  for (const auto& field : node->TypeNodes()[0]->FieldsFromDecls()) fields.emplace_back(field->Name());
+  EXPECT_EQ(fields, (std::vector<std::u16string>{u"a", u"h", u"p"}));
+  EXPECT_NE(dynamic_cast<const PropertyNode*>(node->TypeNodes()[0]->FieldsFromDecls()[1].get()), nullptr);
+  // Constants and cases in one array: member names without the namespace.
+  std::vector<std::u16string> constants;
+  for (const auto& constant : node->TypeNodes()[1]->ClassConstantsFromDecls()) constants.emplace_back(constant->Name());
+  EXPECT_EQ(constants, (std::vector<std::u16string>{u"One", u"Two"}));
+  EXPECT_NE(dynamic_cast<const EnumCaseNode*>(node->TypeNodes()[1]->ClassConstantsFromDecls()[0].get()), nullptr);
+  EXPECT_TRUE(node->TypeNodes()[1]->FieldsFromDecls().empty());
+  EXPECT_TRUE(node->TypeNodes()[1]->MethodsFromDecls().empty());
+
+  ParsedFile bare = ParseFile(u"<?php echo 1;", &project);
+  GlobalCodeNode* empty = GlobalCodeNode::GetNode(bare.Code());
+  EXPECT_TRUE(empty->FunctionNodes().empty());
+  EXPECT_TRUE(empty->Functions().empty());
+  EXPECT_TRUE(empty->Types().empty());
+  EXPECT_TRUE(empty->ConstantNodes().empty());
+  EXPECT_TRUE(empty->Constants().empty());
 }
 
 }  // namespace

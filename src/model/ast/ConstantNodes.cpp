@@ -7,6 +7,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "model/ast/NodeBlock.h"
 #include "model/ast/NodeSupport.h"
 #include "model/ast/TypeNode.h"
 #include "model/project/NodeHelpers.h"
@@ -35,18 +36,22 @@ ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syn
                            SA::Expression* value, std::shared_ptr<SA::IDocBlock> docBlock)
     : BaseAstNode(parent), value_(value), element_(element), docBlock_(std::move(docBlock)), qualifiedName_(std::move(name)),
       nameSpan_(nameSpan) {
-  nameText_ = qualifiedName_.ToString();
+  nameText_ = Support::FullName(qualifiedName_);
 }
 
 std::vector<std::shared_ptr<const ConstantNode>> ConstantNode::CreateArray(std::span<const SA::ConstantDeclarationInfo> declarations,
                                                                            const GlobalCodeNode* parent) {
   std::vector<std::shared_ptr<const ConstantNode>> result;
+  result.reserve(declarations.size());
+  // Room for every declaration: the few that do not resolve leave theirs unused.
+  CountedNodeBlock<ConstantNode> constants{declarations.size(), nullptr};
+  constants.Open();
   for (const SA::ConstantDeclarationInfo& info : declarations) {
     Syntax::QualifiedNameRef name;
     SA::Expression* value = nullptr;
     std::shared_ptr<SA::IDocBlock> doc;
     if (!info.TryResolveConstant(name, value, doc)) continue;
-    result.push_back(std::make_shared<const ConstantNode>(parent, info.Declaration, name.QualifiedName, name.Span, value, std::move(doc)));
+    result.push_back(constants.Make(parent, info.Declaration, name.QualifiedName, name.Span, value, std::move(doc)));
   }
   return result;
 }

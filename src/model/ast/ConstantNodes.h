@@ -31,7 +31,7 @@ class ConstantNode : public BaseAstNode,
   static std::vector<std::shared_ptr<const ConstantNode>> CreateArray(
       std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations, const GlobalCodeNode* parent);
 
-  std::u16string_view Name() const override { return nameText_; }
+  std::u16string_view Name() const override { return nameText_.Value(); }
   NodeKind Kind() const override { return NodeKind::Constant; }
   const Syntax::Ast::LangElement* Element() const override { return element_; }
   Syntax::Ast::IDocBlock* PHPDocBlock() const override { return docBlock_.get(); }
@@ -61,7 +61,8 @@ class ConstantNode : public BaseAstNode,
   Syntax::Ast::LangElement* element_;
   std::shared_ptr<Syntax::Ast::IDocBlock> docBlock_;
   Syntax::QualifiedName qualifiedName_;
-  std::u16string nameText_;
+  // The qualified name's text.
+  Syntax::Name nameText_;
   Text::Span nameSpan_;
 };
 

@@ -14,6 +14,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "model/ast/NodeBlock.h"
 #include "model/ast/NodeSupport.h"
 #include "model/ast/TypeNameAndContext.h"
 #include "model/ast/TypeNode.h"
@@ -591,17 +592,20 @@ FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* 
   if (!declaration) throw Platform::ArgumentNullException("declaration");
   auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(declaration);
   qualifiedName_ = ControlFlow::NameUtils::MakeQualifiedName(declaration->Name(), ns);
-  name_ = qualifiedName_.ToString();
+  name_ = Support::FullName(qualifiedName_);
   naming_ = ControlFlow::NameUtils::GetNamingContext(declaration);
   ResolveExtraFlags();
 }
 
 std::vector<std::shared_ptr<const FunctionNode>> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations,
                                                                            const GlobalCodeNode* parent) {
+  CountedNodeBlock<FunctionNode> functions;
+  for (SA::FunctionDecl* declaration : declarations) functions.Count += declaration != nullptr;
+  functions.Open();
   std::vector<std::shared_ptr<const FunctionNode>> result;
-  result.reserve(declarations.size());
+  result.reserve(functions.Count);
   for (SA::FunctionDecl* declaration : declarations)
-    if (declaration) result.push_back(std::make_shared<const FunctionNode>(declaration, parent));
+    if (declaration) result.push_back(functions.Make(declaration, parent));
   return result;
 }
 

@@ -164,7 +164,7 @@ class FunctionNode final : public BaseFunctionNode {
   static std::vector<std::shared_ptr<const FunctionNode>> CreateArray(
       std::span<Syntax::Ast::FunctionDecl* const> declarations, const GlobalCodeNode* parent);
 
-  std::u16string_view Name() const override { return name_; }
+  std::u16string_view Name() const override { return name_.Value(); }
   Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
   const Syntax::Ast::LangElement* Element() const override { return declaration_; }
   Syntax::Ast::FunctionDecl* Declaration() const { return declaration_; }
@@ -184,7 +184,8 @@ class FunctionNode final : public BaseFunctionNode {
  private:
   Syntax::Ast::FunctionDecl* declaration_;
   Syntax::QualifiedName qualifiedName_;
-  std::u16string name_;
+  // The qualified name's text.
+  Syntax::Name name_;
   std::shared_ptr<const Syntax::NamingContext> naming_;
 };
 

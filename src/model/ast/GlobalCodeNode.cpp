@@ -43,44 +43,77 @@ GlobalCodeNode* GlobalCodeNode::GetNode(SA::GlobalCode* globalCode) {
 const SA::LangElement* GlobalCodeNode::Element() const { return globalCode_; }
 
 GlobalCodeNode::~GlobalCodeNode() {
-  delete functions_.load();
-  delete types_.load();
-  delete constants_.load();
+  Members<FunctionNode, Tables::ITableFunction>::Destroy(functions_.load());
+  Members<TypeNode, Tables::ITableType>::Destroy(types_.load());
+  Members<ConstantNode, Tables::ITableConstant>::Destroy(constants_.load());
+}
+
+template <class TNode, class TTable>
+const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTable>::Create(
+    std::vector<std::shared_ptr<const TNode>> nodes) {
+  static const Members empty;
+  if (nodes.empty()) return &empty;
+  using NodePtr = std::shared_ptr<const TNode>;
+  using TablePtr = std::shared_ptr<const TTable>;
+  static_assert(sizeof(Members) % alignof(NodePtr) == 0 && alignof(NodePtr) == alignof(TablePtr));
+  const size_t count = nodes.size();
+  void* raw = ::operator new(sizeof(Members) + count * (sizeof(NodePtr) + sizeof(TablePtr)));
+  auto* members = ::new (raw) Members();
+  members->nodes_ = reinterpret_cast<NodePtr*>(static_cast<char*>(raw) + sizeof(Members));
+  members->tables_ = reinterpret_cast<TablePtr*>(members->nodes_ + count);
+  for (size_t i = 0; i < count; ++i) {
+    ::new (static_cast<void*>(members->nodes_ + i)) NodePtr(std::move(nodes[i]));
+    ::new (static_cast<void*>(members->tables_ + i)) TablePtr(members->nodes_[i]);
+    ++members->count_;
+  }
+  return members;
+}
+
+template <class TNode, class TTable>
+void GlobalCodeNode::Members<TNode, TTable>::Destroy(const Members* members) {
+  // Null (never built) and the shared empty instance own nothing.
+  if (!members || members->count_ == 0) return;
+  using NodePtr = std::shared_ptr<const TNode>;
+  using TablePtr = std::shared_ptr<const TTable>;
+  for (size_t i = members->count_; i-- > 0;) {
+    members->tables_[i].~TablePtr();
+    members->nodes_[i].~NodePtr();
+  }
+  members->~Members();
+  ::operator delete(const_cast<Members*>(members));
 }
 
 template <class TNode, class TTable, class Build>
 const GlobalCodeNode::Members<TNode, TTable>& GlobalCodeNode::Get(MembersSlot<TNode, TTable>& slot, Build build) const {
   if (const auto* current = slot.load(std::memory_order_acquire)) return *current;
-  auto* built = new Members<TNode, TTable>();
-  built->Nodes = build();
-  built->Tables.assign(built->Nodes.begin(), built->Nodes.end());
+  const Members<TNode, TTable>* built = Members<TNode, TTable>::Create(build());
   const Members<TNode, TTable>* expected = nullptr;
   if (slot.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) return *built;
   // Another thread published first: its array stays, this one goes.
-  delete built;
+  Members<TNode, TTable>::Destroy(built);
   return *expected;
 }
 
 std::span<const std::shared_ptr<const FunctionNode>> GlobalCodeNode::FunctionNodes() const {
-  return Get(functions_, [this] { return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(globalCode_), this); }).Nodes;
+  return Get(functions_, [this] { return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(globalCode_), this); }).Nodes();
 }
 std::span<const std::shared_ptr<const TypeNode>> GlobalCodeNode::TypeNodes() const {
-  return Get(types_, [this] { return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(globalCode_), this); }).Nodes;
+  return Get(types_, [this] { return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(globalCode_), this); }).Nodes();
 }
 std::span<const std::shared_ptr<const ConstantNode>> GlobalCodeNode::ConstantNodes() const {
-  return Get(constants_, [this] { return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(globalCode_), this); }).Nodes;
+  return Get(constants_, [this] { return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(globalCode_), this); }).Nodes();
 }
 std::span<const std::shared_ptr<const Tables::ITableFunction>> GlobalCodeNode::Functions() const {
   FunctionNodes();
-  return functions_.load(std::memory_order_acquire)->Tables;
+  return functions_.load(std::memory_order_acquire)->Tables();
 }
 std::span<const std::shared_ptr<const Tables::ITableType>> GlobalCodeNode::Types() const {
   TypeNodes();
-  return types_.load(std::memory_order_acquire)->Tables;
+  return types_.load(std::memory_order_acquire)->Tables();
 }
 std::span<const std::shared_ptr<const Tables::ITableConstant>> GlobalCodeNode::Constants() const {
   ConstantNodes();
-  return constants_.load(std::memory_order_acquire)->Tables;
+  return constants_.load(std::memory_order_acquire)->Tables();
 }
 
 TypeRefMask GlobalCodeNode::GetSelfTypeRef(TypeRef::TypeRefContext&) const { return TypeRefMask::AnyType(); }

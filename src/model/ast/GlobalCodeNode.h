@@ -85,11 +85,21 @@ class GlobalCodeNode final : public BaseAstNode,
     Syntax::Ast::Signature signature_{};
   };
 
-  // The nodes, and the same nodes as the table contracts the caches read.
+  // The nodes, and the same nodes as the table contracts the caches read,
+  // in one allocation; every empty array is one shared instance.
   template <class TNode, class TTable>
-  struct Members {
-    std::vector<std::shared_ptr<const TNode>> Nodes;
-    std::vector<std::shared_ptr<const TTable>> Tables;
+  class Members {
+   public:
+    static const Members* Create(std::vector<std::shared_ptr<const TNode>> nodes);
+    static void Destroy(const Members* members);
+    std::span<const std::shared_ptr<const TNode>> Nodes() const { return {nodes_, count_}; }
+    std::span<const std::shared_ptr<const TTable>> Tables() const { return {tables_, count_}; }
+
+   private:
+    Members() = default;
+    size_t count_ = 0;
+    std::shared_ptr<const TNode>* nodes_ = nullptr;
+    std::shared_ptr<const TTable>* tables_ = nullptr;
   };
   template <class TNode, class TTable>
   using MembersSlot = std::atomic<const Members<TNode, TTable>*>;
@@ -97,7 +107,8 @@ class GlobalCodeNode final : public BaseAstNode,
   const Members<TNode, TTable>& Get(MembersSlot<TNode, TTable>& slot, Build build) const;
 
   Syntax::Ast::GlobalCode* globalCode_;
-  std::u16string filePath_;
+  // The source unit's path (the unit outlives the node, as its tree does).
+  std::u16string_view filePath_;
   mutable MembersSlot<FunctionNode, Tables::ITableFunction> functions_{nullptr};
   mutable MembersSlot<TypeNode, Tables::ITableType> types_{nullptr};
   mutable MembersSlot<ConstantNode, Tables::ITableConstant> constants_{nullptr};

@@ -81,6 +81,11 @@ bool Support::TryGetLine(const SA::GlobalCode* globalCode, Text::Span span, int3
 
 bool Support::TryGetLine(const BaseAstNode& node, int32_t& line) { return TryGetLine(node.GlobalCode(), node.Span(), line); }
 
+Syntax::Name Support::FullName(const Syntax::QualifiedName& name) {
+  if (name.Namespaces().empty()) return name.Name();
+  return Syntax::Name(name.ToString());
+}
+
 std::u16string Support::Numeral(int32_t value) { return Text::TextUtils::GetNumeral(value); }
 
 bool Support::IsIgnored(const BaseAstNode* node) {

@@ -48,6 +48,9 @@ struct Support {
   static bool TryGetLine(const BaseAstNode& node, int32_t& line);
   static bool TryGetLine(const Syntax::Ast::GlobalCode* globalCode, Text::Span span, int32_t& line);
   static std::u16string Numeral(int32_t value);
+  // The name's text with its namespace as one name: the simple name itself
+  // (its shared text, nothing copied) when it has no namespace.
+  static Syntax::Name FullName(const Syntax::QualifiedName& name);
   // An ignore tag, or a function or type that polyfills a library one.
   static bool IsIgnored(const BaseAstNode* node);
   // The own summary, or the inherited one where it asks for it.

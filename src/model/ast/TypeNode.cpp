@@ -1,6 +1,7 @@
 #include "model/ast/TypeNode.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "analysis/flow/MergedTableNodes.h"
 #include "analysis/flow/SemanticUtils.h"
@@ -15,6 +16,7 @@
 #include "model/ast/FieldNodes.h"
 #include "model/ast/FunctionNodes.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "model/ast/NodeBlock.h"
 #include "model/ast/NodeSupport.h"
 #include "model/ast/PhpDocMethodNode.h"
 #include "model/common/TypeNodeEloquentExtension.h"
@@ -86,7 +88,7 @@ const std::vector<TypeRef::QualifiedNameSpec>& EnumInterfaces(const SA::TypeRef*
 
 TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : BaseAstNode(parent), declaration_(declaration) {
   if (!declaration) throw Platform::ArgumentNullException("declaration");
-  name_ = declaration->QualifiedName().ToString();
+  name_ = Support::FullName(declaration->QualifiedName());
   naming_ = ControlFlow::NameUtils::GetNamingContext(declaration);
   baseClassName_ = ResolveBaseClassName();
   for (SA::TypeMemberDecl* member : declaration->Members())
@@ -104,10 +106,13 @@ TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : Ba
 TypeNode::~TypeNode() { delete methodKeys_.load(); }
 
 TypeNode::Array<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarations, const GlobalCodeNode* parent) {
+  CountedNodeBlock<TypeNode> types;
+  for (SA::TypeDecl* declaration : declarations) types.Count += declaration != nullptr;
+  types.Open();
   Array<TypeNode> result;
-  result.reserve(declarations.size());
+  result.reserve(types.Count);
   for (SA::TypeDecl* declaration : declarations)
-    if (declaration) result.push_back(std::make_shared<const TypeNode>(declaration, parent));
+    if (declaration) result.push_back(types.Make(declaration, parent));
   return result;
 }
 
@@ -245,7 +250,7 @@ bool TypeNode::IsAbstract() const { return HasModifier(declaration_, 0x20); }
 bool TypeNode::IsReadOnly() const { return HasModifier(declaration_, 4); }
 bool TypeNode::IsAnonymous() const { return FastCast<const SA::AnonymousTypeDecl>(declaration_) != nullptr; }
 
-std::u16string TypeNode::ToString() const { return u"AST: " + name_; }
+std::u16string TypeNode::ToString() const { return u"AST: " + name_.ToString(); }
 
 std::optional<std::u16string> TypeNode::Summary() const { return Support::ResolveSummary(*this); }
 
@@ -290,12 +295,13 @@ template <class T>
 std::span<const std::shared_ptr<const T>> TypeNode::Lazy<T>::Get(Array<T> (TypeNode::*build)() const, const TypeNode& node) const {
   const Array<T>* current = value.load(std::memory_order_acquire);
   if (!current) {
-    auto* built = new Array<T>((node.*build)());
+    Array<T> made = (node.*build)();
+    const Array<T>* built = made.empty() ? &Empty() : new Array<T>(std::move(made));
     const Array<T>* expected = nullptr;
     if (value.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
       current = built;
     } else {
-      delete built;
+      if (built != &Empty()) delete built;
       current = expected;
     }
   }
@@ -345,47 +351,100 @@ std::span<const std::shared_ptr<const ConstantNode>> TypeNode::ClassConstantsFro
   return constants_.Get(&TypeNode::CollectDeclaredConstants, *this);
 }
 
+namespace {
+
+// Calls `visit` with the syntax of each declared method.
+template <class Visit>
+void VisitDeclaredMethods(const SA::TypeDecl& declaration, Visit&& visit) {
+  for (SA::TypeMemberDecl* member : declaration.Members())
+    if (auto* method = FastCast<SA::MethodDecl>(member); method && method->ContainingElement()) visit(method);
+}
+
+// Calls `visit` with the syntax of each declared field: a field of a
+// property list, a promoted parameter of the constructor, a hooked property.
+template <class Visit>
+void VisitDeclaredFields(const SA::TypeDecl& declaration, Visit&& visit) {
+  for (SA::TypeMemberDecl* member : declaration.Members()) {
+    if (auto* fields = FastCast<SA::FieldDeclList>(member)) {
+      for (size_t i = 0; i < fields->Fields().size(); ++i) {
+        SA::FieldDecl* field = fields->Fields()[i];
+        if (field && field->ContainingElement()) visit(field);
+      }
+    } else if (auto* method = FastCast<SA::MethodDecl>(member)) {
+      if (!method->ContainingElement() || !method->Name().Name.IsConstructName()) continue;
+      for (SA::FormalParam* parameter : method->Signature().FormalParams)
+        if (FastCast<SA::FormalParamEx>(parameter) && (parameter->AllFlags() & 0xF8)) visit(parameter);
+    } else if (auto* property = FastCast<SA::PropertyDecl>(member)) {
+      if (property->ContainingElement()) visit(property);
+    }
+  }
+}
+
+// Calls `visit` with the syntax of each class constant and enum case.
+template <class Visit>
+void VisitDeclaredConstants(const SA::TypeDecl& declaration, Visit&& visit) {
+  for (SA::TypeMemberDecl* member : declaration.Members()) {
+    if (auto* constants = FastCast<SA::ConstDeclList>(member)) {
+      if (!constants->ContainingElement()) continue;
+      for (SA::ClassConstantDecl* constant : constants->Constants())
+        if (constant) visit(constant);
+    } else if (auto* enumCase = FastCast<SA::EnumCaseDecl>(member)) {
+      if (enumCase->ContainingElement()) visit(enumCase);
+    }
+  }
+}
+
+}  // namespace
+
 TypeNode::Array<MethodNode> TypeNode::CollectDeclaredMethods() const {
+  CountedNodeBlock<MethodNode> methods;
+  VisitDeclaredMethods(*declaration_, [&](SA::MethodDecl*) { ++methods.Count; });
+  methods.Open();
   Array<MethodNode> list;
-  for (SA::TypeMemberDecl* member : declaration_->Members())
-    if (auto* method = FastCast<SA::MethodDecl>(member); method && method->ContainingElement())
-      list.push_back(std::make_shared<const MethodNode>(method, this));
+  list.reserve(methods.Count);
+  VisitDeclaredMethods(*declaration_, [&](SA::MethodDecl* method) { list.push_back(methods.Make(method, this)); });
   SortByName(list, true);
   return list;
 }
 
 TypeNode::Array<FieldNode> TypeNode::CollectDeclaredFields() const {
+  CountedNodeBlock<FieldDeclNode> fields;
+  CountedNodeBlock<ConstructorPropertyNode> promoted;
+  CountedNodeBlock<PropertyNode> properties;
+  VisitDeclaredFields(*declaration_, [&]<class TSyntax>(TSyntax*) {
+    if constexpr (std::is_same_v<TSyntax, SA::FieldDecl>) ++fields.Count;
+    else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) ++promoted.Count;
+    else ++properties.Count;
+  });
+  fields.Open();
+  promoted.Open();
+  properties.Open();
   Array<FieldNode> list;
-  for (SA::TypeMemberDecl* member : declaration_->Members()) {
-    if (auto* fields = FastCast<SA::FieldDeclList>(member)) {
-      for (size_t i = 0; i < fields->Fields().size(); ++i) {
-        SA::FieldDecl* field = fields->Fields()[i];
-        if (field && field->ContainingElement()) list.push_back(std::make_shared<const FieldDeclNode>(field, this));
-      }
-    } else if (auto* method = FastCast<SA::MethodDecl>(member)) {
-      if (!method->ContainingElement() || !method->Name().Name.IsConstructName()) continue;
-      for (SA::FormalParam* parameter : method->Signature().FormalParams)
-        if (FastCast<SA::FormalParamEx>(parameter) && (parameter->AllFlags() & 0xF8))
-          list.push_back(std::make_shared<const ConstructorPropertyNode>(parameter, this));
-    } else if (auto* property = FastCast<SA::PropertyDecl>(member)) {
-      if (property->ContainingElement()) list.push_back(std::make_shared<const PropertyNode>(property, this));
-    }
-  }
+  list.reserve(fields.Count + promoted.Count + properties.Count);
+  VisitDeclaredFields(*declaration_, [&]<class TSyntax>(TSyntax* syntax) {
+    if constexpr (std::is_same_v<TSyntax, SA::FieldDecl>) list.push_back(fields.Make(syntax, this));
+    else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) list.push_back(promoted.Make(syntax, this));
+    else list.push_back(properties.Make(syntax, this));
+  });
   SortByName(list, false);
   return list;
 }
 
 TypeNode::Array<ConstantNode> TypeNode::CollectDeclaredConstants() const {
+  CountedNodeBlock<ClassConstantNode> constants;
+  CountedNodeBlock<EnumCaseNode> cases;
+  VisitDeclaredConstants(*declaration_, [&]<class TSyntax>(TSyntax*) {
+    if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) ++constants.Count;
+    else ++cases.Count;
+  });
+  constants.Open();
+  cases.Open();
   Array<ConstantNode> list;
-  for (SA::TypeMemberDecl* member : declaration_->Members()) {
-    if (auto* constants = FastCast<SA::ConstDeclList>(member)) {
-      if (!constants->ContainingElement()) continue;
-      for (SA::ClassConstantDecl* constant : constants->Constants())
-        if (constant) list.push_back(std::make_shared<const ClassConstantNode>(constant, this));
-    } else if (auto* enumCase = FastCast<SA::EnumCaseDecl>(member)) {
-      if (enumCase->ContainingElement()) list.push_back(std::make_shared<const EnumCaseNode>(enumCase, this));
-    }
-  }
+  list.reserve(constants.Count + cases.Count);
+  VisitDeclaredConstants(*declaration_, [&]<class TSyntax>(TSyntax* syntax) {
+    if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) list.push_back(constants.Make(syntax, this));
+    else list.push_back(cases.Make(syntax, this));
+  });
   SortByName(list, false);
   return list;
 }
@@ -570,7 +629,7 @@ std::shared_ptr<Manual::Model::Type> TypeNode::Serialize() const {
   using Ext = Common::SerializableModelExtensions;
   auto record = std::make_shared<Manual::Model::Type>();
   SA::IDocBlock* doc = PHPDocBlock();
-  record->Name = name_;
+  record->Name = name_.ToString();
   record->Attributes = Ext::AsMemberAttributes(declaration_->Modifiers());
   record->Summary = Ext::AsLocalizedString(DocComments::DocCommentExtensions::GetSummary(doc), u"en");
   record->TypeArguments = Ext::GetTypeArgumentsName(this);

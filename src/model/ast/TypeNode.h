@@ -57,7 +57,7 @@ class TypeNode final : public BaseAstNode,
   ~TypeNode() override;
   static Array<TypeNode> CreateArray(std::span<Syntax::Ast::TypeDecl* const> declarations, const GlobalCodeNode* parent);
 
-  std::u16string_view Name() const override { return name_; }
+  std::u16string_view Name() const override { return name_.Value(); }
   std::u16string ToString() const;
   std::optional<std::u16string> Summary() const override;
   NodeKind Kind() const override;
@@ -140,8 +140,15 @@ class TypeNode final : public BaseAstNode,
  private:
   template <class T>
   struct Lazy {
+    // Every empty array is this one instance.
+    static const Array<T>& Empty() {
+      static const Array<T> empty;
+      return empty;
+    }
     mutable std::atomic<const Array<T>*> value{nullptr};
-    ~Lazy() { delete value.load(); }
+    ~Lazy() {
+      if (const Array<T>* built = value.load(); built != &Empty()) delete built;
+    }
     std::span<const std::shared_ptr<const T>> Get(Array<T> (TypeNode::*build)() const, const TypeNode& node) const;
   };
   Array<MethodNode> CollectDeclaredMethods() const;
@@ -151,7 +158,8 @@ class TypeNode final : public BaseAstNode,
   void CollectTypeArguments();
 
   Syntax::Ast::TypeDecl* declaration_;
-  std::u16string name_;
+  // The qualified name's text.
+  Syntax::Name name_;
   std::shared_ptr<const Syntax::NamingContext> naming_;
   TypeRef::QualifiedNameSpec baseClassName_;
   std::vector<Syntax::Ast::TraitsUse*> traitUses_;

@@ -132,7 +132,9 @@ class INodeWithThrows : public virtual INode {
   virtual Sequence<ThrownException> Exceptions() const = 0;
 };
 
-class INodeWithElement : public virtual INode {
+// Every node over a syntax element has a summary too; IHasSummary first
+// lets the two share one vtable pointer in each node.
+class INodeWithElement : public virtual IHasSummary, public virtual INode {
  public:
   // The syntax-tree element of the declaration, or null.
   virtual const Syntax::Ast::LangElement* Element() const = 0;

@@ -15,7 +15,11 @@
 
 namespace Quillon::PHP::Nodes {
 
-class INodeWithQualifiedName : public virtual INode, public virtual Tables::ITableWithQualifiedName {};
+// In the node contracts below the table contract comes first among the bases:
+// INode already shares the vtable pointer of a node's first facet, so a base
+// listed first in its place shares this contract's one, and each node object
+// is a pointer smaller.
+class INodeWithQualifiedName : public virtual Tables::ITableWithQualifiedName, public virtual INode {};
 
 class IMethodNode;
 class IFieldNode;
@@ -48,7 +52,7 @@ enum class MemberSources : int32_t {
 template <>
 struct IsFlagsEnum<MemberSources> : std::true_type {};
 
-class ITypeNode : public virtual INode, public virtual Tables::ITableType, public virtual INodeWithQualifiedName {
+class ITypeNode : public virtual Tables::ITableType, public virtual INode, public virtual INodeWithQualifiedName {
  public:
   // A class, not an interface, trait or enum.
   virtual bool IsClass() const = 0;
@@ -73,8 +77,8 @@ class ITypeNodeWithTraits : public virtual ITypeNode, public virtual Tables::ITa
 
 class IAliasedTypeNode : public virtual ITypeNode, public virtual IAliasedNode {};
 
-class IFunctionNode : public virtual INode,
-                      public virtual Tables::ITableFunction,
+class IFunctionNode : public virtual Tables::ITableFunction,
+                      public virtual INode,
                       public virtual INodeWithQualifiedName {
  public:
   using Tables::ITableFunction::GetReturnType;
@@ -94,8 +98,8 @@ class IFunctionNode : public virtual INode,
 
 class IMethodNode : public virtual IFunctionNode, public virtual Tables::ITableTypeMember {};
 
-class IConstantNode : public virtual INode,
-                      public virtual Tables::ITableConstant,
+class IConstantNode : public virtual Tables::ITableConstant,
+                      public virtual INode,
                       public virtual INodeWithQualifiedName {
  public:
   virtual std::optional<std::u16string> KnownType() const = 0;
@@ -105,7 +109,7 @@ class IConstantNode : public virtual INode,
 
 class IEnumCaseNode : public virtual IConstantNode, public virtual Tables::ITableTypeMember {};
 
-class IVariableNode : public virtual INode, public virtual Tables::ITableVar {
+class IVariableNode : public virtual Tables::ITableVar, public virtual INode {
  public:
   // A word shown before the variable: "static", "global", "parameter" ...
   virtual std::optional<std::u16string> VariableKeyword() const = 0;

@@ -179,7 +179,8 @@ class ITableTypeMember : public virtual IHasName {
   virtual Syntax::QualifiedName MemberOf() const = 0;
 };
 
-class ITableField : public virtual ITableVar, public virtual ITableTypeMember {};
+// ITableTypeMember first: it then shares this contract's vtable pointer.
+class ITableField : public virtual ITableTypeMember, public virtual ITableVar {};
 
 }  // namespace Tables
 }  // namespace Quillon::PHP::Nodes
