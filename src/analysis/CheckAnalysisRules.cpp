@@ -3,6 +3,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/SyntaxFacts.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -18,7 +19,7 @@ std::u16string Decimal(int64_t value) {
 // PHP_VERSION_ID itself, also written \PHP_VERSION_ID or reached by a
 // namespace's fallback to the global constant.
 bool IsPhpVersionId(const Expression* e) {
-  auto* use = dynamic_cast<const GlobalConstUse*>(e);
+  auto* use = FastCast<const GlobalConstUse>(e);
   if (use == nullptr) return false;
   const Syntax::TranslatedQualifiedName name = use->FullName();
   auto global = [](const Syntax::QualifiedName& q) { return q.Namespaces().empty() && q.Name().Value() == u"PHP_VERSION_ID"; };
@@ -26,7 +27,7 @@ bool IsPhpVersionId(const Expression* e) {
 }
 
 std::optional<int64_t> IntegerOf(const Expression* e) {
-  if (auto* literal = dynamic_cast<const LongIntLiteral*>(e)) return literal->Value();
+  if (auto* literal = FastCast<const LongIntLiteral>(e)) return literal->Value();
   return std::nullopt;
 }
 
@@ -102,7 +103,7 @@ CheckAnalysisRules::Version CheckAnalysisRules::ParseVersionId(int64_t id) {
 std::optional<CheckAnalysisRules::VersionBound> CheckAnalysisRules::LookupPhpVersionCheck(const LangElement* node) {
   Expression* condition = nullptr;
   if (node == nullptr || !Syntax::SyntaxFacts::IsConditional(node, condition) || condition == nullptr) return std::nullopt;
-  auto* binary = dynamic_cast<const BinaryEx*>(condition);
+  auto* binary = FastCast<const BinaryEx>(condition);
   if (binary == nullptr) return std::nullopt;
   const Operations op = binary->Operation();
   const Expression* left = binary->Left();
@@ -124,7 +125,7 @@ std::optional<CheckAnalysisRules::VersionBound> CheckAnalysisRules::LookupPhpVer
 }
 
 std::optional<std::u16string> CheckAnalysisRules::StringLiteralText(const Expression* expression) {
-  if (auto* literal = dynamic_cast<const StringLiteral*>(expression)) return literal->ToString();
+  if (auto* literal = FastCast<const StringLiteral>(expression)) return literal->ToString();
   return std::nullopt;
 }
 

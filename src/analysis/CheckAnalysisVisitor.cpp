@@ -9,6 +9,7 @@
 #include "platform/StringComparison.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "syntax/Declarations.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -158,7 +159,7 @@ void CheckAnalysisVisitor::CheckVarsUse() {
   const LocalsState::CommonState& common = State().Common();
   const LocalsTable& table = common.Locals();
   const Signature& signature = Routine().Signature();
-  auto* closure = dynamic_cast<LambdaFunctionExpr*>(Routine().Element());
+  auto* closure = FastCast<LambdaFunctionExpr>(Routine().Element());
   auto byRef = [](std::u16string_view name, auto&& params) {
     for (FormalParam* p : params)
       if (p != nullptr && p->VarName().Value() == name) return p->PassedByRef();
@@ -202,7 +203,7 @@ Text::Span CheckAnalysisVisitor::RoutineNameSpan() const {
 
 std::u16string CheckAnalysisVisitor::RoutineQualifiedName() const {
   std::u16string name = Routine().Name().QualifiedName.ToString();
-  if (dynamic_cast<MethodDecl*>(Routine().Element()) != nullptr && Routine().TypeCtx() != nullptr)
+  if (FastCast<MethodDecl>(Routine().Element()) != nullptr && Routine().TypeCtx() != nullptr)
     return Routine().TypeCtx()->QualifiedName().ToString() + u"::" + name;
   return name;
 }

@@ -16,6 +16,7 @@
 #include "platform/StringComparison.h"
 #include "syntax/Expressions.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -32,9 +33,9 @@ std::shared_ptr<Errors::CommonError> MakeError(Text::Span span, const std::share
 }
 
 bool IsFalseLiteral(const Expression* e) {
-  if (auto* literal = dynamic_cast<const BoolLiteral*>(e)) return !literal->Value();
+  if (auto* literal = FastCast<const BoolLiteral>(e)) return !literal->Value();
   // false is written as a constant, in any letter case, also as \false.
-  auto* constant = dynamic_cast<const GlobalConstUse*>(e);
+  auto* constant = FastCast<const GlobalConstUse>(e);
   if (constant == nullptr) return false;
   const Syntax::QualifiedName name = constant->FullName().ResolvedName.QualifiedName;
   const std::optional<Syntax::QualifiedName> fallback = constant->FullName().FallbackName;
@@ -85,7 +86,7 @@ void CheckAnalysisVisitor::ReportUnknownCallable(const Syntax::QualifiedNameRef&
 void CheckAnalysisVisitor::CheckMissingMandatoryParam(const ITableFunction& callee, const Syntax::QualifiedNameRef& name,
                                                       uint64_t missing) {
   if (missing == 0) return;
-  const auto* signature = dynamic_cast<const PHP::Nodes::IFunctionNode*>(&callee);
+  const auto* signature = FastCast<const PHP::Nodes::IFunctionNode>(&callee);
   const std::u16string text = CheckAnalysisRules::MissingParametersText(missing, [&](int32_t index) {
     if (signature == nullptr) return std::u16string();
     return signature->GetParameterName(index).value_or(std::u16string());
@@ -104,7 +105,7 @@ void CheckAnalysisVisitor::CheckTooManyArgs(const FunctionCallContext& call, con
   const int32_t given = static_cast<int32_t>(arguments.size());
   if (given <= accepted) return;
   if (accepted > 0 && callee.IsParamVariadic(accepted - 1)) return;
-  if (accepted > 0 && dynamic_cast<const PHP::Nodes::INodeFromDocComment*>(&callee) != nullptr &&
+  if (accepted > 0 && FastCast<const PHP::Nodes::INodeFromDocComment>(&callee) != nullptr &&
       TypeCtx().IsArray(callee.GetExpectedParamType(TypeCtx(), accepted - 1, &call)))
     return;
   const auto spans = CheckAnalysisRules::SurplusArguments(arguments, accepted);
@@ -152,7 +153,7 @@ void CheckAnalysisVisitor::CheckCallable(TypeRefMask expected, Expression* argum
     ReportUnknownCallable(Syntax::QualifiedNameRef(argument->Span(), *name), std::nullopt);
     return;
   }
-  auto* array = dynamic_cast<ArrayEx*>(argument);
+  auto* array = FastCast<ArrayEx>(argument);
   if (array == nullptr || array->Operation() != Operations::Array || ctx.IsArray(expected)) return;
   const auto& items = array->Items();
   if (items.size() != 2 || items[0].Key || items[1].Key || !items[0].Value || !items[1].Value || items[0].IsSpread() ||
@@ -162,7 +163,7 @@ void CheckAnalysisVisitor::CheckCallable(TypeRefMask expected, Expression* argum
   if (!method || method->empty()) return;
   std::optional<Syntax::QualifiedName> className;
   TypeRefMask receiver = TypeRefMask::AnyType();
-  if (auto* pseudo = dynamic_cast<PseudoClassConstUse*>(items[0].Value)) {
+  if (auto* pseudo = FastCast<PseudoClassConstUse>(items[0].Value)) {
     Syntax::Ast::TypeRef* target = pseudo->TargetType();
     if (target != nullptr) className = target->QualifiedName();
     if (className) receiver = ClassNameMask(*className);
@@ -183,10 +184,10 @@ void CheckAnalysisVisitor::CheckCallable(TypeRefMask expected, Expression* argum
 
 void CheckAnalysisVisitor::CheckCannotPassByRef(Expression* expression, Access access) {
   if (expression == nullptr || !access.IsReadByRef()) return;
-  if (dynamic_cast<VariableUse*>(expression) != nullptr || dynamic_cast<ItemUse*>(expression) != nullptr) return;
-  if (auto* array = dynamic_cast<ArrayEx*>(expression); array && array->Operation() == Operations::List) return;
-  if (auto* assignment = dynamic_cast<AssignEx*>(expression->ContainingElement()); assignment && assignment->RValue() == expression) {
-    if (dynamic_cast<IndirectFcnCall*>(expression) != nullptr) return;
+  if (FastCast<VariableUse>(expression) != nullptr || FastCast<ItemUse>(expression) != nullptr) return;
+  if (auto* array = FastCast<ArrayEx>(expression); array && array->Operation() == Operations::List) return;
+  if (auto* assignment = FastCast<AssignEx>(expression->ContainingElement()); assignment && assignment->RValue() == expression) {
+    if (FastCast<IndirectFcnCall>(expression) != nullptr) return;
     ReportSink().Add(MakeError(expression->Span(), Err::ShouldntBeAssignedByRef()));
     return;
   }
@@ -230,7 +231,7 @@ void CheckAnalysisVisitor::CheckCallSignature(Helpers::ICommonErrorSink& sink, c
                                               const Syntax::QualifiedNameRef& name, Expression& callExpression) {
   const ITableFunction* callee = call.Function().get();
   if (callee == nullptr) return;
-  if (auto* platform = dynamic_cast<const PHP::Nodes::INodePlatform*>(callee))
+  if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(callee))
     CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
   CheckCallSignatureWellKnown(sink, call, name);
 }

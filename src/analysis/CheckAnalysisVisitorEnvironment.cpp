@@ -10,6 +10,7 @@
 #include "model/contracts/INode.h"
 #include "platform/StringComparison.h"
 #include "syntax/Declarations.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -27,7 +28,7 @@ int32_t MajorMinor(const Version& v) { return v.Major * 100 + v.Minor; }
 }  // namespace
 
 void CheckAnalysisVisitor::CheckTypeUse(const PHP::Nodes::Tables::ITableType& type, Text::Span span, LangElement* node) {
-  if (auto* platform = dynamic_cast<const PHP::Nodes::INodePlatform*>(&type))
+  if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(&type))
     CheckTargetEnvironment(platform, CheckAnalysisRules::TypeKind, Syntax::QualifiedNameRef(span, type.QualifiedName()), node, nullptr,
                            Tables().GetClass(type.QualifiedName()));
 }

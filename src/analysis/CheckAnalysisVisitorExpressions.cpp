@@ -12,6 +12,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -22,7 +23,7 @@ using TypeRef::Helpers::TypeHelpers;
 namespace {
 
 bool IsPlainLocalVariable(const Expression* e) {
-  auto* variable = dynamic_cast<const DirectVarUse*>(e);
+  auto* variable = FastCast<const DirectVarUse>(e);
   return variable != nullptr && variable->IsMemberOf() == nullptr;
 }
 
@@ -34,7 +35,7 @@ std::u16string CheckAnalysisVisitor::TypeText(TypeRefMask mask) const {
 }
 
 void CheckAnalysisVisitor::CheckEchoStmt(EchoStmt& x) {
-  if (dynamic_cast<EchoStmt::HtmlCode*>(&x) != nullptr) return;
+  if (FastCast<EchoStmt::HtmlCode>(&x) != nullptr) return;
   TypeRefContext& ctx = TypeCtx();
   const auto parameters = x.Parameters();
   for (size_t i = 0; i < parameters.Count(); ++i) {
@@ -97,7 +98,7 @@ void CheckAnalysisVisitor::CheckPipeOperation(Expression*, Expression* right) {
 
 void CheckAnalysisVisitor::HandleEncapsedExpression(EncapsedExpression& x) {
   if (!HasFlag(AnalysisCheckFlags::UnnecessaryParentheses)) return;
-  if (dynamic_cast<EncapsedExpression::ParenthesisExpression*>(&x) == nullptr) return;
+  if (FastCast<EncapsedExpression::ParenthesisExpression>(&x) == nullptr) return;
   const Text::Span span = x.Span();
   if (!span.IsValid() || span.Length < 2) return;
   static const PHP::Nodes::Environments::PhpEnvironmentId unknown;
@@ -116,7 +117,7 @@ void CheckAnalysisVisitor::CheckThrowExpression(Expression* thrown) {
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask t = thrown->TypeMask();
   if (t.IsAnyType() || ctx.IsMixed(t)) return;
-  if (auto* created = dynamic_cast<NewEx*>(thrown); created && dynamic_cast<INamedTypeRef*>(created->ClassNameRef())) {
+  if (auto* created = FastCast<NewEx>(thrown); created && FastCast<INamedTypeRef>(created->ClassNameRef())) {
     const auto* named = static_cast<INamedTypeRef*>(created->ClassNameRef());
     if (TypeHelpers::IsThrowableTypeOrUnknown(named->ClassName(), ClassGraph())) return;
   } else if (ctx.IsObject(t) || ctx.IsLambda(t)) {

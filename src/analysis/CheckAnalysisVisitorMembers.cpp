@@ -14,6 +14,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -38,8 +39,8 @@ bool Has(Syntax::PhpMemberAttributes attributes, Syntax::PhpMemberAttributes fla
 
 // self, static or parent as written (possibly translated to a name).
 bool IsReservedReference(const Syntax::Ast::TypeRef* reference) {
-  if (auto* translated = dynamic_cast<const TranslatedTypeRef*>(reference)) reference = translated->WrittenType();
-  return dynamic_cast<const ReservedTypeRef*>(reference) != nullptr;
+  if (auto* translated = FastCast<const TranslatedTypeRef>(reference)) reference = translated->WrittenType();
+  return FastCast<const ReservedTypeRef>(reference) != nullptr;
 }
 
 bool HasMagic(ClassRefNode* node, const char16_t* name, TypeRef::Helpers::ClassRefGraph& graph) {
@@ -79,7 +80,7 @@ bool CheckAnalysisVisitor::IsStaticCallOf(const Syntax::Ast::TypeRef* reference)
   if (reference == nullptr) return false;
   // parent::m(), self::m() and A::m() from an instance method of A or of a
   // subclass of A call on $this.
-  const auto* method = dynamic_cast<const MethodDecl*>(Routine().Element());
+  const auto* method = FastCast<const MethodDecl>(Routine().Element());
   const bool instanceScope = method != nullptr && !Has(method->Modifiers(), Syntax::PhpMemberAttributes::Static);
   if (!instanceScope) return true;
   if (IsReservedReference(reference)) return false;
@@ -91,7 +92,7 @@ bool CheckAnalysisVisitor::IsStaticCallOf(const Syntax::Ast::TypeRef* reference)
 
 void CheckAnalysisVisitor::CheckMethodCall(Helpers::ICommonErrorSink& sink, const ITableFunction& method, ClassRefNode* declaring,
                                            ClassRefNode* context, Syntax::Ast::TypeRef* staticReference, Text::Span nameSpan) {
-  const auto* member = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(&method);
+  const auto* member = FastCast<const PHP::Nodes::Tables::ITableTypeMember>(&method);
   if (member == nullptr) return;
   const Syntax::PhpMemberAttributes attributes = member->MemberAttributes();
   const bool isStaticCall = staticReference != nullptr && IsStaticCallOf(staticReference);
@@ -113,7 +114,7 @@ void CheckAnalysisVisitor::CheckMethodCalledViaMagic(const Syntax::QualifiedName
                                                      ClassRefNode* declaring) {
   const TypeRefMask objects = TypeCtx().GetObjectsFromMask(target);
   if (objects.IsVoid()) return;
-  const auto* member = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(&magic);
+  const auto* member = FastCast<const PHP::Nodes::Tables::ITableTypeMember>(&magic);
   const Syntax::QualifiedName declaringName =
       declaring != nullptr ? declaring->Name() : member != nullptr ? member->MemberOf() : magic.QualifiedName();
   const std::u16string magicName = member != nullptr ? member->MemberName().ToString() : magic.QualifiedName().Name().ToString();
@@ -136,7 +137,7 @@ void CheckAnalysisVisitor::CheckPropertyUse(std::u16string_view, Text::Span name
 
 void CheckAnalysisVisitor::CheckPropertyUse(const PHP::Nodes::Tables::ITableVar& property, const Syntax::QualifiedName& declaringClass,
                                             Text::Span nameSpan, Access access, bool) {
-  const auto* member = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(&property);
+  const auto* member = FastCast<const PHP::Nodes::Tables::ITableTypeMember>(&property);
   if (member == nullptr) return;
   const Syntax::PhpMemberAttributes attributes = member->MemberAttributes();
   const bool write = access.IsWrite();
@@ -149,7 +150,7 @@ void CheckAnalysisVisitor::CheckPropertyUse(const PHP::Nodes::Tables::ITableVar&
   if (!write || !Has(attributes, Syntax::PhpMemberAttributes::ReadOnly)) return;
   // Written from the declaring class or a class derived from it: its own state.
   const TypeDecl* scope = Routine().TypeCtx();
-  if (scope != nullptr && dynamic_cast<const MethodDecl*>(Routine().Element()) != nullptr &&
+  if (scope != nullptr && FastCast<const MethodDecl>(Routine().Element()) != nullptr &&
       ClassGraph().IsAssignableFrom(declaringClass, scope->QualifiedName()))
     return;
   AddError(nameSpan, Err::ReadOnlyPropertyWritten(),
@@ -167,9 +168,9 @@ bool CheckAnalysisVisitor::HasDocCommentPropertyInHierarchy(TypeRefMask target) 
   while (!pending.empty()) {
     ClassRefNode* node = pending.back();
     pending.pop_back();
-    if (auto* declared = dynamic_cast<const PHP::Nodes::ITypeNodeEx*>(node->TableType().get())) {
+    if (auto* declared = FastCast<const PHP::Nodes::ITypeNodeEx>(node->TableType().get())) {
       for (const auto& field : declared->GetFields(nullptr, PHP::Nodes::MemberSources::PhpDoc))
-        if (field && dynamic_cast<const PHP::Nodes::INodeFromDocComment*>(field.get()) != nullptr) return true;
+        if (field && FastCast<const PHP::Nodes::INodeFromDocComment>(field.get()) != nullptr) return true;
     }
     for (ClassRefNode* base : node->BaseTypes())
       if (base != nullptr && seen.insert(base).second) pending.push_back(base);
@@ -198,7 +199,7 @@ void CheckAnalysisVisitor::ReportUnknownProperty(Text::Span nameSpan, std::u16st
   std::vector<std::u16string> receivers;
   for (const auto& type : TypeHelpers::ClassesOf(ctx, target)) receivers.push_back(type->QualifiedName().ToString());
   if (magic != nullptr) {
-    const auto* member = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(magic);
+    const auto* member = FastCast<const PHP::Nodes::Tables::ITableTypeMember>(magic);
     const Syntax::QualifiedName declaring = member != nullptr ? member->MemberOf() : magic->QualifiedName();
     const std::u16string magicName = member != nullptr ? member->MemberName().ToString() : magic->QualifiedName().Name().ToString();
     AddError(std::make_shared<Errors::MagicMethodPropertyError>(nameSpan, receivers, std::u16string(name), declaring, magicName, 0,
@@ -219,7 +220,7 @@ void CheckAnalysisVisitor::CheckPropertyAssignment(std::u16string_view, Text::Sp
 
 void CheckAnalysisVisitor::CheckClassConstantUse(Syntax::Ast::TypeRef* classReference, const PHP::Nodes::Tables::ITableConstant& constant,
                                                  ClassRefNode* declaring, Text::Span nameSpan) {
-  const auto* member = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(&constant);
+  const auto* member = FastCast<const PHP::Nodes::Tables::ITableTypeMember>(&constant);
   const Syntax::QualifiedName declaringName =
       declaring != nullptr ? declaring->Name() : member != nullptr ? member->MemberOf() : Syntax::QualifiedName();
   if (member != nullptr) {
@@ -227,7 +228,7 @@ void CheckAnalysisVisitor::CheckClassConstantUse(Syntax::Ast::TypeRef* classRefe
     if (visibility != 0 && !IsMemberVisible(*member, declaringName, visibility))
       AddError(nameSpan, Err::MemberAccess(), {MessageArgument(VisibilityWord(visibility))});
   }
-  auto* named = dynamic_cast<INamedTypeRef*>(classReference);
+  auto* named = FastCast<INamedTypeRef>(classReference);
   if (named == nullptr || IsReservedReference(classReference) || declaringName.Name().IsEmpty()) return;
   if (named->ClassName() == declaringName) return;
   ErrorPtr error = AddError(classReference->Span(), Err::ClassConstViaChild(), {MessageArgument(declaringName.ToString())});

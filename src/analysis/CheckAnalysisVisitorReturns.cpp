@@ -17,6 +17,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -51,7 +52,7 @@ bool IsNullableDocType(std::u16string_view text) {
 }
 
 bool IsPrimitive(const AstTypeRef* hint, PrimitiveTypeRef::PrimitiveType type) {
-  auto* primitive = dynamic_cast<const PrimitiveTypeRef*>(hint);
+  auto* primitive = FastCast<const PrimitiveTypeRef>(hint);
   return primitive != nullptr && primitive->Type() == type;
 }
 
@@ -72,7 +73,7 @@ void CheckAnalysisVisitor::CheckExitPaths(Graph::ControlFlowGraph& graph, const 
     if (block == nullptr) continue;
     for (Statement* statement : block->Statements()) {
       if (statement == nullptr || !statement->Span().IsValid()) continue;
-      if (dynamic_cast<EmptyStmt*>(statement) != nullptr || dynamic_cast<PHPDocStmt*>(statement) != nullptr) continue;
+      if (FastCast<EmptyStmt>(statement) != nullptr || FastCast<PHPDocStmt>(statement) != nullptr) continue;
       firsts.push_back(statement);
       break;
     }
@@ -83,7 +84,7 @@ void CheckAnalysisVisitor::CheckExitPaths(Graph::ControlFlowGraph& graph, const 
 }
 
 TypeRefMask CheckAnalysisVisitor::ExpectedReturnType() {
-  const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&Routine());
+  const auto* types = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(&Routine());
   TypeRefMask hinted = 0;
   if (AstTypeRef* hint = Routine().ReturnType()) {
     hinted = TypeCtx().GetTypeMask(hint, types, nullptr);
@@ -104,19 +105,19 @@ bool CheckAnalysisVisitor::IsValueExpected(TypeRefMask expected) {
   if (!expected.IsVoid() && !expected.IsAnyType() && !TypeCtx().IsNull(expected)) return true;
   AstTypeRef* hint = Routine().ReturnType();
   if (hint == nullptr) return false;
-  if (dynamic_cast<NullableTypeRef*>(hint) != nullptr) return false;
+  if (FastCast<NullableTypeRef>(hint) != nullptr) return false;
   // A never-returning routine is told apart by its own reports.
   if (IsPrimitive(hint, PrimitiveTypeRef::PrimitiveType::Void) || IsPrimitive(hint, PrimitiveTypeRef::PrimitiveType::Never)) return false;
   return true;
 }
 
 bool CheckAnalysisVisitor::TryGetFunctionName(const Expression* expression, Text::Span& span, std::u16string& name) {
-  if (auto* call = dynamic_cast<const DirectFcnCall*>(expression)) {
+  if (auto* call = FastCast<const DirectFcnCall>(expression)) {
     span = call->NameSpan();
     name = call->SimpleName().ToString();
     return true;
   }
-  if (auto* call = dynamic_cast<const DirectStMtdCall*>(expression)) {
+  if (auto* call = FastCast<const DirectStMtdCall>(expression)) {
     span = call->NameSpan();
     name = call->MethodName().ToString();
     return true;
@@ -180,7 +181,7 @@ void CheckAnalysisVisitor::CheckMagickMethods(MethodDecl& method, const Unreacha
     for (JumpStmt* r : exits.Returns) {
       Expression* e = r->Expression();
       if (e == nullptr) continue;
-      if (auto* variable = dynamic_cast<DirectVarUse*>(e); variable && OrdinalIgnoreCase::Equals(variable->VarName().Value(), name))
+      if (auto* variable = FastCast<DirectVarUse>(e); variable && OrdinalIgnoreCase::Equals(variable->VarName().Value(), name))
         continue;
       AddError(r->Span(), Err::MethodMustNotReturnValue(), {std::u16string(name)});
     }

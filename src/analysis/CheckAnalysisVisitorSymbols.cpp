@@ -11,6 +11,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -22,25 +23,25 @@ using TypeRef::Helpers::TypeHelpers;
 namespace {
 
 bool IsNamedClassRef(const AstTypeRef* type) {
-  return dynamic_cast<const ClassTypeRef*>(type) != nullptr || dynamic_cast<const TranslatedTypeRef*>(type) != nullptr;
+  return FastCast<const ClassTypeRef>(type) != nullptr || FastCast<const TranslatedTypeRef>(type) != nullptr;
 }
 
 // self, static and parent, translated to the class they stand for.
 bool IsReservedName(const AstTypeRef* type) {
-  auto* translated = dynamic_cast<const TranslatedTypeRef*>(type);
-  return translated != nullptr && dynamic_cast<const ReservedTypeRef*>(translated->WrittenType()) != nullptr;
+  auto* translated = FastCast<const TranslatedTypeRef>(type);
+  return translated != nullptr && FastCast<const ReservedTypeRef>(translated->WrittenType()) != nullptr;
 }
 
 const Syntax::QualifiedName* ClassNameOf(const AstTypeRef* type) {
-  if (auto* named = dynamic_cast<const INamedTypeRef*>(type)) return &named->ClassName();
+  if (auto* named = FastCast<const INamedTypeRef>(type)) return &named->ClassName();
   return nullptr;
 }
 
 // X::class as an argument of class_exists (or of a call of that family).
 bool IsClassExistsArgument(const AstTypeRef* type) {
-  auto* constant = dynamic_cast<PseudoClassConstUse*>(type->ContainingElement());
+  auto* constant = FastCast<PseudoClassConstUse>(type->ContainingElement());
   if (constant == nullptr) return false;
-  auto* call = dynamic_cast<DirectFcnCall*>(constant->ContainingElement());
+  auto* call = FastCast<DirectFcnCall>(constant->ContainingElement());
   if (call == nullptr || call->IsMemberOf() != nullptr) return false;
   const std::u16string_view name = call->SimpleName().Value();
   using Platform::OrdinalIgnoreCase;
@@ -59,8 +60,8 @@ void CheckAnalysisVisitor::CheckSignature() {
 }
 
 void CheckAnalysisVisitor::CheckTypeHint(AstTypeRef* hint) {
-  if (hint == nullptr || dynamic_cast<PrimitiveTypeRef*>(hint) != nullptr) return;
-  if (auto* multiple = dynamic_cast<MultipleTypeRef*>(hint)) {
+  if (hint == nullptr || FastCast<PrimitiveTypeRef>(hint) != nullptr) return;
+  if (auto* multiple = FastCast<MultipleTypeRef>(hint)) {
     CheckMultipleType(*multiple);
     return;
   }
@@ -69,15 +70,15 @@ void CheckAnalysisVisitor::CheckTypeHint(AstTypeRef* hint) {
 
 void CheckAnalysisVisitor::CheckMultipleType(MultipleTypeRef& hint) {
   for (AstTypeRef* member : hint.MultipleTypes()) {
-    if (member == nullptr || dynamic_cast<PrimitiveTypeRef*>(member) != nullptr) continue;
+    if (member == nullptr || FastCast<PrimitiveTypeRef>(member) != nullptr) continue;
     // (A&B)|null: the groups are checked as their own.
-    if (auto* group = dynamic_cast<MultipleTypeRef*>(member)) {
+    if (auto* group = FastCast<MultipleTypeRef>(member)) {
       CheckMultipleType(*group);
       continue;
     }
     if (IsNamedClassRef(member)) CheckUnknownType(member);
   }
-  if (dynamic_cast<IntersectionTypeRef*>(&hint) == nullptr) return;
+  if (FastCast<IntersectionTypeRef>(&hint) == nullptr) return;
   for (AstTypeRef* member : hint.MultipleTypes()) {
     const Syntax::QualifiedName* name = IsNamedClassRef(member) ? ClassNameOf(member) : nullptr;
     if (name == nullptr) continue;
@@ -88,7 +89,7 @@ void CheckAnalysisVisitor::CheckMultipleType(MultipleTypeRef& hint) {
 }
 
 void CheckAnalysisVisitor::CheckUnknownType(AstTypeRef* hint) {
-  while (auto* nullable = dynamic_cast<NullableTypeRef*>(hint)) hint = nullable->TargetType();
+  while (auto* nullable = FastCast<NullableTypeRef>(hint)) hint = nullable->TargetType();
   if (!IsNamedClassRef(hint) || IsReservedName(hint)) return;
   const Syntax::QualifiedName* name = ClassNameOf(hint);
   if (name == nullptr) return;
@@ -100,11 +101,11 @@ void CheckAnalysisVisitor::CheckUnknownType(AstTypeRef* hint) {
 // ---- unknown symbols in code ----
 
 void CheckAnalysisVisitor::CheckUnknownTypeUse(const Syntax::QualifiedName& name, Text::Span span, LangElement* node) {
-  auto* typeRef = dynamic_cast<AstTypeRef*>(node);
+  auto* typeRef = FastCast<AstTypeRef>(node);
   if (!HasFlag(AnalysisCheckFlags::UnknownSymbols) || !IsNamedClassRef(typeRef) || IsReservedName(typeRef)) return;
   ErrorPtr error = AddError(std::make_shared<Errors::UnknownTypeError>(span, nullptr, name));
   if (!error) return;
-  auto* instanceOf = dynamic_cast<InstanceOfEx*>(typeRef->ContainingElement());
+  auto* instanceOf = FastCast<InstanceOfEx>(typeRef->ContainingElement());
   const bool tested = CurrentState() != nullptr && State().ClassExists(name.ToString()).has_value();
   if (tested || IsClassExistsArgument(typeRef) || (instanceOf != nullptr && instanceOf->ClassNameRef() == typeRef))
     error->SetSeverity(Errors::AnalysisSeverity::Hint);
@@ -153,7 +154,7 @@ void CheckAnalysisVisitor::CheckUnknownFunctionCall(const Syntax::QualifiedNameR
     if (!Platform::OrdinalIgnoreCase::Equals(prefix, ns)) return;
   }
   for (TypeMemberDecl* member : type->Members()) {
-    auto* method = dynamic_cast<MethodDecl*>(member);
+    auto* method = FastCast<MethodDecl>(member);
     if (method == nullptr || !Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), called.Name().Value())) continue;
     const bool isStatic =
         (static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;

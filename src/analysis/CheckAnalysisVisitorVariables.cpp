@@ -16,6 +16,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TreeVisitor.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -61,7 +62,7 @@ class ArgumentVariables final : public Syntax::TreeVisitor {
  public:
   std::unordered_set<std::u16string> Names;
   void VisitActualParam(const ActualParam& x) override {
-    if (auto* variable = dynamic_cast<DirectVarUse*>(x.GetExpression()); variable && variable->IsMemberOf() == nullptr)
+    if (auto* variable = FastCast<DirectVarUse>(x.GetExpression()); variable && variable->IsMemberOf() == nullptr)
       Names.insert(std::u16string(variable->VarName().Value()));
     TreeVisitor::VisitActualParam(x);
   }
@@ -101,16 +102,16 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
     // isset($this) and the like only ask.
     if (access.IsCheck()) return;
     LangElement* element = Routine().Element();
-    if (auto* method = dynamic_cast<MethodDecl*>(element)) {
+    if (auto* method = FastCast<MethodDecl>(element)) {
       if ((static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0)
         AddError(span, Err::ThisOutsideObject());
-    } else if (auto* closure = dynamic_cast<LambdaFunctionExpr*>(element)) {
+    } else if (auto* closure = FastCast<LambdaFunctionExpr>(element)) {
       if (IsStaticClosure(*closure)) AddError(span, Err::ThisOutsideObject());
-    } else if (dynamic_cast<PropertyHookDecl*>(element) != nullptr || dynamic_cast<TypeDecl*>(element) != nullptr) {
+    } else if (FastCast<PropertyHookDecl>(element) != nullptr || FastCast<TypeDecl>(element) != nullptr) {
       // a class body or a hook has its object
     } else if (element != nullptr && element->AsGlobalCode() != nullptr) {
       LangElement* parent = variable.ContainingElement();
-      const bool operand = dynamic_cast<InstanceOfEx*>(parent) != nullptr || dynamic_cast<BinaryEx*>(parent) != nullptr;
+      const bool operand = FastCast<InstanceOfEx>(parent) != nullptr || FastCast<BinaryEx>(parent) != nullptr;
       const Syntax::SourceUnit* unit = Routine().SourceUnit();
       const std::u16string_view path = unit ? unit->FilePath() : std::u16string_view();
       // Global code starts $this as a plain object: known only once a @var tells its class.
@@ -134,13 +135,13 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
 void CheckAnalysisVisitor::CheckGlobalsVarAccess(DirectVarUse& variable, Access access) {
   if (!TargetsPhpAtLeast(8, 1)) return;
   LangElement* parent = variable.ContainingElement();
-  const bool unset = dynamic_cast<UnsetStmt*>(parent) != nullptr;
+  const bool unset = FastCast<UnsetStmt>(parent) != nullptr;
   if (access.IsWrite() || unset) {
     AddError(variable.NameSpan(), Err::WritingToGlobals());
     return;
   }
-  auto* assignment = dynamic_cast<RefAssignEx*>(parent);
-  if ((assignment != nullptr && assignment->RValue() == &variable) || dynamic_cast<GlobalStmt*>(parent) != nullptr)
+  auto* assignment = FastCast<RefAssignEx>(parent);
+  if ((assignment != nullptr && assignment->RValue() == &variable) || FastCast<GlobalStmt>(parent) != nullptr)
     AddError(variable.NameSpan(), Err::ReferencingGlobals());
 }
 
@@ -172,7 +173,7 @@ void CheckAnalysisVisitor::CheckAssignment(VarLikeConstructUse* target, Expressi
 // ---- arrays ----
 
 void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
-  auto* item = index ? dynamic_cast<ItemUse*>(index->ContainingElement()) : nullptr;
+  auto* item = index ? FastCast<ItemUse>(index->ContainingElement()) : nullptr;
   if (item == nullptr || item->Index() != index || item->Array() == nullptr) return;
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask own = index->TypeMask();
@@ -191,7 +192,7 @@ void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
   // null is the key "" to PHP.
   if (ctx.IsArrayKey(key) || ctx.IsNull(key)) return;
   ErrorPtr error = AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"int or string"});
-  auto* variable = dynamic_cast<DirectVarUse*>(index);
+  auto* variable = FastCast<DirectVarUse>(index);
   if (error && variable && variable->IsMemberOf() == nullptr && TypeHelpers::IsImplicitConversionToString(key, ctx, &ClassGraph()))
     error->SetSuggestion(u"(string)$" + variable->VarName().ToString());
 }
@@ -205,7 +206,7 @@ void CheckAnalysisVisitor::CheckArrayUse(Expression* array, Access access) {
   const TypeRefMask type = ctx.WithoutNull(own | ctx.TypeArgumentsConstraints(own, true));
   if (type.IsVoid() || type.IsAnyType()) return;
   if (TypeHelpers::HasArrayAccess(type, ctx, ClassGraph())) return;
-  auto* variable = dynamic_cast<DirectVarUse*>(array);
+  auto* variable = FastCast<DirectVarUse>(array);
   const Text::Span span = variable ? variable->NameSpan() : array->Span();
   const TypeRefMask objects = ctx.GetObjectsFromMask(type);
   if (!objects.IsVoid()) {
@@ -224,9 +225,9 @@ void CheckAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
   if (x.Index() != nullptr || NameUtils::IsGlobalVar(&x)) return;
   if (access.IsWrite() || access.IsEnsureArray()) return;
   LangElement* parent = x.ContainingElement();
-  if (auto* assignment = dynamic_cast<RefAssignEx*>(parent); assignment && assignment->RValue() == &x) return;
+  if (auto* assignment = FastCast<RefAssignEx>(parent); assignment && assignment->RValue() == &x) return;
   if (access.IsReadByRef()) return;  // an argument taken by reference
-  if (dynamic_cast<FunctionCall*>(parent) != nullptr || dynamic_cast<NewEx*>(parent) != nullptr) return;
+  if (FastCast<FunctionCall>(parent) != nullptr || FastCast<NewEx>(parent) != nullptr) return;
   const Text::Span array = x.Array() ? x.Array()->Span() : Text::Span::Invalid();
   const Text::Span whole = x.Span();
   if (!array.IsValid() || !whole.IsValid() || whole.End() < array.End()) return;
@@ -237,7 +238,7 @@ void CheckAnalysisVisitor::CheckForeach(TypeRefMask type, Expression* key, Expre
   Expression* target = value ? value : key;
   ForeachStmt* loop = nullptr;
   for (LangElement* e = target ? target->ContainingElement() : nullptr; e != nullptr && loop == nullptr; e = e->ContainingElement()) {
-    loop = dynamic_cast<ForeachStmt*>(e);
+    loop = FastCast<ForeachStmt>(e);
     if (e->AsStatement() != nullptr) break;
   }
   Expression* enumeree = loop ? loop->Enumeree() : nullptr;

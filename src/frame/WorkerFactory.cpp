@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/ThreadPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::LanguageServer::Threading {
 
@@ -22,7 +23,7 @@ void WorkerFactoryExtensions::Run(const std::shared_ptr<IWorker>& worker, const 
   } catch (const Platform::OperationCanceledException&) {
     // Cancellation ends the loop quietly.
   }
-  if (auto disposable = std::dynamic_pointer_cast<Platform::IDisposable>(worker)) {
+  if (auto disposable = FastPointerCast<Platform::IDisposable>(worker)) {
     try {
       disposable->Dispose();
     } catch (...) {

@@ -15,6 +15,7 @@
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 
@@ -27,14 +28,14 @@ const std::shared_ptr<const AstHelpers::InvalidLetterCasingFlag>& AstHelpers::In
 bool AstHelpers::IsDefineCall(const LangElement* node, QualifiedNameRef& name, Expression*& value) {
   name = QualifiedNameRef::Invalid();
   value = nullptr;
-  auto* call = dynamic_cast<const DirectFcnCall*>(node);
+  auto* call = FastCast<const DirectFcnCall>(node);
   if (!call || call->IsMemberOf() || !call->SimpleName().Equals(u"define")) return false;
   const ArrayRef<ActualParam>* args = &call->CallSignature().Parameters;
   // define('X') declares nothing: PHP refuses the call.
   if (args->size() < 2) return false;
   int32_t nameIndex = SyntaxFacts::FindArgument(args, u"constant_name", 0);
   if (nameIndex < 0) return false;
-  auto* literal = dynamic_cast<StringLiteral*>((*args)[static_cast<size_t>(nameIndex)].GetExpression());
+  auto* literal = FastCast<StringLiteral>((*args)[static_cast<size_t>(nameIndex)].GetExpression());
   if (!literal) return false;
   std::u16string text = literal->ToString();
   // A class constant cannot be defined this way.
@@ -70,7 +71,7 @@ bool ConstantDeclarationInfo::TryResolveConstant(QualifiedNameRef& name, Express
   name = QualifiedNameRef::Invalid();
   value = nullptr;
   doc = nullptr;
-  if (auto* constant = dynamic_cast<const GlobalConstantDecl*>(Declaration)) {
+  if (auto* constant = FastCast<const GlobalConstantDecl>(Declaration)) {
     name = QualifiedNameRef(constant->NameSpan(), AstHelpers::GetQualifiedName(*constant));
     value = constant->Initializer();
     doc = OwnOrParentDoc(*constant);
@@ -95,7 +96,7 @@ void BasicCheckingNodesFactory::Report(Span span, const Errors::ErrorInfo& info,
 
 void BasicCheckingNodesFactory::Report(Span span, const Errors::ErrorInfo& info, std::vector<std::u16string> args,
                                        std::u16string_view suggestion) {
-  if (auto* suggesting = dynamic_cast<ISuggestingErrorSink*>(errorSink_); suggesting && !suggestion.empty())
+  if (auto* suggesting = FastCast<ISuggestingErrorSink>(errorSink_); suggesting && !suggestion.empty())
     suggesting->ErrorWithSuggestion(span, info, args, suggestion);
   else
     errorSink_->Error(span, info, args);
@@ -113,8 +114,8 @@ std::shared_ptr<IDocBlock> PhpNodesFactory::CreateDocBlock(Span span, std::u16st
 }
 
 const std::u16string* PhpNodesFactory::SourceText() const {
-  if (auto* unit = dynamic_cast<ParsedUnit*>(SourceUnit().get())) return unit->PendingText();
-  if (auto* unit = dynamic_cast<CodeSourceUnit*>(SourceUnit().get())) return &unit->Code();
+  if (auto* unit = FastCast<ParsedUnit>(SourceUnit().get())) return unit->PendingText();
+  if (auto* unit = FastCast<CodeSourceUnit>(SourceUnit().get())) return &unit->Code();
   return nullptr;
 }
 
@@ -132,13 +133,13 @@ bool PhpNodesFactory::TryAssociateDocBlockAt(AstNode& node, int32_t position) {
   }
   std::shared_ptr<IDocBlock> block;
   if (!TryGetDocBlockAt(at, block)) return false;
-  if (auto* element = dynamic_cast<LangElement*>(&node)) {
+  if (auto* element = FastCast<LangElement>(&node)) {
     PHPDocBlockHelper::SetPHPDocNoLock(*element, std::move(block));
     return true;
   }
   // A foreach variable is no tree element: the block is kept in its bag (under
   // the block's own class, as on elements) and belongs to the variable's target.
-  if (auto* var = dynamic_cast<ForeachVar*>(&node)) block->SetContainingElement(var->Target());
+  if (auto* var = FastCast<ForeachVar>(&node)) block->SetContainingElement(var->Target());
   IDocBlock* raw = block.get();
   node.PropertiesNoLock().SetProperty(Syntax::PropertyKey(typeid(*raw)), Syntax::PropertyValue::Of(std::move(block)));
   return true;
@@ -212,8 +213,8 @@ void PhpNodesFactory::StoreLiteralText(Ast::Literal& literal, std::u16string_vie
 }
 
 bool PhpNodesFactory::IsSupportedPropertyType(const TypeRef* type) {
-  while (auto* n = dynamic_cast<const NullableTypeRef*>(type)) type = n->TargetType();
-  auto* p = dynamic_cast<const PrimitiveTypeRef*>(type);
+  while (auto* n = FastCast<const NullableTypeRef>(type)) type = n->TargetType();
+  auto* p = FastCast<const PrimitiveTypeRef>(type);
   if (!p) return true;
   auto name = p->QualifiedName();
   if (!name) return true;
@@ -228,7 +229,7 @@ LangElement* PhpNodesFactory::Function(Span span, bool conditional, bool aliasRe
   std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
   LangElement* node = BasicNodesFactory::Function(span, conditional, aliasReturn, modifiers, returnType, name, nameSpan,
                                                   typeParams, adjusted, paramsSpan, body);
-  if (auto* f = dynamic_cast<FunctionDecl*>(node)) {
+  if (auto* f = FastCast<FunctionDecl>(node)) {
     functions_.push_back(f);
     AnalyzeSignature(*f, f->Signature());
   }
@@ -240,7 +241,7 @@ LangElement* PhpNodesFactory::Lambda(Span span, Span headingSpan, bool aliasRetu
                                      std::span<FormalParam* const> uses, LangElement* body) {
   std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
   LangElement* node = BasicNodesFactory::Lambda(span, headingSpan, aliasReturn, returnType, adjusted, paramsSpan, uses, body);
-  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(node)) {
+  if (auto* l = FastCast<LambdaFunctionExpr>(node)) {
     closures_.push_back(l);
     AnalyzeSignature(*l, l->Signature());
   }
@@ -251,7 +252,7 @@ LangElement* PhpNodesFactory::ArrowFunc(Span span, Span headingSpan, bool aliasR
                                         std::span<FormalParam* const> params, Span paramsSpan, LangElement* body) {
   std::vector<FormalParam*> adjusted = AdjustFormalParams(span, params);
   LangElement* node = BasicNodesFactory::ArrowFunc(span, headingSpan, aliasReturn, returnType, adjusted, paramsSpan, body);
-  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(node)) {
+  if (auto* l = FastCast<LambdaFunctionExpr>(node)) {
     closures_.push_back(l);
     AnalyzeSignature(*l, l->Signature());
   }
@@ -264,7 +265,7 @@ LangElement* PhpNodesFactory::Type(Span span, Span headingSpan, bool conditional
                                    NodeList members, Span bodySpan) {
   LangElement* node = BasicNodesFactory::Type(span, headingSpan, conditional, modifiers, name, nameSpan, typeParams,
                                               baseClass, interfaces, members, bodySpan);
-  if (auto* t = dynamic_cast<TypeDecl*>(node)) {
+  if (auto* t = FastCast<TypeDecl>(node)) {
     types_.push_back(t);  // checked when the file is complete: names need the parent links
   }
   return node;
@@ -277,7 +278,7 @@ TypeRef* PhpNodesFactory::AnonymousTypeReference(Span span, Span headingSpan, bo
                                                  Span bodySpan) {
   TypeRef* ref = BasicNodesFactory::AnonymousTypeReference(span, headingSpan, conditional, modifiers, typeParams,
                                                            baseClass, interfaces, members, bodySpan);
-  if (auto* a = dynamic_cast<AnonymousTypeRef*>(ref); a && a->TypeDeclaration()) {
+  if (auto* a = FastCast<AnonymousTypeRef>(ref); a && a->TypeDeclaration()) {
     types_.push_back(a->TypeDeclaration());
   }
   return ref;
@@ -286,7 +287,7 @@ TypeRef* PhpNodesFactory::AnonymousTypeReference(Span span, Span headingSpan, bo
 LangElement* PhpNodesFactory::DeclList(Span span, PhpMemberAttributes modifiers, NodeList declarations, TypeRef* type) {
   if (type && !IsSupportedPropertyType(type)) Report(type->Span(), Err::UnsupportedPropertyType);
   for (LangElement* d : declarations) {
-    auto* c = dynamic_cast<GlobalConstantDecl*>(d);
+    auto* c = FastCast<GlobalConstantDecl>(d);
     if (!c) continue;
     Name name(c->Name());
     if (name.Equals(u"true") || name.Equals(u"false") || name.Equals(u"null")) {
@@ -323,11 +324,11 @@ LangElement* PhpNodesFactory::EncapsedExpression(Span span, LangElement* express
   if (openDelimiter == Tokens::T_DOLLAR_OPEN_CURLY_BRACES && (languageLevel_ & 0x7ff0) == 0x7ff0) {
     // «${name}» reads as «$name»; other forms have no plain replacement.
     std::u16string suggestion;
-    if (auto* var = dynamic_cast<DirectVarUse*>(expression); var && !var->IsMemberOf())
+    if (auto* var = FastCast<DirectVarUse>(expression); var && !var->IsMemberOf())
       suggestion = u"$" + var->VarName().ToString();
     Report(span, Err::DeprecatedConstruct, {u"Using", u"${} string interpolation", u"8.2"}, suggestion);
   }
-  if (keepParentheses_ || dynamic_cast<NewEx*>(expression))
+  if (keepParentheses_ || FastCast<NewEx>(expression))
     return BasicNodesFactory::EncapsedExpression(span, expression, openDelimiter);
   return expression;
 }
@@ -340,12 +341,12 @@ LangElement* PhpNodesFactory::StringEncapsedExpression(Span span, LangElement* e
 LangElement* PhpNodesFactory::Declare(Span span, NodeList directives, LangElement* statement) {
   // declare(strict_types=1) with a non-zero integer turns strict types on; a
   // flag once set stays set.
-  if (auto* unit = dynamic_cast<ParsedUnit*>(SourceUnit().get()); unit && !unit->StrictTypes()) {
+  if (auto* unit = FastCast<ParsedUnit>(SourceUnit().get()); unit && !unit->StrictTypes()) {
     bool strict = false;
     for (LangElement* d : directives) {
-      auto* c = dynamic_cast<GlobalConstantDecl*>(d);
+      auto* c = FastCast<GlobalConstantDecl>(d);
       if (!c || c->Name() != u"strict_types") continue;
-      if (auto* value = dynamic_cast<LongIntLiteral*>(c->Initializer())) strict |= value->Value() != 0;
+      if (auto* value = FastCast<LongIntLiteral>(c->Initializer())) strict |= value->Value() != 0;
     }
     unit->SetStrictTypes(strict);
   }
@@ -363,7 +364,7 @@ LangElement* PhpNodesFactory::Method(Span span, bool aliasReturn, PhpMemberAttri
 }
 
 void PhpNodesFactory::AddFlag(int32_t flag) {
-  if (auto* unit = dynamic_cast<ParsedUnit*>(SourceUnit().get())) unit->AddSpecialElements(flag);
+  if (auto* unit = FastCast<ParsedUnit>(SourceUnit().get())) unit->AddSpecialElements(flag);
 }
 
 bool PhpNodesFactory::IsViewClass(const QualifiedName& name) {
@@ -377,7 +378,7 @@ LangElement* PhpNodesFactory::Call(Span span, const Name& name, Span nameSpan, A
                                    TypeRef* classRef) {
   LangElement* node = BasicNodesFactory::Call(span, name, nameSpan, arguments, classRef);
   AddFlag(4);
-  if (auto* named = dynamic_cast<INamedTypeRef*>(classRef)) {
+  if (auto* named = FastCast<INamedTypeRef>(classRef)) {
     if (named->ClassName().Name().Equals(u"Blade")) AddFlag(8);
     else if (IsViewClass(named->ClassName())) AddFlag(16);
   }
@@ -386,7 +387,7 @@ LangElement* PhpNodesFactory::Call(Span span, const Name& name, Span nameSpan, A
 
 LangElement* PhpNodesFactory::PseudoConstUse(Span span, PseudoConstUse::Types kind) {
   LangElement* node = BasicNodesFactory::PseudoConstUse(span, kind);
-  auto* unit = dynamic_cast<ParsedUnit*>(SourceUnit().get());
+  auto* unit = FastCast<ParsedUnit>(SourceUnit().get());
   const std::u16string* text = unit ? unit->PendingText() : nullptr;
   Tokens token;
   if (text && span.IsValid() && span.End() <= static_cast<int32_t>(text->size()) &&
@@ -471,7 +472,7 @@ void PhpNodesFactory::CheckRedeclarations() {
   }
   std::unordered_map<QualifiedName, bool, NameHash> seenTypes;
   for (TypeDecl* t : types_) {
-    auto* named = dynamic_cast<NamedTypeDecl*>(t);
+    auto* named = FastCast<NamedTypeDecl>(t);
     if (!named || t->IsConditional()) continue;
     QualifiedName name = named->QualifiedName();
     if (!seenTypes.emplace(name, true).second)
@@ -479,7 +480,7 @@ void PhpNodesFactory::CheckRedeclarations() {
   }
   // A class named like a use alias of its scope clashes with the import.
   for (TypeDecl* t : types_) {
-    auto* named = dynamic_cast<NamedTypeDecl*>(t);
+    auto* named = FastCast<NamedTypeDecl>(t);
     if (!named) continue;
     const NamingContext* naming = NamingContextOf(t, SourceUnit().get());
     if (!naming || !naming->Aliases()) continue;

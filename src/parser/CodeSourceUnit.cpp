@@ -2,6 +2,7 @@
 
 #include "parser/Parser.h"
 #include "parser/ParserLease.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -17,7 +18,7 @@ std::shared_ptr<CodeSourceUnit> CodeSourceUnit::ParseCode(std::u16string code, s
     factory = own.get();
   }
   Errors::EmptyErrorSink<Text::Span> none;
-  if (!errors) errors = dynamic_cast<Errors::IErrorSink<Text::Span>*>(factory);
+  if (!errors) errors = FastCast<Errors::IErrorSink<Text::Span>>(factory);
   if (!errors) errors = &none;
   unit->Parse(factory, errors);
   return unit;

@@ -3,13 +3,14 @@
 #include "parser/Lexer.h"
 #include "parser/ReinterpretingLexer.h"
 #include "platform/VoidStruct.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
 using Text::Span;
 
 CompliantLexer::CompliantLexer(ITokenProvider<SemanticValueType, Span>& provider)
-    : provider_(provider), direct_(dynamic_cast<DirectProvider*>(&provider)) {}
+    : provider_(provider), direct_(FastCast<DirectProvider>(&provider)) {}
 
 std::shared_ptr<IDocBlock> CompliantLexer::DocComment() const { return docComments_.LastDocBlock(); }
 std::u16string_view CompliantLexer::TokenTextSpan() const {

@@ -7,6 +7,7 @@
 #include "syntax/SemanticUtils.h"
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 
@@ -29,11 +30,11 @@ int32_t RealParamsCount(const ArrayRef<FormalParam*>& params) {
 }
 
 bool IsPromoted(const FormalParam* p) {
-  return p && dynamic_cast<const FormalParamEx*>(p) && (p->AllFlags() & 0xF8) != 0;
+  return p && FastCast<const FormalParamEx>(p) && (p->AllFlags() & 0xF8) != 0;
 }
 
 bool IsPrimitive(const TypeRef* type, const QualifiedName& name) {
-  auto* p = dynamic_cast<const PrimitiveTypeRef*>(type);
+  auto* p = FastCast<const PrimitiveTypeRef>(type);
   auto n = p ? p->QualifiedName() : std::nullopt;
   return n && *n == name;
 }
@@ -42,22 +43,22 @@ bool IsPrimitive(const TypeRef* type, const QualifiedName& name) {
 
 void PhpNodesFactory::AnalyzeTypeErrors(TypeDecl& type) {
   Name name = type.Name().Name;
-  if (dynamic_cast<NamedTypeDecl*>(&type) && (name.IsParentClassName() || name.IsSelfClassName() || name.IsStaticClassName()))
+  if (FastCast<NamedTypeDecl>(&type) && (name.IsParentClassName() || name.IsSelfClassName() || name.IsStaticClassName()))
     Report(type.Name().Span, Errors::Errors::CannotUseReservedName, {name.ToString()});
   KeySet keys;
   const auto& members = type.Members();
   for (size_t i = 0; i < members.size(); ++i) {
     TypeMemberDecl* m = members[i];
-    if (auto* method = dynamic_cast<MethodDecl*>(m)) {
+    if (auto* method = FastCast<MethodDecl>(m)) {
       AnalyzeMethod(type, *method, keys);
-    } else if (auto* fields = dynamic_cast<FieldDeclList*>(m)) {
+    } else if (auto* fields = FastCast<FieldDeclList>(m)) {
       AnalyzeFields(type, *fields, keys);
       if (!fields->Type() && Has(fields->Modifiers(), 4) && fields->Fields().size() > 0)
         Report(fields->Fields()[0]->NameSpan(), Err::ReadOnlyPropertyMustHaveType);
-    } else if (auto* enumCase = dynamic_cast<EnumCaseDecl*>(m)) {
+    } else if (auto* enumCase = FastCast<EnumCaseDecl>(m)) {
       if (!keys.insert({2, enumCase->Name().ToString()}).second)
         Report(enumCase->NameSpan(), Err::EnumCaseRedeclared, {SimpleName(type), enumCase->Name().ToString()});
-    } else if (auto* constants = dynamic_cast<ConstDeclList*>(m)) {
+    } else if (auto* constants = FastCast<ConstDeclList>(m)) {
       AnalyzeConstants(type, *constants, keys);
     }
   }
@@ -88,12 +89,12 @@ bool ReturnTypeAllowsOwnObject(const TypeDecl& type, TypeRef* returnType) {
   if (!returnType) return true;
   // «self» reads as the class with the written keyword kept inside.
   TypeRef* written = returnType;
-  if (auto* translated = dynamic_cast<TranslatedTypeRef*>(written)) written = translated->WrittenType();
-  if (auto* reserved = dynamic_cast<ReservedTypeRef*>(written))
+  if (auto* translated = FastCast<TranslatedTypeRef>(written)) written = translated->WrittenType();
+  if (auto* reserved = FastCast<ReservedTypeRef>(written))
     return reserved->Type() == ReservedTypeRef::ReservedType::Self;
   // A class name, as written or translated by an import: one of the
   // interfaces the type implements.
-  auto* named = dynamic_cast<INamedTypeRef*>(returnType);
+  auto* named = FastCast<INamedTypeRef>(returnType);
   if (!named || (typeid(*returnType) != typeid(TranslatedTypeRef) && typeid(*returnType) != typeid(ClassTypeRef)))
     return false;
   for (size_t i = 0; i < type.ImplementsList().size(); ++i) {
@@ -122,7 +123,7 @@ void PhpNodesFactory::AnalyzeMethod(TypeDecl& type, MethodDecl& method, KeySet& 
       !isTrait && !Has(mm, 8)) {
     bool hasConstruct = false;
     for (size_t i = 0; i < type.Members().size(); ++i)
-      if (auto* other = dynamic_cast<MethodDecl*>(type.Members()[i]))
+      if (auto* other = FastCast<MethodDecl>(type.Members()[i]))
         hasConstruct |= other->Name().Name.Equals(u"__construct");
     if (!hasConstruct) Report(method.HeadingSpan(), Err::Php4CtorDeprecated, {QualifiedText(type)});
   }
@@ -212,7 +213,7 @@ void PhpNodesFactory::AnalyzeCtorSignature(MethodDecl& method, TypeDecl& type, K
   const auto& params = method.Signature().FormalParams;
   bool abstractOrInterface = Has(method.Modifiers(), 0x20) || Has(type.Modifiers(), 0x80);
   for (size_t i = 0; i < params.size(); ++i) {
-    auto* p = dynamic_cast<FormalParamEx*>(params[i]);
+    auto* p = FastCast<FormalParamEx>(params[i]);
     if (!IsPromoted(p)) continue;
     if (p->TypeHint() && !IsSupportedPropertyType(p->TypeHint())) Report(p->TypeHint()->Span(), Err::UnsupportedPropertyType);
     if (!p->TypeHint() && Has(p->ConstructorPropertyFlags(), 4)) Report(p->NameSpan(), Err::ReadOnlyPropertyMustHaveType);
@@ -224,7 +225,7 @@ void PhpNodesFactory::AnalyzeCtorSignature(MethodDecl& method, TypeDecl& type, K
 }
 
 void PhpNodesFactory::AnalyzeSignature(const LangElement& routine, const Signature& signature) {
-  auto* method = dynamic_cast<const MethodDecl*>(&routine);
+  auto* method = FastCast<const MethodDecl>(&routine);
   if (method && method->Name().Name.Equals(u"__construct")) return;
   for (size_t i = 0; i < signature.FormalParams.size(); ++i)
     if (IsPromoted(signature.FormalParams[i])) Report(signature.FormalParams[i]->Span(), Err::CtorPropertyNotConstructor);

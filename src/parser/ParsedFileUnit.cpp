@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -152,7 +153,7 @@ bool ParsedUnit::ParseText(const std::u16string& text, LanguageFeatures features
     Lexer lexer(text, &Text::Encoding::UTF8(), errors, features, factory, 0, initialState);
     // The parser reads the lexer itself, as a bare parse does, and tells the
     // collection of the comments, directives and code blocks it passes over.
-    TokensCollection tokens(&lexer, dynamic_cast<const IDocBlocksContainer*>(factory));
+    TokensCollection tokens(&lexer, FastCast<const IDocBlocksContainer>(factory));
     ParserLease parser;
     Ast::GlobalCode* tree = parser->Parse(&lexer, factory, features, errors, nullptr, nullptr, &tokens);
     tokens.Finish();

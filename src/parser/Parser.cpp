@@ -8,6 +8,7 @@
 #include "parser/ParserValues.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -304,7 +305,7 @@ void Parser::Clear() {
 }
 
 SyntaxArena& Parser::FindArena() {
-  if (auto* basic = dynamic_cast<BasicNodesFactory*>(factory_)) {
+  if (auto* basic = FastCast<BasicNodesFactory>(factory_)) {
     arena_ = &basic->Arena();
     return *arena_;
   }

@@ -45,6 +45,7 @@
 #include "parser/ITokenProvider.h"
 #include "platform/Exceptions.h"
 #include "platform/ForceInline.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -532,7 +533,7 @@ template <class TValue, class TPosition, class TDerived>
 bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
   if (provider_ == nullptr) throw Platform::InvalidOperationException("The parser has no token provider.");
   if constexpr (requires { typename TDerived::FinalTokenProvider; }) {
-    if (dynamic_cast<typename TDerived::FinalTokenProvider*>(provider_) == nullptr) {
+    if (FastCast<typename TDerived::FinalTokenProvider>(provider_) == nullptr) {
       throw Platform::InvalidOperationException("The parser is given a token provider of another class than its own.");
     }
   }

@@ -8,6 +8,7 @@
 #include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
 #include "syntax/TreeVisitor.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -91,8 +92,8 @@ using Syntax::Ast::Statement;
 
 // The statements of a block-like element, or null.
 const Syntax::ArrayRef<Statement*>* StatementsOf(const LangElement* element) {
-  if (auto* block = dynamic_cast<const Syntax::Ast::BlockStmt*>(element)) return &block->Statements();
-  if (auto* global = dynamic_cast<const Syntax::Ast::GlobalCode*>(element)) return &global->Statements();
+  if (auto* block = FastCast<const Syntax::Ast::BlockStmt>(element)) return &block->Statements();
+  if (auto* global = FastCast<const Syntax::Ast::GlobalCode>(element)) return &global->Statements();
   return nullptr;
 }
 
@@ -112,7 +113,7 @@ bool TryGetIndexOf(const Syntax::ArrayRef<Statement*>& list, const Statement* it
 std::shared_ptr<IDocBlock> DocCommentExtensions::GuessPHPDocAbove(const Syntax::Ast::AstNode* element) {
   if (!element) return nullptr;
   if (auto own = element->GetPropertyOfType<std::shared_ptr<IDocBlock>>()) return own;
-  auto* lang = dynamic_cast<const LangElement*>(element);
+  auto* lang = FastCast<const LangElement>(element);
   if (!lang) return nullptr;
   const Statement* statement = Syntax::Ast::AstExtensions::LookupContainingElement<Statement>(lang);
   if (!statement) return nullptr;
@@ -120,7 +121,7 @@ std::shared_ptr<IDocBlock> DocCommentExtensions::GuessPHPDocAbove(const Syntax::
   if (!statements || statements->size() <= 1) return nullptr;
   int32_t index;
   if (!TryGetIndexOf(*statements, statement, index) || index == 0) return nullptr;
-  if (auto* doc = dynamic_cast<const Syntax::Ast::PHPDocStmt*>((*statements)[static_cast<size_t>(index) - 1]))
+  if (auto* doc = FastCast<const Syntax::Ast::PHPDocStmt>((*statements)[static_cast<size_t>(index) - 1]))
     return doc->DocComment();
   return nullptr;
 }
@@ -190,8 +191,8 @@ bool DocCommentExtensions::IsInheritDoc(IDocBlock* block) {
 
 const Syntax::NamingContext* DocCommentExtensions::GetNamingContext(const LangElement* element) {
   for (const LangElement* e = element; e; e = e->ContainingElement()) {
-    if (auto* ns = dynamic_cast<const Syntax::Ast::NamespaceDecl*>(e)) return ns->Naming().get();
-    if (auto* global = dynamic_cast<const Syntax::Ast::GlobalCode*>(e)) {
+    if (auto* ns = FastCast<const Syntax::Ast::NamespaceDecl>(e)) return ns->Naming().get();
+    if (auto* global = FastCast<const Syntax::Ast::GlobalCode>(e)) {
       Syntax::SourceUnit* unit = global->SourceUnit();
       return unit ? unit->Naming().get() : nullptr;
     }

@@ -21,6 +21,7 @@
 #include "syntax/PHPDocBlock.h"
 #include "syntax/PropertyCollection.h"
 #include "text/CompressedString.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -118,7 +119,7 @@ struct DocCommentExtensions {
   static T* GetContainingElementOfType(const IDocBlock* block) {
     if (!block) return nullptr;
     for (LangElement* e = block->ContainingElement(); e; e = e->ContainingElement()) {
-      if (auto* t = dynamic_cast<T*>(e)) return t;
+      if (auto* t = FastCast<T>(e)) return t;
     }
     return nullptr;
   }

@@ -14,6 +14,7 @@
 #include "server/PhpTextDocument.h"
 #include "server/ServerSettings.h"
 #include "server/protocol/WorkspaceRecords.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -79,17 +80,17 @@ PhpLanguageServer::PhpLanguageServer(std::shared_ptr<ServerOptions> options,
     commands_.insert_or_assign(std::move(name), std::move(command));
   }
   documents_.DocumentOpened.Add([this](const LSP::Text::TextDocumentCollection&, const LSP::Text::TextDocumentEventArgs& e) {
-    if (auto document = std::dynamic_pointer_cast<PhpTextDocument>(e.Document)) ProcessDocument(document);
+    if (auto document = FastPointerCast<PhpTextDocument>(e.Document)) ProcessDocument(document);
   });
   documents_.DocumentChanged.Add(
       [this](const LSP::Text::TextDocumentCollection&, const LSP::Text::TextDocumentEditEventArgs& e) {
-        if (auto document = std::dynamic_pointer_cast<PhpTextDocument>(e.Document)) {
+        if (auto document = FastPointerCast<PhpTextDocument>(e.Document)) {
           ProcessDocumentChanges(document);
           ExamineTypedChanges(document, e.OldSnapshot, e.NewSnapshot);
         }
       });
   documents_.DocumentClosed.Add([this](const LSP::Text::TextDocumentCollection&, const LSP::Text::TextDocumentEventArgs& e) {
-    if (auto document = std::dynamic_pointer_cast<PhpTextDocument>(e.Document)) ProcessDocumentClose(document);
+    if (auto document = FastPointerCast<PhpTextDocument>(e.Document)) ProcessDocumentClose(document);
   });
   // Runs before "initialize" too: it reads no folders and no settings.
   heartbeat_ = PeriodicWorker::Start(*workerFactory_, token_, PeriodicWorker::DefaultInterval, [this] { Heartbeat(); });
@@ -140,13 +141,13 @@ std::shared_ptr<WorkspaceProject> PhpLanguageServer::EnsureProject(const ClientU
 }
 
 std::shared_ptr<PhpTextDocument> PhpLanguageServer::GetOpenedDocument(const ClientUri& uri) const {
-  return std::dynamic_pointer_cast<PhpTextDocument>(documents_.TryGetDocument(uri));
+  return FastPointerCast<PhpTextDocument>(documents_.TryGetDocument(uri));
 }
 
 std::vector<std::shared_ptr<PhpTextDocument>> PhpLanguageServer::OpenDocuments() const {
   std::vector<std::shared_ptr<PhpTextDocument>> documents;
   documents_.ForEachDocument([&](const std::shared_ptr<Frame::TextDocument::TextDocument>& document) {
-    if (auto php = std::dynamic_pointer_cast<PhpTextDocument>(document)) documents.push_back(std::move(php));
+    if (auto php = FastPointerCast<PhpTextDocument>(document)) documents.push_back(std::move(php));
   });
   return documents;
 }

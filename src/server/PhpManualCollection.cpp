@@ -11,6 +11,7 @@
 #include "platform/StringComparison.h"
 #include "platform/Utf.h"
 #include "server/WorkspaceProject.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -45,7 +46,7 @@ std::u16string_view PathOf(std::u16string_view address) {
 }
 
 bool Matches(const Nodes::INode& node, std::u16string_view keyPath) {
-  auto* help = dynamic_cast<const Nodes::INodeWithHelp*>(&node);
+  auto* help = FastCast<const Nodes::INodeWithHelp>(&node);
   if (!help) return false;
   auto address = help->F1HelpUrl();
   return address && !address->empty() && Platform::OrdinalIgnoreCase::Equals(PathOf(*address), keyPath);
@@ -129,7 +130,7 @@ void PhpManualCollection::SetCacheLocation(const std::optional<std::u16string>& 
 
 bool PhpManualCollection::TryGetPhpManualUri(const Nodes::INode* node, std::u16string& uri) {
   uri.clear();
-  auto* library = dynamic_cast<const Nodes::Library::BaseLibraryNode*>(node);
+  auto* library = FastCast<const Nodes::Library::BaseLibraryNode>(node);
   if (!library) return false;
   auto address = library->F1HelpUrl();
   if (!address) return false;
@@ -151,11 +152,11 @@ bool PhpManualCollection::TryGetPhpManualUri(const Nodes::INode* node, std::u16s
 
 std::optional<std::u16string> PhpManualCollection::GenerateCode(const Nodes::INode* node, int32_t& line) {
   line = 0;
-  auto* library = dynamic_cast<const Nodes::Library::BaseLibraryNode*>(node);
-  if (!library || dynamic_cast<const Nodes::Library::LibraryVariableNode*>(node)) return std::nullopt;
+  auto* library = FastCast<const Nodes::Library::BaseLibraryNode>(node);
+  if (!library || FastCast<const Nodes::Library::LibraryVariableNode>(node)) return std::nullopt;
   const Nodes::Library::BaseLibraryNode* root = library;
   if (Nodes::HasAnyFlag(node->Kind(), Nodes::NodeKind::IsTypeMember))
-    if (auto* owner = dynamic_cast<const Nodes::Library::BaseLibraryNode*>(library->Parent())) root = owner;
+    if (auto* owner = FastCast<const Nodes::Library::BaseLibraryNode>(library->Parent())) root = owner;
   std::vector<std::u16string> lines{std::u16string(kHeader), u""};
   root->GenerateCode(lines, library, line);
   std::u16string text;
@@ -281,7 +282,7 @@ std::vector<std::shared_ptr<const Nodes::Project::IReference>> PhpManualReferenc
 
 void PhpManualReferences::OnReferencesChanged() {
   changed_.Invoke(Nodes::Project::RefrencesChangedEventArgs(project_));
-  if (auto* workspace = dynamic_cast<WorkspaceProject*>(project_)) {
+  if (auto* workspace = FastCast<WorkspaceProject>(project_)) {
     workspace->EnqueueOpenedDocuments();
     workspace->Analysis().ReanalyseAll(true);
   }

@@ -9,6 +9,7 @@
 #include "parser/CheckingNodesFactory.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -106,17 +107,17 @@ bool PhpSourceUnit::ParseUnit(Nodes::Project::IProject* project, bool editorOpti
   errors.assign(sink->Errors().begin(), sink->Errors().end());
   if (sink->HasSyntaxError()) flags_ |= HadSyntaxError;
   for (const auto& block : factory.PhpDocBlocks()) {
-    auto* doc = dynamic_cast<DocComments::DocBlock*>(block.get());
+    auto* doc = FastCast<DocComments::DocBlock>(block.get());
     if (!doc) continue;
     // Aliases of a type or routine belong to it, not to the file.
     auto* element = doc->ContainingElement();
-    if (dynamic_cast<Syntax::Ast::TypeDecl*>(element) || dynamic_cast<Syntax::Ast::FunctionDecl*>(element) ||
-        dynamic_cast<Syntax::Ast::MethodDecl*>(element))
+    if (FastCast<Syntax::Ast::TypeDecl>(element) || FastCast<Syntax::Ast::FunctionDecl>(element) ||
+        FastCast<Syntax::Ast::MethodDecl>(element))
       continue;
     // Most blocks declare no type name: they stay unparsed until used.
     if (!doc->MayDeclareTypeNames()) continue;
     for (auto* entry = doc->FirstEntry(); entry; entry = entry->Next())
-      if (auto* alias = dynamic_cast<const DocComments::TypeAliasTag*>(entry)) typeAliases_.push_back(alias);
+      if (auto* alias = FastCast<const DocComments::TypeAliasTag>(entry)) typeAliases_.push_back(alias);
   }
   Nodes::Ast::AstHelpers::FinalizeSourceUnitProperties(*this, project, &factory, errors);
   return Ast() != nullptr;
@@ -136,7 +137,7 @@ void PhpSourceUnit::FreeSourceSnapshots() {
   std::lock_guard<std::mutex> guard(lock_);
   document_.reset();
   snapshot = std::move(snapshot_);
-  if (auto full = std::dynamic_pointer_cast<const TextProjection>(projection_)) {
+  if (auto full = FastPointerCast<const TextProjection>(projection_)) {
     auto reduced = full->WithoutSnapshots();
     sourceView_ = reduced->SourceSnapshot();
     contentView_ = reduced->ContentSnapshot();

@@ -9,6 +9,7 @@
 #include "server/PhpSourceUnit.h"
 #include "server/WorkspaceProject.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -27,7 +28,7 @@ const char* ToString(TextChangeSideEffect effect) {
 
 std::string PhpTextDocument::DirtySnapshot::ToString() const {
   std::string version;
-  if (auto* snap = dynamic_cast<const Quillon::Text::Snapshot::TextSnap*>(Snapshot.get()))
+  if (auto* snap = FastCast<const Quillon::Text::Snapshot::TextSnap>(Snapshot.get()))
     version = std::to_string(snap->Version());
   return "Snapshot " + version + " (" + LanguageServer::ToString(Effect) + ")";
 }
@@ -44,7 +45,7 @@ std::function<void(const PhpSourceUnit&)>& Hook() {
 }
 
 int32_t VersionOf(const ITextSnap* snapshot) {
-  return dynamic_cast<const Quillon::Text::Snapshot::TextSnap*>(snapshot) ? snapshot->Version() : 0;
+  return FastCast<const Quillon::Text::Snapshot::TextSnap>(snapshot) ? snapshot->Version() : 0;
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ std::pair<std::shared_ptr<const ITextSnap>, std::shared_ptr<const TextProjection
     const ClientUri& uri, const std::shared_ptr<ITextSnap>& snapshot) {
   if (Editor::PathUtils2::IsBladeFile(uri.ToString())) {
     auto projection = BladeProjectionUtils::CreateBladeProjection(snapshot);
-    return {std::dynamic_pointer_cast<const ITextSnap>(projection->ContentSnapshot()), projection};
+    return {FastPointerCast<const ITextSnap>(projection->ContentSnapshot()), projection};
   }
   return {snapshot, nullptr};
 }
@@ -109,7 +110,7 @@ bool PhpTextDocument::ApplyChanges(std::int32_t version, const std::vector<Conte
   // The parsed text stays until the next parse; the versions typed since
   // must not stay with it.
   if (auto unit = ParsedUnit())
-    if (auto parsed = std::dynamic_pointer_cast<const Quillon::Text::Snapshot::TextSnap>(unit->TextSnapshot()))
+    if (auto parsed = FastPointerCast<const Quillon::Text::Snapshot::TextSnap>(unit->TextSnapshot()))
       parsed->ShortenHistoryTo(Snapshot());
   if (Update(Snapshot(), LanguageFeatures())) {
     auto effect = TextChangeSideEffect::Destructive;
@@ -180,7 +181,7 @@ void PhpTextDocument::RefreshCancellationSource() {
 std::shared_ptr<PhpSourceUnit> PhpTextDocument::ParsedUnit() const {
   auto node = parsedNode_.load();
   if (!node || !node->GlobalCodeElement()) return nullptr;
-  auto* unit = dynamic_cast<PhpSourceUnit*>(node->GlobalCodeElement()->SourceUnit());
+  auto* unit = FastCast<PhpSourceUnit>(node->GlobalCodeElement()->SourceUnit());
   // The node's owner is the unit itself (aliasing), so this shares it.
   return unit ? std::shared_ptr<PhpSourceUnit>(node, unit) : nullptr;
 }
@@ -242,7 +243,7 @@ bool PhpTextDocument::TryParseSnapshot(const std::shared_ptr<const ITextSnap>& s
     }
     parsed = !failed && unit->ParseUnit(project_, OwnsSnapshot(), errors, recovery);
   }
-  auto* workspace = dynamic_cast<WorkspaceProject*>(project_);
+  auto* workspace = FastCast<WorkspaceProject>(project_);
   if (parsed) {
     // A document not open in the editor keeps the tree, not the text; freed
     // before the node is published, while this thread alone sees the unit.
@@ -353,7 +354,7 @@ void DirtyDocumentsSet::Add(const std::shared_ptr<PhpTextDocument>& document) {
 }
 
 bool DirtyDocumentsSet::TryRemove(const std::shared_ptr<::Quillon::LanguageServer::TextDocument::TextDocument>& document) {
-  auto php = std::dynamic_pointer_cast<PhpTextDocument>(document);
+  auto php = FastPointerCast<PhpTextDocument>(document);
   if (!php) return false;
   std::lock_guard<std::mutex> guard(lock_);
   return documents_.erase(php.get()) > 0;

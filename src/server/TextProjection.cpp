@@ -6,6 +6,7 @@
 #include "server/SpanUtils.h"
 #include "text/TextTracking.h"
 #include "text/TextUtils.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -41,11 +42,11 @@ template class BaseTextProjection<ITextSnap>;
 
 namespace {
 std::shared_ptr<const Text::ILineBreaks> TableOf(const std::shared_ptr<const Text::ILineBreaks>& snapshot) {
-  if (auto text = std::dynamic_pointer_cast<const ITextSnap>(snapshot)) return text->LineBreaksTable();
+  if (auto text = FastPointerCast<const ITextSnap>(snapshot)) return text->LineBreaksTable();
   return snapshot;
 }
 std::shared_ptr<const ITextSnap> AsText(const std::shared_ptr<const Text::ILineBreaks>& snapshot) {
-  return std::dynamic_pointer_cast<const ITextSnap>(snapshot);
+  return FastPointerCast<const ITextSnap>(snapshot);
 }
 
 using Position = TextMapping::Position;

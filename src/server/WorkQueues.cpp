@@ -15,6 +15,7 @@
 #include "server/WorkspaceProject.h"
 #include "text/TextObjectPools.h"
 #include "text/TextSnap.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -316,7 +317,7 @@ AnalysisQueue::AnalysisQueue(std::shared_ptr<LSP::Threading::IWorkerFactory> fac
 }
 
 void AnalysisQueue::Invoke(Nodes::Project::FileNodePtr& node) {
-  if (dynamic_cast<const Nodes::Ast::GlobalCodeNode*>(node.get())) analysis_(node);
+  if (FastCast<const Nodes::Ast::GlobalCodeNode>(node.get())) analysis_(node);
 }
 
 // ---- ProcessFolderWorker ----

@@ -13,6 +13,7 @@
 #include "server/PhpTextDocument.h"
 #include "server/ServerOptions.h"
 #include "text/TextObjectPools.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -582,9 +583,9 @@ Task<void> WorkspaceProject::SetExclude(std::vector<std::u16string> patterns) {
 // ---- analysis ----
 
 std::shared_ptr<const PhpSourceUnit> WorkspaceProject::UnitOf(const FileNodePtr& node) const {
-  auto* code = dynamic_cast<const Nodes::Ast::GlobalCodeNode*>(node.get());
+  auto* code = FastCast<const Nodes::Ast::GlobalCodeNode>(node.get());
   if (!code || !code->GlobalCodeElement()) return nullptr;
-  auto* unit = dynamic_cast<const PhpSourceUnit*>(code->GlobalCodeElement()->SourceUnit());
+  auto* unit = FastCast<const PhpSourceUnit>(code->GlobalCodeElement()->SourceUnit());
   // The node's owner keeps its unit alive (the node is an aliasing pointer into it).
   return unit ? std::shared_ptr<const PhpSourceUnit>(node, unit) : nullptr;
 }
@@ -796,7 +797,7 @@ Syntax::LanguageFeatures WorkspaceProject::GuessLanguageFeatures(std::u16string_
 int32_t WorkspaceProject::WarningFlags(const Syntax::SourceUnit* file) const {
   int32_t flags = IsLoadPending() ? 10 : 43;
   if (HasRemoteFolder() || folders_.load()->empty()) flags &= ~1;
-  auto* unit = dynamic_cast<const PhpSourceUnit*>(file);
+  auto* unit = FastCast<const PhpSourceUnit>(file);
   if (unit && IsUnitOpenInEditor(*unit)) flags |= 0x40;
   return flags;
 }
@@ -806,7 +807,7 @@ bool WorkspaceProject::IsLoadPending() const {
 }
 
 std::shared_ptr<Composer::FolderComposerNodes> WorkspaceProject::ComposerFolders() const {
-  return std::dynamic_pointer_cast<Composer::FolderComposerNodes>(ComposerNodesCollection());
+  return FastPointerCast<Composer::FolderComposerNodes>(ComposerNodesCollection());
 }
 
 bool WorkspaceProject::IsComposerVendorFile(const ClientUri& uri) const {
@@ -858,9 +859,9 @@ bool WorkspaceProject::IsUnitOpenInEditor(const PhpSourceUnit& unit) const {
 }
 
 bool WorkspaceProject::IsOpenedInEditor(const Nodes::Project::IFileInfo& node) const {
-  auto* code = dynamic_cast<const Nodes::Ast::GlobalCodeNode*>(&node);
+  auto* code = FastCast<const Nodes::Ast::GlobalCodeNode>(&node);
   if (!code || !code->GlobalCodeElement()) return false;
-  auto* unit = dynamic_cast<const PhpSourceUnit*>(code->GlobalCodeElement()->SourceUnit());
+  auto* unit = FastCast<const PhpSourceUnit>(code->GlobalCodeElement()->SourceUnit());
   return unit && IsUnitOpenInEditor(*unit);
 }
 

@@ -22,6 +22,7 @@
 #include "text/Names.h"
 #include "text/PhpMemberAttributes.h"
 #include "text/Span.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -302,7 +303,7 @@ struct AstExtensions {
   template <class T>
   static T* LookupContainingElement(const LangElement* element) {
     for (auto* e = const_cast<LangElement*>(element); e; e = e->ContainingElement()) {
-      if (auto* t = dynamic_cast<T*>(e)) return t;
+      if (auto* t = FastCast<T>(e)) return t;
     }
     return nullptr;
   }

@@ -13,6 +13,7 @@
 #include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::CodeGenerator {
 
@@ -31,16 +32,16 @@ std::u16string Ascii(std::string_view s) { return std::u16string(s.begin(), s.en
 
 // A variable name expression that may follow "$" or "->" without braces.
 bool IsPlainVariable(const Expression* e) {
-  if (auto* d = dynamic_cast<const DirectVarUse*>(e)) return d->IsMemberOf() == nullptr;
-  if (auto* i = dynamic_cast<const IndirectVarUse*>(e)) return i->IsMemberOf() == nullptr && IsPlainVariable(i->VarNameEx());
+  if (auto* d = FastCast<const DirectVarUse>(e)) return d->IsMemberOf() == nullptr;
+  if (auto* i = FastCast<const IndirectVarUse>(e)) return i->IsMemberOf() == nullptr && IsPlainVariable(i->VarNameEx());
   return false;
 }
 
 // The braces or dollar-braces a name expression was written with are printed
 // by the caller; the inner expression is what is printed inside.
 Expression* UnwrapNameBraces(Expression* e) {
-  if (auto* b = dynamic_cast<EncapsedExpression::BracesExpression*>(e)) return b->GetExpression();
-  if (auto* b = dynamic_cast<EncapsedExpression::DollarBracesExpression*>(e)) return b->GetExpression();
+  if (auto* b = FastCast<EncapsedExpression::BracesExpression>(e)) return b->GetExpression();
+  if (auto* b = FastCast<EncapsedExpression::DollarBracesExpression>(e)) return b->GetExpression();
   return e;
 }
 
@@ -49,7 +50,7 @@ bool IsNameChar(char16_t c) {
 }
 
 bool IsLocalVariable(const Expression* e) {
-  auto* d = dynamic_cast<const DirectVarUse*>(e);
+  auto* d = FastCast<const DirectVarUse>(e);
   return d && !d->IsMemberOf();
 }
 
@@ -58,26 +59,26 @@ bool IsLocalVariable(const Expression* e) {
 // when the part needs the "{$...}" form.
 bool SimpleInterpolation(const Expression* part, std::u16string_view following, std::u16string& text) {
   bool nextIsName = !following.empty() && IsNameChar(following.front());
-  if (auto* d = dynamic_cast<const DirectVarUse*>(part)) {
+  if (auto* d = FastCast<const DirectVarUse>(part)) {
     if (nextIsName) return false;
     if (!d->IsMemberOf()) {
       if (following.starts_with(u"[") || following.starts_with(u"->") || following.starts_with(u"?->")) return false;
       text = u"$" + std::u16string(d->VarName().Value());
       return true;
     }
-    auto* object = dynamic_cast<const DirectVarUse*>(d->IsMemberOf());
+    auto* object = FastCast<const DirectVarUse>(d->IsMemberOf());
     if (!IsLocalVariable(object) || d->IsNullSafe()) return false;
     text = u"$" + std::u16string(object->VarName().Value()) + u"->" + std::u16string(d->VarName().Value());
     return true;
   }
-  if (auto* item = dynamic_cast<const ItemUse*>(part)) {
+  if (auto* item = FastCast<const ItemUse>(part)) {
     if (item->IsBraces() || !IsLocalVariable(item->Array()) || following.starts_with(u"[")) return false;
     std::u16string index;
-    if (auto* i = dynamic_cast<const LongIntLiteral*>(item->Index())) {
+    if (auto* i = FastCast<const LongIntLiteral>(item->Index())) {
       index = Ascii(std::to_string(i->Value()));
     } else if (IsLocalVariable(item->Index())) {
       index = u"$" + std::u16string(static_cast<const DirectVarUse*>(item->Index())->VarName().Value());
-    } else if (auto* s = dynamic_cast<const StringLiteral*>(item->Index())) {
+    } else if (auto* s = FastCast<const StringLiteral>(item->Index())) {
       index = s->ToString();
       if (index.empty() || (index[0] >= u'0' && index[0] <= u'9')) return false;
       for (char16_t c : index)
@@ -262,7 +263,7 @@ void CodeGenerator::VisitRoutineDecl(LangElement* routine, const Signature& sign
                                      std::u16string_view name, TypeRef* returnType, PhpMemberAttributes modifiers,
                                      const ArrayRef<FormalParam*>* useParams) {
   (void)routine;
-  bool arrow = name.empty() && dynamic_cast<Expression*>(body) != nullptr;
+  bool arrow = name.empty() && FastCast<Expression>(body) != nullptr;
   ProcessModifiers(modifiers, false);
   Write(arrow ? T::T_FN : T::T_FUNCTION);
   if (signature.AliasReturn) Write(T::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG);
@@ -288,7 +289,7 @@ void CodeGenerator::VisitRoutineDecl(LangElement* routine, const Signature& sign
 void CodeGenerator::VisitGlobalCode(GlobalCode& x) { VisitStatements(x.Statements()); }
 
 void CodeGenerator::VisitBlockStmt(BlockStmt& x) {
-  if (auto* colon = dynamic_cast<ColonBlockStmt*>(&x)) {
+  if (auto* colon = FastCast<ColonBlockStmt>(&x)) {
     Write(T::T_COLON);
     VisitStatements(x.Statements());
     Tokens closing = colon->ClosingToken();
@@ -306,7 +307,7 @@ void CodeGenerator::VisitBlockStmt(BlockStmt& x) {
     }
     return;
   }
-  if (dynamic_cast<SimpleBlockStmt*>(&x)) {
+  if (FastCast<SimpleBlockStmt>(&x)) {
     VisitStatements(x.Statements());
     return;
   }
@@ -323,7 +324,7 @@ void CodeGenerator::VisitExpressionStmt(ExpressionStmt& x) {
 void CodeGenerator::VisitEmptyStmt(EmptyStmt&) { Write(T::T_SEMI); }
 
 void CodeGenerator::VisitEchoStmt(EchoStmt& x) {
-  if (auto* html = dynamic_cast<EchoStmt::HtmlCode*>(&x)) {
+  if (auto* html = FastCast<EchoStmt::HtmlCode>(&x)) {
     std::u16string text = html->Literal() ? html->Literal()->ToString() : std::u16string();
     Write(T::T_INLINE_HTML, text);
     return;
@@ -511,7 +512,7 @@ void CodeGenerator::VisitDeclareStmt(DeclareStmt& x) {
   Write(T::T_LPAREN);
   VisitElementList(x.ConstantDeclarations(), T::T_COMMA);
   Write(T::T_RPAREN);
-  if (!x.Statement() || dynamic_cast<EmptyStmt*>(x.Statement())) Write(T::T_SEMI);
+  if (!x.Statement() || FastCast<EmptyStmt>(x.Statement())) Write(T::T_SEMI);
   else VisitElement(x.Statement());
 }
 
@@ -566,7 +567,7 @@ void CodeGenerator::VisitUseStatement(UseStatement& x) {
   Write(T::T_USE);
   if (x.Kind() == AliasKind::Function) Write(T::T_FUNCTION);
   else if (x.Kind() == AliasKind::Constant) Write(T::T_CONST);
-  bool writeKind = x.Kind() == AliasKind::Type && x.Uses().size() == 1 && dynamic_cast<GroupUse*>(x.Uses()[0]);
+  bool writeKind = x.Kind() == AliasKind::Type && x.Uses().size() == 1 && FastCast<GroupUse>(x.Uses()[0]);
   QualifiedName empty;
   for (size_t i = 0; i < x.Uses().size(); ++i) {
     if (i > 0) Write(T::T_COMMA);
@@ -576,7 +577,7 @@ void CodeGenerator::VisitUseStatement(UseStatement& x) {
 }
 
 void CodeGenerator::VisitUse(UseBase* use, const QualifiedName& prefix, bool writeKind) {
-  if (auto* simple = dynamic_cast<SimpleUse*>(use)) {
+  if (auto* simple = FastCast<SimpleUse>(use)) {
     if (writeKind) {
       if (simple->Kind() == AliasKind::Function) Write(T::T_FUNCTION);
       else if (simple->Kind() == AliasKind::Constant) Write(T::T_CONST);
@@ -592,7 +593,7 @@ void CodeGenerator::VisitUse(UseBase* use, const QualifiedName& prefix, bool wri
     }
     return;
   }
-  if (auto* group = dynamic_cast<GroupUse*>(use)) {
+  if (auto* group = FastCast<GroupUse>(use)) {
     VisitQualifiedName(group->Prefix());
     Write(T::T_NS_SEPARATOR);
     Write(T::T_LBRACE);
@@ -694,11 +695,11 @@ void CodeGenerator::VisitPropertyHookDecl(PropertyHookDecl& x) {
   LangElement* body = x.Body();
   if (!body) {
     Write(T::T_SEMI);
-  } else if (auto* e = dynamic_cast<Expression*>(body)) {
+  } else if (auto* e = FastCast<Expression>(body)) {
     Write(T::T_DOUBLE_ARROW);
     VisitElement(e);
     Write(T::T_SEMI);
-  } else if (dynamic_cast<BlockStmt*>(body)) {
+  } else if (FastCast<BlockStmt>(body)) {
     VisitElement(body);
   } else {
     throw Platform::InvalidOperationException("property hook body");
@@ -781,7 +782,7 @@ void CodeGenerator::WriteMemberOperator(const VarLikeConstructUse& x) {
 }
 
 void CodeGenerator::VisitMemberName(Expression* nameExpr) {
-  if (dynamic_cast<EncapsedExpression::BracesExpression*>(nameExpr)) {
+  if (FastCast<EncapsedExpression::BracesExpression>(nameExpr)) {
     VisitElement(nameExpr);  // written with braces: keep them
     return;
   }
@@ -916,7 +917,7 @@ void CodeGenerator::VisitIndirectStMtdCall(IndirectStMtdCall& x) {
 
 void CodeGenerator::VisitNewEx(NewEx& x) {
   Write(T::T_NEW);
-  if (auto* anonymous = dynamic_cast<AnonymousTypeRef*>(x.ClassNameRef())) {
+  if (auto* anonymous = FastCast<AnonymousTypeRef>(x.ClassNameRef())) {
     if (anonymous->TypeDeclaration()) VisitTypeDecl(*anonymous->TypeDeclaration(), &x.CallSignature());
     return;
   }
@@ -1000,7 +1001,7 @@ void CodeGenerator::VisitExitEx(ExitEx& x) {
   if (!result) return;
   // "exit 1" does not parse: the operand needs its parentheses, also when the
   // tree kept none.
-  if (dynamic_cast<EncapsedExpression::ParenthesisExpression*>(result)) {
+  if (FastCast<EncapsedExpression::ParenthesisExpression>(result)) {
     VisitElement(result);
     return;
   }
@@ -1022,7 +1023,7 @@ void CodeGenerator::VisitIncludingEx(IncludingEx& x) {
 
 void CodeGenerator::VisitShellEx(ShellEx& x) {
   Expression* command = x.Command();
-  if (dynamic_cast<EncapsedExpression::BackQuotedExpression*>(command)) {
+  if (FastCast<EncapsedExpression::BackQuotedExpression>(command)) {
     VisitElement(command);
     return;
   }
@@ -1095,14 +1096,14 @@ void CodeGenerator::VisitArrayItem(ArrayItem& item) {
 void CodeGenerator::VisitInterpolated(Tokens delimiter, Expression* content) {
   Write(delimiter);
   std::vector<Expression*> parts;
-  if (auto* concat = dynamic_cast<ConcatEx*>(content)) {
+  if (auto* concat = FastCast<ConcatEx>(content)) {
     for (size_t i = 0; i < concat->Expressions().size(); ++i) parts.push_back(concat->Expressions()[i]);
   } else if (content) {
     parts.push_back(content);
   }
   for (size_t index = 0; index < parts.size(); ++index) {
     Expression* part = parts[index];
-    if (auto* s = dynamic_cast<StringLiteral*>(part)) {
+    if (auto* s = FastCast<StringLiteral>(part)) {
       std::u16string value = s->ToString();
       std::u16string escaped;
       if (delimiter == T::T_BACKQUOTE) {
@@ -1119,15 +1120,15 @@ void CodeGenerator::VisitInterpolated(Tokens delimiter, Expression* content) {
     if (!part) continue;
     std::u16string following;
     if (index + 1 < parts.size())
-      if (auto* next = dynamic_cast<StringLiteral*>(parts[index + 1])) following = next->ToString();
+      if (auto* next = FastCast<StringLiteral>(parts[index + 1])) following = next->ToString();
     std::u16string simple;
     if (SimpleInterpolation(part, following, simple)) {
       Write(T::T_ENCAPSED_AND_WHITESPACE, simple);
       continue;
     }
-    if (auto* dollar = dynamic_cast<EncapsedExpression::DollarBracesExpression*>(part)) {
+    if (auto* dollar = FastCast<EncapsedExpression::DollarBracesExpression>(part)) {
       // "${name}" names the variable; "${expr}" takes the name from the expression.
-      auto* named = dynamic_cast<DirectVarUse*>(dollar->GetExpression());
+      auto* named = FastCast<DirectVarUse>(dollar->GetExpression());
       if (named && !named->IsMemberOf()) {
         Write(T::T_ENCAPSED_AND_WHITESPACE, u"${" + std::u16string(named->VarName().Value()) + u"}");
       } else {
@@ -1135,7 +1136,7 @@ void CodeGenerator::VisitInterpolated(Tokens delimiter, Expression* content) {
         VisitElement(dollar->GetExpression());
         Write(T::T_ENCAPSED_AND_WHITESPACE, u"}");
       }
-    } else if (auto* braces = dynamic_cast<EncapsedExpression::BracesExpression*>(part)) {
+    } else if (auto* braces = FastCast<EncapsedExpression::BracesExpression>(part)) {
       Write(T::T_CURLY_OPEN, u"{");
       VisitElement(braces->GetExpression());
       Write(T::T_ENCAPSED_AND_WHITESPACE, u"}");
@@ -1155,15 +1156,15 @@ void CodeGenerator::VisitInterpolated(Tokens delimiter, Expression* content) {
 void CodeGenerator::VisitEncapsedExpression(EncapsedExpression& x) {
   // A heredoc prints as the double-quoted string of the same parts: it needs
   // no line structure and reads back with the same value.
-  if (x.OpenToken() == T::T_START_HEREDOC || dynamic_cast<EncapsedExpression::DoubleQuotedExpression*>(&x)) {
+  if (x.OpenToken() == T::T_START_HEREDOC || FastCast<EncapsedExpression::DoubleQuotedExpression>(&x)) {
     VisitInterpolated(T::T_DOUBLE_QUOTES, x.GetExpression());
     return;
   }
-  if (dynamic_cast<EncapsedExpression::BackQuotedExpression*>(&x)) {
+  if (FastCast<EncapsedExpression::BackQuotedExpression>(&x)) {
     VisitInterpolated(T::T_BACKQUOTE, x.GetExpression());
     return;
   }
-  if (dynamic_cast<EncapsedExpression::SingleQuotedExpression*>(&x)) {
+  if (FastCast<EncapsedExpression::SingleQuotedExpression>(&x)) {
     VisitElement(x.GetExpression());  // its literal prints single-quoted itself
     return;
   }
@@ -1221,7 +1222,7 @@ std::u16string CodeGenerator::FormatDouble(double value) {
 void CodeGenerator::VisitDoubleLiteral(DoubleLiteral& x) { Write(T::T_DNUMBER, FormatDouble(x.Value())); }
 
 void CodeGenerator::VisitStringLiteral(StringLiteral& x) {
-  if (auto* raw = dynamic_cast<StringLiteral::RawStringLiteral*>(&x); raw && raw->Contains8bitText()) {
+  if (auto* raw = FastCast<StringLiteral::RawStringLiteral>(&x); raw && raw->Contains8bitText()) {
     // Bytes that are no UTF-8 text survive only as escapes.
     std::string bytes = raw->Value().ToBytes();
     std::u16string text = u"\"";
@@ -1287,14 +1288,14 @@ void CodeGenerator::VisitNullableTypeRef(NullableTypeRef& x) {
 }
 
 void CodeGenerator::VisitMultipleTypeRef(MultipleTypeRef& x) {
-  bool nested = dynamic_cast<TypeRef*>(x.ContainingElement()) != nullptr;
+  bool nested = FastCast<TypeRef>(x.ContainingElement()) != nullptr;
   if (nested) Write(T::T_LPAREN);
   VisitElementList(x.MultipleTypes(), T::T_PIPE);
   if (nested) Write(T::T_RPAREN);
 }
 
 void CodeGenerator::VisitIntersectionTypeRef(IntersectionTypeRef& x) {
-  bool nested = dynamic_cast<TypeRef*>(x.ContainingElement()) != nullptr;
+  bool nested = FastCast<TypeRef>(x.ContainingElement()) != nullptr;
   if (nested) Write(T::T_LPAREN);
   VisitElementList(x.MultipleTypes(), T::T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG);
   if (nested) Write(T::T_RPAREN);

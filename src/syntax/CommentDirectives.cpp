@@ -4,6 +4,7 @@
 
 #include "platform/Ascii.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -74,7 +75,7 @@ CodeComments::CodeComments()
 
 CodeComments::CodeComments(const ICodeComments* source) {
   if (!source) throw Platform::ArgumentNullException("ICodeComments");
-  if (auto* snap = dynamic_cast<const CodeComments*>(source)) {
+  if (auto* snap = FastCast<const CodeComments>(source)) {
     blockComments_ = snap->blockComments_;
     docBlocks_ = snap->docBlocks_;
     lineComments_ = snap->lineComments_;

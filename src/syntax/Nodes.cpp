@@ -13,6 +13,7 @@
 #include "syntax/TypeRefs.h"
 #include "syntax/UpdateParents.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 
@@ -81,16 +82,16 @@ Operations BinaryEx::TokenToBinaryOperation(Tokens token) {
 namespace {
 const Expression* LeftmostOperand(const Expression* e) {
   while (true) {
-    if (auto* b = dynamic_cast<const BinaryEx*>(e)) e = b->Left();
-    else if (auto* a = dynamic_cast<const AssignEx*>(e)) e = a->Target();
+    if (auto* b = FastCast<const BinaryEx>(e)) e = b->Left();
+    else if (auto* a = FastCast<const AssignEx>(e)) e = a->Target();
     else return e;
     if (!e) return nullptr;
   }
 }
 const Expression* RightmostOperand(const Expression* e) {
   while (true) {
-    if (auto* b = dynamic_cast<const BinaryEx*>(e)) e = b->Right();
-    else if (auto* a = dynamic_cast<const AssignEx*>(e)) e = a->RValue();
+    if (auto* b = FastCast<const BinaryEx>(e)) e = b->Right();
+    else if (auto* a = FastCast<const AssignEx>(e)) e = a->RValue();
     else return e;
     if (!e) return nullptr;
   }
@@ -508,8 +509,8 @@ void NamespaceDecl::SetBody(BlockStmt* body) {
 ExpressionStmt::ExpressionStmt(Text::Span span, Ast::Expression* expression) : Statement(span), expression_(expression) {
   if (!expression) return;
   const Operations op = expression->Operation();
-  if ((op == Operations::Throw && dynamic_cast<ThrowEx*>(expression)) ||
-      (op == Operations::Exit && dynamic_cast<ExitEx*>(expression)))
+  if ((op == Operations::Throw && FastCast<ThrowEx>(expression)) ||
+      (op == Operations::Exit && FastCast<ExitEx>(expression)))
     MarkKind(SpareBit);
 }
 void ExpressionStmt::VisitMe(TreeVisitor& visitor) { visitor.VisitExpressionStmt(*this); }
@@ -773,7 +774,7 @@ void AstExtensions::SetAttributes(AstNode& node, ArrayRef<AttributeGroup*> attri
   // The groups become the node's children where its traversal includes them,
   // as the tree's walk links them.
   if (!attributes.empty()) {
-    if (auto* element = dynamic_cast<LangElement*>(&node)) Utilities::UpdateParentHelper::LinkAttributes(element);
+    if (auto* element = FastCast<LangElement>(&node)) Utilities::UpdateParentHelper::LinkAttributes(element);
   }
 }
 ArrayRef<AttributeGroup*> AstExtensions::GetAttributes(const AstNode& node) {

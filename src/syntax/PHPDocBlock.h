@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "syntax/AstNode.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 
@@ -140,7 +141,7 @@ struct DocBlockEntriesEnumerator {
     while (next_) {
       IDocEntry* e = next_;
       next_ = e->Next();
-      if (auto* t = dynamic_cast<T*>(e)) {
+      if (auto* t = FastCast<T>(e)) {
         current_ = t;
         return true;
       }

@@ -10,6 +10,7 @@
 #include "platform/NoDestructor.h"
 #include "syntax/Expressions.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -19,7 +20,7 @@ namespace {
 
 // Strips the enclosing forms (parentheses, braces, quotes) around an expression.
 const LangElement* Unwrap(const LangElement* e) {
-  while (auto* enc = dynamic_cast<const EncapsedExpression*>(e)) e = enc->GetExpression();
+  while (auto* enc = FastCast<const EncapsedExpression>(e)) e = enc->GetExpression();
   return e;
 }
 
@@ -51,8 +52,8 @@ int32_t DoubleHash(double d) {
 }
 
 const QualifiedName* NamedTypeName(const LangElement* e) {
-  if (auto* c = dynamic_cast<const ClassTypeRef*>(e)) return &c->ClassName();
-  if (auto* t = dynamic_cast<const TranslatedTypeRef*>(e)) return &t->ClassName();
+  if (auto* c = FastCast<const ClassTypeRef>(e)) return &c->ClassName();
+  if (auto* t = FastCast<const TranslatedTypeRef>(e)) return &t->ClassName();
   return nullptr;
 }
 
@@ -65,49 +66,49 @@ struct Pair {
 // Compares a with b without looking at their children; children to compare
 // are pushed to the work list. False at the first difference.
 bool CompareNode(const LangElement* a, const LangElement* b, std::vector<Pair>& work) {
-  if (auto* enc = dynamic_cast<const EncapsedExpression*>(a)) {
+  if (auto* enc = FastCast<const EncapsedExpression>(a)) {
     work.push_back({enc->GetExpression(), b, false});
     return true;
   }
-  if (dynamic_cast<const NullLiteral*>(a)) return dynamic_cast<const NullLiteral*>(b) != nullptr;
-  if (auto* x = dynamic_cast<const BoolLiteral*>(a)) {
-    auto* y = dynamic_cast<const BoolLiteral*>(b);
+  if (FastCast<const NullLiteral>(a)) return FastCast<const NullLiteral>(b) != nullptr;
+  if (auto* x = FastCast<const BoolLiteral>(a)) {
+    auto* y = FastCast<const BoolLiteral>(b);
     return y && x->Value() == y->Value();
   }
-  if (auto* x = dynamic_cast<const StringLiteral*>(a)) {
-    auto* y = dynamic_cast<const StringLiteral*>(b);
+  if (auto* x = FastCast<const StringLiteral>(a)) {
+    auto* y = FastCast<const StringLiteral>(b);
     if (!y) return false;
     std::u16string l = StringText(*x);
     return l == StringText(*y) && ShortTextComparable(l);
   }
-  if (auto* x = dynamic_cast<const LongIntLiteral*>(a)) {
-    if (auto* y = dynamic_cast<const LongIntLiteral*>(b)) return x->Value() == y->Value();
-    if (auto* y = dynamic_cast<const DoubleLiteral*>(b)) return static_cast<double>(x->Value()) == y->Value();
+  if (auto* x = FastCast<const LongIntLiteral>(a)) {
+    if (auto* y = FastCast<const LongIntLiteral>(b)) return x->Value() == y->Value();
+    if (auto* y = FastCast<const DoubleLiteral>(b)) return static_cast<double>(x->Value()) == y->Value();
     return false;
   }
-  if (auto* x = dynamic_cast<const DoubleLiteral*>(a)) {
-    if (auto* y = dynamic_cast<const LongIntLiteral*>(b)) return x->Value() == static_cast<double>(y->Value());
-    if (auto* y = dynamic_cast<const DoubleLiteral*>(b)) return x->Value() == y->Value();
+  if (auto* x = FastCast<const DoubleLiteral>(a)) {
+    if (auto* y = FastCast<const LongIntLiteral>(b)) return x->Value() == static_cast<double>(y->Value());
+    if (auto* y = FastCast<const DoubleLiteral>(b)) return x->Value() == y->Value();
     return false;
   }
-  if (auto* x = dynamic_cast<const DirectVarUse*>(a)) {
-    auto* y = dynamic_cast<const DirectVarUse*>(b);
+  if (auto* x = FastCast<const DirectVarUse>(a)) {
+    auto* y = FastCast<const DirectVarUse>(b);
     if (!y || x->VarName().Value() != y->VarName().Value()) return false;
     work.push_back({x->IsMemberOf(), y->IsMemberOf(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const DirectStFldUse*>(a)) {
-    auto* y = dynamic_cast<const DirectStFldUse*>(b);
+  if (auto* x = FastCast<const DirectStFldUse>(a)) {
+    auto* y = FastCast<const DirectStFldUse>(b);
     if (!y || x->PropertyName().Value() != y->PropertyName().Value()) return false;
     work.push_back({x->TargetType(), y->TargetType(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const GlobalConstUse*>(a)) {
-    auto* y = dynamic_cast<const GlobalConstUse*>(b);
+  if (auto* x = FastCast<const GlobalConstUse>(a)) {
+    auto* y = FastCast<const GlobalConstUse>(b);
     return y && x->FullName().ResolvedName.QualifiedName == y->FullName().ResolvedName.QualifiedName;
   }
-  if (auto* x = dynamic_cast<const DirectClassConstUse*>(a)) {
-    auto* y = dynamic_cast<const DirectClassConstUse*>(b);
+  if (auto* x = FastCast<const DirectClassConstUse>(a)) {
+    auto* y = FastCast<const DirectClassConstUse>(b);
     if (!y || x->ConstantName() != y->ConstantName()) return false;
     work.push_back({x->TargetType(), y->TargetType(), false});
     return true;
@@ -116,60 +117,60 @@ bool CompareNode(const LangElement* a, const LangElement* b, std::vector<Pair>& 
     const QualifiedName* m = NamedTypeName(b);
     return m && *n == *m;
   }
-  if (auto* x = dynamic_cast<const IndirectTypeRef*>(a)) {
-    auto* y = dynamic_cast<const IndirectTypeRef*>(b);
+  if (auto* x = FastCast<const IndirectTypeRef>(a)) {
+    auto* y = FastCast<const IndirectTypeRef>(b);
     if (!y) return false;
     work.push_back({x->ClassNameVar(), y->ClassNameVar(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const PrimitiveTypeRef*>(a)) {
-    auto* y = dynamic_cast<const PrimitiveTypeRef*>(b);
+  if (auto* x = FastCast<const PrimitiveTypeRef>(a)) {
+    auto* y = FastCast<const PrimitiveTypeRef>(b);
     return y && x->Type() == y->Type();
   }
-  if (auto* x = dynamic_cast<const BinaryEx*>(a)) {
-    auto* y = dynamic_cast<const BinaryEx*>(b);
+  if (auto* x = FastCast<const BinaryEx>(a)) {
+    auto* y = FastCast<const BinaryEx>(b);
     if (!y || x->Operation() != y->Operation()) return false;
     // Right is pushed first so that Left is compared first.
     work.push_back({x->Right(), y->Right(), false});
     work.push_back({x->Left(), y->Left(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const UnaryEx*>(a)) {
-    auto* y = dynamic_cast<const UnaryEx*>(b);
+  if (auto* x = FastCast<const UnaryEx>(a)) {
+    auto* y = FastCast<const UnaryEx>(b);
     if (!y || x->Operation() != y->Operation()) return false;
     work.push_back({x->Expr(), y->Expr(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const ConditionalEx*>(a)) {
-    auto* y = dynamic_cast<const ConditionalEx*>(b);
+  if (auto* x = FastCast<const ConditionalEx>(a)) {
+    auto* y = FastCast<const ConditionalEx>(b);
     if (!y) return false;
     work.push_back({x->FalseExpr(), y->FalseExpr(), false});
     work.push_back({x->TrueExpr(), y->TrueExpr(), false});
     work.push_back({x->CondExpr(), y->CondExpr(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const NewEx*>(a)) {
-    auto* y = dynamic_cast<const NewEx*>(b);
+  if (auto* x = FastCast<const NewEx>(a)) {
+    auto* y = FastCast<const NewEx>(b);
     if (!y || !SemanticEqualityExtensions::IsSame(x->CallSignature(), y->CallSignature())) return false;
     work.push_back({x->ClassNameRef(), y->ClassNameRef(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const DirectFcnCall*>(a)) {
-    auto* y = dynamic_cast<const DirectFcnCall*>(b);
+  if (auto* x = FastCast<const DirectFcnCall>(a)) {
+    auto* y = FastCast<const DirectFcnCall>(b);
     if (!y || !(x->FullName().ResolvedName.QualifiedName == y->FullName().ResolvedName.QualifiedName)) return false;
     if (!SemanticEqualityExtensions::IsSame(x->CallSignature(), y->CallSignature())) return false;
     work.push_back({x->IsMemberOf(), y->IsMemberOf(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const DirectStMtdCall*>(a)) {
-    auto* y = dynamic_cast<const DirectStMtdCall*>(b);
+  if (auto* x = FastCast<const DirectStMtdCall>(a)) {
+    auto* y = FastCast<const DirectStMtdCall>(b);
     if (!y || !x->MethodName().Equals(y->MethodName())) return false;
     if (!SemanticEqualityExtensions::IsSame(x->CallSignature(), y->CallSignature())) return false;
     work.push_back({x->TargetType(), y->TargetType(), false});
     return true;
   }
-  if (auto* x = dynamic_cast<const ItemUse*>(a)) {
-    auto* y = dynamic_cast<const ItemUse*>(b);
+  if (auto* x = FastCast<const ItemUse>(a)) {
+    auto* y = FastCast<const ItemUse>(b);
     if (!y) return false;
     work.push_back({x->Index(), y->Index(), true});
     work.push_back({x->Array(), y->Array(), true});
@@ -207,9 +208,9 @@ const SemanticComparer& SemanticComparer::Instance() {
 }
 
 bool SemanticComparer::OperationEquals(const LangElement* a, const LangElement* b) {
-  auto* x = dynamic_cast<const Expression*>(a);
+  auto* x = FastCast<const Expression>(a);
   if (!x) return true;
-  auto* y = dynamic_cast<const Expression*>(b);
+  auto* y = FastCast<const Expression>(b);
   return y && x->Operation() == y->Operation();
 }
 
@@ -223,42 +224,42 @@ int32_t SemanticComparer::GetHashCode(const LangElement* element) const {
     const LangElement* e = work.back();
     work.pop_back();
     if (!e) continue;
-    auto* x = dynamic_cast<const Expression*>(e);
+    auto* x = FastCast<const Expression>(e);
     if (!x) {
       if (const QualifiedName* n = NamedTypeName(e)) hash ^= static_cast<uint32_t>(n->GetHashCode());
-      else if (auto* p = dynamic_cast<const PrimitiveTypeRef*>(e)) hash ^= static_cast<uint32_t>(p->Type());
+      else if (auto* p = FastCast<const PrimitiveTypeRef>(e)) hash ^= static_cast<uint32_t>(p->Type());
       else hash ^= 255u;
       continue;
     }
     auto other = [&] { hash ^= static_cast<uint32_t>(x->Operation()) ^ 0x9000u; };
-    if (dynamic_cast<const NullLiteral*>(x)) hash ^= 0x1000u;
-    else if (auto* b = dynamic_cast<const BoolLiteral*>(x)) hash ^= 0x200u + (b->Value() ? 1u : 0u);
-    else if (auto* s = dynamic_cast<const StringLiteral*>(x)) hash ^= static_cast<uint32_t>(StringHash(s->ToString()));
-    else if (auto* l = dynamic_cast<const LongIntLiteral*>(x)) hash ^= static_cast<uint32_t>(DoubleHash(static_cast<double>(l->Value())));
-    else if (auto* d = dynamic_cast<const DoubleLiteral*>(x)) hash ^= static_cast<uint32_t>(DoubleHash(d->Value()));
-    else if (dynamic_cast<const ILiteral*>(x)) other();
-    else if (auto* v = dynamic_cast<const DirectVarUse*>(x)) {
+    if (FastCast<const NullLiteral>(x)) hash ^= 0x1000u;
+    else if (auto* b = FastCast<const BoolLiteral>(x)) hash ^= 0x200u + (b->Value() ? 1u : 0u);
+    else if (auto* s = FastCast<const StringLiteral>(x)) hash ^= static_cast<uint32_t>(StringHash(s->ToString()));
+    else if (auto* l = FastCast<const LongIntLiteral>(x)) hash ^= static_cast<uint32_t>(DoubleHash(static_cast<double>(l->Value())));
+    else if (auto* d = FastCast<const DoubleLiteral>(x)) hash ^= static_cast<uint32_t>(DoubleHash(d->Value()));
+    else if (FastCast<const ILiteral>(x)) other();
+    else if (auto* v = FastCast<const DirectVarUse>(x)) {
       hash ^= static_cast<uint32_t>(StringHash(v->VarName().Value())) ^ 0x100u;
       work.push_back(v->IsMemberOf());
-    } else if (auto* f = dynamic_cast<const DirectStFldUse*>(x)) {
+    } else if (auto* f = FastCast<const DirectStFldUse>(x)) {
       hash ^= static_cast<uint32_t>(StringHash(f->PropertyName().Value()));
       work.push_back(f->TargetType());
-    } else if (auto* g = dynamic_cast<const GlobalConstUse*>(x)) {
+    } else if (auto* g = FastCast<const GlobalConstUse>(x)) {
       hash ^= static_cast<uint32_t>(g->FullName().ResolvedName.QualifiedName.GetHashCode()) ^ 0x3000u;
-    } else if (auto* c = dynamic_cast<const DirectFcnCall*>(x)) {
+    } else if (auto* c = FastCast<const DirectFcnCall>(x)) {
       hash ^= 0x300u ^ static_cast<uint32_t>(c->SimpleName().GetHashCode());
       work.push_back(c->IsMemberOf());
-    } else if (auto* k = dynamic_cast<const DirectClassConstUse*>(x)) {
+    } else if (auto* k = FastCast<const DirectClassConstUse>(x)) {
       hash ^= 0x400u ^ static_cast<uint32_t>(StringHash(k->ConstantName()));
       work.push_back(k->TargetType());
-    } else if (dynamic_cast<const VarLikeConstructUse*>(x)) other();
-    else if (auto* bin = dynamic_cast<const BinaryEx*>(x)) {
+    } else if (FastCast<const VarLikeConstructUse>(x)) other();
+    else if (auto* bin = FastCast<const BinaryEx>(x)) {
       work.push_back(bin->Left());
       work.push_back(bin->Right());
-    } else if (auto* u = dynamic_cast<const UnaryEx*>(x)) {
+    } else if (auto* u = FastCast<const UnaryEx>(x)) {
       hash ^= static_cast<uint32_t>(u->Operation());
       work.push_back(u->Expr());
-    } else if (auto* enc = dynamic_cast<const EncapsedExpression*>(x)) {
+    } else if (auto* enc = FastCast<const EncapsedExpression>(x)) {
       work.push_back(enc->GetExpression());
     } else other();
   }
@@ -267,18 +268,18 @@ int32_t SemanticComparer::GetHashCode(const LangElement* element) const {
 
 namespace {
 bool IsGlobalConstNamed(const LangElement* e, const QualifiedName& name) {
-  auto* g = dynamic_cast<const GlobalConstUse*>(e);
+  auto* g = FastCast<const GlobalConstUse>(e);
   return g && g->FullName().ResolvedName.QualifiedName == name;
 }
 }  // namespace
 
 bool SemanticEqualityExtensions::IsNullConstant(const LangElement* e) {
-  return dynamic_cast<const NullLiteral*>(e) || IsGlobalConstNamed(e, QualifiedName::NullName());
+  return FastCast<const NullLiteral>(e) || IsGlobalConstNamed(e, QualifiedName::NullName());
 }
 
 bool SemanticEqualityExtensions::IsBoolLiteral(const LangElement* e, bool& value) {
   value = false;
-  if (auto* b = dynamic_cast<const BoolLiteral*>(e)) {
+  if (auto* b = FastCast<const BoolLiteral>(e)) {
     value = b->Value();
     return true;
   }
@@ -298,7 +299,7 @@ bool SemanticEqualityExtensions::IsFalseConstant(const LangElement* e) {
 
 bool SemanticEqualityExtensions::IsStringLiteral(const LangElement* e, std::u16string& value) {
   value.clear();
-  auto* s = dynamic_cast<const StringLiteral*>(e);
+  auto* s = FastCast<const StringLiteral>(e);
   if (!s) return false;
   value = s->ToString();
   return true;
@@ -306,7 +307,7 @@ bool SemanticEqualityExtensions::IsStringLiteral(const LangElement* e, std::u16s
 
 bool SemanticEqualityExtensions::IsInteger(const LangElement* e, int64_t& value) {
   value = 0;
-  auto* l = dynamic_cast<const LongIntLiteral*>(e);
+  auto* l = FastCast<const LongIntLiteral>(e);
   if (!l) return false;
   value = l->Value();
   return true;
@@ -315,12 +316,12 @@ bool SemanticEqualityExtensions::IsInteger(const LangElement* e, int64_t& value)
 bool SemanticEqualityExtensions::IsLogicNegation(const Expression* expression, Expression*& operand) {
   if (!expression) throw Platform::ArgumentNullException("expr");
   operand = nullptr;
-  if (auto* u = dynamic_cast<const UnaryEx*>(expression)) {
+  if (auto* u = FastCast<const UnaryEx>(expression)) {
     if (u->Operation() != Operations::LogicNegation) return false;
     operand = u->Expr();
     return true;
   }
-  auto* b = dynamic_cast<const BinaryEx*>(expression);
+  auto* b = FastCast<const BinaryEx>(expression);
   if (!b) return false;
   bool (*side)(const LangElement*) = nullptr;
   switch (b->Operation()) {
@@ -338,7 +339,7 @@ bool SemanticEqualityExtensions::IsLogicNegation(const Expression* expression, E
 bool SemanticEqualityExtensions::IsBinaryEx(const Expression* expression, Operations operation, Expression*& left,
                                             Expression*& right) {
   left = right = nullptr;
-  auto* b = dynamic_cast<const BinaryEx*>(Unwrap(expression));
+  auto* b = FastCast<const BinaryEx>(Unwrap(expression));
   if (!b || b->Operation() != operation) return false;
   left = b->Left();
   right = b->Right();
@@ -348,7 +349,7 @@ bool SemanticEqualityExtensions::IsBinaryEx(const Expression* expression, Operat
 bool SemanticEqualityExtensions::IsFunctionCall(const Expression* expression, const QualifiedName& name,
                                                 ArrayRef<ActualParam>& arguments) {
   arguments = {};
-  auto* c = dynamic_cast<const DirectFcnCall*>(expression);
+  auto* c = FastCast<const DirectFcnCall>(expression);
   if (!c || c->IsMemberOf() || !(c->FullName().ResolvedName.QualifiedName == name)) return false;
   arguments = c->CallSignature().Parameters;
   return true;
@@ -358,7 +359,7 @@ bool SemanticEqualityExtensions::IsInstanceMethodCall(const Expression* expressi
                                                       ArrayRef<ActualParam>& arguments, Expression*& instance) {
   arguments = {};
   instance = nullptr;
-  auto* c = dynamic_cast<const DirectFcnCall*>(expression);
+  auto* c = FastCast<const DirectFcnCall>(expression);
   if (!c || !c->IsMemberOf() || !c->SimpleName().Equals(name)) return false;
   arguments = c->CallSignature().Parameters;
   instance = c->IsMemberOf();
@@ -368,7 +369,7 @@ bool SemanticEqualityExtensions::IsInstanceMethodCall(const Expression* expressi
 bool SemanticEqualityExtensions::IsStMtdCall(const LangElement* element, const QualifiedName& className,
                                              const Name& methodName, ArrayRef<ActualParam>& arguments) {
   arguments = {};
-  auto* c = dynamic_cast<const DirectStMtdCall*>(element);
+  auto* c = FastCast<const DirectStMtdCall>(element);
   if (!c || !c->MethodName().Equals(methodName)) return false;
   const QualifiedName* target = NamedTypeName(c->TargetType());
   if (!target || !(*target == className)) return false;
@@ -379,7 +380,7 @@ bool SemanticEqualityExtensions::IsStMtdCall(const LangElement* element, const Q
 bool SemanticEqualityExtensions::IsNewCall(const Expression* expression, const QualifiedName& className,
                                            ArrayRef<ActualParam>& arguments) {
   arguments = {};
-  auto* n = dynamic_cast<const NewEx*>(expression);
+  auto* n = FastCast<const NewEx>(expression);
   if (!n) return false;
   const QualifiedName* target = NamedTypeName(n->ClassNameRef());
   if (!target || !(*target == className)) return false;

@@ -6,14 +6,15 @@
 #include "syntax/SyntaxQueries.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
 namespace {
 
 Ast::Expression* Unparenthesized(Ast::Expression* e) {
-  while (auto* p = dynamic_cast<Ast::EncapsedExpression*>(e)) {
-    if (dynamic_cast<Ast::EncapsedExpression::StringEncapsedExpression*>(p)) break;
+  while (auto* p = FastCast<Ast::EncapsedExpression>(e)) {
+    if (FastCast<Ast::EncapsedExpression::StringEncapsedExpression>(p)) break;
     e = p->GetExpression();
   }
   return e;
@@ -21,13 +22,13 @@ Ast::Expression* Unparenthesized(Ast::Expression* e) {
 
 bool ReturnsOwnObject(Ast::Expression* value) {
   value = Unparenthesized(value);
-  if (auto* var = dynamic_cast<Ast::DirectVarUse*>(value))
+  if (auto* var = FastCast<Ast::DirectVarUse>(value))
     return !var->IsMemberOf() && var->VarName() == VariableName::ThisVariableName();
-  if (auto* created = dynamic_cast<Ast::NewEx*>(value)) {
+  if (auto* created = FastCast<Ast::NewEx>(value)) {
     // «self» inside a class reads as the class, the written keyword kept inside.
     Ast::TypeRef* written = created->ClassNameRef();
-    if (auto* translated = dynamic_cast<Ast::TranslatedTypeRef*>(written)) written = translated->WrittenType();
-    auto* reserved = dynamic_cast<Ast::ReservedTypeRef*>(written);
+    if (auto* translated = FastCast<Ast::TranslatedTypeRef>(written)) written = translated->WrittenType();
+    auto* reserved = FastCast<Ast::ReservedTypeRef>(written);
     return reserved && (reserved->Type() == Ast::ReservedTypeRef::ReservedType::Static ||
                         reserved->Type() == Ast::ReservedTypeRef::ReservedType::Self);
   }

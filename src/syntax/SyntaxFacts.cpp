@@ -16,6 +16,7 @@
 #include "syntax/SyntaxQueries.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -336,9 +337,9 @@ Text::Span SyntaxFacts::EntireSpan(const LangElement* element) {
   if (!element) return Text::Span::Invalid();
   Text::Span span = element->Span();
   if (!span.IsValid()) return span;
-  if (dynamic_cast<const VarLikeConstructUse*>(element)) return span;
-  if (dynamic_cast<const TypeMemberDecl*>(element) || dynamic_cast<const TypeDecl*>(element) ||
-      dynamic_cast<const IFunctionDeclaration*>(element)) {
+  if (FastCast<const VarLikeConstructUse>(element)) return span;
+  if (FastCast<const TypeMemberDecl>(element) || FastCast<const TypeDecl>(element) ||
+      FastCast<const IFunctionDeclaration>(element)) {
     int32_t start = span.Start;
     ArrayRef<AttributeGroup*> attributes = AstExtensions::GetAttributes(*element);
     if (attributes.size() > 0 && attributes[0] && attributes[0]->Span().IsValid()) start = attributes[0]->Span().Start;
@@ -346,15 +347,15 @@ Text::Span SyntaxFacts::EntireSpan(const LangElement* element) {
       start = std::min(start, doc->Span().Start);
     return Text::Span::Unchecked(start, span.End() - start);
   }
-  if (auto* ns = dynamic_cast<const NamespaceDecl*>(element); ns && ns->Body() && ns->Body()->Span().IsValid())
+  if (auto* ns = FastCast<const NamespaceDecl>(element); ns && ns->Body() && ns->Body()->Span().IsValid())
     return Text::Span::Unchecked(span.Start, std::max(span.End(), ns->Body()->Span().End()) - span.Start);
   return span;
 }
 
 Text::Span SyntaxFacts::NameSpan(const LangElement* element) {
-  if (auto* v = dynamic_cast<const DirectVarUse*>(element)) return v->NameSpan();
-  if (auto* c = dynamic_cast<const FunctionCall*>(element)) return c->NameSpan();
-  if (auto* p = dynamic_cast<const PropertyDecl*>(element)) return p->NameSpan();
+  if (auto* v = FastCast<const DirectVarUse>(element)) return v->NameSpan();
+  if (auto* c = FastCast<const FunctionCall>(element)) return c->NameSpan();
+  if (auto* p = FastCast<const PropertyDecl>(element)) return p->NameSpan();
   return element ? element->Span() : Text::Span::Invalid();
 }
 
@@ -380,8 +381,8 @@ Text::Span SyntaxFacts::HeaderSpan(const ConditionalStmt* branch) {
 bool SyntaxFacts::IsConditional(const LangElement* element, Expression*& condition) {
   condition = nullptr;
   for (const LangElement* current = element; current; current = current->ContainingElement()) {
-    if (dynamic_cast<const IFunctionDeclaration*>(current)) return false;
-    if (auto* ifStmt = dynamic_cast<IfStmt*>(current->ContainingElement())) {
+    if (FastCast<const IFunctionDeclaration>(current)) return false;
+    if (auto* ifStmt = FastCast<IfStmt>(current->ContainingElement())) {
       for (ConditionalStmt* c = ifStmt->Conditions(); c; c = c->Next()) {
         if (c->Statement() == current) {
           condition = c->Condition();
@@ -399,7 +400,7 @@ std::vector<ConditionalStmt*> SyntaxFacts::FlatternConditions(const IfStmt* ifSt
   ConditionalStmt* c = ifStmt->Conditions();
   while (c) {
     if (!c->Condition()) {
-      if (auto* inner = dynamic_cast<IfStmt*>(c->Statement())) {
+      if (auto* inner = FastCast<IfStmt>(c->Statement())) {
         c = inner->Conditions();
         continue;
       }
@@ -428,19 +429,19 @@ Expression* SyntaxFacts::GetParamExpr(const ArrayRef<ActualParam>* arguments, in
 
 bool SyntaxFacts::IsConstantExpression(const LambdaFunctionExpr* lambda) {
   if (!lambda) throw Platform::ArgumentNullException("lambda");
-  bool isArrow = dynamic_cast<const Expression*>(lambda->Body()) != nullptr;
+  bool isArrow = FastCast<const Expression>(lambda->Body()) != nullptr;
   return lambda->IsStatic() && lambda->UseParams().size() == 0 && !isArrow;
 }
 
 bool SyntaxFacts::IsConstantExpression(Expression* expression, std::vector<LangElement*>& offending) {
   offending.clear();
-  if (!expression || dynamic_cast<ILiteral*>(expression) || dynamic_cast<GlobalConstUse*>(expression)) return true;
-  if (auto* lambda = dynamic_cast<LambdaFunctionExpr*>(expression)) {
+  if (!expression || FastCast<ILiteral>(expression) || FastCast<GlobalConstUse>(expression)) return true;
+  if (auto* lambda = FastCast<LambdaFunctionExpr>(expression)) {
     if (!IsConstantExpression(lambda)) offending.push_back(lambda);
     return offending.empty();
   }
   for (LangElement* e : QueryExtensions::ElementsInScope<LangElement>(expression)) {
-    if (auto* x = dynamic_cast<Expression*>(e)) {
+    if (auto* x = FastCast<Expression>(e)) {
       switch (x->Operation()) {
         case Operations::DirectVarUse:
           if (!static_cast<DirectVarUse*>(x)->IsMemberOf()) offending.push_back(x);
@@ -485,7 +486,7 @@ bool SyntaxFacts::IsConstantExpression(Expression* expression, std::vector<LangE
         default:
           break;
       }
-    } else if (auto* r = dynamic_cast<ReservedTypeRef*>(e)) {
+    } else if (auto* r = FastCast<ReservedTypeRef>(e)) {
       if (r->Type() == ReservedTypeRef::ReservedType::Static) offending.push_back(r);
     }
   }
@@ -504,15 +505,15 @@ namespace Quillon::PHP::Syntax {
 
 bool SyntaxFacts::IsClassConstUse(Ast::Expression* expression, Ast::TypeRef*& type) {
   type = nullptr;
-  if (auto* use = dynamic_cast<Ast::ClassConstUse*>(expression)) {
+  if (auto* use = FastCast<Ast::ClassConstUse>(expression)) {
     bool named = false;
-    if (auto* pseudo = dynamic_cast<Ast::PseudoClassConstUse*>(use)) named = pseudo->Type() == 0;
-    else if (auto* direct = dynamic_cast<Ast::DirectClassConstUse*>(use)) named = direct->ConstantName() == u"class";
+    if (auto* pseudo = FastCast<Ast::PseudoClassConstUse>(use)) named = pseudo->Type() == 0;
+    else if (auto* direct = FastCast<Ast::DirectClassConstUse>(use)) named = direct->ConstantName() == u"class";
     if (!named) return false;
     type = use->TargetType();
     return true;
   }
-  auto* magic = dynamic_cast<Ast::PseudoConstUse*>(expression);
+  auto* magic = FastCast<Ast::PseudoConstUse>(expression);
   if (!magic || magic->Type() != Ast::PseudoConstUse::Types::Class) return false;
   const auto* decl = Ast::AstExtensions::LookupContainingElement<Ast::TypeDecl>(expression);
   if (!decl) return false;
@@ -531,12 +532,12 @@ bool SyntaxFacts::TryGetPropertyDesc(const Ast::PropertyHookDecl* hook, Variable
   type = nullptr;
   if (!hook) return false;
   Ast::LangElement* owner = hook->ContainingElement();
-  if (auto* property = dynamic_cast<Ast::PropertyDecl*>(owner)) {
+  if (auto* property = FastCast<Ast::PropertyDecl>(owner)) {
     name = VariableNameRef(property->NameSpan(), property->Name());
     type = property->Type();
     return true;
   }
-  if (auto* param = dynamic_cast<Ast::FormalParam*>(owner)) {
+  if (auto* param = FastCast<Ast::FormalParam>(owner)) {
     name = param->Name();
     type = param->TypeHint();  // null for the compact form
     return true;

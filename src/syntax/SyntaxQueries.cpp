@@ -4,6 +4,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/SemanticComparison.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -50,7 +51,7 @@ WhereSelectResult<LangElement> QueryExtensions::ElementsAtPosition(LangElement* 
     // Namespaces stand at the top of a file only: no type test deeper down.
     LangElement* parent = e->ContainingElement();
     if (parent && !parent->AsGlobalCode()) return false;
-    if (auto* ns = dynamic_cast<NamespaceDecl*>(e)) {
+    if (auto* ns = FastCast<NamespaceDecl>(e)) {
       if (ns->Body()) {
         Text::Span body = ns->Body()->Span();
         return body.IsValid() && body.Start <= position && position < body.End();
@@ -70,12 +71,12 @@ WhereSelectResult<LangElement> QueryExtensions::ElementsIntersectingSpan(LangEle
 }
 
 LangElement* QueryExtensions::ScopeStart(LangElement* scope) {
-  if (auto* f = dynamic_cast<IFunctionDeclaration*>(scope)) return f->GetBody();
+  if (auto* f = FastCast<IFunctionDeclaration>(scope)) return f->GetBody();
   return scope;
 }
 
 bool QueryExtensions::IsOwnScopeElement(LangElement* e) {
-  return !dynamic_cast<IFunctionDeclaration*>(e) && !dynamic_cast<TypeDecl*>(e);
+  return !FastCast<IFunctionDeclaration>(e) && !FastCast<TypeDecl>(e);
 }
 
 TypeMemberDecl* QueryExtensions::TypeMemberAtPosition(const TypeDecl* type, int32_t position) {
@@ -94,12 +95,12 @@ std::vector<NamespaceDecl*> QueryExtensions::EnumerateNamespaceDecl(const Global
   const auto& statements = file->Statements();
   for (size_t i = 0; i < statements.size(); ++i) {
     Statement* s = statements[i];
-    if (auto* ns = dynamic_cast<NamespaceDecl*>(s)) {
+    if (auto* ns = FastCast<NamespaceDecl>(s)) {
       result.push_back(ns);
       continue;
     }
-    if (!s || dynamic_cast<DeclareStmt*>(s) || dynamic_cast<EmptyStmt*>(s) || dynamic_cast<UseStatement*>(s) ||
-        dynamic_cast<EchoStmt*>(s))
+    if (!s || FastCast<DeclareStmt>(s) || FastCast<EmptyStmt>(s) || FastCast<UseStatement>(s) ||
+        FastCast<EchoStmt>(s))
       continue;
     break;
   }

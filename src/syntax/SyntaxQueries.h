@@ -13,6 +13,7 @@
 #include "syntax/AstNode.h"
 #include "syntax/TreeVisitor.h"
 #include "text/Span.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -83,7 +84,7 @@ class WhereSelectResult {
         if (!e || (*filter_ && !(*filter_)(e))) continue;
         T* t;
         if constexpr (std::is_same_v<T, Ast::LangElement>) t = e;
-        else t = dynamic_cast<T*>(e);
+        else t = FastCast<T>(e);
         if (t) {
           current_ = t;
           pendingChildren_ = e;

@@ -10,6 +10,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -17,7 +18,7 @@ using namespace Ast;
 
 void TreeVisitor::Visit(ITreeNode* node) {
   if (!node) return;
-  if (auto* e = dynamic_cast<LangElement*>(node)) VisitElement(e);
+  if (auto* e = FastCast<LangElement>(node)) VisitElement(e);
   else node->VisitMe(*this);
 }
 
@@ -359,7 +360,7 @@ void TreeVisitor::VisitFinallyItem(FinallyItem& x) { VisitElement(x.Body()); }
 void TreeVisitor::VisitStaticVarDecl(StaticVarDecl& x) { VisitElement(x.Initializer()); }
 void TreeVisitor::VisitFormalParam(FormalParam& x) {
   VisitAttributes(x);
-  if (auto* ex = dynamic_cast<FormalParamEx*>(&x)) {
+  if (auto* ex = FastCast<FormalParamEx>(&x)) {
     VisitElement(ex->TypeHint());
     VisitElement(ex->InitValue());
     if (ex->IsConstructorProperty()) VisitList(ex->Hooks());

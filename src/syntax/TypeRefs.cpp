@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
 #include "syntax/TreeVisitor.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 
@@ -53,13 +54,13 @@ Text::Span ReservedTypeRef::Span() const { return SpanOf(start_, static_cast<int
 void ReservedTypeRef::VisitMe(TreeVisitor& visitor) { visitor.VisitReservedTypeRef(*this); }
 
 bool ClassTypeRef::Equals(const TypeRef& other) const {
-  auto* o = dynamic_cast<const ClassTypeRef*>(&other);
+  auto* o = FastCast<const ClassTypeRef>(&other);
   return o && className_ == o->className_;
 }
 void ClassTypeRef::VisitMe(TreeVisitor& visitor) { visitor.VisitClassTypeRef(*this); }
 
 bool TranslatedTypeRef::Equals(const TypeRef& other) const {
-  auto* o = dynamic_cast<const TranslatedTypeRef*>(&other);
+  auto* o = FastCast<const TranslatedTypeRef>(&other);
   if (!o) return false;
   if (!writtenType_ || !o->writtenType_) return writtenType_ == o->writtenType_;
   return writtenType_->Equals(*o->writtenType_);
@@ -71,7 +72,7 @@ void IndirectTypeRef::VisitMe(TreeVisitor& visitor) { visitor.VisitIndirectTypeR
 
 std::u16string NullableTypeRef::ToString() const {
   std::u16string inner = targetType_ ? targetType_->ToString() : std::u16string();
-  if (dynamic_cast<const MultipleTypeRef*>(targetType_)) return inner + u"|null";
+  if (FastCast<const MultipleTypeRef>(targetType_)) return inner + u"|null";
   return u"?" + inner;
 }
 void NullableTypeRef::VisitMe(TreeVisitor& visitor) { visitor.VisitNullableTypeRef(*this); }
@@ -83,7 +84,7 @@ std::u16string MultipleTypeRef::ToString() const {
     if (!first) text += Separator();
     first = false;
     if (!member) continue;
-    if (dynamic_cast<const MultipleTypeRef*>(member)) {
+    if (FastCast<const MultipleTypeRef>(member)) {
       text += u'(';
       text += member->ToString();
       text += u')';

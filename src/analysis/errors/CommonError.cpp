@@ -5,6 +5,7 @@
 #include "model/contracts/Tables.h"
 #include "platform/Exceptions.h"
 #include "text/TextUtils.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Errors {
 
@@ -134,7 +135,7 @@ std::shared_ptr<const PHP::Nodes::Tables::ITableWithQualifiedName> DeprecatedCon
 
 std::u16string DeprecatedConstructError::FunctionShortHeader(const PHP::Nodes::Tables::ITableFunction& routine) {
   std::u16string header = routine.QualifiedName().ToString();
-  const auto* signature = dynamic_cast<const PHP::Nodes::IFunctionNode*>(&routine);
+  const auto* signature = FastCast<const PHP::Nodes::IFunctionNode>(&routine);
   if (signature == nullptr) return header;
   header += u'(';
   for (int32_t i = 0; i < routine.ParamsCount(); ++i) {

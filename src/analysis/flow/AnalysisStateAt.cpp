@@ -13,16 +13,17 @@
 #include "syntax/AstNode.h"
 #include "syntax/Declarations.h"
 #include "syntax/SourceUnit.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
 
 namespace {
 Syntax::Ast::LangElement* BodyOf(Syntax::Ast::LangElement* element) {
   using namespace Syntax::Ast;
-  if (auto* f = dynamic_cast<FunctionDecl*>(element)) return f->Body();
-  if (auto* m = dynamic_cast<MethodDecl*>(element)) return m->Body();
-  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(element)) return l->Body();
-  if (auto* h = dynamic_cast<PropertyHookDecl*>(element)) return h->Body();
+  if (auto* f = FastCast<FunctionDecl>(element)) return f->Body();
+  if (auto* m = FastCast<MethodDecl>(element)) return m->Body();
+  if (auto* l = FastCast<LambdaFunctionExpr>(element)) return l->Body();
+  if (auto* h = FastCast<PropertyHookDecl>(element)) return h->Body();
   return element;
 }
 
@@ -50,8 +51,8 @@ std::unique_ptr<LocalsState> State::AnalyseStateAt(Syntax::Ast::Expression* expr
   // callable type the parent expects there.
   std::unique_ptr<LocalsState> parentState;
   TypeRefMask expected = 0;
-  if (auto* closure = dynamic_cast<const LambdaRoutine*>(routine.get()); closure && closure->Parent()) {
-    auto* node = dynamic_cast<Syntax::Ast::LambdaFunctionExpr*>(element);
+  if (auto* closure = FastCast<const LambdaRoutine>(routine.get()); closure && closure->Parent()) {
+    auto* node = FastCast<Syntax::Ast::LambdaFunctionExpr>(element);
     auto helper = LambdaHelper::Create(tables, wellKnownTables);
     std::shared_ptr<TypeRefContext> expectedCtx;
     TypeRefMask expectedInParent = 0;

@@ -9,6 +9,7 @@
 #include "syntax/Statements.h"
 #include "syntax/Variables.h"
 #include "text/ObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -224,7 +225,7 @@ void AnalysisVisitor::VisitCFGForeachMoveNextEdge(ForeachMoveNextEdge& edge) {
   const TypeRefMask valueType = element.Mask() == 0 ? TypeRefMask::AnyType() : element;
 
   ForeachVar* key = edge.KeyVariable();
-  auto* keyVariable = key ? dynamic_cast<DirectVarUse*>(key->Target()) : nullptr;
+  auto* keyVariable = key ? FastCast<DirectVarUse>(key->Target()) : nullptr;
   if (keyVariable && keyVariable->IsMemberOf() == nullptr) {
     TypeRefMask type = TypeRefMask::AnyType();
     if (!IsTableAware() || !TryGetTypeFromDocBlock(keyVariable, keyVariable->VarName(), false, type)) {
@@ -237,9 +238,9 @@ void AnalysisVisitor::VisitCFGForeachMoveNextEdge(ForeachMoveNextEdge& edge) {
     keyVariable->SetTypeMask(type.Mask());
   }
   if (ForeachVar* value = edge.ValueVariable()) {
-    if (auto* list = dynamic_cast<ArrayEx*>(value->Target())) {
+    if (auto* list = FastCast<ArrayEx>(value->Target())) {
       VisitListEx(*list, Access::Write(valueType, Text::Span::Invalid()));
-    } else if (auto* variable = dynamic_cast<DirectVarUse*>(value->Target()); variable && !variable->IsMemberOf()) {
+    } else if (auto* variable = FastCast<DirectVarUse>(value->Target()); variable && !variable->IsMemberOf()) {
       TypeRefMask type = valueType;
       if (!IsTableAware() || !TryGetTypeFromDocBlock(variable, variable->VarName(), false, type)) type = valueType;
       SetVar(variable->VarName().Value(), type);
@@ -282,13 +283,13 @@ bool AnalysisVisitor::VisitCondition(Expression* expression, ConditionBranch bra
   }
   switch (expression->Operation()) {
     case Operations::DirectCall:
-      if (auto* call = dynamic_cast<DirectFcnCall*>(expression); call && !call->IsMemberOf()) {
+      if (auto* call = FastCast<DirectFcnCall>(expression); call && !call->IsMemberOf()) {
         VisitDirectFcnCall(*call, branch, Access::Read());
         return true;
       }
       break;
     case Operations::DirectStaticCall:
-      if (auto* call = dynamic_cast<DirectStMtdCall*>(expression)) {
+      if (auto* call = FastCast<DirectStMtdCall>(expression)) {
         VisitDirectStMtdCall(*call, branch, Access::Read());
         return true;
       }
@@ -302,23 +303,23 @@ bool AnalysisVisitor::VisitCondition(Expression* expression, ConditionBranch bra
     case Operations::Isset: VisitIssetEx(static_cast<IssetEx&>(*expression), branch); return true;
     case Operations::Empty: VisitEmptyEx(static_cast<EmptyEx&>(*expression), branch); return true;
     case Operations::Parenthesis:
-      if (auto* x = dynamic_cast<EncapsedExpression*>(expression)) {
+      if (auto* x = FastCast<EncapsedExpression>(expression)) {
         VisitEncapsedExpression(*x, branch);
         return true;
       }
       break;
     case Operations::DirectVarUse:
-      if (auto* x = dynamic_cast<DirectVarUse*>(expression)) {
+      if (auto* x = FastCast<DirectVarUse>(expression)) {
         VisitDirectVarUse(*x, Access::Read(), branch);
         return true;
       }
       break;
     default:
-      if (auto* x = dynamic_cast<BinaryEx*>(expression)) {
+      if (auto* x = FastCast<BinaryEx>(expression)) {
         VisitBinaryEx(*x, branch);
         return true;
       }
-      if (auto* x = dynamic_cast<UnaryEx*>(expression)) {
+      if (auto* x = FastCast<UnaryEx>(expression)) {
         VisitUnaryEx(*x, branch);
         return true;
       }

@@ -4,13 +4,14 @@
 #include "syntax/SourceUnit.h"
 #include "syntax/Declarations.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
 using namespace Syntax::Ast;
 
 Syntax::Ast::DirectVarUse* AstUtils::PlainVariable(Syntax::Ast::Expression* expression) {
-  auto* variable = dynamic_cast<Syntax::Ast::DirectVarUse*>(expression);
+  auto* variable = FastCast<Syntax::Ast::DirectVarUse>(expression);
   return variable && variable->IsMemberOf() == nullptr ? variable : nullptr;
 }
 
@@ -19,7 +20,7 @@ const Syntax::Ast::DirectVarUse* AstUtils::PlainVariable(const Syntax::Ast::Expr
 }
 
 bool AstUtils::IsThisVariable(const Expression* expression) {
-  auto* v = dynamic_cast<const DirectVarUse*>(expression);
+  auto* v = FastCast<const DirectVarUse>(expression);
   return v && !v->IsMemberOf() && v->VarName() == Syntax::VariableName::ThisVariableName();
 }
 
@@ -32,14 +33,14 @@ Syntax::VariableNameRef AstUtils::VarNameRef(const DirectVarUse& variable) {
 }
 
 std::optional<Syntax::VariableName> AstUtils::VariableNameOrDefault(const Expression* expression) {
-  auto* v = dynamic_cast<const DirectVarUse*>(expression);
+  auto* v = FastCast<const DirectVarUse>(expression);
   if (!v || v->IsMemberOf()) return std::nullopt;
   return v->VarName();
 }
 
 bool AstUtils::IsAssert(const FunctionCall* call) {
   if (!call || call->IsMemberOf()) return false;
-  auto* direct = dynamic_cast<const DirectFcnCall*>(call);
+  auto* direct = FastCast<const DirectFcnCall>(call);
   if (!direct) return false;
   // Inside a namespace an unqualified assert() falls back to the global one.
   Syntax::TranslatedQualifiedName name = direct->FullName();
@@ -59,7 +60,7 @@ FormalParam* AstUtils::FormalParamByName(const Syntax::ArrayRef<FormalParam*>& p
 }
 
 Syntax::SourceUnit* AstUtils::GetContainingSourceUnit(const AstNode* node) {
-  if (auto* e = dynamic_cast<const LangElement*>(node)) return e->ContainingSourceUnit();
+  if (auto* e = FastCast<const LangElement>(node)) return e->ContainingSourceUnit();
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
@@ -64,7 +65,7 @@ ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx
       case Operations::Concat:
         if (IsString(lv) && IsString(rv) &&
             (lv->StringValue().size() + rv->StringValue().size() < 32 ||
-             dynamic_cast<const PseudoConstUse*>(node.Left()) != nullptr)) {
+             FastCast<const PseudoConstUse>(node.Left()) != nullptr)) {
           return ExpressionValue::String(lv->StringValue() + rv->StringValue());
         }
         return ExpressionValue::Unknown();
@@ -140,7 +141,7 @@ void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, Bin
     if (holds) {
       Syntax::Ast::TypeRef* classRef = nullptr;
       if (Syntax::SyntaxFacts::IsClassConstUse(constant, classRef) &&
-          (dynamic_cast<ClassTypeRef*>(classRef) || dynamic_cast<TranslatedTypeRef*>(classRef))) {
+          (FastCast<ClassTypeRef>(classRef) || FastCast<TranslatedTypeRef>(classRef))) {
         const auto& name = static_cast<INamedTypeRef*>(classRef)->ClassName();
         TypeRefMask classMask;
         if (name.IsReservedClassName()) {

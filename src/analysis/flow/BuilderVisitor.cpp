@@ -7,6 +7,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Graph {
 
@@ -171,7 +172,7 @@ void BuilderVisitor::VisitSwitchStmt(SwitchStmt& x) {
   bool hasDefault = false;
   for (SwitchItem* item : items) {
     cases.push_back(New<CaseBlock>(*arena_, item));
-    hasDefault |= dynamic_cast<DefaultItem*>(item) != nullptr;
+    hasDefault |= FastCast<DefaultItem>(item) != nullptr;
   }
   if (!hasDefault) {
     // The way taken when no case matches.
@@ -199,7 +200,7 @@ void BuilderVisitor::VisitJumpStmt(JumpStmt& x) {
     case JumpStmt::Types::Break:
     case JumpStmt::Types::Continue: {
       int64_t level = 1;
-      if (auto* literal = dynamic_cast<LongIntLiteral*>(x.Expression())) level = literal->Value();
+      if (auto* literal = FastCast<LongIntLiteral>(x.Expression())) level = literal->Value();
       if (const BreakTargetScope* scope = GetBreakTarget(level)) {
         Link(current_, x.Type() == JumpStmt::Types::Break ? scope->BreakTarget : scope->ContinueTarget);
       } else {

@@ -8,6 +8,7 @@
 #include "syntax/SourceUnit.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Graph {
 
@@ -15,7 +16,7 @@ using namespace Syntax::Ast;
 
 namespace {
 
-bool IsNoCode(const Statement* s) { return dynamic_cast<const PHPDocStmt*>(s) || dynamic_cast<const EmptyStmt*>(s); }
+bool IsNoCode(const Statement* s) { return FastCast<const PHPDocStmt>(s) || FastCast<const EmptyStmt>(s); }
 
 // The graph's errors, kept in its bag only when there are any.
 struct ControlFlowErrorsProperty {
@@ -37,7 +38,7 @@ LangElement* Block::GetFirstElement() const {
 void Block::Visit(GraphVisitor& visitor) { visitor.VisitCFGBlock(*this); }
 
 void Block::VisitMe(Syntax::TreeVisitor& visitor) {
-  if (auto* g = dynamic_cast<GraphVisitor*>(&visitor)) g->VisitBlock(this);
+  if (auto* g = FastCast<GraphVisitor>(&visitor)) g->VisitBlock(this);
 }
 
 CatchBlock::CatchBlock(Syntax::SyntaxArena& arena, CatchItem* item) : Block(arena), item_(item) {}
@@ -51,7 +52,7 @@ void CatchBlock::Visit(GraphVisitor& visitor) { visitor.VisitCFGCatchBlock(*this
 
 CaseBlock::CaseBlock(Syntax::SyntaxArena& arena, SwitchItem* item) : Block(arena), item_(item) {}
 Expression* CaseBlock::CaseLabel() const {
-  auto* c = dynamic_cast<CaseItem*>(item_);
+  auto* c = FastCast<CaseItem>(item_);
   return c ? c->CaseVal() : nullptr;
 }
 void CaseBlock::Visit(GraphVisitor& visitor) { visitor.VisitCFGCaseBlock(*this); }
@@ -79,7 +80,7 @@ LangElement* Edge::GetFirstElement() const {
 }
 
 void Edge::VisitMe(Syntax::TreeVisitor& visitor) {
-  if (auto* g = dynamic_cast<GraphVisitor*>(&visitor)) Visit(*g);
+  if (auto* g = FastCast<GraphVisitor>(&visitor)) Visit(*g);
 }
 
 SimpleEdge::SimpleEdge(Block* source, Block* target) : target_(target) {
@@ -159,7 +160,7 @@ std::vector<std::shared_ptr<Analysis::Errors::CommonError>> ControlFlowGraph::Co
 }
 
 void ControlFlowGraph::VisitMe(Syntax::TreeVisitor& visitor) {
-  if (auto* g = dynamic_cast<GraphVisitor*>(&visitor)) g->VisitCFG(*this);
+  if (auto* g = FastCast<GraphVisitor>(&visitor)) g->VisitCFG(*this);
 }
 
 std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const Syntax::SourceUnit> unit,
@@ -172,15 +173,15 @@ std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const 
   const std::type_info* type = body ? &typeid(*body) : nullptr;
   BlockStmt* braced = type == &typeid(SimpleBlockStmt) || type == &typeid(ColonBlockStmt) ? static_cast<BlockStmt*>(body)
                                                                                           : nullptr;
-  if (auto* block = braced ? braced : dynamic_cast<BlockStmt*>(body)) {
+  if (auto* block = braced ? braced : FastCast<BlockStmt>(body)) {
     statements = block->Statements().Span();
   } else if (auto* global = body ? body->AsGlobalCode() : nullptr) {
     statements = global->Statements().Span();
-  } else if (auto* expression = dynamic_cast<Expression*>(body)) {
+  } else if (auto* expression = FastCast<Expression>(body)) {
     // An arrow function or a short hook returns its expression.
     single[0] = arena->New<JumpStmt>(expression->Span(), JumpStmt::Types::Return, expression);
     statements = single;
-  } else if (auto* statement = dynamic_cast<Statement*>(body)) {
+  } else if (auto* statement = FastCast<Statement>(body)) {
     single[0] = statement;
     statements = single;
   }

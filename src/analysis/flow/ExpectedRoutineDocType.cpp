@@ -8,6 +8,7 @@
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "syntax/PHPDocBlock.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow {
 
@@ -18,7 +19,7 @@ bool ExpectedRoutineDocType::Satisfies(IDocBlock* doc, int32_t requirementKind) 
   if (!doc) return false;
   if (requirementKind == 1 || requirementKind == 2) {
     for (auto* e = doc->FirstEntry(); e; e = e->Next())
-      if (requirementKind == 1 ? dynamic_cast<DocComments::ParamTag*>(e) != nullptr : dynamic_cast<DocComments::ReturnTag*>(e) != nullptr)
+      if (requirementKind == 1 ? FastCast<DocComments::ParamTag>(e) != nullptr : FastCast<DocComments::ReturnTag>(e) != nullptr)
         return true;
     return false;
   }
@@ -30,9 +31,9 @@ std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const IRou
   LangElement* element = routine.Element();
   if (!element) return std::nullopt;
   if (tables) {
-    if (auto* method = dynamic_cast<MethodDecl*>(element)) {
+    if (auto* method = FastCast<MethodDecl>(element)) {
       auto resolved = Resolve(nullptr, tables, *method, requirementKind);
-      if (resolved && resolved->doc_ && resolved->typeContext_ == dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(resolved->ownRoutine_.get())) {
+      if (resolved && resolved->doc_ && resolved->typeContext_ == FastCast<const PHP::Nodes::TypeRef::ITypeContext>(resolved->ownRoutine_.get())) {
         // The method's own block: read in the routine the caller holds.
         resolved->routine_ = &routine;
         resolved->typeContext_ = nullptr;
@@ -69,7 +70,7 @@ std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const PHP:
     return result;
   }
   if (!tables || !method.ContainingElement()) return std::nullopt;
-  auto* type = dynamic_cast<const TypeDecl*>(method.ContainingElement());
+  auto* type = FastCast<const TypeDecl>(method.ContainingElement());
   if (!type) return std::nullopt;
   auto graph = TypeRef::Helpers::ClassRefGraph::Get(
       std::shared_ptr<const PHP::Nodes::Tables::ITables>(std::shared_ptr<void>(), tables));
@@ -86,7 +87,7 @@ std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const PHP:
     result.typeContext_ = base;
     result.callSite_ = base;
     result.graph_ = graph;
-    if (auto* withElement = dynamic_cast<const PHP::Nodes::INodeWithElement*>(found.get())) {
+    if (auto* withElement = FastCast<const PHP::Nodes::INodeWithElement>(found.get())) {
       const LangElement* element = withElement->Element();
       auto doc = element ? PHPDocBlockHelper::GetDocComment(*element) : nullptr;
       if (!Satisfies(doc.get(), requirementKind)) continue;
@@ -102,7 +103,7 @@ std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const PHP:
 
 const PHP::Nodes::TypeRef::ITypeContext* ExpectedRoutineDocType::TypeContext() const {
   if (typeContext_) return typeContext_;
-  return dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine_);
+  return FastCast<const PHP::Nodes::TypeRef::ITypeContext>(routine_);
 }
 
 bool ExpectedRoutineDocType::TryResolveParameterType(TypeRef::TypeRefContext& ctx, int32_t index, std::u16string_view name,

@@ -11,6 +11,7 @@
 #include "syntax/SemanticComparison.h"
 #include "syntax/Variables.h"
 #include "text/ObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -138,7 +139,7 @@ void ExpressionAnalysisVisitor::VisitArrayEx(ArrayEx& x) {
   }
   Utilities::ObjectPoolScope<ShapeItems> scope(ShapeItemLists().Allocate(), ShapeItemLists());
   ShapeItems& items = *scope;
-  const bool nestedLiteral = dynamic_cast<ArrayEx*>(x.ContainingElement()) != nullptr;
+  const bool nestedLiteral = FastCast<ArrayEx>(x.ContainingElement()) != nullptr;
   TypeRefMask all = 0;
   for (ArrayItem& item : x.Items()) {
     if (item.IsEmpty()) continue;
@@ -192,9 +193,9 @@ void ExpressionAnalysisVisitor::VisitListEx(ArrayEx& x, Access access) {
       auto it = byKey.find(*key);
       if (it != byKey.end()) type = it->second;
     }
-    if (auto* nested = dynamic_cast<ArrayEx*>(item.Value)) {
+    if (auto* nested = FastCast<ArrayEx>(item.Value)) {
       VisitListEx(*nested, Access::Write(type, Text::Span::Invalid()));
-    } else if (dynamic_cast<VariableUse*>(item.Value)) {
+    } else if (FastCast<VariableUse>(item.Value)) {
       HandleAssignmentOperation(item.Value, type, access.ValueSpan, Operations::AssignValue, ExpressionValue::Unknown());
     }
     if (!item.Key) ++position;

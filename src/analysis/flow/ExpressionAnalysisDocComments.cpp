@@ -22,6 +22,7 @@
 #include "syntax/Statements.h"
 #include "syntax/SyntaxErrors.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -65,7 +66,7 @@ Expression* ParsedAnnotation(LangElement& holder, const IDocBlock& doc, std::u16
   Expression* expression = nullptr;
   GlobalCode* root = parsed ? parsed->Ast() : nullptr;
   if (root && !errors.Any && root->Statements().size() == 1)
-    if (auto* statement = dynamic_cast<ExpressionStmt*>(root->Statements()[0]); statement && statement->Expression()) {
+    if (auto* statement = FastCast<ExpressionStmt>(root->Statements()[0]); statement && statement->Expression()) {
       expression = statement->Expression();
       expression->SetContainingElement(nullptr);
     }
@@ -78,9 +79,9 @@ Expression* ParsedAnnotation(LangElement& holder, const IDocBlock& doc, std::u16
 
 // The name of a plain variable, or of the global a $GLOBALS item names.
 std::optional<std::u16string> AssignedName(Expression* target) {
-  if (auto* variable = dynamic_cast<DirectVarUse*>(target); variable && !variable->IsMemberOf())
+  if (auto* variable = FastCast<DirectVarUse>(target); variable && !variable->IsMemberOf())
     return std::u16string(variable->VarName().Value());
-  if (auto* item = dynamic_cast<ItemUse*>(target)) {
+  if (auto* item = FastCast<ItemUse>(target)) {
     std::u16string name;
     if (ControlFlow::NameUtils::TryGetGlobalVarName(item, name)) return name;
   }
@@ -88,7 +89,7 @@ std::optional<std::u16string> AssignedName(Expression* target) {
 }
 
 Expression* WithoutParentheses(Expression* e) {
-  while (auto* paren = dynamic_cast<EncapsedExpression::ParenthesisExpression*>(e)) e = paren->GetExpression();
+  while (auto* paren = FastCast<EncapsedExpression::ParenthesisExpression>(e)) e = paren->GetExpression();
   return e;
 }
 
@@ -103,15 +104,15 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
   std::u16string implicit;
   bool assignedNext = false;
   Statement* next = NextStatement();
-  if (auto* statement = dynamic_cast<ExpressionStmt*>(next)) {
-    if (auto* assign = dynamic_cast<AssignEx*>(statement->Expression()))
+  if (auto* statement = FastCast<ExpressionStmt>(next)) {
+    if (auto* assign = FastCast<AssignEx>(statement->Expression()))
       if (auto name = AssignedName(assign->Target())) implicit = *name, assignedNext = true;
-  } else if (auto* global = dynamic_cast<GlobalStmt*>(next); global && global->VarList().size() == 1) {
+  } else if (auto* global = FastCast<GlobalStmt>(next); global && global->VarList().size() == 1) {
     if (auto name = Helpers::AstUtils::VariableNameOrDefault(global->VarList()[0])) implicit = std::u16string(name->Value());
   } else if (next == nullptr && CurrentBlock() != nullptr) {
-    if (auto* edge = dynamic_cast<Graph::ConditionalEdge*>(CurrentBlock()->NextEdge()))
-      if (auto* assign = dynamic_cast<AssignEx*>(WithoutParentheses(edge->Condition())))
-        if (auto* variable = dynamic_cast<DirectVarUse*>(assign->Target()); variable && !variable->IsMemberOf())
+    if (auto* edge = FastCast<Graph::ConditionalEdge>(CurrentBlock()->NextEdge()))
+      if (auto* assign = FastCast<AssignEx>(WithoutParentheses(edge->Condition())))
+        if (auto* variable = FastCast<DirectVarUse>(assign->Target()); variable && !variable->IsMemberOf())
           implicit = std::u16string(variable->VarName().Value()), assignedNext = true;
   }
   const std::u16string assigned = assignedNext ? implicit : std::u16string();
@@ -120,13 +121,13 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
   // element is left alone, so the next graph of this tree still sees the
   // comment as a statement of its own.
   std::shared_ptr<IDocBlock> shared;
-  if (auto* statement = dynamic_cast<PHPDocStmt*>(CurrentStatement()); statement && statement->DocComment().get() == &doc)
+  if (auto* statement = FastCast<PHPDocStmt>(CurrentStatement()); statement && statement->DocComment().get() == &doc)
     shared = statement->DocComment();
   if (shared) {
     if (next != nullptr) {
       DocComments::DocCommentExtensions::SetPHPDoc(next, shared);
     } else if (CurrentBlock() != nullptr) {
-      if (auto* edge = dynamic_cast<Graph::ConditionalEdge*>(CurrentBlock()->NextEdge()); edge && edge->Condition())
+      if (auto* edge = FastCast<Graph::ConditionalEdge>(CurrentBlock()->NextEdge()); edge && edge->Condition())
         for (LangElement* e = edge->Condition(); e; e = e->ContainingElement())
           if (Statement* holder = e->AsStatement()) {
             DocComments::DocCommentExtensions::SetPHPDoc(holder, shared);
@@ -142,7 +143,7 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
   Variable defaults;
   bool ignore = false;
   for (DocComments::IDocEntry* entry = doc.FirstEntry(); entry; entry = entry->Next()) {
-    auto* typed = dynamic_cast<DocComments::TypeVarDescTag*>(entry);
+    auto* typed = FastCast<DocComments::TypeVarDescTag>(entry);
     const bool var = typeid(*entry) == typeid(DocComments::VarTag);
     if (typed && (var || typeid(*entry) == typeid(DocComments::GlobalTag))) {
       const std::u16string_view type = DocComments::ViewOf(typed->TypeName());
@@ -157,7 +158,7 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
       if (defaults.Description.empty()) defaults.Description = v.Description;
       if (implicit.empty()) implicit = v.VarName;
       variables.push_back(std::move(v));
-    } else if (auto* name = dynamic_cast<DocComments::NameTag*>(entry)) {
+    } else if (auto* name = FastCast<DocComments::NameTag>(entry)) {
       Syntax::VariableNameRef named;
       if (name->HasVariableName(named)) {
         implicit = std::u16string(named.Name().Value());
@@ -171,7 +172,7 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
         const size_t end = text.find_first_of(u" .:-\t\n", 1);
         implicit = std::u16string(text.substr(1, end == std::u16string_view::npos ? end : end - 1));
       }
-    } else if (auto* trace = dynamic_cast<DocComments::TraceTag*>(entry); trace && trace->Expression()) {
+    } else if (auto* trace = FastCast<DocComments::TraceTag>(entry); trace && trace->Expression()) {
       trace->Expression()->SetContainingElement(doc.AsLangElement());
       VisitElement(trace->Expression());
       trace->Expression()->SetTypeMask(TypeRefMask(trace->Expression()->TypeMask()).WithIsHint(true).Mask());

@@ -17,6 +17,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -33,14 +34,14 @@ namespace {
 // Operators whose operands the tree walk leaves to the operator itself: ??
 // always, && and || while their narrowing is still followed.
 bool IsWalkedWhole(const BinaryEx& x, bool logicalToo) {
-  if (!dynamic_cast<const BinaryEx::CommonBinaryEx*>(&x)) return false;
+  if (!FastCast<const BinaryEx::CommonBinaryEx>(&x)) return false;
   const Operations op = x.Operation();
   return op == Operations::Coalesce || (logicalToo && (op == Operations::And || op == Operations::Or));
 }
 
 const INamedTypeRef* DirectClassName(Syntax::Ast::TypeRef* ref) {
-  if (auto* c = dynamic_cast<ClassTypeRef*>(ref)) return c;
-  if (auto* t = dynamic_cast<TranslatedTypeRef*>(ref)) return t;
+  if (auto* c = FastCast<ClassTypeRef>(ref)) return c;
+  if (auto* t = FastCast<TranslatedTypeRef>(ref)) return t;
   return nullptr;
 }
 
@@ -177,7 +178,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandlePlusOperator(TypeRefMask left, Text
 }
 
 void ExpressionAnalysisVisitor::VisitBinaryEx(BinaryEx& x, ConditionBranch branch) {
-  const bool common = dynamic_cast<BinaryEx::CommonBinaryEx*>(&x) != nullptr;
+  const bool common = FastCast<BinaryEx::CommonBinaryEx>(&x) != nullptr;
   const Operations op = x.Operation();
   if (common && (op == Operations::And || op == Operations::Or) && narrowingDepth_ == 0 &&
       CountLogicalOperators(&x, MaxNarrowedOperators) > MaxNarrowedOperators) {
@@ -188,7 +189,7 @@ void ExpressionAnalysisVisitor::VisitBinaryEx(BinaryEx& x, ConditionBranch branc
     VisitShortCircuitOp(x.Left(), x.Right(), op == Operations::And, branch);
   } else if (common && op == Operations::Coalesce) {
     VisitCoalesce(x);
-  } else if (!dynamic_cast<BinaryEx*>(x.Left()) && !dynamic_cast<BinaryEx*>(x.Right())) {
+  } else if (!FastCast<BinaryEx>(x.Left()) && !FastCast<BinaryEx>(x.Right())) {
     AnalysisVisitor::VisitBinaryEx(x, branch);
   } else {
     VisitBinaryTree(x, branch, true);
@@ -213,7 +214,7 @@ void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch 
   while (!work.empty()) {
     Expression* e = work.back();
     work.pop_back();
-    auto* b = dynamic_cast<BinaryEx*>(e);
+    auto* b = FastCast<BinaryEx>(e);
     if (b && !IsWalkedWhole(*b, narrowLogic)) {
       work.push_back(b->Right());
       work.push_back(b->Left());
@@ -247,11 +248,11 @@ int32_t ExpressionAnalysisVisitor::CountLogicalOperators(Expression* root, int32
   while (!work.empty() && count <= limit) {
     Expression* e = work.back();
     work.pop_back();
-    if (auto* paren = dynamic_cast<EncapsedExpression::ParenthesisExpression*>(e)) {
+    if (auto* paren = FastCast<EncapsedExpression::ParenthesisExpression>(e)) {
       work.push_back(paren->GetExpression());
-    } else if (auto* unary = dynamic_cast<UnaryEx*>(e); unary && unary->Operation() == Operations::LogicNegation) {
+    } else if (auto* unary = FastCast<UnaryEx>(e); unary && unary->Operation() == Operations::LogicNegation) {
       work.push_back(unary->Expr());
-    } else if (auto* b = dynamic_cast<BinaryEx::CommonBinaryEx*>(e);
+    } else if (auto* b = FastCast<BinaryEx::CommonBinaryEx>(e);
                b && (b->Operation() == Operations::And || b->Operation() == Operations::Or)) {
       ++count;
       work.push_back(b->Left());
@@ -518,7 +519,7 @@ void ExpressionAnalysisVisitor::VisitIssetEx(IssetEx& x, ConditionBranch branch)
 
 void ExpressionAnalysisVisitor::VisitEmptyEx(EmptyEx& x, ConditionBranch branch) {
   Expression* e = x.GetExpression();
-  if (dynamic_cast<VarLikeConstructUse*>(e)) VisitWithAccess(e, Access::Check());
+  if (FastCast<VarLikeConstructUse>(e)) VisitWithAccess(e, Access::Check());
   else VisitElement(e);
   if (branch == ConditionBranch::ToFalse) {
     if (DirectVarUse* variable = AstUtils::PlainVariable(e)) State().SetVarInitialized(variable->VarName().Value(), true);
@@ -536,7 +537,7 @@ void ExpressionAnalysisVisitor::VisitInstanceOfEx(InstanceOfEx& x, ConditionBran
       TypeRefContextExtensions::AsObjectTypeMask(ctx, x.ClassNameRef(), RoutineTypeContext(), nullptr, true);
   if (c.IsVoid() || c.IsAnyType() || branch == ConditionBranch::AnyResult || !tested) return;
   Expression* narrowed = tested;
-  if (auto* assignment = dynamic_cast<AssignEx*>(tested)) narrowed = assignment->Target();
+  if (auto* assignment = FastCast<AssignEx>(tested)) narrowed = assignment->Target();
   const TypeRefMask d = tested->TypeMask();
   const INamedTypeRef* named = DirectClassName(x.ClassNameRef());
   if (branch == ConditionBranch::ToTrue) {

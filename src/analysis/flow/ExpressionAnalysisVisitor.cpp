@@ -14,6 +14,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -29,7 +30,7 @@ ExpressionAnalysisVisitor::ExpressionAnalysisVisitor(std::shared_ptr<TypeRefCont
 }
 
 const PHP::Nodes::TypeRef::ITypeContext* ExpressionAnalysisVisitor::RoutineTypeContext() const {
-  return dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine_.get());
+  return FastCast<const PHP::Nodes::TypeRef::ITypeContext>(routine_.get());
 }
 
 DirectVarUse* ExpressionAnalysisVisitor::MadeVariable(LangElement* owner, std::u16string_view name, Text::Span span,
@@ -53,7 +54,7 @@ TypeRefMask ExpressionAnalysisVisitor::VisitWithAccess(Expression* expression, A
   if (!expression) return 0;
   switch (expression->Operation()) {
     case Operations::List:
-      if (auto* list = dynamic_cast<ArrayEx*>(expression)) {
+      if (auto* list = FastCast<ArrayEx>(expression)) {
         VisitListEx(*list, access);
         return list->TypeMask();
       }
@@ -80,7 +81,7 @@ TypeRefMask ExpressionAnalysisVisitor::VisitWithAccess(Expression* expression, A
       VisitDirectStMtdCall(static_cast<DirectStMtdCall&>(*expression), ConditionBranch::AnyResult, access);
       return expression->TypeMask();
     case Operations::Parenthesis:
-      if (auto* x = dynamic_cast<EncapsedExpression*>(expression)) {
+      if (auto* x = FastCast<EncapsedExpression>(expression)) {
         VisitEncapsedExpression(*x, access);
         return x->TypeMask();
       }
@@ -94,7 +95,7 @@ TypeRefMask ExpressionAnalysisVisitor::VisitWithAccess(Expression* expression, A
 
 void ExpressionAnalysisVisitor::VisitEncapsedExpression(EncapsedExpression& x, Access access) {
   Expression* inner = x.GetExpression();
-  if (access.Flags == Access::ReadFlag && !dynamic_cast<EncapsedExpression::StringEncapsedExpression*>(&x)) {
+  if (access.Flags == Access::ReadFlag && !FastCast<EncapsedExpression::StringEncapsedExpression>(&x)) {
     VisitEncapsedExpression(x, ConditionBranch::AnyResult);
     return;
   }
@@ -151,8 +152,8 @@ TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable,
 
 void ExpressionAnalysisVisitor::VisitIndirectVarUse(IndirectVarUse& use, Access access) {
   Expression* nameEx = use.VarNameEx();
-  if (auto* enclosed = dynamic_cast<EncapsedExpression*>(nameEx);
-      enclosed && !dynamic_cast<EncapsedExpression::StringEncapsedExpression*>(enclosed)) {
+  if (auto* enclosed = FastCast<EncapsedExpression>(nameEx);
+      enclosed && !FastCast<EncapsedExpression::StringEncapsedExpression>(enclosed)) {
     nameEx = enclosed->GetExpression();
   }
   std::u16string text;
@@ -227,11 +228,11 @@ bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target
   Statement* statement = nullptr;
   for (LangElement* e = target->ContainingElement(); e && !statement; e = e->ContainingElement()) statement = e->AsStatement();
   if (!statement) return false;
-  auto* expressionStmt = dynamic_cast<ExpressionStmt*>(statement);
+  auto* expressionStmt = FastCast<ExpressionStmt>(statement);
   const bool whole = expressionStmt && expressionStmt->Expression() == target->ContainingElement();
   if (TryGetTypeFromDocBlock(statement, name, !whole, type)) return true;
   for (LangElement* e = statement; e; e = e->ContainingElement()) {
-    if (auto* ifStmt = dynamic_cast<IfStmt*>(e)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
+    if (auto* ifStmt = FastCast<IfStmt>(e)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
     if (e->AsStatement() && e != statement) break;  // only the if statement right around it
   }
   return false;
@@ -369,7 +370,7 @@ void GiveBackChainList(std::vector<DirectFcnCall*>&& list) {
   if (spare.size() < 8 && list.capacity() <= 4096) spare.push_back(std::move(list));
 }
 DirectFcnCall* MethodCallOf(Expression* e) {
-  auto* call = dynamic_cast<DirectFcnCall*>(e);
+  auto* call = FastCast<DirectFcnCall>(e);
   return call != nullptr && call->IsMemberOf() != nullptr ? call : nullptr;
 }
 }  // namespace

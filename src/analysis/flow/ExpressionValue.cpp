@@ -15,6 +15,7 @@
 #include "syntax/TreeVisitor.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
@@ -55,8 +56,8 @@ bool TryGetReservedConstant(const GlobalConstUse& use, ValueRef& value) {
 
 // X::class, whichever factory made it.
 bool IsClassNameConstant(Expression* e) {
-  if (dynamic_cast<PseudoClassConstUse*>(e)) return true;
-  auto* direct = dynamic_cast<DirectClassConstUse*>(e);
+  if (FastCast<PseudoClassConstUse>(e)) return true;
+  auto* direct = FastCast<DirectClassConstUse>(e);
   return direct && Syntax::EqualsIgnoreCase(direct->ConstantName(), u"class");
 }
 
@@ -93,7 +94,7 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
                            op == Operations::IntLiteral || op == Operations::LongIntLiteral ||
                            op == Operations::DoubleLiteral || op == Operations::StringLiteral ||
                            op == Operations::BinaryStringLiteral;
-  if (auto* literal = literalKind ? dynamic_cast<Literal*>(e) : nullptr) {
+  if (auto* literal = literalKind ? FastCast<Literal>(e) : nullptr) {
     value = Visitors::LiteralValueVisitor::GetValue(*literal);
     if (IsUnknown(value)) {
       value = nullptr;
@@ -107,7 +108,7 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     return true;
   }
   if (op == Operations::PseudoConstUse) {
-    auto* use = dynamic_cast<PseudoConstUse*>(e);
+    auto* use = FastCast<PseudoConstUse>(e);
     if (!use || use->Type() != PseudoConstUse::Types::Dir) return false;
     std::optional<std::u16string> directory;
     if (!PseudoConstEvaluator::TryGetDirConst(AstUtils::GetContainingSourceUnit(e), directory) || !directory)
@@ -116,14 +117,14 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     return true;
   }
   if (op == Operations::GlobalConstUse) {
-    auto* use = dynamic_cast<GlobalConstUse*>(e);
+    auto* use = FastCast<GlobalConstUse>(e);
     return use && TryGetReservedConstant(*use, value);
   }
   if (op == Operations::ClassConstUse && IsClassNameConstant(e)) {
     Syntax::Ast::TypeRef* target = static_cast<ClassConstUse*>(e)->TargetType();
     const Syntax::QualifiedName* name = nullptr;
-    if (auto* c = dynamic_cast<ClassTypeRef*>(target)) name = &c->ClassName();
-    else if (auto* t = dynamic_cast<TranslatedTypeRef*>(target)) name = &t->ClassName();
+    if (auto* c = FastCast<ClassTypeRef>(target)) name = &c->ClassName();
+    else if (auto* t = FastCast<TranslatedTypeRef>(target)) name = &t->ClassName();
     if (!name) return false;
     value = String(name->ToString());
     return true;
@@ -142,7 +143,7 @@ bool ExpressionValue::IsNullValue(const Expression* expression) {
 }
 
 void ExpressionValue::SetValue(Expression* expression, ValueRef value) {
-  if (!expression || dynamic_cast<Literal*>(expression)) return;
+  if (!expression || FastCast<Literal>(expression)) return;
   if (IsUnknown(value)) {
     RemoveValue(expression);
     return;
@@ -215,9 +216,9 @@ bool PseudoConstEvaluator::HandlePseudoConstUse(PseudoConstUse& use, TypeRef::Ty
   use.SetTypeMask((kind == Types::Line ? ctx.GetIntTypeMask() : ctx.GetStringTypeMask()).Mask());
   LangElement* element = routine.Element();
   TypeDecl* type = routine.TypeCtx();
-  const bool isMethod = dynamic_cast<MethodDecl*>(element) != nullptr;
-  const bool isFunction = dynamic_cast<FunctionDecl*>(element) != nullptr;
-  const bool isClosure = dynamic_cast<LambdaFunctionExpr*>(element) != nullptr;
+  const bool isMethod = FastCast<MethodDecl>(element) != nullptr;
+  const bool isFunction = FastCast<FunctionDecl>(element) != nullptr;
+  const bool isClosure = FastCast<LambdaFunctionExpr>(element) != nullptr;
   auto store = [&](std::u16string text) { ExpressionValue::SetValue(&use, ExpressionValue::String(std::move(text))); };
   switch (kind) {
     case Types::Line:
@@ -237,7 +238,7 @@ bool PseudoConstEvaluator::HandlePseudoConstUse(PseudoConstUse& use, TypeRef::Ty
       else if (isFunction) store(routine.Name().QualifiedName.ToString());
       return (isMethod && type) || isFunction || isClosure;
     case Types::Property: {
-      auto* hook = dynamic_cast<PropertyHookDecl*>(element);
+      auto* hook = FastCast<PropertyHookDecl>(element);
       Syntax::VariableNameRef name;
       Syntax::Ast::TypeRef* hint = nullptr;
       if (!hook || !Syntax::SyntaxFacts::TryGetPropertyDesc(hook, name, hint)) return false;

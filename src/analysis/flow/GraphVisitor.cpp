@@ -7,6 +7,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Graph {
 
@@ -14,7 +15,7 @@ using namespace Syntax::Ast;
 using Analysis::Visitors::StatementCallbackVisitor;
 
 namespace {
-bool IsCallback(const Statement* s) { return dynamic_cast<const StatementCallbackVisitor::CallbackStmt*>(s) != nullptr; }
+bool IsCallback(const Statement* s) { return FastCast<const StatementCallbackVisitor::CallbackStmt>(s) != nullptr; }
 }  // namespace
 
 namespace {
@@ -52,7 +53,7 @@ GraphVisitor::~GraphVisitor() {
 void GraphVisitor::VisitExitEx(ExitEx& x) { VisitElement(x.ResultExpr()); }
 
 void GraphVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
-  if (auto* doc = dynamic_cast<PHPDocStmt*>(PreviousStatement())) {
+  if (auto* doc = FastCast<PHPDocStmt>(PreviousStatement())) {
     if (const std::shared_ptr<IDocBlock>& block = doc->DocComment()) {
       IDocBlock* raw = block.get();
       x.SetProperty(Syntax::PropertyKey(typeid(*raw)), Syntax::PropertyValue::Of(block));

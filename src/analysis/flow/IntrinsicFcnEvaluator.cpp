@@ -21,6 +21,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/SyntaxFacts.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
@@ -54,7 +55,7 @@ struct Call {
 };
 
 std::optional<std::u16string> StringLiteralText(const Expression* e) {
-  if (auto* literal = dynamic_cast<const StringLiteral*>(e)) return literal->ToString();
+  if (auto* literal = FastCast<const StringLiteral>(e)) return literal->ToString();
   return std::nullopt;
 }
 
@@ -161,9 +162,9 @@ bool HandleIsA(Call& c) {
   Expression* second = c.Arg(1);
   if (c.Count() < 2 || second == nullptr) return true;
   std::optional<Syntax::QualifiedName> name;
-  if (auto* classConst = dynamic_cast<PseudoClassConstUse*>(second);
-      classConst && (dynamic_cast<Syntax::Ast::ClassTypeRef*>(classConst->TargetType()) ||
-                     dynamic_cast<Syntax::Ast::TranslatedTypeRef*>(classConst->TargetType())))
+  if (auto* classConst = FastCast<PseudoClassConstUse>(second);
+      classConst && (FastCast<Syntax::Ast::ClassTypeRef>(classConst->TargetType()) ||
+                     FastCast<Syntax::Ast::TranslatedTypeRef>(classConst->TargetType())))
     name = classConst->TargetType()->QualifiedName();
   if (!name) {
     auto text = KnownString(second);
@@ -235,7 +236,7 @@ const std::unordered_map<std::u16string, Handler>& Table() {
     t[u"min"] = t[u"max"] = HandleMinMax;
     t[u"get_parent_class"] = [](Call& c) {
       if (c.Count() > 0) {
-        auto* use = dynamic_cast<PseudoConstUse*>(c.Arg(0));
+        auto* use = FastCast<PseudoConstUse>(c.Arg(0));
         if (use == nullptr || use->Type() != PseudoConstUse::Types::Class) return false;
       }
       auto* type = AstExtensions::LookupContainingElement<TypeDecl>(&c.X);
@@ -345,7 +346,7 @@ const std::unordered_map<std::u16string, Handler>& Table() {
     };
     t[u"array_rand"] = [](Call& c) {
       if (c.Count() < 1) return false;
-      auto* count = dynamic_cast<LongIntLiteral*>(c.Arg(1));
+      auto* count = FastCast<LongIntLiteral>(c.Arg(1));
       if (c.Count() < 2 || (count && count->Value() == 1)) return c.Type(StringOrInt(c.Ctx()));
       if (count && count->Value() > 1) return c.Type(c.Ctx().GetArrayTypeMask(StringOrInt(c.Ctx())));
       return false;

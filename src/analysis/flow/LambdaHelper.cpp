@@ -12,6 +12,7 @@
 #include "phpdoc/tags/TypedTags.h"
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
 
@@ -47,7 +48,7 @@ TypeRefMask LambdaHelper::HandleLambdaExpr(TypeRefContext& ctx, TypeRefMask expe
                                            LambdaFunctionExpr& closure) {
   if (std::shared_ptr<const Subscribers> subscribers = subscribers_.load())
     for (const LambdaEvent& subscriber : *subscribers) subscriber(*this, parentState.Common().Locals().TypeCtx(), closure, expected);
-  const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&parent);
+  const auto* types = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(&parent);
   // The parent reads what the body assigns to variables it shares by
   // reference, so such a body is analysed even when its result is written.
   const bool sharesVariables = std::any_of(closure.UseParams().begin(), closure.UseParams().end(),

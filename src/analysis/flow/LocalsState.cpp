@@ -5,6 +5,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/SyntaxQueries.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
 
@@ -23,7 +24,7 @@ uint64_t Bit(int32_t index) { return uint64_t(1) << index; }
 
 // $x, "$x" and a member-kind use without an object: a variable of the routine.
 const DirectVarUse* AsPlainVariable(const Expression* e) {
-  auto* v = dynamic_cast<const DirectVarUse*>(e);
+  auto* v = FastCast<const DirectVarUse>(e);
   return v && v->IsMemberOf() == nullptr ? v : nullptr;
 }
 
@@ -254,7 +255,7 @@ std::optional<bool> LocalsState::MethodExists(TypeRefMask type, std::u16string_v
 // ---- expression types ----
 
 void LocalsState::SetExpressionType(Expression* expr, TypeRefMask mask) {
-  while (auto* paren = dynamic_cast<EncapsedExpression::ParenthesisExpression*>(expr)) {
+  while (auto* paren = FastCast<EncapsedExpression::ParenthesisExpression>(expr)) {
     expr = paren->GetExpression();
     if (!expr) return;
   }

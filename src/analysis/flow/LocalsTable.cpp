@@ -14,6 +14,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/SyntaxFacts.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
 
@@ -26,16 +27,16 @@ namespace {
 
 constexpr uint16_t VariadicFlag = 4;
 
-const ITypeContext* TypesOf(const IRoutine& routine) { return dynamic_cast<const ITypeContext*>(&routine); }
+const ITypeContext* TypesOf(const IRoutine& routine) { return FastCast<const ITypeContext>(&routine); }
 
 // A parameter's own doc comment (@var, or @param of its name), else an array-shape attribute.
 TypeRefMask GetParamTypeFromAnnotations(TypeRefContext& ctx, const IRoutine& routine, const FormalParam& p) {
   if (auto doc = PHPDocBlockHelper::GetDocComment(p)) {
     for (auto* e = doc->FirstEntry(); e; e = e->Next()) {
       const std::u16string* text = nullptr;
-      if (auto* var = dynamic_cast<DocComments::VarTag*>(e)) {
+      if (auto* var = FastCast<DocComments::VarTag>(e)) {
         if (var->TypeName() && !var->TypeName()->empty()) text = var->TypeName().get();
-      } else if (auto* param = dynamic_cast<DocComments::ParamTag*>(e)) {
+      } else if (auto* param = FastCast<DocComments::ParamTag>(e)) {
         const auto variable = param->Variable();
         if (param->TypeName() && !param->TypeName()->empty() && variable.Name().Value() == p.VarName().Value())
           text = param->TypeName().get();
@@ -76,7 +77,7 @@ TypeRefMask GetParamType(TypeRefContext& ctx, const IRoutine& routine, const std
       hint = ctx.GetTypeMask(p.TypeHint(), TypesOf(routine), nullptr);
       declared = variadic ? ctx.GetArrayTypeMask(hint) : hint;
     }
-  } else if (auto* hook = dynamic_cast<PropertyHookDecl*>(routine.Element())) {
+  } else if (auto* hook = FastCast<PropertyHookDecl>(routine.Element())) {
     Syntax::VariableNameRef property;
     Syntax::Ast::TypeRef* type = nullptr;
     if (Syntax::SyntaxFacts::TryGetPropertyDesc(hook, property, type) && name == u"value")

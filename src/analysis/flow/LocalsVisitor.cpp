@@ -9,6 +9,7 @@
 #include "syntax/Statements.h"
 #include "syntax/Variables.h"
 #include "text/ObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
 
@@ -42,7 +43,7 @@ int32_t UseNameStart(const FormalParam& p) {
 }
 
 int32_t ParamNameStart(const FormalParam& p) {
-  if (auto* ex = dynamic_cast<const FormalParamEx*>(&p)) return StartOf(ex->NameSpan());
+  if (auto* ex = FastCast<const FormalParamEx>(&p)) return StartOf(ex->NameSpan());
   return p.Name().Start();
 }
 
@@ -56,7 +57,7 @@ LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::N
   v.root_ = routine.Element();
 
   if (v.root_ && v.root_->AsGlobalCode() && IsBladeTemplate(routine.SourceUnit())) {
-    if (auto* provider = dynamic_cast<const PHP::Nodes::Providers::IBladeFileScopeProvider*>(tables)) {
+    if (auto* provider = FastCast<const PHP::Nodes::Providers::IBladeFileScopeProvider>(tables)) {
       if (auto data = provider->GetCorrespondingComponentData(*routine.SourceUnit())) {
         for (const auto& entry : *data) {
           if (entry.Name != u"this") {
@@ -73,7 +74,7 @@ LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::N
   if (v.root_) v.VisitElement(v.root_);
   for (Expression* e : extraNodes)
     if (e) v.VisitElement(e);
-  if (dynamic_cast<LambdaFunctionExpr*>(v.root_)) v.AddVar(u"this", 0, VarKind::This);
+  if (FastCast<LambdaFunctionExpr>(v.root_)) v.AddVar(u"this", 0, VarKind::This);
 
   result.Variables = std::move(v.collected_);
   result.HasYield = v.hasYield_;
@@ -103,7 +104,7 @@ void LocalsVisitor::AddVar(std::u16string_view name, int32_t spanStart, VarKind 
   if (kind == VarKind::Parameter || kind == VarKind::UseVariable) needsDocType_ = true;
 }
 
-bool LocalsVisitor::RootIsArrowFunction() const { return dynamic_cast<ArrowFunctionExpr*>(root_) != nullptr; }
+bool LocalsVisitor::RootIsArrowFunction() const { return FastCast<ArrowFunctionExpr>(root_) != nullptr; }
 
 template <class F>
 void LocalsVisitor::Deeper(F&& visitChildren) {
@@ -151,7 +152,7 @@ void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
     VisitElement(x.Body());
     return;
   }
-  if (dynamic_cast<ArrowFunctionExpr*>(&x)) {
+  if (FastCast<ArrowFunctionExpr>(&x)) {
     // The arrow function's own parameters hide the names of this routine inside its body only.
     std::vector<std::u16string> hidden;
     for (FormalParam* p : x.Signature().FormalParams) {
@@ -180,7 +181,7 @@ void LocalsVisitor::VisitDirectVarUse(DirectVarUse& x) {
 void LocalsVisitor::VisitItemUse(ItemUse& x) {
   if (root_ && root_->AsGlobalCode()) {
     auto* array = AstUtils::PlainVariable(x.Array());
-    auto* key = dynamic_cast<StringLiteral*>(x.Index());
+    auto* key = FastCast<StringLiteral>(x.Index());
     if (array && key && array->VarName().Value() == u"GLOBALS")
       AddVar(key->ToString(), StartOf(key->Span()), VarKind::Global);
   }

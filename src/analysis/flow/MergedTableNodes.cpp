@@ -5,6 +5,7 @@
 
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefContextExtensions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Tables {
 
@@ -25,7 +26,7 @@ bool AllParts(const Parts& parts, F&& test) {
 
 template <class T>
 const T* As(const auto& part) {
-  return dynamic_cast<const T*>(part.get());
+  return FastCast<const T>(part.get());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/contracts/INode.h"
 #include "model/contracts/Nodes.h"
 #include "model/contracts/Tables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Tables {
 
@@ -77,12 +78,12 @@ class MergedTableNode : public virtual PHP::Nodes::IHasSummary, public virtual I
   std::vector<std::shared_ptr<const INode>> Nodes() const final {
     std::vector<std::shared_ptr<const INode>> result;
     for (const auto& part : parts_)
-      if (auto node = std::dynamic_pointer_cast<const INode>(part)) result.push_back(std::move(node));
+      if (auto node = FastPointerCast<const INode>(part)) result.push_back(std::move(node));
     return result;
   }
   bool TryGetSummary(std::u16string& summary) const override {
     for (const auto& part : parts_)
-      if (auto* has = dynamic_cast<const PHP::Nodes::IHasSummary*>(part.get()); has && has->TryGetSummary(summary)) return true;
+      if (auto* has = FastCast<const PHP::Nodes::IHasSummary>(part.get()); has && has->TryGetSummary(summary)) return true;
     summary.clear();
     return false;
   }
@@ -123,7 +124,7 @@ class MergedTableNode : public virtual PHP::Nodes::IHasSummary, public virtual I
     return parts;
   }
   static bool IsMerged(const PartPtr& node, const Parts_t*& parts) {
-    if (auto* merged = dynamic_cast<const TMerged*>(node.get())) {
+    if (auto* merged = FastCast<const TMerged>(node.get())) {
       parts = &merged->Parts();
       return true;
     }
@@ -133,7 +134,7 @@ class MergedTableNode : public virtual PHP::Nodes::IHasSummary, public virtual I
   static bool IsMerged(const void* node) = delete;
   static void SplitToList(const PartPtr& node, Parts_t& list) {
     if (!node) return;
-    if (auto* merged = dynamic_cast<const TMerged*>(node.get()))
+    if (auto* merged = FastCast<const TMerged>(node.get()))
       list.insert(list.end(), merged->Parts().begin(), merged->Parts().end());
     else
       list.push_back(node);
@@ -232,7 +233,7 @@ struct TablesHelpers {
   template <class T, class U>
   static bool TryGetNodeContract(const std::shared_ptr<const U>& node, std::shared_ptr<const T>& result) {
     if (!node) return false;
-    if (auto direct = std::dynamic_pointer_cast<const T>(node)) {
+    if (auto direct = FastPointerCast<const T>(node)) {
       result = std::move(direct);
       return true;
     }
@@ -243,7 +244,7 @@ struct TablesHelpers {
  private:
   template <class T, class TPart, class U>
   static bool FromParts(const U* node, std::shared_ptr<const T>& result) {
-    auto* merged = dynamic_cast<const IMergedTableNodeOf<TPart>*>(node);
+    auto* merged = FastCast<const IMergedTableNodeOf<TPart>>(node);
     if (!merged) return false;
     for (const auto& part : merged->Parts())
       if (TryGetNodeContract<T>(part, result)) return true;

@@ -12,6 +12,7 @@
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
 #include "text/ListObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
@@ -52,22 +53,22 @@ bool IsTraitDeclaration(const Syntax::Ast::TypeDecl* declaration) {
 
 // self, static or parent, as written or behind its translation.
 const Syntax::Ast::ReservedTypeRef* AsReserved(const Syntax::Ast::TypeRef* typeRef) {
-  if (auto* reserved = dynamic_cast<const Syntax::Ast::ReservedTypeRef*>(typeRef)) return reserved;
-  if (auto* translated = dynamic_cast<const Syntax::Ast::TranslatedTypeRef*>(typeRef))
-    return dynamic_cast<const Syntax::Ast::ReservedTypeRef*>(translated->WrittenType());
+  if (auto* reserved = FastCast<const Syntax::Ast::ReservedTypeRef>(typeRef)) return reserved;
+  if (auto* translated = FastCast<const Syntax::Ast::TranslatedTypeRef>(typeRef))
+    return FastCast<const Syntax::Ast::ReservedTypeRef>(translated->WrittenType());
   return nullptr;
 }
 
 const Syntax::Ast::INamedTypeRef* AsNamed(const Syntax::Ast::TypeRef* typeRef) {
-  return dynamic_cast<const Syntax::Ast::INamedTypeRef*>(typeRef);
+  return FastCast<const Syntax::Ast::INamedTypeRef>(typeRef);
 }
 
 // A routine that has no $this: a static method or closure, or code outside methods.
 bool IsStaticRoutine(const IRoutine& routine) {
   const Syntax::Ast::LangElement* element = routine.Element();
-  if (auto* method = dynamic_cast<const Syntax::Ast::MethodDecl*>(element))
+  if (auto* method = FastCast<const Syntax::Ast::MethodDecl>(element))
     return (Bits(method->Modifiers()) & Bits(PhpMemberAttributes::Static)) != 0;
-  if (auto* lambda = dynamic_cast<const Syntax::Ast::LambdaFunctionExpr*>(element)) return lambda->IsStatic();
+  if (auto* lambda = FastCast<const Syntax::Ast::LambdaFunctionExpr>(element)) return lambda->IsStatic();
   return true;
 }
 
@@ -82,7 +83,7 @@ template <class T>
 bool AppendMember(PhpMemberResolution::ResultList<T>& result, std::shared_ptr<const T> member, ClassRefNode* context,
                   ClassRefNode* declaring, int32_t flags) {
   const bool complete = PhpMemberResolution::IsCompleteMember(member, flags);
-  if (auto* merged = dynamic_cast<const IMergedTableNodeOf<T>*>(member.get()))
+  if (auto* merged = FastCast<const IMergedTableNodeOf<T>>(member.get()))
     for (const auto& part : merged->Parts()) result.push_back({part, context, declaring, flags});
   else
     result.push_back({std::move(member), context, declaring, flags});
@@ -100,7 +101,7 @@ void SearchClass(ClassRefNode* start, int32_t generation, PhpMemberResolution::R
     if (!type) continue;
     if (mixins) {
       if (type->IsTrait()) sawTrait = true;
-      if (auto* withMixins = dynamic_cast<const Nodes::IClassWithMixins*>(type.get()))
+      if (auto* withMixins = FastCast<const Nodes::IClassWithMixins>(type.get()))
         Nodes::ClassWithMixinsExtensions::CollectMixins(*withMixins, *mixins, graph, reached, start, flags);
       if (!allowsDynamicMembers) allowsDynamicMembers = AllowsDynamicMembers(reached->Name());
     }
@@ -122,9 +123,9 @@ std::shared_ptr<const ITableConstant> PhpMemberResolution::ConstantLookup(const 
 }
 
 bool PhpMemberResolution::IsBestChoice(const IRoutine& routine, const ITableType& candidate) {
-  auto* withElement = dynamic_cast<const PHP::Nodes::INodeWithElement*>(&candidate);
+  auto* withElement = FastCast<const PHP::Nodes::INodeWithElement>(&candidate);
   const Syntax::Ast::LangElement* element = withElement ? withElement->Element() : nullptr;
-  if (!dynamic_cast<const Syntax::Ast::NamedTypeDecl*>(element) && !dynamic_cast<const Syntax::Ast::AnonymousTypeDecl*>(element))
+  if (!FastCast<const Syntax::Ast::NamedTypeDecl>(element) && !FastCast<const Syntax::Ast::AnonymousTypeDecl>(element))
     return false;
   const Syntax::SourceUnit* unit = element->ContainingSourceUnit();
   const std::u16string_view path = unit ? std::u16string_view(unit->FilePath()) : std::u16string_view();
@@ -193,12 +194,12 @@ std::optional<bool> PhpMemberResolution::IsStaticCall(const IRoutine* routine, C
 bool PhpMemberResolution::IsValidMethodCall(const IRoutine* routine, ClassRefGraph& graph, const ITableFunction& member,
                                             int32_t flags, const Syntax::Ast::TypeRef* typeRef,
                                             const Syntax::Ast::CallSignature* signature) {
-  if (auto* typeMember = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(&member)) {
+  if (auto* typeMember = FastCast<const PHP::Nodes::Tables::ITableTypeMember>(&member)) {
     const bool staticMember = (Bits(typeMember->MemberAttributes()) & Bits(PhpMemberAttributes::Static)) != 0;
     // Eloquent's where-methods and scopes are called statically on the model.
     if (!staticMember && (flags & StaticCallableFlag) == 0 && IsStaticCall(routine, graph, typeRef) == std::optional<bool>(true) &&
-        !dynamic_cast<const PHP::Nodes::Common::EloquentWhereMethodNode*>(&member) &&
-        !dynamic_cast<const PHP::Nodes::Common::EloquentScopeMethodNode*>(&member))
+        !FastCast<const PHP::Nodes::Common::EloquentWhereMethodNode>(&member) &&
+        !FastCast<const PHP::Nodes::Common::EloquentScopeMethodNode>(&member))
       return false;
   }
   if (!signature || signature->IsCallableConvert() || (signature->Parameters.empty() && !signature->Span.IsValid())) return true;
@@ -250,7 +251,7 @@ PhpMemberResolution::MemberResolutionResult PhpMemberResolution::ResolveMember(c
     classes.emplace_back(ResolveClassNode(routine, graph, context, named->ClassName()), 0);
   } else {
     if (mask == 0)
-      mask = TypeRef::TypeRefContextExtensions::AsObjectTypeMask(context, typeRef, dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine),
+      mask = TypeRef::TypeRefContextExtensions::AsObjectTypeMask(context, typeRef, FastCast<const PHP::Nodes::TypeRef::ITypeContext>(routine),
                                                                  &graph, true);
     const auto* reserved = AsReserved(typeRef);
     if (mask.IsAnyType() && reserved && reserved->Type() != Syntax::Ast::ReservedTypeRef::ReservedType::Parent &&
@@ -304,7 +305,7 @@ PhpMemberResolution::MemberResolutionResult PhpMemberResolution::ResolveMember(c
   if (appended > 0) {
     const std::optional<Syntax::QualifiedName> scopeName = routine ? routine->NewScope() : std::nullopt;
     auto visible = [&](const ResolvedMember<T>& candidate) {
-      auto* member = dynamic_cast<const PHP::Nodes::Tables::ITableTypeMember*>(candidate.Member.get());
+      auto* member = FastCast<const PHP::Nodes::Tables::ITableTypeMember>(candidate.Member.get());
       if (!member) return true;
       return TypeRef::Helpers::TypeHelpers::IsVisible(member, candidate.DeclaringNode->Name(), own, scopeName, graph,
                                                       Bits(member->MemberAttributes()) & 3);
@@ -346,10 +347,10 @@ template PhpMemberResolution::MemberResolutionResult PhpMemberResolution::Resolv
     Lookup<ITableConstant>, const Syntax::Name&, const Syntax::Name&);
 
 bool PhpMemberResolution::IsCompleteMember(const PHP::Nodes::INode* member, int32_t& flags) {
-  if (dynamic_cast<const PHP::Nodes::INodeFromDocComment*>(member)) return false;
-  auto* withElement = dynamic_cast<const PHP::Nodes::INodeWithElement*>(member);
-  auto* field = withElement ? dynamic_cast<const Syntax::Ast::FieldDecl*>(withElement->Element()) : nullptr;
-  auto* withDoc = dynamic_cast<const PHP::Nodes::INodeWithDocBlock*>(member);
+  if (FastCast<const PHP::Nodes::INodeFromDocComment>(member)) return false;
+  auto* withElement = FastCast<const PHP::Nodes::INodeWithElement>(member);
+  auto* field = withElement ? FastCast<const Syntax::Ast::FieldDecl>(withElement->Element()) : nullptr;
+  auto* withDoc = FastCast<const PHP::Nodes::INodeWithDocBlock>(member);
   if (!field || !withDoc || withDoc->DocBlock()) return true;
   // An undocumented trait property: the class may document it better.
   if (IsTraitDeclaration(field->ContainingType())) {

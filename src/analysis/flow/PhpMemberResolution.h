@@ -23,6 +23,7 @@
 #include "model/contracts/CallSiteContexts.h"
 #include "model/contracts/Tables.h"
 #include "text/Names.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class TypeRef;
@@ -107,7 +108,7 @@ class PhpMemberResolution {
   static bool IsCompleteMember(const PHP::Nodes::INode* member, int32_t& flags);
   template <class T>
   static bool IsCompleteMember(const std::shared_ptr<const T>& member, int32_t& flags) {
-    return IsCompleteMember(dynamic_cast<const PHP::Nodes::INode*>(member.get()), flags);
+    return IsCompleteMember(FastCast<const PHP::Nodes::INode>(member.get()), flags);
   }
 
   // Removes from [start, start + count) the members that fail the predicate,

@@ -22,6 +22,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/PropertyCollection.h"
 #include "syntax/SourceUnit.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
 
@@ -43,10 +44,10 @@ std::unordered_set<const Syntax::Ast::LangElement*>& OwnRuns() {
 // The element a routine's graph is built from.
 Syntax::Ast::LangElement* BodyElement(Syntax::Ast::LangElement* element) {
   using namespace Syntax::Ast;
-  if (auto* f = dynamic_cast<FunctionDecl*>(element)) return f->Body();
-  if (auto* m = dynamic_cast<MethodDecl*>(element)) return m->Body();
-  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(element)) return l->Body();
-  if (auto* h = dynamic_cast<PropertyHookDecl*>(element)) return h->Body();
+  if (auto* f = FastCast<FunctionDecl>(element)) return f->Body();
+  if (auto* m = FastCast<MethodDecl>(element)) return m->Body();
+  if (auto* l = FastCast<LambdaFunctionExpr>(element)) return l->Body();
+  if (auto* h = FastCast<PropertyHookDecl>(element)) return h->Body();
   return element;
 }
 }  // namespace
@@ -110,7 +111,7 @@ template <class F>
 void ForEachCallable(const TypeRefContext& ctx, TypeRefMask mask, F&& visit) {
   if (mask.IsVoid() || mask.IsAnyType() || !ctx.IsLambda(mask)) return;
   for (auto e = ctx.GetTypes(mask, ctx.IsLambdaMask()).GetEnumerator(); e.MoveNext();)
-    if (auto* lambda = dynamic_cast<const TypeRef::LambdaTypeRef*>(e.Current().get()))
+    if (auto* lambda = FastCast<const TypeRef::LambdaTypeRef>(e.Current().get()))
       if (!visit(*lambda)) return;
 }
 
@@ -138,7 +139,7 @@ int32_t ParameterIndex(const IRoutine& routine, std::u16string_view name) {
 
 void State::InitVariables(const IRoutine& routine, LocalsTable& table, LocalsState& state, const PHP::Nodes::Tables::ITables* tables,
                           const LocalsState* parentState, TypeRefMask expected) {
-  auto* closure = dynamic_cast<const LambdaRoutine*>(&routine);
+  auto* closure = FastCast<const LambdaRoutine>(&routine);
   if (parentState != nullptr && closure != nullptr) state.TransferConstraintsFrom(*parentState);
   const bool arrow = closure != nullptr && closure->IsArrowFunction();
   const bool inGlobalCode = closure != nullptr && closure->Parent() && closure->Parent()->Element() &&
@@ -325,8 +326,8 @@ bool RoutineAnalysis::SuggestShallowAnalysis(std::shared_ptr<RoutineAnalysis>& a
   int32_t arrays = 0, objects = 0;
   for (const TypeRef::TypeRefPtr& type : ctx.Types()) {
     if (!type) continue;
-    const bool shape = dynamic_cast<const TypeRef::ArrayTypeRefWithKeys*>(type.get()) != nullptr ||
-                       dynamic_cast<const TypeRef::StructuredObjectTypeRef*>(type.get()) != nullptr;
+    const bool shape = FastCast<const TypeRef::ArrayTypeRefWithKeys>(type.get()) != nullptr ||
+                       FastCast<const TypeRef::StructuredObjectTypeRef>(type.get()) != nullptr;
     if (!shape) continue;
     if (type->IsArray())
       ++arrays;

@@ -10,6 +10,7 @@
 #include "phpdoc/tags/TypedTags.h"
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow {
 
@@ -40,10 +41,10 @@ bool RoutineHelpers::TryGetGlobalVarType(const IRoutine& routine, std::u16string
   auto doc = PHPDocBlockHelper::GetDocComment(*element);
   if (const std::u16string* text = GlobalTypeText(doc.get(), name)) {
     type = TypeRefMaskParser::GetTypeMask(ctx, *text, &routine.NamingCtx(),
-                                          dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&routine));
+                                          FastCast<const PHP::Nodes::TypeRef::ITypeContext>(&routine));
     return true;
   }
-  auto* method = dynamic_cast<MethodDecl*>(element);
+  auto* method = FastCast<MethodDecl>(element);
   if (!method || !graph || !routine.TypeCtx()) return false;
   const uint16_t visibility = static_cast<uint16_t>(method->Modifiers()) & 3;
   if (visibility == 1 || method->Name().Name.Equals(Syntax::Name::SpecialMethodNames::Construct())) return false;
@@ -54,7 +55,7 @@ bool RoutineHelpers::TryGetGlobalVarType(const IRoutine& routine, std::u16string
     TypeRef::Helpers::ClassRefNode* base = bases.Current();
     if (!base->TableType()) continue;
     auto inherited = base->TableType()->GetMethod(method->Name().Name, nullptr);
-    auto* declared = dynamic_cast<const PHP::Nodes::INodeWithElement*>(inherited.get());
+    auto* declared = FastCast<const PHP::Nodes::INodeWithElement>(inherited.get());
     const LangElement* baseElement = declared ? declared->Element() : nullptr;
     if (!baseElement) continue;
     auto baseDoc = PHPDocBlockHelper::GetDocComment(*baseElement);
@@ -69,39 +70,39 @@ bool RoutineHelpers::TryGetGlobalVarType(const IRoutine& routine, std::u16string
 
 bool RoutineHelpers::HasThisVariable(const IRoutine& routine) {
   const LangElement* element = routine.Element();
-  if (auto* method = dynamic_cast<const MethodDecl*>(element)) return !IsStatic(method->Modifiers());
-  return dynamic_cast<const PropertyHookDecl*>(element) || dynamic_cast<const LambdaFunctionExpr*>(element);
+  if (auto* method = FastCast<const MethodDecl>(element)) return !IsStatic(method->Modifiers());
+  return FastCast<const PropertyHookDecl>(element) || FastCast<const LambdaFunctionExpr>(element);
 }
 
 bool RoutineHelpers::TargetsLegacyConstructors(const PHP::Nodes::Tables::ITables* tables) {
-  auto* project = dynamic_cast<const Analysis::Tables::IHasPhpEnvironment*>(tables);
+  auto* project = FastCast<const Analysis::Tables::IHasPhpEnvironment>(tables);
   if (!project) return false;
   const auto id = Analysis::Tables::PhpEnvironmentProjectExtensions::EnvironmentIdOrDefault(project);
   return id.Version.Major > 0 && id.Version.Major < 8;
 }
 
 bool RoutineHelpers::IsConstructor(const IRoutine& routine, const PHP::Nodes::Tables::ITables* tables) {
-  auto* method = dynamic_cast<const MethodDecl*>(routine.Element());
+  auto* method = FastCast<const MethodDecl>(routine.Element());
   if (!method) return false;
   const Syntax::Name& name = method->Name().Name;
   if (name.Equals(Syntax::Name::SpecialMethodNames::Construct())) return true;
-  auto* type = dynamic_cast<const NamedTypeDecl*>(routine.TypeCtx());
+  auto* type = FastCast<const NamedTypeDecl>(routine.TypeCtx());
   if (!type || !type->QualifiedName().IsSimpleName() || IsStatic(method->Modifiers())) return false;
   if (!name.Equals(type->Name().Name) || !TargetsLegacyConstructors(tables)) return false;
   for (const TypeMemberDecl* member : type->Members()) {
-    auto* other = dynamic_cast<const MethodDecl*>(member);
+    auto* other = FastCast<const MethodDecl>(member);
     if (other && other->Name().Name.Equals(Syntax::Name::SpecialMethodNames::Construct())) return false;
   }
   return true;
 }
 
 bool RoutineHelpers::IsDestructor(const IRoutine& routine) {
-  auto* method = dynamic_cast<const MethodDecl*>(routine.Element());
+  auto* method = FastCast<const MethodDecl>(routine.Element());
   return method && method->Name().Name.Equals(Syntax::Name::SpecialMethodNames::Destruct());
 }
 
 bool RoutineHelpers::IsMethod(const IRoutine& routine, MethodDecl*& method) {
-  method = dynamic_cast<MethodDecl*>(routine.Element());
+  method = FastCast<MethodDecl>(routine.Element());
   return method != nullptr;
 }
 
@@ -114,7 +115,7 @@ std::optional<ExpectedRoutineDocType> RoutineHelpers::GetRoutineDocType(const IR
 std::shared_ptr<IDocBlock> RoutineHelpers::GetContainingRoutinePHPDoc(const LangElement* element) {
   for (const LangElement* e = element; e; e = e->ContainingElement()) {
     if (auto doc = PHPDocBlockHelper::GetDocComment(*e)) return doc;
-    if (dynamic_cast<const Statement*>(e) || dynamic_cast<const TypeMemberDecl*>(e)) break;
+    if (FastCast<const Statement>(e) || FastCast<const TypeMemberDecl>(e)) break;
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow {
 
@@ -35,7 +36,7 @@ bool IsTrait(const TypeDecl* type) { return type && (static_cast<uint16_t>(type-
 // statement (it never returns a value), anything else is returned.
 std::unique_ptr<Statement> StatementOf(Expression* expression, LangElement* owner) {
   std::unique_ptr<Statement> made;
-  if (dynamic_cast<ThrowEx*>(expression)) made = std::make_unique<ExpressionStmt>(expression->Span(), expression);
+  if (FastCast<ThrowEx>(expression)) made = std::make_unique<ExpressionStmt>(expression->Span(), expression);
   else made = std::make_unique<JumpStmt>(expression->Span(), JumpStmt::Types::Return, expression);
   made->SetContainingElement(owner);
   return made;
@@ -74,9 +75,9 @@ Statements GlobalCodeRoutine::Body() const {
 
 Text::Span GlobalCodeRoutine::BodySpan() const {
   int32_t length;
-  if (auto* code = dynamic_cast<const Syntax::CodeSourceUnit*>(node_->SourceUnit()))
+  if (auto* code = FastCast<const Syntax::CodeSourceUnit>(node_->SourceUnit()))
     length = static_cast<int32_t>(code->Code().size());
-  else if (auto* lines = dynamic_cast<const Text::ILineBreaks*>(node_->SourceUnit()))
+  else if (auto* lines = FastCast<const Text::ILineBreaks>(node_->SourceUnit()))
     length = lines->TextLength();
   else
     length = EndOf(node_->Span());
@@ -114,12 +115,12 @@ LambdaRoutine::LambdaRoutine(LambdaFunctionExpr& lambda, std::shared_ptr<IRoutin
                              std::optional<Syntax::QualifiedName> newScope)
     : lambda_(&lambda), parent_(std::move(parent)), newScope_(std::move(newScope)) {
   if (!parent_) throw Platform::ArgumentNullException("parent");
-  if (auto* arrow = dynamic_cast<ArrowFunctionExpr*>(&lambda)) {
-    if (auto* expression = dynamic_cast<Expression*>(arrow->Body())) {
+  if (auto* arrow = FastCast<ArrowFunctionExpr>(&lambda)) {
+    if (auto* expression = FastCast<Expression>(arrow->Body())) {
       made_ = StatementOf(expression, arrow);
       body_.push_back(made_.get());
     }
-  } else if (auto* block = dynamic_cast<BlockStmt*>(lambda.Body())) {
+  } else if (auto* block = FastCast<BlockStmt>(lambda.Body())) {
     body_.assign(block->Statements().begin(), block->Statements().end());
   }
 }
@@ -187,13 +188,13 @@ Syntax::QualifiedNameRef MethodDeclRoutine::Name() const {
 // ---- PropertyHookRoutine ----
 
 PropertyHookRoutine::PropertyHookRoutine(PropertyHookDecl& hook) : TypeMemberRoutine(hook), hook_(&hook) {
-  if (auto* expression = dynamic_cast<Expression*>(hook.Body())) {
+  if (auto* expression = FastCast<Expression>(hook.Body())) {
     made_ = StatementOf(expression, &hook);
     // A short set hook assigns its expression; only a get hook's is returned,
     // yet both stand as one statement for the graph.
     body_.push_back(made_.get());
     hasBody_ = true;
-  } else if (auto* block = dynamic_cast<BlockStmt*>(hook.Body())) {
+  } else if (auto* block = FastCast<BlockStmt>(hook.Body())) {
     body_.assign(block->Statements().begin(), block->Statements().end());
     hasBody_ = true;
   }
@@ -220,10 +221,10 @@ std::shared_ptr<IRoutine> RoutineFactory::CreateRoutine(GlobalCode& node) {
 }
 
 std::shared_ptr<IRoutine> RoutineFactory::CreateRoutine(LangElement* element) {
-  if (auto* f = dynamic_cast<FunctionDecl*>(element)) return std::make_shared<FunctionDeclRoutine>(*f);
-  if (auto* m = dynamic_cast<MethodDecl*>(element)) return std::make_shared<MethodDeclRoutine>(*m);
-  if (auto* l = dynamic_cast<LambdaFunctionExpr*>(element)) return CreateRoutine(*l);
-  if (auto* h = dynamic_cast<PropertyHookDecl*>(element)) return std::make_shared<PropertyHookRoutine>(*h);
+  if (auto* f = FastCast<FunctionDecl>(element)) return std::make_shared<FunctionDeclRoutine>(*f);
+  if (auto* m = FastCast<MethodDecl>(element)) return std::make_shared<MethodDeclRoutine>(*m);
+  if (auto* l = FastCast<LambdaFunctionExpr>(element)) return CreateRoutine(*l);
+  if (auto* h = FastCast<PropertyHookDecl>(element)) return std::make_shared<PropertyHookRoutine>(*h);
   if (auto* g = element ? element->AsGlobalCode() : nullptr) return CreateRoutine(*g);
   throw Platform::ArgumentException("The element is not a routine.", "element");
 }
@@ -231,7 +232,7 @@ std::shared_ptr<IRoutine> RoutineFactory::CreateRoutine(LangElement* element) {
 std::shared_ptr<LambdaRoutine> RoutineFactory::CreateRoutine(LambdaFunctionExpr& lambda) {
   std::shared_ptr<IRoutine> parent;
   for (LangElement* e = lambda.ContainingElement(); e && !parent; e = e->ContainingElement()) {
-    if (dynamic_cast<IFunctionDeclaration*>(e)) parent = CreateRoutine(e);
+    if (FastCast<IFunctionDeclaration>(e)) parent = CreateRoutine(e);
     else if (GlobalCode* g = e->AsGlobalCode()) parent = CreateRoutine(*g);
   }
   if (!parent) throw Platform::InvalidOperationException("The closure has no enclosing routine.");
@@ -246,14 +247,14 @@ std::shared_ptr<LambdaRoutine> RoutineFactory::CreateRoutine(LambdaFunctionExpr&
 std::optional<Syntax::QualifiedName> RoutineFactory::GetNewScope(const LambdaFunctionExpr& lambda) {
   LangElement* container = lambda.ContainingElement();
   // A named argument's expression hangs below its name node.
-  while (container && !dynamic_cast<StaticMtdCall*>(container) && !container->AsExpression() &&
-         !dynamic_cast<Statement*>(container))
+  while (container && !FastCast<StaticMtdCall>(container) && !container->AsExpression() &&
+         !FastCast<Statement>(container))
     container = container->ContainingElement();
-  auto* call = dynamic_cast<DirectStMtdCall*>(container);
+  auto* call = FastCast<DirectStMtdCall>(container);
   if (!call || !call->MethodName().Equals(u"bind")) return std::nullopt;
-  auto* target = dynamic_cast<ClassTypeRef*>(call->TargetType());
+  auto* target = FastCast<ClassTypeRef>(call->TargetType());
   const Syntax::QualifiedName* className = target ? &target->ClassName() : nullptr;
-  if (auto* translated = dynamic_cast<TranslatedTypeRef*>(call->TargetType())) className = &translated->ClassName();
+  if (auto* translated = FastCast<TranslatedTypeRef>(call->TargetType())) className = &translated->ClassName();
   if (!className || !className->Equals(NameUtils::SpecialNames::Closure())) return std::nullopt;
   const auto& arguments = call->CallSignature().Parameters;
   bool isArgument = false;
@@ -261,16 +262,16 @@ std::optional<Syntax::QualifiedName> RoutineFactory::GetNewScope(const LambdaFun
   if (!isArgument) return std::nullopt;
   Expression* scope = Syntax::SyntaxFacts::GetParamExpr(&arguments, 2, u"newScope");
   if (!scope) return std::nullopt;
-  if (auto* use = dynamic_cast<ClassConstUse*>(scope)) {
-    const bool classKind = dynamic_cast<PseudoClassConstUse*>(use) ||
-                           (dynamic_cast<DirectClassConstUse*>(use) &&
+  if (auto* use = FastCast<ClassConstUse>(scope)) {
+    const bool classKind = FastCast<PseudoClassConstUse>(use) ||
+                           (FastCast<DirectClassConstUse>(use) &&
                             Syntax::EqualsIgnoreCase(static_cast<DirectClassConstUse*>(use)->ConstantName(), u"class"));
     if (classKind) {
-      if (auto* c = dynamic_cast<ClassTypeRef*>(use->TargetType())) return c->ClassName();
-      if (auto* t = dynamic_cast<TranslatedTypeRef*>(use->TargetType())) return t->ClassName();
+      if (auto* c = FastCast<ClassTypeRef>(use->TargetType())) return c->ClassName();
+      if (auto* t = FastCast<TranslatedTypeRef>(use->TargetType())) return t->ClassName();
     }
   }
-  if (dynamic_cast<StringLiteral*>(scope) || dynamic_cast<BinaryStringLiteral*>(scope)) return std::nullopt;
+  if (FastCast<StringLiteral>(scope) || FastCast<BinaryStringLiteral>(scope)) return std::nullopt;
   return Syntax::QualifiedName();
 }
 

@@ -19,6 +19,7 @@
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
@@ -29,8 +30,8 @@ namespace {
 
 std::optional<Syntax::QualifiedName> ClassNameOf(const AttributeElement* element) {
   Syntax::Ast::TypeRef* ref = element ? element->ClassRef() : nullptr;
-  if (auto* c = dynamic_cast<ClassTypeRef*>(ref)) return c->ClassName();
-  if (auto* t = dynamic_cast<TranslatedTypeRef*>(ref)) return t->ClassName();
+  if (auto* c = FastCast<ClassTypeRef>(ref)) return c->ClassName();
+  if (auto* t = FastCast<TranslatedTypeRef>(ref)) return t->ClassName();
   return std::nullopt;
 }
 
@@ -86,8 +87,8 @@ struct Precedence {
 
 Precedence PrecedenceOf(const LangElement* e, const PhpEnvironmentId& environment) {
   using namespace Syntax::Ast::TokenValues;
-  if (dynamic_cast<const AssignEx*>(e)) return {40, false, -1};
-  auto* binary = dynamic_cast<const BinaryEx*>(e);
+  if (FastCast<const AssignEx>(e)) return {40, false, -1};
+  auto* binary = FastCast<const BinaryEx>(e);
   if (!binary) return {};
   const Tokens token = binary->OperatorToken();
   const int32_t t = static_cast<int32_t>(token);
@@ -197,7 +198,7 @@ bool SemanticUtils::HasAttribute(const AttributeGroups& groups, const Syntax::Qu
 bool SemanticUtils::HasAttribute(const ::Quillon::PHP::Nodes::INode* node, const Syntax::QualifiedName& name,
                                  const AttributeElement** element) {
   if (element) *element = nullptr;
-  auto* withAttributes = dynamic_cast<const ::Quillon::PHP::Nodes::INodeWithPHPAttributes*>(node);
+  auto* withAttributes = FastCast<const ::Quillon::PHP::Nodes::INodeWithPHPAttributes>(node);
   if (!withAttributes) return false;
   for (const AttributeElement* e : withAttributes->PHPAttributes()) {
     std::optional<Syntax::QualifiedName> n = ClassNameOf(e);
@@ -224,7 +225,7 @@ bool SemanticUtils::IsDeprecated(const AstNode* node, std::optional<std::u16stri
   std::shared_ptr<IDocBlock> doc = PHPDocBlockHelper::GetDocComment(*node);
   if (!doc) return false;
   for (IDocEntry* entry = doc->FirstEntry(); entry; entry = entry->Next()) {
-    if (auto* tag = dynamic_cast<DocComments::CommonTag*>(entry)) {
+    if (auto* tag = FastCast<DocComments::CommonTag>(entry)) {
       if (TagName(*tag) == u"deprecated") {
         reason = std::u16string(Trim(tag->DescriptionView()));
         return true;
@@ -238,7 +239,7 @@ bool SemanticUtils::IsDeprecated(const AstNode* node, std::optional<std::u16stri
 }
 
 bool SemanticUtils::NeverReturns(const Syntax::Ast::TypeRef* type) {
-  auto* p = dynamic_cast<const PrimitiveTypeRef*>(type);
+  auto* p = FastCast<const PrimitiveTypeRef>(type);
   return p && p->Type() == PrimitiveTypeRef::PrimitiveType::Never;
 }
 
@@ -246,9 +247,9 @@ bool SemanticUtils::NeverReturns(IDocBlock* doc) {
   if (!doc) return false;
   auto isNever = [](std::u16string_view type) { return type == u"never" || type == u"never-return"; };
   for (IDocEntry* entry = doc->FirstEntry(); entry; entry = entry->Next()) {
-    if (auto* tag = dynamic_cast<DocComments::ReturnTag*>(entry)) {
+    if (auto* tag = FastCast<DocComments::ReturnTag>(entry)) {
       if (isNever(DocComments::ViewOf(tag->TypeName()))) return true;
-    } else if (!dynamic_cast<DocComments::CommonTag*>(entry)) {
+    } else if (!FastCast<DocComments::CommonTag>(entry)) {
       if (std::optional<std::u16string> text = LightTagText(entry, u"return")) {
         std::u16string_view rest = *text;
         size_t end = rest.find_first_of(u" \t\r\n");
@@ -267,16 +268,16 @@ bool SemanticUtils::NeverReturns(const AttributeGroups& groups) {
 bool SemanticUtils::IsReservedType(const Syntax::Ast::TypeRef* type, int32_t kind, bool lookThroughTranslated, bool& nullable) {
   nullable = false;
   for (;;) {
-    if (auto* n = dynamic_cast<const NullableTypeRef*>(type)) {
+    if (auto* n = FastCast<const NullableTypeRef>(type)) {
       nullable = true;
       type = n->TargetType();
-    } else if (auto* t = lookThroughTranslated ? dynamic_cast<const TranslatedTypeRef*>(type) : nullptr) {
+    } else if (auto* t = lookThroughTranslated ? FastCast<const TranslatedTypeRef>(type) : nullptr) {
       type = t->WrittenType();
     } else {
       break;
     }
   }
-  auto* reserved = dynamic_cast<const ReservedTypeRef*>(type);
+  auto* reserved = FastCast<const ReservedTypeRef>(type);
   return reserved && static_cast<int32_t>(reserved->Type()) == kind;
 }
 
@@ -293,7 +294,7 @@ bool SemanticUtils::ReturnsStatic(std::span<JumpStmt* const> jumps) {
     if (!jump || jump->Type() != JumpStmt::Types::Return) continue;
     Expression* value = jump->Expression();
     bool nullable = false;
-    auto* created = dynamic_cast<NewEx*>(value);
+    auto* created = FastCast<NewEx>(value);
     const bool ownObject = AstUtils::IsThisVariable(value) ||
                            (created && IsReservedType(created->ClassNameRef(), 2, true, nullable));
     if (!ownObject) return false;
@@ -346,7 +347,7 @@ int32_t SemanticUtils::GetParamByExpression(const Syntax::ArrayRef<ActualParam>&
 }
 
 bool SemanticUtils::CanBeOverriden(const ::Quillon::PHP::Nodes::INode* node) {
-  auto* member = dynamic_cast<const ::Quillon::PHP::Nodes::Tables::ITableTypeMember*>(node);
+  auto* member = FastCast<const ::Quillon::PHP::Nodes::Tables::ITableTypeMember>(node);
   if (!member) return false;
   constexpr uint16_t notOverridable = 0x01 | 0x08 | 0x40;  // private, static, final
   return (static_cast<uint16_t>(member->MemberAttributes()) & notOverridable) == 0;
@@ -369,8 +370,8 @@ bool SemanticUtils::IsUnnecessary(const EncapsedExpression* parentheses, const P
   if (!inner || !outer) return false;
 
   // 1. Before "->": only (new A(...))->m() may drop them, from PHP 8.4 on.
-  if (auto* member = dynamic_cast<const VarLikeConstructUse*>(outer); member && member->IsMemberOf() == parentheses) {
-    auto* created = dynamic_cast<const NewEx*>(inner);
+  if (auto* member = FastCast<const VarLikeConstructUse>(outer); member && member->IsMemberOf() == parentheses) {
+    auto* created = FastCast<const NewEx>(inner);
     if (created && created->CallSignature().Span.IsValid() && !created->CallSignature().IsCallableConvert()) {
       return IsPhpVersionOrHigher(environment, 8, 4) == true;
     }
@@ -378,35 +379,35 @@ bool SemanticUtils::IsUnnecessary(const EncapsedExpression* parentheses, const P
   }
   // 2. The callee of ( ... )(): without them a property, a closure, a constant
   // or a static property would read as a method or function of that name.
-  if (auto* call = dynamic_cast<const IndirectFcnCall*>(outer); call && call->NameExpr() == parentheses) {
-    auto* variable = dynamic_cast<const DirectVarUse*>(inner);
-    if ((variable && variable->IsMemberOf()) || dynamic_cast<const LambdaFunctionExpr*>(inner) ||
-        dynamic_cast<const GlobalConstUse*>(inner) || dynamic_cast<const StaticFieldUse*>(inner) ||
-        dynamic_cast<const ClassConstUse*>(inner)) {
+  if (auto* call = FastCast<const IndirectFcnCall>(outer); call && call->NameExpr() == parentheses) {
+    auto* variable = FastCast<const DirectVarUse>(inner);
+    if ((variable && variable->IsMemberOf()) || FastCast<const LambdaFunctionExpr>(inner) ||
+        FastCast<const GlobalConstUse>(inner) || FastCast<const StaticFieldUse>(inner) ||
+        FastCast<const ClassConstUse>(inner)) {
       return false;
     }
   }
   // 3.
-  if (dynamic_cast<const ExitEx*>(outer)) return false;
+  if (FastCast<const ExitEx>(outer)) return false;
   // 4. Operands that bind tighter than anything.
-  if (dynamic_cast<const DirectVarUse*>(inner) || dynamic_cast<const StaticFieldUse*>(inner) ||
-      dynamic_cast<const Literal*>(inner) || dynamic_cast<const GlobalConstUse*>(inner) ||
-      dynamic_cast<const IssetEx*>(inner)) {
+  if (FastCast<const DirectVarUse>(inner) || FastCast<const StaticFieldUse>(inner) ||
+      FastCast<const Literal>(inner) || FastCast<const GlobalConstUse>(inner) ||
+      FastCast<const IssetEx>(inner)) {
     return true;
   }
   // 5. Places that take any expression.
-  if (dynamic_cast<const EncapsedExpression*>(outer) || dynamic_cast<const FunctionCall*>(outer) ||
-      dynamic_cast<const IncludingEx*>(outer) || dynamic_cast<const EchoStmt*>(outer) ||
-      dynamic_cast<const JumpStmt*>(outer) || dynamic_cast<const IfStmt*>(outer)) {
+  if (FastCast<const EncapsedExpression>(outer) || FastCast<const FunctionCall>(outer) ||
+      FastCast<const IncludingEx>(outer) || FastCast<const EchoStmt>(outer) ||
+      FastCast<const JumpStmt>(outer) || FastCast<const IfStmt>(outer)) {
     return true;
   }
   // 6.
-  if (dynamic_cast<const EncapsedExpression::StringEncapsedExpression*>(inner)) return true;
+  if (FastCast<const EncapsedExpression::StringEncapsedExpression>(inner)) return true;
   // 7. Precedence.
   const Precedence o = PrecedenceOf(outer, environment);
   const Precedence i = PrecedenceOf(inner, environment);
   if (o.Value < 1 || i.Value <= 0) return false;
-  auto* binary = dynamic_cast<const BinaryEx*>(outer);
+  auto* binary = FastCast<const BinaryEx>(outer);
   if (binary && binary->Right() == parentheses && i.Value == o.Value) {
     // a - (b + c) is not (a - b) + c: on the right an equal neighbour keeps
     // them unless it is the same operator and that one regroups freely.

@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -46,11 +47,11 @@ Text::Span StatementCallbackVisitor::GetBlockSpan(const Block& block) const {
     if (start < 0 || end < start) return Text::Span::Invalid();
     return Text::Span(start, end - start);
   }
-  if (dynamic_cast<const StartBlock*>(&block)) {
+  if (FastCast<const StartBlock>(&block)) {
     if (bodySpan_.Start < 0) throw Platform::ArgumentOutOfRangeException("start");
     return Text::Span(bodySpan_.Start, 1);
   }
-  if (dynamic_cast<const ExitBlock*>(&block)) return Text::Span(std::max(0, bodySpan_.End() - 1), 1);
+  if (FastCast<const ExitBlock>(&block)) return Text::Span(std::max(0, bodySpan_.End() - 1), 1);
   return Text::Span::Invalid();
 }
 
@@ -119,8 +120,8 @@ StatementCallbackVisitor::CallbackStmt* StatementCallbackVisitor::InstallCallbac
       // the value being assigned (the state before the assignment holds
       // there), after it otherwise.
       bool before = false;
-      if (auto* es = dynamic_cast<ExpressionStmt*>(list[i])) {
-        if (auto* assign = dynamic_cast<AssignEx*>(es->Expression())) {
+      if (auto* es = FastCast<ExpressionStmt>(list[i])) {
+        if (auto* assign = FastCast<AssignEx>(es->Expression())) {
           before = assign->RValue() && Contains(assign->RValue()->Span(), position_, true) &&
                    !(assign->Target() && Contains(assign->Target()->Span(), position_, true));
         }

@@ -24,6 +24,7 @@
 #include "syntax/SyntaxFacts.h"
 #include "syntax/Variables.h"
 #include "text/ObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -38,10 +39,10 @@ constexpr uint64_t AllBound = ~uint64_t(0);
 
 uint64_t Bit(int32_t index) { return index >= 0 && index < 64 ? uint64_t(1) << index : 0; }
 
-bool IsClosure(const Expression* e) { return dynamic_cast<const LambdaFunctionExpr*>(e) != nullptr; }
+bool IsClosure(const Expression* e) { return FastCast<const LambdaFunctionExpr>(e) != nullptr; }
 
 bool IsGlobalConstantNamed(const Expression* e, std::u16string_view name) {
-  auto* use = dynamic_cast<const GlobalConstUse*>(e);
+  auto* use = FastCast<const GlobalConstUse>(e);
   return use && use->FullName().ResolvedName.QualifiedName.Name().Equals(name);
 }
 
@@ -265,14 +266,14 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
   const bool callableConvert = signature.IsCallableConvert();
   const bool neverReturns = PHP::Nodes::HasFlag(function.NoReturnFlags(), PHP::Nodes::Tables::NoReturnFlags::NeverReturns) ||
                             name.QualifiedName.Name().Equals(u"abort");
-  if (neverReturns && !callableConvert && dynamic_cast<ExpressionStmt*>(callExpression.ContainingElement()) != nullptr &&
+  if (neverReturns && !callableConvert && FastCast<ExpressionStmt>(callExpression.ContainingElement()) != nullptr &&
       CurrentGraph() != nullptr)
     TryChangeEdgeFromCurrentStatement(CurrentGraph()->ExceptionExit());
 
   TypeRefMask result = GetReturnType(*call);
   if (!callableConvert) ExtensionAnalyseFunction(callExpression, callee.Context, name.QualifiedName, signature, result);
   if (access.IsReadByRef() && !function.ReturnsByRef()) CheckCannotPassByRef(&callExpression, access);
-  if (auto* behavior = dynamic_cast<const IFlowThroughBehavior*>(&function); behavior && !callableConvert) {
+  if (auto* behavior = FastCast<const IFlowThroughBehavior>(&function); behavior && !callableConvert) {
     auto& pool = AssertionListPool::Pool();
     Utilities::ObjectPoolScope<std::vector<PostFlowAssertion>> assertions(pool.Allocate(), pool);
     if (behavior->PostFlow(Routine(), TypeCtx(), call.get(), *assertions) && !assertions->empty())
@@ -293,7 +294,7 @@ void TablesAnalysisVisitor::ApplyPostFlowAssertions(FunctionCallContext& call, c
                                                     ConditionBranch branch, Expression& callExpression) {
   LocalsState& state = State();
   const ITableFunction& callee = *call.Function();
-  auto* callNode = dynamic_cast<FunctionCall*>(&callExpression);
+  auto* callNode = FastCast<FunctionCall>(&callExpression);
   for (const PostFlowAssertion& assertion : assertions) {
     bool positive = !assertion.Negated;
     bool inverted = false;
@@ -337,7 +338,7 @@ void TablesAnalysisVisitor::ApplyPostFlowAssertions(FunctionCallContext& call, c
         state.SetExpressionType(argument, assertion.Type);
       }
     } else if (*assertion.Parameter == u"this" && positive) {
-      if (dynamic_cast<StaticMtdCall*>(&callExpression) != nullptr || callNode == nullptr) continue;
+      if (FastCast<StaticMtdCall>(&callExpression) != nullptr || callNode == nullptr) continue;
       Expression* target = callNode->IsMemberOf();
       if (target != nullptr && target->Operation() == Operations::DirectVarUse) state.SetExpressionType(target, assertion.Type);
     }

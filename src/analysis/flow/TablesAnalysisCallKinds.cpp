@@ -21,6 +21,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -63,7 +64,7 @@ void TablesAnalysisVisitor::VisitNewEx(NewEx& x) {
 std::shared_ptr<const TablesAnalysisVisitor::ITableFunction> TablesAnalysisVisitor::GetFunction(const FunctionCall& call,
                                                                                                bool& inTables) const {
   inTables = false;
-  auto* direct = dynamic_cast<const DirectFcnCall*>(&call);
+  auto* direct = FastCast<const DirectFcnCall>(&call);
   if (direct == nullptr) return nullptr;
   return Helpers::PhpMemberResolution::GetFunction(*tables_, wellKnownTables_, direct->FullName(), inTables);
 }
@@ -239,7 +240,7 @@ TypeRefMask TablesAnalysisVisitor::HandleIndirectFunctionCall(IndirectFcnCall& x
   for (auto types = TypeCtx().GetTypes(TypeCtx().GetObjectsFromMask(mask)).GetEnumerator(); types.MoveNext();) {
     const auto& type = types.Current();
     if (type->IsLambda()) {
-      auto closure = std::dynamic_pointer_cast<const ITableFunction>(type);
+      auto closure = FastPointerCast<const ITableFunction>(type);
       if (!closure) continue;
       handled = true;
       if (signature.IsCallableConvert()) {
@@ -288,7 +289,7 @@ TypeRefMask TablesAnalysisVisitor::HandleCallableResultTypeRefMask(TypeRefMask m
   TypeRefMask result = 0;
   bool any = false;
   for (const auto& type : TypeCtx().GetTypes(mask)) {
-    auto* closure = dynamic_cast<const TypeRef::LambdaTypeRef*>(type.get());
+    auto* closure = FastCast<const TypeRef::LambdaTypeRef>(type.get());
     if (closure == nullptr) continue;
     any = true;
     result = result | closure->ReturnType();

@@ -23,6 +23,7 @@
 #include "syntax/SemanticUtils.h"
 #include "syntax/Statements.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -61,7 +62,7 @@ TypeRefMask TablesAnalysisVisitor::HandleLambdaReturnType(LambdaFunctionExpr& x,
 void TablesAnalysisVisitor::FlowBackCapturedVariables(LambdaFunctionExpr& x) {
   // The closure may run before the next statement: what its body assigns to
   // a variable it shares with this routine is that variable's type from here.
-  const bool closure = dynamic_cast<ArrowFunctionExpr*>(&x) == nullptr;
+  const bool closure = FastCast<ArrowFunctionExpr>(&x) == nullptr;
   std::shared_ptr<const LocalsTable> table;
   for (FormalParam* use : x.UseParams()) {
     if (use == nullptr || (closure && !use->PassedByRef())) continue;
@@ -124,12 +125,12 @@ TypeRefMask TablesAnalysisVisitor::YieldResultType(YieldEx& x) {
 }
 
 TypeRefMask TablesAnalysisVisitor::DocumentedYieldType(ClassRefNode& node) {
-  const auto* declared = dynamic_cast<const PHP::Nodes::INodeWithElement*>(node.TableType().get());
+  const auto* declared = FastCast<const PHP::Nodes::INodeWithElement>(node.TableType().get());
   const LangElement* element = declared ? declared->Element() : nullptr;
   std::shared_ptr<IDocBlock> doc = element ? PHPDocBlockHelper::GetDocComment(*element) : nullptr;
   if (!doc) return 0;
   for (DocComments::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<DocComments::YieldTag*>(e);
+    auto* tag = FastCast<DocComments::YieldTag>(e);
     if (tag == nullptr || DocComments::ViewOf(tag->TypeName()).empty()) continue;
     const Syntax::NamingContext* naming = DocComments::DocCommentExtensions::GetNamingContext(doc->ContainingElement());
     const TypeRefMask mask =
@@ -157,18 +158,18 @@ void TablesAnalysisVisitor::VisitJumpStmt(JumpStmt& x) {
   // A trait has no self type, so $this is mixed there; returned, it is the
   // object of whatever class uses the trait.
   if (inTrait && w.IsAnyType())
-    if (auto* variable = dynamic_cast<DirectVarUse*>(e); variable && !variable->IsMemberOf() && variable->VarName().Value() == u"this")
+    if (auto* variable = FastCast<DirectVarUse>(e); variable && !variable->IsMemberOf() && variable->VarName().Value() == u"this")
       w = ClassNameMask(type->QualifiedName());
   if (!w.IsVoid() && !w.IsAnyType() && inTrait) {
     const TypeRefMask own = ClassNameMask(type->QualifiedName());
     if (!own.IsAnyType() && (w.Mask() & own.Mask()) == own.Mask()) {
-      if (auto* method = dynamic_cast<MethodDecl*>(Routine().Element())) Syntax::ReturnsStaticTag::Set(*method);
+      if (auto* method = FastCast<MethodDecl>(Routine().Element())) Syntax::ReturnsStaticTag::Set(*method);
       const TypeRefMask object = TypeCtx().GetObjectTypeMask();
       w = object.IsAnyType() ? object : object.WithIncludesSubclasses(true);
     }
   }
   // A variable never assigned still returns something.
-  if (w.IsVoid() && dynamic_cast<VariableUse*>(e) != nullptr) w = TypeRefMask::AnyType();
+  if (w.IsVoid() && FastCast<VariableUse>(e) != nullptr) w = TypeRefMask::AnyType();
   State().Common().Locals().FlowThroughReturn(w);
 }
 

@@ -25,6 +25,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -34,13 +35,13 @@ using TypeRef::TypeRefContextExtensions;
 namespace {
 
 bool IsNamedReference(const Syntax::Ast::TypeRef* reference) {
-  return dynamic_cast<const ClassTypeRef*>(reference) != nullptr || dynamic_cast<const TranslatedTypeRef*>(reference) != nullptr;
+  return FastCast<const ClassTypeRef>(reference) != nullptr || FastCast<const TranslatedTypeRef>(reference) != nullptr;
 }
 
 }  // namespace
 
 const PHP::Nodes::TypeRef::ITypeContext* TablesAnalysisVisitor::RoutineTypes() const {
-  return dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&Routine());
+  return FastCast<const PHP::Nodes::TypeRef::ITypeContext>(&Routine());
 }
 
 TypeRefMask TablesAnalysisVisitor::ClassTypesOf(TypeRefMask mask) const {
@@ -154,7 +155,7 @@ TypeRefMask TablesAnalysisVisitor::HandleGlobalConstant(GlobalConstUse& x) {
 }
 
 TypeRefMask TablesAnalysisVisitor::HandleClassConstant(ClassConstUse& x) {
-  auto* direct = dynamic_cast<DirectClassConstUse*>(&x);
+  auto* direct = FastCast<DirectClassConstUse>(&x);
   if (direct == nullptr) return TypeRefMask::AnyType();
   Syntax::Ast::TypeRef* reference = direct->TargetType();
   const Syntax::Name name = direct->Name();
@@ -207,7 +208,7 @@ TypeRefMask TablesAnalysisVisitor::HandlePseudoClassConstUse(PseudoClassConstUse
 bool TablesAnalysisVisitor::TryGetServerVariableProvider(const PHP::Nodes::ManualHelp::ServerVariableProvider*& provider) const {
   // Only a project serves pages; other tables (a library's, a test's) know
   // nothing of the server's keys.
-  provider = dynamic_cast<const PHP::Nodes::Project::ProjectTablesWithReferences*>(tables_) != nullptr
+  provider = FastCast<const PHP::Nodes::Project::ProjectTablesWithReferences>(tables_) != nullptr
                  ? &PHP::Nodes::ManualHelp::ServerVariableProvider::Instance()
                  : nullptr;
   return provider != nullptr;
@@ -217,7 +218,7 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
   if (!isForeach) CheckArrayUse(array, access);
   if (array != nullptr && index != nullptr && ControlFlow::NameUtils::IsDirectVarUse(array, u"_SERVER")) {
     const PHP::Nodes::ManualHelp::ServerVariableProvider* server = nullptr;
-    if (auto* literal = dynamic_cast<StringLiteral*>(index); literal && TryGetServerVariableProvider(server)) {
+    if (auto* literal = FastCast<StringLiteral>(index); literal && TryGetServerVariableProvider(server)) {
       // The keys the server sets have documented types; any other key is an
       // item of the array like any other.
       if (const std::u16string* text = server->TypeOf(literal->ToString()))
@@ -229,7 +230,7 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
   TypeRefMask objects = 0;
   bool anyObject = false;
   if (TypeCtx().IsObject(m)) {
-    if (auto* variable = dynamic_cast<DirectVarUse*>(array); variable && variable->IsMemberOf() == nullptr)
+    if (auto* variable = FastCast<DirectVarUse>(array); variable && variable->IsMemberOf() == nullptr)
       State().SetVarUsed(variable->VarName().Value());
     for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(m))) {
       if (type->IsLambda()) continue;
@@ -251,7 +252,7 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
           break;
         }
         if (!access.IsWrite() && (name.Name().Equals(u"IteratorAggregate") || name.Name().Equals(u"Traversable"))) {
-          if (auto* bound = dynamic_cast<TypeRef::Helpers::BoundClassRefNode*>(current)) {
+          if (auto* bound = FastCast<TypeRef::Helpers::BoundClassRefNode>(current)) {
             const auto& arguments = bound->BoundTypeArguments();
             if (!arguments.empty() && bound->BoundContext()) {
               item = TypeCtx().AddToContext(*bound->BoundContext(), arguments.size() >= 2 ? arguments[1] : arguments[0], 0);
@@ -371,7 +372,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(std::u16string_view name, Text
   }
   if (TypeCtx().IsAnObject(objectMask)) {
     for (const auto& type : TypeCtx().GetTypes(objectMask & TypeCtx().IsPrimitiveMask())) {
-      if (!dynamic_cast<const TypeRef::StructuredObjectTypeRef*>(type.get())) continue;
+      if (!FastCast<const TypeRef::StructuredObjectTypeRef>(type.get())) continue;
       const auto* items = type->ArrayItems();
       if (items == nullptr) continue;
       for (const auto& item : *items) {

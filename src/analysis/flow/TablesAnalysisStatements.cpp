@@ -22,6 +22,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -30,7 +31,7 @@ using namespace Syntax::Ast;
 namespace {
 
 bool IsNamedReference(const Syntax::Ast::TypeRef* reference) {
-  return dynamic_cast<const ClassTypeRef*>(reference) != nullptr || dynamic_cast<const TranslatedTypeRef*>(reference) != nullptr;
+  return FastCast<const ClassTypeRef>(reference) != nullptr || FastCast<const TranslatedTypeRef>(reference) != nullptr;
 }
 
 // The directory part of a path written with either separator ("" for none).
@@ -81,12 +82,12 @@ bool TablesAnalysisVisitor::TryGetTypeFromDocBlock(LangElement* element, std::op
   if (!doc) return false;
   std::optional<std::u16string> remembered;
   for (DocComments::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-    if (auto* global = dynamic_cast<DocComments::GlobalTag*>(e)) {
+    if (auto* global = FastCast<DocComments::GlobalTag>(e)) {
       // The tag hands out its variable by value: keep it while its text is read.
       const auto variable = global->Variable();
       const std::u16string_view own = variable.Name().Value();
       remembered = own.empty() ? std::nullopt : std::optional<std::u16string>(own);
-    } else if (auto* tag = dynamic_cast<DocComments::VarTag*>(e)) {
+    } else if (auto* tag = FastCast<DocComments::VarTag>(e)) {
       const std::u16string_view text = DocComments::ViewOf(tag->TypeName());
       if (text.empty()) continue;
       std::optional<std::u16string> variable = remembered;
@@ -121,7 +122,7 @@ void TablesAnalysisVisitor::VisitCFGForeachMoveNextEdge(Graph::ForeachMoveNextEd
 }
 
 void TablesAnalysisVisitor::HandleIncludeResult(IncludingEx& x) {
-  if (dynamic_cast<ExpressionStmt*>(x.ContainingElement()) != nullptr) return;
+  if (FastCast<ExpressionStmt>(x.ContainingElement()) != nullptr) return;
   Helpers::ValueRef value;
   if (x.Target() == nullptr || !Helpers::ExpressionValue::TryGetValue(x.Target(), value) || !value ||
       value->GetKind() != Helpers::ConstantValue::Kind::String)
@@ -144,7 +145,7 @@ void TablesAnalysisVisitor::HandleIncludeResult(IncludingEx& x) {
     if (uri.starts_with(u"file:////")) uri.erase(7, 1);
     file = tables_->GetFile(uri);
   }
-  auto* code = dynamic_cast<const PHP::Nodes::Ast::GlobalCodeNode*>(file.get());
+  auto* code = FastCast<const PHP::Nodes::Ast::GlobalCodeNode>(file.get());
   if (code == nullptr || code->Element() == nullptr) return;
   std::shared_ptr<const LocalsTable> table = RoutineAnalysisStatus::GetResult(*code->Element());
   if (!table) return;
@@ -214,7 +215,7 @@ TypeRefMask TablesAnalysisVisitor::HandleCatchVariableTypeRef(Syntax::Ast::TypeR
     CheckMissusedCatchVariableTypeRef(type, node);
     return mask | throwable;
   }
-  if (auto* multiple = dynamic_cast<MultipleTypeRef*>(type)) {
+  if (auto* multiple = FastCast<MultipleTypeRef>(type)) {
     TypeRefMask result = 0;
     for (Syntax::Ast::TypeRef* member : multiple->MultipleTypes()) result = result | HandleCatchVariableTypeRef(member);
     return result;
@@ -224,7 +225,7 @@ TypeRefMask TablesAnalysisVisitor::HandleCatchVariableTypeRef(Syntax::Ast::TypeR
 }
 
 bool TablesAnalysisVisitor::HandleMatchArm(MatchArm& arm) {
-  auto* match = dynamic_cast<MatchEx*>(arm.ContainingElement());
+  auto* match = FastCast<MatchEx>(arm.ContainingElement());
   if (match == nullptr || arm.ConditionList().empty()) return true;
   Expression* subject = match->MatchValue();
   const TypeRefMask subjectMask = subject ? TypeRefMask(subject->TypeMask()) : TypeRefMask::AnyType();
@@ -233,8 +234,8 @@ bool TablesAnalysisVisitor::HandleMatchArm(MatchArm& arm) {
   for (Expression* condition : arm.ConditionList()) {
     if (condition == nullptr) continue;
     bool can = TypeRef::Helpers::TypeHelpers::IsAssignableFrom(condition->TypeMask(), subjectMask, TypeCtx(), ClassGraph(), true);
-    if (can && dynamic_cast<PseudoClassConstUse*>(subject) != nullptr) {
-      if (auto* literal = dynamic_cast<StringLiteral*>(condition)) {
+    if (can && FastCast<PseudoClassConstUse>(subject) != nullptr) {
+      if (auto* literal = FastCast<StringLiteral>(condition)) {
         const Syntax::QualifiedName name = Syntax::QualifiedName::Parse(literal->ToString(), true);
         if (!tables_->GetClass(name)) {
           can = false;

@@ -15,6 +15,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/PHPDocBlock.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -42,13 +43,13 @@ TablesAnalysisVisitor::TablesAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx
       lambdaHandler_(std::move(lambdaHandler)),
       tables_(RequiredTables(tables)),
       sharedTables_(std::shared_ptr<const PHP::Nodes::Tables::ITables>(), tables_),
-      environment_(Tables::PhpEnvironmentProjectExtensions::EnvironmentIdOrDefault(dynamic_cast<const Tables::IHasPhpEnvironment*>(tables_))),
+      environment_(Tables::PhpEnvironmentProjectExtensions::EnvironmentIdOrDefault(FastCast<const Tables::IHasPhpEnvironment>(tables_))),
       wellKnownTables_(wellKnownTables),
       dynamicProperties_(std::make_unique<Dynamic::DynamicPropertySet>(&TypeCtx(), &Routine())),
       // Cross casts over the tables' many bases are slow, and calls and
       // property reads ask for these all the time.
-      extension_(dynamic_cast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension*>(tables_)),
-      dynamicTables_(dynamic_cast<const Tables::IDynamicTables*>(tables_)),
+      extension_(FastCast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension>(tables_)),
+      dynamicTables_(FastCast<const Tables::IDynamicTables>(tables_)),
       recursion_(recursion),
       contextFlags_(contextFlags) {}
 
@@ -102,7 +103,7 @@ void TablesAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {
   // Each walk starts without the properties of the one before, so what is
   // written at its end is this walk's alone.
   dynamicProperties_->Clear();
-  if (auto* method = dynamic_cast<MethodDecl*>(Routine().Element()); method && IsConstructorName(*method)) AnalyzeCtorInit(*method);
+  if (auto* method = FastCast<MethodDecl>(Routine().Element()); method && IsConstructorName(*method)) AnalyzeCtorInit(*method);
   ExpressionAnalysisVisitor::VisitCFG(graph);
   if (dynamicTables_ != nullptr) dynamicProperties_->WriteProperties(const_cast<Tables::IDynamicTables*>(dynamicTables_));
   // A first pass that will be repeated does not know its exits yet.
@@ -117,7 +118,7 @@ void TablesAnalysisVisitor::HandleUnreachableBlocks(const UnreachableBlockVisito
   if (declaration == nullptr || result.Incomplete) return;
   uint8_t flags = 0;
   if (result.ExceptionExitReachable) flags |= 2;
-  if (result.ExitUnreachable && dynamic_cast<GlobalCode*>(declaration) == nullptr) {
+  if (result.ExitUnreachable && FastCast<GlobalCode>(declaration) == nullptr) {
     MethodDecl* method = nullptr;
     flags |= RoutineHelpers::IsMethod(Routine(), method) ? 16 : 8;
   }
@@ -125,7 +126,7 @@ void TablesAnalysisVisitor::HandleUnreachableBlocks(const UnreachableBlockVisito
 }
 
 TypeRefMask TablesAnalysisVisitor::GetPropertyExpectedType(Syntax::Ast::TypeRef* hint, IDocBlock* docBlock, Expression* initializer) {
-  const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&Routine());
+  const auto* types = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(&Routine());
   if (hint != nullptr) return TypeCtx().GetTypeMask(hint, types, nullptr).WithIncludesSubclasses(true);
   if (docBlock == nullptr || types == nullptr) return 0;
   DocComments::VarTag* tag = nullptr;
@@ -134,7 +135,7 @@ TypeRefMask TablesAnalysisVisitor::GetPropertyExpectedType(Syntax::Ast::TypeRef*
   if (tag == nullptr || DocComments::ViewOf(tag->TypeName()).empty()) return 0;
   const Syntax::NamingContext* naming = DocComments::DocCommentExtensions::GetNamingContext(docBlock->ContainingElement());
   TypeRefMask mask = TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(TypeCtx(), DocComments::ViewOf(tag->TypeName()), naming, types);
-  if (!mask.IsAnyType() && dynamic_cast<NullLiteral*>(initializer) != nullptr) mask = mask | TypeCtx().GetNullTypeMask();
+  if (!mask.IsAnyType() && FastCast<NullLiteral>(initializer) != nullptr) mask = mask | TypeCtx().GetNullTypeMask();
   return mask.WithIsHint(true);
 }
 
@@ -143,13 +144,13 @@ void TablesAnalysisVisitor::AnalyzeCtorInit(MethodDecl& constructor) {
   if (type == nullptr) return;
   const Syntax::QualifiedName className = type->QualifiedName();
   const Text::Span classSpan = type->Name().Span;
-  const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&Routine());
+  const auto* types = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(&Routine());
   const TypeRefMask self = types ? types->GetSelfTypeRef(TypeCtx()) : TypeRefMask::AnyType();
   auto record = [&](std::u16string_view name, TypeRefMask mask) {
     dynamicProperties_->SetPropertyType({className, std::u16string(name)}, mask);
   };
   for (TypeMemberDecl* member : type->Members()) {
-    if (auto* list = dynamic_cast<FieldDeclList*>(member)) {
+    if (auto* list = FastCast<FieldDeclList>(member)) {
       std::shared_ptr<IDocBlock> doc = PHPDocBlockHelper::GetDocComment(*list);
       for (size_t i = 0; i < list->Fields().size(); ++i) {
         FieldDecl* field = list->Fields()[i];
@@ -161,7 +162,7 @@ void TablesAnalysisVisitor::AnalyzeCtorInit(MethodDecl& constructor) {
           CheckPropertyAssignment(field->Name().Value(), field->NameSpan(), self, classSpan, expected, init->TypeMask(), init->Span());
         record(field->Name().Value(), init->TypeMask());
       }
-    } else if (auto* constants = dynamic_cast<ConstDeclList*>(member)) {
+    } else if (auto* constants = FastCast<ConstDeclList>(member)) {
       for (ClassConstantDecl* constant : constants->Constants())
         if (constant && constant->Initializer()) VisitElement(constant->Initializer());
     }

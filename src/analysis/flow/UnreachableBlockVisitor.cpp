@@ -6,6 +6,7 @@
 #include "analysis/flow/ExpressionValue.h"
 #include "platform/Exceptions.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -113,7 +114,7 @@ void UnreachableBlockVisitor::HandleEdge(Block& block) {
 void UnreachableBlockVisitor::HandleExit(Block& block, SimpleEdge& edge) {
   bool isReturn = false;
   if (!block.Statements().empty()) {
-    if (auto* jump = dynamic_cast<JumpStmt*>(block.Statements().back())) {
+    if (auto* jump = FastCast<JumpStmt>(block.Statements().back())) {
       result_.Returns.push_back(jump);
       isReturn = true;
     }
@@ -242,14 +243,14 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
     if (!isEmpty(b)) {
       // An exit block holds no code of the routine: an empty block leading
       // there is no reason to report it.
-      if (FlagsOf(*b) == 0 && !dynamic_cast<ExitBlock*>(b)) kept.push_back(b);
+      if (FlagsOf(*b) == 0 && !FastCast<ExitBlock>(b)) kept.push_back(b);
       continue;
     }
     if (FlagsOf(*b) != 0) continue;
     Edge* edge = b->NextEdge();
     if (SimpleEdge* simple = edge ? edge->AsSimpleEdge() : nullptr) {
       if (simple->Target() != b) enqueue(simple->Target());
-    } else if (dynamic_cast<SwitchEdge*>(edge) || dynamic_cast<TryCatchEdge*>(edge)) {
+    } else if (FastCast<SwitchEdge>(edge) || FastCast<TryCatchEdge>(edge)) {
       for (size_t i = 0; i < edge->TargetCount(); ++i) enqueue(edge->TargetAt(i));
     }
   }

@@ -2,6 +2,7 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -10,16 +11,16 @@ TypeRefMask TypeRefContextExtensions::AsObjectTypeMask(TypeRefContext& context, 
                                                        bool useExpressionType) {
   namespace Ast = Syntax::Ast;
   TypeRefMask result = 0;
-  const auto* reserved = dynamic_cast<const Ast::ReservedTypeRef*>(hint);
+  const auto* reserved = FastCast<const Ast::ReservedTypeRef>(hint);
   if (!reserved)
-    if (auto* translated = dynamic_cast<const Ast::TranslatedTypeRef*>(hint))
-      reserved = dynamic_cast<const Ast::ReservedTypeRef*>(translated->WrittenType());
+    if (auto* translated = FastCast<const Ast::TranslatedTypeRef>(hint))
+      reserved = FastCast<const Ast::ReservedTypeRef>(translated->WrittenType());
   if (reserved) {
     if (reserved->Type() == Ast::ReservedTypeRef::ReservedType::Parent)
       result = GetParentTypeMask(context, typeContext, graph ? &graph->SubTypes() : nullptr, {});
     else
       result = context.GetTypeMaskOfReservedClassName(static_cast<int32_t>(reserved->Type()), typeContext, nullptr, {});
-  } else if (auto* indirect = dynamic_cast<const Ast::IndirectTypeRef*>(hint)) {
+  } else if (auto* indirect = FastCast<const Ast::IndirectTypeRef>(hint)) {
     const TypeRefMask named = context.GetTypeMaskFromIndirectType(indirect, typeContext, useExpressionType);
     result = context.GetObjectsFromMask(named);
     // A class-name string may name any class.

@@ -15,6 +15,7 @@
 #include "platform/Utf.h"
 #include "syntax/Declarations.h"
 #include "text/ListObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
@@ -162,7 +163,7 @@ ClassRefNode* ClassRefNode::Bind(ClassRefGraph& graph, const TypeRefContext& con
   }
   ClassRefNode* bound = Bind(graph, own, copied);
   if (made.size() < 32)
-    if (auto* node = dynamic_cast<BoundClassRefNode*>(bound)) made.push_back(node);
+    if (auto* node = FastCast<BoundClassRefNode>(bound)) made.push_back(node);
   return bound;
 }
 
@@ -205,7 +206,7 @@ TypeRefMask ClassRefNode::GetCallingTypeRef(TypeRefContext& context, std::span<c
 
 TypeRefMask ClassRefNode::GetParentTypeRef(TypeRefContext& context) const {
   if (!tableType_) return TypeRefMask::AnyType();
-  auto* typeNode = dynamic_cast<const PHP::Nodes::ITypeNode*>(tableType_.get());
+  auto* typeNode = FastCast<const PHP::Nodes::ITypeNode>(tableType_.get());
   if (!typeNode) return tableType_->GetParentTypeRef(context);
   if (IsTrait()) return TypeRefMask::AnyType();
   const auto naming = NameUtils::CreateNamingContext(typeNode);
@@ -225,7 +226,7 @@ bool ClassRefNode::TryBindTemplateType(const Syntax::Name&, TypeRefContext&, Typ
 
 const Nodes::IClassWithMixins* ClassRefNode::MixinsSource() {
   if (mixinsSourceFound_.load(std::memory_order_acquire)) return mixinsSource_.load(std::memory_order_relaxed);
-  const auto* found = dynamic_cast<const Nodes::IClassWithMixins*>(tableType_.get());
+  const auto* found = FastCast<const Nodes::IClassWithMixins>(tableType_.get());
   mixinsSource_.store(found, std::memory_order_relaxed);
   mixinsSourceFound_.store(true, std::memory_order_release);
   return found;
@@ -249,7 +250,7 @@ MemberValue<ITableFunction> ClassRefNode::ResolveConstructor(ClassRefGraph& grap
   // Constructors named after their class were removed in PHP 8.0; they count
   // only where the tables say the project targets an older version.
   bool oldStyleConstructors = false;
-  if (auto* environment = dynamic_cast<const Analysis::Tables::IHasPhpEnvironment*>(graph.Tables().get())) {
+  if (auto* environment = FastCast<const Analysis::Tables::IHasPhpEnvironment>(graph.Tables().get())) {
     const auto id = environment->PhpEnvironmentId();
     oldStyleConstructors = id && id->Version.Major > 0 && id->Version.Major < 8;
   }
@@ -265,7 +266,7 @@ MemberValue<ITableFunction> ClassRefNode::ResolveConstructor(ClassRefGraph& grap
       return {std::move(constructor), node};
     if (oldStyleConstructors && !fallback.Member && node->Name().IsSimpleName()) {
       auto named = node->TableType()->GetMethod(node->Name().Name(), nullptr);
-      auto* member = dynamic_cast<const ITableTypeMember*>(named.get());
+      auto* member = FastCast<const ITableTypeMember>(named.get());
       if (member && (static_cast<uint16_t>(member->MemberAttributes()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) == 0)
         fallback = {std::move(named), node};
     }
@@ -497,7 +498,7 @@ ClassRefGraph::ClassRefGraph(std::shared_ptr<const ITables> tables) : tables_(st
 ClassRefGraph::~ClassRefGraph() = default;
 
 std::shared_ptr<ClassRefGraph> ClassRefGraph::Get(const std::shared_ptr<const ITables>& tables) {
-  if (auto* keeper = dynamic_cast<const IHasClassRefGraph*>(tables.get()))
+  if (auto* keeper = FastCast<const IHasClassRefGraph>(tables.get()))
     if (auto graph = keeper->Graph()) return graph;
   return std::make_shared<ClassRefGraph>(tables);
 }
@@ -505,7 +506,7 @@ std::shared_ptr<ClassRefGraph> ClassRefGraph::Get(const std::shared_ptr<const IT
 std::shared_ptr<ClassRefGraph> ClassRefGraph::Get(const PHP::Nodes::Project::IProject& project) { return Get(project.Tables()); }
 
 const Analysis::Tables::ITypeInheritanceGraph& ClassRefGraph::SubTypes() const {
-  if (auto* index = dynamic_cast<const Analysis::Tables::ITypeInheritanceGraph*>(tables_.get())) return *index;
+  if (auto* index = FastCast<const Analysis::Tables::ITypeInheritanceGraph>(tables_.get())) return *index;
   return Analysis::Tables::EmptyTypeInheritanceGraph::Instance();
 }
 
@@ -589,7 +590,7 @@ void ClassRefGraph::ResolveBaseTypes(std::vector<ClassRefNode*>& list, const Tab
     ClassRefNode* definition = base->Definition();
     if (definition->VisitMark == generation) return;
     definition->VisitMark = generation;
-    if (auto* bound = dynamic_cast<BoundClassRefNode*>(base)) {
+    if (auto* bound = FastCast<BoundClassRefNode>(base)) {
       const auto& arguments = bound->BoundTypeArguments();
       std::vector<TypeRefMask> replaced;
       bool allMixed = !arguments.empty();
@@ -768,8 +769,8 @@ ClassRefNode* ClassRefGraphExtensions::Create(ClassRefGraph& graph, const ITable
   if (!baseName.HasValue()) return nullptr;
   if (baseName.Spec && !baseName.Spec->empty()) {
     std::shared_ptr<const Syntax::NamingContext> naming;
-    if (auto* withElement = dynamic_cast<const PHP::Nodes::INodeWithElement*>(&declaringType))
-      if (dynamic_cast<const Syntax::Ast::TypeDecl*>(withElement->Element())) naming = NameUtils::GetNamingContext(withElement->Element());
+    if (auto* withElement = FastCast<const PHP::Nodes::INodeWithElement>(&declaringType))
+      if (FastCast<const Syntax::Ast::TypeDecl>(withElement->Element())) naming = NameUtils::GetNamingContext(withElement->Element());
     if (!context) context = std::make_shared<TypeRefContext>();
     const TypeRefMask mask = TypeRefMaskParser::GetTypeMask(*context, *baseName.Spec, naming.get(), owner, callSite, false);
     const ITypeRef* classType = nullptr;
@@ -784,7 +785,7 @@ ClassRefNode* ClassRefGraphExtensions::Create(ClassRefGraph& graph, const ITable
     }
   }
   ClassRefNode* node = graph.GetNode(baseName.Name);
-  auto* boundOwner = dynamic_cast<BoundClassRefNode*>(owner);
+  auto* boundOwner = FastCast<BoundClassRefNode>(owner);
   if (!boundOwner || !node->TableType()) return node;
   const TypeAliasRefs declared = node->TableType()->TypeArguments();
   const int32_t n = PHP::Nodes::TypeRef::TypeAliasRefExtensions::CountTemplateTypes(declared);
@@ -802,7 +803,7 @@ ClassRefNode* ClassRefGraphExtensions::Create(ClassRefGraph& graph, const ITable
       continue;
     }
     auto parameter = std::make_shared<const TemplateArgumentTypeRef>(alias->Name(), TypeRefMask::AnyType());
-    auto* typed = dynamic_cast<const TypeAliasRef::TypeRef*>(alias.get());
+    auto* typed = FastCast<const TypeAliasRef::TypeRef>(alias.get());
     const TypeRefMask ofType = parameter->BindOfType(*context, typed ? &typed->TypeText() : nullptr, typed ? typed->NamingContext() : nullptr,
                                                      typed ? typed->Owner() : nullptr, callSite);
     arguments.push_back(context->AddToContextMask(parameter->WithOfType(parameter, ofType)));
@@ -823,14 +824,14 @@ int32_t ClassRefGraphExtensions::CollectTypeNodesTree(ClassRefGraph* graph, std:
 
 void ClassRefGraphExtensions::SplitToList(const MixinClassRefNode& entry, std::vector<TypeNodeWithFlags>& list) {
   const TableTypePtr& type = entry.ClassRefNode->TableType();
-  if (auto node = std::dynamic_pointer_cast<const PHP::Nodes::ITypeNode>(type)) {
+  if (auto node = FastPointerCast<const PHP::Nodes::ITypeNode>(type)) {
     list.push_back({std::move(node), entry.Flags});
     return;
   }
   const MergedClass::Parts_t* parts = nullptr;
   if (MergedClass::IsMerged(type, parts))
     for (const auto& part : *parts)
-      if (auto node = std::dynamic_pointer_cast<const PHP::Nodes::ITypeNode>(part)) list.push_back({std::move(node), entry.Flags});
+      if (auto node = FastPointerCast<const PHP::Nodes::ITypeNode>(part)) list.push_back({std::move(node), entry.Flags});
 }
 
 bool ClassRefGraphExtensions::AllExists(ClassRefNode* node, ClassRefGraph& graph, ClassRefNode*& unknown) {
@@ -859,13 +860,13 @@ std::optional<std::vector<std::shared_ptr<const ITableTypeMember>>> ClassRefGrap
     if (!Analysis::Tables::TablesHelpers::TryGetNodeContract<ITableTypeMember>(type->GetMethod(methodName, nullptr), member)) continue;
     if (type->IsInterface() || type->IsTrait()) {
       add(member);
-    } else if (auto* aliased = dynamic_cast<const PHP::Nodes::IAliasedNode*>(member.get());
-               aliased && std::dynamic_pointer_cast<const ITableTypeMember>(aliased->AliasTarget())) {
+    } else if (auto* aliased = FastCast<const PHP::Nodes::IAliasedNode>(member.get());
+               aliased && FastPointerCast<const ITableTypeMember>(aliased->AliasTarget())) {
       add(member);
-      for (auto next = std::dynamic_pointer_cast<const ITableTypeMember>(aliased->AliasTarget()); next;) {
+      for (auto next = FastPointerCast<const ITableTypeMember>(aliased->AliasTarget()); next;) {
         add(next);
-        auto* again = dynamic_cast<const PHP::Nodes::IAliasedNode*>(next.get());
-        next = again ? std::dynamic_pointer_cast<const ITableTypeMember>(again->AliasTarget()) : nullptr;
+        auto* again = FastCast<const PHP::Nodes::IAliasedNode>(next.get());
+        next = again ? FastPointerCast<const ITableTypeMember>(again->AliasTarget()) : nullptr;
         if (next && std::find(set.begin(), set.end(), next) != set.end()) break;
       }
     } else {

@@ -27,6 +27,7 @@
 #include "model/contracts/Tables.h"
 #include "model/contracts/TypeContexts.h"
 #include "text/ObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 class FunctionCallContext;
@@ -55,7 +56,7 @@ class BoundClassRefNode;
 
 // A type alias of a declaration, as opposed to one of its template parameters.
 inline bool IsPlainTypeAlias(const PHP::Nodes::TypeRef::TypeAliasRef& alias) {
-  auto* typed = dynamic_cast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef*>(&alias);
+  auto* typed = FastCast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef>(&alias);
   return typed && !typed->IsTemplate();
 }
 
@@ -287,7 +288,7 @@ class ClassRefGraph {
       std::vector<std::shared_ptr<const T>> result;
       BaseTypesEnumerator walk(start_, generation_);
       while (walk.MoveNext())
-        if (auto type = std::dynamic_pointer_cast<const T>(walk.Current()->TableType())) result.push_back(std::move(type));
+        if (auto type = FastPointerCast<const T>(walk.Current()->TableType())) result.push_back(std::move(type));
       return result;
     }
 

@@ -4,6 +4,7 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "platform/Exceptions.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -68,7 +69,7 @@ TypeRefMask FunctionCallContext::BindTypeRefMask(TypeRefContext& context, ClassR
   const auto declared = node->TypeArguments();
   PHP::Nodes::TypeRef::TemplateBindings* bindings = bindings_.Get();
   if ((!bindings && explicitArguments.empty()) || declared.empty()) return node->GetTypeRefMask(context, std::span<const TypeRefMask>());
-  auto* bound = dynamic_cast<BoundClassRefNode*>(node);
+  auto* bound = FastCast<BoundClassRefNode>(node);
   std::vector<TypeRefMask> masks;
   bool anyBound = false;
   size_t i = 0;
@@ -102,7 +103,7 @@ bool FunctionCallContext::TryBindTemplateType(const Syntax::Name& name, TypeRefC
     mask = context.AddToContext(*context_, bound, 0);
     return true;
   }
-  if (auto* boundSelf = dynamic_cast<BoundClassRefNode*>(selfType_))
+  if (auto* boundSelf = FastCast<BoundClassRefNode>(selfType_))
     if (boundSelf->TryBindTemplateType(name, context, mask)) return true;
   if (selfType_ && selfType_->TableType() && selfType_->TableType()->TryGetTypeArgument(context, name, this, mask)) return true;
   mask = 0;
@@ -111,12 +112,12 @@ bool FunctionCallContext::TryBindTemplateType(const Syntax::Name& name, TypeRefC
 
 bool FunctionCallContext::TryGetTypeArgument(TypeRefContext& context, const Syntax::Name& name, const PHP::Nodes::TypeRef::ICallSiteContext*,
                                              TypeRefMask& mask) const {
-  if (auto* typeContext = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(function_.get()))
+  if (auto* typeContext = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(function_.get()))
     if (typeContext->TryGetTypeArgument(context, name, this, mask)) return true;
   const Analysis::Tables::MergedFunction::Parts_t* parts = nullptr;
   if (Analysis::Tables::MergedFunction::IsMerged(function_, parts))
     for (const auto& part : *parts)
-      if (auto* typeContext = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(part.get()))
+      if (auto* typeContext = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(part.get()))
         if (typeContext->TryGetTypeArgument(context, name, this, mask)) return true;
   if (selfType_ && selfType_->TableType() && selfType_->TableType()->TryGetTypeArgument(context, name, this, mask)) return true;
   mask = 0;

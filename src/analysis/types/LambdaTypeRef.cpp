@@ -13,6 +13,7 @@
 #include "syntax/PHPDocBlock.h"
 #include "analysis/types/TypeRefContext.h"
 #include "platform/NoDestructor.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -131,7 +132,7 @@ PHP::Nodes::TypeHintValue LambdaTypeRef::GetParameterType(int32_t index, PHP::No
 std::shared_ptr<const LambdaTypeRef> LambdaTypeRef::CreateCallableConvert(TypeRefContext& context, TypeRefMask returnType,
                                                                           const PHP::Nodes::Tables::ITableFunction& function,
                                                                           const PHP::Nodes::TypeRef::ICallSiteContext* callSite) {
-  auto* node = dynamic_cast<const PHP::Nodes::IFunctionNode*>(&function);
+  auto* node = FastCast<const PHP::Nodes::IFunctionNode>(&function);
   auto list = std::make_shared<std::vector<ParameterInfo>>();
   const int32_t count = function.ParamsCount();
   list->reserve(static_cast<size_t>(std::max(count, 0)));
@@ -155,7 +156,7 @@ std::shared_ptr<const LambdaTypeRef> LambdaTypeRef::FromLambdaExpression(TypeRef
   namespace Ast = Syntax::Ast;
   auto doc = Ast::PHPDocBlockHelper::GetDocComment(closure);
   const Syntax::NamingContext* naming = routine ? &routine->NamingCtx() : nullptr;
-  const PHP::Nodes::TypeRef::ITypeContext* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine);
+  const PHP::Nodes::TypeRef::ITypeContext* types = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(routine);
   if (!types) types = &TypeContextExtensions::EmptyGlobalTypeContext::Instance();
   auto list = std::make_shared<std::vector<ParameterInfo>>();
   const auto& parameters = closure.GetSignature().FormalParams;
@@ -172,7 +173,7 @@ std::shared_ptr<const LambdaTypeRef> LambdaTypeRef::FromLambdaExpression(TypeRef
       p.ParamType = context.GetTypeMask(parameter->TypeHint(), types, nullptr);
     else
       p.ParamType = TypeRefMask::AnyType();
-    if (auto* extended = dynamic_cast<const Ast::FormalParamEx*>(parameter)) {
+    if (auto* extended = FastCast<const Ast::FormalParamEx>(parameter)) {
       p.Flags = static_cast<uint8_t>((extended->IsVariadicParam() ? ParameterInfo::Variadic : 0) |
                                      (extended->PassedByRef() ? ParameterInfo::ByRef : 0));
       p.HasDefault = extended->InitValue() != nullptr;
@@ -202,7 +203,7 @@ TypeRefPtr LambdaTypeRef::Transfer(const TypeRefPtr& self, const TypeRefContext&
 
 bool LambdaTypeRef::Equals(const ITypeRef& other) const {
   if (this == &other) return true;
-  auto* o = dynamic_cast<const LambdaTypeRef*>(&other);
+  auto* o = FastCast<const LambdaTypeRef>(&other);
   if (!o || o->returnType_ != returnType_ || o->thisType_ != thisType_) return false;
   if (o->parameters_ == parameters_) return true;
   if (o->parameters_->size() != parameters_->size()) return false;

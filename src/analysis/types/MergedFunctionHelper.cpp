@@ -7,6 +7,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/Variables.h"
 #include "text/ListObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
@@ -17,7 +18,7 @@ using FunctionPtr = std::shared_ptr<const ITableFunction>;
 using FunctionList = std::vector<FunctionPtr>;
 
 bool WasRemoved(const ITableFunction& candidate, const PHP::Nodes::Environments::PhpEnvironmentId& environment) {
-  auto* platform = dynamic_cast<const PHP::Nodes::INodePlatform*>(&candidate);
+  auto* platform = FastCast<const PHP::Nodes::INodePlatform>(&candidate);
   if (!platform) return false;
   std::optional<PHP::Nodes::Environments::Version> version;
   std::optional<std::u16string> message, replacement;
@@ -25,8 +26,8 @@ bool WasRemoved(const ITableFunction& candidate, const PHP::Nodes::Environments:
 }
 
 bool IsStringLiteral(const Syntax::Ast::Expression* expression) {
-  return dynamic_cast<const Syntax::Ast::StringLiteral*>(expression) ||
-         dynamic_cast<const Syntax::Ast::BinaryStringLiteral*>(expression);
+  return FastCast<const Syntax::Ast::StringLiteral>(expression) ||
+         FastCast<const Syntax::Ast::BinaryStringLiteral>(expression);
 }
 
 // Whether one argument rules the candidate out: a string literal where the
@@ -43,7 +44,7 @@ bool Rejects(const ITableFunction& candidate, const Syntax::Ast::ActualParam& ar
   // A union says nothing about which overload is meant.
   if (expected.IsVoid() || expected.IsAnyType() || !expected.IsSingleType()) return false;
   if ((expected & context.IsArrayMask()) != 0 && IsStringLiteral(expression)) return true;
-  if ((expected & context.IsStringMask()) != 0 && dynamic_cast<const Syntax::Ast::ArrayEx*>(expression)) return true;
+  if ((expected & context.IsStringMask()) != 0 && FastCast<const Syntax::Ast::ArrayEx>(expression)) return true;
   return false;
 }
 

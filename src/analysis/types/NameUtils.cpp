@@ -16,6 +16,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow {
 
@@ -146,13 +147,13 @@ PHP::Nodes::TypeRef::QualifiedNameSpec NameUtils::MakeQualifiedNameSpec(const st
 }
 
 std::shared_ptr<const Syntax::NamingContext> NameUtils::CreateNamingContext(const PHP::Nodes::INode* node) {
-  if (auto* withElement = dynamic_cast<const PHP::Nodes::INodeWithElement*>(node)) {
+  if (auto* withElement = FastCast<const PHP::Nodes::INodeWithElement>(node)) {
     auto* element = withElement->Element();
-    if (dynamic_cast<const NamedTypeDecl*>(element) || dynamic_cast<const AnonymousTypeDecl*>(element))
+    if (FastCast<const NamedTypeDecl>(element) || FastCast<const AnonymousTypeDecl>(element))
       return GetNamingContextOfType(static_cast<const TypeDecl*>(element));
   }
   if (!node) return nullptr;
-  auto* named = dynamic_cast<const PHP::Nodes::Tables::ITableWithQualifiedName*>(node);
+  auto* named = FastCast<const PHP::Nodes::Tables::ITableWithQualifiedName>(node);
   if (!named) return nullptr;
   const QualifiedName name = named->QualifiedName();
   if (name.IsSimpleName()) return nullptr;
@@ -170,7 +171,7 @@ std::shared_ptr<const Syntax::NamingContext> NewEmptyContext() { return std::mak
 
 std::shared_ptr<const Syntax::NamingContext> NameUtils::GetNamingContext(const LangElement* element) {
   for (auto* e = const_cast<LangElement*>(element); e; e = e->ContainingElement()) {
-    if (auto* ns = dynamic_cast<NamespaceDecl*>(e)) {
+    if (auto* ns = FastCast<NamespaceDecl>(e)) {
       if (ns->Naming()) return ns->Naming();
       break;
     }
@@ -200,7 +201,7 @@ bool NameUtils::IsEmpty(const NamingContext* naming) {
 }
 
 bool NameUtils::IsDirectVarUse(const Expression* expression, std::u16string_view name) {
-  auto* use = dynamic_cast<const DirectVarUse*>(expression);
+  auto* use = FastCast<const DirectVarUse>(expression);
   return use && use->IsMemberOf() == nullptr && use->VarName().Value() == name;
 }
 
@@ -209,7 +210,7 @@ bool NameUtils::IsGlobalVar(const ItemUse* itemUse) { return itemUse && IsDirect
 bool NameUtils::TryGetGlobalVarName(const ItemUse* itemUse, std::u16string& name) {
   name.clear();
   if (!IsGlobalVar(itemUse)) return false;
-  auto* literal = dynamic_cast<const StringLiteral*>(itemUse->Index());
+  auto* literal = FastCast<const StringLiteral>(itemUse->Index());
   if (!literal) return false;
   name = literal->ToString();
   return true;
@@ -244,20 +245,20 @@ bool NameUtils::TryResolveVarName(const DocComments::TypeVarDescTag* tag, std::u
 
 std::u16string NameUtils::ToShortString(const Syntax::Ast::TypeRef* tref, const NamingContext* naming) {
   if (!tref) throw Platform::ArgumentNullException("tref");
-  if (auto* named = dynamic_cast<const ClassTypeRef*>(tref)) return ToShortString(named->ClassName(), AliasKind::Type, naming);
-  if (auto* multiple = dynamic_cast<const MultipleTypeRef*>(tref)) return UnionToShortString(multiple, naming);
+  if (auto* named = FastCast<const ClassTypeRef>(tref)) return ToShortString(named->ClassName(), AliasKind::Type, naming);
+  if (auto* multiple = FastCast<const MultipleTypeRef>(tref)) return UnionToShortString(multiple, naming);
   return tref->ToString();
 }
 
 std::u16string NameUtils::UnionToShortString(const MultipleTypeRef* tref, const NamingContext* naming) {
-  const char16_t separator = dynamic_cast<const IntersectionTypeRef*>(tref) ? u'&' : u'|';
+  const char16_t separator = FastCast<const IntersectionTypeRef>(tref) ? u'&' : u'|';
   std::u16string text;
   bool first = true;
   for (Syntax::Ast::TypeRef* member : tref->MultipleTypes()) {
     if (!first) text += separator;
     first = false;
     if (!member) continue;
-    if (dynamic_cast<const MultipleTypeRef*>(member)) {
+    if (FastCast<const MultipleTypeRef>(member)) {
       text += u'(';
       text += ToShortString(member, naming);
       text += u')';

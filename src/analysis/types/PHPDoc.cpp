@@ -10,6 +10,7 @@
 #include "phpdoc/tags/TypedTags.h"
 #include "platform/NoDestructor.h"
 #include "syntax/PHPDocBlock.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
@@ -203,7 +204,7 @@ DocComments::ParamTag* PHPDoc::GetParamTag(Syntax::Ast::IDocBlock* block, int32_
   DocComments::ParamTag* result = nullptr;
   int32_t position = 0;
   for (auto* e = block->FirstEntry(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<DocComments::ParamTag*>(e);
+    auto* tag = FastCast<DocComments::ParamTag>(e);
     if (!tag) continue;
     const std::u16string_view variable = VariableOf(tag);
     if (!variable.empty() && !variableName.empty()) {
@@ -223,7 +224,7 @@ DocComments::ParamTag* PHPDoc::GetParamTag(Syntax::Ast::IDocBlock* block, int32_
 DocComments::VarTag* PHPDoc::GetVarTag(Syntax::Ast::IDocBlock* block, std::u16string_view variableName) {
   if (!block || variableName.empty()) return nullptr;
   for (auto* e = block->FirstEntry(); e; e = e->Next())
-    if (auto* tag = dynamic_cast<DocComments::VarTag*>(e); tag && VariableOf(tag) == variableName) return tag;
+    if (auto* tag = FastCast<DocComments::VarTag>(e); tag && VariableOf(tag) == variableName) return tag;
   return nullptr;
 }
 
@@ -231,13 +232,13 @@ DocComments::GlobalTag* PHPDoc::GetGlobalTag(Syntax::Ast::IDocBlock* block, std:
   if (!block) return nullptr;
   DocComments::GlobalTag* pending = nullptr;
   for (auto* e = block->FirstEntry(); e; e = e->Next()) {
-    if (auto* tag = dynamic_cast<DocComments::GlobalTag*>(e)) {
+    if (auto* tag = FastCast<DocComments::GlobalTag>(e)) {
       const std::u16string_view variable = VariableOf(tag);
       if (variable.empty())
         pending = tag;
       else if (variable == variableName)
         return tag;
-    } else if (auto* name = dynamic_cast<DocComments::NameTag*>(e); name && pending) {
+    } else if (auto* name = FastCast<DocComments::NameTag>(e); name && pending) {
       Syntax::VariableNameRef ref;
       if (name->HasVariableName(ref) && ref.Name().Value() == variableName) return pending;
     }
@@ -249,7 +250,7 @@ PHP::Nodes::TypeRef::QualifiedNameSpec PHPDoc::GetTraitUseSpec(Syntax::Ast::IDoc
   if (block) {
     const auto naming = NameUtils::GetNamingContext(block->ContainingElement());
     for (auto* e = block->FirstEntry(); e; e = e->Next()) {
-      auto* tag = dynamic_cast<DocComments::UseTag*>(e);
+      auto* tag = FastCast<DocComments::UseTag>(e);
       if (!tag || !tag->TypeName() || tag->TypeName()->empty()) continue;
       for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName())) {
         auto spec = NameUtils::MakeQualifiedNameSpec(&member, naming.get());

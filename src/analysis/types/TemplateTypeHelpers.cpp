@@ -5,6 +5,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
@@ -12,10 +13,10 @@ namespace Ast = Syntax::Ast;
 
 namespace {
 
-bool IsFunctionDeclaration(const Ast::LangElement* e) { return dynamic_cast<const Ast::IFunctionDeclaration*>(e) != nullptr; }
+bool IsFunctionDeclaration(const Ast::LangElement* e) { return FastCast<const Ast::IFunctionDeclaration>(e) != nullptr; }
 
 bool IsClassDeclaration(const Ast::LangElement* e) {
-  return dynamic_cast<const Ast::NamedTypeDecl*>(e) || dynamic_cast<const Ast::AnonymousTypeDecl*>(e);
+  return FastCast<const Ast::NamedTypeDecl>(e) || FastCast<const Ast::AnonymousTypeDecl>(e);
 }
 
 // The nearest function declaration strictly above the element.
@@ -41,7 +42,7 @@ TemplateTypeHelpers::TemplateTypesEnumerator::TemplateTypesEnumerator(const Ast:
       block_ = GetEntries(e);
     }
     if (auto* global = const_cast<Ast::LangElement*>(e)->AsGlobalCode()) {
-      if (auto* unit = dynamic_cast<const Nodes::ISourceUnitWithTypeDefs*>(global->SourceUnit())) typeDefs_ = unit->TypeDefs();
+      if (auto* unit = FastCast<const Nodes::ISourceUnitWithTypeDefs>(global->SourceUnit())) typeDefs_ = unit->TypeDefs();
       break;
     }
   }
@@ -54,7 +55,7 @@ bool TemplateTypeHelpers::TemplateTypesEnumerator::MoveNext() {
     while (entry_) {
       Ast::IDocEntry* e = entry_;
       entry_ = entry_->Next();
-      if (auto* tag = dynamic_cast<const DocComments::TypeAliasTag*>(e)) {
+      if (auto* tag = FastCast<const DocComments::TypeAliasTag>(e)) {
         current_ = tag;
         currentOwner_ = owner_;
         return true;

@@ -11,6 +11,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -54,7 +55,7 @@ TypeRefMask TypeContextExtensions::TypeContext::GetParentTypeRef(TypeRefContext&
   if (base.IsSimpleName() && base.Name().IsReservedClassName()) return trait ? TypeRefMask::AnyType() : TypeRefMask(0);
   if (auto block = Ast::PHPDocBlockHelper::GetDocComment(*type_)) {
     for (auto* e = block->FirstEntry(); e; e = e->Next()) {
-      auto* tag = dynamic_cast<const DocComments::ExtendsTag*>(e);
+      auto* tag = FastCast<const DocComments::ExtendsTag>(e);
       if (!tag || !tag->TypeName() || tag->TypeName()->empty()) continue;
       for (const auto* pending : resolvingParents)
         if (pending == this) return TypeRefMask::AnyType();
@@ -74,7 +75,7 @@ bool TypeContextExtensions::TypeContext::TryGetTypeArgument(TypeRefContext& cont
   mask = 0;
   std::shared_ptr<const PHP::Nodes::TypeRef::TypeAliasRef> alias;
   if (!PHP::Nodes::TypeRef::TypeAliasRefExtensions::TryFind(TypeArgs(), name.Value(), alias)) return false;
-  auto* typed = dynamic_cast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef*>(alias.get());
+  auto* typed = FastCast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef>(alias.get());
   if (!typed || !typed->ImportedTypeName()) {
     mask = TypeRefContextExtensions::GetTypeMask(context, alias.get(), nullptr);
     return true;

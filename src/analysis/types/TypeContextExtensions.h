@@ -6,6 +6,7 @@
 
 #include "model/contracts/TypeAliasRef.h"
 #include "model/contracts/TypeContexts.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class LangElement;
@@ -65,7 +66,7 @@ class TypeContextExtensions {
   // No call site, or one that binds nothing.
   static bool IsEmptyBinding(const PHP::Nodes::TypeRef::ICallSiteContext* callSite) {
     if (!callSite) return true;
-    auto* second = dynamic_cast<const PHP::Nodes::TypeRef::ICallSiteContext2*>(callSite);
+    auto* second = FastCast<const PHP::Nodes::TypeRef::ICallSiteContext2>(callSite);
     return second && second->IsEmptyBinding();
   }
 };

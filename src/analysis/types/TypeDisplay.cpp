@@ -10,6 +10,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/contracts/TypeHintValue.h"
 #include "phpdoc/tags/TypedTags.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
@@ -88,8 +89,8 @@ std::u16string ResolveSpecName(std::u16string_view name, const void* state) {
     const DocComments::TypeAliasTag* tag = nullptr;
     const Syntax::Ast::LangElement* owner = nullptr;
     if (TemplateTypeHelpers::TryGetTemplateVar(element, Syntax::Name(name), tag, owner)) {
-      const bool alias = dynamic_cast<const DocComments::TypeTag*>(tag) != nullptr;
-      auto* import = dynamic_cast<const DocComments::TypeImportTag*>(tag);
+      const bool alias = FastCast<const DocComments::TypeTag>(tag) != nullptr;
+      auto* import = FastCast<const DocComments::TypeImportTag>(tag);
       const bool incompleteImport = import && (!import->ImportedType() || !import->ImportedFrom());
       if ((alias || incompleteImport) && tag->TypeName() && !tag->TypeName()->empty())
         return TypeHelpers::ReduceTypeSpec(*tag->TypeName(), element);

@@ -1,11 +1,12 @@
 #include "analysis/types/TypeHelpers.h"
 
 #include "analysis/types/TypeRefContext.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
 bool TypeHelpers::IsAnonymousType(const ITypeRef* type) {
-  auto* classType = dynamic_cast<const ClassTypeRef*>(type);
+  auto* classType = FastCast<const ClassTypeRef>(type);
   if (!classType || !classType->QualifiedName().IsSimpleName()) return false;
   return classType->QualifiedName().Name().Value().starts_with(u"class@anonymous");
 }

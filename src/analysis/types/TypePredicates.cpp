@@ -15,6 +15,7 @@
 #include "analysis/types/TypeRefContext.h"
 #include "platform/Utf.h"
 #include "syntax/Declarations.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
@@ -90,7 +91,7 @@ bool TypeHelpers::IsProtectedVisible(const PHP::Nodes::Tables::ITableTypeMember*
                                      const Syntax::QualifiedName& scopeClass, ClassRefGraph& graph) {
   if (graph.IsAssignableFrom(declaringClass, scopeClass)) return true;
   if (graph.IsAssignableFrom(scopeClass, declaringClass)) return true;
-  if (!dynamic_cast<const PHP::Nodes::Tables::ITableFunction*>(member) || !member) return false;
+  if (!FastCast<const PHP::Nodes::Tables::ITableFunction>(member) || !member) return false;
   const Syntax::Name name = member->MemberName();
   auto prototypes = ClassRefGraphExtensions::TryFindPrototypes(graph, declaringClass, name);
   if (!prototypes || prototypes->empty()) return false;

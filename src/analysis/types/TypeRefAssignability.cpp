@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "syntax/Expressions.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -103,7 +104,7 @@ bool GenericClassTypeRef::IsAssignableFrom(TypeRefContext& c, TypeRefMask s, con
       ClassRefNode* base = walk.Current();
       if (!base->Name().Equals(name)) continue;
       matched = true;
-      if (auto* bound = dynamic_cast<BoundClassRefNode*>(base); bound && !bound->BoundTypeArguments().empty())
+      if (auto* bound = FastCast<BoundClassRefNode>(base); bound && !bound->BoundTypeArguments().empty())
         BindArguments(c, typeArguments_, bound->BoundTypeArguments(), *bound->BoundContext(), graph, bindings);
       break;
     }
@@ -133,13 +134,13 @@ bool TemplateArgumentTypeRef::IsAssignableFrom(TypeRefContext& c, TypeRefMask s,
 
 bool StringTypeRef::IsAssignableFrom(TypeRefContext& c, TypeRefMask s, const Syntax::Ast::LangElement* e, ClassRefGraph* graph,
                                      TemplateBindingsSlot& bindings) const {
-  if (auto* pseudo = dynamic_cast<const Syntax::Ast::PseudoClassConstUse*>(e)) {
+  if (auto* pseudo = FastCast<const Syntax::Ast::PseudoClassConstUse>(e)) {
     TypeContextExtensions::TypeContext typeContext(e);
     const TypeRefMask classMask = c.GetTypeMask(pseudo->TargetType(), &typeContext, nullptr);
     Bind(c, ofType_, classMask, graph, bindings);
     return true;
   }
-  if (auto* literal = dynamic_cast<const Syntax::Ast::StringLiteral*>(e)) {
+  if (auto* literal = FastCast<const Syntax::Ast::StringLiteral>(e)) {
     const std::u16string text = literal->ToString();
     if (!TypeHelpers::IsValidClassName(text)) return false;
     const Syntax::QualifiedName name = Syntax::QualifiedName::Parse(text, true);
@@ -157,7 +158,7 @@ bool StringTypeRef::IsAssignableFrom(TypeRefContext& c, TypeRefMask s, const Syn
   }
   if (c.IsString(s)) {
     for (const auto& entry : c.GetTypes(s, c.IsStringMask()))
-      if (auto* kind = dynamic_cast<const StringTypeRef*>(entry.get()); kind && !kind->OfType().IsAnyType())
+      if (auto* kind = FastCast<const StringTypeRef>(entry.get()); kind && !kind->OfType().IsAnyType())
         Bind(c, ofType_, kind->OfType(), graph, bindings);
     return true;
   }
@@ -170,7 +171,7 @@ bool LambdaTypeRef::IsAssignableFrom(TypeRefContext& c, TypeRefMask s, const Syn
   for (const auto& entry : c.GetTypes(s)) {
     if (!entry->IsLambda()) continue;
     ok = TypeRefHelpers::IsAssignableFrom(c, returnType_, entry->LambdaReturnType(), nullptr, graph, bindings) && ok;
-    if (auto* lambda = dynamic_cast<const LambdaTypeRef*>(entry.get()))
+    if (auto* lambda = FastCast<const LambdaTypeRef>(entry.get()))
       for (size_t j = 0; j < parameters_->size(); ++j)
         ok = TypeRefHelpers::IsAssignableFrom(c, (*parameters_)[j].ParamType, lambda->GetParameterType(static_cast<int32_t>(j)), nullptr,
                                               graph, bindings) &&

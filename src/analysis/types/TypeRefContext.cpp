@@ -8,6 +8,7 @@
 #include "analysis/types/TypeHelpers.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -120,7 +121,7 @@ const TypeRefPtr& TypeRefContext::TypeRefEnumerator::Current() const {
 }
 
 bool TypeRefContext::TypeRefEnumerable::Any(const Syntax::QualifiedName& name) const {
-  return Any([&](const ITypeRef& t) { return dynamic_cast<const ClassTypeRef*>(&t) && t.QualifiedName().Equals(name); });
+  return Any([&](const ITypeRef& t) { return FastCast<const ClassTypeRef>(&t) && t.QualifiedName().Equals(name); });
 }
 
 TypeRefContext::TypeRefEnumerable TypeRefContext::GetTypes(TypeRefMask mask, TypeRefMask filter) const {
@@ -254,7 +255,7 @@ TypeRefMask TypeRefContext::TypeArgumentsConstraints(TypeRefMask mask, bool skip
   if (!IsTypeArgument(mask, part)) return 0;
   TypeRefMask result = 0;
   for (auto e = GetTypes(part).GetEnumerator(); e.MoveNext();) {
-    auto* argument = dynamic_cast<const TemplateArgumentTypeRef*>(e.Current().get());
+    auto* argument = FastCast<const TemplateArgumentTypeRef>(e.Current().get());
     if (!argument) continue;
     if (skipMixed && argument->OfType().IsAnyType()) continue;
     result |= argument->OfType();
@@ -267,7 +268,7 @@ TypeRefMask TypeRefContext::ReplaceTypeArgumentsConstraints(TypeRefMask mask, bo
   if (!IsTypeArgument(mask, part)) return mask;
   TypeRefMask result(mask.Mask() & ~part.Mask());
   for (auto e = GetTypes(part).GetEnumerator(); e.MoveNext();) {
-    auto* argument = dynamic_cast<const TemplateArgumentTypeRef*>(e.Current().get());
+    auto* argument = FastCast<const TemplateArgumentTypeRef>(e.Current().get());
     if (argument && !(skipMixed && argument->OfType().IsAnyType()))
       result |= argument->OfType();
     else
@@ -283,7 +284,7 @@ TypeRefMask TypeRefContext::GetClassTypeMask(const Syntax::QualifiedName& name) 
   const int32_t hash = name.GetHashCode();
   for (int32_t i = 0; i < n; ++i) {
     if (hashes_[static_cast<size_t>(i)] != hash) continue;
-    auto* entry = dynamic_cast<const ClassTypeRef*>(Slots()[i].get());
+    auto* entry = FastCast<const ClassTypeRef>(Slots()[i].get());
     if (entry && entry->ClassName().Equals(name)) return MaskOfIndex(i);
   }
   if (n >= MaxTypes) return TypeRefMask::AnyType();
@@ -435,20 +436,20 @@ std::u16string TypeRefContext::ToString(TypeRefMask mask, const ToStringProperti
     const ITypeRef& entry = *e.Current();
     if (o.AnonymousAsObject && TypeHelpers::IsAnonymousType(&entry)) {
       texts.emplace_back(TypeRefMask::ObjectTypeName);
-    } else if (auto* primitive = dynamic_cast<const PrimitiveTypeRef*>(&entry)) {
+    } else if (auto* primitive = FastCast<const PrimitiveTypeRef>(&entry)) {
       if (primitive->TypeCode() == TypeRefTypeCode::Null)
         nullSeen = true;
       else
         texts.push_back(primitive->QualifiedName().Name().ToString());
     } else if (entry.IsTemplateArgument()) {
       texts.push_back(entry.QualifiedName().ToString());
-    } else if (auto* kind = o.Detailed ? dynamic_cast<const StringTypeRef*>(&entry) : nullptr) {
+    } else if (auto* kind = o.Detailed ? FastCast<const StringTypeRef>(&entry) : nullptr) {
       std::u16string text(kind->SpecialName());
       if (!IsVoidOrMixed(kind->OfType())) text += u"<" + ToString(kind->OfType(), constraint, d) + u">";
       texts.push_back(std::move(text));
-    } else if (o.EmptyStringLiteral && dynamic_cast<const EmptyStringTypeRef*>(&entry)) {
+    } else if (o.EmptyStringLiteral && FastCast<const EmptyStringTypeRef>(&entry)) {
       texts.emplace_back(u"''");
-    } else if (auto* lambda = dynamic_cast<const LambdaTypeRef*>(&entry)) {
+    } else if (auto* lambda = FastCast<const LambdaTypeRef>(&entry)) {
       if (o.Detailed && (!lambda->Parameters().empty() || !lambda->ReturnType().IsAnyType())) {
         std::u16string text = u"(callable";
         if (!lambda->Parameters().empty()) {
@@ -471,7 +472,7 @@ std::u16string TypeRefContext::ToString(TypeRefMask mask, const ToStringProperti
       }
     } else {
       std::u16string text = ClassName(entry.QualifiedName(), o);
-      if (o.Detailed && n > 0 && (!entry.TypeArguments().empty() || dynamic_cast<const GenericClassTypeRef*>(&entry))) {
+      if (o.Detailed && n > 0 && (!entry.TypeArguments().empty() || FastCast<const GenericClassTypeRef>(&entry))) {
         text += u'<';
         bool first = true;
         for (TypeRefMask argument : entry.TypeArguments()) {
@@ -514,9 +515,9 @@ bool TypeRefContext::StructuredTypeToString(std::u16string_view prefix, TypeRefM
   for (auto e = GetTypes(mask).GetEnumerator(); e.MoveNext();) {
     const ITypeRef* entry = e.Current().get();
     const std::vector<TypeRefArrayItem>* pairs = nullptr;
-    if (auto* object = dynamic_cast<const StructuredObjectTypeRef*>(entry))
+    if (auto* object = FastCast<const StructuredObjectTypeRef>(entry))
       pairs = &object->Properties();
-    else if (dynamic_cast<const ArrayTypeRefWithKeys*>(entry))
+    else if (FastCast<const ArrayTypeRefWithKeys>(entry))
       pairs = entry->ArrayItems();
     if (!pairs || pairs->empty()) continue;
     written |= MaskOfIndex(e.CurrentIndex());

@@ -15,6 +15,7 @@
 #include "syntax/Variables.h"
 #include "text/TextUtils.h"
 #include "syntax/PHPDocBlock.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -56,7 +57,7 @@ TypeRefMask TypeRefContextExtensions::GetParentTypeMask(TypeRefContext& context,
   if (!parent.IsVoid() && !parent.IsAnyType())
     return typeArguments.empty() ? parent : WithTypeArgs(parent, context, typeArguments);
   if (subTypes) {
-    auto* routine = dynamic_cast<const ControlFlow::IRoutine*>(typeContext);
+    auto* routine = FastCast<const ControlFlow::IRoutine>(typeContext);
     const Syntax::Ast::TypeDecl* declaration = routine ? routine->TypeCtx() : nullptr;
     if (declaration && (static_cast<int32_t>(declaration->Modifiers()) & 0x100) != 0) {
       TypeRefMask d = ResolveTraitParentTypeMask(context, declaration);
@@ -82,8 +83,8 @@ TypeRefMask TypeRefContextExtensions::ResolveTraitParentTypeMask(TypeRefContext&
   const TypeContextExtensions::TypeContext owner(declaration);
   TypeRefMask result = 0;
   for (auto* e = block->FirstEntry(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<const DocComments::TypeVarDescTag*>(e);
-    if (!tag || !(dynamic_cast<const DocComments::ExtendsTag*>(e) || dynamic_cast<const DocComments::RequireExtendsTag*>(e))) continue;
+    auto* tag = FastCast<const DocComments::TypeVarDescTag>(e);
+    if (!tag || !(FastCast<const DocComments::ExtendsTag>(e) || FastCast<const DocComments::RequireExtendsTag>(e))) continue;
     if (!tag->TypeName()) continue;
     result |= Helpers::TypeRefMaskParser::GetTypeMask(context, *tag->TypeName(), naming.get(), &owner);
   }
@@ -104,7 +105,7 @@ TypeRefMask TypeRefContextExtensions::GetTypeMask(TypeRefContext& context, const
 TypeRefMask TypeRefContextExtensions::GetTypeMask(TypeRefContext& context, const PHP::Nodes::TypeRef::TypeAliasRef* alias,
                                                   const PHP::Nodes::TypeRef::ICallSiteContext* callSite) {
   if (!alias) return 0;
-  auto* typed = dynamic_cast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef*>(alias);
+  auto* typed = FastCast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef>(alias);
   if (typed && !typed->IsTemplate() && !typed->TypeText().empty() && typed->TypeText() != alias->Name().Value()) {
     const PHP::Nodes::TypeRef::ITypeContext* owner = typed->Owner();
     if (!owner) owner = &TypeContextExtensions::EmptyGlobalTypeContext::Instance();
@@ -118,7 +119,7 @@ bool TypeRefContextExtensions::TryGetArrayShapeTypeMask(TypeRefContext& context,
                                                        const Syntax::Ast::AttributeElement* attribute, TypeRefMask& mask) {
   namespace Ast = Syntax::Ast;
   mask = 0;
-  auto* named = attribute ? dynamic_cast<const Ast::INamedTypeRef*>(attribute->ClassRef()) : nullptr;
+  auto* named = attribute ? FastCast<const Ast::INamedTypeRef>(attribute->ClassRef()) : nullptr;
   if (!named || !Syntax::EqualsIgnoreCase(named->ClassName().Name().Value(), u"ArrayShape")) return false;
   const auto& arguments = attribute->CallSignature().Parameters;
   if (arguments.empty()) {
@@ -128,9 +129,9 @@ bool TypeRefContextExtensions::TryGetArrayShapeTypeMask(TypeRefContext& context,
   const auto ns = named->ClassName().Namespaces();
   if (ns.size() != 2 || !Syntax::EqualsIgnoreCase(ns[0].Value(), u"JetBrains") || !Syntax::EqualsIgnoreCase(ns[1].Value(), u"PhpStorm"))
     return false;
-  auto* shape = dynamic_cast<const Ast::ArrayEx*>(arguments[0].GetExpression());
+  auto* shape = FastCast<const Ast::ArrayEx>(arguments[0].GetExpression());
   if (!shape || shape->Items().empty()) return false;
-  const PHP::Nodes::TypeRef::ITypeContext* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(routine);
+  const PHP::Nodes::TypeRef::ITypeContext* types = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(routine);
   if (!types) types = &TypeContextExtensions::EmptyGlobalTypeContext::Instance();
   const Syntax::NamingContext* naming = routine ? &routine->NamingCtx() : nullptr;
   std::vector<TypeRefArrayItem> entries;
@@ -147,7 +148,7 @@ bool TypeRefContextExtensions::TryGetArrayShapeTypeMask(TypeRefContext& context,
     if (item.Value && Syntax::SemanticEqualityExtensions::IsStringLiteral(item.Value, text)) {
       entry.Mask = Helpers::TypeRefMaskParser::GetTypeMask(context, text, naming, types, callSite);
     } else if (item.Value && Syntax::SyntaxFacts::IsClassConstUse(item.Value, classRef) &&
-               dynamic_cast<const Ast::INamedTypeRef*>(classRef)) {
+               FastCast<const Ast::INamedTypeRef>(classRef)) {
       const Syntax::QualifiedName& name = static_cast<const Ast::INamedTypeRef*>(classRef)->ClassName();
       entry.Mask = name.IsSimpleName() && name.Name().IsReservedClassName()
                        ? context.GetTypeMaskOfReservedClassName(name.Name(), types, nullptr, {})
@@ -182,7 +183,7 @@ TypeRefMask TypeRefContextExtensions::GetImportedTypeMask(TypeRefContext& contex
                                                           const PHP::Nodes::TypeRef::TypeAliasRef* alias,
                                                           const PHP::Nodes::TypeRef::ICallSiteContext* callSite) {
   if (!alias) return 0;
-  auto* typed = dynamic_cast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef*>(alias);
+  auto* typed = FastCast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef>(alias);
   if (!typed || !typed->ImportedTypeName()) return GetTypeMask(context, alias, callSite);
   if (!tables) return TypeRefMask::AnyType();
   const auto type = tables->GetClass(typed->ImportedFrom());

@@ -8,6 +8,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -23,7 +24,7 @@ bool IsReserved(const Syntax::QualifiedName& name) { return name.IsSimpleName() 
 
 TypeRefMask TypeRefContext::GetTypeMask(const Ast::TypeRef* hint, const ITypeContext* typeContext, const ICallSiteContext* callSite) {
   if (!hint) return TypeRefMask::AnyType();
-  if (auto* primitive = dynamic_cast<const Ast::PrimitiveTypeRef*>(hint)) {
+  if (auto* primitive = FastCast<const Ast::PrimitiveTypeRef>(hint)) {
     using P = Ast::PrimitiveTypeRef::PrimitiveType;
     switch (primitive->Type()) {
       case P::Int: return GetIntTypeMask();
@@ -46,9 +47,9 @@ TypeRefMask TypeRefContext::GetTypeMask(const Ast::TypeRef* hint, const ITypeCon
   }
   const Syntax::QualifiedName* className = nullptr;
   Syntax::QualifiedName anonymousName;
-  if (auto* named = dynamic_cast<const Ast::INamedTypeRef*>(hint)) {
+  if (auto* named = FastCast<const Ast::INamedTypeRef>(hint)) {
     className = &named->ClassName();
-  } else if (auto* anonymous = dynamic_cast<const Ast::AnonymousTypeRef*>(hint)) {
+  } else if (auto* anonymous = FastCast<const Ast::AnonymousTypeRef>(hint)) {
     if (anonymous->TypeDeclaration()) anonymousName = anonymous->TypeDeclaration()->QualifiedName();
     className = &anonymousName;
   }
@@ -56,14 +57,14 @@ TypeRefMask TypeRefContext::GetTypeMask(const Ast::TypeRef* hint, const ITypeCon
     if (IsReserved(*className)) return GetTypeMaskOfReservedClassName(className->Name(), typeContext, nullptr, {});
     return AddToContextMask(CreateClassTypeRef(*className, {}));
   }
-  if (auto* reserved = dynamic_cast<const Ast::ReservedTypeRef*>(hint)) {
-    if (!callSite) callSite = dynamic_cast<const ICallSiteContext*>(typeContext);
+  if (auto* reserved = FastCast<const Ast::ReservedTypeRef>(hint)) {
+    if (!callSite) callSite = FastCast<const ICallSiteContext>(typeContext);
     return GetTypeMaskOfReservedClassName(static_cast<int32_t>(reserved->Type()), typeContext, callSite, {});
   }
-  if (auto* multiple = dynamic_cast<const Ast::MultipleTypeRef*>(hint)) return GetTypeMaskFromUnion(multiple, typeContext, callSite);
-  if (auto* nullable = dynamic_cast<const Ast::NullableTypeRef*>(hint))
+  if (auto* multiple = FastCast<const Ast::MultipleTypeRef>(hint)) return GetTypeMaskFromUnion(multiple, typeContext, callSite);
+  if (auto* nullable = FastCast<const Ast::NullableTypeRef>(hint))
     return GetTypeMask(nullable->TargetType(), typeContext, callSite) | GetNullTypeMask();
-  if (auto* indirect = dynamic_cast<const Ast::IndirectTypeRef*>(hint)) return GetTypeMaskFromIndirectType(indirect, typeContext, false);
+  if (auto* indirect = FastCast<const Ast::IndirectTypeRef>(hint)) return GetTypeMaskFromIndirectType(indirect, typeContext, false);
   return TypeRefMask::AnyType();
 }
 
@@ -77,7 +78,7 @@ TypeRefMask TypeRefContext::GetTypeMaskFromUnion(const Ast::MultipleTypeRef* hin
 TypeRefMask TypeRefContext::GetTypeMaskFromIndirectType(const Ast::IndirectTypeRef* hint, const ITypeContext* typeContext,
                                                         bool useExpressionType) {
   Ast::Expression* expression = hint ? hint->ClassNameVar() : nullptr;
-  if (auto* variable = dynamic_cast<const Ast::DirectVarUse*>(expression); variable && !variable->IsMemberOf()) {
+  if (auto* variable = FastCast<const Ast::DirectVarUse>(expression); variable && !variable->IsMemberOf()) {
     if (variable->VarName().Value() == u"this")
       return typeContext ? typeContext->GetSelfTypeRef(*this).WithIncludesSubclasses(true) : TypeRefMask::AnyType();
     Analysis::Helpers::ValueRef value;
@@ -91,7 +92,7 @@ TypeRefMask TypeRefContext::GetTypeMaskFromIndirectType(const Ast::IndirectTypeR
   if (!useExpressionType || !expression) return TypeRefMask::AnyType();
   TypeRefMask running = expression->TypeMask();
   for (auto e = GetTypes(running, IsStringMask()).GetEnumerator(); e.MoveNext();)
-    if (auto* kind = dynamic_cast<const StringTypeRef*>(e.Current().get())) running = kind->OfType();
+    if (auto* kind = FastCast<const StringTypeRef>(e.Current().get())) running = kind->OfType();
   return running.IsVoid() ? TypeRefMask::AnyType() : running;
 }
 
@@ -99,7 +100,7 @@ TypeRefMask TypeRefContext::GetTypeMaskOfReservedClassName(const Syntax::Name& n
                                                            const ICallSiteContext* callSite,
                                                            std::span<const TypeRefMask> typeArguments) {
   if (name.IsSelfClassName()) {
-    const ITypeContext* self = dynamic_cast<const ITypeContext*>(callSite);
+    const ITypeContext* self = FastCast<const ITypeContext>(callSite);
     if (!self) self = typeContext;
     if (!self) return TypeRefMask::AnyType();
     return TypeRefContextExtensions::WithTypeArgs(self->GetSelfTypeRef(*this), *this, typeArguments);

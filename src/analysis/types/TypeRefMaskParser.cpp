@@ -10,6 +10,7 @@
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
@@ -190,9 +191,9 @@ TypeRefMask TypeRefMaskParser::Offset(const Data& data, const TypeRefMask& targe
   for (auto e = data.MaskContext->GetTypes(target).GetEnumerator(); e.MoveNext();) {
     const ITypeRef* type = e.Current().get();
     const std::vector<TypeRefArrayItem>* items = nullptr;
-    if (auto* object = dynamic_cast<const StructuredObjectTypeRef*>(type))
+    if (auto* object = FastCast<const StructuredObjectTypeRef>(type))
       items = &object->Properties();
-    else if (dynamic_cast<const ArrayTypeRefWithKeys*>(type))
+    else if (FastCast<const ArrayTypeRefWithKeys>(type))
       items = type->ArrayItems();
     if (!items) continue;
     for (const auto& item : *items)
@@ -219,7 +220,7 @@ TypeRefMask TypeRefMaskParser::TemplateType(const Data& data, Text::Span, const 
     bool follow = false;
     for (auto e = context.GetTypes(mask).GetEnumerator(); e.MoveNext();) {
       const ITypeRef* type = e.Current().get();
-      if (auto* argument = dynamic_cast<const TemplateArgumentTypeRef*>(type)) {
+      if (auto* argument = FastCast<const TemplateArgumentTypeRef>(type)) {
         next = argument->OfType();
         follow = true;
         continue;

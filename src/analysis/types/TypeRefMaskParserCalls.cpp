@@ -11,6 +11,7 @@
 #include "platform/Utf.h"
 #include "syntax/AstNode.h"
 #include "syntax/SyntaxFacts.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 
@@ -82,8 +83,8 @@ bool FromTableValue(const PHP::Nodes::ConstantValue& constant, TypeRefMaskParser
 }  // namespace
 
 const FunctionCallContext* TypeRefMaskParser::CallOf(const Data& data) {
-  if (auto* call = dynamic_cast<const FunctionCallContext*>(data.Types)) return call;
-  return dynamic_cast<const FunctionCallContext*>(data.CallSite);
+  if (auto* call = FastCast<const FunctionCallContext>(data.Types)) return call;
+  return FastCast<const FunctionCallContext>(data.CallSite);
 }
 
 bool TypeRefMaskParser::TryResolveIdentifier(TypeRefContext& context, const FunctionCallContext& call, std::u16string_view identifier,

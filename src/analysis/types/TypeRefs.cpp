@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"
 #include "platform/Utf.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -21,7 +22,7 @@ void SortByKey(std::vector<TypeRefArrayItem>& items) {
 
 template <class T>
 const T* Exactly(const ITypeRef& other) {
-  return typeid(other) == typeid(T) ? dynamic_cast<const T*>(&other) : nullptr;
+  return typeid(other) == typeid(T) ? FastCast<const T>(&other) : nullptr;
 }
 
 bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType(); }
@@ -40,7 +41,7 @@ bool ArrayItemsEqual(const std::vector<TypeRefArrayItem>* a, const std::vector<T
 
 bool ClassTypeRef::Equals(const ITypeRef& other) const {
   if (this == &other) return true;
-  auto* o = dynamic_cast<const ClassTypeRef*>(&other);
+  auto* o = FastCast<const ClassTypeRef>(&other);
   return o && name_.Equals(o->name_);
 }
 
@@ -94,7 +95,7 @@ TypeRefPtr StructuredObjectTypeRef::Transfer(const TypeRefPtr& self, const TypeR
 
 bool ArrayTypeRef::Equals(const ITypeRef& other) const {
   if (this == &other) return true;
-  auto* o = dynamic_cast<const ArrayTypeRef*>(&other);
+  auto* o = FastCast<const ArrayTypeRef>(&other);
   return o && o->elementType_ == elementType_ && ArrayItemsEqual(ArrayItems(), o->ArrayItems());
 }
 
@@ -160,7 +161,7 @@ PrimitiveTypeRef::PrimitiveTypeRef(TypeRefTypeCode code) : code_(code), name_(Pr
 
 bool PrimitiveTypeRef::Equals(const ITypeRef& other) const {
   if (this == &other) return true;
-  auto* o = dynamic_cast<const PrimitiveTypeRef*>(&other);
+  auto* o = FastCast<const PrimitiveTypeRef>(&other);
   return o && o->code_ == code_;
 }
 
@@ -180,14 +181,14 @@ const TypeRefPtr& EmptyStringTypeRef::Instance() {
   return instance.Get();
 }
 
-bool EmptyStringTypeRef::Equals(const ITypeRef& other) const { return dynamic_cast<const EmptyStringTypeRef*>(&other) != nullptr; }
+bool EmptyStringTypeRef::Equals(const ITypeRef& other) const { return FastCast<const EmptyStringTypeRef>(&other) != nullptr; }
 
 // ---- string kinds ----
 
 bool StringTypeRef::Equals(const ITypeRef& other) const {
   if (this == &other) return true;
   if (typeid(other) != typeid(*this)) return false;
-  auto* o = dynamic_cast<const StringTypeRef*>(&other);
+  auto* o = FastCast<const StringTypeRef>(&other);
   return o && o->ofType_ == ofType_;
 }
 
@@ -218,7 +219,7 @@ TypeRefPtr NumericStringTypeRef::Create(TypeRefMask) const { return std::make_sh
 TypeRefPtr TemplateArgumentTypeRef::Create(TypeRefContext& context, const PHP::Nodes::TypeRef::TypeAliasRef* alias,
                                            const PHP::Nodes::TypeRef::ICallSiteContext* callSite) {
   auto unbound = std::make_shared<const TemplateArgumentTypeRef>(alias->Name());
-  auto* typed = dynamic_cast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef*>(alias);
+  auto* typed = FastCast<const PHP::Nodes::TypeRef::TypeAliasRef::TypeRef>(alias);
   if (!typed) return unbound;
   const TypeRefMask ofType = unbound->BindOfType(context, &typed->TypeText(), typed->NamingContext(), typed->Owner(), callSite);
   return unbound->WithOfType(unbound, ofType);
@@ -244,7 +245,7 @@ TypeRefPtr TemplateArgumentTypeRef::Transfer(const TypeRefPtr& self, const TypeR
 
 bool TemplateArgumentTypeRef::Equals(const ITypeRef& other) const {
   if (this == &other) return true;
-  auto* o = dynamic_cast<const TemplateArgumentTypeRef*>(&other);
+  auto* o = FastCast<const TemplateArgumentTypeRef>(&other);
   return o && o->name_.Equals(name_) && o->ofType_ == ofType_;
 }
 

@@ -16,6 +16,7 @@
 #include "syntax/SyntaxFacts.h"
 #include "syntax/Variables.h"
 #include "text/ObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -36,13 +37,13 @@ Utilities::ObjectPool<BinaryStack>& BinaryStacks() {
 // The text the unit keeps: a document unit only while it is parsed, a unit
 // over a plain string always.
 const std::u16string* UnitText(Syntax::SourceUnit* unit) {
-  if (auto* ast = dynamic_cast<Syntax::AstSourceUnit*>(unit)) return ast->PendingText();
-  if (auto* code = dynamic_cast<Syntax::CodeSourceUnit*>(unit)) return &code->Code();
+  if (auto* ast = FastCast<Syntax::AstSourceUnit>(unit)) return ast->PendingText();
+  if (auto* code = FastCast<Syntax::CodeSourceUnit>(unit)) return &code->Code();
   return nullptr;
 }
 
 bool IsInlineTextExempt(Statement* statement) {
-  auto* html = dynamic_cast<EchoStmt::HtmlCode*>(statement);
+  auto* html = FastCast<EchoStmt::HtmlCode>(statement);
   if (!html || !html->Literal()) return false;
   // Only a shebang line may precede the first tag of a namespaced file: PHP
   // refuses any other text there, an HTML comment included.
@@ -179,8 +180,8 @@ void BasePhpAnalysis::VisitFunctionDecl(FunctionDecl& x) {
 }
 
 void BasePhpAnalysis::VisitBinaryEx(BinaryEx& x) {
-  auto* left = dynamic_cast<BinaryEx*>(x.Left());
-  auto* right = dynamic_cast<BinaryEx*>(x.Right());
+  auto* left = FastCast<BinaryEx>(x.Left());
+  auto* right = FastCast<BinaryEx>(x.Right());
   if (!left && !right) {
     VisitElement(x.Left());
     VisitElement(x.Right());
@@ -198,7 +199,7 @@ void BasePhpAnalysis::VisitBinaryEx(BinaryEx& x) {
     work->pop_back();
     done->push_back(node);
     for (Expression* operand : {node->Left(), node->Right()}) {
-      if (auto* binary = dynamic_cast<BinaryEx*>(operand)) work->push_back(binary);
+      if (auto* binary = FastCast<BinaryEx>(operand)) work->push_back(binary);
       else VisitElement(operand);
     }
   }
@@ -223,10 +224,10 @@ void BasePhpAnalysis::VisitDirectFcnCall(DirectFcnCall& x) {
     CheckCallInChain(*call);
     VisitList(call->CallSignature().Parameters);
     Expression* target = call->IsMemberOf();
-    if (!target && (dynamic_cast<DirectFcnCall::SimpleLocalDirectFcnCall*>(call) ||
+    if (!target && (FastCast<DirectFcnCall::SimpleLocalDirectFcnCall>(call) ||
                     call->FullName().WrittenName.IsSimpleName()))
       CheckSimpleFunctionCall(*call);
-    call = dynamic_cast<DirectFcnCall*>(target);
+    call = FastCast<DirectFcnCall>(target);
     if (!call) VisitElement(target);
   }
 }
@@ -252,7 +253,7 @@ void BasePhpAnalysis::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
 void BasePhpAnalysis::VisitPHPDocBlock(IDocBlock& x) { PHPDocAnalysis::AnalysePHPDoc(x, *graph_, *this, reportUnknown_); }
 
 void BasePhpAnalysis::VisitAttribute(AttributeElement& x) {
-  if (auto* classRef = x.ClassRef(); classRef && dynamic_cast<INamedTypeRef*>(classRef)) CheckAttributeClass(*classRef);
+  if (auto* classRef = x.ClassRef(); classRef && FastCast<INamedTypeRef>(classRef)) CheckAttributeClass(*classRef);
   CheckConstantExpression(x.CallSignature().Parameters);
   TreeVisitor::VisitAttribute(x);
 }
@@ -265,8 +266,8 @@ void BasePhpAnalysis::CheckVoidCast(UnaryEx&) {}
 void BasePhpAnalysis::CheckNamespacePlacement(GlobalCode& x) {
   for (Statement* statement : x.Statements()) {
     if (!statement) continue;
-    if (dynamic_cast<NamespaceDecl*>(statement) || dynamic_cast<PHPDocStmt*>(statement) ||
-        dynamic_cast<DeclareStmt*>(statement) || dynamic_cast<EmptyStmt*>(statement))
+    if (FastCast<NamespaceDecl>(statement) || FastCast<PHPDocStmt>(statement) ||
+        FastCast<DeclareStmt>(statement) || FastCast<EmptyStmt>(statement))
       continue;
     const Text::Span span = statement->Span();
     if (!span.IsValid() || IsInlineTextExempt(statement)) continue;

@@ -12,6 +12,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -33,11 +34,11 @@ bool IsEndWord(std::u16string_view word) {
 enum LiteralType : int32_t { NoType = 0, IntType, FloatType, StringType, BoolType, ObjectType };
 
 LiteralType GetLiteralPrimitiveType(const Expression* e) {
-  if (dynamic_cast<const StringLiteral*>(e) || dynamic_cast<const BinaryStringLiteral*>(e)) return StringType;
-  if (dynamic_cast<const LongIntLiteral*>(e)) return IntType;
-  if (dynamic_cast<const DoubleLiteral*>(e)) return FloatType;
-  if (dynamic_cast<const BoolLiteral*>(e)) return BoolType;
-  if (dynamic_cast<const NullLiteral*>(e)) return ObjectType;
+  if (FastCast<const StringLiteral>(e) || FastCast<const BinaryStringLiteral>(e)) return StringType;
+  if (FastCast<const LongIntLiteral>(e)) return IntType;
+  if (FastCast<const DoubleLiteral>(e)) return FloatType;
+  if (FastCast<const BoolLiteral>(e)) return BoolType;
+  if (FastCast<const NullLiteral>(e)) return ObjectType;
   return NoType;
 }
 
@@ -235,7 +236,7 @@ void BasePhpAnalysis::CheckAttributeClass(TypeRef& classRef) {
     }
     return;
   }
-  if (dynamic_cast<TranslatedTypeRef*>(&classRef) && name->IsReservedClassName()) return;
+  if (FastCast<TranslatedTypeRef>(&classRef) && name->IsReservedClassName()) return;
   auto error = HandleError(std::make_shared<UnknownTypeError>(
       classRef.Span(), std::shared_ptr<const TypeRef>(treeOwner_, &classRef), *name));
   error->SetSeverity(ControlFlow::Analysis::Errors::AnalysisSeverity::Message);
@@ -276,7 +277,7 @@ void BasePhpAnalysis::CheckDuplicateHooks(PropertyDecl& x) {
 }
 
 void BasePhpAnalysis::CheckFunctionReturnsStatic(FunctionDecl& x) {
-  auto* reserved = dynamic_cast<ReservedTypeRef*>(x.ReturnType());
+  auto* reserved = FastCast<ReservedTypeRef>(x.ReturnType());
   if (reserved && reserved->Type() == ReservedTypeRef::ReservedType::Static) OnSyntaxError(reserved->Span(), u"static");
 }
 
@@ -284,14 +285,14 @@ void BasePhpAnalysis::CheckFunctionReturnsStatic(FunctionDecl& x) {
 
 bool BasePhpAnalysis::IsValidEnumBackingType(TypeRef* backingType) {
   if (!backingType) return true;
-  auto* primitive = dynamic_cast<PrimitiveTypeRef*>(backingType);
+  auto* primitive = FastCast<PrimitiveTypeRef>(backingType);
   return primitive && (primitive->Type() == PrimitiveTypeRef::PrimitiveType::Int ||
                        primitive->Type() == PrimitiveTypeRef::PrimitiveType::String);
 }
 
 bool BasePhpAnalysis::CheckEnumBackingType(TypeRef* backingType, int32_t literalType) {
   if (literalType == NoType) return true;
-  auto* primitive = dynamic_cast<PrimitiveTypeRef*>(backingType);
+  auto* primitive = FastCast<PrimitiveTypeRef>(backingType);
   if (!primitive) return true;
   switch (primitive->Type()) {
     case PrimitiveTypeRef::PrimitiveType::Int: return literalType == IntType;
@@ -315,7 +316,7 @@ void BasePhpAnalysis::CheckDuplicitEnumValues(TypeDecl& x) {
   auto& pool = ExpressionSets();
   auto values = pool.Allocate();
   for (TypeMemberDecl* member : x.Members()) {
-    auto* enumCase = dynamic_cast<EnumCaseDecl*>(member);
+    auto* enumCase = FastCast<EnumCaseDecl>(member);
     if (!enumCase || !enumCase->Initializer()) continue;
     Expression* value = enumCase->Initializer();
     auto [at, added] = values->insert(value);
@@ -338,7 +339,7 @@ void BasePhpAnalysis::CheckEnumCase(EnumCaseDecl& x) {
   }
   TypeRef* backing = AstExtensions::GetEnumBackingType(*type);
   Expression* value = x.Initializer();
-  if (dynamic_cast<PrimitiveTypeRef*>(backing) && value) {
+  if (FastCast<PrimitiveTypeRef>(backing) && value) {
     const LiteralType literal = GetLiteralPrimitiveType(value);
     if (!CheckEnumBackingType(backing, literal)) {
       HandleError(std::make_shared<CommonError>(

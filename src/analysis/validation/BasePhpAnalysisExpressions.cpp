@@ -20,6 +20,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -74,13 +75,13 @@ constexpr size_t MaxCheckedPattern = 64 * 1024;
 bool TryGetPatternBytes(const Expression* e, std::string& bytes) {
   using Helpers = ControlFlow::Analysis::Helpers::ExpressionValue;
   using Value = ControlFlow::Analysis::Helpers::ConstantValue;
-  if (auto* simple = dynamic_cast<const StringLiteral::Utf8SimpleStringLiteral*>(e)) {
+  if (auto* simple = FastCast<const StringLiteral::Utf8SimpleStringLiteral>(e)) {
     bytes = Platform::Utf16ToUtf8(simple->Value());
-  } else if (auto* plain = dynamic_cast<const StringLiteral::Utf8StringLiteral*>(e)) {
+  } else if (auto* plain = FastCast<const StringLiteral::Utf8StringLiteral>(e)) {
     bytes = Platform::Utf16ToUtf8(plain->Value());
-  } else if (auto* raw = dynamic_cast<const StringLiteral::RawStringLiteral*>(e)) {
+  } else if (auto* raw = FastCast<const StringLiteral::RawStringLiteral>(e)) {
     bytes = raw->Value().ToBytes();
-  } else if (auto* binary = dynamic_cast<const BinaryStringLiteral*>(e)) {
+  } else if (auto* binary = FastCast<const BinaryStringLiteral>(e)) {
     bytes.assign(binary->Value().begin(), binary->Value().end());
   } else {
     ControlFlow::Analysis::Helpers::ValueRef value;
@@ -102,13 +103,13 @@ int32_t Utf16Position(std::string_view bytes, int32_t position) {
 }
 
 bool IsZeroNumber(const Expression* e) {
-  if (auto* i = dynamic_cast<const LongIntLiteral*>(e)) return i->Value() == 0;
-  if (auto* d = dynamic_cast<const DoubleLiteral*>(e)) return d->Value() == 0.0;
+  if (auto* i = FastCast<const LongIntLiteral>(e)) return i->Value() == 0;
+  if (auto* d = FastCast<const DoubleLiteral>(e)) return d->Value() == 0.0;
   return false;
 }
 
 bool IsPrimitive(const TypeRef* t, Primitive type) {
-  auto* p = dynamic_cast<const PrimitiveTypeRef*>(t);
+  auto* p = FastCast<const PrimitiveTypeRef>(t);
   return p && p->Type() == type;
 }
 
@@ -119,9 +120,9 @@ bool IsVoidMixedOrNever(const TypeRef* t) {
 // A type that admits null: ?T, null itself, or a union with a nullable member.
 bool IsNullable(const TypeRef* t) {
   if (!t) return false;
-  if (dynamic_cast<const NullableTypeRef*>(t)) return true;
+  if (FastCast<const NullableTypeRef>(t)) return true;
   if (IsPrimitive(t, Primitive::Null)) return true;
-  if (auto* union_ = dynamic_cast<const MultipleTypeRef*>(t); union_ && !dynamic_cast<const IntersectionTypeRef*>(t))
+  if (auto* union_ = FastCast<const MultipleTypeRef>(t); union_ && !FastCast<const IntersectionTypeRef>(t))
     for (const TypeRef* member : union_->MultipleTypes())
       if (IsNullable(member)) return true;
   return false;
@@ -130,7 +131,7 @@ bool IsNullable(const TypeRef* t) {
 // The text a member contributes to the rewritten union: a translated name as
 // it was written.
 std::u16string MemberText(const TypeRef* t) {
-  if (auto* translated = dynamic_cast<const TranslatedTypeRef*>(t); translated && translated->WrittenType())
+  if (auto* translated = FastCast<const TranslatedTypeRef>(t); translated && translated->WrittenType())
     return translated->WrittenType()->ToString();
   return t->ToString();
 }
@@ -240,7 +241,7 @@ void BasePhpAnalysis::CheckDuplicitCases(const SwitchStmt& x) {
   auto values = pool.Allocate();
   bool defaultSeen = false;
   for (const SwitchItem* item : x.SwitchItems()) {
-    if (auto* caseItem = dynamic_cast<const CaseItem*>(item)) {
+    if (auto* caseItem = FastCast<const CaseItem>(item)) {
       if (caseItem->CaseVal() && !values->insert(caseItem->CaseVal()).second)
         HandleError(std::make_shared<CommonError>(caseItem->CaseVal()->Span(), Err::DuplicitCase()));
     } else if (item) {
@@ -291,9 +292,9 @@ void BasePhpAnalysis::CheckPCREPattern(Expression* expression) {
 void BasePhpAnalysis::HandlePcreParseError(Expression* expression, std::u16string_view message,
                                            std::optional<int32_t> position) {
   Text::Span span = expression->Span();
-  auto* literal = dynamic_cast<Literal*>(expression);
+  auto* literal = FastCast<Literal>(expression);
   if (position && literal &&
-      (dynamic_cast<StringLiteral*>(expression) || dynamic_cast<BinaryStringLiteral*>(expression))) {
+      (FastCast<StringLiteral>(expression) || FastCast<BinaryStringLiteral>(expression))) {
     // Walk the literal as written: an escape pair stands for one pattern
     // character, so the span begins at the character the position names.
     const std::u16string text = literal->SourceText();
@@ -326,16 +327,16 @@ void BasePhpAnalysis::HandlePcreParseError(Expression* expression, std::u16strin
 
 bool BasePhpAnalysis::IsValidScopeForParent(const LangElement* node) {
   for (; node; node = node->ContainingElement()) {
-    if (auto* type = dynamic_cast<const TypeDecl*>(node))
+    if (auto* type = FastCast<const TypeDecl>(node))
       return type->BaseClass() || HasFlag(type->Modifiers(), PhpMemberAttributes::Trait);
-    if (dynamic_cast<const LambdaFunctionExpr*>(node)) return true;
-    if (dynamic_cast<const FunctionDecl*>(node)) return false;
+    if (FastCast<const LambdaFunctionExpr>(node)) return true;
+    if (FastCast<const FunctionDecl>(node)) return false;
   }
   return false;
 }
 
 bool BasePhpAnalysis::IsStatic(const TypeRef* type) {
-  auto* reserved = dynamic_cast<const ReservedTypeRef*>(type);
+  auto* reserved = FastCast<const ReservedTypeRef>(type);
   return reserved && reserved->Type() == ReservedTypeRef::ReservedType::Static;
 }
 
@@ -369,8 +370,8 @@ void BasePhpAnalysis::VisitMultipleTypeRef(MultipleTypeRef& x) {
 void BasePhpAnalysis::VisitIntersectionTypeRef(IntersectionTypeRef& x) {
   for (const TypeRef* member : x.MultipleTypes()) {
     if (!member) continue;
-    bool refused = dynamic_cast<const PrimitiveTypeRef*>(member) != nullptr;
-    if (auto* named = dynamic_cast<const INamedTypeRef*>(member))
+    bool refused = FastCast<const PrimitiveTypeRef>(member) != nullptr;
+    if (auto* named = FastCast<const INamedTypeRef>(member))
       refused = named->ClassName().IsSimpleName() && Platform::OrdinalIgnoreCase::Equals(named->ClassName().Name().Value(), u"null");
     if (refused)
       HandleError(std::make_shared<CommonError>(member->Span(), Err::CannotBeUsedAsIntersectionType(),
@@ -400,7 +401,7 @@ void BasePhpAnalysis::VisitClassTypeRef(ClassTypeRef& x) {
 // ---- Parameters ----
 
 void BasePhpAnalysis::VisitFormalParam(FormalParam& x) {
-  if (auto* full = dynamic_cast<FormalParamEx*>(&x)) {
+  if (auto* full = FastCast<FormalParamEx>(&x)) {
     if (full->TypeHint()) CheckParameterType(x);
     if (full->IsVariadicParam() && full->InitValue()) {
       // The fix keeps the name: `...$a = []` becomes `...$a`.
@@ -417,7 +418,7 @@ void BasePhpAnalysis::CheckParameterType(FormalParam& x) {
   TypeRef* type = x.TypeHint();
   Expression* init = x.InitValue();
   if (IsPrimitive(type, Primitive::Iterable)) {
-    if (init && !Syntax::SemanticEqualityExtensions::IsNullConstant(init) && !dynamic_cast<ArrayEx*>(init))
+    if (init && !Syntax::SemanticEqualityExtensions::IsNullConstant(init) && !FastCast<ArrayEx>(init))
       HandleError(std::make_shared<CommonError>(init->Span(), Err::InvalidIterableDefault()));
   } else if (IsPrimitive(type, Primitive::Void)) {
     HandleError(std::make_shared<CommonError>(type->Span(), Err::ParameterTypeCannotBeVoid()));
@@ -425,7 +426,7 @@ void BasePhpAnalysis::CheckParameterType(FormalParam& x) {
     HandleError(std::make_shared<CommonError>(type->Span(), Err::ParameterTypeCannotBeNever()));
   } else if (IsStatic(type)) {
     HandleError(std::make_shared<CommonError>(type->Span(), Err::ParameterTypeCannotBeStatic()));
-  } else if (auto* union_ = dynamic_cast<MultipleTypeRef*>(type)) {
+  } else if (auto* union_ = FastCast<MultipleTypeRef>(type)) {
     for (const TypeRef* member : union_->MultipleTypes())
       if (IsStatic(member))
         HandleError(std::make_shared<CommonError>(member->Span(), Err::ParameterTypeCannotBeStatic()));
@@ -434,7 +435,7 @@ void BasePhpAnalysis::CheckParameterType(FormalParam& x) {
 }
 
 void BasePhpAnalysis::CheckImplicitNullableParameter(FormalParam& x) {
-  auto* full = dynamic_cast<FormalParamEx*>(&x);
+  auto* full = FastCast<FormalParamEx>(&x);
   if (!full) return;
   TypeRef* type = full->TypeHint();
   Expression* init = full->InitValue();

@@ -26,6 +26,7 @@
 #include "syntax/SyntaxErrors.h"
 #include "syntax/SyntaxFacts.h"
 #include "text/ObjectPool.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -55,20 +56,20 @@ uint16_t Modifiers(const Model::Tables::ITableTypeMember& member) { return stati
 bool IsAbstract(const Model::Tables::ITableTypeMember& member) { return (Modifiers(member) & AbstractBit) != 0; }
 
 const Model::IAliasedNode* AsAliased(const OverloadHelper::Member& member) {
-  return dynamic_cast<const Model::IAliasedNode*>(member.get());
+  return FastCast<const Model::IAliasedNode>(member.get());
 }
 
 // The trait member an alias stands for, else the member itself.
 const Model::Tables::ITableTypeMember* Behind(const Model::Tables::ITableTypeMember* member) {
-  if (auto* aliased = dynamic_cast<const Model::IAliasedNode*>(member))
+  if (auto* aliased = FastCast<const Model::IAliasedNode>(member))
     if (auto target = aliased->AliasTarget())
-      if (auto* behind = dynamic_cast<const Model::Tables::ITableTypeMember*>(target.get())) return behind;
+      if (auto* behind = FastCast<const Model::Tables::ITableTypeMember>(target.get())) return behind;
   return member;
 }
 
 bool IsSourceProperty(const Model::Tables::ITableTypeMember* member) {
-  return dynamic_cast<const Model::Ast::FieldDeclNode*>(member) || dynamic_cast<const Model::Ast::PropertyNode*>(member) ||
-         dynamic_cast<const Model::Ast::ConstructorPropertyNode*>(member);
+  return FastCast<const Model::Ast::FieldDeclNode>(member) || FastCast<const Model::Ast::PropertyNode>(member) ||
+         FastCast<const Model::Ast::ConstructorPropertyNode>(member);
 }
 
 std::u16string ShortName(const Syntax::QualifiedName& name) { return std::u16string(name.Name().Value()); }
@@ -220,7 +221,7 @@ bool OverloadHelper::AddBaseMember(MemberKind kind, const Member& member, const 
         if (!memberAbstract) return false;
         const Syntax::Name name = existing->MemberName();
         std::erase_if(*errorSink_, [&](const std::shared_ptr<CommonError>& error) {
-          if (!dynamic_cast<const OverrideAttributeError*>(error.get()) || error->Arguments().empty()) return false;
+          if (!FastCast<const OverrideAttributeError>(error.get()) || error->Arguments().empty()) return false;
           const auto& argument = error->Arguments()[0];
           return argument.IsText() && name.Equals(argument.ToString());
         });
@@ -240,8 +241,8 @@ bool OverloadHelper::AddBaseMember(MemberKind kind, const Member& member, const 
       if (memberAbstract && !existingAbstract) return false;
       if ((modifiers & StaticBit) != (Modifiers(*existing) & StaticBit)) return false;
       if (kind == MemberKind::Method && memberAbstract == existingAbstract) {
-        auto* mine = dynamic_cast<const Model::Tables::ITableFunction*>(member.get());
-        auto* theirs = dynamic_cast<const Model::Tables::ITableFunction*>(existing.get());
+        auto* mine = FastCast<const Model::Tables::ITableFunction>(member.get());
+        auto* theirs = FastCast<const Model::Tables::ITableFunction>(existing.get());
         if (mine && theirs && mine->ParamsCount() < theirs->ParamsCount()) return false;
       }
       if (kind == MemberKind::Method && AsAliased(member) && member->MemberOf() == existing->MemberOf() &&
@@ -251,9 +252,9 @@ bool OverloadHelper::AddBaseMember(MemberKind kind, const Member& member, const 
   }
   if (use) {
     const Model::Tables::ITableTypeMember* carrier = member.get();
-    if (const auto* behind = Behind(member.get()); behind != member.get() && dynamic_cast<const Model::IMethodNode*>(behind)) carrier = behind;
+    if (const auto* behind = Behind(member.get()); behind != member.get() && FastCast<const Model::IMethodNode>(behind)) carrier = behind;
     SA::AttributeElement* attribute = nullptr;
-    auto* node = dynamic_cast<const Model::INodeWithElement*>(carrier);
+    auto* node = FastCast<const Model::INodeWithElement>(carrier);
     if (!existing && node && node->Element() && Model::AstExtension::TryGetOverride(*node->Element(), attribute)) {
       const int32_t start = use->Span().Start;
       const int32_t end = std::max(start, use->HeadingEndPosition());
@@ -273,23 +274,23 @@ bool OverloadHelper::AddBaseMembers(const Model::Tables::ITableType* type, bool 
   if (!type) return false;
   // A cycle of parents leads back to the declaration; its own members are not inherited.
   if (type == static_cast<const Model::Tables::ITableType*>(type_) || type->QualifiedName() == type_->QualifiedName()) return false;
-  if (auto* merged = dynamic_cast<const ControlFlow::Analysis::Tables::MergedClass*>(type)) {
+  if (auto* merged = FastCast<const ControlFlow::Analysis::Tables::MergedClass>(type)) {
     for (const auto& part : merged->Parts()) AddBaseMembers(part.get(), concrete);
     return true;
   }
-  if (auto* alias = dynamic_cast<const Model::IAliasedTypeNode*>(type)) {
-    if (auto target = std::dynamic_pointer_cast<const Model::Tables::ITableType>(alias->AliasTarget()); target && target.get() != type)
+  if (auto* alias = FastCast<const Model::IAliasedTypeNode>(type)) {
+    if (auto target = FastPointerCast<const Model::Tables::ITableType>(alias->AliasTarget()); target && target.get() != type)
       AddBaseMembers(target.get(), concrete);
     return false;
   }
   Member existing;
-  if (auto* members = dynamic_cast<const Model::ITypeNodeEx*>(type)) {
+  if (auto* members = FastCast<const Model::ITypeNodeEx>(type)) {
     const auto sources = Model::MemberSources::Declared | Model::MemberSources::Traits;
     for (const auto& method : members->GetMethods(nullptr, sources)) AddBaseMember(MemberKind::Method, method, nullptr, concrete, existing);
     for (const auto& field : members->GetFields(nullptr, sources)) AddBaseMember(MemberKind::Property, field, nullptr, concrete, existing);
     return true;
   }
-  if (auto* node = dynamic_cast<const Model::ITypeNode*>(type)) {
+  if (auto* node = FastCast<const Model::ITypeNode>(type)) {
     for (const auto& method : node->Methods()) AddBaseMember(MemberKind::Method, method, nullptr, concrete, existing);
     for (const auto& field : node->Fields()) AddBaseMember(MemberKind::Property, field, nullptr, concrete, existing);
     return true;
@@ -317,7 +318,7 @@ void OverloadHelper::AddImplementationMethod(const std::shared_ptr<const Model::
   Member base;
   if (Entry* entry = table_->Find(key)) {
     base = entry->Value;
-    if (dynamic_cast<const Model::Ast::MethodNode*>(base.get()) && IsDeclaredHere(base)) {
+    if (FastCast<const Model::Ast::MethodNode>(base.get()) && IsDeclaredHere(base)) {
       static const auto info = std::make_shared<const LegacyErrorInfo>(
           PHP::Errors::Errors::MethodRedeclared.Id, "method_redeclared",
           LegacyErrorInfo::FromLegacy(PHP::Errors::Errors::MethodRedeclared.Severity), ControlFlow::Analysis::Errors::ErrorKind::Semantic,
@@ -358,7 +359,7 @@ void OverloadHelper::AddImplementationProperty(const std::shared_ptr<const Model
 
 void OverloadHelper::AddTraitUses(const std::shared_ptr<const Model::Tables::ITables>& tables, std::span<SA::TraitsUse* const> uses) {
   if (uses.empty() || !tables) return;
-  const auto* owner = dynamic_cast<const Model::BaseNode*>(static_cast<const Model::Tables::ITableType*>(type_));
+  const auto* owner = FastCast<const Model::BaseNode>(static_cast<const Model::Tables::ITableType*>(type_));
   const Syntax::QualifiedName self = type_->QualifiedName();
   Model::Tables::VisitedTypes visited;
   Member existing;
@@ -373,7 +374,7 @@ void OverloadHelper::AddTraitUses(const std::shared_ptr<const Model::Tables::ITa
         SA::TraitAdaptationBlock* block = uses[j]->TraitAdaptationBlock();
         if (!block) continue;
         for (SA::TraitAdaptation* adaptation : block->Adaptations())
-          if (auto* precedence = dynamic_cast<SA::TraitAdaptationPrecedence*>(adaptation);
+          if (auto* precedence = FastCast<SA::TraitAdaptationPrecedence>(adaptation);
               precedence && precedence->TraitMemberName().Member.Name.Equals(method->MemberName()))
             for (SA::TypeRef* ignored : precedence->IgnoredTypes())
               if (auto name = ignored->QualifiedName(); name && *name == Behind(method.get())->MemberOf()) hidden = true;
@@ -381,10 +382,10 @@ void OverloadHelper::AddTraitUses(const std::shared_ptr<const Model::Tables::ITa
       if (hidden) continue;
       // A method the rules leave as it is gets wrapped, so that it reads as the class's own.
       std::shared_ptr<const Model::IMethodNode> wrapped = method;
-      if (!dynamic_cast<const Model::IAliasedNode*>(method.get()))
+      if (!FastCast<const Model::IAliasedNode>(method.get()))
         wrapped = std::make_shared<const Model::Library::AliasedMethodNode>(method, method->MemberName(), method->MemberAttributes(), owner, self);
       if (AddBaseMember(MemberKind::Method, wrapped, uses[i], false, existing) && existing)
-        if (const auto* declared = dynamic_cast<const Model::IMethodNode*>(Behind(wrapped.get())))
+        if (const auto* declared = FastCast<const Model::IMethodNode>(Behind(wrapped.get())))
           CheckOverrides(existing, *declared, uses[i]);
     }
   }
@@ -393,7 +394,7 @@ void OverloadHelper::AddTraitUses(const std::shared_ptr<const Model::Tables::ITa
     Model::Helpers::TraitHelpers::Host host{type_, std::span<SA::TraitsUse* const>(&use, 1), tables};
     Model::Tables::VisitedTypes seen;
     for (const auto& trait : Model::Helpers::TraitHelpers::GetUsedTraits(host, &seen)) {
-      auto* members = dynamic_cast<const Model::ITypeNodeEx*>(trait.get());
+      auto* members = FastCast<const Model::ITypeNodeEx>(trait.get());
       auto fields = members ? members->GetFields(nullptr, Model::MemberSources::Declared | Model::MemberSources::Traits) : trait->Fields();
       for (const auto& field : fields) AddBaseMember(MemberKind::Property, field, uses.front(), false, existing);
     }
@@ -404,12 +405,12 @@ void OverloadHelper::AddTraitUses(const std::shared_ptr<const Model::Tables::ITa
 
 void OverloadHelper::CheckExtendsImplements(const Model::Tables::ITableType* base, const SA::INamedTypeRef* reference) {
   if (!type_->IsClass()) return;
-  auto* node = dynamic_cast<const Model::Ast::TypeNode*>(base);
+  auto* node = FastCast<const Model::Ast::TypeNode>(base);
   if (!node || !(node->IsInterface() || node->IsTrait())) return;
   auto* docBlock = const_cast<SA::IDocBlock*>(node->DocBlock());
   if (!docBlock) return;
   for (SA::IDocEntry* entry = docBlock->FirstEntry(); entry; entry = entry->Next()) {
-    auto* tag = dynamic_cast<DocComments::ExtendsImplementsTag*>(entry);
+    auto* tag = FastCast<DocComments::ExtendsImplementsTag>(entry);
     if (!tag) continue;
     int kind = tag->ExtendsKind();
     if (kind == 1 && !tag->IsRequire() && node->IsInterface()) kind = 2;
@@ -447,18 +448,18 @@ bool OverloadHelper::CheckOverrideVisibility(uint16_t baseModifiers, uint16_t ov
 }
 
 void OverloadHelper::CheckOverrides(const Member& base, const Model::IMethodNode& override, const SA::TraitsUse* traitUse) {
-  auto* method = dynamic_cast<const Model::Ast::MethodNode*>(&override);
+  auto* method = FastCast<const Model::Ast::MethodNode>(&override);
   if (!method || !base) return;
   std::shared_ptr<CommonError> error;
-  if (auto* merged = dynamic_cast<const ControlFlow::Analysis::Tables::MergedFunction*>(base.get())) {
+  if (auto* merged = FastCast<const ControlFlow::Analysis::Tables::MergedFunction>(base.get())) {
     // One declaration that takes the override is enough.
     for (const auto& part : merged->Parts()) {
-      auto* declaration = dynamic_cast<const Model::IMethodNode*>(part.get());
+      auto* declaration = FastCast<const Model::IMethodNode>(part.get());
       if (!declaration) continue;
       error = nullptr;
       if (CheckOneOverride(*declaration, *method, traitUse, error)) return;
     }
-  } else if (auto* declaration = dynamic_cast<const Model::IMethodNode*>(base.get())) {
+  } else if (auto* declaration = FastCast<const Model::IMethodNode>(base.get())) {
     CheckOneOverride(*declaration, *method, traitUse, error);
   }
   if (error) Report(std::move(error));
@@ -651,12 +652,12 @@ void OverloadHelper::FinalizeDeclaration() {
   for (const auto& [key, entry] : table_->Entries()) {
     if (entry.Concrete || !entry.Value || !IsAbstract(*entry.Value)) continue;
     if (key.Kind == MemberKind::Method) {
-      if (dynamic_cast<const Model::Ast::MethodNode*>(entry.Value.get()) && IsDeclaredHere(entry.Value)) continue;
-      if (auto* method = dynamic_cast<const Model::IMethodNode*>(entry.Value.get()))
+      if (FastCast<const Model::Ast::MethodNode>(entry.Value.get()) && IsDeclaredHere(entry.Value)) continue;
+      if (auto* method = FastCast<const Model::IMethodNode>(entry.Value.get()))
         methods.emplace_back(AsSignature(*method, naming), method->MemberName().ToString());
     } else {
       if (IsSourceProperty(entry.Value.get()) && IsDeclaredHere(entry.Value)) continue;
-      if (auto* field = dynamic_cast<const Model::IFieldNode*>(entry.Value.get()))
+      if (auto* field = FastCast<const Model::IFieldNode>(entry.Value.get()))
         properties.emplace_back(AsSignature(*field, naming), field->MemberName().ToString());
     }
   }
@@ -669,7 +670,7 @@ void OverloadHelper::FinalizeDeclaration() {
 std::u16string OverloadHelper::HeaderText(const Model::IFunctionNode& method, const Syntax::NamingContext* naming) {
   std::u16string text;
   if (method.ReturnsByRef()) text.push_back(u'&');
-  auto* member = dynamic_cast<const Model::Tables::ITableTypeMember*>(&method);
+  auto* member = FastCast<const Model::Tables::ITableTypeMember>(&method);
   if (member)
     text.append(member->MemberName().Value());
   else
@@ -690,7 +691,7 @@ std::u16string OverloadHelper::HeaderText(const Model::IFunctionNode& method, co
 bool OverloadHelper::HasPublicModifier(const Model::IMethodNode& method) {
   const uint16_t modifiers = Modifiers(method);
   if ((modifiers & VisibilityBits) != 0) return false;
-  auto* node = dynamic_cast<const Model::Ast::MethodNode*>(&method);
+  auto* node = FastCast<const Model::Ast::MethodNode>(&method);
   if (!node) return false;
   int32_t n = Model::AstExtension::ModifiersSpan(*node->Declaration()).Length - 8;
   if (modifiers & AbstractBit) n -= 9;
@@ -711,8 +712,8 @@ std::u16string OverloadHelper::AsSignature(const Model::IMethodNode& method, con
 
 std::u16string OverloadHelper::AsSignature(const Model::IFieldNode& property, const Syntax::NamingContext* naming) {
   std::u16string text = Syntax::SyntaxFacts::VisibilityString(property.MemberAttributes());
-  if (auto* hooked = dynamic_cast<const Model::Ast::PropertyNode*>(&property))
-    if (auto* declaration = dynamic_cast<const SA::PropertyDecl*>(hooked->Element()); declaration && declaration->Type())
+  if (auto* hooked = FastCast<const Model::Ast::PropertyNode>(&property))
+    if (auto* declaration = FastCast<const SA::PropertyDecl>(hooked->Element()); declaration && declaration->Type())
       text.append(u" ").append(ControlFlow::NameUtils::ToShortString(declaration->Type(), naming));
   text.append(u" $").append(property.MemberName().Value());
   return text;

@@ -17,6 +17,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -55,7 +56,7 @@ std::shared_ptr<CommonError> Report(ICommonErrorObserver& observer, Text::Span s
 
 // The parameters of a function-like element, or null.
 const Syntax::ArrayRef<Syntax::Ast::FormalParam*>* ParametersOf(const LangElement* element) {
-  auto* function = dynamic_cast<const Syntax::Ast::IFunctionDeclaration*>(element);
+  auto* function = FastCast<const Syntax::Ast::IFunctionDeclaration>(element);
   return function ? &function->GetSignature().FormalParams : nullptr;
 }
 
@@ -72,7 +73,7 @@ std::u16string_view WithoutDollar(std::u16string_view name) {
 
 const TypeDecl* ContainingType(const LangElement* element) {
   for (; element; element = element->ContainingElement())
-    if (auto* type = dynamic_cast<const TypeDecl*>(element)) return type;
+    if (auto* type = FastCast<const TypeDecl>(element)) return type;
   return nullptr;
 }
 
@@ -149,7 +150,7 @@ bool PHPDocAnalysis::ResolveDataProviderMethod(const TypeDecl& type, std::u16str
   const TypeDecl* current = &type;
   for (int depth = 0; current && depth < 64; ++depth) {
     for (const Syntax::Ast::TypeMemberDecl* member : current->Members()) {
-      auto* method = dynamic_cast<const Syntax::Ast::MethodDecl*>(member);
+      auto* method = FastCast<const Syntax::Ast::MethodDecl>(member);
       if (method && Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), name)) {
         modifiers = method->Modifiers();
         if (declaration) *declaration = method;
@@ -168,9 +169,9 @@ void PHPDocAnalysis::AnalysePHPDoc(IDocBlock& docBlock, const IClassLookup& grap
   LangElement* element = docBlock.ContainingElement();
   const auto* parameters = ParametersOf(element);
   for (Syntax::Ast::IDocEntry* entry = docBlock.FirstEntry(); entry; entry = entry->Next()) {
-    auto* tag = dynamic_cast<CommonTag*>(entry);
+    auto* tag = FastCast<CommonTag>(entry);
     if (!tag) continue;
-    if (auto* unknown = dynamic_cast<UnknownTag*>(tag)) {
+    if (auto* unknown = FastCast<UnknownTag>(tag)) {
       const std::u16string written = Joined(u"@", unknown->NameView());
       if (Keywords().contains(written) || written == u"@{" || written == u"@}") continue;
       std::u16string suggestion;
@@ -188,17 +189,17 @@ void PHPDocAnalysis::AnalysePHPDoc(IDocBlock& docBlock, const IClassLookup& grap
       error->SetSuggestion(suggestion);
       continue;
     }
-    if (auto* import = dynamic_cast<TypeImportTag*>(tag)) {
+    if (auto* import = FastCast<TypeImportTag>(tag)) {
       if (!import->IdentifierText().empty() && import->ImportedFrom() && import->ImportedFromSpan().IsValid()) {
         TypeNameAnalysisHelper helper(observer, *tag, docBlock, graph, reportUnknown, import->ImportedFromSpan().Start);
         helper.Parse(ViewOf(import->ImportedFrom()));
       }
       continue;
     }
-    if (auto* typed = dynamic_cast<TypeVarDescTag*>(tag)) {
+    if (auto* typed = FastCast<TypeVarDescTag>(tag)) {
       const std::u16string_view type = ViewOf(typed->TypeName());
-      if (auto* require = dynamic_cast<CommonRequireExtendsImplementsTag*>(tag)) {
-        if (auto* owner = dynamic_cast<const TypeDecl*>(element)) {
+      if (auto* require = FastCast<CommonRequireExtendsImplementsTag>(tag)) {
+        if (auto* owner = FastCast<const TypeDecl>(element)) {
           const std::u16string name(tag->NameView());
           if (!IsInterfaceOrTrait(*owner))
             Report(observer, tag->NameSpan(), PhpDocErrors::InvalidRequireExtendsImplementsContext(), {name});
@@ -209,18 +210,18 @@ void PHPDocAnalysis::AnalysePHPDoc(IDocBlock& docBlock, const IClassLookup& grap
       if (type.empty() || !typed->TypeNameSpan().IsValid()) continue;
       TypeNameAnalysisHelper helper(observer, *tag, docBlock, graph, reportUnknown, typed->TypeNameSpan().Start);
       helper.Parse(type);
-      const bool valueTag = dynamic_cast<ParamTag*>(tag) || dynamic_cast<VarTag*>(tag) ||
-                            dynamic_cast<StaticVarTag*>(tag) || dynamic_cast<PropertyTag*>(tag);
+      const bool valueTag = FastCast<ParamTag>(tag) || FastCast<VarTag>(tag) ||
+                            FastCast<StaticVarTag>(tag) || FastCast<PropertyTag>(tag);
       if (valueTag && (type == u"void" || type == u"null"))
         Report(observer, typed->TypeNameSpan(), PhpDocErrors::PHPDocInvalidTypeUsed(), {type});
       const std::u16string_view variable = WithoutDollar(ViewOf(typed->VariableText()));
-      if (dynamic_cast<ParamTag*>(tag) && !variable.empty() && parameters && !HasParameter(*parameters, variable))
+      if (FastCast<ParamTag>(tag) && !variable.empty() && parameters && !HasParameter(*parameters, variable))
         Report(observer, typed->VariableNameSpan(), PhpDocErrors::UnknownParameterName(), {variable});
-      if (dynamic_cast<PropertyTag*>(tag) && variable.empty())
+      if (FastCast<PropertyTag>(tag) && variable.empty())
         Report(observer, tag->NameSpan(), PhpDocErrors::MissingVariableName(), {});
       continue;
     }
-    if (auto* provider = dynamic_cast<DataProviderTag*>(tag)) {
+    if (auto* provider = FastCast<DataProviderTag>(tag)) {
       const TypeDecl* type = ContainingType(element);
       const Syntax::NameRef method = provider->FunctionName();
       if (!type || method.Name.IsEmpty() || IsInterfaceOrTrait(*type)) continue;
@@ -298,7 +299,7 @@ int32_t PHPDocAnalysis::TypeNameAnalysisHelper::Type(const int32_t&, Text::Span 
   }
   if (!ReportUnknown) return 0;
   if (Graph.FindClass(resolved).Found) {
-    if (relative.Start == 0 && (dynamic_cast<const ExtendsTag*>(&Tag) || dynamic_cast<const ImplementsTag*>(&Tag)))
+    if (relative.Start == 0 && (FastCast<const ExtendsTag>(&Tag) || FastCast<const ImplementsTag>(&Tag)))
       CheckInvalidExtendsImplements(resolved, span);
     return 0;
   }
@@ -328,7 +329,7 @@ int32_t PHPDocAnalysis::TypeNameAnalysisHelper::ConditionalReturn(const int32_t&
 }
 
 int32_t PHPDocAnalysis::TypeNameAnalysisHelper::Negation(const int32_t&, Text::Span span, const int32_t&) {
-  if (dynamic_cast<const AssertTag*>(&Tag)) return 0;
+  if (FastCast<const AssertTag>(&Tag)) return 0;
   auto error = Report(Observer, Text::Span::Unchecked(Offset + span.Start, span.Length),
                       PhpDocErrors::PHPDocInvalidTypeUsed(), {u"!"});
   error->SetSeverity(AnalysisSeverity::Message);
@@ -337,9 +338,9 @@ int32_t PHPDocAnalysis::TypeNameAnalysisHelper::Negation(const int32_t&, Text::S
 
 bool PHPDocAnalysis::TypeNameAnalysisHelper::CheckInvalidExtendsImplements(const Syntax::QualifiedName& name,
                                                                           Text::Span span) {
-  auto* type = dynamic_cast<const TypeDecl*>(DocBlock.ContainingElement());
+  auto* type = FastCast<const TypeDecl>(DocBlock.ContainingElement());
   if (!type) return false;
-  const bool extends = dynamic_cast<const ExtendsTag*>(&Tag) != nullptr;
+  const bool extends = FastCast<const ExtendsTag>(&Tag) != nullptr;
   if (const auto base = NameOf(type->BaseClass()); base && NamesEqual(*base, name)) {
     if (!extends) {
       auto error = Report(Observer, Tag.NameSpan(), PhpDocErrors::SuggestTagInstead(), {u"extends"});

@@ -9,6 +9,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -17,25 +18,25 @@ using namespace Syntax::Ast;
 namespace {
 
 bool IsOperation(const BinaryEx& x, Operations operation) {
-  return dynamic_cast<const BinaryEx::CommonBinaryEx*>(&x) && x.Operation() == operation;
+  return FastCast<const BinaryEx::CommonBinaryEx>(&x) && x.Operation() == operation;
 }
 
-bool IsNew(const Expression* e) { return dynamic_cast<const NewEx*>(e) != nullptr; }
+bool IsNew(const Expression* e) { return FastCast<const NewEx>(e) != nullptr; }
 
 bool IsEmptyArgument(const ActualParam& p) { return !p.GetExpression() && p.GetFlags() == ActualParam::None; }
 
 bool IsListTarget(const Expression* e) {
-  auto* array = dynamic_cast<const ArrayEx*>(e);
+  auto* array = FastCast<const ArrayEx>(e);
   return array && array->Operation() == Operations::List;
 }
 
 // A class constant's or global constant's value that 5.5 could not take: not
 // a literal, not a variable-like construct, not a sign applied to one.
 bool IsOldConstantValue(const Expression* e) {
-  if (auto* unary = dynamic_cast<const UnaryEx*>(e);
+  if (auto* unary = FastCast<const UnaryEx>(e);
       unary && (unary->Operation() == Operations::Plus || unary->Operation() == Operations::Minus))
     e = unary->Expr();
-  return !e || dynamic_cast<const Literal*>(e) || dynamic_cast<const VarLikeConstructUse*>(e);
+  return !e || FastCast<const Literal>(e) || FastCast<const VarLikeConstructUse>(e);
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ void Php83Analysis::VisitPseudoConstUse(PseudoConstUse& x) {
 }
 
 void Php83Analysis::VisitNewEx(NewEx& x) {
-  auto* member = dynamic_cast<VarLikeConstructUse*>(x.ContainingElement());
+  auto* member = FastCast<VarLikeConstructUse>(x.ContainingElement());
   if (member && member->IsMemberOf() == &x) {
     auto* ns = AstExtensions::LookupContainingElement<NamespaceDecl>(&x);
     const Syntax::NamingContext* naming = ns ? ns->Naming().get() : (Unit() ? Unit()->Naming().get() : nullptr);
@@ -176,7 +177,7 @@ void Php80Analysis::VisitIntersectionTypeRef(IntersectionTypeRef& x) {
 // ---- 8.0 constructs ----
 
 void Php74Analysis::VisitMethodDecl(MethodDecl& x) {
-  auto* reserved = dynamic_cast<ReservedTypeRef*>(x.ReturnType());
+  auto* reserved = FastCast<ReservedTypeRef>(x.ReturnType());
   if (reserved && reserved->Type() == ReservedTypeRef::ReservedType::Static)
     UnsupportedConstruct(reserved->Span(), u"'static'", u"8.0");
   Php80Analysis::VisitMethodDecl(x);
@@ -188,12 +189,12 @@ void Php74Analysis::VisitMatchEx(MatchEx& x) {
 }
 
 void Php74Analysis::VisitPseudoClassConstUse(PseudoClassConstUse& x) {
-  if (dynamic_cast<IndirectTypeRef*>(x.TargetType())) UnsupportedConstruct(x.Span(), u"::class on objects", u"8.0");
+  if (FastCast<IndirectTypeRef>(x.TargetType())) UnsupportedConstruct(x.Span(), u"::class on objects", u"8.0");
   Php80Analysis::VisitPseudoClassConstUse(x);
 }
 
 void Php74Analysis::VisitDirectClassConstUse(DirectClassConstUse& x) {
-  if (dynamic_cast<IndirectTypeRef*>(x.TargetType()) && Platform::OrdinalIgnoreCase::Equals(x.Name().Value(), u"class"))
+  if (FastCast<IndirectTypeRef>(x.TargetType()) && Platform::OrdinalIgnoreCase::Equals(x.Name().Value(), u"class"))
     UnsupportedConstruct(x.Span(), u"::class on objects", u"8.0");
   Php80Analysis::VisitDirectClassConstUse(x);
 }
@@ -216,7 +217,7 @@ void Php74Analysis::CheckCallInChain(DirectFcnCall& x) {
 }
 
 void Php74Analysis::VisitThrowEx(ThrowEx& x) {
-  if (!dynamic_cast<ExpressionStmt*>(x.ContainingElement())) {
+  if (!FastCast<ExpressionStmt>(x.ContainingElement())) {
     UnsupportedConstruct(x.Span(), u"throw expression", u"8.0");
     VisitElement(x.GetExpression());
     return;
@@ -231,7 +232,7 @@ void Php74Analysis::VisitCatchItem(CatchItem& x) {
 
 void Php74Analysis::VisitFormalParam(FormalParam& x) {
   TypeRef* type = x.TypeHint();
-  if (dynamic_cast<MultipleTypeRef*>(type) && !dynamic_cast<IntersectionTypeRef*>(type))
+  if (FastCast<MultipleTypeRef>(type) && !FastCast<IntersectionTypeRef>(type))
     UnsupportedConstruct(type->Span(), u"union types", u"8.0");
   if (x.IsConstructorProperty()) UnsupportedConstruct(x.Span(), u"constructor property promotion", u"8.0");
   Php80Analysis::VisitFormalParam(x);
@@ -289,7 +290,7 @@ void Php73Analysis::VisitValueAssignEx(ValueAssignEx& x) {
 }
 
 void Php73Analysis::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
-  if (dynamic_cast<ArrowFunctionExpr*>(&x)) UnsupportedConstruct(x.HeadingSpan(), u"arrow function", u"7.4");
+  if (FastCast<ArrowFunctionExpr>(&x)) UnsupportedConstruct(x.HeadingSpan(), u"arrow function", u"7.4");
   Php74Analysis::VisitLambdaFunctionExpr(x);
 }
 
@@ -355,7 +356,7 @@ void Php72Analysis::CheckCallInChain(DirectFcnCall& x) {
 void Php72Analysis::VisitFunctionCall(FunctionCall& x) {
   // Calls by name come here only from outside a chain walk; the chain walk
   // checks them itself.
-  if (!dynamic_cast<DirectFcnCall*>(&x)) {
+  if (!FastCast<DirectFcnCall>(&x)) {
     const auto& params = x.CallSignature().Parameters;
     if (params.size() >= 2 && IsEmptyArgument(params[params.size() - 1])) {
       const Text::Span previous = params[params.size() - 2].Span();
@@ -367,7 +368,7 @@ void Php72Analysis::VisitFunctionCall(FunctionCall& x) {
 }
 
 void Php72Analysis::VisitInstanceOfEx(InstanceOfEx& x) {
-  if (dynamic_cast<Literal*>(x.GetExpression()))
+  if (FastCast<Literal>(x.GetExpression()))
     UnsupportedConstruct(x.GetExpression()->Span(), u"'instanceof' with literals", u"7.3");
   Php73Analysis::VisitInstanceOfEx(x);
 }
@@ -397,7 +398,7 @@ void Php70Analysis::VisitConstDeclList(ConstDeclList& x) {
 }
 
 void Php70Analysis::VisitCatchItem(CatchItem& x) {
-  if (dynamic_cast<MultipleTypeRef*>(x.TargetType()))
+  if (FastCast<MultipleTypeRef>(x.TargetType()))
     UnsupportedConstruct(x.TargetType()->Span(), u"multi-type catch", u"7.1");
   Php71Analysis::VisitCatchItem(x);
 }
@@ -411,7 +412,7 @@ void Php70Analysis::VisitNullableTypeRef(NullableTypeRef& x) {
 
 void Php56Analysis::VisitUseStatement(UseStatement& x) {
   for (UseBase* use : x.Uses()) {
-    if (dynamic_cast<GroupUse*>(use)) {
+    if (FastCast<GroupUse>(use)) {
       UnsupportedConstruct(x.Span(), u"group use declaration", u"7.0");
       return;
     }
@@ -460,7 +461,7 @@ void Php55Analysis::VisitUseStatement(UseStatement& x) {
   };
   if (auto text = kindText(x.Kind()); !text.empty()) UnsupportedConstruct(x.Span(), text, u"5.6");
   for (UseBase* use : x.Uses()) {
-    auto* group = dynamic_cast<GroupUse*>(use);
+    auto* group = FastCast<GroupUse>(use);
     if (!group) continue;
     for (SimpleUse* entry : group->Uses())
       if (entry)
@@ -505,10 +506,10 @@ void Php54Analysis::VisitForeachStmt(ForeachStmt& x) {
 
 void Php54Analysis::VisitItemUse(ItemUse& x) {
   Expression* indexed = x.Array();
-  if (auto* indirect = dynamic_cast<IndirectVarUse*>(indexed); indirect && !indirect->IsMemberOf())
+  if (auto* indirect = FastCast<IndirectVarUse>(indexed); indirect && !indirect->IsMemberOf())
     indexed = indirect->VarNameEx();
-  if (dynamic_cast<StringLiteral*>(indexed)) UnsupportedConstruct(indexed->Span(), u"string literal dereferencing", u"5.5");
-  else if (auto* array = dynamic_cast<ArrayEx*>(indexed); array && array->Operation() == Operations::Array)
+  if (FastCast<StringLiteral>(indexed)) UnsupportedConstruct(indexed->Span(), u"string literal dereferencing", u"5.5");
+  else if (auto* array = FastCast<ArrayEx>(indexed); array && array->Operation() == Operations::Array)
     UnsupportedConstruct(indexed->Span(), u"array dereferencing", u"5.5");
   Php55Analysis::VisitItemUse(x);
 }

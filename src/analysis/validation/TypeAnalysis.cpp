@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -120,11 +121,11 @@ void TypeAnalysis::Analyse(const std::shared_ptr<const PHP::Nodes::Ast::TypeNode
 
   if (reportUnknown_) {
     for (SA::TypeMemberDecl* member : declaration.Members()) {
-      if (auto* list = dynamic_cast<SA::FieldDeclList*>(member)) {
+      if (auto* list = FastCast<SA::FieldDeclList>(member)) {
         CheckTypeHint(list->Type());
-      } else if (auto* property = dynamic_cast<SA::PropertyDecl*>(member)) {
+      } else if (auto* property = FastCast<SA::PropertyDecl>(member)) {
         CheckTypeHint(property->Type());
-      } else if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method->Name().Name.IsConstructName()) {
+      } else if (auto* method = FastCast<SA::MethodDecl>(member); method && method->Name().Name.IsConstructName()) {
         for (SA::FormalParam* parameter : method->Signature().FormalParams)
           if (parameter && parameter->IsConstructorProperty()) CheckTypeHint(parameter->TypeHint());
       }
@@ -139,7 +140,7 @@ void TypeAnalysis::AnalyseTraitUses(OverloadHelper& helper, std::span<SA::Traits
   if (uses.empty()) return;
   for (SA::TraitsUse* use : uses) {
     for (SA::TypeRef* reference : use->TraitsList()) {
-      auto* named = dynamic_cast<SA::INamedTypeRef*>(reference);
+      auto* named = FastCast<SA::INamedTypeRef>(reference);
       if (!named) continue;
       auto trait = tables_ ? tables_->GetClass(named->ClassName()) : nullptr;
       if (trait && trait->IsTrait()) {
@@ -158,22 +159,22 @@ void TypeAnalysis::AnalyseTraitUses(OverloadHelper& helper, std::span<SA::Traits
 
 void TypeAnalysis::CheckTypeHint(const SA::TypeRef* hint) {
   if (!hint) return;
-  if (dynamic_cast<const SA::ClassTypeRef*>(hint) || dynamic_cast<const SA::TranslatedTypeRef*>(hint)) {
+  if (FastCast<const SA::ClassTypeRef>(hint) || FastCast<const SA::TranslatedTypeRef>(hint)) {
     CheckUnknownType(*hint);
-  } else if (auto* nullable = dynamic_cast<const SA::NullableTypeRef*>(hint)) {
+  } else if (auto* nullable = FastCast<const SA::NullableTypeRef>(hint)) {
     CheckTypeHint(nullable->TargetType());
-  } else if (auto* multiple = dynamic_cast<const SA::MultipleTypeRef*>(hint)) {
+  } else if (auto* multiple = FastCast<const SA::MultipleTypeRef>(hint)) {
     for (SA::TypeRef* member : multiple->MultipleTypes()) CheckTypeHint(member);
   }
 }
 
 void TypeAnalysis::CheckUnknownType(const SA::TypeRef& hint) {
-  auto* named = dynamic_cast<const SA::INamedTypeRef*>(&hint);
+  auto* named = FastCast<const SA::INamedTypeRef>(&hint);
   if (!named) return;
   const Syntax::QualifiedName& name = named->ClassName();
   if (tables_ && tables_->GetClass(name)) return;
-  if (auto* translated = dynamic_cast<const SA::TranslatedTypeRef*>(&hint);
-      translated && dynamic_cast<const SA::ReservedTypeRef*>(translated->WrittenType()))
+  if (auto* translated = FastCast<const SA::TranslatedTypeRef>(&hint);
+      translated && FastCast<const SA::ReservedTypeRef>(translated->WrittenType()))
     return;
   if (name.IsSimpleName() && name.Name().IsReservedClassName()) return;
   ReportUnknown(hint, name);

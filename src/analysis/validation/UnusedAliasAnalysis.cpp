@@ -12,6 +12,7 @@
 #include "syntax/SourceUnit.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Language::Nodes::Validation {
 
@@ -54,7 +55,7 @@ void UnusedAliasAnalysis::VisitDirectFcnCall(DirectFcnCall& x) {
     VisitList(call->CallSignature().Parameters);
     Expression* target = call->IsMemberOf();
     if (!target) UseQualifiedName(call->FullName().WrittenName, AliasKind::Function);
-    call = dynamic_cast<DirectFcnCall*>(target);
+    call = FastCast<DirectFcnCall>(target);
     if (!call) VisitElement(target);
   }
 }
@@ -83,21 +84,21 @@ void UnusedAliasAnalysis::VisitArrayItem(ArrayItem& item) {
 void UnusedAliasAnalysis::VisitPHPDocBlock(IDocBlock& x) {
   using namespace DocComments;
   for (IDocEntry* entry = x.FirstEntry(); entry; entry = entry->Next()) {
-    if (auto* import = dynamic_cast<TypeImportTag*>(entry)) {
+    if (auto* import = FastCast<TypeImportTag>(entry)) {
       UseDocType(ViewOf(import->ImportedFrom()));
-    } else if (auto* typed = dynamic_cast<TypeVarDescTag*>(entry)) {
+    } else if (auto* typed = FastCast<TypeVarDescTag>(entry)) {
       UseDocType(ViewOf(typed->TypeName()));
-    } else if (auto* method = dynamic_cast<MethodTag*>(entry)) {
+    } else if (auto* method = FastCast<MethodTag>(entry)) {
       UseDocType(ViewOf(method->TypeName()));
       if (method->Parameters())
         for (const MethodTagParameter& p : *method->Parameters()) UseDocType(ViewOf(p.TypeName));
       UseDocName(u"method");
-    } else if (dynamic_cast<TestTag*>(entry)) {
+    } else if (FastCast<TestTag>(entry)) {
       UseDocName(u"test");
-    } else if (auto* unknown = dynamic_cast<UnknownTag*>(entry)) {
+    } else if (auto* unknown = FastCast<UnknownTag>(entry)) {
       // An annotation written as a tag names an imported class.
       UseDocType(unknown->NameView());
-    } else if (auto* see = dynamic_cast<SeeTag*>(entry)) {
+    } else if (auto* see = FastCast<SeeTag>(entry)) {
       // A reference the comment links to keeps its import.
       SeeTag::SeeTarget target;
       if (SeeTag::ParseSee(see->DescriptionView(), 0, target)) {
@@ -156,8 +157,8 @@ void UnusedAliasAnalysis::AddAlias(const UseStatement& x) {
     if (use) entry.Items.push_back({use->Kind(), use->Alias(), use->Span()});
   };
   for (const UseBase* use : x.Uses()) {
-    if (auto* simple = dynamic_cast<const SimpleUse*>(use)) add(simple);
-    else if (auto* group = dynamic_cast<const GroupUse*>(use))
+    if (auto* simple = FastCast<const SimpleUse>(use)) add(simple);
+    else if (auto* group = FastCast<const GroupUse>(use))
       for (const SimpleUse* inner : group->Uses()) add(inner);
   }
   if (!entry.Items.empty()) entries_.push_back(std::move(entry));

@@ -1,6 +1,7 @@
 #include "features/editor/PHPDocUtils.h"
 
 #include "phpdoc/tags/TypedTags.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Features::Editor {
 
@@ -21,8 +22,8 @@ bool PHPDocUtils::IsInTypeName(DocComments::DocBlock* block, std::int32_t positi
     const Text::Span entrySpan = entry->Span();
     if (position < entrySpan.Start || position >= entrySpan.End()) continue;
     // An import names a type of another declaration: only that name counts.
-    if (auto* import = dynamic_cast<DocComments::TypeImportTag*>(entry)) return Within(import->ImportedTypeSpan(), position);
-    if (auto* tag = dynamic_cast<DocComments::TypeVarDescTag*>(entry))
+    if (auto* import = FastCast<DocComments::TypeImportTag>(entry)) return Within(import->ImportedTypeSpan(), position);
+    if (auto* tag = FastCast<DocComments::TypeVarDescTag>(entry))
       if (Within(tag->TypeNameSpan(), position)) return true;
   }
   return false;

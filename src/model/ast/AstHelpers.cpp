@@ -21,6 +21,7 @@
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -38,14 +39,14 @@ Errors::IErrorSink<Text::Span>* NoErrors() {
 // other unit keeps them in its bag.
 template <class T>
 void Store(Syntax::SourceUnit& unit, T value) {
-  if (auto* ast = dynamic_cast<Syntax::ParsedUnit*>(&unit)) ast->SetProperty(std::move(value));
+  if (auto* ast = FastCast<Syntax::ParsedUnit>(&unit)) ast->SetProperty(std::move(value));
   else unit.SetProperty(std::move(value));
 }
 
 template <class T>
 T Load(const Syntax::SourceUnit* unit) {
   if (!unit) return T{};
-  if (auto* ast = dynamic_cast<const Syntax::ParsedUnit*>(unit)) return ast->GetProperty<T>();
+  if (auto* ast = FastCast<const Syntax::ParsedUnit>(unit)) return ast->GetProperty<T>();
   return unit->GetProperty<T>();
 }
 
@@ -66,7 +67,7 @@ const Syntax::SourceUnit* UnitOf(const SA::GlobalCode* globalCode) {
 }
 
 const SA::Expression* Unwrap(const SA::Expression* expression) {
-  while (auto* e = dynamic_cast<const SA::EncapsedExpression*>(expression)) expression = e->GetExpression();
+  while (auto* e = FastCast<const SA::EncapsedExpression>(expression)) expression = e->GetExpression();
   return expression;
 }
 
@@ -76,7 +77,7 @@ bool IsStringExpression(Operations operation) {
 }
 
 bool IsGlobalConstant(const SA::Expression* expression, std::u16string_view name) {
-  auto* use = dynamic_cast<const SA::GlobalConstUse*>(expression);
+  auto* use = FastCast<const SA::GlobalConstUse>(expression);
   if (!use) return false;
   const Syntax::TranslatedQualifiedName full = use->FullName();
   auto is = [&](const Syntax::QualifiedName& q) { return q.Namespaces().empty() && q.Name().Equals(name); };
@@ -86,7 +87,7 @@ bool IsGlobalConstant(const SA::Expression* expression, std::u16string_view name
 // A direct call of the global function, written plainly or resolved through
 // the namespace fallback.
 bool IsCallOf(const SA::Expression* expression, std::u16string_view function, const SA::CallSignature*& signature) {
-  auto* call = dynamic_cast<const SA::DirectFcnCall*>(Unwrap(expression));
+  auto* call = FastCast<const SA::DirectFcnCall>(Unwrap(expression));
   if (!call || call->IsMemberOf()) return false;
   const Syntax::TranslatedQualifiedName full = call->FullName();
   auto is = [&](const Syntax::QualifiedName& q) { return q.Namespaces().empty() && q.Name().Equals(function); };
@@ -97,7 +98,7 @@ bool IsCallOf(const SA::Expression* expression, std::u16string_view function, co
 
 // The operand of a logical negation written with "!".
 const SA::Expression* NegatedOperand(const SA::Expression* expression) {
-  auto* unary = dynamic_cast<const SA::UnaryEx*>(Unwrap(expression));
+  auto* unary = FastCast<const SA::UnaryEx>(Unwrap(expression));
   if (!unary || unary->Operation() != Operations::LogicNegation) return nullptr;
   return unary->Expr();
 }
@@ -108,7 +109,7 @@ const SA::Expression* FirstArgument(const SA::CallSignature& signature) {
 }
 
 bool StringValue(const SA::Expression* expression, std::u16string& value) {
-  auto* literal = dynamic_cast<const SA::StringLiteral*>(expression);
+  auto* literal = FastCast<const SA::StringLiteral>(expression);
   if (!literal) return false;
   value = literal->ToString();
   return true;
@@ -155,7 +156,7 @@ void AstHelpers::FinalizeSourceUnitProperties(Syntax::SourceUnit& unit, Project:
 
 Project::IProjectContainer* AstHelpers::GetProject(const Syntax::SourceUnit* unit) {
   if (!unit) return nullptr;
-  return dynamic_cast<Project::IProjectContainer*>(unit->GetProperty<Project::IProject*>());
+  return FastCast<Project::IProjectContainer>(unit->GetProperty<Project::IProject*>());
 }
 
 std::span<SA::TypeDecl* const> AstHelpers::GetDeclaredTypes(const SA::GlobalCode* globalCode) {
@@ -179,12 +180,12 @@ std::span<const AstHelpers::ErrorPtr> AstHelpers::GetErrors(const Syntax::Source
 }
 
 bool AstHelpers::HasStrictTypes(const Syntax::SourceUnit* unit) {
-  auto* ast = dynamic_cast<const Syntax::ParsedUnit*>(unit);
+  auto* ast = FastCast<const Syntax::ParsedUnit>(unit);
   return ast && ast->StrictTypes();
 }
 
 const Syntax::CodeComments& AstHelpers::GetCodeComments(const Syntax::SourceUnit* unit) {
-  if (auto* ast = dynamic_cast<const Syntax::ParsedUnit*>(unit)) {
+  if (auto* ast = FastCast<const Syntax::ParsedUnit>(unit)) {
     if (ast->Comments()) return *ast->Comments();
   }
   return *Syntax::CodeComments::Empty();
@@ -211,17 +212,17 @@ std::vector<DocComments::TypeAliasTag*> AstHelpers::CollectGlobalTypeAliases(
     if (!block) continue;
     bool global = true;
     for (const SA::LangElement* e = block->ContainingElement(); e; e = e->ContainingElement()) {
-      if (dynamic_cast<const SA::NamespaceDecl*>(e)) break;
-      if (dynamic_cast<const SA::TypeDecl*>(e) || dynamic_cast<const SA::FunctionDecl*>(e) ||
-          dynamic_cast<const SA::MethodDecl*>(e) || dynamic_cast<const SA::LambdaFunctionExpr*>(e)) {
+      if (FastCast<const SA::NamespaceDecl>(e)) break;
+      if (FastCast<const SA::TypeDecl>(e) || FastCast<const SA::FunctionDecl>(e) ||
+          FastCast<const SA::MethodDecl>(e) || FastCast<const SA::LambdaFunctionExpr>(e)) {
         global = false;
         break;
       }
     }
     if (!global) continue;
-    if (auto* doc = dynamic_cast<DocComments::DocBlock*>(block.get()); doc && !doc->MayDeclareTypeNames()) continue;
+    if (auto* doc = FastCast<DocComments::DocBlock>(block.get()); doc && !doc->MayDeclareTypeNames()) continue;
     for (SA::IDocEntry* entry = block->FirstEntry(); entry; entry = entry->Next())
-      if (auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(entry)) tags.push_back(tag);
+      if (auto* tag = FastCast<DocComments::TypeAliasTag>(entry)) tags.push_back(tag);
   }
   return tags;
 }
@@ -247,26 +248,26 @@ bool AstHelpers::IsFuncArgsCall(const Syntax::TranslatedQualifiedName& name) {
 
 bool AstHelpers::IsZeroNumber(const SA::Expression* expression) {
   if (!expression) return false;
-  if (auto* i = dynamic_cast<const SA::LongIntLiteral*>(expression)) return i->Value() == 0;
-  if (auto* d = dynamic_cast<const SA::DoubleLiteral*>(expression)) return d->Value() == 0.0;
-  if (auto* s = dynamic_cast<const SA::StringLiteral*>(expression)) {
+  if (auto* i = FastCast<const SA::LongIntLiteral>(expression)) return i->Value() == 0;
+  if (auto* d = FastCast<const SA::DoubleLiteral>(expression)) return d->Value() == 0.0;
+  if (auto* s = FastCast<const SA::StringLiteral>(expression)) {
     const std::u16string value = s->ToString();
     return value.empty() || value == u"0";
   }
-  if (auto* b = dynamic_cast<const SA::BinaryStringLiteral*>(expression))
+  if (auto* b = FastCast<const SA::BinaryStringLiteral>(expression))
     return b->Value().size() == 0 || (b->Value().size() == 1 && b->Value()[0] == '0');
-  if (auto* b = dynamic_cast<const SA::BoolLiteral*>(expression)) return !b->Value();
-  if (dynamic_cast<const SA::NullLiteral*>(expression)) return true;
+  if (auto* b = FastCast<const SA::BoolLiteral>(expression)) return !b->Value();
+  if (FastCast<const SA::NullLiteral>(expression)) return true;
   // false and null are written as constants.
   return IsGlobalConstant(expression, u"false") || IsGlobalConstant(expression, u"null");
 }
 
 bool AstHelpers::IsNullable(const SA::TypeRef* hint) {
-  if (dynamic_cast<const SA::NullableTypeRef*>(hint)) return true;
-  if (auto* multiple = dynamic_cast<const SA::MultipleTypeRef*>(hint)) {
-    if (dynamic_cast<const SA::IntersectionTypeRef*>(hint)) return false;
+  if (FastCast<const SA::NullableTypeRef>(hint)) return true;
+  if (auto* multiple = FastCast<const SA::MultipleTypeRef>(hint)) {
+    if (FastCast<const SA::IntersectionTypeRef>(hint)) return false;
     for (SA::TypeRef* member : multiple->MultipleTypes()) {
-      auto* primitive = dynamic_cast<const SA::PrimitiveTypeRef*>(member);
+      auto* primitive = FastCast<const SA::PrimitiveTypeRef>(member);
       if (primitive && primitive->Type() == SA::PrimitiveTypeRef::PrimitiveType::Null) return true;
     }
   }
@@ -288,7 +289,7 @@ std::optional<std::u16string_view> AstHelpers::GetExpressionTypeName(const SA::E
     case Operations::LogicNegation: return u"bool";
     case Operations::Minus:
     case Operations::AtSign:
-      if (auto* unary = dynamic_cast<const SA::UnaryEx*>(expression)) return GetExpressionTypeName(unary->Expr());
+      if (auto* unary = FastCast<const SA::UnaryEx>(expression)) return GetExpressionTypeName(unary->Expr());
       return std::nullopt;
     default: return std::nullopt;
   }
@@ -315,7 +316,7 @@ TypeRefMask AstHelpers::GetExpressionType(const SA::Expression* expression, Type
     case Operations::Array: return context.GetArrayTypeMask();
     case Operations::Plus:
     case Operations::AtSign:
-      if (auto* unary = dynamic_cast<const SA::UnaryEx*>(expression))
+      if (auto* unary = FastCast<const SA::UnaryEx>(expression))
         return GetExpressionType(unary->Expr(), context, typeContext);
       return TypeRefMask::AnyType();
     case Operations::New: {
@@ -350,9 +351,9 @@ std::optional<std::u16string> AstHelpers::ValueToString(
 }
 
 std::optional<char16_t> AstHelpers::StringQuoteCharacter(const SA::Expression* literal) {
-  auto* l = dynamic_cast<const SA::Literal*>(literal);
+  auto* l = FastCast<const SA::Literal>(literal);
   if (!l) return std::nullopt;
-  if (auto* enclosing = dynamic_cast<const SA::EncapsedExpression*>(l->ContainingElement())) {
+  if (auto* enclosing = FastCast<const SA::EncapsedExpression>(l->ContainingElement())) {
     const SA::Tokens open = enclosing->OpenToken();
     if (open == SA::TokenOf('\'')) return u'\'';
     if (open == SA::TokenOf('"')) return u'"';
@@ -367,7 +368,7 @@ DocComments::ParamTag* AstHelpers::GetParamTag(SA::IDocBlock* doc, std::u16strin
   DocComments::ParamTag* unnamed = nullptr;
   int32_t unnamedCount = 0;
   for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<DocComments::ParamTag*>(e);
+    auto* tag = FastCast<DocComments::ParamTag>(e);
     if (!tag) continue;
     const std::u16string_view variable = DocComments::ViewOf(tag->VariableText());
     if (variable.empty()) {
@@ -388,7 +389,7 @@ DocComments::ParamTag* AstHelpers::GetParamTag(SA::IDocBlock* doc, std::span<SA:
   DocComments::ParamTag* positional = nullptr;
   int32_t position = 0;
   for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<DocComments::ParamTag*>(e);
+    auto* tag = FastCast<DocComments::ParamTag>(e);
     if (!tag) continue;
     const std::u16string_view variable = DocComments::ViewOf(tag->VariableText());
     if (!variable.empty() && variable == name) {
@@ -412,7 +413,7 @@ std::optional<std::u16string> AstHelpers::GetTypeFromVarTag(SA::IDocBlock* doc) 
 SA::MethodDecl* AstHelpers::LookupMethod(const SA::TypeDecl& type, std::u16string_view name) {
   const Syntax::Name wanted(name);
   for (SA::TypeMemberDecl* member : type.Members()) {
-    auto* method = dynamic_cast<SA::MethodDecl*>(member);
+    auto* method = FastCast<SA::MethodDecl>(member);
     if (method && method->Name().Name.Equals(wanted)) return method;
   }
   return nullptr;
@@ -422,11 +423,11 @@ SA::MethodDecl* AstHelpers::LookupConstructMethod(const SA::TypeDecl& type) { re
 
 SA::LangElement* AstHelpers::LookupField(const SA::TypeDecl& type, std::u16string_view name) {
   for (SA::TypeMemberDecl* member : type.Members()) {
-    if (auto* list = dynamic_cast<SA::FieldDeclList*>(member)) {
+    if (auto* list = FastCast<SA::FieldDeclList>(member)) {
       const SA::FieldList& fields = list->Fields();
       for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i] && fields[i]->Name().Value() == name) return fields[i];
-    } else if (auto* property = dynamic_cast<SA::PropertyDecl*>(member)) {
+    } else if (auto* property = FastCast<SA::PropertyDecl>(member)) {
       if (property->Name().Value() == name) return property;
     }
   }
@@ -460,7 +461,7 @@ bool AstHelpers::IsFunctionPolyfillCondition(const SA::Expression* condition, co
 
 bool AstHelpers::IsClassPolyfillCondition(const SA::Expression* condition, const Syntax::QualifiedName& type) {
   condition = Unwrap(condition);
-  if (auto* binary = dynamic_cast<const SA::BinaryEx*>(condition); binary && binary->Operation() == Operations::And)
+  if (auto* binary = FastCast<const SA::BinaryEx>(condition); binary && binary->Operation() == Operations::And)
     return IsClassPolyfillCondition(binary->Right(), type) || IsClassPolyfillCondition(binary->Left(), type);
   const SA::Expression* operand = NegatedOperand(condition);
   const SA::CallSignature* signature = nullptr;

@@ -19,6 +19,7 @@
 #include "syntax/SourceUnit.h"
 #include "syntax/Statements.h"
 #include "text/TextUtils.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -53,7 +54,7 @@ std::u16string AbsoluteForm(const Platform::Uri& uri) {
 
 bool HasTypeArgument(const BaseNode* node, std::u16string_view name) {
   for (; node; node = node->Parent()) {
-    auto* withArguments = dynamic_cast<const Tables::ITableWithTypeArguments*>(node);
+    auto* withArguments = FastCast<const Tables::ITableWithTypeArguments>(node);
     if (!withArguments) continue;
     std::shared_ptr<const TypeRef::TypeAliasRef> entry;
     if (TypeRef::TypeAliasRefExtensions::TryFind(withArguments->TypeArguments(), name, entry)) return true;
@@ -106,7 +107,7 @@ std::shared_ptr<const INodeSpan> BaseAstNode::NodeSpan() const {
 }
 
 const SA::GlobalCode* BaseAstNode::GlobalCode() const {
-  auto* file = dynamic_cast<const GlobalCodeNode*>(Helpers::NodeHelpers::GetRoot(this));
+  auto* file = FastCast<const GlobalCodeNode>(Helpers::NodeHelpers::GetRoot(this));
   if (!file) throw std::bad_cast();
   return file->GlobalCodeElement();
 }

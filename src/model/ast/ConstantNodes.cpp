@@ -13,6 +13,7 @@
 #include "phpdoc/DocBlock.h"
 #include "platform/Utf.h"
 #include "syntax/CodeGenerator.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -24,7 +25,7 @@ DocComments::TypeVarDescTag* TypedTag(SA::IDocBlock* doc) {
   return doc ? SA::DocBlockExtensions::GetElementOfType<DocComments::TypeVarDescTag>(*doc) : nullptr;
 }
 const TypeNode& DeclaringTypeOf(const BaseNode* node) {
-  auto* type = dynamic_cast<const TypeNode*>(node->Parent());
+  auto* type = FastCast<const TypeNode>(node->Parent());
   if (!type) throw std::bad_cast();
   return *type;
 }
@@ -51,7 +52,7 @@ std::vector<std::shared_ptr<const ConstantNode>> ConstantNode::CreateArray(std::
 }
 
 const TypeRef::ITypeContext* ConstantNode::TypeContext() const {
-  if (auto* type = dynamic_cast<const TypeNode*>(Parent())) return type;
+  if (auto* type = FastCast<const TypeNode>(Parent())) return type;
   return &ControlFlow::TypeRef::TypeContextExtensions::EmptyGlobalTypeContext::Instance();
 }
 
@@ -148,7 +149,7 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> ConstantNode::Serialize() con
 
 namespace {
 std::shared_ptr<SA::IDocBlock> ListDoc(SA::ClassConstantDecl* constant) {
-  auto* list = dynamic_cast<SA::ConstDeclList*>(constant->ContainingElement());
+  auto* list = FastCast<SA::ConstDeclList>(constant->ContainingElement());
   return list ? SA::PHPDocBlockHelper::GetDocComment(*list) : nullptr;
 }
 }  // namespace
@@ -160,7 +161,7 @@ ClassConstantNode::ClassConstantNode(SA::ClassConstantDecl* constant, const Type
 SA::ConstDeclList* ClassConstantNode::ConstDeclList() const {
   SA::LangElement* container = const_cast<SA::LangElement*>(Element())->ContainingElement();
   if (!container) return nullptr;
-  auto* list = dynamic_cast<SA::ConstDeclList*>(container);
+  auto* list = FastCast<SA::ConstDeclList>(container);
   if (!list) throw std::bad_cast();
   return list;
 }

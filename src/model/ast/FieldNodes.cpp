@@ -18,6 +18,7 @@
 #include "syntax/CodeGenerator.h"
 #include "syntax/SemanticComparison.h"
 #include "syntax/SourceUnit.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -27,7 +28,7 @@ using ControlFlow::TypeRef::Helpers::TypeRefMaskParser;
 namespace {
 
 const TypeNode& TypeOf(const BaseNode* node) {
-  auto* type = dynamic_cast<const TypeNode*>(node->Parent());
+  auto* type = FastCast<const TypeNode>(node->Parent());
   if (!type) throw std::bad_cast();
   return *type;
 }
@@ -62,7 +63,7 @@ bool TryResolveOrm(const SA::LangElement* declaration, std::u16string& oneToMany
       std::u16string target;
       SA::Expression* value = argument.GetExpression();
       if (Syntax::SemanticEqualityExtensions::IsStringLiteral(value, target)) {
-      } else if (auto* classConst = dynamic_cast<SA::PseudoClassConstUse*>(value)) {
+      } else if (auto* classConst = FastCast<SA::PseudoClassConstUse>(value)) {
         if (auto qn = classConst->TargetType() ? classConst->TargetType()->QualifiedName() : std::nullopt) target = qn->ToString();
       }
       if (target.empty()) continue;
@@ -197,7 +198,7 @@ TypeRefMask FieldNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeR
   if (flags & 0xFF) return result;
   if (Project::IProjectContainer* project = AstHelpers::GetProject(GlobalCode()->SourceUnit())) {
     auto tables = project->Tables();
-    if (auto* dynamicTables = dynamic_cast<const ControlFlow::Analysis::Tables::IDynamicTables*>(tables.get())) {
+    if (auto* dynamicTables = FastCast<const ControlFlow::Analysis::Tables::IDynamicTables>(tables.get())) {
       ControlFlow::Analysis::Tables::DynamicPropertyKey key{type.QualifiedName(), std::u16string(Name())};
       if (auto dynamic = dynamicTables->GetDynamicProperty(key)) return dynamic->GetExpectedType(ctx, access, 0);
     }
@@ -227,7 +228,7 @@ FieldDeclNode::FieldDeclNode(SA::FieldDecl* declaration, const TypeNode* parent)
 SA::FieldDeclList* FieldDeclNode::FieldDeclList() const {
   SA::LangElement* container = declaration_->ContainingElement();
   if (!container) return nullptr;
-  auto* list = dynamic_cast<SA::FieldDeclList*>(container);
+  auto* list = FastCast<SA::FieldDeclList>(container);
   if (!list) throw std::bad_cast();
   return list;
 }
@@ -274,7 +275,7 @@ TypeRefMask ConstructorPropertyNode::GetExpectedType(TypeRef::TypeRefContext& ct
   const TypeNode& type = DeclaringType();
   if (auto text = DocTypeHint(); text && !text->empty())
     return TypeRefMaskParser::GetTypeMask(ctx, *text, type.Naming(), &type, access).WithIsHint(true);
-  if (!dynamic_cast<const SA::FormalParamEx*>(parameter_) || !parameter_->TypeHint()) return TypeRefMask::AnyType();
+  if (!FastCast<const SA::FormalParamEx>(parameter_) || !parameter_->TypeHint()) return TypeRefMask::AnyType();
   return ctx.GetTypeMask(parameter_->TypeHint(), &type, nullptr);
 }
 

@@ -25,6 +25,7 @@
 #include "syntax/SemanticComparison.h"
 #include "syntax/SemanticUtils.h"
 #include "syntax/SourceUnit.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -64,24 +65,24 @@ void BaseFunctionNode::ResolveExtraFlags() {
   if (SemanticUtils::IsDeprecated(Element(), reason, replacement)) extra |= Deprecated;
   if (SA::IDocBlock* doc = OwnDocBlock()) {
     for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-      if (dynamic_cast<DocComments::InternalTag*>(e)) extra |= Internal;
-      else if (dynamic_cast<DocComments::AssertTag*>(e) || dynamic_cast<DocComments::SelfOutTag*>(e)) extra |= Asserts;
-      else if (dynamic_cast<DocComments::GlobalTag*>(e)) extra |= Globals;
-      else if (dynamic_cast<DocComments::PureTag*>(e)) extra |= Pure;
-      else if (dynamic_cast<DocComments::ImpureTag*>(e)) extra |= Impure;
+      if (FastCast<DocComments::InternalTag>(e)) extra |= Internal;
+      else if (FastCast<DocComments::AssertTag>(e) || FastCast<DocComments::SelfOutTag>(e)) extra |= Asserts;
+      else if (FastCast<DocComments::GlobalTag>(e)) extra |= Globals;
+      else if (FastCast<DocComments::PureTag>(e)) extra |= Pure;
+      else if (FastCast<DocComments::ImpureTag>(e)) extra |= Impure;
     }
   }
   flags_.fetch_or(extra, std::memory_order_relaxed);
 }
 
 NodeKind BaseFunctionNode::Kind() const {
-  NodeKind kind = dynamic_cast<const MethodNode*>(this) ? NodeKind::Method : NodeKind::Function;
+  NodeKind kind = FastCast<const MethodNode>(this) ? NodeKind::Method : NodeKind::Function;
   if (ExtraFlags() & Ignored) kind |= NodeKind::IsIgnored;
   if (ExtraFlags() & Internal) kind |= NodeKind::IsInternal;
   return kind;
 }
 
-const TypeNode* BaseFunctionNode::DeclaringType() const { return dynamic_cast<const TypeNode*>(Parent()); }
+const TypeNode* BaseFunctionNode::DeclaringType() const { return FastCast<const TypeNode>(Parent()); }
 
 SA::FormalParam* BaseFunctionNode::MapParameter(int32_t& index) const {
   auto parameters = Parameters();
@@ -185,7 +186,7 @@ bool BaseFunctionNode::GetParameterAttributes(int32_t index, std::vector<const S
   return true;
 }
 
-bool BaseFunctionNode::ReturnsByRef() const { return Element() && dynamic_cast<const SA::IFunctionDeclaration*>(Element())->GetSignature().AliasReturn; }
+bool BaseFunctionNode::ReturnsByRef() const { return Element() && FastCast<const SA::IFunctionDeclaration>(Element())->GetSignature().AliasReturn; }
 
 Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
   const uint16_t cached = static_cast<uint16_t>(flags_.load(std::memory_order_relaxed) >> NoReturnShift);
@@ -243,9 +244,9 @@ TypeRef::TypeAliasRefs BaseFunctionNode::TypeArguments() const {
   auto* built = new List();
   if (SA::IDocBlock* doc = PHPDocBlock()) {
     for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-      auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(e);
+      auto* tag = FastCast<DocComments::TypeAliasTag>(e);
       if (!tag || tag->IdentifierText().empty()) continue;
-      if (dynamic_cast<DocComments::TypeTag*>(e) || dynamic_cast<DocComments::TypeImportTag*>(e)) continue;
+      if (FastCast<DocComments::TypeTag>(e) || FastCast<DocComments::TypeImportTag>(e)) continue;
       built->push_back(TypeRef::TypeAliasRef::Create(tag, Naming(), this));
     }
   }
@@ -272,7 +273,7 @@ Sequence<ThrownException> BaseFunctionNode::Exceptions() const {
         entry = doc ? doc->FirstEntry() : nullptr;
       }
       for (; entry; entry = entry->Next()) {
-        if (auto* tag = dynamic_cast<DocComments::ExceptionTag*>(entry)) {
+        if (auto* tag = FastCast<DocComments::ExceptionTag>(entry)) {
           entry = entry->Next();
           return ThrownException{std::u16string(DocComments::ViewOf(tag->TypeName())),
                                  std::u16string(tag->DescriptionView())};
@@ -331,7 +332,7 @@ bool BaseFunctionNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Sy
 
 TypeRefMask BaseFunctionNode::GetReservedTypeMask(TypeRef::TypeRefContext& ctx, int32_t kind,
                                                   const TypeRef::ICallSiteContext* callSite) const {
-  auto* asContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
+  auto* asContext = FastCast<const TypeRef::ITypeContext>(callSite);
   const TypeRef::ITypeContext& owner = asContext ? *asContext : static_cast<const TypeRef::ITypeContext&>(*this);
   switch (kind) {
     case 0: {
@@ -359,7 +360,7 @@ bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRe
                                       bool allowStatic, TypeRefMask& mask) const {
   mask = TypeRefMask::AnyType();
   bool found = false;
-  auto* callAsContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
+  auto* callAsContext = FastCast<const TypeRef::ITypeContext>(callSite);
   const TypeRef::ITypeContext* self = static_cast<const TypeRef::ITypeContext*>(this);
   if (doc.TypeName) {
     const std::u16string& text = *doc.TypeName;
@@ -429,7 +430,7 @@ bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRe
     mask = mask | added;
     return true;
   }
-  auto* method = dynamic_cast<const MethodNode*>(this);
+  auto* method = FastCast<const MethodNode>(this);
   if (allowStatic && ((method && method->HintReturnsStatic()) ||
                       (method && Syntax::ReturnsStaticTag::IsSet(*method->Declaration())))) {
     const TypeRefMask staticMask = GetReservedTypeMask(ctx, 2, callSite);
@@ -477,7 +478,7 @@ TypeRefMask BaseFunctionNode::GetExpectedParamType(TypeRef::TypeRefContext& ctx,
                                                    const TypeRef::ICallSiteContext* callSite) const {
   SA::FormalParam* parameter = MapParameter(index);
   if (!parameter) return TypeRefMask::AnyType();
-  const SA::TypeRef* hint = dynamic_cast<const SA::FormalParamEx*>(parameter) ? parameter->TypeHint() : nullptr;
+  const SA::TypeRef* hint = FastCast<const SA::FormalParamEx>(parameter) ? parameter->TypeHint() : nullptr;
   const TypeNameAndContext doc = ParameterDocType(callSite, index);
   TypeRefMask mask;
   if (!TryResolveType(ctx, callSite, hint, doc, parameter->IsVariadicParam(), false, mask)) return TypeRefMask::AnyType();
@@ -546,7 +547,7 @@ std::shared_ptr<Manual::Model::Function> BaseFunctionNode::Serialize() const {
   }
   if (own) {
     for (SA::IDocEntry* e = own->FirstEntry(); e; e = e->Next()) {
-      auto* tag = dynamic_cast<DocComments::ExceptionTag*>(e);
+      auto* tag = FastCast<DocComments::ExceptionTag>(e);
       if (!tag || !tag->TypeName() || tag->TypeName()->empty()) continue;
       if (!record->Throws) record->Throws.emplace();
       auto summary = Ext::AsLocalizedString(std::u16string(tag->DescriptionView()), u"en");
@@ -565,12 +566,12 @@ std::shared_ptr<Manual::Model::Function> BaseFunctionNode::Serialize() const {
   std::vector<std::u16string> annotations;
   if ((ExtraFlags() & Asserts) && doc) {
     for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next())
-      if (dynamic_cast<DocComments::AssertTag*>(e) || dynamic_cast<DocComments::SelfOutTag*>(e))
+      if (FastCast<DocComments::AssertTag>(e) || FastCast<DocComments::SelfOutTag>(e))
         annotations.push_back(e->ToString());
   }
   if (auto pure = IsPure()) annotations.push_back(*pure ? u"@pure" : u"@phpstan-impure");
   if (!annotations.empty()) record->Annotations = std::move(annotations);
-  if (auto* method = dynamic_cast<const MethodNode*>(this)) {
+  if (auto* method = FastCast<const MethodNode>(this)) {
     int32_t line = 0;
     if (Support::TryGetLine(*this, line)) record->Uri = u"#" + Support::Numeral(line);
     auto attributes = Ext::AsMemberAttributes(method->MemberAttributes());
@@ -607,14 +608,14 @@ std::vector<std::shared_ptr<const FunctionNode>> FunctionNode::CreateArray(std::
 const Syntax::NamingContext* FunctionNode::Naming() const { return naming_.get(); }
 
 TypeNameAndContext FunctionNode::ReturnDocType(const TypeRef::ICallSiteContext* callSite) const {
-  auto* asContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
+  auto* asContext = FastCast<const TypeRef::ITypeContext>(callSite);
   return TypeNameAndContext::ResolveTypeNameRecursively(
       OwnDocBlock(), asContext ? asContext : static_cast<const TypeRef::ITypeContext*>(this), callSite,
       [this](SA::IDocBlock&) { return BaseFunctionNode::GetReturnType(TypeSources::PhpDoc); });
 }
 
 TypeNameAndContext FunctionNode::ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const {
-  auto* asContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
+  auto* asContext = FastCast<const TypeRef::ITypeContext>(callSite);
   return TypeNameAndContext::ResolveTypeNameRecursively(
       OwnDocBlock(), asContext ? asContext : static_cast<const TypeRef::ITypeContext*>(this), callSite,
       [this, index](SA::IDocBlock&) { return GetParameterType(index, TypeSources::PhpDoc); });
@@ -667,7 +668,7 @@ SA::IDocBlock* MethodNode::PHPDocBlock() const {
     const auto& type = walk.Current()->TableType();
     if (!type) continue;
     auto method = type->GetMethod(declaration_->Name().Name, nullptr);
-    auto* withElement = dynamic_cast<const INodeWithElement*>(method.get());
+    auto* withElement = FastCast<const INodeWithElement>(method.get());
     if (!withElement || !withElement->Element()) continue;
     auto doc = SA::PHPDocBlockHelper::GetDocComment(*withElement->Element());
     if (doc && !DocCommentExtensions::IsInheritDoc(doc.get())) return doc.get();

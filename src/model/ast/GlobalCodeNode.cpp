@@ -14,6 +14,7 @@
 #include "syntax/PropertyCollection.h"
 #include "syntax/Statements.h"
 #include "text/LineBreaks.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -93,7 +94,7 @@ bool GlobalCodeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Synt
   if (!ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(globalCode_, name, tag, owner))
     return false;
   auto alias = TypeRef::TypeAliasRef::Create(tag, &routine_.NamingCtx(), this);
-  auto* typeRef = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(alias.get());
+  auto* typeRef = FastCast<const TypeRef::TypeAliasRef::TypeRef>(alias.get());
   using Extensions = ControlFlow::TypeRef::TypeRefContextExtensions;
   if (typeRef && typeRef->ImportedTypeName()) {
     const Project::IProjectContainer* project = AstHelpers::GetProject(globalCode_->SourceUnit());
@@ -113,7 +114,7 @@ std::optional<std::span<SA::Statement* const>> GlobalCodeNode::GlobalCodeRoutine
 }
 
 Text::Span GlobalCodeNode::GlobalCodeRoutine::BodySpan() const {
-  auto* lines = dynamic_cast<const Text::ILineBreaks*>(globalCode_->SourceUnit());
+  auto* lines = FastCast<const Text::ILineBreaks>(globalCode_->SourceUnit());
   const int32_t length = lines ? lines->TextLength() : globalCode_->Span().End();
   if (length < 0) throw Platform::ArgumentOutOfRangeException("length");
   return Text::Span(0, length);

@@ -14,6 +14,7 @@
 #include "syntax/SourceUnit.h"
 #include "text/LineBreaks.h"
 #include "text/TextUtils.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -50,7 +51,7 @@ TypeRefMask Support::TemplateMask(TypeRef::TypeRefContext& ctx, const DocComment
                                   const Syntax::NamingContext* naming, const TypeRef::ITypeContext* owner,
                                   const SA::GlobalCode* globalCode) {
   auto alias = TypeRef::TypeAliasRef::Create(tag, naming, owner);
-  auto* typeRef = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(alias.get());
+  auto* typeRef = FastCast<const TypeRef::TypeAliasRef::TypeRef>(alias.get());
   using Extensions = ControlFlow::TypeRef::TypeRefContextExtensions;
   if (typeRef && typeRef->ImportedTypeName()) {
     const Project::IProjectContainer* project = globalCode ? AstHelpers::GetProject(globalCode->SourceUnit()) : nullptr;
@@ -64,7 +65,7 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> Support::EnsureRoutine
     Project::IProjectContainer& project, const ControlFlow::IRoutine& routine, AnalysisContext& analysis) {
   // Routines already under analysis in this query are not analysed again.
   if (analysis.analysingRoutines && analysis.analysingRoutines->count(routine.Element())) return nullptr;
-  auto* container = dynamic_cast<Project::Containers::ProjectContainer*>(&project);
+  auto* container = FastCast<Project::Containers::ProjectContainer>(&project);
   if (!container) return nullptr;
   return container->Analysis().EnsureRoutineAnalysed(routine, analysis, static_cast<int32_t>(analysis.analysisFlags));
 }
@@ -72,7 +73,7 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> Support::EnsureRoutine
 bool Support::TryGetLine(const SA::GlobalCode* globalCode, Text::Span span, int32_t& line) {
   line = 0;
   if (!globalCode || !span.IsValid()) return false;
-  auto* lines = dynamic_cast<const Text::ILineBreaks*>(globalCode->SourceUnit());
+  auto* lines = FastCast<const Text::ILineBreaks>(globalCode->SourceUnit());
   if (!lines) return false;
   line = Text::TextUtils::GetLineFromPosition(*lines, span.Start);
   return true;
@@ -85,8 +86,8 @@ std::u16string Support::Numeral(int32_t value) { return Text::TextUtils::GetNume
 bool Support::IsIgnored(const BaseAstNode* node) {
   const SA::LangElement* element = node ? node->Element() : nullptr;
   if (!element) return false;
-  if (auto* function = dynamic_cast<const SA::FunctionDecl*>(element)) return Helpers::NodeHelpers::IsIgnored(function);
-  if (auto* type = dynamic_cast<const SA::TypeDecl*>(element)) return Helpers::NodeHelpers::IsIgnored(type);
+  if (auto* function = FastCast<const SA::FunctionDecl>(element)) return Helpers::NodeHelpers::IsIgnored(function);
+  if (auto* type = FastCast<const SA::TypeDecl>(element)) return Helpers::NodeHelpers::IsIgnored(type);
   auto doc = SA::PHPDocBlockHelper::GetDocComment(*element);
   return doc && SA::DocBlockExtensions::GetElementOfType<DocComments::IgnoreTag>(*doc) != nullptr;
 }

@@ -9,6 +9,7 @@
 #include "phpdoc/tags/MethodTag.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/SemanticComparison.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -20,7 +21,7 @@ PhpDocMethodNode::PhpDocMethodNode(const TypeNode* parent, const DocComments::Me
 }
 
 const TypeNode& PhpDocMethodNode::DeclaringType() const {
-  auto* type = dynamic_cast<const TypeNode*>(Parent());
+  auto* type = FastCast<const TypeNode>(Parent());
   if (!type) throw std::bad_cast();
   return *type;
 }
@@ -71,7 +72,7 @@ TypeHintValue PhpDocMethodNode::GetParameterType(int32_t index, TypeSources sour
   auto params = Params();
   if (!HasFlag(sources, TypeSources::PhpDoc) || index < 0 || static_cast<size_t>(index) >= params.size()) return value;
   SA::FormalParam* parameter = params[index];
-  if (!dynamic_cast<SA::FormalParamEx*>(parameter) || !parameter->TypeHint()) return value;
+  if (!FastCast<SA::FormalParamEx>(parameter) || !parameter->TypeHint()) return value;
   value.Hint = parameter->TypeHint();
   value.Owner = &DeclaringType();
   value.IsNullable = Syntax::SemanticEqualityExtensions::IsNullConstant(parameter->InitValue());
@@ -138,7 +139,7 @@ TypeRefMask PhpDocMethodNode::GetExpectedParamType(TypeRef::TypeRefContext& ctx,
 
 bool PhpDocMethodNode::IsParamVariadic(int32_t index) const {
   auto params = Params();
-  return index >= 0 && static_cast<size_t>(index) < params.size() && dynamic_cast<SA::FormalParamEx*>(params[index]) &&
+  return index >= 0 && static_cast<size_t>(index) < params.size() && FastCast<SA::FormalParamEx>(params[index]) &&
          params[index]->IsVariadicParam();
 }
 

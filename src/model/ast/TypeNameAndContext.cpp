@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "syntax/SourceUnit.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -28,9 +29,9 @@ void FillText(TypeNameAndContext& result, const TypeHintValue& hint) {
 }
 
 std::shared_ptr<const Tables::ITables> TablesOf(const IMethodNode& node) {
-  auto* ast = dynamic_cast<const BaseAstNode*>(&node);
+  auto* ast = FastCast<const BaseAstNode>(&node);
   if (!ast) {
-    if (auto* parent = dynamic_cast<const BaseNode*>(&node)) ast = dynamic_cast<const BaseAstNode*>(parent->Parent());
+    if (auto* parent = FastCast<const BaseNode>(&node)) ast = FastCast<const BaseAstNode>(parent->Parent());
   }
   if (!ast) return nullptr;
   Project::IProjectContainer* project = AstHelpers::GetProject(ast->GlobalCode()->SourceUnit());
@@ -72,8 +73,8 @@ TypeNameAndContext TypeNameAndContext::ResolveTypeNameRecursively(const IMethodN
   if (HasValue(own)) {
     FillText(result, own);
     result.CallSite = callSite;
-    auto* callAsContext = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
-    auto* nodeAsContext = dynamic_cast<const TypeRef::ITypeContext*>(&node);
+    auto* callAsContext = FastCast<const TypeRef::ITypeContext>(callSite);
+    auto* nodeAsContext = FastCast<const TypeRef::ITypeContext>(&node);
     result.TypeContext = callAsContext ? callAsContext : nodeAsContext ? nodeAsContext : own.Owner;
     return result;
   }
@@ -85,11 +86,11 @@ TypeNameAndContext TypeNameAndContext::ResolveTypeNameRecursively(const IMethodN
   // it is keyed by, so take the project's own when the node has one.
   std::shared_ptr<ClassRefGraph> graph;
   ClassRefNode* start = nullptr;
-  auto* call = dynamic_cast<const ControlFlow::TypeRef::FunctionCallContext*>(callSite);
+  auto* call = FastCast<const ControlFlow::TypeRef::FunctionCallContext>(callSite);
   if (call && call->CallingType()) {
     start = call->CallingType();
   } else {
-    auto* ast = dynamic_cast<const BaseAstNode*>(&node);
+    auto* ast = FastCast<const BaseAstNode>(&node);
     Project::IProjectContainer* project = ast ? AstHelpers::GetProject(ast->GlobalCode()->SourceUnit()) : nullptr;
     std::shared_ptr<const Tables::ITables> shared = project ? project->Tables() : nullptr;
     if (!shared || shared.get() != tables) shared = std::shared_ptr<const Tables::ITables>(std::shared_ptr<void>(), tables);
@@ -107,9 +108,9 @@ TypeNameAndContext TypeNameAndContext::ResolveTypeNameRecursively(const IMethodN
     if (!type) continue;
     std::shared_ptr<const Tables::ITableFunction> found = type->GetMethod(name, nullptr);
     for (int i = 0; i < 6 && found; ++i) {
-      auto* alias = dynamic_cast<const IAliasedNode*>(found.get());
+      auto* alias = FastCast<const IAliasedNode>(found.get());
       if (!alias) break;
-      auto target = std::dynamic_pointer_cast<const Tables::ITableFunction>(alias->AliasTarget());
+      auto target = FastPointerCast<const Tables::ITableFunction>(alias->AliasTarget());
       if (!target) break;
       found = std::move(target);
     }
@@ -118,7 +119,7 @@ TypeNameAndContext TypeNameAndContext::ResolveTypeNameRecursively(const IMethodN
     const TypeHintValue hint = getter(*method);
     if (!HasValue(hint)) continue;
     FillText(result, hint);
-    auto* methodAsContext = dynamic_cast<const TypeRef::ITypeContext*>(method.get());
+    auto* methodAsContext = FastCast<const TypeRef::ITypeContext>(method.get());
     result.TypeContext = methodAsContext ? methodAsContext : hint.Owner ? hint.Owner : ancestor;
     result.ContextHolder = method;
     auto ancestorSite = Borrow(ancestor);

@@ -30,6 +30,7 @@
 #include "platform/StringComparison.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/SourceUnit.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 
@@ -62,7 +63,7 @@ std::span<const std::shared_ptr<const T>> Range(std::span<const std::shared_ptr<
 }
 
 bool IsExtendsOrImplements(const SA::IDocEntry* entry) {
-  return dynamic_cast<const DocComments::CommonExtendsImplementsTag*>(entry) != nullptr;
+  return FastCast<const DocComments::CommonExtendsImplementsTag>(entry) != nullptr;
 }
 
 const std::vector<TypeRef::QualifiedNameSpec>& EnumInterfaces(const SA::TypeRef* backing) {
@@ -89,7 +90,7 @@ TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : Ba
   naming_ = ControlFlow::NameUtils::GetNamingContext(declaration);
   baseClassName_ = ResolveBaseClassName();
   for (SA::TypeMemberDecl* member : declaration->Members())
-    if (auto* use = dynamic_cast<SA::TraitsUse*>(member)) traitUses_.push_back(use);
+    if (auto* use = FastCast<SA::TraitsUse>(member)) traitUses_.push_back(use);
   CollectTypeArguments();
   // Each applying extension goes in front, so the chain is walked from the
   // PHPDoc members to the language's and then the frameworks'.
@@ -121,7 +122,7 @@ TypeRef::QualifiedNameSpec TypeNode::ResolveBaseClassName() const {
   const Syntax::QualifiedName parentName{Syntax::Name(u"parent")};
   for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
     if (!IsExtendsOrImplements(e)) continue;
-    auto* tag = dynamic_cast<DocComments::TypeVarDescTag*>(e);
+    auto* tag = FastCast<DocComments::TypeVarDescTag>(e);
     if (!tag || !tag->TypeName()) continue;
     for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName()).ToVector()) {
       auto memberSpec = ControlFlow::NameUtils::MakeQualifiedNameSpec(&member, naming_.get());
@@ -139,9 +140,9 @@ void TypeNode::CollectTypeArguments() {
   SA::IDocBlock* doc = PHPDocBlock();
   if (!doc) return;
   for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<DocComments::TypeAliasTag*>(e);
+    auto* tag = FastCast<DocComments::TypeAliasTag>(e);
     if (!tag || tag->IdentifierText().empty()) continue;
-    if (dynamic_cast<DocComments::TypeTag*>(e) || dynamic_cast<DocComments::TypeImportTag*>(e)) continue;
+    if (FastCast<DocComments::TypeTag>(e) || FastCast<DocComments::TypeImportTag>(e)) continue;
     typeArguments_.push_back(TypeRef::TypeAliasRef::Create(tag, naming_.get(), this));
   }
 }
@@ -242,7 +243,7 @@ bool TypeNode::IsClass() const { return !HasModifier(declaration_, 0x580); }
 bool TypeNode::IsFinal() const { return HasModifier(declaration_, 0x40); }
 bool TypeNode::IsAbstract() const { return HasModifier(declaration_, 0x20); }
 bool TypeNode::IsReadOnly() const { return HasModifier(declaration_, 4); }
-bool TypeNode::IsAnonymous() const { return dynamic_cast<const SA::AnonymousTypeDecl*>(declaration_) != nullptr; }
+bool TypeNode::IsAnonymous() const { return FastCast<const SA::AnonymousTypeDecl>(declaration_) != nullptr; }
 
 std::u16string TypeNode::ToString() const { return u"AST: " + name_; }
 
@@ -259,7 +260,7 @@ std::vector<TypeRef::QualifiedNameSpec> TypeNode::Implements() const {
   if (SA::IDocBlock* doc = PHPDocBlock()) {
     for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
       if (!IsExtendsOrImplements(e)) continue;
-      auto* tag = dynamic_cast<DocComments::TypeVarDescTag*>(e);
+      auto* tag = FastCast<DocComments::TypeVarDescTag>(e);
       if (!tag || !tag->TypeName()) continue;
       for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName()).ToVector()) {
         auto spec = ControlFlow::NameUtils::MakeQualifiedNameSpec(&member, naming_.get());
@@ -343,7 +344,7 @@ std::span<const std::shared_ptr<const ConstantNode>> TypeNode::ClassConstantsFro
 TypeNode::Array<MethodNode> TypeNode::CollectDeclaredMethods() const {
   Array<MethodNode> list;
   for (SA::TypeMemberDecl* member : declaration_->Members())
-    if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method->ContainingElement())
+    if (auto* method = FastCast<SA::MethodDecl>(member); method && method->ContainingElement())
       list.push_back(std::make_shared<const MethodNode>(method, this));
   SortByName(list, true);
   return list;
@@ -352,17 +353,17 @@ TypeNode::Array<MethodNode> TypeNode::CollectDeclaredMethods() const {
 TypeNode::Array<FieldNode> TypeNode::CollectDeclaredFields() const {
   Array<FieldNode> list;
   for (SA::TypeMemberDecl* member : declaration_->Members()) {
-    if (auto* fields = dynamic_cast<SA::FieldDeclList*>(member)) {
+    if (auto* fields = FastCast<SA::FieldDeclList>(member)) {
       for (size_t i = 0; i < fields->Fields().size(); ++i) {
         SA::FieldDecl* field = fields->Fields()[i];
         if (field && field->ContainingElement()) list.push_back(std::make_shared<const FieldDeclNode>(field, this));
       }
-    } else if (auto* method = dynamic_cast<SA::MethodDecl*>(member)) {
+    } else if (auto* method = FastCast<SA::MethodDecl>(member)) {
       if (!method->ContainingElement() || !method->Name().Name.IsConstructName()) continue;
       for (SA::FormalParam* parameter : method->Signature().FormalParams)
-        if (dynamic_cast<SA::FormalParamEx*>(parameter) && (parameter->AllFlags() & 0xF8))
+        if (FastCast<SA::FormalParamEx>(parameter) && (parameter->AllFlags() & 0xF8))
           list.push_back(std::make_shared<const ConstructorPropertyNode>(parameter, this));
-    } else if (auto* property = dynamic_cast<SA::PropertyDecl*>(member)) {
+    } else if (auto* property = FastCast<SA::PropertyDecl>(member)) {
       if (property->ContainingElement()) list.push_back(std::make_shared<const PropertyNode>(property, this));
     }
   }
@@ -373,11 +374,11 @@ TypeNode::Array<FieldNode> TypeNode::CollectDeclaredFields() const {
 TypeNode::Array<ConstantNode> TypeNode::CollectDeclaredConstants() const {
   Array<ConstantNode> list;
   for (SA::TypeMemberDecl* member : declaration_->Members()) {
-    if (auto* constants = dynamic_cast<SA::ConstDeclList*>(member)) {
+    if (auto* constants = FastCast<SA::ConstDeclList>(member)) {
       if (!constants->ContainingElement()) continue;
       for (SA::ClassConstantDecl* constant : constants->Constants())
         if (constant) list.push_back(std::make_shared<const ClassConstantNode>(constant, this));
-    } else if (auto* enumCase = dynamic_cast<SA::EnumCaseDecl*>(member)) {
+    } else if (auto* enumCase = FastCast<SA::EnumCaseDecl>(member)) {
       if (enumCase->ContainingElement()) list.push_back(std::make_shared<const EnumCaseNode>(enumCase, this));
     }
   }
@@ -572,23 +573,23 @@ std::shared_ptr<Manual::Model::Type> TypeNode::Serialize() const {
       record->SeeAlso = *see->Description();
   const auto declaredAndDoc = MemberSources::Declared | MemberSources::PhpDoc;
   for (const auto& method : GetMethods(nullptr, declaredAndDoc)) {
-    if (auto* serializable = dynamic_cast<const Common::ISerializableModel<Manual::Model::Function>*>(method.get()))
+    if (auto* serializable = FastCast<const Common::ISerializableModel<Manual::Model::Function>>(method.get()))
       record->Methods.push_back(Project::ProjectContainerSerializer::Cleanup(serializable->Serialize()));
   }
   for (const auto& field : GetFields(nullptr, declaredAndDoc)) {
     if (!IsTrait() && (static_cast<uint16_t>(field->MemberAttributes()) & 3) == 1) continue;
     if (HasAnyFlag(field->Kind(), NodeKind::IsInternal | NodeKind::IsIgnored)) continue;
-    if (auto* serializable = dynamic_cast<const Common::ISerializableModel<Manual::Model::ConstantOrProperty>*>(field.get()))
+    if (auto* serializable = FastCast<const Common::ISerializableModel<Manual::Model::ConstantOrProperty>>(field.get()))
       record->ConstantsAndProperties.push_back(serializable->Serialize());
   }
   for (const auto& constant : GetConstants(nullptr, declaredAndDoc)) {
-    if (auto* serializable = dynamic_cast<const Common::ISerializableModel<Manual::Model::ConstantOrProperty>*>(constant.get()))
+    if (auto* serializable = FastCast<const Common::ISerializableModel<Manual::Model::ConstantOrProperty>>(constant.get()))
       record->ConstantsAndProperties.push_back(serializable->Serialize());
   }
   if (doc) {
     for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
-      auto* import = dynamic_cast<DocComments::TypeImportTag*>(e);
-      auto* local = dynamic_cast<DocComments::TypeTag*>(e);
+      auto* import = FastCast<DocComments::TypeImportTag>(e);
+      auto* local = FastCast<DocComments::TypeTag>(e);
       if (!import && !local) continue;
       if (!record->TypeAliases) record->TypeAliases.emplace();
       if (import && import->ImportedType() && import->ImportedFrom()) {

@@ -6,6 +6,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Common {
 
@@ -24,8 +25,8 @@ bool FlowTroughBehavior::PostFlow(const IFlowContextNode& callee, bool globals, 
                                   const ControlFlow::IRoutine& caller, TypeRef::TypeRefContext& context,
                                   const TypeRef::ICallSiteContext* callSite,
                                   std::vector<PostFlowAssertion>& assertions) {
-  const TypeRef::ITypeContext* types = dynamic_cast<const TypeRef::ITypeContext*>(callSite);
-  if (!types) types = dynamic_cast<const TypeRef::ITypeContext*>(&callee);
+  const TypeRef::ITypeContext* types = FastCast<const TypeRef::ITypeContext>(callSite);
+  if (!types) types = FastCast<const TypeRef::ITypeContext>(&callee);
   if (!types) types = &ControlFlow::TypeRef::TypeContextExtensions::EmptyGlobalTypeContext::Instance();
   auto mask = [&](std::u16string_view text) {
     return ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(context, text, callee.Naming(), types,
@@ -33,9 +34,9 @@ bool FlowTroughBehavior::PostFlow(const IFlowContextNode& callee, bool globals, 
   };
 
   bool appendedGlobal = false;
-  if (globals && dynamic_cast<const SA::GlobalCode*>(caller.Element())) {
+  if (globals && FastCast<const SA::GlobalCode>(caller.Element())) {
     for (SA::IDocEntry* e = callee.Entries(); e; e = e->Next()) {
-      auto* tag = dynamic_cast<DocComments::GlobalTag*>(e);
+      auto* tag = FastCast<DocComments::GlobalTag>(e);
       if (!tag || tag->VariableText() == nullptr || tag->VariableText()->empty() || !tag->TypeName()) continue;
       PostFlowAssertion record;
       record.Variable = *tag->VariableText();
@@ -47,7 +48,7 @@ bool FlowTroughBehavior::PostFlow(const IFlowContextNode& callee, bool globals, 
   if (!asserts) return appendedGlobal;
 
   for (SA::IDocEntry* e = callee.Entries(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<DocComments::AssertTag*>(e);
+    auto* tag = FastCast<DocComments::AssertTag>(e);
     if (!tag) continue;
     std::u16string_view text = TextOf(*tag);
     if (text.empty()) continue;
@@ -68,7 +69,7 @@ bool FlowTroughBehavior::PostFlow(const IFlowContextNode& callee, bool globals, 
     assertions.push_back(std::move(record));
   }
   for (SA::IDocEntry* e = callee.Entries(); e; e = e->Next()) {
-    auto* tag = dynamic_cast<DocComments::SelfOutTag*>(e);
+    auto* tag = FastCast<DocComments::SelfOutTag>(e);
     if (!tag || TextOf(*tag).empty()) continue;
     PostFlowAssertion record;
     record.Parameter = u"this";

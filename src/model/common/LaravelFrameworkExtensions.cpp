@@ -11,6 +11,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/SyntaxFacts.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Common {
 
@@ -102,7 +103,7 @@ std::u16string LaravelFrameworkExtensions::DefaultModelTableName(const Syntax::Q
 std::optional<std::u16string> LaravelFrameworkExtensions::ExplicitModelTableName(const Tables::ITableType* type) {
   // The declared property only: the model's own extension asks for the
   // table while it lists the model's fields.
-  auto* withSources = dynamic_cast<const ITypeNodeEx*>(type);
+  auto* withSources = FastCast<const ITypeNodeEx>(type);
   if (!withSources) return std::nullopt;
   for (const auto& field : withSources->GetFields(nullptr, MemberSources::Declared)) {
     if (!field || field->Name() != u"table") continue;
@@ -115,7 +116,7 @@ std::optional<std::u16string> LaravelFrameworkExtensions::ExplicitModelTableName
 bool LaravelFrameworkExtensions::HasUseFactoryAttribute(const Tables::ITableType* type, Syntax::QualifiedName& factory) {
   factory = Syntax::QualifiedName();
   const Syntax::Ast::AttributeElement* attribute = nullptr;
-  if (!ControlFlow::Analysis::Helpers::SemanticUtils::HasAttribute(dynamic_cast<const INode*>(type), UseFactoryAttribute(), &attribute) ||
+  if (!ControlFlow::Analysis::Helpers::SemanticUtils::HasAttribute(FastCast<const INode>(type), UseFactoryAttribute(), &attribute) ||
       !attribute)
     return false;
   const auto& arguments = attribute->CallSignature().Parameters;
@@ -123,8 +124,8 @@ bool LaravelFrameworkExtensions::HasUseFactoryAttribute(const Tables::ITableType
   Syntax::Ast::TypeRef* classRef = nullptr;
   if (!Syntax::SyntaxFacts::IsClassConstUse(arguments[0].GetExpression(), classRef) || !classRef) return false;
   std::optional<Syntax::QualifiedName> name;
-  if (auto* c = dynamic_cast<Syntax::Ast::ClassTypeRef*>(classRef)) name = c->ClassName();
-  else if (auto* t = dynamic_cast<Syntax::Ast::TranslatedTypeRef*>(classRef)) name = t->ClassName();
+  if (auto* c = FastCast<Syntax::Ast::ClassTypeRef>(classRef)) name = c->ClassName();
+  else if (auto* t = FastCast<Syntax::Ast::TranslatedTypeRef>(classRef)) name = t->ClassName();
   if (!name || name->Name().IsEmpty()) return false;
   factory = *name;
   return true;
@@ -143,7 +144,7 @@ Syntax::QualifiedName LaravelFrameworkExtensions::ResolveModelFactory(const std:
 LaravelFrameworkExtensions::Attributes LaravelFrameworkExtensions::ResolveModelProperties(
     const std::shared_ptr<const Tables::ITables>& tables, const Syntax::QualifiedName& model, bool excludeWhenDocumented) {
   if (!tables) throw Platform::ArgumentNullException("tables");
-  auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(tables.get());
+  auto* laravel = FastCast<const Frameworks::ILaravelFramework>(tables.get());
   Attributes result;
   const auto type = tables->GetClass(model);
   if (!type) {
@@ -151,10 +152,10 @@ LaravelFrameworkExtensions::Attributes LaravelFrameworkExtensions::ResolveModelP
     return result;
   }
   // @property tags document the attributes themselves.
-  if (auto* withSources = dynamic_cast<const ITypeNodeEx*>(type.get())) {
+  if (auto* withSources = FastCast<const ITypeNodeEx>(type.get())) {
     bool documented = false;
     for (const auto& field : withSources->GetFields(nullptr, static_cast<MemberSources>(2))) {
-      auto* tag = dynamic_cast<const Ast::PhpDocFieldNode*>(field.get());
+      auto* tag = FastCast<const Ast::PhpDocFieldNode>(field.get());
       if (!tag) continue;
       documented = true;
       if (!excludeWhenDocumented) result.emplace_back(std::u16string(tag->Name()), tag->KnownType().value_or(std::u16string()));

@@ -19,6 +19,7 @@
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
 #include "text/TextUtils.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Common {
 
@@ -112,8 +113,8 @@ std::optional<std::vector<std::u16string>> SerializableModelExtensions::GetTypeA
   std::vector<std::u16string> names;
   for (const auto& entry : entries) {
     if (!entry) continue;
-    const bool simple = dynamic_cast<const TypeRef::TypeAliasRef::SimpleTemplateTypeRef*>(entry.get()) != nullptr;
-    auto* typeRef = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(entry.get());
+    const bool simple = FastCast<const TypeRef::TypeAliasRef::SimpleTemplateTypeRef>(entry.get()) != nullptr;
+    auto* typeRef = FastCast<const TypeRef::TypeAliasRef::TypeRef>(entry.get());
     if (simple || (typeRef && typeRef->IsTemplate())) names.push_back(entry->Name().ToString());
   }
   return names;
@@ -142,7 +143,7 @@ std::optional<std::vector<std::u16string>> SerializableModelExtensions::GetTypeM
   for (const auto& entry : list) {
     if (entry.Flags & 2) continue;
     std::u16string text = entry.ClassRefNode->QualifiedName().ToString();
-    auto* bound = dynamic_cast<const ControlFlow::TypeRef::Helpers::BoundClassRefNode*>(entry.ClassRefNode);
+    auto* bound = FastCast<const ControlFlow::TypeRef::Helpers::BoundClassRefNode>(entry.ClassRefNode);
     if (bound && !bound->BoundTypeArguments().empty()) {
       text += u'<';
       for (size_t i = 0; i < bound->BoundTypeArguments().size(); ++i) {
@@ -171,7 +172,7 @@ std::optional<std::u16string> SerializableModelExtensions::GetRelativeUri(const 
                                          Platform::StringComparison::OrdinalIgnoreCase))
     return std::nullopt;
   int32_t line = 0;
-  auto* lines = dynamic_cast<const Text::ILineBreaks*>(globalCode->SourceUnit());
+  auto* lines = FastCast<const Text::ILineBreaks>(globalCode->SourceUnit());
   const Text::Span span = node->Span();
   if (lines && span.IsValid()) line = Text::TextUtils::GetLineFromPosition(*lines, span.Start);
   return relative + u"#" + Text::TextUtils::GetNumeral(line);
@@ -207,7 +208,7 @@ SerializableModelExtensions::GetFunctionParametersModel(std::span<SA::FormalPara
     if (!p) continue;
     auto model = std::make_shared<Manual::Model::FunctionParameter>();
     model->Name = p->VarName().Value();
-    if (dynamic_cast<const SA::FormalParamEx*>(p)) {
+    if (FastCast<const SA::FormalParamEx>(p)) {
       if (SA::TypeRef* hint = p->TypeHint()) model->TypeHint = hint->ToString();
       if (SA::Expression* value = p->InitValue()) {
         std::u16string code = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(value);
@@ -274,11 +275,11 @@ void CollectFromStatements(const Syntax::ArrayRef<SA::Statement*>& statements, s
 }
 
 void CollectTraitUses(const SA::LangElement* element, std::vector<SA::TraitsUse*>& uses) {
-  if (auto* ns = dynamic_cast<const SA::NamespaceDecl*>(element)) {
+  if (auto* ns = FastCast<const SA::NamespaceDecl>(element)) {
     if (ns->Body()) CollectFromStatements(ns->Body()->Statements(), uses);
-  } else if (auto* type = dynamic_cast<const SA::TypeDecl*>(element)) {
+  } else if (auto* type = FastCast<const SA::TypeDecl>(element)) {
     for (SA::TypeMemberDecl* member : type->Members())
-      if (auto* use = dynamic_cast<SA::TraitsUse*>(member)) uses.push_back(use);
+      if (auto* use = FastCast<SA::TraitsUse>(member)) uses.push_back(use);
   }
 }
 
@@ -323,9 +324,9 @@ bool SerializableModelExtensions::ResolveMemberAnnotations(std::span<const std::
   // The attribute text is only parsed, as the attributes of an empty class.
   auto unit = ParseHelper(u"return new " + attributes + u"class{};");
   const SA::GlobalCode* code = unit->Ast();
-  auto* ret = code && code->Statements().size() ? dynamic_cast<SA::JumpStmt*>(code->Statements()[0]) : nullptr;
-  auto* newEx = ret && ret->Type() == SA::JumpStmt::Types::Return ? dynamic_cast<SA::NewEx*>(ret->Expression()) : nullptr;
-  auto* anonymous = newEx ? dynamic_cast<SA::AnonymousTypeRef*>(newEx->ClassNameRef()) : nullptr;
+  auto* ret = code && code->Statements().size() ? FastCast<SA::JumpStmt>(code->Statements()[0]) : nullptr;
+  auto* newEx = ret && ret->Type() == SA::JumpStmt::Types::Return ? FastCast<SA::NewEx>(ret->Expression()) : nullptr;
+  auto* anonymous = newEx ? FastCast<SA::AnonymousTypeRef>(newEx->ClassNameRef()) : nullptr;
   if (!anonymous || !anonymous->TypeDeclaration()) return true;
   const Syntax::ArrayRef<SA::AttributeGroup*> found = SA::AstExtensions::GetAttributes(*anonymous->TypeDeclaration());
   std::vector<SA::AttributeGroup*> list(found.begin(), found.end());

@@ -13,6 +13,7 @@
 #include "model/contracts/Projects.h"
 #include "model/project/StringExtension.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Common {
 
@@ -25,7 +26,7 @@ using ControlFlow::TypeRef::Helpers::ClassRefNode;
 constexpr uint16_t Bits(Syntax::PhpMemberAttributes attributes) { return static_cast<uint16_t>(attributes); }
 
 Syntax::QualifiedName NameOf(const BaseNode* node) {
-  auto* type = dynamic_cast<const Tables::ITableWithQualifiedName*>(node);
+  auto* type = FastCast<const Tables::ITableWithQualifiedName>(node);
   return type ? type->QualifiedName() : Syntax::QualifiedName();
 }
 
@@ -69,7 +70,7 @@ bool TypeNodeEloquentExtension::CreateIfAppliable(const Ast::TypeNode& node, std
 
 bool TypeNodeEloquentExtension::CreateIfAppliable(const BaseNode& node, const std::shared_ptr<const Tables::ITables>& tables,
                                                   std::unique_ptr<TypeNodeExtension>& head) {
-  auto* type = dynamic_cast<const Tables::ITableType*>(&node);
+  auto* type = FastCast<const Tables::ITableType>(&node);
   if (!type || !tables) return false;
   if (!type->BaseClassName().HasValue() && !type->IsTrait()) return false;
   if (type->IsInterface() || type->IsEnum() || !InAppModels(type->QualifiedName())) return false;
@@ -78,16 +79,16 @@ bool TypeNodeEloquentExtension::CreateIfAppliable(const BaseNode& node, const st
 }
 
 std::vector<std::shared_ptr<const IMethodNode>> TypeNodeEloquentExtension::DeclaredMethods(const BaseNode* node) {
-  if (auto* declared = dynamic_cast<const Ast::TypeNode*>(node)) {
+  if (auto* declared = FastCast<const Ast::TypeNode>(node)) {
     auto methods = declared->MethodsFromDecls();
     return std::vector<std::shared_ptr<const IMethodNode>>(methods.begin(), methods.end());
   }
-  if (auto* type = dynamic_cast<const ITypeNodeEx*>(node)) return type->GetMethods(nullptr, static_cast<MemberSources>(1));
+  if (auto* type = FastCast<const ITypeNodeEx>(node)) return type->GetMethods(nullptr, static_cast<MemberSources>(1));
   return {};
 }
 
 bool TypeNodeEloquentExtension::IsEloquentModel() const {
-  auto* type = dynamic_cast<const Tables::ITableType*>(node_);
+  auto* type = FastCast<const Tables::ITableType>(node_);
   return type && Laravel::IsEloquentModel(tables_.lock(), type->QualifiedName(), type->BaseClassName(), type->IsTrait());
 }
 
@@ -112,7 +113,7 @@ TypeNodeExtension::MethodList TypeNodeEloquentExtension::GetMethods(int32_t flag
   // A library type's methods own their library, which owns this extension:
   // kept here they would keep the library alive for ever, so a library model
   // builds its few scope and where methods per query.
-  const bool cacheable = dynamic_cast<const Ast::TypeNode*>(node_) != nullptr;
+  const bool cacheable = FastCast<const Ast::TypeNode>(node_) != nullptr;
   std::shared_ptr<const MethodCache> cached = cacheable ? cache_.load(std::memory_order_acquire) : nullptr;
   if (cached && cached->Version == version) return cached->Methods;
 
@@ -147,7 +148,7 @@ EloquentModelFieldNode::EloquentModelFieldNode(std::u16string name, std::shared_
     : name_(std::move(name)), method_(std::move(method)), typeText_(std::move(typeText)), memberOf_(std::move(memberOf)) {}
 
 std::shared_ptr<const INodeSpan> EloquentModelFieldNode::NodeSpan() const {
-  auto* withSpan = dynamic_cast<const INodeWithSpan*>(method_.get());
+  auto* withSpan = FastCast<const INodeWithSpan>(method_.get());
   return withSpan ? withSpan->NodeSpan() : nullptr;
 }
 
@@ -189,7 +190,7 @@ bool EloquentScopeMethodNode::IsScopeMethod(const IMethodNode* method) {
   const std::u16string_view name = method->Name();
   if (name.size() > 5 && name.starts_with(u"scope") && name[5] >= u'A' && name[5] <= u'Z') return true;
   // Since Laravel 12 a non-public method with the Scope attribute is one too.
-  return dynamic_cast<const INodeWithElement*>(method) && (Bits(method->MemberAttributes()) & 3) != 0 &&
+  return FastCast<const INodeWithElement>(method) && (Bits(method->MemberAttributes()) & 3) != 0 &&
          ControlFlow::Analysis::Helpers::SemanticUtils::HasAttribute(method, Laravel::ScopeAttribute());
 }
 
@@ -253,7 +254,7 @@ void TypeNodeMixins::CollectWellKnownMixins(const Syntax::QualifiedName& typeNam
   ControlFlow::TypeRef::TypeRefContext fresh;
   const ControlFlow::TypeRef::TypeRefContext* context = &fresh;
   TypeRefMask model = 0;
-  auto* bound = dynamic_cast<ControlFlow::TypeRef::Helpers::BoundClassRefNode*>(callSite);
+  auto* bound = FastCast<ControlFlow::TypeRef::Helpers::BoundClassRefNode>(callSite);
   if (bound && bound->BoundTypeArguments().size() == 1) {
     model = bound->BoundTypeArguments().front();
     context = bound->BoundContext().get();

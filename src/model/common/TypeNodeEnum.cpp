@@ -5,6 +5,7 @@
 #include "model/library/LibraryFunctionNodes.h"
 #include "model/library/ManualModel.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Common {
 
@@ -17,7 +18,7 @@ MemberAttributes operator+(MemberAttributes a, MemberAttributes b) {
 }
 
 std::u16string EnumName(const BaseNode* node) {
-  auto* type = dynamic_cast<const Tables::ITableWithQualifiedName*>(node);
+  auto* type = FastCast<const Tables::ITableWithQualifiedName>(node);
   return type ? type->QualifiedName().ToString() : std::u16string();
 }
 
@@ -45,7 +46,7 @@ TypeNodeEnum::TypeNodeEnum(const BaseNode* node, std::unique_ptr<TypeNodeExtensi
 }
 
 void TypeNodeEnum::CreateIfAppliable(const BaseNode& node, std::unique_ptr<TypeNodeExtension>& head) {
-  auto* type = dynamic_cast<const Tables::ITableType*>(&node);
+  auto* type = FastCast<const Tables::ITableType>(&node);
   if (type && type->IsEnum()) head = std::make_unique<TypeNodeEnum>(&node, std::move(head));
 }
 
@@ -60,14 +61,14 @@ const Syntax::QualifiedName& TypeNodeEnum::BackedEnum() {
 
 bool TypeNodeEnum::TryResolveBackingType(std::optional<std::u16string>& backingType) const {
   backingType.reset();
-  if (auto* declared = dynamic_cast<const Ast::TypeNode*>(node_)) {
+  if (auto* declared = FastCast<const Ast::TypeNode>(node_)) {
     const Syntax::Ast::TypeRef* backing = Syntax::Ast::AstExtensions::GetEnumBackingType(*declared->Declaration());
     if (!backing) return false;
     backingType = backing->ToString();
     return true;
   }
   // A library enum keeps its backing type in its BackedEnum entry: \BackedEnum<int>.
-  auto* type = dynamic_cast<const Tables::ITableType*>(node_);
+  auto* type = FastCast<const Tables::ITableType>(node_);
   if (!type) return false;
   for (const auto& entry : type->Implements()) {
     if (!entry.Name.Equals(BackedEnum())) continue;

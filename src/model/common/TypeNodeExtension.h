@@ -9,6 +9,7 @@
 
 #include "model/contracts/Nodes.h"
 #include "text/Names.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Common {
 
@@ -37,7 +38,7 @@ class TypeNodeExtension {
   template <class T>
   static bool TryGetExtension(const TypeNodeExtension* head, const T*& extension) {
     for (const TypeNodeExtension* link = head; link; link = link->Next()) {
-      if (auto* found = dynamic_cast<const T*>(link)) {
+      if (auto* found = FastCast<const T>(link)) {
         extension = found;
         return true;
       }

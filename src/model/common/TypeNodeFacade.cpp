@@ -10,6 +10,7 @@
 #include "model/library/AliasedMethodNode.h"
 #include "model/project/NameHelpers.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Common {
 
@@ -20,7 +21,7 @@ constexpr size_t MaxImplementations = 64;
 constexpr uint16_t StaticBit = static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static);
 
 Syntax::QualifiedName NameOf(const BaseNode* node) {
-  auto* type = dynamic_cast<const Tables::ITableWithQualifiedName*>(node);
+  auto* type = FastCast<const Tables::ITableWithQualifiedName>(node);
   return type ? type->QualifiedName() : Syntax::QualifiedName();
 }
 
@@ -51,7 +52,7 @@ bool TypeNodeFacade::CreateIfAppliable(const BaseNode& node, const std::shared_p
 bool TypeNodeFacade::TryGetFacadeAccessor(Syntax::QualifiedName& target) const {
   target = Syntax::QualifiedName();
   auto tables = tables_.lock();
-  auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(tables.get());
+  auto* laravel = FastCast<const Frameworks::ILaravelFramework>(tables.get());
   if (laravel && laravel->TryResolveServiceClass(facadeAccessor_, target) && !target.Name().IsEmpty() && !target.Equals(NameOf(node_)))
     return true;
   target = Syntax::QualifiedName();
@@ -83,18 +84,18 @@ TypeNodeExtension::MethodList TypeNodeFacade::GetMethods(int32_t flags) const {
   if ((flags & 8) == 0) return {};
   std::vector<std::shared_ptr<const ITypeNode>> container;
   if (!TryGetFacadeContainer(container)) return {};
-  const auto* own = dynamic_cast<const ITypeNode*>(node_);
+  const auto* own = FastCast<const ITypeNode>(node_);
   const Syntax::QualifiedName facadeName = NameOf(node_);
   MethodList result;
   for (const auto& candidate : container) {
     const ITypeNode* type = candidate.get();
     if (type == own || type->IsInterface()) continue;
-    if (auto* alias = dynamic_cast<const IAliasedNode*>(type))
-      if (auto* target = dynamic_cast<const ITypeNode*>(alias->AliasTarget().get())) type = target;
+    if (auto* alias = FastCast<const IAliasedNode>(type))
+      if (auto* target = FastCast<const ITypeNode>(alias->AliasTarget().get())) type = target;
     if (type == own) continue;
     std::vector<std::shared_ptr<const IMethodNode>> methods;
     // Declared, PHPDoc and trait members: another facade's members are not this one's.
-    if (auto* withSources = dynamic_cast<const ITypeNodeEx*>(type))
+    if (auto* withSources = FastCast<const ITypeNodeEx>(type))
       methods = withSources->GetMethods(nullptr, static_cast<MemberSources>(7));
     else
       methods = type->Methods();

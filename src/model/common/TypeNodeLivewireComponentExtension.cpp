@@ -9,6 +9,7 @@
 #include "model/contracts/Projects.h"
 #include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Common {
 
@@ -49,7 +50,7 @@ TypeNodeExtension::FieldList TypeNodeLivewireComponentExtension::GetFields(int32
   FieldList result;
   for (const auto& method : node_->MethodsFromDecls()) {
     if ((static_cast<uint16_t>(method->MemberAttributes()) & 0xB) != 0) continue;
-    if (!dynamic_cast<const Syntax::Ast::MethodDecl*>(method->Element())) continue;
+    if (!FastCast<const Syntax::Ast::MethodDecl>(method->Element())) continue;
     if (!ControlFlow::Analysis::Helpers::SemanticUtils::HasAttribute(method.get(), Laravel::ComputedAttribute())) continue;
     const std::u16string name(method->Name());
     result.push_back(std::make_shared<const LivewireComponentFieldNode>(method, &name));
@@ -70,7 +71,7 @@ TypeRef::TypeRefMask LivewireComponentFieldNode::GetExpectedType(TypeRef::TypeRe
 }
 
 std::shared_ptr<const INodeSpan> LivewireComponentFieldNode::NodeSpan() const {
-  auto* withSpan = dynamic_cast<const INodeWithSpan*>(method_.get());
+  auto* withSpan = FastCast<const INodeWithSpan>(method_.get());
   return withSpan ? withSpan->NodeSpan() : nullptr;
 }
 

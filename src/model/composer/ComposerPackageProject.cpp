@@ -24,6 +24,7 @@
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Composer {
 
@@ -212,7 +213,7 @@ std::vector<std::shared_ptr<const IReference>> ComposerPackageProject::GetRefere
 bool ComposerPackageProject::IsCached() const {
   auto source = Source();
   return source.get() != static_cast<const IReference*>(Nodes::Library::LibraryNode::Empty().get()) &&
-         dynamic_cast<const Nodes::Library::LibraryNode*>(source.get()) != nullptr;
+         FastCast<const Nodes::Library::LibraryNode>(source.get()) != nullptr;
 }
 
 bool ComposerPackageProject::TryGetComposerPackageFromCache(Nodes::Builtin::LibraryNodesProvider& provider) {
@@ -441,13 +442,13 @@ std::shared_ptr<const Nodes::Tables::ITableType> ComposerPackageProject::GetClas
   if (auto found = source->GetClass(name)) return found;
   // A class the package declares under another name (class_alias): its
   // folder's class-alias framework knows it.
-  const auto* folder = dynamic_cast<const ComposerPackageFolder*>(source.get());
+  const auto* folder = FastCast<const ComposerPackageFolder>(source.get());
   if (folder == nullptr || folder->IsDisposed()) return nullptr;
   folder->EnsureReferences();
   std::shared_ptr<const Nodes::Frameworks::IClassAliasesFramework> aliases;
   if (auto* frameworks = folder->Frameworks())
     for (const auto& framework : frameworks->Frameworks())
-      if (auto typed = std::dynamic_pointer_cast<const Nodes::Frameworks::IClassAliasesFramework>(framework)) aliases = std::move(typed);
+      if (auto typed = FastPointerCast<const Nodes::Frameworks::IClassAliasesFramework>(framework)) aliases = std::move(typed);
   return aliases ? aliases->GetClass(name) : nullptr;
 }
 std::shared_ptr<const Nodes::Tables::ITableFunction> ComposerPackageProject::GetFunction(const Syntax::QualifiedName& name) const {
@@ -469,21 +470,21 @@ Nodes::Sequence<std::shared_ptr<const Nodes::IVariableNode>> ComposerPackageProj
 
 std::vector<std::shared_ptr<const Nodes::Tables::ITableType>> ComposerPackageProject::GetSubTypes(const Syntax::QualifiedName& name) const {
   auto source = Source();
-  if (auto* graph = dynamic_cast<const ControlFlow::Analysis::Tables::ITypeInheritanceGraph*>(source.get())) return graph->GetSubTypes(name);
+  if (auto* graph = FastCast<const ControlFlow::Analysis::Tables::ITypeInheritanceGraph>(source.get())) return graph->GetSubTypes(name);
   return {};
 }
 std::vector<std::shared_ptr<const Nodes::Tables::ITableType>> ComposerPackageProject::GetTraitUsers(const Syntax::QualifiedName& name) const {
   auto source = Source();
-  if (auto* graph = dynamic_cast<const ControlFlow::Analysis::Tables::ITypeInheritanceGraph*>(source.get())) return graph->GetTraitUsers(name);
+  if (auto* graph = FastCast<const ControlFlow::Analysis::Tables::ITypeInheritanceGraph>(source.get())) return graph->GetTraitUsers(name);
   return {};
 }
 
 std::shared_ptr<const Nodes::Frameworks::ILaravelFramework> ComposerPackageProject::LaravelFramework() const {
   auto source = Source();
-  if (const auto* folder = dynamic_cast<const Nodes::Project::IProjectFolder*>(source.get()))
-    if (dynamic_cast<const Nodes::Project::Containers::ProjectContainer*>(folder) != nullptr)
+  if (const auto* folder = FastCast<const Nodes::Project::IProjectFolder>(source.get()))
+    if (FastCast<const Nodes::Project::Containers::ProjectContainer>(folder) != nullptr)
       return Nodes::Helpers::ProjectExtension::TryGetFramework<Nodes::Frameworks::ILaravelFramework>(folder);
-  if (auto* laravel = dynamic_cast<const Nodes::Frameworks::ILaravelFramework*>(source.get()))
+  if (auto* laravel = FastCast<const Nodes::Frameworks::ILaravelFramework>(source.get()))
     return std::shared_ptr<const Nodes::Frameworks::ILaravelFramework>(source, laravel);
   return nullptr;
 }
@@ -492,14 +493,14 @@ template <class T, class Item>
 std::vector<Item> ComposerPackageProject::Collect(std::vector<Item> (T::*getter)() const) const {
   std::vector<Item> items;
   auto source = Source();
-  if (const auto* folder = dynamic_cast<const Nodes::Project::Containers::ProjectContainer*>(source.get())) {
+  if (const auto* folder = FastCast<const Nodes::Project::Containers::ProjectContainer>(source.get())) {
     if (auto* frameworks = folder->Frameworks())
       for (const auto& framework : frameworks->Frameworks())
-        if (const auto* typed = dynamic_cast<const T*>(framework.get())) {
+        if (const auto* typed = FastCast<const T>(framework.get())) {
           auto more = (typed->*getter)();
           items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
         }
-  } else if (const auto* typed = dynamic_cast<const T*>(source.get())) {
+  } else if (const auto* typed = FastCast<const T>(source.get())) {
     items = (typed->*getter)();
   }
   return items;

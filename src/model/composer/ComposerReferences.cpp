@@ -15,6 +15,7 @@
 #include "model/composer/RemoteCacheCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Composer {
 
@@ -56,7 +57,7 @@ void ComposerReferences::NodeReferences::Dispose() {
 
 ComposerReferences::ComposerReferences(Nodes::Project::Containers::ProjectContainer* project) : project_(project) {
   if (project == nullptr) throw Platform::ArgumentNullException("project");
-  collection_ = std::dynamic_pointer_cast<FolderComposerNodes>(project->ComposerNodesCollection());
+  collection_ = FastPointerCast<FolderComposerNodes>(project->ComposerNodesCollection());
   if (!collection_) return;
   nodeChangedToken_ = collection_->OnComposerNodeChanged().Subscribe(
       [this](const FolderComposerNodes&, const ComposerNodeChangeEventArgs& e) { OnComposerNodeChanged(e); });
@@ -68,7 +69,7 @@ ComposerReferences::ComposerReferences(Nodes::Project::Containers::ProjectContai
 ComposerReferences::~ComposerReferences() { Dispose(); }
 
 std::shared_ptr<ComposerReferences> ComposerReferences::GetReferences(Nodes::Project::Containers::ProjectContainer* project) {
-  if (project == nullptr || !std::dynamic_pointer_cast<FolderComposerNodes>(project->ComposerNodesCollection())) return nullptr;
+  if (project == nullptr || !FastPointerCast<FolderComposerNodes>(project->ComposerNodesCollection())) return nullptr;
   return std::make_shared<ComposerReferences>(project);
 }
 

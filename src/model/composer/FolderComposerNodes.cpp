@@ -16,6 +16,7 @@
 #include "model/project/ProjectExtension.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Composer {
 
@@ -108,7 +109,7 @@ void FolderComposerNodes::Initialize() {
   // The workspace project serves as its own content service and reports the
   // editor's changes itself; a folder service over the disk needs its watcher.
   if (dynamic_cast<const void*>(service.get()) != dynamic_cast<const void*>(project_))
-    if (auto* folder = dynamic_cast<Nodes::Project::FolderContentService*>(service.get())) folder->EnsureFsWatcher();
+    if (auto* folder = FastCast<Nodes::Project::FolderContentService>(service.get())) folder->EnsureFsWatcher();
   fileEventToken_ = service->FileEvent().Subscribe(
       [this](const Nodes::Project::IProjectFolderContentService&, const Nodes::Project::FolderContentChangedEventArgs& e) { FileEvent(e); });
   contentService_ = std::move(service);

@@ -1,6 +1,7 @@
 #include "model/contracts/CallSiteContexts.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::TypeRef {
 
@@ -21,12 +22,12 @@ bool CallSiteContextWith::TryBindTemplateType(const Syntax::Name& name, TypeRefC
 }
 
 bool CallSiteContextWith::IsEmptyBinding() const {
-  const auto* second = dynamic_cast<const ICallSiteContext2*>(&BindingSource());
+  const auto* second = FastCast<const ICallSiteContext2>(&BindingSource());
   return second != nullptr && second->IsEmptyBinding();
 }
 
 std::optional<Syntax::QualifiedName> CallSiteContextWith::GetCallingTypeName() const {
-  const auto* second = dynamic_cast<const ICallSiteContext2*>(&CallingSource());
+  const auto* second = FastCast<const ICallSiteContext2>(&CallingSource());
   return second != nullptr ? second->GetCallingTypeName() : std::nullopt;
 }
 
@@ -48,16 +49,16 @@ bool CallSiteContextWithFallback::TryBindTemplateType(const Syntax::Name& name, 
 }
 
 bool CallSiteContextWithFallback::IsEmptyBinding() const {
-  const auto* primary = dynamic_cast<const ICallSiteContext2*>(primary_.get());
-  const auto* fallback = dynamic_cast<const ICallSiteContext2*>(fallback_.get());
+  const auto* primary = FastCast<const ICallSiteContext2>(primary_.get());
+  const auto* fallback = FastCast<const ICallSiteContext2>(fallback_.get());
   return primary != nullptr && fallback != nullptr && primary->IsEmptyBinding() && fallback->IsEmptyBinding();
 }
 
 std::optional<Syntax::QualifiedName> CallSiteContextWithFallback::GetCallingTypeName() const {
-  if (const auto* primary = dynamic_cast<const ICallSiteContext2*>(primary_.get())) {
+  if (const auto* primary = FastCast<const ICallSiteContext2>(primary_.get())) {
     if (auto name = primary->GetCallingTypeName()) return name;
   }
-  if (const auto* fallback = dynamic_cast<const ICallSiteContext2*>(fallback_.get()))
+  if (const auto* fallback = FastCast<const ICallSiteContext2>(fallback_.get()))
     return fallback->GetCallingTypeName();
   return std::nullopt;
 }
@@ -79,7 +80,7 @@ CallSiteContextPtr CallSiteContextExtensions::With(const CallSiteContextPtr& con
 CallSiteContextPtr CallSiteContextExtensions::WithBindingFallback(const CallSiteContextPtr& context,
                                                                   const CallSiteContextPtr& fallback) {
   if (!fallback || fallback == context) return context;
-  if (const auto* second = dynamic_cast<const ICallSiteContext2*>(fallback.get()); second && second->IsEmptyBinding())
+  if (const auto* second = FastCast<const ICallSiteContext2>(fallback.get()); second && second->IsEmptyBinding())
     return context;
   return std::make_shared<CallSiteContextWithFallback>(context, fallback);
 }

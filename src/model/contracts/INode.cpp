@@ -1,4 +1,5 @@
 #include "model/contracts/INode.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes {
 
@@ -7,7 +8,7 @@ NodePtr NodeExtensions::UnwrapAlias(NodePtr node) {
   // Alias chains come from user code (class_alias of an alias ...); a bound
   // keeps a cycle from looping.
   for (int step = 0; step < 8 && node; ++step) {
-    const auto* alias = dynamic_cast<const IAliasedNode*>(node.get());
+    const auto* alias = FastCast<const IAliasedNode>(node.get());
     if (alias == nullptr) break;
     NodePtr target = alias->AliasTarget();
     if (!target || (target->Kind() & kindBits) != (node->Kind() & kindBits)) break;

@@ -2,6 +2,7 @@
 
 #include "phpdoc/tags/TypedTags.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::TypeRef {
 
@@ -11,7 +12,7 @@ std::shared_ptr<const TypeAliasRef> TypeAliasRef::Create(const DocComments::Type
   if (tag == nullptr) throw Platform::ArgumentNullException("tag");
   Syntax::NameRef identifier = tag->Identifier();
   const int32_t position = identifier.HasValue() ? identifier.Span.Start : -1;
-  const auto* import = dynamic_cast<const DocComments::TypeImportTag*>(tag);
+  const auto* import = FastCast<const DocComments::TypeImportTag>(tag);
   if (import != nullptr && !DocComments::ViewOf(import->ImportedType()).empty() &&
       !DocComments::ViewOf(import->ImportedFrom()).empty()) {
     Syntax::QualifiedName from = Syntax::QualifiedName::Parse(DocComments::ViewOf(import->ImportedFrom()), false);
@@ -25,7 +26,7 @@ std::shared_ptr<const TypeAliasRef> TypeAliasRef::Create(const DocComments::Type
                                      std::u16string(DocComments::ViewOf(import->ImportedType())), false,
                                      std::move(from));
   }
-  const bool isTemplate = dynamic_cast<const DocComments::TypeTag*>(tag) == nullptr && import == nullptr;
+  const bool isTemplate = FastCast<const DocComments::TypeTag>(tag) == nullptr && import == nullptr;
   const std::u16string* typeText = tag->TypeName().get();
   return CreateAlias(std::move(identifier.Name), position, typeText, namingContext, owner, isTemplate);
 }
@@ -55,9 +56,9 @@ bool TypeAliasRefExtensions::TryFind(TypeAliasRefs entries, std::u16string_view 
 int32_t TypeAliasRefExtensions::CountTemplateTypes(TypeAliasRefs entries) {
   int32_t count = 0;
   for (const auto& entry : entries) {
-    if (dynamic_cast<const TypeAliasRef::SimpleTemplateTypeRef*>(entry.get()) != nullptr) {
+    if (FastCast<const TypeAliasRef::SimpleTemplateTypeRef>(entry.get()) != nullptr) {
       ++count;
-    } else if (const auto* typeRef = dynamic_cast<const TypeAliasRef::TypeRef*>(entry.get())) {
+    } else if (const auto* typeRef = FastCast<const TypeAliasRef::TypeRef>(entry.get())) {
       if (typeRef->IsTemplate()) ++count;
     }
   }

@@ -1,4 +1,5 @@
 #include "model/library/AliasedMethodNode.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -15,12 +16,12 @@ bool AliasedMethodNode::TryGetSummary(std::u16string& summary) const {
 }
 
 std::optional<std::u16string> AliasedMethodNode::F1HelpUrl() const {
-  auto* help = dynamic_cast<const INodeWithHelp*>(target_.get());
+  auto* help = FastCast<const INodeWithHelp>(target_.get());
   return help ? help->F1HelpUrl() : std::nullopt;
 }
 
 std::shared_ptr<const INodeSpan> AliasedMethodNode::NodeSpan() const {
-  auto* span = dynamic_cast<const INodeWithSpan*>(target_.get());
+  auto* span = FastCast<const INodeWithSpan>(target_.get());
   return span ? span->NodeSpan() : nullptr;
 }
 

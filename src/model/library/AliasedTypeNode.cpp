@@ -2,6 +2,7 @@
 
 #include "model/library/LibraryNode.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -23,29 +24,29 @@ std::shared_ptr<const ITypeNode> AliasedTypeNode::Type() const {
 
 int32_t AliasedTypeNode::GetHashCode() const {
   int32_t typeHash = 0;
-  if (auto* named = dynamic_cast<const Tables::ITableWithQualifiedName*>(type_)) typeHash = named->QualifiedName().GetHashCode();
+  if (auto* named = FastCast<const Tables::ITableWithQualifiedName>(type_)) typeHash = named->QualifiedName().GetHashCode();
   return typeHash ^ alias_.GetHashCode();
 }
 
 std::optional<std::u16string> AliasedTypeNode::F1HelpUrl() const {
-  if (auto* help = dynamic_cast<const INodeWithHelp*>(type_)) return help->F1HelpUrl();
+  if (auto* help = FastCast<const INodeWithHelp>(type_)) return help->F1HelpUrl();
   return std::nullopt;
 }
 
 std::shared_ptr<const INodeSpan> AliasedTypeNode::NodeSpan() const {
-  if (auto* span = dynamic_cast<const INodeWithSpan*>(type_)) return span->NodeSpan();
+  if (auto* span = FastCast<const INodeWithSpan>(type_)) return span->NodeSpan();
   return nullptr;
 }
 
 void AliasedTypeNode::GenerateCode(std::vector<std::u16string>& lines, const BaseLibraryNode* target, int32_t& lineIndex) const {
-  if (auto* node = dynamic_cast<const BaseLibraryNode*>(type_)) node->GenerateCode(lines, target == this ? node : target, lineIndex);
+  if (auto* node = FastCast<const BaseLibraryNode>(type_)) node->GenerateCode(lines, target == this ? node : target, lineIndex);
 }
 
 void AliasedTypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list,
                                     ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                                     ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
                                     ControlFlow::TypeRef::Helpers::ClassRefNode* origin) const {
-  if (auto* mixins = dynamic_cast<const ControlFlow::Nodes::IClassWithMixins*>(type_))
+  if (auto* mixins = FastCast<const ControlFlow::Nodes::IClassWithMixins>(type_))
     mixins->CollectMixins(list, graph, reached, origin);
 }
 

@@ -7,6 +7,7 @@
 #include "model/library/LibraryNode.h"
 #include "platform/StringComparison.h"
 #include "syntax/AstNode.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -14,10 +15,10 @@ const LibraryNode* BaseLibraryNode::FindLibrary(const BaseNode* owner) {
   // An owner that is still being built (a type making its methods) is seen
   // as the part of it that is complete, which holds its own library already.
   for (const BaseNode* n = owner; n; n = n->Parent()) {
-    auto* node = dynamic_cast<const BaseLibraryNode*>(n);
+    auto* node = FastCast<const BaseLibraryNode>(n);
     if (node && node->library_) return node->library_;
     // Only a library's own link is empty.
-    if (auto* library = dynamic_cast<const Library::LibraryNode*>(n)) return library;
+    if (auto* library = FastCast<const Library::LibraryNode>(n)) return library;
     if (node) return nullptr;
   }
   return nullptr;
@@ -25,16 +26,16 @@ const LibraryNode* BaseLibraryNode::FindLibrary(const BaseNode* owner) {
 
 const LibraryNode* BaseLibraryNode::LibraryNode() const {
   // A library is its own; other nodes without one stay without.
-  return library_ ? library_ : dynamic_cast<const Library::LibraryNode*>(this);
+  return library_ ? library_ : FastCast<const Library::LibraryNode>(this);
 }
 
 bool BaseLibraryNode::TryGetTables(const BaseNode* node, std::shared_ptr<const Tables::ITables>& tables) {
   for (const BaseNode* n = node; n; n = n->Parent()) {
-    if (auto* library = dynamic_cast<const Library::LibraryNode*>(n)) {
+    if (auto* library = FastCast<const Library::LibraryNode>(n)) {
       tables = library->TablesOverride() ? library->TablesOverride() : library->Share<Tables::ITables>(library);
       return true;
     }
-    if (auto* declaration = dynamic_cast<const Ast::BaseAstNode*>(n)) {
+    if (auto* declaration = FastCast<const Ast::BaseAstNode>(n)) {
       const Syntax::Ast::LangElement* element = declaration->Element();
       Project::IProjectContainer* project = element ? Ast::AstHelpers::GetProject(element->ContainingSourceUnit()) : nullptr;
       if (project) {
@@ -167,7 +168,7 @@ std::vector<std::pair<std::u16string, std::u16string>> BaseLibraryNode::ResolveT
   std::vector<std::pair<std::u16string, std::u16string>> result;
   if (!node) return result;
   for (const LibraryNodeText* t = node->texts_.get(); t; t = t->Next())
-    if (auto* thrown = dynamic_cast<const ThrowsText*>(t)) result.emplace_back(thrown->Exception(), thrown->Text());
+    if (auto* thrown = FastCast<const ThrowsText>(t)) result.emplace_back(thrown->Exception(), thrown->Text());
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include "model/project/StringExtension.h"
 #include "platform/StringComparison.h"
 #include "platform/Utf.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -82,12 +83,12 @@ void ReplaceAll(std::u16string& text, std::u16string_view what, std::u16string_v
 }
 
 const BaseNode* OwnerType(const BaseNode* node) {
-  return node && dynamic_cast<const Tables::ITableType*>(node) ? node : nullptr;
+  return node && FastCast<const Tables::ITableType>(node) ? node : nullptr;
 }
 
 std::shared_ptr<const Syntax::NamingContext> NamingOf(const BaseNode* owner) {
   auto* type = OwnerType(owner);
-  return type ? ControlFlow::NameUtils::CreateNamingContext(dynamic_cast<const INode*>(type)) : nullptr;
+  return type ? ControlFlow::NameUtils::CreateNamingContext(FastCast<const INode>(type)) : nullptr;
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ void GenerateValueDocComment(const BaseLibraryNode& node, std::u16string_view ty
     }
   }
   if (!type.empty()) {
-    auto* context = dynamic_cast<const TypeRef::ITypeContext*>(OwnerType(node.Parent()));
+    auto* context = FastCast<const TypeRef::ITypeContext>(OwnerType(node.Parent()));
     const auto namingHolder = NamingOf(node.Parent());
     const Syntax::NamingContext* naming = namingHolder.get();
     const std::u16string text =
@@ -141,7 +142,7 @@ std::optional<std::u16string> LibraryConstantNode::KnownValue() const {
 
 TypeRefMask LibraryConstantNode::GetType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const {
   if (type_.empty()) return TypeRefMask::AnyType();
-  auto* types = dynamic_cast<const TypeRef::ITypeContext*>(OwnerType(Parent()));
+  auto* types = FastCast<const TypeRef::ITypeContext>(OwnerType(Parent()));
   const TypeRefMask mask =
       CT::Helpers::TypeRefMaskParser::GetTypeMask(ctx, type_, nullptr, types ? types : &CT::TypeContextExtensions::EmptyGlobalTypeContext::Instance(), access);
   return mask.IsAnyType() ? mask : mask.WithIsHint(false);
@@ -203,7 +204,7 @@ void LibraryConstantNode::GenerateCode(std::vector<std::u16string>& lines, const
 }
 
 Syntax::QualifiedName LibraryClassConstantNode::MemberOf() const {
-  auto* type = dynamic_cast<const Tables::ITableWithQualifiedName*>(Parent());
+  auto* type = FastCast<const Tables::ITableWithQualifiedName>(Parent());
   return type ? type->QualifiedName() : Syntax::QualifiedName();
 }
 
@@ -219,19 +220,19 @@ LibraryFieldNode::LibraryFieldNode(const Manual::Model::ConstantOrProperty& reco
 }
 
 Syntax::QualifiedName LibraryFieldNode::MemberOf() const {
-  auto* type = dynamic_cast<const Tables::ITableWithQualifiedName*>(Parent());
+  auto* type = FastCast<const Tables::ITableWithQualifiedName>(Parent());
   return type ? type->QualifiedName() : Syntax::QualifiedName();
 }
 
 TypeRefMask LibraryFieldNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access, int32_t) const {
   if (type_.empty()) return TypeRefMask::AnyType();
-  auto* types = dynamic_cast<const TypeRef::ITypeContext*>(Parent());
+  auto* types = FastCast<const TypeRef::ITypeContext>(Parent());
   return CT::Helpers::TypeRefMaskParser::GetTypeMask(ctx, type_, nullptr, types ? types : &CT::TypeContextExtensions::EmptyGlobalTypeContext::Instance(), access)
       .WithIsHint(true);
 }
 
 std::shared_ptr<const LibraryNodeCompatibility> LibraryFieldNode::Compatibility() const {
-  if (auto* type = dynamic_cast<const BaseLibraryNode*>(Parent())) return type->Compatibility();
+  if (auto* type = FastCast<const BaseLibraryNode>(Parent())) return type->Compatibility();
   return LibraryNodeCompatibility::Any();
 }
 

@@ -15,6 +15,7 @@
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/library/PhpManual.h"
 #include "platform/StringComparison.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -270,7 +271,7 @@ bool LibraryFunctionNodeBase::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, c
                                                  const TypeRef::ICallSiteContext* callSite, TypeRefMask& mask) const {
   std::shared_ptr<const TypeRef::TypeAliasRef> entry;
   if (TypeRef::TypeAliasRefExtensions::TryFind(typeArguments_, name.Value(), entry)) {
-    auto* alias = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(entry.get());
+    auto* alias = FastCast<const TypeRef::TypeAliasRef::TypeRef>(entry.get());
     mask = alias && alias->ImportedTypeName() ? TypeRefMask::AnyType()
                                                : CT::TypeRefContextExtensions::GetTypeMask(ctx, entry.get(), callSite);
     return true;
@@ -290,8 +291,8 @@ std::u16string LibraryFunctionNodeBase::ToString() const {
 void LibraryFunctionNodeBase::GenerateCode(std::vector<std::u16string>& lines, const BaseLibraryNode* target,
                                            int32_t& lineIndex) const {
   using Helpers::HeaderOptions;
-  auto* type = Parent() ? dynamic_cast<const Tables::ITableType*>(Parent()) : nullptr;
-  const auto naming = type ? ControlFlow::NameUtils::CreateNamingContext(dynamic_cast<const INode*>(Parent())) : nullptr;
+  auto* type = Parent() ? FastCast<const Tables::ITableType>(Parent()) : nullptr;
+  const auto naming = type ? ControlFlow::NameUtils::CreateNamingContext(FastCast<const INode>(Parent())) : nullptr;
   Helpers::FunctionHelpers::GenerateDocComment(*this, lines, std::u16string_view(), naming.get());
   if (annotations_) Helpers::DocCommentHelpers::GenerateAttributes(lines, annotations_->Attributes.get(), naming.get());
   if (target == this) lineIndex = static_cast<int32_t>(lines.size());
@@ -299,7 +300,7 @@ void LibraryFunctionNodeBase::GenerateCode(std::vector<std::u16string>& lines, c
       *this, true, TypeSources::DeclaredHint, TypeSources::DeclaredHint, true, false, 0xFFFF,
       HeaderOptions::Pack(HeaderOptions::ShowName, HeaderOptions::NoWrap), naming.get());
   bool bodyless = false;
-  if (auto* member = dynamic_cast<const Tables::ITableTypeMember*>(this)) {
+  if (auto* member = FastCast<const Tables::ITableTypeMember>(this)) {
     bodyless = (type && type->IsInterface()) ||
                (static_cast<uint16_t>(member->MemberAttributes()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Abstract));
   }
@@ -341,12 +342,12 @@ std::optional<std::u16string> LibraryMethodNode::Summary() const {
 }
 
 Syntax::QualifiedName LibraryMethodNode::MemberOf() const {
-  auto* type = Parent() ? dynamic_cast<const Tables::ITableWithQualifiedName*>(Parent()) : nullptr;
+  auto* type = Parent() ? FastCast<const Tables::ITableWithQualifiedName>(Parent()) : nullptr;
   return type ? type->QualifiedName() : Syntax::QualifiedName();
 }
 
 const TypeRef::ITypeContext* LibraryMethodNode::DeclaringContext() const {
-  return Parent() ? dynamic_cast<const TypeRef::ITypeContext*>(Parent()) : nullptr;
+  return Parent() ? FastCast<const TypeRef::ITypeContext>(Parent()) : nullptr;
 }
 
 TypeRefMask LibraryMethodNode::GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const {

@@ -10,6 +10,7 @@
 #include "model/library/PrimitiveTypeExtensionNode.h"
 #include "platform/StringComparison.h"
 #include "model/project/NodeComparerByName.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -23,7 +24,7 @@ using MergedConstant = ControlFlow::Analysis::Tables::MergedConstant;
 using MergedVar = ControlFlow::Analysis::Tables::MergedVar;
 
 Syntax::QualifiedName NameOf(const BaseLibraryNode* node) {
-  if (auto* q = dynamic_cast<const INodeWithQualifiedName*>(node)) return q->QualifiedName();
+  if (auto* q = FastCast<const INodeWithQualifiedName>(node)) return q->QualifiedName();
   return Syntax::QualifiedName(Syntax::Name(node->Name()), std::span<const Syntax::Name>());
 }
 
@@ -36,12 +37,12 @@ std::shared_ptr<const T> Answer(const LibraryNode& library, std::span<const Base
     // cross cast, which walks the whole hierarchy.
     if constexpr (std::is_same_v<T, Tables::ITableType>)
       if (typeid(*nodes[0]) == typeid(LibraryTypeNode)) return library.Share<T>(static_cast<const LibraryTypeNode*>(nodes[0]));
-    auto* t = dynamic_cast<const T*>(nodes[0]);
+    auto* t = FastCast<const T>(nodes[0]);
     return t ? library.Share(t) : nullptr;
   }
   std::vector<std::shared_ptr<const T>> parts;
   for (const BaseLibraryNode* node : nodes)
-    if (auto* t = dynamic_cast<const T*>(node)) parts.push_back(library.Share(t));
+    if (auto* t = FastCast<const T>(node)) parts.push_back(library.Share(t));
   if (parts.size() != nodes.size()) return nullptr;
   return TMerged::Merge(std::move(parts));
 }
@@ -51,7 +52,7 @@ Sequence<std::shared_ptr<const T>> SequenceOf(const LibraryNode& library, const 
   std::vector<std::shared_ptr<const T>> items;
   items.reserve(nodes.size());
   for (const auto& node : nodes)
-    if (auto* t = dynamic_cast<const T*>(node.get())) items.push_back(library.Share(t));
+    if (auto* t = FastCast<const T>(node.get())) items.push_back(library.Share(t));
   return Sequence<std::shared_ptr<const T>>::FromVector(std::move(items));
 }
 
@@ -114,7 +115,7 @@ void LibraryNode::Sort(NodeList& nodes, bool caseSensitive) {
     const BaseLibraryNode* node = nodes[i].get();
     Keyed k{std::nullopt, {}, 0, i};
     if (node) {
-      if (auto* q = dynamic_cast<const INodeWithQualifiedName*>(node)) k.Qualified = q->QualifiedName();
+      if (auto* q = FastCast<const INodeWithQualifiedName>(node)) k.Qualified = q->QualifiedName();
       k.Name = node->Name();
       k.Live = node->Compatibility()->IsDeprecated() ? 0 : 1;
     }
@@ -247,7 +248,7 @@ std::shared_ptr<const Tables::ITableType> LibraryNode::GetClass(const Syntax::Qu
   auto found = Find(types_, typeIndex_, name);
   if (found.size() == 1 && typeid(*found.front()) != typeid(LibraryTypeNode)) {
     // A class alias alone under its name answers the class itself.
-    if (auto* alias = dynamic_cast<const AliasedTypeNode*>(found.front())) {
+    if (auto* alias = FastCast<const AliasedTypeNode>(found.front())) {
       auto target = alias->Type();
       if (target && IsPrimitiveTypeName(name)) return PrimitiveTypeExtensionNode::CreateFrom(target);
       return target;
@@ -316,7 +317,7 @@ Sequence<std::shared_ptr<const IVariableNode>> LibraryNode::GlobalVars() const {
 std::vector<std::shared_ptr<const Tables::ITableType>> LibraryNode::GetSubTypes(const Syntax::QualifiedName& name) const {
   std::call_once(subTypesOnce_, [&] {
     for (const auto& node : types_) {
-      auto* type = dynamic_cast<const Tables::ITableType*>(node.get());
+      auto* type = FastCast<const Tables::ITableType>(node.get());
       if (!type) continue;
       if (auto base = type->BaseClassName(); base.HasValue()) subTypes_[base.Name].push_back(type);
       for (const auto& i : type->Implements()) subTypes_[i.Name].push_back(type);
@@ -331,8 +332,8 @@ std::vector<std::shared_ptr<const Tables::ITableType>> LibraryNode::GetSubTypes(
 std::vector<std::shared_ptr<const Tables::ITableType>> LibraryNode::GetTraitUsers(const Syntax::QualifiedName& name) const {
   std::call_once(traitUsersOnce_, [&] {
     for (const auto& node : types_) {
-      auto* type = dynamic_cast<const Tables::ITableType*>(node.get());
-      auto* uses = dynamic_cast<const ITraitUsesSource*>(node.get());
+      auto* type = FastCast<const Tables::ITableType>(node.get());
+      auto* uses = FastCast<const ITraitUsesSource>(node.get());
       if (!type || !uses || type->IsInterface() || type->IsTrait() || type->IsEnum()) continue;
       for (const auto& trait : uses->UsedTraitNames()) traitUsers_[trait].push_back(type->QualifiedName());
     }

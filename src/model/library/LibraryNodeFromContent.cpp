@@ -14,6 +14,7 @@
 #include "platform/Utf.h"
 #include "syntax/Expressions.h"
 #include "syntax/SyntaxArena.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -93,7 +94,7 @@ LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content
     auto [it, added] = services_.insert_or_assign(*definition->ServiceName, definition);
     if (added) serviceNames_.push_back(*definition->ServiceName);
   }
-  if (const auto* package = dynamic_cast<const Builtin::LibraryNodeContent*>(&content)) {
+  if (const auto* package = FastCast<const Builtin::LibraryNodeContent>(&content)) {
     configs_ = package->configs;
     components_ = package->Components;
     if (configs_) {
@@ -118,7 +119,7 @@ void LibraryNodeFromContent::AddClassAliases(const PHP::Manual::Model::Content& 
   // The types made so far, by name; of two of one name the later counts.
   std::unordered_map<Syntax::QualifiedName, const ITypeNode*, QualifiedNameHashIgnoreCase> index;
   for (const auto& node : types)
-    if (auto* type = dynamic_cast<const ITypeNode*>(node.get())) index[type->QualifiedName().WithFullyQualified(false)] = type;
+    if (auto* type = FastCast<const ITypeNode>(node.get())) index[type->QualifiedName().WithFullyQualified(false)] = type;
   for (const auto& record : content.ClassAliases) {
     if (!record) continue;
     auto alias = Syntax::QualifiedName::Parse(record->Alias ? *record->Alias : u"", false);
@@ -142,7 +143,7 @@ Sequence<std::shared_ptr<const ITypeNode>> LibraryNodeFromContent::Types() const
   auto self = weak_from_this().lock();
   for (const auto& extension : extensions_) more.push_back(std::shared_ptr<const ITypeNode>(self, extension.get()));
   for (const auto& [alias, className] : foreignAliases_) {
-    auto target = std::dynamic_pointer_cast<const ITypeNode>(AliasTables().GetClass(className));
+    auto target = FastPointerCast<const ITypeNode>(AliasTables().GetClass(className));
     if (target) more.push_back(std::make_shared<AliasedTypeNode>(std::move(target), alias, nullptr));
   }
   return Sequence<std::shared_ptr<const ITypeNode>>::ConcatSafe(own, Sequence<std::shared_ptr<const ITypeNode>>::FromVector(std::move(more)));
@@ -211,7 +212,7 @@ std::vector<Frameworks::Blade::BladeComponentMeta> LibraryNodeFromContent::Livew
 }
 
 std::shared_ptr<Project::IPharProject> LibraryNodeFromContent::GetPharFile(std::u16string_view path) const {
-  const auto* location = dynamic_cast<const ComposerNodesLocation*>(LocationObject().get());
+  const auto* location = FastCast<const ComposerNodesLocation>(LocationObject().get());
   if (location == nullptr || !location->PackageRoot()) return nullptr;
   if (!ControlFlow::PathUtils::IsSubPath(*location->PackageRoot(), path, Platform::StringComparison::OrdinalIgnoreCase))
     return nullptr;
@@ -240,7 +241,7 @@ Project::FileNodePtr LibraryNodeFromContent::PharProject::CreateNode(const std::
 }
 
 std::optional<std::u16string> LibraryNodeFromContent::PharProject::GetContent(const Project::IFileInfo& node) const {
-  if (const auto* entry = dynamic_cast<const PharEntryFileInfo*>(&node); entry && entry->Project() == this) return entry->Text();
+  if (const auto* entry = FastCast<const PharEntryFileInfo>(&node); entry && entry->Project() == this) return entry->Text();
   return PharProjectContainer::GetContent(node);
 }
 

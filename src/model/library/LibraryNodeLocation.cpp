@@ -17,6 +17,7 @@
 #include "platform/Uri.h"
 #include "platform/Utf.h"
 #include "text/StringTable.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -104,8 +105,8 @@ void WriteReplacing(const std::filesystem::path& file, const std::string& bytes)
 
 // The node whose code is printed: a member is printed with its type.
 const BaseLibraryNode* PrintedNode(const BaseLibraryNode* node) {
-  if (dynamic_cast<const Tables::ITableTypeMember*>(node))
-    if (auto* owner = dynamic_cast<const BaseLibraryNode*>(node->Parent())) return owner;
+  if (FastCast<const Tables::ITableTypeMember>(node))
+    if (auto* owner = FastCast<const BaseLibraryNode>(node->Parent())) return owner;
   return node;
 }
 
@@ -126,18 +127,18 @@ bool StaysInside(std::u16string_view address) {
 }  // namespace
 
 std::shared_ptr<const INodeSpan> DefaultLibraryNodeLocation::GetNodeSpan(const INode* node) const {
-  if (auto* declaration = dynamic_cast<const Ast::BaseAstNode*>(node)) return declaration->NodeSpan();
+  if (auto* declaration = FastCast<const Ast::BaseAstNode>(node)) return declaration->NodeSpan();
   return nullptr;
 }
 
 bool DefaultLibraryNodeLocation::TryGetHelpUri(const INode* node, std::u16string& address) const {
   address.clear();
-  if (auto* declaration = dynamic_cast<const Ast::BaseAstNode*>(node)) {
+  if (auto* declaration = FastCast<const Ast::BaseAstNode>(node)) {
     auto url = declaration->F1HelpUrl();
     if (url) address = *url;
     return url.has_value();
   }
-  if (auto* library = dynamic_cast<const BaseLibraryNode*>(node)) {
+  if (auto* library = FastCast<const BaseLibraryNode>(node)) {
     std::u16string uri;
     int32_t line = 0;
     if (library->TryGetUri(uri, line) && IsAbsoluteWebAddress(uri, false)) {
@@ -145,7 +146,7 @@ bool DefaultLibraryNodeLocation::TryGetHelpUri(const INode* node, std::u16string
       return true;
     }
   }
-  if (auto* withSeeAlso = dynamic_cast<const INodeWithSeeAlso*>(node)) {
+  if (auto* withSeeAlso = FastCast<const INodeWithSeeAlso>(node)) {
     auto see = withSeeAlso->SeeAlso();
     if (see && IsAbsoluteWebAddress(*see, true)) {
       address = *see;
@@ -156,13 +157,13 @@ bool DefaultLibraryNodeLocation::TryGetHelpUri(const INode* node, std::u16string
 }
 
 std::shared_ptr<const INodeSpan> ComposerNodesLocation::GetNodeSpan(const INode* node) const {
-  auto* library = dynamic_cast<const BaseLibraryNode*>(node);
+  auto* library = FastCast<const BaseLibraryNode>(node);
   if (!library) return DefaultLibraryNodeLocation::GetNodeSpan(node);
   std::u16string address;
   int32_t ignored = 0;
   bool found = false;
   for (const BaseNode* n = library; n && !found; n = n->Parent())
-    if (auto* owner = dynamic_cast<const BaseLibraryNode*>(n)) found = owner->TryGetUri(address, ignored);
+    if (auto* owner = FastCast<const BaseLibraryNode>(n)) found = owner->TryGetUri(address, ignored);
   if (!found || !StaysInside(address)) return std::make_shared<const LibraryNodeSpan>(library);
   bool inPhar = address.find(u".phar/") != std::u16string::npos;
   std::u16string path = address;
@@ -254,10 +255,10 @@ void LibraryNodeSpan::EnsureFile() const {
   computed_ = true;
   const BaseLibraryNode* printed = PrintedNode(node_);
   const BaseNode* root = Helpers::NodeHelpers::GetRoot(printed);
-  auto* library = dynamic_cast<const LibraryNode*>(root);
+  auto* library = FastCast<const LibraryNode>(root);
   std::u16string libraryName = library ? std::u16string(library->Name()) : std::u16string();
   std::u16string nodeName(printed->Name());
-  if (auto* qualified = dynamic_cast<const INodeWithQualifiedName*>(printed)) nodeName = qualified->QualifiedName().ToString();
+  if (auto* qualified = FastCast<const INodeWithQualifiedName>(printed)) nodeName = qualified->QualifiedName().ToString();
   for (char16_t& c : nodeName)
     if (c == u'\\') c = u'.';
   std::filesystem::path top = MetadataFolder();

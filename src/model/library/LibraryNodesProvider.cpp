@@ -23,6 +23,7 @@
 #include "platform/StringTables.h"
 #include "platform/Utf.h"
 #include "platform/Zlib.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Builtin {
 
@@ -215,7 +216,7 @@ void LibraryNodesProvider::Add(LibraryNodeContent& target, const PHP::Manual::Mo
   append(target.Constants, source->Constants);
   append(target.ClassAliases, source->ClassAliases);
   append(target.Services, source->Services);
-  if (const auto* package = dynamic_cast<const LibraryNodeContent*>(source)) {
+  if (const auto* package = FastCast<const LibraryNodeContent>(source)) {
     if (package->configs && !package->configs->empty()) {
       if (!target.configs) target.configs.emplace();
       for (const auto& [key, value] : *package->configs) (*target.configs)[key] = value;

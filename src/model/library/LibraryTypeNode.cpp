@@ -18,6 +18,7 @@
 #include "platform/StringComparison.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -220,7 +221,7 @@ std::vector<std::shared_ptr<const IMethodNode>> LibraryTypeNode::GetMethods(Tabl
   std::vector<std::shared_ptr<const IMethodNode>> result;
   if (flags & (Own | DocComment)) {
     for (const auto& method : methods_) {
-      const bool fromDoc = dynamic_cast<const PhpDocLibraryMethodNode*>(method.get()) != nullptr;
+      const bool fromDoc = FastCast<const PhpDocLibraryMethodNode>(method.get()) != nullptr;
       if ((fromDoc && (flags & DocComment)) || (!fromDoc && (flags & Own))) result.push_back(Share<IMethodNode>(method.get()));
     }
   }
@@ -359,7 +360,7 @@ void LibraryTypeNode::GenerateCode(std::vector<std::u16string>& lines, const Bas
   auto libraryNodes = [](const auto& nodes) {
     std::vector<const BaseLibraryNode*> result;
     for (const auto& node : nodes)
-      if (auto* library = dynamic_cast<const BaseLibraryNode*>(node.get())) result.push_back(library);
+      if (auto* library = FastCast<const BaseLibraryNode>(node.get())) result.push_back(library);
     return result;
   };
   group(u"Constants", libraryNodes(GetConstants(nullptr, All)));

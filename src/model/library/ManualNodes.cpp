@@ -10,6 +10,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 #include "text/Snippets.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Builtin {
 
@@ -68,7 +69,7 @@ bool IsRoutine(const Syntax::Ast::LangElement* scope) {
   if (!scope) return false;
   const auto& type = typeid(*scope);
   return type == typeid(Syntax::Ast::FunctionDecl) || type == typeid(Syntax::Ast::MethodDecl) ||
-         type == typeid(Syntax::Ast::PropertyHookDecl) || dynamic_cast<const Syntax::Ast::LambdaFunctionExpr*>(scope);
+         type == typeid(Syntax::Ast::PropertyHookDecl) || FastCast<const Syntax::Ast::LambdaFunctionExpr>(scope);
 }
 
 using Test = CommonKeywordNode::Applicability;

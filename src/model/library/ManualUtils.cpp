@@ -11,6 +11,7 @@
 #include "platform/Ascii.h"
 #include "platform/StringTables.h"
 #include "platform/Utf.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::ManualHelp {
 
@@ -27,7 +28,7 @@ std::u16string Lower(std::u16string_view text) {
 
 // The node's owner when it is a library node (a member's type).
 const Library::BaseLibraryNode* OwnerOf(const Library::BaseLibraryNode* node) {
-  return dynamic_cast<const Library::BaseLibraryNode*>(node->Parent());
+  return FastCast<const Library::BaseLibraryNode>(node->Parent());
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ std::u16string PhpStubsNodesLocation::GetAutoGlobalVarHelpUrl(std::u16string_vie
 }
 
 std::shared_ptr<const INodeSpan> PhpStubsNodesLocation::GetNodeSpan(const INode* node) const {
-  if (auto* library = dynamic_cast<const Library::BaseLibraryNode*>(node)) return std::make_shared<Library::LibraryNodeSpan>(library);
+  if (auto* library = FastCast<const Library::BaseLibraryNode>(node)) return std::make_shared<Library::LibraryNodeSpan>(library);
   return nullptr;
 }
 
@@ -69,20 +70,20 @@ bool PhpStubsNodesLocation::TryGetHelpUri(const INode* node, std::u16string& add
   if (DefaultLibraryNodeLocation::TryGetHelpUri(node, address)) return true;
   address.clear();
   std::u16string page;
-  for (auto* current = dynamic_cast<const Library::BaseLibraryNode*>(node); current && page.empty(); current = OwnerOf(current)) {
+  for (auto* current = FastCast<const Library::BaseLibraryNode>(node); current && page.empty(); current = OwnerOf(current)) {
     std::u16string uri;
     int32_t line = 0;
     if (current->TryGetUri(uri, line) && !uri.empty()) {
       page = uri;
-    } else if (auto* type = dynamic_cast<const ITypeNode*>(current)) {
+    } else if (auto* type = FastCast<const ITypeNode>(current)) {
       page = RelativeUri(u"class", type->QualifiedName().ToString());
-    } else if (auto* function = dynamic_cast<const IFunctionNode*>(current)) {
-      if (auto* member = dynamic_cast<const Tables::ITableTypeMember*>(current))
+    } else if (auto* function = FastCast<const IFunctionNode>(current)) {
+      if (auto* member = FastCast<const Tables::ITableTypeMember>(current))
         page = RelativeUri(member->MemberOf().ToString(), current->Name());
       else
         page = RelativeUri(u"function", function->QualifiedName().ToString());
-    } else if (auto* constant = dynamic_cast<const IConstantNode*>(current);
-               constant && !dynamic_cast<const Tables::ITableTypeMember*>(current)) {
+    } else if (auto* constant = FastCast<const IConstantNode>(current);
+               constant && !FastCast<const Tables::ITableTypeMember>(current)) {
       std::string key = "php_const_" + Platform::Utf16ToUtf8(Lower(current->Name())) + "_url";
       const Platform::CultureInfo* culture = Resources::PhpManual::Culture();
       auto text = culture ? Resources::PhpManual::GetString(key, *culture) : Resources::PhpManual::GetString(key);

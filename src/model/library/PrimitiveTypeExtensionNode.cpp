@@ -4,6 +4,7 @@
 
 #include "analysis/flow/MergedTableNodes.h"
 #include "model/project/FunctionHelpers.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -46,13 +47,13 @@ PrimitiveTypeExtensionNode::PrimitiveTypeExtensionNode(std::shared_ptr<const ITy
 
 std::shared_ptr<const Tables::ITableType> PrimitiveTypeExtensionNode::CreateFrom(const std::shared_ptr<const Tables::ITableType>& node) {
   using Merged = ControlFlow::Analysis::Tables::MergedClass;
-  if (auto* merged = dynamic_cast<const Merged*>(node.get())) {
+  if (auto* merged = FastCast<const Merged>(node.get())) {
     std::vector<std::shared_ptr<const Tables::ITableType>> parts;
     for (const auto& part : merged->Parts())
-      if (auto type = std::dynamic_pointer_cast<const ITypeNode>(part)) parts.push_back(std::make_shared<PrimitiveTypeExtensionNode>(type));
+      if (auto type = FastPointerCast<const ITypeNode>(part)) parts.push_back(std::make_shared<PrimitiveTypeExtensionNode>(type));
     return Merged::Merge(std::move(parts));
   }
-  if (auto type = std::dynamic_pointer_cast<const ITypeNode>(node)) return std::make_shared<PrimitiveTypeExtensionNode>(type);
+  if (auto type = FastPointerCast<const ITypeNode>(node)) return std::make_shared<PrimitiveTypeExtensionNode>(type);
   return nullptr;
 }
 
@@ -70,7 +71,7 @@ std::vector<std::shared_ptr<const IMethodNode>> PrimitiveTypeExtensionNode::Meth
 
 std::shared_ptr<const Tables::ITableFunction> PrimitiveTypeExtensionNode::GetMethod(const Syntax::Name& name,
                                                                                    Tables::VisitedTypes* visited) const {
-  auto method = std::dynamic_pointer_cast<const IMethodNode>(type_->GetMethod(name, visited));
+  auto method = FastPointerCast<const IMethodNode>(type_->GetMethod(name, visited));
   if (!method) return nullptr;
   return std::make_shared<ExtensionMethodNode>(method);
 }

@@ -16,6 +16,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes {
 
@@ -34,19 +35,19 @@ template <class Visit>
 void ForEachClassAttribute(const SA::LangElement& declaration, Visit visit) {
   for (SA::AttributeGroup* group : SA::AstExtensions::GetAttributes(declaration))
     for (SA::AttributeElement* element : group->Attributes()) {
-      auto* named = dynamic_cast<const SA::INamedTypeRef*>(element->ClassRef());
+      auto* named = FastCast<const SA::INamedTypeRef>(element->ClassRef());
       if (named != nullptr && !visit(*element, named->ClassName())) return;
     }
 }
 
 bool NameOfValue(const SA::Expression* value, Syntax::QualifiedName& name) {
-  if (auto* classConst = dynamic_cast<const SA::PseudoClassConstUse*>(value)) {
-    auto* named = dynamic_cast<const SA::INamedTypeRef*>(classConst->TargetType());
+  if (auto* classConst = FastCast<const SA::PseudoClassConstUse>(value)) {
+    auto* named = FastCast<const SA::INamedTypeRef>(classConst->TargetType());
     if (named == nullptr) return false;
     name = named->ClassName();
     return true;
   }
-  if (auto* text = dynamic_cast<const SA::StringLiteral*>(value)) {
+  if (auto* text = FastCast<const SA::StringLiteral>(value)) {
     name = Syntax::QualifiedName::Parse(text->ToString(), true);
     return true;
   }
@@ -96,7 +97,7 @@ bool AstExtension::TryResolveAttributeParam(const SA::AttributeElement& attribut
 
 bool AstExtension::TryGetORMRepositoryClass(const SA::LangElement& type, Syntax::QualifiedName& repository) {
   repository = Syntax::QualifiedName();
-  if (dynamic_cast<const SA::TypeDecl*>(&type) == nullptr) return false;
+  if (FastCast<const SA::TypeDecl>(&type) == nullptr) return false;
   const SA::AttributeElement* entity = nullptr;
   ForEachClassAttribute(type, [&](const SA::AttributeElement& element, const Syntax::QualifiedName& name) {
     if (name == Mapping(u"Entity")) entity = &element;
@@ -131,15 +132,15 @@ bool AstExtension::TryResolve_ORM(const SA::LangElement& member, Syntax::Qualifi
 
 int32_t AstExtension::GetLiteralPrimitiveType(const SA::Expression* expression) {
   using Primitive = SA::PrimitiveTypeRef::PrimitiveType;
-  if (dynamic_cast<const SA::StringLiteral*>(expression) || dynamic_cast<const SA::BinaryStringLiteral*>(expression) ||
-      dynamic_cast<const SA::EncapsedExpression::StringEncapsedExpression*>(expression))
+  if (FastCast<const SA::StringLiteral>(expression) || FastCast<const SA::BinaryStringLiteral>(expression) ||
+      FastCast<const SA::EncapsedExpression::StringEncapsedExpression>(expression))
     return static_cast<int32_t>(Primitive::String);
-  if (dynamic_cast<const SA::LongIntLiteral*>(expression)) return static_cast<int32_t>(Primitive::Int);
-  if (dynamic_cast<const SA::DoubleLiteral*>(expression)) return static_cast<int32_t>(Primitive::Float);
-  if (dynamic_cast<const SA::BoolLiteral*>(expression)) return static_cast<int32_t>(Primitive::Bool);
-  if (dynamic_cast<const SA::NullLiteral*>(expression)) return static_cast<int32_t>(Primitive::Object);
+  if (FastCast<const SA::LongIntLiteral>(expression)) return static_cast<int32_t>(Primitive::Int);
+  if (FastCast<const SA::DoubleLiteral>(expression)) return static_cast<int32_t>(Primitive::Float);
+  if (FastCast<const SA::BoolLiteral>(expression)) return static_cast<int32_t>(Primitive::Bool);
+  if (FastCast<const SA::NullLiteral>(expression)) return static_cast<int32_t>(Primitive::Object);
   // The parser keeps null, true and false as constant uses of those names.
-  if (auto* constant = dynamic_cast<const SA::GlobalConstUse*>(expression)) {
+  if (auto* constant = FastCast<const SA::GlobalConstUse>(expression)) {
     const Syntax::QualifiedName name = constant->FullName().WrittenName;
     if (name.Namespaces().empty()) {
       std::u16string_view text = name.Name().Value();
@@ -163,11 +164,11 @@ bool AstExtension::TryGetOverride(const SA::LangElement& declaration, SA::Attrib
 
 bool AstExtension::TryInferType(const SA::LangElement* expression, InferedTypeProvider& provider, bool analyse) {
   provider = InferedTypeProvider();
-  auto* typed = dynamic_cast<const SA::Expression*>(expression);
+  auto* typed = FastCast<const SA::Expression>(expression);
   if (typed == nullptr) return false;
   std::shared_ptr<ControlFlow::IRoutine> routine = Helpers::NodeHelpers::GetContainingRoutine(expression);
   if (!routine) return false;
-  auto* project = dynamic_cast<Project::Containers::ProjectContainer*>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
+  auto* project = FastCast<Project::Containers::ProjectContainer>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
   if (project == nullptr) return false;
   std::shared_ptr<const ControlFlow::Analysis::LocalsTable> result;
   if (analyse) {

@@ -8,6 +8,7 @@
 #include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -20,8 +21,8 @@ uint16_t Bits(Attr a) { return static_cast<uint16_t>(a); }
 bool IsBlank(std::u16string_view text) { return StringExtension::IndexOfNonWhiteSpace(text) < 0; }
 
 const Tables::ITableType* ContainingType(const INode& node) {
-  auto* base = dynamic_cast<const BaseNode*>(&node);
-  return base && base->Parent() ? dynamic_cast<const Tables::ITableType*>(base->Parent()) : nullptr;
+  auto* base = FastCast<const BaseNode>(&node);
+  return base && base->Parent() ? FastCast<const Tables::ITableType>(base->Parent()) : nullptr;
 }
 
 std::u16string_view SimpleName(const Syntax::QualifiedName& name) { return name.Name().Value(); }
@@ -67,7 +68,7 @@ std::u16string FunctionHelpers::HeaderString(const IFunctionNode& function, bool
                                              uint64_t options, const Syntax::NamingContext* naming) {
   std::u16string header;
   const Tables::ITableType* container = ContainingType(function);
-  auto* member = dynamic_cast<const Tables::ITableTypeMember*>(&function);
+  auto* member = FastCast<const Tables::ITableTypeMember>(&function);
   if (modifiers != 0 && member) {
     const uint16_t a = Bits(member->MemberAttributes());
     const uint16_t visibility = a & 3;
@@ -182,11 +183,11 @@ void FunctionHelpers::GenerateDocComment(const IFunctionNode& function, std::vec
 }
 
 bool FunctionHelpers::IsOverrideable(const INode* member) {
-  auto* typeMember = dynamic_cast<const Tables::ITableTypeMember*>(member);
+  auto* typeMember = FastCast<const Tables::ITableTypeMember>(member);
   if (!typeMember) return false;
   const uint16_t a = Bits(typeMember->MemberAttributes());
   if (a & (64 | 1)) return false;
-  if (dynamic_cast<const IFunctionNode*>(member) && typeMember->MemberName().IsDestructName()) return false;
+  if (FastCast<const IFunctionNode>(member) && typeMember->MemberName().IsDestructName()) return false;
   return true;
 }
 
@@ -212,7 +213,7 @@ void DocCommentHelpers::GenerateDocCommentSummary(std::vector<std::u16string>& l
 void DocCommentHelpers::GenerateDocComment(std::vector<std::u16string>& lines, TypeRef::TypeAliasRefs templates) {
   for (const auto& entry : templates) {
     if (!entry) continue;
-    auto* alias = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(entry.get());
+    auto* alias = FastCast<const TypeRef::TypeAliasRef::TypeRef>(entry.get());
     const std::u16string name(entry->Name().Value());
     if (!alias || alias->IsTemplate()) {
       lines.push_back(u" * @template " + name);
@@ -233,8 +234,8 @@ void DocCommentHelpers::GenerateAttributes(std::vector<std::u16string>& lines, c
     const auto& attributes = group->Attributes();
     if (!attributes.empty() && attributes[0]) {
       std::optional<Syntax::QualifiedName> name;
-      if (auto* c = dynamic_cast<Syntax::Ast::ClassTypeRef*>(attributes[0]->ClassRef())) name = c->ClassName();
-      else if (auto* t = dynamic_cast<Syntax::Ast::TranslatedTypeRef*>(attributes[0]->ClassRef())) name = t->ClassName();
+      if (auto* c = FastCast<Syntax::Ast::ClassTypeRef>(attributes[0]->ClassRef())) name = c->ClassName();
+      else if (auto* t = FastCast<Syntax::Ast::TranslatedTypeRef>(attributes[0]->ClassRef())) name = t->ClassName();
       if (name && !name->Namespaces().empty() && name->Namespaces()[0].Value() == u"JetBrains") continue;
     }
     std::u16string text = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(group, naming);

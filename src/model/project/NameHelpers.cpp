@@ -15,6 +15,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -84,7 +85,7 @@ Syntax::QualifiedName NameHelpers::GetQualifiedName(const Syntax::Ast::FunctionD
   if (!function) return {};
   const Syntax::Ast::NamespaceDecl* ns = nullptr;
   for (const Syntax::Ast::LangElement* e = function->ContainingElement(); e; e = e->ContainingElement())
-    if ((ns = dynamic_cast<const Syntax::Ast::NamespaceDecl*>(e))) break;
+    if ((ns = FastCast<const Syntax::Ast::NamespaceDecl>(e))) break;
   return ControlFlow::NameUtils::MakeQualifiedName(function->Name(), ns);
 }
 
@@ -98,7 +99,7 @@ std::u16string FacadeHelpers::ResolveFacadeAccessor(const Syntax::Ast::TypeDecl*
   if ((modifiers & (128u | 1024u)) != 0 || !type->BaseClass()) return {};
   if (!type->BaseClass()->ClassName().Equals(FacadeBase())) return {};  // only the direct base counts
   for (const Syntax::Ast::TypeMemberDecl* member : type->Members()) {
-    auto* method = dynamic_cast<const Syntax::Ast::MethodDecl*>(member);
+    auto* method = FastCast<const Syntax::Ast::MethodDecl>(member);
     if (method && Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), u"getFacadeAccessor"))
       return GetReturnedString(method).value_or(u"");
   }
@@ -108,11 +109,11 @@ std::u16string FacadeHelpers::ResolveFacadeAccessor(const Syntax::Ast::TypeDecl*
 std::optional<std::u16string> FacadeHelpers::GetReturnedString(const Syntax::Ast::MethodDecl* method) {
   if (!method || !method->Body()) return std::nullopt;
   for (const Syntax::Ast::Statement* statement : method->Body()->Statements()) {
-    auto* jump = dynamic_cast<const Syntax::Ast::JumpStmt*>(statement);
+    auto* jump = FastCast<const Syntax::Ast::JumpStmt>(statement);
     if (!jump || jump->Type() != Syntax::Ast::JumpStmt::Types::Return || !jump->Expression()) continue;
-    if (auto* literal = dynamic_cast<const Syntax::Ast::StringLiteral*>(jump->Expression())) return literal->ToString();
-    if (auto* use = dynamic_cast<const Syntax::Ast::PseudoClassConstUse*>(jump->Expression()))
-      if (auto* named = dynamic_cast<const Syntax::Ast::INamedTypeRef*>(use->TargetType()))
+    if (auto* literal = FastCast<const Syntax::Ast::StringLiteral>(jump->Expression())) return literal->ToString();
+    if (auto* use = FastCast<const Syntax::Ast::PseudoClassConstUse>(jump->Expression()))
+      if (auto* named = FastCast<const Syntax::Ast::INamedTypeRef>(use->TargetType()))
         return named->ClassName().ToString();
   }
   return std::nullopt;

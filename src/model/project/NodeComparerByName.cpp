@@ -2,6 +2,7 @@
 
 #include "model/contracts/Nodes.h"
 #include "model/library/BaseLibraryNode.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes {
 
@@ -39,13 +40,13 @@ int32_t NodeComparerByName::Compare(const INode* a, const INode* b) const {
   if (!a) return -1;
   if (!b) return 1;
   int32_t c;
-  auto* qa = dynamic_cast<const INodeWithQualifiedName*>(a);
-  auto* qb = dynamic_cast<const INodeWithQualifiedName*>(b);
+  auto* qa = FastCast<const INodeWithQualifiedName>(a);
+  auto* qb = FastCast<const INodeWithQualifiedName>(b);
   if (qa && qb) c = Compare(qa->QualifiedName(), qb->QualifiedName());
   else c = CompareText(a->Name(), b->Name());
   if (c != 0) return c;
-  auto* la = dynamic_cast<const Library::BaseLibraryNode*>(a);
-  auto* lb = dynamic_cast<const Library::BaseLibraryNode*>(b);
+  auto* la = FastCast<const Library::BaseLibraryNode>(a);
+  auto* lb = FastCast<const Library::BaseLibraryNode>(b);
   if (!la || !lb) return 0;
   auto liveA = !la->Compatibility()->IsDeprecated() ? 1 : 0;
   auto liveB = !lb->Compatibility()->IsDeprecated() ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "model/project/NodeHelpers.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes {
 
@@ -49,7 +50,7 @@ const BaseNode* NodeHelpers::GetRoot(const BaseNode* node) {
 
 const ITypeNode* NodeHelpers::GetTypeScope(const BaseNode* node) {
   for (const BaseNode* n = node ? node->Parent() : nullptr; n; n = n->Parent()) {
-    if (auto* type = dynamic_cast<const ITypeNode*>(n)) return type;
+    if (auto* type = FastCast<const ITypeNode>(n)) return type;
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "model/project/NodeHelpers.h"
 #include "model/project/StringExtension.h"
 #include "model/project/TypeHelpers.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -31,15 +32,15 @@ std::u16string_view SimpleName(const Syntax::QualifiedName& name) { return name.
 std::optional<std::u16string> NodeHelpers::ConstructNodeHeader(const INode* node, bool withTemplates,
                                                               const Syntax::NamingContext* naming) {
   if (!node) return std::nullopt;
-  if (auto* type = dynamic_cast<const ITypeNode*>(node)) return TypeHelpers::HeaderString(*type, true, true, naming);
-  if (auto* function = dynamic_cast<const IFunctionNode*>(node)) {
+  if (auto* type = FastCast<const ITypeNode>(node)) return TypeHelpers::HeaderString(*type, true, true, naming);
+  if (auto* function = FastCast<const IFunctionNode>(node)) {
     uint64_t flags = HeaderOptions::ShowName | (withTemplates ? HeaderOptions::ShowTemplates : 0);
     return FunctionHelpers::HeaderString(*function, true, TypeSources::DeclaredHint | TypeSources::PhpDoc,
                                          TypeSources::DeclaredHint | TypeSources::PhpDoc, true, false, 0,
                                          HeaderOptions::Pack(flags, 60), naming);
   }
-  auto* member = dynamic_cast<const Tables::ITableTypeMember*>(node);
-  if (auto* variable = dynamic_cast<const IVariableNode*>(node)) {
+  auto* member = FastCast<const Tables::ITableTypeMember>(node);
+  if (auto* variable = FastCast<const IVariableNode>(node)) {
     std::u16string header;
     if (auto keyword = variable->VariableKeyword(); keyword && !keyword->empty()) header += u"(" + *keyword + u") ";
     ControlFlow::TypeRef::TypeRefContext ctx;
@@ -51,7 +52,7 @@ std::optional<std::u16string> NodeHelpers::ConstructNodeHeader(const INode* node
     if (node->Kind() == NodeKind::NamedArgument) AppendValue(header, variable->InitialValue());
     return header;
   }
-  if (auto* constant = dynamic_cast<const IConstantNode*>(node)) {
+  if (auto* constant = FastCast<const IConstantNode>(node)) {
     std::u16string header;
     if (member) {
       const auto a = static_cast<uint16_t>(member->MemberAttributes());
@@ -60,7 +61,7 @@ std::optional<std::u16string> NodeHelpers::ConstructNodeHeader(const INode* node
         if (a & 64) header += u"final ";
       }
     }
-    header += dynamic_cast<const IEnumCaseNode*>(node) ? u"case " : u"const ";
+    header += FastCast<const IEnumCaseNode>(node) ? u"case " : u"const ";
     if (auto type = constant->KnownType(); type && !type->empty())
       header += NameHelpers::ShortenNames(*type, naming, false, true, 0, nullptr, 0) + u" ";
     if (member) header += std::u16string(SimpleName(member->MemberOf())) + u"::";
@@ -68,8 +69,8 @@ std::optional<std::u16string> NodeHelpers::ConstructNodeHeader(const INode* node
     AppendValue(header, constant->KnownValue());
     return header;
   }
-  if (dynamic_cast<const IKeywordNode*>(node)) {
-    if (auto* snippet = dynamic_cast<const INodeWithSnippet*>(node)) {
+  if (FastCast<const IKeywordNode>(node)) {
+    if (auto* snippet = FastCast<const INodeWithSnippet>(node)) {
       if (auto text = snippet->Snippet(); text && !text->empty()) return u"snippet " + std::u16string(node->Name());
     }
     if (IsBlank(node->Summary())) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "model/contracts/Nodes.h"
 #include "model/contracts/Projects.h"
 #include "text/Names.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -27,7 +28,7 @@ struct NodeHelpersLists {
       auto next = std::move(queue.front());
       queue.pop_front();
       if (!next || !visited.insert(next.get()).second) continue;
-      if (auto wanted = std::dynamic_pointer_cast<const T>(next)) result.push_back(std::move(wanted));
+      if (auto wanted = FastPointerCast<const T>(next)) result.push_back(std::move(wanted));
       for (auto& reference : next->References()) queue.push_back(std::move(reference));
     }
     return result;

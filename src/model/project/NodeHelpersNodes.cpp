@@ -17,6 +17,7 @@
 #include "syntax/AstNode.h"
 #include "syntax/SourceUnit.h"
 #include "text/LineBreaks.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -33,13 +34,13 @@ bool PositionIn(const Text::ILineBreaks& breaks, int32_t index, LinePosition& po
 // The unit's own line breaks: a parsed unit keeps them, a unit of code text
 // has them computed; null for anything else.
 std::shared_ptr<const Text::ILineBreaks> OwnLineBreaks(const Syntax::SourceUnit* unit) {
-  if (auto* breaks = dynamic_cast<const Text::ILineBreaks*>(unit)) return std::shared_ptr<const Text::ILineBreaks>(std::shared_ptr<const void>(), breaks);
-  if (auto* code = dynamic_cast<const Syntax::CodeSourceUnit*>(unit)) return Text::LineBreaks::Create(code->Code());
+  if (auto* breaks = FastCast<const Text::ILineBreaks>(unit)) return std::shared_ptr<const Text::ILineBreaks>(std::shared_ptr<const void>(), breaks);
+  if (auto* code = FastCast<const Syntax::CodeSourceUnit>(unit)) return Text::LineBreaks::Create(code->Code());
   return nullptr;
 }
 
 const Syntax::Ast::LangElement* ElementOf(const INode* node) {
-  auto* withElement = dynamic_cast<const INodeWithElement*>(node);
+  auto* withElement = FastCast<const INodeWithElement>(node);
   return withElement ? withElement->Element() : nullptr;
 }
 
@@ -76,7 +77,7 @@ bool FindPlace(std::u16string_view summary, size_t& at, size_t& length) {
 
 template <class T>
 const IHasSummary* AsSummary(const std::shared_ptr<const T>& p) {
-  return dynamic_cast<const IHasSummary*>(p.get());
+  return FastCast<const IHasSummary>(p.get());
 }
 
 bool HasIgnoreTag(const Syntax::Ast::LangElement& element) {
@@ -158,7 +159,7 @@ bool NodeHelpers::TryMapToSource(const Syntax::SourceUnit* unit, int32_t index, 
   if (!unit) return false;
   int32_t sourceIndex = index;
   std::shared_ptr<const Text::ILineBreaks> breaks;
-  if (auto* projection = dynamic_cast<const ISourceTextProjection*>(unit)) {
+  if (auto* projection = FastCast<const ISourceTextProjection>(unit)) {
     if (!projection->TryMapToSourceOffset(index, sourceIndex)) return false;
     breaks = projection->SourceLineBreaks();
   } else {
@@ -188,7 +189,7 @@ bool NodeHelpers::TryGetFilePath(const INode* node, std::u16string& path) {
     path = unit->FilePath();
     return true;
   }
-  if (auto* merged = dynamic_cast<const ControlFlow::Analysis::Tables::IMergedTableNode*>(node)) {
+  if (auto* merged = FastCast<const ControlFlow::Analysis::Tables::IMergedTableNode>(node)) {
     for (const auto& part : merged->Nodes())
       if (TryGetFilePath(part.get(), path)) return true;
   }
@@ -197,11 +198,11 @@ bool NodeHelpers::TryGetFilePath(const INode* node, std::u16string& path) {
 
 bool NodeHelpers::TryGetNodeSpan(const INode* node, std::shared_ptr<const INodeSpan>& span) {
   span.reset();
-  if (auto* withSpan = dynamic_cast<const INodeWithSpan*>(node); withSpan && ElementOf(node)) {
+  if (auto* withSpan = FastCast<const INodeWithSpan>(node); withSpan && ElementOf(node)) {
     span = withSpan->NodeSpan();
     return span != nullptr;
   }
-  if (auto* merged = dynamic_cast<const ControlFlow::Analysis::Tables::IMergedTableNode*>(node)) {
+  if (auto* merged = FastCast<const ControlFlow::Analysis::Tables::IMergedTableNode>(node)) {
     for (const auto& part : merged->Nodes())
       if (TryGetNodeSpan(part.get(), span)) return true;
   }
@@ -213,13 +214,13 @@ bool NodeHelpers::TryResolveSummary(const INode* node, const std::shared_ptr<con
   if (!node) throw Platform::ArgumentNullException("node");
   summary.clear();
   bool own = false;
-  if (auto* has = dynamic_cast<const IHasSummary*>(node)) own = has->TryGetSummary(summary);
-  auto* member = dynamic_cast<const Tables::ITableTypeMember*>(node);
+  if (auto* has = FastCast<const IHasSummary>(node)) own = has->TryGetSummary(summary);
+  auto* member = FastCast<const Tables::ITableTypeMember>(node);
   if (member && (static_cast<uint32_t>(member->MemberAttributes()) & 3u) == 1u) return own;
   size_t at = 0, length = 0;
   if (!FindPlace(summary, at, length) || !tables) return own;
   if (IsBlank(summary)) summary.clear();
-  auto* type = dynamic_cast<const Tables::ITableType*>(node);
+  auto* type = FastCast<const Tables::ITableType>(node);
   Syntax::QualifiedName start;
   if (member) start = member->MemberOf();
   else if (type) start = type->QualifiedName();
@@ -236,7 +237,7 @@ bool NodeHelpers::TryResolveSummary(const INode* node, const std::shared_ptr<con
     const IHasSummary* candidateNode = nullptr;
     if (type) {
       if (base->IsInterface() && !type->IsInterface()) continue;
-      candidateNode = dynamic_cast<const IHasSummary*>(base.get());
+      candidateNode = FastCast<const IHasSummary>(base.get());
     } else {
       Syntax::Name name(node->Name());
       if ((kind & NodeKind::ClassConstant) == NodeKind::ClassConstant) candidateNode = AsSummary(base->GetConstant(name));
@@ -256,7 +257,7 @@ bool NodeHelpers::TryResolveSummary(const INode* node, const std::shared_ptr<con
 
 std::vector<Syntax::QualifiedName> NodeHelpers::GetCallingTypeNames(const TypeRef::ICallSiteContext* context) {
   if (!context) return {};
-  if (auto* named = dynamic_cast<const TypeRef::ICallSiteContext2*>(context))
+  if (auto* named = FastCast<const TypeRef::ICallSiteContext2>(context))
     if (auto name = named->GetCallingTypeName()) return {*name};
   ControlFlow::TypeRef::TypeRefContext types;
   TypeRef::TypeRefMask mask = context->GetCallingTypeRef(types, {});

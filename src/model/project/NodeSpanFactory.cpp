@@ -7,6 +7,7 @@
 #include "syntax/Statements.h"
 #include "text/LineBreaks.h"
 #include "text/TextUtils.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes {
 
@@ -14,8 +15,8 @@ std::shared_ptr<const INodeSpan> NodeSpanFactory::CreateSpanRef(const Syntax::As
                                                                 Text::Span span) {
   if (!globalCode || !globalCode->SourceUnit()) return nullptr;
   const Syntax::SourceUnit* unit = globalCode->SourceUnit();
-  auto* lines = dynamic_cast<const Text::ILineBreaks*>(unit);
-  if (auto* phar = dynamic_cast<const Project::Containers::PharProjectContainer*>(Ast::AstHelpers::GetProject(unit)))
+  auto* lines = FastCast<const Text::ILineBreaks>(unit);
+  if (auto* phar = FastCast<const Project::Containers::PharProjectContainer>(Ast::AstHelpers::GetProject(unit)))
     return std::make_shared<const PharNodeSpan>(phar->ArchivePath(), lines, unit->FilePath(), span);
   LinePosition start, end;
   if (lines && span.IsValid() && span.End() <= lines->TextLength()) {

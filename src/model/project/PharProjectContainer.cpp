@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project::Containers {
 
@@ -81,7 +82,7 @@ std::optional<std::u16string> PharProjectContainer::GetPharEntryContent(const st
 }
 
 std::optional<std::u16string> PharProjectContainer::GetContent(const IFileInfo& node) const {
-  const auto* file = dynamic_cast<const Ast::GlobalCodeNode*>(&node);
+  const auto* file = FastCast<const Ast::GlobalCodeNode>(&node);
   if (file == nullptr || file->GlobalCodeElement() == nullptr) return std::nullopt;
   PharEntryText text;
   if (!file->GlobalCodeElement()->TryGetProperty(text) || !text.Text) return std::nullopt;
@@ -89,7 +90,7 @@ std::optional<std::u16string> PharProjectContainer::GetContent(const IFileInfo& 
 }
 
 void PharProjectContainer::SetEntryContent(const IFileInfo& node, std::u16string content) {
-  const auto* file = dynamic_cast<const Ast::GlobalCodeNode*>(&node);
+  const auto* file = FastCast<const Ast::GlobalCodeNode>(&node);
   if (file == nullptr || file->GlobalCodeElement() == nullptr) return;
   file->GlobalCodeElement()->SetProperty(PharEntryText{std::make_shared<const std::u16string>(std::move(content))});
 }

@@ -28,6 +28,7 @@
 #include "platform/Timer.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -117,7 +118,7 @@ std::shared_ptr<IReanalysisTimer> CreateQueueTimer(std::function<void()> tick) {
 // ---- footprints ----
 
 int32_t NodeFootPrint::GetFootPrint(const IFileInfo* node) {
-  auto* file = dynamic_cast<const Ast::GlobalCodeNode*>(node);
+  auto* file = FastCast<const Ast::GlobalCodeNode>(node);
   return file ? GetFootPrint(file->GlobalCodeElement()) : 0;
 }
 
@@ -133,7 +134,7 @@ int32_t NodeFootPrint::GetFootPrint(const SA::GlobalCode* globalCode) {
     if (type->BaseClass()) print += static_cast<uint32_t>(type->BaseClass()->ClassName().GetHashCode());
     print += static_cast<uint32_t>(type->ImplementsList().size());
     for (const SA::TypeMemberDecl* member : type->Members())
-      if (auto* method = dynamic_cast<const SA::MethodDecl*>(member)) {
+      if (auto* method = FastCast<const SA::MethodDecl>(member)) {
         print ^= static_cast<uint32_t>(method->Name().Name.GetHashCode());
         print ^= static_cast<uint32_t>(method->Signature().FormalParams.size());
       }
@@ -144,7 +145,7 @@ int32_t NodeFootPrint::GetFootPrint(const SA::GlobalCode* globalCode) {
 // ---- construction ----
 
 ProjectAnalysis::ProjectAnalysis(Containers::ProjectContainer* project) : project_(Required(project)) {
-  driver_ = dynamic_cast<IProjectAnalysisDriver*>(project_);
+  driver_ = FastCast<IProjectAnalysisDriver>(project_);
   if (driver_ == nullptr) driver_ = &emptyDriver_;
   timerFactory_ = CreateQueueTimer;
   tables_ = std::make_shared<ProjectTablesWithReferences>(project_);
@@ -311,7 +312,7 @@ void AppendStored(ErrorList* diagnostics, const IRoutine& routine) {
   if (diagnostics == nullptr || routine.Element() == nullptr) return;
   for (auto& error : ProjectAnalysis::GetRoutineDiagnostics(*routine.Element())) diagnostics->push_back(std::move(error));
 }
-bool IsClosure(const IRoutine& routine) { return dynamic_cast<const SA::LambdaFunctionExpr*>(routine.Element()) != nullptr; }
+bool IsClosure(const IRoutine& routine) { return FastCast<const SA::LambdaFunctionExpr>(routine.Element()) != nullptr; }
 
 // The closures a routine's analysis meets are checked when the routine's
 // own checks are final, each once, from the last state the walk met it in:
@@ -442,7 +443,7 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
 }
 
 void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
-  auto* file = dynamic_cast<const Ast::GlobalCodeNode*>(node.get());
+  auto* file = FastCast<const Ast::GlobalCodeNode>(node.get());
   if (file == nullptr || file->GlobalCodeElement() == nullptr) return;
   const Containers::ProjectContainer::RunningAnalysis running(*project_);
   SA::GlobalCode* globalCode = file->GlobalCodeElement();
@@ -465,14 +466,14 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
     const bool noConstructor = (static_cast<uint16_t>(type->Modifiers()) & kinds) != 0;
     if (!noConstructor)
       for (SA::TypeMemberDecl* member : type->Members())
-        if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && IsConstructor(*method)) {
+        if (auto* method = FastCast<SA::MethodDecl>(member); method && IsConstructor(*method)) {
           if (method->Body()) pass(method);
           break;
         }
     for (SA::TypeMemberDecl* member : type->Members()) {
-      if (auto* method = dynamic_cast<SA::MethodDecl*>(member)) {
+      if (auto* method = FastCast<SA::MethodDecl>(member)) {
         if (method->Body() && !IsConstructor(*method)) pass(method);
-      } else if (auto* property = dynamic_cast<SA::PropertyDecl*>(member)) {
+      } else if (auto* property = FastCast<SA::PropertyDecl>(member)) {
         for (SA::PropertyHookDecl* hook : property->Hooks())
           if (hook->Body()) pass(hook);
       }
@@ -489,7 +490,7 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
 
   const Syntax::SourceUnit* unit = globalCode->SourceUnit();
   std::vector<Suppression> suppressions;
-  if (auto* lines = dynamic_cast<const Text::ILineBreaks*>(unit))
+  if (auto* lines = FastCast<const Text::ILineBreaks>(unit))
     WarningSuppression::AddSuppressedWarnings(suppressions, &Ast::AstHelpers::GetCodeComments(unit), *lines);
 
   const bool reportUnknown = ReportUnknown(unit);
@@ -531,9 +532,9 @@ bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnos
     return false;
   }
   if (needsSecondPass && routine.TypeCtx() != nullptr &&
-      (dynamic_cast<const SA::MethodDecl*>(node) != nullptr || dynamic_cast<const SA::PropertyHookDecl*>(node) != nullptr)) {
+      (FastCast<const SA::MethodDecl>(node) != nullptr || FastCast<const SA::PropertyHookDecl>(node) != nullptr)) {
     for (SA::TypeMemberDecl* member : routine.TypeCtx()->Members())
-      if (auto* method = dynamic_cast<SA::MethodDecl*>(member); method && method != node && method->Body()) {
+      if (auto* method = FastCast<SA::MethodDecl>(member); method && method != node && method->Body()) {
         bool other = false;
         FirstPass(RoutineFactory::CreateRoutine(method), other, nullptr, secondPass, context);
       }
@@ -553,7 +554,7 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> ProjectAnalysis::Ensur
 TypeRef::TypeRefMask ProjectAnalysis::AnalyseLambda(ControlFlow::TypeRef::TypeRefContext& callerContext, const IRoutine& enclosing,
                                                     SA::LambdaFunctionExpr& lambda, AnalysisContext& context) {
   TypeRef::TypeRefMask declared = TypeRef::TypeRefMask::AnyType();
-  auto* types = dynamic_cast<const TypeRef::ITypeContext*>(&enclosing);
+  auto* types = FastCast<const TypeRef::ITypeContext>(&enclosing);
   if (lambda.ReturnType()) declared = callerContext.GetTypeMask(lambda.ReturnType(), types, nullptr);
   std::shared_ptr<IRoutine> parent(std::shared_ptr<IRoutine>(), const_cast<IRoutine*>(&enclosing));
   std::shared_ptr<ControlFlow::LambdaRoutine> routine = RoutineFactory::CreateRoutine(lambda, parent);

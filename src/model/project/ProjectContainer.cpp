@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "syntax/Expressions.h"
 #include "parser/SourceUnitProvider.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project::Containers {
 
@@ -208,7 +209,7 @@ Sequence<std::shared_ptr<const TTo>> Filter(Sequence<std::shared_ptr<const TFrom
     auto it = std::make_shared<typename Sequence<std::shared_ptr<const TFrom>>::iterator>(nodes.begin());
     return [nodes, it]() -> std::optional<std::shared_ptr<const TTo>> {
       for (; *it != nodes.end(); ++*it)
-        if (auto typed = std::dynamic_pointer_cast<const TTo>(**it)) {
+        if (auto typed = FastPointerCast<const TTo>(**it)) {
           ++*it;
           return typed;
         }
@@ -255,7 +256,7 @@ std::optional<std::u16string> ProjectContainer::GetGlobalVarSummary(std::u16stri
   };
   for (const auto& [variable, key] : AutoGlobals)
     if (variable == name) return Resources::PhpManual::GetString(key);
-  if (auto node = std::dynamic_pointer_cast<const INode>(GetGlobalVar(name))) return node->Summary();
+  if (auto node = FastPointerCast<const INode>(GetGlobalVar(name))) return node->Summary();
   return std::nullopt;
 }
 
@@ -284,7 +285,7 @@ void ProjectContainer::Dispose() {
   closed_.Invoke();
   if (auto composer = composerNodes_.exchange(nullptr)) composer->Dispose();
   if (auto content = contentService_.exchange(nullptr))
-    if (auto* disposable = dynamic_cast<Platform::IDisposable*>(content.get())) disposable->Dispose();
+    if (auto* disposable = FastCast<Platform::IDisposable>(content.get())) disposable->Dispose();
   disposed_.store(true);
   environmentChanged_.Unsubscribe(environmentToken_);
   ReleaseProviders();
@@ -298,7 +299,7 @@ void ProjectContainer::Dispose() {
   if (tables_) tables_->Dispose();
   if (analysis_) analysis_->Dispose();
   if (auto conventions = conventionProvider_.exchange(nullptr))
-    if (auto* disposable = dynamic_cast<Platform::IDisposable*>(conventions.get())) disposable->Dispose();
+    if (auto* disposable = FastCast<Platform::IDisposable>(conventions.get())) disposable->Dispose();
 }
 
 }  // namespace Quillon::PHP::Nodes::Project::Containers

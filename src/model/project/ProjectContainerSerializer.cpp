@@ -4,6 +4,7 @@
 #include "model/common/SerializableModelExtensions.h"
 #include "platform/Exceptions.h"
 #include "syntax/Expressions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -11,13 +12,13 @@ namespace {
 
 template <class T>
 void SerializeFramework(const T* candidate, Builtin::LibraryNodeContent& content) {
-  if (const auto* framework = dynamic_cast<const Frameworks::ISerializablePhpFramework*>(candidate))
+  if (const auto* framework = FastCast<const Frameworks::ISerializablePhpFramework>(candidate))
     framework->SerializeTo(content);
 }
 
 // The value of a configuration entry: only a string literal says it.
 std::optional<std::u16string> ConfigValue(const Syntax::Ast::Expression* value) {
-  if (auto* literal = dynamic_cast<const Syntax::Ast::StringLiteral*>(value)) return literal->ToString();
+  if (auto* literal = FastCast<const Syntax::Ast::StringLiteral>(value)) return literal->ToString();
   return std::nullopt;
 }
 
@@ -46,33 +47,33 @@ std::shared_ptr<Builtin::LibraryNodeContent> ProjectContainerSerializer::Seriali
   auto content = std::make_shared<Builtin::LibraryNodeContent>();
   content->nodes_v = Builtin::LibraryNodeContent::CurrentVersion;
 
-  const auto* folder = dynamic_cast<const IProjectFolder*>(project);
+  const auto* folder = FastCast<const IProjectFolder>(project);
   const bool keepIgnored = folder && folder->ProjectName().find(u"polyfill-") != std::u16string::npos;
   for (const auto& function : project->Functions()) {
-    const auto* node = dynamic_cast<const Ast::FunctionNode*>(function.get());
+    const auto* node = FastCast<const Ast::FunctionNode>(function.get());
     if (!node) continue;
     if (HasAnyFlag(node->Kind(), NodeKind::IsIgnored) && !keepIgnored) continue;
     if (auto record = Cleanup(node->Serialize())) content->Functions.push_back(std::move(record));
   }
   for (const auto& type : project->Types()) {
-    auto* model = dynamic_cast<const Common::ISerializableModel<Manual::Model::Type>*>(type.get());
+    auto* model = FastCast<const Common::ISerializableModel<Manual::Model::Type>>(type.get());
     if (!model || type->IsAnonymous()) continue;
     if (auto record = model->Serialize()) content->Types.push_back(std::move(record));
   }
   for (const auto& constant : project->Constants()) {
-    auto* model = dynamic_cast<const Common::ISerializableModel<Manual::Model::ConstantOrProperty>*>(constant.get());
+    auto* model = FastCast<const Common::ISerializableModel<Manual::Model::ConstantOrProperty>>(constant.get());
     if (!model) continue;
     if (auto record = model->Serialize()) content->Constants.push_back(std::move(record));
   }
 
-  if (const auto* reference = dynamic_cast<const IReference*>(project)) {
+  if (const auto* reference = FastCast<const IReference>(project)) {
     for (const auto& item : reference->References())
       SerializeFramework(item.get(), *content);
   }
   if (folder && folder->Frameworks()) {
     for (const auto& framework : folder->Frameworks()->Frameworks()) {
       SerializeFramework(framework.get(), *content);
-      if (const auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(framework.get()))
+      if (const auto* laravel = FastCast<const Frameworks::ILaravelFramework>(framework.get()))
         SerializeLaravel(*laravel, *content);
     }
   }

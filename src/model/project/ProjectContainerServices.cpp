@@ -13,6 +13,7 @@
 #include "platform/Disposable.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project::Containers {
 
@@ -32,14 +33,14 @@ Registry& TheRegistry() {
 
 template <class T>
 void DisposeIfDisposable(const std::shared_ptr<T>& object) {
-  if (auto* disposable = dynamic_cast<Platform::IDisposable*>(const_cast<std::remove_const_t<T>*>(object.get()))) disposable->Dispose();
+  if (auto* disposable = FastCast<Platform::IDisposable>(const_cast<std::remove_const_t<T>*>(object.get()))) disposable->Dispose();
 }
 
 // A framework that brings symbols of its own: an IReference that is not a
 // provider of frameworks itself.
 std::shared_ptr<const IReference> ReferenceOf(const FrameworkPtr& framework) {
-  if (dynamic_cast<const IProjectFrameworks*>(framework.get()) != nullptr) return nullptr;
-  return std::dynamic_pointer_cast<const IReference>(framework);
+  if (FastCast<const IProjectFrameworks>(framework.get()) != nullptr) return nullptr;
+  return FastPointerCast<const IReference>(framework);
 }
 
 bool Contains(const std::vector<std::shared_ptr<const IReference>>& list, const std::shared_ptr<const IReference>& item) {
@@ -68,7 +69,7 @@ std::shared_ptr<Utils::EditorConfig::IConventionProvider> ProjectContainer::Conv
 
 std::shared_ptr<IProjectFolderContentService> ProjectContainer::ContentService() const {
   if (auto existing = contentService_.load()) return existing;
-  if (disposed_.load() || dynamic_cast<const IPharProject*>(this) != nullptr) return nullptr;
+  if (disposed_.load() || FastCast<const IPharProject>(this) != nullptr) return nullptr;
   std::u16string directory = ProjectDir();
   if (directory.empty()) return nullptr;
   // A losing instance has no watcher yet: the watch starts on first use.
@@ -244,7 +245,7 @@ void ProjectContainer::EnsureReferences() const {
     for (auto& reference : provider->References())
       if (reference) references->push_back(std::move(reference));
   for (const auto& provider : frameworkProviders)
-    if (auto reference = std::dynamic_pointer_cast<const IReference>(provider)) references->push_back(std::move(reference));
+    if (auto reference = FastPointerCast<const IReference>(provider)) references->push_back(std::move(reference));
   for (const FrameworkPtr& framework : frameworks_->Frameworks())
     if (auto reference = ReferenceOf(framework)) references->push_back(std::move(reference));
   std::shared_ptr<const ReferenceArray> expected;
@@ -259,7 +260,7 @@ void ProjectContainer::HookReferences(const ReferenceArray& references, bool hoo
     return;
   }
   for (const auto& reference : references)
-    if (auto* container = dynamic_cast<const ProjectContainer*>(reference.get())) {
+    if (auto* container = FastCast<const ProjectContainer>(reference.get())) {
       auto token = container->UpdateCompleted().Subscribe([this] { const_cast<ProjectContainer*>(this)->CheckIfUpdateCompleted(); });
       referenceUnhooks_.push_back([reference, container, token] { container->UpdateCompleted().Unsubscribe(token); });
     }

@@ -8,6 +8,7 @@
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -20,7 +21,7 @@ const Project::IProject& Required(const Project::IProject* project) {
   return *project;
 }
 
-const SA::StringLiteral* AsString(const SA::LangElement* element) { return dynamic_cast<const SA::StringLiteral*>(element); }
+const SA::StringLiteral* AsString(const SA::LangElement* element) { return FastCast<const SA::StringLiteral>(element); }
 
 // The namespace a node is written in: the namespace declaration holding it,
 // by nesting or, for the simple syntax, by position among the file's statements.
@@ -34,7 +35,7 @@ std::optional<Syntax::QualifiedName> EnclosingNamespace(const SA::LangElement* e
   const int32_t position = element->Span().Start;
   std::optional<Syntax::QualifiedName> found;
   for (const SA::Statement* statement : globalCode->Statements())
-    if (auto* declaration = dynamic_cast<const SA::NamespaceDecl*>(statement); declaration && declaration->Span().Start <= position)
+    if (auto* declaration = FastCast<const SA::NamespaceDecl>(statement); declaration && declaration->Span().Start <= position)
       found = declaration->QualifiedName().HasValue() ? std::optional(declaration->QualifiedName().QualifiedName) : std::nullopt;
   return found;
 }
@@ -54,7 +55,7 @@ bool ResolveArray(const Project::IProject& project, const SA::ArrayEx& array, st
     if (className.empty()) return false;
     return ProjectExtension::TryResolveCallable(&project, Syntax::QualifiedName::Parse(className, true), method->ToString(), routine);
   }
-  if (auto* classConst = dynamic_cast<const SA::PseudoClassConstUse*>(first)) {
+  if (auto* classConst = FastCast<const SA::PseudoClassConstUse>(first)) {
     auto name = classConst->TargetType() ? classConst->TargetType()->QualifiedName() : std::nullopt;
     if (!name) return false;
     return ProjectExtension::TryResolveCallable(&project, *name, method->ToString(), routine);
@@ -85,22 +86,22 @@ bool ProjectExtension::TryResolveCallable(const Project::IProject* project, cons
                                           std::shared_ptr<const Tables::ITableFunction>& routine) {
   const Project::IProject& checked = Required(project);
   routine = nullptr;
-  if (callable == nullptr || dynamic_cast<const Project::IProjectContainer*>(project) == nullptr) return false;
+  if (callable == nullptr || FastCast<const Project::IProjectContainer>(project) == nullptr) return false;
   if (auto* literal = AsString(callable)) {
     std::u16string text = literal->ToString();
     size_t p = text.find(u"::");
     if (p != std::u16string::npos && p > 0 && p + 2 < text.size())
       return TryResolveCallable(project, Syntax::QualifiedName::Parse(text.substr(0, p), true), text.substr(p + 2), routine);
     const SA::LangElement* parent = callable->ContainingElement();
-    if (auto* array = dynamic_cast<const SA::ArrayEx*>(parent); array && array->Items().size() == 2 && array->Items()[1].Value == callable)
+    if (auto* array = FastCast<const SA::ArrayEx>(parent); array && array->Items().size() == 2 && array->Items()[1].Value == callable)
       return ResolveArray(checked, *array, routine);
-    if (dynamic_cast<const SA::FunctionCall*>(parent) != nullptr) {
+    if (FastCast<const SA::FunctionCall>(parent) != nullptr) {
       if (text.empty()) return false;
       return FunctionOf(checked, Syntax::QualifiedName::Parse(text, true), routine);
     }
-    if (auto* binary = dynamic_cast<const SA::BinaryEx*>(parent);
+    if (auto* binary = FastCast<const SA::BinaryEx>(parent);
         binary && binary->Operation() == SA::Operations::Concat && binary->Right() == callable) {
-      auto* pseudo = dynamic_cast<const SA::PseudoConstUse*>(binary->Left());
+      auto* pseudo = FastCast<const SA::PseudoConstUse>(binary->Left());
       if (pseudo && pseudo->Type() == SA::PseudoConstUse::Types::Namespace) {
         std::u16string name = text;
         while (!name.empty() && name.front() == u'\\') name.erase(0, 1);
@@ -111,7 +112,7 @@ bool ProjectExtension::TryResolveCallable(const Project::IProject* project, cons
     }
     return false;
   }
-  if (auto* array = dynamic_cast<const SA::ArrayEx*>(callable)) return ResolveArray(checked, *array, routine);
+  if (auto* array = FastCast<const SA::ArrayEx>(callable)) return ResolveArray(checked, *array, routine);
   return false;
 }
 
@@ -172,7 +173,7 @@ int32_t ProjectExtension::GetLanguageFeaturesForEnvironment(const Environments::
 
 Providers::IProjectLogger* ProjectExtension::TryGetProjectLogger(const Project::IProject* project) {
   if (project == nullptr) return nullptr;
-  if (auto* container = dynamic_cast<const Project::Containers::ProjectContainer*>(project)) return container->Logger();
+  if (auto* container = FastCast<const Project::Containers::ProjectContainer>(project)) return container->Logger();
   return project->GetService<Providers::IProjectLogger>().get();
 }
 

@@ -14,6 +14,7 @@
 #include "model/contracts/Tables.h"
 #include "model/contracts/Environments.h"
 #include "text/Names.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class LangElement;
@@ -71,7 +72,7 @@ struct ProjectExtension {
     Frameworks::IProjectFrameworks* frameworks = project->Frameworks();
     if (frameworks == nullptr) return nullptr;
     for (const auto& framework : frameworks->Frameworks())
-      if (auto typed = std::dynamic_pointer_cast<const T>(framework)) return typed;
+      if (auto typed = FastPointerCast<const T>(framework)) return typed;
     return nullptr;
   }
 };

@@ -1,6 +1,7 @@
 #include "model/project/ProjectFolderContentServiceProvider.h"
 
 #include "model/project/FolderContentService.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -9,8 +10,8 @@ std::shared_ptr<IProjectFolderContentService> ProjectFolderContentServiceProvide
   std::shared_ptr<IProjectFolderContentService> service;
   try {
     if (project == nullptr || project->ProjectDir().empty()) return nullptr;
-    if (dynamic_cast<const IPharProject*>(project) != nullptr) return nullptr;
-    if (const auto* withServices = dynamic_cast<const IProject*>(project)) {
+    if (FastCast<const IPharProject>(project) != nullptr) return nullptr;
+    if (const auto* withServices = FastCast<const IProject>(project)) {
       service = withServices->GetService<IProjectFolderContentService>();
       if (service) return service;
     }

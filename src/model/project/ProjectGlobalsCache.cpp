@@ -20,6 +20,7 @@
 #include "syntax/Statements.h"
 #include "syntax/SyntaxQueries.h"
 #include "syntax/Variables.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -70,7 +71,7 @@ TypeRefMask GlobalVarNode::GetExpressionType(const GlobalVarExpression& source, 
   TypeRefMask simple = Ast::AstHelpers::GetExpressionType(source.Value, ctx, source.File);
   if (!simple.IsAnyType() || !analyse) return simple;
   if (nesting > 2) return TypeRefMask::AnyType();
-  auto* project = dynamic_cast<Containers::ProjectContainer*>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
+  auto* project = FastCast<Containers::ProjectContainer>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
   if (!project) return TypeRefMask::AnyType();
   const int32_t version = project->Tables()->Version();
   SAst::LangElement* node = routine->Element();
@@ -103,16 +104,16 @@ ProjectGlobalsCache::ProjectGlobalsCache(IProjectContainer* project) : ProjectTa
 bool ProjectGlobalsCache::IsVar(const SAst::Expression* expression, const std::vector<Syntax::VariableName>* declared,
                                 bool globalsItems, Syntax::VariableName& name) {
   if (expression == nullptr) return false;
-  if (auto* variable = dynamic_cast<const SAst::DirectVarUse*>(expression)) {
+  if (auto* variable = FastCast<const SAst::DirectVarUse>(expression)) {
     if (variable->IsMemberOf() != nullptr) return false;
     if (declared && std::find(declared->begin(), declared->end(), variable->VarName()) == declared->end()) return false;
     name = variable->VarName();
     return true;
   }
-  if (auto* item = dynamic_cast<const SAst::ItemUse*>(expression); item && globalsItems) {
-    auto* array = dynamic_cast<const SAst::DirectVarUse*>(item->Array());
+  if (auto* item = FastCast<const SAst::ItemUse>(expression); item && globalsItems) {
+    auto* array = FastCast<const SAst::DirectVarUse>(item->Array());
     if (!array || array->IsMemberOf() != nullptr || array->VarName().Value() != u"GLOBALS") return false;
-    auto* literal = dynamic_cast<const SAst::StringLiteral*>(item->Index());
+    auto* literal = FastCast<const SAst::StringLiteral>(item->Index());
     if (!literal) return false;
     name = Syntax::VariableName(literal->ToString());
     return true;
@@ -126,12 +127,12 @@ void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode&
                ProjectGlobalsCache::NodeArray& list) {
   std::vector<Syntax::VariableName> declared;
   for (SAst::LangElement* element : Syntax::QueryExtensions::ElementsInScope(scope)) {
-    if (auto* assign = dynamic_cast<SAst::AssignEx*>(element)) {
-      if (!dynamic_cast<SAst::ValueAssignEx*>(assign) && !dynamic_cast<SAst::RefAssignEx*>(assign)) continue;
+    if (auto* assign = FastCast<SAst::AssignEx>(element)) {
+      if (!FastCast<SAst::ValueAssignEx>(assign) && !FastCast<SAst::RefAssignEx>(assign)) continue;
       Syntax::VariableName name;
       if (assign->RValue() && ProjectGlobalsCache::IsVar(assign->Target(), global ? nullptr : &declared, true, name))
         list.push_back(std::make_shared<const GlobalVarNode>(name, GlobalVarExpression{assign->RValue(), &file}));
-    } else if (auto* unset = dynamic_cast<SAst::UnsetStmt*>(element)) {
+    } else if (auto* unset = FastCast<SAst::UnsetStmt>(element)) {
       for (SAst::Expression* variable : unset->VarList()) {
         Syntax::VariableName name;
         if (list.empty()) break;
@@ -139,14 +140,14 @@ void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode&
         // The whole file's list: an unset anywhere drops every earlier node of the name.
         std::erase_if(list, [&](const GlobalVarNodePtr& node) { return node->VarName() == name; });
       }
-    } else if (auto* docStatement = dynamic_cast<SAst::PHPDocStmt*>(element)) {
+    } else if (auto* docStatement = FastCast<SAst::PHPDocStmt>(element)) {
       SAst::IDocBlock* doc = docStatement->DocComment().get();
       for (auto* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
-        auto* tag = dynamic_cast<DocComments::GlobalTag*>(entry);
+        auto* tag = FastCast<DocComments::GlobalTag>(entry);
         if (!tag || tag->Variable().Name().IsEmpty()) continue;
         list.push_back(std::make_shared<const GlobalVarNode>(tag->Variable().Name(), GlobalVarDocBlock{docStatement, &file}));
       }
-    } else if (auto* statement = dynamic_cast<SAst::GlobalStmt*>(element)) {
+    } else if (auto* statement = FastCast<SAst::GlobalStmt>(element)) {
       for (SAst::SimpleVarUse* variable : statement->VarList()) {
         Syntax::VariableName name;
         if (!ProjectGlobalsCache::IsVar(variable, nullptr, false, name)) continue;
@@ -169,7 +170,7 @@ ProjectGlobalsCache::NodeArray ProjectGlobalsCache::Collect(const Ast::GlobalCod
 }
 
 ProjectGlobalsCache::NodeArray ProjectGlobalsCache::GetNodes(const IFileInfo& file) const {
-  if (auto* code = dynamic_cast<const Ast::GlobalCodeNode*>(&file)) return Collect(*code);
+  if (auto* code = FastCast<const Ast::GlobalCodeNode>(&file)) return Collect(*code);
   return {};
 }
 

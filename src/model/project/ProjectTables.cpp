@@ -1,13 +1,14 @@
 #include "model/project/ProjectTables.h"
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
 namespace Merged = ControlFlow::Analysis::Tables;
 
 namespace {
-const IFileDeclarations* Declarations(const IFileInfo& file) { return dynamic_cast<const IFileDeclarations*>(&file); }
+const IFileDeclarations* Declarations(const IFileInfo& file) { return FastCast<const IFileDeclarations>(&file); }
 
 template <class T>
 std::vector<std::shared_ptr<const T>> ToArray(std::span<const std::shared_ptr<const T>> nodes) {
@@ -95,7 +96,7 @@ ProjectTraitUseCache::NodeArray ProjectTraitUseCache::GetNodes(const IFileInfo& 
   auto* declarations = Declarations(file);
   if (!declarations) return result;
   for (const auto& type : declarations->Types()) {
-    auto* user = dynamic_cast<const ITraitUser*>(type.get());
+    auto* user = FastCast<const ITraitUser>(type.get());
     if (!user) continue;
     for (Syntax::QualifiedName& trait : user->UsedTraits()) result.push_back(Relation(type, std::move(trait)));
   }

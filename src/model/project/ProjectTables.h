@@ -13,6 +13,7 @@
 #include "model/project/DynamicPropertySet.h"
 #include "model/project/ProjectGlobalsCache.h"
 #include "model/project/ProjectTablesCache.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -39,7 +40,7 @@ class ProjectTablesCacheByQualifiedName
 
  protected:
   Syntax::QualifiedName GetKey(const std::shared_ptr<const TNode>& node) const override {
-    auto* named = dynamic_cast<const Nodes::Tables::ITableWithQualifiedName*>(node.get());
+    auto* named = FastCast<const Nodes::Tables::ITableWithQualifiedName>(node.get());
     if (named == nullptr) throw std::bad_cast();
     return named->QualifiedName();
   }

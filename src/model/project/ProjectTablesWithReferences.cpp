@@ -10,6 +10,7 @@
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectExtension.h"
 #include "platform/Exceptions.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -99,7 +100,7 @@ std::shared_ptr<const ITableConstant> ProjectTablesWithReferences::GetConstant(c
 std::shared_ptr<const ITableVar> ProjectTablesWithReferences::GetGlobalVar(std::u16string_view name) const {
   // Superglobals come from the built-in nodes alone, whatever a file assigns.
   for (const auto& variable : AutoGlobalVars())
-    if (auto* node = dynamic_cast<const ITableVar*>(variable.get()); node && variable->Name() == name)
+    if (auto* node = FastCast<const ITableVar>(variable.get()); node && variable->Name() == name)
       return std::shared_ptr<const ITableVar>(variable, node);
   if (IsSuperglobal(name)) return nullptr;
   if (auto variable = project_->GetGlobalVar(name)) return variable;
@@ -117,7 +118,7 @@ std::shared_ptr<const IFileInfo> ProjectTablesWithReferences::GetFile(std::u16st
 
 std::optional<Environments::PhpEnvironmentId> ProjectTablesWithReferences::PhpEnvironmentId() const {
   auto environment = project_->Environment();
-  if (auto* withId = dynamic_cast<const FlowTables::IHasPhpEnvironment*>(environment.get())) return withId->PhpEnvironmentId();
+  if (auto* withId = FastCast<const FlowTables::IHasPhpEnvironment>(environment.get())) return withId->PhpEnvironmentId();
   return std::nullopt;
 }
 
@@ -173,7 +174,7 @@ std::vector<std::shared_ptr<const IMethodNode>> ProjectTablesWithReferences::Mag
 
 namespace {
 const IGlobalNodesCollection* GlobalNodesOf(const Containers::ProjectContainer* project) {
-  return dynamic_cast<const IGlobalNodesCollection*>(project);
+  return FastCast<const IGlobalNodesCollection>(project);
 }
 }  // namespace
 
@@ -201,7 +202,7 @@ std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetStaticNode(c
 std::optional<std::u16string> ProjectTablesWithReferences::GetGlobalVarSummary(std::u16string_view name) const {
   if (!IsSuperglobal(name))
     for (const auto& reference : References())
-      if (auto* summaries = dynamic_cast<const FlowTables::ISummaryTables*>(reference.get()))
+      if (auto* summaries = FastCast<const FlowTables::ISummaryTables>(reference.get()))
         if (auto summary = summaries->GetGlobalVarSummary(name)) return summary;
   return project_->GetGlobalVarSummary(name);
 }
@@ -214,7 +215,7 @@ std::vector<std::shared_ptr<const ITableType>> ProjectTablesWithReferences::GetS
   // One contributing source is answered as it is; two or more are copied.
   std::vector<std::shared_ptr<const ITableType>> result = project_->GetSubTypes(name);
   for (const auto& reference : References())
-    if (auto* graph = dynamic_cast<const FlowTables::ITypeInheritanceGraph*>(reference.get())) {
+    if (auto* graph = FastCast<const FlowTables::ITypeInheritanceGraph>(reference.get())) {
       auto more = graph->GetSubTypes(name);
       if (more.empty()) continue;
       result = result.empty() ? std::move(more) : Collected(result, more);
@@ -225,7 +226,7 @@ std::vector<std::shared_ptr<const ITableType>> ProjectTablesWithReferences::GetS
 std::vector<std::shared_ptr<const ITableType>> ProjectTablesWithReferences::GetTraitUsers(const Syntax::QualifiedName& name) const {
   std::vector<std::shared_ptr<const ITableType>> result = project_->GetTraitUsers(name);
   for (const auto& reference : References())
-    if (auto* graph = dynamic_cast<const FlowTables::ITypeInheritanceGraph*>(reference.get())) {
+    if (auto* graph = FastCast<const FlowTables::ITypeInheritanceGraph>(reference.get())) {
       auto more = graph->GetTraitUsers(name);
       if (!more.empty()) result = Collected(result, more);
     }
@@ -249,7 +250,7 @@ bool ProjectTablesWithReferences::Guarded(Request& request, Call call) const {
   auto* frameworks = project_->Frameworks();
   if (frameworks == nullptr) return false;
   for (const auto& framework : frameworks->Frameworks())
-    if (auto* extension = dynamic_cast<const Frameworks::ICfgAnalysisExtension*>(framework.get()))
+    if (auto* extension = FastCast<const Frameworks::ICfgAnalysisExtension>(framework.get()))
       if (call(*extension, request)) return true;
   return false;
 }
@@ -271,10 +272,10 @@ void ForEachLaravel(const Containers::ProjectContainer& project, const std::vect
                     Visit visit) {
   if (auto* frameworks = project.Frameworks())
     for (const auto& framework : frameworks->Frameworks())
-      if (auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(framework.get()))
+      if (auto* laravel = FastCast<const Frameworks::ILaravelFramework>(framework.get()))
         if (visit(*laravel)) return;
   for (const auto& reference : references)
-    if (auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(reference.get()))
+    if (auto* laravel = FastCast<const Frameworks::ILaravelFramework>(reference.get()))
       if (visit(*laravel)) return;
 }
 }  // namespace
@@ -327,7 +328,7 @@ bool ProjectTablesWithReferences::TryResolveServiceDefinition(const std::u16stri
   if (auto own = Nodes::Helpers::ProjectExtension::TryGetFramework<Frameworks::ILaravelFramework>(project_))
     if (own->TryResolveServiceDefinition(service, className, alias)) return true;
   for (const auto& reference : References())
-    if (auto* laravel = dynamic_cast<const Frameworks::ILaravelFramework*>(reference.get()))
+    if (auto* laravel = FastCast<const Frameworks::ILaravelFramework>(reference.get()))
       if (laravel->TryResolveServiceDefinition(service, className, alias)) return true;
   auto meta = Nodes::Helpers::ProjectExtension::TryGetFramework<Frameworks::IPhpStormMetaProvider>(project_);
   if (!meta) {
@@ -394,7 +395,7 @@ void ProjectTablesWithReferences::CollectBasePaths(const IFileInfo* file, const 
   }
   if (auto* frameworks = project_->Frameworks())
     for (const auto& framework : frameworks->Frameworks())
-      if (auto* provider = dynamic_cast<const Frameworks::IExpectedArgumentsProvider*>(framework.get()))
+      if (auto* provider = FastCast<const Frameworks::IExpectedArgumentsProvider>(framework.get()))
         provider->CollectBasePaths(file, collector, kind);
 }
 
@@ -416,7 +417,7 @@ void ProjectTablesWithReferences::DropGraphs() const {
 ReferencesFromFrameworkProvider::ReferencesFromFramework::ReferencesFromFramework(Containers::ProjectContainer* container)
     : container_(container) {
   token_ = container_->FrameworkList().CollectionChanged().Subscribe([this](const FrameworksCollectionChange& change) {
-    auto isReference = [](const FrameworkPtr& f) { return dynamic_cast<const IReference*>(f.get()) != nullptr; };
+    auto isReference = [](const FrameworkPtr& f) { return FastCast<const IReference>(f.get()) != nullptr; };
     bool any = std::any_of(change.NewItems.begin(), change.NewItems.end(), isReference) ||
                std::any_of(change.OldItems.begin(), change.OldItems.end(), isReference);
     if (any && !changed_.Empty()) changed_.Invoke(RefrencesChangedEventArgs(container_));
@@ -428,7 +429,7 @@ ReferencesFromFrameworkProvider::ReferencesFromFramework::~ReferencesFromFramewo
 std::vector<std::shared_ptr<const IReference>> ReferencesFromFrameworkProvider::ReferencesFromFramework::References() const {
   std::vector<std::shared_ptr<const IReference>> result;
   for (const auto& framework : container_->FrameworkList().Frameworks())
-    if (auto reference = std::dynamic_pointer_cast<const IReference>(framework)) result.push_back(std::move(reference));
+    if (auto reference = FastPointerCast<const IReference>(framework)) result.push_back(std::move(reference));
   return result;
 }
 
@@ -440,7 +441,7 @@ void ReferencesFromFrameworkProvider::ReferencesFromFramework::Dispose() {
 }
 
 std::shared_ptr<ReferencesFromFrameworkProvider::ReferencesFromFramework> ReferencesFromFrameworkProvider::GetReferences(IProject* project) {
-  auto* container = dynamic_cast<Containers::ProjectContainer*>(project);
+  auto* container = FastCast<Containers::ProjectContainer>(project);
   if (container == nullptr) return nullptr;
   return std::make_shared<ReferencesFromFramework>(container);
 }

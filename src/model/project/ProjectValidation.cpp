@@ -6,6 +6,7 @@
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "syntax/Declarations.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -26,7 +27,7 @@ const Composer::ComposerNodesCollection* ProjectValidation::ComposerNodes() cons
 Validation::IClassLookup::Result ProjectValidation::FindClass(const Syntax::QualifiedName& name) const {
   auto type = tables_.GetClass(name);
   if (!type) return {};
-  const auto* node = dynamic_cast<const Ast::TypeNode*>(type.get());
+  const auto* node = FastCast<const Ast::TypeNode>(type.get());
   return {true, node ? node->Declaration() : nullptr};
 }
 

@@ -11,6 +11,7 @@
 #include "model/library/LibraryTypeNode.h"
 #include "syntax/PropertyCollection.h"
 #include "syntax/SourceUnit.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -87,7 +88,7 @@ std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const 
       auto name = NameOf(trait);
       if (!name) continue;
       ForEachDeclaration(tables->GetClass(*name), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
-        auto node = std::dynamic_pointer_cast<const ITypeNode>(declaration);
+        auto node = FastPointerCast<const ITypeNode>(declaration);
         if (node && visited->insert(node.get()).second) result.push_back(std::move(node));
         return true;
       });
@@ -121,9 +122,9 @@ struct RuleTable {
   static std::shared_ptr<const RuleTable> Build(const SA::TraitAdaptationBlock& block) {
     auto table = std::make_shared<RuleTable>();
     for (SA::TraitAdaptation* adaptation : block.Adaptations()) {
-      if (auto* alias = dynamic_cast<SA::TraitAdaptationAlias*>(adaptation)) {
+      if (auto* alias = FastCast<SA::TraitAdaptationAlias>(adaptation)) {
         table->Aliases.push_back({alias, NameOf(alias->TraitMemberName().Trait)});
-      } else if (auto* precedence = dynamic_cast<SA::TraitAdaptationPrecedence*>(adaptation)) {
+      } else if (auto* precedence = FastCast<SA::TraitAdaptationPrecedence>(adaptation)) {
         Precedence rule{precedence->TraitMemberName().Member.Name, {}};
         for (SA::TypeRef* ignored : precedence->IgnoredTypes())
           if (auto name = NameOf(ignored)) rule.Ignored.push_back(std::move(*name));
@@ -178,14 +179,14 @@ bool HasNewName(const SA::TraitAdaptationAlias* rule) { return rule && !rule->Ne
 // The method as the using type sees it under the rule.
 std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& host, std::shared_ptr<const Tables::ITableFunction> method,
                                                     const SA::TraitAdaptationAlias* rule) {
-  auto node = std::dynamic_pointer_cast<const IMethodNode>(method);
+  auto node = FastPointerCast<const IMethodNode>(method);
   if (!rule || !node) return method;
   Syntax::PhpMemberAttributes attributes = node->MemberAttributes();
   if (auto modifiers = rule->NewModifiers())
     attributes = static_cast<Syntax::PhpMemberAttributes>((static_cast<uint16_t>(attributes) & ~3u) | static_cast<uint16_t>(*modifiers));
   Syntax::Name name = HasNewName(rule) ? rule->NewName().Name : node->MemberName();
   return std::make_shared<const Library::AliasedMethodNode>(node, std::move(name), attributes,
-                                                            host.Owner ? host.Owner : dynamic_cast<const BaseNode*>(host.Type),
+                                                            host.Owner ? host.Owner : FastCast<const BaseNode>(host.Type),
                                                             host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName());
 }
 
@@ -253,7 +254,7 @@ std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMeth
       if (!traitName) continue;
       std::vector<std::shared_ptr<const ITypeNode>> declarations;
       ForEachDeclaration(host.Tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
-        auto node = std::dynamic_pointer_cast<const ITypeNode>(declaration);
+        auto node = FastPointerCast<const ITypeNode>(declaration);
         if (node && visited->insert(node.get()).second) declarations.push_back(std::move(node));
         return true;
       });
@@ -264,7 +265,7 @@ std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMeth
         const Syntax::Name member = method->MemberName();
         const bool hidden = IsHidden(host.Uses, i, declaring, member);
         if (const SA::TraitAdaptationAlias* rule = IsAliased(block, declaring, member)) {
-          result.push_back(std::dynamic_pointer_cast<const IMethodNode>(Adapt(host, method, rule)));
+          result.push_back(FastPointerCast<const IMethodNode>(Adapt(host, method, rule)));
           if (HasNewName(rule) && !rule->NewName().Name.Equals(member) && !hidden) result.push_back(method);
         } else if (!hidden) {
           result.push_back(method);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "analysis/types/NameUtils.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -13,7 +14,7 @@ std::u16string Short(const Syntax::QualifiedName& name, const Syntax::NamingCont
 }
 
 bool IsTemplate(const TypeRef::TypeAliasRef& entry) {
-  auto* alias = dynamic_cast<const TypeRef::TypeAliasRef::TypeRef*>(&entry);
+  auto* alias = FastCast<const TypeRef::TypeAliasRef::TypeRef>(&entry);
   return !alias || alias->IsTemplate();
 }
 

@@ -11,6 +11,7 @@
 #include "syntax/CommentDirectives.h"
 #include "text/LineBreaks.h"
 #include "text/TextUtils.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -133,14 +134,14 @@ void HandleDocBlocks(Collector& out, const Syntax::CodeComments& comments) {
         scopeLength = declaration.End() - docStart;
       }
     }
-    if (auto* parsed = dynamic_cast<DocComments::DocBlock*>(block.get())) parsed->EnsureParsed();
+    if (auto* parsed = FastCast<DocComments::DocBlock>(block.get())) parsed->EnsureParsed();
     for (Syntax::Ast::IDocEntry* entry = block->FirstEntry(); entry != nullptr; entry = entry->Next()) {
-      auto* tag = dynamic_cast<const DocComments::CommonTag*>(entry);
+      auto* tag = FastCast<const DocComments::CommonTag>(entry);
       if (tag == nullptr) continue;
       bool counts = false;
-      if (dynamic_cast<const DocComments::SuppressWarningTag*>(tag) != nullptr)
+      if (FastCast<const DocComments::SuppressWarningTag>(tag) != nullptr)
         counts = !tag->DescriptionView().empty() || IsSuppressionTagName(tag->NameView());
-      else if (dynamic_cast<const DocComments::UnknownTag*>(tag) != nullptr)
+      else if (FastCast<const DocComments::UnknownTag>(tag) != nullptr)
         counts = IsSuppressionTagName(tag->NameView());
       if (counts) HandleTag(out, tag->DescriptionView(), scopeStart, scopeLength);
     }

@@ -7,6 +7,7 @@
 #include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -46,7 +47,7 @@ Span FromTo(const TypeRef* first, const TypeRef* last) {
 }
 
 bool IsUnion(const TypeRef* ref) {
-  return dynamic_cast<const MultipleTypeRef*>(ref) != nullptr && dynamic_cast<const IntersectionTypeRef*>(ref) == nullptr;
+  return FastCast<const MultipleTypeRef>(ref) != nullptr && FastCast<const IntersectionTypeRef>(ref) == nullptr;
 }
 
 // `A|B|C` and `A&B&C` become one reference each: a left operand of the same kind is
@@ -150,7 +151,7 @@ TypeRef* TypeRefFactory::Union(const TArgument& a, TypeRef* const& left, TypeRef
 }
 
 TypeRef* TypeRefFactory::Intersection(const TArgument& a, TypeRef* const& left, TypeRef* const& right) {
-  return Combine<IntersectionTypeRef>(a, left, right, dynamic_cast<const IntersectionTypeRef*>(left) != nullptr);
+  return Combine<IntersectionTypeRef>(a, left, right, FastCast<const IntersectionTypeRef>(left) != nullptr);
 }
 
 TypeRef* TypeRefFactory::Enclosed(const TArgument&, Span, TypeRef* const& inner, bool) { return inner; }

@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "syntax/TreeVisitor.h"
 #include "syntax/TypeRefs.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -59,8 +60,8 @@ class TypeRefVisitor final : public Syntax::TreeVisitor {
   void VisitTranslatedTypeRef(Syntax::Ast::TranslatedTypeRef& x) override {
     TypeRef* written = x.WrittenType();
     // A reserved name or an expression keeps what was written; the translation is moot.
-    if (dynamic_cast<Syntax::Ast::ReservedTypeRef*>(written) != nullptr ||
-        dynamic_cast<Syntax::Ast::IndirectTypeRef*>(written) != nullptr) {
+    if (FastCast<Syntax::Ast::ReservedTypeRef>(written) != nullptr ||
+        FastCast<Syntax::Ast::IndirectTypeRef>(written) != nullptr) {
       results_.push_back(Visit(written));
       return;
     }

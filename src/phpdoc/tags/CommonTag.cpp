@@ -2,6 +2,7 @@
 
 #include "parser/CodeSourceUnit.h"
 #include "syntax/Statements.h"
+#include "platform/FastCast.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -237,7 +238,7 @@ void TraceTag::Parse(DocParser& parser) {
                                                 Syntax::LexicalStates::ST_IN_SCRIPTING, span.Start);
   Syntax::Ast::GlobalCode* root = unit ? unit->Ast() : nullptr;
   if (!root || errors.Any || root->Statements().size() != 1) return;
-  auto* statement = dynamic_cast<Syntax::Ast::ExpressionStmt*>(root->Statements()[0]);
+  auto* statement = FastCast<Syntax::Ast::ExpressionStmt>(root->Statements()[0]);
   if (!statement || !statement->Expression()) return;
   expression_ = statement->Expression();
   expression_->SetContainingElement(nullptr);

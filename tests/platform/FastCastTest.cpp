@@ -1,0 +1,89 @@
+#include "platform/FastCast.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace Quillon {
+namespace {
+
+// Interfaces as virtual bases, as the declaration nodes have them: a
+// cross-cast from one interface to another moves the pointer by a different
+// offset in each most-derived class.
+struct INamed {
+  virtual ~INamed() = default;
+  int NameTag = 1;
+};
+struct ITyped {
+  virtual ~ITyped() = default;
+  int TypeTag = 2;
+};
+struct Base : virtual INamed {
+  int BaseTag = 3;
+};
+struct Both : Base, virtual ITyped {
+  long Padding[3] = {};
+};
+struct BothWider : Base, virtual ITyped {
+  long Padding[40] = {};
+  int Wider = 4;
+};
+struct NamedOnly : virtual INamed {};
+
+TEST(FastCastTest, AnswersAsTheRuntimeDoesTwice) {
+  Both both;
+  BothWider wider;
+  NamedOnly named;
+  std::vector<INamed*> sources = {&both, &wider, &named, nullptr};
+  // Twice: the first round fills the tables, the second answers from them.
+  for (int round = 0; round < 2; ++round) {
+    for (INamed* p : sources) {
+      EXPECT_EQ(FastCast<ITyped>(p), dynamic_cast<ITyped*>(p));
+      EXPECT_EQ(FastCast<Base>(p), dynamic_cast<Base*>(p));
+      EXPECT_EQ(FastCast<BothWider>(p), dynamic_cast<BothWider*>(p));
+      const INamed* c = p;
+      EXPECT_EQ(FastCast<const ITyped>(c), dynamic_cast<const ITyped*>(c));
+    }
+  }
+  ASSERT_NE(FastCast<ITyped>(static_cast<INamed*>(&wider)), nullptr);
+  EXPECT_EQ(FastCast<ITyped>(static_cast<INamed*>(&wider))->TypeTag, 2);
+  EXPECT_EQ(FastCast<BothWider>(static_cast<INamed*>(&wider))->Wider, 4);
+  // An upcast needs no look-up.
+  EXPECT_EQ(FastCast<INamed>(&both), static_cast<INamed*>(&both));
+}
+
+TEST(FastCastTest, SharedPointersShareOwnership) {
+  std::shared_ptr<INamed> p = std::make_shared<Both>();
+  std::shared_ptr<ITyped> typed = FastPointerCast<ITyped>(p);
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed.get(), dynamic_cast<ITyped*>(p.get()));
+  EXPECT_EQ(p.use_count(), 2);
+  EXPECT_EQ(FastPointerCast<NamedOnly>(p), nullptr);
+  std::shared_ptr<Base> moved = FastPointerCast<Base>(std::move(p));
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved.use_count(), 2);  // `typed` and `moved`
+}
+
+TEST(FastCastTest, ThreadsFillingOneTableAgree) {
+  std::vector<std::unique_ptr<INamed>> objects;
+  for (int i = 0; i < 64; ++i) {
+    if (i % 3 == 0) objects.push_back(std::make_unique<Both>());
+    else if (i % 3 == 1) objects.push_back(std::make_unique<BothWider>());
+    else objects.push_back(std::make_unique<NamedOnly>());
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < 2000; ++r)
+        for (auto& o : objects)
+          if (FastCast<ITyped>(o.get()) != dynamic_cast<ITyped*>(o.get())) ++wrong[t];
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int w : wrong) EXPECT_EQ(w, 0);
+}
+
+}  // namespace
+}  // namespace Quillon
