@@ -1,6 +1,7 @@
 #include "parser/CodeSourceUnit.h"
 
 #include "parser/Parser.h"
+#include "parser/ParserLease.h"
 #include "platform/FastCast.h"
 
 namespace Quillon::PHP::Syntax {
@@ -22,46 +23,6 @@ std::shared_ptr<CodeSourceUnit> CodeSourceUnit::ParseCode(std::u16string code, s
   unit->Parse(factory, errors);
   return unit;
 }
-
-namespace {
-// The parser of each thread, kept from one parse to the next and cleared after
-// each: a new one takes its stacks and tables from the system every time. A
-// parse that starts while the thread's parser is busy (one started from
-// within a parse) has a parser of its own.
-struct ThreadParser {
-  std::unique_ptr<Parser> Kept;
-  bool Busy = false;
-};
-thread_local ThreadParser t_parser;
-
-// The parser for one parse, given back (cleared) on every way out.
-class ParserLease {
- public:
-  ParserLease() {
-    ThreadParser& thread = t_parser;
-    if (thread.Busy) {
-      own_ = std::make_unique<Parser>();
-      parser_ = own_.get();
-      return;
-    }
-    if (!thread.Kept) thread.Kept = std::make_unique<Parser>();
-    thread.Busy = true;
-    parser_ = thread.Kept.get();
-  }
-  ~ParserLease() {
-    if (own_) return;
-    parser_->Clear();
-    t_parser.Busy = false;
-  }
-  ParserLease(const ParserLease&) = delete;
-  ParserLease& operator=(const ParserLease&) = delete;
-  Parser& operator*() const { return *parser_; }
-
- private:
-  std::unique_ptr<Parser> own_;
-  Parser* parser_ = nullptr;
-};
-}  // namespace
 
 void CodeSourceUnit::Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text::Span>* errors) {
   // Real code makes four to five bytes of tree per code unit of source.

@@ -35,21 +35,28 @@ Tokens CompliantLexer::PassOver(TProvider& provider, Tokens t, Tokens previousKi
         previousPosition = provider.TokenPosition();
         UpdateDocCommentExtent(previousPosition);
         previousKind = t;
+        if (t == Tokens::T_COMMENT) TellPassed(provider, t, previousPosition, nullptr);
         break;
       case Tokens::T_OPEN_TAG:
+        TellPassed(provider, t, provider.TokenPosition(), nullptr);
         previousKind = t;
         break;
       case Tokens::T_DOC_COMMENT:
         if (auto block = provider.DocComment()) {
+          TellPassed(provider, t, provider.TokenPosition(), block);
           currentDocBlock_ = docComments_.Append(std::move(block), previousKind, previousPosition);
           docExtentEnd_ = currentDocBlock_->Extent().End();
           Rewatch();
+        } else {
+          TellPassed(provider, t, provider.TokenPosition(), nullptr);
         }
         previousKind = t;
         break;
       case Tokens::T_OPEN_TAG_WITH_ECHO:
+        TellPassed(provider, t, provider.TokenPosition(), nullptr);
         return Tokens::T_ECHO;
       case Tokens::T_CLOSE_TAG:
+        TellPassed(provider, t, provider.TokenPosition(), nullptr);
         return Tokens::T_SEMI;
       case Tokens::T_ATTRIBUTE:
         ++attributeDepth_;

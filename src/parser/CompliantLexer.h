@@ -29,6 +29,21 @@ class Lexer;
 template <class TProvider, class TTokenData>
 class ReinterpretingLexer;
 
+// Told of every token the grammar passes over or reads as another (comments,
+// doc comments, open and close tags; not white space), for a reader that keeps
+// a record of them beside the parse (a file's comments and code blocks). The
+// parser then reads the lexer itself, and the record costs nothing for the
+// tokens the grammar sees.
+class IPassedTokens {
+ public:
+  // docBlock: the lexer's block of a doc comment, else none.
+  virtual void Passed(Tokens kind, Text::Span position, std::u16string_view text,
+                      const std::shared_ptr<IDocBlock>& docBlock) = 0;
+
+ protected:
+  ~IPassedTokens() = default;
+};
+
 class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
  public:
   // provider: usually the reinterpreting lexer; it must outlive this adapter.
@@ -52,6 +67,8 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
   const DocCommentContainer& DocComments() const { return docComments_; }
   // How many '[' of an attribute ("#[ ... ]") are open.
   int32_t AttributeDepth() const { return attributeDepth_; }
+  // Who is told of the tokens passed over; none by default.
+  void SetPassedTokens(IPassedTokens* passed) { passed_ = passed; }
 
  protected:
   // The parser's usual inner provider, called without virtual hops when the
@@ -115,8 +132,15 @@ class CompliantLexer : public ITokenProvider<SemanticValueType, Text::Span> {
     }
   }
 
+  // Told only on the way of PassOver, which the usual tokens never take.
+  template <class TProvider>
+  void TellPassed(TProvider& provider, Tokens t, Text::Span position, const std::shared_ptr<IDocBlock>& docBlock) {
+    if (passed_) [[unlikely]] passed_->Passed(t, position, provider.TokenTextSpan(), docBlock);
+  }
+
   ITokenProvider<SemanticValueType, Text::Span>& provider_;
   DirectProvider* direct_;
+  IPassedTokens* passed_ = nullptr;
   DocCommentContainer docComments_;
   std::shared_ptr<IDocBlock> currentDocBlock_;
   // Where the current doc block's extent ends: only this lexer stretches it.

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "parser/Parser.h"
+#include "parser/ParserLease.h"
 #include "parser/TokensCollection.h"
 #include "parser/PhpStringSyntax.h"
 #include "platform/Exceptions.h"
@@ -20,10 +21,30 @@ TokensCollection::TokensCollection(Lexer* lexer, const IDocBlocksContainer* exte
 
 Tokens TokensCollection::GetNextToken() {
   Tokens token = lexer_->GetNextToken();
-  Text::Span position = lexer_->TokenPosition();
   switch (token) {
-    case Tokens::T_COMMENT: {
-      std::u16string_view text = lexer_->TokenTextSpan();
+    case Tokens::T_COMMENT:
+    case Tokens::T_OPEN_TAG:
+    case Tokens::T_OPEN_TAG_WITH_ECHO:
+    case Tokens::T_CLOSE_TAG:
+      Passed(token, lexer_->TokenPosition(), lexer_->TokenTextSpan(), nullptr);
+      break;
+    case Tokens::T_DOC_COMMENT:
+      // Made only when it is kept here.
+      if (!external_) Passed(token, lexer_->TokenPosition(), {}, lexer_->DocComment());
+      break;
+    case Tokens::END:
+      Finish();
+      break;
+    default:
+      break;
+  }
+  return token;
+}
+
+void TokensCollection::Passed(Tokens kind, Text::Span position, std::u16string_view text,
+                              const std::shared_ptr<IDocBlock>& docBlock) {
+  switch (kind) {
+    case Tokens::T_COMMENT:
       if ((text.size() >= 2 && text.starts_with(u"//")) || (!text.empty() && text[0] == u'#')) {
         lineComments_.push_back(position);
         CodeCommentDirective directive;
@@ -32,7 +53,6 @@ Tokens TokensCollection::GetNextToken() {
         blockComments_.push_back(position);
       }
       break;
-    }
     case Tokens::T_OPEN_TAG:
     case Tokens::T_OPEN_TAG_WITH_ECHO:
       pendingOpenTag_ = position;
@@ -41,21 +61,20 @@ Tokens TokensCollection::GetNextToken() {
       codeBlocks_.emplace_back(pendingOpenTag_, position);
       pendingOpenTag_ = Text::Span::Invalid();
       break;
-    case Tokens::END:
-      if (pendingOpenTag_.IsValid()) {
-        codeBlocks_.emplace_back(pendingOpenTag_, position);
-        pendingOpenTag_ = Text::Span::Invalid();
-      }
-      break;
     case Tokens::T_DOC_COMMENT:
-      if (!external_) {
-        if (auto doc = lexer_->DocComment()) docBlocks_.push_back(std::move(doc));
-      }
+      if (!external_ && docBlock) docBlocks_.push_back(docBlock);
       break;
     default:
       break;
   }
-  return token;
+}
+
+void TokensCollection::Finish() {
+  // Only the end token is empty.
+  const Text::Span position = lexer_->TokenPosition();
+  if (position.Length != 0 || !pendingOpenTag_.IsValid()) return;
+  codeBlocks_.emplace_back(pendingOpenTag_, position);
+  pendingOpenTag_ = Text::Span::Invalid();
 }
 
 std::vector<std::shared_ptr<IDocBlock>> TokensCollection::PhpDocBlocks() const {
@@ -132,14 +151,15 @@ bool ParsedUnit::ParseText(const std::u16string& text, LanguageFeatures features
   if (!errors) errors = &none;
   try {
     Lexer lexer(text, &Text::Encoding::UTF8(), errors, features, factory, 0, initialState);
-    // The collection sits between the lexer and the parser and records the
-    // comments, directives and code blocks as the parser pulls the tokens.
+    // The parser reads the lexer itself, as a bare parse does, and tells the
+    // collection of the comments, directives and code blocks it passes over.
     TokensCollection tokens(&lexer, FastCast<const IDocBlocksContainer>(factory));
-    Parser parser;
-    Ast::GlobalCode* tree = parser.Parse(tokens, factory, features, errors, nullptr, nullptr);
+    ParserLease parser;
+    Ast::GlobalCode* tree = parser->Parse(&lexer, factory, features, errors, nullptr, nullptr, &tokens);
+    tokens.Finish();
     SetAst(tree);
     comments_ = std::make_shared<const CodeComments>(&tokens);
-    recoveryCount = parser.RecoveryCount();
+    recoveryCount = parser->RecoveryCount();
     lexer.Dispose();
     return tree != nullptr;
   } catch (const std::exception& e) {

@@ -157,32 +157,36 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
   // (trivia skipped, doc comments collected), both reporting to `errors`.
   // `arena` holds the nodes the parser makes itself (use clauses, argument
   // arrays); without one the factory's own arena is used when the factory is
-  // a basic one.
+  // a basic one. `passed`, when given, is told of the comments, doc comments
+  // and open and close tags the grammar passes over.
   template <class TProvider>
     requires std::derived_from<TProvider, ITokenProvider<SemanticValueType, Span>>
   Ast::GlobalCode* Parse(TProvider* lexer, Ast::INodesFactory* astFactory, LanguageFeatures features,
                          Errors::IErrorSink<Span>* errors = nullptr, const Text::Encoding* encoding = nullptr,
-                         SyntaxArena* arena = nullptr) {
+                         SyntaxArena* arena = nullptr, IPassedTokens* passed = nullptr) {
     if (lexer == nullptr) throw Platform::ArgumentNullException("lexer");
     SetUp(features, errors, encoding);
     auto reinterpreting =
         std::make_unique<ReinterpretingLexer<TProvider, Utilities::VoidStruct>>(*lexer, errors_, features_);
     auto tokens = std::make_unique<TokenStream>(*reinterpreting);
     if constexpr (std::is_same_v<TProvider, Lexer>) tokens->SetLexer(lexer);
+    tokens->SetPassedTokens(passed);
     return Run(std::move(reinterpreting), std::move(tokens), astFactory, arena);
   }
   // The plain lexer; also lets a null argument reach the check above.
   Ast::GlobalCode* Parse(Lexer* lexer, Ast::INodesFactory* astFactory, LanguageFeatures features,
                          Errors::IErrorSink<Span>* errors = nullptr, const Text::Encoding* encoding = nullptr,
-                         SyntaxArena* arena = nullptr) {
-    return Parse<Lexer>(lexer, astFactory, features, errors, encoding, arena);
+                         SyntaxArena* arena = nullptr, IPassedTokens* passed = nullptr) {
+    return Parse<Lexer>(lexer, astFactory, features, errors, encoding, arena, passed);
   }
   // The same over any token provider that yields the lexer's full stream
   // (white space, comments and open tags included).
   Ast::GlobalCode* Parse(ITokenProvider<SemanticValueType, Span>& tokens, Ast::INodesFactory* astFactory,
                          LanguageFeatures features, Errors::IErrorSink<Span>* errors = nullptr,
-                         const Text::Encoding* encoding = nullptr, SyntaxArena* arena = nullptr) {
-    return Parse<ITokenProvider<SemanticValueType, Span>>(&tokens, astFactory, features, errors, encoding, arena);
+                         const Text::Encoding* encoding = nullptr, SyntaxArena* arena = nullptr,
+                         IPassedTokens* passed = nullptr) {
+    return Parse<ITokenProvider<SemanticValueType, Span>>(&tokens, astFactory, features, errors, encoding, arena,
+                                                          passed);
   }
   void Clear();
 

@@ -6,15 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "parser/CompliantLexer.h"
 #include "parser/ITokenProvider.h"
 #include "parser/Lexer.h"
 #include "syntax/CommentDirectives.h"
 
 namespace Quillon::PHP::Syntax {
 
-// Forwards the lexer's tokens and records the comments, directives, PHP code
-// blocks and (when nobody else collects them) doc comments it passes on.
-class TokensCollection final : public ITokenProvider<SemanticValueType, Text::Span>, public ICodeComments {
+// Records the comments, directives, PHP code blocks and (when nobody else
+// collects them) doc comments of a lexer's tokens, in one of two ways: as the
+// provider between the lexer and the parser, forwarding every token; or, for
+// a parse that reads the lexer itself (far cheaper per token), told by the
+// parser of the tokens it passes over (Parser::Parse with this collection as
+// its IPassedTokens), with Finish once the parse is over.
+class TokensCollection final : public ITokenProvider<SemanticValueType, Text::Span>,
+                               public IPassedTokens,
+                               public ICodeComments {
  public:
   TokensCollection(Lexer* lexer, const IDocBlocksContainer* externalDocBlocks);
 
@@ -25,6 +32,13 @@ class TokensCollection final : public ITokenProvider<SemanticValueType, Text::Sp
   TokenSourceSlice TokenSource() const override { return lexer_->TokenSource(); }
   std::shared_ptr<IDocBlock> DocComment() const override { return lexer_->DocComment(); }
   void ReportError(std::span<const std::u16string> expected) override { lexer_->ReportError(expected); }
+
+  void Passed(Tokens kind, Text::Span position, std::u16string_view text,
+              const std::shared_ptr<IDocBlock>& docBlock) override;
+  // After a parse that told this collection of its tokens: closes the last
+  // code block when the lexer has reached the end of the text, as the end
+  // token would have on the way through.
+  void Finish();
 
   const std::vector<Text::Span>& BlockComments() const override { return blockComments_; }
   const std::vector<Text::Span>& LineComments() const override { return lineComments_; }

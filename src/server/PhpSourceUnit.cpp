@@ -91,9 +91,17 @@ bool PhpSourceUnit::ParseUnit(Nodes::Project::IProject* project, bool editorOpti
   factory.SetKeepLiteralText(editorOptions);
   factory.SetKeepParentheses(editorOptions);
 
-  std::u16string text = TextOf(TextSnapshot());
-  parsing_ = &text;
-  bool parsed = ParseText(text, features_, Syntax::LexicalStates::INITIAL, &factory, sink.get(), recoveryCount);
+  // The snapshot's own string where it has one (no copy of the text per parse).
+  std::shared_ptr<const ITextSnap> snapshot = TextSnapshot();
+  ::Quillon::Text::Compression::SharedChars chars = snapshot ? snapshot->Text() : ::Quillon::Text::Compression::SharedChars();
+  std::u16string copy;
+  const std::u16string* text = chars.Whole();
+  if (!text) {
+    copy.assign(chars.View());
+    text = &copy;
+  }
+  parsing_ = text;
+  bool parsed = ParseText(*text, features_, Syntax::LexicalStates::INITIAL, &factory, sink.get(), recoveryCount);
   parsing_ = nullptr;
   if (!parsed || recoveryCount > 0) flags_ |= NeededRecovery;
   errors.assign(sink->Errors().begin(), sink->Errors().end());

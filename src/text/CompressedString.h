@@ -24,6 +24,11 @@ class SharedChars {
       : owner_(std::make_shared<const std::u16string>(std::move(text))), view_(*owner_) {}
 
   std::u16string_view View() const { return view_; }
+  // The whole shared string when the view is all of it (a reader that needs a
+  // string spares the copy), else none.
+  const std::u16string* Whole() const {
+    return owner_ && owner_->data() == view_.data() && owner_->size() == view_.size() ? owner_.get() : nullptr;
+  }
   operator std::u16string_view() const { return view_; }
   size_t size() const { return view_.size(); }
   bool empty() const { return view_.empty(); }

@@ -1,5 +1,7 @@
 #include "analysis/flow/BuilderVisitor.h"
 
+#include <typeinfo>
+
 #include "analysis/errors/CommonError.h"
 #include "analysis/errors/Err.h"
 #include "platform/Exceptions.h"
@@ -26,6 +28,23 @@ BuilderVisitor::BuilderVisitor(std::span<Statement* const> statements, std::uniq
 }
 
 BuilderVisitor::~BuilderVisitor() = default;
+
+// Known by the class alone (a missed class only misses the fetch).
+void BuilderVisitor::PrefetchChildren(const Statement* statement) {
+  if (!statement) return;
+  const std::type_info& type = typeid(*statement);
+  if (&type == &typeid(IfStmt)) {
+    __builtin_prefetch(static_cast<const IfStmt*>(statement)->Conditions());
+  } else if (&type == &typeid(SimpleBlockStmt) || &type == &typeid(ColonBlockStmt)) {
+    __builtin_prefetch(static_cast<const BlockStmt*>(statement)->Statements().Header());
+  } else if (&type == &typeid(ForeachStmt)) {
+    __builtin_prefetch(static_cast<const ForeachStmt*>(statement)->Body());
+  } else if (&type == &typeid(ForStmt)) {
+    __builtin_prefetch(static_cast<const ForStmt*>(statement)->Body());
+  } else if (&type == &typeid(WhileStmt)) {
+    __builtin_prefetch(static_cast<const WhileStmt*>(statement)->Body());
+  }
+}
 
 const BuilderVisitor::BreakTargetScope* BuilderVisitor::GetBreakTarget(int64_t level) const {
   if (level <= 0) level = 1;
@@ -75,11 +94,12 @@ void BuilderVisitor::VisitBlockStmt(BlockStmt& x) { VisitStatements(x.Statements
 void BuilderVisitor::VisitTryStmt(TryStmt& x) {
   Block* end = NewBlock();
   Block* body = NewBlock();
-  std::vector<CatchBlock*> catches;
-  catches.reserve(x.Catches().size());
-  for (CatchItem* c : x.Catches()) catches.push_back(New<CatchBlock>(*arena_, c));
+  const auto& clauses = x.Catches();
+  Syntax::ArrayRef<CatchBlock*> catches = arena_->NewArrayFilled<CatchBlock*>(clauses.size(), [&](CatchBlock** out) {
+    for (size_t i = 0; i < clauses.size(); ++i) out[i] = New<CatchBlock>(*arena_, clauses[i]);
+  });
   Block* finallyBlock = x.GetFinallyItem() ? NewBlock() : nullptr;
-  auto* edge = New<TryCatchEdge>(body, arena_->NewArray<CatchBlock*>(catches), finallyBlock);
+  auto* edge = New<TryCatchEdge>(body, catches, finallyBlock);
   current_->SetNextEdge(edge);
   EnterTryCatchTarget(edge, LeaveTryEdge::TryBody);
   current_ = body;
@@ -89,7 +109,7 @@ void BuilderVisitor::VisitTryStmt(TryStmt& x) {
     tryScopes_.pop_back();
     EnterTryCatchTarget(edge, LeaveTryEdge::CatchBody);
     current_ = catches[i];
-    VisitElement(x.Catches()[i]->Body());
+    VisitElement(clauses[i]->Body());
     New<LeaveTryEdge>(current_, end, edge, LeaveTryEdge::CatchBody);
   }
   tryScopes_.pop_back();
@@ -130,6 +150,11 @@ void BuilderVisitor::VisitPHPDocStmt(PHPDocStmt& x) {
 void BuilderVisitor::VisitIfStmt(IfStmt& x) {
   Block* end = NewBlock();
   for (ConditionalStmt* c = x.Conditions(); c; c = c->Next()) {
+    // The branch's statement and the next branch are read next; the
+    // condition by the walks that follow the build.
+    __builtin_prefetch(c->Statement());
+    __builtin_prefetch(c->Next());
+    __builtin_prefetch(c->Condition());
     if (c->Condition()) {
       Block* falseTarget = c->Next() ? NewBlock() : end;
       Block* branch = NewBlock();
@@ -167,20 +192,20 @@ void BuilderVisitor::VisitSwitchStmt(SwitchStmt& x) {
     return;
   }
   Block* end = NewBlock();
-  std::vector<CaseBlock*> cases;
-  cases.reserve(items.size() + 1);
   bool hasDefault = false;
-  for (SwitchItem* item : items) {
-    cases.push_back(New<CaseBlock>(*arena_, item));
-    hasDefault |= FastCast<DefaultItem>(item) != nullptr;
-  }
+  for (SwitchItem* item : items) hasDefault |= FastCast<DefaultItem>(item) != nullptr;
+  DefaultItem* synthetic = nullptr;
   if (!hasDefault) {
     // The way taken when no case matches.
-    auto* synthetic = New<DefaultItem>(x.Span(), Syntax::ArrayRef<Statement*>());
+    synthetic = New<DefaultItem>(x.Span(), Syntax::ArrayRef<Statement*>());
     synthetic->SetContainingElement(&x);
-    cases.push_back(New<CaseBlock>(*arena_, synthetic));
   }
-  current_->SetNextEdge(New<SwitchEdge>(x.SwitchValue(), arena_->NewArray<CaseBlock*>(cases)));
+  Syntax::ArrayRef<CaseBlock*> cases =
+      arena_->NewArrayFilled<CaseBlock*>(items.size() + (synthetic ? 1 : 0), [&](CaseBlock** out) {
+        for (size_t k = 0; k < items.size(); ++k) out[k] = New<CaseBlock>(*arena_, items[k]);
+        if (synthetic) out[items.size()] = New<CaseBlock>(*arena_, synthetic);
+      });
+  current_->SetNextEdge(New<SwitchEdge>(x.SwitchValue(), cases));
   breakTargets_.push_back({end, end});
   for (size_t k = 0; k < cases.size(); ++k) {
     current_ = cases[k];

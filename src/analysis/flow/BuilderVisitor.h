@@ -81,15 +81,23 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
     return arena_->New<T>(std::forward<Args>(args)...);
   }
   Block* NewBlock() { return New<Block>(*arena_); }
-  // The statements in order, each one's node fetched while the one before
-  // is handled: a tree parsed long before is cold, and a statement's first
-  // read is otherwise a cache miss the builder waits for.
+  // The statements in order, the nodes of the next few fetched while one is
+  // handled: a tree parsed long before is cold, and a statement's first read
+  // is otherwise a cache miss the builder waits for; fetched together, the
+  // misses overlap instead of following one another.
+  // A statement fetched a few turns before is at hand by now: what the builder
+  // reads of it next (a branch, a body, a list) is fetched in turn.
   void VisitStatements(std::span<Syntax::Ast::Statement* const> statements) {
-    for (size_t i = 0; i < statements.size(); ++i) {
-      if (i + 1 < statements.size()) __builtin_prefetch(statements[i + 1]);
+    constexpr size_t Ahead = 8, ChildrenAhead = 3;
+    const size_t count = statements.size();
+    for (size_t i = 1; i < count && i <= Ahead; ++i) __builtin_prefetch(statements[i]);
+    for (size_t i = 0; i < count; ++i) {
+      if (i + Ahead < count) __builtin_prefetch(statements[i + Ahead]);
+      if (i + ChildrenAhead < count) PrefetchChildren(statements[i + ChildrenAhead]);
       VisitElement(statements[i]);
     }
   }
+  static void PrefetchChildren(const Syntax::Ast::Statement* statement);
   void Append(Syntax::Ast::Statement* statement) { current_->Statements().push_back(statement); }
   void AppendExpression(Syntax::Ast::Expression* expression);
   void Link(Block* from, Block* to) { New<SimpleEdge>(from, to); }

@@ -41,7 +41,7 @@ void Block::VisitMe(Syntax::TreeVisitor& visitor) {
   if (auto* g = FastCast<GraphVisitor>(&visitor)) g->VisitBlock(this);
 }
 
-CatchBlock::CatchBlock(Syntax::SyntaxArena& arena, CatchItem* item) : Block(arena), item_(item) {}
+CatchBlock::CatchBlock(Syntax::SyntaxArena& arena, CatchItem* item) : Block(arena, Kind::Catch), item_(item) {}
 Syntax::Ast::TypeRef* CatchBlock::TypeRef() const { return item_ ? item_->TargetType() : nullptr; }
 DirectVarUse* CatchBlock::Variable() const { return item_ ? item_->Variable() : nullptr; }
 std::optional<Syntax::VariableName> CatchBlock::VariableName() const {
@@ -50,7 +50,7 @@ std::optional<Syntax::VariableName> CatchBlock::VariableName() const {
 }
 void CatchBlock::Visit(GraphVisitor& visitor) { visitor.VisitCFGCatchBlock(*this); }
 
-CaseBlock::CaseBlock(Syntax::SyntaxArena& arena, SwitchItem* item) : Block(arena), item_(item) {}
+CaseBlock::CaseBlock(Syntax::SyntaxArena& arena, SwitchItem* item) : Block(arena, Kind::Case), item_(item) {}
 Expression* CaseBlock::CaseLabel() const {
   auto* c = FastCast<CaseItem>(item_);
   return c ? c->CaseVal() : nullptr;
@@ -83,7 +83,7 @@ void Edge::VisitMe(Syntax::TreeVisitor& visitor) {
   if (auto* g = FastCast<GraphVisitor>(&visitor)) Visit(*g);
 }
 
-SimpleEdge::SimpleEdge(Block* source, Block* target) : target_(target) {
+SimpleEdge::SimpleEdge(Block* source, Block* target, Kind kind) : Edge(kind), target_(target) {
   if (source) source->SetNextEdge(this);
 }
 void SimpleEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGSimpleEdge(*this); }
@@ -99,7 +99,7 @@ Block* TryCatchEdge::TargetAt(size_t index) const {
 void TryCatchEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGTryCatchEdge(*this); }
 
 LeaveTryEdge::LeaveTryEdge(Block* source, Block* target, TryCatchEdge* tryScope, int32_t fromRegion)
-    : SimpleEdge(nullptr, target), tryScope_(tryScope), fromRegion_(fromRegion) {
+    : SimpleEdge(nullptr, target, Kind::LeaveTry), tryScope_(tryScope), fromRegion_(fromRegion) {
   if (!tryScope) throw Platform::ArgumentNullException("tryscope");
   if (source) source->SetNextEdge(this);
 }

@@ -82,8 +82,15 @@ using BlockList = std::vector<Block*, ArenaAllocator<Block*>>;
 
 class Block : public Syntax::Ast::AstNode {
  public:
+  // The block's class, for the walks' tests: read from the block itself, with
+  // no look at its class's type information.
+  enum class Kind : uint8_t { Plain, Start, Exit, Catch, Case };
+  // The destructor has nothing to do beyond the bag (the list's room goes with
+  // the arena).
+  using ArenaBagOnly = Block;
+
   // The statement list lives in the arena that holds the block.
-  explicit Block(Syntax::SyntaxArena& arena) : statements_(ArenaAllocator<Syntax::Ast::Statement*>(arena)) {}
+  explicit Block(Syntax::SyntaxArena& arena) : Block(arena, Kind::Plain) {}
   // In execution order; a walk may insert statements (a callback).
   StatementList& Statements() { return statements_; }
   const StatementList& Statements() const { return statements_; }
@@ -97,27 +104,39 @@ class Block : public Syntax::Ast::AstNode {
   // the first element of its edge; none otherwise.
   Syntax::Ast::LangElement* GetFirstElement() const;
 
+  Kind BlockKind() const { return kind_; }
+  // A plain block without statements: it stands for the blocks it leads to.
+  bool IsEmptyPlain() const { return kind_ == Kind::Plain && statements_.empty(); }
+
   virtual void Visit(GraphVisitor& visitor);
   void VisitMe(Syntax::TreeVisitor& visitor) override;
   Text::Span Span() const override { return Text::Span::Invalid(); }
+
+ protected:
+  Block(Syntax::SyntaxArena& arena, Kind kind)
+      : statements_(ArenaAllocator<Syntax::Ast::Statement*>(arena)), kind_(kind) {}
 
  private:
   StatementList statements_;
   Edge* nextEdge_ = nullptr;
   int32_t tag_ = 0;
+  Kind kind_;
 };
 
 class StartBlock final : public Block {
  public:
-  using Block::Block;
+  using ArenaBagOnly = StartBlock;
+  explicit StartBlock(Syntax::SyntaxArena& arena) : Block(arena, Kind::Start) {}
 };
 class ExitBlock final : public Block {
  public:
-  using Block::Block;
+  using ArenaBagOnly = ExitBlock;
+  explicit ExitBlock(Syntax::SyntaxArena& arena) : Block(arena, Kind::Exit) {}
 };
 
 class CatchBlock final : public Block {
  public:
+  using ArenaBagOnly = CatchBlock;
   CatchBlock(Syntax::SyntaxArena& arena, Syntax::Ast::CatchItem* item);
   Syntax::Ast::CatchItem* Item() const { return item_; }
   Syntax::Ast::TypeRef* TypeRef() const;
@@ -132,6 +151,7 @@ class CatchBlock final : public Block {
 
 class CaseBlock final : public Block {
  public:
+  using ArenaBagOnly = CaseBlock;
   CaseBlock(Syntax::SyntaxArena& arena, Syntax::Ast::SwitchItem* item);
   Syntax::Ast::SwitchItem* Item() const { return item_; }
   // The value of a case item; none for default.
@@ -146,6 +166,12 @@ class CaseBlock final : public Block {
 
 class Edge : public Syntax::Ast::AstNode {
  public:
+  // The edge's class, for the walks' tests without a virtual call.
+  enum class Kind : uint8_t { Simple, Conditional, TryCatch, LeaveTry, ForeachEnumeree, ForeachMoveNext, Switch };
+  Kind EdgeKind() const { return kind_; }
+  // A SimpleEdge or one of its kinds (LeaveTryEdge, ForeachEnumereeEdge).
+  bool IsSimple() const { return kind_ == Kind::Simple || kind_ == Kind::LeaveTry || kind_ == Kind::ForeachEnumeree; }
+
   // The blocks the edge may lead to, in order (TryCatchEdge: body, catches, finally).
   virtual size_t TargetCount() const = 0;
   virtual Block* TargetAt(size_t index) const = 0;
@@ -156,34 +182,45 @@ class Edge : public Syntax::Ast::AstNode {
   // blocks give none.
   virtual Syntax::Ast::LangElement* GetFirstElement() const;
   virtual void Visit(GraphVisitor& visitor) = 0;
-  // The edge as a SimpleEdge (or one of its kinds); a cheap test for the walks.
-  virtual SimpleEdge* AsSimpleEdge() { return nullptr; }
+  // The edge as a SimpleEdge (or one of its kinds); none for the others.
+  inline SimpleEdge* AsSimpleEdge();
   void VisitMe(Syntax::TreeVisitor& visitor) override;
   Text::Span Span() const override { return Text::Span::Invalid(); }
 
+ protected:
+  explicit Edge(Kind kind) : kind_(kind) {}
+
  private:
+  Kind kind_;
   mutable bool inFirstElement_ = false;  // the guard of GetFirstElement against cycles
 };
 
 class SimpleEdge : public Edge {
  public:
+  using ArenaBagOnly = SimpleEdge;
   // Becomes source's NextEdge.
-  SimpleEdge(Block* source, Block* target);
+  SimpleEdge(Block* source, Block* target) : SimpleEdge(source, target, Kind::Simple) {}
   Block* Target() const { return target_; }
   void SetTarget(Block* target) { target_ = target; }
   size_t TargetCount() const override { return 1; }
   Block* TargetAt(size_t) const override { return target_; }
   void Visit(GraphVisitor& visitor) override;
-  SimpleEdge* AsSimpleEdge() override { return this; }
+
+ protected:
+  SimpleEdge(Block* source, Block* target, Kind kind);
 
  private:
   Block* target_;
 };
 
+inline SimpleEdge* Edge::AsSimpleEdge() { return IsSimple() ? static_cast<SimpleEdge*>(this) : nullptr; }
+
 class ConditionalEdge final : public Edge {
  public:
+  using ArenaBagOnly = ConditionalEdge;
   ConditionalEdge(Block* trueTarget, Block* falseTarget, Syntax::Ast::Expression* condition)
-      : trueTarget_(trueTarget), falseTarget_(falseTarget), condition_(condition) {}
+      : Edge(Kind::Conditional),
+        trueTarget_(trueTarget), falseTarget_(falseTarget), condition_(condition) {}
   Block* TrueTarget() const { return trueTarget_; }
   Block* FalseTarget() const { return falseTarget_; }
   size_t TargetCount() const override { return 2; }
@@ -201,8 +238,10 @@ class ConditionalEdge final : public Edge {
 
 class TryCatchEdge final : public Edge {
  public:
+  using ArenaBagOnly = TryCatchEdge;
   TryCatchEdge(Block* body, Syntax::ArrayRef<CatchBlock*> catchBlocks, Block* finallyBlock)
-      : body_(body), catchBlocks_(catchBlocks), finally_(finallyBlock) {}
+      : Edge(Kind::TryCatch),
+        body_(body), catchBlocks_(catchBlocks), finally_(finallyBlock) {}
   Block* BodyBlock() const { return body_; }
   const Syntax::ArrayRef<CatchBlock*>& CatchBlocks() const { return catchBlocks_; }
   Block* FinallyBlock() const { return finally_; }
@@ -218,6 +257,7 @@ class TryCatchEdge final : public Edge {
 
 class LeaveTryEdge final : public SimpleEdge {
  public:
+  using ArenaBagOnly = LeaveTryEdge;
   enum Region : int32_t { TryBody = 0, CatchBody = 1, FinallyBody = 2 };
   // A missing try scope is an argument-null error ("tryscope").
   LeaveTryEdge(Block* source, Block* target, TryCatchEdge* tryScope, int32_t fromRegion);
@@ -232,8 +272,9 @@ class LeaveTryEdge final : public SimpleEdge {
 
 class ForeachEnumereeEdge final : public SimpleEdge {
  public:
+  using ArenaBagOnly = ForeachEnumereeEdge;
   ForeachEnumereeEdge(Block* source, Block* target, Syntax::Ast::Expression* enumeree)
-      : SimpleEdge(source, target), enumeree_(enumeree) {}
+      : SimpleEdge(source, target, Kind::ForeachEnumeree), enumeree_(enumeree) {}
   Syntax::Ast::Expression* Enumeree() const { return enumeree_; }
   Syntax::Ast::LangElement* GetFirstElement() const override;
   void Visit(GraphVisitor& visitor) override;
@@ -244,9 +285,11 @@ class ForeachEnumereeEdge final : public SimpleEdge {
 
 class ForeachMoveNextEdge final : public Edge {
  public:
+  using ArenaBagOnly = ForeachMoveNextEdge;
   ForeachMoveNextEdge(Block* body, Block* end, ForeachEnumereeEdge* enumereeEdge, Syntax::Ast::ForeachVar* key,
                       Syntax::Ast::ForeachVar* value)
-      : body_(body), end_(end), enumereeEdge_(enumereeEdge), key_(key), value_(value) {}
+      : Edge(Kind::ForeachMoveNext),
+        body_(body), end_(end), enumereeEdge_(enumereeEdge), key_(key), value_(value) {}
   Block* BodyBlock() const { return body_; }
   Block* EndBlock() const { return end_; }
   ForeachEnumereeEdge* EnumereeEdge() const { return enumereeEdge_; }
@@ -266,8 +309,10 @@ class ForeachMoveNextEdge final : public Edge {
 
 class SwitchEdge final : public Edge {
  public:
+  using ArenaBagOnly = SwitchEdge;
   SwitchEdge(Syntax::Ast::Expression* value, Syntax::ArrayRef<CaseBlock*> caseBlocks)
-      : value_(value), caseBlocks_(caseBlocks) {}
+      : Edge(Kind::Switch),
+        value_(value), caseBlocks_(caseBlocks) {}
   Syntax::Ast::Expression* SwitchValue() const { return value_; }
   const Syntax::ArrayRef<CaseBlock*>& CaseBlocks() const { return caseBlocks_; }
   size_t TargetCount() const override { return caseBlocks_.size(); }

@@ -181,7 +181,14 @@ void GraphVisitor::Drain() {
     // around, the first made is taken next.
     const size_t base = stack_.size();
     switch (p.What) {
-      case Pending::Visit: p.Target->Visit(*this); break;
+      case Pending::Visit:
+        // Block::Visit by the block's kind, without the call through it.
+        switch (p.Target->BlockKind()) {
+          case Block::Kind::Catch: VisitCFGCatchBlock(static_cast<CatchBlock&>(*p.Target)); break;
+          case Block::Kind::Case: VisitCFGCaseBlock(static_cast<CaseBlock&>(*p.Target)); break;
+          default: VisitCFGBlock(*p.Target); break;
+        }
+        break;
       case Pending::Catch: VisitCFGCatchBlock(static_cast<CatchBlock&>(*p.Target)); break;
       case Pending::Case: VisitCFGCaseBlock(static_cast<CaseBlock&>(*p.Target)); break;
     }

@@ -107,6 +107,8 @@ void UnreachableBlockVisitor::HandleEdge(Block& block) {
   SetFrame(ContextIndex(), depth);
   SimpleEdge* simple = edge->AsSimpleEdge();
   if (simple && simple->Target() == graph_->Exit()) HandleExit(block, *simple);
+  // What VisitCFGSimpleEdge does, without the call through the edge.
+  else if (edge->EdgeKind() == Edge::Kind::Simple) VisitBlock(simple->Target());
   else edge->Visit(*this);
   SetFrameState(saved);
 }
@@ -200,7 +202,7 @@ void UnreachableBlockVisitor::VisitCFGLeaveTryEdge(LeaveTryEdge& edge) {
 // none of them stays unreachable.
 void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
   auto& set = result_.UnreachableBlocks;
-  auto isEmpty = [](const Block* b) { return typeid(*b) == typeid(Block) && b->Statements().empty(); };
+  auto isEmpty = [](const Block* b) { return b->IsEmptyPlain(); };
   // The lists of the thread, kept for the next walk (nothing here runs
   // another walk, so one set per thread is enough).
   struct Scratch {
@@ -243,14 +245,14 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
     if (!isEmpty(b)) {
       // An exit block holds no code of the routine: an empty block leading
       // there is no reason to report it.
-      if (FlagsOf(*b) == 0 && !FastCast<ExitBlock>(b)) kept.push_back(b);
+      if (FlagsOf(*b) == 0 && b->BlockKind() != Block::Kind::Exit) kept.push_back(b);
       continue;
     }
     if (FlagsOf(*b) != 0) continue;
     Edge* edge = b->NextEdge();
     if (SimpleEdge* simple = edge ? edge->AsSimpleEdge() : nullptr) {
       if (simple->Target() != b) enqueue(simple->Target());
-    } else if (FastCast<SwitchEdge>(edge) || FastCast<TryCatchEdge>(edge)) {
+    } else if (edge && (edge->EdgeKind() == Edge::Kind::Switch || edge->EdgeKind() == Edge::Kind::TryCatch)) {
       for (size_t i = 0; i < edge->TargetCount(); ++i) enqueue(edge->TargetAt(i));
     }
   }
