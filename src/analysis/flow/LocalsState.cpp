@@ -163,7 +163,7 @@ void LocalsState::SetVarInternal(int32_t index, TypeRefMask mask) {
 }
 
 void LocalsState::RemoveVarValue(int32_t index) {
-  if (constraints_ && !constraints_->empty()) constraints_->erase(ConstrainKey{std::u16string(VariableValueSubject), index});
+  if (constraints_ && !constraints_->empty()) constraints_->erase(VariableValueKey(index));
 }
 
 void LocalsState::SetVarValueInternal(int32_t index, ValueRef value) {
@@ -176,7 +176,7 @@ void LocalsState::SetVarValueInternal(int32_t index, ValueRef value) {
     constraints_ = std::make_unique<ConstraintMap>();
     constraints_->reserve(1);
   }
-  (*constraints_)[ConstrainKey{std::u16string(VariableValueSubject), index}] = std::move(value);
+  (*constraints_)[VariableValueKey(index)] = std::move(value);
 }
 
 bool LocalsState::IsVarInitialized(int32_t index) const {

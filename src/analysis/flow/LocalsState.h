@@ -45,8 +45,10 @@ class LocalsState {
   static constexpr int32_t ConstantConstraint = 2;
   static constexpr int32_t PropertyConstraint = 3;
   static constexpr int32_t FunctionConstraint = 4;
-  // The subject of a variable's value entry; its kind is the variable's index.
-  static constexpr std::u16string_view VariableValueSubject = u".$variable$value$by$index$";
+  // A variable's value entry: no subject, and a negative kind made from the
+  // variable's index (facts have kinds 1-4), so that the key, made on every
+  // assignment and copied with every state, is hashed and compared at once.
+  static ConstrainKey VariableValueKey(int32_t index) { return ConstrainKey{std::u16string(), -1 - index}; }
 
   class CommonState {
    public:
