@@ -82,8 +82,15 @@ class LocalsState {
 
    private:
     std::shared_ptr<LocalsTable> locals_;
-    // Looked up by view: no text is copied to find a variable.
-    std::unordered_map<std::u16string, int32_t, Platform::OrdinalHash, std::equal_to<>> varIndexes_;
+    // Open addressing over the variables' names (a copy, by index): the
+    // analysis looks a variable up by name at every use; a probe here compares
+    // the kept hash before the text, with no division and no node to chase.
+    struct VarSlot {
+      uint32_t Hash = 0;
+      int32_t Index = -1;  // -1: empty
+    };
+    std::vector<std::u16string> varNames_;
+    std::vector<VarSlot> varSlots_;
     std::unique_ptr<std::unordered_map<int32_t, std::u16string>> varSummaries_;
     std::unique_ptr<std::unordered_set<std::u16string>> ignoredVars_;
     uint64_t usedVars_ = 0;
@@ -156,11 +163,15 @@ class LocalsState {
 
  private:
   std::optional<bool> Fact(int32_t kind, std::u16string_view subject) const;
+  // The facts to write to: made when absent, this state's own copy when shared.
+  ConstraintMap& OwnConstraints();
   void RemoveVarValue(int32_t index);
 
   std::shared_ptr<CommonState> common_;
   std::vector<TypeRefMask> varTypes_;
-  std::unique_ptr<ConstraintMap> constraints_;
+  // Shared between copies until one of them writes: states are copied on every
+  // edge of the graph, and their facts and values seldom change on the way.
+  std::shared_ptr<ConstraintMap> constraints_;
   std::unique_ptr<ExpressionTypeMap> expressionTypes_;
   uint64_t initializedVars_ = 0;
 };
