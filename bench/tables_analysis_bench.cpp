@@ -3,8 +3,12 @@
 // driver (the table-aware analysis, closures included) and by the expression
 // analysis alone, each reported beside the time it takes to parse the same
 // files ("parse_multiple": the analysis time over the parse time, whose goal
-// is 3 or less for the table-aware analysis).
+// is 3 or less for the table-aware analysis). The "cpu_" figures are the same
+// measured in this thread's processor time, which a loaded machine disturbs
+// less than the wall clock.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +29,12 @@ using Testing::TestProject;
 namespace SA = PHP::Syntax::Ast;
 using Clock = std::chrono::steady_clock;
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 std::vector<Parsed> ParseAll(TestProject* project) {
   const Testing::WordPressCorpus& corpus = Testing::WordPressTexts();
   std::vector<Parsed> files;
@@ -36,20 +46,29 @@ std::vector<Parsed> ParseAll(TestProject* project) {
   return files;
 }
 
+struct ParseTimes {
+  double wall = 1e9;
+  double cpu = 1e9;
+};
+
 // The best of three parses of the whole corpus, in seconds.
-double ParseSeconds() {
-  static const double seconds = [] {
-    double best = 1e9;
+const ParseTimes& BestParse() {
+  static const ParseTimes times = [] {
+    ParseTimes best;
     for (int i = 0; i < 3; ++i) {
       const auto start = Clock::now();
+      const double cpuStart = ThreadCpuSeconds();
       std::vector<Parsed> files = ParseAll(nullptr);
       benchmark::DoNotOptimize(files.data());
-      best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+      best.cpu = std::min(best.cpu, ThreadCpuSeconds() - cpuStart);
+      best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - start).count());
     }
     return best;
   }();
-  return seconds;
+  return times;
 }
+
+double ParseSeconds() { return BestParse().wall; }
 
 void Report(benchmark::State& state, size_t routines) {
   const double megabytes = static_cast<double>(Testing::WordPressTexts().bytes) / (1024.0 * 1024.0);
@@ -58,6 +77,13 @@ void Report(benchmark::State& state, size_t routines) {
   state.counters["ms_per_MB"] =
       benchmark::Counter(megabytes / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["parse_ms"] = ParseSeconds() * 1000.0;
+  state.counters["cpu_parse_ms"] = BestParse().cpu * 1000.0;
+}
+
+void ReportCpu(benchmark::State& state, double cpuTotal) {
+  const double perIteration = cpuTotal / static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = perIteration * 1000.0;
+  state.counters["cpu_parse_multiple"] = perIteration / BestParse().cpu;
 }
 
 // Each iteration analyses a freshly parsed project; only the analysis is timed.
@@ -69,6 +95,7 @@ void BM_TableAwareAnalysisOneThread(benchmark::State& state) {
   ParseSeconds();
   size_t routines = 0;
   double total = 0;
+  double cpuTotal = 0;
   for (auto _ : state) {
     auto project = std::make_unique<TestProject>();
     std::vector<Parsed> files = ParseAll(project.get());
@@ -76,12 +103,15 @@ void BM_TableAwareAnalysisOneThread(benchmark::State& state) {
     for (const Parsed& file : files)
       if (file.unit->Ast()) Testing::ForEachRoutineBody(file.unit->Ast(), [&](SA::LangElement*, SA::LangElement*) { ++routines; });
     const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     for (const Parsed& file : files) project->Analysis().AnalyseNode(file.node);
+    cpuTotal += ThreadCpuSeconds() - cpuStart;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     total += seconds;
   }
   Report(state, routines);
+  ReportCpu(state, cpuTotal);
   state.counters["parse_multiple"] = total / static_cast<double>(state.iterations()) / ParseSeconds();
 }
 BENCHMARK(BM_TableAwareAnalysisOneThread)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
@@ -99,16 +129,20 @@ void BM_ExpressionAnalysisOneThread(benchmark::State& state) {
   const auto& tables = project.Analysis().Tables();
   size_t routines = 0;
   double total = 0;
+  double cpuTotal = 0;
   for (auto _ : state) {
     std::vector<Parsed> files = ParseAll(nullptr);
     routines = 0;
     const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     for (const Parsed& file : files) routines += Testing::AnalyseWithoutTables(file.unit, tables);
+    cpuTotal += ThreadCpuSeconds() - cpuStart;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     total += seconds;
   }
   Report(state, routines);
+  ReportCpu(state, cpuTotal);
   state.counters["parse_multiple"] = total / static_cast<double>(state.iterations()) / ParseSeconds();
 }
 BENCHMARK(BM_ExpressionAnalysisOneThread)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();

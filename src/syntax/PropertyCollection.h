@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FastCast.h"
+
 namespace Quillon::PHP::Syntax {
 
 class SyntaxArena;
@@ -50,6 +52,28 @@ struct PointerTraits<std::shared_ptr<U>> {
 // The address of the `target` base of the object at `mostDerived` whose dynamic
 // type is `dynamicType`; null when the object is no `target`.
 void* Upcast(void* mostDerived, const std::type_info& dynamicType, const std::type_info& target);
+
+// Upcast to `U`, its answer per dynamic type remembered in the tables of
+// FastCast: a property is looked up by base class on every read of a doc
+// comment or a project, and the runtime's answer walks the hierarchy.
+template <class U>
+void* UpcastTo(void* mostDerived, const std::type_info& dynamicType) {
+  if (!mostDerived) return nullptr;
+  auto& table = Quillon::Detail::g_fastCastSlots<U, void>;
+  const uintptr_t type = reinterpret_cast<uintptr_t>(&dynamicType);
+  bool found = false;
+  std::ptrdiff_t offset = 0;
+  if (table.Find(type, found, offset)) {
+    void* answer = found ? static_cast<char*>(mostDerived) + offset : nullptr;
+#ifdef QUILLON_VERIFY_CASTS
+    if (answer != Upcast(mostDerived, dynamicType, typeid(U))) Quillon::Detail::FastCastMismatch();
+#endif
+    return answer;
+  }
+  void* p = Upcast(mostDerived, dynamicType, typeid(U));
+  table.Remember(type, p != nullptr, p ? static_cast<char*>(p) - static_cast<char*>(mostDerived) : 0);
+  return p;
+}
 }  // namespace Detail
 
 // A key: a type identity, or a fixed text.
@@ -126,9 +150,9 @@ class PropertyValue {
     using Traits = Detail::PointerTraits<T>;
     if (kind_ == Kind::None) return false;
     if constexpr (Traits::IsShared) {
-      return kind_ == Kind::Shared && Detail::Upcast(object_, *type_, typeid(typename Traits::Class));
+      return kind_ == Kind::Shared && Detail::UpcastTo<typename Traits::Class>(object_, *type_);
     } else if constexpr (Traits::IsRaw) {
-      return kind_ != Kind::Boxed && Detail::Upcast(object_, *type_, typeid(typename Traits::Class));
+      return kind_ != Kind::Boxed && Detail::UpcastTo<typename Traits::Class>(object_, *type_);
     } else {
       return kind_ == Kind::Boxed && *type_ == typeid(T);
     }
@@ -141,11 +165,11 @@ class PropertyValue {
     using U = typename Traits::Class;
     if (kind_ == Kind::None) return T{};
     if constexpr (Traits::IsShared) {
-      void* p = kind_ == Kind::Shared ? Detail::Upcast(object_, *type_, typeid(U)) : nullptr;
+      void* p = kind_ == Kind::Shared ? Detail::UpcastTo<U>(object_, *type_) : nullptr;
       if (!p) throw std::bad_cast();
       return std::shared_ptr<U>(owner_, static_cast<U*>(p));
     } else if constexpr (Traits::IsRaw) {
-      void* p = kind_ != Kind::Boxed ? Detail::Upcast(object_, *type_, typeid(U)) : nullptr;
+      void* p = kind_ != Kind::Boxed ? Detail::UpcastTo<U>(object_, *type_) : nullptr;
       if (!p) throw std::bad_cast();
       return static_cast<T>(p);
     } else {

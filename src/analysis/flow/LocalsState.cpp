@@ -42,6 +42,24 @@ void Refill(std::unique_ptr<Map>& target, const std::unique_ptr<Map>& source) {
   else target = std::make_unique<Map>(*source);
 }
 
+// The shared facts of a copy: absent when empty, as a copy would be.
+std::shared_ptr<LocalsState::ConstraintMap> ShareIfAny(const std::shared_ptr<LocalsState::ConstraintMap>& source) {
+  if (!source || source->empty()) return nullptr;
+  return source;
+}
+
+// Refill for shared facts: the target takes the source's, or keeps an empty
+// set of its own when it had one.
+void Refill(std::shared_ptr<LocalsState::ConstraintMap>& target, const std::shared_ptr<LocalsState::ConstraintMap>& source) {
+  if (source && !source->empty()) {
+    target = source;
+    return;
+  }
+  if (!target) return;
+  if (target.use_count() == 1) target->clear();
+  else target = std::make_shared<LocalsState::ConstraintMap>();
+}
+
 bool ValuesEqual(const LocalsState::ConstraintValue& a, const LocalsState::ConstraintValue& b) {
   if (a.index() != b.index()) return false;
   if (auto* x = std::get_if<bool>(&a)) return *x == std::get<bool>(b);
@@ -77,13 +95,36 @@ size_t LocalsState::ConstrainKey::GetHashCode() const {
 LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : locals_(std::move(locals)) {
   if (!locals_) throw Platform::ArgumentNullException("locals");
   const auto& vars = locals_->Variables();
-  varIndexes_.reserve(vars.size());
-  for (size_t i = 0; i < vars.size(); ++i) varIndexes_.emplace(vars[i].VarName, static_cast<int32_t>(i));
+  varNames_.reserve(vars.size());
+  size_t capacity = 8;
+  while (capacity < vars.size() * 2) capacity *= 2;
+  varSlots_.resize(capacity);
+  const size_t mask = capacity - 1;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    varNames_.push_back(vars[i].VarName);
+    const auto hash = static_cast<uint32_t>(Platform::Ordinal::Hash(vars[i].VarName));
+    size_t slot = hash & mask;
+    bool present = false;
+    for (; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
+      const VarSlot& taken = varSlots_[slot];
+      // A repeated name keeps its first index.
+      if (taken.Hash == hash && varNames_[static_cast<size_t>(taken.Index)] == vars[i].VarName) {
+        present = true;
+        break;
+      }
+    }
+    if (!present) varSlots_[slot] = VarSlot{hash, static_cast<int32_t>(i)};
+  }
 }
 
 int32_t LocalsState::CommonState::IndexOf(std::u16string_view name) const {
-  auto it = varIndexes_.find(name);
-  return it == varIndexes_.end() ? -1 : it->second;
+  const auto hash = static_cast<uint32_t>(Platform::Ordinal::Hash(name));
+  const size_t mask = varSlots_.size() - 1;
+  for (size_t slot = hash & mask; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
+    const VarSlot& taken = varSlots_[slot];
+    if (taken.Hash == hash && varNames_[static_cast<size_t>(taken.Index)] == name) return taken.Index;
+  }
+  return -1;
 }
 
 void LocalsState::CommonState::SetVarSummary(int32_t index, std::u16string summary) {
@@ -130,7 +171,7 @@ LocalsState::LocalsState(std::shared_ptr<LocalsTable> locals, std::shared_ptr<Co
 LocalsState::LocalsState(const LocalsState& other)
     : common_(other.common_),
       varTypes_(other.varTypes_),
-      constraints_(CopyIfAny(other.constraints_)),
+      constraints_(ShareIfAny(other.constraints_)),
       expressionTypes_(CopyIfAny(other.expressionTypes_)),
       initializedVars_(other.initializedVars_) {}
 
@@ -140,7 +181,7 @@ LocalsState::LocalsState(const LocalsState& a, const LocalsState& b)
     throw Platform::ArgumentException("The states belong to different routines.", "b");
   for (size_t i = 0; i < varTypes_.size(); ++i) varTypes_[i] |= b.varTypes_[i];
   if (a.constraints_ && b.constraints_) {
-    constraints_ = std::make_unique<ConstraintMap>();
+    constraints_ = std::make_shared<ConstraintMap>();
     for (const auto& entry : *a.constraints_)
       if (b.constraints_->count(entry.first)) constraints_->insert(entry);
   }
@@ -163,7 +204,15 @@ void LocalsState::SetVarInternal(int32_t index, TypeRefMask mask) {
 }
 
 void LocalsState::RemoveVarValue(int32_t index) {
-  if (constraints_ && !constraints_->empty()) constraints_->erase(ConstrainKey{std::u16string(VariableValueSubject), index});
+  if (!constraints_ || constraints_->empty()) return;
+  const ConstrainKey key = VariableValueKey(index);
+  if (constraints_->count(key) != 0) OwnConstraints().erase(key);
+}
+
+LocalsState::ConstraintMap& LocalsState::OwnConstraints() {
+  if (!constraints_) constraints_ = std::make_shared<ConstraintMap>();
+  else if (constraints_.use_count() > 1) constraints_ = std::make_shared<ConstraintMap>(*constraints_);
+  return *constraints_;
 }
 
 void LocalsState::SetVarValueInternal(int32_t index, ValueRef value) {
@@ -173,10 +222,10 @@ void LocalsState::SetVarValueInternal(int32_t index, ValueRef value) {
     return;
   }
   if (!constraints_) {
-    constraints_ = std::make_unique<ConstraintMap>();
+    constraints_ = std::make_shared<ConstraintMap>();
     constraints_->reserve(1);
   }
-  (*constraints_)[ConstrainKey{std::u16string(VariableValueSubject), index}] = std::move(value);
+  OwnConstraints()[VariableValueKey(index)] = std::move(value);
 }
 
 bool LocalsState::IsVarInitialized(int32_t index) const {
@@ -228,12 +277,13 @@ std::optional<bool> LocalsState::Fact(int32_t kind, std::u16string_view subject)
 }
 
 void LocalsState::SetConstraint(int32_t kind, std::u16string subject, bool value) {
-  if (!constraints_) constraints_ = std::make_unique<ConstraintMap>();
-  (*constraints_)[ConstrainKey{std::move(subject), kind}] = value;
+  OwnConstraints()[ConstrainKey{std::move(subject), kind}] = value;
 }
 
 void LocalsState::RemoveConstraint(int32_t kind, std::u16string_view subject) {
-  if (constraints_) constraints_->erase(ConstrainKey{std::u16string(subject), kind});
+  if (!constraints_ || constraints_->empty()) return;
+  const ConstrainKey key{std::u16string(subject), kind};
+  if (constraints_->count(key) != 0) OwnConstraints().erase(key);
 }
 
 std::optional<bool> LocalsState::MethodExists(TypeRefMask type, std::u16string_view method) const {
@@ -317,17 +367,20 @@ bool LocalsState::MergeConstraintsFrom(const LocalsState& other) {
     constraints_.reset();
     return true;
   }
-  if (constraints_->empty()) return false;
-  bool changed = false;
-  for (auto it = constraints_->begin(); it != constraints_->end();) {
-    if (other.constraints_->count(it->first)) {
-      ++it;
-    } else {
-      it = constraints_->erase(it);
-      changed = true;
+  if (constraints_->empty() || constraints_ == other.constraints_) return false;
+  bool lost = false;
+  for (const auto& entry : *constraints_)
+    if (other.constraints_->count(entry.first) == 0) {
+      lost = true;
+      break;
     }
+  if (!lost) return false;
+  ConstraintMap& own = OwnConstraints();
+  for (auto it = own.begin(); it != own.end();) {
+    if (other.constraints_->count(it->first)) ++it;
+    else it = own.erase(it);
   }
-  return changed;
+  return true;
 }
 
 void LocalsState::CopyFrom(const LocalsState& other) {
@@ -367,7 +420,7 @@ bool LocalsState::Equals(const LocalsState& other) const {
   if (&other == this) return true;
   if (common_ != other.common_ || initializedVars_ != other.initializedVars_ || varTypes_ != other.varTypes_)
     return false;
-  return MapsEqual(constraints_.get(), other.constraints_.get(), ValuesEqual) &&
+  return (constraints_ == other.constraints_ || MapsEqual(constraints_.get(), other.constraints_.get(), ValuesEqual)) &&
          MapsEqual(expressionTypes_.get(), other.expressionTypes_.get(),
                    [](TypeRefMask a, TypeRefMask b) { return a == b; });
 }

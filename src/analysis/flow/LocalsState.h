@@ -45,8 +45,10 @@ class LocalsState {
   static constexpr int32_t ConstantConstraint = 2;
   static constexpr int32_t PropertyConstraint = 3;
   static constexpr int32_t FunctionConstraint = 4;
-  // The subject of a variable's value entry; its kind is the variable's index.
-  static constexpr std::u16string_view VariableValueSubject = u".$variable$value$by$index$";
+  // A variable's value entry: no subject, and a negative kind made from the
+  // variable's index (facts have kinds 1-4), so that the key, made on every
+  // assignment and copied with every state, is hashed and compared at once.
+  static ConstrainKey VariableValueKey(int32_t index) { return ConstrainKey{std::u16string(), -1 - index}; }
 
   class CommonState {
    public:
@@ -80,8 +82,15 @@ class LocalsState {
 
    private:
     std::shared_ptr<LocalsTable> locals_;
-    // Looked up by view: no text is copied to find a variable.
-    std::unordered_map<std::u16string, int32_t, Platform::OrdinalHash, std::equal_to<>> varIndexes_;
+    // Open addressing over the variables' names (a copy, by index): the
+    // analysis looks a variable up by name at every use; a probe here compares
+    // the kept hash before the text, with no division and no node to chase.
+    struct VarSlot {
+      uint32_t Hash = 0;
+      int32_t Index = -1;  // -1: empty
+    };
+    std::vector<std::u16string> varNames_;
+    std::vector<VarSlot> varSlots_;
     std::unique_ptr<std::unordered_map<int32_t, std::u16string>> varSummaries_;
     std::unique_ptr<std::unordered_set<std::u16string>> ignoredVars_;
     uint64_t usedVars_ = 0;
@@ -154,11 +163,15 @@ class LocalsState {
 
  private:
   std::optional<bool> Fact(int32_t kind, std::u16string_view subject) const;
+  // The facts to write to: made when absent, this state's own copy when shared.
+  ConstraintMap& OwnConstraints();
   void RemoveVarValue(int32_t index);
 
   std::shared_ptr<CommonState> common_;
   std::vector<TypeRefMask> varTypes_;
-  std::unique_ptr<ConstraintMap> constraints_;
+  // Shared between copies until one of them writes: states are copied on every
+  // edge of the graph, and their facts and values seldom change on the way.
+  std::shared_ptr<ConstraintMap> constraints_;
   std::unique_ptr<ExpressionTypeMap> expressionTypes_;
   uint64_t initializedVars_ = 0;
 };
