@@ -6,8 +6,11 @@
 // heap per routine: what the analysis keeps, and its peak above what the
 // parsed project already held.
 #include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -37,6 +40,8 @@ using PHP::Nodes::Ast::AstHelpers;
 struct LoadedProject {
   std::unique_ptr<TestProject> Project = std::make_unique<TestProject>();
   std::vector<Parsed> Files;
+  // Indexes of Files, longest source first.
+  std::vector<size_t> BySize;
   size_t Routines = 0;
 };
 
@@ -55,7 +60,10 @@ std::unique_ptr<LoadedProject> Load() {
     loaded->Files.push_back(Testing::Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]), loaded->Project.get()));
     loaded->Project->UpdateNode(loaded->Files.back().node, u"", Testing::ProjectNs::ContainerUpdateFlags::None);
     if (loaded->Files.back().unit->Ast()) loaded->Routines += CountRoutines(loaded->Files.back().unit->Ast());
+    loaded->BySize.push_back(i);
   }
+  std::stable_sort(loaded->BySize.begin(), loaded->BySize.end(),
+                   [&](size_t a, size_t b) { return corpus.texts[a].size() > corpus.texts[b].size(); });
   return loaded;
 }
 
@@ -95,7 +103,13 @@ void AnalyseWordPress(benchmark::State& state, bool allCores) {
     state.ResumeTiming();
     auto& analysis = loaded->Project->Analysis();
     if (allCores) {
-      tbb::parallel_for(size_t{0}, loaded->Files.size(), [&](size_t i) { analysis.AnalyseNode(loaded->Files[i].node); });
+      // Largest files first, one file a task: a long file handed out last
+      // would leave every other core idle until it ends.
+      tbb::parallel_for(tbb::blocked_range<size_t>(0, loaded->BySize.size(), 1),
+                        [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t i = range.begin(); i != range.end(); ++i) analysis.AnalyseNode(loaded->Files[loaded->BySize[i]].node);
+                        },
+                        tbb::simple_partitioner());
     } else {
       for (const Parsed& file : loaded->Files) analysis.AnalyseNode(file.node);
     }

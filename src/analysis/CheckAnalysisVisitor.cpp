@@ -38,8 +38,10 @@ bool CheckAnalysisVisitor::TargetsPhpAtLeast(int32_t major, int32_t minor) const
 
 // ---- bookkeeping ----
 
+// The holders are the analysis' own graph and its blocks, which no other
+// thread sees: their bags skip the striped locks of the shared tree.
 std::shared_ptr<CheckAnalysisVisitor::BlockErrorList> CheckAnalysisVisitor::GetStoredErrors(const AstNode& element) {
-  return element.GetProperty<BlockErrors>().List;
+  return element.PropertiesNoLock().GetProperty<BlockErrors>().List;
 }
 
 void CheckAnalysisVisitor::SetCurrentElement(AstNode* element) {
@@ -56,7 +58,7 @@ CheckAnalysisVisitor::ErrorPtr CheckAnalysisVisitor::AddError(ErrorPtr error) {
     std::shared_ptr<BlockErrorList> list = GetStoredErrors(*current_);
     if (!list) {
       list = std::make_shared<BlockErrorList>();
-      current_->SetProperty(BlockErrors{list});
+      current_->PropertiesNoLock().SetProperty(BlockErrors{list});
       Register(list);
     }
     currentList_ = list.get();
@@ -98,7 +100,7 @@ void CheckAnalysisVisitor::BeginBlockErrors(Graph::Block& block) {
 
 void CheckAnalysisVisitor::ClearBlockErrors(Graph::Block& block) {
   if (current_ == &block) currentList_ = nullptr;
-  block.RemoveProperty<BlockErrors>();
+  block.PropertiesNoLock().RemoveProperty<BlockErrors>();
 }
 
 // ---- the walk ----

@@ -271,12 +271,22 @@ size_t PropertyCollection::Count() const {
   }
 }
 
+namespace {
+// One stripe to a cache line: neighbouring stripes taken by different threads
+// must not bounce one line between the cores.
+struct alignas(64) PropertyStripe {
+  std::recursive_mutex Mutex;
+};
+}  // namespace
+
 std::recursive_mutex& PropertyLockFor(const void* holder) {
-  static std::array<std::recursive_mutex, 64> stripes;
+  // Enough stripes that the analyses of all cores, each reading and writing
+  // the bags of its own file's nodes, rarely meet on one.
+  static std::array<PropertyStripe, 1024> stripes;
   auto h = reinterpret_cast<uintptr_t>(holder);
   h ^= h >> 17;
   h *= 0x9E3779B97F4A7C15ull;
-  return stripes[(h >> 58) & 63];
+  return stripes[(h >> 54) & 1023].Mutex;
 }
 
 bool PropertyCollectionClass::RemoveProperty(const PropertyKey& key) {

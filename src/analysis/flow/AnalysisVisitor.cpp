@@ -40,15 +40,17 @@ AnalysisVisitor::~AnalysisVisitor() {
 
 // ---- block states ----
 
+// A graph is built for one analysis and walked by its thread alone, so its
+// blocks' states skip the striped locks that guard the shared tree's bags.
 LocalsState* AnalysisVisitor::GetBlockState(const Block& block) {
-  return block.GetProperty<std::shared_ptr<LocalsState>>().get();
+  return block.PropertiesNoLock().GetProperty<std::shared_ptr<LocalsState>>().get();
 }
 
 void AnalysisVisitor::SetBlockState(Block& block, std::shared_ptr<LocalsState> state) {
-  block.SetProperty<std::shared_ptr<LocalsState>>(std::move(state));
+  block.PropertiesNoLock().SetProperty<std::shared_ptr<LocalsState>>(std::move(state));
 }
 
-bool AnalysisVisitor::RemoveBlockState(Block& block) { return block.RemoveProperty<std::shared_ptr<LocalsState>>(); }
+bool AnalysisVisitor::RemoveBlockState(Block& block) { return block.PropertiesNoLock().RemoveProperty<std::shared_ptr<LocalsState>>(); }
 
 // ---- running ----
 

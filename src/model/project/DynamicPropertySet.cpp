@@ -6,8 +6,6 @@
 
 namespace Quillon::PHP::Nodes::Project::Helpers {
 
-using Lock = Platform::UpgradeableReaderWriterLock;
-
 DynamicPropertySource::DynamicPropertySource(const std::optional<std::u16string>& sourceFile,
                                              const std::optional<std::u16string>& routineId) {
   if (!sourceFile) throw Platform::ArgumentNullException("sourceFile");
@@ -25,7 +23,17 @@ TypeRef::TypeRefMask DynamicPropertyVar::GetExpectedType(TypeRef::TypeRefContext
   return ctx.AddToContext(*context_, type_, 0);
 }
 
+size_t DynamicPropertySet::ShardIndex(const Syntax::QualifiedName& className) const {
+  return Syntax::QualifiedName::Hash()(className) % ShardCount;
+}
+
+DynamicPropertySet::SourceShard& DynamicPropertySet::ShardOf(const DynamicPropertySource& source) const {
+  return sources_[SourceHash()(source) % ShardCount];
+}
+
 bool DynamicPropertySet::IsDirty(const Property& property) const {
+  if (!hasRemoved_.load(std::memory_order_acquire)) return false;
+  std::shared_lock removed(removedLock_);
   if (!removed_) return false;
   for (const Assignment& assignment : property)
     if (removed_->contains(assignment.Source.SourceFile)) return true;
@@ -36,34 +44,12 @@ void DynamicPropertySet::SetProperty(const DynamicPropertyKey& key, const std::o
                                      const std::optional<std::u16string>& routineId,
                                      ControlFlow::TypeRef::TypeRefContext& context, TypeRef::TypeRefMask mask) {
   DynamicPropertySource source(sourceFile, routineId);
-  Lock::WriteScope write(lock_);
-  ClassProperties& entry = classes_[key.ClassName];
-  auto found = entry.Properties.find(key.PropertyName);
-  if (found != entry.Properties.end() && IsDirty(found->second)) {
-    CleanupLocked();
-    // The cleanup may have dropped the entry or the list.
-    return SetPropertyAfterCleanup(key, source, context, mask);
-  }
-  Property& property = found != entry.Properties.end() ? found->second : entry.Properties[key.PropertyName];
-  TypeRef::TypeRefMask type = entry.Context->AddToContext(context, mask, 0);
-  for (Assignment& assignment : property)
-    if (assignment.Source == source) {
-      assignment.Type = type;
-      return;
-    }
-  IndexLocked(source, key);
-  property.push_back({type, std::move(source)});
-}
-
-void DynamicPropertySet::IndexLocked(const DynamicPropertySource& source, const DynamicPropertyKey& key) {
-  std::vector<DynamicPropertyKey>& keys = sources_[source];
-  if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
-}
-
-void DynamicPropertySet::SetPropertyAfterCleanup(const DynamicPropertyKey& key, const DynamicPropertySource& source,
-                                                 ControlFlow::TypeRef::TypeRefContext& context,
-                                                 TypeRef::TypeRefMask mask) {
-  ClassProperties& entry = classes_[key.ClassName];
+  CleanupIfMarked();
+  SourceShard& sources = ShardOf(source);
+  std::lock_guard sourceLock(sources.Lock);
+  ClassShard& shard = ShardOf(key.ClassName);
+  std::unique_lock write(shard.Lock);
+  ClassProperties& entry = shard.Classes[key.ClassName];
   Property& property = entry.Properties[key.PropertyName];
   TypeRef::TypeRefMask type = entry.Context->AddToContext(context, mask, 0);
   for (Assignment& assignment : property)
@@ -71,131 +57,182 @@ void DynamicPropertySet::SetPropertyAfterCleanup(const DynamicPropertyKey& key, 
       assignment.Type = type;
       return;
     }
-  IndexLocked(source, key);
-  property.push_back({type, source});
+  std::vector<DynamicPropertyKey>& keys = sources.Sources[source];
+  if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  property.push_back({type, std::move(source)});
 }
 
 void DynamicPropertySet::ReplaceSource(const std::u16string& sourceFile, const std::u16string& routineId,
                                        ControlFlow::TypeRef::TypeRefContext& context,
                                        const std::vector<std::pair<DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) {
   DynamicPropertySource source(sourceFile, routineId);
-  if (properties.empty()) {
-    // Most routines assign none and never did: nothing to take the write lock for.
-    Lock::ReadScope read(lock_);
-    if (!removed_ && !sources_.contains(source)) return;
+  CleanupIfMarked();
+  SourceShard& sources = ShardOf(source);
+  // Held throughout: the source's index entry and its assignments change together.
+  std::lock_guard sourceLock(sources.Lock);
+  std::vector<DynamicPropertyKey> old;
+  if (auto found = sources.Sources.find(source); found != sources.Sources.end()) {
+    old = std::move(found->second);
+    sources.Sources.erase(found);
   }
-  Lock::WriteScope write(lock_);
-  CleanupLocked();
-  if (auto old = sources_.find(source); old != sources_.end()) {
-    for (const DynamicPropertyKey& key : old->second) {
-      auto cls = classes_.find(key.ClassName);
-      if (cls == classes_.end()) continue;
+  // Most routines assign none and never did.
+  if (old.empty() && properties.empty()) return;
+  std::vector<DynamicPropertyKey> keys;
+  for (const auto& [key, mask] : properties)
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  // Each class shard the old or new keys fall in is written once, in shard
+  // order: a reader of one property sees the source's old assignment or its
+  // new one, never neither.
+  std::vector<size_t> touched;
+  for (const DynamicPropertyKey& key : old) touched.push_back(ShardIndex(key.ClassName));
+  for (const DynamicPropertyKey& key : keys) touched.push_back(ShardIndex(key.ClassName));
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  for (size_t index : touched) {
+    ClassShard& shard = classes_[index];
+    std::unique_lock write(shard.Lock);
+    for (const DynamicPropertyKey& key : old) {
+      if (ShardIndex(key.ClassName) != index) continue;
+      auto cls = shard.Classes.find(key.ClassName);
+      if (cls == shard.Classes.end()) continue;
       auto found = cls->second.Properties.find(key.PropertyName);
       if (found == cls->second.Properties.end()) continue;
       std::erase_if(found->second, [&](const Assignment& assignment) { return assignment.Source == source; });
     }
-    sources_.erase(old);
+    for (const auto& [key, mask] : properties) {
+      if (ShardIndex(key.ClassName) != index) continue;
+      ClassProperties& entry = shard.Classes[key.ClassName];
+      entry.Properties[key.PropertyName].push_back({entry.Context->AddToContext(context, mask, 0), source});
+    }
   }
-  for (const auto& [key, mask] : properties) {
-    ClassProperties& entry = classes_[key.ClassName];
-    IndexLocked(source, key);
-    entry.Properties[key.PropertyName].push_back({entry.Context->AddToContext(context, mask, 0), source});
-  }
+  if (!keys.empty()) sources.Sources.emplace(std::move(source), std::move(keys));
 }
-
-namespace {
-TypeRef::TypeRefMask Merge(const std::vector<TypeRef::TypeRefMask>& types) {
-  uint64_t bits = 0;
-  for (TypeRef::TypeRefMask type : types) bits |= type.Mask();
-  return TypeRef::TypeRefMask(bits);
-}
-}  // namespace
 
 std::shared_ptr<const DynamicPropertyVar> DynamicPropertySet::GetProperty(const DynamicPropertyKey& key) {
-  Lock::UpgradeableScope scope(lock_);
-  auto cls = classes_.find(key.ClassName);
-  if (cls == classes_.end()) return nullptr;
-  auto found = cls->second.Properties.find(key.PropertyName);
-  if (found == cls->second.Properties.end()) return nullptr;
-  if (IsDirty(found->second)) {
-    scope.EnterWrite();
-    CleanupLocked();
-    cls = classes_.find(key.ClassName);
-    if (cls == classes_.end()) return nullptr;
-    found = cls->second.Properties.find(key.PropertyName);
+  ClassShard& shard = ShardOf(key.ClassName);
+  // dirty is set (and nothing answered) when the entry meets a removed file.
+  auto look = [&](bool* dirty) -> std::shared_ptr<const DynamicPropertyVar> {
+    std::shared_lock read(shard.Lock);
+    auto cls = shard.Classes.find(key.ClassName);
+    if (cls == shard.Classes.end()) return nullptr;
+    auto found = cls->second.Properties.find(key.PropertyName);
     if (found == cls->second.Properties.end()) return nullptr;
-  }
-  if (found->second.empty()) return nullptr;
-  std::vector<TypeRef::TypeRefMask> types;
-  for (const Assignment& assignment : found->second) types.push_back(assignment.Type);
-  return std::make_shared<const DynamicPropertyVar>(cls->second.Context, key.ClassName, key.PropertyName, Merge(types));
+    if (dirty != nullptr && IsDirty(found->second)) {
+      *dirty = true;
+      return nullptr;
+    }
+    if (found->second.empty()) return nullptr;
+    uint64_t bits = 0;
+    for (const Assignment& assignment : found->second) bits |= assignment.Type.Mask();
+    return std::make_shared<const DynamicPropertyVar>(cls->second.Context, key.ClassName, key.PropertyName, TypeRef::TypeRefMask(bits));
+  };
+  bool dirty = false;
+  auto result = look(&dirty);
+  if (!dirty) return result;
+  // Cleaned once; a file marked meanwhile is cleaned at the next access.
+  Cleanup();
+  return look(nullptr);
 }
 
 std::vector<std::shared_ptr<const DynamicPropertyVar>> DynamicPropertySet::GetProperties(
     const Syntax::QualifiedName& className) {
-  std::vector<std::shared_ptr<const DynamicPropertyVar>> result;
-  Lock::UpgradeableScope scope(lock_);
-  auto cls = classes_.find(className);
-  if (cls == classes_.end()) return result;
+  ClassShard& shard = ShardOf(className);
+  auto look = [&](bool* dirty) {
+    std::vector<std::shared_ptr<const DynamicPropertyVar>> result;
+    std::shared_lock read(shard.Lock);
+    auto cls = shard.Classes.find(className);
+    if (cls == shard.Classes.end()) return result;
+    if (dirty != nullptr)
+      for (const auto& [name, property] : cls->second.Properties)
+        if (IsDirty(property)) {
+          *dirty = true;
+          return result;
+        }
+    for (const auto& [name, property] : cls->second.Properties) {
+      if (property.empty()) continue;
+      uint64_t bits = 0;
+      for (const Assignment& assignment : property) bits |= assignment.Type.Mask();
+      result.push_back(std::make_shared<const DynamicPropertyVar>(cls->second.Context, className, name, TypeRef::TypeRefMask(bits)));
+    }
+    return result;
+  };
   bool dirty = false;
-  for (const auto& [name, property] : cls->second.Properties) dirty = dirty || IsDirty(property);
-  if (dirty) {
-    scope.EnterWrite();
-    CleanupLocked();
-    cls = classes_.find(className);
-    if (cls == classes_.end()) return result;
-  }
-  for (const auto& [name, property] : cls->second.Properties) {
-    if (property.empty()) continue;
-    std::vector<TypeRef::TypeRefMask> types;
-    for (const Assignment& assignment : property) types.push_back(assignment.Type);
-    result.push_back(std::make_shared<const DynamicPropertyVar>(cls->second.Context, className, name, Merge(types)));
-  }
-  return result;
+  auto result = look(&dirty);
+  if (!dirty) return result;
+  Cleanup();
+  return look(nullptr);
 }
 
 void DynamicPropertySet::RemoveProperties(std::u16string_view path) {
-  Lock::UpgradeableScope scope(lock_);
-  if (classes_.empty()) return;
-  scope.EnterWrite();
+  // Nothing recorded: nothing to drop, and nothing is marked.
+  bool empty = true;
+  for (ClassShard& shard : classes_) {
+    std::shared_lock read(shard.Lock);
+    if (!shard.Classes.empty()) {
+      empty = false;
+      break;
+    }
+  }
+  if (empty) return;
+  std::unique_lock write(removedLock_);
   if (!removed_) removed_ = std::make_unique<RemovedFiles>();
   removed_->emplace(path);
+  hasRemoved_.store(true, std::memory_order_release);
 }
 
 bool DynamicPropertySet::HasRemovedFiles() const {
-  Lock::ReadScope read(lock_);
+  std::shared_lock read(removedLock_);
   return removed_ != nullptr;
 }
 
-void DynamicPropertySet::CleanupLocked() {
-  if (!removed_) return;
-  std::unique_ptr<RemovedFiles> removed = std::move(removed_);
-  std::vector<Syntax::QualifiedName> emptyClasses;
-  for (auto& [className, entry] : classes_) {
-    if (entry.Properties.empty()) {
-      emptyClasses.push_back(className);
-      continue;
-    }
-    std::vector<std::u16string> emptyProperties;
-    for (auto& [name, property] : entry.Properties) {
-      if (property.empty()) {
-        emptyProperties.push_back(name);
-        continue;
-      }
-      for (size_t i = property.size(); i-- > 0;)
-        if (removed->contains(property[i].Source.SourceFile)) property.erase(property.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    for (const std::u16string& name : emptyProperties) entry.Properties.erase(name);
+void DynamicPropertySet::Cleanup() {
+  std::lock_guard cleaning(cleanupMutex_);
+  // The files marked now; one marked while this runs stays for the next cleanup.
+  RemovedFiles removed;
+  {
+    std::shared_lock read(removedLock_);
+    if (!removed_) return;
+    removed = *removed_;
   }
-  for (const Syntax::QualifiedName& name : emptyClasses) classes_.erase(name);
-  std::erase_if(sources_, [&](const auto& entry) { return removed->contains(entry.first.SourceFile); });
+  for (SourceShard& shard : sources_) {
+    std::lock_guard lock(shard.Lock);
+    std::erase_if(shard.Sources, [&](const auto& entry) { return removed.contains(entry.first.SourceFile); });
+  }
+  for (ClassShard& shard : classes_) {
+    std::unique_lock write(shard.Lock);
+    std::vector<Syntax::QualifiedName> emptyClasses;
+    for (auto& [className, entry] : shard.Classes) {
+      std::vector<std::u16string> emptyProperties;
+      for (auto& [name, property] : entry.Properties) {
+        std::erase_if(property, [&](const Assignment& assignment) { return removed.contains(assignment.Source.SourceFile); });
+        if (property.empty()) emptyProperties.push_back(name);
+      }
+      for (const std::u16string& name : emptyProperties) entry.Properties.erase(name);
+      if (entry.Properties.empty()) emptyClasses.push_back(className);
+    }
+    for (const Syntax::QualifiedName& name : emptyClasses) shard.Classes.erase(name);
+  }
+  std::unique_lock write(removedLock_);
+  for (const std::u16string& file : removed) removed_->erase(file);
+  if (removed_->empty()) {
+    removed_.reset();
+    hasRemoved_.store(false, std::memory_order_release);
+  }
 }
 
 void DynamicPropertySet::Clear() {
-  Lock::WriteScope write(lock_);
+  std::lock_guard cleaning(cleanupMutex_);
+  for (SourceShard& shard : sources_) {
+    std::lock_guard lock(shard.Lock);
+    shard.Sources.clear();
+  }
+  for (ClassShard& shard : classes_) {
+    std::unique_lock write(shard.Lock);
+    shard.Classes.clear();
+  }
+  std::unique_lock write(removedLock_);
   removed_.reset();
-  classes_.clear();
-  sources_.clear();
+  hasRemoved_.store(false, std::memory_order_release);
 }
 
 }  // namespace Quillon::PHP::Nodes::Project::Helpers

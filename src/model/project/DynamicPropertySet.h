@@ -2,7 +2,11 @@
 // The properties that code assigns at run time, per class and property, with
 // the file and routine of each assignment. A changed or removed file's
 // assignments are dropped lazily, at the next access that meets them.
+#include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,7 +16,6 @@
 #include "analysis/flow/IDynamicTables.h"
 #include "analysis/types/TypeRefContext.h"
 #include "model/project/FileNodes.h"
-#include "platform/UpgradeableReaderWriterLock.h"
 
 namespace Quillon::PHP::Nodes::Project::Helpers {
 
@@ -77,7 +80,7 @@ class DynamicPropertySet {
   struct ClassProperties {
     std::unordered_map<std::u16string, Property, Platform::OrdinalHash> Properties;
     // Every assignment's type is expressed in this context; shared with the
-    // answers, which may outlive the entry. Written only under the write lock.
+    // answers, which may outlive the entry. Written only under its shard's write lock.
     std::shared_ptr<ControlFlow::TypeRef::TypeRefContext> Context = std::make_shared<ControlFlow::TypeRef::TypeRefContext>();
   };
   using RemovedFiles = std::unordered_set<std::u16string, FilePathComparer::Hash, FilePathComparer::Equal>;
@@ -89,18 +92,39 @@ class DynamicPropertySet {
   // The keys each source has assigned, so that replacing a source's
   // assignments touches only those (every routine's analysis replaces its own).
   using SourceKeys = std::unordered_map<DynamicPropertySource, std::vector<DynamicPropertyKey>, SourceHash>;
-  void IndexLocked(const DynamicPropertySource& source, const DynamicPropertyKey& key);
 
+  // The analyses of all cores read and write here at once, so the classes
+  // and the sources' index are split into shards with a lock each: one
+  // thread's write holds up only the readers of its shard. Locks are taken
+  // in the order cleanup, source shard, class shard, removed files, and
+  // never two shards of one kind at once.
+  static constexpr size_t ShardCount = 64;
+  struct alignas(64) ClassShard {
+    std::unordered_map<Syntax::QualifiedName, ClassProperties, Syntax::QualifiedName::Hash> Classes;
+    mutable std::shared_mutex Lock;
+  };
+  struct alignas(64) SourceShard {
+    SourceKeys Sources;
+    std::mutex Lock;
+  };
+  ClassShard& ShardOf(const Syntax::QualifiedName& className) const { return classes_[ShardIndex(className)]; }
+  SourceShard& ShardOf(const DynamicPropertySource& source) const;
+
+  // Under the class shard's lock, read or write.
   bool IsDirty(const Property& property) const;
-  void SetPropertyAfterCleanup(const DynamicPropertyKey& key, const DynamicPropertySource& source,
-                               ControlFlow::TypeRef::TypeRefContext& context, TypeRef::TypeRefMask mask);
-  // Under the write lock.
-  void CleanupLocked();
+  size_t ShardIndex(const Syntax::QualifiedName& className) const;
+  // Drops the marked files' assignments; takes the locks itself.
+  void Cleanup();
+  void CleanupIfMarked() {
+    if (hasRemoved_.load(std::memory_order_acquire)) Cleanup();
+  }
 
-  std::unordered_map<Syntax::QualifiedName, ClassProperties, Syntax::QualifiedName::Hash> classes_;
-  std::unique_ptr<RemovedFiles> removed_;
-  SourceKeys sources_;
-  mutable Platform::UpgradeableReaderWriterLock lock_;
+  mutable std::array<ClassShard, ShardCount> classes_;
+  mutable std::array<SourceShard, ShardCount> sources_;
+  std::unique_ptr<RemovedFiles> removed_;  // guarded by removedLock_
+  mutable std::shared_mutex removedLock_;
+  std::atomic<bool> hasRemoved_{false};
+  std::mutex cleanupMutex_;
 };
 
 }  // namespace Quillon::PHP::Nodes::Project::Helpers

@@ -50,10 +50,20 @@ struct RoutineDiagnostics {
 };
 
 // Files are analysed one at a time each: the lock of a file's node is one of
-// a fixed set of mutexes picked by the node's address.
+// a fixed set of mutexes picked by a hash of the node's address. Two files
+// on one stripe wait for each other for a whole file's analysis, so there
+// are many stripes, each on a cache line of its own, and the hash mixes the
+// high bits in (nodes of one size lie at even spacings that the low bits
+// alone would fold onto a few stripes).
+struct alignas(64) NodeStripe {
+  std::mutex Mutex;
+};
 std::mutex& NodeMonitor(const void* node) {
-  static std::array<std::mutex, 64> monitors;
-  return monitors[(reinterpret_cast<uintptr_t>(node) >> 4) % monitors.size()];
+  static std::array<NodeStripe, 1024> monitors;
+  auto h = reinterpret_cast<uintptr_t>(node);
+  h ^= h >> 17;
+  h *= 0x9E3779B97F4A7C15ull;
+  return monitors[(h >> 54) & 1023].Mutex;
 }
 
 Containers::ProjectContainer* Required(Containers::ProjectContainer* project) {
