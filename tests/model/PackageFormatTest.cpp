@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/library/LibraryNodeContent.h"
+#include "model/library/LibraryNodeFromContent.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "model/project/ProjectContainerSerializer.h"
 #include "platform/Json.h"
@@ -252,6 +253,63 @@ TEST_F(PackageCache, AWrittenPackageReadsBackAsItsLibrary) {
   EXPECT_FALSE(LibraryNodesProvider::Instance().TryGetCachedStub(&logger, nullptr, std::nullopt, u"acme/util", u"1.2.0", 19, node,
                                                                  read));
   EXPECT_FALSE(node);
+  EXPECT_TRUE(logger.Lines.empty());
+}
+
+// What a library answers, in its order: names, parameter counts, summaries, members.
+std::vector<std::u16string> Outline(const Nodes::Library::LibraryNode& library) {
+  std::vector<std::u16string> lines;
+  for (const auto& f : library.Functions()) {
+    std::u16string summary;
+    if (auto* described = dynamic_cast<const Nodes::IHasSummary*>(f.get())) described->TryGetSummary(summary);
+    lines.push_back(u"f " + f->QualifiedName().ToString() + u"/" + Platform::Utf8ToUtf16(std::to_string(f->ParamsCount())) + u" " +
+                    summary);
+  }
+  for (const auto& t : library.Types())
+    lines.push_back(u"t " + t->QualifiedName().ToString() + u"/" + Platform::Utf8ToUtf16(std::to_string(t->Methods().size())));
+  for (const auto& c : library.Constants()) lines.push_back(u"c " + c->QualifiedName().ToString());
+  return lines;
+}
+
+TEST_F(PackageCache, ALargePackageLoadsAsTheOnePassLoadBuildsIt) {
+  LibraryNodeContent content = LargePackage();
+  // Aliases signed by a function read in a later piece and in an earlier one.
+  auto alias = [](std::u16string name, std::u16string target) {
+    auto f = FunctionRecord(std::move(name));
+    f->Alias = std::move(target);
+    return f;
+  };
+  content.Functions.insert(content.Functions.begin(), alias(u"acme_late", u"acme_f2999"));
+  content.Functions.push_back(alias(u"acme_early", u"ACME_F0"));
+  content.Functions[10]->Summary = Manual::Model::LocalizedString{{u"en", u"Ten."}};
+  ASSERT_TRUE(LibraryNodesProvider::Instance().TryCacheStub(u"acme/large", u"1.0.0", &content));
+
+  // The file is large enough to be handed over in several pieces.
+  const std::string json = LibraryNodeContentContext::ToJson(content);
+  size_t pieces = 0;
+  bool handedOver = false;
+  auto onePass = LibraryNodeContentContext::ReadContent(
+      json, [&pieces](const std::shared_ptr<const Manual::Model::Content>&) { ++pieces; }, handedOver);
+  EXPECT_TRUE(handedOver);
+  EXPECT_GT(pieces, 4u);
+  ASSERT_TRUE(onePass);
+  EXPECT_TRUE(LibraryNodeContentContext::Equals(*onePass, content));
+  auto expected = Nodes::Library::LibraryNodeFromContent::Create(*onePass, u"acme/large", u"en");
+
+  Logger logger;
+  std::shared_ptr<Nodes::Library::LibraryNode> node;
+  std::shared_ptr<LibraryNodeContent> read;
+  ASSERT_TRUE(LibraryNodesProvider::Instance().TryGetCachedStub(&logger, nullptr, u"/vendor/acme/large", u"acme/large", u"1.0.0", 18,
+                                                                node, read));
+  EXPECT_TRUE(LibraryNodeContentContext::Equals(*read, content));
+  const auto lines = Outline(*node);
+  EXPECT_EQ(lines, Outline(*expected));
+  for (std::u16string_view name : {u"acme_late", u"acme_early"}) {
+    auto signedAlias = node->GetFunction(Syntax::QualifiedName::Parse(name, false));
+    ASSERT_TRUE(signedAlias);
+    EXPECT_GT(signedAlias->ParamsCount(), 0);
+  }
+  EXPECT_TRUE(node->GetClass(Syntax::QualifiedName::Parse(u"A399", false)));
   EXPECT_TRUE(logger.Lines.empty());
 }
 

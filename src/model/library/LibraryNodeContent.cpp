@@ -1,10 +1,12 @@
 #include "model/library/LibraryNodeContent.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <type_traits>
 
-#include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
 
 #include "model/library/JsonRecords.h"
 
@@ -208,15 +210,29 @@ struct ListElement<std::optional<std::vector<E>>> {
   using Type = E;
 };
 
+// The list of a content that becomes library nodes (functions, constants,
+// types), for the records of that kind; null for the other lists.
+template <class E>
+std::vector<E>* NodeListOf(Manual::Model::Content& content) {
+  if constexpr (std::is_same_v<E, std::shared_ptr<Manual::Model::Function>>) return &content.Functions;
+  else if constexpr (std::is_same_v<E, std::shared_ptr<Manual::Model::ConstantOrProperty>>) return &content.Constants;
+  else if constexpr (std::is_same_v<E, std::shared_ptr<Manual::Model::Type>>) return &content.Types;
+  else return nullptr;
+}
+
 // A list of the record cut into pieces: read piece by piece, then joined.
 class SplitList {
  public:
   virtual ~SplitList() = default;
   std::vector<std::string_view> Pieces;
   size_t Begin = 0, End = 0;
+  // Functions, constants or types: each piece can be handed over as a content of its own.
+  virtual bool OfNodes() const = 0;
   // Before the pieces are read, each on a thread of its own.
   virtual void Prepare() = 0;
   virtual void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) = 0;
+  // A read piece of a list of nodes as a content holding that list only.
+  virtual std::shared_ptr<const Manual::Model::Content> PieceContent(size_t piece) = 0;
   virtual void Join(LibraryNodeContent& content) = 0;
 };
 
@@ -224,9 +240,23 @@ template <class Field, class E>
 class SplitListOf final : public SplitList {
  public:
   explicit SplitListOf(Field LibraryNodeContent::*field) : field_(field) {}
-  void Prepare() override { read_.resize(Pieces.size()); }
+  bool OfNodes() const override {
+    return !std::is_same_v<decltype(NodeListOf<E>(std::declval<Manual::Model::Content&>())), std::nullptr_t>;
+  }
+  void Prepare() override {
+    read_.resize(Pieces.size());
+    pieceContents_.resize(Pieces.size());
+  }
   void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
     read_[piece] = Manual::Json::ReadValue<std::vector<E>>(ListSourceOf(Pieces[piece]), options, syntax);
+  }
+  std::shared_ptr<const Manual::Model::Content> PieceContent(size_t piece) override {
+    if (!pieceContents_[piece]) {
+      auto content = std::make_shared<Manual::Model::Content>();
+      if (auto* list = NodeListOf<E>(*content)) *list = std::move(read_[piece]);
+      pieceContents_[piece] = std::move(content);
+    }
+    return pieceContents_[piece];
   }
   void Join(LibraryNodeContent& content) override {
     // The rest of the object read this list as the empty one.
@@ -234,21 +264,32 @@ class SplitListOf final : public SplitList {
     if constexpr (std::is_same_v<Field, std::vector<E>>) target = &(content.*field_);
     else target = &(content.*field_).emplace();
     size_t count = 0;
-    for (const auto& piece : read_) count += piece.size();
+    for (size_t piece = 0; piece < read_.size(); ++piece) count += Records(piece).size();
     target->clear();
     target->reserve(count);
-    for (auto& piece : read_) std::move(piece.begin(), piece.end(), std::back_inserter(*target));
+    for (size_t piece = 0; piece < read_.size(); ++piece) {
+      auto& records = Records(piece);
+      std::move(records.begin(), records.end(), std::back_inserter(*target));
+    }
   }
 
  private:
+  // A piece handed over holds its records in its content.
+  std::vector<E>& Records(size_t piece) {
+    if (pieceContents_[piece])
+      if (auto* list = NodeListOf<E>(*pieceContents_[piece])) return *list;
+    return read_[piece];
+  }
   Field LibraryNodeContent::*field_;
   std::vector<std::vector<E>> read_;
+  std::vector<std::shared_ptr<Manual::Model::Content>> pieceContents_;
 };
 
 // The file read in pieces on several threads; null when it is not cut (the
 // caller then reads it in one pass).
 std::shared_ptr<LibraryNodeContent> ReadInPieces(std::string_view json, const Platform::JsonReadOptions& options,
-                                                 Platform::JsonSyntax syntax) {
+                                                 Platform::JsonSyntax syntax,
+                                                 const LibraryNodeContentContext::PieceSink* sink) {
   if (json.size() < kSplitFileBytes || json.size() > options.MaxLength || options.MaxDepth < 2) return nullptr;
   std::vector<Member> members;
   if (!ScanMembers(json, members)) return nullptr;
@@ -292,24 +333,56 @@ std::shared_ptr<LibraryNodeContent> ReadInPieces(std::string_view json, const Pl
   // In a piece the records sit one level higher than in the file.
   Platform::JsonReadOptions pieceOptions = options;
   pieceOptions.MaxDepth = options.MaxDepth - 1;
+  // The pieces of the node lists first, in order, so the sink starts on
+  // them while the others are read; the rest of the object last.
   std::vector<std::pair<SplitList*, size_t>> work;
-  for (const auto& list : lists)
-    for (size_t piece = 0; piece < list->Pieces.size(); ++piece) work.emplace_back(list.get(), piece);
+  for (bool nodes : {true, false})
+    for (const auto& list : lists)
+      if (list->OfNodes() == nodes)
+        for (size_t piece = 0; piece < list->Pieces.size(); ++piece) work.emplace_back(list.get(), piece);
   for (const auto& list : lists) list->Prepare();
   std::shared_ptr<LibraryNodeContent> content;
-  try {
-    tbb::parallel_for(size_t(0), work.size() + 1, [&](size_t index) {
-      if (index == work.size()) {
-        content = Manual::Json::ReadRecord<LibraryNodeContent>(SourceOf(rest), options, syntax);
-        return;
-      }
-      work[index].first->Read(work[index].second, pieceOptions, syntax);
-    });
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  if (!content) return nullptr;
-  for (const auto& list : lists) list->Join(*content);
+  // A failure to read leaves the file to the one-pass reader; a failure of
+  // the sink is the caller's and goes to it.
+  std::atomic<bool> unread{false};
+  std::exception_ptr sinkFailure;
+  size_t next = 0;
+  tbb::parallel_pipeline(
+      work.size() + 1,
+      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
+                                     [&](tbb::flow_control& control) -> size_t {
+                                       if (next > work.size()) control.stop();
+                                       return next++;
+                                     }) &
+          tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
+                                           [&](size_t index) {
+                                             if (unread.load()) return index;
+                                             try {
+                                               if (index == work.size())
+                                                 content = Manual::Json::ReadRecord<LibraryNodeContent>(SourceOf(rest), options, syntax);
+                                               else
+                                                 work[index].first->Read(work[index].second, pieceOptions, syntax);
+                                             } catch (const std::exception&) {
+                                               unread.store(true);
+                                             }
+                                             return index;
+                                           }) &
+          tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t index) {
+            if (!sink || sinkFailure || unread.load() || index == work.size() || !work[index].first->OfNodes()) return;
+            try {
+              (*sink)(work[index].first->PieceContent(work[index].second));
+            } catch (...) {
+              sinkFailure = std::current_exception();
+            }
+          }));
+  if (unread.load() || !content) return nullptr;
+  if (sinkFailure) std::rethrow_exception(sinkFailure);
+  for (const auto& list : lists)
+    if (!list->OfNodes()) list->Join(*content);
+  // The rest, with every other list whole, is the sink's last piece.
+  if (sink) (*sink)(content);
+  for (const auto& list : lists)
+    if (list->OfNodes()) list->Join(*content);
   return content;
 }
 }  // namespace
@@ -331,8 +404,18 @@ std::u16string StubId::ToJsonGzFileName(std::u16string_view name, std::u16string
 }
 
 std::shared_ptr<LibraryNodeContent> LibraryNodeContentContext::ReadContent(std::string_view json) {
+  bool handedOver = false;
+  return ReadContent(json, nullptr, handedOver);
+}
+
+std::shared_ptr<LibraryNodeContent> LibraryNodeContentContext::ReadContent(std::string_view json, const PieceSink& sink,
+                                                                         bool& handedOver) {
+  handedOver = false;
   json = WithoutBom(json);
-  if (auto content = ReadInPieces(json, PackageOptions(), Platform::JsonSyntax::Lenient)) return content;
+  if (auto content = ReadInPieces(json, PackageOptions(), Platform::JsonSyntax::Lenient, sink ? &sink : nullptr)) {
+    handedOver = static_cast<bool>(sink);
+    return content;
+  }
   return Manual::Json::ReadRecord<LibraryNodeContent>(SourceOf(json), PackageOptions(), Platform::JsonSyntax::Lenient);
 }
 

@@ -5,6 +5,7 @@
 // builds the package's library without parsing it. One file holds one
 // content as compact UTF-8 JSON in a gzip stream.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,16 @@ struct LibraryNodeContentContext {
   // Null for a JSON null. Malformed JSON or a value of the wrong kind throws
   // Platform::JsonException.
   static std::shared_ptr<LibraryNodeContent> ReadContent(std::string_view json);
+  // The same content, and a large file's records handed to `sink` while the
+  // file is still being read, so their nodes can be built meanwhile: the
+  // pieces of its function, constant and type lists, each list in order, one
+  // call at a time, then the returned content itself with those lists still
+  // empty. `handedOver` tells whether that happened; when it is false (a
+  // small file, or one read in one pass after all), whatever the sink got
+  // does not stand for the content. The pieces' records are moved into the
+  // content once the sink has had the last.
+  using PieceSink = std::function<void(const std::shared_ptr<const PHP::Manual::Model::Content>& piece)>;
+  static std::shared_ptr<LibraryNodeContent> ReadContent(std::string_view json, const PieceSink& sink, bool& handedOver);
   static std::optional<std::vector<StubId>> ReadStubIds(std::string_view json);
 
   static void Write(Platform::JsonWriter& writer, const LibraryNodeContent& content);

@@ -458,12 +458,35 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
   if (!read) return false;
 
   try {
+    // A large file's nodes are built from its pieces while the later ones are
+    // still being read; the pieces are kept for an alias that asks for an
+    // earlier one again.
+    auto nodesLocation = std::make_shared<Library::ComposerNodesLocation>(std::move(location));
+    std::vector<std::shared_ptr<const PHP::Manual::Model::Content>> pieces;
+    std::shared_ptr<Library::LibraryNodeFromContent> built;
+    bool handedOver = false;
     auto parsed = LibraryNodeContentContext::ReadContent(
-        std::string_view(reinterpret_cast<const char*>(inflated.data()), inflated.size()));
+        std::string_view(reinterpret_cast<const char*>(inflated.data()), inflated.size()),
+        [&](const std::shared_ptr<const PHP::Manual::Model::Content>& piece) {
+          if (!built)
+            built = std::make_shared<Library::LibraryNodeFromContent>(
+                Library::LibraryNodeFromContent::Incremental{
+                    [&pieces](size_t ordinal) -> std::shared_ptr<const PHP::Manual::Model::Content> {
+                      return ordinal < pieces.size() ? pieces[ordinal] : nullptr;
+                    }},
+                std::u16string(name), CurrentLanguageId(), nodesLocation, tables);
+          pieces.push_back(piece);
+          built->AddContent(*piece, pieces.size() - 1);
+        },
+        handedOver);
     if (!parsed || parsed->nodes_v < leastVersion) return false;
-    node = Library::LibraryNodeFromContent::Create(*parsed, std::u16string(name), CurrentLanguageId(),
-                                                   std::make_shared<Library::ComposerNodesLocation>(std::move(location)),
-                                                   std::move(tables));
+    if (handedOver && built) {
+      built->Finish();
+      node = std::move(built);
+    } else {
+      node = Library::LibraryNodeFromContent::Create(*parsed, std::u16string(name), CurrentLanguageId(), std::move(nodesLocation),
+                                                     std::move(tables));
+    }
     content = std::move(parsed);
     return true;
   } catch (const std::exception& e) {
