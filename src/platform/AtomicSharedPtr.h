@@ -7,7 +7,6 @@
 // spin lock with acquire and release on both sides. The lock only covers a
 // pointer copy; the old value is released outside it.
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -35,22 +34,15 @@ class AtomicSharedPtr {
     {
       Guard guard(lock_);
       value_.swap(value);
-      Changed();
     }
     return value;
   }
-  // A number no other value of any AtomicSharedPtr of the process had: it
-  // changes with every store, so a reader that keeps what it loaded under the
-  // number it read before loading may use it again while the number stays,
-  // without taking the lock that every core would otherwise meet on.
-  uint64_t version() const noexcept { return version_.load(std::memory_order_acquire); }
   bool compare_exchange_strong(std::shared_ptr<T>& expected, std::shared_ptr<T> desired,
                                std::memory_order = std::memory_order_seq_cst) noexcept {
     std::shared_ptr<T> released;
     Guard guard(lock_);
     if (value_ == expected) {
       released = std::exchange(value_, std::move(desired));
-      Changed();
       return true;
     }
     expected = value_;
@@ -58,12 +50,6 @@ class AtomicSharedPtr {
   }
 
  private:
-  static uint64_t NextVersion() noexcept {
-    static std::atomic<uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
-  }
-  void Changed() noexcept { version_.store(NextVersion(), std::memory_order_release); }
-
   struct Guard {
     std::atomic_flag& flag;
     explicit Guard(std::atomic_flag& f) noexcept : flag(f) {
@@ -76,7 +62,6 @@ class AtomicSharedPtr {
 
   mutable std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
   std::shared_ptr<T> value_;
-  std::atomic<uint64_t> version_{NextVersion()};
 };
 
 }  // namespace Quillon::Platform

@@ -274,24 +274,11 @@ void ProjectContainer::OnReferencesChanged() {
 }
 
 std::shared_ptr<const std::vector<std::shared_ptr<const IReference>>> ProjectContainer::ReferenceSnapshot() const {
-  // Every table look-up of every analysis thread comes here: each thread
-  // keeps the array it loaded while the pointer's version stays, rather than
-  // all of them taking the pointer's lock for every look-up. The weak
-  // reference keeps nothing alive once the container lets the array go.
-  struct Cached {
-    uint64_t Version = 0;
-    std::weak_ptr<const ReferenceArray> References;
-  };
-  thread_local Cached cached;
-  const uint64_t version = references_.version();
-  if (cached.Version == version)
-    if (auto references = cached.References.lock()) return references;
   auto references = references_.load();
   if (!references) {
     EnsureReferences();
     references = references_.load();
   }
-  if (references && version == references_.version()) cached = {version, references};
   if (references) return references;
   static const auto* empty = new std::shared_ptr<const ReferenceArray>(std::make_shared<const ReferenceArray>());
   return *empty;
