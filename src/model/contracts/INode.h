@@ -22,15 +22,18 @@
 //   two facets carries six pointers (48 bytes) for its eleven interfaces.
 //   So add a facet to a node class only when the class answers it. A
 //   consequence of virtual bases: going down from a contract to a class is
-//   dynamic_cast, never static_cast.
+//   dynamic_cast (or FastCast, which answers the same), never static_cast.
 //
-// - A node handed out beyond a call is a std::shared_ptr<const ...>. A
-//   declaration node over a syntax tree aliases the shared pointer of its
-//   file's unit (std::shared_ptr<const INode>(unit, node)), so holding the
-//   node holds the tree; a node made per query (enum, facade and framework
-//   members, merged nodes) is owned by its own shared pointer. Pointers to
-//   syntax elements, doc blocks and naming contexts in answers are borrowed:
-//   valid while the caller holds the node that gave them.
+// - A node handed out beyond a call is a std::shared_ptr<const ...>. The
+//   declaration nodes of one member array of a file share one allocation
+//   (each node's pointer aliases the array's block), so holding a node holds
+//   its array; they point into the file's syntax tree without owning it, since
+//   the unit holding its nodes and the nodes holding the unit would be a
+//   cycle. A node made per query (enum, facade and framework members, merged
+//   nodes) is owned by its own shared pointer.
+//   Pointers to syntax elements, doc blocks and naming contexts in answers
+//   are borrowed: valid while the caller holds the node that gave them and
+//   its file is in the project.
 //
 // - Arrays go out as a std::span when the answering object keeps the array
 //   for its lifetime (published once, never changed), and as a std::vector
