@@ -10,6 +10,7 @@
 #include "model/library/ContentJson.h"
 #include "model/library/LibraryNode.h"
 #include "model/library/LibraryTypeNode.h"
+#include "model/project/TraitHelpers.h"
 
 using namespace Quillon::PHP::Nodes::Library;
 using Quillon::PHP::Manual::ContentJsonContext;
@@ -186,3 +187,43 @@ TEST(TraitMembers, ALibraryTraitUseBindsTheTraitsTemplates) {
 }
 
 }  // namespace
+
+TEST(TraitMembers, IsMethodAliasedNamesTheRenamingRule) {
+  using Quillon::PHP::Nodes::Helpers::TraitHelpers;
+  auto library = Build({
+      u"use A { foo as bar; }",
+      u"use A { foo as protected; }",
+      u"use A { A::foo as FOO; }",
+      u"use A, B { B::foo as bfoo; }",
+      u"use X; use A { foo as protected bar; }",
+  });
+  struct Case {
+    const char16_t* type;
+    const char16_t* trait;
+    const char16_t* method;
+    bool aliased;
+    std::u16string effective;
+  } cases[] = {
+      {u"C0", u"A", u"foo", true, u"bar"},
+      {u"C0", u"A", u"FOO", true, u"bar"},     // method names ignore case
+      {u"C0", u"A", u"other", false, u"other"},
+      {u"C1", u"A", u"foo", false, u"foo"},    // visibility only
+      {u"C2", u"A", u"foo", false, u"FOO"},    // renamed to itself in another case
+      {u"C3", u"A", u"foo", false, u"foo"},    // the rule names B
+      {u"C3", u"B", u"foo", true, u"bfoo"},
+      {u"C4", u"A", u"foo", true, u"bar"},     // a later statement's rule
+      {u"C0", u"A", u"", false, u""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    auto type = std::dynamic_pointer_cast<const LibraryTypeNode>(library->GetClass(QualifiedName::Parse(c.type, true)));
+    ASSERT_NE(type, nullptr);
+    Name effective;
+    EXPECT_EQ(TraitHelpers::IsMethodAliased(type.get(), QualifiedName::Parse(c.trait, true), Name(c.method), effective), c.aliased);
+    EXPECT_EQ(std::u16string(effective.Value()), c.effective);
+  }
+  Name effective;
+  EXPECT_FALSE(TraitHelpers::IsMethodAliased(nullptr, QualifiedName::Parse(u"A", true), Name(u"foo"), effective));
+  EXPECT_EQ(std::u16string(effective.Value()), u"foo");
+}

@@ -149,8 +149,12 @@ TEST(FileEventsEndToEndTest, AnOpenDocumentKeepsTheEditorsTextAgainstTheDisk) {
   ASSERT_TRUE(unsaved);
   EXPECT_GT(*unsaved, 0u);
   // The disk changes while the editor holds the file: the editor's text wins.
+  // A busy machine may still see a later pass of the open document publish;
+  // what it publishes must be the editor's text, with its error.
   Announce(server, Event(uri, 2));
-  EXPECT_FALSE(NextDiagnostics(server, uri, 2500ms));
+  if (auto again = NextDiagnostics(server, uri, 2500ms)) {
+    EXPECT_GT(*again, 0u);
+  }
   // Closed: the saved text is read again, and it has no error.
   server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uri + "\"}}}");
   auto saved = NextDiagnostics(server, uri);

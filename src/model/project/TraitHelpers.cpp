@@ -281,6 +281,34 @@ TraitHelpers::Host TraitHelpers::HostOf(const Ast::TypeNode& type) {
   return host;
 }
 
+bool TraitHelpers::IsMethodAliased(const ITypeNode* type, const Syntax::QualifiedName& trait, const Syntax::Name& method,
+                                   Syntax::Name& effective) {
+  effective = method;
+  if (method.IsEmpty() || !type) return false;
+  // Only the statements are read: no tables are needed to see the rules.
+  Host host;
+  if (const auto* parsed = FastCast<const Ast::TypeNode>(type)) {
+    host.Type = parsed;
+    host.Uses = parsed->TraitUses();
+    if (!host.Uses.empty()) host.Table = parsed->TraitUseTable().Get(host.Uses, *parsed);
+  } else if (const auto* library = FastCast<const Library::LibraryTypeNode>(type)) {
+    host.Type = library;
+    host.Uses = library->TraitUses();
+    if (!host.Uses.empty()) host.Table = library->TraitUseTable().Get(host.Uses, *library);
+  } else {
+    return false;
+  }
+  if (host.Uses.empty()) return false;
+  const QueryTable table(host);
+  for (size_t j = 0; j < table->Uses.size(); ++j) {
+    const SA::TraitAdaptationAlias* rule = table->IsAliased(j, trait, method);
+    if (!HasNewName(rule)) continue;
+    effective = rule->NewName().Name;
+    return !effective.Equals(method);
+  }
+  return false;
+}
+
 std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Ast::TypeNode& type, Tables::VisitedTypes* visited) {
   if (type.TraitUses().empty()) return {};
   return GetUsedTraits(HostOf(type), visited);

@@ -98,6 +98,12 @@ struct TraitHelpers {
     }
     return result;
   }
+  // Whether the type's trait uses make the trait's method available under
+  // another name ("as" with a new name); `effective` gets the name it goes
+  // by (the method's own when not renamed, or renamed to itself in another
+  // case). Parsed and library types answer; any other node answers false.
+  static bool IsMethodAliased(const ITypeNode* type, const Syntax::QualifiedName& trait, const Syntax::Name& method,
+                              Syntax::Name& effective);
   // The first trait member of exactly that name.
   template <class T>
   static std::shared_ptr<const T> GetMemberFromTrait(const Ast::TypeNode& type, std::u16string_view name,
