@@ -86,6 +86,19 @@ void ReportCpu(benchmark::State& state, double cpuTotal) {
   state.counters["cpu_parse_multiple"] = perIteration / BestParse().cpu;
 }
 
+// Times one iteration's work: wall time for the benchmark, this thread's
+// processor time beside it.
+template <class Work>
+void TimeIteration(benchmark::State& state, double& total, double& cpuTotal, Work&& work) {
+  const auto start = Clock::now();
+  const double cpuStart = ThreadCpuSeconds();
+  work();
+  cpuTotal += ThreadCpuSeconds() - cpuStart;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  state.SetIterationTime(seconds);
+  total += seconds;
+}
+
 // Each iteration analyses a freshly parsed project; only the analysis is timed.
 void BM_TableAwareAnalysisOneThread(benchmark::State& state) {
   if (Testing::WordPressTexts().paths.empty()) {
@@ -102,13 +115,9 @@ void BM_TableAwareAnalysisOneThread(benchmark::State& state) {
     routines = 0;
     for (const Parsed& file : files)
       if (file.unit->Ast()) Testing::ForEachRoutineBody(file.unit->Ast(), [&](SA::LangElement*, SA::LangElement*) { ++routines; });
-    const auto start = Clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    for (const Parsed& file : files) project->Analysis().AnalyseNode(file.node);
-    cpuTotal += ThreadCpuSeconds() - cpuStart;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
+    TimeIteration(state, total, cpuTotal, [&] {
+      for (const Parsed& file : files) project->Analysis().AnalyseNode(file.node);
+    });
   }
   Report(state, routines);
   ReportCpu(state, cpuTotal);
@@ -133,13 +142,9 @@ void BM_ExpressionAnalysisOneThread(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<Parsed> files = ParseAll(nullptr);
     routines = 0;
-    const auto start = Clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    for (const Parsed& file : files) routines += Testing::AnalyseWithoutTables(file.unit, tables);
-    cpuTotal += ThreadCpuSeconds() - cpuStart;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
+    TimeIteration(state, total, cpuTotal, [&] {
+      for (const Parsed& file : files) routines += Testing::AnalyseWithoutTables(file.unit, tables);
+    });
   }
   Report(state, routines);
   ReportCpu(state, cpuTotal);
