@@ -21,7 +21,10 @@
 
 #include "model/library/ContentJson.h"
 #include "model/library/LibraryNode.h"
+#include "model/library/LibraryNodeFromContent.h"
 #include "model/library/LibraryNodesProvider.h"
+#include "platform/Zlib.h"
+#include "SyntheticBook.h"
 
 namespace {
 
@@ -156,6 +159,74 @@ void BM_LoadDefaultBooks(benchmark::State& state) { LoadBooks(state, kDefaultBoo
 void BM_InflateDefaultBooks(benchmark::State& state) { InflateBooks(state, kDefaultBooks); }
 void BM_NodeForCoreBook(benchmark::State& state) { NodeForBooks(state, kCore); }
 void BM_NodeForDefaultBooks(benchmark::State& state) { NodeForBooks(state, kDefaultBooks); }
+
+// A made-up book the size of the core one (3,000 functions, 300 classes of
+// ten methods, 4,000 constants): inflating it alone, reading its records,
+// building its library from records read beforehand (the records and the
+// library released untimed), both together (all released in the time), and
+// the build followed by the first look-ups of a function, a class and a method.
+const std::vector<uint8_t>& CoreSizedBook() {
+  static const auto* gz = [] {
+    auto content = SyntheticBooks::SyntheticBook(u"core", 3000, 300, 10, 4000);
+    std::string json = Quillon::PHP::Manual::ContentJsonContext::ToJson(content);
+    return new std::vector<uint8_t>(Quillon::Platform::GzipCompress(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size())));
+  }();
+  return *gz;
+}
+
+std::shared_ptr<Content> ReadCoreSized() {
+  Quillon::Platform::InflateStream stream(Quillon::Platform::ZlibFormat::Gzip, std::span(CoreSizedBook()));
+  return Quillon::PHP::Manual::ContentJsonContext::ReadContent(
+      [&](char* buffer, size_t count) { return stream.Read(reinterpret_cast<uint8_t*>(buffer), count); });
+}
+
+using Quillon::PHP::Nodes::Library::LibraryNodeFromContent;
+
+void BM_CoreSizedInflate(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Quillon::Platform::GzipDecompress(CoreSizedBook()));
+}
+void BM_CoreSizedRead(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ReadCoreSized());
+}
+void BM_CoreSizedBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto content = ReadCoreSized();
+    state.ResumeTiming();
+    auto library = LibraryNodeFromContent::Create(*content, u"core", u"en");
+    benchmark::DoNotOptimize(library);
+    state.PauseTiming();
+    content.reset();
+    library.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_CoreSizedReadAndBuild(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(LibraryNodeFromContent::Create(*ReadCoreSized(), u"core", u"en"));
+}
+void BM_CoreSizedBuildAndFirstLookUps(benchmark::State& state) {
+  const auto function = Quillon::PHP::Syntax::QualifiedName::Parse(u"core_function_1500", false);
+  const auto klass = Quillon::PHP::Syntax::QualifiedName::Parse(u"core\\Klass150", false);
+  const auto method = Quillon::PHP::Syntax::Name(u"method7");
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto content = ReadCoreSized();
+    state.ResumeTiming();
+    auto library = LibraryNodeFromContent::Create(*content, u"core", u"en");
+    benchmark::DoNotOptimize(library->GetFunction(function));
+    auto type = library->GetClass(klass);
+    benchmark::DoNotOptimize(type ? type->GetMethod(method, nullptr) : nullptr);
+    state.PauseTiming();
+    content.reset();
+    library.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CoreSizedInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreSizedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreSizedBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreSizedReadAndBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreSizedBuildAndFirstLookUps)->Unit(benchmark::kMillisecond);
 
 // Argument: threads, 0 for every core.
 BENCHMARK(BM_LoadCoreBook)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

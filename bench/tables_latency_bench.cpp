@@ -27,6 +27,7 @@
 #include "platform/Zlib.h"
 #include "support/Corpus.h"
 #include "support/TestProject.h"
+#include "SyntheticBook.h"
 
 namespace {
 
@@ -54,34 +55,7 @@ class BenchProject final : public ProjectNs::Containers::ProjectContainer {
   std::vector<std::shared_ptr<Nodes::Providers::IProjectReferences>> ResolveReferences() const override { return {Provider}; }
 };
 
-std::shared_ptr<Model::Function> FunctionRecord(std::u16string name) {
-  auto f = std::make_shared<Model::Function>();
-  f->Name = std::move(name);
-  f->Summary = Model::LocalizedString{{u"en", u"Does what its name says, in a sentence of English text."}};
-  return f;
-}
-
-// A book of the given size with English texts.
-Model::Content SyntheticBook(std::u16string prefix, int functions, int classes, int methodsPerClass, int constants) {
-  Model::Content content;
-  for (int i = 0; i < functions; ++i) content.Functions.push_back(FunctionRecord(prefix + u"_function_" + Platform::Utf8ToUtf16(std::to_string(i))));
-  for (int c = 0; c < classes; ++c) {
-    auto type = std::make_shared<Model::Type>();
-    type->Name = prefix + u"\\Klass" + Platform::Utf8ToUtf16(std::to_string(c));
-    type->Attributes = Model::MemberAttributes::IsClass;
-    type->Summary = Model::LocalizedString{{u"en", u"A class of the synthetic book."}};
-    for (int m = 0; m < methodsPerClass; ++m) type->Methods.push_back(FunctionRecord(u"method" + Platform::Utf8ToUtf16(std::to_string(m))));
-    content.Types.push_back(type);
-  }
-  for (int i = 0; i < constants; ++i) {
-    auto constant = std::make_shared<Model::ConstantOrProperty>();
-    constant->Name = prefix + u"_CONSTANT_" + Platform::Utf8ToUtf16(std::to_string(i));
-    constant->Value = u"1";
-    constant->Attributes = Model::MemberAttributes::IsConstant;
-    content.Constants.push_back(constant);
-  }
-  return content;
-}
+using SyntheticBooks::SyntheticBook;
 
 struct Fixture {
   BenchProject Project;

@@ -267,12 +267,12 @@ TEST(LibraryFromContent, FilledContentByContentEqualsTheMergedContent) {
 
   auto describe = [](const Library::LibraryNode& library) {
     std::vector<std::u16string> lines;
-    for (const auto& node : library.FunctionNodes()) {
+    for (const auto& node : library.Functions()) {
       auto* function = dynamic_cast<const Tables::ITableFunction*>(node.get());
       lines.push_back(u"f " + std::u16string(node->Name()) + u"/" +
                       Platform::Utf8ToUtf16(std::to_string(function ? function->ParamsCount() : -1)));
     }
-    for (const auto& node : library.ConstantNodes()) lines.push_back(u"c " + std::u16string(node->Name()));
+    for (const auto& node : library.Constants()) lines.push_back(u"c " + std::u16string(node->Name()));
     for (const auto& type : library.Types()) lines.push_back(u"t " + std::u16string(type->Name()));
     return lines;
   };

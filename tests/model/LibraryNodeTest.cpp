@@ -168,7 +168,7 @@ TEST(LibraryTables, LookUpsByNameWithMergesAndOrder) {
   auto single = std::make_unique<LibFunction>(library.get(), u"Ns\\g");
   const LibFunction* singleNode = single.get();
   library->SetFunctions(NodeListOf(std::move(old), std::move(live), std::move(single)));
-  EXPECT_EQ(library->FunctionNodes()[0].get(), liveNode);  // the deprecated one sorts after
+  EXPECT_EQ(library->FunctionNodes()[0], liveNode);  // the deprecated one sorts after
   EXPECT_EQ(library->FunctionNodes()[1]->Compatibility()->IsDeprecated(), true);
   auto g = library->GetFunction(LibName(u"ns\\G"));
   EXPECT_EQ(dynamic_cast<const LibFunction*>(g.get()), singleNode);

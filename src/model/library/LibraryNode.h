@@ -52,6 +52,39 @@ class LibraryNode : public BaseLibraryNode,
   using NodeList = std::vector<std::unique_ptr<BaseLibraryNode>>;
   using Node = std::shared_ptr<const BaseLibraryNode>;
 
+  // One declaration of a table: a node given made, or the record a node is
+  // made of on its first use. Readers on many threads may ask for it at once:
+  // the first made is published with a compare-exchange, and the record stays
+  // (the library keeps it) so a node never needs more than its entry.
+  enum class EntryKind : uint8_t { Made, Function, Constant, MagicConstant, Type };
+  class Entry {
+   public:
+    explicit Entry(std::unique_ptr<BaseLibraryNode> node);
+    Entry(std::shared_ptr<const Manual::Model::Member> record, EntryKind kind);
+    Entry(Entry&& other) noexcept;
+    Entry& operator=(Entry&& other) noexcept;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    ~Entry();
+    EntryKind Kind() const { return kind_; }
+    const Manual::Model::Member* Record() const { return record_.get(); }
+    // The node once made; null before.
+    const BaseLibraryNode* Made() const { return node_.load(std::memory_order_acquire); }
+
+   private:
+    friend class LibraryNode;
+    mutable std::atomic<const BaseLibraryNode*> node_{nullptr};  // owned
+    std::shared_ptr<const Manual::Model::Member> record_;
+    // The name when it is not read straight from the record's text (a node
+    // given made, a text with spaces at its ends).
+    std::unique_ptr<const Syntax::QualifiedName> parsed_;
+    int32_t hash_ = 0;      // the name's case-blind hash, as QualifiedName::GetHashCode
+    uint32_t nextSame_ = 0;  // the next entry of the same name in list order, plus one
+    EntryKind kind_;
+    bool deprecated_ = false;
+  };
+  using EntryList = std::vector<Entry>;
+
   // location null: a DefaultLibraryNodeLocation; tables null: the library itself.
   LibraryNode(std::u16string name, std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location = nullptr,
               std::shared_ptr<const Tables::ITables> tables = nullptr);
@@ -75,22 +108,33 @@ class LibraryNode : public BaseLibraryNode,
   std::vector<Syntax::Name> Intern(std::vector<Syntax::Name> names) const override;
   using BaseLibraryNode::Intern;
 
-  // Building (before the first look-up): each array is sorted by name.
-  void SetFunctions(NodeList nodes);
-  void SetTypes(NodeList nodes);
-  void SetConstants(NodeList nodes);
+  // Building (before the first look-up), in the order of the records: the
+  // tables enumerate sorted by name, and a name's declarations come in list
+  // order with deprecated ones last.
+  void SetFunctions(EntryList entries);
+  void SetTypes(EntryList entries);
+  void SetConstants(EntryList entries);
+  void SetFunctions(NodeList nodes) { SetFunctions(Entries(std::move(nodes))); }
+  void SetTypes(NodeList nodes) { SetTypes(Entries(std::move(nodes))); }
+  void SetConstants(NodeList nodes) { SetConstants(Entries(std::move(nodes))); }
+  static EntryList Entries(NodeList nodes);
   void SetGlobalVars(NodeList nodes);
+  // Made nodes after the types set.
+  void AddTypes(NodeList nodes);
   // Aliases (alias, class) of classes the library does not declare, in order.
   void SetClassAliases(std::vector<std::pair<Syntax::QualifiedName, Syntax::QualifiedName>> aliases);
   // Gives the string table back, drops the namespace cache and freezes the address pool.
   void FreeStringTable();
   void Dispose();
 
-  // The sorted arrays.
-  const NodeList& FunctionNodes() const { return functions_; }
-  const NodeList& TypeNodes() const { return types_; }
-  const NodeList& ConstantNodes() const { return constants_; }
-  const NodeList& GlobalVarNodes() const { return globalVars_; }
+  // The nodes in name order, each made now when it is not yet.
+  std::vector<const BaseLibraryNode*> FunctionNodes() const;
+  std::vector<const BaseLibraryNode*> TypeNodes() const;
+  std::vector<const BaseLibraryNode*> ConstantNodes() const;
+  // The entry's node, made now when it is not yet.
+  const BaseLibraryNode* NodeOf(const Entry& entry) const;
+  // The entry of the types of that name that the list gives last; null for none.
+  const Entry* LastTypeNamed(const Syntax::QualifiedName& name) const;
   // A node of this library as a shared pointer that keeps the library alive.
   template <class T>
   std::shared_ptr<const T> Share(const T* node) const {
@@ -144,7 +188,6 @@ class LibraryNode : public BaseLibraryNode,
   const Tables::ITables& AliasTables() const { return tables_ ? *tables_ : *this; }
 
  private:
-  using Index = std::unordered_map<Syntax::QualifiedName, std::vector<const BaseLibraryNode*>, QualifiedNameHashIgnoreCase>;
   using VarIndex = std::unordered_map<std::u16string, std::vector<const BaseLibraryNode*>, Platform::OrdinalIgnoreCaseHash,
                                       Platform::OrdinalIgnoreCaseEqual>;
   // Plain pointers and names: a shared pointer to one of our own nodes kept
@@ -155,19 +198,50 @@ class LibraryNode : public BaseLibraryNode,
   LibraryNode(std::u16string name, std::u16string language, std::shared_ptr<const ILibraryNodeLocation> location,
               std::shared_ptr<const Tables::ITables> tables, bool isEmpty);
   static int32_t NextVersion(bool forEmpty);
-  static void Sort(NodeList& nodes, bool caseSensitive);
-  // A name index built on first use. Readers take the published plain
-  // pointer (no shared count that every reading thread would contend on); a
-  // replaced index stays kept until the library goes, so a reader never
-  // holds a freed one.
-  struct IndexSlot {
-    std::atomic<const Index*> Published{nullptr};
-    std::mutex Building;
-    std::vector<std::unique_ptr<const Index>> Kept;
-    void Reset() { Published.store(nullptr, std::memory_order_release); }
+  // The positions of the entries in name order.
+  static std::vector<uint32_t> SortedOrder(const EntryList& entries, bool caseSensitive);
+  // A name index built on first use: open addressing over the entries' name
+  // hashes, each slot the first entry of one name (plus one), the others
+  // chained through the entries. Readers take the published plain pointer
+  // (no shared count that every reading thread would contend on).
+  struct NameTable {
+    std::vector<uint32_t> Slots;
+    size_t Mask = 0;
   };
-  const Index& IndexOf(const NodeList& nodes, IndexSlot& slot) const;
-  std::span<const BaseLibraryNode* const> Find(const NodeList& nodes, IndexSlot& slot, const Syntax::QualifiedName& name) const;
+  // A table's entries with what is made of them on first use.
+  struct Table {
+    EntryList Entries;
+    std::atomic<const NameTable*> Index{nullptr};
+    std::atomic<const std::vector<uint32_t>*> Order{nullptr};
+    std::mutex Building;  // guards making Index and Order
+    std::unique_ptr<const NameTable> OwnedIndex;
+    std::unique_ptr<const std::vector<uint32_t>> OwnedOrder;
+    // Names hashed and deprecations read, once, by the first to build Index or Order.
+    bool Prepared = false;
+    void Reset(EntryList entries);
+    void Prepare();
+  };
+  // Up to one node without a list, the usual answer.
+  struct Found {
+    const BaseLibraryNode* One = nullptr;
+    std::vector<const BaseLibraryNode*> Many;
+    std::span<const BaseLibraryNode* const> Nodes() const {
+      return Many.empty() ? std::span<const BaseLibraryNode* const>(&One, One ? 1 : 0) : std::span<const BaseLibraryNode* const>(Many);
+    }
+  };
+  static void Prepare(Entry& entry);
+  static bool NameEquals(const Entry& entry, const Syntax::QualifiedName& name);
+  static bool SameName(const Entry& a, const Entry& b);
+  const NameTable& IndexOf(Table& table) const;
+  const std::vector<uint32_t>& OrderOf(Table& table, bool caseSensitive) const;
+  // The first entry of the name's chain, or null.
+  const Entry* FirstNamed(Table& table, const Syntax::QualifiedName& name) const;
+  Found Find(Table& table, const Syntax::QualifiedName& name) const;
+  // Every entry's node, in name order.
+  template <class T>
+  Sequence<std::shared_ptr<const T>> SequenceOf(Table& table, bool caseSensitive) const;
+  template <class Visit>
+  void ForEachSorted(Table& table, Visit visit) const;
   std::shared_ptr<const Tables::ITableType> ResolveAlias(const Syntax::QualifiedName& name) const;
   int32_t& AliasDepthOfThisThread() const;
 
@@ -175,14 +249,16 @@ class LibraryNode : public BaseLibraryNode,
   std::shared_ptr<const Tables::ITables> tables_;
   std::shared_ptr<const ILibraryNodeLocation> location_;
   std::vector<std::pair<Syntax::QualifiedName, Syntax::QualifiedName>> classAliases_;
-  NodeList functions_, types_, constants_, globalVars_;
-  mutable IndexSlot functionIndex_, typeIndex_, constantIndex_;
+  mutable Table functions_, types_, constants_, globalVars_;
   mutable std::atomic<std::shared_ptr<const VarIndex>> varIndex_;
   // Building state; the string table and the namespace cache are used from
   // the building thread only.
   std::unique_ptr<Utilities::StringTable> stringTable_;
   mutable std::unique_ptr<std::unordered_map<Syntax::QualifiedName, std::vector<Syntax::Name>, QualifiedNameHashIgnoreCase>>
       namespaceCache_;
+  // Nodes made after building store their addresses too: a library with
+  // records left to make keeps the pool open, behind the lock.
+  mutable std::mutex addressMutex_;
   mutable std::unique_ptr<::Quillon::Text::Compression::PackedStringPool::CharSeparatedPoolBuilder> addressBuilder_;
   std::shared_ptr<const ::Quillon::Text::Compression::ICompressedStringPool> addressPool_;
   std::u16string name_;

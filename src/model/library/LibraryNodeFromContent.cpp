@@ -60,7 +60,7 @@ LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content
 struct LibraryNodeFromContent::Building {
   ContentSource Reopen;
   ExtraFunctions Extra;
-  NodeList Functions, Types, Constants;
+  EntryList Functions, Types, Constants;
   std::vector<std::shared_ptr<PHP::Manual::Model::ClassAlias>> ClassAliases;
   // The first function of each lower-case name that has parameters: which
   // content and where in its list.
@@ -136,8 +136,9 @@ void LibraryNodeFromContent::AddContent(const PHP::Manual::Model::Content& conte
       ++p;
       continue;
     }
-    b.Functions[b.Waiting[p].Slot] =
-        std::make_unique<LibraryFunctionNode>(Signed(b.Waiting[p].Record, *content.Functions[it->second.Position]), this);
+    b.Functions[b.Waiting[p].Slot] = Entry(
+        std::make_shared<const PHP::Manual::Model::Function>(Signed(b.Waiting[p].Record, *content.Functions[it->second.Position])),
+        EntryKind::Function);
     b.Waiting.erase(b.Waiting.begin() + static_cast<std::ptrdiff_t>(p));
   }
 
@@ -146,13 +147,13 @@ void LibraryNodeFromContent::AddContent(const PHP::Manual::Model::Content& conte
   for (const auto& record : content.Functions) {
     if (!record) continue;
     if (!IsUnsignedAlias(*record)) {
-      b.Functions.push_back(std::make_unique<LibraryFunctionNode>(*record, this));
+      b.Functions.emplace_back(record, EntryKind::Function);
       continue;
     }
     auto it = b.Targets.find(LowerAscii(*record->Alias));
     if (it == b.Targets.end()) {
       b.Waiting.push_back({*record, b.Functions.size()});
-      b.Functions.emplace_back();
+      b.Functions.emplace_back(nullptr, EntryKind::Function);
       continue;
     }
     const PHP::Manual::Model::Content* source = &content;
@@ -166,16 +167,16 @@ void LibraryNodeFromContent::AddContent(const PHP::Manual::Model::Content& conte
         throw std::runtime_error("A content read again differs from its first reading.");
       source = reopened.get();
     }
-    b.Functions.push_back(std::make_unique<LibraryFunctionNode>(Signed(*record, *source->Functions[it->second.Position]), this));
+    b.Functions.emplace_back(std::make_shared<const PHP::Manual::Model::Function>(Signed(*record, *source->Functions[it->second.Position])),
+                             EntryKind::Function);
   }
   for (const auto& record : content.Constants) {
     if (!record) continue;
-    if (IsMagicConstantName(record->Name)) b.Constants.push_back(std::make_unique<BuiltinConstantNode>(*record, this));
-    else b.Constants.push_back(std::make_unique<LibraryConstantNode>(*record, this));
+    b.Constants.emplace_back(record, IsMagicConstantName(record->Name) ? EntryKind::MagicConstant : EntryKind::Constant);
   }
   for (const auto& record : content.Types) {
     if (!record || (record->Name && Helpers::NameHelpers::IsReservedTypeName(*record->Name))) continue;
-    b.Types.push_back(std::make_unique<LibraryTypeNode>(*record, this));
+    b.Types.emplace_back(record, EntryKind::Type);
   }
   b.ClassAliases.insert(b.ClassAliases.end(), content.ClassAliases.begin(), content.ClassAliases.end());
   for (const auto& definition : content.Services) {
@@ -201,9 +202,15 @@ void LibraryNodeFromContent::Finish() {
   if (!building_) throw std::logic_error("The library is finished.");
   std::unique_ptr<Building> b = std::move(building_);
   // Aliases whose target never came stay as the books have them.
-  for (auto& pending : b->Waiting) b->Functions[pending.Slot] = std::make_unique<LibraryFunctionNode>(pending.Record, this);
-  if (b->Extra) b->Extra(*this, b->Functions);
-  AddClassAliases(b->ClassAliases, b->Types);
+  for (auto& pending : b->Waiting)
+    b->Functions[pending.Slot] = Entry(std::make_shared<const PHP::Manual::Model::Function>(std::move(pending.Record)), EntryKind::Function);
+  if (b->Extra) {
+    NodeList extra;
+    b->Extra(*this, extra);
+    for (auto& node : extra) b->Functions.emplace_back(std::move(node));
+  }
+  SetTypes(std::move(b->Types));
+  AddClassAliases(b->ClassAliases);
   if (configs_) {
     for (const auto& [key, value] : *configs_) {
       if (!value) continue;
@@ -212,33 +219,31 @@ void LibraryNodeFromContent::Finish() {
     }
   }
   SetFunctions(std::move(b->Functions));
-  SetTypes(std::move(b->Types));
   SetConstants(std::move(b->Constants));
   FreeStringTable();
 }
 
 LibraryNodeFromContent::~LibraryNodeFromContent() = default;
 
-void LibraryNodeFromContent::AddClassAliases(const std::vector<std::shared_ptr<PHP::Manual::Model::ClassAlias>>& records,
-                                             NodeList& types) {
+void LibraryNodeFromContent::AddClassAliases(const std::vector<std::shared_ptr<PHP::Manual::Model::ClassAlias>>& records) {
   if (records.empty()) return;
-  // The types made so far, by name; of two of one name the later counts.
-  std::unordered_map<Syntax::QualifiedName, const ITypeNode*, QualifiedNameHashIgnoreCase> index;
-  for (const auto& node : types)
-    if (auto* type = FastCast<const ITypeNode>(node.get())) index[type->QualifiedName().WithFullyQualified(false)] = type;
+  // Against the types made so far; of two of one name the later counts.
+  NodeList aliases;
   for (const auto& record : records) {
     if (!record) continue;
     auto alias = Syntax::QualifiedName::Parse(record->Alias ? *record->Alias : u"", false);
     auto className = Syntax::QualifiedName::Parse(record->ClassName ? *record->ClassName : u"", false);
-    auto it = index.find(className);
-    if (it == index.end()) {
+    const Entry* entry = LastTypeNamed(className);
+    const ITypeNode* target = entry ? FastCast<const ITypeNode>(NodeOf(*entry)) : nullptr;
+    if (!target) {
       if (!alias.Equals(className)) foreignAliases_.emplace_back(alias, className);
       continue;
     }
     if (alias.IsPrimitiveTypeName())
-      extensions_.push_back(std::make_shared<PrimitiveTypeExtensionNode>(std::shared_ptr<const ITypeNode>(std::shared_ptr<void>(), it->second)));
-    types.push_back(std::make_unique<AliasedTypeNode>(it->second, Intern(alias), this));
+      extensions_.push_back(std::make_shared<PrimitiveTypeExtensionNode>(std::shared_ptr<const ITypeNode>(std::shared_ptr<void>(), target)));
+    aliases.push_back(std::make_unique<AliasedTypeNode>(target, Intern(alias), this));
   }
+  AddTypes(std::move(aliases));
   SetClassAliases(foreignAliases_);
 }
 

@@ -116,7 +116,7 @@ class LibraryNodeFromContent : public LibraryNode,
 
  private:
   struct Building;
-  void AddClassAliases(const std::vector<std::shared_ptr<PHP::Manual::Model::ClassAlias>>& records, NodeList& types);
+  void AddClassAliases(const std::vector<std::shared_ptr<PHP::Manual::Model::ClassAlias>>& records);
   std::vector<Frameworks::Blade::BladeComponentMeta> ComponentsOf(Frameworks::Blade::BladeComponentType type) const;
 
   using ServiceMap = std::unordered_map<std::u16string, std::shared_ptr<const PHP::Manual::Model::ServiceDefinition>,
