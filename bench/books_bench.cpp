@@ -159,6 +159,21 @@ void BM_LoadDefaultBooks(benchmark::State& state) { LoadBooks(state, kDefaultBoo
 void BM_InflateDefaultBooks(benchmark::State& state) { InflateBooks(state, kDefaultBooks); }
 void BM_NodeForCoreBook(benchmark::State& state) { NodeForBooks(state, kCore); }
 void BM_NodeForDefaultBooks(benchmark::State& state) { NodeForBooks(state, kDefaultBooks); }
+// The library of the default books with every node made (all enumerated):
+// what the library holds at most.
+void BM_NodeForDefaultBooksAllMade(benchmark::State& state) {
+  const std::vector<std::u16string> names(std::begin(kDefaultBooks), std::end(kDefaultBooks));
+  auto& provider = Quillon::PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
+  TimeLoads(state, kDefaultBooks, [&] {
+    auto library = provider.GetNodeForBooks(&names, u"en");
+    size_t nodes = 0;
+    for (const auto& f : library->Functions()) nodes += f != nullptr;
+    for (const auto& t : library->Types()) nodes += t->Methods().size();
+    for (const auto& c : library->Constants()) nodes += c != nullptr;
+    benchmark::DoNotOptimize(nodes);
+    return library;
+  });
+}
 
 // A made-up book the size of the core one (3,000 functions, 300 classes of
 // ten methods, 4,000 constants): inflating it alone, reading its records,
@@ -235,6 +250,7 @@ BENCHMARK(BM_LoadDefaultBooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_InflateDefaultBooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NodeForCoreBook)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NodeForDefaultBooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NodeForDefaultBooksAllMade)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();
