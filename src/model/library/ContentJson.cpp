@@ -17,15 +17,6 @@ namespace {
 // beyond that is not a book.
 constexpr size_t kMaxBookBytes = size_t(256) << 20;
 
-Platform::JsonChunkSource SourceOf(std::string_view json) {
-  return [json, pos = size_t(0)](char* buffer, size_t count) mutable {
-    size_t n = std::min(count, json.size() - pos);
-    std::copy_n(json.data() + pos, n, buffer);
-    pos += n;
-    return n;
-  };
-}
-
 // ASCII letters ignoring case, for resource names (which are ASCII).
 size_t FindIgnoringCase(std::string_view text, std::string_view part, bool last) {
   if (part.size() > text.size()) return std::string_view::npos;
@@ -56,11 +47,11 @@ std::shared_ptr<Model::Content> ContentJsonContext::ReadContent(const Platform::
 
 std::shared_ptr<Model::Content> ContentJsonContext::ReadContent(std::string_view json, const Platform::JsonReadOptions& options,
                                                                 Platform::JsonSyntax syntax) {
-  return ReadContent(SourceOf(json), options, syntax);
+  return Json::ReadRecord<Model::Content>(json, options, syntax);
 }
 
 std::shared_ptr<Model::Function> ContentJsonContext::ReadFunction(std::string_view json) {
-  return Json::ReadRecord<Model::Function>(SourceOf(json), BookOptions());
+  return Json::ReadRecord<Model::Function>(json, BookOptions());
 }
 
 void ContentJsonContext::Write(Platform::JsonWriter& writer, const Model::Content& content) {
@@ -110,9 +101,19 @@ std::unique_ptr<Platform::InflateStream> ManualProvider::GetManualJsonStream(std
 }
 
 std::shared_ptr<Model::Content> ManualProvider::GetManual(std::optional<std::u16string_view> name) {
+  // Inflated whole and read from memory: the in-memory reader is several
+  // times faster than reading while inflating, and a book is small.
   std::unique_ptr<Platform::InflateStream> stream = GetManualJsonStream(name);
-  return ContentJsonContext::ReadContent(
-      [&](char* buffer, size_t count) { return stream->Read(reinterpret_cast<uint8_t*>(buffer), count); });
+  std::string json;
+  for (size_t step = size_t(64) << 10;;) {
+    const size_t at = json.size();
+    json.resize(at + step);
+    const size_t got = stream->Read(reinterpret_cast<uint8_t*>(json.data() + at), step);
+    json.resize(at + got);
+    if (got == 0) break;
+    step = std::min(json.size(), size_t(1) << 20);
+  }
+  return ContentJsonContext::ReadContent(json);
 }
 
 std::vector<std::u16string> ManualProvider::GetBookNames() {
