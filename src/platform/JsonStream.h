@@ -48,4 +48,17 @@ using JsonChunkSource = std::function<size_t(char* buffer, size_t count)>;
 void ReadJsonStream(const JsonChunkSource& source, IJsonEventHandler& handler, const JsonReadOptions& options = {},
                     JsonSyntax syntax = JsonSyntax::Strict);
 
+// A source over text held in memory (which must outlive it).
+JsonChunkSource JsonTextSource(std::string_view text);
+
+// Reads strict JSON held whole in memory into the handler, several times
+// faster than ReadJsonStream: strings without escapes reach the handler as
+// views of the text, and plain runs are scanned eight bytes at a time. It
+// only takes text that ReadJsonStream takes and gives the same events; on
+// anything else (malformed or too deep or too long text, a number beyond the
+// double range, a lone surrogate escape, a handler that stops) it returns
+// false with the handler part-way, and the caller reads the text again with
+// ReadJsonStream over a fresh handler, which gives the answer or the error.
+bool TryReadJsonText(std::string_view text, IJsonEventHandler& handler, const JsonReadOptions& options = {});
+
 }  // namespace Quillon::Platform

@@ -1,6 +1,7 @@
 #include "platform/Utf.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Quillon::Platform {
 
@@ -66,6 +67,16 @@ void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
   char16_t* d = out.data() + start;
   size_t i = 0;
   while (i < n) {
+    // Eight ASCII bytes at a time: most texts are mostly ASCII.
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) d[k] = s[i + k];
+      d += 8;
+      i += 8;
+    }
+    if (i == n) break;
     unsigned char c = s[i];
     if (c < 0x80) {
       *d++ = c;

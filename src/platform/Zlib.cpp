@@ -206,4 +206,90 @@ std::vector<uint8_t> Deflate(ZlibFormat format, std::span<const uint8_t> input, 
   return out;
 }
 
+namespace {
+
+constexpr size_t kMemberHeader = 20;  // the fixed header, XLEN and the one subfield
+constexpr size_t kMemberTrailer = 8;  // CRC-32 and ISIZE
+
+uint32_t ReadLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+void WriteLe32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+void AppendGzipMember(std::vector<uint8_t>& out, std::span<const uint8_t> input, int level) {
+  const size_t start = out.size();
+  // ID1 ID2 CM FLG(FEXTRA) MTIME(0) XFL OS(Unix) XLEN(8) 'Q' 'M' LEN(4) length
+  const uint8_t header[kMemberHeader] = {0x1f, 0x8b, 8, 4, 0, 0, 0, 0, 0, 3, 8, 0, 'Q', 'M', 4, 0, 0, 0, 0, 0};
+  out.insert(out.end(), header, header + kMemberHeader);
+  std::vector<uint8_t> body = Deflate(ZlibFormat::RawDeflate, input, level);
+  out.insert(out.end(), body.begin(), body.end());
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (size_t at = 0; at < input.size();) {
+    const size_t n = std::min<size_t>(input.size() - at, UINT32_MAX);
+    crc = crc32(crc, input.data() + at, static_cast<uInt>(n));
+    at += n;
+  }
+  uint8_t trailer[kMemberTrailer];
+  WriteLe32(trailer, static_cast<uint32_t>(crc));
+  WriteLe32(trailer + 4, static_cast<uint32_t>(input.size()));
+  out.insert(out.end(), trailer, trailer + kMemberTrailer);
+  const size_t length = out.size() - start;
+  if (length > UINT32_MAX || input.size() > UINT32_MAX) throw ArgumentOutOfRangeException("input");
+  WriteLe32(out.data() + start + 16, static_cast<uint32_t>(length));
+}
+
+std::vector<GzipMember> ListGzipMembers(std::span<const uint8_t> data) {
+  std::vector<GzipMember> members;
+  size_t offset = 0, inflated = 0;
+  while (offset < data.size()) {
+    const uint8_t* p = data.data() + offset;
+    const size_t left = data.size() - offset;
+    if (left < kMemberHeader + kMemberTrailer || p[0] != 0x1f || p[1] != 0x8b || p[2] != 8 || p[3] != 4 || p[10] != 8 ||
+        p[11] != 0 || p[12] != 'Q' || p[13] != 'M' || p[14] != 4 || p[15] != 0)
+      return {};
+    GzipMember member;
+    member.Offset = offset;
+    member.Length = ReadLe32(p + 16);
+    if (member.Length < kMemberHeader + kMemberTrailer || member.Length > left) return {};
+    member.InflatedOffset = inflated;
+    member.InflatedLength = ReadLe32(p + member.Length - 4);
+    inflated += member.InflatedLength;
+    offset += member.Length;
+    members.push_back(member);
+  }
+  return members;
+}
+
+void InflateGzipMember(std::span<const uint8_t> data, const GzipMember& member, uint8_t* out) {
+  if (member.Offset > data.size() || member.Length > data.size() - member.Offset ||
+      member.Length < kMemberHeader + kMemberTrailer)
+    throw CompressedDataException("The member lies outside the data.");
+  const uint8_t* p = data.data() + member.Offset;
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw CompressedDataException("The inflater could not be set up.");
+  z.next_in = const_cast<Bytef*>(p + kMemberHeader);
+  z.avail_in = static_cast<uInt>(member.Length - kMemberHeader - kMemberTrailer);
+  // One byte of room beyond the stated length tells a member that inflates
+  // to more from one that fits.
+  uint8_t spare = 0;
+  z.next_out = member.InflatedLength ? out : &spare;
+  z.avail_out = static_cast<uInt>(member.InflatedLength ? member.InflatedLength : 1);
+  int rc = inflate(&z, Z_FINISH);
+  if (rc == Z_BUF_ERROR && z.avail_out == 0 && member.InflatedLength) {
+    z.next_out = &spare;
+    z.avail_out = 1;
+    rc = inflate(&z, Z_FINISH);
+  }
+  const bool whole = rc == Z_STREAM_END && z.avail_in == 0 && z.total_out == member.InflatedLength;
+  inflateEnd(&z);
+  if (!whole) throw CompressedDataException("The member does not inflate to its stated length.");
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), out, static_cast<uInt>(member.InflatedLength));
+  if (crc != ReadLe32(p + member.Length - kMemberTrailer)) throw CompressedDataException("The member's CRC does not match.");
+}
+
 }  // namespace Quillon::Platform

@@ -95,4 +95,23 @@ inline std::vector<uint8_t> GzipCompress(std::span<const uint8_t> input, int lev
   return Deflate(ZlibFormat::Gzip, input, level);
 }
 
+// Gzip in members that each say how long they are, so a reader can inflate
+// them side by side. The data is a plain concatenation of gzip members (any
+// gzip reader reads it as one stream); each member's header carries an extra
+// field "QM" of four bytes: the member's whole length, little-endian.
+struct GzipMember {
+  size_t Offset = 0;          // of the member within the data
+  size_t Length = 0;          // header, deflate body and trailer
+  size_t InflatedOffset = 0;  // of its bytes within the whole inflated data
+  size_t InflatedLength = 0;  // as its trailer states
+};
+// One member of the input's bytes.
+void AppendGzipMember(std::vector<uint8_t>& out, std::span<const uint8_t> input, int level = -1);
+// The members of data made wholly of such members, else empty (plain gzip,
+// a member without the field or with a length that does not fit the data).
+std::vector<GzipMember> ListGzipMembers(std::span<const uint8_t> data);
+// Inflates one listed member into exactly its InflatedLength bytes at out,
+// checking its CRC; throws CompressedDataException on anything else.
+void InflateGzipMember(std::span<const uint8_t> data, const GzipMember& member, uint8_t* out);
+
 }  // namespace Quillon::Platform

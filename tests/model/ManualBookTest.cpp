@@ -205,6 +205,20 @@ TEST(ManualBook, TheProgramCarriesTheBooksInOrderEachReadable) {
   for (const auto& name : names) EXPECT_NO_THROW(ManualProvider::GetManual(name)) << std::string(name.begin(), name.end());
 }
 
+// Books are read from memory by the fast reader; reading them while they
+// inflate, by the streaming reader alone, must give the same records.
+TEST(ManualBook, EveryBookReadsFromMemoryAsWhileItInflates) {
+  for (const auto& name : ManualProvider::GetBookNames()) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    auto stream = ManualProvider::GetManualJsonStream(name);
+    auto streamed = ContentJsonContext::ReadContent(
+        [&](char* buffer, size_t count) { return stream->Read(reinterpret_cast<uint8_t*>(buffer), count); });
+    auto fromMemory = ManualProvider::GetManual(name);
+    ASSERT_TRUE(streamed && fromMemory);
+    EXPECT_TRUE(ContentJsonContext::Equals(*streamed, *fromMemory));
+  }
+}
+
 // Random documents shaped like books (known keys with values of any kind):
 // reading either succeeds or throws JsonException, and what reads writes
 // back to text that reads to an equal content.

@@ -347,6 +347,58 @@ TEST_F(PackageCache, BrokenFilesAreLoggedMisses) {
   EXPECT_EQ(logger.Lines[0].second.rfind("Error deserializing package acme/util@1.2.0: ", 0), 0u);
 }
 
+// Files are written in members read side by side; older files in one gzip
+// member, and broken ones, read as the one pass reads them.
+TEST_F(PackageCache, FilesInMembersReadAsOnePlainGzipFile) {
+  const LibraryNodeContent content = LargePackage();
+  const std::string json = LibraryNodeContentContext::ToJson(content);
+  ASSERT_TRUE(LibraryNodesProvider::Instance().TryCacheStub(u"acme/util", u"1.2.0", &content));
+  const fs::path file = root_ / "acme" / "util.1.2.0.json.gz";
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto members = Platform::ListGzipMembers(written);
+  EXPECT_GT(members.size(), 1u);
+  const auto inflated = Platform::GzipDecompress(written);
+  EXPECT_EQ(std::string(inflated.begin(), inflated.end()), json);
+
+  auto load = [&](const std::vector<uint8_t>& bytes, Logger& logger) {
+    WriteFile(file, std::string(bytes.begin(), bytes.end()));
+    std::shared_ptr<Nodes::Library::LibraryNode> node;
+    std::shared_ptr<LibraryNodeContent> read;
+    const bool found =
+        LibraryNodesProvider::Instance().TryGetCachedStub(&logger, nullptr, std::nullopt, u"acme/util", u"1.2.0", 18, node, read);
+    EXPECT_EQ(found, read != nullptr);
+    return read;
+  };
+  auto oneGzipMessage = [](const std::vector<uint8_t>& bytes) -> std::string {
+    try {
+      Platform::GzipDecompress(bytes);
+    } catch (const std::exception& e) {
+      return std::string("Error getting cached package acme/util@1.2.0: ") + e.what();
+    }
+    return "inflates";
+  };
+  for (const auto& bytes : {written, Platform::GzipCompress(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()))}) {
+    Logger logger;
+    auto read = load(bytes, logger);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(LibraryNodeContentContext::Equals(*read, content));
+    EXPECT_TRUE(logger.Lines.empty());
+  }
+  auto damaged = written;
+  damaged[members[1].Offset + members[1].Length / 2] ^= 0x55;
+  auto wrongLength = written;
+  wrongLength[members[1].Offset + members[1].Length - 1] ^= 0x01;  // the trailer's length
+  auto cut = written;
+  cut.resize(members[1].Offset + members[1].Length / 2);
+  for (const auto& bytes : {damaged, wrongLength, cut}) {
+    Logger logger;
+    EXPECT_FALSE(load(bytes, logger));
+    ASSERT_EQ(logger.Lines.size(), 1u);
+    EXPECT_EQ(logger.Lines[0].second, oneGzipMessage(bytes));
+  }
+}
+
 TEST_F(PackageCache, ClearingDeletesOnlyFilesOfTheCacheLayout) {
   EXPECT_EQ(LibraryNodesProvider::ClearCache(nullptr), 0);  // no root yet
   WriteFile(root_ / "acme" / "util.1.2.0.json.gz", "x");

@@ -13,6 +13,7 @@
 #include "syntax/Declarations.h"
 #include "model/library/ManualNodes.h"
 #include "model/project/ProjectContainerSerializer.h"
+#include "platform/Utf.h"
 #include "support/TestProject.h"
 #include "parser/ParsedFileUnit.h"
 
@@ -174,6 +175,36 @@ TEST(TableCacheTest, ReadersSeeAFileWhollyBeforeOrWhollyAfterItsUpdate) {
   EXPECT_EQ(missing.load(), 0);
   EXPECT_EQ(cache.GetNode(QName(u"y"))->Version, Versions);
   EXPECT_EQ(cache.EnumerateNodes().ToVector().size(), 4u);
+}
+
+TEST(TableCacheTest, ConcurrentWritersEachFindTheirChangeOnReturn) {
+  // Writers that meet at the cache's mutex are applied by whichever holds it;
+  // each must still find its own file's nodes (and none of a removed file)
+  // the moment its call returns, and every change is counted once.
+  TestProject project;
+  RecordingCache cache(&project);
+  constexpr int Threads = 8, Rounds = 300;
+  std::atomic<int> lost{0}, stale{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < Threads; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < Rounds; ++i) {
+        std::u16string name = u"n" + std::u16string(1, char16_t(u'a' + t)) + Platform::Utf8ToUtf16(std::to_string(i));
+        std::u16string path = u"/p/" + name + u".php";
+        auto node = Member(name);
+        cache.UpdateNode(path, {node});
+        if (cache.GetNode(QName(name)) != node) lost.fetch_add(1);
+        if (i % 2 == 0) {
+          cache.RemoveNode(path);
+          if (cache.GetNode(QName(name)) != nullptr) stale.fetch_add(1);
+        }
+      }
+    });
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(lost.load(), 0);
+  EXPECT_EQ(stale.load(), 0);
+  EXPECT_EQ(cache.ChangeCount(), Threads * (Rounds + Rounds / 2));
+  EXPECT_EQ(cache.EnumerateNodes().ToVector().size(), static_cast<size_t>(Threads * Rounds / 2));
 }
 
 TEST(ProjectTablesTest, NamesAreFoundByTheirCaseRules) {

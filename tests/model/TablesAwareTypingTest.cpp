@@ -355,6 +355,45 @@ TEST(TablesAwareTypingTest, TraitUsesBindTheTraitsTemplates) {
   EXPECT_EQ(expected.visitor->Expected, std::vector<std::string>{"Foo"});
 }
 
+// self, parent and static in a trait method's declared and documented types
+// are the using class's, however the method is brought in; a template of
+// the method itself is bound by the call's arguments.
+TEST(TablesAwareTypingTest, TraitMethodsResolveSelfParentAndStaticInTheUsingClass) {
+  const std::u16string classes =
+      u"class Foo {} class P {}"
+      u" /** @template T */ trait T { function me(): self {} function up(): parent {} /** @return static */ function s() {}"
+      u" /** @return self */ function doc() {} /** @return T */ function get() {}"
+      u" /**\n * @template X\n * @param X $x\n * @return X\n */ function id($x) {} }";
+  struct Use {
+    const char16_t* text;
+  } uses[] = {
+      {u"use T;"},
+      {u"use T { me as public; up as public; s as public; doc as public; }"},
+      {u"/** @use T<Foo> */ use T;"},
+      {u"/** @use T<Foo> */ use T { me as public; }"},
+  };
+  struct Case {
+    const char16_t* call;
+    const char* type;
+  } cases[] = {
+      {u"(new C)->me()", "C"},         {u"(new C)->up()", "P"},   {u"(new C)->s()", "C"},
+      {u"(new C)->doc()", "C"},        {u"(new D)->me()", "C"},   {u"(new D)->up()", "P"},
+      {u"(new D)->s()", "D"},          {u"(new D)->doc()", "C"},  {u"(new C)->id(new Foo)", "Foo"},
+  };
+  for (const Use& use : uses) {
+    for (const Case& c : cases) {
+      const std::u16string code = classes + u" class C extends P { " + use.text + u" } class D extends C {} function f() { $got = " +
+                                  c.call + u"; }";
+      Typed a(code);
+      ASSERT_TRUE(a.visitor);
+      EXPECT_EQ(a.AtExit(u"got"), c.type) << Platform::Utf16ToUtf8(std::u16string(use.text) + u" " + c.call);
+    }
+  }
+  // From inside the using class too.
+  Typed inside(classes + u" class C extends P { /** @use T<Foo> */ use T; function m() { $got = $this->up(); } }", u"m");
+  EXPECT_EQ(inside.AtExit(u"got"), "P");
+}
+
 TEST(TablesAwareTypingTest, MethodsOfReceiverUnionsAndConstructors) {
   Typed a(u"class A { function m(): int { return 1; } } class B { function m(): string { return ''; } }"
           u"function f(A|B $o) { $r = $o->m(); $n = new A(); }");

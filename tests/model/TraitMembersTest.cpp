@@ -148,7 +148,9 @@ TEST(TraitMembers, ATraitDeclaredManyTimesIsVisitedInAtMostFiveDeclarations) {
 
 }  // namespace
 
+#include "analysis/types/TypeHelpers.h"
 #include "analysis/types/TypeRefContext.h"
+#include "platform/Exceptions.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -184,6 +186,76 @@ TEST(TraitMembers, ALibraryTraitUseBindsTheTraitsTemplates) {
   EXPECT_EQ(Quillon::Platform::Utf16ToUtf8(ctx.ToString(put->GetExpectedParamType(ctx, 0, nullptr), false, false, true)), "Foo");
   // An adapted method of the library's own trait is made once.
   EXPECT_EQ(bound->GetMethod(Name(u"fetch"), nullptr).get(), bound->GetMethod(Name(u"FETCH"), nullptr).get());
+}
+
+// A library trait's self and parent are the using class's, both in what a
+// call returns and in the hint that hover and completion read.
+TEST(TraitMembers, ALibraryTraitMethodReadsSelfAndParentInTheUsingClass) {
+  auto content = ContentJsonContext::ReadContent(R"({"t":[
+    {"n":"Foo"},{"n":"Lib\\Base"},
+    {"n":"Lib\\Tr","a":256,"ta":["T"],"m":[{"n":"me","t":"self"},{"n":"up","t":"parent"},{"n":"get","t":"T"},{"n":"put","p":[{"n":"x","t":"self"}]}]},
+    {"n":"Lib\\Renamed","b":"Lib\\Base","td":"use \\Lib\\Tr { me as public; up as public; put as public; }"},
+    {"n":"Lib\\Bound","b":"Lib\\Base","td":"/** @use \\Lib\\Tr<\\Foo> */ use \\Lib\\Tr;"}]})");
+  auto library = LibraryNode::Create(u"book", u"en");
+  LibraryNode::NodeList types;
+  for (const auto& type : content->Types) types.push_back(std::make_unique<LibraryTypeNode>(*type, library.get()));
+  library->SetTypes(std::move(types));
+  using Quillon::PHP::ControlFlow::TypeRef::TypeRefContext;
+  using Quillon::Platform::Utf16ToUtf8;
+  auto method = [&](std::u16string_view type, std::u16string_view name) {
+    return std::dynamic_pointer_cast<const Quillon::PHP::Nodes::IMethodNode>(
+        library->GetClass(QualifiedName::Parse(type, true))->GetMethod(Name(name), nullptr));
+  };
+  struct Case {
+    const char16_t* type;
+    const char16_t* method;
+    const char* returned;
+    // What the hint alone says, without a call that binds the trait's templates.
+    const char* hinted;
+  } cases[] = {
+      {u"Lib\\Renamed", u"me", "Lib\\Renamed", "Lib\\Renamed"}, {u"Lib\\Renamed", u"up", "Lib\\Base", "Lib\\Base"},
+      {u"Lib\\Bound", u"me", "Lib\\Bound", "Lib\\Bound"},       {u"Lib\\Bound", u"up", "Lib\\Base", "Lib\\Base"},
+      {u"Lib\\Bound", u"get", "Foo", "T"},
+  };
+  for (const Case& c : cases) {
+    auto found = method(c.type, c.method);
+    ASSERT_TRUE(found) << Utf16ToUtf8(c.method);
+    TypeRefContext ctx;
+    Quillon::PHP::Nodes::AnalysisContext analysis;
+    EXPECT_EQ(Utf16ToUtf8(ctx.ToString(found->GetReturnType(ctx, nullptr, analysis), false, false, true)), c.returned)
+        << Utf16ToUtf8(std::u16string(c.type) + u"::" + c.method);
+    // The hint is read in a context of the using class.
+    const auto hint = found->GetReturnType(Quillon::PHP::Nodes::TypeSources::DeclaredHint | Quillon::PHP::Nodes::TypeSources::PhpDoc);
+    ASSERT_NE(hint.Owner, nullptr);
+    TypeRefContext fromHint;
+    EXPECT_EQ(Utf16ToUtf8(fromHint.ToString(Quillon::PHP::ControlFlow::TypeRef::Helpers::TypeHelpers::GetTypeMask(hint, fromHint, nullptr, nullptr),
+                                            false, false, true)),
+              c.hinted);
+  }
+  TypeRefContext ctx;
+  EXPECT_EQ(Utf16ToUtf8(ctx.ToString(method(u"Lib\\Renamed", u"put")->GetExpectedParamType(ctx, 0, nullptr), false, false, true)),
+            "Lib\\Renamed");
+}
+
+TEST(TraitMembers, TraitMemberTypeContextNeedsAllThree) {
+  auto library = Build({u"use A { foo as bar; }"});
+  auto user = std::dynamic_pointer_cast<const LibraryTypeNode>(library->GetClass(QualifiedName::Parse(u"C0", true)));
+  auto trait = std::dynamic_pointer_cast<const LibraryTypeNode>(library->GetClass(QualifiedName::Parse(u"A", true)));
+  auto foo = std::dynamic_pointer_cast<const Quillon::PHP::Nodes::IMethodNode>(trait->GetMethod(Name(u"foo"), nullptr));
+  ASSERT_TRUE(user && trait && foo);
+  using Context = AliasedMethodNode::TraitMemberTypeContext;
+  auto nameOfError = [](auto make) -> std::string {
+    try {
+      make();
+    } catch (const Quillon::Platform::ArgumentNullException& e) {
+      return e.ParamName();
+    }
+    return "<none>";
+  };
+  EXPECT_EQ(nameOfError([&] { Context(nullptr, trait.get(), foo.get()); }), "containingType");
+  EXPECT_EQ(nameOfError([&] { Context(user.get(), nullptr, foo.get()); }), "traitTypeNode");
+  EXPECT_EQ(nameOfError([&] { Context(user.get(), trait.get(), nullptr); }), "trait_methodNode");
+  EXPECT_EQ(nameOfError([&] { Context(user.get(), trait.get(), foo.get()); }), "<none>");
 }
 
 }  // namespace

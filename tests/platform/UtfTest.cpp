@@ -10,6 +10,23 @@ TEST(Utf, RoundTripsBmpAndSupplementary) {
   EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
 }
 
+// ASCII runs are converted several bytes at a time: a sequence (or a broken
+// byte) at any place within or after a run must come out where it stood.
+TEST(Utf, SequencesAnywhereInLongAsciiRunsConvert) {
+  for (size_t length = 0; length < 20; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      std::u16string expected(length, u'a');
+      std::string utf8(length, 'a');
+      expected.insert(at, u"\u00e9");
+      utf8.insert(at, "\xC3\xA9");
+      EXPECT_EQ(Utf8ToUtf16(utf8), expected) << length << " " << at;
+      expected[at] = u'\uFFFD';
+      utf8.erase(at + 1, 1);
+      EXPECT_EQ(Utf8ToUtf16(utf8), expected) << length << " " << at;
+    }
+  }
+}
+
 TEST(Utf, InvalidInputBecomesReplacementCharacter) {
   struct Case { std::string in; std::u16string out; } cases[] = {
       {"\xFF", u"\uFFFD"},

@@ -84,3 +84,37 @@ TEST(Zlib, StreamingSourceIsReadInPieces) {
   EXPECT_EQ(out, text);
   EXPECT_EQ(in.TotalOut(), text.size());
 }
+
+TEST(Zlib, SizedMembersAreListedAndInflateOneByOne) {
+  std::string a(70000, 'a'), b = "second part", c;
+  for (int i = 0; i < 3000; ++i) c += std::to_string(i * 7919 % 1000) + ",";
+  std::vector<uint8_t> data;
+  for (const std::string* part : {&a, &b, &c}) AppendGzipMember(data, Bytes(*part));
+  // Any gzip reader reads them as one stream.
+  EXPECT_EQ(Text(GzipDecompress(data)), a + b + c);
+  auto members = ListGzipMembers(data);
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[1].InflatedOffset, a.size());
+  EXPECT_EQ(members[2].Offset + members[2].Length, data.size());
+  std::string whole(a.size() + b.size() + c.size(), '\0');
+  for (const auto& m : members) InflateGzipMember(data, m, reinterpret_cast<uint8_t*>(whole.data() + m.InflatedOffset));
+  EXPECT_EQ(whole, a + b + c);
+
+  // Plain gzip, a member cut short and a stray byte after the last are not listed.
+  EXPECT_TRUE(ListGzipMembers(GzipCompress(Bytes(a))).empty());
+  EXPECT_TRUE(ListGzipMembers(std::span(data).first(data.size() - 1)).empty());
+  auto longer = data;
+  longer.push_back(0);
+  EXPECT_TRUE(ListGzipMembers(longer).empty());
+
+  // A member whose trailer states another length, or whose body is damaged, throws.
+  std::vector<uint8_t> buffer(200000);
+  auto lying = members[1];
+  lying.InflatedLength -= 1;
+  EXPECT_THROW(InflateGzipMember(data, lying, buffer.data()), CompressedDataException);
+  lying.InflatedLength += 2;
+  EXPECT_THROW(InflateGzipMember(data, lying, buffer.data()), CompressedDataException);
+  auto damaged = data;
+  damaged[members[2].Offset + members[2].Length / 2] ^= 0x55;
+  EXPECT_THROW(InflateGzipMember(damaged, members[2], buffer.data()), CompressedDataException);
+}

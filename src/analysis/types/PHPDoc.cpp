@@ -165,19 +165,24 @@ bool PHPDoc::IsKnownType(std::u16string_view name) {
   return KeywordTable::Instance().Find(name) != nullptr || IsStringType(name);
 }
 
+PHPDoc::KnownTypeMask PHPDoc::FindKnownTypeMask(std::u16string_view name) {
+  KnownTypeMask known;
+  if (!CanBeKeyword(name)) return known;
+  known.Getter = KeywordTable::Instance().Find(name);
+  known.IsString = known.Getter == nullptr && IsStringType(name);
+  return known;
+}
+
+TypeRefMask PHPDoc::KnownTypeMask::Apply(TypeRefContext& context, std::span<const TypeRefMask> typeArguments) const {
+  if (Getter) return Getter(context, typeArguments).WithIsHint(true);
+  return IsString ? context.GetStringTypeMask() : TypeRefMask(0);
+}
+
 bool PHPDoc::TryGetKnownTypeMask(TypeRefContext& context, std::u16string_view name, std::span<const TypeRefMask> typeArguments,
                                  TypeRefMask& mask) {
-  mask = 0;
-  if (!CanBeKeyword(name)) return false;
-  if (const PHPDoc::TypeMaskGetter getter = KeywordTable::Instance().Find(name)) {
-    mask = getter(context, typeArguments).WithIsHint(true);
-    return true;
-  }
-  if (IsStringType(name)) {
-    mask = context.GetStringTypeMask();
-    return true;
-  }
-  return false;
+  const KnownTypeMask known = FindKnownTypeMask(name);
+  mask = known.Apply(context, typeArguments);
+  return known.Found();
 }
 
 std::vector<std::u16string_view> PHPDoc::KnownTypes() {

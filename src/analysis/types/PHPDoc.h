@@ -47,6 +47,16 @@ class PHPDoc {
   // A keyword's mask with the hint bit; a string-like name's string mask without it.
   static bool TryGetKnownTypeMask(TypeRefContext& context, std::u16string_view name, std::span<const TypeRefMask> typeArguments,
                                   TypeRefMask& mask);
+  // The same look-up split in two, for a caller that keeps a name's answer
+  // and applies it to many contexts: Find once, Apply per context.
+  struct KnownTypeMask {
+    TypeMaskGetter Getter = nullptr;
+    // A string-like name ("non-empty-string"): the string mask, no hint bit.
+    bool IsString = false;
+    bool Found() const { return Getter != nullptr || IsString; }
+    TypeRefMask Apply(TypeRefContext& context, std::span<const TypeRefMask> typeArguments) const;
+  };
+  static KnownTypeMask FindKnownTypeMask(std::u16string_view name);
   // The keywords to offer, without the aliases "callback", "uint", "long" and the
   // capitalised ones.
   static std::vector<std::u16string_view> KnownTypes();

@@ -9,6 +9,7 @@
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TemplateTypeHelpers.h"
+#include "analysis/types/TypeMaskProgram.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
@@ -98,12 +99,92 @@ SA::FormalParam* BaseFunctionNode::MapParameter(int32_t& index) const {
   return nullptr;
 }
 
+// One documented type text and what resolving it does, decided once: the
+// reserved names, a keyword's mask maker, or a text for the parser.
+struct BaseFunctionNode::DocText {
+  enum class Kind : uint8_t { Static, Self, Known, Parse };
+  std::u16string Text;
+  ControlFlow::TypeRef::Helpers::PHPDoc::KnownTypeMask Known;
+  Kind Use = Kind::Parse;
+  // "[]" or "array" in the text: a variadic's array is its element.
+  bool ArraySyntax = false;
+  // The text's parse, replayed at each resolution (own texts only: they are
+  // resolved at every call).
+  std::unique_ptr<const ControlFlow::TypeRef::Helpers::TypeMaskProgram> Program;
+
+  DocText(const std::u16string& text, bool record) : Text(text) {
+    ArraySyntax = text.find(u"[]") != std::u16string::npos || text.find(u"array") != std::u16string::npos;
+    if (text == u"static" || text == u"$this") {
+      Use = Kind::Static;
+    } else if (text == u"self") {
+      Use = Kind::Self;
+    } else {
+      Known = ControlFlow::TypeRef::Helpers::PHPDoc::FindKnownTypeMask(text);
+      if (Known.Found()) Use = Kind::Known;
+    }
+    if (record && Use != Kind::Static && Use != Kind::Self) Program = ControlFlow::TypeRef::Helpers::TypeMaskProgram::Record(text);
+  }
+};
+
+struct BaseFunctionNode::DocTypes {
+  std::optional<DocText> Return;
+  // By declared position.
+  std::vector<std::optional<DocText>> Parameters;
+};
+
+BaseFunctionNode::~BaseFunctionNode() {
+  delete typeArguments_.load();
+  delete docTypes_.load();
+}
+
+const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
+  if (const DocTypes* ready = docTypes_.load(std::memory_order_acquire)) return *ready;
+  auto built = std::make_unique<DocTypes>();
+  if (SA::IDocBlock* doc = OwnDocBlock()) {
+    auto* returnTag = DocCommentExtensions::GetReturn(doc);
+    if (returnTag && returnTag->TypeName() && !returnTag->TypeName()->empty()) built->Return.emplace(*returnTag->TypeName(), true);
+    const auto parameters = Parameters();
+    built->Parameters.resize(parameters.size());
+    for (size_t i = 0; i < parameters.size(); ++i) {
+      // An explicit "mixed" says no more than no type: the declared hint decides.
+      auto* tag = AstHelpers::GetParamTag(doc, parameters, static_cast<int32_t>(i));
+      if (tag && tag->TypeName() && !tag->TypeName()->empty() && *tag->TypeName() != u"mixed")
+        built->Parameters[i].emplace(*tag->TypeName(), true);
+    }
+  }
+  const DocTypes* expected = nullptr;
+  if (docTypes_.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+    return *built.release();
+  return *expected;
+}
+
+const BaseFunctionNode::DocText* BaseFunctionNode::OwnParameterDocText(int32_t index) const {
+  const auto& parameters = OwnDocTypes().Parameters;
+  if (index < 0 || static_cast<size_t>(index) >= parameters.size() || !parameters[static_cast<size_t>(index)]) return nullptr;
+  return &*parameters[static_cast<size_t>(index)];
+}
+
+const BaseFunctionNode::DocText* BaseFunctionNode::OwnReturnDocText() const {
+  const auto& text = OwnDocTypes().Return;
+  return text ? &*text : nullptr;
+}
+
+// The context of an own text; the text itself stays in the cache, where
+// the resolution reads it.
+TypeNameAndContext BaseFunctionNode::OwnDocType(const TypeRef::ICallSiteContext* callSite) const {
+  TypeNameAndContext result;
+  auto* asContext = FastCast<const TypeRef::ITypeContext>(callSite);
+  result.TypeContext = asContext ? asContext : static_cast<const TypeRef::ITypeContext*>(this);
+  result.CallSite = callSite;
+  result.NamingContext = Naming();
+  return result;
+}
+
 TypeHintValue BaseFunctionNode::GetReturnType(TypeSources sources) const {
   TypeHintValue value;
   if (HasFlag(sources, TypeSources::PhpDoc)) {
-    auto* tag = DocCommentExtensions::GetReturn(OwnDocBlock());
-    if (tag && tag->TypeName() && !tag->TypeName()->empty()) {
-      value.TypeText = *tag->TypeName();
+    if (const DocText* text = OwnReturnDocText()) {
+      value.TypeText = text->Text;
       value.NamingContext = Naming();
       value.Owner = this;
       return value;
@@ -150,9 +231,8 @@ TypeHintValue BaseFunctionNode::GetParameterType(int32_t index, TypeSources sour
   SA::FormalParam* parameter = MapParameter(index);
   if (!parameter) return value;
   if (HasFlag(sources, TypeSources::PhpDoc)) {
-    auto* tag = AstHelpers::GetParamTag(OwnDocBlock(), Parameters(), index);
-    if (tag && tag->TypeName() && !tag->TypeName()->empty() && *tag->TypeName() != u"mixed") {
-      value.TypeText = *tag->TypeName();
+    if (const DocText* text = OwnParameterDocText(index)) {
+      value.TypeText = text->Text;
       value.NamingContext = Naming();
       value.Owner = this;
       return value;
@@ -359,36 +439,45 @@ TypeRefMask BaseFunctionNode::GetReservedTypeMask(TypeRef::TypeRefContext& ctx, 
 bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
                                       const SA::TypeRef* hint, const TypeNameAndContext& doc, bool variadic,
                                       bool allowStatic, TypeRefMask& mask) const {
+  return TryResolveType(ctx, callSite, hint, doc, nullptr, variadic, allowStatic, mask);
+}
+
+bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
+                                      const SA::TypeRef* hint, const TypeNameAndContext& doc, const DocText* own,
+                                      bool variadic, bool allowStatic, TypeRefMask& mask) const {
   mask = TypeRefMask::AnyType();
   bool found = false;
   auto* callAsContext = FastCast<const TypeRef::ITypeContext>(callSite);
   const TypeRef::ITypeContext* self = static_cast<const TypeRef::ITypeContext*>(this);
-  if (doc.TypeName) {
-    const std::u16string& text = *doc.TypeName;
-    auto arraySyntax = [&] { return text.find(u"[]") != std::u16string::npos || text.find(u"array") != std::u16string::npos; };
+  // A text from elsewhere (an overridden method's) is classified here, once.
+  std::optional<DocText> other;
+  if (!own && doc.TypeName) own = &other.emplace(*doc.TypeName, false);
+  if (own) {
+    const std::u16string& text = own->Text;
     TypeRefMask known;
-    if (text == u"static" || text == u"$this") {
+    if (own->Use == DocText::Kind::Static) {
       mask = GetReservedTypeMask(ctx, 2, callSite);
       return true;
     }
-    if (text == u"self") {
+    if (own->Use == DocText::Kind::Self) {
       mask = GetReservedTypeMask(ctx, 1, callSite);
       found = true;
-    } else if (ControlFlow::TypeRef::Helpers::PHPDoc::TryGetKnownTypeMask(ctx, text, {}, known) && !known.IsVoid()) {
+    } else if (own->Use == DocText::Kind::Known && !(known = own->Known.Apply(ctx, {})).IsVoid()) {
       mask = known;
       found = true;
       TypeRefMask arrays;
-      if (variadic && !mask.IsAnyType() && ctx.IsArray(mask, arrays) && arraySyntax()) {
+      if (variadic && !mask.IsAnyType() && ctx.IsArray(mask, arrays) && own->ArraySyntax) {
         mask = TypeRefContextExtensions::MergeMixedAware(ctx, mask & ~arrays,
                                                          ctx.GetElementType(arrays, 0, nullptr));
       }
     } else {
       const TypeRef::ITypeContext* types = doc.TypeContext ? doc.TypeContext : (callAsContext ? callAsContext : self);
-      TypeRefMask parsed = TypeRefMaskParser::GetTypeMask(ctx, text, doc.NamingContext, types, doc.CallSite);
+      TypeRefMask parsed = own->Program ? own->Program->Run(ctx, doc.NamingContext, types, doc.CallSite)
+                                        : TypeRefMaskParser::GetTypeMask(ctx, text, doc.NamingContext, types, doc.CallSite);
       if (!parsed.IsVoid() && !parsed.IsAnyType()) {
         found = true;
         TypeRefMask arrays;
-        if (variadic && ctx.IsArray(parsed, arrays) && (parsed & ~arrays).IsVoid() && arraySyntax()) {
+        if (variadic && ctx.IsArray(parsed, arrays) && (parsed & ~arrays).IsVoid() && own->ArraySyntax) {
           TypeRefMask element = ctx.GetElementType(parsed, 0, nullptr);
           parsed = element.IsVoid() ? TypeRefMask::AnyType() : element;
         }
@@ -461,9 +550,10 @@ TypeRefMask BaseFunctionNode::GetInferredReturnType(TypeRef::TypeRefContext& ctx
 
 TypeRefMask BaseFunctionNode::GetReturnType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
                                             AnalysisContext& analysis) const {
-  const TypeNameAndContext doc = ReturnDocType(callSite);
+  const DocText* own = OwnReturnDocText();
+  const TypeNameAndContext doc = own ? OwnDocType(callSite) : ReturnDocType(callSite);
   TypeRefMask mask;
-  if (TryResolveType(ctx, callSite, ReturnHint(), doc, false, true, mask)) return mask;
+  if (TryResolveType(ctx, callSite, ReturnHint(), doc, own, false, true, mask)) return mask;
   mask = GetInferredReturnType(ctx, analysis);
   if (callSite && ReturnsStatic()) {
     const TypeRefMask calling = callSite->GetCallingTypeRef(ctx, {});
@@ -480,9 +570,10 @@ TypeRefMask BaseFunctionNode::GetExpectedParamType(TypeRef::TypeRefContext& ctx,
   SA::FormalParam* parameter = MapParameter(index);
   if (!parameter) return TypeRefMask::AnyType();
   const SA::TypeRef* hint = FastCast<const SA::FormalParamEx>(parameter) ? parameter->TypeHint() : nullptr;
-  const TypeNameAndContext doc = ParameterDocType(callSite, index);
+  const DocText* own = OwnParameterDocText(index);
+  const TypeNameAndContext doc = own ? OwnDocType(callSite) : ParameterDocType(callSite, index);
   TypeRefMask mask;
-  if (!TryResolveType(ctx, callSite, hint, doc, parameter->IsVariadicParam(), false, mask)) return TypeRefMask::AnyType();
+  if (!TryResolveType(ctx, callSite, hint, doc, own, parameter->IsVariadicParam(), false, mask)) return TypeRefMask::AnyType();
   if (IsNullDefault(parameter)) mask = mask | ctx.GetNullTypeMask();
   const TypeRefMask types = mask & TypeRefMask(TypeRefMask::TypeSlotsMask);
   if (!mask.IsAnyType() && types.Mask() != 0 && (types.Mask() & (types.Mask() - 1)) == 0 && ctx.IsNull(types))
@@ -612,17 +703,16 @@ std::vector<std::shared_ptr<const FunctionNode>> FunctionNode::CreateArray(std::
 const Syntax::NamingContext* FunctionNode::Naming() const { return naming_.get(); }
 
 TypeNameAndContext FunctionNode::ReturnDocType(const TypeRef::ICallSiteContext* callSite) const {
-  auto* asContext = FastCast<const TypeRef::ITypeContext>(callSite);
-  return TypeNameAndContext::ResolveTypeNameRecursively(
-      OwnDocBlock(), asContext ? asContext : static_cast<const TypeRef::ITypeContext*>(this), callSite,
-      [this](SA::IDocBlock&) { return BaseFunctionNode::GetReturnType(TypeSources::PhpDoc); });
+  TypeNameAndContext result = OwnDocType(callSite);
+  if (const DocText* text = OwnReturnDocText()) result.TypeName = text->Text;
+  return result;
 }
 
 TypeNameAndContext FunctionNode::ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const {
-  auto* asContext = FastCast<const TypeRef::ITypeContext>(callSite);
-  return TypeNameAndContext::ResolveTypeNameRecursively(
-      OwnDocBlock(), asContext ? asContext : static_cast<const TypeRef::ITypeContext*>(this), callSite,
-      [this, index](SA::IDocBlock&) { return GetParameterType(index, TypeSources::PhpDoc); });
+  TypeNameAndContext result = OwnDocType(callSite);
+  if (!MapParameter(index)) return result;
+  if (const DocText* text = OwnParameterDocText(index)) result.TypeName = text->Text;
+  return result;
 }
 
 std::shared_ptr<ControlFlow::IRoutine> FunctionNode::CreateRoutine() const {

@@ -152,9 +152,28 @@ class BaseFunctionNode : public BaseAstNode,
   // Bits 0-6 extra flags, 7-11 the cached no-return flags.
   mutable std::atomic<uint16_t> flags_{0};
   mutable std::atomic<const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>*> typeArguments_{nullptr};
+  // The own doc block's return and parameter types, read once: every call
+  // of the routine asks for them again. Built on first use and published
+  // with compare-exchange, since nodes are read by many threads.
+  struct DocTypes;
+  mutable std::atomic<const DocTypes*> docTypes_{nullptr};
+  const DocTypes& OwnDocTypes() const;
+
+ protected:
+  struct DocText;
+  // The own documented text of a parameter (by declared position) or of the
+  // return, for the resolution below; null for none.
+  const DocText* OwnParameterDocText(int32_t index) const;
+  const DocText* OwnReturnDocText() const;
+  TypeNameAndContext OwnDocType(const TypeRef::ICallSiteContext* callSite) const;
+  // TryResolveType with the doc text already read and classified (`own`,
+  // when the text is this node's own), else taken from `doc`.
+  bool TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
+                      const Syntax::Ast::TypeRef* hint, const TypeNameAndContext& doc, const DocText* own,
+                      bool variadic, bool allowStatic, TypeRefMask& mask) const;
 
  public:
-  ~BaseFunctionNode() override { delete typeArguments_.load(); }
+  ~BaseFunctionNode() override;
 };
 
 class FunctionNode final : public BaseFunctionNode {

@@ -3,6 +3,8 @@
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/contracts/TypeAliasRef.h"
+#include "analysis/types/TypeRefs.h"
+#include "platform/Exceptions.h"
 #include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Library {
@@ -34,7 +36,15 @@ AliasedMethodNode::AliasedMethodNode(std::shared_ptr<const IMethodNode> target, 
       name_(std::move(name)),
       attributes_(attributes),
       memberOf_(std::move(memberOf)),
-      traitUse_(std::move(traitUse)) {}
+      traitUse_(std::move(traitUse)) {
+  if (traitUse_.ContainingType && traitUse_.TraitType) typeContext_.emplace(traitUse_.ContainingType, traitUse_.TraitType.get(), target_.get());
+}
+
+TypeHintValue AliasedMethodNode::GetReturnType(TypeSources sources) const {
+  TypeHintValue value = target_->GetReturnType(sources);
+  if (typeContext_ && (value.Hint || value.TypeText)) return value.With(&*typeContext_, std::nullopt);
+  return value;
+}
 
 bool AliasedMethodNode::TryGetSummary(std::u16string& summary) const {
   if (auto text = target_->Summary()) {
@@ -71,22 +81,51 @@ bool AliasedMethodNode::TryGetUseArguments(TypeRef::TypeRefContext& context, con
   return !arguments.empty();
 }
 
-TypeRefMask AliasedMethodNode::GetReturnType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
-                                             AnalysisContext& analysis) const {
+// A trait's method is called as the using type sees it: self and parent are
+// the user's, and the trait's templates take the use's arguments.
+template <class F>
+auto AliasedMethodNode::WithTransferredCallSite(const TypeRef::ICallSiteContext* callSite, F&& call) const {
+  if (!typeContext_) return call(callSite);
   TypeRef::TypeRefContext useContext;
   std::vector<TypeRefMask> arguments;
-  if (!TryGetUseArguments(useContext, callSite, arguments)) return target_->GetReturnType(ctx, callSite, analysis);
-  const TraitMemberCallContext transferred(*traitUse_.TraitType, std::move(arguments), useContext, callSite);
-  return target_->GetReturnType(ctx, &transferred, analysis);
+  TryGetUseArguments(useContext, callSite, arguments);
+  const TraitMemberCallContext transferred(traitUse_.ContainingType, traitUse_.TraitType.get(), target_.get(), std::move(arguments),
+                                           useContext, callSite);
+  return call(&transferred);
+}
+
+TypeRefMask AliasedMethodNode::GetReturnType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
+                                             AnalysisContext& analysis) const {
+  return WithTransferredCallSite(callSite, [&](const TypeRef::ICallSiteContext* site) { return target_->GetReturnType(ctx, site, analysis); });
 }
 
 TypeRefMask AliasedMethodNode::GetExpectedParamType(TypeRef::TypeRefContext& ctx, int32_t index,
                                                     const TypeRef::ICallSiteContext* callSite) const {
-  TypeRef::TypeRefContext useContext;
-  std::vector<TypeRefMask> arguments;
-  if (!TryGetUseArguments(useContext, callSite, arguments)) return target_->GetExpectedParamType(ctx, index, callSite);
-  const TraitMemberCallContext transferred(*traitUse_.TraitType, std::move(arguments), useContext, callSite);
-  return target_->GetExpectedParamType(ctx, index, &transferred);
+  return WithTransferredCallSite(callSite,
+                                 [&](const TypeRef::ICallSiteContext* site) { return target_->GetExpectedParamType(ctx, index, site); });
+}
+
+// ---- a trait method's types in the using class ----
+
+AliasedMethodNode::TraitMemberTypeContext::TraitMemberTypeContext(const ITypeNode* containingType, const ITypeNode* traitType,
+                                                                  const IMethodNode* traitMethod)
+    : containingType_(containingType), traitType_(traitType), traitMethod_(traitMethod) {
+  if (!containingType_) throw Platform::ArgumentNullException("containingType");
+  if (!traitType_) throw Platform::ArgumentNullException("traitTypeNode");
+  if (!traitMethod_) throw Platform::ArgumentNullException("trait_methodNode");
+}
+
+bool AliasedMethodNode::TraitMemberTypeContext::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name,
+                                                                   const TypeRef::ICallSiteContext* callSite, TypeRefMask& mask) const {
+  // A method that reads its own names knows its templates, then its trait's.
+  if (auto* own = FastCast<const TypeRef::ITypeContext>(traitMethod_)) return own->TryGetTypeArgument(ctx, name, callSite, mask);
+  for (const auto& alias : traitMethod_->TypeArguments()) {
+    auto* typed = FastCast<const TypeRef::TypeAliasRef::TypeRef>(alias.get());
+    if ((typed && !typed->IsTemplate()) || !alias->Name().Equals(name)) continue;
+    mask = ctx.AddToContextMask(std::make_shared<const ControlFlow::TypeRef::TemplateArgumentTypeRef>(alias->Name()));
+    return true;
+  }
+  return traitType_->TryGetTypeArgument(ctx, name, callSite, mask);
 }
 
 // ---- the call site of a bound trait use ----
@@ -103,7 +142,7 @@ TypeRefMask AliasedMethodNode::TraitMemberCallContext::GetCallingTypeRef(TypeRef
 bool AliasedMethodNode::TraitMemberCallContext::TryBindTemplateType(const Syntax::Name& name, TypeRef::TypeRefContext& target,
                                                                     TypeRefMask& mask) const {
   bool bound = false;
-  ForEachTemplate(traitType_, [&](const TypeRef::TypeAliasRef& alias, size_t position) {
+  ForEachTemplate(TraitType(), [&](const TypeRef::TypeAliasRef& alias, size_t position) {
     if (!alias.Name().Equals(name)) return true;
     if (position < arguments_.size()) {
       mask = &target == &argumentsContext_ ? arguments_[position] : target.AddToContext(argumentsContext_, arguments_[position], 0);

@@ -31,14 +31,40 @@ class AliasedMethodNode : public BaseNode, public virtual IMethodNode, public vi
     bool Binds() const { return ContainingType && TraitType && Spec.Spec && !Spec.Spec->empty(); }
   };
 
-  // The call site of a trait method called through a binding trait use: the
-  // trait's template parameters are the use's arguments, everything else is
-  // the wrapped call site's answer.
-  class TraitMemberCallContext final : public TypeRef::ICallSiteContext2 {
+  // A trait method's types read in the class that uses the trait: self and
+  // parent are the using class's, template names the method's own, then the
+  // trait's. The three nodes must outlive the context.
+  class TraitMemberTypeContext : public virtual TypeRef::ITypeContext {
    public:
-    TraitMemberCallContext(const ITypeNode& traitType, std::vector<TypeRefMask> arguments, const TypeRef::TypeRefContext& argumentsContext,
+    // All three are required ("containingType", "traitTypeNode", "trait_methodNode").
+    TraitMemberTypeContext(const ITypeNode* containingType, const ITypeNode* traitType, const IMethodNode* traitMethod);
+    const ITypeNode& ContainingType() const { return *containingType_; }
+    const ITypeNode& TraitType() const { return *traitType_; }
+    const IMethodNode& TraitMethod() const { return *traitMethod_; }
+
+    TypeRefMask GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const override { return containingType_->GetSelfTypeRef(ctx); }
+    TypeRefMask GetParentTypeRef(TypeRef::TypeRefContext& ctx) const override { return containingType_->GetParentTypeRef(ctx); }
+    bool TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name, const TypeRef::ICallSiteContext* callSite,
+                            TypeRefMask& mask) const override;
+
+   private:
+    const ITypeNode* containingType_;
+    const ITypeNode* traitType_;
+    const IMethodNode* traitMethod_;
+  };
+
+  // The call site of a trait method called through a binding trait use: the
+  // trait's template parameters are the use's arguments, self and parent the
+  // using class's, everything else is the wrapped call site's answer.
+  class TraitMemberCallContext final : public TraitMemberTypeContext, public TypeRef::ICallSiteContext2 {
+   public:
+    TraitMemberCallContext(const ITypeNode* containingType, const ITypeNode* traitType, const IMethodNode* traitMethod,
+                           std::vector<TypeRefMask> arguments, const TypeRef::TypeRefContext& argumentsContext,
                            const TypeRef::ICallSiteContext* inner)
-        : traitType_(traitType), arguments_(std::move(arguments)), argumentsContext_(argumentsContext), inner_(inner) {}
+        : TraitMemberTypeContext(containingType, traitType, traitMethod),
+          arguments_(std::move(arguments)),
+          argumentsContext_(argumentsContext),
+          inner_(inner) {}
     const TypeRef::ICallSiteContext* Inner() const { return inner_; }
     TypeRefMask GetCallingTypeRef(TypeRef::TypeRefContext& target, std::span<const TypeRefMask> typeArguments) const override;
     bool TryBindTemplateType(const Syntax::Name& name, TypeRef::TypeRefContext& target, TypeRefMask& mask) const override;
@@ -49,7 +75,6 @@ class AliasedMethodNode : public BaseNode, public virtual IMethodNode, public vi
 
    private:
     const TypeRef::ICallSiteContext2* inner2() const;
-    const ITypeNode& traitType_;
     std::vector<TypeRefMask> arguments_;
     const TypeRef::TypeRefContext& argumentsContext_;
     const TypeRef::ICallSiteContext* inner_;
@@ -79,7 +104,8 @@ class AliasedMethodNode : public BaseNode, public virtual IMethodNode, public vi
   Syntax::QualifiedName MemberOf() const override { return memberOf_; }
 
   using IFunctionNode::GetReturnType;
-  TypeHintValue GetReturnType(TypeSources sources) const override { return target_->GetReturnType(sources); }
+  // A trait method's hint is read in the using class (see TraitMemberTypeContext).
+  TypeHintValue GetReturnType(TypeSources sources) const override;
   std::optional<std::u16string> ReturnSummary() const override { return target_->ReturnSummary(); }
   std::optional<std::u16string> GetParameterName(int32_t index) const override { return target_->GetParameterName(index); }
   TypeHintValue GetParameterType(int32_t index, TypeSources sources) const override {
@@ -110,12 +136,16 @@ class AliasedMethodNode : public BaseNode, public virtual IMethodNode, public vi
   // false when the use binds none.
   bool TryGetUseArguments(TypeRef::TypeRefContext& context, const TypeRef::ICallSiteContext* callSite,
                           std::vector<TypeRefMask>& arguments) const;
+  template <class F>
+  auto WithTransferredCallSite(const TypeRef::ICallSiteContext* callSite, F&& call) const;
 
   std::shared_ptr<const IMethodNode> target_;
   Syntax::Name name_;
   Syntax::PhpMemberAttributes attributes_;
   Syntax::QualifiedName memberOf_;
   TraitUse traitUse_;
+  // Made when both the using type and the trait are known.
+  std::optional<TraitMemberTypeContext> typeContext_;
 };
 
 }  // namespace Quillon::PHP::Nodes::Library

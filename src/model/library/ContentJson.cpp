@@ -1,6 +1,7 @@
 #include "model/library/ContentJson.h"
 
 #include <algorithm>
+#include <span>
 
 #include <unicode/uchar.h>
 
@@ -16,15 +17,6 @@ namespace {
 // The core book inflates to a few megabytes; a resource that inflates far
 // beyond that is not a book.
 constexpr size_t kMaxBookBytes = size_t(256) << 20;
-
-Platform::JsonChunkSource SourceOf(std::string_view json) {
-  return [json, pos = size_t(0)](char* buffer, size_t count) mutable {
-    size_t n = std::min(count, json.size() - pos);
-    std::copy_n(json.data() + pos, n, buffer);
-    pos += n;
-    return n;
-  };
-}
 
 // ASCII letters ignoring case, for resource names (which are ASCII).
 size_t FindIgnoringCase(std::string_view text, std::string_view part, bool last) {
@@ -56,11 +48,11 @@ std::shared_ptr<Model::Content> ContentJsonContext::ReadContent(const Platform::
 
 std::shared_ptr<Model::Content> ContentJsonContext::ReadContent(std::string_view json, const Platform::JsonReadOptions& options,
                                                                 Platform::JsonSyntax syntax) {
-  return ReadContent(SourceOf(json), options, syntax);
+  return Json::ReadRecord<Model::Content>(json, options, syntax);
 }
 
 std::shared_ptr<Model::Function> ContentJsonContext::ReadFunction(std::string_view json) {
-  return Json::ReadRecord<Model::Function>(SourceOf(json), BookOptions());
+  return Json::ReadRecord<Model::Function>(json, BookOptions());
 }
 
 void ContentJsonContext::Write(Platform::JsonWriter& writer, const Model::Content& content) {
@@ -97,22 +89,51 @@ std::u16string ManualProvider::NormalizeName(std::optional<std::u16string_view> 
   return result;
 }
 
-std::unique_ptr<Platform::InflateStream> ManualProvider::GetManualJsonStream(std::optional<std::u16string_view> name) {
-  std::string resource(ResourcePrefix);
-  resource += Platform::Utf16ToUtf8(NormalizeName(name));
-  resource += ResourceSuffix;
+namespace {
+
+// The compressed bytes of the book's resource.
+std::span<const uint8_t> BookBytes(std::optional<std::u16string_view> name) {
+  std::string resource(ManualProvider::ResourcePrefix);
+  resource += Platform::Utf16ToUtf8(ManualProvider::NormalizeName(name));
+  resource += ManualProvider::ResourceSuffix;
   auto resources = ManualResources();
   auto it = std::lower_bound(resources.begin(), resources.end(), resource,
                              [](const EmbeddedResource& r, const std::string& n) { return r.Name < n; });
   if (it == resources.end() || it->Name != resource)
     throw FileNotFoundException("Resource '" + resource + "' was not found.");
-  return std::make_unique<Platform::InflateStream>(Platform::ZlibFormat::Gzip, it->Bytes(), kMaxBookBytes);
+  return it->Bytes();
+}
+
+}  // namespace
+
+std::unique_ptr<Platform::InflateStream> ManualProvider::GetManualJsonStream(std::optional<std::u16string_view> name) {
+  return std::make_unique<Platform::InflateStream>(Platform::ZlibFormat::Gzip, BookBytes(name), kMaxBookBytes);
 }
 
 std::shared_ptr<Model::Content> ManualProvider::GetManual(std::optional<std::u16string_view> name) {
-  std::unique_ptr<Platform::InflateStream> stream = GetManualJsonStream(name);
-  return ContentJsonContext::ReadContent(
-      [&](char* buffer, size_t count) { return stream->Read(reinterpret_cast<uint8_t*>(buffer), count); });
+  // Inflated whole and read from memory: the in-memory reader is several
+  // times faster than reading while inflating, and a book is small. The
+  // gzip trailer states the inflated length, so the text is held once, at
+  // its size (a wrong statement only costs growing).
+  const std::span<const uint8_t> bytes = BookBytes(name);
+  Platform::InflateStream stream(Platform::ZlibFormat::Gzip, bytes, kMaxBookBytes);
+  std::string json;
+  if (bytes.size() >= 4) {
+    const auto* t = bytes.data() + bytes.size() - 4;
+    const size_t stated = static_cast<size_t>(t[0]) | static_cast<size_t>(t[1]) << 8 | static_cast<size_t>(t[2]) << 16 |
+                          static_cast<size_t>(t[3]) << 24;
+    json.reserve(std::min(stated, kMaxBookBytes) + 1);
+  }
+  for (;;) {
+    const size_t at = json.size();
+    // Room left, else a little more than the text would ask for.
+    const size_t step = json.capacity() > at ? json.capacity() - at : size_t(64) << 10;
+    json.resize(at + step);
+    const size_t got = stream.Read(reinterpret_cast<uint8_t*>(json.data() + at), step);
+    json.resize(at + got);
+    if (got == 0) break;
+  }
+  return ContentJsonContext::ReadContent(json);
 }
 
 std::vector<std::u16string> ManualProvider::GetBookNames() {

@@ -451,6 +451,20 @@ std::shared_ptr<R> ReadRecord(const Platform::JsonChunkSource& source, const Pla
   return result;
 }
 
+// The same from text held whole in memory: the fast in-memory reader first,
+// and where it gives up, the streaming reader over a fresh record, so the
+// result and any error are the streaming reader's.
+template <class R>
+std::shared_ptr<R> ReadRecord(std::string_view text, const Platform::JsonReadOptions& options,
+                              Platform::JsonSyntax syntax = Platform::JsonSyntax::Strict) {
+  {
+    std::shared_ptr<R> result;
+    RecordReader reader(std::make_unique<DocumentFrame<R>>(result));
+    if (Platform::TryReadJsonText(text, reader, options)) return result;
+  }
+  return ReadRecord<R>(Platform::JsonTextSource(text), options, syntax);
+}
+
 // Any one value of the model (a list of records, say) as a whole document.
 template <class T>
 class ValueDocumentFrame final : public Frame {
@@ -468,6 +482,17 @@ T ReadValue(const Platform::JsonChunkSource& source, const Platform::JsonReadOpt
   RecordReader reader(std::make_unique<ValueDocumentFrame<T>>(result));
   Platform::ReadJsonStream(source, reader, options, syntax);
   return result;
+}
+
+template <class T>
+T ReadValue(std::string_view text, const Platform::JsonReadOptions& options,
+            Platform::JsonSyntax syntax = Platform::JsonSyntax::Strict) {
+  {
+    T result{};
+    RecordReader reader(std::make_unique<ValueDocumentFrame<T>>(result));
+    if (Platform::TryReadJsonText(text, reader, options)) return result;
+  }
+  return ReadValue<T>(Platform::JsonTextSource(text), options, syntax);
 }
 
 template <class R>

@@ -9,6 +9,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/ast/TypeNameAndContext.h"
 #include "model/common/SerializableModelExtensions.h"
+#include "model/library/AliasedMethodNode.h"
 #include "model/library/LibraryNode.h"
 #include "model/project/FunctionHelpers.h"
 #include "model/project/NodeHelpers.h"
@@ -23,6 +24,14 @@ namespace {
 
 using Manual::Model::MemberAttributes;
 using TypeRef::TypeRefMask;
+
+// A trait's method called through the type that uses the trait reads self,
+// parent and templates in that type.
+const TypeRef::ITypeContext* TypesOf(const LibraryFunctionNodeBase& function, const TypeRef::ICallSiteContext* callSite) {
+  if (auto* inUser = FastCast<const AliasedMethodNode::TraitMemberTypeContext>(callSite)) return inUser;
+  return &function;
+}
+
 namespace CT = ControlFlow::TypeRef;
 
 void ReplaceAll(std::u16string& text, std::u16string_view what, std::u16string_view with, std::u16string_view notBefore = {}) {
@@ -196,7 +205,7 @@ TypeRefMask LibraryFunctionNodeBase::GetReturnType(TypeRef::TypeRefContext& ctx,
                                                    AnalysisContext&) const {
   TypeHintValue hint = GetReturnType(TypeSources::DeclaredHint | TypeSources::PhpDoc);
   if (!hint.TypeText) return TypeRefMask::AnyType();
-  return CT::Helpers::TypeHelpers::GetTypeMask(hint, ctx, this, callSite).WithIsHint(true);
+  return CT::Helpers::TypeHelpers::GetTypeMask(hint, ctx, TypesOf(*this, callSite), callSite).WithIsHint(true);
 }
 
 Tables::NoReturnFlags LibraryFunctionNodeBase::NoReturnFlags() const {
@@ -245,10 +254,11 @@ TypeRefMask LibraryFunctionNodeBase::GetExpectedParamType(TypeRef::TypeRefContex
   const ParameterNode& p = parameters_[at];
   const std::u16string& text = p.TypeText();
   if (text.empty()) return GetExpectedParamTypeFallback(ctx, index, callSite);
-  TypeRefMask mask = CT::Helpers::TypeRefMaskParser::GetTypeMask(ctx, text, nullptr, this, callSite);
+  const TypeRef::ITypeContext* types = TypesOf(*this, callSite);
+  TypeRefMask mask = CT::Helpers::TypeRefMaskParser::GetTypeMask(ctx, text, nullptr, types, callSite);
   if (p.IsVariadic() && at + 1 < parameters_.size()) {
     const std::u16string& next = parameters_[at + 1].TypeText();
-    if (!next.empty()) mask = mask | CT::Helpers::TypeRefMaskParser::GetTypeMask(ctx, next, nullptr, this, callSite);
+    if (!next.empty()) mask = mask | CT::Helpers::TypeRefMaskParser::GetTypeMask(ctx, next, nullptr, types, callSite);
   } else if (!mask.IsAnyType()) {
     if (p.InitialValue && Platform::OrdinalIgnoreCase::Equals(*p.InitialValue, u"null")) mask = mask | ctx.GetNullTypeMask();
     if (p.TypeHint == u"iterable") {

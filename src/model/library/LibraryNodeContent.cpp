@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <type_traits>
@@ -23,15 +24,6 @@ Platform::JsonReadOptions PackageOptions() {
   options.MaxDepth = 64;
   options.MaxLength = kMaxPackageBytes;
   return options;
-}
-
-Platform::JsonChunkSource SourceOf(std::string_view json) {
-  return [json, pos = size_t(0)](char* buffer, size_t count) mutable {
-    size_t n = std::min(count, json.size() - pos);
-    std::copy_n(json.data() + pos, n, buffer);
-    pos += n;
-    return n;
-  };
 }
 
 // A byte-order mark is not part of the JSON text.
@@ -69,11 +61,19 @@ class StrictScanner {
     while (pos < text_.size() && (text_[pos] == ' ' || text_[pos] == '\n' || text_[pos] == '\r' || text_[pos] == '\t')) ++pos;
     return pos;
   }
-  // Past the closing quote of the string that opens at pos.
+  // Past the closing quote of the string that opens at pos: the next quote
+  // not escaped, that is after an even run of backslashes (memchr is far
+  // faster than a loop over the characters, and this scan is not parallel).
   size_t StringEnd(size_t pos) const {
-    for (++pos; pos < text_.size(); ++pos) {
-      if (text_[pos] == '\\') ++pos;
-      else if (text_[pos] == '"') return pos + 1;
+    const char* data = text_.data();
+    const char* end = data + text_.size();
+    for (const char* p = data + pos + 1; p < end;) {
+      const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+      if (!quote) return npos;
+      size_t backslashes = 0;
+      for (const char* b = quote; b > data + pos + 1 && b[-1] == '\\'; --b) ++backslashes;
+      if (backslashes % 2 == 0) return static_cast<size_t>(quote - data) + 1;
+      p = quote + 1;
     }
     return npos;
   }
@@ -175,26 +175,11 @@ bool CutList(std::string_view text, size_t begin, size_t end, std::vector<std::s
 }
 
 // The text of a list made of one piece's elements.
-Platform::JsonChunkSource ListSourceOf(std::string_view piece) {
-  return [piece, pos = size_t(0)](char* buffer, size_t count) mutable -> size_t {
-    // pos counts the opening bracket, the piece and the closing one.
-    size_t written = 0;
-    while (written < count && pos < piece.size() + 2) {
-      if (pos == 0) {
-        buffer[written++] = '[';
-        ++pos;
-      } else if (pos <= piece.size()) {
-        const size_t n = std::min(count - written, piece.size() - (pos - 1));
-        std::copy_n(piece.data() + (pos - 1), n, buffer + written);
-        written += n;
-        pos += n;
-      } else {
-        buffer[written++] = ']';
-        ++pos;
-      }
-    }
-    return written;
-  };
+std::string ListTextOf(std::string_view piece) {
+  std::string text(piece.size() + 2, '[');
+  std::copy(piece.begin(), piece.end(), text.begin() + 1);
+  text.back() = ']';
+  return text;
 }
 
 template <class T>
@@ -248,7 +233,7 @@ class SplitListOf final : public SplitList {
     pieceContents_.resize(Pieces.size());
   }
   void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
-    read_[piece] = Manual::Json::ReadValue<std::vector<E>>(ListSourceOf(Pieces[piece]), options, syntax);
+    read_[piece] = Manual::Json::ReadValue<std::vector<E>>(std::string_view(ListTextOf(Pieces[piece])), options, syntax);
   }
   std::shared_ptr<const Manual::Model::Content> PieceContent(size_t piece) override {
     if (!pieceContents_[piece]) {
@@ -359,7 +344,7 @@ std::shared_ptr<LibraryNodeContent> ReadInPieces(std::string_view json, const Pl
                                              if (unread.load()) return index;
                                              try {
                                                if (index == work.size())
-                                                 content = Manual::Json::ReadRecord<LibraryNodeContent>(SourceOf(rest), options, syntax);
+                                                 content = Manual::Json::ReadRecord<LibraryNodeContent>(std::string_view(rest), options, syntax);
                                                else
                                                  work[index].first->Read(work[index].second, pieceOptions, syntax);
                                              } catch (const std::exception&) {
@@ -416,11 +401,11 @@ std::shared_ptr<LibraryNodeContent> LibraryNodeContentContext::ReadContent(std::
     handedOver = static_cast<bool>(sink);
     return content;
   }
-  return Manual::Json::ReadRecord<LibraryNodeContent>(SourceOf(json), PackageOptions(), Platform::JsonSyntax::Lenient);
+  return Manual::Json::ReadRecord<LibraryNodeContent>(json, PackageOptions(), Platform::JsonSyntax::Lenient);
 }
 
 std::optional<std::vector<StubId>> LibraryNodeContentContext::ReadStubIds(std::string_view json) {
-  return Manual::Json::ReadValue<std::optional<std::vector<StubId>>>(SourceOf(WithoutBom(json)), PackageOptions(),
+  return Manual::Json::ReadValue<std::optional<std::vector<StubId>>>(WithoutBom(json), PackageOptions(),
                                                                       Platform::JsonSyntax::Lenient);
 }
 

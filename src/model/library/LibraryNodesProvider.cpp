@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
 #include <unicode/uchar.h>
 
@@ -37,6 +38,10 @@ namespace {
 constexpr uintmax_t kMaxCompressedBytes = uintmax_t(128) << 20;
 constexpr size_t kMaxInflatedBytes = size_t(512) << 20;
 constexpr std::u16string_view kSuffix = u".json.gz";
+// A package file is written as gzip members of this much JSON each, which a
+// reader inflates side by side; a member starts its window afresh, which at
+// this size costs well under one per cent of the file.
+constexpr size_t kMemberBytes = size_t(256) << 10;
 
 std::u16string ToLowerInvariant(std::u16string_view text) {
   std::u16string result(text);
@@ -130,6 +135,47 @@ std::optional<fs::path> CreatedFolder(std::optional<fs::path> folder) {
   fs::create_directories(*folder, error);
   if (error || !fs::is_directory(*folder, error)) return std::nullopt;
   return folder;
+}
+
+// The JSON as gzip members, compressed side by side.
+std::vector<uint8_t> CompressInMembers(std::string_view json) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(json.data());
+  const size_t count = std::max<size_t>(1, (json.size() + kMemberBytes - 1) / kMemberBytes);
+  std::vector<std::vector<uint8_t>> members(count);
+  tbb::parallel_for(size_t(0), count, [&](size_t i) {
+    const size_t begin = i * kMemberBytes;
+    const size_t end = std::min(json.size(), begin + kMemberBytes);
+    Platform::AppendGzipMember(members[i], std::span(bytes + begin, end - begin));
+  });
+  std::vector<uint8_t> out;
+  size_t total = 0;
+  for (const auto& member : members) total += member.size();
+  out.reserve(total);
+  for (const auto& member : members) out.insert(out.end(), member.begin(), member.end());
+  return out;
+}
+
+// The file's bytes inflated: the members side by side when the file is made
+// of listed members, else in one pass. Whatever goes wrong side by side is
+// left to the one pass, so a broken file fails with the one pass's error.
+std::vector<uint8_t> InflatePackageFile(std::span<const uint8_t> bytes) {
+  std::vector<Platform::GzipMember> members = Platform::ListGzipMembers(bytes);
+  size_t total = 0;
+  for (const auto& member : members) total += member.InflatedLength;
+  if (members.size() > 1 && total <= kMaxInflatedBytes) {
+    std::vector<uint8_t> inflated(total);
+    std::atomic<bool> failed{false};
+    tbb::parallel_for(size_t(0), members.size(), [&](size_t i) {
+      if (failed.load(std::memory_order_relaxed)) return;
+      try {
+        Platform::InflateGzipMember(bytes, members[i], inflated.data() + members[i].InflatedOffset);
+      } catch (const Platform::CompressedDataException&) {
+        failed.store(true, std::memory_order_relaxed);
+      }
+    });
+    if (!failed.load()) return inflated;
+  }
+  return Platform::GzipDecompress(bytes, kMaxInflatedBytes);
 }
 
 // Writes all bytes to the descriptor; false with errno set on failure.
@@ -400,8 +446,7 @@ bool LibraryNodesProvider::TryCacheStub(std::u16string_view name, std::u16string
   std::error_code ignored;
   fs::create_directories(path.parent_path(), ignored);
 
-  std::vector<uint8_t> compressed =
-      Platform::GzipCompress(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+  std::vector<uint8_t> compressed = CompressInMembers(json);
   // A temporary file beside the target, renamed over it once complete: two
   // servers writing at once, or a crash while writing, never leave a
   // truncated file under the target's name.
@@ -450,7 +495,7 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<uintmax_t>(in.gcount()) != size) throw std::runtime_error("The file could not be read whole.");
-    inflated = Platform::GzipDecompress(bytes, kMaxInflatedBytes);
+    inflated = InflatePackageFile(bytes);
     read = true;
   } catch (const std::exception& e) {
     Log(logger, 1, u"Error getting cached package " + PackageText(name, version) + u": " + MessageOf(e));

@@ -106,8 +106,9 @@ class ProjectTablesCache {
       Platform::ReaderEpochs::ReadScope read(epochs_);
       const Entry* entry = root_.load(std::memory_order_acquire)->Find(hash, key);
       if (entry == nullptr) return TNode{};
-      if (!entry->List) return entry->Single;
-      nodes = *entry->List;
+      if (!entry->List) return entry->File->Nodes[entry->Index];
+      nodes.reserve(entry->List->size());
+      for (const NodeRef& ref : *entry->List) nodes.push_back(ref.Node());
     }
     // What it merges is what one snapshot held.
     return MergeNodes(nodes);
@@ -144,82 +145,37 @@ class ProjectTablesCache {
 
   // Replaces everything the file of that path gave by the nodes. The keys
   // and the file's new record are made before the writer's mutex is taken,
-  // and the replaced snapshot and record (whose nodes may be the last owners
+  // and the replaced snapshot and records (whose nodes may be the last owners
   // of a file's tree) are released after it.
   void UpdateNode(std::u16string_view path, NodeArray nodes) {
-    std::shared_ptr<const FileNodeList> added;
-    std::vector<TKey> keys;
+    Change change{path, nullptr};
     if (!nodes.empty()) {
-      auto list = std::make_shared<FileNodeList>();
-      keys = KeysOf(nodes);
-      list->Hashes.reserve(keys.size());
-      for (const TKey& key : keys) list->Hashes.push_back(HashOf(key));
-      list->Nodes = std::move(nodes);
-      added = std::move(list);
+      change.Added = MakeRecord(std::move(nodes));
+    } else if (uint32_t id = 0; !context_->Find(path, id)) {
+      return;  // no cache of the project holds the path: nothing to take out
     }
-    std::shared_ptr<const FileNodeList> replaced;
-    std::unique_ptr<const Root> old;
-    {
-      std::lock_guard lock(writer_);
-      uint32_t id = 0;
-      auto indexed = context_->Find(path, id) ? files_.find(id) : files_.end();
-      if (!added && indexed == files_.end()) return;
-      Edit edit(*this);
-      if (indexed != files_.end()) {
-        replaced = std::move(indexed->second);
-        edit.Remove(*replaced);
-        if (!added) {
-          files_.erase(indexed);
-          context_->Release(id);
-          fileCount_.fetch_sub(1, std::memory_order_release);
-        }
-      } else {
-        id = context_->Acquire(path);
-        indexed = files_.emplace(id, nullptr).first;
-        fileCount_.fetch_add(1, std::memory_order_release);
-      }
-      if (added) {
-        const_cast<FileNodeList&>(*added).Sequence = ++sequence_;
-        edit.Add(added->Nodes, keys);
-        indexed->second = added;
-      }
-      old = edit.Publish();
-    }
-    Retire(std::move(old));
-    changes_.fetch_add(1);
+    Change* changes[] = {&change};
+    Submit(changes);
   }
 
   void RemoveNode(std::u16string_view path) {
-    std::shared_ptr<const FileNodeList> removed;
-    std::unique_ptr<const Root> old;
-    {
-      std::lock_guard lock(writer_);
-      uint32_t id = 0;
-      if (!context_->Find(path, id)) return;
-      auto indexed = files_.find(id);
-      if (indexed == files_.end()) return;
-      removed = std::move(indexed->second);
-      files_.erase(indexed);
-      context_->Release(id);
-      fileCount_.fetch_sub(1, std::memory_order_release);
-      Edit edit(*this);
-      edit.Remove(*removed);
-      old = edit.Publish();
-    }
-    Retire(std::move(old));
-    changes_.fetch_add(1);
+    if (uint32_t id = 0; !context_->Find(path, id)) return;
+    Change change{path, nullptr};
+    Change* changes[] = {&change};
+    Submit(changes);
   }
 
   // Nodes of no file: found by GetNode, never enumerated, kept through every
   // file event.
   void AddToDictionary(std::span<const TNode> nodes) {
     if (nodes.empty()) return;
-    std::vector<TKey> keys = KeysOf(nodes);
+    std::shared_ptr<const FileNodeList> record = MakeRecord(NodeArray(nodes.begin(), nodes.end()));
     std::unique_ptr<const Root> old;
     {
       std::lock_guard lock(writer_);
       Edit edit(*this);
-      edit.Add(nodes, keys);
+      edit.Add(*record);
+      dictionary_.push_back(std::move(record));
       old = edit.Publish();
     }
     Retire(std::move(old));
@@ -253,7 +209,23 @@ class ProjectTablesCache {
     updatedToken_ = project_->NodeUpdated().Subscribe(
         [this](const FileNodePtr& file, const std::u16string&, ContainerUpdateFlags) { OnNodeUpdated(file); });
     removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string& path) { RemoveNode(path); });
-    for (const FileNodePtr& file : project_->Files()) OnNodeUpdated(file);
+    // The files held now go in as one batch: one publication for all.
+    std::vector<std::u16string> paths;
+    std::vector<Change> changes;
+    for (const FileNodePtr& file : project_->Files()) {
+      if (!file) continue;
+      NodeArray nodes = GetNodes(*file);
+      if (nodes.empty()) continue;
+      paths.emplace_back(FileNodes::GetPath(file.get()));
+      changes.push_back(Change{{}, MakeRecord(std::move(nodes))});
+    }
+    if (changes.empty()) return;
+    std::vector<Change*> pointers;
+    for (size_t i = 0; i < changes.size(); ++i) {
+      changes[i].Path = paths[i];
+      pointers.push_back(&changes[i]);
+    }
+    Submit(pointers);
   }
 
   virtual NodeArray GetNodes(const IFileInfo& file) const = 0;
@@ -265,13 +237,42 @@ class ProjectTablesCache {
  private:
   static constexpr size_t kShards = 64;
 
-  // A key and its nodes: one node alone, or from the second distinct node on
-  // a list (which stays a list when it shrinks to one).
+  // What one file put in, and the keys of its nodes, taken when it was
+  // added: a replaced file's nodes may point into a tree that is gone by the
+  // time they are taken out. The record owns the nodes; the map's entries
+  // only point into it, so copying a shard copies no counts. A record lives
+  // until no snapshot that points into it can still be read.
+  struct FileNodeList {
+    uint64_t Sequence = 0;
+    NodeArray Nodes;
+    std::vector<TKey> Keys;
+  };
+  // A node in its record.
+  struct NodeRef {
+    const FileNodeList* File = nullptr;
+    uint32_t Index = 0;
+    const TNode& Node() const { return File->Nodes[Index]; }
+    const TKey& Key() const { return File->Keys[Index]; }
+    bool operator==(const NodeRef& other) const { return File == other.File && Index == other.Index; }
+  };
+  // A key and its nodes: one node alone (File and Index), or from the second
+  // distinct node on a list (which stays a list when it shrinks to one).
   struct Entry {
     uint32_t Hash = 0;
-    TKey Key{};
-    TNode Single{};
-    std::shared_ptr<const NodeArray> List;
+    uint32_t Index = 0;
+    const FileNodeList* File = nullptr;
+    std::shared_ptr<const std::vector<NodeRef>> List;
+
+    NodeRef First() const { return List ? List->front() : NodeRef{File, Index}; }
+    const TKey& Key() const { return First().Key(); }
+    bool Refers(const NodeRef& ref) const {
+      if (!List) return File == ref.File && Index == ref.Index;
+      return std::find(List->begin(), List->end(), ref) != List->end();
+    }
+    bool HoldsNode(const TNode& node) const {
+      if (!List) return File->Nodes[Index] == node;
+      return std::any_of(List->begin(), List->end(), [&](const NodeRef& ref) { return ref.Node() == node; });
+    }
   };
   struct Shard {
     std::vector<Entry> Entries;  // by hash
@@ -285,23 +286,16 @@ class ProjectTablesCache {
       auto it = std::lower_bound(shard->Entries.begin(), shard->Entries.end(), hash,
                                  [](const Entry& entry, uint32_t h) { return entry.Hash < h; });
       for (; it != shard->Entries.end() && it->Hash == hash; ++it)
-        if (TKeyEqual{}(it->Key, key)) return &*it;
+        if (TKeyEqual{}(it->Key(), key)) return &*it;
       return nullptr;
     }
   };
-  // What one file put in, with the hashes of the nodes' keys taken when it
-  // was added: a replaced file's nodes may point into a tree that is gone by
-  // the time they are taken out, and a node is found again by its key's hash
-  // and itself.
-  struct FileNodeList {
-    uint64_t Sequence = 0;
-    NodeArray Nodes;
-    std::vector<uint32_t> Hashes;
-  };
 
-  static bool HoldsNode(const Entry& entry, const TNode& node) {
-    if (!entry.List) return entry.Single == node;
-    return std::find(entry.List->begin(), entry.List->end(), node) != entry.List->end();
+  std::shared_ptr<const FileNodeList> MakeRecord(NodeArray nodes) const {
+    auto record = std::make_shared<FileNodeList>();
+    record->Keys = KeysOf(nodes);
+    record->Nodes = std::move(nodes);
+    return record;
   }
 
   static uint32_t HashOf(const TKey& key) { return static_cast<uint32_t>(TKeyHash{}(key)); }
@@ -313,51 +307,53 @@ class ProjectTablesCache {
    public:
     explicit Edit(ProjectTablesCache& cache) : cache_(cache), root_(cache.root_.load(std::memory_order_relaxed)) {}
 
-    void Add(std::span<const TNode> nodes, std::span<const TKey> keys) {
-      for (size_t i = 0; i < nodes.size(); ++i) {
-        const TNode& node = nodes[i];
-        const uint32_t hash = HashOf(keys[i]);
+    void Add(const FileNodeList& file) {
+      for (uint32_t i = 0; i < file.Nodes.size(); ++i) {
+        const TNode& node = file.Nodes[i];
+        const TKey& key = file.Keys[i];
+        const uint32_t hash = HashOf(key);
         std::vector<Entry>& entries = Mutable(hash);
         auto it = std::lower_bound(entries.begin(), entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
         auto end = it;
-        while (end != entries.end() && end->Hash == hash && !TKeyEqual{}(end->Key, keys[i])) ++end;
+        while (end != entries.end() && end->Hash == hash && !TKeyEqual{}(end->Key(), key)) ++end;
         if (end == entries.end() || end->Hash != hash) {
           while (end != entries.end() && end->Hash == hash) ++end;
-          entries.insert(end, Entry{hash, keys[i], node, nullptr});
+          entries.insert(end, Entry{hash, i, &file, nullptr});
           continue;
         }
         Entry& entry = *end;
+        if (entry.HoldsNode(node)) continue;  // a node equals only itself: once under a key
+        auto list = std::make_shared<std::vector<NodeRef>>();
         if (entry.List) {
-          auto list = std::make_shared<NodeArray>(*entry.List);
-          list->push_back(node);
-          entry.List = std::move(list);
-        } else if (!(entry.Single == node)) {
-          auto list = std::make_shared<NodeArray>();
+          list->reserve(entry.List->size() + 1);
+          *list = *entry.List;
+        } else {
           list->reserve(2);
-          list->push_back(std::move(entry.Single));
-          list->push_back(node);
-          entry.Single = TNode{};
-          entry.List = std::move(list);
+          list->push_back(NodeRef{entry.File, entry.Index});
+          entry.File = nullptr;
+          entry.Index = 0;
         }
+        list->push_back(NodeRef{&file, i});
+        entry.List = std::move(list);
       }
     }
 
-    // Takes out the file's nodes: each from the entry under its key's hash
-    // that holds it.
+    // Takes out every place of the file's record: each from the entry under
+    // its key's hash that points at it.
     void Remove(const FileNodeList& file) {
-      for (size_t i = 0; i < file.Nodes.size(); ++i) {
-        const TNode& node = file.Nodes[i];
-        const uint32_t hash = file.Hashes[i];
-        if (!Holds(hash, node)) continue;
+      for (uint32_t i = 0; i < file.Nodes.size(); ++i) {
+        const NodeRef ref{&file, i};
+        const uint32_t hash = HashOf(file.Keys[i]);
+        if (!Holds(hash, ref)) continue;
         std::vector<Entry>& entries = Mutable(hash);
         auto it = std::lower_bound(entries.begin(), entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
         for (; it != entries.end() && it->Hash == hash; ++it) {
-          if (!HoldsNode(*it, node)) continue;
+          if (!it->Refers(ref)) continue;
           if (!it->List || it->List->size() == 1) {
             entries.erase(it);
           } else {
-            auto list = std::make_shared<NodeArray>(*it->List);
-            list->erase(std::find(list->begin(), list->end(), node));
+            auto list = std::make_shared<std::vector<NodeRef>>(*it->List);
+            list->erase(std::find(list->begin(), list->end(), ref));
             it->List = std::move(list);
           }
           break;
@@ -382,16 +378,16 @@ class ProjectTablesCache {
     }
 
    private:
-    // Whether the shard of the hash may hold the node: copied already, or
+    // Whether the shard of the hash may hold the place: copied already, or
     // holding it in the published snapshot.
-    bool Holds(uint32_t hash, const TNode& node) const {
+    bool Holds(uint32_t hash, const NodeRef& ref) const {
       const size_t s = ShardOf(hash);
       if (shards_[s]) return true;
       const Shard* shard = root_->Shards[s].get();
       if (shard == nullptr) return false;
       auto it = std::lower_bound(shard->Entries.begin(), shard->Entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
       for (; it != shard->Entries.end() && it->Hash == hash; ++it)
-        if (HoldsNode(*it, node)) return true;
+        if (it->Refers(ref)) return true;
       return false;
     }
 
@@ -413,6 +409,73 @@ class ProjectTablesCache {
     std::unique_ptr<Root> next_;
     std::array<std::unique_ptr<Shard>, kShards> shards_;
   };
+
+  // One file's update waiting for the writer: its new record, null when
+  // the file's nodes only go. Done is written and read under the writer's
+  // mutex.
+  struct Change {
+    std::u16string_view Path;
+    std::shared_ptr<const FileNodeList> Added;
+    bool Done = false;
+  };
+
+  // Writers combine: each queues its changes, then takes the writer's mutex;
+  // whoever holds it applies every change queued so far to one copy of each
+  // shard they touch and publishes once, so writers that queued meanwhile
+  // find theirs done and leave at once. A reader sees each file wholly
+  // before or wholly after its update, as a batch is one publication.
+  void Submit(std::span<Change* const> changes) {
+    {
+      std::lock_guard lock(queueMutex_);
+      queue_.insert(queue_.end(), changes.begin(), changes.end());
+    }
+    std::vector<std::shared_ptr<const FileNodeList>> released;
+    std::unique_ptr<const Root> old;
+    {
+      std::lock_guard lock(writer_);
+      if (changes.back()->Done) return;  // a writer before this one applied them
+      std::vector<Change*> batch;
+      {
+        std::lock_guard queued(queueMutex_);
+        batch.swap(queue_);
+      }
+      Edit edit(*this);
+      int32_t applied = 0;
+      for (Change* change : batch) {
+        if (Apply(*change, edit, released)) ++applied;
+        change->Done = true;
+      }
+      old = edit.Publish();
+      if (applied != 0) changes_.fetch_add(applied);
+    }
+    Retire(std::move(old));
+  }
+
+  // False when the change finds nothing to do.
+  bool Apply(Change& change, Edit& edit, std::vector<std::shared_ptr<const FileNodeList>>& released) {
+    uint32_t id = 0;
+    auto indexed = context_->Find(change.Path, id) ? files_.find(id) : files_.end();
+    if (!change.Added && indexed == files_.end()) return false;
+    if (indexed != files_.end()) {
+      edit.Remove(*indexed->second);
+      released.push_back(std::move(indexed->second));
+      if (!change.Added) {
+        files_.erase(indexed);
+        context_->Release(id);
+        fileCount_.fetch_sub(1, std::memory_order_release);
+      }
+    } else {
+      id = context_->Acquire(change.Path);
+      indexed = files_.emplace(id, nullptr).first;
+      fileCount_.fetch_add(1, std::memory_order_release);
+    }
+    if (change.Added) {
+      const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
+      edit.Add(*change.Added);
+      indexed->second = std::move(change.Added);
+    }
+    return true;
+  }
 
   // Frees a replaced snapshot once no reader can still be in it.
   void Retire(std::unique_ptr<const Root> old) {
@@ -441,7 +504,10 @@ class ProjectTablesCache {
   std::atomic<const Root*> root_{nullptr};
   Platform::ReaderEpochs epochs_;
   mutable std::mutex writer_;
+  std::mutex queueMutex_;  // guards queue_; taken alone or inside writer_
+  std::vector<Change*> queue_;
   std::unordered_map<uint32_t, std::shared_ptr<const FileNodeList>> files_;
+  std::vector<std::shared_ptr<const FileNodeList>> dictionary_;  // AddToDictionary's nodes
   uint64_t sequence_ = 0;
   std::atomic<size_t> fileCount_{0};
   std::atomic<int32_t> changes_{0};

@@ -70,9 +70,12 @@ int32_t ProjectTablesWithReferences::Version() const {
 }
 
 std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Syntax::QualifiedName& name) const {
+  // Only an answer is merged: copying the result past every reference that
+  // has none would take two counts per reference on a node that all reading
+  // threads share.
   std::shared_ptr<const ITableType> result = project_->GetClass(name);
   for (const auto& reference : Snapshot())
-    result = FlowTables::MergedClass::Merge(result, reference->GetClass(name));
+    if (auto found = reference->GetClass(name)) result = result ? FlowTables::MergedClass::Merge(result, found) : std::move(found);
   // Classes of Composer's own runtime come from the built-in "composer" book,
   // for projects that have Composer packages.
   if (!result) {
@@ -87,7 +90,8 @@ std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Sy
 std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(const Syntax::QualifiedName& name) const {
   std::shared_ptr<const ITableFunction> result = project_->GetFunction(name);
   for (const auto& reference : Snapshot())
-    result = FlowTables::MergedFunction::Merge(result, reference->GetFunction(name));
+    if (auto found = reference->GetFunction(name))
+      result = result ? FlowTables::MergedFunction::Merge(result, found) : std::move(found);
   return result;
 }
 

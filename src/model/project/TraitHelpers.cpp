@@ -240,10 +240,12 @@ std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& ho
       attributes = static_cast<Syntax::PhpMemberAttributes>((static_cast<uint16_t>(attributes) & ~3u) | static_cast<uint16_t>(*modifiers));
   Syntax::Name name = HasNewName(rule) ? rule->NewName().Name : node->MemberName();
   const BaseNode* owner = host.Owner ? host.Owner : FastCast<const BaseNode>(host.Type);
+  // The using type and the trait, whenever known, read self, parent and
+  // templates of the method's types in the using type.
   Library::AliasedMethodNode::TraitUse traitUse;
+  traitUse.ContainingType = FastCast<const ITypeNode>(host.Type);
+  if (traitUse.ContainingType) traitUse.TraitType = trait;
   if (binds) {
-    traitUse.ContainingType = FastCast<const ITypeNode>(host.Type);
-    traitUse.TraitType = trait;
     traitUse.Spec = spec;
     traitUse.Naming = table.Naming;
   }
@@ -265,6 +267,30 @@ std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& ho
   return std::make_shared<const Library::AliasedMethodNode>(node, std::move(name), attributes, owner,
                                                             host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName(),
                                                             std::move(traitUse));
+}
+
+// Each declaration of each trait the host's statements name, once per query
+// (the visited set, made for the query when none is given, remembers them),
+// as visit(table, statement, entry, trait); nothing without statements or tables.
+template <class F>
+void ForEachUsedTrait(const TraitHelpers::Host& host, Tables::VisitedTypes* visited, F&& visit) {
+  const Tables::ITables* tables = TablesOf(host);
+  if (host.Uses.empty() || !tables) return;
+  const QueryTable table(host);
+  Tables::VisitedTypes own;
+  if (!visited) visited = &own;
+  visited->insert(host.Type);
+  for (size_t j = 0; j < table->Uses.size(); ++j) {
+    for (size_t k = 0; k < table->Uses[j].Traits.size(); ++k) {
+      const Syntax::QualifiedName* name = table->TraitAt(j, k);
+      if (!name) continue;
+      ForEachDeclaration(tables->GetClass(*name), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
+        auto node = FastPointerCast<const ITypeNode>(declaration);
+        if (node && visited->insert(node.get()).second) visit(*table.Table, j, k, node);
+        return true;
+      });
+    }
+  }
 }
 
 }  // namespace
@@ -327,23 +353,7 @@ std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMeth
 
 std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Host& host, Tables::VisitedTypes* visited) {
   std::vector<std::shared_ptr<const ITypeNode>> result;
-  const Tables::ITables* tables = TablesOf(host);
-  if (host.Uses.empty() || !tables) return result;
-  const QueryTable table(host);
-  Tables::VisitedTypes own;
-  if (!visited) visited = &own;
-  visited->insert(host.Type);
-  for (size_t j = 0; j < table->Uses.size(); ++j) {
-    for (size_t k = 0; k < table->Uses[j].Traits.size(); ++k) {
-      const Syntax::QualifiedName* name = table->TraitAt(j, k);
-      if (!name) continue;
-      ForEachDeclaration(tables->GetClass(*name), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
-        auto node = FastPointerCast<const ITypeNode>(declaration);
-        if (node && visited->insert(node.get()).second) result.push_back(std::move(node));
-        return true;
-      });
-    }
-  }
+  ForEachUsedTrait(host, visited, [&](const UseTable&, size_t, size_t, const std::shared_ptr<const ITypeNode>& trait) { result.push_back(trait); });
   return result;
 }
 
@@ -401,41 +411,23 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
 
 std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMethods(const Host& host, Tables::VisitedTypes* visited) {
   std::vector<std::shared_ptr<const IMethodNode>> result;
-  const Tables::ITables* tables = TablesOf(host);
-  if (host.Uses.empty() || !tables) return result;
-  const QueryTable table(host);
-  Tables::VisitedTypes own;
-  if (!visited) visited = &own;
-  visited->insert(host.Type);
-  auto adapted = [&](size_t i, size_t k, const std::shared_ptr<const IMethodNode>& method, const std::shared_ptr<const ITypeNode>& trait,
-                     const SA::TraitAdaptationAlias* rule) {
-    return FastPointerCast<const IMethodNode>(Adapt(host, *table.Table, i, k, method, trait, rule));
-  };
-  for (size_t i = 0; i < table->Uses.size(); ++i) {
-    for (size_t k = 0; k < table->Uses[i].Traits.size(); ++k) {
-      const Syntax::QualifiedName* traitName = table->TraitAt(i, k);
-      if (!traitName) continue;
-      std::vector<std::shared_ptr<const ITypeNode>> declarations;
-      ForEachDeclaration(tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& declaration) {
-        auto node = FastPointerCast<const ITypeNode>(declaration);
-        if (node && visited->insert(node.get()).second) declarations.push_back(std::move(node));
-        return true;
-      });
-      for (const auto& traitType : declarations)  // each declaration once, in order
-      for (const auto& method : traitType->Methods()) {
-        if (!method) continue;
-        const Syntax::QualifiedName declaring = method->MemberOf();
-        const Syntax::Name member = method->MemberName();
-        const bool hidden = table->IsHidden(i, declaring, member);
-        if (const SA::TraitAdaptationAlias* rule = table->IsAliased(i, declaring, member)) {
-          result.push_back(adapted(i, k, method, traitType, rule));
-          if (HasNewName(rule) && !rule->NewName().Name.Equals(member) && !hidden) result.push_back(adapted(i, k, method, traitType, nullptr));
-        } else if (!hidden) {
-          result.push_back(adapted(i, k, method, traitType, nullptr));
-        }
+  ForEachUsedTrait(host, visited, [&](const UseTable& table, size_t i, size_t k, const std::shared_ptr<const ITypeNode>& traitType) {
+    auto adapted = [&](const std::shared_ptr<const IMethodNode>& method, const SA::TraitAdaptationAlias* rule) {
+      return FastPointerCast<const IMethodNode>(Adapt(host, table, i, k, method, traitType, rule));
+    };
+    for (const auto& method : traitType->Methods()) {
+      if (!method) continue;
+      const Syntax::QualifiedName declaring = method->MemberOf();
+      const Syntax::Name member = method->MemberName();
+      const bool hidden = table.IsHidden(i, declaring, member);
+      if (const SA::TraitAdaptationAlias* rule = table.IsAliased(i, declaring, member)) {
+        result.push_back(adapted(method, rule));
+        if (HasNewName(rule) && !rule->NewName().Name.Equals(member) && !hidden) result.push_back(adapted(method, nullptr));
+      } else if (!hidden) {
+        result.push_back(adapted(method, nullptr));
       }
     }
-  }
+  });
   return result;
 }
 

@@ -1,0 +1,96 @@
+// A recorded type text run in a context gives what parsing the text there
+// gives: the same mask bits and the same types added, in the same order, so
+// a later text in the same context lands on the same slots too.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/types/TypeContextExtensions.h"
+#include "analysis/types/TypeMaskProgram.h"
+#include "analysis/types/TypeRefContext.h"
+#include "analysis/types/TypeRefMaskParser.h"
+#include "platform/Utf.h"
+#include "support/DocTypeTexts.h"
+
+namespace {
+
+using namespace Quillon::PHP::ControlFlow::TypeRef;
+using Helpers::TypeMaskProgram;
+using Helpers::TypeRefMaskParser;
+using Quillon::Platform::Utf16ToUtf8;
+
+const auto& Global() { return TypeContextExtensions::EmptyGlobalTypeContext::Instance(); }
+
+std::string Print(const TypeRefContext& c, TypeRefMask mask) { return Utf16ToUtf8(c.ToString(mask, false, false, true, 0, nullptr, 2, 8)); }
+
+// Binds the template T to int and counts how often it is asked: a run asks
+// as often as a parse.
+class TemplateT final : public Quillon::PHP::Nodes::TypeRef::ITypeContext {
+ public:
+  TypeRefMask GetSelfTypeRef(TypeRefContext& c) const override { return c.GetClassTypeMask(Quillon::PHP::Syntax::QualifiedName::Parse(u"Own", true)); }
+  TypeRefMask GetParentTypeRef(TypeRefContext&) const override { return 0; }
+  bool TryGetTypeArgument(TypeRefContext& c, const Quillon::PHP::Syntax::Name& name,
+                          const Quillon::PHP::Nodes::TypeRef::ICallSiteContext*, TypeRefMask& mask) const override {
+    if (name.Value() != u"T") return false;
+    ++asked;
+    mask = c.GetIntTypeMask();
+    return true;
+  }
+  mutable int asked = 0;
+};
+
+// Resolves `texts` one after another in one context by parsing and in another
+// by running their programs, and expects the same after each.
+void ExpectSameAsParse(const std::vector<std::u16string>& texts, const Quillon::PHP::Syntax::NamingContext* naming,
+                       const std::string& where) {
+  TypeRefContext parsed, run;
+  TemplateT parseTypes, runTypes;
+  for (const auto& text : texts) {
+    auto program = TypeMaskProgram::Record(text);
+    if (!program) continue;
+    const TypeRefMask expected = TypeRefMaskParser::GetTypeMask(parsed, text, naming, &parseTypes);
+    const TypeRefMask actual = program->Run(run, naming, &runTypes);
+    ASSERT_EQ(actual.Mask(), expected.Mask()) << where << " " << Utf16ToUtf8(text);
+    ASSERT_EQ(Print(run, actual), Print(parsed, expected)) << where << " " << Utf16ToUtf8(text);
+    ASSERT_EQ(run.Count(), parsed.Count()) << where << " " << Utf16ToUtf8(text);
+  }
+  EXPECT_EQ(runTypes.asked, parseTypes.asked) << where;
+}
+
+TEST(TypeMaskProgramTest, ARunGivesWhatAParseGives) {
+  const std::vector<std::u16string> texts = {
+      u"string", u"int|null", u"?Foo", u"\\Foo\\Bar[]", u"array<string, int[]>", u"list<T>", u"T|false",
+      u"self", u"static|null", u"array{id: int, 'name'?: string, 0: T}", u"object{a: int}", u"object",
+      u"callable(int, string...): bool", u"\\Closure(T &$x=): void", u"Closure", u"callable",
+      u"(int|string)[]", u"!null", u"'a'|'b'|3|1.5|true", u"int-mask<1, 2>", u"non-empty-string",
+      u"Foo<T>[]|Traversable<int, Foo>", u"array{a: int}['a']", u"T[K]", u"key-of<array{a: 1}>",
+      u"int&string", u"Foo::BAR", u"array<", u"<>", u"|int", u"int $name", u"",
+  };
+  ExpectSameAsParse(texts, nullptr, "table");
+  // Texts that fail to read are mixed either way; an empty text is 0.
+  TypeRefContext c;
+  EXPECT_EQ(TypeMaskProgram::Record(u"")->Run(c, nullptr, &Global()), TypeRefMask(0));
+  EXPECT_EQ(TypeMaskProgram::Record(u"<>")->Run(c, nullptr, &Global()), TypeRefMaskParser::GetTypeMask(c, u"<>", nullptr, &Global()));
+  EXPECT_THROW(TypeMaskProgram::Record(u"int")->Run(c, nullptr, nullptr), Quillon::Platform::ArgumentNullException);
+}
+
+TEST(TypeMaskProgramTest, AConditionalTextIsNotRecorded) {
+  // Which evaluation feeds which branch is not kept: such texts are parsed each time.
+  EXPECT_EQ(TypeMaskProgram::Record(u"($x is int ? string : int)"), nullptr);
+  EXPECT_EQ(TypeMaskProgram::Record(u"(PHP_VERSION_ID >= 80000 ? A : B)|null"), nullptr);
+  EXPECT_NE(TypeMaskProgram::Record(u"(int|string)"), nullptr);
+}
+
+TEST(TypeMaskProgramTest, EveryWordPressDocTypeRunsAsItParses) {
+  const auto texts = Quillon::Testing::CollectWordPressDocTypeTexts();
+  if (texts.Comments.empty()) GTEST_SKIP() << "no WordPress sources";
+  for (const auto& comment : texts.Comments) {
+    std::vector<std::u16string> list;
+    for (const auto& t : comment.Texts) list.push_back(t.Text);
+    ExpectSameAsParse(list, comment.Naming.get(), comment.Texts.empty() ? std::string() : texts.Files[comment.Texts[0].File]);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
