@@ -153,7 +153,23 @@ TEST(ManualBook, MalformedBooksAreReaderErrors) {
       "{\"v\":\"a\xff\"}",  // not UTF-8
       R"({"f":[)",
   };
-  for (const char* json : cases) EXPECT_THROW(Read(json), JsonException) << json;
+  for (const char* json : cases) {
+    EXPECT_THROW(Read(json), JsonException) << json;
+    // From memory or streamed, the error and its offset are the same.
+    std::string fromMemory, streamed;
+    try {
+      ContentJsonContext::ReadContent(std::string_view(json));
+    } catch (const JsonException& e) {
+      fromMemory = e.what();
+    }
+    try {
+      ContentJsonContext::ReadContent(Quillon::Platform::JsonTextSource(json));
+    } catch (const JsonException& e) {
+      streamed = e.what();
+    }
+    EXPECT_EQ(fromMemory, streamed) << json;
+    EXPECT_NE(fromMemory.find("(at byte "), std::string::npos) << fromMemory;
+  }
   EXPECT_THROW(Read(std::string_view("{\"v\":\"8\"}\0{}", 12)), JsonException);  // a NUL is no end of the text
   // Package files take comments and trailing commas.
   auto lenient = Read("{\"f\":[{\"n\":\"a\",},], // c\n}", JsonSyntax::Lenient);
