@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quillon::Platform {
 
 namespace {
@@ -67,7 +71,18 @@ void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
   char16_t* d = out.data() + start;
   size_t i = 0;
   while (i < n) {
-    // Eight ASCII bytes at a time: most texts are mostly ASCII.
+    // Runs of ASCII bytes sixteen or eight at a time: most texts are mostly ASCII.
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if (_mm_movemask_epi8(v)) break;
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
+      d += 16;
+      i += 16;
+    }
+#endif
     while (i + 8 <= n) {
       uint64_t w;
       std::memcpy(&w, s + i, 8);

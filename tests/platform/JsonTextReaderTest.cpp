@@ -105,6 +105,29 @@ TEST(JsonTextReader, LeavesEverythingElseToTheStreamingReader) {
   }
 }
 
+// Plain runs inside a string are scanned in blocks: whatever needs
+// attention must be seen at any place in a long run, and what needs none
+// (DEL among them) must not stop it.
+TEST(JsonTextReader, SpecialBytesAnywhereInLongStrings) {
+  struct Case {
+    std::string inner;
+    bool taken;
+  } cases[] = {
+      {"\\\"", true}, {"\\\\", true}, {"\\n", true}, {"\\u00e9", true}, {"\xC3\xA9", true},
+      {"\xF0\x9F\x98\x80", true}, {"\x7F", true}, {"\x01", false}, {"\x1F", false}, {"\x80", false},
+      {"\xC3", false}, {"\\x", false},
+  };
+  for (const Case& c : cases) {
+    for (size_t at = 0; at <= 40; ++at) {
+      std::string text = "[\"" + std::string(at, 'a') + c.inner + std::string(40 - at, 'b') + "\",\"tail\"]";
+      EXPECT_EQ(Agrees(text), c.taken) << at << " " << text;
+      if (!c.taken) {
+        EXPECT_FALSE(Streamed(text, {}).ok) << at << " " << text;
+      }
+    }
+  }
+}
+
 TEST(JsonTextReader, LimitsAndStoppingHandlersGiveUp) {
   JsonReadOptions shallow;
   shallow.MaxDepth = 2;

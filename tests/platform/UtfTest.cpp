@@ -10,10 +10,10 @@ TEST(Utf, RoundTripsBmpAndSupplementary) {
   EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
 }
 
-// ASCII runs are converted several bytes at a time: a sequence (or a broken
-// byte) at any place within or after a run must come out where it stood.
+// ASCII runs are converted sixteen and eight bytes at a time: a sequence (or
+// a broken byte) at any place within or after a run must come out where it stood.
 TEST(Utf, SequencesAnywhereInLongAsciiRunsConvert) {
-  for (size_t length = 0; length < 20; ++length) {
+  for (size_t length = 0; length < 40; ++length) {
     for (size_t at = 0; at <= length; ++at) {
       std::u16string expected(length, u'a');
       std::string utf8(length, 'a');
