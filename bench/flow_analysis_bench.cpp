@@ -1,7 +1,8 @@
 // The flow analysis of every WordPress routine through the project's driver,
 // on one thread and on all cores, beside parsing the same files in the same
 // run; and the state at a caret of a 2,000-statement routine, cold (the
-// first request on a fresh tree) and warm (asked again). The analysis
+// first request on a fresh tree), warm (asked again) and at a caret that
+// moves in the same tree. The analysis
 // benchmarks report routines per second, time per megabyte of source and the
 // heap per routine: what the analysis keeps, and its peak above what the
 // parsed project already held.
@@ -151,31 +152,44 @@ std::u16string LongRoutine(int32_t& caret) {
   return code;
 }
 
-void StateAtCaret(benchmark::State& state, bool warm) {
+// cold: a fresh tree each time; warm: the same caret again; moving: the
+// caret steps through ten places of the routine in the same tree.
+enum class Caret { Cold, Warm, Moving };
+
+void StateAtCaret(benchmark::State& state, Caret mode) {
   int32_t caret = 0;
   const std::u16string code = LongRoutine(caret);
+  std::vector<int32_t> carets;
+  for (size_t at = code.find(u"\n  "); at != std::u16string::npos; at = code.find(u"\n  ", at + 1))
+    carets.push_back(static_cast<int32_t>(at + 3));
+  std::vector<int32_t> moving;
+  for (size_t i = 1; i <= 10; ++i) moving.push_back(carets[i * (carets.size() - 1) / 10]);
   TestProject project;
   Parsed file = Testing::Parse(code, u"/bench/long.php", &project);
   project.UpdateNode(file.node, u"", Testing::ProjectNs::ContainerUpdateFlags::None);
   auto* function = AstHelpers::GetDeclaredFunctions(file.unit->Ast())[0];
   const auto* tables = &project.Analysis().Tables();
-  if (warm) Flow::Analysis::State::AnalyseStateAt(nullptr, caret, Flow::RoutineFactory::CreateRoutine(function), tables, 1);
+  if (mode != Caret::Cold) Flow::Analysis::State::AnalyseStateAt(nullptr, caret, Flow::RoutineFactory::CreateRoutine(function), tables, 1);
+  size_t step = 0;
   for (auto _ : state) {
-    if (!warm) {
+    if (mode == Caret::Cold) {
       state.PauseTiming();
       file = Testing::Parse(code, u"/bench/long.php", &project);
       project.UpdateNode(file.node, u"", Testing::ProjectNs::ContainerUpdateFlags::None);
       function = AstHelpers::GetDeclaredFunctions(file.unit->Ast())[0];
       state.ResumeTiming();
     }
-    auto result = Flow::Analysis::State::AnalyseStateAt(nullptr, caret, Flow::RoutineFactory::CreateRoutine(function), tables, 1);
+    const int32_t at = mode == Caret::Moving ? moving[step++ % moving.size()] : caret;
+    auto result = Flow::Analysis::State::AnalyseStateAt(nullptr, at, Flow::RoutineFactory::CreateRoutine(function), tables, 1);
     benchmark::DoNotOptimize(result.get());
   }
 }
-void BM_StateAtCaretCold(benchmark::State& state) { StateAtCaret(state, false); }
+void BM_StateAtCaretCold(benchmark::State& state) { StateAtCaret(state, Caret::Cold); }
 BENCHMARK(BM_StateAtCaretCold)->Unit(benchmark::kMillisecond)->Iterations(20);
-void BM_StateAtCaretWarm(benchmark::State& state) { StateAtCaret(state, true); }
+void BM_StateAtCaretWarm(benchmark::State& state) { StateAtCaret(state, Caret::Warm); }
 BENCHMARK(BM_StateAtCaretWarm)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_StateAtCaretMoving(benchmark::State& state) { StateAtCaret(state, Caret::Moving); }
+BENCHMARK(BM_StateAtCaretMoving)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

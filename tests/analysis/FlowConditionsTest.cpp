@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FlowAnalysisTestSupport.h"
+#include "analysis/flow/DistinctQueue.h"
 
 namespace {
 

@@ -4,12 +4,15 @@
 // writes to the project's store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include "analysis/flow/DynamicPropertySet.h"
+#include "analysis/flow/LambdaHelper.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysis.h"
@@ -239,6 +242,116 @@ TEST(RoutineDriverTest, TheStateAtACaretJoinsEveryVisitOrIsTheRoutineWideSnapsho
   EXPECT_EQ(Text(snapshot->Common().Locals(), snapshot->GetVarType(u"y")), "int|string");
 }
 
+// A state as text: each variable's type (? when it may be unassigned), the
+// narrowed expressions' types by position and the facts known.
+std::string Render(const An::LocalsState& state) {
+  const An::LocalsTable& table = state.Common().Locals();
+  std::string out;
+  for (int32_t i = 0; i < table.Count(); ++i)
+    out += Platform::Utf16ToUtf8(table.Variables()[static_cast<size_t>(i)].VarName) + ":" +
+           Text(table, state.VarTypes()[static_cast<size_t>(i)]) + (state.IsVarInitialized(i) ? " " : "? ");
+  std::vector<std::string> items;
+  if (const auto* types = state.ExpressionTypes())
+    for (const auto& [expr, mask] : *types) items.push_back(std::to_string(expr->Span().Start) + ":" + Text(table, mask));
+  if (const auto* facts = state.Constraints())
+    for (const auto& [key, value] : *facts)
+      items.push_back(std::to_string(key.Kind) + Platform::Utf16ToUtf8(key.Subject) +
+                      (std::holds_alternative<bool>(value) ? (std::get<bool>(value) ? "+" : "-") : "=v"));
+  std::sort(items.begin(), items.end());
+  for (const std::string& item : items) out += "| " + item + " ";
+  return out;
+}
+
+// A caret asked again in the same tree walks only its own block, from the
+// entry state the kept walk left there; the answer is the whole walk's, at
+// carets in loops (whose blocks are visited more than once), try, catch and
+// finally, around closures (a by-reference use asks for a second pass),
+// branches, switch cases and code the walk reaches late or never. One kept
+// walk answers every caret of a routine in turn, so a caret that disturbed
+// the states the walk keeps shows at the carets after it.
+TEST(RoutineDriverTest, ACaretAskedAgainAnswersAsTheWholeWalk) {
+  const char16_t* routines[] = {
+      u"<?php function f($a) { $i = 0; /*@*/while ($a) { /*@*/$i++; if ($i > 3) { /*@*/$s = 'x'; break; } /*@*/$a = next($a); } "
+      u"/*@*/return $i; }",
+      u"<?php function f($a) { $x = 1; try { /*@*/$x = 'a'; g(); /*@*/$x = 2.0; } catch (E $e) { /*@*/$y = $x; } "
+      u"finally { /*@*/$z = $x; } /*@*/return $x; }",
+      u"<?php function f($a) { $n = 1; $c = function ($p) use (&$n) { $n = 'a'; return $p; }; /*@*/$r = $c(2); "
+      u"$d = fn($q) => $q + $n; /*@*/$m = $d(1); /*@*/return $r; }",
+      u"<?php function f($a, $b) { if ($a instanceof A) { /*@*/$t = $a; } elseif (is_string($a)) { /*@*/$t = strlen($a); } "
+      u"else { $t = null; } /*@*/switch ($b) { case 1: /*@*/$u = 'one'; break; default: $u = [1]; } /*@*/return [$t, $u]; }",
+      u"<?php function f(array $rows) { static $seen = []; $sum = 0; foreach ($rows as $k => $row) { /*@*/foreach ($row as $v) "
+      u"{ /*@*/$sum += $v; } $seen[$k] = true; } /*@*/do { /*@*/$sum--; } while ($sum > 0); /*@*/return $seen; /*@*/$late = 1; }",
+      u"<?php function f($a) { $x = 1; if (false) { /*@*/$x = 'a'; } /*@*/$y = $x; while (true) { /*@*/$x = 2.5; } /*@*/$z = $x; }",
+      u"<?php $g = 1; /*@*/if ($g) { $h = 2; } /*@*/while ($g < 5) { /*@*/$g = $g + 1; } exit; /*@*/$k = 3;",
+  };
+  const std::u16string marker = u"/*@*/";
+  struct Ask {
+    int32_t caret;
+    int32_t placement;
+    std::string where;
+    std::string whole;
+  };
+  for (const char16_t* text : routines) {
+    const std::u16string code(text);
+    Project p;
+    Ast::GlobalCode* unit = p.Add(code);
+    const auto functions = PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(unit);
+    Ast::LangElement* element = functions.empty() ? static_cast<Ast::LangElement*>(unit) : functions[0];
+    auto routine = functions.empty() ? Flow::RoutineFactory::CreateRoutine(*unit) : Flow::RoutineFactory::CreateRoutine(functions[0]);
+    // A handler of the caller's own keeps a walk from being kept or reused: the whole walk each time.
+    std::vector<Ask> asks;
+    for (size_t at = code.find(marker); at != std::u16string::npos; at = code.find(marker, at + 1))
+      for (int32_t placement : {0, 1})
+        for (int32_t caret : {static_cast<int32_t>(at), static_cast<int32_t>(at + marker.size() + 2)}) {
+          Ask ask{caret, placement,
+                  Platform::Utf16ToUtf8(code.substr(0, static_cast<size_t>(caret))) + "^ placement " + std::to_string(placement), ""};
+          auto whole = An::State::AnalyseStateAt(nullptr, caret, routine, p.Tables(), placement,
+                                                 An::LambdaHelper::Create(p.Tables())->Handler());
+          ASSERT_NE(whole, nullptr) << ask.where;
+          ask.whole = Render(*whole);
+          asks.push_back(std::move(ask));
+        }
+    const int32_t start = static_cast<int32_t>(code.find(functions.empty() ? u"$g" : u"{") + 1);
+    An::State::AnalyseStateAt(nullptr, start, routine, p.Tables(), 1);
+    const auto kept = Flow::RoutineAnalysisStatus::GetResult(*element);
+    for (const Ask& ask : asks) {
+      auto again = An::State::AnalyseStateAt(nullptr, ask.caret, routine, p.Tables(), ask.placement);
+      ASSERT_NE(again, nullptr) << ask.where;
+      EXPECT_EQ(&again->Common().Locals(), kept.get()) << ask.where;
+      EXPECT_EQ(Render(*again), ask.whole) << ask.where;
+    }
+    EXPECT_EQ(Flow::RoutineAnalysisStatus::GetResult(*element), kept);
+  }
+}
+
+// A file's first closure with its parent's table and state, and its own once
+// InitVariables has run on it with a type of the parent's context.
+struct ClosureInParent {
+  std::shared_ptr<Flow::IRoutine> parent;
+  std::shared_ptr<An::LocalsTable> parentTable;
+  std::unique_ptr<An::LocalsState> parentState;
+  Ast::LambdaFunctionExpr* lambda = nullptr;
+  std::shared_ptr<Flow::LambdaRoutine> closure;
+  std::shared_ptr<An::LocalsTable> table;
+  std::unique_ptr<An::LocalsState> state;
+
+  // The parent is the file's first function, or its global code.
+  ClosureInParent(Project& p, Ast::GlobalCode* code, bool inFunction)
+      : parent(inFunction ? Flow::RoutineFactory::CreateRoutine(Function(code)) : Flow::RoutineFactory::CreateRoutine(*code)),
+        lambda(PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0]) {
+    An::LocalsTable::Create(*parent, p.Tables(), {}, parentTable, parentState);
+  }
+  Flow::TypeRef::TypeRefMask ParentType(std::u16string_view text) const {
+    const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(parent.get());
+    return Flow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(parentTable->TypeCtx(), text, &parent->NamingCtx(), types);
+  }
+  void Init(Project& p, Flow::TypeRef::TypeRefMask expected = 0) {
+    closure = Flow::RoutineFactory::CreateRoutine(*lambda, parent);
+    An::LocalsTable::Create(*closure, p.Tables(), {}, table, state);
+    An::State::InitVariables(*closure, *table, *state, p.Tables(), parentState.get(), expected);
+  }
+};
+
 TEST(RoutineDriverTest, ACapturedVariableTakesTheParentsTypeOrMixedInGlobalCodeAndVoidInAFunction) {
   struct Case {
     const char16_t* code;
@@ -251,24 +364,14 @@ TEST(RoutineDriverTest, ACapturedVariableTakesTheParentsTypeOrMixedInGlobalCodeA
   };
   for (const Case& c : cases) {
     Project p;
-    Ast::GlobalCode* code = p.Add(c.code);
-    std::shared_ptr<Flow::IRoutine> parent = c.function ? Flow::RoutineFactory::CreateRoutine(Function(code))
-                                                        : Flow::RoutineFactory::CreateRoutine(*code);
-    std::shared_ptr<An::LocalsTable> parentTable;
-    std::unique_ptr<An::LocalsState> parentState;
-    An::LocalsTable::Create(*parent, p.Tables(), {}, parentTable, parentState);
+    ClosureInParent f(p, p.Add(c.code), c.function);
     if (std::u16string(c.code).find(u"$x = 1") != std::u16string::npos)
-      parentTable->AddVarType(parentState->Common().IndexOf(u"x"), parentTable->TypeCtx().GetIntTypeMask());
-    auto* lambda = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0];
-    auto closure = Flow::RoutineFactory::CreateRoutine(*lambda, parent);
-    std::shared_ptr<An::LocalsTable> table;
-    std::unique_ptr<An::LocalsState> state;
-    An::LocalsTable::Create(*closure, p.Tables(), {}, table, state);
-    An::State::InitVariables(*closure, *table, *state, p.Tables(), parentState.get());
-    const auto x = state->GetVarType(u"x");
-    EXPECT_EQ(x.IsVoid() ? std::string() : Text(*table, x), c.x) << Platform::Utf16ToUtf8(c.code);
-    if (const int32_t index = parentState->Common().IndexOf(u"x"); index >= 0) {
-      EXPECT_NE(parentState->Common().UsedVars() & (uint64_t(1) << index), 0u) << Platform::Utf16ToUtf8(c.code);
+      f.parentTable->AddVarType(f.parentState->Common().IndexOf(u"x"), f.parentTable->TypeCtx().GetIntTypeMask());
+    f.Init(p);
+    const auto x = f.state->GetVarType(u"x");
+    EXPECT_EQ(x.IsVoid() ? std::string() : Text(*f.table, x), c.x) << Platform::Utf16ToUtf8(c.code);
+    if (const int32_t index = f.parentState->Common().IndexOf(u"x"); index >= 0) {
+      EXPECT_NE(f.parentState->Common().UsedVars() & (uint64_t(1) << index), 0u) << Platform::Utf16ToUtf8(c.code);
     }
   }
 }
@@ -450,24 +553,14 @@ TEST(RoutineDriverTest, TheStateAtACaretWaitsForAnotherThreadsPassOrIsCancelled)
 
 TEST(RoutineDriverTest, AClosureParameterTakesTheExpectedCallablesTypeAndKeepsIt) {
   Project p;
-  Ast::GlobalCode* code = p.Add(u"<?php function f() { $c = function ($a, int $b, $c) { return $a; }; }");
-  std::shared_ptr<Flow::IRoutine> parent = Flow::RoutineFactory::CreateRoutine(Function(code));
-  std::shared_ptr<An::LocalsTable> parentTable;
-  std::unique_ptr<An::LocalsState> parentState;
-  An::LocalsTable::Create(*parent, p.Tables(), {}, parentTable, parentState);
-  const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(parent.get());
-  const auto expected = Flow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(parentTable->TypeCtx(), u"callable(int, string): string",
-                                                                                &parent->NamingCtx(), types);
-  auto* lambda = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0];
-  auto closure = Flow::RoutineFactory::CreateRoutine(*lambda, parent);
-  std::shared_ptr<An::LocalsTable> table;
-  std::unique_ptr<An::LocalsState> state;
-  An::LocalsTable::Create(*closure, p.Tables(), {}, table, state);
-  An::State::InitVariables(*closure, *table, *state, p.Tables(), parentState.get(), expected);
+  ClosureInParent f(p, p.Add(u"<?php function f() { $c = function ($a, int $b, $c) { return $a; }; }"), true);
+  f.Init(p, f.ParentType(u"callable(int, string): string"));
+  const auto& table = f.table;
+  const auto& state = f.state;
   EXPECT_EQ(Text(*table, state->GetVarType(u"a")), "int");
   EXPECT_EQ(Text(*table, state->GetVarType(u"b")), "int");  // its hint stays
   EXPECT_TRUE(state->GetVarType(u"c").IsVoid() || state->GetVarType(u"c").IsAnyType());  // the callable has no third parameter
-  const auto& params = lambda->Signature().FormalParams;
+  const auto& params = f.lambda->Signature().FormalParams;
   std::shared_ptr<Flow::TypeRef::TypeRefContext> ctx;
   Flow::TypeRef::TypeRefMask mask;
   ASSERT_TRUE(An::State::HasInferredType(params[0], ctx, mask));
@@ -490,25 +583,13 @@ TEST(RoutineDriverTest, AClosureIsBoundToTheFirstKnownClassOfTheExpectedThis) {
   };
   for (const Case& c : cases) {
     Project p;
-    Ast::GlobalCode* code = p.Add(u"<?php class B {} trait T {} function f() { $c = function () { return $this; }; }");
-    std::shared_ptr<Flow::IRoutine> parent = Flow::RoutineFactory::CreateRoutine(Function(code));
-    std::shared_ptr<An::LocalsTable> parentTable;
-    std::unique_ptr<An::LocalsState> parentState;
-    An::LocalsTable::Create(*parent, p.Tables(), {}, parentTable, parentState);
-    auto& parentCtx = parentTable->TypeCtx();
-    const auto* types = dynamic_cast<const PHP::Nodes::TypeRef::ITypeContext*>(parent.get());
-    const auto bound = Flow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(parentCtx, c.thisType, &parent->NamingCtx(), types);
-    const auto callable = Flow::TypeRef::LambdaTypeRef::Create(&parentCtx, 0, bound, {});
-    const auto expected = parentCtx.AddToContextMask(callable);
-    auto* lambda = PHP::Nodes::Ast::AstHelpers::GetLambdaExpressions(code)[0];
-    auto closure = Flow::RoutineFactory::CreateRoutine(*lambda, parent);
-    std::shared_ptr<An::LocalsTable> table;
-    std::unique_ptr<An::LocalsState> state;
-    An::LocalsTable::Create(*closure, p.Tables(), {}, table, state);
-    An::State::InitVariables(*closure, *table, *state, p.Tables(), parentState.get(), expected);
-    const std::string scope = closure->NewScope() ? Platform::Utf16ToUtf8(closure->NewScope()->ToString()) : std::string();
+    ClosureInParent f(p, p.Add(u"<?php class B {} trait T {} function f() { $c = function () { return $this; }; }"), true);
+    auto& parentCtx = f.parentTable->TypeCtx();
+    const auto callable = Flow::TypeRef::LambdaTypeRef::Create(&parentCtx, 0, f.ParentType(c.thisType), {});
+    f.Init(p, parentCtx.AddToContextMask(callable));
+    const std::string scope = f.closure->NewScope() ? Platform::Utf16ToUtf8(f.closure->NewScope()->ToString()) : std::string();
     EXPECT_EQ(scope, c.scope) << Platform::Utf16ToUtf8(c.thisType);
-    EXPECT_FALSE(state->GetVarType(u"this").IsVoid()) << Platform::Utf16ToUtf8(c.thisType);
+    EXPECT_FALSE(f.state->GetVarType(u"this").IsVoid()) << Platform::Utf16ToUtf8(c.thisType);
   }
 }
 
@@ -617,8 +698,10 @@ TEST(RoutineDriverTest, TheProjectsFrameworksTypeCallsItemsAndClosureParameters)
   const std::vector<std::string> expected{
       "call make in f with state args 1", "item of Bag by key", "item of Bag in foreach", "closure at 1 of a call",
       "call each_item in f with state args 2", "call A::magic in f with state args 0", "call B::magic in f with state args 0"};
-  // The walk comes back to the loop's blocks, asking again; the first round is the order of the code.
-  const auto& asked = frameworks->framework->asked;
+  // The walk comes back to the loop's blocks, asking again, before it goes
+  // on past the loop: without the repeats it asks in the order of the code.
+  std::vector<std::string> asked = frameworks->framework->asked;
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
   ASSERT_GE(asked.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
 }

@@ -20,10 +20,9 @@ using Helpers::ExpressionValue;
 namespace {
 
 // The worklists of all walks of the process: a walk takes one and gives it back emptied.
-Utilities::ObjectPool<Helpers::DistinctQueue<Block*>>& Worklists() {
-  static Utilities::ObjectPool<Helpers::DistinctQueue<Block*>> pool(
-      [] { return std::make_unique<Helpers::DistinctQueue<Block*>>(); },
-      [](Helpers::DistinctQueue<Block*>& queue) { queue.Clear(); });
+Utilities::ObjectPool<Helpers::BlockWorklist>& Worklists() {
+  static Utilities::ObjectPool<Helpers::BlockWorklist> pool([] { return std::make_unique<Helpers::BlockWorklist>(); },
+                                                            [](Helpers::BlockWorklist& queue) { queue.Clear(); });
   return pool;
 }
 
@@ -66,6 +65,11 @@ void AnalysisVisitor::AnalyseGraph(ControlFlowGraph& graph, const LocalsState& i
   VisitCFG(graph);
 }
 
+AnalysisVisitor::WalkScope::~WalkScope() {
+  if (visitor.worklist_) Worklists().Free(std::move(visitor.worklist_));
+  visitor.parked_.clear();
+}
+
 void AnalysisVisitor::VisitCFG(ControlFlowGraph& graph) {
   graph_ = &graph;
   SetExceptionExitTarget(graph.ExceptionExit());
@@ -76,13 +80,8 @@ void AnalysisVisitor::VisitCFG(ControlFlowGraph& graph) {
     current_ = std::make_unique<LocalsState>(*start);
   }
   worklist_ = Worklists().Allocate();
-  struct Scope {
-    AnalysisVisitor& v;
-    ~Scope() {
-      if (v.worklist_) Worklists().Free(std::move(v.worklist_));
-      v.parked_.clear();
-    }
-  } scope{*this};
+  WalkScope scope{*this};
+  worklist_->Reset(graph);
   worklist_->Enqueue(graph.Start());
   for (;;) {
     Block* block = nullptr;
@@ -90,6 +89,22 @@ void AnalysisVisitor::VisitCFG(ControlFlowGraph& graph) {
     if (unreachableMode_ || !ReleaseParkedBlocks()) break;
     unreachableMode_ = true;
   }
+}
+
+void AnalysisVisitor::RevisitBlock(ControlFlowGraph& graph, Block& block) {
+  if (!GetBlockState(block)) return;
+  graph_ = &graph;
+  SetExceptionExitTarget(graph.ExceptionExit());
+  // The other blocks keep the states and edges the analysis left: at the
+  // fixed point a visit of a reachable block passes on nothing new, and a
+  // block reached only once the reachable ones were done never passed its
+  // state on at all.
+  struct Revisiting {
+    bool& flag;
+    ~Revisiting() { flag = false; }
+  } scope{revisiting_};
+  revisiting_ = true;
+  block.Visit(*this);
 }
 
 bool AnalysisVisitor::ReleaseParkedBlocks() {
@@ -103,7 +118,7 @@ bool AnalysisVisitor::ReleaseParkedBlocks() {
 }
 
 void AnalysisVisitor::TraverseToBlock(const LocalsState& state, Block* block, bool unreachable) {
-  if (!block) return;
+  if (!block || revisiting_) return;
   LocalsState* entry = GetBlockState(*block);
   if (!entry) {
     if (unreachable && !unreachableMode_) {
@@ -132,7 +147,7 @@ void AnalysisVisitor::VisitCFGBlockInit(Block& block) {
 
 void AnalysisVisitor::TryChangeEdgeFromCurrentStatement(Block* block) {
   Block* current = CurrentBlock();
-  if (!current || !block || NextStatement() != nullptr) return;
+  if (!current || !block || revisiting_ || NextStatement() != nullptr) return;
   current->SetNextEdge(graph_->Arena().New<SimpleEdge>(nullptr, block));
 }
 

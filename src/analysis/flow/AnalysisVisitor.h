@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/flow/DistinctQueue.h"
+#include "analysis/flow/BlockWorklist.h"
 #include "analysis/flow/GraphVisitor.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/types/TypeRefContext.h"
@@ -82,6 +82,11 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   // One analysis of the graph from the initial state; the second pass first
   // removes what the first one left on the blocks.
   void AnalyseGraph(Graph::ControlFlowGraph& graph, const LocalsState& initial, bool secondPass);
+  // Walks one block of a graph this visitor has analysed again, from the
+  // entry state the analysis left on it, as its last visit did; what it
+  // would pass on to other blocks is dropped, and the graph's edges stay. A
+  // block never reached is left alone.
+  void RevisitBlock(Graph::ControlFlowGraph& graph, Graph::Block& block);
   void SetVar(std::u16string_view name, TypeRefMask mask) { current_->SetVar(name, mask); }
   // Narrows the current state for the outcome; true when a branch-aware
   // handler took the expression.
@@ -173,14 +178,20 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   std::unique_ptr<LocalsState>& CurrentSlot() { return current_; }
 
  private:
+  // Gives the worklist back and drops the parked blocks when a walk ends.
+  struct WalkScope {
+    AnalysisVisitor& visitor;
+    ~WalkScope();
+  };
   bool ReleaseParkedBlocks();
   void VisitBlockCommon(Graph::Block& block);
   void FinishBlock(Graph::Block& block);
 
-  using Worklist = Helpers::DistinctQueue<Graph::Block*>;
+  using Worklist = Helpers::BlockWorklist;
   struct WorklistPool;
 
   bool unreachableMode_ = false;
+  bool revisiting_ = false;
   std::shared_ptr<TypeRefContext> typeCtx_;
   std::unique_ptr<LocalsState> current_;
   std::unique_ptr<Worklist> worklist_;

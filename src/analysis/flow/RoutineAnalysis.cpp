@@ -29,9 +29,13 @@ namespace Quillon::PHP::ControlFlow::Analysis {
 namespace {
 std::atomic<IRoutineAnalysisObserver*> observer{nullptr};
 
-// Woken whenever a run ends, for the callers that wait for one.
+// Woken whenever a run ends, for the callers that wait for one. Runs end on
+// every thread all the time and waits are rare: the end of a run only takes
+// the lock when someone waits (a wait that starts meanwhile looks again
+// within its bounded sleep).
 std::mutex finishedMutex;
 std::condition_variable finished;
+std::atomic<int32_t> waiting{0};
 
 // The routines whose pass runs on this thread, so a wait never waits for itself.
 thread_local std::unordered_set<const Syntax::Ast::LangElement*>* ownRuns = nullptr;
@@ -244,6 +248,10 @@ void RoutineAnalysis::WaitWhileRunning(const IRoutine& routine, const Platform::
     return RoutineAnalysisStatus::TryGet(*node, status) && status.Running;
   };
   std::unique_lock lock(finishedMutex);
+  waiting.fetch_add(1);
+  struct Leave {
+    ~Leave() { waiting.fetch_sub(1); }
+  } leave;
   while (running()) {
     cancellation.ThrowIfCancellationRequested();
     // A bounded wait: the end of a run may come between the test and the wait.
@@ -360,6 +368,7 @@ void RoutineAnalysis::Release(bool recordVersion) {
       RoutineAnalysisStatus::Set(*node, status);
     }
   }
+  if (waiting.load() == 0) return;
   {
     std::lock_guard lock(finishedMutex);
   }

@@ -99,6 +99,7 @@ StatementCallbackVisitor::CallbackStmt* StatementCallbackVisitor::InstallCallbac
   if (!callback) throw Platform::ArgumentNullException("callback");
   auto* stmt = graph_->Arena().New<CallbackStmt>(position_, std::move(callback));
   if (containing_ && !containing_->Statements().empty()) {
+    installedIn_ = containing_;
     if (placement != 0 && placement != 1) throw Platform::ArgumentException("The placement is 0 or 1.", "placement");
     auto& list = containing_->Statements();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -133,14 +134,17 @@ StatementCallbackVisitor::CallbackStmt* StatementCallbackVisitor::InstallCallbac
     return stmt;
   }
   if (containing_) {
+    installedIn_ = containing_;
     containing_->Statements().push_back(stmt);
     return stmt;
   }
   if (next_) {
+    installedIn_ = next_;
     next_->Statements().insert(next_->Statements().begin(), stmt);
     return stmt;
   }
   if (!previous_) throw Platform::InvalidOperationException("No block to place the callback in.");
+  installedIn_ = previous_;
   previous_->Statements().push_back(stmt);
   return stmt;
 }

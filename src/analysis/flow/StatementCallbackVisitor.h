@@ -43,6 +43,8 @@ class StatementCallbackVisitor final : public Graph::GraphVisitor {
   Graph::Block* NextBlock() const { return next_; }
   Graph::Block* PreviousBlock() const { return previous_; }
   Graph::Block* ContainingBlock() const { return containing_; }
+  // The block InstallCallback put the callback in.
+  Graph::Block* InstalledIn() const { return installedIn_; }
 
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
   void VisitCFGBlockInternal(Graph::Block& block) override;
@@ -56,6 +58,7 @@ class StatementCallbackVisitor final : public Graph::GraphVisitor {
   Graph::Block* next_ = nullptr;
   Graph::Block* previous_ = nullptr;
   Graph::Block* containing_ = nullptr;
+  Graph::Block* installedIn_ = nullptr;
   Text::Span bodySpan_;
 };
 

@@ -515,12 +515,16 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
 bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context) {
   SA::LangElement* node = routine.Element();
   if (node == nullptr) return false;
-  const Containers::ProjectContainer::RunningAnalysis running(*project_);
   RoutineAnalysisStatus status;
   const bool hasStatus = RoutineAnalysisStatus::TryGet(*node, status);
   const bool hasResult = RoutineAnalysisStatus::GetResult(*node) != nullptr;
   const bool closure = IsClosure(routine);
+  // A current result is only read: nothing runs that must keep replaced
+  // files alive, and every call of every walk asks this, on all threads at
+  // once, which would make the project's count of running analyses the one
+  // cache line they all write.
   if (hasStatus && hasResult && status.TablesVersion == tables_->Version() && !status.Running && !closure) return true;
+  const Containers::ProjectContainer::RunningAnalysis running(*project_);
   const size_t depth = context.AnalysingRoutines().size();
   if (hasResult) {
     if ((context.analysisFlags & AcceptStaleFlag) != 0) return true;

@@ -1,0 +1,47 @@
+#pragma once
+// The blocks a flow walk still has to visit, each at most once at a time,
+// taken in reverse post-order of the graph: a block comes after the blocks
+// that lead to it (loops aside), and a loop's body before what follows the
+// loop. In arrival order a loop's second round would send a second wave of
+// states down all the code after it, and each later loop one more; in this
+// order the code after a loop is walked once the loop has settled.
+//
+// A block the graph's edges do not lead to (one an edge made during the walk
+// points to) comes after all others, in the order it arrives.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Quillon::PHP::ControlFlow::Graph {
+class Block;
+class ControlFlowGraph;
+}  // namespace Quillon::PHP::ControlFlow::Graph
+
+namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
+
+class BlockWorklist {
+ public:
+  // Orders the graph's blocks; what waited before is dropped.
+  void Reset(const Graph::ControlFlowGraph& graph);
+  // False when the block is waiting already.
+  bool Enqueue(Graph::Block* block);
+  bool TryDequeue(Graph::Block*& block);
+  bool Empty() const { return heap_.empty(); }
+  void Clear();
+
+ private:
+  struct Slot {
+    uint32_t Order = 0;
+    bool Waiting = false;
+  };
+  Slot& SlotOf(Graph::Block* block);
+
+  std::unordered_map<const Graph::Block*, Slot> slots_;
+  // A min-heap on the order; the order of a block is unique.
+  std::vector<std::pair<uint32_t, Graph::Block*>> heap_;
+  std::vector<std::pair<Graph::Block*, uint32_t>> stack_;
+  std::vector<Graph::Block*> postOrder_;
+  uint32_t next_ = 0;
+};
+
+}  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers
