@@ -63,7 +63,7 @@ TEST(FlowWordPressTest, EveryRoutineBodyGivesASoundGraph) {
   std::vector<std::string> files = Quillon::Testing::WordPressFiles();
   if (files.empty()) GTEST_SKIP() << "the WordPress sources are not installed";
   std::atomic<size_t> next{0};
-  std::atomic<long> routines{0}, blocks{0}, unreachable{0}, withUnreachable{0};
+  std::atomic<long> routines{0}, blocks{0}, unreachable{0}, withUnreachable{0}, fromBuild{0};
   std::mutex m;
   std::vector<std::string> problems;
   auto work = [&] {
@@ -82,6 +82,16 @@ TEST(FlowWordPressTest, EveryRoutineBodyGivesASoundGraph) {
           if (problem.empty() && !graph->ControlFlowErrors().empty()) problem = "a misplaced jump";
           auto r = UnreachableBlockVisitor::CollectUnreachableBlocks(graph.get());
           if (problem.empty() && r.Incomplete) problem = "the unreachable walk is incomplete";
+          if (problem.empty() && graph->BuildReachability()) {
+            fromBuild++;
+            UnreachableBlockVisitor walk;
+            walk.VisitCFG(*graph);
+            auto w = walk.TakeResult();
+            if (w.UnreachableBlocks != r.UnreachableBlocks || w.ExitUnreachable != r.ExitUnreachable ||
+                w.ExceptionExitReachable != r.ExceptionExitReachable || w.FallsThrough != r.FallsThrough ||
+                w.Returns != r.Returns)
+              problem = "the build's reckoning differs from the walk";
+          }
           routines++;
           blocks += static_cast<long>(printer.Order().size()) + 2;
           unreachable += static_cast<long>(r.UnreachableBlocks.size());
@@ -102,8 +112,8 @@ TEST(FlowWordPressTest, EveryRoutineBodyGivesASoundGraph) {
   for (size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
   EXPECT_TRUE(problems.empty()) << problems.size() << " routines with problems";
   EXPECT_GT(routines.load(), 10000);
-  std::printf("[ note ] %ld routines, %ld blocks, %ld unreachable blocks in %ld routines\n", routines.load(),
-              blocks.load(), unreachable.load(), withUnreachable.load());
+  std::printf("[ note ] %ld routines, %ld blocks, %ld unreachable blocks in %ld routines, %ld built without goto or finally\n",
+              routines.load(), blocks.load(), unreachable.load(), withUnreachable.load(), fromBuild.load());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "FlowTestSupport.h"
+#include "analysis/flow/ExpressionValue.h"
 #include "analysis/flow/StatementCallbackVisitor.h"
 #include "analysis/flow/UnreachableBlockVisitor.h"
 #include "platform/Exceptions.h"
@@ -80,6 +81,72 @@ TEST(UnreachableBlockTest, HowARoutineEnds) {
   Built inCondition = Build("function f($a) { if ($a ?? throw new E) { return 1; } return 2; }", true);
   EXPECT_TRUE(UnreachableBlockVisitor::CollectUnreachableBlocks(inCondition.Graph.get()).ExceptionExitReachable);
   EXPECT_THROW(UnreachableBlockVisitor::CollectUnreachableBlocks(nullptr), Quillon::Platform::ArgumentNullException);
+}
+
+// A walk's answer, for comparing with the one read from the build.
+UnreachableBlockVisitor::Result Walk(ControlFlowGraph& graph) {
+  UnreachableBlockVisitor walk;
+  walk.VisitCFG(graph);
+  return walk.TakeResult();
+}
+
+void ExpectSameAnswer(const UnreachableBlockVisitor::Result& a, const UnreachableBlockVisitor::Result& b,
+                      const std::string& what) {
+  EXPECT_EQ(a.UnreachableBlocks, b.UnreachableBlocks) << what;
+  EXPECT_EQ(a.ExitUnreachable, b.ExitUnreachable) << what;
+  EXPECT_EQ(a.ExceptionExitReachable, b.ExceptionExitReachable) << what;
+  EXPECT_EQ(a.FallsThrough, b.FallsThrough) << what;
+  EXPECT_EQ(a.Incomplete, b.Incomplete) << what;
+  EXPECT_EQ(a.Returns, b.Returns) << what;
+}
+
+// Code without goto or finally keeps what the builder marked; the answer read
+// from it, where it is read, is the walk's, returns in the walk's order.
+TEST(UnreachableBlockTest, TheBuildsReckoningGivesTheWalksAnswer) {
+  const char* cases[] = {
+      "function f($a) { if ($a) { $x = 1; } else { return 1; } return 2; }",
+      "function f($a) { while ($a) { if ($a) break; continue; echo 1; } return 3; echo 2; }",
+      "function f($a) { do { if ($a) return 1; } while ($a); }",
+      "function f($a) { for ($i = 0; $i < 3; $i++) { foreach ($a as $v) { if ($v) continue 2; return $v; } } }",
+      "function f($a) { switch ($a) { case 1: return 1; case 2: break; default: echo 2; } echo 3; }",
+      "function f($a) { try { return g(); } catch (E $e) { throw $e; } catch (F) { } echo 1; }",
+      "function f($a) { foreach ($a as $v) { return; } throw new E; echo 'dead'; }",
+      "function f($a) { for (;;) { if ($a) break 1; } for (;;) { } return 1; }",
+  };
+  for (const char* code : cases) {
+    Built b = Build(code, true);
+    ASSERT_NE(b.Graph->BuildReachability(), nullptr) << code;
+    ExpectSameAnswer(UnreachableBlockVisitor::CollectUnreachableBlocks(b.Graph.get()), Walk(*b.Graph), code);
+  }
+  // The walk meets the return after the if before the one in its else.
+  Built order = Build("function f($a) { if ($a) { $x = 1; } else { return 1; } return 2; }", true);
+  auto r = UnreachableBlockVisitor::CollectUnreachableBlocks(order.Graph.get());
+  ASSERT_EQ(r.Returns.size(), 2u);
+  GraphPrinter p(*order.Graph, order.Code);
+  EXPECT_EQ(p.Text(r.Returns[0]), "return 2;");
+  // A goto or a finally leaves the answer to the walk.
+  EXPECT_EQ(Build("function f() { a: goto a; }", true).Graph->BuildReachability(), nullptr);
+  EXPECT_EQ(Build("function f() { try { } finally { } }", true).Graph->BuildReachability(), nullptr);
+}
+
+// What the analysis learns after the build (a condition's value, a call that
+// never returns) is seen: the answer then comes from the walk.
+TEST(UnreachableBlockTest, WhatIsLearntAfterTheBuildIsSeen) {
+  using Quillon::PHP::ControlFlow::Analysis::Helpers::ExpressionValue;
+  Built known = Build("function f($a) { if ($a) { echo 1; } else { echo 2; } }", true);
+  auto* edge = static_cast<ConditionalEdge*>(known.Graph->Start()->NextEdge());
+  ExpressionValue::SetValue(edge->Condition(), ExpressionValue::Bool(true));
+  EXPECT_EQ(Unreachable(known, UnreachableBlockVisitor::CollectUnreachableBlocks(known.Graph.get())),
+            std::vector<std::string>{"echo 2;"});
+
+  Built stops = Build("function f() { g(); return 1; }", true);
+  ControlFlowGraph& graph = *stops.Graph;
+  graph.ReplaceNextEdge(*graph.Start(), graph.ExceptionExit());
+  EXPECT_EQ(graph.BuildReachability(), nullptr);
+  auto s = UnreachableBlockVisitor::CollectUnreachableBlocks(&graph);
+  EXPECT_TRUE(s.ExitUnreachable);
+  EXPECT_TRUE(s.ExceptionExitReachable);
+  EXPECT_TRUE(s.Returns.empty());
 }
 
 // The walk looks into the expressions on edges only when the unit holds a

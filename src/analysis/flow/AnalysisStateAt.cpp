@@ -81,7 +81,7 @@ struct CaretWalk {
   static void Uninstall(Graph::Block* block, StatementCallbackVisitor::CallbackStmt* stmt) {
     if (block == nullptr) return;
     auto& list = block->Statements();
-    if (auto at = std::find(list.begin(), list.end(), stmt); at != list.end()) list.erase(at);
+    if (auto at = std::find(list.begin(), list.end(), stmt); at != list.end()) list.Erase(at);
   }
   // The state completion shows: the captured one, or where the analysis never
   // came every variable with its routine-wide type; expr typed in it.

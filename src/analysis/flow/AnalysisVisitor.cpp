@@ -148,7 +148,7 @@ void AnalysisVisitor::VisitCFGBlockInit(Block& block) {
 void AnalysisVisitor::TryChangeEdgeFromCurrentStatement(Block* block) {
   Block* current = CurrentBlock();
   if (!current || !block || revisiting_ || NextStatement() != nullptr) return;
-  current->SetNextEdge(graph_->Arena().New<SimpleEdge>(nullptr, block));
+  graph_->ReplaceNextEdge(*current, block);
 }
 
 std::unique_ptr<LocalsState> AnalysisVisitor::TakeSaved() {

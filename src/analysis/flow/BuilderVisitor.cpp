@@ -1,5 +1,6 @@
 #include "analysis/flow/BuilderVisitor.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "analysis/errors/CommonError.h"
@@ -18,16 +19,35 @@ namespace Errs = Analysis::Errors;
 
 BuilderVisitor::BuilderVisitor(std::span<Statement* const> statements, std::unique_ptr<Syntax::SyntaxArena> arena)
     : arena_(arena ? std::move(arena) : std::make_unique<Syntax::SyntaxArena>()) {
-  start_ = New<StartBlock>(*arena_);
-  exit_ = New<ExitBlock>(*arena_);
-  exceptionExit_ = New<ExitBlock>(*arena_);
+  start_ = NewBlockOf<StartBlock>(*arena_);
+  exit_ = NewBlockOf<ExitBlock>(*arena_);
+  exceptionExit_ = NewBlockOf<ExitBlock>(*arena_);
+  start_->SetReachedInBuild();
   current_ = start_;
   VisitStatements(statements);
   Link(current_, exit_);
-  current_ = exit_;
+  MoveTo(exit_);
+  detached_ = ToArena(lists_.Lists.Detached);
+  reachedConditions_ = ToArena(lists_.Lists.Conditions);
+  exitLinks_ = ToArena(lists_.Lists.ExitLinks);
 }
 
 BuilderVisitor::~BuilderVisitor() = default;
+
+void BuilderVisitor::MoveTo(Block* block) {
+  if (block == current_) return;
+  if (!pending_.empty()) {
+    StatementList& list = current_->Statements();
+    if (list.empty()) {
+      list.Assign(*arena_, pending_);
+    } else {
+      // A block entered again (the end of a try after its finally).
+      for (Statement* s : pending_) list.Append(*arena_, s);
+    }
+    pending_.clear();
+  }
+  current_ = block;
+}
 
 // Known by the class alone (a missed class only misses the fetch).
 void BuilderVisitor::PrefetchChildren(const Statement* statement) {
@@ -76,13 +96,14 @@ void BuilderVisitor::AppendExpression(Expression* expression) {
 }
 
 void BuilderVisitor::OpenDetachedBlock() {
-  current_ = NewBlock();
-  detached_.push_back(current_);
+  MoveTo(NewBlock());
+  lists_.Lists.Detached.push_back(current_);
 }
 
 void BuilderVisitor::LeaveTo(Block* target) {
-  if (!tryScopes_.empty()) New<LeaveTryEdge>(current_, target, tryScopes_.back().TryEdge, tryScopes_.back().Region);
-  else Link(current_, target);
+  if (tryScopes_.empty()) return Link(current_, target);
+  New<LeaveTryEdge>(current_, target, tryScopes_.back().TryEdge, tryScopes_.back().Region);
+  NoteSimpleEdge(current_, target);
 }
 
 void BuilderVisitor::VisitGlobalCode(GlobalCode&) {
@@ -96,29 +117,37 @@ void BuilderVisitor::VisitTryStmt(TryStmt& x) {
   Block* body = NewBlock();
   const auto& clauses = x.Catches();
   Syntax::ArrayRef<CatchBlock*> catches = arena_->NewArrayFilled<CatchBlock*>(clauses.size(), [&](CatchBlock** out) {
-    for (size_t i = 0; i < clauses.size(); ++i) out[i] = New<CatchBlock>(*arena_, clauses[i]);
+    for (size_t i = 0; i < clauses.size(); ++i) out[i] = NewBlockOf<CatchBlock>(*arena_, clauses[i]);
   });
   Block* finallyBlock = x.GetFinallyItem() ? NewBlock() : nullptr;
   auto* edge = New<TryCatchEdge>(body, catches, finallyBlock);
   current_->SetNextEdge(edge);
+  // A finally is entered from every way out of the try, with what it
+  // completes: only the walk follows that.
+  if (finallyBlock) reachKnown_ = false;
+  Reaches(current_, body);
+  for (CatchBlock* c : catches) Reaches(current_, c);
   EnterTryCatchTarget(edge, LeaveTryEdge::TryBody);
-  current_ = body;
+  MoveTo(body);
   VisitElement(x.Body());
   New<LeaveTryEdge>(current_, end, edge, LeaveTryEdge::TryBody);
+  NoteSimpleEdge(current_, end);
   for (size_t i = 0; i < catches.size(); ++i) {
     tryScopes_.pop_back();
     EnterTryCatchTarget(edge, LeaveTryEdge::CatchBody);
-    current_ = catches[i];
+    MoveTo(catches[i]);
     VisitElement(clauses[i]->Body());
     New<LeaveTryEdge>(current_, end, edge, LeaveTryEdge::CatchBody);
+    NoteSimpleEdge(current_, end);
   }
   tryScopes_.pop_back();
-  current_ = end;
+  MoveTo(end);
   if (finallyBlock) {
-    current_ = finallyBlock;
+    MoveTo(finallyBlock);
     VisitElement(x.GetFinallyItem()->Body());
     New<LeaveTryEdge>(current_, end, edge, LeaveTryEdge::FinallyBody);
-    current_ = end;
+    NoteSimpleEdge(current_, end);
+    MoveTo(end);
   }
 }
 
@@ -158,18 +187,20 @@ void BuilderVisitor::VisitIfStmt(IfStmt& x) {
     if (c->Condition()) {
       Block* falseTarget = c->Next() ? NewBlock() : end;
       Block* branch = NewBlock();
-      current_->SetNextEdge(New<ConditionalEdge>(branch, falseTarget, c->Condition()));
-      current_ = branch;
+      auto* edge = New<ConditionalEdge>(branch, falseTarget, c->Condition());
+      current_->SetNextEdge(edge);
+      NoteConditionalEdge(current_, edge, branch, falseTarget);
+      MoveTo(branch);
       VisitElement(c->Statement());
       Link(current_, end);
-      current_ = falseTarget;
+      MoveTo(falseTarget);
     } else {
       VisitElement(c->Statement());
       Link(current_, end);
-      current_ = end;
+      MoveTo(end);
     }
   }
-  current_ = end;
+  MoveTo(end);
 }
 
 void BuilderVisitor::VisitConditionalStmt(ConditionalStmt&) {
@@ -202,18 +233,19 @@ void BuilderVisitor::VisitSwitchStmt(SwitchStmt& x) {
   }
   Syntax::ArrayRef<CaseBlock*> cases =
       arena_->NewArrayFilled<CaseBlock*>(items.size() + (synthetic ? 1 : 0), [&](CaseBlock** out) {
-        for (size_t k = 0; k < items.size(); ++k) out[k] = New<CaseBlock>(*arena_, items[k]);
-        if (synthetic) out[items.size()] = New<CaseBlock>(*arena_, synthetic);
+        for (size_t k = 0; k < items.size(); ++k) out[k] = NewBlockOf<CaseBlock>(*arena_, items[k]);
+        if (synthetic) out[items.size()] = NewBlockOf<CaseBlock>(*arena_, synthetic);
       });
   current_->SetNextEdge(New<SwitchEdge>(x.SwitchValue(), cases));
+  for (CaseBlock* c : cases) Reaches(current_, c);
   breakTargets_.push_back({end, end});
   for (size_t k = 0; k < cases.size(); ++k) {
-    current_ = cases[k];
+    MoveTo(cases[k]);
     if (k < items.size()) VisitStatements(items[k]->Statements().Span());
     Link(current_, k + 1 < cases.size() ? cases[k + 1] : end);
   }
   breakTargets_.pop_back();
-  current_ = end;
+  MoveTo(end);
 }
 
 void BuilderVisitor::VisitJumpStmt(JumpStmt& x) {
@@ -247,6 +279,8 @@ void BuilderVisitor::ReportBreakWrongContext(JumpStmt& jump) {
 }
 
 void BuilderVisitor::VisitGotoStmt(GotoStmt& x) {
+  // A label may be entered by an edge made after its block was left.
+  reachKnown_ = false;
   Append(&x);
   LabelBlockState& label = GetLabelBlock(x.LabelName());
   label.Flags = label.Flags | LabelBlockFlags::Used;
@@ -256,6 +290,7 @@ void BuilderVisitor::VisitGotoStmt(GotoStmt& x) {
 }
 
 void BuilderVisitor::VisitLabelStmt(LabelStmt& x) {
+  reachKnown_ = false;
   LabelBlockState& label = GetLabelBlock(x.Name());
   if (HasFlag(label.Flags, LabelBlockFlags::Defined)) {
     // PHP refuses the second label. Its code goes on in a block of its own:
@@ -264,14 +299,14 @@ void BuilderVisitor::VisitLabelStmt(LabelStmt& x) {
     label.Flags = label.Flags | LabelBlockFlags::Redeclared;
     Block* next = NewBlock();
     Link(current_, next);
-    current_ = next;
+    MoveTo(next);
     Append(&x);
     return;
   }
   label.Flags = label.Flags | LabelBlockFlags::Defined;
   label.LabelSpan = x.Span();
   Link(current_, label.TargetBlock);
-  current_ = label.TargetBlock;
+  MoveTo(label.TargetBlock);
   Append(&x);
 }
 
@@ -281,11 +316,13 @@ void BuilderVisitor::VisitWhileStmt(WhileStmt& x) {
     Block* body = NewBlock();
     breakTargets_.push_back({end, body});
     Link(current_, body);
-    current_ = body;
+    MoveTo(body);
     VisitElement(x.Body());
-    current_->SetNextEdge(New<ConditionalEdge>(body, end, x.CondExpr()));
+    auto* edge = New<ConditionalEdge>(body, end, x.CondExpr());
+    current_->SetNextEdge(edge);
+    NoteConditionalEdge(current_, edge, body, end);
     breakTargets_.pop_back();
-    current_ = end;
+    MoveTo(end);
     return;
   }
   Expression* condition = x.CondExpr();
@@ -309,23 +346,25 @@ void BuilderVisitor::BuildLoop(std::span<Expression* const> init, std::span<Expr
   Block* continueBlock = hasIncrement ? NewBlock() : conditionBlock;
   breakTargets_.push_back({end, continueBlock});
   Link(current_, conditionBlock);
-  current_ = conditionBlock;
+  MoveTo(conditionBlock);
   if (hasCondition) {
     for (size_t i = 0; i + 1 < cond.size(); ++i) AppendExpression(cond[i]);
-    conditionBlock->SetNextEdge(New<ConditionalEdge>(bodyBlock, end, cond.back()));
-    current_ = bodyBlock;
+    auto* edge = New<ConditionalEdge>(bodyBlock, end, cond.back());
+    conditionBlock->SetNextEdge(edge);
+    NoteConditionalEdge(conditionBlock, edge, bodyBlock, end);
+    MoveTo(bodyBlock);
   } else {
-    detached_.push_back(end);  // only a break reaches it
+    lists_.Lists.Detached.push_back(end);  // only a break reaches it
   }
   if (body) VisitElement(body);
   if (hasIncrement) {
     Link(current_, continueBlock);
-    current_ = continueBlock;
+    MoveTo(continueBlock);
     for (Expression* e : action) AppendExpression(e);
   }
   Link(current_, conditionBlock);
   breakTargets_.pop_back();
-  current_ = end;
+  MoveTo(end);
 }
 
 void BuilderVisitor::VisitForeachStmt(ForeachStmt& x) {
@@ -333,13 +372,16 @@ void BuilderVisitor::VisitForeachStmt(ForeachStmt& x) {
   Block* moveNext = NewBlock();
   Block* body = NewBlock();
   auto* enumeree = New<ForeachEnumereeEdge>(current_, moveNext, x.Enumeree());
+  NoteSimpleEdge(current_, moveNext);
   breakTargets_.push_back({end, moveNext});
   moveNext->SetNextEdge(New<ForeachMoveNextEdge>(body, end, enumeree, x.KeyVariable(), x.ValueVariable()));
-  current_ = body;
+  Reaches(moveNext, body);
+  Reaches(moveNext, end);
+  MoveTo(body);
   VisitElement(x.Body());
   Link(current_, moveNext);
   breakTargets_.pop_back();
-  current_ = end;
+  MoveTo(end);
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Graph

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/flow/ControlFlowGraph.h"
+#include "analysis/flow/ThreadKept.h"
 #include "syntax/TreeVisitor.h"
 
 namespace Quillon::PHP::ControlFlow::Graph {
@@ -38,7 +39,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   ExitBlock* ExceptionExit() const { return exceptionExit_; }
   // The labels in the order they were first named.
   std::vector<LabelBlockState*> Labels() const { return labelList_; }
-  const BlockList& DetachedBlocks() const { return detached_; }
+  std::span<Block* const> DetachedBlocks() const { return detached_; }
   const std::vector<std::shared_ptr<Analysis::Errors::CommonError>>& Errors() const { return errors_; }
   // The scope a break or continue of this level jumps to; a level of 0 or
   // less counts as 1; none beyond the enclosing loops and switches.
@@ -46,9 +47,15 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   LabelBlockState& GetLabelBlock(std::u16string_view name);
   void EnterTryCatchTarget(TryCatchEdge* edge, int32_t region) { tryScopes_.push_back({edge, region}); }
 
+  // What the build found of reachability (see ControlFlowGraph::BuildReach);
+  // false when the code has a goto, a label or a finally.
+  bool ReachKnown() const { return reachKnown_; }
+  std::span<ConditionalEdge* const> ReachedConditions() const { return reachedConditions_; }
+  std::span<Block* const> ReachedExitLinks() const { return exitLinks_; }
+  size_t BlockCount() const { return blockCount_; }
+
   // For the graph's constructor.
   std::unique_ptr<Syntax::SyntaxArena> TakeArena() { return std::move(arena_); }
-  BlockList TakeDetachedBlocks() { return std::move(detached_); }
   void TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states, std::vector<LabelBlockState*>& list);
 
   void VisitGlobalCode(Syntax::Ast::GlobalCode& x) override;
@@ -80,7 +87,34 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   T* New(Args&&... args) {
     return arena_->New<T>(std::forward<Args>(args)...);
   }
-  Block* NewBlock() { return New<Block>(*arena_); }
+  Block* NewBlock() {
+    ++blockCount_;
+    return New<Block>(*arena_);
+  }
+  template <class T, class... Args>
+  T* NewBlockOf(Args&&... args) {
+    ++blockCount_;
+    return New<T>(std::forward<Args>(args)...);
+  }
+  // An edge from `from` to `to` is made: a reached block reaches its targets.
+  // Every block but a loop's head is entered only after all edges into it are
+  // made, and a head is reached by the edge that enters the loop before its
+  // back edges, so the bits are final when read.
+  void Reaches(Block* from, Block* to) {
+    if (from->ReachedInBuild() && to) to->SetReachedInBuild();
+  }
+  // A simple edge (or a leave edge) from `from` to `to`.
+  void NoteSimpleEdge(Block* from, Block* to) {
+    if (!from->ReachedInBuild()) return;
+    to->SetReachedInBuild();
+    if (to == exit_) lists_.Lists.ExitLinks.push_back(from);
+  }
+  void NoteConditionalEdge(Block* from, ConditionalEdge* edge, Block* trueTarget, Block* falseTarget) {
+    if (!from->ReachedInBuild()) return;
+    trueTarget->SetReachedInBuild();
+    falseTarget->SetReachedInBuild();
+    lists_.Lists.Conditions.push_back(edge);
+  }
   // The statements in order, the nodes of the next few fetched while one is
   // handled: a tree parsed long before is cold, and a statement's first read
   // is otherwise a cache miss the builder waits for; fetched together, the
@@ -98,10 +132,41 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
     }
   }
   static void PrefetchChildren(const Syntax::Ast::Statement* statement);
-  void Append(Syntax::Ast::Statement* statement) { current_->Statements().push_back(statement); }
+  // The current block's statements wait in a list of the thread until the
+  // block is left, and then take room of their exact size in the arena.
+  void Append(Syntax::Ast::Statement* statement) { pending_.push_back(statement); }
+  // Leaves the current block for `block`.
+  void MoveTo(Block* block);
+  // The builder's working lists, kept per thread.
+  struct Lists {
+    std::vector<Syntax::Ast::Statement*> Pending;
+    std::vector<BreakTargetScope> BreakTargets;
+    std::vector<TryCatchScope> TryScopes;
+    std::vector<Block*> Detached;
+    std::vector<ConditionalEdge*> Conditions;
+    std::vector<Block*> ExitLinks;
+    void Recycle() {
+      RecycleList(Pending);
+      RecycleList(BreakTargets);
+      RecycleList(TryScopes);
+      RecycleList(Detached);
+      RecycleList(Conditions);
+      RecycleList(ExitLinks);
+    }
+  };
   void AppendExpression(Syntax::Ast::Expression* expression);
-  void Link(Block* from, Block* to) { New<SimpleEdge>(from, to); }
+  void Link(Block* from, Block* to) {
+    New<SimpleEdge>(from, to);
+    NoteSimpleEdge(from, to);
+  }
   void OpenDetachedBlock();
+  template <class T>
+  std::span<T* const> ToArena(const std::vector<T*>& list) {
+    if (list.empty()) return {};
+    auto* room = static_cast<T**>(arena_->AllocateUnmanaged(list.size() * sizeof(T*)));
+    std::copy(list.begin(), list.end(), room);
+    return {room, list.size()};
+  }
   // throw, exit, return: out of the routine, through the open try scope if any.
   void LeaveTo(Block* target);
   void BuildLoop(std::span<Syntax::Ast::Expression* const> init, std::span<Syntax::Ast::Expression* const> cond,
@@ -110,15 +175,22 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
 
   std::unique_ptr<Syntax::SyntaxArena> arena_;
   Block* current_ = nullptr;
+  ThreadKept<Lists> lists_;
+  std::vector<Syntax::Ast::Statement*>& pending_ = lists_.Lists.Pending;
   std::unordered_map<std::u16string, LabelBlockState*> labels_;
   std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
   std::vector<LabelBlockState*> labelList_;
-  std::vector<TryCatchScope> tryScopes_;
+  std::vector<TryCatchScope>& tryScopes_ = lists_.Lists.TryScopes;
   StartBlock* start_ = nullptr;
   ExitBlock* exit_ = nullptr;
   ExitBlock* exceptionExit_ = nullptr;
-  std::vector<BreakTargetScope> breakTargets_;
-  BlockList detached_{ArenaAllocator<Block*>(*arena_)};
+  std::vector<BreakTargetScope>& breakTargets_ = lists_.Lists.BreakTargets;
+  // The lists of the finished graph, copied to the arena at their size.
+  std::span<Block* const> detached_;
+  std::span<ConditionalEdge* const> reachedConditions_;
+  std::span<Block* const> exitLinks_;
+  size_t blockCount_ = 0;
+  bool reachKnown_ = true;
   std::vector<std::shared_ptr<Analysis::Errors::CommonError>> errors_;
 };
 

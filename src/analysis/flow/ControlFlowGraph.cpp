@@ -1,5 +1,6 @@
 #include "analysis/flow/ControlFlowGraph.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "analysis/errors/CommonError.h"
@@ -24,6 +25,33 @@ struct ControlFlowErrorsProperty {
 };
 
 }  // namespace
+
+void StatementList::Assign(Syntax::SyntaxArena& arena, std::span<Statement* const> items) {
+  size_ = capacity_ = static_cast<uint32_t>(items.size());
+  data_ = items.empty() ? nullptr
+                        : static_cast<Statement**>(arena.AllocateUnmanaged(items.size() * sizeof(Statement*)));
+  std::copy(items.begin(), items.end(), data_);
+}
+
+void StatementList::Insert(Syntax::SyntaxArena& arena, size_t index, Statement* statement) {
+  if (index > size_) throw Platform::ArgumentOutOfRangeException("index");
+  if (size_ == capacity_) {
+    const uint32_t capacity = capacity_ ? capacity_ * 2 : 4;
+    auto* room = static_cast<Statement**>(arena.AllocateUnmanaged(capacity * sizeof(Statement*)));
+    std::copy(data_, data_ + size_, room);
+    data_ = room;
+    capacity_ = capacity;
+  }
+  std::copy_backward(data_ + index, data_ + size_, data_ + size_ + 1);
+  data_[index] = statement;
+  ++size_;
+}
+
+void StatementList::Erase(iterator at) {
+  if (at < begin() || at >= end()) throw Platform::ArgumentOutOfRangeException("at");
+  std::copy(at + 1, end(), at);
+  --size_;
+}
 
 LangElement* Block::GetFirstElement() const {
   if (!statements_.empty()) {
@@ -116,12 +144,22 @@ void SwitchEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGSwitchEdge(*this
 ControlFlowGraph::ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<const void> owner)
     : owner_(std::move(owner)),
       arena_(builder.TakeArena()),
-      detached_(builder.TakeDetachedBlocks()),
+      detached_(builder.DetachedBlocks()),
       start_(builder.Start()),
       exit_(builder.Exit()),
       exceptionExit_(builder.ExceptionExit()) {
   builder.TakeLabels(labelStates_, labels_);
   if (!builder.Errors().empty()) SetProperty(ControlFlowErrorsProperty{builder.Errors()});
+  // The lists' room is in the arena, which the graph now holds.
+  if (builder.ReachKnown()) {
+    buildReach_ = BuildReach{builder.ReachedConditions(), builder.ReachedExitLinks(), builder.BlockCount()};
+    buildReachValid_ = true;
+  }
+}
+
+void ControlFlowGraph::ReplaceNextEdge(Block& block, Block* target) {
+  block.SetNextEdge(arena_->New<SimpleEdge>(nullptr, target));
+  buildReachValid_ = false;
 }
 
 namespace {
@@ -131,6 +169,7 @@ namespace {
 // back) was a fifth of building one.
 constexpr size_t KeptArenas = 8;
 constexpr size_t KeptArenaBytes = 64 * 1024;
+constexpr size_t FirstArenaBytes = 16 * 1024;
 
 std::vector<std::unique_ptr<Syntax::SyntaxArena>>& SpareArenas() {
   thread_local std::vector<std::unique_ptr<Syntax::SyntaxArena>> spare;
@@ -139,7 +178,14 @@ std::vector<std::unique_ptr<Syntax::SyntaxArena>>& SpareArenas() {
 
 std::unique_ptr<Syntax::SyntaxArena> TakeArena() {
   auto& spare = SpareArenas();
-  if (spare.empty()) return std::make_unique<Syntax::SyntaxArena>();
+  if (spare.empty()) {
+    // The arena keeps its first block when it is reset: one that holds the
+    // pools' first chunks of a common routine spares a block taken from the
+    // system and given back for every graph.
+    auto arena = std::make_unique<Syntax::SyntaxArena>();
+    arena->ExpectBytes(FirstArenaBytes);
+    return arena;
+  }
   std::unique_ptr<Syntax::SyntaxArena> arena = std::move(spare.back());
   spare.pop_back();
   return arena;

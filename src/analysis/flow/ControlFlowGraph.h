@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,31 +55,48 @@ namespace Quillon::PHP::ControlFlow::Graph {
 class Block;
 class Edge;
 class SimpleEdge;
+class ConditionalEdge;
 class GraphVisitor;
 class BuilderVisitor;
 class ControlFlowGraph;
 
-// Room for the lists of a graph, taken from the graph's arena: a block's list
-// costs no call of the system allocator, and nothing is given back one by one
-// (the arena goes as a whole).
-template <class T>
-class ArenaAllocator {
+// The statements of a block: room in the graph's arena, taken at the exact
+// size once the builder has finished the block. A statement inserted later (a
+// callback) moves the list to room twice the size; the old room goes with the
+// arena. Sixteen bytes: the arena is passed where the list grows rather than
+// kept in every block.
+class StatementList {
  public:
-  using value_type = T;
-  explicit ArenaAllocator(Syntax::SyntaxArena& arena) : arena_(&arena) {}
-  template <class U>
-  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.Arena()) {}
-  T* allocate(size_t n) { return static_cast<T*>(arena_->AllocateUnmanaged(n * sizeof(T))); }
-  void deallocate(T*, size_t) {}
-  Syntax::SyntaxArena* Arena() const { return arena_; }
-  bool operator==(const ArenaAllocator& other) const { return arena_ == other.arena_; }
+  using value_type = Syntax::Ast::Statement*;
+  using iterator = Syntax::Ast::Statement**;
+  using const_iterator = Syntax::Ast::Statement* const*;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Syntax::Ast::Statement** data() { return data_; }
+  Syntax::Ast::Statement* const* data() const { return data_; }
+  iterator begin() { return data_; }
+  iterator end() { return data_ + size_; }
+  const_iterator begin() const { return data_; }
+  const_iterator end() const { return data_ + size_; }
+  Syntax::Ast::Statement*& operator[](size_t i) { return data_[i]; }
+  Syntax::Ast::Statement* operator[](size_t i) const { return data_[i]; }
+  Syntax::Ast::Statement* front() const { return data_[0]; }
+  Syntax::Ast::Statement* back() const { return data_[size_ - 1]; }
+
+  // Replaces the list by `items`, in room of just their size.
+  void Assign(Syntax::SyntaxArena& arena, std::span<Syntax::Ast::Statement* const> items);
+  // `statement` before the one at `index` (at the end for the size).
+  void Insert(Syntax::SyntaxArena& arena, size_t index, Syntax::Ast::Statement* statement);
+  void Append(Syntax::SyntaxArena& arena, Syntax::Ast::Statement* statement) { Insert(arena, size_, statement); }
+  // Takes out the statement at `at`; the room stays for a later insertion.
+  void Erase(iterator at);
 
  private:
-  Syntax::SyntaxArena* arena_;
+  Syntax::Ast::Statement** data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
 };
-
-using StatementList = std::vector<Syntax::Ast::Statement*, ArenaAllocator<Syntax::Ast::Statement*>>;
-using BlockList = std::vector<Block*, ArenaAllocator<Block*>>;
 
 class Block : public Syntax::Ast::AstNode {
  public:
@@ -91,11 +109,18 @@ class Block : public Syntax::Ast::AstNode {
 
   // The statement list lives in the arena that holds the block.
   explicit Block(Syntax::SyntaxArena& arena) : Block(arena, Kind::Plain) {}
-  // In execution order; a walk may insert statements (a callback).
+  // In execution order; a walk may insert statements (a callback), giving the
+  // graph's arena for the room.
   StatementList& Statements() { return statements_; }
   const StatementList& Statements() const { return statements_; }
   Edge* NextEdge() const { return nextEdge_; }
+  // While the graph is built; afterwards an edge is replaced through
+  // ControlFlowGraph::ReplaceNextEdge, which knows what the build found.
   void SetNextEdge(Edge* edge) { nextEdge_ = edge; }
+  // Found from Start by the builder, which takes every condition as unknown
+  // (see ControlFlowGraph::BuildReachability).
+  bool ReachedInBuild() const { return reachedInBuild_; }
+  void SetReachedInBuild() { reachedInBuild_ = true; }
   int32_t Tag() const { return tag_; }
   void SetTag(int32_t tag) { tag_ = tag; }
 
@@ -113,14 +138,14 @@ class Block : public Syntax::Ast::AstNode {
   Text::Span Span() const override { return Text::Span::Invalid(); }
 
  protected:
-  Block(Syntax::SyntaxArena& arena, Kind kind)
-      : statements_(ArenaAllocator<Syntax::Ast::Statement*>(arena)), kind_(kind) {}
+  Block(Syntax::SyntaxArena&, Kind kind) : kind_(kind) {}
 
  private:
   StatementList statements_;
   Edge* nextEdge_ = nullptr;
   int32_t tag_ = 0;
   Kind kind_;
+  bool reachedInBuild_ = false;  // in the padding behind the kind
 };
 
 class StartBlock final : public Block {
@@ -358,7 +383,7 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
   ExitBlock* Exit() const { return exit_; }
   ExitBlock* ExceptionExit() const { return exceptionExit_; }
   const std::vector<LabelBlockState*>& Labels() const { return labels_; }
-  const BlockList& DetachedBlocks() const { return detached_; }
+  std::span<Block* const> DetachedBlocks() const { return detached_; }
   // Errors found while building; empty when none.
   std::vector<std::shared_ptr<Analysis::Errors::CommonError>> ControlFlowErrors() const;
 
@@ -367,6 +392,23 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
   // foreach source can leave to the exception exit.
   bool MayThrowInExpressions() const { return mayThrowInExpressions_; }
   void SetMayThrowInExpressions(bool value) { mayThrowInExpressions_ = value; }
+
+  // What the builder found of reachability while it made the edges, taking
+  // every condition as unknown. It is kept only for code whose every block is
+  // entered after all its forward edges are made (no goto or label, no
+  // finally), where one pass in source order gives the answer of a walk, and
+  // it is dropped once an edge is replaced. None otherwise.
+  struct BuildReach {
+    // The conditional edges that leave reached blocks: a condition found
+    // constant later (the analysis stores values) makes the answer void.
+    std::span<ConditionalEdge* const> Conditions;
+    // The reached blocks whose edge goes to Exit, in source order.
+    std::span<Block* const> ExitLinks;
+    size_t BlockCount = 0;
+  };
+  const BuildReach* BuildReachability() const { return buildReachValid_ ? &buildReach_ : nullptr; }
+  // Makes `block` go on to `target` alone (a call that never returns, say).
+  void ReplaceNextEdge(Block& block, Block* target);
 
   // The tag counter of FlagsTag.
   int32_t& TagCounter() { return tagCounter_; }
@@ -381,12 +423,14 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
   std::unique_ptr<Syntax::SyntaxArena> arena_;  // destroyed before the owner goes
   std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
   std::vector<LabelBlockState*> labels_;
-  BlockList detached_;
+  std::span<Block* const> detached_;  // in the arena
   StartBlock* start_;
   ExitBlock* exit_;
   ExitBlock* exceptionExit_;
+  BuildReach buildReach_;
   int32_t tagCounter_ = 0;
   bool mayThrowInExpressions_ = true;
+  bool buildReachValid_ = false;
 };
 
 // A few flag bits per block for the length of one walk, kept in the block's

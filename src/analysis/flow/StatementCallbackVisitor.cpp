@@ -107,14 +107,14 @@ StatementCallbackVisitor::CallbackStmt* StatementCallbackVisitor::InstallCallbac
       if (!span.IsValid()) continue;
       if (placement == 1) {
         if (span.End() > position_) {
-          list.insert(list.begin() + static_cast<ptrdiff_t>(i), stmt);
+          list.Insert(graph_->Arena(), i, stmt);
           return stmt;
         }
         continue;
       }
       if (span.End() <= position_) continue;
       if (span.Start > position_) {
-        list.insert(list.begin() + static_cast<ptrdiff_t>(i), stmt);
+        list.Insert(graph_->Arena(), i, stmt);
         return stmt;
       }
       // The statement holds the position: before it when the position is in
@@ -127,25 +127,25 @@ StatementCallbackVisitor::CallbackStmt* StatementCallbackVisitor::InstallCallbac
                    !(assign->Target() && Contains(assign->Target()->Span(), position_, true));
         }
       }
-      list.insert(list.begin() + static_cast<ptrdiff_t>(before ? i : i + 1), stmt);
+      list.Insert(graph_->Arena(), before ? i : i + 1, stmt);
       return stmt;
     }
-    list.push_back(stmt);
+    list.Append(graph_->Arena(), stmt);
     return stmt;
   }
   if (containing_) {
     installedIn_ = containing_;
-    containing_->Statements().push_back(stmt);
+    containing_->Statements().Append(graph_->Arena(), stmt);
     return stmt;
   }
   if (next_) {
     installedIn_ = next_;
-    next_->Statements().insert(next_->Statements().begin(), stmt);
+    next_->Statements().Insert(graph_->Arena(), 0, stmt);
     return stmt;
   }
   if (!previous_) throw Platform::InvalidOperationException("No block to place the callback in.");
   installedIn_ = previous_;
-  previous_->Statements().push_back(stmt);
+  previous_->Statements().Append(graph_->Arena(), stmt);
   return stmt;
 }
 

@@ -16,7 +16,7 @@ using Syntax::Ast::JumpStmt;
 UnreachableBlockVisitor::Result UnreachableBlockVisitor::CollectUnreachableBlocks(ControlFlowGraph* graph) {
   if (!graph) throw Platform::ArgumentNullException("cfg");
   UnreachableBlockVisitor visitor;
-  visitor.VisitCFG(*graph);
+  if (!visitor.TryCollectFromBuild(*graph)) visitor.VisitCFG(*graph);
   Result result = std::move(visitor.result_);
   visitor.Dispose();
   return result;
@@ -62,7 +62,44 @@ void UnreachableBlockVisitor::VisitCFG(ControlFlowGraph& graph) {
   GraphVisitor::VisitCFG(graph);
   result_.ExitUnreachable = FlagsOf(*graph.Exit()) == 0;
   result_.ExceptionExitReachable = FlagsOf(*graph.ExceptionExit()) != 0;
-  if (!result_.UnreachableBlocks.empty() || !graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks();
+  if (!result_.UnreachableBlocks.empty() || !graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks(false);
+}
+
+// Without goto and finally, with no condition known and no throw inside an
+// expression, the walk reaches exactly the blocks the builder marked, and
+// leaves to Exit from exactly the reached blocks whose edge goes there. Every
+// block is then met at most once on a path, so the depth bound is not met
+// either while the graph has fewer blocks than it. The walk lists the returns
+// in the order it meets them, which the build does not know: with more than
+// one way to Exit the walk answers.
+bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph) {
+  const ControlFlowGraph::BuildReach* reach = graph.BuildReachability();
+  if (!reach || graph.MayThrowInExpressions() || reach->ExitLinks.size() > 1 ||
+      reach->BlockCount + 2 >= static_cast<size_t>(MaxDepth))
+    return false;
+  // The conditions are nodes of the tree, read long ago: fetched a few ahead,
+  // their misses overlap.
+  const auto& conditions = reach->Conditions;
+  constexpr size_t Ahead = 4;
+  for (size_t i = 0; i < conditions.size() && i < Ahead; ++i) __builtin_prefetch(conditions[i]->Condition());
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    if (i + Ahead < conditions.size()) __builtin_prefetch(conditions[i + Ahead]->Condition());
+    Helpers::ValueRef value;
+    if (Helpers::ExpressionValue::TryGetValue(conditions[i]->Condition(), value) &&
+        Helpers::ExpressionValue::ObjectToBool(value)) {
+      return false;
+    }
+  }
+  graph_ = &graph;
+  for (Block* block : reach->ExitLinks) {
+    auto* jump = block->Statements().empty() ? nullptr : FastCast<JumpStmt>(block->Statements().back());
+    if (jump) result_.Returns.push_back(jump);
+    else result_.FallsThrough = true;
+  }
+  result_.ExitUnreachable = !graph.Exit()->ReachedInBuild();
+  result_.ExceptionExitReachable = graph.ExceptionExit()->ReachedInBuild();
+  if (!graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks(true);
+  return true;
 }
 
 int32_t UnreachableBlockVisitor::ContextFlags(uint32_t context) const {
@@ -200,9 +237,10 @@ void UnreachableBlockVisitor::VisitCFGLeaveTryEdge(LeaveTryEdge& edge) {
 // work list is a plain vector and the result set is filled once at the end:
 // nearly every routine has detached blocks (after each return) and nearly
 // none of them stays unreachable.
-void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
+void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks(bool fromBuild) {
   auto& set = result_.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return b->IsEmptyPlain(); };
+  auto reached = [&](const Block& b) { return fromBuild ? b.ReachedInBuild() : FlagsOf(b) != 0; };
   // The lists of the thread, kept for the next walk (nothing here runs
   // another walk, so one set per thread is enough).
   struct Scratch {
@@ -245,10 +283,10 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
     if (!isEmpty(b)) {
       // An exit block holds no code of the routine: an empty block leading
       // there is no reason to report it.
-      if (FlagsOf(*b) == 0 && b->BlockKind() != Block::Kind::Exit) kept.push_back(b);
+      if (!reached(*b) && b->BlockKind() != Block::Kind::Exit) kept.push_back(b);
       continue;
     }
-    if (FlagsOf(*b) != 0) continue;
+    if (reached(*b)) continue;
     Edge* edge = b->NextEdge();
     if (SimpleEdge* simple = edge ? edge->AsSimpleEdge() : nullptr) {
       if (simple->Target() != b) enqueue(simple->Target());
@@ -257,7 +295,7 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks() {
     }
   }
   for (Block* b : kept) {
-    if (b && FlagsOf(*b) == 0) set.insert(b);
+    if (b && !reached(*b)) set.insert(b);
   }
   // Lists that grew large are let go.
   constexpr size_t KeptEntries = 4096;

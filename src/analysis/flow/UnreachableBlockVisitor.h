@@ -40,8 +40,12 @@ class UnreachableBlockVisitor final : public Graph::GraphVisitor {
   static constexpr int32_t MaxDepth = 10240;
   static constexpr int32_t MaxContexts = 64;
 
-  // A missing graph is an argument-null error ("cfg").
+  // A missing graph is an argument-null error ("cfg"). Where the build's own
+  // reckoning holds (see ControlFlowGraph::BuildReachability) it is read
+  // instead of walking: the same answer, without the walk.
   static Result CollectUnreachableBlocks(Graph::ControlFlowGraph* graph);
+  // The answer of a walk run by VisitCFG.
+  Result TakeResult() { return std::move(result_); }
 
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
   void VisitCFGBlockInternal(Graph::Block& block) override;
@@ -75,7 +79,10 @@ class UnreachableBlockVisitor final : public Graph::GraphVisitor {
   void HandleEdge(Graph::Block& block);
   void HandleExit(Graph::Block& block, Graph::SimpleEdge& edge);
   void MarkUnreachable(Graph::Block* block);
-  void SkipEmptyAndReachableBlocks();
+  // From the build's reckoning; false when it does not hold for this graph.
+  bool TryCollectFromBuild(Graph::ControlFlowGraph& graph);
+  // Reached: by this walk, or by the build when `fromBuild`.
+  void SkipEmptyAndReachableBlocks(bool fromBuild);
   int32_t FlagsOf(const Graph::Block& block) const { return tag_.GetFlagsFromTag(block); }
 
   Graph::ControlFlowGraph* graph_ = nullptr;
