@@ -88,6 +88,43 @@ TEST(TableCacheTest, FilesUpdateTheirOwnEntriesExactly) {
   EXPECT_TRUE(cache.IsEmpty());
 }
 
+// Every key under one hash: the entries are told apart by their nodes' keys.
+struct OneHash {
+  size_t operator()(const QualifiedName&) const { return 7; }
+};
+class CollidingCache final : public ProjectNs::ProjectTablesCache<MemberPtr, QualifiedName, OneHash> {
+ public:
+  explicit CollidingCache(ProjectNs::IProjectContainer* project) : ProjectTablesCache(project) { Initialize(); }
+
+ protected:
+  NodeArray GetNodes(const ProjectNs::IFileInfo&) const override { return {}; }
+  QualifiedName GetKey(const MemberPtr& node) const override { return node->QualifiedName(); }
+  MemberPtr MergeNodes(std::span<const MemberPtr> nodes) const override { return nodes.back(); }
+};
+
+TEST(TableCacheTest, KeysOfOneHashAreToldApartByTheirNames) {
+  TestProject project;
+  CollidingCache cache(&project);
+  auto f1 = Member(u"f"), g = Member(u"g"), f2 = Member(u"F"), h = Member(u"h");
+  cache.UpdateNode(u"/p/a.php", {f1, g});
+  cache.UpdateNode(u"/p/b.php", {h, f2});
+  EXPECT_EQ(cache.GetNode(QName(u"f")), f2);  // both f, merged
+  EXPECT_EQ(cache.GetNode(QName(u"G")), g);
+  EXPECT_EQ(cache.GetNode(QName(u"h")), h);
+  EXPECT_EQ(cache.GetNode(QName(u"x")), nullptr);
+
+  cache.RemoveNode(u"/p/a.php");
+  EXPECT_EQ(cache.GetNode(QName(u"f")), f2);
+  EXPECT_EQ(cache.GetNode(QName(u"g")), nullptr);
+  EXPECT_EQ(cache.GetNode(QName(u"h")), h);
+
+  cache.UpdateNode(u"/p/b.php", {g, f1});
+  EXPECT_EQ(cache.GetNode(QName(u"f")), f1);
+  EXPECT_EQ(cache.GetNode(QName(u"g")), g);
+  EXPECT_EQ(cache.GetNode(QName(u"h")), nullptr);
+  EXPECT_EQ(cache.EnumerateNodes().ToVector(), (std::vector<MemberPtr>{g, f1}));
+}
+
 TEST(TableCacheTest, DictionaryNodesAreFoundNotEnumeratedAndSurviveFileEvents) {
   TestProject project;
   RecordingCache cache(&project);

@@ -167,20 +167,35 @@ namespace {
 
 std::shared_ptr<const Syntax::NamingContext> NewEmptyContext() { return std::make_shared<const Syntax::NamingContext>(); }
 
+// The tree's context of the nearest namespace declaration above the element,
+// else of its file; null when neither has one.
+const Syntax::NamingContext* TreeNamingContext(const LangElement* element, std::shared_ptr<const Syntax::NamingContext>* owner) {
+  for (auto* e = const_cast<LangElement*>(element); e; e = e->ContainingElement()) {
+    if (auto* ns = FastCast<NamespaceDecl>(e)) {
+      if (ns->Naming() && owner) *owner = ns->Naming();
+      return ns->Naming().get();
+    }
+    if (GlobalCode* global = e->AsGlobalCode()) {
+      if (!global->SourceUnit()) return nullptr;
+      if (owner) *owner = global->SourceUnit()->Naming();
+      return global->SourceUnit()->Naming().get();
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<const Syntax::NamingContext> NameUtils::GetNamingContext(const LangElement* element) {
-  for (auto* e = const_cast<LangElement*>(element); e; e = e->ContainingElement()) {
-    if (auto* ns = FastCast<NamespaceDecl>(e)) {
-      if (ns->Naming()) return ns->Naming();
-      break;
-    }
-    if (GlobalCode* global = e->AsGlobalCode()) {
-      if (global->SourceUnit() && global->SourceUnit()->Naming()) return global->SourceUnit()->Naming();
-      break;
-    }
-  }
-  return NewEmptyContext();
+  std::shared_ptr<const Syntax::NamingContext> naming;
+  if (!TreeNamingContext(element, &naming)) return NewEmptyContext();
+  return naming;
+}
+
+const Syntax::NamingContext* NameUtils::NamingContextOf(const LangElement* element) {
+  static const Syntax::NamingContext empty;
+  const Syntax::NamingContext* naming = TreeNamingContext(element, nullptr);
+  return naming ? naming : &empty;
 }
 
 std::shared_ptr<const Syntax::NamingContext> NameUtils::GetNamingContext(const NamespaceDecl* ns, const Syntax::SourceUnit* unit) {

@@ -106,6 +106,9 @@ class NameUtils {
   // The context of the nearest namespace declaration above the element, else of its
   // file; a new empty context when neither exists.
   static std::shared_ptr<const NamingContext> GetNamingContext(const Syntax::Ast::LangElement* element);
+  // The same context as a pointer into the tree, which owns it; outside any
+  // context one shared empty context. For nodes that live with their tree.
+  static const NamingContext* NamingContextOf(const Syntax::Ast::LangElement* element);
   static std::shared_ptr<const NamingContext> GetNamingContext(const Syntax::Ast::NamespaceDecl* ns, const Syntax::SourceUnit* unit);
   // A missing declaration is an argument-null error naming "type".
   static std::shared_ptr<const NamingContext> GetNamingContextOfType(const Syntax::Ast::TypeDecl* type);

@@ -684,7 +684,6 @@ FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* 
   auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(declaration);
   qualifiedName_ = ControlFlow::NameUtils::MakeQualifiedName(declaration->Name(), ns);
   name_ = Support::FullName(qualifiedName_);
-  naming_ = ControlFlow::NameUtils::GetNamingContext(declaration);
   ResolveExtraFlags();
 }
 
@@ -700,7 +699,8 @@ std::vector<std::shared_ptr<const FunctionNode>> FunctionNode::CreateArray(std::
   return result;
 }
 
-const Syntax::NamingContext* FunctionNode::Naming() const { return naming_.get(); }
+// Read from the tree at each call: a short walk up to the namespace or file.
+const Syntax::NamingContext* FunctionNode::Naming() const { return ControlFlow::NameUtils::NamingContextOf(declaration_); }
 
 TypeNameAndContext FunctionNode::ReturnDocType(const TypeRef::ICallSiteContext* callSite) const {
   TypeNameAndContext result = OwnDocType(callSite);

@@ -30,7 +30,7 @@ struct TypeNameAndContext;
 
 class BaseFunctionNode : public BaseAstNode,
                          public virtual IFunctionNode,
-                         public INodePlatform,
+                         public virtual INodePlatform,
                          public Common::IFlowContextNode,
                          public virtual TypeRef::ITypeContext,
                          public virtual INodeWithThrows,
@@ -205,7 +205,6 @@ class FunctionNode final : public BaseFunctionNode {
   Syntax::QualifiedName qualifiedName_;
   // The qualified name's text.
   Syntax::Name name_;
-  std::shared_ptr<const Syntax::NamingContext> naming_;
 };
 
 class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {

@@ -23,7 +23,11 @@ namespace SA = Syntax::Ast;
 GlobalCodeNode::GlobalCodeNode(SA::GlobalCode* globalCode)
     : BaseAstNode(nullptr), globalCode_(globalCode), routine_(globalCode) {
   if (!globalCode) throw Platform::ArgumentNullException("globalCode");
-  if (globalCode->SourceUnit()) filePath_ = globalCode->SourceUnit()->FilePath();
+}
+
+std::u16string_view GlobalCodeNode::Name() const {
+  const Syntax::SourceUnit* unit = globalCode_->SourceUnit();
+  return unit ? std::u16string_view(unit->FilePath()) : std::u16string_view();
 }
 
 GlobalCodeNode* GlobalCodeNode::GetNode(SA::GlobalCode* globalCode) {

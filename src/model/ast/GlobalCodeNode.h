@@ -40,7 +40,8 @@ class GlobalCodeNode final : public BaseAstNode,
   // under the element's own lock the first time.
   static GlobalCodeNode* GetNode(Syntax::Ast::GlobalCode* globalCode);
 
-  std::u16string_view Name() const override { return filePath_; }
+  // The file's path; empty without a source unit.
+  std::u16string_view Name() const override;
   NodeKind Kind() const override { return NodeKind::Unknown; }
   const Syntax::Ast::LangElement* Element() const override;
   Syntax::Ast::GlobalCode* GlobalCodeElement() const { return globalCode_; }
@@ -108,7 +109,6 @@ class GlobalCodeNode final : public BaseAstNode,
 
   Syntax::Ast::GlobalCode* globalCode_;
   // The source unit's path (the unit outlives the node, as its tree does).
-  std::u16string_view filePath_;
   mutable MembersSlot<FunctionNode, Tables::ITableFunction> functions_{nullptr};
   mutable MembersSlot<TypeNode, Tables::ITableType> types_{nullptr};
   mutable MembersSlot<ConstantNode, Tables::ITableConstant> constants_{nullptr};

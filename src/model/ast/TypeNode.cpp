@@ -1,6 +1,7 @@
 #include "model/ast/TypeNode.h"
 
 #include <algorithm>
+#include <new>
 #include <type_traits>
 
 #include "analysis/flow/MergedTableNodes.h"
@@ -89,7 +90,7 @@ const std::vector<TypeRef::QualifiedNameSpec>& EnumInterfaces(const SA::TypeRef*
 TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : BaseAstNode(parent), declaration_(declaration) {
   if (!declaration) throw Platform::ArgumentNullException("declaration");
   name_ = Support::FullName(declaration->QualifiedName());
-  naming_ = ControlFlow::NameUtils::GetNamingContext(declaration);
+  naming_ = ControlFlow::NameUtils::NamingContextOf(declaration);
   baseClassName_ = ResolveBaseClassName();
   for (SA::TypeMemberDecl* member : declaration->Members())
     if (auto* use = FastCast<SA::TraitsUse>(member)) traitUses_.push_back(use);
@@ -130,7 +131,7 @@ TypeRef::QualifiedNameSpec TypeNode::ResolveBaseClassName() const {
     auto* tag = FastCast<DocComments::TypeVarDescTag>(e);
     if (!tag || !tag->TypeName()) continue;
     for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName()).ToVector()) {
-      auto memberSpec = ControlFlow::NameUtils::MakeQualifiedNameSpec(&member, naming_.get());
+      auto memberSpec = ControlFlow::NameUtils::MakeQualifiedNameSpec(&member, naming_);
       memberSpec = TypeRef::QualifiedNameSpec::ReplaceParent(memberSpec, base);
       if (memberSpec.Name == base || memberSpec.Name == parentName) {
         spec = memberSpec.Spec.value_or(std::u16string());
@@ -148,7 +149,7 @@ void TypeNode::CollectTypeArguments() {
     auto* tag = FastCast<DocComments::TypeAliasTag>(e);
     if (!tag || tag->IdentifierText().empty()) continue;
     if (FastCast<DocComments::TypeTag>(e) || FastCast<DocComments::TypeImportTag>(e)) continue;
-    typeArguments_.push_back(TypeRef::TypeAliasRef::Create(tag, naming_.get(), this));
+    typeArguments_.push_back(TypeRef::TypeAliasRef::Create(tag, naming_, this));
   }
 }
 
@@ -268,7 +269,7 @@ std::vector<TypeRef::QualifiedNameSpec> TypeNode::Implements() const {
       auto* tag = FastCast<DocComments::TypeVarDescTag>(e);
       if (!tag || !tag->TypeName()) continue;
       for (const std::u16string& member : DocComments::TypeNameParser::Split(*tag->TypeName()).ToVector()) {
-        auto spec = ControlFlow::NameUtils::MakeQualifiedNameSpec(&member, naming_.get());
+        auto spec = ControlFlow::NameUtils::MakeQualifiedNameSpec(&member, naming_);
         for (auto& entry : list) {
           if (entry.Name == spec.Name) {
             entry = spec;
@@ -292,20 +293,43 @@ std::vector<Syntax::QualifiedName> TypeNode::UsedTraits() const {
 // ---- declared members ----
 
 template <class T>
+typename TypeNode::Lazy<T>::Block* TypeNode::Lazy<T>::Block::Make(Array<T>&& nodes) {
+  static Block empty;
+  if (nodes.empty()) return &empty;
+  using NodePtr = std::shared_ptr<const T>;
+  void* raw = ::operator new(sizeof(Block) + nodes.size() * sizeof(NodePtr));
+  auto* block = ::new (raw) Block();
+  for (NodePtr& node : nodes) {
+    ::new (static_cast<void*>(block->Items() + block->Count)) NodePtr(std::move(node));
+    ++block->Count;
+  }
+  return block;
+}
+
+template <class T>
+void TypeNode::Lazy<T>::Block::Destroy(Block* block) {
+  // Null (never built) and the shared empty block own nothing.
+  if (!block || block->Count == 0) return;
+  using NodePtr = std::shared_ptr<const T>;
+  for (size_t i = block->Count; i-- > 0;) block->Items()[i].~NodePtr();
+  block->~Block();
+  ::operator delete(static_cast<void*>(block));
+}
+
+template <class T>
 std::span<const std::shared_ptr<const T>> TypeNode::Lazy<T>::Get(Array<T> (TypeNode::*build)() const, const TypeNode& node) const {
-  const Array<T>* current = value.load(std::memory_order_acquire);
+  Block* current = value.load(std::memory_order_acquire);
   if (!current) {
-    Array<T> made = (node.*build)();
-    const Array<T>* built = made.empty() ? &Empty() : new Array<T>(std::move(made));
-    const Array<T>* expected = nullptr;
+    Block* built = Block::Make((node.*build)());
+    Block* expected = nullptr;
     if (value.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
       current = built;
     } else {
-      if (built != &Empty()) delete built;
+      Block::Destroy(built);
       current = expected;
     }
   }
-  return std::span<const std::shared_ptr<const T>>(*current);
+  return std::span<const std::shared_ptr<const T>>(current->Items(), current->Count);
 }
 
 std::span<const std::shared_ptr<const MethodNode>> TypeNode::MethodsFromDecls() const {
@@ -571,7 +595,7 @@ void TypeNode::CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>&
     else continue;
     auto* tag = static_cast<DocComments::TypeVarDescTag*>(e);
     if (!tag->TypeName()) continue;
-    Common::TypeNodeMixins::CollectMixinsOfText(*tag->TypeName(), naming_.get(), this, relation, ctx, list, graph, reached, origin);
+    Common::TypeNodeMixins::CollectMixinsOfText(*tag->TypeName(), naming_, this, relation, ctx, list, graph, reached, origin);
   }
 }
 
@@ -610,7 +634,7 @@ TypeRefMask TypeNode::GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const {
 
 TypeRefMask TypeNode::GetParentTypeRef(TypeRef::TypeRefContext& ctx) const {
   if (IsTrait()) return TypeRefMask::AnyType();
-  return ControlFlow::TypeRef::TypeRefContextExtensions::GetTypeMask(ctx, baseClassName_, naming_.get(), this, nullptr);
+  return ControlFlow::TypeRef::TypeRefContextExtensions::GetTypeMask(ctx, baseClassName_, naming_, this, nullptr);
 }
 
 bool TypeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name, const TypeRef::ICallSiteContext*,
@@ -619,7 +643,7 @@ bool TypeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Na
   const DocComments::TypeAliasTag* tag = nullptr;
   const SA::LangElement* owner = nullptr;
   if (!ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(declaration_, name, tag, owner)) return false;
-  mask = Support::TemplateMask(ctx, tag, naming_.get(), this, GlobalCode());
+  mask = Support::TemplateMask(ctx, tag, naming_, this, GlobalCode());
   return true;
 }
 

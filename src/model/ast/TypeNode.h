@@ -42,7 +42,7 @@ class TypeNode final : public BaseAstNode,
                        public virtual ControlFlow::Nodes::IClassWithMixins,
                        public virtual INodeWithDocBlock,
                        public virtual INodeWithPHPAttributes,
-                       public INodePlatform,
+                       public virtual INodePlatform,
                        public Project::ITraitUser,
                        public Common::ISerializableModel<Manual::Model::Type> {
  public:
@@ -63,7 +63,7 @@ class TypeNode final : public BaseAstNode,
   NodeKind Kind() const override;
   const Syntax::Ast::LangElement* Element() const override { return declaration_; }
   Syntax::Ast::TypeDecl* Declaration() const { return declaration_; }
-  const Syntax::NamingContext* Naming() const { return naming_.get(); }
+  const Syntax::NamingContext* Naming() const { return naming_; }
   uint16_t ExtraFlags() const;
 
   bool IsInterface() const override;
@@ -138,17 +138,19 @@ class TypeNode final : public BaseAstNode,
   };
 
  private:
+  // A member array built on first use and published once. The count and the
+  // pointers share one allocation; every empty array is one static block.
   template <class T>
   struct Lazy {
-    // Every empty array is this one instance.
-    static const Array<T>& Empty() {
-      static const Array<T> empty;
-      return empty;
-    }
-    mutable std::atomic<const Array<T>*> value{nullptr};
-    ~Lazy() {
-      if (const Array<T>* built = value.load(); built != &Empty()) delete built;
-    }
+    struct Block {
+      size_t Count = 0;
+      std::shared_ptr<const T>* Items() { return reinterpret_cast<std::shared_ptr<const T>*>(this + 1); }
+      static Block* Make(Array<T>&& nodes);
+      static void Destroy(Block* block);
+    };
+    static_assert(sizeof(Block) % alignof(std::shared_ptr<const T>) == 0);
+    mutable std::atomic<Block*> value{nullptr};
+    ~Lazy() { Block::Destroy(value.load()); }
     std::span<const std::shared_ptr<const T>> Get(Array<T> (TypeNode::*build)() const, const TypeNode& node) const;
   };
   Array<MethodNode> CollectDeclaredMethods() const;
@@ -160,7 +162,8 @@ class TypeNode final : public BaseAstNode,
   Syntax::Ast::TypeDecl* declaration_;
   // The qualified name's text.
   Syntax::Name name_;
-  std::shared_ptr<const Syntax::NamingContext> naming_;
+  // Owned by the tree.
+  const Syntax::NamingContext* naming_;
   TypeRef::QualifiedNameSpec baseClassName_;
   std::vector<Syntax::Ast::TraitsUse*> traitUses_;
   std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> typeArguments_;

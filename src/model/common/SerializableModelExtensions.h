@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/flow/ClassWithMixins.h"
+#include "model/contracts/Nodes.h"
 #include "model/contracts/Projects.h"
 #include "model/contracts/Tables.h"
 #include "model/library/ManualModel.h"
@@ -40,6 +41,21 @@ class ISerializableModel {
  public:
   virtual ~ISerializableModel() = default;
   virtual std::shared_ptr<T> Serialize() const = 0;
+};
+
+// Function records are written by function nodes alone, constant and
+// property records by nodes with summaries: deriving from that contract lets
+// the writer share its vtable pointer in each node.
+template <>
+class ISerializableModel<Manual::Model::Function> : public virtual IFunctionNode {
+ public:
+  virtual std::shared_ptr<Manual::Model::Function> Serialize() const = 0;
+};
+
+template <>
+class ISerializableModel<Manual::Model::ConstantOrProperty> : public virtual IHasSummary {
+ public:
+  virtual std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const = 0;
 };
 
 struct SerializableModelExtensions {

@@ -15,14 +15,23 @@
 //   have diamonds (IHasName under INode, ITableVar and ITableTypeMember;
 //   ITableWithQualifiedName under ITableType, ITableFunction and
 //   INodeWithQualifiedName; INode under every facet), and a node must reach
-//   each base exactly once for the upcasts and dynamic_cast to work. Each
-//   interface subobject costs its vtable pointer in every node; virtual
-//   bases share one subobject per interface, and the compiler folds the
-//   nearly empty ones into their derived class's pointer: a method node with
-//   two facets carries six pointers (48 bytes) for its eleven interfaces.
-//   So add a facet to a node class only when the class answers it. A
+//   each base exactly once for the upcasts and dynamic_cast to work. A
 //   consequence of virtual bases: going down from a contract to a class is
 //   dynamic_cast (or FastCast, which answers the same), never static_cast.
+//
+// - Each interface subobject costs a vtable pointer in every node, except
+//   that a contract shares the pointer of its first base (its primary base)
+//   when no other class in the node has taken that base already. So the
+//   contracts form chains: where every class answering one contract answers
+//   another too, the first derives from the second, listed first (a doc
+//   block comes with an element, an element with a see-also, a see-also
+//   with a span; routines' throws with attributes, attributes with the
+//   platform check). A chain is only
+//   ever added where it changes no cast's answer: a contract whose test
+//   doubles or implementers stand alone (IFlowThroughBehavior, INodePlatform,
+//   IFlowContextNode, ITableWithTypeArguments) keeps no base. A declared method node carries ten
+//   pointers for its twenty-two interfaces. Add a facet to a node class
+//   only when the class answers it.
 //
 // - A node handed out beyond a call is a std::shared_ptr<const ...>. The
 //   declaration nodes of one member array of a file share one allocation
@@ -110,7 +119,7 @@ class INodeWithSpan : public virtual INode {
   virtual std::shared_ptr<const INodeSpan> NodeSpan() const = 0;
 };
 
-class INodeWithSeeAlso : public virtual INode {
+class INodeWithSeeAlso : public virtual INodeWithSpan, public virtual INode {
  public:
   // The text of the first @see tag.
   virtual std::optional<std::u16string> SeeAlso() const = 0;
@@ -122,6 +131,37 @@ class INodeWithTypeString : public virtual INode {
   virtual std::optional<std::u16string> TypeString() const = 0;
 };
 
+// Every node over a syntax element has a summary and a see-also too.
+class INodeWithElement : public virtual INodeWithSeeAlso, public virtual IHasSummary, public virtual INode {
+ public:
+  // The syntax-tree element of the declaration, or null.
+  virtual const Syntax::Ast::LangElement* Element() const = 0;
+};
+
+// A doc block belongs to a declaration's syntax element.
+class INodeWithDocBlock : public virtual INodeWithElement, public virtual INode {
+ public:
+  virtual const Syntax::Ast::IDocBlock* DocBlock() const = 0;
+};
+
+class INodePlatform {
+ public:
+  virtual ~INodePlatform() = default;
+  // Availability in the environment; the out arguments carry what the
+  // result's kind says (a version, a deprecation message, a replacement).
+  virtual PlatformCheckResult CheckTargetPlatform(const Environments::PhpEnvironmentId& environment,
+                                                  std::optional<Environments::Version>& version,
+                                                  std::optional<std::u16string>& message,
+                                                  std::optional<std::u16string>& replacement) const = 0;
+};
+
+// Attributes such as #[Deprecated] take part in the platform check.
+class INodeWithPHPAttributes : public virtual INodePlatform, public virtual INode {
+ public:
+  // The attributes written on the declaration, empty when none.
+  virtual std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const = 0;
+};
+
 // One exception a routine declares as thrown: its type text and what the
 // documentation says about it.
 struct ThrownException {
@@ -129,29 +169,12 @@ struct ThrownException {
   std::u16string Description;
 };
 
-class INodeWithThrows : public virtual INode {
+// Only routines document exceptions, and every routine node answers its
+// attributes.
+class INodeWithThrows : public virtual INodeWithPHPAttributes, public virtual INode {
  public:
   // Read from the documentation anew on every enumeration.
   virtual Sequence<ThrownException> Exceptions() const = 0;
-};
-
-// Every node over a syntax element has a summary too; IHasSummary first
-// lets the two share one vtable pointer in each node.
-class INodeWithElement : public virtual IHasSummary, public virtual INode {
- public:
-  // The syntax-tree element of the declaration, or null.
-  virtual const Syntax::Ast::LangElement* Element() const = 0;
-};
-
-class INodeWithDocBlock : public virtual INode {
- public:
-  virtual const Syntax::Ast::IDocBlock* DocBlock() const = 0;
-};
-
-class INodeWithPHPAttributes : public virtual INode {
- public:
-  // The attributes written on the declaration, empty when none.
-  virtual std::vector<const Syntax::Ast::AttributeElement*> PHPAttributes() const = 0;
 };
 
 class INodeWithCompletionText : public virtual INode {
@@ -190,17 +213,6 @@ class IReservedClassNode : public virtual INodeWithHelp, public virtual IKeyword
  public:
   // The declaration in which the name is used.
   virtual const Syntax::Ast::TypeDecl* TypeDeclaration() const = 0;
-};
-
-class INodePlatform {
- public:
-  virtual ~INodePlatform() = default;
-  // Availability in the environment; the out arguments carry what the
-  // result's kind says (a version, a deprecation message, a replacement).
-  virtual PlatformCheckResult CheckTargetPlatform(const Environments::PhpEnvironmentId& environment,
-                                                  std::optional<Environments::Version>& version,
-                                                  std::optional<std::u16string>& message,
-                                                  std::optional<std::u16string>& replacement) const = 0;
 };
 
 class IAliasedNode {

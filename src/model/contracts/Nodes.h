@@ -17,8 +17,8 @@ namespace Quillon::PHP::Nodes {
 
 // In the node contracts below the table contract comes first among the bases:
 // INode already shares the vtable pointer of a node's first facet, so a base
-// listed first in its place shares this contract's one, and each node object
-// is a pointer smaller.
+// listed first in its place shares this contract's one (see INode.h on how
+// the contracts' chains share vtable pointers).
 class INodeWithQualifiedName : public virtual Tables::ITableWithQualifiedName, public virtual INode {};
 
 class IMethodNode;
@@ -96,7 +96,10 @@ class IFunctionNode : public virtual Tables::ITableFunction,
                                       std::vector<const Syntax::Ast::AttributeElement*>& attributes) const = 0;
 };
 
-class IMethodNode : public virtual IFunctionNode, public virtual Tables::ITableTypeMember {};
+// The member contract first: a method node's function contract shares the
+// vtable pointer of its record writer (SerializableModelExtensions.h) or of
+// the function node below it, and this one takes the member contract's.
+class IMethodNode : public virtual Tables::ITableTypeMember, public virtual IFunctionNode {};
 
 class IConstantNode : public virtual Tables::ITableConstant,
                       public virtual INode,

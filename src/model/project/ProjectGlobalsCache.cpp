@@ -126,36 +126,37 @@ bool ProjectGlobalsCache::IsVar(const SAst::Expression* expression, const std::v
 
 namespace {
 
-void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file,
-               ProjectGlobalsCache::NodeArray& list) {
+// Gathers the places in the order found; the nodes are made afterwards, all
+// in one block.
+void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file, std::vector<GlobalVarMemento>& list) {
   std::vector<Syntax::VariableName> declared;
   for (SAst::LangElement* element : Syntax::QueryExtensions::ElementsInScope(scope)) {
     if (auto* assign = FastCast<SAst::AssignEx>(element)) {
       if (!FastCast<SAst::ValueAssignEx>(assign) && !FastCast<SAst::RefAssignEx>(assign)) continue;
       Syntax::VariableName name;
       if (assign->RValue() && ProjectGlobalsCache::IsVar(assign->Target(), global ? nullptr : &declared, true, name))
-        list.push_back(std::make_shared<const GlobalVarNode>(name, GlobalVarExpression{assign->RValue(), &file}));
+        list.push_back(GlobalVarMemento{GlobalVarExpression{assign->RValue(), &file}, name});
     } else if (auto* unset = FastCast<SAst::UnsetStmt>(element)) {
       for (SAst::Expression* variable : unset->VarList()) {
         Syntax::VariableName name;
         if (list.empty()) break;
         if (!ProjectGlobalsCache::IsVar(variable, nullptr, true, name)) continue;
         // The whole file's list: an unset anywhere drops every earlier node of the name.
-        std::erase_if(list, [&](const GlobalVarNodePtr& node) { return node->VarName() == name; });
+        std::erase_if(list, [&](const GlobalVarMemento& place) { return place.Name == name; });
       }
     } else if (auto* docStatement = FastCast<SAst::PHPDocStmt>(element)) {
       SAst::IDocBlock* doc = docStatement->DocComment().get();
       for (auto* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
         auto* tag = FastCast<DocComments::GlobalTag>(entry);
         if (!tag || tag->Variable().Name().IsEmpty()) continue;
-        list.push_back(std::make_shared<const GlobalVarNode>(tag->Variable().Name(), GlobalVarDocBlock{docStatement, &file}));
+        list.push_back(GlobalVarMemento{GlobalVarDocBlock{docStatement, &file}, tag->Variable().Name()});
       }
     } else if (auto* statement = FastCast<SAst::GlobalStmt>(element)) {
       for (SAst::SimpleVarUse* variable : statement->VarList()) {
         Syntax::VariableName name;
         if (!ProjectGlobalsCache::IsVar(variable, nullptr, false, name)) continue;
         declared.push_back(name);
-        if (global) list.push_back(std::make_shared<const GlobalVarNode>(name, GlobalVarSource{}));
+        if (global) list.push_back(GlobalVarMemento{GlobalVarSource{}, name});
       }
     }
   }
@@ -167,8 +168,20 @@ ProjectGlobalsCache::NodeArray ProjectGlobalsCache::Collect(const Ast::GlobalCod
   NodeArray list;
   SAst::GlobalCode* code = file.GlobalCodeElement();
   if (code == nullptr) return list;
-  WalkScope(code, true, file, list);
-  for (SAst::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(code)) WalkScope(function, false, file, list);
+  std::vector<GlobalVarMemento> places;
+  WalkScope(code, true, file, places);
+  for (SAst::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(code)) WalkScope(function, false, file, places);
+  if (places.empty()) return list;
+  // One allocation for the file's nodes (a file of top-level code assigns
+  // many); each node's pointer shares the block's ownership. Reserved up
+  // front, so no node moves once made.
+  auto block = std::make_shared<std::vector<GlobalVarNode>>();
+  block->reserve(places.size());
+  list.reserve(places.size());
+  for (GlobalVarMemento& place : places) {
+    block->emplace_back(std::move(place.Name), std::move(place.Source));
+    list.push_back(GlobalVarNodePtr(block, &block->back()));
+  }
   return list;
 }
 

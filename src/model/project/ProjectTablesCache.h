@@ -104,11 +104,13 @@ class ProjectTablesCache {
     NodeArray nodes;
     {
       Platform::ReaderEpochs::ReadScope read(epochs_);
-      const Entry* entry = root_.load(std::memory_order_acquire)->Find(hash, key);
+      const Shard* shard = nullptr;
+      const Entry* entry = Find(*root_.load(std::memory_order_acquire), hash, key, shard);
       if (entry == nullptr) return TNode{};
-      if (!entry->List) return entry->File->Nodes[entry->Index];
-      nodes.reserve(entry->List->size());
-      for (const NodeRef& ref : *entry->List) nodes.push_back(ref.Node());
+      if (entry->File) return entry->File->Nodes[entry->Index];
+      const NodeList& list = *shard->Lists[entry->Index];
+      nodes.reserve(list.size());
+      for (const NodeRef& ref : list) nodes.push_back(ref.Node());
     }
     // What it merges is what one snapshot held.
     return MergeNodes(nodes);
@@ -123,8 +125,9 @@ class ProjectTablesCache {
       {
         std::lock_guard lock(writer_);
         std::vector<std::pair<uint64_t, const std::shared_ptr<const FileNodeList>*>> order;
-        order.reserve(files_.size());
-        for (const auto& [id, record] : files_) order.emplace_back(record->Sequence, &record);
+        order.reserve(fileCount_.load(std::memory_order_relaxed));
+        for (const auto& record : files_)
+          if (record) order.emplace_back(record->Sequence, &record);
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         snapshot->reserve(order.size());
         for (const auto& item : order) snapshot->push_back(*item.second);
@@ -237,63 +240,81 @@ class ProjectTablesCache {
  private:
   static constexpr size_t kShards = 64;
 
-  // What one file put in, and the keys of its nodes, taken when it was
-  // added: a replaced file's nodes may point into a tree that is gone by the
-  // time they are taken out. The record owns the nodes; the map's entries
-  // only point into it, so copying a shard copies no counts. A record lives
-  // until no snapshot that points into it can still be read.
+  // What one file put in, and the hashes of its nodes' keys, taken when it
+  // was added, so that a replaced file is taken out without asking its nodes
+  // again. The record owns the nodes; the map's entries only point into it,
+  // so copying a shard copies no counts. A record lives until no snapshot
+  // that points into it can still be read.
   struct FileNodeList {
     uint64_t Sequence = 0;
     NodeArray Nodes;
-    std::vector<TKey> Keys;
+    std::vector<uint32_t> Hashes;
   };
   // A node in its record.
   struct NodeRef {
     const FileNodeList* File = nullptr;
     uint32_t Index = 0;
     const TNode& Node() const { return File->Nodes[Index]; }
-    const TKey& Key() const { return File->Keys[Index]; }
     bool operator==(const NodeRef& other) const { return File == other.File && Index == other.Index; }
   };
+  using NodeList = std::vector<NodeRef>;
   // A key and its nodes: one node alone (File and Index), or from the second
-  // distinct node on a list (which stays a list when it shrinks to one).
+  // distinct node on a list of the shard (File null, Index the list's place),
+  // which stays a list when it shrinks to one. The key itself is asked of the
+  // first node when a look-up meets the entry's hash.
   struct Entry {
     uint32_t Hash = 0;
     uint32_t Index = 0;
     const FileNodeList* File = nullptr;
-    std::shared_ptr<const std::vector<NodeRef>> List;
-
-    NodeRef First() const { return List ? List->front() : NodeRef{File, Index}; }
-    const TKey& Key() const { return First().Key(); }
-    bool Refers(const NodeRef& ref) const {
-      if (!List) return File == ref.File && Index == ref.Index;
-      return std::find(List->begin(), List->end(), ref) != List->end();
-    }
-    bool HoldsNode(const TNode& node) const {
-      if (!List) return File->Nodes[Index] == node;
-      return std::any_of(List->begin(), List->end(), [&](const NodeRef& ref) { return ref.Node() == node; });
-    }
   };
   struct Shard {
     std::vector<Entry> Entries;  // by hash
+    // The lists of the entries that hold more than one node; a list taken
+    // out leaves a null until the shard is next copied.
+    std::vector<std::shared_ptr<const NodeList>> Lists;
+
+    NodeRef First(const Entry& entry) const {
+      return entry.File ? NodeRef{entry.File, entry.Index} : Lists[entry.Index]->front();
+    }
+    bool Refers(const Entry& entry, const NodeRef& ref) const {
+      if (entry.File) return entry.File == ref.File && entry.Index == ref.Index;
+      const NodeList& list = *Lists[entry.Index];
+      return std::find(list.begin(), list.end(), ref) != list.end();
+    }
+    bool HoldsNode(const Entry& entry, const TNode& node) const {
+      if (entry.File) return entry.File->Nodes[entry.Index] == node;
+      const NodeList& list = *Lists[entry.Index];
+      return std::any_of(list.begin(), list.end(), [&](const NodeRef& ref) { return ref.Node() == node; });
+    }
   };
   struct Root {
     std::array<std::shared_ptr<const Shard>, kShards> Shards;
-
-    const Entry* Find(uint32_t hash, const TKey& key) const {
-      const Shard* shard = Shards[ShardOf(hash)].get();
-      if (shard == nullptr) return nullptr;
-      auto it = std::lower_bound(shard->Entries.begin(), shard->Entries.end(), hash,
-                                 [](const Entry& entry, uint32_t h) { return entry.Hash < h; });
-      for (; it != shard->Entries.end() && it->Hash == hash; ++it)
-        if (TKeyEqual{}(it->Key(), key)) return &*it;
-      return nullptr;
-    }
   };
+
+  static auto LowerBound(std::vector<Entry>& entries, uint32_t hash) {
+    return std::lower_bound(entries.begin(), entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
+  }
+  static auto LowerBound(const std::vector<Entry>& entries, uint32_t hash) {
+    return std::lower_bound(entries.begin(), entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
+  }
+
+  // The entry of the key in the snapshot, and its shard.
+  const Entry* Find(const Root& root, uint32_t hash, const TKey& key, const Shard*& found) const {
+    const Shard* shard = root.Shards[ShardOf(hash)].get();
+    if (shard == nullptr) return nullptr;
+    for (auto it = LowerBound(shard->Entries, hash); it != shard->Entries.end() && it->Hash == hash; ++it) {
+      if (TKeyEqual{}(GetKey(shard->First(*it).Node()), key)) {
+        found = shard;
+        return &*it;
+      }
+    }
+    return nullptr;
+  }
 
   std::shared_ptr<const FileNodeList> MakeRecord(NodeArray nodes) const {
     auto record = std::make_shared<FileNodeList>();
-    record->Keys = KeysOf(nodes);
+    record->Hashes.reserve(nodes.size());
+    for (const TNode& node : nodes) record->Hashes.push_back(HashOf(GetKey(node)));
     record->Nodes = std::move(nodes);
     return record;
   }
@@ -310,31 +331,36 @@ class ProjectTablesCache {
     void Add(const FileNodeList& file) {
       for (uint32_t i = 0; i < file.Nodes.size(); ++i) {
         const TNode& node = file.Nodes[i];
-        const TKey& key = file.Keys[i];
-        const uint32_t hash = HashOf(key);
-        std::vector<Entry>& entries = Mutable(hash);
-        auto it = std::lower_bound(entries.begin(), entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
-        auto end = it;
-        while (end != entries.end() && end->Hash == hash && !TKeyEqual{}(end->Key(), key)) ++end;
+        const uint32_t hash = file.Hashes[i];
+        Shard& shard = Mutable(hash);
+        std::vector<Entry>& entries = shard.Entries;
+        auto end = LowerBound(entries, hash);
+        if (end != entries.end() && end->Hash == hash) {
+          // Rare: the key again, or another key of the same hash.
+          const TKey key = cache_.GetKey(node);
+          while (end != entries.end() && end->Hash == hash && !TKeyEqual{}(cache_.GetKey(shard.First(*end).Node()), key)) ++end;
+        }
         if (end == entries.end() || end->Hash != hash) {
-          while (end != entries.end() && end->Hash == hash) ++end;
-          entries.insert(end, Entry{hash, i, &file, nullptr});
+          entries.insert(end, Entry{hash, i, &file});
           continue;
         }
         Entry& entry = *end;
-        if (entry.HoldsNode(node)) continue;  // a node equals only itself: once under a key
-        auto list = std::make_shared<std::vector<NodeRef>>();
-        if (entry.List) {
-          list->reserve(entry.List->size() + 1);
-          *list = *entry.List;
+        if (shard.HoldsNode(entry, node)) continue;  // a node equals only itself: once under a key
+        auto list = std::make_shared<NodeList>();
+        if (!entry.File) {
+          const NodeList& old = *shard.Lists[entry.Index];
+          list->reserve(old.size() + 1);
+          *list = old;
+          list->push_back(NodeRef{&file, i});
+          shard.Lists[entry.Index] = std::move(list);
         } else {
           list->reserve(2);
           list->push_back(NodeRef{entry.File, entry.Index});
+          list->push_back(NodeRef{&file, i});
           entry.File = nullptr;
-          entry.Index = 0;
+          entry.Index = static_cast<uint32_t>(shard.Lists.size());
+          shard.Lists.push_back(std::move(list));
         }
-        list->push_back(NodeRef{&file, i});
-        entry.List = std::move(list);
       }
     }
 
@@ -343,18 +369,23 @@ class ProjectTablesCache {
     void Remove(const FileNodeList& file) {
       for (uint32_t i = 0; i < file.Nodes.size(); ++i) {
         const NodeRef ref{&file, i};
-        const uint32_t hash = HashOf(file.Keys[i]);
+        const uint32_t hash = file.Hashes[i];
         if (!Holds(hash, ref)) continue;
-        std::vector<Entry>& entries = Mutable(hash);
-        auto it = std::lower_bound(entries.begin(), entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
-        for (; it != entries.end() && it->Hash == hash; ++it) {
-          if (!it->Refers(ref)) continue;
-          if (!it->List || it->List->size() == 1) {
+        Shard& shard = Mutable(hash);
+        std::vector<Entry>& entries = shard.Entries;
+        for (auto it = LowerBound(entries, hash); it != entries.end() && it->Hash == hash; ++it) {
+          if (!shard.Refers(*it, ref)) continue;
+          if (it->File) {
+            entries.erase(it);
+          } else if (const NodeList& old = *shard.Lists[it->Index]; old.size() == 1) {
+            shard.Lists[it->Index] = nullptr;
             entries.erase(it);
           } else {
-            auto list = std::make_shared<std::vector<NodeRef>>(*it->List);
-            list->erase(std::find(list->begin(), list->end(), ref));
-            it->List = std::move(list);
+            auto list = std::make_shared<NodeList>();
+            list->reserve(old.size() - 1);
+            for (const NodeRef& other : old)
+              if (!(other == ref)) list->push_back(other);
+            shard.Lists[it->Index] = std::move(list);
           }
           break;
         }
@@ -368,10 +399,11 @@ class ProjectTablesCache {
       if (!next_) return nullptr;
       for (size_t s = 0; s < kShards; ++s) {
         if (!shards_[s]) continue;
-        std::vector<Entry>& entries = shards_[s]->Entries;
+        Shard& shard = *shards_[s];
         // A snapshot lives long and is never grown: no spare room.
-        if (entries.capacity() > entries.size()) entries.shrink_to_fit();
-        next_->Shards[s] = entries.empty() ? nullptr : std::shared_ptr<const Shard>(std::move(shards_[s]));
+        if (shard.Entries.capacity() > shard.Entries.size()) shard.Entries.shrink_to_fit();
+        if (shard.Lists.capacity() > shard.Lists.size()) shard.Lists.shrink_to_fit();
+        next_->Shards[s] = shard.Entries.empty() ? nullptr : std::shared_ptr<const Shard>(std::move(shards_[s]));
       }
       cache_.root_.store(next_.release(), std::memory_order_seq_cst);
       return std::unique_ptr<const Root>(root_);
@@ -385,23 +417,33 @@ class ProjectTablesCache {
       if (shards_[s]) return true;
       const Shard* shard = root_->Shards[s].get();
       if (shard == nullptr) return false;
-      auto it = std::lower_bound(shard->Entries.begin(), shard->Entries.end(), hash, [](const Entry& e, uint32_t h) { return e.Hash < h; });
-      for (; it != shard->Entries.end() && it->Hash == hash; ++it)
-        if (it->Refers(ref)) return true;
+      for (auto it = LowerBound(shard->Entries, hash); it != shard->Entries.end() && it->Hash == hash; ++it)
+        if (shard->Refers(*it, ref)) return true;
       return false;
     }
 
-    std::vector<Entry>& Mutable(uint32_t hash) {
+    // The shard of the hash in the new snapshot: the published one copied on
+    // first use, its lists gathered without the places of those taken out.
+    Shard& Mutable(uint32_t hash) {
       const size_t s = ShardOf(hash);
       if (!next_) next_ = std::make_unique<Root>(*root_);
       if (!shards_[s]) {
         shards_[s] = std::make_unique<Shard>();
         if (const Shard* shard = root_->Shards[s].get()) {
-          shards_[s]->Entries.reserve(shard->Entries.size() + 1);
-          shards_[s]->Entries = shard->Entries;
+          Shard& copy = *shards_[s];
+          copy.Entries.reserve(shard->Entries.size() + 1);
+          copy.Entries = shard->Entries;
+          if (!shard->Lists.empty()) {
+            copy.Lists.reserve(shard->Lists.size());
+            for (Entry& entry : copy.Entries) {
+              if (entry.File) continue;
+              copy.Lists.push_back(shard->Lists[entry.Index]);
+              entry.Index = static_cast<uint32_t>(copy.Lists.size() - 1);
+            }
+          }
         }
       }
-      return shards_[s]->Entries;
+      return *shards_[s];
     }
 
     ProjectTablesCache& cache_;
@@ -454,25 +496,24 @@ class ProjectTablesCache {
   // False when the change finds nothing to do.
   bool Apply(Change& change, Edit& edit, std::vector<std::shared_ptr<const FileNodeList>>& released) {
     uint32_t id = 0;
-    auto indexed = context_->Find(change.Path, id) ? files_.find(id) : files_.end();
-    if (!change.Added && indexed == files_.end()) return false;
-    if (indexed != files_.end()) {
-      edit.Remove(*indexed->second);
-      released.push_back(std::move(indexed->second));
+    const bool known = context_->Find(change.Path, id) && id < files_.size() && files_[id];
+    if (!change.Added && !known) return false;
+    if (known) {
+      edit.Remove(*files_[id]);
+      released.push_back(std::move(files_[id]));
       if (!change.Added) {
-        files_.erase(indexed);
         context_->Release(id);
         fileCount_.fetch_sub(1, std::memory_order_release);
       }
     } else {
       id = context_->Acquire(change.Path);
-      indexed = files_.emplace(id, nullptr).first;
+      if (id >= files_.size()) files_.resize(id + 1);
       fileCount_.fetch_add(1, std::memory_order_release);
     }
     if (change.Added) {
       const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
       edit.Add(*change.Added);
-      indexed->second = std::move(change.Added);
+      files_[id] = std::move(change.Added);
     }
     return true;
   }
@@ -490,13 +531,6 @@ class ProjectTablesCache {
     UpdateNode(FileNodes::GetPath(file.get()), std::move(nodes));
   }
 
-  std::vector<TKey> KeysOf(std::span<const TNode> nodes) const {
-    std::vector<TKey> keys;
-    keys.reserve(nodes.size());
-    for (const TNode& node : nodes) keys.push_back(GetKey(node));
-    return keys;
-  }
-
   IProjectContainer* project_;
   std::shared_ptr<TableCacheContext> context_;
   Platform::HandlerList<>::Token updatedToken_ = 0;
@@ -506,7 +540,10 @@ class ProjectTablesCache {
   mutable std::mutex writer_;
   std::mutex queueMutex_;  // guards queue_; taken alone or inside writer_
   std::vector<Change*> queue_;
-  std::unordered_map<uint32_t, std::shared_ptr<const FileNodeList>> files_;
+  // By the path's number in the shared context (small and reused, so the
+  // array stays about as long as the project has files); null for a path
+  // this cache holds nothing of.
+  std::vector<std::shared_ptr<const FileNodeList>> files_;
   std::vector<std::shared_ptr<const FileNodeList>> dictionary_;  // AddToDictionary's nodes
   uint64_t sequence_ = 0;
   std::atomic<size_t> fileCount_{0};
