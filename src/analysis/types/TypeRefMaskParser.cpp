@@ -84,7 +84,17 @@ TypeRefMask TypeRefMaskParser::Type(const Data& data, Text::Span, std::u16string
   TypeRefMask mask;
   if (PHPDoc::TryGetKnownTypeMask(context, name, arguments, mask)) return mask;
   if (!name.empty() && name.front() == u'\\' && PHPDoc::TryGetKnownTypeMask(context, name.substr(1), arguments, mask)) return mask;
+  return NamedType(data, name, arguments);
+}
 
+PHPDoc::KnownTypeMask TypeRefMaskParser::FindKeyword(std::u16string_view name) {
+  PHPDoc::KnownTypeMask known = PHPDoc::FindKnownTypeMask(name);
+  if (!known.Found() && !name.empty() && name.front() == u'\\') known = PHPDoc::FindKnownTypeMask(name.substr(1));
+  return known;
+}
+
+TypeRefMask TypeRefMaskParser::NamedType(const Data& data, std::u16string_view name, std::span<const TypeRefMask> arguments) {
+  TypeRefContext& context = *data.MaskContext;
   Syntax::QualifiedName qualified = Syntax::QualifiedName::Parse(name, data.FullyQualified);
   if (CanBeTemplateTypeName(qualified)) {
     PendingScope pending(PendingTypeResolve{data.Types, qualified.Name()});
