@@ -52,6 +52,10 @@ class TypeRefMaskParser final : public DocComments::ITypeNameFactory<TypeRefMask
   // 0 for empty text, -1 for text that is not a type; a missing `types` names "types".
   static TypeRefMask GetTypeMask(TypeRefContext& context, std::u16string_view text, const Syntax::NamingContext* naming,
                                  const ITypeContext* types, const ICallSiteContext* callSite = nullptr, bool fullyQualified = false);
+  // The same by reading the text afresh; GetTypeMask replays this thread's
+  // recorded parse of the text where it has one.
+  static TypeRefMask ParseTypeMask(TypeRefContext& context, std::u16string_view text, const Syntax::NamingContext* naming,
+                                   const ITypeContext* types, const ICallSiteContext* callSite = nullptr, bool fullyQualified = false);
 
   // A fully qualified name only when it begins with T; never a namespaced name or
   // self, static and parent.
