@@ -176,7 +176,8 @@ void BM_NodeForDefaultBooksAllMade(benchmark::State& state) {
 }
 
 // A made-up book the size of the core one (3,000 functions, 300 classes of
-// ten methods, 4,000 constants): inflating it alone, reading its records,
+// ten methods, 4,000 constants): inflating it alone, reading its records
+// (as the server does, and by the streaming reader),
 // building its library from records read beforehand (the records and the
 // library released untimed), both together (all released in the time), and
 // the build followed by the first look-ups of a function, a class and a method.
@@ -189,7 +190,13 @@ const std::vector<uint8_t>& CoreSizedBook() {
   return *gz;
 }
 
+// As the server reads a book: inflated whole, then read from memory.
 std::shared_ptr<Content> ReadCoreSized() {
+  const auto json = Quillon::Platform::GzipDecompress(CoreSizedBook());
+  return Quillon::PHP::Manual::ContentJsonContext::ReadContent(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
+}
+// By the streaming reader while it is inflated, which takes what the other does not.
+std::shared_ptr<Content> ReadCoreSizedStreamed() {
   Quillon::Platform::InflateStream stream(Quillon::Platform::ZlibFormat::Gzip, std::span(CoreSizedBook()));
   return Quillon::PHP::Manual::ContentJsonContext::ReadContent(
       [&](char* buffer, size_t count) { return stream.Read(reinterpret_cast<uint8_t*>(buffer), count); });
@@ -198,10 +205,21 @@ std::shared_ptr<Content> ReadCoreSized() {
 using Quillon::PHP::Nodes::Library::LibraryNodeFromContent;
 
 void BM_CoreSizedInflate(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Quillon::Platform::GzipDecompress(CoreSizedBook()));
+  size_t inflated = 0;
+  for (auto _ : state) {
+    auto json = Quillon::Platform::GzipDecompress(CoreSizedBook());
+    inflated = json.size();
+    benchmark::DoNotOptimize(json);
+  }
+  // How far the book shrinks: the inflating time follows it.
+  state.counters["json_MB"] = static_cast<double>(inflated) / (1 << 20);
+  state.counters["ratio"] = static_cast<double>(inflated) / static_cast<double>(CoreSizedBook().size());
 }
 void BM_CoreSizedRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadCoreSized());
+}
+void BM_CoreSizedReadStreamed(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ReadCoreSizedStreamed());
 }
 void BM_CoreSizedBuild(benchmark::State& state) {
   for (auto _ : state) {
@@ -239,6 +257,7 @@ void BM_CoreSizedBuildAndFirstLookUps(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreSizedInflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreSizedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreSizedReadStreamed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreSizedBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreSizedReadAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoreSizedBuildAndFirstLookUps)->Unit(benchmark::kMillisecond);

@@ -160,9 +160,9 @@ void BM_CoreBookInflateOnly(benchmark::State& state) {
 void BM_CoreBookReadAndBuild(benchmark::State& state) {
   const auto& gz = CoreSizedBook();
   for (auto _ : state) {
-    Platform::InflateStream stream(Platform::ZlibFormat::Gzip, std::span(gz));
-    auto content = PHP::Manual::ContentJsonContext::ReadContent(
-        [&](char* buffer, size_t count) { return stream.Read(reinterpret_cast<uint8_t*>(buffer), count); });
+    // As the server reads a book: inflated whole, then read from memory.
+    const auto json = Platform::GzipDecompress(gz);
+    auto content = PHP::Manual::ContentJsonContext::ReadContent(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
     benchmark::DoNotOptimize(Nodes::Library::LibraryNodeFromContent::Create(*content, u"core", u"en"));
   }
 }

@@ -288,6 +288,14 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   int32_t flags_;
   // The targets of the compound += being typed, innermost last.
   std::vector<Text::Span> compoundAddTargets_;
+  // The methods of the routine's type in declaration order, each with its
+  // name's case-blind hash, read on the first unknown call that may have
+  // meant one of them.
+  struct OwnMethod {
+    size_t Hash;
+    Syntax::Ast::MethodDecl* Method;
+  };
+  std::unique_ptr<std::vector<OwnMethod>> ownMethods_;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

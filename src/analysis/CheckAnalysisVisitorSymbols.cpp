@@ -153,9 +153,16 @@ void CheckAnalysisVisitor::CheckUnknownFunctionCall(const Syntax::QualifiedNameR
     while (!ns.empty() && ns.front() == u'\\') ns.remove_prefix(1);
     if (!Platform::OrdinalIgnoreCase::Equals(prefix, ns)) return;
   }
-  for (TypeMemberDecl* member : type->Members()) {
-    auto* method = FastCast<MethodDecl>(member);
-    if (method == nullptr || !Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), called.Name().Value())) continue;
+  if (!ownMethods_) {
+    ownMethods_ = std::make_unique<std::vector<OwnMethod>>();
+    for (TypeMemberDecl* member : type->Members())
+      if (auto* method = FastCast<MethodDecl>(member))
+        ownMethods_->push_back({Platform::OrdinalIgnoreCase::Hash(method->Name().Name.Value()), method});
+  }
+  const size_t hash = Platform::OrdinalIgnoreCase::Hash(called.Name().Value());
+  for (const OwnMethod& own : *ownMethods_) {
+    MethodDecl* method = own.Method;
+    if (own.Hash != hash || !Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), called.Name().Value())) continue;
     const bool isStatic =
         (static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
     error->SetSuggestion((isStatic ? u"self::" : u"$this->") + called.Name().ToString());

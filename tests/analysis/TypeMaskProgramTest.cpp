@@ -49,7 +49,7 @@ void ExpectSameAsParse(const std::vector<std::u16string>& texts, const Quillon::
   for (const auto& text : texts) {
     auto program = TypeMaskProgram::Record(text);
     if (!program) continue;
-    const TypeRefMask expected = TypeRefMaskParser::GetTypeMask(parsed, text, naming, &parseTypes);
+    const TypeRefMask expected = TypeRefMaskParser::ParseTypeMask(parsed, text, naming, &parseTypes);
     const TypeRefMask actual = program->Run(run, naming, &runTypes);
     ASSERT_EQ(actual.Mask(), expected.Mask()) << where << " " << Utf16ToUtf8(text);
     ASSERT_EQ(Print(run, actual), Print(parsed, expected)) << where << " " << Utf16ToUtf8(text);
@@ -71,8 +71,33 @@ TEST(TypeMaskProgramTest, ARunGivesWhatAParseGives) {
   // Texts that fail to read are mixed either way; an empty text is 0.
   TypeRefContext c;
   EXPECT_EQ(TypeMaskProgram::Record(u"")->Run(c, nullptr, &Global()), TypeRefMask(0));
-  EXPECT_EQ(TypeMaskProgram::Record(u"<>")->Run(c, nullptr, &Global()), TypeRefMaskParser::GetTypeMask(c, u"<>", nullptr, &Global()));
+  EXPECT_EQ(TypeMaskProgram::Record(u"<>")->Run(c, nullptr, &Global()), TypeRefMaskParser::ParseTypeMask(c, u"<>", nullptr, &Global()));
   EXPECT_THROW(TypeMaskProgram::Record(u"int")->Run(c, nullptr, nullptr), Quillon::Platform::ArgumentNullException);
+}
+
+TEST(TypeMaskProgramTest, ResolvingATextAgainGivesWhatAParseGives) {
+  // The second round and the one after the cache has filled up and started
+  // again replay recorded parses; the conditional text is parsed each time.
+  std::vector<std::u16string> texts = {u"T|false", u"array<string, T[]>", u"?Foo", u"($x is int ? string : int)", u"<>", u"self"};
+  TypeRefContext parsed, resolved;
+  TemplateT parseTypes, resolveTypes;
+  auto round = [&](const std::vector<std::u16string>& list, const char* where) {
+    for (const auto& text : list) {
+      const TypeRefMask expected = TypeRefMaskParser::ParseTypeMask(parsed, text, nullptr, &parseTypes);
+      const TypeRefMask actual = TypeRefMaskParser::GetTypeMask(resolved, text, nullptr, &resolveTypes);
+      ASSERT_EQ(actual.Mask(), expected.Mask()) << where << " " << Utf16ToUtf8(text);
+      ASSERT_EQ(Print(resolved, actual), Print(parsed, expected)) << where << " " << Utf16ToUtf8(text);
+      ASSERT_EQ(resolved.Count(), parsed.Count()) << where << " " << Utf16ToUtf8(text);
+    }
+  };
+  round(texts, "first");
+  round(texts, "again");
+  for (int i = 0; i < 5000; ++i) {
+    TypeRefContext scratch;
+    TypeRefMaskParser::GetTypeMask(scratch, u"int|K" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)), nullptr, &Global());
+  }
+  round(texts, "after a full cache");
+  EXPECT_EQ(resolveTypes.asked, parseTypes.asked);
 }
 
 TEST(TypeMaskProgramTest, AConditionalTextIsNotRecorded) {

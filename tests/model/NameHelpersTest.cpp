@@ -48,8 +48,12 @@ TEST(NameHelpers, NamesAndContexts) {
   Quillon::PHP::Syntax::NamingContext inNamespace(Quillon::PHP::Syntax::QualifiedName(
       Quillon::PHP::Syntax::Name(), {Quillon::PHP::Syntax::Name(u"App")}, true));
   EXPECT_FALSE(NameHelpers::IsEmpty(&inNamespace));
-  EXPECT_TRUE(NameHelpers::IsReservedTypeName(u"Callable"));
-  EXPECT_FALSE(NameHelpers::IsReservedTypeName(u"iterable"));
+  // The shortest and the longest reserved names, and their neighbours by length.
+  const std::pair<std::u16string_view, bool> reserved[] = {{u"Callable", true}, {u"NULL", true}, {u"Self", true},
+                                                           {u"iterable", false}, {u"callables", false}, {u"sel", false},
+                                                           {u"", false}};
+  for (auto [name, expected] : reserved)
+    EXPECT_EQ(NameHelpers::IsReservedTypeName(name), expected) << Quillon::Platform::Utf16ToUtf8(name);
   EXPECT_TRUE(NameHelpers::StartsWith(u"Suppress_x", u"suppress"));
   EXPECT_FALSE(NameHelpers::StartsWith(std::nullopt, u"x"));
 

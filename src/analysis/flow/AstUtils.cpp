@@ -43,7 +43,10 @@ bool AstUtils::IsAssert(const FunctionCall* call) {
   auto* direct = FastCast<const DirectFcnCall>(call);
   if (!direct) return false;
   // Inside a namespace an unqualified assert() falls back to the global one.
-  Syntax::TranslatedQualifiedName name = direct->FullName();
+  return IsAssert(direct->FullName());
+}
+
+bool AstUtils::IsAssert(const Syntax::TranslatedQualifiedName& name) {
   return IsAssert(name.FallbackName ? *name.FallbackName : name.ResolvedName.QualifiedName);
 }
 

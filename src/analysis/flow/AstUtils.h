@@ -33,6 +33,8 @@ class AstUtils {
   static std::optional<Syntax::VariableName> VariableNameOrDefault(const Syntax::Ast::Expression* expression);
   static bool IsAssert(const Syntax::Ast::FunctionCall* call);
   static bool IsAssert(const Syntax::QualifiedName& name);
+  // A direct call's name as written (its global fallback inside a namespace).
+  static bool IsAssert(const Syntax::TranslatedQualifiedName& name);
   // The first parameter of that name (case-sensitive); none when none.
   static Syntax::Ast::FormalParam* FormalParamByName(const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& parameters,
                                                      std::u16string_view name);

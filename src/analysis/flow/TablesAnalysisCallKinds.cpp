@@ -61,12 +61,10 @@ void TablesAnalysisVisitor::VisitNewEx(NewEx& x) {
 
 // ---- functions ----
 
-std::shared_ptr<const TablesAnalysisVisitor::ITableFunction> TablesAnalysisVisitor::GetFunction(const FunctionCall& call,
+std::shared_ptr<const TablesAnalysisVisitor::ITableFunction> TablesAnalysisVisitor::GetFunction(const Syntax::TranslatedQualifiedName& name,
                                                                                                bool& inTables) const {
   inTables = false;
-  auto* direct = FastCast<const DirectFcnCall>(&call);
-  if (direct == nullptr) return nullptr;
-  return Helpers::PhpMemberResolution::GetFunction(*tables_, wellKnownTables_, direct->FullName(), inTables);
+  return Helpers::PhpMemberResolution::GetFunction(*tables_, wellKnownTables_, name, inTables);
 }
 
 TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, ConditionBranch branch, Access access) {
@@ -79,11 +77,12 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
     }
     return HandleMethodCall(x.SimpleName(), x.NameSpan(), MemberOfTypeRefMask(object), object->Span(), nullptr, x, branch, access);
   }
-  if (!signature.IsCallableConvert() && Helpers::AstUtils::IsAssert(&x)) return HandleAssert(x);
+  // The name as written, made once for every look-up below.
+  const Syntax::TranslatedQualifiedName written = x.FullName();
+  if (!signature.IsCallableConvert() && Helpers::AstUtils::IsAssert(written)) return HandleAssert(x);
 
   bool inTables = false;
-  std::shared_ptr<const ITableFunction> function = GetFunction(x, inTables);
-  const Syntax::TranslatedQualifiedName written = x.FullName();
+  std::shared_ptr<const ITableFunction> function = GetFunction(written, inTables);
   if (!inTables) CheckUnknownFunctionCall(written.ResolvedName, std::nullopt);
   if (!function) {
     if (signature.IsCallableConvert()) return DefaultCallableConvertType();

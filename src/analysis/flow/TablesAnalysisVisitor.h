@@ -260,7 +260,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   const PHP::Nodes::TypeRef::ITypeContext* RoutineTypes() const;
   // The function a call names: the tables' own, else the fallback tables';
   // `inTables` tells which.
-  std::shared_ptr<const ITableFunction> GetFunction(const Syntax::Ast::FunctionCall& call, bool& inTables) const;
+  std::shared_ptr<const ITableFunction> GetFunction(const Syntax::TranslatedQualifiedName& name, bool& inTables) const;
   void VisitYieldEx(Syntax::Ast::YieldEx& x) override;
   // The type of a yield expression: what the yielded object's class says
   // yielding it gives, else the send type of the documented generator; void

@@ -18,6 +18,7 @@ class TypeMaskRecorder final : public DocComments::ITypeNameFactory<int32_t, int
 
   int32_t Type(const int32_t&, Text::Span span, std::u16string_view name, const Elements* typeArguments) override {
     Operation op = Make(Kind::Type, span, name);
+    op.Keyword = TypeRefMaskParser::FindKeyword(name);
     if (typeArguments) Values(op, *typeArguments);
     return Push(op);
   }
@@ -195,14 +196,12 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
     TypeRefMask value = 0;
     switch (op.What) {
       case Kind::Type: {
-        if (op.ListStart < 0) {
-          value = parser.Type(data, op.First, text, nullptr);
-          break;
-        }
         Parser::Elements arguments;
-        arguments.reserve(op.ListLength);
-        for (uint32_t i = 0; i < op.ListLength; ++i) arguments.push_back(results[values_[static_cast<size_t>(op.ListStart) + i]]);
-        value = parser.Type(data, op.First, text, &arguments);
+        if (op.ListStart >= 0) {
+          arguments.reserve(op.ListLength);
+          for (uint32_t i = 0; i < op.ListLength; ++i) arguments.push_back(results[values_[static_cast<size_t>(op.ListStart) + i]]);
+        }
+        value = op.Keyword.Found() ? op.Keyword.Apply(context, arguments) : Parser::NamedType(data, text, arguments);
         break;
       }
       case Kind::Callable: {

@@ -47,6 +47,8 @@ class TypeMaskProgram {
     // Type arguments (values_), parameters or entries (pairs_); -1 for none given.
     int32_t ListStart = -1;
     uint32_t ListLength = 0;
+    // Type: the keyword the name is, looked up once.
+    PHPDoc::KnownTypeMask Keyword;
   };
   struct Pair {
     bool HasName = false;

@@ -2,11 +2,15 @@
 
 #include <unicode/uchar.h>
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/PHPDoc.h"
+#include "analysis/types/TypeMaskProgram.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Exceptions.h"
@@ -27,6 +31,34 @@ struct PendingTypeResolve {
 };
 
 thread_local std::vector<PendingTypeResolve> pendingTypeResolves;
+
+// The recorded parses of the texts this thread resolved, by text: the same
+// few texts are resolved over and over (each property read, each routine's
+// documented types), and a run costs a fraction of a parse. A text without a
+// program (one with a condition) is kept as null and parsed every time. The
+// cache starts again when full; a run holds its program, so a nested
+// resolution that empties the cache cannot free it.
+class ProgramCache {
+ public:
+  std::shared_ptr<const TypeMaskProgram> Find(std::u16string_view text) {
+    auto found = programs_.find(text);
+    if (found != programs_.end()) return found->second;
+    if (programs_.size() >= kCapacity) programs_.clear();
+    std::shared_ptr<const TypeMaskProgram> program = TypeMaskProgram::Record(text);
+    programs_.emplace(std::u16string(text), program);
+    return program;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 4096;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+  };
+  std::unordered_map<std::u16string, std::shared_ptr<const TypeMaskProgram>, Hash, std::equal_to<>> programs_;
+};
+
+thread_local ProgramCache programCache;
 
 // Adds a key for the scope and takes it out again on every way out.
 class PendingScope {
@@ -66,6 +98,15 @@ TypeRefMask TypeRefMaskParser::GetTypeMask(TypeRefContext& context, std::u16stri
                                            const ITypeContext* types, const ICallSiteContext* callSite, bool fullyQualified) {
   if (text.empty()) return 0;
   if (!types) throw Platform::ArgumentNullException("types");
+  if (const std::shared_ptr<const TypeMaskProgram> program = programCache.Find(text))
+    return program->Run(context, naming, types, callSite, fullyQualified);
+  return ParseTypeMask(context, text, naming, types, callSite, fullyQualified);
+}
+
+TypeRefMask TypeRefMaskParser::ParseTypeMask(TypeRefContext& context, std::u16string_view text, const Syntax::NamingContext* naming,
+                                             const ITypeContext* types, const ICallSiteContext* callSite, bool fullyQualified) {
+  if (text.empty()) return 0;
+  if (!types) throw Platform::ArgumentNullException("types");
   const Data data{&context, types, callSite, naming, fullyQualified};
   TypeRefMask result = 0;
   if (DocComments::TypeNameParserMethods<TypeRefMask, Data>::Parse(text, &Instance(), data, result)) return result;
@@ -84,7 +125,17 @@ TypeRefMask TypeRefMaskParser::Type(const Data& data, Text::Span, std::u16string
   TypeRefMask mask;
   if (PHPDoc::TryGetKnownTypeMask(context, name, arguments, mask)) return mask;
   if (!name.empty() && name.front() == u'\\' && PHPDoc::TryGetKnownTypeMask(context, name.substr(1), arguments, mask)) return mask;
+  return NamedType(data, name, arguments);
+}
 
+PHPDoc::KnownTypeMask TypeRefMaskParser::FindKeyword(std::u16string_view name) {
+  PHPDoc::KnownTypeMask known = PHPDoc::FindKnownTypeMask(name);
+  if (!known.Found() && !name.empty() && name.front() == u'\\') known = PHPDoc::FindKnownTypeMask(name.substr(1));
+  return known;
+}
+
+TypeRefMask TypeRefMaskParser::NamedType(const Data& data, std::u16string_view name, std::span<const TypeRefMask> arguments) {
+  TypeRefContext& context = *data.MaskContext;
   Syntax::QualifiedName qualified = Syntax::QualifiedName::Parse(name, data.FullyQualified);
   if (CanBeTemplateTypeName(qualified)) {
     PendingScope pending(PendingTypeResolve{data.Types, qualified.Name()});

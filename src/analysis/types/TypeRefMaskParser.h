@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeRefContext.h"
 #include "model/contracts/TypeContexts.h"
 #include "phpdoc/parser/TypeNameFactory.h"
@@ -51,6 +52,10 @@ class TypeRefMaskParser final : public DocComments::ITypeNameFactory<TypeRefMask
   // 0 for empty text, -1 for text that is not a type; a missing `types` names "types".
   static TypeRefMask GetTypeMask(TypeRefContext& context, std::u16string_view text, const Syntax::NamingContext* naming,
                                  const ITypeContext* types, const ICallSiteContext* callSite = nullptr, bool fullyQualified = false);
+  // The same by reading the text afresh; GetTypeMask replays this thread's
+  // recorded parse of the text where it has one.
+  static TypeRefMask ParseTypeMask(TypeRefContext& context, std::u16string_view text, const Syntax::NamingContext* naming,
+                                   const ITypeContext* types, const ICallSiteContext* callSite = nullptr, bool fullyQualified = false);
 
   // A fully qualified name only when it begins with T; never a namespaced name or
   // self, static and parent.
@@ -77,6 +82,11 @@ class TypeRefMaskParser final : public DocComments::ITypeNameFactory<TypeRefMask
                                        const Syntax::QualifiedName& className, std::u16string_view name, TypeRefMask& mask);
 
   TypeRefMask Type(const Data& data, Text::Span span, std::u16string_view name, const Elements* typeArguments) override;
+  // Type in two steps, for a caller that keeps a name's keyword look-up: the
+  // keyword a name is (with or without a leading backslash), and what a name
+  // that is none resolves to.
+  static PHPDoc::KnownTypeMask FindKeyword(std::u16string_view name);
+  static TypeRefMask NamedType(const Data& data, std::u16string_view name, std::span<const TypeRefMask> arguments);
   TypeRefMask Callable(const Data& data, Text::Span span, std::u16string_view name, const Pairs* parameters,
                        const TypeRefMask& returnType) override;
   TypeRefMask Array(const Data& data, Text::Span span, const TypeRefMask& element) override;

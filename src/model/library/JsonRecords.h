@@ -9,6 +9,7 @@
 //
 // The package format builds on these templates with records of its own, so
 // they live in a header; ContentJson.cpp instantiates them for the books.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -136,10 +137,17 @@ class RecordFrame final : public Frame {
  public:
   explicit RecordFrame(R& record) : record_(record) {}
 
-  // Both stop at the first key that matches: a book has tens of thousands
-  // of keys, each compared against up to twenty names.
+  // A book has tens of thousands of keys. The writer puts a record's keys
+  // in list order, so the key after the last one matched is tried first;
+  // otherwise the names are tried in order up to the first that matches.
   bool OnKey(RecordReader& reader, std::string_view key) override {
+    const int next = field_ + 1;
     field_ = -1;
+    if (next < kKeyCount && KeyName(next) == key) {
+      field_ = next;
+      reader.SetKey(KeyName(next));
+      return true;
+    }
     int index = 0;
     std::apply(
         [&](const auto&... k) {
@@ -168,6 +176,20 @@ class RecordFrame final : public Frame {
     target = T{};  // a repeated key starts over
     return ValueIO<T>::Start(reader, target, e);
   }
+
+  static constexpr auto kNames =
+      std::apply([](const auto&... k) { return std::array<std::string_view, sizeof...(k)>{k.Name...}; }, RecordKeys<R>::Keys);
+  static constexpr int kKeyCount = static_cast<int>(kNames.size());
+  // A name twice in a list would make the guess pick another field than
+  // the search does.
+  static constexpr bool UniqueNames() {
+    for (size_t i = 0; i < kNames.size(); ++i)
+      for (size_t j = i + 1; j < kNames.size(); ++j)
+        if (kNames[i] == kNames[j]) return false;
+    return true;
+  }
+  static_assert(UniqueNames());
+  static std::string_view KeyName(int index) { return kNames[static_cast<size_t>(index)]; }
 
   R& record_;
   int field_ = -1;

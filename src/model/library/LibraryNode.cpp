@@ -84,6 +84,8 @@ std::u16string_view RecordName(const Manual::Model::Member* record) {
   return record && record->Name ? std::u16string_view(*record->Name) : std::u16string_view();
 }
 
+size_t NameLength(const std::shared_ptr<const Manual::Model::Member>& record) { return RecordName(record.get()).size(); }
+
 }  // namespace
 
 int32_t LibraryNode::NextVersion(bool forEmpty) {
@@ -132,7 +134,8 @@ LibraryNode::Entry::Entry(std::shared_ptr<const Manual::Model::Member> record, E
 
 LibraryNode::Entry::Entry(Entry&& other) noexcept
     : node_(other.node_.exchange(nullptr, std::memory_order_relaxed)),
-      record_(std::move(other.record_)),
+      record_(other.record_.exchange(nullptr, std::memory_order_relaxed)),
+      name_(other.name_),
       parsed_(std::move(other.parsed_)),
       hash_(other.hash_),
       nextSame_(other.nextSame_),
@@ -142,7 +145,8 @@ LibraryNode::Entry::Entry(Entry&& other) noexcept
 LibraryNode::Entry& LibraryNode::Entry::operator=(Entry&& other) noexcept {
   if (this == &other) return *this;
   delete node_.exchange(other.node_.exchange(nullptr, std::memory_order_relaxed), std::memory_order_relaxed);
-  record_ = std::move(other.record_);
+  record_.store(other.record_.exchange(nullptr, std::memory_order_relaxed), std::memory_order_relaxed);
+  name_ = other.name_;
   parsed_ = std::move(other.parsed_);
   hash_ = other.hash_;
   nextSame_ = other.nextSame_;
@@ -156,16 +160,24 @@ LibraryNode::Entry::~Entry() { delete node_.load(std::memory_order_relaxed); }
 // What the index and the order ask of an entry, taken once: the name's hash
 // (read from the record's text without making the name), and whether it is
 // deprecated.
-void LibraryNode::Prepare(Entry& entry) {
+void LibraryNode::Prepare(Entry& entry, std::u16string& names) {
+  entry.name_ = {};
+  entry.parsed_.reset();
   if (const BaseLibraryNode* node = entry.Made()) {
     entry.parsed_ = std::make_unique<const Syntax::QualifiedName>(NameOf(node));
     entry.deprecated_ = node->Compatibility()->IsDeprecated();
   } else {
-    const auto* info = entry.record_ ? entry.record_->Compatibility.get() : nullptr;
+    const auto record = entry.record_.load(std::memory_order_relaxed);
+    const auto* info = record ? record->Compatibility.get() : nullptr;
     entry.deprecated_ = info && info->HasValue() && info->DeprecatedFrom.has_value();
+    // Into the names' buffer, reserved for all of them, so views stay put.
+    const std::u16string_view name = RecordName(record.get());
+    const size_t from = names.size();
+    names.append(name);
+    entry.name_ = std::u16string_view(names).substr(from, name.size());
     NameText text;
-    if (!NameText::Read(RecordName(entry.record_.get()), text))
-      entry.parsed_ = std::make_unique<const Syntax::QualifiedName>(Syntax::QualifiedName::Parse(RecordName(entry.record_.get()), true));
+    if (!NameText::Read(entry.name_, text))
+      entry.parsed_ = std::make_unique<const Syntax::QualifiedName>(Syntax::QualifiedName::Parse(entry.name_, true));
     if (!entry.parsed_) {
       // As QualifiedName::GetHashCode combines its parts' hashes.
       uint32_t h = static_cast<uint32_t>(Syntax::HashIgnoreCase(text.Name()));
@@ -184,7 +196,7 @@ void LibraryNode::Prepare(Entry& entry) {
 bool LibraryNode::NameEquals(const Entry& entry, const Syntax::QualifiedName& name) {
   if (entry.parsed_) return entry.parsed_->Equals(name);
   NameText text;
-  NameText::Read(RecordName(entry.record_.get()), text);
+  NameText::Read(entry.name_, text);
   if (!Syntax::EqualsIgnoreCase(text.Name(), name.Name().Value())) return false;
   auto parts = name.Namespaces();
   size_t i = 0;
@@ -199,7 +211,12 @@ bool LibraryNode::NameEquals(const Entry& entry, const Syntax::QualifiedName& na
 
 void LibraryNode::Table::Prepare() {
   if (Prepared) return;
-  for (Entry& entry : Entries) LibraryNode::Prepare(entry);
+  size_t total = 0;
+  for (const Entry& entry : Entries)
+    if (!entry.Made()) total += NameLength(entry.record_.load(std::memory_order_relaxed));
+  Names.clear();
+  Names.reserve(total);
+  for (Entry& entry : Entries) LibraryNode::Prepare(entry, Names);
   Prepared = true;
 }
 
@@ -207,8 +224,8 @@ bool LibraryNode::SameName(const Entry& a, const Entry& b) {
   if (b.parsed_) return NameEquals(a, *b.parsed_);
   if (a.parsed_) return NameEquals(b, *a.parsed_);
   NameText ta, tb;
-  NameText::Read(RecordName(a.record_.get()), ta);
-  NameText::Read(RecordName(b.record_.get()), tb);
+  NameText::Read(a.name_, ta);
+  NameText::Read(b.name_, tb);
   if (!Syntax::EqualsIgnoreCase(ta.Name(), tb.Name())) return false;
   std::vector<std::u16string_view> parts;
   ta.ForEachNamespace([&](std::u16string_view part) {
@@ -269,7 +286,7 @@ std::vector<uint32_t> LibraryNode::SortedOrder(const EntryList& entries, bool ca
       k.Ascii = k.Ascii && fold(entry.parsed_->Name().Value());
     } else {
       NameText text;
-      NameText::Read(RecordName(entry.record_.get()), text);
+      NameText::Read(entry.name_, text);
       text.ForEachNamespace([&](std::u16string_view part) {
         k.Ascii = k.Ascii && fold(part);
         folded.push_back(u'\0');
@@ -283,7 +300,7 @@ std::vector<uint32_t> LibraryNode::SortedOrder(const EntryList& entries, bool ca
   // Names outside ASCII are compared as names: made only for them.
   auto nameOf = [&](const Keyed& k) {
     const Entry& entry = entries[k.Index];
-    return entry.parsed_ ? *entry.parsed_ : Syntax::QualifiedName::Parse(RecordName(entry.record_.get()), true);
+    return entry.parsed_ ? *entry.parsed_ : Syntax::QualifiedName::Parse(entry.name_, true);
   };
   auto less = [&](const Keyed& a, const Keyed& b) {
     if (a.Index == b.Index) return false;
@@ -387,28 +404,32 @@ void LibraryNode::Dispose() {
 
 const BaseLibraryNode* LibraryNode::NodeOf(const Entry& entry) const {
   if (const BaseLibraryNode* made = entry.Made()) return made;
+  // Null once another thread has published the node (it is stored first).
+  const std::shared_ptr<const Manual::Model::Member> record = entry.record_.load(std::memory_order_acquire);
+  if (!record) return entry.Made();
   std::unique_ptr<BaseLibraryNode> node;
   switch (entry.kind_) {
     case EntryKind::Function:
-      node = std::make_unique<LibraryFunctionNode>(static_cast<const Manual::Model::Function&>(*entry.record_), this);
+      node = std::make_unique<LibraryFunctionNode>(static_cast<const Manual::Model::Function&>(*record), this);
       break;
     case EntryKind::Constant:
-      node = std::make_unique<LibraryConstantNode>(static_cast<const Manual::Model::ConstantOrProperty&>(*entry.record_), this);
+      node = std::make_unique<LibraryConstantNode>(static_cast<const Manual::Model::ConstantOrProperty&>(*record), this);
       break;
     case EntryKind::MagicConstant:
-      node = std::make_unique<BuiltinConstantNode>(static_cast<const Manual::Model::ConstantOrProperty&>(*entry.record_), this);
+      node = std::make_unique<BuiltinConstantNode>(static_cast<const Manual::Model::ConstantOrProperty&>(*record), this);
       break;
     case EntryKind::Type:
-      node = std::make_unique<LibraryTypeNode>(static_cast<const Manual::Model::Type&>(*entry.record_), this);
+      node = std::make_unique<LibraryTypeNode>(static_cast<const Manual::Model::Type&>(*record), this);
       break;
     case EntryKind::Made:
       return nullptr;
   }
   // Of two threads making one node, the first published stays; the other's goes.
   const BaseLibraryNode* expected = nullptr;
-  if (entry.node_.compare_exchange_strong(expected, node.get(), std::memory_order_acq_rel, std::memory_order_acquire))
-    return node.release();
-  return expected;
+  if (!entry.node_.compare_exchange_strong(expected, node.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+    return expected;
+  entry.record_.store(nullptr, std::memory_order_release);
+  return node.release();
 }
 
 const LibraryNode::NameTable& LibraryNode::IndexOf(Table& table) const {

@@ -54,8 +54,8 @@ class LibraryNode : public BaseLibraryNode,
 
   // One declaration of a table: a node given made, or the record a node is
   // made of on its first use. Readers on many threads may ask for it at once:
-  // the first made is published with a compare-exchange, and the record stays
-  // (the library keeps it) so a node never needs more than its entry.
+  // the first made is published with a compare-exchange, and the record goes
+  // once its node is there (the name the index reads is copied beforehand).
   enum class EntryKind : uint8_t { Made, Function, Constant, MagicConstant, Type };
   class Entry {
    public:
@@ -67,16 +67,17 @@ class LibraryNode : public BaseLibraryNode,
     Entry& operator=(const Entry&) = delete;
     ~Entry();
     EntryKind Kind() const { return kind_; }
-    const Manual::Model::Member* Record() const { return record_.get(); }
     // The node once made; null before.
     const BaseLibraryNode* Made() const { return node_.load(std::memory_order_acquire); }
 
    private:
     friend class LibraryNode;
     mutable std::atomic<const BaseLibraryNode*> node_{nullptr};  // owned
-    std::shared_ptr<const Manual::Model::Member> record_;
-    // The name when it is not read straight from the record's text (a node
-    // given made, a text with spaces at its ends).
+    mutable std::atomic<std::shared_ptr<const Manual::Model::Member>> record_;
+    // The record's name, in the table's copy of the names; or the name made
+    // when it is not read from a text (a node given made, a text with spaces
+    // at its ends).
+    std::u16string_view name_;
     std::unique_ptr<const Syntax::QualifiedName> parsed_;
     int32_t hash_ = 0;      // the name's case-blind hash, as QualifiedName::GetHashCode
     uint32_t nextSame_ = 0;  // the next entry of the same name in list order, plus one
@@ -216,8 +217,10 @@ class LibraryNode : public BaseLibraryNode,
     std::mutex Building;  // guards making Index and Order
     std::unique_ptr<const NameTable> OwnedIndex;
     std::unique_ptr<const std::vector<uint32_t>> OwnedOrder;
-    // Names hashed and deprecations read, once, by the first to build Index or Order.
+    // Names copied and hashed and deprecations read, once, by the first to
+    // build Index or Order (before any node is made and its record goes).
     bool Prepared = false;
+    std::u16string Names;
     void Reset(EntryList entries);
     void Prepare();
   };
@@ -229,7 +232,7 @@ class LibraryNode : public BaseLibraryNode,
       return Many.empty() ? std::span<const BaseLibraryNode* const>(&One, One ? 1 : 0) : std::span<const BaseLibraryNode* const>(Many);
     }
   };
-  static void Prepare(Entry& entry);
+  static void Prepare(Entry& entry, std::u16string& names);
   static bool NameEquals(const Entry& entry, const Syntax::QualifiedName& name);
   static bool SameName(const Entry& a, const Entry& b);
   const NameTable& IndexOf(Table& table) const;

@@ -22,6 +22,10 @@ namespace {
 
 bool IsMagicConstantName(const std::optional<std::u16string>& name) {
   if (!name) return true;
+  // Only a text of its length can equal an ASCII name ignoring case (a
+  // character of one UTF-16 unit maps to one, and none of two units maps
+  // into ASCII): nearly every constant of a book is none by length alone.
+  if (name->size() != 4 && name->size() != 5) return false;
   return Platform::OrdinalIgnoreCase::Equals(*name, u"true") || Platform::OrdinalIgnoreCase::Equals(*name, u"false") ||
          Platform::OrdinalIgnoreCase::Equals(*name, u"null");
 }

@@ -36,8 +36,12 @@ const Syntax::QualifiedName& FacadeBase() {
 bool NameHelpers::IsReservedTypeName(std::u16string_view name) {
   static constexpr std::u16string_view reserved[] = {u"self", u"static", u"parent", u"null",
                                                      u"true", u"false",  u"array",  u"callable"};
-  return std::any_of(std::begin(reserved), std::end(reserved),
-                     [&](std::u16string_view r) { return Platform::OrdinalIgnoreCase::Equals(r, name); });
+  // Only a text of its length can equal an ASCII name ignoring case (one
+  // UTF-16 unit maps to one, and no pair of them into ASCII).
+  if (name.size() < 4 || name.size() > 8) return false;
+  return std::any_of(std::begin(reserved), std::end(reserved), [&](std::u16string_view r) {
+    return r.size() == name.size() && Platform::OrdinalIgnoreCase::Equals(r, name);
+  });
 }
 
 bool NameHelpers::IsEmpty(const Syntax::NamingContext* context) {
