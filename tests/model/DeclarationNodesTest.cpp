@@ -16,6 +16,7 @@
 #include "model/ast/PhpDocMethodNode.h"
 #include "model/ast/TypeNameAndContext.h"
 #include "model/ast/TypeNode.h"
+#include "platform/Utf.h"
 #include "analysis/flow/ExpectedRoutineDocType.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
@@ -139,6 +140,32 @@ TEST(TypeNodeTest, MembersFromDeclarationsAndTags) {
   ASSERT_NE(tagMethod, nullptr);
   EXPECT_EQ(tagMethod->MemberAttributes(), Syntax::PhpMemberAttributes::Static);
   EXPECT_EQ(a.Constants().size(), 1u);
+}
+
+// Every declared method is found under any case of its name, a name declared
+// twice gives both declarations, and names not declared are not found, in
+// types of a few and of many methods (whose look-up arrays collide and wrap).
+TEST(TypeNodeTest, DeclaredMethodsAreFoundByNameIgnoringCase) {
+  for (int count : {1, 3, 4, 9, 40, 130}) {
+    std::u16string code = u"class A {";
+    for (int i = 0; i < count; ++i) code += u" function m" + Platform::Utf8ToUtf16(std::to_string(i)) + u"() {}";
+    code += u" function Twice() {} function tWICE() {} }";
+    Model model(code);
+    const TypeNode& a = model.Type(u"A");
+    for (int i = 0; i < count; ++i) {
+      const std::u16string name = u"M" + Platform::Utf8ToUtf16(std::to_string(i));
+      auto found = std::dynamic_pointer_cast<const Nodes::IMethodNode>(a.GetMethod(Syntax::Name(name), nullptr));
+      ASSERT_NE(found, nullptr) << count << " " << i;
+      EXPECT_TRUE(Syntax::Name(found->Name()).Equals(Syntax::Name(name)));
+      EXPECT_EQ(a.GetMethod(Syntax::Name(name + u"x"), nullptr), nullptr) << count << " " << i;
+    }
+    auto merged = a.GetMethod(Syntax::Name(u"TWICE"), nullptr);
+    auto* twice = dynamic_cast<const PHP::ControlFlow::Analysis::Tables::IMergedTableNode*>(merged.get());
+    ASSERT_NE(twice, nullptr) << count;
+    EXPECT_EQ(twice->Count(), 2u);
+    EXPECT_EQ(a.GetMethod(Syntax::Name(u"m"), nullptr), nullptr);
+    EXPECT_EQ(a.GetMethod(Syntax::Name(u""), nullptr), nullptr);
+  }
 }
 
 TEST(TypeNodeTest, MembersOfUsedTraits) {

@@ -83,7 +83,11 @@ ClassRefNode::ClassRefNode(Syntax::QualifiedName name, TableTypePtr type)
 ClassRefNode::ClassRefNode(BoundTag, ClassRefNode& definition)
     : name_(definition.name_), tableType_(definition.tableType_), bound_(true), isTrait_(definition.isTrait_) {}
 
-ClassRefNode::~ClassRefNode() { delete subTypesCache_.load(std::memory_order_acquire); }
+ClassRefNode::~ClassRefNode() {
+  for (uint32_t i = 0; i < cacheCapacity_; ++i)
+    if (cacheSlots_[i].Used) cacheSlots_[i].Entry().~CacheEntry();
+  delete subTypesCache_.load(std::memory_order_acquire);
+}
 
 std::span<ClassRefNode* const> ClassRefNode::BaseTypes() { return baseTypes_; }
 
@@ -248,7 +252,7 @@ const ClassRefNode::CacheValue* ClassRefNode::LookupCache(const CacheKeyRef& key
   for (uint32_t i = HomeSlot(hash, cacheCapacity_);; i = (i + 1) & mask) {
     const CacheSlot& slot = cacheSlots_[i];
     if (!slot.Used) return nullptr;
-    if (slot.Hash == hash && CacheKeyEqual()(key, slot.Key)) return &slot.Value;
+    if (slot.Hash == hash && CacheKeyEqual()(key, slot.Entry().Key)) return &slot.Entry().Value;
   }
 }
 
@@ -257,13 +261,17 @@ void ClassRefNode::UpdateCache(CacheKey key, CacheValue value) {
   if ((cacheCount_ + 1) * 4 > cacheCapacity_ * 3) {
     // A class's look-ups mostly number tens: few steps of growth to get there.
     const uint32_t capacity = cacheCapacity_ == 0 ? 8 : cacheCapacity_ < 256 ? cacheCapacity_ * 4 : cacheCapacity_ * 2;
-    auto slots = std::make_unique<CacheSlot[]>(capacity);
+    std::unique_ptr<CacheSlot[]> slots(new CacheSlot[capacity]());
     for (uint32_t i = 0; i < cacheCapacity_; ++i) {
       CacheSlot& old = cacheSlots_[i];
       if (!old.Used) continue;
       uint32_t j = HomeSlot(old.Hash, capacity);
       while (slots[j].Used) j = (j + 1) & (capacity - 1);
-      slots[j] = std::move(old);
+      new (slots[j].Storage) CacheEntry(std::move(old.Entry()));
+      old.Entry().~CacheEntry();
+      old.Used = false;
+      slots[j].Hash = old.Hash;
+      slots[j].Used = true;
     }
     cacheSlots_ = std::move(slots);
     cacheCapacity_ = capacity;
@@ -273,14 +281,13 @@ void ClassRefNode::UpdateCache(CacheKey key, CacheValue value) {
   for (uint32_t i = HomeSlot(hash, cacheCapacity_);; i = (i + 1) & mask) {
     CacheSlot& slot = cacheSlots_[i];
     if (slot.Used) {
-      if (slot.Hash != hash || !CacheKeyEqual()(key, slot.Key)) continue;
-      slot.Value = std::move(value);
+      if (slot.Hash != hash || !CacheKeyEqual()(key, slot.Entry().Key)) continue;
+      slot.Entry().Value = std::move(value);
       return;
     }
+    new (slot.Storage) CacheEntry{std::move(key), std::move(value)};
     slot.Hash = hash;
     slot.Used = true;
-    slot.Key = std::move(key);
-    slot.Value = std::move(value);
     ++cacheCount_;
     return;
   }

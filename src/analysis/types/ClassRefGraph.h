@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -217,11 +218,18 @@ class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2
   // The member cache: open addressing over one array, so that a hit reads
   // one slot (a node-based map reads a bucket, then a node) and a miss stored
   // allocates only when the array grows.
-  struct CacheSlot {
-    uint32_t Hash = 0;
-    bool Used = false;
+  // A slot is plain bytes until taken: a new array is one zeroed block, not
+  // a key and a value made (and later destroyed) for every empty slot.
+  struct CacheEntry {
     CacheKey Key;
     CacheValue Value;
+  };
+  struct CacheSlot {
+    uint32_t Hash;
+    bool Used;
+    alignas(CacheEntry) unsigned char Storage[sizeof(CacheEntry)];
+    CacheEntry& Entry() { return *std::launder(reinterpret_cast<CacheEntry*>(Storage)); }
+    const CacheEntry& Entry() const { return *std::launder(reinterpret_cast<const CacheEntry*>(Storage)); }
   };
   std::unique_ptr<CacheSlot[]> cacheSlots_;
   uint32_t cacheCapacity_ = 0;

@@ -336,37 +336,54 @@ std::span<const std::shared_ptr<const MethodNode>> TypeNode::MethodsFromDecls() 
   return methods_.Get(&TypeNode::CollectDeclaredMethods, *this);
 }
 
-const std::vector<TypeNode::MethodKey>& TypeNode::MethodKeys() const {
-  if (const auto* keys = methodKeys_.load(std::memory_order_acquire)) return *keys;
+namespace {
+// The slot a name's hash starts probing at: the high bits after a
+// multiplication, so that names differing in few letters spread.
+inline uint32_t MethodHomeSlot(int32_t hash, uint32_t mask) {
+  return ((static_cast<uint32_t>(hash) * 0x9E3779B1u) >> 16) & mask;
+}
+}  // namespace
+
+const TypeNode::MethodTable& TypeNode::MethodKeys() const {
+  if (const auto* table = methodKeys_.load(std::memory_order_acquire)) return *table;
   auto methods = MethodsFromDecls();
-  auto made = std::make_unique<std::vector<MethodKey>>();
-  made->reserve(methods.size());
-  for (size_t i = 0; i < methods.size(); ++i) {
-    Syntax::Name name = methods[i]->MemberName();
-    const int32_t hash = name.GetHashCode();
-    made->push_back(MethodKey{hash, std::move(name), static_cast<uint32_t>(i)});
-  }
-  // Stable: equal names keep their order, so they stay together.
-  std::stable_sort(made->begin(), made->end(), [](const MethodKey& a, const MethodKey& b) { return a.Hash < b.Hash; });
+  // The methods are sorted by name: equal names (ignoring case) are adjacent.
+  size_t runs = 0;
+  for (size_t i = 0; i < methods.size(); ++i)
+    if (i == 0 || !methods[i]->MemberName().Equals(methods[i - 1]->MemberName())) ++runs;
+  uint32_t capacity = 4;
+  while (capacity < runs * 2) capacity *= 2;
+  auto made = std::make_unique<MethodTable>();
+  made->Slots = std::make_unique<MethodSlot[]>(capacity);
+  made->Mask = capacity - 1;
   uint64_t filter = 0;
-  for (const MethodKey& key : *made) filter |= MethodFilterBit(key.Hash);
+  for (size_t i = 0; i < methods.size();) {
+    Syntax::Name name = methods[i]->MemberName();
+    size_t end = i + 1;
+    while (end < methods.size() && methods[end]->MemberName().Equals(name)) ++end;
+    const int32_t hash = name.GetHashCode();
+    uint32_t at = MethodHomeSlot(hash, made->Mask);
+    while (made->Slots[at].Count != 0) at = (at + 1) & made->Mask;
+    made->Slots[at] = MethodSlot{std::move(name), hash, static_cast<uint32_t>(i), static_cast<uint32_t>(end - i)};
+    filter |= MethodFilterBit(hash);
+    i = end;
+  }
   methodFilter_.store(filter, std::memory_order_relaxed);
-  const std::vector<MethodKey>* expected = nullptr;
+  const MethodTable* expected = nullptr;
   if (methodKeys_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
   return *expected;
 }
 
 std::span<const std::shared_ptr<const MethodNode>> TypeNode::FindDeclaredMethods(const Syntax::Name& name) const {
   if (name.IsEmpty()) return {};
-  const auto& keys = MethodKeys();
+  const MethodTable& table = MethodKeys();
   const int32_t hash = name.GetHashCode();
   if ((methodFilter_.load(std::memory_order_relaxed) & MethodFilterBit(hash)) == 0) return {};
-  auto it = std::lower_bound(keys.begin(), keys.end(), hash, [](const MethodKey& key, int32_t h) { return key.Hash < h; });
-  while (it != keys.end() && it->Hash == hash && !it->Name.Equals(name)) ++it;
-  if (it == keys.end() || it->Hash != hash) return {};
-  size_t count = 1;
-  for (auto next = it + 1; next != keys.end() && next->Hash == hash && next->Name.Equals(name); ++next) ++count;
-  return MethodsFromDecls().subspan(it->Index, count);
+  for (uint32_t at = MethodHomeSlot(hash, table.Mask);; at = (at + 1) & table.Mask) {
+    const MethodSlot& slot = table.Slots[at];
+    if (slot.Count == 0) return {};
+    if (slot.Hash == hash && slot.Name.Equals(name)) return MethodsFromDecls().subspan(slot.Start, slot.Count);
+  }
 }
 std::span<const std::shared_ptr<const FieldNode>> TypeNode::FieldsFromDecls() const {
   return fields_.Get(&TypeNode::CollectDeclaredFields, *this);

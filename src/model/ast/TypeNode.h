@@ -168,22 +168,30 @@ class TypeNode final : public BaseAstNode,
   std::vector<Syntax::Ast::TraitsUse*> traitUses_;
   std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> typeArguments_;
   std::unique_ptr<Common::TypeNodeExtension> extensions_;
-  // The declared methods by the case-insensitive hash of their names, with
-  // their index among the name-sorted ones: a look-up compares integers and
-  // reads one name instead of a declaration per probe. Built on first use.
-  struct MethodKey {
-    int32_t Hash;
+  // The declared methods by the case-insensitive hash of their names: one
+  // slot per distinct name (its run among the name-sorted methods) in an
+  // open-addressed array at most half full, so that a look-up compares
+  // integers of one or two adjacent slots and reads one name on a hit (most
+  // look-ups walk bases that lack the name). Built on first use.
+  struct MethodSlot {
     Syntax::Name Name;
-    uint32_t Index;
+    int32_t Hash = 0;
+    uint32_t Start = 0;
+    // 0 for an empty slot.
+    uint32_t Count = 0;
   };
-  const std::vector<MethodKey>& MethodKeys() const;
+  struct MethodTable {
+    std::unique_ptr<MethodSlot[]> Slots;
+    uint32_t Mask = 0;
+  };
+  const MethodTable& MethodKeys() const;
   std::span<const std::shared_ptr<const MethodNode>> FindDeclaredMethods(const Syntax::Name& name) const;
 
   Lazy<MethodNode> methods_;
-  mutable std::atomic<const std::vector<MethodKey>*> methodKeys_{nullptr};
+  mutable std::atomic<const MethodTable*> methodKeys_{nullptr};
   // One bit per method name (of its hash), set before methodKeys_ is
   // published: a name the type does not declare is mostly told at once,
-  // without reading the keys (most look-ups walk bases that lack the name).
+  // without reading the table.
   mutable std::atomic<uint64_t> methodFilter_{0};
   static uint64_t MethodFilterBit(int32_t hash) { return uint64_t(1) << ((static_cast<uint32_t>(hash) * 0x9E3779B1u) >> 26); }
   Lazy<FieldNode> fields_;
