@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "platform/Exceptions.h"
@@ -20,9 +22,20 @@ char16_t UpperInvariant(char16_t c) {
 
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && UpperInvariant(a[i]) != UpperInvariant(b[i])) return false;
+  // Four characters at a time while they are equal as written (names are
+  // mostly asked for as declared); only differing ones are folded.
+  const size_t n = a.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x == y) continue;
+    for (size_t j = i; j < i + 4; ++j)
+      if (a[j] != b[j] && UpperInvariant(a[j]) != UpperInvariant(b[j])) return false;
   }
+  for (; i < n; ++i)
+    if (a[i] != b[i] && UpperInvariant(a[i]) != UpperInvariant(b[i])) return false;
   return true;
 }
 

@@ -89,6 +89,7 @@ LibraryTypeNode::LibraryTypeNode(const Manual::Model::Type& record, const BaseNo
   methodKeys_.reserve(methods_.size());
   for (const auto& method : methods_) methodKeys_.push_back(MethodKey{method->MemberName().GetHashCode(), method->MemberName(), method.get()});
   std::stable_sort(methodKeys_.begin(), methodKeys_.end(), [](const MethodKey& a, const MethodKey& b) { return a.Hash < b.Hash; });
+  for (const MethodKey& key : methodKeys_) methodFilter_ |= MethodFilterBit(key.Hash);
   for (const auto& member : record.ConstantsAndProperties) {
     if (!member) continue;
     if (member->IsProperty()) fields_.push_back(std::make_unique<LibraryFieldNode>(*member, this));
@@ -179,7 +180,7 @@ TraitHelpers::Host HostOf(const LibraryTypeNode& type) {
 
 std::shared_ptr<const Tables::ITableFunction> LibraryTypeNode::GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const {
   const int32_t hash = name.GetHashCode();
-  auto it = std::lower_bound(methodKeys_.begin(), methodKeys_.end(), hash, [](const MethodKey& key, int32_t h) { return key.Hash < h; });
+  auto it = (methodFilter_ & MethodFilterBit(hash)) == 0 ? methodKeys_.end() : std::lower_bound(methodKeys_.begin(), methodKeys_.end(), hash, [](const MethodKey& key, int32_t h) { return key.Hash < h; });
   // Skip other names of the same hash; equal names follow each other.
   while (it != methodKeys_.end() && it->Hash == hash && !it->Name.Equals(name)) ++it;
   if (it != methodKeys_.end() && it->Hash == hash) {

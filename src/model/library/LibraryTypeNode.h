@@ -113,6 +113,10 @@ class LibraryTypeNode final : public BaseLibraryNode,
   std::shared_ptr<const T> Share(const T* node) const;
 
   Syntax::PhpMemberAttributes attributes_;
+  // One bit per method name (of its hash): a name the type does not declare
+  // is mostly told without reading the keys.
+  uint64_t methodFilter_ = 0;
+  static uint64_t MethodFilterBit(int32_t hash) { return uint64_t(1) << ((static_cast<uint32_t>(hash) * 0x9E3779B1u) >> 26); }
   // Sorted by name: methods ignoring case, properties and constants exactly.
   std::vector<std::unique_ptr<LibraryMethodNode>> methods_;
   // The methods by the case-insensitive hash of their names (equal names

@@ -37,9 +37,10 @@ constexpr size_t MaxTraitDeclarations = 5;
 template <class F>
 void ForEachDeclaration(const std::shared_ptr<const Tables::ITableType>& type, F&& visit) {
   if (!type) return;
-  // A type test first: a failing cast walks the whole hierarchy of the type.
-  if (typeid(*type) == typeid(ControlFlow::Analysis::Tables::MergedClass)) {
-    const auto& parts = dynamic_cast<const ControlFlow::Analysis::Tables::MergedClass&>(*type).Parts();
+  // The remembering cast: a type test against a class the object is not
+  // compares the classes' names.
+  if (const auto* merged = FastCast<const ControlFlow::Analysis::Tables::MergedClass>(type.get())) {
+    const auto& parts = merged->Parts();
     for (size_t i = 0; i < parts.size() && i < MaxTraitDeclarations; ++i)
       if (parts[i] && !visit(parts[i])) return;
     return;
@@ -52,19 +53,31 @@ void ForEachDeclaration(const std::shared_ptr<const Tables::ITableType>& type, F
 bool MayUseTraits(const Tables::ITableType* type) {
   // Casts to the exact type are cheap; to a wrong one they are not.
   const std::type_info& kind = typeid(*type);
-  if (kind == typeid(Library::LibraryTypeNode)) return !dynamic_cast<const Library::LibraryTypeNode&>(*type).TraitUses().empty();
-  if (kind == typeid(Ast::TypeNode)) return !dynamic_cast<const Ast::TypeNode&>(*type).TraitUses().empty();
+  if (kind == typeid(Library::LibraryTypeNode)) return !FastCast<const Library::LibraryTypeNode>(type)->TraitUses().empty();
+  if (kind == typeid(Ast::TypeNode)) return !FastCast<const Ast::TypeNode>(type)->TraitUses().empty();
   return true;
 }
+
+bool HasNewName(const SA::TraitAdaptationAlias* rule) { return rule && !rule->NewName().Name.IsEmpty(); }
 
 // The rules of one adaptation block, read once: each "as" rule with the
 // trait it names, each "insteadof" rule with the traits it excludes. Kept on
 // the block; two threads that build it at once build equal tables and one
 // of them is kept. Statements without a block share the one empty table.
 struct RuleTable {
+  // The names of the rule and their hashes are kept beside it, so that a
+  // look-up compares integers of one array before it reads any text.
   struct Alias {
-    const SA::TraitAdaptationAlias* Rule;
+    const SA::TraitAdaptationAlias* Rule = nullptr;
     std::optional<Syntax::QualifiedName> Trait;
+    Syntax::Name Member;
+    // Empty when the rule keeps the name.
+    Syntax::Name NewName;
+    int32_t MemberHash = 0;
+    int32_t NewNameHash = 0;
+    bool Renames = false;
+    bool NamesMember(const Syntax::Name& name) const { return MemberHash == name.GetHashCode() && Member.Equals(name); }
+    bool RenamesTo(const Syntax::Name& name) const { return Renames && NewNameHash == name.GetHashCode() && NewName.Equals(name); }
   };
   struct Precedence {
     Syntax::Name Member;
@@ -81,7 +94,17 @@ struct RuleTable {
     auto table = std::make_shared<RuleTable>();
     for (SA::TraitAdaptation* adaptation : block.Adaptations()) {
       if (auto* alias = FastCast<SA::TraitAdaptationAlias>(adaptation)) {
-        table->Aliases.push_back({alias, NameOf(alias->TraitMemberName().Trait)});
+        Alias entry;
+        entry.Rule = alias;
+        entry.Trait = NameOf(alias->TraitMemberName().Trait);
+        entry.Member = alias->TraitMemberName().Member.Name;
+        entry.MemberHash = entry.Member.GetHashCode();
+        entry.Renames = HasNewName(alias);
+        if (entry.Renames) {
+          entry.NewName = alias->NewName().Name;
+          entry.NewNameHash = entry.NewName.GetHashCode();
+        }
+        table->Aliases.push_back(std::move(entry));
       } else if (auto* precedence = FastCast<SA::TraitAdaptationPrecedence>(adaptation)) {
         Precedence rule{precedence->TraitMemberName().Member.Name, {}};
         for (SA::TypeRef* ignored : precedence->IgnoredTypes())
@@ -109,8 +132,6 @@ std::shared_ptr<const RuleTable> RulesOf(const SA::TraitAdaptationBlock* block) 
   return cached.Table;
 }
 
-bool HasNewName(const SA::TraitAdaptationAlias* rule) { return rule && !rule->NewName().Name.IsEmpty(); }
-
 }  // namespace
 
 struct TraitHelpers::UseTable {
@@ -120,22 +141,52 @@ struct TraitHelpers::UseTable {
     std::vector<std::optional<Syntax::QualifiedName>> Traits;
     std::vector<TypeRef::QualifiedNameSpec> Specs;
     std::shared_ptr<const RuleTable> Rules;
+    // The statement's "as" rules within Aliases.
+    uint32_t AliasBegin = 0;
+    uint32_t AliasEnd = 0;
     bool Binds = false;
   };
   // A trait method adapted for the type, made once: the table keeps it and
   // hands it out as a node of the library.
+  // Published at the head of a list that only grows: readers walk it
+  // without a lock, makers take AdaptedLock.
   struct Adapted {
     size_t Use;
     const void* Method;
     const SA::TraitAdaptationAlias* Rule;
     std::unique_ptr<const Library::AliasedMethodNode> Node;
+    const Adapted* Next;
   };
 
   std::vector<Use> Uses;
+  // The "as" rules of all statements in statement order, copied together
+  // so that a look-up reads one array.
+  std::vector<RuleTable::Alias> Aliases;
+  bool AnyPrecedence = false;
   // The using type's, for reading the arguments of its uses; only when one binds.
   std::shared_ptr<const Syntax::NamingContext> Naming;
   std::mutex AdaptedLock;
-  std::vector<Adapted> Made;
+  std::atomic<const Adapted*> Made{nullptr};
+
+  ~UseTable() {
+    for (const Adapted* made = Made.load(std::memory_order_acquire); made;) {
+      const Adapted* next = made->Next;
+      delete made;
+      made = next;
+    }
+  }
+  UseTable(const UseTable&) = delete;
+  UseTable& operator=(const UseTable&) = delete;
+
+  const Adapted* FindAdapted(size_t use, const void* method, const SA::TraitAdaptationAlias* rule) const {
+    for (const Adapted* made = Made.load(std::memory_order_acquire); made; made = made->Next)
+      if (made->Use == use && made->Method == method && made->Rule == rule) return made;
+    return nullptr;
+  }
+
+  std::span<const RuleTable::Alias> AliasesOf(size_t use) const {
+    return std::span<const RuleTable::Alias>(Aliases.data() + Uses[use].AliasBegin, Uses[use].AliasEnd - Uses[use].AliasBegin);
+  }
 
   UseTable(std::span<SA::TraitsUse* const> uses, const Tables::ITableType& type) {
     Uses.reserve(uses.size());
@@ -143,6 +194,10 @@ struct TraitHelpers::UseTable {
     for (SA::TraitsUse* statement : uses) {
       Use& use = Uses.emplace_back();
       use.Rules = RulesOf(statement->TraitAdaptationBlock());
+      use.AliasBegin = static_cast<uint32_t>(Aliases.size());
+      Aliases.insert(Aliases.end(), use.Rules->Aliases.begin(), use.Rules->Aliases.end());
+      use.AliasEnd = static_cast<uint32_t>(Aliases.size());
+      AnyPrecedence |= !use.Rules->Precedences.empty();
       // A `@use Tr<Foo>` (or its psalm-, phpstan- forms) in the statement's doc comment.
       std::shared_ptr<SA::IDocBlock> doc = SA::PHPDocBlockHelper::GetDocComment(*statement);
       for (SA::TypeRef* trait : statement->TraitsList()) {
@@ -171,14 +226,15 @@ struct TraitHelpers::UseTable {
   // naming the member without a trait, or with this trait.
   const SA::TraitAdaptationAlias* IsAliased(size_t use, const Syntax::QualifiedName& trait, const Syntax::Name& member) const {
     const RuleTable::Alias* found = nullptr;
-    for (const RuleTable::Alias& alias : Uses[use].Rules->Aliases)
-      if (alias.Rule->TraitMemberName().Member.Name.Equals(member)) found = &alias;
+    for (const RuleTable::Alias& alias : AliasesOf(use))
+      if (alias.NamesMember(member)) found = &alias;
     if (!found) return nullptr;
     return !found->Trait || found->Trait->Equals(trait) ? found->Rule : nullptr;
   }
 
   // An "insteadof" rule of this or a later statement excludes the trait's member.
   bool IsHidden(size_t start, const Syntax::QualifiedName& trait, const Syntax::Name& member) const {
+    if (!AnyPrecedence) return false;
     for (size_t i = start; i < Uses.size(); ++i) {
       for (const RuleTable::Precedence& precedence : Uses[i].Rules->Precedences) {
         if (!precedence.Member.Equals(member)) continue;
@@ -227,13 +283,29 @@ bool InLibrary(const IMethodNode* node, const Library::LibraryNode* library) {
 // The method as the using type sees it through statement `use`, trait entry
 // `index`, under the rule: renamed or with another visibility, and with the
 // trait's templates bound when the use gives them arguments.
+// Whether Adapt changes the method found through statement `use`, entry
+// `index`, under the rule.
+bool Adapts(const UseTable& table, size_t use, size_t index, const SA::TraitAdaptationAlias* rule) {
+  if (rule) return true;
+  const TypeRef::QualifiedNameSpec& spec = table.Uses[use].Specs[index];
+  return spec.Spec && !spec.Spec->empty();
+}
+
 std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& host, const UseTable& table, size_t use, size_t index,
                                                     std::shared_ptr<const Tables::ITableFunction> method,
                                                     const std::shared_ptr<const ITypeNode>& trait, const SA::TraitAdaptationAlias* rule) {
   const TypeRef::QualifiedNameSpec& spec = table.Uses[use].Specs[index];
   const bool binds = spec.Spec && !spec.Spec->empty() && trait;
-  auto node = FastPointerCast<const IMethodNode>(method);
+  const IMethodNode* node = FastCast<const IMethodNode>(method.get());
   if ((!rule && !binds) || !node) return method;
+  // A library's own trait methods, adapted for one of its types, are made
+  // once; they point at the trait and its method without owning them (the
+  // library that hands them out keeps all three, and the method's owner,
+  // that library, is the owner of the answer).
+  const bool once = host.Library && InLibrary(node, host.Library);
+  if (once)
+    if (const UseTable::Adapted* made = table.FindAdapted(use, node, rule))
+      return std::shared_ptr<const Tables::ITableFunction>(std::move(method), made->Node.get());
   Syntax::PhpMemberAttributes attributes = node->MemberAttributes();
   if (rule)
     if (auto modifiers = rule->NewModifiers())
@@ -249,22 +321,25 @@ std::shared_ptr<const Tables::ITableFunction> Adapt(const TraitHelpers::Host& ho
     traitUse.Spec = spec;
     traitUse.Naming = table.Naming;
   }
-  // A library's own trait methods, adapted for one of its types, are made
-  // once; they point at the trait and its method without owning them (the
-  // library that hands them out keeps all three).
-  if (host.Library && InLibrary(node.get(), host.Library)) {
+  if (once) {
     auto& shared = const_cast<UseTable&>(table);
     std::lock_guard lock(shared.AdaptedLock);
-    for (const UseTable::Adapted& made : shared.Made)
-      if (made.Use == use && made.Method == node.get() && made.Rule == rule) return host.Library->Share(made.Node.get());
+    if (const UseTable::Adapted* made = table.FindAdapted(use, node, rule))
+      return std::shared_ptr<const Tables::ITableFunction>(std::move(method), made->Node.get());
     if (traitUse.TraitType) traitUse.TraitType = std::shared_ptr<const ITypeNode>(std::shared_ptr<const void>(), trait.get());
-    auto made = std::make_unique<const Library::AliasedMethodNode>(
-        std::shared_ptr<const IMethodNode>(std::shared_ptr<const void>(), node.get()), std::move(name), attributes, owner,
-        host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName(), std::move(traitUse));
-    shared.Made.push_back(UseTable::Adapted{use, node.get(), rule, std::move(made)});
-    return host.Library->Share(shared.Made.back().Node.get());
+    auto made = std::make_unique<UseTable::Adapted>(UseTable::Adapted{
+        use, node, rule,
+        std::make_unique<const Library::AliasedMethodNode>(std::shared_ptr<const IMethodNode>(std::shared_ptr<const void>(), node),
+                                                           std::move(name), attributes, owner,
+                                                           host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName(),
+                                                           std::move(traitUse)),
+        shared.Made.load(std::memory_order_relaxed)});
+    const Library::AliasedMethodNode* adapted = made->Node.get();
+    shared.Made.store(made.release(), std::memory_order_release);
+    return std::shared_ptr<const Tables::ITableFunction>(std::move(method), adapted);
   }
-  return std::make_shared<const Library::AliasedMethodNode>(node, std::move(name), attributes, owner,
+  return std::make_shared<const Library::AliasedMethodNode>(FastPointerCast<const IMethodNode>(std::move(method)), std::move(name),
+                                                            attributes, owner,
                                                             host.Type ? host.Type->QualifiedName() : Syntax::QualifiedName(),
                                                             std::move(traitUse));
 }
@@ -377,25 +452,27 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
     const UseTable::Use& use = table->Uses[j];
     // `m as n` brings m in under the name n.
     const RuleTable::Alias* byNewName = nullptr;
-    for (const RuleTable::Alias& alias : use.Rules->Aliases)
-      if (HasNewName(alias.Rule) && alias.Rule->NewName().Name.Equals(name)) byNewName = &alias;
+    for (const RuleTable::Alias& alias : table->AliasesOf(j))
+      if (alias.RenamesTo(name)) byNewName = &alias;
     const SA::TraitAdaptationAlias* renaming = byNewName ? byNewName->Rule : nullptr;
-    const Syntax::Name& search = renaming ? renaming->TraitMemberName().Member.Name : name;
+    const Syntax::Name& search = byNewName ? byNewName->Member : name;
     // A rule naming its trait, in a statement of several, searches that trait only.
     const Syntax::QualifiedName* qualifier = byNewName && byNewName->Trait ? &*byNewName->Trait : nullptr;
     const bool onlyQualifier = qualifier && use.Traits.size() > 1;
     for (size_t k = 0; k < use.Traits.size(); ++k) {
       const Syntax::QualifiedName* traitName = table->TraitAt(j, k);
       if (!traitName || (onlyQualifier && !traitName->Equals(*qualifier))) continue;
-      if (table->IsHidden(j, *traitName, search) && !HasNewName(renaming)) continue;
+      if (!byNewName && table->IsHidden(j, *traitName, search)) continue;
       std::shared_ptr<const Tables::ITableFunction> found;
-      std::shared_ptr<const Tables::ITableType> declaring;
-      ForEachDeclaration(tables->GetClass(*traitName), [&](const std::shared_ptr<const Tables::ITableType>& traitType) {
+      // Points into `trait`, which holds the declarations for the loop's step.
+      const std::shared_ptr<const Tables::ITableType>* declaring = nullptr;
+      const std::shared_ptr<const Tables::ITableType> trait = tables->GetClass(*traitName);
+      ForEachDeclaration(trait, [&](const std::shared_ptr<const Tables::ITableType>& traitType) {
         if (visited || MayUseTraits(traitType.get())) {
           if (!guard()->insert(traitType.get()).second) return true;
         }
         found = traitType->GetMethod(search, visited);
-        if (found) declaring = traitType;
+        if (found) declaring = &traitType;
         return found == nullptr;
       });
       if (!found) continue;
@@ -403,7 +480,8 @@ std::shared_ptr<const Tables::ITableFunction> TraitHelpers::FindTraitMethod(cons
       // Asked by its own name, a method that "as" also renames keeps that
       // name (PHP offers both); only a change of visibility applies.
       if (!renaming && HasNewName(rule)) rule = nullptr;
-      return Adapt(host, *table.Table, j, k, std::move(found), FastPointerCast<const ITypeNode>(declaring), rule);
+      if (!Adapts(*table.Table, j, k, rule)) return found;
+      return Adapt(host, *table.Table, j, k, std::move(found), FastPointerCast<const ITypeNode>(*declaring), rule);
     }
   }
   return nullptr;
