@@ -36,6 +36,36 @@ TEST(NameTest, UpperCasingIsSimpleAndInvariant) {
   EXPECT_NE(Name(u"ab"), Name(u"abc"));
 }
 
+// The comparison steps over runs of characters equal as written; a case
+// difference or a mismatch in any position of a run, or in the tail after
+// the last whole run, still decides.
+TEST(NameTest, CaseBlindComparisonDecidesInEveryPositionOfALongName) {
+  struct Case {
+    std::u16string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {u"", u"", true},
+      {u"abc", u"ABC", true},
+      {u"abcd", u"abcD", true},
+      {u"abcd", u"abce", false},
+      {u"getMethodName", u"getmethodname", true},
+      {u"getMethodName", u"getMethodNamf", false},
+      {u"getMethodName", u"xetMethodName", false},
+      {u"getMethodNameS", u"getMethodNames", true},
+      {u"abcdEFGHijkl", u"ABCDefghIJKL", true},
+      {u"abcdefgh", u"abcdefgi", false},
+      {u"abcdcaf\u00e9", u"ABCDCAF\u00c9", true},
+      {u"abcdstra\u00dfe", u"ABCDSTRA\u00dfE", true},
+      {u"abcd\u0131d", u"abcdID", true},
+      {u"abcde", u"abcd", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsIgnoreCase(c.a, c.b), c.equal) << U8(c.a) << " / " << U8(c.b);
+    EXPECT_EQ(EqualsIgnoreCase(c.b, c.a), c.equal) << U8(c.b) << " / " << U8(c.a);
+  }
+}
+
 TEST(NameTest, MagicAndReservedTests) {
   EXPECT_TRUE(Name(u"__CONSTRUCT").IsConstructName());
   EXPECT_TRUE(Name(u"__toString").IsToStringName());

@@ -349,22 +349,35 @@ const TypeNode::MethodTable& TypeNode::MethodKeys() const {
   auto methods = MethodsFromDecls();
   // The methods are sorted by name: equal names (ignoring case) are adjacent.
   size_t runs = 0;
-  for (size_t i = 0; i < methods.size(); ++i)
-    if (i == 0 || !methods[i]->MemberName().Equals(methods[i - 1]->MemberName())) ++runs;
+  size_t chars = 0;
+  for (size_t i = 0; i < methods.size(); ++i) {
+    if (i == 0 || !methods[i]->MemberName().Equals(methods[i - 1]->MemberName())) {
+      ++runs;
+      chars += methods[i]->MemberName().Value().size();
+    }
+  }
   uint32_t capacity = 4;
   while (capacity < runs * 2) capacity *= 2;
   auto made = std::make_unique<MethodTable>();
-  made->Slots = std::make_unique<MethodSlot[]>(capacity);
+  // The slots, then the names' characters, in one block.
+  const size_t charSlots = (chars * sizeof(char16_t) + sizeof(MethodSlot) - 1) / sizeof(MethodSlot);
+  made->Slots = std::make_unique<MethodSlot[]>(capacity + charSlots);
+  auto* text = reinterpret_cast<char16_t*>(made->Slots.get() + capacity);
+  made->Chars = text;
   made->Mask = capacity - 1;
   uint64_t filter = 0;
+  uint32_t at = 0;
   for (size_t i = 0; i < methods.size();) {
-    Syntax::Name name = methods[i]->MemberName();
+    const Syntax::Name& name = methods[i]->MemberName();
     size_t end = i + 1;
     while (end < methods.size() && methods[end]->MemberName().Equals(name)) ++end;
     const int32_t hash = name.GetHashCode();
-    uint32_t at = MethodHomeSlot(hash, made->Mask);
-    while (made->Slots[at].Count != 0) at = (at + 1) & made->Mask;
-    made->Slots[at] = MethodSlot{std::move(name), hash, static_cast<uint32_t>(i), static_cast<uint32_t>(end - i)};
+    uint32_t slot = MethodHomeSlot(hash, made->Mask);
+    while (made->Slots[slot].Count != 0) slot = (slot + 1) & made->Mask;
+    const std::u16string_view value = name.Value();
+    std::copy(value.begin(), value.end(), text + at);
+    made->Slots[slot] = MethodSlot{hash, static_cast<uint32_t>(i), static_cast<uint32_t>(end - i), at, static_cast<uint32_t>(value.size())};
+    at += static_cast<uint32_t>(value.size());
     filter |= MethodFilterBit(hash);
     i = end;
   }
@@ -382,7 +395,8 @@ std::span<const std::shared_ptr<const MethodNode>> TypeNode::FindDeclaredMethods
   for (uint32_t at = MethodHomeSlot(hash, table.Mask);; at = (at + 1) & table.Mask) {
     const MethodSlot& slot = table.Slots[at];
     if (slot.Count == 0) return {};
-    if (slot.Hash == hash && slot.Name.Equals(name)) return MethodsFromDecls().subspan(slot.Start, slot.Count);
+    if (slot.Hash == hash && Syntax::EqualsIgnoreCase(name.Value(), std::u16string_view(table.Chars + slot.NameAt, slot.NameLength)))
+      return MethodsFromDecls().subspan(slot.Start, slot.Count);
   }
 }
 std::span<const std::shared_ptr<const FieldNode>> TypeNode::FieldsFromDecls() const {

@@ -171,17 +171,23 @@ class TypeNode final : public BaseAstNode,
   // The declared methods by the case-insensitive hash of their names: one
   // slot per distinct name (its run among the name-sorted methods) in an
   // open-addressed array at most half full, so that a look-up compares
-  // integers of one or two adjacent slots and reads one name on a hit (most
-  // look-ups walk bases that lack the name). Built on first use.
+  // integers of one or two adjacent slots (most look-ups walk bases that
+  // lack the name). A hit is confirmed against a copy of the name's
+  // characters kept in the table's own block, after the slots, so it reads
+  // neither a node nor a name scattered over the heap. Built on first use.
   struct MethodSlot {
-    Syntax::Name Name;
     int32_t Hash = 0;
     uint32_t Start = 0;
     // 0 for an empty slot.
     uint32_t Count = 0;
+    // The name's characters in MethodTable::Chars.
+    uint32_t NameAt = 0;
+    uint32_t NameLength = 0;
   };
   struct MethodTable {
     std::unique_ptr<MethodSlot[]> Slots;
+    // Points into the block of Slots, after the last slot.
+    const char16_t* Chars = nullptr;
     uint32_t Mask = 0;
   };
   const MethodTable& MethodKeys() const;
