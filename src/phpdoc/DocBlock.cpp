@@ -64,6 +64,20 @@ bool DocBlock::MayDeclareTypeNames() const {
   return holds(u"template") || holds(u"-type");
 }
 
+bool DocBlock::MayHoldTag(std::u16string_view name) const {
+  std::shared_ptr<const std::u16string> text = sourceText_.load(std::memory_order_acquire);
+  if (!text) return true;
+  auto fold = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
+  const std::u16string_view view(*text);
+  for (size_t at = view.find(u'@'); at != std::u16string_view::npos; at = view.find(u'@', at + 1)) {
+    if (view.size() - at - 1 < name.size()) return false;
+    size_t i = 0;
+    while (i < name.size() && fold(view[at + 1 + i]) == name[i]) ++i;
+    if (i == name.size()) return true;
+  }
+  return false;
+}
+
 IDocEntry* DocBlock::FirstEntry() {
   const Parsed& p = EnsureParsedResult();
   return p.Tags.empty() ? nullptr : p.Tags.front().get();

@@ -61,6 +61,10 @@ class DocBlock final : public Syntax::PropertyCollectionClass, public IDocBlock 
   // (TypeAliasTag), told without parsing a block that is not parsed yet:
   // every such tag's name holds "template" or "-type".
   bool MayDeclareTypeNames() const;
+  // False only when no tag of the block is named `name` (given in lower
+  // case), told without parsing a block that is not parsed yet: a tag is "@"
+  // and its name, which compares ignoring ASCII case.
+  bool MayHoldTag(std::u16string_view name) const;
   // Whether the text is still held (not parsed yet).
   bool IsParsed() const { return parsed_.load(std::memory_order_acquire) != nullptr; }
 

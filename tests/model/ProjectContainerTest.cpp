@@ -69,6 +69,12 @@ TEST(ProjectContainerTest, PathsDifferingInCaseAreOneEntry) {
   EXPECT_EQ(recorder.updated[0].second, ContainerUpdateFlags::Updated);
   EXPECT_EQ(project.GetNode(u"/A.PHP"), second);
   EXPECT_EQ(project.Files().ToVector().size(), 1u);
+  // The entry keeps the path it was first added under, though the node
+  // that gave it is gone.
+  project.UpdateNode(MakeFile(u"/a.php"), u"", ContainerUpdateFlags::None);
+  EXPECT_TRUE(project.RemoveNode(u"/a.PHP"));
+  EXPECT_EQ(recorder.removed, std::vector<std::u16string>{u"/A.php"});
+  EXPECT_TRUE(project.Files().ToVector().empty());
 }
 
 TEST(ProjectContainerTest, RemovingAnUnknownPathIsSilentAndAKnownOneRaisesAfterTheVersionMoved) {

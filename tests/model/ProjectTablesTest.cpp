@@ -359,10 +359,18 @@ TEST(ProjectGlobalsTest, GlobalsFoundInFilesAndTheirTypes) {
   TestProject project;
   Parsed file = Parse(u"<?php $a = 1; $obj->x = 2; $$v = 3;\n"
                       u"function f() { $b = 1; $GLOBALS['c'] = 'x'; global $e; $e = 'y'; $local = 5; }\n"
-                      u"global $d;",
+                      u"global $d;\n"
+                      u"$cb = function () { $inner = 1; }; $arrow = fn() => $nested = 1;\n"
+                      u"class K { function m() { global $member; $member = 1; } }",
                       u"/p/a.php");
   project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
   TypeRefContext ctx;
+  // Nested closures, arrow functions and types are scopes of their own.
+  EXPECT_NE(project.GetGlobalVar(u"cb"), nullptr);
+  EXPECT_NE(project.GetGlobalVar(u"arrow"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"inner"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"nested"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"member"), nullptr);
   auto a = project.GetGlobalVar(u"a");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->GetExpectedType(ctx, nullptr, 0), ctx.GetIntTypeMask());
@@ -400,6 +408,16 @@ TEST(ProjectGlobalsTest, GlobalTagsOfFreeStandingDocComments) {
   size_t globals = 0;
   for (const auto& node : project.GlobalVars()) globals += node != nullptr;
   EXPECT_EQ(globals, 2u);  // e and x; the tag without a variable gives nothing
+
+  // Tag names ignore case; a comment that only mentions the word, or a tag
+  // that only starts like it, declares nothing.
+  Parsed second = Parse(u"<?php\n/** @GLOBAL int $u */\n/** Reads the global $w. @globals int $v */\nfunction g() {\n/** @Global int $y */\n}",
+                        u"/p/b.php");
+  project.UpdateNode(second.node, u"", ContainerUpdateFlags::None);
+  EXPECT_NE(project.GetGlobalVar(u"u"), nullptr);
+  EXPECT_NE(project.GetGlobalVar(u"y"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"w"), nullptr);
+  EXPECT_EQ(project.GetGlobalVar(u"v"), nullptr);
 }
 
 TEST(ProjectGlobalsTest, UnsetAnywhereDropsTheFilesEarlierNodes) {

@@ -38,21 +38,30 @@ FileNodePtr ProjectContainer::GetNode(std::u16string_view path) const {
   Shard& shard = ShardOf(path);
   std::lock_guard lock(shard.mutex);
   auto it = shard.files.find(path);
-  return it == shard.files.end() ? nullptr : it->second;
+  return it == shard.files.end() ? nullptr : it->second.Node;
 }
 
 void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* content, ContainerUpdateFlags flags) {
   if (disposed_.load()) throw Platform::ObjectDisposedException("ProjectContainer");
   if (!node) throw Platform::ArgumentNullException("IFileInfo");
   if (content == nullptr) throw Platform::ArgumentNullException("String");
-  std::u16string path(FileNodes::GetPath(node.get()));
+  const std::u16string_view path = FileNodes::GetPath(node.get());
   bool added;
   FileNodePtr replaced;
   {
     Shard& shard = ShardOf(path);
     std::lock_guard lock(shard.mutex);
-    auto [it, inserted] = shard.files.try_emplace(path, node);
-    if (!inserted) replaced = std::exchange(it->second, node);
+    auto [it, inserted] = shard.files.try_emplace(path, FileEntry{node, nullptr});
+    if (!inserted) {
+      // The key keeps the path the file was first added under: a view of the
+      // new node's path when it is the same text, else of a copy.
+      auto handle = shard.files.extract(it);
+      FileEntry& entry = handle.mapped();
+      if (!entry.FirstPath && handle.key() != path) entry.FirstPath = std::make_unique<const std::u16string>(handle.key());
+      handle.key() = entry.FirstPath ? std::u16string_view(*entry.FirstPath) : path;
+      replaced = std::exchange(entry.Node, node);
+      shard.files.insert(std::move(handle));
+    }
     added = inserted;
   }
   flags = flags | (added ? ContainerUpdateFlags::Added : ContainerUpdateFlags::Updated);
@@ -97,7 +106,7 @@ bool ProjectContainer::RemoveNode(std::u16string_view path) {
     auto it = shard.files.find(path);
     if (it == shard.files.end()) return false;
     key = it->first;
-    removed = std::move(it->second);
+    removed = std::move(it->second.Node);
     shard.files.erase(it);
   }
   version_.fetch_add(1);
@@ -113,11 +122,11 @@ void ProjectContainer::RemoveNodesWithinDirectory(std::u16string_view directory)
   for (Shard& shard : shards_) {
     std::lock_guard lock(shard.mutex);
     for (auto it = shard.files.begin(); it != shard.files.end();) {
-      const std::u16string& key = it->first;
+      const std::u16string_view key = it->first;
       bool under = Platform::OrdinalIgnoreCase::StartsWith(key, directory) &&
                    (key.size() == directory.size() || key[directory.size()] == u'/');
       if (under) {
-        removed.emplace_back(key, std::move(it->second));
+        removed.emplace_back(std::u16string(key), std::move(it->second.Node));
         it = shard.files.erase(it);
       } else {
         ++it;
@@ -141,7 +150,7 @@ Sequence<FileNodePtr> ProjectContainer::Files() const {
         items.clear();
         index = 0;
         std::lock_guard lock(shards_[shard].mutex);
-        for (const auto& [path, node] : shards_[shard].files) items.push_back(node);
+        for (const auto& [path, entry] : shards_[shard].files) items.push_back(entry.Node);
         ++shard;
       }
       return items[index++];

@@ -5,6 +5,7 @@
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefMaskParser.h"
+#include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "syntax/PHPDocBlock.h"
 #include "analysis/types/TypeRefContextExtensions.h"
@@ -18,7 +19,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/NodeCast.h"
 #include "syntax/Statements.h"
-#include "syntax/SyntaxQueries.h"
+#include "syntax/TreeVisitor.h"
 #include "syntax/Variables.h"
 #include "platform/FastCast.h"
 
@@ -127,39 +128,67 @@ bool ProjectGlobalsCache::IsVar(const SAst::Expression* expression, const std::v
 namespace {
 
 // Gathers the places in the order found; the nodes are made afterwards, all
-// in one block.
-void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file, std::vector<GlobalVarMemento>& list) {
-  std::vector<Syntax::VariableName> declared;
-  for (SAst::LangElement* element : Syntax::QueryExtensions::ElementsInScope(scope)) {
+// in one block. A visitor rather than a lazy walk: every element of the
+// scope is met once, in the same pre-order, without a child list per node.
+class ScopeWalker final : public Syntax::TreeVisitor {
+ public:
+  ScopeWalker(bool global, const Ast::GlobalCodeNode& file, std::vector<GlobalVarMemento>& list)
+      : global_(global), file_(file), list_(list) {}
+
+  // The scope's own elements: nested functions and types are neither taken
+  // nor entered.
+  void VisitElement(SAst::LangElement* element) override {
+    if (!element || FastCast<SAst::IFunctionDeclaration>(element) || FastCast<SAst::TypeDecl>(element)) return;
+    Take(element);
+    TreeVisitor::VisitElement(element);
+  }
+
+ private:
+  void Take(SAst::LangElement* element) {
     if (auto* assign = FastCast<SAst::AssignEx>(element)) {
-      if (!FastCast<SAst::ValueAssignEx>(assign) && !FastCast<SAst::RefAssignEx>(assign)) continue;
+      if (!FastCast<SAst::ValueAssignEx>(assign) && !FastCast<SAst::RefAssignEx>(assign)) return;
       Syntax::VariableName name;
-      if (assign->RValue() && ProjectGlobalsCache::IsVar(assign->Target(), global ? nullptr : &declared, true, name))
-        list.push_back(GlobalVarMemento{GlobalVarExpression{assign->RValue(), &file}, name});
+      if (assign->RValue() && ProjectGlobalsCache::IsVar(assign->Target(), global_ ? nullptr : &declared_, true, name))
+        list_.push_back(GlobalVarMemento{GlobalVarExpression{assign->RValue(), &file_}, name});
     } else if (auto* unset = FastCast<SAst::UnsetStmt>(element)) {
       for (SAst::Expression* variable : unset->VarList()) {
         Syntax::VariableName name;
-        if (list.empty()) break;
+        if (list_.empty()) break;
         if (!ProjectGlobalsCache::IsVar(variable, nullptr, true, name)) continue;
         // The whole file's list: an unset anywhere drops every earlier node of the name.
-        std::erase_if(list, [&](const GlobalVarMemento& place) { return place.Name == name; });
+        std::erase_if(list_, [&](const GlobalVarMemento& place) { return place.Name == name; });
       }
     } else if (auto* docStatement = FastCast<SAst::PHPDocStmt>(element)) {
       SAst::IDocBlock* doc = docStatement->DocComment().get();
+      // Most free-standing comments hold no global tag: told from the text,
+      // they stay unparsed until something reads them.
+      if (auto* block = FastCast<DocComments::DocBlock>(doc); block && !block->MayHoldTag(u"global")) return;
       for (auto* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
         auto* tag = FastCast<DocComments::GlobalTag>(entry);
         if (!tag || tag->Variable().Name().IsEmpty()) continue;
-        list.push_back(GlobalVarMemento{GlobalVarDocBlock{docStatement, &file}, tag->Variable().Name()});
+        list_.push_back(GlobalVarMemento{GlobalVarDocBlock{docStatement, &file_}, tag->Variable().Name()});
       }
     } else if (auto* statement = FastCast<SAst::GlobalStmt>(element)) {
       for (SAst::SimpleVarUse* variable : statement->VarList()) {
         Syntax::VariableName name;
         if (!ProjectGlobalsCache::IsVar(variable, nullptr, false, name)) continue;
-        declared.push_back(name);
-        if (global) list.push_back(GlobalVarMemento{GlobalVarSource{}, name});
+        declared_.push_back(name);
+        if (global_) list_.push_back(GlobalVarMemento{GlobalVarSource{}, name});
       }
     }
   }
+
+  const bool global_;
+  const Ast::GlobalCodeNode& file_;
+  std::vector<GlobalVarMemento>& list_;
+  std::vector<Syntax::VariableName> declared_;
+};
+
+void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file, std::vector<GlobalVarMemento>& list) {
+  // A function's scope starts at its body.
+  if (auto* function = FastCast<SAst::IFunctionDeclaration>(scope)) scope = function->GetBody();
+  ScopeWalker walker(global, file, list);
+  walker.VisitElement(scope);
 }
 
 }  // namespace

@@ -54,14 +54,22 @@ std::shared_ptr<const ITableConstant> ProjectConstantsCache::MergeNodes(
   return Merged::MergedConstant::Merge(NodeArray(nodes.begin(), nodes.end()));
 }
 
-SubType SubType::Empty() {
-  static const auto empty = std::make_shared<const std::vector<std::shared_ptr<const ITableType>>>();
-  return SubType{empty, Syntax::QualifiedName()};
-}
+SubType SubType::Empty() { return SubType{nullptr, 0, Syntax::QualifiedName()}; }
 
 namespace {
-SubType Relation(const std::shared_ptr<const ITableType>& type, Syntax::QualifiedName parent) {
-  return SubType{std::make_shared<const std::vector<std::shared_ptr<const ITableType>>>(1, type), std::move(parent)};
+using TypePtr = std::shared_ptr<const ITableType>;
+
+// A file's relations, in the order given: their types in one array they share.
+ProjectSubTypesCache::NodeArray Relations(std::vector<std::pair<TypePtr, Syntax::QualifiedName>>& pairs) {
+  ProjectSubTypesCache::NodeArray result;
+  if (pairs.empty()) return result;
+  std::shared_ptr<TypePtr[]> types = std::make_shared<TypePtr[]>(pairs.size());
+  result.reserve(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    types[i] = std::move(pairs[i].first);
+    result.push_back(SubType{std::shared_ptr<const TypePtr>(types, &types[i]), 1, std::move(pairs[i].second)});
+  }
+  return result;
 }
 }  // namespace
 
@@ -73,25 +81,25 @@ ProjectSubTypesCache::ProjectSubTypesCache(IProjectContainer* project, std::shar
     : ProjectTablesCache(project, std::move(context)) {}
 
 ProjectSubTypesCache::NodeArray ProjectSubTypesCache::GetNodes(const IFileInfo& file) const {
-  NodeArray result;
   auto* declarations = Declarations(file);
-  if (!declarations) return result;
+  if (!declarations) return {};
+  std::vector<std::pair<TypePtr, Syntax::QualifiedName>> pairs;
   for (const auto& type : declarations->Types()) {
     if (!type) continue;
     TypeRef::QualifiedNameSpec base = type->BaseClassName();
-    if (base.HasValue()) result.push_back(Relation(type, base.Name));
-    for (const TypeRef::QualifiedNameSpec& implemented : type->Implements())
-      result.push_back(Relation(type, implemented.Name));
+    if (base.HasValue()) pairs.emplace_back(type, base.Name);
+    for (const TypeRef::QualifiedNameSpec& implemented : type->Implements()) pairs.emplace_back(type, implemented.Name);
   }
-  return result;
+  return Relations(pairs);
 }
 
 SubType ProjectSubTypesCache::MergeNodes(std::span<const SubType> nodes) const {
   if (nodes.empty()) return SubType::Empty();
   if (nodes.size() == 1) return nodes.front();
-  auto types = std::make_shared<std::vector<std::shared_ptr<const ITableType>>>();
+  auto types = std::make_shared<std::vector<TypePtr>>();
   for (const SubType& node : nodes) types->insert(types->end(), node.TypeList().begin(), node.TypeList().end());
-  return SubType{std::move(types), nodes.front().ParentName};
+  const auto count = static_cast<uint32_t>(types->size());
+  return SubType{std::shared_ptr<const TypePtr>(types, types->data()), count, nodes.front().ParentName};
 }
 
 ProjectTraitUseCache::ProjectTraitUseCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
@@ -100,15 +108,15 @@ ProjectTraitUseCache::ProjectTraitUseCache(IProjectContainer* project, std::shar
 }
 
 ProjectTraitUseCache::NodeArray ProjectTraitUseCache::GetNodes(const IFileInfo& file) const {
-  NodeArray result;
   auto* declarations = Declarations(file);
-  if (!declarations) return result;
+  if (!declarations) return {};
+  std::vector<std::pair<TypePtr, Syntax::QualifiedName>> pairs;
   for (const auto& type : declarations->Types()) {
     auto* user = FastCast<const ITraitUser>(type.get());
     if (!user) continue;
-    for (Syntax::QualifiedName& trait : user->UsedTraits()) result.push_back(Relation(type, std::move(trait)));
+    for (Syntax::QualifiedName& trait : user->UsedTraits()) pairs.emplace_back(type, std::move(trait));
   }
-  return result;
+  return Relations(pairs);
 }
 
 ProjectTables::ProjectTables(IProjectContainer* project) : project_(project) {

@@ -69,14 +69,19 @@ class ProjectConstantsCache final : public ProjectTablesCacheByQualifiedName<ITa
 
 // One relation: the declaring types behind it and the name they extend,
 // implement or use (the key). Equal only with the same name and the same
-// Types array.
+// array of types. Types points at the first of Count types and shares the
+// ownership of their array: the relations of one file are items of one array
+// the file's relations share, each its own; a merged relation owns its array.
 struct SubType {
-  std::shared_ptr<const std::vector<std::shared_ptr<const ITableType>>> Types;
+  std::shared_ptr<const std::shared_ptr<const ITableType>> Types;
+  uint32_t Count = 0;
   Syntax::QualifiedName ParentName;
-  bool operator==(const SubType& other) const { return Types == other.Types && ParentName == other.ParentName; }
+  bool operator==(const SubType& other) const {
+    return Types == other.Types && Count == other.Count && ParentName == other.ParentName;
+  }
   static SubType Empty();
   std::span<const std::shared_ptr<const ITableType>> TypeList() const {
-    return Types ? std::span<const std::shared_ptr<const ITableType>>(*Types) : std::span<const std::shared_ptr<const ITableType>>();
+    return Types ? std::span<const std::shared_ptr<const ITableType>>(Types.get(), Count) : std::span<const std::shared_ptr<const ITableType>>();
   }
 };
 

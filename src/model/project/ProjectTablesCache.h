@@ -20,12 +20,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/contracts/Projects.h"
@@ -107,7 +110,7 @@ class ProjectTablesCache {
       const Shard* shard = nullptr;
       const Entry* entry = Find(*root_.load(std::memory_order_acquire), hash, key, shard);
       if (entry == nullptr) return TNode{};
-      if (entry->File) return entry->File->Nodes[entry->Index];
+      if (entry->File) return entry->File->Node(entry->Index);
       const NodeList& list = *shard->Lists[entry->Index];
       nodes.reserve(list.size());
       for (const NodeRef& ref : list) nodes.push_back(ref.Node());
@@ -121,10 +124,10 @@ class ProjectTablesCache {
   // snapshot of the file records taken when enumeration starts.
   Sequence<TNode> EnumerateNodes() const {
     return Sequence<TNode>([this]() -> typename Sequence<TNode>::Cursor {
-      auto snapshot = std::make_shared<std::vector<std::shared_ptr<const FileNodeList>>>();
+      auto snapshot = std::make_shared<std::vector<RecordPtr>>();
       {
         std::lock_guard lock(writer_);
-        std::vector<std::pair<uint64_t, const std::shared_ptr<const FileNodeList>*>> order;
+        std::vector<std::pair<uint64_t, const RecordPtr*>> order;
         order.reserve(fileCount_.load(std::memory_order_relaxed));
         for (const auto& record : files_)
           if (record) order.emplace_back(record->Sequence, &record);
@@ -135,7 +138,7 @@ class ProjectTablesCache {
       return [snapshot, file = size_t(0), index = size_t(0)]() mutable -> std::optional<TNode> {
         while (file < snapshot->size()) {
           const FileNodeList& nodes = *(*snapshot)[file];
-          if (index < nodes.Nodes.size()) return nodes.Nodes[index++];
+          if (index < nodes.Size()) return nodes.Node(index++);
           ++file;
           index = 0;
         }
@@ -151,7 +154,7 @@ class ProjectTablesCache {
   // and the replaced snapshot and records (whose nodes may be the last owners
   // of a file's tree) are released after it.
   void UpdateNode(std::u16string_view path, NodeArray nodes) {
-    Change change{path, nullptr};
+    Change change{path, RecordPtr()};
     if (!nodes.empty()) {
       change.Added = MakeRecord(std::move(nodes));
     } else if (uint32_t id = 0; !context_->Find(path, id)) {
@@ -163,7 +166,7 @@ class ProjectTablesCache {
 
   void RemoveNode(std::u16string_view path) {
     if (uint32_t id = 0; !context_->Find(path, id)) return;
-    Change change{path, nullptr};
+    Change change{path, RecordPtr()};
     Change* changes[] = {&change};
     Submit(changes);
   }
@@ -172,7 +175,7 @@ class ProjectTablesCache {
   // file event.
   void AddToDictionary(std::span<const TNode> nodes) {
     if (nodes.empty()) return;
-    std::shared_ptr<const FileNodeList> record = MakeRecord(NodeArray(nodes.begin(), nodes.end()));
+    RecordPtr record = MakeRecord(NodeArray(nodes.begin(), nodes.end()));
     std::unique_ptr<const Root> old;
     {
       std::lock_guard lock(writer_);
@@ -245,16 +248,91 @@ class ProjectTablesCache {
   // again. The record owns the nodes; the map's entries only point into it,
   // so copying a shard copies no counts. A record lives until no snapshot
   // that points into it can still be read.
-  struct FileNodeList {
+  //
+  // One allocation: a header, the nodes, then the hashes; counted by hand, as
+  // every cache holds a record per file it indexes.
+  class FileNodeList {
+   public:
+    // The hashes are asked of hashOf before the block is made.
+    template <class HashOf>
+    static FileNodeList* Make(NodeArray&& nodes, const HashOf& hashOf) {
+      const size_t count = nodes.size();
+      void* raw = ::operator new(HashesOffset(count) + count * sizeof(uint32_t));
+      auto* record = ::new (raw) FileNodeList(static_cast<uint32_t>(count));
+      uint32_t* hashes = record->HashItems();
+      try {
+        for (size_t i = 0; i < count; ++i) hashes[i] = hashOf(nodes[i]);
+      } catch (...) {
+        record->~FileNodeList();
+        ::operator delete(raw);
+        throw;
+      }
+      TNode* items = record->Items();
+      for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(items + i)) TNode(std::move(nodes[i]));
+      return record;
+    }
+    FileNodeList(const FileNodeList&) = delete;
+    FileNodeList& operator=(const FileNodeList&) = delete;
+
     uint64_t Sequence = 0;
-    NodeArray Nodes;
-    std::vector<uint32_t> Hashes;
+    size_t Size() const { return count_; }
+    const TNode& Node(size_t i) const { return const_cast<FileNodeList*>(this)->Items()[i]; }
+    uint32_t Hash(size_t i) const { return const_cast<FileNodeList*>(this)->HashItems()[i]; }
+    std::span<const TNode> Nodes() const { return {const_cast<FileNodeList*>(this)->Items(), count_}; }
+
+    void AddRef() const { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Release() const {
+      if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+      auto* self = const_cast<FileNodeList*>(this);
+      TNode* items = self->Items();
+      for (size_t i = count_; i-- > 0;) items[i].~TNode();
+      self->~FileNodeList();
+      ::operator delete(static_cast<void*>(self));
+    }
+
+   private:
+    explicit FileNodeList(uint32_t count) : count_(count) {}
+    ~FileNodeList() = default;
+    static constexpr size_t NodesOffset() { return (sizeof(FileNodeList) + alignof(TNode) - 1) / alignof(TNode) * alignof(TNode); }
+    static constexpr size_t HashesOffset(size_t count) {
+      const size_t end = NodesOffset() + count * sizeof(TNode);
+      return (end + alignof(uint32_t) - 1) / alignof(uint32_t) * alignof(uint32_t);
+    }
+    TNode* Items() { return reinterpret_cast<TNode*>(reinterpret_cast<std::byte*>(this) + NodesOffset()); }
+    uint32_t* HashItems() { return reinterpret_cast<uint32_t*>(reinterpret_cast<std::byte*>(this) + HashesOffset(count_)); }
+
+    mutable std::atomic<uint32_t> refs_{1};
+    uint32_t count_;
+  };
+  // An owning reference to a record.
+  class RecordPtr {
+   public:
+    RecordPtr() = default;
+    explicit RecordPtr(const FileNodeList* adopted) : record_(adopted) {}
+    RecordPtr(const RecordPtr& other) : record_(other.record_) {
+      if (record_) record_->AddRef();
+    }
+    RecordPtr(RecordPtr&& other) noexcept : record_(std::exchange(other.record_, nullptr)) {}
+    RecordPtr& operator=(RecordPtr other) noexcept {
+      std::swap(record_, other.record_);
+      return *this;
+    }
+    ~RecordPtr() {
+      if (record_) record_->Release();
+    }
+    const FileNodeList* get() const { return record_; }
+    const FileNodeList& operator*() const { return *record_; }
+    const FileNodeList* operator->() const { return record_; }
+    explicit operator bool() const { return record_ != nullptr; }
+
+   private:
+    const FileNodeList* record_ = nullptr;
   };
   // A node in its record.
   struct NodeRef {
     const FileNodeList* File = nullptr;
     uint32_t Index = 0;
-    const TNode& Node() const { return File->Nodes[Index]; }
+    const TNode& Node() const { return File->Node(Index); }
     bool operator==(const NodeRef& other) const { return File == other.File && Index == other.Index; }
   };
   using NodeList = std::vector<NodeRef>;
@@ -282,7 +360,7 @@ class ProjectTablesCache {
       return std::find(list.begin(), list.end(), ref) != list.end();
     }
     bool HoldsNode(const Entry& entry, const TNode& node) const {
-      if (entry.File) return entry.File->Nodes[entry.Index] == node;
+      if (entry.File) return entry.File->Node(entry.Index) == node;
       const NodeList& list = *Lists[entry.Index];
       return std::any_of(list.begin(), list.end(), [&](const NodeRef& ref) { return ref.Node() == node; });
     }
@@ -311,12 +389,8 @@ class ProjectTablesCache {
     return nullptr;
   }
 
-  std::shared_ptr<const FileNodeList> MakeRecord(NodeArray nodes) const {
-    auto record = std::make_shared<FileNodeList>();
-    record->Hashes.reserve(nodes.size());
-    for (const TNode& node : nodes) record->Hashes.push_back(HashOf(GetKey(node)));
-    record->Nodes = std::move(nodes);
-    return record;
+  RecordPtr MakeRecord(NodeArray nodes) const {
+    return RecordPtr(FileNodeList::Make(std::move(nodes), [this](const TNode& node) { return HashOf(GetKey(node)); }));
   }
 
   static uint32_t HashOf(const TKey& key) { return static_cast<uint32_t>(TKeyHash{}(key)); }
@@ -329,9 +403,9 @@ class ProjectTablesCache {
     explicit Edit(ProjectTablesCache& cache) : cache_(cache), root_(cache.root_.load(std::memory_order_relaxed)) {}
 
     void Add(const FileNodeList& file) {
-      for (uint32_t i = 0; i < file.Nodes.size(); ++i) {
-        const TNode& node = file.Nodes[i];
-        const uint32_t hash = file.Hashes[i];
+      for (uint32_t i = 0; i < file.Size(); ++i) {
+        const TNode& node = file.Node(i);
+        const uint32_t hash = file.Hash(i);
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
         auto end = LowerBound(entries, hash);
@@ -367,9 +441,9 @@ class ProjectTablesCache {
     // Takes out every place of the file's record: each from the entry under
     // its key's hash that points at it.
     void Remove(const FileNodeList& file) {
-      for (uint32_t i = 0; i < file.Nodes.size(); ++i) {
+      for (uint32_t i = 0; i < file.Size(); ++i) {
         const NodeRef ref{&file, i};
-        const uint32_t hash = file.Hashes[i];
+        const uint32_t hash = file.Hash(i);
         if (!Holds(hash, ref)) continue;
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
@@ -457,7 +531,7 @@ class ProjectTablesCache {
   // mutex.
   struct Change {
     std::u16string_view Path;
-    std::shared_ptr<const FileNodeList> Added;
+    RecordPtr Added;
     bool Done = false;
   };
 
@@ -471,7 +545,7 @@ class ProjectTablesCache {
       std::lock_guard lock(queueMutex_);
       queue_.insert(queue_.end(), changes.begin(), changes.end());
     }
-    std::vector<std::shared_ptr<const FileNodeList>> released;
+    std::vector<RecordPtr> released;
     std::unique_ptr<const Root> old;
     {
       std::lock_guard lock(writer_);
@@ -494,7 +568,7 @@ class ProjectTablesCache {
   }
 
   // False when the change finds nothing to do.
-  bool Apply(Change& change, Edit& edit, std::vector<std::shared_ptr<const FileNodeList>>& released) {
+  bool Apply(Change& change, Edit& edit, std::vector<RecordPtr>& released) {
     uint32_t id = 0;
     const bool known = context_->Find(change.Path, id) && id < files_.size() && files_[id];
     if (!change.Added && !known) return false;
@@ -543,8 +617,8 @@ class ProjectTablesCache {
   // By the path's number in the shared context (small and reused, so the
   // array stays about as long as the project has files); null for a path
   // this cache holds nothing of.
-  std::vector<std::shared_ptr<const FileNodeList>> files_;
-  std::vector<std::shared_ptr<const FileNodeList>> dictionary_;  // AddToDictionary's nodes
+  std::vector<RecordPtr> files_;
+  std::vector<RecordPtr> dictionary_;  // AddToDictionary's nodes
   uint64_t sequence_ = 0;
   std::atomic<size_t> fileCount_{0};
   std::atomic<int32_t> changes_{0};
