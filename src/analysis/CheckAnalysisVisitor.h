@@ -289,10 +289,10 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   // The targets of the compound += being typed, innermost last.
   std::vector<Text::Span> compoundAddTargets_;
   // The methods of the routine's type in declaration order, each with its
-  // name's case-blind hash, read on the first unknown call that may have
-  // meant one of them.
+  // name's length (names of other lengths are never compared), read on the
+  // first unknown call that may have meant one of them.
   struct OwnMethod {
-    size_t Hash;
+    size_t Length;
     Syntax::Ast::MethodDecl* Method;
   };
   std::unique_ptr<std::vector<OwnMethod>> ownMethods_;

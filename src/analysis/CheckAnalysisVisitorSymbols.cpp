@@ -157,12 +157,12 @@ void CheckAnalysisVisitor::CheckUnknownFunctionCall(const Syntax::QualifiedNameR
     ownMethods_ = std::make_unique<std::vector<OwnMethod>>();
     for (TypeMemberDecl* member : type->Members())
       if (auto* method = FastCast<MethodDecl>(member))
-        ownMethods_->push_back({Platform::OrdinalIgnoreCase::Hash(method->Name().Name.Value()), method});
+        ownMethods_->push_back({method->Name().Name.Value().size(), method});
   }
-  const size_t hash = Platform::OrdinalIgnoreCase::Hash(called.Name().Value());
+  const size_t length = called.Name().Value().size();
   for (const OwnMethod& own : *ownMethods_) {
     MethodDecl* method = own.Method;
-    if (own.Hash != hash || !Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), called.Name().Value())) continue;
+    if (own.Length != length || !Platform::OrdinalIgnoreCase::Equals(method->Name().Name.Value(), called.Name().Value())) continue;
     const bool isStatic =
         (static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
     error->SetSuggestion((isStatic ? u"self::" : u"$this->") + called.Name().ToString());

@@ -177,13 +177,25 @@ std::optional<std::u16string> DocCommentExtensions::GetSummary(IDocBlock* block)
   return summary;
 }
 
+namespace {
+
+// Whether the block has a summary, without a copy of it (a long one would be
+// inflated for nothing).
+bool HasAnySummary(IDocBlock& block) {
+  if (auto* own = FastCast<DocBlock>(&block)) return own->HasSummary();
+  std::u16string summary;
+  return block.HasSummary(summary);
+}
+
+}  // namespace
+
 bool DocCommentExtensions::IsInheritDoc(IDocBlock* block) {
   if (!block) return true;
   IDocEntry* first = block->FirstEntry();
-  std::u16string summary;
-  bool hasSummary = block->HasSummary(summary);
   if (!first) {
-    if (!hasSummary) return true;
+    // Only a summary alone can be the marker: its text is read then only.
+    std::u16string summary;
+    if (!block->HasSummary(summary)) return true;
     // "{@inheritdoc}" in any letter case
     static constexpr std::u16string_view kMarker = u"{@inheritdoc}";
     if (summary.size() == kMarker.size()) {
@@ -195,8 +207,9 @@ bool DocCommentExtensions::IsInheritDoc(IDocBlock* block) {
       }
       if (same) return true;
     }
+    return false;
   }
-  if (hasSummary) return false;
+  if (HasAnySummary(*block)) return false;
   for (IDocEntry* e = first; e; e = e->Next()) {
     if (typeid(*e) != typeid(InheritDocTag)) return false;
   }

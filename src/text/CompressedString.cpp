@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/Exceptions.h"
@@ -70,9 +71,42 @@ CompressedString CompressedString::Create(std::u16string text, bool keepPlain) {
   return result;
 }
 
+namespace {
+
+// The smallest window that holds all of a text's UTF-8 bytes (at most the
+// largest one), and a hash table and symbol buffer to match: a short text
+// needs no 32K window, 64K-entry hash table and 16K-symbol buffer, whose set-up
+// and clearing would cost far more than compressing it. Any window inflates
+// with the largest one.
+struct DeflateSizes {
+  int WindowBits = 15;
+  int MemLevel = 8;
+};
+
+DeflateSizes SizesFor(std::u16string_view text) {
+  size_t bytes = 0;
+  for (char16_t c : text) bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+  // Matches reach back at most the window less the look-ahead zlib keeps.
+  constexpr size_t kLookAhead = 262;
+  DeflateSizes sizes;
+  for (int bits = 9; bits < 15; ++bits) {
+    if (bytes + kLookAhead <= (size_t(1) << bits)) {
+      sizes.WindowBits = bits;
+      // Hash entries at four times the window, and a symbol buffer of
+      // 2^(level+6) that holds every literal of the text in one block.
+      sizes.MemLevel = std::min(bits - 5, 8);
+      break;
+    }
+  }
+  return sizes;
+}
+
+}  // namespace
+
 std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
   z_stream zs{};
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  const DeflateSizes sizes = SizesFor(text);
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -sizes.WindowBits, sizes.MemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2 failed");
   struct End {
     z_stream* zs;

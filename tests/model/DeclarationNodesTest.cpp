@@ -103,6 +103,27 @@ TEST(TypeNodeTest, ImplementsListsEnumInterfacesAndTagArguments) {
   EXPECT_EQ(texts(model.Type(u"G").Implements()), u"UnitEnum=;");
 }
 
+// A declared field is read-only by its list's modifier or by @readonly in its
+// list's doc comment; the answer is the same however often it is asked, and
+// holds for each field of the list.
+TEST(TypeNodeTest, DeclaredFieldsReadOnlyByModifierOrDocTag) {
+  Model model(
+      u"class A {\n /** @readonly */\n public $tagged, $second;\n /** Just a summary. */\n public $plain;\n"
+      u" public readonly int $modifier;\n protected $bare;\n}");
+  const TypeNode& a = model.Type(u"A");
+  const std::vector<std::pair<std::u16string, bool>> cases{
+      {u"tagged", true}, {u"second", true}, {u"plain", false}, {u"modifier", true}, {u"bare", false}};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto field = a.GetField(Syntax::Name(cases[i].first));
+    auto* node = dynamic_cast<const Nodes::IFieldNode*>(field.get());
+    ASSERT_NE(node, nullptr) << i;
+    for (int ask = 0; ask < 2; ++ask)
+      EXPECT_EQ(HasFlag(node->MemberAttributes(), Syntax::PhpMemberAttributes::ReadOnly), cases[i].second) << i << " " << ask;
+  }
+  auto* bare = dynamic_cast<const Nodes::IFieldNode*>(a.GetField(Syntax::Name(u"bare")).get());
+  EXPECT_TRUE(HasFlag(bare->MemberAttributes(), Syntax::PhpMemberAttributes::Protected));
+}
+
 TEST(TypeNodeTest, MembersFromDeclarationsAndTags) {
   Model model(
       u"/**\n * @property int $x\n * @property-read string $ro\n * @method static Foo make(int $a)\n * @method  ()\n */\n"

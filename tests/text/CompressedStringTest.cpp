@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,39 @@ TEST(CompressedString, EveryTextRoundTripsExactly) {
     EXPECT_TRUE(cs.IsCompressed()) << t.size();
     EXPECT_EQ(cs.ToString(), t) << t.size();
     EXPECT_EQ(CompressedString::Decompress(CompressedString::Compress(t)), t);
+  }
+}
+
+// Short texts are deflated with a window just large enough for them. Texts on
+// either side of each window size, in one-, two- and three-byte characters,
+// inflate with the full window, and their second half, a copy of the first,
+// is found as a match nearly the whole window back (without it the output
+// would be some 60% larger); past the largest window only the round trip holds.
+TEST(CompressedString, TextsAroundEachWindowSizeRoundTripAndFindFarRepeats) {
+  struct Unit {
+    char16_t First;
+    size_t Bytes;
+    double MostPerChar;  // compressed bytes per character when the repeat is found
+  };
+  for (int bits = 9; bits <= 16; ++bits) {
+    for (const Unit unit : {Unit{u'a', 1, 0.45}, Unit{u'\u00E9', 2, 0.65}, Unit{u'\u20AC', 3, 0.75}}) {
+      const size_t limit = ((size_t(1) << bits) - 262) / unit.Bytes;
+      for (size_t length : {limit - 1, limit, limit + 1}) {
+        std::u16string half;
+        uint32_t x = 12345;
+        while (half.size() < length / 2) {
+          x = x * 1103515245u + 12345u;
+          half += static_cast<char16_t>(unit.First + (x >> 16) % 23);
+        }
+        const std::u16string text = half + half;
+        const std::vector<uint8_t> bytes = CompressedString::Compress(text);
+        EXPECT_EQ(CompressedString::Decompress(bytes), text) << bits << " " << length;
+        EXPECT_EQ(CompressedString::Create(text).ToString(), text) << bits << " " << length;
+        if (bits >= 10 && bits <= 15) {
+          EXPECT_LT(static_cast<double>(bytes.size()), static_cast<double>(text.size()) * unit.MostPerChar) << bits << " " << length;
+        }
+      }
+    }
   }
 }
 

@@ -178,9 +178,10 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
       trace->Expression()->SetTypeMask(TypeRefMask(trace->Expression()->TypeMask()).WithIsHint(true).Mask());
     }
   }
+  if (variables.empty() && implicit.empty()) return;
   if (defaults.Description.empty())
     if (auto summary = DocComments::DocCommentExtensions::GetSummary(&doc)) defaults.Description = *summary;
-  if (variables.empty() && !implicit.empty()) variables.push_back({});
+  if (variables.empty()) variables.push_back({});
 
   for (Variable& v : variables) {
     if (v.TypeName.empty()) v.TypeName = defaults.TypeName;

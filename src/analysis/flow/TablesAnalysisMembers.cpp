@@ -335,7 +335,10 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(std::u16string_view name, Text
   };
   using Resolution = Helpers::PhpMemberResolution;
   std::optional<bool> staticCall = isStatic ? Resolution::IsStaticCall(&Routine(), ClassGraph(), staticReference) : std::optional<bool>(false);
-  const Syntax::Name magicName(staticCall == true ? u"" : access.IsWrite() ? u"__set" : u"__get");
+  static const Syntax::Name noMagic;
+  const Syntax::Name& magicName = staticCall == true ? noMagic
+                                  : access.IsWrite() ? Syntax::Name::SpecialMethodNames::Set()
+                                                     : Syntax::Name::SpecialMethodNames::Get();
   Resolution::ResultList<PHP::Nodes::Tables::ITableVar> found;
   const Resolution::MemberResolutionResult resolution = Resolution::ResolveMember<PHP::Nodes::Tables::ITableVar>(
       &Routine(), ClassGraph(), TypeCtx(), found, objectMask, staticReference, &Resolution::FieldLookup, fieldName, magicName);

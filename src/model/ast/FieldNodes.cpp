@@ -243,8 +243,13 @@ SA::TypeRef* FieldDeclNode::TypeHint() const {
 Syntax::PhpMemberAttributes FieldDeclNode::MemberAttributes() const {
   SA::FieldDeclList* list = FieldDeclList();
   Syntax::PhpMemberAttributes attributes = list ? list->Modifiers() : Syntax::PhpMemberAttributes::None;
-  if (SA::IDocBlock* doc = PHPDocBlock(); doc && SA::DocBlockExtensions::GetElementOfType<DocComments::ReadOnlyTag>(*doc))
-    attributes |= Syntax::PhpMemberAttributes::ReadOnly;
+  uint8_t readOnly = docReadOnly_.load(std::memory_order_relaxed);
+  if (readOnly == 0) {
+    SA::IDocBlock* doc = PHPDocBlock();
+    readOnly = doc && SA::DocBlockExtensions::GetElementOfType<DocComments::ReadOnlyTag>(*doc) ? 2 : 1;
+    docReadOnly_.store(readOnly, std::memory_order_relaxed);
+  }
+  if (readOnly == 2) attributes |= Syntax::PhpMemberAttributes::ReadOnly;
   return attributes;
 }
 

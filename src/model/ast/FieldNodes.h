@@ -4,7 +4,10 @@
 // class doc block. All answer the field contracts; the declared forms combine
 // hint, Doctrine relations, @var, a null default, the get hook's inferred
 // type and properties assigned at run time into the expected type. They
-// hold no state beyond what construction fixes.
+// hold no state beyond what construction fixes, save a declared field's
+// memo of its doc comment's @readonly.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +77,10 @@ class FieldDeclNode final : public FieldNode {
 
  private:
   Syntax::Ast::FieldDecl* declaration_;
+  // Whether the field's doc comment says @readonly, read on the first ask of
+  // the attributes (member look-ups ask for every candidate): 0 not read
+  // yet, 1 no, 2 yes.
+  mutable std::atomic<uint8_t> docReadOnly_{0};
 };
 
 class ConstructorPropertyNode final : public FieldNode {

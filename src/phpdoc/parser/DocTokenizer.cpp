@@ -1,5 +1,7 @@
 #include "phpdoc/parser/DocTokenizer.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 
 #include "phpdoc/parser/TypeNameHelpers.h"
@@ -141,13 +143,19 @@ bool DocTokenizer::TryRead(DocTokenizerState& state) const {
     state.AtLineStart = true;
     return true;
   }
+  // The text runs up to a tag, a variable, a line break or the closing "*/"
+  // with the blanks before it, whichever comes first.
+  const int32_t closeAt = closeStart_ >= 0 && p <= n - 2 ? std::max(p, closeStart_) : n;
   int32_t i = p;
-  for (; i < n; ++i) {
-    char16_t c = text_[i];
-    if (c == u'@' && TryConsumeTag(i, span)) break;
-    if (c == u'$' && TryConsumeVariable(i, span)) break;
-    if (DocChars::LineBreakLength(text_, i) > 0) break;
-    if (IsDocCloseAt(i)) break;
+  for (; i < closeAt; ++i) {
+    const char16_t c = text_[i];
+    if (c == u'@') {
+      if (TryConsumeTag(i, span)) break;
+    } else if (c == u'$') {
+      if (TryConsumeVariable(i, span)) break;
+    } else if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+      break;
+    }
   }
   state = Token(DocTokenKind::Text, p, i - p);
   return true;
