@@ -299,6 +299,7 @@ class AssertingFunction final : public Quillon::PHP::Nodes::Tables::ITableFuncti
     assertions.push_back(std::move(record));
     return apply_;
   }
+  bool TryGetSummary(std::u16string&) const override { return false; }
 
  private:
   int32_t kind_;

@@ -71,7 +71,7 @@ const T* FindAs(const List& list) {
 TEST(NodeCastsTest, EveryNodeKindAnswersItsContracts) {
   InMemoryProject project;
   ParsedFile file = ParseFile(
-      u"<?php\nfunction f() {}\nconst K = 1;\ndefine('D', 2);\n"
+      u"<?php\n/** Makes nothing. */\nfunction f() {}\nconst K = 1;\ndefine('D', 2);\n"
       u"/**\n * @property int $tag\n * @method int made()\n */\n"
       u"class A {\n public $a;\n public int $hooked { get => 1; }\n const C = 1;\n"
       u" function __construct(public int $p) {}\n function m() {}\n}\n"
@@ -123,6 +123,25 @@ TEST(NodeCastsTest, EveryNodeKindAnswersItsContracts) {
     if (auto* named = FastCast<const Tables::ITableWithQualifiedName>(row.node)) {
       EXPECT_EQ(named->QualifiedName(), FastCast<const INodeWithQualifiedName>(row.node)->QualifiedName());
       EXPECT_FALSE(named->QualifiedName().Name().Value().empty());
+    }
+    // The summary contract shares its pointer with a different chain in
+    // each node class (record writers, post-call effects).
+    auto* described = FastCast<const IHasSummary>(row.node);
+    if (auto* base = FastCast<const BaseAstNode>(row.node); described && base) {
+      std::u16string through, direct;
+      EXPECT_EQ(described->TryGetSummary(through), base->TryGetSummary(direct));
+      EXPECT_EQ(through, direct);
+      // The documented function has one.
+      if (std::string(row.kind) == "function") {
+        EXPECT_EQ(through, u"Makes nothing.");
+      }
+    }
+    if (auto* callee = FastCast<const Common::IFlowContextNode>(row.node)) {
+      auto* function = FastCast<const FunctionNode>(row.node);
+      auto* method = FastCast<const MethodNode>(row.node);
+      ASSERT_TRUE(function || method);
+      EXPECT_EQ(callee->Naming(), function ? function->Naming() : method->Naming());
+      EXPECT_EQ(callee->Entries(), function ? function->Entries() : method->Entries());
     }
     if (auto* element = FastCast<const INodeWithElement>(row.node)) {
       EXPECT_NE(element->Element(), nullptr);

@@ -261,6 +261,12 @@ class DocumentedCallee final : public Nodes::Common::IFlowContextNode {
   explicit DocumentedCallee(std::u16string tags) : block_(std::make_shared<DocComments::DocBlock>(u"/**\n" + tags + u"\n*/")) {}
   SA::IDocEntry* Entries() const override { return block_->FirstEntry(); }
   const Syntax::NamingContext* Naming() const override { return nullptr; }
+  // The tests hand the comment to the shared routine themselves.
+  bool PostFlow(const ControlFlow::IRoutine&, Nodes::TypeRef::TypeRefContext&, const Nodes::TypeRef::ICallSiteContext*,
+                std::vector<ControlFlow::PostFlowAssertion>&) const override {
+    return false;
+  }
+  bool TryGetSummary(std::u16string&) const override { return false; }
 
  private:
   std::shared_ptr<DocComments::DocBlock> block_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/contracts/INode.h"
 #include "model/contracts/TypeContexts.h"
 #include "model/contracts/TypeRefMask.h"
 
@@ -28,9 +29,12 @@ struct PostFlowAssertion {
   PHP::Nodes::TypeRef::TypeRefMask Type;
 };
 
-class IFlowThroughBehavior {
+// Every callee with post-call effects has a summary too (declared, library
+// and merged functions): the summary contract shares this one's vtable
+// pointer.
+class IFlowThroughBehavior : public virtual PHP::Nodes::IHasSummary {
  public:
-  virtual ~IFlowThroughBehavior() = default;
+  ~IFlowThroughBehavior() override = default;
   // Appends the call's effects (never removes any) and answers whether the
   // caller must apply them. `context` is the type context of the caller's
   // flow state.

@@ -36,7 +36,6 @@ class BaseFunctionNode : public BaseAstNode,
                          public virtual INodeWithThrows,
                          public virtual INodeWithDocBlock,
                          public virtual INodeWithPHPAttributes,
-                         public ControlFlow::IFlowThroughBehavior,
                          public Common::ISerializableModel<Manual::Model::Function> {
  public:
   // ExtraFlags, fixed at construction.

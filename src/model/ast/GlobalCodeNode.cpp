@@ -145,6 +145,11 @@ bool GlobalCodeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Synt
 
 SA::LangElement* GlobalCodeNode::GlobalCodeRoutine::Element() const { return globalCode_; }
 
+const SA::Signature& GlobalCodeNode::GlobalCodeRoutine::Signature() const {
+  static const SA::Signature empty{};
+  return empty;
+}
+
 std::optional<std::span<SA::Statement* const>> GlobalCodeNode::GlobalCodeRoutine::Body() const {
   const auto& statements = globalCode_->Statements();
   return std::span<SA::Statement* const>(statements.data(), statements.size());

@@ -72,7 +72,8 @@ class GlobalCodeNode final : public BaseAstNode,
     Syntax::Ast::LangElement* Element() const override;
     Syntax::Ast::TypeDecl* TypeCtx() const override { return nullptr; }
     std::optional<Syntax::QualifiedName> NewScope() const override { return std::nullopt; }
-    const Syntax::Ast::Signature& Signature() const override { return signature_; }
+    // Top-level code takes no parameters: one empty signature for every file.
+    const Syntax::Ast::Signature& Signature() const override;
     std::optional<std::span<Syntax::Ast::Statement* const>> Body() const override;
     // From 0 over the whole text of the file.
     Text::Span BodySpan() const override;
@@ -83,7 +84,6 @@ class GlobalCodeNode final : public BaseAstNode,
 
    private:
     Syntax::Ast::GlobalCode* globalCode_;
-    Syntax::Ast::Signature signature_{};
   };
 
   // The nodes, and the same nodes as the table contracts the caches read,

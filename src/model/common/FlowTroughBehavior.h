@@ -17,10 +17,12 @@ class IDocEntry;
 
 namespace Quillon::PHP::Nodes::Common {
 
-// A callee as the post-call effects see it.
-class IFlowContextNode {
+// A callee as the post-call effects see it. Both implementers (declared and
+// library functions) apply the effects themselves, so this contract derives
+// from that one and shares its vtable pointer.
+class IFlowContextNode : public ControlFlow::IFlowThroughBehavior {
  public:
-  virtual ~IFlowContextNode() = default;
+  ~IFlowContextNode() override = default;
   // The first entry of the parsed doc block, or null.
   virtual Syntax::Ast::IDocEntry* Entries() const = 0;
   // Where the type texts are read; null for library functions.

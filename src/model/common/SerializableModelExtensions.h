@@ -58,6 +58,13 @@ class ISerializableModel<Manual::Model::ConstantOrProperty> : public virtual IHa
   virtual std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const = 0;
 };
 
+// Type records are written by type nodes, which have summaries.
+template <>
+class ISerializableModel<Manual::Model::Type> : public virtual IHasSummary {
+ public:
+  virtual std::shared_ptr<Manual::Model::Type> Serialize() const = 0;
+};
+
 struct SerializableModelExtensions {
   using MemberAttributes = Manual::Model::MemberAttributes;
   // The parsed pieces of a synthetic file, which keep that file alive.

@@ -26,12 +26,13 @@
 //   another too, the first derives from the second, listed first (a doc
 //   block comes with an element, an element with a see-also, a see-also
 //   with a span; routines' throws with attributes, attributes with the
-//   platform check). A chain is only
-//   ever added where it changes no cast's answer: a contract whose test
-//   doubles or implementers stand alone (IFlowThroughBehavior, INodePlatform,
-//   IFlowContextNode, ITableWithTypeArguments) keeps no base. A declared method node carries ten
-//   pointers for its twenty-two interfaces. Add a facet to a node class
-//   only when the class answers it.
+//   platform check; a callee's doc-comment effects with its post-call
+//   effects, those with a summary; a record writer with what it writes or
+//   with a summary). A chain is only ever added where it changes no cast's
+//   answer for the project's nodes: a contract whose implementers stand
+//   alone (INodePlatform, ITableWithTypeArguments) keeps no base. A declared
+//   method node carries eight pointers for its twenty-two interfaces. Add a
+//   facet to a node class only when the class answers it.
 //
 // - A node handed out beyond a call is a std::shared_ptr<const ...>. The
 //   declaration nodes of one member array of a file share one allocation

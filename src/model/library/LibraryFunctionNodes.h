@@ -24,7 +24,6 @@ class LibraryFunctionNodeBase : public BaseLibraryNode,
                                 public virtual INodeWithThrows,
                                 public virtual INodeWithPHPAttributes,
                                 public Common::IFlowContextNode,
-                                public ControlFlow::IFlowThroughBehavior,
                                 public virtual TypeRef::ITypeContext {
  public:
   struct ParameterNode {
