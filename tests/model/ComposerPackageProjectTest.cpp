@@ -217,6 +217,84 @@ TEST(ComposerPackageProjectTest, APackageLoadedFromTheCacheServesItsArchivesThro
   EXPECT_EQ(cached->GetPharFile(path), nullptr);
 }
 
+TEST(ComposerPackageProjectTest, TheStoredPackageFileDoesNotDependOnTheOrderItsFilesWereRead) {
+  Fixture f;
+  CacheRootScope cache;
+  auto& provider = LibraryNodesProvider::Instance();
+  // The same files in two packages: what is stored holds no path.
+  std::vector<std::string> files;
+  auto write = [&](const std::string& relative, const std::string& text) {
+    for (const char* package : {"vendor/acme/x/", "vendor/acme/y/"}) f.dir.Write(package + relative, text);
+    files.push_back(relative);
+  };
+  // One constant of one name in two files, and one twice in one file.
+  write("b/timeout.php", "<?php if (!defined('FS_TIMEOUT')) define('FS_TIMEOUT', 60);");
+  write("a/timeout.php", "<?php define('FS_TIMEOUT', 30); define('FS_TWICE', 1); define('FS_TWICE', 2);");
+  for (int i = 0; i < 24; ++i) {
+    const std::string n = std::to_string(i);
+    write("src/F" + n + ".php", "<?php namespace Acme; function f" + n + "($a) {} class C" + n + " { function m() {} } const K" + n + " = " + n + ";");
+  }
+  write("src/Same.php", "<?php function same_name() {} class SameName {}");
+  write("lib/Same.php", "<?php function same_name($x) {} class SameName { const X = 1; }");
+
+  auto read = [&](const std::u16string& name, bool reversed, bool rereadSome) {
+    auto package = f.Make(Package(name, u"1.0.0"));
+    std::vector<std::u16string> order;
+    for (const auto& file : files) order.push_back(f.dir.U16("vendor/" + Quillon::Platform::Utf16ToUtf8(name) + "/" + file));
+    if (reversed) std::reverse(order.begin(), order.end());
+    package->ReadFiles(provider, {}, order);
+    if (rereadSome) {
+      // Files read again come last in the project's lists.
+      for (size_t i = 0; i < order.size(); i += 3) package->OnFileChanged(order[i]);
+      package->UpdateDirtyFiles();
+    }
+    EXPECT_TRUE(package->TrySerializeAstToContentModel());
+    auto content = package->CachedContent();
+    package->Dispose();
+    return content;
+  };
+  auto storedBytes = [] {
+    auto path = LibraryNodesProvider::PackageCachePath(u"acme/x", u"1.0.0");
+    std::ifstream in(Quillon::Platform::Utf16ToUtf8(path.value_or(u"")), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto first = read(u"acme/x", false, false);
+  ASSERT_NE(first, nullptr);
+  const std::string json = Quillon::PHP::Nodes::Builtin::LibraryNodeContentContext::ToJson(*first);
+  ASSERT_TRUE(provider.TryCacheStub(u"acme/x", u"1.0.0", first.get()));
+  const std::string stored = storedBytes();
+  ASSERT_FALSE(stored.empty());
+  for (const auto& [name, reversed, reread] : {std::tuple{u"acme/x", true, false}, std::tuple{u"acme/y", true, false},
+                                               std::tuple{u"acme/y", false, true}, std::tuple{u"acme/x", true, true}}) {
+    auto other = read(name, reversed, reread);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Quillon::PHP::Nodes::Builtin::LibraryNodeContentContext::ToJson(*other), json) << reversed << reread;
+    ASSERT_TRUE(provider.TryCacheStub(u"acme/x", u"1.0.0", other.get()));
+    EXPECT_EQ(storedBytes(), stored) << reversed << reread;
+  }
+
+  // Same-named declarations come in the order of their files' paths, then of
+  // their places in a file, and keep that order through the cache.
+  std::vector<std::u16string> timeouts, twice;
+  for (const auto& constant : first->Constants) {
+    if (constant->Name == u"FS_TIMEOUT") timeouts.push_back(constant->Value.value_or(u""));
+    if (constant->Name == u"FS_TWICE") twice.push_back(constant->Value.value_or(u""));
+  }
+  EXPECT_EQ(timeouts, (std::vector<std::u16string>{u"30", u"60"}));
+  EXPECT_EQ(twice, (std::vector<std::u16string>{u"1", u"2"}));
+  std::vector<size_t> parameters;
+  for (const auto& function : first->Functions)
+    if (function->Name == u"same_name") parameters.push_back(function->Parameters ? function->Parameters->size() : 0);
+  EXPECT_EQ(parameters, (std::vector<size_t>{1, 0}));
+  auto cached = f.Make(Package(u"acme/x", u"1.0.0"));
+  ASSERT_TRUE(cached->TryGetComposerPackageFromCache(provider));
+  std::vector<std::u16string> loaded;
+  for (const auto& constant : cached->Constants())
+    if (constant->Name() == u"FS_TIMEOUT") loaded.push_back(constant->KnownValue().value_or(u""));
+  EXPECT_EQ(loaded, timeouts);
+  cached->Dispose();
+}
+
 TEST(ComposerPackageProjectTest, LaravelDataAndBladeComponentsAreThoseOfTheCachedStub) {
   Fixture f;
   CacheRootScope cache;

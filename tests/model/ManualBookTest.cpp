@@ -6,6 +6,7 @@
 
 #include "model/library/ContentJson.h"
 #include "platform/Json.h"
+#include "platform/Utf.h"
 #include "platform/Zlib.h"
 
 using namespace Quillon::PHP::Manual;
@@ -175,6 +176,47 @@ TEST(ManualBook, MalformedBooksAreReaderErrors) {
   auto lenient = Read("{\"f\":[{\"n\":\"a\",},], // c\n}", JsonSyntax::Lenient);
   ASSERT_TRUE(lenient);
   EXPECT_EQ(lenient->Functions.size(), 1u);
+}
+
+// A large book is read in pieces side by side; whatever strict JSON does not
+// allow, anywhere in it, is still the error the streaming reader gives.
+TEST(ManualBook, ALargeBookReadsInPiecesAsWhileItInflates) {
+  Content content;
+  for (int i = 0; i < 4000; ++i) {
+    auto f = std::make_shared<Function>();
+    f->Name = u"fn_" + Quillon::Platform::Utf8ToUtf16(std::to_string(i));
+    f->Summary = LocalizedString{{u"en", u"Says \"]}\\\" and \u00e9."}};
+    content.Functions.push_back(f);
+    auto c = std::make_shared<ConstantOrProperty>();
+    c->Name = u"C_" + Quillon::Platform::Utf8ToUtf16(std::to_string(i));
+    content.Constants.push_back(c);
+  }
+  const std::string json = ContentJsonContext::ToJson(content);
+  ASSERT_GT(json.size(), size_t(512) << 10);
+  auto back = Read(json);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(ContentJsonContext::Equals(*back, content));
+  const size_t deep = json.find(R"({"p":null,"t":null,"h":null,"r":null,"e":null,"k":null,"throws":null,"n":"fn_3500")");
+  ASSERT_NE(deep, std::string::npos);
+  for (const auto& [what, broken] : {std::pair{"a comment", json.substr(0, deep) + "/**/" + json.substr(deep)},
+                                     std::pair{"a trailing comma", json.substr(0, json.find(R"(],"c":)")) + "," + json.substr(json.find(R"(],"c":)"))},
+                                     std::pair{"a number for a name", json.substr(0, json.find(R"("fn_3900")")) + "3900" +
+                                                                          json.substr(json.find(R"("fn_3900")") + 9)}}) {
+    SCOPED_TRACE(what);
+    std::string fromMemory, streamed;
+    try {
+      Read(broken);
+    } catch (const JsonException& e) {
+      fromMemory = e.what();
+    }
+    try {
+      ContentJsonContext::ReadContent(Quillon::Platform::JsonTextSource(broken));
+    } catch (const JsonException& e) {
+      streamed = e.what();
+    }
+    EXPECT_FALSE(fromMemory.empty());
+    EXPECT_EQ(fromMemory, streamed);
+  }
 }
 
 TEST(ManualBook, LimitsOfDepthAndLengthHold) {

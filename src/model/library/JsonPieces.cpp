@@ -1,0 +1,157 @@
+#include "model/library/JsonPieces.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Quillon::PHP::Manual::Json::Pieces {
+
+namespace {
+
+// The first quote in [p, end), or null. Sixteen bytes at a time: most texts
+// of these files are a few words long, too short for a call to memchr to pay.
+const char* FindQuote(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  while (end - p >= 16) {
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quote));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '"') return p;
+  return nullptr;
+}
+
+class StrictScanner {
+ public:
+  static constexpr size_t npos = std::string_view::npos;
+  explicit StrictScanner(std::string_view text) : text_(text) {}
+
+  size_t SkipSpace(size_t pos) const {
+    while (pos < text_.size() && (text_[pos] == ' ' || text_[pos] == '\n' || text_[pos] == '\r' || text_[pos] == '\t')) ++pos;
+    return pos;
+  }
+  // Past the closing quote of the string that opens at pos: the next quote
+  // not escaped, that is after an even run of backslashes.
+  size_t StringEnd(size_t pos) const {
+    const char* data = text_.data();
+    const char* end = data + text_.size();
+    for (const char* p = data + pos + 1; p < end;) {
+      const char* quote = FindQuote(p, end);
+      if (!quote) return npos;
+      size_t backslashes = 0;
+      for (const char* b = quote; b > data + pos + 1 && b[-1] == '\\'; --b) ++backslashes;
+      if (backslashes % 2 == 0) return static_cast<size_t>(quote - data) + 1;
+      p = quote + 1;
+    }
+    return npos;
+  }
+  // Past the value that starts at pos; npos where strict JSON cannot go on.
+  size_t ValueEnd(size_t pos) const {
+    if (pos >= text_.size()) return npos;
+    const char first = text_[pos];
+    if (first == '"') return StringEnd(pos);
+    if (first != '{' && first != '[') {
+      while (pos < text_.size() && !IsDelimiter(text_[pos])) ++pos;
+      return pos;
+    }
+    int depth = 0;
+    while (pos < text_.size()) {
+      const char c = text_[pos];
+      if (c == '"') {
+        pos = StringEnd(pos);
+        if (pos == npos) return npos;
+        continue;
+      }
+      if (c == '/') return npos;  // a comment
+      if (c == '{' || c == '[') ++depth;
+      else if ((c == '}' || c == ']') && --depth == 0) return pos + 1;
+      ++pos;
+    }
+    return npos;
+  }
+
+ private:
+  static bool IsDelimiter(char c) {
+    return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '/';
+  }
+  std::string_view text_;
+};
+
+// Past the list that opens at begin, its elements cut into pieces on the
+// way (each a run of whole elements, as written, commas between them
+// included; none for an empty list); npos where it is no plain list.
+size_t CutListAt(const StrictScanner& scan, std::string_view text, size_t begin, std::vector<std::string_view>& pieces) {
+  size_t pos = scan.SkipSpace(begin + 1);
+  if (pos < text.size() && text[pos] == ']') return pos + 1;
+  size_t pieceStart = pos;
+  while (pos < text.size()) {
+    const size_t elementEnd = scan.ValueEnd(pos);
+    if (elementEnd == StrictScanner::npos || elementEnd == pos) return StrictScanner::npos;
+    pos = scan.SkipSpace(elementEnd);
+    if (pos >= text.size()) return StrictScanner::npos;
+    if (text[pos] == ']') {
+      pieces.push_back(text.substr(pieceStart, elementEnd - pieceStart));
+      return pos + 1;
+    }
+    if (text[pos] != ',') return StrictScanner::npos;
+    pos = scan.SkipSpace(pos + 1);
+    if (pos >= text.size() || text[pos] == ']') return StrictScanner::npos;  // a trailing comma
+    if (elementEnd - pieceStart >= kPieceBytes) {
+      pieces.push_back(text.substr(pieceStart, elementEnd - pieceStart));
+      pieceStart = pos;
+    }
+  }
+  return StrictScanner::npos;
+}
+
+}  // namespace
+
+// One pass over the text: a list is cut while its end is looked for.
+bool ScanMembers(std::string_view text, std::vector<Member>& members) {
+  const StrictScanner scan(text);
+  size_t pos = scan.SkipSpace(0);
+  if (pos >= text.size() || text[pos] != '{') return false;
+  pos = scan.SkipSpace(pos + 1);
+  if (pos < text.size() && text[pos] == '}') return scan.SkipSpace(pos + 1) == text.size();
+  while (pos < text.size()) {
+    if (text[pos] != '"') return false;
+    const size_t keyEnd = scan.StringEnd(pos);
+    if (keyEnd == StrictScanner::npos) return false;
+    Member member;
+    member.Key = text.substr(pos + 1, keyEnd - pos - 2);
+    if (member.Key.find('\\') != std::string_view::npos) return false;
+    pos = scan.SkipSpace(keyEnd);
+    if (pos >= text.size() || text[pos] != ':') return false;
+    member.Begin = scan.SkipSpace(pos + 1);
+    member.End = StrictScanner::npos;
+    if (member.Begin < text.size() && text[member.Begin] == '[') {
+      member.End = CutListAt(scan, text, member.Begin, member.Pieces);
+      if (member.End == StrictScanner::npos) member.Pieces.clear();  // no plain list: not cut
+    }
+    if (member.End == StrictScanner::npos) member.End = scan.ValueEnd(member.Begin);
+    if (member.End == StrictScanner::npos || member.End == member.Begin) return false;
+    members.push_back(std::move(member));
+    pos = scan.SkipSpace(members.back().End);
+    if (pos >= text.size()) return false;
+    if (text[pos] == '}') return scan.SkipSpace(pos + 1) == text.size();
+    if (text[pos] != ',') return false;
+    pos = scan.SkipSpace(pos + 1);
+  }
+  return false;
+}
+
+// The text of a list made of one piece's elements.
+std::string ListTextOf(std::string_view piece) {
+  std::string text(piece.size() + 2, '[');
+  std::copy(piece.begin(), piece.end(), text.begin() + 1);
+  text.back() = ']';
+  return text;
+}
+
+
+}  // namespace Quillon::PHP::Manual::Json::Pieces

@@ -1,0 +1,252 @@
+#pragma once
+// Reading one large record (a package file, a book) on several threads.
+//
+// A package file or a book is one object whose few lists hold thousands of
+// records; read in one pass, a large framework's file keeps one thread busy
+// for tens of milliseconds. Cut between the records of its long lists, the pieces are
+// read by the same record reader side by side and joined in order, and the
+// rest of the object (the lists left empty) is read on its own. The cuts come
+// from a scan that knows strict JSON only (strings with their escapes,
+// brackets, commas): whatever it does not recognise (a comment, a trailing
+// comma, a list given twice, an escaped key), and any failure while the
+// pieces are read, leaves the file to the one-pass reader, so the answer,
+// errors included, stays the one-pass reader's.
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <tbb/parallel_pipeline.h>
+
+#include "model/library/JsonRecords.h"
+
+namespace Quillon::PHP::Manual::Json::Pieces {
+
+// Below this a file is read in one pass: threads would cost more than they save.
+constexpr size_t kSplitFileBytes = size_t(256) << 10;
+// A list shorter than this stays in the rest of the object.
+constexpr size_t kSplitListBytes = size_t(32) << 10;
+// The text of one piece, about.
+constexpr size_t kPieceBytes = size_t(48) << 10;
+
+// One key of the top-level object and where its value lies.
+struct Member {
+  std::string_view Key;  // as written, without the quotes
+  size_t Begin = 0;
+  size_t End = 0;
+  // A plain list's elements in runs of whole elements, as written, commas
+  // between them included; none for anything else (an empty list, a
+  // trailing comma, a comment, not a list).
+  std::vector<std::string_view> Pieces;
+};
+
+// The members of the top-level object; false for anything else.
+bool ScanMembers(std::string_view text, std::vector<Member>& members);
+// The text of a list made of one piece's elements.
+std::string ListTextOf(std::string_view piece);
+
+// Handed each piece of the node lists (functions, constants, types) as a
+// content of its own, in order, while the later pieces are still being read;
+// last the rest of the record, with every other list whole.
+using PieceSink = std::function<void(const std::shared_ptr<const Model::Content>& piece)>;
+
+template <class T>
+struct ListElement {
+  using Type = void;
+};
+template <class E>
+struct ListElement<std::vector<E>> {
+  using Type = E;
+};
+template <class E>
+struct ListElement<std::optional<std::vector<E>>> {
+  using Type = E;
+};
+
+// The list of a content that becomes library nodes (functions, constants,
+// types), for the records of that kind; null for the other lists.
+template <class E>
+std::vector<E>* NodeListOf(Model::Content& content) {
+  if constexpr (std::is_same_v<E, std::shared_ptr<Model::Function>>) return &content.Functions;
+  else if constexpr (std::is_same_v<E, std::shared_ptr<Model::ConstantOrProperty>>) return &content.Constants;
+  else if constexpr (std::is_same_v<E, std::shared_ptr<Model::Type>>) return &content.Types;
+  else return nullptr;
+}
+
+// A list of the record cut into pieces: read piece by piece, then joined.
+template <class R>
+class SplitList {
+ public:
+  virtual ~SplitList() = default;
+  std::vector<std::string_view> Pieces;
+  size_t Begin = 0, End = 0;
+  // Functions, constants or types: each piece can be handed over as a content of its own.
+  virtual bool OfNodes() const = 0;
+  // Before the pieces are read, each on a thread of its own.
+  virtual void Prepare() = 0;
+  virtual void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) = 0;
+  // A read piece of a list of nodes as a content holding that list only.
+  virtual std::shared_ptr<const Model::Content> PieceContent(size_t piece) = 0;
+  virtual void Join(R& content) = 0;
+};
+
+template <class R, class Field, class E>
+class SplitListOf final : public SplitList<R> {
+ public:
+  explicit SplitListOf(Field R::*field) : field_(field) {}
+  bool OfNodes() const override {
+    return !std::is_same_v<decltype(NodeListOf<E>(std::declval<Model::Content&>())), std::nullptr_t>;
+  }
+  void Prepare() override {
+    read_.resize(this->Pieces.size());
+    pieceContents_.resize(this->Pieces.size());
+  }
+  void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
+    read_[piece] = ReadValue<std::vector<E>>(std::string_view(ListTextOf(this->Pieces[piece])), options, syntax);
+  }
+  std::shared_ptr<const Model::Content> PieceContent(size_t piece) override {
+    if (!pieceContents_[piece]) {
+      auto content = std::make_shared<Model::Content>();
+      if (auto* list = NodeListOf<E>(*content)) *list = std::move(read_[piece]);
+      pieceContents_[piece] = std::move(content);
+    }
+    return pieceContents_[piece];
+  }
+  void Join(R& content) override {
+    // The rest of the object read this list as the empty one.
+    std::vector<E>* target;
+    if constexpr (std::is_same_v<Field, std::vector<E>>) target = &(content.*field_);
+    else target = &(content.*field_).emplace();
+    size_t count = 0;
+    for (size_t piece = 0; piece < read_.size(); ++piece) count += Records(piece).size();
+    target->clear();
+    target->reserve(count);
+    for (size_t piece = 0; piece < read_.size(); ++piece) {
+      auto& records = Records(piece);
+      std::move(records.begin(), records.end(), std::back_inserter(*target));
+    }
+  }
+
+ private:
+  // A piece handed over holds its records in its content.
+  std::vector<E>& Records(size_t piece) {
+    if (pieceContents_[piece])
+      if (auto* list = NodeListOf<E>(*pieceContents_[piece])) return *list;
+    return read_[piece];
+  }
+  Field R::*field_;
+  std::vector<std::vector<E>> read_;
+  std::vector<std::shared_ptr<Model::Content>> pieceContents_;
+};
+
+// The file read in pieces on several threads; null when it is not cut (the
+// caller then reads it in one pass).
+template <class R>
+std::shared_ptr<R> ReadInPieces(std::string_view json, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax,
+                                const PieceSink* sink) {
+  if (json.size() < kSplitFileBytes || json.size() > options.MaxLength || options.MaxDepth < 2) return nullptr;
+  std::vector<Member> members;
+  if (!ScanMembers(json, members)) return nullptr;
+  std::vector<std::unique_ptr<SplitList<R>>> lists;
+  std::apply(
+      [&](const auto&... key) {
+        auto consider = [&](const auto& k) {
+          using Field = std::remove_cvref_t<decltype(std::declval<R&>().*(k.Field))>;
+          using E = typename ListElement<Field>::Type;
+          if constexpr (!std::is_void_v<E>) {
+            const Member* found = nullptr;
+            for (const Member& member : members)
+              if (member.Key == k.Name) {
+                if (found) return;  // given twice: the later one wins, which the one-pass reader knows
+                found = &member;
+              }
+            if (!found || found->End - found->Begin < kSplitListBytes) return;
+            auto list = std::make_unique<SplitListOf<R, Field, E>>(static_cast<Field R::*>(k.Field));
+            list->Begin = found->Begin;
+            list->End = found->End;
+            list->Pieces = found->Pieces;
+            if (!list->Pieces.empty()) lists.push_back(std::move(list));
+          }
+        };
+        (consider(key), ...);
+      },
+      Model::RecordKeys<R>::Keys);
+  if (lists.empty()) return nullptr;
+
+  // The rest of the object, each cut list written as the empty one.
+  std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a->Begin < b->Begin; });
+  std::string rest;
+  rest.reserve(json.size() / 16);
+  size_t copied = 0;
+  for (const auto& list : lists) {
+    rest.append(json.substr(copied, list->Begin - copied));
+    rest.append("[]");
+    copied = list->End;
+  }
+  rest.append(json.substr(copied));
+
+  // In a piece the records sit one level higher than in the file.
+  Platform::JsonReadOptions pieceOptions = options;
+  pieceOptions.MaxDepth = options.MaxDepth - 1;
+  // The pieces of the node lists first, in order, so the sink starts on
+  // them while the others are read; the rest of the object last.
+  std::vector<std::pair<SplitList<R>*, size_t>> work;
+  for (bool nodes : {true, false})
+    for (const auto& list : lists)
+      if (list->OfNodes() == nodes)
+        for (size_t piece = 0; piece < list->Pieces.size(); ++piece) work.emplace_back(list.get(), piece);
+  for (const auto& list : lists) list->Prepare();
+  std::shared_ptr<R> content;
+  // A failure to read leaves the file to the one-pass reader; a failure of
+  // the sink is the caller's and goes to it.
+  std::atomic<bool> unread{false};
+  std::exception_ptr sinkFailure;
+  size_t next = 0;
+  tbb::parallel_pipeline(
+      work.size() + 1,
+      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
+                                     [&](tbb::flow_control& control) -> size_t {
+                                       if (next > work.size()) control.stop();
+                                       return next++;
+                                     }) &
+          tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
+                                           [&](size_t index) {
+                                             if (unread.load()) return index;
+                                             try {
+                                               if (index == work.size())
+                                                 content = ReadRecord<R>(std::string_view(rest), options, syntax);
+                                               else
+                                                 work[index].first->Read(work[index].second, pieceOptions, syntax);
+                                             } catch (const std::exception&) {
+                                               unread.store(true);
+                                             }
+                                             return index;
+                                           }) &
+          tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t index) {
+            if (!sink || sinkFailure || unread.load() || index == work.size() || !work[index].first->OfNodes()) return;
+            try {
+              (*sink)(work[index].first->PieceContent(work[index].second));
+            } catch (...) {
+              sinkFailure = std::current_exception();
+            }
+          }));
+  if (unread.load() || !content) return nullptr;
+  if (sinkFailure) std::rethrow_exception(sinkFailure);
+  for (const auto& list : lists)
+    if (!list->OfNodes()) list->Join(*content);
+  // The rest, with every other list whole, is the sink's last piece.
+  if (sink) (*sink)(content);
+  for (const auto& list : lists)
+    if (list->OfNodes()) list->Join(*content);
+  return content;
+}
+
+}  // namespace Quillon::PHP::Manual::Json::Pieces
