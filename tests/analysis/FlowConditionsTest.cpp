@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FlowAnalysisTestSupport.h"
+#include "analysis/flow/BlockWorklist.h"
 #include "analysis/flow/DistinctQueue.h"
 
 namespace {
@@ -128,6 +129,38 @@ TEST(FlowConditionsTest, WorklistPieces) {
   EXPECT_EQ(item, 1);
   EXPECT_TRUE(queue.Enqueue(1));  // taken, so it may come again
   EXPECT_EQ(std::vector<int>(queue.begin(), queue.end()), (std::vector<int>{2, 1}));
+
+  // The block worklist takes blocks in reverse post-order whatever their
+  // arrival, each once at a time; a block no edge leads to (3, the loop's
+  // unreachable continue) comes after all others. A walk given up with
+  // blocks waiting leaves nothing waiting for the next walk of the graph.
+  {
+    FlowTesting::Built loop = FlowTesting::Build("for (;;) { if ($a) { break; } echo 1; } echo 2;");
+    FlowTesting::GraphPrinter printer(*loop.Graph, loop.Code);
+    ASSERT_EQ(printer.Print(), "0: -> 1\n1: -> if($a) 2 : 3\n2: break; -> 4\n3: echo 1; -> 1\n4*: echo 2; -> X\n5*: -> 3");
+    std::unordered_map<std::string, CF::Graph::Block*> block;
+    for (CF::Graph::Block* b : printer.Order()) block[printer.Id(b)] = b;
+    block["X"] = loop.Graph->Exit();
+    Quillon::PHP::ControlFlow::Analysis::Helpers::BlockWorklist worklist;
+    auto drain = [&] {
+      std::string taken;
+      for (CF::Graph::Block* b = nullptr; worklist.TryDequeue(b);) taken += printer.Id(b);
+      return taken;
+    };
+    for (int walk = 0; walk < 2; ++walk) {
+      worklist.Reset(*loop.Graph);
+      for (const char* id : {"5", "X", "4", "3", "0", "2", "1"}) EXPECT_TRUE(worklist.Enqueue(block[id])) << id;
+      EXPECT_FALSE(worklist.Enqueue(block["3"]));
+      EXPECT_EQ(drain(), "0124X35") << walk;
+      EXPECT_TRUE(worklist.Enqueue(block["3"]));  // taken, so it may come again
+      EXPECT_FALSE(worklist.Empty());
+      // The first walk ends with 3 still waiting.
+    }
+    worklist.Reset(*loop.Graph);
+    EXPECT_TRUE(worklist.Empty());
+    EXPECT_TRUE(worklist.Enqueue(block["3"]));
+    EXPECT_EQ(drain(), "3");
+  }
 
   Analysed a = Analyse("function f() {}", true);
   EXPECT_THROW(TestVisitor(nullptr, a.Routine, Options{}), std::invalid_argument);

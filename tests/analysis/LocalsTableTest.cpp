@@ -158,6 +158,26 @@ TEST(LocalsTableTest, ClosuresShareOnlyWhatTheyBind) {
   EXPECT_EQ(OfFunction(*q).Names(), (std::vector<std::u16string>{u"h", u"q"}));
   auto arrowTable = Make(RoutineFactory::CreateRoutine(*q->First<LambdaFunctionExpr>()));
   EXPECT_EQ(arrowTable.Names(), (std::vector<std::u16string>{u"p", u"q", u"this"}));
+
+  // A parameter hides its name inside its arrow function only (nested ones too).
+  auto later = Parse(u"function f() { $h = fn($p) => fn($p) => $p + $r; $p = 1; }");
+  EXPECT_EQ(OfFunction(*later).Names(), (std::vector<std::u16string>{u"h", u"r", u"p"}));
+}
+
+TEST(LocalsTableTest, ManyNamesKeepTheirFirstOccurrence) {
+  // Enough names for the visitor's name table to grow several times, each
+  // name met again after the growth.
+  std::u16string code = u"function f() {";
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 100; ++i) {
+      const int k = round == 0 ? i : 99 - i;
+      code += u" $v" + Quillon::Platform::Utf8ToUtf16(std::to_string(k)) + u" = 1;";
+    }
+  code += u" }";
+  auto p = Parse(code);
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 100; ++i) expected.push_back(u"v" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)));
+  EXPECT_EQ(OfFunction(*p).Names(), expected);
 }
 
 TEST(LocalsTableTest, ForeachVariablesComeFirstAndStaticsAreInitialized) {

@@ -45,8 +45,8 @@ LocalsState* AnalysisVisitor::GetBlockState(const Block& block) {
   return block.PropertiesNoLock().GetProperty<std::shared_ptr<LocalsState>>().get();
 }
 
-void AnalysisVisitor::SetBlockState(Block& block, std::shared_ptr<LocalsState> state) {
-  block.PropertiesNoLock().SetProperty<std::shared_ptr<LocalsState>>(std::move(state));
+void AnalysisVisitor::SetBlockState(ControlFlowGraph& graph, Block& block, std::shared_ptr<LocalsState> state) {
+  block.PropertiesNoLock().SetProperty<std::shared_ptr<LocalsState>>(std::move(state), graph.Arena());
 }
 
 bool AnalysisVisitor::RemoveBlockState(Block& block) { return block.PropertiesNoLock().RemoveProperty<std::shared_ptr<LocalsState>>(); }
@@ -60,7 +60,7 @@ void AnalysisVisitor::AnalyseGraph(ControlFlowGraph& graph, const LocalsState& i
     ClearStateVisitor clear(this);
     clear.GraphVisitor::VisitCFG(graph);
   }
-  SetBlockState(*graph.Start(), std::make_shared<LocalsState>(initial));
+  SetBlockState(graph, *graph.Start(), std::make_shared<LocalsState>(initial));
   LocalsState::CreateOrCopyFrom(current_, initial);
   VisitCFG(graph);
 }
@@ -110,7 +110,7 @@ void AnalysisVisitor::RevisitBlock(ControlFlowGraph& graph, Block& block) {
 bool AnalysisVisitor::ReleaseParkedBlocks() {
   for (auto& [block, state] : parked_) {
     if (GetBlockState(*block)) continue;
-    SetBlockState(*block, std::shared_ptr<LocalsState>(std::move(state)));
+    SetBlockState(*graph_, *block, std::shared_ptr<LocalsState>(std::move(state)));
     worklist_->Enqueue(block);
   }
   parked_.clear();
@@ -131,7 +131,7 @@ void AnalysisVisitor::TraverseToBlock(const LocalsState& state, Block* block, bo
       parked_.emplace_back(block, std::make_unique<LocalsState>(state));
       return;
     }
-    SetBlockState(*block, std::make_shared<LocalsState>(state));
+    SetBlockState(*graph_, *block, std::make_shared<LocalsState>(state));
     worklist_->Enqueue(block);
     return;
   }

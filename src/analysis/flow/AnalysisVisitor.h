@@ -99,7 +99,9 @@ class AnalysisVisitor : public Graph::GraphVisitor {
 
   // The entry state the walk left on a block; none for a block never reached.
   static LocalsState* GetBlockState(const Graph::Block& block);
-  static void SetBlockState(Graph::Block& block, std::shared_ptr<LocalsState> state);
+  // The block is one of the graph's: a state on a block without other
+  // properties takes its room in the graph's arena.
+  static void SetBlockState(Graph::ControlFlowGraph& graph, Graph::Block& block, std::shared_ptr<LocalsState> state);
   static bool RemoveBlockState(Graph::Block& block);
 
   // ---- tree visits ----

@@ -132,7 +132,7 @@ void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, Bin
     c = lv;
   }
   if (!variable || !constant || ExpressionValue::IsUnknown(c)) return;
-  const int32_t index = state.Common().IndexOf(variable->VarName().Value());
+  const int32_t index = state.Common().IndexOf(variable->VarName());
   const TypeRefMask type = variable->TypeMask();
   const TypeRefMask constantType = constant->TypeMask();
   const bool isNull = c == nullptr;

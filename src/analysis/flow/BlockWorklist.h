@@ -8,8 +8,11 @@
 //
 // A block the graph's edges do not lead to (one an edge made during the walk
 // points to) comes after all others, in the order it arrives.
+//
+// The order and the waiting flag live in the blocks themselves; the graph's
+// counter tells this walk's orders from an earlier walk's. A graph is walked
+// by one thread at a time.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace Quillon::PHP::ControlFlow::Graph {
@@ -22,26 +25,24 @@ namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 class BlockWorklist {
  public:
   // Orders the graph's blocks; what waited before is dropped.
-  void Reset(const Graph::ControlFlowGraph& graph);
-  // False when the block is waiting already.
+  void Reset(Graph::ControlFlowGraph& graph);
+  // False when the block is waiting already. The block is one of the graph's
+  // given to Reset.
   bool Enqueue(Graph::Block* block);
   bool TryDequeue(Graph::Block*& block);
   bool Empty() const { return heap_.empty(); }
   void Clear();
 
  private:
-  struct Slot {
-    uint32_t Order = 0;
-    bool Waiting = false;
-  };
-  Slot& SlotOf(Graph::Block* block);
+  // Whether the running walk has given the block an order.
+  bool Ordered(const Graph::Block& block) const;
 
-  std::unordered_map<const Graph::Block*, Slot> slots_;
+  Graph::ControlFlowGraph* graph_ = nullptr;
+  uint32_t first_ = 0;  // the first order of this walk
   // A min-heap on the order; the order of a block is unique.
   std::vector<std::pair<uint32_t, Graph::Block*>> heap_;
   std::vector<std::pair<Graph::Block*, uint32_t>> stack_;
   std::vector<Graph::Block*> postOrder_;
-  uint32_t next_ = 0;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers

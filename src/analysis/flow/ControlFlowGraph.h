@@ -123,6 +123,16 @@ class Block : public Syntax::Ast::AstNode {
   void SetReachedInBuild() { reachedInBuild_ = true; }
   int32_t Tag() const { return tag_; }
   void SetTag(int32_t tag) { tag_ = tag; }
+  // The block's place in the order of the walk over its graph, and whether
+  // that walk has it waiting (BlockWorklist's; see the graph's
+  // WalkOrderCounter for which walk a value belongs to).
+  uint32_t WalkOrder() const { return walkOrder_; }
+  bool WalkWaiting() const { return walkWaiting_; }
+  void SetWalkOrder(uint32_t order, bool waiting) {
+    walkOrder_ = order;
+    walkWaiting_ = waiting;
+  }
+  void SetWalkWaiting(bool waiting) { walkWaiting_ = waiting; }
 
   // Where the block's code starts, to place diagnostics: the first statement
   // that is no doc comment or empty statement; for a block without statements
@@ -146,6 +156,8 @@ class Block : public Syntax::Ast::AstNode {
   int32_t tag_ = 0;
   Kind kind_;
   bool reachedInBuild_ = false;  // in the padding behind the kind
+  bool walkWaiting_ = false;
+  uint32_t walkOrder_ = 0;
 };
 
 class StartBlock final : public Block {
@@ -412,6 +424,10 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
 
   // The tag counter of FlagsTag.
   int32_t& TagCounter() { return tagCounter_; }
+  // The next walk order to hand out: each walk numbers its blocks from the
+  // value it finds here, so a block whose order is below the start of the
+  // running walk has not been met by it. Blocks start at order 0.
+  uint32_t& WalkOrderCounter() { return walkOrderCounter_; }
   // Where nodes made for this graph live (callback statements, say).
   Syntax::SyntaxArena& Arena() { return *arena_; }
 
@@ -429,6 +445,7 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
   ExitBlock* exceptionExit_;
   BuildReach buildReach_;
   int32_t tagCounter_ = 0;
+  uint32_t walkOrderCounter_ = 1;
   bool mayThrowInExpressions_ = true;
   bool buildReachValid_ = false;
 };

@@ -103,7 +103,13 @@ ExpressionAnalysisVisitor::NumericKind ExpressionAnalysisVisitor::ClassifyNumeri
 void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
   TypeRefMask type = TypeCtx().GetStringTypeMask();
   if (!IsStrictMode()) {
-    switch (ClassifyNumericString(x.ToString())) {
+    // Most literals hold their text in the tree: read it there, no copy made.
+    std::u16string copy;
+    std::u16string_view text;
+    if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) text = simple->Value();
+    else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) text = plain->Value();
+    else text = copy = x.ToString();
+    switch (ClassifyNumericString(text)) {
       case NumericKind::Int: type |= TypeCtx().GetIntTypeMask(); break;
       case NumericKind::Float: type |= TypeCtx().GetDoubleTypeMask(); break;
       case NumericKind::None: break;
@@ -496,7 +502,7 @@ void ExpressionAnalysisVisitor::VisitIssetEx(IssetEx& x, ConditionBranch branch)
     if (!e) continue;
     TypeRefMask t = e->TypeMask();
     DirectVarUse* variable = AstUtils::PlainVariable(e);
-    const int32_t index = variable ? State().Common().IndexOf(variable->VarName().Value()) : -1;
+    const int32_t index = variable ? State().Common().IndexOf(variable->VarName()) : -1;
     if (index >= 0) {
       if (t.Mask() == 0 && State().Common().Locals().Variables()[static_cast<size_t>(index)].Kind() == VarKind::Global)
         t = TypeRefMask::AnyType();

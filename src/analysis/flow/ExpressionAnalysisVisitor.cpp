@@ -141,7 +141,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable,
     SetVar(name, access.Mask);
     return access.Mask;
   }
-  TypeRefMask type = State().GetVarType(name, !(access.IsEnsureArray() && !access.IsCheck()));
+  TypeRefMask type = State().GetVarType(variable.VarName(), !(access.IsEnsureArray() && !access.IsCheck()));
   if (access.IsEnsureArray()) type = HandleLocalVarEnsureArray(name, variable.NameSpan(), type, access.Mask);
   else if (access.IsReadByRef()) State().SetVarRef(name);
   if (name == u"this" && (type.Mask() == 0 || type.IsAnyType()) && RoutineHelpers::HasThisVariable(*routine_)) {
@@ -295,7 +295,7 @@ void ExpressionAnalysisVisitor::VisitGlobalStmt(GlobalStmt& x) {
     DirectVarUse* variable = AstUtils::PlainVariable(use);
     if (!variable) continue;
     const TypeRefMask type = HandleGlobalVar(variable->VarName().Value(), variable->NameSpan());
-    const int32_t index = State().Common().IndexOf(variable->VarName().Value());
+    const int32_t index = State().Common().IndexOf(variable->VarName());
     State().SetVarInternal(index, type);
     State().SetVarRef(index);
     State().Common().ClearUsed(index);  // the statement itself is no use
@@ -320,7 +320,7 @@ void ExpressionAnalysisVisitor::VisitUnsetStmt(UnsetStmt& x) {
   for (Expression* e : x.VarList()) {
     VisitWithAccess(e, Access::Check());
     if (DirectVarUse* variable = AstUtils::PlainVariable(e)) {
-      State().SetVarInternal(State().Common().IndexOf(variable->VarName().Value()), 0);
+      State().SetVarInternal(State().Common().IndexOf(variable->VarName()), 0);
     } else {
       State().RemoveExpressionType(e, true);
     }

@@ -82,7 +82,7 @@ TypeRefMask ArrayPart(TypeRefContext& ctx, TypeRefMask mask) {
 TypeRefMask PlainArray(TypeRefContext& ctx) { return ctx.GetArrayTypeMask(); }
 
 void SetVariable(Call& c, DirectVarUse* variable, TypeRefMask mask) {
-  c.State().SetVarInternal(c.State().Common().IndexOf(variable->VarName().Value()), mask);
+  c.State().SetVarInternal(c.State().Common().IndexOf(variable->VarName()), mask);
 }
 
 // is_string($x) and its kin.

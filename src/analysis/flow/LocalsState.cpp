@@ -102,7 +102,7 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : loc
   const size_t mask = capacity - 1;
   for (size_t i = 0; i < vars.size(); ++i) {
     varNames_.push_back(vars[i].VarName);
-    const auto hash = static_cast<uint32_t>(Platform::Ordinal::Hash(vars[i].VarName));
+    const auto hash = static_cast<uint32_t>(Syntax::HashOrdinal(vars[i].VarName));
     size_t slot = hash & mask;
     bool present = false;
     for (; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
@@ -117,8 +117,7 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : loc
   }
 }
 
-int32_t LocalsState::CommonState::IndexOf(std::u16string_view name) const {
-  const auto hash = static_cast<uint32_t>(Platform::Ordinal::Hash(name));
+int32_t LocalsState::CommonState::IndexOf(std::u16string_view name, uint32_t hash) const {
   const size_t mask = varSlots_.size() - 1;
   for (size_t slot = hash & mask; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const VarSlot& taken = varSlots_[slot];
@@ -255,8 +254,7 @@ TypeRefMask LocalsState::GetVarType(std::u16string_view name) const {
   return index < 0 ? TypeRefMask::AnyType() : varTypes_[static_cast<size_t>(index)];
 }
 
-TypeRefMask LocalsState::GetVarType(std::u16string_view name, bool markUsed) {
-  const int32_t index = common_->IndexOf(name);
+TypeRefMask LocalsState::GetVarTypeAt(int32_t index, std::u16string_view name, bool markUsed) {
   if (index >= 0) {
     if (markUsed) common_->SetUsed(index);
     return varTypes_[static_cast<size_t>(index)];

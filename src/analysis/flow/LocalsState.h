@@ -19,6 +19,7 @@
 #include "analysis/flow/ExpressionValue.h"
 #include "analysis/flow/LocalsTable.h"
 #include "syntax/SemanticComparison.h"
+#include "text/Names.h"
 #include "platform/StringComparison.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
@@ -57,7 +58,11 @@ class LocalsState {
     LocalsTable& Locals() const { return *locals_; }
     const std::shared_ptr<LocalsTable>& SharedLocals() const { return locals_; }
     // -1 for a name that is not a variable of the routine.
-    int32_t IndexOf(std::u16string_view name) const;
+    int32_t IndexOf(std::u16string_view name) const { return IndexOf(name, static_cast<uint32_t>(Syntax::HashOrdinal(name))); }
+    // The same for a name of the tree, whose hash is known.
+    int32_t IndexOf(const Syntax::VariableName& name) const {
+      return IndexOf(name.Value(), static_cast<uint32_t>(name.GetHashCode()));
+    }
     uint64_t UsedVars() const { return usedVars_; }
     uint64_t InitializedVars() const { return initializedVars_; }
 
@@ -81,6 +86,9 @@ class LocalsState {
     void SetAll() { usedVars_ = initializedVars_ = ~0ull; }
 
    private:
+    // hash: the name's ordinal hash (Syntax::HashOrdinal).
+    int32_t IndexOf(std::u16string_view name, uint32_t hash) const;
+
     std::shared_ptr<LocalsTable> locals_;
     // Open addressing over the variables' names (a copy, by index): the
     // analysis looks a variable up by name at every use; a probe here compares
@@ -135,7 +143,10 @@ class LocalsState {
   // -1 for a name that is no variable.
   TypeRefMask GetVarType(std::u16string_view name) const;
   // "this" that is no variable is an object of any class.
-  TypeRefMask GetVarType(std::u16string_view name, bool markUsed);
+  TypeRefMask GetVarType(std::u16string_view name, bool markUsed) { return GetVarTypeAt(common_->IndexOf(name), name, markUsed); }
+  TypeRefMask GetVarType(const Syntax::VariableName& name, bool markUsed) {
+    return GetVarTypeAt(common_->IndexOf(name), name.Value(), markUsed);
+  }
 
   std::optional<bool> ClassExists(std::u16string_view name) const { return Fact(ClassConstraint, name); }
   std::optional<bool> ConstantExists(std::u16string_view name) const { return Fact(ConstantConstraint, name); }
@@ -163,6 +174,8 @@ class LocalsState {
 
  private:
   std::optional<bool> Fact(int32_t kind, std::u16string_view subject) const;
+  // GetVarType(name, markUsed) with the name's index found.
+  TypeRefMask GetVarTypeAt(int32_t index, std::u16string_view name, bool markUsed);
   // The facts to write to: made when absent, this state's own copy when shared.
   ConstraintMap& OwnConstraints();
   void RemoveVarValue(int32_t index);

@@ -128,7 +128,7 @@ void LocalsTable::Create(const IRoutine& routine, const PHP::Nodes::Tables::ITab
   const std::span<FormalParam* const> parameters(routine.Signature().FormalParams.data(),
                                                  routine.Signature().FormalParams.size());
   for (FormalParam* p : parameters)
-    if (p->PassedByRef()) table->SetReference(common->IndexOf(p->VarName().Value()));
+    if (p->PassedByRef()) table->SetReference(common->IndexOf(p->VarName()));
 
   std::shared_ptr<Syntax::Ast::IDocBlock> routineDoc;
   int32_t parameter = 0;

@@ -1,5 +1,7 @@
 #include "analysis/flow/LocalsVisitor.h"
 
+#include <algorithm>
+
 #include "analysis/flow/AstUtils.h"
 #include "analysis/flow/IRoutine.h"
 #include "model/contracts/Providers.h"
@@ -8,6 +10,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
 #include "syntax/Variables.h"
+#include "text/Names.h"
 #include "text/ObjectPool.h"
 #include "platform/FastCast.h"
 
@@ -82,8 +85,15 @@ LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::N
   return result;
 }
 
+namespace {
+// The size of an empty name table; a table only keeps this many slots when
+// cleared, so a visitor that once met a long routine clears no more.
+constexpr size_t InitialNameSlots = 16;
+}  // namespace
+
 void LocalsVisitor::Clear() {
-  seenNames_.clear();
+  names_.assign(InitialNameSlots, NameSlot{});
+  hidden_.clear();
   collected_.clear();
   root_ = nullptr;
   depth_ = 0;
@@ -93,7 +103,31 @@ void LocalsVisitor::Clear() {
 }
 
 void LocalsVisitor::AddVar(std::u16string_view name, int32_t spanStart, VarKind kind, int32_t flags) {
-  if (name.empty() || seenNames_.find(name) != seenNames_.end() || !seenNames_.emplace(name).second) return;  // the first occurrence fixes kind and place
+  if (name.empty()) return;
+  if (names_.empty()) names_.assign(InitialNameSlots, NameSlot{});
+  const auto hash = static_cast<uint32_t>(Syntax::HashOrdinal(name));
+  size_t mask = names_.size() - 1;
+  size_t slot = hash & mask;
+  for (; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
+    const NameSlot& taken = names_[slot];
+    // The first occurrence fixes kind and place.
+    if (taken.Hash == hash && collected_[static_cast<size_t>(taken.Index)].VarName == name) return;
+  }
+  if (std::find(hidden_.begin(), hidden_.end(), name) != hidden_.end()) return;
+  if ((collected_.size() + 1) * 2 > names_.size()) {
+    std::vector<NameSlot> old(names_.size() * 2);
+    old.swap(names_);
+    mask = names_.size() - 1;
+    for (const NameSlot& entry : old) {
+      if (entry.Index < 0) continue;
+      size_t at = entry.Hash & mask;
+      while (names_[at].Index >= 0) at = (at + 1) & mask;
+      names_[at] = entry;
+    }
+    slot = hash & mask;
+    while (names_[slot].Index >= 0) slot = (slot + 1) & mask;
+  }
+  names_[slot] = NameSlot{hash, static_cast<int32_t>(collected_.size())};
   if (name == u"this") {
     kind = VarKind::This;
   } else if (kind != VarKind::Global && kind != VarKind::Parameter && kind != VarKind::This &&
@@ -102,6 +136,18 @@ void LocalsVisitor::AddVar(std::u16string_view name, int32_t spanStart, VarKind 
   }
   collected_.push_back({static_cast<int32_t>(kind) | flags, spanStart, std::u16string(name)});
   if (kind == VarKind::Parameter || kind == VarKind::UseVariable) needsDocType_ = true;
+}
+
+bool LocalsVisitor::Known(std::u16string_view name) const {
+  if (std::find(hidden_.begin(), hidden_.end(), name) != hidden_.end()) return true;
+  if (names_.empty()) return false;
+  const auto hash = static_cast<uint32_t>(Syntax::HashOrdinal(name));
+  const size_t mask = names_.size() - 1;
+  for (size_t slot = hash & mask; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
+    const NameSlot& taken = names_[slot];
+    if (taken.Hash == hash && collected_[static_cast<size_t>(taken.Index)].VarName == name) return true;
+  }
+  return false;
 }
 
 bool LocalsVisitor::RootIsArrowFunction() const { return FastCast<ArrowFunctionExpr>(root_) != nullptr; }
@@ -154,13 +200,13 @@ void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   }
   if (FastCast<ArrowFunctionExpr>(&x)) {
     // The arrow function's own parameters hide the names of this routine inside its body only.
-    std::vector<std::u16string> hidden;
+    const size_t before = hidden_.size();
     for (FormalParam* p : x.Signature().FormalParams) {
-      std::u16string name(p->VarName().Value());
-      if (seenNames_.insert(name).second) hidden.push_back(std::move(name));
+      const std::u16string_view name = p->VarName().Value();
+      if (!Known(name)) hidden_.push_back(name);
     }
     VisitElement(x.Body());
-    for (const auto& name : hidden) seenNames_.erase(name);
+    hidden_.resize(before);
     return;
   }
   // A nested closure's body is another routine; what it takes by reference is

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_set>
-
 #include <vector>
 
 #include "analysis/flow/LocalsTable.h"
@@ -64,7 +62,18 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   void Deeper(F&& visitChildren);
   bool RootIsArrowFunction() const;
 
-  std::unordered_set<std::u16string, Platform::OrdinalHash, std::equal_to<>> seenNames_;
+  // The collected names by hash, open addressing (a power-of-two size, at
+  // most half full): every variable use asks whether its name is known.
+  struct NameSlot {
+    uint32_t Hash = 0;
+    int32_t Index = -1;  // into collected_; -1: empty
+  };
+  std::vector<NameSlot> names_;
+  // The parameters of the arrow functions being visited that are no names of
+  // this routine: inside their bodies they are no variables of it.
+  std::vector<std::u16string_view> hidden_;
+  // Whether the name is collected or hidden.
+  bool Known(std::u16string_view name) const;
   Syntax::Ast::LangElement* root_ = nullptr;
   int32_t depth_ = 0;
   VarKind defaultKind_ = VarKind::Local;

@@ -57,6 +57,7 @@ Text::Span StatementCallbackVisitor::GetBlockSpan(const Block& block) const {
 
 void StatementCallbackVisitor::VisitCFG(ControlFlowGraph& graph) {
   graph_ = &graph;
+  visited_ = FlagsTag<int32_t>::Allocate(graph, 1);
   GraphVisitor::VisitCFG(graph);  // the start block
   while (!pending_.empty()) {
     Edge* edge = pending_.front();
@@ -67,16 +68,23 @@ void StatementCallbackVisitor::VisitCFG(ControlFlowGraph& graph) {
 }
 
 void StatementCallbackVisitor::VisitCFGBlockInternal(Block& block) {
-  if (!visited_.insert(&block).second) return;
+  if (visited_.GetFlagsFromTag(block) != 0) return;
+  visited_.SetFlags(block, 1);
   Text::Span span = GetBlockSpan(block);
   if (span.IsValid()) {
     const int32_t start = span.Start, end = span.End();
     if ((start <= position_ && position_ < end) || position_ == end) {
       containing_ = &block;
     } else if (end < position_) {
-      if (!previous_ || GetBlockSpan(*previous_).Start < start) previous_ = &block;
+      if (!previous_ || previousStart_ < start) {
+        previous_ = &block;
+        previousStart_ = start;
+      }
     } else if (position_ < start) {
-      if (!next_ || start < GetBlockSpan(*next_).Start || next_ == graph_->ExceptionExit()) next_ = &block;
+      if (!next_ || start < nextStart_ || next_ == graph_->ExceptionExit()) {
+        next_ = &block;
+        nextStart_ = start;
+      }
     }
   }
   Edge* edge = block.NextEdge();
@@ -89,7 +97,6 @@ void StatementCallbackVisitor::VisitCFGBlockInternal(Block& block) {
 }
 
 void StatementCallbackVisitor::VisitCFGConditionalEdge(ConditionalEdge& edge) {
-  if (!visited_.insert(&edge).second) return;
   VisitBlock(edge.TrueTarget());
   VisitBlock(edge.FalseTarget());
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <unordered_set>
 
 #include "analysis/flow/GraphVisitor.h"
 #include "syntax/AstNode.h"
@@ -53,10 +52,15 @@ class StatementCallbackVisitor final : public Graph::GraphVisitor {
  private:
   int32_t position_;
   Graph::ControlFlowGraph* graph_;
-  std::unordered_set<const void*> visited_;
+  // Marks the blocks this walk has met (an edge leaves one block only, so
+  // its edge is met once with it).
+  Graph::FlagsTag<int32_t> visited_;
   std::deque<Graph::Edge*> pending_;
   Graph::Block* next_ = nullptr;
   Graph::Block* previous_ = nullptr;
+  // Where the code of next_ and previous_ starts.
+  int32_t nextStart_ = 0;
+  int32_t previousStart_ = 0;
   Graph::Block* containing_ = nullptr;
   Graph::Block* installedIn_ = nullptr;
   Text::Span bodySpan_;

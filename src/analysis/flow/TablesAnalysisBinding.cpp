@@ -201,7 +201,7 @@ void TablesAnalysisVisitor::HandleParamByRef(TypeRefMask expected, Expression* a
   DirectVarUse* variable = AstUtils::PlainVariable(argument);
   if (variable == nullptr) return;
   LocalsState& state = State();
-  const int32_t index = state.Common().IndexOf(variable->VarName().Value());
+  const int32_t index = state.Common().IndexOf(variable->VarName());
   if (index < 0) return;
   const TypeRefMask current =
       index < static_cast<int32_t>(state.VarTypes().size()) ? state.VarTypes()[static_cast<size_t>(index)] : TypeRefMask::AnyType();
@@ -320,7 +320,7 @@ void TablesAnalysisVisitor::ApplyPostFlowAssertions(FunctionCallContext& call, c
                                  : nullptr;
       if (argument == nullptr) continue;
       DirectVarUse* variable = AstUtils::PlainVariable(argument);
-      const int32_t index = variable ? state.Common().IndexOf(variable->VarName().Value()) : -1;
+      const int32_t index = variable ? state.Common().IndexOf(variable->VarName()) : -1;
       const TypeRefMask current = index >= 0 ? state.GetVarType(variable->VarName().Value()) : TypeRefMask::AnyType();
       const bool known = index >= 0 && !current.IsVoid() && !current.IsAnyType();
       if (!positive) {
