@@ -284,6 +284,22 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks(bool fromBuild) {
   auto& set = result_.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return b->IsEmptyPlain(); };
   auto reached = [&](const Block& b) { return fromBuild ? b.ReachedInBuild() : FlagsOf(b) != 0; };
+  // Most often every detached block is reached, or is the empty block after
+  // a return or break that leads straight into reached code or an exit:
+  // then none is left, and the lists below are not needed.
+  if (set.empty()) {
+    bool leftNone = true;
+    for (Block* b : graph_->DetachedBlocks()) {
+      if (reached(*b)) continue;
+      SimpleEdge* simple = isEmpty(b) && b->NextEdge() ? b->NextEdge()->AsSimpleEdge() : nullptr;
+      Block* target = simple ? simple->Target() : nullptr;
+      if (!target || target == b || !(reached(*target) || target->BlockKind() == Block::Kind::Exit)) {
+        leftNone = false;
+        break;
+      }
+    }
+    if (leftNone) return;
+  }
   // The lists of the thread, kept for the next walk (nothing here runs
   // another walk, so one set per thread is enough).
   struct Scratch {
