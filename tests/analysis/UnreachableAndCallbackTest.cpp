@@ -112,6 +112,12 @@ TEST(UnreachableBlockTest, TheBuildsReckoningGivesTheWalksAnswer) {
       "function f($a) { try { return g(); } catch (E $e) { throw $e; } catch (F) { } echo 1; }",
       "function f($a) { foreach ($a as $v) { return; } throw new E; echo 'dead'; }",
       "function f($a) { for (;;) { if ($a) break 1; } for (;;) { } return 1; }",
+      // Returns met by the walk out of source order, several of them.
+      "function f($a) { switch ($a) { case 1: echo 1; break; case 2: return 2; default: return 5; } return 3; }",
+      "function f($a) { if ($a) { echo 1; } elseif ($a > 1) { return 1; } else { return 2; } "
+      "foreach ($a as $v) { if ($v) return 3; } return 4; }",
+      "function f($a) { try { if ($a) return 1; g(); } catch (E $e) { return 2; } catch (F) { } return 3; }",
+      "function f($a) { while ($a) { if ($a) { continue; } return 1; } do { return 2; } while ($a); return 3; }",
   };
   for (const char* code : cases) {
     Built b = Build(code, true);

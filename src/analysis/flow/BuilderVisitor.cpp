@@ -49,6 +49,20 @@ void BuilderVisitor::MoveTo(Block* block) {
   current_ = block;
 }
 
+void BuilderVisitor::VisitStatements(std::span<Statement* const> statements) {
+  constexpr size_t Ahead = 8, ChildrenAhead = 3;
+  const size_t count = statements.size();
+  for (size_t i = 1; i < count && i <= Ahead; ++i) __builtin_prefetch(statements[i]);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + Ahead < count) __builtin_prefetch(statements[i + Ahead]);
+    if (i + ChildrenAhead < count) PrefetchChildren(statements[i + ChildrenAhead]);
+    Statement* statement = statements[i];
+    if (statement && &typeid(*statement) == &typeid(ExpressionStmt))
+      VisitExpressionStmt(*static_cast<ExpressionStmt*>(statement));
+    else VisitElement(statement);
+  }
+}
+
 // Known by the class alone (a missed class only misses the fetch).
 void BuilderVisitor::PrefetchChildren(const Statement* statement) {
   if (!statement) return;

@@ -121,16 +121,9 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   // misses overlap instead of following one another.
   // A statement fetched a few turns before is at hand by now: what the builder
   // reads of it next (a branch, a body, a list) is fetched in turn.
-  void VisitStatements(std::span<Syntax::Ast::Statement* const> statements) {
-    constexpr size_t Ahead = 8, ChildrenAhead = 3;
-    const size_t count = statements.size();
-    for (size_t i = 1; i < count && i <= Ahead; ++i) __builtin_prefetch(statements[i]);
-    for (size_t i = 0; i < count; ++i) {
-      if (i + Ahead < count) __builtin_prefetch(statements[i + Ahead]);
-      if (i + ChildrenAhead < count) PrefetchChildren(statements[i + ChildrenAhead]);
-      VisitElement(statements[i]);
-    }
-  }
+  // An expression statement, the commonest, is taken without the visitor's
+  // double dispatch.
+  void VisitStatements(std::span<Syntax::Ast::Statement* const> statements);
   static void PrefetchChildren(const Syntax::Ast::Statement* statement);
   // The current block's statements wait in a list of the thread until the
   // block is left, and then take room of their exact size in the arena.

@@ -70,12 +70,11 @@ void UnreachableBlockVisitor::VisitCFG(ControlFlowGraph& graph) {
 // leaves to Exit from exactly the reached blocks whose edge goes there. Every
 // block is then met at most once on a path, so the depth bound is not met
 // either while the graph has fewer blocks than it. The walk lists the returns
-// in the order it meets them, which the build does not know: with more than
-// one way to Exit the walk answers.
+// in the order it meets them, which the build does not know: with two or more
+// returns that order is found by a plain depth-first pass over the blocks.
 bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph) {
   const ControlFlowGraph::BuildReach* reach = graph.BuildReachability();
-  if (!reach || graph.MayThrowInExpressions() || reach->ExitLinks.size() > 1 ||
-      reach->BlockCount + 2 >= static_cast<size_t>(MaxDepth))
+  if (!reach || graph.MayThrowInExpressions() || reach->BlockCount + 2 >= static_cast<size_t>(MaxDepth))
     return false;
   // The conditions are nodes of the tree, read long ago: fetched a few ahead,
   // their misses overlap.
@@ -96,10 +95,54 @@ bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph) {
     if (jump) result_.Returns.push_back(jump);
     else result_.FallsThrough = true;
   }
+  if (result_.Returns.size() > 1) OrderReturnsAsWalked(graph);
   result_.ExitUnreachable = !graph.Exit()->ReachedInBuild();
   result_.ExceptionExitReachable = graph.ExceptionExit()->ReachedInBuild();
   if (!graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks(true);
   return true;
+}
+
+// The blocks in the order of the walk: each taken once, where it is first
+// met, the targets of its edge in the order the walk takes them (the walk
+// without a finally, a known condition or a throw inside an expression). A
+// block leaving to Exit by a return lists that return.
+void UnreachableBlockVisitor::OrderReturnsAsWalked(ControlFlowGraph& graph) {
+  const size_t count = result_.Returns.size();
+  result_.Returns.clear();
+  const FlagsTag<int32_t> seen = FlagsTag<int32_t>::Allocate(graph, 1);
+  thread_local std::vector<Block*> stack;
+  stack.clear();
+  stack.push_back(graph.Start());
+  Block* const exit = graph.Exit();
+  while (!stack.empty() && result_.Returns.size() < count) {
+    Block* block = stack.back();
+    stack.pop_back();
+    if (seen.GetFlagsFromTag(*block) != 0) continue;
+    seen.SetFlags(*block, 1);
+    Edge* edge = block->NextEdge();
+    if (!edge) continue;
+    switch (edge->EdgeKind()) {
+      case Edge::Kind::Simple:
+      case Edge::Kind::LeaveTry:
+      case Edge::Kind::ForeachEnumeree: {
+        Block* target = static_cast<SimpleEdge*>(edge)->Target();
+        if (target != exit) {
+          if (target) stack.push_back(target);
+        } else if (!block->Statements().empty()) {
+          if (auto* jump = FastCast<JumpStmt>(block->Statements().back())) result_.Returns.push_back(jump);
+        }
+        break;
+      }
+      default:
+        // Taken last in, first out: the first target goes on last.
+        for (size_t i = edge->TargetCount(); i-- > 0;) {
+          if (Block* target = edge->TargetAt(i)) stack.push_back(target);
+        }
+        break;
+    }
+  }
+  constexpr size_t KeptEntries = 4096;
+  if (stack.capacity() > KeptEntries) std::vector<Block*>().swap(stack);
 }
 
 int32_t UnreachableBlockVisitor::ContextFlags(uint32_t context) const {
@@ -241,6 +284,22 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks(bool fromBuild) {
   auto& set = result_.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return b->IsEmptyPlain(); };
   auto reached = [&](const Block& b) { return fromBuild ? b.ReachedInBuild() : FlagsOf(b) != 0; };
+  // Most often every detached block is reached, or is the empty block after
+  // a return or break that leads straight into reached code or an exit:
+  // then none is left, and the lists below are not needed.
+  if (set.empty()) {
+    bool leftNone = true;
+    for (Block* b : graph_->DetachedBlocks()) {
+      if (reached(*b)) continue;
+      SimpleEdge* simple = isEmpty(b) && b->NextEdge() ? b->NextEdge()->AsSimpleEdge() : nullptr;
+      Block* target = simple ? simple->Target() : nullptr;
+      if (!target || target == b || !(reached(*target) || target->BlockKind() == Block::Kind::Exit)) {
+        leftNone = false;
+        break;
+      }
+    }
+    if (leftNone) return;
+  }
   // The lists of the thread, kept for the next walk (nothing here runs
   // another walk, so one set per thread is enough).
   struct Scratch {

@@ -81,6 +81,8 @@ class UnreachableBlockVisitor final : public Graph::GraphVisitor {
   void MarkUnreachable(Graph::Block* block);
   // From the build's reckoning; false when it does not hold for this graph.
   bool TryCollectFromBuild(Graph::ControlFlowGraph& graph);
+  // Puts the returns the build listed in the order the walk meets them.
+  void OrderReturnsAsWalked(Graph::ControlFlowGraph& graph);
   // Reached: by this walk, or by the build when `fromBuild`.
   void SkipEmptyAndReachableBlocks(bool fromBuild);
   int32_t FlagsOf(const Graph::Block& block) const { return tag_.GetFlagsFromTag(block); }
