@@ -6,6 +6,7 @@
 // lists and the nodes made for it).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,31 +116,33 @@ BENCHMARK(BM_BuildGraphsOfWordPress)->Unit(benchmark::kMillisecond);
 
 
 // The graphs of each file right after its parse, as the server builds them:
-// the parse is left out of the timing, the tree is still warm.
+// the parse is left out of the timing, the tree is still warm. Only the graph
+// work is clocked, with the steady clock: pausing the benchmark's own timer
+// reads the thread's CPU clock through a system call, four times per file,
+// which would add a seventh to what is measured.
 void BM_FlowGraphsAfterParse(benchmark::State& state) {
   if (Texts().empty()) {
     state.SkipWithError("the WordPress sources are not installed");
     return;
   }
   for (auto _ : state) {
+    std::chrono::steady_clock::duration graphs{};
     for (const std::u16string& text : Texts()) {
-      state.PauseTiming();
       auto unit = CodeSourceUnit::ParseCode(text, u"w.php");
       std::vector<LangElement*> bodies;
       if (unit->Ast()) bodies = RoutineBodies::Of(unit->Ast());
-      state.ResumeTiming();
+      auto start = std::chrono::steady_clock::now();
       for (LangElement* body : bodies) {
         auto graph = ControlFlowGraph::Build(unit, body);
         auto result = UnreachableBlockVisitor::CollectUnreachableBlocks(graph.get());
         benchmark::DoNotOptimize(result.ExitUnreachable);
       }
-      state.PauseTiming();
-      unit.reset();
-      state.ResumeTiming();
+      graphs += std::chrono::steady_clock::now() - start;
     }
+    state.SetIterationTime(std::chrono::duration<double>(graphs).count());
   }
 }
-BENCHMARK(BM_FlowGraphsAfterParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowGraphsAfterParse)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
