@@ -178,9 +178,9 @@ TEST(ManualBook, MalformedBooksAreReaderErrors) {
   EXPECT_EQ(lenient->Functions.size(), 1u);
 }
 
-// A large book is read in pieces side by side; whatever strict JSON does not
+// A large book is read in chunks side by side; whatever strict JSON does not
 // allow, anywhere in it, is still the error the streaming reader gives.
-TEST(ManualBook, ALargeBookReadsInPiecesAsWhileItInflates) {
+TEST(ManualBook, ALargeBookReadsInChunksAsWhileItInflates) {
   Content content;
   for (int i = 0; i < 4000; ++i) {
     auto f = std::make_shared<Function>();

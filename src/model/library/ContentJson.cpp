@@ -5,7 +5,7 @@
 
 #include <unicode/uchar.h>
 
-#include "model/library/JsonPieces.h"
+#include "model/library/JsonChunks.h"
 #include "model/library/JsonRecords.h"
 #include "model/library/ManualResources.h"
 #include "platform/Ascii.h"
@@ -49,8 +49,8 @@ std::shared_ptr<Model::Content> ContentJsonContext::ReadContent(const Platform::
 
 std::shared_ptr<Model::Content> ContentJsonContext::ReadContent(std::string_view json, const Platform::JsonReadOptions& options,
                                                                 Platform::JsonSyntax syntax) {
-  // A large book is read in pieces on several threads, as package files are.
-  if (auto content = Json::Pieces::ReadInPieces<Model::Content>(json, options, syntax, nullptr)) return content;
+  // A large book is read in chunks on several threads, as package files are.
+  if (auto content = Json::Chunks::ReadInChunks<Model::Content>(json, options, syntax, nullptr)) return content;
   return Json::ReadRecord<Model::Content>(json, options, syntax);
 }
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "model/library/JsonPieces.h"
+#include "model/library/JsonChunks.h"
 #include "model/library/JsonRecords.h"
 
 namespace Quillon::PHP::Nodes::Builtin {
@@ -53,8 +53,8 @@ std::shared_ptr<LibraryNodeContent> LibraryNodeContentContext::ReadContent(std::
                                                                          bool& handedOver) {
   handedOver = false;
   json = WithoutBom(json);
-  // A large file is read in pieces on several threads (JsonPieces.h).
-  if (auto content = Manual::Json::Pieces::ReadInPieces<LibraryNodeContent>(json, PackageOptions(), Platform::JsonSyntax::Lenient,
+  // A large file is read in chunks on several threads (JsonChunks.h).
+  if (auto content = Manual::Json::Chunks::ReadInChunks<LibraryNodeContent>(json, PackageOptions(), Platform::JsonSyntax::Lenient,
                                                                              sink ? &sink : nullptr)) {
     handedOver = static_cast<bool>(sink);
     return content;

@@ -1,4 +1,4 @@
-#include "model/library/JsonPieces.h"
+#include "model/library/JsonChunks.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace Quillon::PHP::Manual::Json::Pieces {
+namespace Quillon::PHP::Manual::Json::Chunks {
 
 namespace {
 
@@ -82,28 +82,28 @@ class StrictScanner {
   std::string_view text_;
 };
 
-// Past the list that opens at begin, its elements cut into pieces on the
+// Past the list that opens at begin, its elements cut into chunks on the
 // way (each a run of whole elements, as written, commas between them
 // included; none for an empty list); npos where it is no plain list.
-size_t CutListAt(const StrictScanner& scan, std::string_view text, size_t begin, std::vector<std::string_view>& pieces) {
+size_t CutListAt(const StrictScanner& scan, std::string_view text, size_t begin, std::vector<std::string_view>& chunks) {
   size_t pos = scan.SkipSpace(begin + 1);
   if (pos < text.size() && text[pos] == ']') return pos + 1;
-  size_t pieceStart = pos;
+  size_t chunkStart = pos;
   while (pos < text.size()) {
     const size_t elementEnd = scan.ValueEnd(pos);
     if (elementEnd == StrictScanner::npos || elementEnd == pos) return StrictScanner::npos;
     pos = scan.SkipSpace(elementEnd);
     if (pos >= text.size()) return StrictScanner::npos;
     if (text[pos] == ']') {
-      pieces.push_back(text.substr(pieceStart, elementEnd - pieceStart));
+      chunks.push_back(text.substr(chunkStart, elementEnd - chunkStart));
       return pos + 1;
     }
     if (text[pos] != ',') return StrictScanner::npos;
     pos = scan.SkipSpace(pos + 1);
     if (pos >= text.size() || text[pos] == ']') return StrictScanner::npos;  // a trailing comma
-    if (elementEnd - pieceStart >= kPieceBytes) {
-      pieces.push_back(text.substr(pieceStart, elementEnd - pieceStart));
-      pieceStart = pos;
+    if (elementEnd - chunkStart >= kChunkBytes) {
+      chunks.push_back(text.substr(chunkStart, elementEnd - chunkStart));
+      chunkStart = pos;
     }
   }
   return StrictScanner::npos;
@@ -130,8 +130,8 @@ bool ScanMembers(std::string_view text, std::vector<Member>& members) {
     member.Begin = scan.SkipSpace(pos + 1);
     member.End = StrictScanner::npos;
     if (member.Begin < text.size() && text[member.Begin] == '[') {
-      member.End = CutListAt(scan, text, member.Begin, member.Pieces);
-      if (member.End == StrictScanner::npos) member.Pieces.clear();  // no plain list: not cut
+      member.End = CutListAt(scan, text, member.Begin, member.Chunks);
+      if (member.End == StrictScanner::npos) member.Chunks.clear();  // no plain list: not cut
     }
     if (member.End == StrictScanner::npos) member.End = scan.ValueEnd(member.Begin);
     if (member.End == StrictScanner::npos || member.End == member.Begin) return false;
@@ -145,13 +145,13 @@ bool ScanMembers(std::string_view text, std::vector<Member>& members) {
   return false;
 }
 
-// The text of a list made of one piece's elements.
-std::string ListTextOf(std::string_view piece) {
-  std::string text(piece.size() + 2, '[');
-  std::copy(piece.begin(), piece.end(), text.begin() + 1);
+// The text of a list made of one chunk's elements.
+std::string ListTextOf(std::string_view chunk) {
+  std::string text(chunk.size() + 2, '[');
+  std::copy(chunk.begin(), chunk.end(), text.begin() + 1);
   text.back() = ']';
   return text;
 }
 
 
-}  // namespace Quillon::PHP::Manual::Json::Pieces
+}  // namespace Quillon::PHP::Manual::Json::Chunks

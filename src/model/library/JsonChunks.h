@@ -3,13 +3,13 @@
 //
 // A package file or a book is one object whose few lists hold thousands of
 // records; read in one pass, a large framework's file keeps one thread busy
-// for tens of milliseconds. Cut between the records of its long lists, the pieces are
+// for tens of milliseconds. Cut between the records of its long lists, the chunks are
 // read by the same record reader side by side and joined in order, and the
 // rest of the object (the lists left empty) is read on its own. The cuts come
 // from a scan that knows strict JSON only (strings with their escapes,
 // brackets, commas): whatever it does not recognise (a comment, a trailing
 // comma, a list given twice, an escaped key), and any failure while the
-// pieces are read, leaves the file to the one-pass reader, so the answer,
+// chunks are read, leaves the file to the one-pass reader, so the answer,
 // errors included, stays the one-pass reader's.
 #include <algorithm>
 #include <atomic>
@@ -28,14 +28,14 @@
 
 #include "model/library/JsonRecords.h"
 
-namespace Quillon::PHP::Manual::Json::Pieces {
+namespace Quillon::PHP::Manual::Json::Chunks {
 
 // Below this a file is read in one pass: threads would cost more than they save.
 constexpr size_t kSplitFileBytes = size_t(256) << 10;
 // A list shorter than this stays in the rest of the object.
 constexpr size_t kSplitListBytes = size_t(32) << 10;
-// The text of one piece, about.
-constexpr size_t kPieceBytes = size_t(48) << 10;
+// The text of one chunk, about.
+constexpr size_t kChunkBytes = size_t(48) << 10;
 
 // One key of the top-level object and where its value lies.
 struct Member {
@@ -45,18 +45,18 @@ struct Member {
   // A plain list's elements in runs of whole elements, as written, commas
   // between them included; none for anything else (an empty list, a
   // trailing comma, a comment, not a list).
-  std::vector<std::string_view> Pieces;
+  std::vector<std::string_view> Chunks;
 };
 
 // The members of the top-level object; false for anything else.
 bool ScanMembers(std::string_view text, std::vector<Member>& members);
-// The text of a list made of one piece's elements.
-std::string ListTextOf(std::string_view piece);
+// The text of a list made of one chunk's elements.
+std::string ListTextOf(std::string_view chunk);
 
-// Handed each piece of the node lists (functions, constants, types) as a
-// content of its own, in order, while the later pieces are still being read;
+// Handed each chunk of the node lists (functions, constants, types) as a
+// content of its own, in order, while the later chunks are still being read;
 // last the rest of the record, with every other list whole.
-using PieceSink = std::function<void(const std::shared_ptr<const Model::Content>& piece)>;
+using ChunkSink = std::function<void(const std::shared_ptr<const Model::Content>& chunk)>;
 
 template <class T>
 struct ListElement {
@@ -81,20 +81,20 @@ std::vector<E>* NodeListOf(Model::Content& content) {
   else return nullptr;
 }
 
-// A list of the record cut into pieces: read piece by piece, then joined.
+// A list of the record cut into chunks: read chunk by chunk, then joined.
 template <class R>
 class SplitList {
  public:
   virtual ~SplitList() = default;
-  std::vector<std::string_view> Pieces;
+  std::vector<std::string_view> Chunks;
   size_t Begin = 0, End = 0;
-  // Functions, constants or types: each piece can be handed over as a content of its own.
+  // Functions, constants or types: each chunk can be handed over as a content of its own.
   virtual bool OfNodes() const = 0;
-  // Before the pieces are read, each on a thread of its own.
+  // Before the chunks are read, each on a thread of its own.
   virtual void Prepare() = 0;
-  virtual void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) = 0;
-  // A read piece of a list of nodes as a content holding that list only.
-  virtual std::shared_ptr<const Model::Content> PieceContent(size_t piece) = 0;
+  virtual void Read(size_t chunk, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) = 0;
+  // A read chunk of a list of nodes as a content holding that list only.
+  virtual std::shared_ptr<const Model::Content> ChunkContent(size_t chunk) = 0;
   virtual void Join(R& content) = 0;
 };
 
@@ -106,19 +106,19 @@ class SplitListOf final : public SplitList<R> {
     return !std::is_same_v<decltype(NodeListOf<E>(std::declval<Model::Content&>())), std::nullptr_t>;
   }
   void Prepare() override {
-    read_.resize(this->Pieces.size());
-    pieceContents_.resize(this->Pieces.size());
+    read_.resize(this->Chunks.size());
+    chunkContents_.resize(this->Chunks.size());
   }
-  void Read(size_t piece, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
-    read_[piece] = ReadValue<std::vector<E>>(std::string_view(ListTextOf(this->Pieces[piece])), options, syntax);
+  void Read(size_t chunk, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
+    read_[chunk] = ReadValue<std::vector<E>>(std::string_view(ListTextOf(this->Chunks[chunk])), options, syntax);
   }
-  std::shared_ptr<const Model::Content> PieceContent(size_t piece) override {
-    if (!pieceContents_[piece]) {
+  std::shared_ptr<const Model::Content> ChunkContent(size_t chunk) override {
+    if (!chunkContents_[chunk]) {
       auto content = std::make_shared<Model::Content>();
-      if (auto* list = NodeListOf<E>(*content)) *list = std::move(read_[piece]);
-      pieceContents_[piece] = std::move(content);
+      if (auto* list = NodeListOf<E>(*content)) *list = std::move(read_[chunk]);
+      chunkContents_[chunk] = std::move(content);
     }
-    return pieceContents_[piece];
+    return chunkContents_[chunk];
   }
   void Join(R& content) override {
     // The rest of the object read this list as the empty one.
@@ -126,32 +126,32 @@ class SplitListOf final : public SplitList<R> {
     if constexpr (std::is_same_v<Field, std::vector<E>>) target = &(content.*field_);
     else target = &(content.*field_).emplace();
     size_t count = 0;
-    for (size_t piece = 0; piece < read_.size(); ++piece) count += Records(piece).size();
+    for (size_t chunk = 0; chunk < read_.size(); ++chunk) count += Records(chunk).size();
     target->clear();
     target->reserve(count);
-    for (size_t piece = 0; piece < read_.size(); ++piece) {
-      auto& records = Records(piece);
+    for (size_t chunk = 0; chunk < read_.size(); ++chunk) {
+      auto& records = Records(chunk);
       std::move(records.begin(), records.end(), std::back_inserter(*target));
     }
   }
 
  private:
-  // A piece handed over holds its records in its content.
-  std::vector<E>& Records(size_t piece) {
-    if (pieceContents_[piece])
-      if (auto* list = NodeListOf<E>(*pieceContents_[piece])) return *list;
-    return read_[piece];
+  // A chunk handed over holds its records in its content.
+  std::vector<E>& Records(size_t chunk) {
+    if (chunkContents_[chunk])
+      if (auto* list = NodeListOf<E>(*chunkContents_[chunk])) return *list;
+    return read_[chunk];
   }
   Field R::*field_;
   std::vector<std::vector<E>> read_;
-  std::vector<std::shared_ptr<Model::Content>> pieceContents_;
+  std::vector<std::shared_ptr<Model::Content>> chunkContents_;
 };
 
-// The file read in pieces on several threads; null when it is not cut (the
+// The file read in chunks on several threads; null when it is not cut (the
 // caller then reads it in one pass).
 template <class R>
-std::shared_ptr<R> ReadInPieces(std::string_view json, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax,
-                                const PieceSink* sink) {
+std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax,
+                                const ChunkSink* sink) {
   if (json.size() < kSplitFileBytes || json.size() > options.MaxLength || options.MaxDepth < 2) return nullptr;
   std::vector<Member> members;
   if (!ScanMembers(json, members)) return nullptr;
@@ -172,8 +172,8 @@ std::shared_ptr<R> ReadInPieces(std::string_view json, const Platform::JsonReadO
             auto list = std::make_unique<SplitListOf<R, Field, E>>(static_cast<Field R::*>(k.Field));
             list->Begin = found->Begin;
             list->End = found->End;
-            list->Pieces = found->Pieces;
-            if (!list->Pieces.empty()) lists.push_back(std::move(list));
+            list->Chunks = found->Chunks;
+            if (!list->Chunks.empty()) lists.push_back(std::move(list));
           }
         };
         (consider(key), ...);
@@ -193,16 +193,16 @@ std::shared_ptr<R> ReadInPieces(std::string_view json, const Platform::JsonReadO
   }
   rest.append(json.substr(copied));
 
-  // In a piece the records sit one level higher than in the file.
-  Platform::JsonReadOptions pieceOptions = options;
-  pieceOptions.MaxDepth = options.MaxDepth - 1;
-  // The pieces of the node lists first, in order, so the sink starts on
+  // In a chunk the records sit one level higher than in the file.
+  Platform::JsonReadOptions chunkOptions = options;
+  chunkOptions.MaxDepth = options.MaxDepth - 1;
+  // The chunks of the node lists first, in order, so the sink starts on
   // them while the others are read; the rest of the object last.
   std::vector<std::pair<SplitList<R>*, size_t>> work;
   for (bool nodes : {true, false})
     for (const auto& list : lists)
       if (list->OfNodes() == nodes)
-        for (size_t piece = 0; piece < list->Pieces.size(); ++piece) work.emplace_back(list.get(), piece);
+        for (size_t chunk = 0; chunk < list->Chunks.size(); ++chunk) work.emplace_back(list.get(), chunk);
   for (const auto& list : lists) list->Prepare();
   std::shared_ptr<R> content;
   // A failure to read leaves the file to the one-pass reader; a failure of
@@ -224,7 +224,7 @@ std::shared_ptr<R> ReadInPieces(std::string_view json, const Platform::JsonReadO
                                                if (index == work.size())
                                                  content = ReadRecord<R>(std::string_view(rest), options, syntax);
                                                else
-                                                 work[index].first->Read(work[index].second, pieceOptions, syntax);
+                                                 work[index].first->Read(work[index].second, chunkOptions, syntax);
                                              } catch (const std::exception&) {
                                                unread.store(true);
                                              }
@@ -233,7 +233,7 @@ std::shared_ptr<R> ReadInPieces(std::string_view json, const Platform::JsonReadO
           tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t index) {
             if (!sink || sinkFailure || unread.load() || index == work.size() || !work[index].first->OfNodes()) return;
             try {
-              (*sink)(work[index].first->PieceContent(work[index].second));
+              (*sink)(work[index].first->ChunkContent(work[index].second));
             } catch (...) {
               sinkFailure = std::current_exception();
             }
@@ -242,11 +242,11 @@ std::shared_ptr<R> ReadInPieces(std::string_view json, const Platform::JsonReadO
   if (sinkFailure) std::rethrow_exception(sinkFailure);
   for (const auto& list : lists)
     if (!list->OfNodes()) list->Join(*content);
-  // The rest, with every other list whole, is the sink's last piece.
+  // The rest, with every other list whole, is the sink's last chunk.
   if (sink) (*sink)(content);
   for (const auto& list : lists)
     if (list->OfNodes()) list->Join(*content);
   return content;
 }
 
-}  // namespace Quillon::PHP::Manual::Json::Pieces
+}  // namespace Quillon::PHP::Manual::Json::Chunks
