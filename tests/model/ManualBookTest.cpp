@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 
 #include "model/library/ContentJson.h"
+#include "model/library/JsonChunks.h"
 #include "platform/Json.h"
 #include "platform/Utf.h"
 #include "platform/Zlib.h"
@@ -217,6 +219,59 @@ TEST(ManualBook, ALargeBookReadsInChunksAsWhileItInflates) {
     EXPECT_FALSE(fromMemory.empty());
     EXPECT_EQ(fromMemory, streamed);
   }
+}
+
+// The cuts fall between whole records whatever their strings hold: quotes,
+// runs of backslashes, brackets and slashes, across the scanner's 64-byte
+// blocks; a comment outside the strings leaves the file uncut.
+TEST(ManualBook, ChunksAreCutBetweenWholeRecordsOnly) {
+  std::mt19937 random(7);
+  const std::string_view pieces[] = {"a", "bc", "\\\"", "\\\\", "\\\\\\\\", "\\\\\\\"", "[", "]", "{", "}", "/", "\\/",
+                                     "\\u005c", "\\n", ",", ":", "\xC3\xA9", "  "};
+  auto text = [&] {
+    std::string s = "\"";
+    for (int n = static_cast<int>(random() % 40); n > 0; --n) s += pieces[random() % std::size(pieces)];
+    return s + "\"";
+  };
+  std::vector<std::string> elements;
+  std::string list;
+  std::set<size_t> ends;  // where each element ends, counted from the list's first
+  for (int i = 0; i < 3000; ++i) {
+    std::string e = "{\"n\":" + text() + ",\"d\":{\"en\":" + text() + "},\"x\":[1,{\"y\":" + text() + "},[" + text() + "]]}";
+    if (!list.empty()) list += ",";
+    list += e;
+    ends.insert(list.size());
+    elements.push_back(std::move(e));
+  }
+  const std::string json = "{\"v\":\"8\",\"f\":[" + list + "],\"c\":[]}";
+  std::vector<Json::Chunks::Member> members;
+  ASSERT_TRUE(Json::Chunks::ScanMembers(json, members));
+  ASSERT_EQ(members.size(), 3u);
+  EXPECT_EQ(members[1].Key, "f");
+  EXPECT_EQ(json.substr(members[1].Begin, members[1].End - members[1].Begin), "[" + list + "]");
+  ASSERT_GT(members[1].Chunks.size(), 2u);
+  std::string joined;
+  for (std::string_view chunk : members[1].Chunks) {
+    const size_t from = static_cast<size_t>(chunk.data() - json.data()) - members[1].Begin - 1;
+    EXPECT_TRUE(from == 0 || ends.contains(from - 1)) << from;
+    EXPECT_TRUE(ends.contains(from + chunk.size())) << from + chunk.size();
+    if (!joined.empty()) joined += ",";
+    joined += chunk;
+  }
+  EXPECT_EQ(joined, list);
+  EXPECT_EQ(json.substr(members[2].Begin, members[2].End - members[2].Begin), "[]");
+  auto back = Read(json);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Functions.size(), elements.size());
+
+  // A comment between two records, late in the list.
+  std::string commented = json;
+  commented.insert(json.find(elements[2900]), "/*{*/");
+  members.clear();
+  EXPECT_FALSE(Json::Chunks::ScanMembers(commented, members));
+  // An unterminated string.
+  members.clear();
+  EXPECT_FALSE(Json::Chunks::ScanMembers(json.substr(0, json.find(elements[2990]) + 6), members));
 }
 
 TEST(ManualBook, LimitsOfDepthAndLengthHold) {

@@ -59,20 +59,113 @@ class StrictScanner {
       while (pos < text_.size() && !IsDelimiter(text_[pos])) ++pos;
       return pos;
     }
-    int depth = 0;
-    while (pos < text_.size()) {
-      const char c = text_[pos];
-      if (c == '"') {
-        pos = StringEnd(pos);
-        if (pos == npos) return npos;
-        continue;
+    return ContainerEnd(pos);
+  }
+
+  // Past the bracket that closes the object or list opening at pos; npos
+  // for a comment before it or no end. Sixty-four bytes at a time: which
+  // are quotes not escaped, which lie inside strings, where the brackets
+  // outside them bring the depth back to none.
+  size_t ContainerEnd(size_t pos) const {
+    const char* data = text_.data();
+    const size_t size = text_.size();
+    uint64_t nextEscaped = 0;  // the block's first byte follows an escaping backslash
+    uint64_t inString = 0;     // all ones while a string runs on into the block
+    size_t depth = 0;
+    for (size_t at = pos; at < size; at += 64) {
+      char tail[64];
+      const char* block = data + at;
+      if (size - at < 64) {
+        std::memset(tail, ' ', sizeof tail);
+        std::memcpy(tail, block, size - at);
+        block = tail;
       }
-      if (c == '/') return npos;  // a comment
-      if (c == '{' || c == '[') ++depth;
-      else if ((c == '}' || c == ']') && --depth == 0) return pos + 1;
-      ++pos;
+      const BlockMasks m = Classify(block);
+      const uint64_t quotes = m.Quote & ~EscapedBytes(m.Backslash, nextEscaped);
+      const uint64_t strings = PrefixXor(quotes) ^ inString;
+      inString = static_cast<uint64_t>(static_cast<int64_t>(strings) >> 63);
+      const uint64_t open = m.Open & ~strings;
+      const uint64_t close = m.Close & ~strings;
+      const uint64_t slash = m.Slash & ~strings;
+      for (uint64_t brackets = open | close; brackets; brackets &= brackets - 1) {
+        const uint64_t bit = brackets & (~brackets + 1);
+        if (open & bit) {
+          ++depth;
+        } else if (--depth == 0) {
+          if (slash & (bit - 1)) return npos;
+          return at + static_cast<size_t>(__builtin_ctzll(bit)) + 1;
+        }
+      }
+      if (slash) return npos;
     }
     return npos;
+  }
+
+  // The bytes after an odd run of backslashes: each run is cut into pairs,
+  // and a lone one at its end escapes the byte after it, which may be the
+  // next block's first (nextEscaped carries that).
+  static uint64_t EscapedBytes(uint64_t backslash, uint64_t& nextEscaped) {
+    if (!backslash) {
+      const uint64_t escaped = nextEscaped;
+      nextEscaped = 0;
+      return escaped;
+    }
+    constexpr uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
+    const uint64_t potential = backslash & ~nextEscaped;
+    // Subtracting the backslashes from the odd bits (plus the bytes after
+    // them) flips the odd-aligned runs: afterwards every escaping backslash
+    // and every escaped byte is set.
+    const uint64_t codes = (((potential << 1) | kOddBits) - potential) ^ kOddBits;
+    const uint64_t escaped = codes ^ (backslash | nextEscaped);
+    nextEscaped = (codes & backslash) >> 63;
+    return escaped;
+  }
+  // Each bit the parity of the bits up to it: set from an opening quote to
+  // before its closing one.
+  static uint64_t PrefixXor(uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+  }
+  struct BlockMasks {
+    uint64_t Quote = 0, Backslash = 0, Open = 0, Close = 0, Slash = 0;
+  };
+  static BlockMasks Classify(const char* block) {
+    BlockMasks m;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), slash = _mm_set1_epi8('/');
+    // '[' and '{', ']' and '}' differ in one bit only.
+    const __m128i caseBit = _mm_set1_epi8(0x20), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+      const __m128i folded = _mm_or_si128(v, caseBit);
+      auto mask = [&](__m128i eq) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(eq))) << (16 * part);
+      };
+      m.Quote |= mask(_mm_cmpeq_epi8(v, quote));
+      m.Backslash |= mask(_mm_cmpeq_epi8(v, backslash));
+      m.Slash |= mask(_mm_cmpeq_epi8(v, slash));
+      m.Open |= mask(_mm_cmpeq_epi8(folded, open));
+      m.Close |= mask(_mm_cmpeq_epi8(folded, close));
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      const uint64_t bit = uint64_t(1) << i;
+      switch (block[i]) {
+        case '"': m.Quote |= bit; break;
+        case '\\': m.Backslash |= bit; break;
+        case '/': m.Slash |= bit; break;
+        case '{': case '[': m.Open |= bit; break;
+        case '}': case ']': m.Close |= bit; break;
+        default: break;
+      }
+    }
+#endif
+    return m;
   }
 
  private:
