@@ -208,7 +208,7 @@ std::vector<uint8_t> Deflate(ZlibFormat format, std::span<const uint8_t> input, 
 
 namespace {
 
-constexpr size_t kMemberHeader = 20;  // the fixed header, XLEN and the one subfield
+constexpr size_t kMemberHeader = 20;  // the fixed header, XLEN and the length's subfield
 constexpr size_t kMemberTrailer = 8;  // CRC-32 and ISIZE
 
 uint32_t ReadLe32(const uint8_t* p) {
@@ -221,11 +221,19 @@ void WriteLe32(uint8_t* p, uint32_t value) {
 
 }  // namespace
 
-void AppendGzipMember(std::vector<uint8_t>& out, std::span<const uint8_t> input, int level) {
+void AppendGzipMember(std::vector<uint8_t>& out, std::span<const uint8_t> input, int level, std::string_view label) {
+  if (label.size() > 255) throw ArgumentOutOfRangeException("label");
   const size_t start = out.size();
-  // ID1 ID2 CM FLG(FEXTRA) MTIME(0) XFL OS(Unix) XLEN(8) 'Q' 'M' LEN(4) length
-  const uint8_t header[kMemberHeader] = {0x1f, 0x8b, 8, 4, 0, 0, 0, 0, 0, 3, 8, 0, 'Q', 'M', 4, 0, 0, 0, 0, 0};
+  const size_t labelField = label.empty() ? 0 : 4 + label.size();
+  // ID1 ID2 CM FLG(FEXTRA) MTIME(0) XFL OS(Unix) XLEN 'Q' 'M' LEN(4) length, then 'Q' 'L' LEN label
+  uint8_t header[kMemberHeader] = {0x1f, 0x8b, 8, 4, 0, 0, 0, 0, 0, 3, 8, 0, 'Q', 'M', 4, 0, 0, 0, 0, 0};
+  header[10] = static_cast<uint8_t>(8 + labelField);
   out.insert(out.end(), header, header + kMemberHeader);
+  if (!label.empty()) {
+    const uint8_t field[4] = {'Q', 'L', static_cast<uint8_t>(label.size()), 0};
+    out.insert(out.end(), field, field + 4);
+    out.insert(out.end(), label.begin(), label.end());
+  }
   std::vector<uint8_t> body = Deflate(ZlibFormat::RawDeflate, input, level);
   out.insert(out.end(), body.begin(), body.end());
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -249,13 +257,23 @@ std::vector<GzipMember> ListGzipMembers(std::span<const uint8_t> data) {
   while (offset < data.size()) {
     const uint8_t* p = data.data() + offset;
     const size_t left = data.size() - offset;
-    if (left < kMemberHeader + kMemberTrailer || p[0] != 0x1f || p[1] != 0x8b || p[2] != 8 || p[3] != 4 || p[10] != 8 ||
-        p[11] != 0 || p[12] != 'Q' || p[13] != 'M' || p[14] != 4 || p[15] != 0)
+    if (left < kMemberHeader + kMemberTrailer || p[0] != 0x1f || p[1] != 0x8b || p[2] != 8 || p[3] != 4 || p[11] != 0 ||
+        p[12] != 'Q' || p[13] != 'M' || p[14] != 4 || p[15] != 0)
       return {};
     GzipMember member;
     member.Offset = offset;
     member.Length = ReadLe32(p + 16);
-    if (member.Length < kMemberHeader + kMemberTrailer || member.Length > left) return {};
+    // The length's field alone, or with the label's field right after it.
+    const size_t extra = p[10];
+    size_t header = kMemberHeader;
+    if (extra != 8) {
+      if (extra < 8 + 5 || left < kMemberHeader + 4 || p[20] != 'Q' || p[21] != 'L' || p[23] != 0 ||
+          extra != 8 + 4 + static_cast<size_t>(p[22]))
+        return {};
+      header += 4 + p[22];
+    }
+    if (member.Length < header + kMemberTrailer || member.Length > left) return {};
+    if (header > kMemberHeader) member.Label = std::string_view(reinterpret_cast<const char*>(p + kMemberHeader + 4), p[22]);
     member.InflatedOffset = inflated;
     member.InflatedLength = ReadLe32(p + member.Length - 4);
     inflated += member.InflatedLength;
@@ -270,10 +288,12 @@ void InflateGzipMember(std::span<const uint8_t> data, const GzipMember& member, 
       member.Length < kMemberHeader + kMemberTrailer)
     throw CompressedDataException("The member lies outside the data.");
   const uint8_t* p = data.data() + member.Offset;
+  const size_t header = kMemberHeader + (member.Label.empty() ? 0 : 4 + member.Label.size());
+  if (member.Length < header + kMemberTrailer) throw CompressedDataException("The member lies outside the data.");
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw CompressedDataException("The inflater could not be set up.");
-  z.next_in = const_cast<Bytef*>(p + kMemberHeader);
-  z.avail_in = static_cast<uInt>(member.Length - kMemberHeader - kMemberTrailer);
+  z.next_in = const_cast<Bytef*>(p + header);
+  z.avail_in = static_cast<uInt>(member.Length - header - kMemberTrailer);
   // One byte of room beyond the stated length tells a member that inflates
   // to more from one that fits.
   uint8_t spare = 0;

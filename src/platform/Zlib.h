@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quillon::Platform {
@@ -98,15 +99,19 @@ inline std::vector<uint8_t> GzipCompress(std::span<const uint8_t> input, int lev
 // Gzip in members that each say how long they are, so a reader can inflate
 // them side by side. The data is a plain concatenation of gzip members (any
 // gzip reader reads it as one stream); each member's header carries an extra
-// field "QM" of four bytes: the member's whole length, little-endian.
+// field "QM" of four bytes: the member's whole length, little-endian; and,
+// when the writer gives one, a field "QL": a label of up to 255 bytes that
+// tells the reader what the member's bytes are.
 struct GzipMember {
   size_t Offset = 0;          // of the member within the data
   size_t Length = 0;          // header, deflate body and trailer
   size_t InflatedOffset = 0;  // of its bytes within the whole inflated data
   size_t InflatedLength = 0;  // as its trailer states
+  std::string_view Label;     // within the data; empty without one
 };
 // One member of the input's bytes.
-void AppendGzipMember(std::vector<uint8_t>& out, std::span<const uint8_t> input, int level = -1);
+void AppendGzipMember(std::vector<uint8_t>& out, std::span<const uint8_t> input, int level = -1,
+                      std::string_view label = {});
 // The members of data made wholly of such members, else empty (plain gzip,
 // a member without the field or with a length that does not fit the data).
 std::vector<GzipMember> ListGzipMembers(std::span<const uint8_t> data);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,79 @@ TEST_F(PackageCache, FilesInMembersReadAsOnePlainGzipFile) {
     EXPECT_FALSE(load(bytes, logger));
     ASSERT_EQ(logger.Lines.size(), 1u);
     EXPECT_EQ(logger.Lines[0].second, oneGzipMessage(bytes));
+  }
+}
+
+// The writer gives the records of each long list members of their own,
+// labelled with the list, so each is inflated and read in one task. Files of
+// the older layout, of another one, and files whose labels do not say what
+// the members hold are read whole, as the one pass reads them: never by the
+// labels.
+TEST_F(PackageCache, MembersLabelledWithTheirListReadSideBySideAndNothingElseDoes) {
+  const LibraryNodeContent content = LargePackage();
+  const std::string json = LibraryNodeContentContext::ToJson(content);
+  const std::vector<uint8_t> written = LibraryNodeContentContext::CompressInMembers(json);
+  const auto members = Platform::ListGzipMembers(written);
+  std::set<std::string> labels;
+  for (const auto& member : members) labels.insert(std::string(member.Label));
+  EXPECT_EQ(labels, (std::set<std::string>{"", "\x01" "f", "\x01" "c", "\x01" "t"}));
+  const auto inflated = Platform::GzipDecompress(written);
+  EXPECT_EQ(std::string(inflated.begin(), inflated.end()), json);
+  size_t pieces = 0;
+  bool handedOver = false;
+  auto read = LibraryNodeContentContext::ReadMembers(
+      written, [&pieces](const std::shared_ptr<const Manual::Model::Content>&) { ++pieces; }, handedOver);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(handedOver);
+  EXPECT_GT(pieces, 6u);
+  EXPECT_TRUE(LibraryNodeContentContext::Equals(*read, content));
+
+  // Members cut from the text where given, each with its label.
+  auto lay = [&json](const std::vector<std::pair<size_t, std::string>>& cuts) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < cuts.size(); ++i) {
+      const size_t end = i + 1 < cuts.size() ? cuts[i + 1].first : json.size();
+      Platform::AppendGzipMember(bytes, std::span(reinterpret_cast<const uint8_t*>(json.data()) + cuts[i].first, end - cuts[i].first),
+                                 -1, cuts[i].second);
+    }
+    return bytes;
+  };
+  const size_t f = json.find(R"("f":[)") + 5, c = json.find(R"("c":[)") + 5;
+  const size_t f1500 = json.rfind(",{", json.find(R"("acme_f1500")")), fEnd = json.find(R"(],"c":[)");
+  const std::string list = "\x01" "f";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<size_t> old;  // the older writer's: 256 KiB each, no labels
+  for (size_t at = 0; at < json.size(); at += size_t(256) << 10) old.push_back(at);
+  std::vector<std::pair<size_t, std::string>> oldCuts;
+  for (size_t at : old) oldCuts.emplace_back(at, "");
+  const Case cases[] = {
+      {"the older layout", lay(oldCuts)},
+      {"one plain gzip member", Platform::GzipCompress(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()))},
+      {"another layout", lay({{0, ""}, {f, "\x02" "f"}, {fEnd, ""}})},
+      {"a run cut inside a record", lay({{0, ""}, {f, list}, {f1500 + 7, list}, {fEnd, ""}})},
+      {"the comma kept at the end of a run", lay({{0, ""}, {f, list}, {f1500 + 1, list}, {fEnd, ""}})},
+      {"a run labelled with another list", lay({{0, ""}, {f, "\x01" "c"}, {fEnd, ""}})},
+      {"a run that is not all of its list", lay({{0, ""}, {f, list}, {f1500, ""}})},
+      {"a run of another list's records", lay({{0, ""}, {c, list}, {json.find(R"(],"t":[)"), ""}})},
+  };
+  const fs::path file = root_ / "acme" / "util.1.2.0.json.gz";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(Platform::GzipDecompress(k.bytes).size(), json.size());
+    bool ignored = false;
+    EXPECT_FALSE(LibraryNodeContentContext::ReadMembers(k.bytes, nullptr, ignored));
+    WriteFile(file, std::string(k.bytes.begin(), k.bytes.end()));
+    Logger logger;
+    std::shared_ptr<Nodes::Library::LibraryNode> node;
+    std::shared_ptr<LibraryNodeContent> back;
+    ASSERT_TRUE(
+        LibraryNodesProvider::Instance().TryGetCachedStub(&logger, nullptr, std::nullopt, u"acme/util", u"1.2.0", 18, node, back));
+    EXPECT_TRUE(LibraryNodeContentContext::Equals(*back, content));
+    EXPECT_TRUE(node->GetFunction(Syntax::QualifiedName::Parse(u"acme_f2999", false)));
+    EXPECT_TRUE(logger.Lines.empty());
   }
 }
 

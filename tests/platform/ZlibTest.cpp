@@ -89,12 +89,16 @@ TEST(Zlib, SizedMembersAreListedAndInflateOneByOne) {
   std::string a(70000, 'a'), b = "second part", c;
   for (int i = 0; i < 3000; ++i) c += std::to_string(i * 7919 % 1000) + ",";
   std::vector<uint8_t> data;
-  for (const std::string* part : {&a, &b, &c}) AppendGzipMember(data, Bytes(*part));
+  // The second carries a label.
+  for (const std::string* part : {&a, &b, &c}) AppendGzipMember(data, Bytes(*part), -1, part == &b ? "\x01label" : "");
   // Any gzip reader reads them as one stream.
   EXPECT_EQ(Text(GzipDecompress(data)), a + b + c);
   auto members = ListGzipMembers(data);
   ASSERT_EQ(members.size(), 3u);
   EXPECT_EQ(members[1].InflatedOffset, a.size());
+  EXPECT_EQ(members[0].Label, "");
+  EXPECT_EQ(members[1].Label, "\x01label");
+  EXPECT_EQ(members[2].Label, "");
   EXPECT_EQ(members[2].Offset + members[2].Length, data.size());
   std::string whole(a.size() + b.size() + c.size(), '\0');
   for (const auto& m : members) InflateGzipMember(data, m, reinterpret_cast<uint8_t*>(whole.data() + m.InflatedOffset));
@@ -106,6 +110,10 @@ TEST(Zlib, SizedMembersAreListedAndInflateOneByOne) {
   auto longer = data;
   longer.push_back(0);
   EXPECT_TRUE(ListGzipMembers(longer).empty());
+  // Nor is a label whose length disagrees with the extra field's.
+  auto badLabel = data;
+  badLabel[members[1].Offset + 22] += 1;
+  EXPECT_TRUE(ListGzipMembers(badLabel).empty());
 
   // A member whose trailer states another length, or whose body is damaged, throws.
   std::vector<uint8_t> buffer(200000);

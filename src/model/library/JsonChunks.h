@@ -81,18 +81,61 @@ std::vector<E>* NodeListOf(Model::Content& content) {
   else return nullptr;
 }
 
+// Where the chunks of a file come from: the lists cut, in file order, each
+// key with its count of chunks; the text of one chunk as a list of its
+// elements ("[...]"), made in the task that reads it; the rest of the object
+// with every cut list written as the empty one. A text that cannot be made
+// (a source that does not hold what it claims) throws, and the file is left
+// to the one-pass reader.
+struct CutPlan {
+  struct List {
+    std::string_view Key;
+    size_t Chunks = 0;
+  };
+  std::vector<List> Lists;
+  std::function<std::string(size_t list, size_t chunk)> ChunkText;
+  std::function<std::string()> RestText;
+};
+
+// The field of R that the key names when it is a list of records that may be
+// cut: calls found(field) with its member pointer type's tag.
+template <class R, class Found>
+bool ForListKey(std::string_view key, Found found) {
+  bool done = false;
+  std::apply(
+      [&](const auto&... k) {
+        auto consider = [&](const auto& kk) {
+          using Field = std::remove_cvref_t<decltype(std::declval<R&>().*(kk.Field))>;
+          using E = typename ListElement<Field>::Type;
+          if constexpr (!std::is_void_v<E>) {
+            if (!done && kk.Name == key) {
+              done = true;
+              found(kk);
+            }
+          }
+        };
+        (consider(k), ...);
+      },
+      Model::RecordKeys<R>::Keys);
+  return done;
+}
+template <class R>
+bool IsListKey(std::string_view key) {
+  return ForListKey<R>(key, [](const auto&) {});
+}
+
 // A list of the record cut into chunks: read chunk by chunk, then joined.
 template <class R>
 class SplitList {
  public:
   virtual ~SplitList() = default;
-  std::vector<std::string_view> Chunks;
-  size_t Begin = 0, End = 0;
+  size_t Index = 0;   // in the plan's lists
+  size_t Chunks = 0;
   // Functions, constants or types: each chunk can be handed over as a content of its own.
   virtual bool OfNodes() const = 0;
   // Before the chunks are read, each on a thread of its own.
   virtual void Prepare() = 0;
-  virtual void Read(size_t chunk, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) = 0;
+  virtual void Read(size_t chunk, std::string_view text, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) = 0;
   // A read chunk of a list of nodes as a content holding that list only.
   virtual std::shared_ptr<const Model::Content> ChunkContent(size_t chunk) = 0;
   virtual void Join(R& content) = 0;
@@ -106,11 +149,11 @@ class SplitListOf final : public SplitList<R> {
     return !std::is_same_v<decltype(NodeListOf<E>(std::declval<Model::Content&>())), std::nullptr_t>;
   }
   void Prepare() override {
-    read_.resize(this->Chunks.size());
-    chunkContents_.resize(this->Chunks.size());
+    read_.resize(this->Chunks);
+    chunkContents_.resize(this->Chunks);
   }
-  void Read(size_t chunk, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
-    read_[chunk] = ReadValue<std::vector<E>>(std::string_view(ListTextOf(this->Chunks[chunk])), options, syntax);
+  void Read(size_t chunk, std::string_view text, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
+    read_[chunk] = ReadValue<std::vector<E>>(text, options, syntax);
   }
   std::shared_ptr<const Model::Content> ChunkContent(size_t chunk) override {
     if (!chunkContents_[chunk]) {
@@ -147,51 +190,29 @@ class SplitListOf final : public SplitList<R> {
   std::vector<std::shared_ptr<Model::Content>> chunkContents_;
 };
 
-// The file read in chunks on several threads; null when it is not cut (the
-// caller then reads it in one pass).
+// The file read after the plan on several threads; null when the plan
+// cannot be followed to the end (the caller then reads the file in one pass).
 template <class R>
-std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax,
-                                const ChunkSink* sink) {
-  if (json.size() < kSplitFileBytes || json.size() > options.MaxLength || options.MaxDepth < 2) return nullptr;
-  std::vector<Member> members;
-  if (!ScanMembers(json, members)) return nullptr;
+std::shared_ptr<R> ReadPlan(const CutPlan& plan, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax,
+                            const ChunkSink* sink) {
+  if (options.MaxDepth < 2) return nullptr;
   std::vector<std::unique_ptr<SplitList<R>>> lists;
-  std::apply(
-      [&](const auto&... key) {
-        auto consider = [&](const auto& k) {
-          using Field = std::remove_cvref_t<decltype(std::declval<R&>().*(k.Field))>;
-          using E = typename ListElement<Field>::Type;
-          if constexpr (!std::is_void_v<E>) {
-            const Member* found = nullptr;
-            for (const Member& member : members)
-              if (member.Key == k.Name) {
-                if (found) return;  // given twice: the later one wins, which the one-pass reader knows
-                found = &member;
-              }
-            if (!found || found->End - found->Begin < kSplitListBytes) return;
-            auto list = std::make_unique<SplitListOf<R, Field, E>>(static_cast<Field R::*>(k.Field));
-            list->Begin = found->Begin;
-            list->End = found->End;
-            list->Chunks = found->Chunks;
-            if (!list->Chunks.empty()) lists.push_back(std::move(list));
-          }
-        };
-        (consider(key), ...);
-      },
-      Model::RecordKeys<R>::Keys);
-  if (lists.empty()) return nullptr;
-
-  // The rest of the object, each cut list written as the empty one.
-  std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a->Begin < b->Begin; });
-  std::string rest;
-  rest.reserve(json.size() / 16);
-  size_t copied = 0;
-  for (const auto& list : lists) {
-    rest.append(json.substr(copied, list->Begin - copied));
-    rest.append("[]");
-    copied = list->End;
+  for (size_t index = 0; index < plan.Lists.size(); ++index) {
+    const auto& cut = plan.Lists[index];
+    for (size_t other = 0; other < index; ++other)
+      if (plan.Lists[other].Key == cut.Key) return nullptr;
+    if (cut.Chunks == 0) return nullptr;
+    const bool known = ForListKey<R>(cut.Key, [&](const auto& k) {
+      using Field = std::remove_cvref_t<decltype(std::declval<R&>().*(k.Field))>;
+      using E = typename ListElement<Field>::Type;
+      auto list = std::make_unique<SplitListOf<R, Field, E>>(static_cast<Field R::*>(k.Field));
+      list->Index = index;
+      list->Chunks = cut.Chunks;
+      lists.push_back(std::move(list));
+    });
+    if (!known) return nullptr;
   }
-  rest.append(json.substr(copied));
+  if (lists.empty()) return nullptr;
 
   // In a chunk the records sit one level higher than in the file.
   Platform::JsonReadOptions chunkOptions = options;
@@ -202,7 +223,7 @@ std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadO
   for (bool nodes : {true, false})
     for (const auto& list : lists)
       if (list->OfNodes() == nodes)
-        for (size_t chunk = 0; chunk < list->Chunks.size(); ++chunk) work.emplace_back(list.get(), chunk);
+        for (size_t chunk = 0; chunk < list->Chunks; ++chunk) work.emplace_back(list.get(), chunk);
   for (const auto& list : lists) list->Prepare();
   std::shared_ptr<R> content;
   // A failure to read leaves the file to the one-pass reader; a failure of
@@ -221,10 +242,13 @@ std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadO
                                            [&](size_t index) {
                                              if (unread.load()) return index;
                                              try {
-                                               if (index == work.size())
-                                                 content = ReadRecord<R>(std::string_view(rest), options, syntax);
-                                               else
-                                                 work[index].first->Read(work[index].second, chunkOptions, syntax);
+                                               if (index == work.size()) {
+                                                 content = ReadRecord<R>(std::string_view(plan.RestText()), options, syntax);
+                                               } else {
+                                                 auto [list, chunk] = work[index];
+                                                 const std::string text = plan.ChunkText(list->Index, chunk);
+                                                 list->Read(chunk, text, chunkOptions, syntax);
+                                               }
                                              } catch (const std::exception&) {
                                                unread.store(true);
                                              }
@@ -247,6 +271,42 @@ std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadO
   for (const auto& list : lists)
     if (list->OfNodes()) list->Join(*content);
   return content;
+}
+
+// The file read in chunks on several threads, cut where a scan of its text
+// finds the records of its long lists; null when it is not cut (the caller
+// then reads it in one pass).
+template <class R>
+std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax,
+                                const ChunkSink* sink) {
+  if (json.size() < kSplitFileBytes || json.size() > options.MaxLength || options.MaxDepth < 2) return nullptr;
+  std::vector<Member> members;
+  if (!ScanMembers(json, members)) return nullptr;
+  // The long lists, each given once (given twice, the later one wins, which
+  // the one-pass reader knows), in file order.
+  std::vector<const Member*> cut;
+  for (const Member& member : members) {
+    if (member.Chunks.empty() || member.End - member.Begin < kSplitListBytes || !IsListKey<R>(member.Key)) continue;
+    if (std::count_if(members.begin(), members.end(), [&](const Member& m) { return m.Key == member.Key; }) != 1) continue;
+    cut.push_back(&member);
+  }
+  if (cut.empty()) return nullptr;
+  CutPlan plan;
+  for (const Member* member : cut) plan.Lists.push_back({member->Key, member->Chunks.size()});
+  plan.ChunkText = [&cut](size_t list, size_t chunk) { return ListTextOf(cut[list]->Chunks[chunk]); };
+  plan.RestText = [&] {
+    std::string rest;
+    rest.reserve(json.size() / 16);
+    size_t copied = 0;
+    for (const Member* member : cut) {
+      rest.append(json.substr(copied, member->Begin - copied));
+      rest.append("[]");
+      copied = member->End;
+    }
+    rest.append(json.substr(copied));
+    return rest;
+  };
+  return ReadPlan<R>(plan, options, syntax, sink);
 }
 
 }  // namespace Quillon::PHP::Manual::Json::Chunks

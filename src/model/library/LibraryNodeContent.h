@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,17 @@ struct LibraryNodeContentContext {
   using PieceSink = std::function<void(const std::shared_ptr<const PHP::Manual::Model::Content>& piece)>;
   static std::shared_ptr<LibraryNodeContent> ReadContent(std::string_view json, const PieceSink& sink, bool& handedOver);
   static std::optional<std::vector<StubId>> ReadStubIds(std::string_view json);
+
+  // A package file as gzip members (any gzip reader reads it as one
+  // stream): the records of each long list in runs of members labelled with
+  // the list, each member inflated and its records read in one task, and the
+  // rest of the object in members of its own.
+  static std::vector<uint8_t> CompressInMembers(std::string_view json);
+  // The content of a file of such members, read so, the sink as for
+  // ReadContent; null for any other file, and for one that does not hold
+  // what its labels say (read it whole then: the answer, errors included,
+  // is the one-pass reader's).
+  static std::shared_ptr<LibraryNodeContent> ReadMembers(std::span<const uint8_t> file, const PieceSink& sink, bool& handedOver);
 
   static void Write(Platform::JsonWriter& writer, const LibraryNodeContent& content);
   static std::string ToJson(const LibraryNodeContent& content);

@@ -38,10 +38,6 @@ namespace {
 constexpr uintmax_t kMaxCompressedBytes = uintmax_t(128) << 20;
 constexpr size_t kMaxInflatedBytes = size_t(512) << 20;
 constexpr std::u16string_view kSuffix = u".json.gz";
-// A package file is written as gzip members of this much JSON each, which a
-// reader inflates side by side; a member starts its window afresh, which at
-// this size costs well under one per cent of the file.
-constexpr size_t kMemberBytes = size_t(256) << 10;
 
 std::u16string ToLowerInvariant(std::u16string_view text) {
   std::u16string result(text);
@@ -135,24 +131,6 @@ std::optional<fs::path> CreatedFolder(std::optional<fs::path> folder) {
   fs::create_directories(*folder, error);
   if (error || !fs::is_directory(*folder, error)) return std::nullopt;
   return folder;
-}
-
-// The JSON as gzip members, compressed side by side.
-std::vector<uint8_t> CompressInMembers(std::string_view json) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(json.data());
-  const size_t count = std::max<size_t>(1, (json.size() + kMemberBytes - 1) / kMemberBytes);
-  std::vector<std::vector<uint8_t>> members(count);
-  tbb::parallel_for(size_t(0), count, [&](size_t i) {
-    const size_t begin = i * kMemberBytes;
-    const size_t end = std::min(json.size(), begin + kMemberBytes);
-    Platform::AppendGzipMember(members[i], std::span(bytes + begin, end - begin));
-  });
-  std::vector<uint8_t> out;
-  size_t total = 0;
-  for (const auto& member : members) total += member.size();
-  out.reserve(total);
-  for (const auto& member : members) out.insert(out.end(), member.begin(), member.end());
-  return out;
 }
 
 // The file's bytes inflated: the members side by side when the file is made
@@ -446,7 +424,7 @@ bool LibraryNodesProvider::TryCacheStub(std::u16string_view name, std::u16string
   std::error_code ignored;
   fs::create_directories(path.parent_path(), ignored);
 
-  std::vector<uint8_t> compressed = CompressInMembers(json);
+  std::vector<uint8_t> compressed = LibraryNodeContentContext::CompressInMembers(json);
   // A temporary file beside the target, renamed over it once complete: two
   // servers writing at once, or a crash while writing, never leave a
   // truncated file under the target's name.
@@ -485,55 +463,74 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return false;
 
-  std::vector<uint8_t> inflated;
-  bool read = false;
+  std::vector<uint8_t> bytes;
   try {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("The file cannot be opened.");
     uintmax_t size = fs::file_size(path);
     if (size > kMaxCompressedBytes) throw std::runtime_error("The file is too large.");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    bytes.resize(static_cast<size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<uintmax_t>(in.gcount()) != size) throw std::runtime_error("The file could not be read whole.");
-    inflated = InflatePackageFile(bytes);
-    read = true;
   } catch (const std::exception& e) {
     Log(logger, 1, u"Error getting cached package " + PackageText(name, version) + u": " + MessageOf(e));
+    return false;
   }
-  if (!read) return false;
 
-  try {
-    // A large file's nodes are built from its pieces while the later ones are
-    // still being read; the pieces are kept for an alias that asks for an
-    // earlier one again.
-    auto nodesLocation = std::make_shared<Library::ComposerNodesLocation>(std::move(location));
-    std::vector<std::shared_ptr<const PHP::Manual::Model::Content>> pieces;
-    std::shared_ptr<Library::LibraryNodeFromContent> built;
-    bool handedOver = false;
-    auto parsed = LibraryNodeContentContext::ReadContent(
-        std::string_view(reinterpret_cast<const char*>(inflated.data()), inflated.size()),
-        [&](const std::shared_ptr<const PHP::Manual::Model::Content>& piece) {
-          if (!built)
-            built = std::make_shared<Library::LibraryNodeFromContent>(
-                Library::LibraryNodeFromContent::Incremental{
-                    [&pieces](size_t ordinal) -> std::shared_ptr<const PHP::Manual::Model::Content> {
-                      return ordinal < pieces.size() ? pieces[ordinal] : nullptr;
-                    }},
-                std::u16string(name), CurrentLanguageId(), nodesLocation, tables);
-          pieces.push_back(piece);
-          built->AddContent(*piece, pieces.size() - 1);
-        },
-        handedOver);
+  // A large file's nodes are built from its pieces while the later ones are
+  // still being read; the pieces are kept for an alias that asks for an
+  // earlier one again. The file's members are read side by side, each
+  // inflated and its records read in one task, when they are laid out for
+  // it; else the file is inflated whole and read.
+  auto nodesLocation = std::make_shared<Library::ComposerNodesLocation>(std::move(location));
+  std::vector<std::shared_ptr<const PHP::Manual::Model::Content>> pieces;
+  std::shared_ptr<Library::LibraryNodeFromContent> built;
+  const LibraryNodeContentContext::PieceSink sink = [&](const std::shared_ptr<const PHP::Manual::Model::Content>& piece) {
+    if (!built)
+      built = std::make_shared<Library::LibraryNodeFromContent>(
+          Library::LibraryNodeFromContent::Incremental{[&pieces](size_t ordinal) -> std::shared_ptr<const PHP::Manual::Model::Content> {
+            return ordinal < pieces.size() ? pieces[ordinal] : nullptr;
+          }},
+          std::u16string(name), CurrentLanguageId(), nodesLocation, tables);
+    pieces.push_back(piece);
+    built->AddContent(*piece, pieces.size() - 1);
+  };
+  auto finish = [&](std::shared_ptr<LibraryNodeContent> parsed, bool handedOver) {
     if (!parsed || parsed->nodes_v < leastVersion) return false;
     if (handedOver && built) {
       built->Finish();
       node = std::move(built);
     } else {
-      node = Library::LibraryNodeFromContent::Create(*parsed, std::u16string(name), CurrentLanguageId(), std::move(nodesLocation),
-                                                     std::move(tables));
+      node = Library::LibraryNodeFromContent::Create(*parsed, std::u16string(name), CurrentLanguageId(), nodesLocation, tables);
     }
     content = std::move(parsed);
     return true;
+  };
+  try {
+    bool handedOver = false;
+    if (auto parsed = LibraryNodeContentContext::ReadMembers(bytes, sink, handedOver)) return finish(std::move(parsed), handedOver);
+  } catch (const std::exception& e) {
+    node.reset();
+    content.reset();
+    Log(logger, 1, u"Error deserializing package " + PackageText(name, version) + u": " + MessageOf(e));
+    return false;
+  }
+  // What the sink was handed does not stand for the file.
+  built.reset();
+  pieces.clear();
+
+  std::vector<uint8_t> inflated;
+  try {
+    inflated = InflatePackageFile(bytes);
+  } catch (const std::exception& e) {
+    Log(logger, 1, u"Error getting cached package " + PackageText(name, version) + u": " + MessageOf(e));
+    return false;
+  }
+  try {
+    bool handedOver = false;
+    auto parsed = LibraryNodeContentContext::ReadContent(
+        std::string_view(reinterpret_cast<const char*>(inflated.data()), inflated.size()), sink, handedOver);
+    return finish(std::move(parsed), handedOver);
   } catch (const std::exception& e) {
     node.reset();
     content.reset();
