@@ -238,7 +238,7 @@ Sequence<std::shared_ptr<const IConstantNode>> ProjectContainer::Constants() con
   return Filter<IConstantNode>(tables_->Constants().EnumerateNodes());
 }
 Sequence<std::shared_ptr<const IVariableNode>> ProjectContainer::GlobalVars() const {
-  return Filter<IVariableNode>(tables_->Globals().EnumerateNodes());
+  return Filter<IVariableNode>(tables_->Globals().EnumerateVars());
 }
 
 std::vector<std::shared_ptr<const Tables::ITableType>> ProjectContainer::GetSubTypes(const Syntax::QualifiedName& name) const {

@@ -132,7 +132,7 @@ namespace {
 // scope is met once, in the same pre-order, without a child list per node.
 class ScopeWalker final : public Syntax::TreeVisitor {
  public:
-  ScopeWalker(bool global, const Ast::GlobalCodeNode& file, std::vector<GlobalVarMemento>& list)
+  ScopeWalker(bool global, const Ast::GlobalCodeNode& file, ProjectGlobalsCache::NodeArray& list)
       : global_(global), file_(file), list_(list) {}
 
   // The scope's own elements: nested functions and types are neither taken
@@ -149,14 +149,14 @@ class ScopeWalker final : public Syntax::TreeVisitor {
       if (!FastCast<SAst::ValueAssignEx>(assign) && !FastCast<SAst::RefAssignEx>(assign)) return;
       Syntax::VariableName name;
       if (assign->RValue() && ProjectGlobalsCache::IsVar(assign->Target(), global_ ? nullptr : &declared_, true, name))
-        list_.push_back(GlobalVarMemento{GlobalVarExpression{assign->RValue(), &file_}, name});
+        list_.push_back(GlobalVarPlace::Assigned(assign->RValue(), file_, std::move(name)));
     } else if (auto* unset = FastCast<SAst::UnsetStmt>(element)) {
       for (SAst::Expression* variable : unset->VarList()) {
         Syntax::VariableName name;
         if (list_.empty()) break;
         if (!ProjectGlobalsCache::IsVar(variable, nullptr, true, name)) continue;
         // The whole file's list: an unset anywhere drops every earlier node of the name.
-        std::erase_if(list_, [&](const GlobalVarMemento& place) { return place.Name == name; });
+        std::erase_if(list_, [&](const GlobalVarPlace& place) { return place.Name() == name; });
       }
     } else if (auto* docStatement = FastCast<SAst::PHPDocStmt>(element)) {
       SAst::IDocBlock* doc = docStatement->DocComment().get();
@@ -166,25 +166,25 @@ class ScopeWalker final : public Syntax::TreeVisitor {
       for (auto* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
         auto* tag = FastCast<DocComments::GlobalTag>(entry);
         if (!tag || tag->Variable().Name().IsEmpty()) continue;
-        list_.push_back(GlobalVarMemento{GlobalVarDocBlock{docStatement, &file_}, tag->Variable().Name()});
+        list_.push_back(GlobalVarPlace::Documented(docStatement, file_, tag->Variable().Name()));
       }
     } else if (auto* statement = FastCast<SAst::GlobalStmt>(element)) {
       for (SAst::SimpleVarUse* variable : statement->VarList()) {
         Syntax::VariableName name;
         if (!ProjectGlobalsCache::IsVar(variable, nullptr, false, name)) continue;
         declared_.push_back(name);
-        if (global_) list_.push_back(GlobalVarMemento{GlobalVarSource{}, name});
+        if (global_) list_.push_back(GlobalVarPlace::Declared(variable, file_, name));
       }
     }
   }
 
   const bool global_;
   const Ast::GlobalCodeNode& file_;
-  std::vector<GlobalVarMemento>& list_;
+  ProjectGlobalsCache::NodeArray& list_;
   std::vector<Syntax::VariableName> declared_;
 };
 
-void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file, std::vector<GlobalVarMemento>& list) {
+void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file, ProjectGlobalsCache::NodeArray& list) {
   // A function's scope starts at its body.
   if (auto* function = FastCast<SAst::IFunctionDeclaration>(scope)) scope = function->GetBody();
   ScopeWalker walker(global, file, list);
@@ -194,24 +194,13 @@ void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode&
 }  // namespace
 
 ProjectGlobalsCache::NodeArray ProjectGlobalsCache::Collect(const Ast::GlobalCodeNode& file) {
-  NodeArray list;
+  NodeArray places;
   SAst::GlobalCode* code = file.GlobalCodeElement();
-  if (code == nullptr) return list;
-  std::vector<GlobalVarMemento> places;
+  if (code == nullptr) return places;
   WalkScope(code, true, file, places);
   for (SAst::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(code)) WalkScope(function, false, file, places);
-  if (places.empty()) return list;
-  // One allocation for the file's nodes (a file of top-level code assigns
-  // many); each node's pointer shares the block's ownership. Reserved up
-  // front, so no node moves once made.
-  auto block = std::make_shared<std::vector<GlobalVarNode>>();
-  block->reserve(places.size());
-  list.reserve(places.size());
-  for (GlobalVarMemento& place : places) {
-    block->emplace_back(std::move(place.Name), std::move(place.Source));
-    list.push_back(GlobalVarNodePtr(block, &block->back()));
-  }
-  return list;
+  places.shrink_to_fit();
+  return places;
 }
 
 ProjectGlobalsCache::NodeArray ProjectGlobalsCache::GetNodes(const IFileInfo& file) const {
@@ -219,17 +208,47 @@ ProjectGlobalsCache::NodeArray ProjectGlobalsCache::GetNodes(const IFileInfo& fi
   return {};
 }
 
-GlobalVarNodePtr ProjectGlobalsCache::MergeNodes(std::span<const GlobalVarNodePtr> nodes) const {
-  if (nodes.empty()) return nullptr;
-  std::vector<GlobalVarMemento> mementos;
-  for (const GlobalVarNodePtr& node : nodes) {
-    const GlobalVarSource& source = node->Source();
-    if (const auto* list = std::get_if<std::shared_ptr<const std::vector<GlobalVarMemento>>>(&source))
-      mementos.insert(mementos.end(), (*list)->begin(), (*list)->end());
-    else if (!std::holds_alternative<std::monostate>(source))
-      mementos.push_back({source, node->VarName()});
+GlobalVarSource GlobalVarPlace::Source() const {
+  auto* element = reinterpret_cast<void*>(source_ & ~kTagMask);
+  switch (source_ & kTagMask) {
+    case kAssigned:
+      return GlobalVarExpression{static_cast<const SAst::Expression*>(element), file_};
+    case kDocumented:
+      return GlobalVarDocBlock{static_cast<SAst::PHPDocStmt*>(element), file_};
+    default:
+      return GlobalVarSource{};
   }
-  return std::make_shared<const GlobalVarNode>(nodes.front()->VarName(), std::move(mementos));
+}
+
+GlobalVarNodePtr ProjectGlobalsCache::Merge(std::span<const GlobalVarPlace> places) {
+  if (places.empty()) return nullptr;
+  std::vector<GlobalVarMemento> mementos;
+  mementos.reserve(places.size());
+  for (const GlobalVarPlace& place : places) {
+    GlobalVarSource source = place.Source();
+    if (!std::holds_alternative<std::monostate>(source)) mementos.push_back({std::move(source), place.Name()});
+  }
+  return std::make_shared<const GlobalVarNode>(places.front().Name(), std::move(mementos));
+}
+
+GlobalVarNodePtr ProjectGlobalsCache::GetNode(const Syntax::VariableName& name) const {
+  NodeArray places = NodesUnder(name);
+  if (places.size() == 1) return std::make_shared<const GlobalVarNode>(places.front().Name(), places.front().Source());
+  return Merge(places);
+}
+
+Sequence<GlobalVarNodePtr> ProjectGlobalsCache::EnumerateVars() const {
+  Sequence<GlobalVarPlace> places = EnumerateNodes();
+  return Sequence<GlobalVarNodePtr>([places]() -> Sequence<GlobalVarNodePtr>::Cursor {
+    auto it = std::make_shared<Sequence<GlobalVarPlace>::iterator>(places.begin());
+    return [places, it]() -> std::optional<GlobalVarNodePtr> {
+      if (*it == places.end()) return std::nullopt;
+      const GlobalVarPlace& place = **it;
+      auto node = std::make_shared<const GlobalVarNode>(place.Name(), place.Source());
+      ++*it;
+      return node;
+    };
+  });
 }
 
 }  // namespace Quillon::PHP::Nodes::Project

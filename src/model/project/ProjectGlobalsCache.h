@@ -15,6 +15,7 @@
 
 namespace Quillon::PHP::Syntax::Ast {
 class Expression;
+class LangElement;
 class IDocBlock;
 class PHPDocStmt;
 }
@@ -76,13 +77,55 @@ class GlobalVarNode final : public virtual IVariableNode {
 
 using GlobalVarNodePtr = std::shared_ptr<const GlobalVarNode>;
 
+// What the cache keeps of one place a file defines a global at: the element
+// behind its source and the variable's name, three words. The node is made
+// from it when asked for; like the node, it points into the file's tree,
+// which the container keeps while the file is indexed.
+class GlobalVarPlace {
+ public:
+  GlobalVarPlace() = default;
+  // A global statement's variable: no source, yet a place of its own.
+  static GlobalVarPlace Declared(const Syntax::Ast::LangElement* variable, const Ast::GlobalCodeNode& file, Syntax::VariableName name) {
+    return GlobalVarPlace(Tag(variable, kDeclared), file, std::move(name));
+  }
+  static GlobalVarPlace Assigned(const Syntax::Ast::Expression* value, const Ast::GlobalCodeNode& file, Syntax::VariableName name) {
+    return GlobalVarPlace(Tag(value, kAssigned), file, std::move(name));
+  }
+  static GlobalVarPlace Documented(Syntax::Ast::PHPDocStmt* statement, const Ast::GlobalCodeNode& file, Syntax::VariableName name) {
+    return GlobalVarPlace(Tag(statement, kDocumented), file, std::move(name));
+  }
+
+  const Syntax::VariableName& Name() const { return name_; }
+  GlobalVarSource Source() const;
+  bool operator==(const GlobalVarPlace& other) const {
+    return source_ == other.source_ && file_ == other.file_ && name_ == other.name_;
+  }
+
+ private:
+  static constexpr uintptr_t kDeclared = 0, kAssigned = 1, kDocumented = 2, kTagMask = 3;
+  static uintptr_t Tag(const void* element, uintptr_t tag) { return reinterpret_cast<uintptr_t>(element) | tag; }
+  GlobalVarPlace(uintptr_t source, const Ast::GlobalCodeNode& file, Syntax::VariableName name)
+      : source_(source), file_(&file), name_(std::move(name)) {}
+
+  uintptr_t source_ = 0;
+  const Ast::GlobalCodeNode* file_ = nullptr;
+  Syntax::VariableName name_;
+};
+
 struct VariableNameHash {
   size_t operator()(const Syntax::VariableName& name) const { return static_cast<uint32_t>(name.GetHashCode()); }
 };
 
-class ProjectGlobalsCache final : public ProjectTablesCache<GlobalVarNodePtr, Syntax::VariableName, VariableNameHash> {
+// Keeps the places; GetNode and EnumerateVars make the nodes.
+class ProjectGlobalsCache final : public ProjectTablesCache<GlobalVarPlace, Syntax::VariableName, VariableNameHash> {
  public:
   explicit ProjectGlobalsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
+
+  // Null for a name no file defines; the place's own node for one place,
+  // else the places merged.
+  GlobalVarNodePtr GetNode(const Syntax::VariableName& name) const;
+  // A node for every place, newest file first.
+  Sequence<GlobalVarNodePtr> EnumerateVars() const;
 
   // Whether the expression stands for a global variable, and its name: a
   // plain variable (in `declared` when given), or with `globalsItems` an item
@@ -90,13 +133,19 @@ class ProjectGlobalsCache final : public ProjectTablesCache<GlobalVarNodePtr, Sy
   static bool IsVar(const Syntax::Ast::Expression* expression, const std::vector<Syntax::VariableName>* declared,
                     bool globalsItems, Syntax::VariableName& name);
 
-  // The globals of one file node, in the order found.
+  // The global places of one file node, in the order found.
   static NodeArray Collect(const Ast::GlobalCodeNode& file);
 
  protected:
   NodeArray GetNodes(const IFileInfo& file) const override;
-  Syntax::VariableName GetKey(const GlobalVarNodePtr& node) const override { return node->VarName(); }
-  GlobalVarNodePtr MergeNodes(std::span<const GlobalVarNodePtr> nodes) const override;
+  Syntax::VariableName GetKey(const GlobalVarPlace& node) const override { return node.Name(); }
+  // A name's places stay places: GetNode merges them into a node.
+  GlobalVarPlace MergeNodes(std::span<const GlobalVarPlace> nodes) const override {
+    return nodes.empty() ? GlobalVarPlace() : nodes.front();
+  }
+
+ private:
+  static GlobalVarNodePtr Merge(std::span<const GlobalVarPlace> places);
 };
 
 }  // namespace Quillon::PHP::Nodes::Project

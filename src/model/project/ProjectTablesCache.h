@@ -22,12 +22,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <mutex>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,52 +40,174 @@
 namespace Quillon::PHP::Nodes::Project {
 
 // What the caches of one project share: a small number for each path any of
-// them holds, so a path is stored once, not once per cache.
+// them holds, so a path is stored once, not once per cache. The texts sit
+// end to end in one buffer (a byte a code unit when every unit fits in one),
+// found through an open-addressed table of numbers.
 class TableCacheContext {
  public:
   // The path's number, made when no cache holds the path yet; each cache
   // that keeps a record of the path holds one reference.
   uint32_t Acquire(std::u16string_view path) {
     std::lock_guard lock(mutex_);
-    auto it = ids_.find(path);
-    if (it == ids_.end()) {
-      uint32_t id;
-      if (!free_.empty()) {
-        id = free_.back();
-        free_.pop_back();
-      } else {
-        id = static_cast<uint32_t>(refs_.size());
-        refs_.push_back(0);
-        paths_.push_back(nullptr);
-      }
-      it = ids_.emplace(std::u16string(path), id).first;
-      paths_[id] = &it->first;
+    const uint32_t hash = HashOf(path);
+    size_t slot = 0;
+    if (Lookup(path, hash, slot)) {
+      const uint32_t id = slots_[slot] - 1;
+      ++paths_[id].Refs;
+      return id;
     }
-    ++refs_[it->second];
-    return it->second;
+    uint32_t id;
+    if (!free_.empty()) {
+      id = free_.back();
+      free_.pop_back();
+    } else {
+      id = static_cast<uint32_t>(paths_.size());
+      Grow(paths_, paths_.size() + 1);
+      paths_.emplace_back();
+    }
+    const bool narrow = std::all_of(path.begin(), path.end(), [](char16_t c) { return c < 0x100; });
+    const size_t bytes = path.size() * (narrow ? 1 : 2);
+    Grow(text_, text_.size() + bytes);
+    PathEntry& entry = paths_[id];
+    entry.Offset = static_cast<uint32_t>(text_.size());
+    entry.Length = static_cast<uint32_t>(path.size()) | (narrow ? 0 : kWide);
+    entry.Hash = hash;
+    entry.Refs = 1;
+    if (narrow) {
+      for (char16_t c : path) text_.push_back(static_cast<char>(c));
+    } else {
+      const auto* raw = reinterpret_cast<const char*>(path.data());
+      text_.insert(text_.end(), raw, raw + bytes);
+    }
+    ++live_;
+    // At most three quarters of the slots taken or left as tombstones; the
+    // slot found above is still right unless the table is rebuilt.
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
+      Rehash();
+      Lookup(path, hash, slot);
+    }
+    if (slots_[slot] == 0) ++used_;
+    slots_[slot] = id + 1;
+    return id;
   }
   // False when no cache holds the path.
   bool Find(std::u16string_view path, uint32_t& id) const {
     std::lock_guard lock(mutex_);
-    auto it = ids_.find(path);
-    if (it == ids_.end()) return false;
-    id = it->second;
+    size_t slot = 0;
+    if (!Lookup(path, HashOf(path), slot)) return false;
+    id = slots_[slot] - 1;
     return true;
   }
   void Release(uint32_t id) {
     std::lock_guard lock(mutex_);
-    if (--refs_[id] != 0) return;
-    ids_.erase(*paths_[id]);
-    paths_[id] = nullptr;
+    PathEntry& entry = paths_[id];
+    if (--entry.Refs != 0) return;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = entry.Hash & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] != id + 1) continue;
+      slots_[slot] = kTombstone;
+      break;
+    }
+    dead_ += Bytes(entry);
+    entry = PathEntry{};
     free_.push_back(id);
+    --live_;
+    if (live_ == 0) {
+      text_.clear();
+      dead_ = 0;
+    } else if (dead_ > 4096 && dead_ * 2 > text_.size()) {
+      Compact();
+    }
   }
 
  private:
+  static constexpr uint32_t kWide = 0x80000000u;
+  static constexpr uint32_t kTombstone = ~0u;
+  struct PathEntry {
+    uint32_t Offset = 0;
+    uint32_t Length = 0;  // code units; kWide when stored two bytes each
+    uint32_t Hash = 0;
+    uint32_t Refs = 0;
+  };
+
+  static uint32_t HashOf(std::u16string_view path) { return static_cast<uint32_t>(FilePathComparer::Hash{}(path)); }
+  static size_t Bytes(const PathEntry& entry) { return (entry.Length & ~kWide) * ((entry.Length & kWide) ? 2 : 1); }
+  // Grows by a quarter rather than doubling: the buffers live as long as
+  // the project, and their spare room is heap like any other.
+  template <class T>
+  static void Grow(std::vector<T>& buffer, size_t needed) {
+    if (needed > buffer.capacity()) buffer.reserve(std::max(needed, buffer.capacity() + buffer.capacity() / 4 + 16));
+  }
+
+  bool Matches(const PathEntry& entry, std::u16string_view path) const {
+    const size_t length = entry.Length & ~kWide;
+    const char* text = text_.data() + entry.Offset;
+    if (entry.Length & kWide) {
+      scratch_.resize(length);
+      std::memcpy(scratch_.data(), text, length * 2);
+    } else {
+      scratch_.assign(text, text + length);
+    }
+    return FilePathComparer::Equals(scratch_, path);
+  }
+  // The slot of the path's number, true; or false and the first free slot
+  // on its probe.
+  bool Lookup(std::u16string_view path, uint32_t hash, size_t& slot) const {
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    size_t free = SIZE_MAX;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const uint32_t value = slots_[i];
+      if (value == 0) {
+        slot = free == SIZE_MAX ? i : free;
+        return false;
+      }
+      if (value == kTombstone) {
+        if (free == SIZE_MAX) free = i;
+        continue;
+      }
+      const PathEntry& entry = paths_[value - 1];
+      if (entry.Hash == hash && Matches(entry, path)) {
+        slot = i;
+        return true;
+      }
+    }
+  }
+  void Rehash() {
+    size_t size = 16;
+    while (size < live_ * 2) size *= 2;  // at most half full after the rebuild
+    std::vector<uint32_t> slots(size, 0);
+    for (uint32_t id = 0; id < paths_.size(); ++id) {
+      if (paths_[id].Refs == 0) continue;
+      size_t i = paths_[id].Hash & (size - 1);
+      while (slots[i] != 0) i = (i + 1) & (size - 1);
+      slots[i] = id + 1;
+    }
+    slots_.swap(slots);
+    used_ = live_ - 1;  // the path being added is counted by the caller
+  }
+  void Compact() {
+    std::vector<char> text;
+    text.reserve(text_.size() - dead_);
+    for (PathEntry& entry : paths_) {
+      if (entry.Refs == 0) continue;
+      const size_t offset = text.size();
+      text.insert(text.end(), text_.begin() + entry.Offset, text_.begin() + entry.Offset + Bytes(entry));
+      entry.Offset = static_cast<uint32_t>(offset);
+    }
+    text_.swap(text);
+    dead_ = 0;
+  }
+
   mutable std::mutex mutex_;
-  std::unordered_map<std::u16string, uint32_t, FilePathComparer::Hash, FilePathComparer::Equal> ids_;
-  std::vector<uint32_t> refs_;
-  std::vector<const std::u16string*> paths_;
+  std::vector<PathEntry> paths_;  // by number
+  std::vector<uint32_t> slots_;   // number + 1; 0 empty; a power of two long
+  std::vector<char> text_;
   std::vector<uint32_t> free_;
+  size_t live_ = 0;
+  size_t used_ = 0;  // slots not empty, tombstones included
+  size_t dead_ = 0;  // bytes of text_ no path uses
+  mutable std::u16string scratch_;
 };
 
 template <class TNode, class TKey, class TKeyHash = std::hash<TKey>, class TKeyEqual = std::equal_to<TKey>>
@@ -117,6 +239,24 @@ class ProjectTablesCache {
     }
     // What it merges is what one snapshot held.
     return MergeNodes(nodes);
+  }
+
+  // The key's nodes in the order they were added, as one snapshot held them.
+  NodeArray NodesUnder(const TKey& key) const {
+    const uint32_t hash = HashOf(key);
+    NodeArray nodes;
+    Platform::ReaderEpochs::ReadScope read(epochs_);
+    const Shard* shard = nullptr;
+    const Entry* entry = Find(*root_.load(std::memory_order_acquire), hash, key, shard);
+    if (entry == nullptr) return nodes;
+    if (entry->File) {
+      nodes.push_back(entry->File->Node(entry->Index));
+      return nodes;
+    }
+    const NodeList& list = *shard->Lists[entry->Index];
+    nodes.reserve(list.size());
+    for (const NodeRef& ref : list) nodes.push_back(ref.Node());
+    return nodes;
   }
 
   // Every node of every file, newest file first, each file's nodes in
@@ -477,7 +617,7 @@ class ProjectTablesCache {
         // A snapshot lives long and is never grown: no spare room.
         if (shard.Entries.capacity() > shard.Entries.size()) shard.Entries.shrink_to_fit();
         if (shard.Lists.capacity() > shard.Lists.size()) shard.Lists.shrink_to_fit();
-        next_->Shards[s] = shard.Entries.empty() ? nullptr : std::shared_ptr<const Shard>(std::move(shards_[s]));
+        next_->Shards[s] = shard.Entries.empty() ? nullptr : std::make_shared<const Shard>(std::move(shard));
       }
       cache_.root_.store(next_.release(), std::memory_order_seq_cst);
       return std::unique_ptr<const Root>(root_);
@@ -570,26 +710,44 @@ class ProjectTablesCache {
   // False when the change finds nothing to do.
   bool Apply(Change& change, Edit& edit, std::vector<RecordPtr>& released) {
     uint32_t id = 0;
-    const bool known = context_->Find(change.Path, id) && id < files_.size() && files_[id];
+    const bool held = context_->Find(change.Path, id);
+    auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
+    const bool known = held && place != fileIds_.end() && *place == id;
     if (!change.Added && !known) return false;
     if (known) {
-      edit.Remove(*files_[id]);
-      released.push_back(std::move(files_[id]));
-      if (!change.Added) {
-        context_->Release(id);
-        fileCount_.fetch_sub(1, std::memory_order_release);
+      RecordPtr& record = files_[static_cast<size_t>(place - fileIds_.begin())];
+      edit.Remove(*record);
+      if (change.Added) {
+        const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
+        edit.Add(*change.Added);
+        released.push_back(std::exchange(record, std::move(change.Added)));
+        return true;
       }
-    } else {
-      id = context_->Acquire(change.Path);
-      if (id >= files_.size()) files_.resize(id + 1);
-      fileCount_.fetch_add(1, std::memory_order_release);
+      released.push_back(std::move(record));
+      files_.erase(files_.begin() + (place - fileIds_.begin()));
+      fileIds_.erase(place);
+      context_->Release(id);
+      fileCount_.fetch_sub(1, std::memory_order_release);
+      return true;
     }
-    if (change.Added) {
-      const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
-      edit.Add(*change.Added);
-      files_[id] = std::move(change.Added);
-    }
+    id = context_->Acquire(change.Path);
+    place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
+    const auto at = place - fileIds_.begin();
+    Grow(fileIds_);
+    Grow(files_);
+    fileIds_.insert(fileIds_.begin() + at, id);
+    const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
+    edit.Add(*change.Added);
+    files_.insert(files_.begin() + at, std::move(change.Added));
+    fileCount_.fetch_add(1, std::memory_order_release);
     return true;
+  }
+
+  // Room for one more, grown by a quarter: the arrays live as long as the
+  // cache.
+  template <class T>
+  static void Grow(std::vector<T>& items) {
+    if (items.size() == items.capacity()) items.reserve(items.size() + items.size() / 4 + 4);
   }
 
   // Frees a replaced snapshot once no reader can still be in it.
@@ -614,9 +772,9 @@ class ProjectTablesCache {
   mutable std::mutex writer_;
   std::mutex queueMutex_;  // guards queue_; taken alone or inside writer_
   std::vector<Change*> queue_;
-  // By the path's number in the shared context (small and reused, so the
-  // array stays about as long as the project has files); null for a path
-  // this cache holds nothing of.
+  // The numbers (in the shared context) of the paths this cache holds
+  // records of, in order, and beside them the records.
+  std::vector<uint32_t> fileIds_;
   std::vector<RecordPtr> files_;
   std::vector<RecordPtr> dictionary_;  // AddToDictionary's nodes
   uint64_t sequence_ = 0;
