@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "analysis/flow/MergedTableNodes.h"
@@ -123,6 +124,52 @@ TEST(TableCacheTest, KeysOfOneHashAreToldApartByTheirNames) {
   EXPECT_EQ(cache.GetNode(QName(u"g")), g);
   EXPECT_EQ(cache.GetNode(QName(u"h")), nullptr);
   EXPECT_EQ(cache.EnumerateNodes().ToVector(), (std::vector<MemberPtr>{g, f1}));
+}
+
+// The shared path store: numbers stay put while its table grows, paths go
+// and their text is compacted; a path is one file in any letter case, stored
+// a byte a unit or two bytes a unit alike.
+TEST(TableCacheTest, PathNumbersHoldThroughGrowthRemovalAndCompaction) {
+  ProjectNs::TableCacheContext context;
+  std::vector<std::u16string> paths;
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string number = Platform::Utf8ToUtf16(std::to_string(i));
+    // Every fifth path holds a unit beyond one byte.
+    paths.push_back(u"/p/src/folder" + number + (i % 5 == 0 ? u"/\u03A9" : u"/\u00FF") + u"file.php");
+  }
+  std::vector<uint32_t> ids;
+  for (const auto& path : paths) ids.push_back(context.Acquire(path));
+  EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), paths.size());
+  uint32_t id = 0;
+  // Upper case of both kinds: omega and y with diaeresis (whose upper case is
+  // beyond one byte).
+  EXPECT_TRUE(context.Find(u"/P/SRC/FOLDER10/\u03C9FILE.PHP", id));
+  EXPECT_EQ(id, ids[10]);
+  EXPECT_TRUE(context.Find(u"/P/SRC/FOLDER11/\u0178FILE.PHP", id));
+  EXPECT_EQ(id, ids[11]);
+  EXPECT_FALSE(context.Find(u"/p/src/folder11/yfile.php", id));
+  EXPECT_FALSE(context.Find(u"/p/src/folder3000/\u00FFfile.php", id));
+
+  // A second holder keeps a path through one release.
+  EXPECT_EQ(context.Acquire(paths[1]), ids[1]);
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (i % 10 != 0) context.Release(ids[i]);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const bool held = i % 10 == 0 || i == 1;
+    EXPECT_EQ(context.Find(paths[i], id), held) << i;
+    if (held) EXPECT_EQ(id, ids[i]) << i;
+  }
+  // Numbers given up are given again, and every path is found as before.
+  const uint32_t again = context.Acquire(u"/p/new.php");
+  EXPECT_NE(std::find(ids.begin(), ids.end(), again), ids.end());
+  EXPECT_TRUE(context.Find(u"/P/NEW.php", id));
+  EXPECT_EQ(id, again);
+  for (size_t i = 0; i < paths.size(); i += 10) {
+    EXPECT_TRUE(context.Find(paths[i], id));
+    EXPECT_EQ(id, ids[i]);
+  }
+  context.Release(ids[1]);
+  EXPECT_FALSE(context.Find(paths[1], id));
 }
 
 TEST(TableCacheTest, DictionaryNodesAreFoundNotEnumeratedAndSurviveFileEvents) {

@@ -80,11 +80,11 @@ class TableCacheContext {
       text_.insert(text_.end(), raw, raw + bytes);
     }
     ++live_;
-    // At most three quarters of the slots taken or left as tombstones; the
-    // slot found above is still right unless the table is rebuilt.
+    // At most three quarters of the slots taken or left as tombstones; a
+    // rebuilt table holds the new path already.
     if ((used_ + 1) * 4 > slots_.size() * 3) {
       Rehash();
-      Lookup(path, hash, slot);
+      return id;
     }
     if (slots_[slot] == 0) ++used_;
     slots_[slot] = id + 1;
@@ -184,7 +184,7 @@ class TableCacheContext {
       slots[i] = id + 1;
     }
     slots_.swap(slots);
-    used_ = live_ - 1;  // the path being added is counted by the caller
+    used_ = live_;
   }
   void Compact() {
     std::vector<char> text;
