@@ -146,6 +146,19 @@ TEST(GraphTest, BitMasksAndFlagTags) {
   EXPECT_THROW(FlagsTag<int>::Allocate(g, 0), Quillon::Platform::ArgumentOutOfRangeException);
 }
 
+// The blocks' lists lie side by side in one piece of the arena: a statement
+// inserted into one (a callback) leaves its neighbours' statements as they are.
+TEST(GraphTest, StatementInsertedIntoABlockLeavesTheNextBlocksAlone) {
+  Built b = Build("$a = 1; if ($b) { $c = 2; } $d = 3;");
+  ASSERT_EQ(Print(b), "0: $a = 1; -> if($b) 1 : 2\n1: $c = 2; -> 2\n2: $d = 3; -> X");
+  Block* first = b.Graph->Start();
+  auto* edge = static_cast<ConditionalEdge*>(first->NextEdge());
+  Statement* last = edge->FalseTarget()->Statements().front();
+  first->Statements().Append(b.Graph->Arena(), last);
+  edge->TrueTarget()->Statements().Insert(b.Graph->Arena(), 0, last);
+  EXPECT_EQ(Print(b), "0: $a = 1; | $d = 3; -> if($b) 1 : 2\n1: $d = 3; | $c = 2; -> 2\n2: $d = 3; -> X");
+}
+
 TEST(GraphTest, FirstElementSkipsDocCommentsAndFollowsEmptyBlocks) {
   // Doc comments and empty statements only: no first element, though the
   // successor has one.

@@ -27,6 +27,7 @@ BuilderVisitor::BuilderVisitor(std::span<Statement* const> statements, std::uniq
   VisitStatements(statements);
   Link(current_, exit_);
   MoveTo(exit_);
+  PlaceStatements();
   detached_ = ToArena(lists_.Lists.Detached);
   reachedConditions_ = ToArena(lists_.Lists.Conditions);
   exitLinks_ = ToArena(lists_.Lists.ExitLinks);
@@ -34,19 +35,24 @@ BuilderVisitor::BuilderVisitor(std::span<Statement* const> statements, std::uniq
 
 BuilderVisitor::~BuilderVisitor() = default;
 
-void BuilderVisitor::MoveTo(Block* block) {
-  if (block == current_) return;
-  if (!pending_.empty()) {
-    StatementList& list = current_->Statements();
+void BuilderVisitor::NoteRun() {
+  lists_.Lists.Runs.push_back({current_, static_cast<uint32_t>(runStart_), static_cast<uint32_t>(pending_.size())});
+  runStart_ = pending_.size();
+}
+
+void BuilderVisitor::PlaceStatements() {
+  if (pending_.empty()) return;
+  auto* room = static_cast<Statement**>(arena_->AllocateUnmanaged(pending_.size() * sizeof(Statement*)));
+  std::copy(pending_.begin(), pending_.end(), room);
+  for (const StatementRun& run : lists_.Lists.Runs) {
+    StatementList& list = run.Owner->Statements();
     if (list.empty()) {
-      list.Assign(*arena_, pending_);
+      list.Adopt(room + run.Begin, run.End - run.Begin);
     } else {
       // A block entered again (the end of a try after its finally).
-      for (Statement* s : pending_) list.Append(*arena_, s);
+      for (uint32_t i = run.Begin; i < run.End; ++i) list.Append(*arena_, room[i]);
     }
-    pending_.clear();
   }
-  current_ = block;
 }
 
 void BuilderVisitor::VisitStatements(std::span<Statement* const> statements) {

@@ -125,14 +125,27 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   // double dispatch.
   void VisitStatements(std::span<Syntax::Ast::Statement* const> statements);
   static void PrefetchChildren(const Syntax::Ast::Statement* statement);
-  // The current block's statements wait in a list of the thread until the
-  // block is left, and then take room of their exact size in the arena.
+  // The statements wait in a list of the thread, each block's as a run noted
+  // when the block is left; the finished graph gives them room of their exact
+  // size in the arena, in one piece.
   void Append(Syntax::Ast::Statement* statement) { pending_.push_back(statement); }
   // Leaves the current block for `block`.
-  void MoveTo(Block* block);
+  void MoveTo(Block* block) {
+    if (block == current_) return;
+    if (pending_.size() != runStart_) NoteRun();
+    current_ = block;
+  }
+  void NoteRun();
+  // Moves the statements of every block to the arena.
+  void PlaceStatements();
+  struct StatementRun {
+    Block* Owner;
+    uint32_t Begin, End;
+  };
   // The builder's working lists, kept per thread.
   struct Lists {
     std::vector<Syntax::Ast::Statement*> Pending;
+    std::vector<StatementRun> Runs;
     std::vector<BreakTargetScope> BreakTargets;
     std::vector<TryCatchScope> TryScopes;
     std::vector<Block*> Detached;
@@ -140,6 +153,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
     std::vector<Block*> ExitLinks;
     void Recycle() {
       RecycleList(Pending);
+      RecycleList(Runs);
       RecycleList(BreakTargets);
       RecycleList(TryScopes);
       RecycleList(Detached);
@@ -170,6 +184,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   Block* current_ = nullptr;
   ThreadKept<Lists> lists_;
   std::vector<Syntax::Ast::Statement*>& pending_ = lists_.Lists.Pending;
+  size_t runStart_ = 0;  // where the current block's statements start in pending_
   std::unordered_map<std::u16string, LabelBlockState*> labels_;
   std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
   std::vector<LabelBlockState*> labelList_;

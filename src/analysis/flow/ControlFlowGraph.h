@@ -61,10 +61,11 @@ class BuilderVisitor;
 class ControlFlowGraph;
 
 // The statements of a block: room in the graph's arena, taken at the exact
-// size once the builder has finished the block. A statement inserted later (a
-// callback) moves the list to room twice the size; the old room goes with the
-// arena. Sixteen bytes: the arena is passed where the list grows rather than
-// kept in every block.
+// size once the builder has finished the graph (the lists of all blocks side
+// by side, in one piece). A statement inserted later (a callback) moves the
+// list to room twice the size; the old room goes with the arena. Sixteen
+// bytes: the arena is passed where the list grows rather than kept in every
+// block.
 class StatementList {
  public:
   using value_type = Syntax::Ast::Statement*;
@@ -86,6 +87,12 @@ class StatementList {
 
   // Replaces the list by `items`, in room of just their size.
   void Assign(Syntax::SyntaxArena& arena, std::span<Syntax::Ast::Statement* const> items);
+  // Makes the list the `count` statements already at `room` (room in the
+  // graph's arena that holds just them).
+  void Adopt(Syntax::Ast::Statement** room, size_t count) {
+    data_ = room;
+    size_ = capacity_ = static_cast<uint32_t>(count);
+  }
   // `statement` before the one at `index` (at the end for the size).
   void Insert(Syntax::SyntaxArena& arena, size_t index, Syntax::Ast::Statement* statement);
   void Append(Syntax::SyntaxArena& arena, Syntax::Ast::Statement* statement) { Insert(arena, size_, statement); }
