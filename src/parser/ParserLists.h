@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/NoDestructor.h"
 #include "syntax/Declarations.h"
 #include "syntax/NodeCast.h"
 #include "syntax/SyntaxArena.h"
@@ -28,9 +29,11 @@ namespace Quillon::PHP::Syntax {
 template <class T>
 class ListPool {
  public:
+  // Never destroyed: worker threads that end after the process's static
+  // objects are gone still give their lists back to it from their exit.
   static ListPool& Shared() {
-    static ListPool pool;
-    return pool;
+    static Platform::NoDestructor<ListPool> pool;
+    return pool.Get();
   }
   std::vector<T>* Take() {
     ThreadLists& own = t_own;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "model/composer/ComposerPackageProject.h"
+#include "model/project/FunctionHelpers.h"
 #include "model/library/LibraryNodeFromContent.h"
 #include "model/library/ManualNodes.h"
 #include "model/ComposerTestSupport.h"
@@ -215,6 +218,98 @@ TEST(ComposerPackageProjectTest, APackageLoadedFromTheCacheServesItsArchivesThro
   EXPECT_EQ(cached->GetPharFile(f.dir.U16("vendor/acme/y/bin/tool.phar")), nullptr);
   cached->Dispose();
   EXPECT_EQ(cached->GetPharFile(path), nullptr);
+}
+
+TEST(ComposerPackageProjectTest, RoutinesThatNeverReturnAreStoredAsNeverWhicheverIsAnalysedFirst) {
+  Fixture f;
+  CacheRootScope cache;
+  auto& provider = LibraryNodesProvider::Instance();
+  // Callers come before the routines they call, in one file and across
+  // files: a caller's analysis asks for the callee's exits before the
+  // callee has been analysed.
+  const std::vector<std::pair<std::string, std::string>> files{
+      {"a/Table.php",
+       "<?php class Table {\n"
+       "  function render() { $this->prepare(); echo 1; }\n"
+       "  function prepare() { die('must be overridden'); }\n"
+       "  function quit() { if (rand()) exit(1); exit(2); }\n"
+       "  function paginate($x) { if ($x) die('no'); return 'a'; }\n"
+       "  function fail(): void { throw new \\Exception('no'); }\n"
+       "  function __construct() { throw new \\Exception('no'); }\n"
+       "}\n"},
+      {"a/callers.php",
+       "<?php function caller() { stop(); }\n"
+       "function some($x) { if ($x) exit; return 5; }\n"
+       "function more($x) { if ($x) { stop(); } return 5; }\n"},
+      {"b/stop.php", "<?php function stop() { exit(1); }\n"},
+  };
+  for (const char* package : {"vendor/acme/x/", "vendor/acme/y/"})
+    for (const auto& [path, text] : files) f.dir.Write(package + path, text);
+  // A name's stored return type and hint; for a function its header too.
+  using Returns = std::map<std::u16string, std::tuple<std::u16string, std::u16string, std::u16string>>;
+  auto read = [&](const std::u16string& name, bool reversed, Returns& returns) {
+    auto package = f.Make(Package(name, u"1.0.0"));
+    std::vector<std::u16string> order;
+    for (const auto& file : files) order.push_back(f.dir.U16("vendor/" + Quillon::Platform::Utf16ToUtf8(name) + "/" + file.first));
+    if (reversed) std::reverse(order.begin(), order.end());
+    package->ReadFiles(provider, {}, order);
+    EXPECT_TRUE(package->TrySerializeAstToContentModel());
+    auto content = package->CachedContent();
+    std::map<std::u16string, std::u16string> headers;
+    for (const auto& function : package->Functions())
+      headers[std::u16string(function->Name())] = Quillon::PHP::Nodes::Helpers::FunctionHelpers::HeaderString(
+          *function, true, Quillon::PHP::Nodes::TypeSources::DeclaredHint, Quillon::PHP::Nodes::TypeSources::All, false, false, 0,
+          Quillon::PHP::Nodes::Helpers::HeaderOptions::Pack(Quillon::PHP::Nodes::Helpers::HeaderOptions::ShowName,
+                                                            Quillon::PHP::Nodes::Helpers::HeaderOptions::NoWrap),
+          nullptr);
+    package->Dispose();
+    if (!content) return content;
+    for (const auto& function : content->Functions) {
+      const std::u16string key = function->Name.value_or(u"");
+      returns[key] = {function->ReturnType.value_or(u""), function->ReturnTypeHint.value_or(u""), headers[key]};
+    }
+    for (const auto& type : content->Types)
+      for (const auto& method : type->Methods)
+        returns[u"Table::" + method->Name.value_or(u"")] = {method->ReturnType.value_or(u""), method->ReturnTypeHint.value_or(u""), u""};
+    return content;
+  };
+  auto storedBytes = [] {
+    auto path = LibraryNodesProvider::PackageCachePath(u"acme/x", u"1.0.0");
+    std::ifstream in(Quillon::Platform::Utf16ToUtf8(path.value_or(u"")), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // An overridable method that dies leaves its callers returning; a function
+  // that always exits does not. Exiting on some paths only is not never, and
+  // a routine declared void whose every path throws is stored as never.
+  const Returns expected{
+      {u"Table::render", {u"void", u"", u""}},
+      {u"Table::prepare", {u"never", u"", u""}},
+      {u"Table::quit", {u"never", u"", u""}},
+      {u"Table::paginate", {u"string", u"", u""}},
+      {u"Table::fail", {u"never", u"void", u""}},
+      {u"Table::__construct", {u"never", u"", u""}},
+      {u"caller", {u"never", u"", u"function caller(): never"}},
+      {u"some", {u"int", u"", u"function some($x): int"}},
+      {u"more", {u"int", u"", u"function more($x): int"}},
+      {u"stop", {u"never", u"", u"function stop(): never"}},
+  };
+  std::string stored;
+  for (const auto& [name, reversed] : {std::pair{u"acme/x", false}, std::pair{u"acme/y", true}, std::pair{u"acme/x", true}}) {
+    Returns returns;
+    auto content = read(name, reversed, returns);
+    ASSERT_NE(content, nullptr);
+    for (const auto& [routine, want] : expected) {
+      const auto& [type, hint, header] = returns[routine];
+      EXPECT_EQ(type, std::get<0>(want)) << Quillon::Platform::Utf16ToUtf8(routine) << " reversed " << reversed;
+      EXPECT_EQ(hint, std::get<1>(want)) << Quillon::Platform::Utf16ToUtf8(routine);
+      if (!std::get<2>(want).empty()) {
+        EXPECT_EQ(header, std::get<2>(want)) << Quillon::Platform::Utf16ToUtf8(routine);
+      }
+    }
+    ASSERT_TRUE(provider.TryCacheStub(u"acme/x", u"1.0.0", content.get()));
+    if (stored.empty()) stored = storedBytes();
+    EXPECT_EQ(storedBytes(), stored) << Quillon::Platform::Utf16ToUtf8(name) << " reversed " << reversed;
+  }
 }
 
 TEST(ComposerPackageProjectTest, TheStoredPackageFileDoesNotDependOnTheOrderItsFilesWereRead) {

@@ -239,6 +239,8 @@ void RoutineAnalysis::RemoveAnalysisStatus(const IRoutine& routine) {
   node->RemoveProperty<RoutineAnalysisStatus>();
 }
 
+bool RoutineAnalysis::RunsOnThisThread() { return ownRuns != nullptr && !ownRuns->empty(); }
+
 void RoutineAnalysis::WaitWhileRunning(const IRoutine& routine, const Platform::CancellationToken& cancellation) {
   Syntax::Ast::LangElement* node = routine.Element();
   if (node == nullptr || (ownRuns != nullptr && ownRuns->contains(node))) return;

@@ -91,6 +91,9 @@ class RoutineAnalysis {
   // Returns once no pass of the routine is under way; OperationCanceledException
   // when cancelled first. A pass of this thread's own chain is not waited for.
   static void WaitWhileRunning(const IRoutine& routine, const Platform::CancellationToken& cancellation);
+  // True while a pass of some routine runs on this thread: such a reader must
+  // not wait for another thread's pass, which may be waiting for this one.
+  static bool RunsOnThisThread();
 
   // The process-wide observer, or null (tests).
   static void SetObserver(IRoutineAnalysisObserver* observer);

@@ -264,13 +264,15 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
 
   const ITableFunction& function = *callee.Member;
   const bool callableConvert = signature.IsCallableConvert();
+  // The return type first: it analyses the callee, whose no-return bits are
+  // only complete once that has run.
+  TypeRefMask result = GetReturnType(*call);
   const bool neverReturns = PHP::Nodes::HasFlag(function.NoReturnFlags(), PHP::Nodes::Tables::NoReturnFlags::NeverReturns) ||
                             name.QualifiedName.Name().Equals(u"abort");
   if (neverReturns && !callableConvert && FastCast<ExpressionStmt>(callExpression.ContainingElement()) != nullptr &&
       CurrentGraph() != nullptr)
     TryChangeEdgeFromCurrentStatement(CurrentGraph()->ExceptionExit());
 
-  TypeRefMask result = GetReturnType(*call);
   if (!callableConvert) ExtensionAnalyseFunction(callExpression, callee.Context, name.QualifiedName, signature, result);
   if (access.IsReadByRef() && !function.ReturnsByRef()) CheckCannotPassByRef(&callExpression, access);
   if (auto* behavior = FastCast<const IFlowThroughBehavior>(&function); behavior && !callableConvert) {

@@ -2,6 +2,7 @@
 
 
 #include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysis.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/Routines.h"
 #include "analysis/flow/SemanticUtils.h"
@@ -20,6 +21,9 @@
 #include "model/ast/TypeNameAndContext.h"
 #include "model/ast/TypeNode.h"
 #include "model/project/NodeHelpers.h"
+#include "model/project/ProjectAnalysis.h"
+#include "model/project/ProjectContainer.h"
+#include "model/project/ProjectTablesWithReferences.h"
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/CommonTag.h"
 #include "platform/StringComparison.h"
@@ -274,18 +278,52 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
   if (cached & 1) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
   uint16_t result = 0;
   SA::IDocBlock* doc = PHPDocBlock();
+  bool final = true;
   if (SemanticUtils::NeverReturns(ReturnHint()) || Support::HasNoReturnAttribute(Element())) {
     result = 8;
   } else if (!ReturnHint() && doc && SemanticUtils::NeverReturns(doc)) {
     result = SemanticUtils::CanBeOverriden(this) ? 16 : 8;
-  } else {
+  } else if (Element()) {
+    // The routine's own analysis adds these bits as it goes: they are kept
+    // only once an analysis over the current tables has finished, not at the
+    // first ask of a caller analysed before it (or while it runs elsewhere).
+    final = EnsureAnalysisCurrent();
     uint8_t stored = 0;
-    if (Element() && ControlFlow::NoReturnsFlagsProperty::TryGet(*Element(), stored)) result = stored;
+    if (ControlFlow::NoReturnsFlagsProperty::TryGet(*Element(), stored)) result = stored;
   }
   if (doc && SA::DocBlockExtensions::GetElementOfType<DocComments::ExceptionTag>(*doc)) result |= 2;
   result = static_cast<uint16_t>((result | 1) & 0x1F);
+  if (!final) return static_cast<Tables::NoReturnFlags>(result);
   flags_.fetch_or(static_cast<uint16_t>(result << NoReturnShift), std::memory_order_relaxed);
   return static_cast<Tables::NoReturnFlags>(result);
+}
+
+bool BaseFunctionNode::EnsureAnalysisCurrent() const {
+  // Without a body nothing is ever analysed: what there is, is final.
+  if (!Body()) return true;
+  const SA::LangElement* element = Element();
+  Project::IProjectContainer* project = GlobalCode() ? AstHelpers::GetProject(GlobalCode()->SourceUnit()) : nullptr;
+  auto* container = FastCast<Project::Containers::ProjectContainer>(project);
+  // Outside a project's analysis (a routine driven on its own) a finished
+  // run is the last word; in a project it must be of the tables' version.
+  const std::optional<int32_t> version =
+      container ? std::optional<int32_t>(container->Analysis().Tables().Version()) : std::nullopt;
+  auto current = [element, version] {
+    ControlFlow::RoutineAnalysisStatus status;
+    return ControlFlow::RoutineAnalysisStatus::TryGet(*element, status) && !status.Running &&
+           (!version || status.TablesVersion == *version) && ControlFlow::RoutineAnalysisStatus::GetResult(*element) != nullptr;
+  };
+  if (current()) return true;
+  // A reader inside analyses of its own takes what is there: it may be the
+  // routine's own (recursion), and waiting for another thread's run could
+  // wait for a run that waits for this one.
+  if (!container || ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread()) return false;
+  std::shared_ptr<ControlFlow::IRoutine> routine = CreateRoutine();
+  if (!routine || !routine->Element()) return false;
+  ControlFlow::Analysis::RoutineAnalysis::WaitWhileRunning(*routine, Platform::CancellationToken::None());
+  AnalysisContext analysis;
+  Support::EnsureRoutineAnalysed(*container, *routine, analysis);
+  return current();
 }
 
 int32_t BaseFunctionNode::ParamsCount() const {
@@ -538,9 +576,13 @@ TypeRefMask BaseFunctionNode::GetInferredReturnType(TypeRef::TypeRefContext& ctx
   if (!routine || !routine->Body()) return TypeRefMask::AnyType();
   Project::IProjectContainer* project = AstHelpers::GetProject(GlobalCode()->SourceUnit());
   if (!project) return TypeRefMask::AnyType();
-  // A running analysis has no return type yet: unknown, not void.
+  // A running analysis has no return type yet: unknown, not void. Only a
+  // reader inside analyses of its own gets that; any other waits for the run.
   ControlFlow::RoutineAnalysisStatus status;
-  if (ControlFlow::RoutineAnalysisStatus::TryGet(*routine->Element(), status) && status.Running) return TypeRefMask::AnyType();
+  if (ControlFlow::RoutineAnalysisStatus::TryGet(*routine->Element(), status) && status.Running) {
+    if (ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread()) return TypeRefMask::AnyType();
+    ControlFlow::Analysis::RoutineAnalysis::WaitWhileRunning(*routine, Platform::CancellationToken::None());
+  }
   auto locals = Support::EnsureRoutineAnalysed(*project, *routine, analysis);
   if (!locals) return TypeRefMask::AnyType();
   TypeRefMask result = ctx.AddToContext(locals->TypeCtx(), locals->ResultType(), 0);
@@ -617,8 +659,7 @@ std::shared_ptr<Manual::Model::Function> BaseFunctionNode::Serialize() const {
     record->ReturnType = TranslatePHPDocTypeNames(this, *returnTag->TypeName());
   } else if (isStatic) {
     record->ReturnType = u"static";
-  } else if (HasAnyFlag(noReturn, Tables::NoReturnFlags::Exits | Tables::NoReturnFlags::NeverReturns |
-                                      Tables::NoReturnFlags::NeverReturnsOverridable)) {
+  } else if (Tables::NeverReturns(noReturn)) {
     record->ReturnType = u"never";
   } else if (Body()) {
     TypeRef::TypeRefContext ctx;

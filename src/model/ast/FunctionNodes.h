@@ -148,6 +148,10 @@ class BaseFunctionNode : public BaseAstNode,
   virtual bool IsMethodReturningStatic() const { return false; }
 
  private:
+  // True once an analysis of the routine over the current tables has
+  // finished; a reader outside any analysis waits for a running one, or
+  // runs it.
+  bool EnsureAnalysisCurrent() const;
   // Bits 0-6 extra flags, 7-11 the cached no-return flags.
   mutable std::atomic<uint16_t> flags_{0};
   mutable std::atomic<const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>*> typeArguments_{nullptr};

@@ -84,6 +84,13 @@ using Nodes::operator&;
 using Nodes::HasFlag;
 using Nodes::HasAnyFlag;
 
+// Whether the flags say the routine never returns: its every path ends by
+// throwing or exiting (bits 8 and 16). Calling exit on some path (bit 4)
+// alone does not make a routine that never returns.
+constexpr bool NeverReturns(NoReturnFlags flags) {
+  return HasAnyFlag(flags, NoReturnFlags::NeverReturns | NoReturnFlags::NeverReturnsOverridable);
+}
+
 class ITables {
  public:
   virtual ~ITables() = default;

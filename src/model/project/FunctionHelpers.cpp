@@ -136,9 +136,8 @@ std::u16string FunctionHelpers::HeaderString(const IFunctionNode& function, bool
       text = TypeText(type, naming);
       if (!text) return header;
     } else if (HasFlag(returnTypes, TypeSources::Inferred)) {
-      const auto flags = static_cast<uint8_t>(function.NoReturnFlags());
       if (function.ReturnsStatic()) text = u"static";
-      else if (flags & (4 | 8 | 16)) text = u"never";
+      else if (Tables::NeverReturns(function.NoReturnFlags())) text = u"never";
       else {
         ControlFlow::TypeRef::TypeRefContext ctx;
         AnalysisContext analysis;
