@@ -456,11 +456,11 @@ TEST(GlobalCodeNodeTest, MemberArraysAndQualifiedNames) {
   for (Seen& slot : seen)
     threads.emplace_back([&] {
       while (!go.load()) std::this_thread::yield();
-      slot.Functions = node->FunctionNodes().data();
+      slot.Functions = node->FunctionNodes().Storage();
       slot.TableTypes = node->Types().data();
-      slot.Types = node->TypeNodes().data();
-      slot.Methods = node->TypeNodes()[0]->MethodsFromDecls().data();
-      slot.Fields = node->TypeNodes()[0]->FieldsFromDecls().data();
+      slot.Types = node->TypeNodes().Storage();
+      slot.Methods = node->TypeNodes()[0]->MethodsFromDecls().Storage();
+      slot.Fields = node->TypeNodes()[0]->FieldsFromDecls().Storage();
     });
   go = true;
   for (auto& t : threads) t.join();
@@ -484,6 +484,10 @@ TEST(GlobalCodeNodeTest, MemberArraysAndQualifiedNames) {
   for (const auto& field : node->TypeNodes()[0]->FieldsFromDecls()) fields.emplace_back(field->Name());
   EXPECT_EQ(fields, (std::vector<std::u16string>{u"a", u"h", u"p"}));
   EXPECT_NE(dynamic_cast<const PropertyNode*>(node->TypeNodes()[0]->FieldsFromDecls()[1].get()), nullptr);
+  // Methods lie in their block in the order of their names, ignoring case.
+  std::vector<std::u16string> methods;
+  for (const auto& method : node->TypeNodes()[0]->MethodsFromDecls()) methods.emplace_back(method->Name());
+  EXPECT_EQ(methods, (std::vector<std::u16string>{u"m", u"__construct"}));
   // Constants and cases in one array: member names without the namespace.
   std::vector<std::u16string> constants;
   for (const auto& constant : node->TypeNodes()[1]->ClassConstantsFromDecls()) constants.emplace_back(constant->Name());

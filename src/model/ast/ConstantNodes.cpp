@@ -39,21 +39,18 @@ ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syn
   nameText_ = Support::FullName(qualifiedName_);
 }
 
-std::vector<std::shared_ptr<const ConstantNode>> ConstantNode::CreateArray(std::span<const SA::ConstantDeclarationInfo> declarations,
-                                                                           const GlobalCodeNode* parent) {
-  std::vector<std::shared_ptr<const ConstantNode>> result;
-  result.reserve(declarations.size());
+NodeRun<ConstantNode> ConstantNode::CreateArray(std::span<const SA::ConstantDeclarationInfo> declarations,
+                                                const GlobalCodeNode* parent) {
   // Room for every declaration: the few that do not resolve leave theirs unused.
-  CountedNodeBlock<ConstantNode> constants{declarations.size(), nullptr};
-  constants.Open();
+  auto block = NodeBlock<ConstantNode>::Create({declarations.size()});
   for (const SA::ConstantDeclarationInfo& info : declarations) {
     Syntax::QualifiedNameRef name;
     SA::Expression* value = nullptr;
     std::shared_ptr<SA::IDocBlock> doc;
     if (!info.TryResolveConstant(name, value, doc)) continue;
-    result.push_back(constants.Make(parent, info.Declaration, name.QualifiedName, name.Span, value, std::move(doc)));
+    block->Emplace<ConstantNode>(parent, info.Declaration, name.QualifiedName, name.Span, value, std::move(doc));
   }
-  return result;
+  return NodeRun<ConstantNode>::Of(block);
 }
 
 const TypeRef::ITypeContext* ConstantNode::TypeContext() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/ast/BaseAstNode.h"
+#include "model/ast/NodeBlock.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/contracts/Nodes.h"
 #include "parser/CheckingNodesFactory.h"
@@ -28,8 +29,8 @@ class ConstantNode : public BaseAstNode,
   ConstantNode(const BaseNode* parent, Syntax::Ast::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
                Syntax::Ast::Expression* value, std::shared_ptr<Syntax::Ast::IDocBlock> docBlock);
   // The accepted declarations in order (a name declared twice gives two nodes).
-  static std::vector<std::shared_ptr<const ConstantNode>> CreateArray(
-      std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations, const GlobalCodeNode* parent);
+  static NodeRun<ConstantNode> CreateArray(std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations,
+                                          const GlobalCodeNode* parent);
 
   std::u16string_view Name() const override { return nameText_.Value(); }
   NodeKind Kind() const override { return NodeKind::Constant; }

@@ -728,16 +728,13 @@ FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* 
   ResolveExtraFlags();
 }
 
-std::vector<std::shared_ptr<const FunctionNode>> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations,
-                                                                           const GlobalCodeNode* parent) {
-  CountedNodeBlock<FunctionNode> functions;
-  for (SA::FunctionDecl* declaration : declarations) functions.Count += declaration != nullptr;
-  functions.Open();
-  std::vector<std::shared_ptr<const FunctionNode>> result;
-  result.reserve(functions.Count);
+NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations, const GlobalCodeNode* parent) {
+  size_t count = 0;
+  for (SA::FunctionDecl* declaration : declarations) count += declaration != nullptr;
+  auto block = NodeBlock<FunctionNode>::Create({count});
   for (SA::FunctionDecl* declaration : declarations)
-    if (declaration) result.push_back(functions.Make(declaration, parent));
-  return result;
+    if (declaration) block->Emplace<FunctionNode>(declaration, parent);
+  return NodeRun<FunctionNode>::Of(block);
 }
 
 // Read from the tree at each call: a short walk up to the namespace or file.

@@ -17,6 +17,7 @@
 
 #include "analysis/flow/FlowThroughBehavior.h"
 #include "model/ast/BaseAstNode.h"
+#include "model/ast/NodeBlock.h"
 #include "model/common/FlowTroughBehavior.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/contracts/Nodes.h"
@@ -183,8 +184,8 @@ class FunctionNode final : public BaseFunctionNode {
  public:
   FunctionNode(Syntax::Ast::FunctionDecl* declaration, const GlobalCodeNode* parent);
   // One node per declaration, each with the file node as parent.
-  static std::vector<std::shared_ptr<const FunctionNode>> CreateArray(
-      std::span<Syntax::Ast::FunctionDecl* const> declarations, const GlobalCodeNode* parent);
+  static NodeRun<FunctionNode> CreateArray(std::span<Syntax::Ast::FunctionDecl* const> declarations,
+                                          const GlobalCodeNode* parent);
 
   std::u16string_view Name() const override { return name_.Value(); }
   Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }

@@ -53,21 +53,19 @@ GlobalCodeNode::~GlobalCodeNode() {
 }
 
 template <class TNode, class TTable>
-const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTable>::Create(
-    std::vector<std::shared_ptr<const TNode>> nodes) {
+const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTable>::Create(NodeRun<TNode> nodes) {
   static const Members empty;
-  if (nodes.empty()) return &empty;
-  using NodePtr = std::shared_ptr<const TNode>;
+  if (nodes.Count == 0) return &empty;
   using TablePtr = std::shared_ptr<const TTable>;
-  static_assert(sizeof(Members) % alignof(NodePtr) == 0 && alignof(NodePtr) == alignof(TablePtr));
-  const size_t count = nodes.size();
-  void* raw = ::operator new(sizeof(Members) + count * (sizeof(NodePtr) + sizeof(TablePtr)));
+  static_assert(sizeof(Members) % alignof(TablePtr) == 0);
+  const size_t count = nodes.Count;
+  void* raw = ::operator new(sizeof(Members) + count * sizeof(TablePtr));
   auto* members = ::new (raw) Members();
-  members->nodes_ = reinterpret_cast<NodePtr*>(static_cast<char*>(raw) + sizeof(Members));
-  members->tables_ = reinterpret_cast<TablePtr*>(members->nodes_ + count);
+  members->tables_ = reinterpret_cast<TablePtr*>(static_cast<char*>(raw) + sizeof(Members));
+  members->owner_ = std::move(nodes.Owner);
+  const TNode* first = static_cast<const TNode*>(members->owner_.get());
   for (size_t i = 0; i < count; ++i) {
-    ::new (static_cast<void*>(members->nodes_ + i)) NodePtr(std::move(nodes[i]));
-    ::new (static_cast<void*>(members->tables_ + i)) TablePtr(members->nodes_[i]);
+    ::new (static_cast<void*>(members->tables_ + i)) TablePtr(members->owner_, first + i);
     ++members->count_;
   }
   return members;
@@ -77,12 +75,8 @@ template <class TNode, class TTable>
 void GlobalCodeNode::Members<TNode, TTable>::Destroy(const Members* members) {
   // Null (never built) and the shared empty instance own nothing.
   if (!members || members->count_ == 0) return;
-  using NodePtr = std::shared_ptr<const TNode>;
   using TablePtr = std::shared_ptr<const TTable>;
-  for (size_t i = members->count_; i-- > 0;) {
-    members->tables_[i].~TablePtr();
-    members->nodes_[i].~NodePtr();
-  }
+  for (size_t i = members->count_; i-- > 0;) members->tables_[i].~TablePtr();
   members->~Members();
   ::operator delete(const_cast<Members*>(members));
 }
@@ -98,13 +92,13 @@ const GlobalCodeNode::Members<TNode, TTable>& GlobalCodeNode::Get(MembersSlot<TN
   return *expected;
 }
 
-std::span<const std::shared_ptr<const FunctionNode>> GlobalCodeNode::FunctionNodes() const {
+NodeList<FunctionNode> GlobalCodeNode::FunctionNodes() const {
   return Get(functions_, [this] { return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(globalCode_), this); }).Nodes();
 }
-std::span<const std::shared_ptr<const TypeNode>> GlobalCodeNode::TypeNodes() const {
+NodeList<TypeNode> GlobalCodeNode::TypeNodes() const {
   return Get(types_, [this] { return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(globalCode_), this); }).Nodes();
 }
-std::span<const std::shared_ptr<const ConstantNode>> GlobalCodeNode::ConstantNodes() const {
+NodeList<ConstantNode> GlobalCodeNode::ConstantNodes() const {
   return Get(constants_, [this] { return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(globalCode_), this); }).Nodes();
 }
 std::span<const std::shared_ptr<const Tables::ITableFunction>> GlobalCodeNode::Functions() const {

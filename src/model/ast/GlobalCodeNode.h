@@ -12,6 +12,7 @@
 
 #include "analysis/flow/IRoutine.h"
 #include "model/ast/BaseAstNode.h"
+#include "model/ast/NodeBlock.h"
 #include "model/contracts/Projects.h"
 #include "model/contracts/TypeContexts.h"
 #include "syntax/Declarations.h"
@@ -53,9 +54,9 @@ class GlobalCodeNode final : public BaseAstNode,
   std::span<const std::shared_ptr<const Tables::ITableFunction>> Functions() const override;
   std::span<const std::shared_ptr<const Tables::ITableType>> Types() const override;
   std::span<const std::shared_ptr<const Tables::ITableConstant>> Constants() const override;
-  std::span<const std::shared_ptr<const FunctionNode>> FunctionNodes() const;
-  std::span<const std::shared_ptr<const TypeNode>> TypeNodes() const;
-  std::span<const std::shared_ptr<const ConstantNode>> ConstantNodes() const;
+  NodeList<FunctionNode> FunctionNodes() const;
+  NodeList<TypeNode> TypeNodes() const;
+  NodeList<ConstantNode> ConstantNodes() const;
 
   // The file's top-level code as a routine.
   const ControlFlow::IRoutine& Routine() const { return routine_; }
@@ -86,20 +87,22 @@ class GlobalCodeNode final : public BaseAstNode,
     Syntax::Ast::GlobalCode* globalCode_;
   };
 
-  // The nodes, and the same nodes as the table contracts the caches read,
-  // in one allocation; every empty array is one shared instance.
+  // The nodes, side by side in their block, and the same nodes as the table
+  // contracts the caches read, in one allocation; every empty array is one
+  // shared instance.
   template <class TNode, class TTable>
   class Members {
    public:
-    static const Members* Create(std::vector<std::shared_ptr<const TNode>> nodes);
+    static const Members* Create(NodeRun<TNode> nodes);
     static void Destroy(const Members* members);
-    std::span<const std::shared_ptr<const TNode>> Nodes() const { return {nodes_, count_}; }
+    NodeList<TNode> Nodes() const { return NodeList<TNode>(&owner_, static_cast<const TNode*>(owner_.get()), count_); }
     std::span<const std::shared_ptr<const TTable>> Tables() const { return {tables_, count_}; }
 
    private:
     Members() = default;
     size_t count_ = 0;
-    std::shared_ptr<const TNode>* nodes_ = nullptr;
+    // Shares the count of the nodes' block and points at its first node.
+    std::shared_ptr<const void> owner_;
     std::shared_ptr<const TTable>* tables_ = nullptr;
   };
   template <class TNode, class TTable>

@@ -1,71 +1,203 @@
 #pragma once
-// The nodes of one member array (a file's functions, a type's methods, ...)
-// built side by side in one allocation. Every pointer handed out shares the
-// block's count, so the block and all its nodes live while any one of them is
-// held; a node costs its own size and nothing else: no control block and no
-// allocator rounding of its own.
+// The nodes of one member array (a file's functions, a type's methods, its
+// fields of the three kinds, ...) built side by side in one allocation, and
+// the list through which their holders read them. Every pointer handed out
+// shares the block's count, so the block and all its nodes live while any one
+// of them is held; a node costs its own size and nothing else: no control
+// block, no allocator rounding and no shared pointer of its own.
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace Quillon::PHP::Nodes::Ast {
 
-template <class T>
+// Room for a fixed number of nodes of each of the classes `Ts`, in one
+// allocation after the block's header (which shares the allocation of its
+// control block); the nodes of one class lie in the order they were made.
+template <class... Ts>
 class NodeBlock {
  public:
-  // Room for `capacity` nodes; null for none.
-  static std::shared_ptr<NodeBlock> Create(size_t capacity) {
-    if (capacity == 0) return nullptr;
-    // The block's header shares the allocation of its control block.
-    return std::make_shared<NodeBlock>(Key{}, capacity);
+  static constexpr size_t Kinds = sizeof...(Ts);
+
+  // Room for capacities[k] nodes of the k-th class; null for none at all.
+  static std::shared_ptr<NodeBlock> Create(const std::array<size_t, Kinds>& capacities) {
+    size_t total = 0;
+    for (size_t capacity : capacities) {
+      if (capacity > UINT32_MAX) throw std::length_error("node block too large");
+      total += capacity;
+    }
+    if (total == 0) return nullptr;
+    return std::make_shared<NodeBlock>(Key{}, capacities);
   }
 
  private:
   struct Key {};
+  template <class T>
+  struct Slot {
+    T* Items = nullptr;
+    uint32_t Count = 0;
+    uint32_t Capacity = 0;
+  };
 
  public:
-  NodeBlock(Key, size_t capacity)
-      : items_(static_cast<T*>(::operator new(capacity * sizeof(T)))), capacity_(capacity) {}
+  NodeBlock(Key, const std::array<size_t, Kinds>& capacities) {
+    // Each class's run starts aligned for it after the runs before it.
+    constexpr std::array<size_t, Kinds> aligns{alignof(Ts)...};
+    constexpr std::array<size_t, Kinds> sizes{sizeof(Ts)...};
+    std::array<size_t, Kinds> offsets{};
+    size_t size = 0;
+    for (size_t k = 0; k < Kinds; ++k) {
+      size = (size + aligns[k] - 1) / aligns[k] * aligns[k];
+      offsets[k] = size;
+      size += capacities[k] * sizes[k];
+    }
+    storage_ = static_cast<char*>(::operator new(size));
+    [&]<size_t... K>(std::index_sequence<K...>) {
+      ((std::get<K>(slots_).Items = reinterpret_cast<Ts*>(storage_ + offsets[K]), std::get<K>(slots_).Capacity = static_cast<uint32_t>(capacities[K])),
+       ...);
+    }(std::index_sequence_for<Ts...>{});
+  }
 
   NodeBlock(const NodeBlock&) = delete;
   NodeBlock& operator=(const NodeBlock&) = delete;
   ~NodeBlock() {
-    for (size_t i = count_; i-- > 0;) items_[i].~T();
-    ::operator delete(static_cast<void*>(items_));
+    auto destroy = [](auto& slot) {
+      using T = std::remove_pointer_t<decltype(slot.Items)>;
+      for (size_t i = slot.Count; i-- > 0;) slot.Items[i].~T();
+    };
+    std::apply([&](auto&... slots) { (destroy(slots), ...); }, slots_);
+    ::operator delete(static_cast<void*>(storage_));
   }
 
-  // Builds the next node in place; `self` is the block's own pointer. A
-  // constructor that throws leaves the block as it was.
-  template <class... Args>
-  static std::shared_ptr<const T> Emplace(const std::shared_ptr<NodeBlock>& self, Args&&... args) {
-    if (!self || self->count_ == self->capacity_) throw std::length_error("node block full");
-    T* node = ::new (static_cast<void*>(self->items_ + self->count_)) T(std::forward<Args>(args)...);
-    ++self->count_;
-    return std::shared_ptr<const T>(self, node);
+  // Builds the next node of class T in place. A constructor that throws
+  // leaves the block as it was.
+  template <class T, class... Args>
+  const T* Emplace(Args&&... args) {
+    Slot<T>& slot = std::get<Slot<T>>(slots_);
+    if (slot.Count == slot.Capacity) throw std::length_error("node block full");
+    T* node = ::new (static_cast<void*>(slot.Items + slot.Count)) T(std::forward<Args>(args)...);
+    ++slot.Count;
+    return node;
+  }
+
+  // The nodes of class T made so far, in the order they were made.
+  template <class T>
+  const T* Items() const {
+    return std::get<Slot<T>>(slots_).Items;
+  }
+  template <class T>
+  size_t Count() const {
+    return std::get<Slot<T>>(slots_).Count;
   }
 
  private:
   // The plain allocation functions align for every node class.
-  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(((alignof(Ts) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) && ...));
 
-  T* items_;
-  size_t count_ = 0;
-  size_t capacity_;
+  std::tuple<Slot<Ts>...> slots_;
+  char* storage_ = nullptr;
 };
 
-// A block for the nodes of one class of an array: a first pass over the
-// declarations counts them, Open makes the block, Make builds each node.
+// The nodes of one class made side by side in a block, from the first on:
+// the owner shares the block's count and points at the first node.
 template <class T>
-struct CountedNodeBlock {
+struct NodeRun {
+  std::shared_ptr<const void> Owner;
   size_t Count = 0;
-  std::shared_ptr<NodeBlock<T>> Block;
-  void Open() { Block = NodeBlock<T>::Create(Count); }
-  template <class... Args>
-  std::shared_ptr<const T> Make(Args&&... args) {
-    return NodeBlock<T>::Emplace(Block, std::forward<Args>(args)...);
+  const T* First() const { return static_cast<const T*>(Owner.get()); }
+
+  // The run of all nodes of class T in `block`; empty for none.
+  template <class... Ts>
+  static NodeRun Of(const std::shared_ptr<NodeBlock<Ts...>>& block) {
+    NodeRun run;
+    if (!block || block->template Count<T>() == 0) return run;
+    run.Count = block->template Count<T>();
+    run.Owner = std::shared_ptr<const void>(block, static_cast<const void*>(block->template Items<T>()));
+    return run;
   }
+};
+
+// A member array as its holders read it: the nodes of one class lying side
+// by side in a block (in the block's order), or those a list of pointers
+// picks from a block (in the list's order). Each node goes out as a shared
+// pointer sharing the count of the block's owner; the list itself is a view,
+// valid while the object that gave it lives.
+template <class T>
+class NodeList {
+ public:
+  NodeList() = default;
+  // `count` nodes from `first` on.
+  NodeList(const std::shared_ptr<const void>* owner, const T* first, size_t count)
+      : owner_(owner), first_(first), count_(count) {}
+  // The nodes `items` points to.
+  NodeList(const std::shared_ptr<const void>* owner, const T* const* items, size_t count)
+      : owner_(owner), items_(items), count_(count) {}
+
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // The node alone, for a caller that holds the list's owner anyway.
+  const T* Raw(size_t index) const { return items_ ? items_[index] : first_ + index; }
+  std::shared_ptr<const T> operator[](size_t index) const { return std::shared_ptr<const T>(*owner_, Raw(index)); }
+  std::shared_ptr<const T> front() const { return (*this)[0]; }
+  std::shared_ptr<const T> back() const { return (*this)[count_ - 1]; }
+  NodeList subspan(size_t offset, size_t count) const {
+    NodeList part = *this;
+    if (items_) part.items_ += offset;
+    else part.first_ += offset;
+    part.count_ = count;
+    return part;
+  }
+  // Where the list reads its nodes from: the first node, or the first of
+  // the picked pointers (the same for every list a published array gives).
+  const void* Storage() const { return items_ ? static_cast<const void*>(items_) : static_cast<const void*>(first_); }
+
+  class iterator {
+   public:
+    using iterator_concept = std::random_access_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::shared_ptr<const T>;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::shared_ptr<const T>;
+    using pointer = void;
+
+    iterator() = default;
+    iterator(const NodeList& list, size_t index) : list_(list), index_(index) {}
+    std::shared_ptr<const T> operator*() const { return list_[index_]; }
+    std::shared_ptr<const T> operator[](difference_type n) const { return list_[index_ + n]; }
+    iterator& operator++() { ++index_; return *this; }
+    iterator operator++(int) { iterator old = *this; ++index_; return old; }
+    iterator& operator--() { --index_; return *this; }
+    iterator operator--(int) { iterator old = *this; --index_; return old; }
+    iterator& operator+=(difference_type n) { index_ += n; return *this; }
+    iterator& operator-=(difference_type n) { index_ -= n; return *this; }
+    friend iterator operator+(iterator it, difference_type n) { return it += n; }
+    friend iterator operator+(difference_type n, iterator it) { return it += n; }
+    friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const iterator& a, const iterator& b) {
+      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const iterator& a, const iterator& b) { return a.index_ <=> b.index_; }
+
+   private:
+    NodeList list_;
+    size_t index_ = 0;
+  };
+  iterator begin() const { return iterator(*this, 0); }
+  iterator end() const { return iterator(*this, count_); }
+
+ private:
+  const std::shared_ptr<const void>* owner_ = nullptr;
+  const T* first_ = nullptr;
+  const T* const* items_ = nullptr;
+  size_t count_ = 0;
 };
 
 }  // namespace Quillon::PHP::Nodes::Ast

@@ -46,7 +46,7 @@ int CompareIgnoreCase(std::u16string_view a, std::u16string_view b) { return Ord
 int CompareOrdinal(std::u16string_view a, std::u16string_view b) { return a.compare(b); }
 
 template <class T>
-void SortByName(std::vector<std::shared_ptr<const T>>& nodes, bool ignoreCase) {
+void SortByName(std::vector<T>& nodes, bool ignoreCase) {
   std::stable_sort(nodes.begin(), nodes.end(), [ignoreCase](const auto& a, const auto& b) {
     return (ignoreCase ? CompareIgnoreCase(a->Name(), b->Name()) : CompareOrdinal(a->Name(), b->Name())) < 0;
   });
@@ -63,6 +63,34 @@ std::span<const std::shared_ptr<const T>> Range(std::span<const std::shared_ptr<
   auto lower = std::lower_bound(nodes.begin(), nodes.end(), name, [&](const auto& node, std::u16string_view n) { return cmp(node->Name(), n) < 0; });
   auto upper = std::upper_bound(lower, nodes.end(), name, [&](std::u16string_view n, const auto& node) { return cmp(n, node->Name()) < 0; });
   return std::span<const std::shared_ptr<const T>>(lower, upper);
+}
+template <class T>
+NodeList<T> Range(const NodeList<T>& nodes, std::u16string_view name, bool ignoreCase) {
+  if (name.empty()) return {};
+  auto cmp = [ignoreCase](std::u16string_view a, std::u16string_view b) {
+    return ignoreCase ? CompareIgnoreCase(a, b) : CompareOrdinal(a, b);
+  };
+  size_t lower = 0;
+  for (size_t count = nodes.size(); count > 0;) {
+    const size_t half = count / 2;
+    if (cmp(nodes.Raw(lower + half)->Name(), name) < 0) {
+      lower += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  size_t upper = lower;
+  for (size_t count = nodes.size() - lower; count > 0;) {
+    const size_t half = count / 2;
+    if (!(cmp(name, nodes.Raw(upper + half)->Name()) < 0)) {
+      upper += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return nodes.subspan(lower, upper - lower);
 }
 
 bool IsExtendsOrImplements(const SA::IDocEntry* entry) {
@@ -106,15 +134,13 @@ TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : Ba
 
 TypeNode::~TypeNode() { delete methodKeys_.load(); }
 
-TypeNode::Array<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarations, const GlobalCodeNode* parent) {
-  CountedNodeBlock<TypeNode> types;
-  for (SA::TypeDecl* declaration : declarations) types.Count += declaration != nullptr;
-  types.Open();
-  Array<TypeNode> result;
-  result.reserve(types.Count);
+NodeRun<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarations, const GlobalCodeNode* parent) {
+  size_t count = 0;
+  for (SA::TypeDecl* declaration : declarations) count += declaration != nullptr;
+  auto block = NodeBlock<TypeNode>::Create({count});
   for (SA::TypeDecl* declaration : declarations)
-    if (declaration) result.push_back(types.Make(declaration, parent));
-  return result;
+    if (declaration) block->Emplace<TypeNode>(declaration, parent);
+  return NodeRun<TypeNode>::Of(block);
 }
 
 TypeRef::QualifiedNameSpec TypeNode::ResolveBaseClassName() const {
@@ -293,16 +319,16 @@ std::vector<Syntax::QualifiedName> TypeNode::UsedTraits() const {
 // ---- declared members ----
 
 template <class T>
-typename TypeNode::Lazy<T>::Block* TypeNode::Lazy<T>::Block::Make(Array<T>&& nodes) {
+typename TypeNode::Lazy<T>::Block* TypeNode::Lazy<T>::Block::Make(Built<T>&& nodes) {
   static Block empty;
-  if (nodes.empty()) return &empty;
-  using NodePtr = std::shared_ptr<const T>;
-  void* raw = ::operator new(sizeof(Block) + nodes.size() * sizeof(NodePtr));
+  if (nodes.Count == 0) return &empty;
+  const size_t picked = nodes.Picked.size();
+  void* raw = ::operator new(sizeof(Block) + picked * sizeof(const T*));
   auto* block = ::new (raw) Block();
-  for (NodePtr& node : nodes) {
-    ::new (static_cast<void*>(block->Items() + block->Count)) NodePtr(std::move(node));
-    ++block->Count;
-  }
+  block->Count = static_cast<uint32_t>(nodes.Count);
+  block->Picked = picked != 0;
+  block->Owner = std::move(nodes.Owner);
+  std::copy(nodes.Picked.begin(), nodes.Picked.end(), block->Items());
   return block;
 }
 
@@ -310,14 +336,12 @@ template <class T>
 void TypeNode::Lazy<T>::Block::Destroy(Block* block) {
   // Null (never built) and the shared empty block own nothing.
   if (!block || block->Count == 0) return;
-  using NodePtr = std::shared_ptr<const T>;
-  for (size_t i = block->Count; i-- > 0;) block->Items()[i].~NodePtr();
   block->~Block();
   ::operator delete(static_cast<void*>(block));
 }
 
 template <class T>
-std::span<const std::shared_ptr<const T>> TypeNode::Lazy<T>::Get(Array<T> (TypeNode::*build)() const, const TypeNode& node) const {
+NodeList<T> TypeNode::Lazy<T>::Get(Built<T> (TypeNode::*build)() const, const TypeNode& node) const {
   Block* current = value.load(std::memory_order_acquire);
   if (!current) {
     Block* built = Block::Make((node.*build)());
@@ -329,10 +353,11 @@ std::span<const std::shared_ptr<const T>> TypeNode::Lazy<T>::Get(Array<T> (TypeN
       current = expected;
     }
   }
-  return std::span<const std::shared_ptr<const T>>(current->Items(), current->Count);
+  if (current->Picked) return NodeList<T>(&current->Owner, current->Items(), current->Count);
+  return NodeList<T>(&current->Owner, static_cast<const T*>(current->Owner.get()), current->Count);
 }
 
-std::span<const std::shared_ptr<const MethodNode>> TypeNode::MethodsFromDecls() const {
+NodeList<MethodNode> TypeNode::MethodsFromDecls() const {
   return methods_.Get(&TypeNode::CollectDeclaredMethods, *this);
 }
 
@@ -351,9 +376,9 @@ const TypeNode::MethodTable& TypeNode::MethodKeys() const {
   size_t runs = 0;
   size_t chars = 0;
   for (size_t i = 0; i < methods.size(); ++i) {
-    if (i == 0 || !methods[i]->MemberName().Equals(methods[i - 1]->MemberName())) {
+    if (i == 0 || !methods.Raw(i)->MemberName().Equals(methods.Raw(i - 1)->MemberName())) {
       ++runs;
-      chars += methods[i]->MemberName().Value().size();
+      chars += methods.Raw(i)->MemberName().Value().size();
     }
   }
   uint32_t capacity = 4;
@@ -368,9 +393,9 @@ const TypeNode::MethodTable& TypeNode::MethodKeys() const {
   uint64_t filter = 0;
   uint32_t at = 0;
   for (size_t i = 0; i < methods.size();) {
-    const Syntax::Name& name = methods[i]->MemberName();
+    const Syntax::Name name = methods.Raw(i)->MemberName();
     size_t end = i + 1;
-    while (end < methods.size() && methods[end]->MemberName().Equals(name)) ++end;
+    while (end < methods.size() && methods.Raw(end)->MemberName().Equals(name)) ++end;
     const int32_t hash = name.GetHashCode();
     uint32_t slot = MethodHomeSlot(hash, made->Mask);
     while (made->Slots[slot].Count != 0) slot = (slot + 1) & made->Mask;
@@ -387,7 +412,7 @@ const TypeNode::MethodTable& TypeNode::MethodKeys() const {
   return *expected;
 }
 
-std::span<const std::shared_ptr<const MethodNode>> TypeNode::FindDeclaredMethods(const Syntax::Name& name) const {
+NodeList<MethodNode> TypeNode::FindDeclaredMethods(const Syntax::Name& name) const {
   if (name.IsEmpty()) return {};
   const MethodTable& table = MethodKeys();
   const int32_t hash = name.GetHashCode();
@@ -399,10 +424,10 @@ std::span<const std::shared_ptr<const MethodNode>> TypeNode::FindDeclaredMethods
       return MethodsFromDecls().subspan(slot.Start, slot.Count);
   }
 }
-std::span<const std::shared_ptr<const FieldNode>> TypeNode::FieldsFromDecls() const {
+NodeList<FieldNode> TypeNode::FieldsFromDecls() const {
   return fields_.Get(&TypeNode::CollectDeclaredFields, *this);
 }
-std::span<const std::shared_ptr<const ConstantNode>> TypeNode::ClassConstantsFromDecls() const {
+NodeList<ConstantNode> TypeNode::ClassConstantsFromDecls() const {
   return constants_.Get(&TypeNode::CollectDeclaredConstants, *this);
 }
 
@@ -451,56 +476,56 @@ void VisitDeclaredConstants(const SA::TypeDecl& declaration, Visit&& visit) {
 
 }  // namespace
 
-TypeNode::Array<MethodNode> TypeNode::CollectDeclaredMethods() const {
-  CountedNodeBlock<MethodNode> methods;
-  VisitDeclaredMethods(*declaration_, [&](SA::MethodDecl*) { ++methods.Count; });
-  methods.Open();
-  Array<MethodNode> list;
-  list.reserve(methods.Count);
-  VisitDeclaredMethods(*declaration_, [&](SA::MethodDecl* method) { list.push_back(methods.Make(method, this)); });
-  SortByName(list, true);
-  return list;
+TypeNode::Built<MethodNode> TypeNode::CollectDeclaredMethods() const {
+  // Made in the order of their names, so that the block is the array.
+  std::vector<SA::MethodDecl*> declarations;
+  VisitDeclaredMethods(*declaration_, [&](SA::MethodDecl* method) { declarations.push_back(method); });
+  std::stable_sort(declarations.begin(), declarations.end(), [](const SA::MethodDecl* a, const SA::MethodDecl* b) {
+    return CompareIgnoreCase(a->Name().Name.Value(), b->Name().Name.Value()) < 0;
+  });
+  auto block = NodeBlock<MethodNode>::Create({declarations.size()});
+  for (SA::MethodDecl* method : declarations) block->Emplace<MethodNode>(method, this);
+  auto run = NodeRun<MethodNode>::Of(block);
+  return Built<MethodNode>{std::move(run.Owner), run.Count, {}};
 }
 
-TypeNode::Array<FieldNode> TypeNode::CollectDeclaredFields() const {
-  CountedNodeBlock<FieldDeclNode> fields;
-  CountedNodeBlock<ConstructorPropertyNode> promoted;
-  CountedNodeBlock<PropertyNode> properties;
+TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
+  std::array<size_t, 3> counts{};
   VisitDeclaredFields(*declaration_, [&]<class TSyntax>(TSyntax*) {
-    if constexpr (std::is_same_v<TSyntax, SA::FieldDecl>) ++fields.Count;
-    else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) ++promoted.Count;
-    else ++properties.Count;
+    if constexpr (std::is_same_v<TSyntax, SA::FieldDecl>) ++counts[0];
+    else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) ++counts[1];
+    else ++counts[2];
   });
-  fields.Open();
-  promoted.Open();
-  properties.Open();
-  Array<FieldNode> list;
-  list.reserve(fields.Count + promoted.Count + properties.Count);
+  auto block = NodeBlock<FieldDeclNode, ConstructorPropertyNode, PropertyNode>::Create(counts);
+  Built<FieldNode> list;
+  list.Picked.reserve(counts[0] + counts[1] + counts[2]);
   VisitDeclaredFields(*declaration_, [&]<class TSyntax>(TSyntax* syntax) {
-    if constexpr (std::is_same_v<TSyntax, SA::FieldDecl>) list.push_back(fields.Make(syntax, this));
-    else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) list.push_back(promoted.Make(syntax, this));
-    else list.push_back(properties.Make(syntax, this));
+    if constexpr (std::is_same_v<TSyntax, SA::FieldDecl>) list.Picked.push_back(block->Emplace<FieldDeclNode>(syntax, this));
+    else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) list.Picked.push_back(block->Emplace<ConstructorPropertyNode>(syntax, this));
+    else list.Picked.push_back(block->Emplace<PropertyNode>(syntax, this));
   });
-  SortByName(list, false);
+  SortByName(list.Picked, false);
+  list.Count = list.Picked.size();
+  if (block) list.Owner = std::shared_ptr<const void>(block, nullptr);
   return list;
 }
 
-TypeNode::Array<ConstantNode> TypeNode::CollectDeclaredConstants() const {
-  CountedNodeBlock<ClassConstantNode> constants;
-  CountedNodeBlock<EnumCaseNode> cases;
+TypeNode::Built<ConstantNode> TypeNode::CollectDeclaredConstants() const {
+  std::array<size_t, 2> counts{};
   VisitDeclaredConstants(*declaration_, [&]<class TSyntax>(TSyntax*) {
-    if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) ++constants.Count;
-    else ++cases.Count;
+    if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) ++counts[0];
+    else ++counts[1];
   });
-  constants.Open();
-  cases.Open();
-  Array<ConstantNode> list;
-  list.reserve(constants.Count + cases.Count);
+  auto block = NodeBlock<ClassConstantNode, EnumCaseNode>::Create(counts);
+  Built<ConstantNode> list;
+  list.Picked.reserve(counts[0] + counts[1]);
   VisitDeclaredConstants(*declaration_, [&]<class TSyntax>(TSyntax* syntax) {
-    if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) list.push_back(constants.Make(syntax, this));
-    else list.push_back(cases.Make(syntax, this));
+    if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) list.Picked.push_back(block->Emplace<ClassConstantNode>(syntax, this));
+    else list.Picked.push_back(block->Emplace<EnumCaseNode>(syntax, this));
   });
-  SortByName(list, false);
+  SortByName(list.Picked, false);
+  list.Count = list.Picked.size();
+  if (block) list.Owner = std::shared_ptr<const void>(block, nullptr);
   return list;
 }
 
@@ -545,7 +570,8 @@ std::vector<std::shared_ptr<const IMethodNode>> TypeNode::GetMethods(Tables::Vis
   std::vector<std::shared_ptr<const IMethodNode>> result;
   if (flags & 1) {
     auto declared = MethodsFromDecls();
-    result.assign(declared.begin(), declared.end());
+    result.reserve(declared.size());
+    for (size_t i = 0; i < declared.size(); ++i) result.push_back(declared[i]);
   }
   if ((flags & 4) && !traitUses_.empty()) {
     // Adapted by the uses' rules and bound to their arguments, as a look-up finds them.
@@ -564,7 +590,8 @@ std::vector<std::shared_ptr<const IFieldNode>> TypeNode::GetFields(Tables::Visit
   std::vector<std::shared_ptr<const IFieldNode>> result;
   if (flags & 1) {
     auto declared = FieldsFromDecls();
-    result.assign(declared.begin(), declared.end());
+    result.reserve(declared.size());
+    for (size_t i = 0; i < declared.size(); ++i) result.push_back(declared[i]);
   }
   if ((flags & 4) && !traitUses_.empty()) {
     auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IFieldNode>(
@@ -583,7 +610,8 @@ std::vector<std::shared_ptr<const IConstantNode>> TypeNode::GetConstants(Tables:
   std::vector<std::shared_ptr<const IConstantNode>> result;
   if (flags & 1) {
     auto declared = ClassConstantsFromDecls();
-    result.assign(declared.begin(), declared.end());
+    result.reserve(declared.size());
+    for (size_t i = 0; i < declared.size(); ++i) result.push_back(declared[i]);
   }
   if ((flags & 4) && !traitUses_.empty()) {
     auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IConstantNode>(

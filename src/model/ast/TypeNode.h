@@ -19,6 +19,7 @@
 
 #include "analysis/flow/ClassWithMixins.h"
 #include "model/ast/BaseAstNode.h"
+#include "model/ast/NodeBlock.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/common/TypeNodeExtension.h"
 #include "model/contracts/Nodes.h"
@@ -55,7 +56,8 @@ class TypeNode final : public BaseAstNode,
 
   TypeNode(Syntax::Ast::TypeDecl* declaration, const GlobalCodeNode* parent);
   ~TypeNode() override;
-  static Array<TypeNode> CreateArray(std::span<Syntax::Ast::TypeDecl* const> declarations, const GlobalCodeNode* parent);
+  // One node per declaration, side by side in one block, in the declarations' order.
+  static NodeRun<TypeNode> CreateArray(std::span<Syntax::Ast::TypeDecl* const> declarations, const GlobalCodeNode* parent);
 
   std::u16string_view Name() const override { return name_.Value(); }
   std::u16string ToString() const;
@@ -96,9 +98,9 @@ class TypeNode final : public BaseAstNode,
   std::vector<std::shared_ptr<const IConstantNode>> GetConstants(Tables::VisitedTypes* visited, MemberSources sources) const override;
 
   // The declared members, sorted by name (methods ignoring case).
-  std::span<const std::shared_ptr<const MethodNode>> MethodsFromDecls() const;
-  std::span<const std::shared_ptr<const FieldNode>> FieldsFromDecls() const;
-  std::span<const std::shared_ptr<const ConstantNode>> ClassConstantsFromDecls() const;
+  NodeList<MethodNode> MethodsFromDecls() const;
+  NodeList<FieldNode> FieldsFromDecls() const;
+  NodeList<ConstantNode> ClassConstantsFromDecls() const;
   const Common::TypeNodeExtension* Extensions() const { return extensions_.get(); }
 
   void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
@@ -138,24 +140,37 @@ class TypeNode final : public BaseAstNode,
   };
 
  private:
-  // A member array built on first use and published once. The count and the
-  // pointers share one allocation; every empty array is one static block.
+  // A member array as it is built: its nodes' block and either the nodes
+  // side by side in the array's order from the block's first on, or the
+  // nodes picked in the array's order.
+  template <class T>
+  struct Built {
+    std::shared_ptr<const void> Owner;
+    size_t Count = 0;
+    std::vector<const T*> Picked;
+  };
+  // A member array built on first use and published once. The count, the
+  // owner of the nodes' block and the picked pointers share one allocation;
+  // every empty array is one static block.
   template <class T>
   struct Lazy {
     struct Block {
-      size_t Count = 0;
-      std::shared_ptr<const T>* Items() { return reinterpret_cast<std::shared_ptr<const T>*>(this + 1); }
-      static Block* Make(Array<T>&& nodes);
+      uint32_t Count = 0;
+      bool Picked = false;
+      // Shares the count of the nodes' block and points at its first node.
+      std::shared_ptr<const void> Owner;
+      const T** Items() { return reinterpret_cast<const T**>(this + 1); }
+      static Block* Make(Built<T>&& nodes);
       static void Destroy(Block* block);
     };
-    static_assert(sizeof(Block) % alignof(std::shared_ptr<const T>) == 0);
+    static_assert(sizeof(Block) % alignof(const T*) == 0);
     mutable std::atomic<Block*> value{nullptr};
     ~Lazy() { Block::Destroy(value.load()); }
-    std::span<const std::shared_ptr<const T>> Get(Array<T> (TypeNode::*build)() const, const TypeNode& node) const;
+    NodeList<T> Get(Built<T> (TypeNode::*build)() const, const TypeNode& node) const;
   };
-  Array<MethodNode> CollectDeclaredMethods() const;
-  Array<FieldNode> CollectDeclaredFields() const;
-  Array<ConstantNode> CollectDeclaredConstants() const;
+  Built<MethodNode> CollectDeclaredMethods() const;
+  Built<FieldNode> CollectDeclaredFields() const;
+  Built<ConstantNode> CollectDeclaredConstants() const;
   TypeRef::QualifiedNameSpec ResolveBaseClassName() const;
   void CollectTypeArguments();
 
@@ -191,7 +206,7 @@ class TypeNode final : public BaseAstNode,
     uint32_t Mask = 0;
   };
   const MethodTable& MethodKeys() const;
-  std::span<const std::shared_ptr<const MethodNode>> FindDeclaredMethods(const Syntax::Name& name) const;
+  NodeList<MethodNode> FindDeclaredMethods(const Syntax::Name& name) const;
 
   Lazy<MethodNode> methods_;
   mutable std::atomic<const MethodTable*> methodKeys_{nullptr};
