@@ -690,8 +690,15 @@ void TypeDecl::TypeDeclData::Set(TypeDecl& type, std::shared_ptr<TypeDeclData> h
 }
 
 NamespaceDecl* NamedTypeDecl::ContainingNamespace() const {
-  if (!namespace_) namespace_ = AstExtensions::LookupContainingElement<NamespaceDecl>(this);
-  return namespace_;
+  // A type outside any namespace keeps its own address as the answer found,
+  // so that the walk up the tree is made once in either case (most types of
+  // code without namespaces ask on every look-up of their name).
+  auto* none = reinterpret_cast<NamespaceDecl*>(const_cast<NamedTypeDecl*>(this));
+  if (!namespace_) {
+    NamespaceDecl* found = AstExtensions::LookupContainingElement<NamespaceDecl>(this);
+    namespace_ = found ? found : none;
+  }
+  return namespace_ == none ? nullptr : namespace_;
 }
 Syntax::QualifiedName NamedTypeDecl::QualifiedName() const {
   NamespaceDecl* ns = ContainingNamespace();

@@ -84,6 +84,25 @@ TEST_F(ClassRefGraphTest, AliasSharesTheNodeOfItsDeclaration) {
   EXPECT_TRUE(Graph().IsAssignableFrom(QName(u"Base"), QName(u"Al")));
 }
 
+TEST_F(ClassRefGraphTest, NamesFindTheirNodesAcrossGrowth) {
+  // Nodes are found by name ignoring case, per namespace, and stay found as
+  // the graph's table grows; unknown names get nodes of their own too.
+  auto name = [](int i) { return u"Ns" + Quillon::Platform::Utf8ToUtf16(std::to_string(i % 7)) + u"\\K" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)); };
+  for (int i = 0; i < 300; i += 2) tables->Add(name(i));
+  std::vector<ClassRefNode*> first;
+  for (int i = 0; i < 300; ++i) first.push_back(Node(name(i)));
+  for (int i = 0; i < 300; ++i) {
+    std::u16string upper = name(i);
+    for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    EXPECT_EQ(Node(upper), first[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(first[static_cast<size_t>(i)]->TableType() != nullptr, i % 2 == 0) << i;
+  }
+  EXPECT_NE(Node(u"Ns1\\K1"), Node(u"Ns2\\K1"));
+  EXPECT_NE(Node(u"K1"), Node(u"Ns1\\K1"));
+  // The root, the 300 names and the two new ones asked last.
+  EXPECT_EQ(Graph().NodeCount(), 303u);
+}
+
 TEST_F(ClassRefGraphTest, MaskFormKnowsWhenItCannotTell) {
   tables->Add(u"Base");
   tables->Add(u"Known")->Extends(u"Base");

@@ -157,7 +157,9 @@ TEST(TableCacheTest, PathNumbersHoldThroughGrowthRemovalAndCompaction) {
   for (size_t i = 0; i < paths.size(); ++i) {
     const bool held = i % 10 == 0 || i == 1;
     EXPECT_EQ(context.Find(paths[i], id), held) << i;
-    if (held) EXPECT_EQ(id, ids[i]) << i;
+    if (held) {
+      EXPECT_EQ(id, ids[i]) << i;
+    }
   }
   // Numbers given up are given again, and every path is found as before.
   const uint32_t again = context.Acquire(u"/p/new.php");

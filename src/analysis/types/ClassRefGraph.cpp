@@ -538,7 +538,7 @@ bool ClassRefGraph::BaseTypesEnumerator::MoveNext() {
 ClassRefGraph::ClassRefGraph(std::shared_ptr<const ITables> tables) : tables_(std::move(tables)) {
   if (!tables_) throw Platform::ArgumentNullException("tables");
   root_ = Own(std::make_unique<ClassRefNode>(Syntax::QualifiedName(), nullptr));
-  nodes_.emplace(root_->Name(), root_);
+  SetNode(root_->Name(), root_);
   defaultBaseTypes_.push_back(root_);
 }
 
@@ -563,8 +563,43 @@ ClassRefNode* ClassRefGraph::Own(std::unique_ptr<ClassRefNode> node) {
 }
 
 ClassRefNode* ClassRefGraph::FindNode(const Syntax::QualifiedName& name) const {
-  auto it = nodes_.find(name);
-  return it == nodes_.end() ? nullptr : it->second;
+  if (nodeCount_ == 0) return nullptr;
+  const auto hash = static_cast<uint32_t>(name.GetHashCode());
+  const uint32_t mask = nodeCapacity_ - 1;
+  for (uint32_t i = HomeSlot(hash, nodeCapacity_);; i = (i + 1) & mask) {
+    const NodeSlot& slot = nodeSlots_[i];
+    if (!slot.Node) return nullptr;
+    if (slot.Hash == hash && slot.Name.Equals(name)) return slot.Node;
+  }
+}
+
+void ClassRefGraph::SetNode(const Syntax::QualifiedName& name, ClassRefNode* node) {
+  if ((nodeCount_ + 1) * 2 > nodeCapacity_) {
+    const uint32_t capacity = nodeCapacity_ == 0 ? 64 : nodeCapacity_ * 2;
+    std::unique_ptr<NodeSlot[]> slots(new NodeSlot[capacity]);
+    for (uint32_t i = 0; i < nodeCapacity_; ++i) {
+      NodeSlot& old = nodeSlots_[i];
+      if (!old.Node) continue;
+      uint32_t j = HomeSlot(old.Hash, capacity);
+      while (slots[j].Node) j = (j + 1) & (capacity - 1);
+      slots[j] = std::move(old);
+    }
+    nodeSlots_ = std::move(slots);
+    nodeCapacity_ = capacity;
+  }
+  const auto hash = static_cast<uint32_t>(name.GetHashCode());
+  const uint32_t mask = nodeCapacity_ - 1;
+  for (uint32_t i = HomeSlot(hash, nodeCapacity_);; i = (i + 1) & mask) {
+    NodeSlot& slot = nodeSlots_[i];
+    if (slot.Node) {
+      if (slot.Hash != hash || !slot.Name.Equals(name)) continue;
+      slot.Node = node;
+      return;
+    }
+    slot = NodeSlot{hash, node, name};
+    ++nodeCount_;
+    return;
+  }
 }
 
 ClassRefNode* ClassRefGraph::GetNode(const Syntax::QualifiedName& name) {
@@ -582,18 +617,18 @@ ClassRefNode* ClassRefGraph::AddNodeInternal(const Syntax::QualifiedName& name, 
   if (type && type->QualifiedName().Equals(name)) {
     ClassRefNode* node = Own(std::make_unique<ClassRefNode>(name, type));
     // Entered before its bases are resolved: a cyclic declaration finds it.
-    nodes_[name] = node;
+    SetNode(name, node);
     InitNode(*node, type);
     return node;
   }
   if (type) {
-    nodes_[name] = CreateUnknownNode(name);
+    SetNode(name, CreateUnknownNode(name));
     ClassRefNode* node = GetNodeForTableType(type);
-    nodes_[name] = node;
+    SetNode(name, node);
     return node;
   }
   ClassRefNode* node = CreateUnknownNode(name);
-  nodes_[name] = node;
+  SetNode(name, node);
   return node;
 }
 

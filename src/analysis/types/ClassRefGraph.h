@@ -334,7 +334,7 @@ class ClassRefGraph {
   ClassRefNode* Root() const { return root_; }
   std::span<ClassRefNode* const> DefaultBaseTypes() const { return defaultBaseTypes_; }
   int32_t NextGeneration() { return ++visitCounter_; }
-  size_t NodeCount() const { return nodes_.size(); }
+  size_t NodeCount() const { return nodeCount_; }
 
   // The node of a name: the known entry, else one made from what the tables answer.
   ClassRefNode* GetNode(const Syntax::QualifiedName& name);
@@ -365,9 +365,23 @@ class ClassRefGraph {
 
  private:
   void DrainPendingInits();
+  // Enters or replaces the node of a name.
+  void SetNode(const Syntax::QualifiedName& name, ClassRefNode* node);
 
   std::shared_ptr<const ITables> tables_;
-  std::unordered_map<Syntax::QualifiedName, ClassRefNode*, Syntax::QualifiedName::Hash> nodes_;
+  // The nodes by name: open addressing over one array whose slots keep the
+  // name's hash beside it, so that a look-up reads one slot and compares
+  // texts only where the hashes agree (a node-based map reads a bucket, then
+  // each node of the chain and its name's text). At most half full.
+  struct NodeSlot {
+    uint32_t Hash = 0;
+    // Null for an empty slot.
+    ClassRefNode* Node = nullptr;
+    Syntax::QualifiedName Name;
+  };
+  std::unique_ptr<NodeSlot[]> nodeSlots_;
+  uint32_t nodeCapacity_ = 0;
+  uint32_t nodeCount_ = 0;
   std::unordered_map<const ITableType*, ClassRefNode*> nodesByTableType_;
   std::vector<std::unique_ptr<ClassRefNode>> owned_;
   std::unordered_map<ClassRefNode*, std::vector<BoundClassRefNode*>> boundNodes_;

@@ -132,7 +132,10 @@ TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : Ba
   PhpDocExtension::CreateIfAppliable(*this, extensions_);
 }
 
-TypeNode::~TypeNode() { delete methodKeys_.load(); }
+TypeNode::~TypeNode() {
+  if (const uintptr_t table = methodKeys_.load())
+    ::operator delete(reinterpret_cast<void*>(table & ~kMethodTableShiftMask), std::align_val_t{kMethodTableAlign});
+}
 
 NodeRun<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarations, const GlobalCodeNode* parent) {
   size_t count = 0;
@@ -369,8 +372,8 @@ inline uint32_t MethodHomeSlot(int32_t hash, uint32_t mask) {
 }
 }  // namespace
 
-const TypeNode::MethodTable& TypeNode::MethodKeys() const {
-  if (const auto* table = methodKeys_.load(std::memory_order_acquire)) return *table;
+uintptr_t TypeNode::MethodKeys() const {
+  if (const uintptr_t table = methodKeys_.load(std::memory_order_acquire)) return table;
   auto methods = MethodsFromDecls();
   // The methods are sorted by name: equal names (ignoring case) are adjacent.
   size_t runs = 0;
@@ -381,15 +384,15 @@ const TypeNode::MethodTable& TypeNode::MethodKeys() const {
       chars += methods.Raw(i)->MemberName().Value().size();
     }
   }
-  uint32_t capacity = 4;
-  while (capacity < runs * 2) capacity *= 2;
-  auto made = std::make_unique<MethodTable>();
+  uint32_t shift = 2;
+  while ((size_t(1) << shift) < runs * 2) ++shift;
+  const uint32_t capacity = uint32_t(1) << shift;
+  const uint32_t mask = capacity - 1;
   // The slots, then the names' characters, in one block.
-  const size_t charSlots = (chars * sizeof(char16_t) + sizeof(MethodSlot) - 1) / sizeof(MethodSlot);
-  made->Slots = std::make_unique<MethodSlot[]>(capacity + charSlots);
-  auto* text = reinterpret_cast<char16_t*>(made->Slots.get() + capacity);
-  made->Chars = text;
-  made->Mask = capacity - 1;
+  void* block = ::operator new(capacity * sizeof(MethodSlot) + chars * sizeof(char16_t), std::align_val_t{kMethodTableAlign});
+  auto* slots = static_cast<MethodSlot*>(block);
+  for (uint32_t i = 0; i < capacity; ++i) new (slots + i) MethodSlot();
+  auto* text = reinterpret_cast<char16_t*>(slots + capacity);
   uint64_t filter = 0;
   uint32_t at = 0;
   for (size_t i = 0; i < methods.size();) {
@@ -397,30 +400,36 @@ const TypeNode::MethodTable& TypeNode::MethodKeys() const {
     size_t end = i + 1;
     while (end < methods.size() && methods.Raw(end)->MemberName().Equals(name)) ++end;
     const int32_t hash = name.GetHashCode();
-    uint32_t slot = MethodHomeSlot(hash, made->Mask);
-    while (made->Slots[slot].Count != 0) slot = (slot + 1) & made->Mask;
+    uint32_t slot = MethodHomeSlot(hash, mask);
+    while (slots[slot].Count != 0) slot = (slot + 1) & mask;
     const std::u16string_view value = name.Value();
     std::copy(value.begin(), value.end(), text + at);
-    made->Slots[slot] = MethodSlot{hash, static_cast<uint32_t>(i), static_cast<uint32_t>(end - i), at, static_cast<uint32_t>(value.size())};
+    slots[slot] = MethodSlot{hash, static_cast<uint32_t>(i), static_cast<uint32_t>(end - i), at, static_cast<uint32_t>(value.size())};
     at += static_cast<uint32_t>(value.size());
     filter |= MethodFilterBit(hash);
     i = end;
   }
   methodFilter_.store(filter, std::memory_order_relaxed);
-  const MethodTable* expected = nullptr;
-  if (methodKeys_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;
+  const uintptr_t made = reinterpret_cast<uintptr_t>(block) | shift;
+  uintptr_t expected = 0;
+  if (methodKeys_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+  ::operator delete(block, std::align_val_t{kMethodTableAlign});
+  return expected;
 }
 
 NodeList<MethodNode> TypeNode::FindDeclaredMethods(const Syntax::Name& name) const {
   if (name.IsEmpty()) return {};
-  const MethodTable& table = MethodKeys();
+  const uintptr_t table = MethodKeys();
   const int32_t hash = name.GetHashCode();
   if ((methodFilter_.load(std::memory_order_relaxed) & MethodFilterBit(hash)) == 0) return {};
-  for (uint32_t at = MethodHomeSlot(hash, table.Mask);; at = (at + 1) & table.Mask) {
-    const MethodSlot& slot = table.Slots[at];
+  const auto* slots = reinterpret_cast<const MethodSlot*>(table & ~kMethodTableShiftMask);
+  const uint32_t capacity = uint32_t(1) << (table & kMethodTableShiftMask);
+  const uint32_t mask = capacity - 1;
+  for (uint32_t at = MethodHomeSlot(hash, mask);; at = (at + 1) & mask) {
+    const MethodSlot& slot = slots[at];
     if (slot.Count == 0) return {};
-    if (slot.Hash == hash && Syntax::EqualsIgnoreCase(name.Value(), std::u16string_view(table.Chars + slot.NameAt, slot.NameLength)))
+    if (slot.Hash == hash &&
+        Syntax::EqualsIgnoreCase(name.Value(), std::u16string_view(reinterpret_cast<const char16_t*>(slots + capacity) + slot.NameAt, slot.NameLength)))
       return MethodsFromDecls().subspan(slot.Start, slot.Count);
   }
 }

@@ -187,29 +187,30 @@ class TypeNode final : public BaseAstNode,
   // slot per distinct name (its run among the name-sorted methods) in an
   // open-addressed array at most half full, so that a look-up compares
   // integers of one or two adjacent slots (most look-ups walk bases that
-  // lack the name). A hit is confirmed against a copy of the name's
-  // characters kept in the table's own block, after the slots, so it reads
-  // neither a node nor a name scattered over the heap. Built on first use.
+  // lack the name). The slots and, after them, a copy of each name's
+  // characters are one block aligned to a cache line, and the pointer to it
+  // carries the slot count's exponent in its low bits: a look-up finds its
+  // slot without reading a header first, and a hit is confirmed against
+  // characters in the same block rather than a name scattered over the heap.
+  // Built on first use.
   struct MethodSlot {
     int32_t Hash = 0;
     uint32_t Start = 0;
     // 0 for an empty slot.
     uint32_t Count = 0;
-    // The name's characters in MethodTable::Chars.
+    // The name's characters, counted from the end of the slots.
     uint32_t NameAt = 0;
     uint32_t NameLength = 0;
   };
-  struct MethodTable {
-    std::unique_ptr<MethodSlot[]> Slots;
-    // Points into the block of Slots, after the last slot.
-    const char16_t* Chars = nullptr;
-    uint32_t Mask = 0;
-  };
-  const MethodTable& MethodKeys() const;
+  static constexpr size_t kMethodTableAlign = 64;
+  static constexpr uintptr_t kMethodTableShiftMask = kMethodTableAlign - 1;
+  // The block's tagged pointer; made on first use.
+  uintptr_t MethodKeys() const;
   NodeList<MethodNode> FindDeclaredMethods(const Syntax::Name& name) const;
 
   Lazy<MethodNode> methods_;
-  mutable std::atomic<const MethodTable*> methodKeys_{nullptr};
+  // The method table: its block with the exponent of its slot count in the low bits; 0 until made.
+  mutable std::atomic<uintptr_t> methodKeys_{0};
   // One bit per method name (of its hash), set before methodKeys_ is
   // published: a name the type does not declare is mostly told at once,
   // without reading the table.
