@@ -38,9 +38,10 @@ const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
   SharedString summary;
   const Syntax::NamingContext* naming = DocCommentExtensions::GetNamingContext(ContainingElement());
   DocParser::Parse(*text, span_.IsValid() ? span_.Start : 0, naming, summary, result->Tags);
-  std::u16string_view s = ViewOf(summary);
-  // Long summaries are kept compressed; short ones plain.
-  result->Summary = Quillon::Text::Compression::CompressedString::Create(std::u16string(s), s.size() < 128);
+  // The summary is kept as the parser's shared text: analysis parses blocks
+  // for their tags and never reads a summary, so it is neither copied nor
+  // compressed here (deflating every long one cost more than the tags' parse).
+  if (!ViewOf(summary).empty()) result->Summary = std::move(summary);
   Parsed* expected = nullptr;
   if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
     expected = result.release();
@@ -83,12 +84,16 @@ IDocEntry* DocBlock::FirstEntry() {
   return p.Tags.empty() ? nullptr : p.Tags.front().get();
 }
 
-bool DocBlock::HasSummary() { return !EnsureParsedResult().Summary.IsEmpty(); }
+bool DocBlock::HasSummary() { return EnsureParsedResult().Summary != nullptr; }
 
 bool DocBlock::HasSummary(std::u16string& summary) {
   const Parsed& p = EnsureParsedResult();
-  summary = p.Summary.ToString();
-  return !summary.empty();
+  if (p.Summary == nullptr) {
+    summary.clear();
+    return false;
+  }
+  summary = *p.Summary;
+  return true;
 }
 
 DocBlockFactory& DocBlockFactory::Instance() {

@@ -71,7 +71,8 @@ class DocBlock final : public Syntax::PropertyCollectionClass, public IDocBlock 
  private:
   struct Parsed {
     DocTagList Tags;
-    Quillon::Text::Compression::CompressedString Summary;
+    // Null when the block has no summary.
+    SharedString Summary;
   };
   const Parsed& EnsureParsedResult();
 
