@@ -1,5 +1,7 @@
 #include "analysis/types/TypeMaskProgram.h"
 
+#include <array>
+
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Exceptions.h"
 
@@ -170,9 +172,17 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
   using Parser = TypeRefMaskParser;
   Parser& parser = Parser::Instance();
   const Parser::Data data{&context, types, callSite, naming, fullyQualified};
-  std::vector<TypeRefMask> results;
-  results.reserve(operations_.size() + 1);
-  results.push_back(TypeRefMask(0));
+  // Most texts are a few operations: their values stay on the stack.
+  constexpr size_t kInline = 16;
+  std::array<TypeRefMask, kInline> inlineResults{};
+  std::vector<TypeRefMask> heapResults;
+  TypeRefMask* results = inlineResults.data();
+  if (operations_.size() + 1 > kInline) {
+    heapResults.resize(operations_.size() + 1);
+    results = heapResults.data();
+  }
+  size_t count = 0;
+  results[count++] = TypeRefMask(0);
   const std::u16string_view strings = strings_;
   auto pairs = [&](const Operation& op) {
     Parser::Pairs list;
@@ -233,7 +243,7 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
       case Kind::Offset: value = parser.Offset(data, left, op.First, op.Second, text); break;
       case Kind::TemplateType: value = parser.TemplateType(data, op.First, left, right, text, op.Second); break;
     }
-    results.push_back(value);
+    results[count++] = value;
   }
   return parsed_ ? results[result_] : TypeRefMask::AnyType();
 }

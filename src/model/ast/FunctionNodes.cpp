@@ -44,6 +44,9 @@ using DocComments::DocCommentExtensions;
 namespace {
 constexpr uint16_t ExtraBits = 0x7F;
 constexpr int NoReturnShift = 7;
+// Set when the own doc block declares a type name (a TypeAliasTag: a template
+// or an alias): a template owned by the routine can only come from there.
+constexpr uint16_t OwnTypeNamesBit = 0x1000;
 
 bool IsNullDefault(const SA::FormalParam* parameter) {
   return parameter && Syntax::SemanticEqualityExtensions::IsNullConstant(parameter->InitValue());
@@ -76,6 +79,7 @@ void BaseFunctionNode::ResolveExtraFlags() {
       else if (FastCast<DocComments::GlobalTag>(e)) extra |= Globals;
       else if (FastCast<DocComments::PureTag>(e)) extra |= Pure;
       else if (FastCast<DocComments::ImpureTag>(e)) extra |= Impure;
+      else if (FastCast<DocComments::TypeAliasTag>(e)) extra |= OwnTypeNamesBit;
     }
   }
   flags_.fetch_or(extra, std::memory_order_relaxed);
@@ -438,7 +442,10 @@ bool BaseFunctionNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Sy
                                           const TypeRef::ICallSiteContext* callSite, TypeRefMask& mask) const {
   const DocComments::TypeAliasTag* tag = nullptr;
   const SA::LangElement* owner = nullptr;
-  if (ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(Element(), name, tag, owner) &&
+  // Most routines declare no type names: the walk over the enclosing
+  // declarations' blocks could not find one owned by this routine.
+  if ((flags_.load(std::memory_order_relaxed) & OwnTypeNamesBit) != 0 &&
+      ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(Element(), name, tag, owner) &&
       owner == Element()) {
     mask = Support::TemplateMask(ctx, tag, Naming(), this, GlobalCode());
     return true;

@@ -153,7 +153,8 @@ class BaseFunctionNode : public BaseAstNode,
   // finished; a reader outside any analysis waits for a running one, or
   // runs it.
   bool EnsureAnalysisCurrent() const;
-  // Bits 0-6 extra flags, 7-11 the cached no-return flags.
+  // Bits 0-6 extra flags, 7-11 the cached no-return flags, 12 whether the own
+  // doc block declares a type name.
   mutable std::atomic<uint16_t> flags_{0};
   mutable std::atomic<const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>*> typeArguments_{nullptr};
   // The own doc block's return and parameter types, read once: every call

@@ -244,7 +244,7 @@ bool TypeNode::PhpDocExtension::TryGetField(std::u16string_view name, std::share
 
 uint16_t TypeNode::ExtraFlags() const {
   uint16_t value = extraFlags_.load(std::memory_order_relaxed);
-  if (value & Computed) return value & 0x1F;
+  if (value & Computed) return value & 0x3F;
   uint16_t flags = Computed;
   SA::IDocBlock* doc = PHPDocBlock();
   if (doc && SA::DocBlockExtensions::GetElementOfType<DocComments::InternalTag>(*doc)) flags |= Internal;
@@ -255,6 +255,8 @@ uint16_t TypeNode::ExtraFlags() const {
   if (Support::IsIgnored(this)) flags |= Ignored;
   std::optional<std::u16string> reason, replacement;
   if (ControlFlow::Analysis::Helpers::SemanticUtils::IsDeprecated(declaration_, reason, replacement)) flags |= Deprecated;
+  // The type's block, those of the routines around it and the file's aliases.
+  if (!ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TemplateTypesEnumerator(declaration_).MoveNext()) flags |= NoTypeNames;
   extraFlags_.fetch_or(flags, std::memory_order_relaxed);
   return flags;
 }
@@ -710,6 +712,8 @@ bool TypeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Na
   mask = 0;
   const DocComments::TypeAliasTag* tag = nullptr;
   const SA::LangElement* owner = nullptr;
+  // Asked for each class name of each type text read in the type's scope.
+  if ((ExtraFlags() & NoTypeNames) != 0) return false;
   if (!ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(declaration_, name, tag, owner)) return false;
   mask = Support::TemplateMask(ctx, tag, naming_, this, GlobalCode());
   return true;

@@ -51,8 +51,9 @@ class TypeNode final : public BaseAstNode,
   using Array = std::vector<std::shared_ptr<const T>>;
 
   // Extra flags: 1 computed, 2 ignored, 4 internal, 8 deprecated, 16 the doc
-  // comment names mixins (@mixin, @require-extends, @require-implements).
-  enum Extra : uint16_t { Computed = 1, Ignored = 2, Internal = 4, Deprecated = 8, MixinTags = 16 };
+  // comment names mixins (@mixin, @require-extends, @require-implements), 32
+  // no type name (template or alias) is declared where the declaration sees it.
+  enum Extra : uint16_t { Computed = 1, Ignored = 2, Internal = 4, Deprecated = 8, MixinTags = 16, NoTypeNames = 32 };
 
   TypeNode(Syntax::Ast::TypeDecl* declaration, const GlobalCodeNode* parent);
   ~TypeNode() override;
