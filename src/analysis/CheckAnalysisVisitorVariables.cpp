@@ -125,7 +125,7 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
     return;
   }
   if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
-    const int32_t index = State().Common().IndexOf(name);
+    const int32_t index = State().Common().IndexOf(variable.VarName());
     if ((index < 0 || !State().IsVarInitialized(index)) && !IsPassedAsArgument(name))
       AddError(span, Err::UninitializedVarUse(), {std::u16string(name)});
   }

@@ -57,6 +57,33 @@ const QualifiedName* NamedTypeName(const LangElement* e) {
   return nullptr;
 }
 
+// A work list that keeps its first entries in place: most comparisons and
+// hashes look at a handful of nodes, and the analysis asks them at every
+// narrowed expression, so the common case allocates nothing.
+template <class T>
+class WorkStack {
+ public:
+  static constexpr size_t InPlace = 16;
+  bool empty() const { return size_ == 0; }
+  void push_back(const T& item) {
+    if (size_ < InPlace) inPlace_[size_] = item;
+    else spilled_.push_back(item);
+    ++size_;
+  }
+  T pop() {
+    --size_;
+    if (size_ < InPlace) return inPlace_[size_];
+    T item = spilled_.back();
+    spilled_.pop_back();
+    return item;
+  }
+
+ private:
+  T inPlace_[InPlace];
+  size_t size_ = 0;
+  std::vector<T> spilled_;
+};
+
 struct Pair {
   const LangElement* a;
   const LangElement* b;
@@ -65,7 +92,7 @@ struct Pair {
 
 // Compares a with b without looking at their children; children to compare
 // are pushed to the work list. False at the first difference.
-bool CompareNode(const LangElement* a, const LangElement* b, std::vector<Pair>& work) {
+bool CompareNode(const LangElement* a, const LangElement* b, WorkStack<Pair>& work) {
   if (auto* enc = FastCast<const EncapsedExpression>(a)) {
     work.push_back({enc->GetExpression(), b, false});
     return true;
@@ -180,11 +207,10 @@ bool CompareNode(const LangElement* a, const LangElement* b, std::vector<Pair>& 
 }
 
 bool RunComparison(const LangElement* a, const LangElement* b) {
-  std::vector<Pair> work;
+  WorkStack<Pair> work;
   work.push_back({a, b, true});
   while (!work.empty()) {
-    Pair p = work.back();
-    work.pop_back();
+    const Pair p = work.pop();
     const LangElement* l = p.a;
     const LangElement* r = p.b;
     if (p.checkOperation) {
@@ -219,10 +245,10 @@ bool SemanticComparer::Equals(const LangElement* a, const LangElement* b) const 
 int32_t SemanticComparer::GetHashCode(const LangElement* element) const {
   // Every combination is an XOR, so the parts can be gathered in any order.
   uint32_t hash = 0;
-  std::vector<const LangElement*> work{element};
+  WorkStack<const LangElement*> work;
+  work.push_back(element);
   while (!work.empty()) {
-    const LangElement* e = work.back();
-    work.pop_back();
+    const LangElement* e = work.pop();
     if (!e) continue;
     auto* x = FastCast<const Expression>(e);
     if (!x) {

@@ -211,6 +211,40 @@ TEST(LocalsStateTest, CopiesAreEqualUntilTheyDiffer) {
   EXPECT_TRUE(*target == *r.State);
 }
 
+// States keep their first variables' types in place and the rest on the
+// heap: around that boundary a copy, a join, a refill and a merge each keep
+// their own types, and a write to one never shows in another.
+TEST(LocalsStateTest, CopiesAndJoinsKeepOwnTypesOnBothSidesOfTheInPlaceLimit) {
+  for (int count : {1, 11, 12, 13, 40}) {
+    SCOPED_TRACE(count);
+    auto r = MakeRoutine(count);
+    auto& ctx = r.Table->TypeCtx();
+    const TypeRefMask i = ctx.GetIntTypeMask(), s = ctx.GetStringTypeMask();
+    for (int v = 0; v < count; ++v) r.State->SetVarInternal(v, v % 2 ? s : i);
+    LocalsState copy(*r.State);
+    ASSERT_EQ(copy.VarTypes().size(), static_cast<size_t>(count));
+    EXPECT_TRUE(copy == *r.State);
+    const int last = count - 1;
+    copy.SetVarInternal(last, s | i);
+    EXPECT_EQ(r.State->VarTypes()[static_cast<size_t>(last)], last % 2 ? s : i);
+    EXPECT_FALSE(copy == *r.State);
+
+    LocalsState joined(*r.State, copy);
+    EXPECT_EQ(joined.VarTypes()[static_cast<size_t>(last)], s | i);
+    for (int v = 0; v < last; ++v) EXPECT_EQ(joined.VarTypes()[static_cast<size_t>(v)], v % 2 ? s : i);
+
+    std::unique_ptr<LocalsState> target;
+    LocalsState::CreateOrCopyFrom(target, *r.State);
+    EXPECT_FALSE(target->MergeFrom(*r.State));
+    EXPECT_TRUE(target->MergeFrom(copy));
+    EXPECT_TRUE(*target == joined);
+    LocalsState::CreateOrCopyFrom(target, *r.State);
+    EXPECT_TRUE(*target == *r.State);
+    target->SetVarInternal(0, s | i);
+    EXPECT_EQ(r.State->VarTypes()[0], i);
+  }
+}
+
 TEST(LocalsStateTest, EvalMakesEverythingPossible) {
   auto r = MakeRoutine({u"x", u"y"});
   r.State->SetVar(u"x", r.Table->TypeCtx().GetIntTypeMask());

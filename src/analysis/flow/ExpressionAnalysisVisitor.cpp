@@ -138,7 +138,7 @@ void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access
 TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable, Access access) {
   const std::u16string_view name = variable.VarName().Value();
   if (access.IsWrite()) {
-    SetVar(name, access.Mask);
+    State().SetVarInternal(State().Common().IndexOf(variable.VarName()), access.Mask);
     return access.Mask;
   }
   TypeRefMask type = State().GetVarType(variable.VarName(), !(access.IsEnsureArray() && !access.IsCheck()));

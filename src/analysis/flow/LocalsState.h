@@ -9,7 +9,9 @@
 // most states never learn a fact.
 #include <cstdint>
 #include <memory>
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,6 +25,42 @@
 #include "platform/StringComparison.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
+
+// The variables' types of one state, the first few in place: a state is
+// copied on every edge of the graph, and most routines have a handful of
+// variables, so most copies make no second allocation.
+class VarTypeArray {
+ public:
+  static constexpr size_t InPlace = 12;
+
+  VarTypeArray() = default;
+  VarTypeArray(const VarTypeArray& other) : size_(other.size_) {
+    if (size_ > InPlace) heap_ = std::make_unique<TypeRefMask[]>(size_);
+    std::copy_n(other.data(), size_, data());
+  }
+  VarTypeArray& operator=(const VarTypeArray&) = delete;
+
+  void assign(size_t count, TypeRefMask value) {
+    if (count > InPlace && count > size_) heap_ = std::make_unique<TypeRefMask[]>(count);
+    size_ = count;
+    std::fill_n(data(), size_, value);
+  }
+  size_t size() const { return size_; }
+  TypeRefMask* data() { return heap_ ? heap_.get() : inPlace_; }
+  const TypeRefMask* data() const { return heap_ ? heap_.get() : inPlace_; }
+  TypeRefMask& operator[](size_t i) { return data()[i]; }
+  const TypeRefMask& operator[](size_t i) const { return data()[i]; }
+  TypeRefMask* begin() { return data(); }
+  TypeRefMask* end() { return data() + size_; }
+  const TypeRefMask* begin() const { return data(); }
+  const TypeRefMask* end() const { return data() + size_; }
+  bool operator==(const VarTypeArray& other) const { return size_ == other.size_ && std::equal(begin(), end(), other.begin()); }
+
+ private:
+  size_t size_ = 0;
+  std::unique_ptr<TypeRefMask[]> heap_;
+  TypeRefMask inPlace_[InPlace];
+};
 
 class LocalsState {
  public:
@@ -115,7 +153,7 @@ class LocalsState {
 
   CommonState& Common() const { return *common_; }
   const std::shared_ptr<CommonState>& SharedCommon() const { return common_; }
-  const std::vector<TypeRefMask>& VarTypes() const { return varTypes_; }
+  std::span<const TypeRefMask> VarTypes() const { return {varTypes_.data(), varTypes_.size()}; }
   uint64_t InitializedVars() const { return initializedVars_; }
   const ConstraintMap* Constraints() const { return constraints_.get(); }
   const ExpressionTypeMap* ExpressionTypes() const { return expressionTypes_.get(); }
@@ -181,7 +219,7 @@ class LocalsState {
   void RemoveVarValue(int32_t index);
 
   std::shared_ptr<CommonState> common_;
-  std::vector<TypeRefMask> varTypes_;
+  VarTypeArray varTypes_;
   // Shared between copies until one of them writes: states are copied on every
   // edge of the graph, and their facts and values seldom change on the way.
   std::shared_ptr<ConstraintMap> constraints_;
