@@ -146,7 +146,10 @@ class TableCacheContext {
       scratch_.resize(length);
       std::memcpy(scratch_.data(), text, length * 2);
     } else {
-      scratch_.assign(text, text + length);
+      // The bytes are code units below 0x100: read them unsigned, or é would
+      // come back as a unit near 0xFFFF.
+      scratch_.resize(length);
+      for (size_t i = 0; i < length; ++i) scratch_[i] = static_cast<unsigned char>(text[i]);
     }
     return FilePathComparer::Equals(scratch_, path);
   }
