@@ -228,17 +228,14 @@ class ProjectTablesCache {
   // The key's node: the default for none, the node itself for one, else
   // MergeNodes of the key's nodes in the order they were added.
   TNode GetNode(const TKey& key) const {
-    const uint32_t hash = HashOf(key);
     NodeArray nodes;
-    {
-      Platform::ReaderEpochs::ReadScope read(epochs_);
-      const Shard* shard = nullptr;
-      const Entry* entry = Find(*root_.load(std::memory_order_acquire), hash, key, shard);
-      if (entry == nullptr) return TNode{};
-      if (entry->File) return entry->File->Node(entry->Index);
-      const NodeList& list = *shard->Lists[entry->Index];
-      nodes.reserve(list.size());
-      for (const NodeRef& ref : list) nodes.push_back(ref.Node());
+    switch (CollectUnder(key, nodes)) {
+      case Held::None:
+        return TNode{};
+      case Held::OneFile:
+        return std::move(nodes.front());
+      case Held::List:
+        break;
     }
     // What it merges is what one snapshot held.
     return MergeNodes(nodes);
@@ -246,19 +243,8 @@ class ProjectTablesCache {
 
   // The key's nodes in the order they were added, as one snapshot held them.
   NodeArray NodesUnder(const TKey& key) const {
-    const uint32_t hash = HashOf(key);
     NodeArray nodes;
-    Platform::ReaderEpochs::ReadScope read(epochs_);
-    const Shard* shard = nullptr;
-    const Entry* entry = Find(*root_.load(std::memory_order_acquire), hash, key, shard);
-    if (entry == nullptr) return nodes;
-    if (entry->File) {
-      nodes.push_back(entry->File->Node(entry->Index));
-      return nodes;
-    }
-    const NodeList& list = *shard->Lists[entry->Index];
-    nodes.reserve(list.size());
-    for (const NodeRef& ref : list) nodes.push_back(ref.Node());
+    CollectUnder(key, nodes);
     return nodes;
   }
 
@@ -530,6 +516,24 @@ class ProjectTablesCache {
       }
     }
     return nullptr;
+  }
+
+  enum class Held { None, OneFile, List };
+  // Fills `nodes` with the key's nodes as one snapshot held them: none, the
+  // single node of one file's own entry, or the nodes of a list entry.
+  Held CollectUnder(const TKey& key, NodeArray& nodes) const {
+    Platform::ReaderEpochs::ReadScope read(epochs_);
+    const Shard* shard = nullptr;
+    const Entry* entry = Find(*root_.load(std::memory_order_acquire), HashOf(key), key, shard);
+    if (entry == nullptr) return Held::None;
+    if (entry->File) {
+      nodes.push_back(entry->File->Node(entry->Index));
+      return Held::OneFile;
+    }
+    const NodeList& list = *shard->Lists[entry->Index];
+    nodes.reserve(list.size());
+    for (const NodeRef& ref : list) nodes.push_back(ref.Node());
+    return Held::List;
   }
 
   RecordPtr MakeRecord(NodeArray nodes) const {
