@@ -22,9 +22,13 @@ char16_t UpperInvariant(char16_t c) {
 
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
-  // Four characters at a time while they are equal as written (names are
-  // mostly asked for as declared); only differing ones are folded.
   const size_t n = a.size();
+  if (n == 0) return true;
+  // Names are mostly asked for as declared: texts equal as written are told
+  // by one comparison of the bytes, which compares many characters a step.
+  if (std::memcmp(a.data(), b.data(), n * sizeof(char16_t)) == 0) return true;
+  // Else four characters at a time while they are equal as written; only
+  // differing ones are folded.
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     uint64_t x, y;

@@ -228,6 +228,26 @@ TEST_F(ClassRefGraphTest, MethodMissIsCachedPerCallFlag) {
   EXPECT_EQ(found.DeclaringNode, graph->GetNode(QName(u"A")));
 }
 
+TEST_F(ClassRefGraphTest, MethodCacheKeepsItsAnswersAcrossGrowth) {
+  // Hits and misses of one node, many more than its first cache holds: each
+  // is walked once, and every answer stays what the walk found.
+  auto a = tables->Add(u"A");
+  tables->Add(u"B")->Extends(u"A");
+  auto name = [](int i) { return u"m" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)); };
+  std::vector<const Quillon::PHP::Nodes::Tables::ITableFunction*> declared;
+  for (int i = 0; i < 600; i += 2) declared.push_back(a->Method(name(i)).get());
+  ClassRefNode* b = Node(u"B");
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 600; ++i) {
+      auto found = b->GetMethod(Name(name(i)), false, Graph());
+      ASSERT_EQ(found.Member.get(), i % 2 == 0 ? declared[static_cast<size_t>(i / 2)] : nullptr) << round << " " << i;
+      ASSERT_EQ(found.DeclaringNode, i % 2 == 0 ? Node(u"A") : nullptr) << round << " " << i;
+    }
+    if (round == 0) a->MethodLookups = 0;
+  }
+  EXPECT_EQ(a->MethodLookups, 0) << "the second round comes from the cache";
+}
+
 TEST_F(ClassRefGraphTest, MethodsOfTraitsAreSearchedThroughTheirUsers) {
   auto t = tables->Add(u"T");
   t->Trait = true;

@@ -91,6 +91,7 @@ TEST(TypeNodeTest, BaseClassSpecFollowsExtendsTags) {
 
 TEST(TypeNodeTest, ImplementsListsEnumInterfacesAndTagArguments) {
   Model model(u"interface I {} interface J {}\n/** @implements J<string>\n @implements K<int> */\nclass A implements I, J {}\n"
+              u"/** @internal */ class B implements J {}\n/**\n * @template T\n * @implements J<T>\n */\nclass C implements J {}\n"
               u"enum E: string {} enum F: int {} enum G {}");
   auto texts = [](const std::vector<Nodes::TypeRef::QualifiedNameSpec>& list) {
     std::u16string out;
@@ -98,6 +99,9 @@ TEST(TypeNodeTest, ImplementsListsEnumInterfacesAndTagArguments) {
     return out;
   };
   EXPECT_EQ(texts(model.Type(u"A").Implements()), u"I=;J=J<string>;");
+  // A doc comment without such tags leaves the list as declared; a tag after others still counts.
+  EXPECT_EQ(texts(model.Type(u"B").Implements()), u"J=;");
+  EXPECT_EQ(texts(model.Type(u"C").Implements()), u"J=J<T>;");
   EXPECT_EQ(texts(model.Type(u"E").Implements()), u"BackedEnum=\\BackedEnum<string>;UnitEnum=;");
   EXPECT_EQ(texts(model.Type(u"F").Implements()), u"BackedEnum=\\BackedEnum<int>;UnitEnum=;");
   EXPECT_EQ(texts(model.Type(u"G").Implements()), u"UnitEnum=;");

@@ -216,9 +216,11 @@ class InMemoryTables final : public TablesNs::ITables,
   std::shared_ptr<const TablesNs::ITableType> GetClass(const QualifiedName& name) const override {
     std::lock_guard lock(mutex_);
     ++ClassLookups;
-    auto alias = aliases_.find(name);
+    auto alias = aliases_.empty() ? aliases_.end() : aliases_.find(name);
     auto it = classes_.find(alias == aliases_.end() ? name : alias->second);
     if (it == classes_.end()) return nullptr;
+    // One declaration (the common case) is its own answer, with no list copied to merge.
+    if (it->second.size() == 1) return it->second.front();
     return PHP::ControlFlow::Analysis::Tables::MergedClass::Merge(it->second);
   }
   std::shared_ptr<const TablesNs::ITableFunction> GetFunction(const QualifiedName&) const override { return nullptr; }

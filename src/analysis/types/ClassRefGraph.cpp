@@ -78,14 +78,22 @@ bool ClassRefNode::PseudoClassConst::TryGetValue(PHP::Nodes::ConstantValue& valu
 // ---------------------------------------------------------------- nodes
 
 ClassRefNode::ClassRefNode(Syntax::QualifiedName name, TableTypePtr type)
-    : name_(std::move(name)), tableType_(std::move(type)), isTrait_(tableType_ && tableType_->IsTrait()) {}
+    : name_(std::move(name)), tableType_(std::move(type)), definition_(this), isTrait_(tableType_ && tableType_->IsTrait()) {}
 
 ClassRefNode::ClassRefNode(BoundTag, ClassRefNode& definition)
-    : name_(definition.name_), tableType_(definition.tableType_), bound_(true), isTrait_(definition.isTrait_) {}
+    : name_(definition.name_),
+      tableType_(definition.tableType_),
+      definition_(definition.Definition()),
+      bound_(true),
+      isTrait_(definition.isTrait_) {}
 
 ClassRefNode::~ClassRefNode() {
-  for (uint32_t i = 0; i < cacheCapacity_; ++i)
-    if (cacheSlots_[i].Used) cacheSlots_[i].Entry().~CacheEntry();
+  if (cacheBlock_) {
+    const uint32_t* hashes = CacheHashes();
+    for (uint32_t i = 0; i < cacheCapacity_; ++i)
+      if (hashes[i] != 0) CacheEntryAt(i).~CacheEntry();
+    ::operator delete(cacheBlock_);
+  }
   delete subTypesCache_.load(std::memory_order_acquire);
 }
 
@@ -230,8 +238,7 @@ bool ClassRefNode::TryBindTemplateType(const Syntax::Name&, TypeRefContext&, Typ
   return false;
 }
 
-const Nodes::IClassWithMixins* ClassRefNode::MixinsSource() {
-  if (mixinsSourceFound_.load(std::memory_order_acquire)) return mixinsSource_.load(std::memory_order_relaxed);
+const Nodes::IClassWithMixins* ClassRefNode::FindMixinsSource() {
   const auto* found = FastCast<const Nodes::IClassWithMixins>(tableType_.get());
   if (found && !found->MayHaveMixins()) found = nullptr;
   mixinsSource_.store(found, std::memory_order_relaxed);
@@ -247,12 +254,12 @@ inline uint32_t HomeSlot(uint32_t hash, uint32_t capacity) { return (hash * 0x9E
 
 const ClassRefNode::CacheValue* ClassRefNode::LookupCache(const CacheKeyRef& key) const {
   if (cacheCount_ == 0) return nullptr;
-  const auto hash = static_cast<uint32_t>(CacheKeyHash()(key));
+  const uint32_t hash = StoredHash(static_cast<uint32_t>(CacheKeyHash()(key)));
+  const uint32_t* hashes = CacheHashes();
   const uint32_t mask = cacheCapacity_ - 1;
   for (uint32_t i = HomeSlot(hash, cacheCapacity_);; i = (i + 1) & mask) {
-    const CacheSlot& slot = cacheSlots_[i];
-    if (!slot.Used) return nullptr;
-    if (slot.Hash == hash && CacheKeyEqual()(key, slot.Entry().Key)) return &slot.Entry().Value;
+    if (hashes[i] == 0) return nullptr;
+    if (hashes[i] == hash && CacheKeyEqual()(key, CacheEntryAt(i).Key)) return &CacheEntryAt(i).Value;
   }
 }
 
@@ -261,33 +268,37 @@ void ClassRefNode::UpdateCache(CacheKey key, CacheValue value) {
   if ((cacheCount_ + 1) * 4 > cacheCapacity_ * 3) {
     // A class's look-ups mostly number tens: few steps of growth to get there.
     const uint32_t capacity = cacheCapacity_ == 0 ? 8 : cacheCapacity_ < 256 ? cacheCapacity_ * 4 : cacheCapacity_ * 2;
-    std::unique_ptr<CacheSlot[]> slots(new CacheSlot[capacity]());
-    for (uint32_t i = 0; i < cacheCapacity_; ++i) {
-      CacheSlot& old = cacheSlots_[i];
-      if (!old.Used) continue;
-      uint32_t j = HomeSlot(old.Hash, capacity);
-      while (slots[j].Used) j = (j + 1) & (capacity - 1);
-      new (slots[j].Storage) CacheEntry(std::move(old.Entry()));
-      old.Entry().~CacheEntry();
-      old.Used = false;
-      slots[j].Hash = old.Hash;
-      slots[j].Used = true;
+    void* block = ::operator new(EntriesOffset(capacity) + capacity * sizeof(CacheEntry));
+    auto* hashes = static_cast<uint32_t*>(block);
+    std::fill_n(hashes, capacity, 0u);
+    auto* entries = reinterpret_cast<CacheEntry*>(static_cast<unsigned char*>(block) + EntriesOffset(capacity));
+    if (cacheBlock_) {
+      const uint32_t* oldHashes = CacheHashes();
+      for (uint32_t i = 0; i < cacheCapacity_; ++i) {
+        if (oldHashes[i] == 0) continue;
+        uint32_t j = HomeSlot(oldHashes[i], capacity);
+        while (hashes[j] != 0) j = (j + 1) & (capacity - 1);
+        CacheEntry& old = CacheEntryAt(i);
+        new (entries + j) CacheEntry(std::move(old));
+        old.~CacheEntry();
+        hashes[j] = oldHashes[i];
+      }
+      ::operator delete(cacheBlock_);
     }
-    cacheSlots_ = std::move(slots);
+    cacheBlock_ = block;
     cacheCapacity_ = capacity;
   }
-  const auto hash = static_cast<uint32_t>(CacheKeyHash()(key));
+  const uint32_t hash = StoredHash(static_cast<uint32_t>(CacheKeyHash()(key)));
+  uint32_t* hashes = CacheHashes();
   const uint32_t mask = cacheCapacity_ - 1;
   for (uint32_t i = HomeSlot(hash, cacheCapacity_);; i = (i + 1) & mask) {
-    CacheSlot& slot = cacheSlots_[i];
-    if (slot.Used) {
-      if (slot.Hash != hash || !CacheKeyEqual()(key, slot.Entry().Key)) continue;
-      slot.Entry().Value = std::move(value);
+    if (hashes[i] != 0) {
+      if (hashes[i] != hash || !CacheKeyEqual()(key, CacheEntryAt(i).Key)) continue;
+      CacheEntryAt(i).Value = std::move(value);
       return;
     }
-    new (slot.Storage) CacheEntry{std::move(key), std::move(value)};
-    slot.Hash = hash;
-    slot.Used = true;
+    new (CacheEntries() + i) CacheEntry{std::move(key), std::move(value)};
+    hashes[i] = hash;
     ++cacheCount_;
     return;
   }
@@ -423,7 +434,6 @@ MemberValue<ITableVar> ClassRefNode::ResolveField(const Syntax::Name& name, Clas
 BoundClassRefNode::BoundClassRefNode(ClassRefNode& definition, ClassRefGraph* graph, std::shared_ptr<TypeRefContext> context,
                                      std::vector<TypeRefMask> typeArguments)
     : ClassRefNode(BoundTag{}, definition),
-      definition_(definition.Definition()),
       graph_(graph),
       typeArguments_(std::move(typeArguments)),
       context_(std::move(context)) {
@@ -437,7 +447,7 @@ std::span<ClassRefNode* const> BoundClassRefNode::BaseTypes() {
   if (auto* resolved = resolved_.load(std::memory_order_acquire)) return *resolved;
   auto* made = new std::vector<ClassRefNode*>();
   if (!TableType()) {
-    auto bases = definition_->BaseTypes();
+    auto bases = Definition()->BaseTypes();
     made->assign(bases.begin(), bases.end());
   } else {
     std::unordered_set<ClassRefNode*> seen;
@@ -446,7 +456,7 @@ std::span<ClassRefNode* const> BoundClassRefNode::BaseTypes() {
       ForEachBaseName(*declaration, [&](const QualifiedNameSpec& baseName) {
         if (made->size() > 64) return;
         ClassRefNode* base = ClassRefGraphExtensions::Create(*graph_, *declaration, context, baseName, this, this);
-        if (!base || base->Definition() == definition_ || !seen.insert(base->Definition()).second) return;
+        if (!base || base->Definition() == Definition() || !seen.insert(base->Definition()).second) return;
         made->push_back(base);
       });
     });

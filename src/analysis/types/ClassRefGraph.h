@@ -129,8 +129,9 @@ class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2
 
   const Syntax::QualifiedName& Name() const { return name_; }
   const TableTypePtr& TableType() const { return tableType_; }
-  // The plain node this one binds; a plain node is its own.
-  virtual ClassRefNode* Definition() { return this; }
+  // The plain node this one binds; a plain node is its own. Kept in the
+  // node, so that walks that mark and test it on every step call nothing.
+  ClassRefNode* Definition() { return definition_; }
   bool IsBound() const { return bound_; }
   // A bound node resolves its own on first read.
   virtual std::span<ClassRefNode* const> BaseTypes();
@@ -197,7 +198,10 @@ class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2
 
   // The node's type as a source of mixins, or null; found once per node (a
   // cross cast on every step of every look-up costs more than the step).
-  const Nodes::IClassWithMixins* MixinsSource();
+  const Nodes::IClassWithMixins* MixinsSource() {
+    if (mixinsSourceFound_.load(std::memory_order_acquire)) return mixinsSource_.load(std::memory_order_relaxed);
+    return FindMixinsSource();
+  }
 
   const CacheValue* LookupCache(const CacheKeyRef& key) const;
   void UpdateCache(CacheKey key, CacheValue value);
@@ -211,27 +215,33 @@ class ClassRefNode : public virtual ITableType, public virtual ICallSiteContext2
                          const ICallSiteContext* callSite) const;
 
  private:
+  const Nodes::IClassWithMixins* FindMixinsSource();
   Syntax::QualifiedName name_;
   TableTypePtr tableType_;
+  ClassRefNode* definition_;
   std::vector<ClassRefNode*> baseTypes_;
   std::atomic<std::vector<TableTypePtr>*> subTypesCache_{nullptr};
-  // The member cache: open addressing over one array, so that a hit reads
-  // one slot (a node-based map reads a bucket, then a node) and a miss stored
-  // allocates only when the array grows.
-  // A slot is plain bytes until taken: a new array is one zeroed block, not
-  // a key and a value made (and later destroyed) for every empty slot.
+  // The member cache: open addressing over one block that holds the slots'
+  // hashes side by side and after them the slots' entries, so that a probe
+  // reads the compact hashes (a miss, the common case of a first look-up,
+  // touches no entry) and a hit reads one entry. A hash of 0 marks an empty
+  // slot (a key's hash of 0 is kept as 1). Only the hashes are zeroed when
+  // the block is made: an entry is plain bytes until its slot is taken.
   struct CacheEntry {
     CacheKey Key;
     CacheValue Value;
   };
-  struct CacheSlot {
-    uint32_t Hash;
-    bool Used;
-    alignas(CacheEntry) unsigned char Storage[sizeof(CacheEntry)];
-    CacheEntry& Entry() { return *std::launder(reinterpret_cast<CacheEntry*>(Storage)); }
-    const CacheEntry& Entry() const { return *std::launder(reinterpret_cast<const CacheEntry*>(Storage)); }
-  };
-  std::unique_ptr<CacheSlot[]> cacheSlots_;
+  static uint32_t StoredHash(uint32_t hash) { return hash == 0 ? 1 : hash; }
+  uint32_t* CacheHashes() const { return static_cast<uint32_t*>(cacheBlock_); }
+  // The entries' storage; a slot's entry is read through CacheEntryAt once taken.
+  CacheEntry* CacheEntries() const {
+    return reinterpret_cast<CacheEntry*>(static_cast<unsigned char*>(cacheBlock_) + EntriesOffset(cacheCapacity_));
+  }
+  CacheEntry& CacheEntryAt(uint32_t slot) const { return *std::launder(CacheEntries() + slot); }
+  static size_t EntriesOffset(uint32_t capacity) {
+    return (capacity * sizeof(uint32_t) + alignof(CacheEntry) - 1) / alignof(CacheEntry) * alignof(CacheEntry);
+  }
+  void* cacheBlock_ = nullptr;
   uint32_t cacheCapacity_ = 0;
   uint32_t cacheCount_ = 0;
   // Two threads that find it at once find the same.
@@ -250,7 +260,6 @@ class BoundClassRefNode final : public ClassRefNode {
                     std::vector<TypeRefMask> typeArguments);
   ~BoundClassRefNode() override;
 
-  ClassRefNode* Definition() override { return definition_; }
   std::span<ClassRefNode* const> BaseTypes() override;
   const std::vector<TypeRefMask>& BoundTypeArguments() const { return typeArguments_; }
   const std::shared_ptr<TypeRefContext>& BoundContext() const { return context_; }
@@ -261,7 +270,6 @@ class BoundClassRefNode final : public ClassRefNode {
   bool IsEmptyBinding() const override { return typeArguments_.empty(); }
 
  private:
-  ClassRefNode* definition_;
   ClassRefGraph* graph_;
   std::vector<TypeRefMask> typeArguments_;
   std::shared_ptr<TypeRefContext> context_;

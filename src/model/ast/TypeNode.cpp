@@ -175,6 +175,7 @@ void TypeNode::CollectTypeArguments() {
   SA::IDocBlock* doc = PHPDocBlock();
   if (!doc) return;
   for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
+    if (IsExtendsOrImplements(e)) extraFlags_.fetch_or(ExtendsTags, std::memory_order_relaxed);
     auto* tag = FastCast<DocComments::TypeAliasTag>(e);
     if (!tag || tag->IdentifierText().empty()) continue;
     if (FastCast<DocComments::TypeTag>(e) || FastCast<DocComments::TypeImportTag>(e)) continue;
@@ -294,6 +295,8 @@ std::vector<TypeRef::QualifiedNameSpec> TypeNode::Implements() const {
   }
   for (SA::INamedTypeRef* implemented : declaration_->ImplementsList())
     if (implemented) list.emplace_back(implemented->ClassName(), std::u16string());
+  // Most types have no such tags: their doc comment is not read again.
+  if (!(extraFlags_.load(std::memory_order_relaxed) & ExtendsTags)) return list;
   if (SA::IDocBlock* doc = PHPDocBlock()) {
     for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
       if (!IsExtendsOrImplements(e)) continue;
@@ -421,7 +424,9 @@ uintptr_t TypeNode::MethodKeys() const {
 
 NodeList<MethodNode> TypeNode::FindDeclaredMethods(const Syntax::Name& name) const {
   if (name.IsEmpty()) return {};
-  const uintptr_t table = MethodKeys();
+  // Made once: a look-up mostly finds the table here, without a call.
+  uintptr_t table = methodKeys_.load(std::memory_order_acquire);
+  if (table == 0) table = MethodKeys();
   const int32_t hash = name.GetHashCode();
   if ((methodFilter_.load(std::memory_order_relaxed) & MethodFilterBit(hash)) == 0) return {};
   const auto* slots = reinterpret_cast<const MethodSlot*>(table & ~kMethodTableShiftMask);

@@ -53,7 +53,17 @@ class TypeNode final : public BaseAstNode,
   // Extra flags: 1 computed, 2 ignored, 4 internal, 8 deprecated, 16 the doc
   // comment names mixins (@mixin, @require-extends, @require-implements), 32
   // no type name (template or alias) is declared where the declaration sees it.
-  enum Extra : uint16_t { Computed = 1, Ignored = 2, Internal = 4, Deprecated = 8, MixinTags = 16, NoTypeNames = 32 };
+  // 64, set when the node is made and not among ExtraFlags(): the doc comment
+  // has @extends or @implements tags (the interface list reads it only then).
+  enum Extra : uint16_t {
+    Computed = 1,
+    Ignored = 2,
+    Internal = 4,
+    Deprecated = 8,
+    MixinTags = 16,
+    NoTypeNames = 32,
+    ExtendsTags = 64
+  };
 
   TypeNode(Syntax::Ast::TypeDecl* declaration, const GlobalCodeNode* parent);
   ~TypeNode() override;
