@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "model/composer/ComposerPackageProject.h"
 #include "model/project/FunctionHelpers.h"
@@ -388,6 +389,75 @@ TEST(ComposerPackageProjectTest, TheStoredPackageFileDoesNotDependOnTheOrderItsF
     if (constant->Name() == u"FS_TIMEOUT") loaded.push_back(constant->KnownValue().value_or(u""));
   EXPECT_EQ(loaded, timeouts);
   cached->Dispose();
+}
+
+TEST(ComposerPackageProjectTest, ReturnTypesOfMethodsThatCallEachOtherDoNotDependOnWhichIsAskedFirst) {
+  Fixture f;
+  CacheRootScope cache;
+  auto& provider = LibraryNodesProvider::Instance();
+  // hash() returns what crypt() and salt() return, they what encode() does.
+  // Reading $this->table asks for a second pass, before which the other
+  // methods of the class get a first one: asked through check(), hash() was
+  // walked while crypt() was still running. a() and b() call each other.
+  f.dir.Write("vendor/acme/x/Hasher.php",
+              "<?php class Hasher {\n"
+              "  var $table;\n"
+              "  function __construct() { $this->table = 'abc'; }\n"
+              "  function encode($in) { $out = ''; $out .= $this->table[0]; return $out; }\n"
+              "  function salt($in) { $out = '$P$'; $out .= $this->encode($in); return $out; }\n"
+              "  function crypt($p, $s) { $out = '*0'; if ($s === $out) return $out; $out .= $this->encode($p); return $out; }\n"
+              "  function hash($p) {\n"
+              "    if (strlen($p) > 9) return '*';\n"
+              "    $h = $this->crypt($p, $this->salt($p));\n"
+              "    if (strlen($h) === 3) return $h;\n"
+              "    return '*';\n"
+              "  }\n"
+              "  function check($p, $stored) { $h = $this->crypt($p, $stored); return $h === $stored; }\n"
+              "  function a($n) { if ($n > 0) return $this->b($n - 1); return 1; }\n"
+              "  function b($n) { if ($n > 0) { $x = $this->a($n - 1); return is_int($x) ? $x : 'leaf'; } return 'leaf'; }\n"
+              "}\n");
+  auto storedBytes = [] {
+    auto path = LibraryNodesProvider::PackageCachePath(u"acme/x", u"1.0.0");
+    std::ifstream in(Quillon::Platform::Utf16ToUtf8(path.value_or(u"")), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  using Returns = std::map<std::u16string, std::u16string>;
+  // Asks the given methods first (side by side when more than one), then
+  // stores the package; the stored return types and bytes.
+  auto store = [&](const std::vector<std::u16string>& first, Returns& returns) {
+    auto package = f.Make(Package(u"acme/x", u"1.0.0"));
+    package->ReadFiles(provider, {}, {f.dir.U16("vendor/acme/x/Hasher.php")});
+    auto type = package->GetClass(Name(u"Hasher"));
+    EXPECT_NE(type, nullptr);
+    if (!type) return std::string();
+    std::vector<std::thread> threads;
+    for (const auto& name : first)
+      threads.emplace_back([type, name] {
+        if (auto method = type->GetMethod(Quillon::PHP::Syntax::Name(name), nullptr)) method->NoReturnFlags();
+      });
+    for (auto& thread : threads) thread.join();
+    EXPECT_TRUE(package->TrySerializeAstToContentModel());
+    auto content = package->CachedContent();
+    package->Dispose();
+    if (!content) return std::string();
+    for (const auto& stored : content->Types)
+      for (const auto& method : stored->Methods) returns[method->Name.value_or(u"")] = method->ReturnType.value_or(u"");
+    EXPECT_TRUE(provider.TryCacheStub(u"acme/x", u"1.0.0", content.get()));
+    return storedBytes();
+  };
+  Returns expected;
+  const std::string bytes = store({}, expected);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(expected[u"hash"], u"string");
+  EXPECT_EQ(expected[u"crypt"], u"string");
+  EXPECT_EQ(expected[u"check"], u"bool");
+  const std::vector<std::vector<std::u16string>> orders{
+      {u"check"}, {u"hash"}, {u"crypt"}, {u"encode"}, {u"a"}, {u"b"}, {u"check", u"hash", u"a", u"b"}, {u"b", u"a", u"crypt", u"check"}};
+  for (const auto& first : orders) {
+    Returns returns;
+    EXPECT_EQ(store(first, returns), bytes) << Quillon::Platform::Utf16ToUtf8(first.front()) << " of " << first.size();
+    EXPECT_EQ(returns, expected) << Quillon::Platform::Utf16ToUtf8(first.front()) << " of " << first.size();
+  }
 }
 
 TEST(ComposerPackageProjectTest, LaravelDataAndBladeComponentsAreThoseOfTheCachedStub) {

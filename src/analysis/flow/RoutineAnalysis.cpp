@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "analysis/CheckAnalysisVisitor.h"
 #include "analysis/flow/ControlFlowGraph.h"
@@ -43,6 +44,27 @@ std::unordered_set<const Syntax::Ast::LangElement*>& OwnRuns() {
   thread_local std::unordered_set<const Syntax::Ast::LangElement*> runs;
   ownRuns = &runs;
   return runs;
+}
+
+// The passes under way on this thread, innermost last: an unsettled answer
+// goes to the innermost.
+thread_local std::vector<RoutineAnalysis*> activePasses;
+std::atomic<uint64_t> lastRun{0};
+thread_local int32_t runScopes = 0;
+thread_local uint64_t currentRun = 0;
+thread_local uint64_t racedAnswers = 0;
+// A token of this thread for the statuses it holds.
+uintptr_t ThisThread() {
+  thread_local const char token = 0;
+  return reinterpret_cast<uintptr_t>(&token);
+}
+
+// Pops the pass that ends; a closure's unsettled answers are its parent's
+// too (the parent reads the closure's result as it stands).
+void PopPass(const RoutineAnalysis& analysis) {
+  activePasses.pop_back();
+  if (analysis.Unsettled() && FastCast<Syntax::Ast::LambdaFunctionExpr>(analysis.Routine().Element()))
+    RoutineAnalysis::NoteUnsettledAnswer(nullptr);
 }
 
 // The element a routine's graph is built from.
@@ -241,6 +263,40 @@ void RoutineAnalysis::RemoveAnalysisStatus(const IRoutine& routine) {
 
 bool RoutineAnalysis::RunsOnThisThread() { return ownRuns != nullptr && !ownRuns->empty(); }
 
+RoutineAnalysis::RunScope::RunScope() {
+  if (runScopes++ == 0) currentRun = lastRun.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+RoutineAnalysis::RunScope::~RunScope() { --runScopes; }
+
+uint64_t RoutineAnalysis::CurrentRun() { return currentRun; }
+
+void RoutineAnalysis::StartNewRun() {
+  if (runScopes == 0) currentRun = lastRun.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool RoutineAnalysis::IsSettledHere(const RoutineAnalysisStatus& status) {
+  return !status.Running && (status.Final || (status.Run != 0 && status.Run == currentRun));
+}
+
+void RoutineAnalysis::NoteUnsettledAnswer(const Syntax::Ast::LangElement* callee) {
+  if (activePasses.empty()) return;
+  RoutineAnalysis& innermost = *activePasses.back();
+  if (callee != nullptr && callee == innermost.routine_->Element()) return;
+  innermost.unsettled_ = true;
+}
+
+void RoutineAnalysis::NoteRunningCallee(const Syntax::Ast::LangElement& callee) {
+  {
+    std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(&callee)));
+    RoutineAnalysisStatus status;
+    if (RoutineAnalysisStatus::TryGet(callee, status) && status.Running && status.Holder != ThisThread()) ++racedAnswers;
+  }
+  NoteUnsettledAnswer(&callee);
+}
+
+uint64_t RoutineAnalysis::RacedAnswers() { return racedAnswers; }
+
 void RoutineAnalysis::WaitWhileRunning(const IRoutine& routine, const Platform::CancellationToken& cancellation) {
   Syntax::Ast::LangElement* node = routine.Element();
   if (node == nullptr || (ownRuns != nullptr && ownRuns->contains(node))) return;
@@ -276,21 +332,30 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
     std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(node)));
     RoutineAnalysisStatus status;
     const bool known = RoutineAnalysisStatus::TryGet(*node, status);
-    if (known && status.Running) return false;
+    if (known && status.Running) {
+      if (status.Holder != ThisThread()) ++racedAnswers;
+      return false;
+    }
     // A status only exists after a finished pass, so a first analysis runs at any version.
-    if (known && !force && status.TablesVersion == version && RoutineAnalysisStatus::GetResult(*node)) return false;
+    if (known && !force && status.TablesVersion == version && IsSettledHere(status) && RoutineAnalysisStatus::GetResult(*node))
+      return false;
     if (context.AnalysingRoutines().contains(node)) return false;
     status.Running = true;
+    status.Holder = ThisThread();
     if (!known) status.TablesVersion = static_cast<int32_t>(static_cast<uint32_t>(version) - 1u);
     RoutineAnalysisStatus::Set(*node, status);
   }
+  const RunScope run;
   analysis.holdsRoutine_ = true;
   analysis.version_ = version;
+  analysis.unsettled_ = false;
   context.AnalysingRoutines().insert(node);
   OwnRuns().insert(node);
+  activePasses.push_back(&analysis);
   auto leave = [&] {
     context.AnalysingRoutines().erase(node);
     OwnRuns().erase(node);
+    PopPass(analysis);
   };
   try {
     State::InitVariables(*analysis.routine_, *analysis.table_, *analysis.initial_, analysis.tables_, parentState, expected);
@@ -313,7 +378,15 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
 void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis) {
   Syntax::Ast::LangElement* node = analysis.routine_->Element();
   ErrorList diagnostics = std::move(analysis.firstPass_);
+  const RunScope run;
+  // The second pass' answers replace the first's.
+  analysis.unsettled_ = false;
   if (node) OwnRuns().insert(node);
+  activePasses.push_back(&analysis);
+  auto leave = [&] {
+    if (node) OwnRuns().erase(node);
+    PopPass(analysis);
+  };
   try {
     if (analysis.graph_ && node) {
       analysis.visitor_->AnalyseGraph(*analysis.graph_, *analysis.initial_, true);
@@ -321,11 +394,11 @@ void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis) {
     }
     if (auto* watcher = observer.load()) watcher->SecondPass(*analysis.routine_, diagnostics);
   } catch (...) {
-    if (node) OwnRuns().erase(node);
+    leave();
     analysis.Finish({}, false);
     throw;
   }
-  if (node) OwnRuns().erase(node);
+  leave();
   analysis.Finish(std::move(diagnostics), true);
 }
 
@@ -365,8 +438,13 @@ void RoutineAnalysis::Release(bool recordVersion) {
     // A status removed meanwhile (a shallow switch) is not made again.
     if (RoutineAnalysisStatus::TryGet(*node, status)) {
       // The version is only recorded once a pass went through; a failed one leaves the routine stale.
-      if (recordVersion) status.TablesVersion = version_;
+      if (recordVersion) {
+        status.TablesVersion = version_;
+        status.Final = !unsettled_;
+        status.Run = currentRun;
+      }
       status.Running = false;
+      status.Holder = 0;
       RoutineAnalysisStatus::Set(*node, status);
     }
   }

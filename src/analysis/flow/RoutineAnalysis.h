@@ -20,6 +20,10 @@
 #include "model/contracts/Tables.h"
 #include "platform/Cancellation.h"
 
+namespace Quillon::PHP::ControlFlow {
+struct RoutineAnalysisStatus;
+}
+
 namespace Quillon::PHP::ControlFlow::Graph {
 class ControlFlowGraph;
 }
@@ -67,6 +71,8 @@ class RoutineAnalysis {
 
   const IRoutine& Routine() const { return *routine_; }
   const std::shared_ptr<const IRoutine>& SharedRoutine() const { return routine_; }
+  // Whether the pass under way (or the last) took an unsettled answer.
+  bool Unsettled() const { return unsettled_; }
   int32_t Settings() const { return settings_; }
   const std::shared_ptr<LocalsTable>& Table() const { return table_; }
   const LocalsState& InitialState() const { return *initial_; }
@@ -95,6 +101,37 @@ class RoutineAnalysis {
   // not wait for another thread's pass, which may be waiting for this one.
   static bool RunsOnThisThread();
 
+  // Runs: the analyses a thread makes from one outside request (a routine
+  // asked for with its callees, a file's pass) share a run number. A result
+  // that is not Final is read only within its own run: there the order of
+  // the walk is fixed by the request, elsewhere it is not. Outside any run
+  // a thread's number stays that of its last run, so a reader that asked for
+  // an analysis reads what it made.
+  struct RunScope {
+    RunScope();
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+  };
+  static uint64_t CurrentRun();
+  // Outside any run: makes the next reads ask for new analyses of the
+  // results that are not Final.
+  static void StartNewRun();
+  // Whether a finished status may be read here as the routine's result:
+  // Final, or made by this thread's current run.
+  static bool IsSettledHere(const RoutineAnalysisStatus& status);
+  // A callee of the pass running on this thread answered with less than a
+  // settled result: the pass's result will not be Final. The routine's own
+  // recursive calls do not count (they answer the same whatever the order).
+  static void NoteUnsettledAnswer(const Syntax::Ast::LangElement* callee);
+  // As above for a callee found running; counts a callee running on
+  // another thread (see RacedAnswers).
+  static void NoteRunningCallee(const Syntax::Ast::LangElement& callee);
+  // How many answers on this thread were unknown because another thread's
+  // pass held the callee; a reader outside any analysis that sees it grow
+  // over its request asks again once that pass is over.
+  static uint64_t RacedAnswers();
+
   // The process-wide observer, or null (tests).
   static void SetObserver(IRoutineAnalysisObserver* observer);
 
@@ -117,6 +154,8 @@ class RoutineAnalysis {
   uint8_t contextFlags_ = 0;
   // Whether this analysis holds the routine's running flag.
   bool holdsRoutine_ = false;
+  // Whether the pass under way took an unsettled answer.
+  bool unsettled_ = false;
   // The version the running first pass saw; recorded only once the run ends well.
   int32_t version_ = 0;
   ErrorList firstPass_;

@@ -20,6 +20,16 @@ struct RoutineAnalysisStatus {
   // The tables' Version at the last analysis.
   int32_t TablesVersion = 0;
   bool Running = false;
+  // Whether the last finished analysis took only settled answers from its
+  // callees. One that took an unknown (a callee still running further up,
+  // in a cycle or on another thread, or cut off by depth) or an unsettled
+  // result gives an answer that depends on the order the routines were
+  // analysed in: it is only read within the run that made it (Run).
+  bool Final = false;
+  // The run (RoutineAnalysis::CurrentRun) of the last finished analysis.
+  uint64_t Run = 0;
+  // While Running: the thread that holds the run (a token of its own).
+  uintptr_t Holder = 0;
 
   // Not there before the first analysis.
   static bool TryGet(const Syntax::Ast::LangElement& routine, RoutineAnalysisStatus& status);

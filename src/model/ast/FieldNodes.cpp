@@ -1,6 +1,7 @@
 #include "model/ast/FieldNodes.h"
 
 #include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysis.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/RoutineHelpers.h"
 #include "analysis/flow/Routines.h"
@@ -184,6 +185,7 @@ TypeRefMask FieldNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeR
       // would otherwise read as void).
       ControlFlow::RoutineAnalysisStatus status;
       if (ControlFlow::RoutineAnalysisStatus::TryGet(*getter->Element(), status) && status.Running) {
+        ControlFlow::Analysis::RoutineAnalysis::NoteRunningCallee(*getter->Element());
         result = TypeRefMask::AnyType();
       } else {
         AnalysisContext analysis;

@@ -1,5 +1,9 @@
 #include "model/ast/FunctionNodes.h"
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysis.h"
@@ -29,6 +33,7 @@
 #include "platform/StringComparison.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/SemanticComparison.h"
+#include "syntax/PropertyCollection.h"
 #include "syntax/SemanticUtils.h"
 #include "syntax/SourceUnit.h"
 #include "platform/FastCast.h"
@@ -50,6 +55,53 @@ constexpr uint16_t OwnTypeNamesBit = 0x1000;
 
 bool IsNullDefault(const SA::FormalParam* parameter) {
   return parameter && Syntax::SemanticEqualityExtensions::IsNullConstant(parameter->InitValue());
+}
+
+// For a reader outside any analysis: the routine's result made of settled
+// answers only (Final) or, for a routine whose answer cannot be settled (one
+// of a cycle), the result its own request makes, which is the same whatever
+// ran before. A request that met a callee held by another thread's pass
+// asks again once that pass had time to end, in a new run. final tells
+// whether the result is Final and of the tables' current version.
+std::shared_ptr<const ControlFlow::Analysis::LocalsTable> SettledResult(Project::Containers::ProjectContainer& container,
+                                                                         const ControlFlow::IRoutine& routine, uint64_t flags,
+                                                                         bool& final) {
+  using ControlFlow::Analysis::RoutineAnalysis;
+  constexpr int Attempts = 100;
+  final = false;
+  // The routine last settled on this thread and the run that did it: read
+  // again right after, its result is still its own request's. Any other
+  // reader starts a new run, so that what an earlier request left unsettled
+  // (made with another routine at the top) is analysed again.
+  thread_local const SA::LangElement* lastSettled = nullptr;
+  thread_local uint64_t lastSettledRun = 0;
+  SA::LangElement* element = routine.Element();
+  if (!element) return nullptr;
+  if (lastSettled != element || lastSettledRun != RoutineAnalysis::CurrentRun()) RoutineAnalysis::StartNewRun();
+  std::shared_ptr<const ControlFlow::Analysis::LocalsTable> result;
+  for (int attempt = 1;; ++attempt) {
+    RoutineAnalysis::WaitWhileRunning(routine, Platform::CancellationToken::None());
+    const uint64_t raced = RoutineAnalysis::RacedAnswers();
+    AnalysisContext analysis;
+    analysis.analysisFlags = flags;
+    Support::EnsureRoutineAnalysed(container, routine, analysis);
+    ControlFlow::RoutineAnalysisStatus status;
+    bool settled = false;
+    {
+      // Status and result together: a new run claims the routine first.
+      std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(element)));
+      result = ControlFlow::RoutineAnalysisStatus::GetResult(*element);
+      settled = ControlFlow::RoutineAnalysisStatus::TryGet(*element, status) && RoutineAnalysis::IsSettledHere(status);
+    }
+    final = settled && status.Final && status.TablesVersion == container.Analysis().Tables().Version();
+    if (!result || (settled && (status.Final || RoutineAnalysis::RacedAnswers() == raced)) || attempt == Attempts) {
+      lastSettled = element;
+      lastSettledRun = RoutineAnalysis::CurrentRun();
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RoutineAnalysis::StartNewRun();
+  }
 }
 
 const TypeRef::ITypeContext& EmptyGlobal() { return ControlFlow::TypeRef::TypeContextExtensions::EmptyGlobalTypeContext::Instance(); }
@@ -312,22 +364,20 @@ bool BaseFunctionNode::EnsureAnalysisCurrent() const {
   // run is the last word; in a project it must be of the tables' version.
   const std::optional<int32_t> version =
       container ? std::optional<int32_t>(container->Analysis().Tables().Version()) : std::nullopt;
-  auto current = [element, version] {
-    ControlFlow::RoutineAnalysisStatus status;
-    return ControlFlow::RoutineAnalysisStatus::TryGet(*element, status) && !status.Running &&
-           (!version || status.TablesVersion == *version) && ControlFlow::RoutineAnalysisStatus::GetResult(*element) != nullptr;
-  };
-  if (current()) return true;
+  // Settled: a Final result (one made of settled answers only).
+  ControlFlow::RoutineAnalysisStatus status;
+  if (ControlFlow::RoutineAnalysisStatus::TryGet(*element, status) && !status.Running && status.Final &&
+      (!version || status.TablesVersion == *version) && ControlFlow::RoutineAnalysisStatus::GetResult(*element) != nullptr)
+    return true;
   // A reader inside analyses of its own takes what is there: it may be the
   // routine's own (recursion), and waiting for another thread's run could
   // wait for a run that waits for this one.
   if (!container || ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread()) return false;
   std::shared_ptr<ControlFlow::IRoutine> routine = CreateRoutine();
   if (!routine || !routine->Element()) return false;
-  ControlFlow::Analysis::RoutineAnalysis::WaitWhileRunning(*routine, Platform::CancellationToken::None());
-  AnalysisContext analysis;
-  Support::EnsureRoutineAnalysed(*container, *routine, analysis);
-  return current();
+  bool final = false;
+  SettledResult(*container, *routine, 0, final);
+  return final;
 }
 
 int32_t BaseFunctionNode::ParamsCount() const {
@@ -585,12 +635,22 @@ TypeRefMask BaseFunctionNode::GetInferredReturnType(TypeRef::TypeRefContext& ctx
   if (!project) return TypeRefMask::AnyType();
   // A running analysis has no return type yet: unknown, not void. Only a
   // reader inside analyses of its own gets that; any other waits for the run.
+  using ControlFlow::Analysis::RoutineAnalysis;
+  const bool inAnalysis = RoutineAnalysis::RunsOnThisThread();
   ControlFlow::RoutineAnalysisStatus status;
-  if (ControlFlow::RoutineAnalysisStatus::TryGet(*routine->Element(), status) && status.Running) {
-    if (ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread()) return TypeRefMask::AnyType();
-    ControlFlow::Analysis::RoutineAnalysis::WaitWhileRunning(*routine, Platform::CancellationToken::None());
+  if (inAnalysis && ControlFlow::RoutineAnalysisStatus::TryGet(*routine->Element(), status) && status.Running) {
+    RoutineAnalysis::NoteRunningCallee(*routine->Element());
+    return TypeRefMask::AnyType();
   }
-  auto locals = Support::EnsureRoutineAnalysed(*project, *routine, analysis);
+  std::shared_ptr<const ControlFlow::Analysis::LocalsTable> locals;
+  auto* container = FastCast<Project::Containers::ProjectContainer>(project);
+  if (!inAnalysis && container) {
+    // Asked from outside: the answer must not depend on what ran before.
+    bool final = false;
+    locals = SettledResult(*container, *routine, analysis.analysisFlags, final);
+  } else {
+    locals = Support::EnsureRoutineAnalysed(*project, *routine, analysis);
+  }
   if (!locals) return TypeRefMask::AnyType();
   TypeRefMask result = ctx.AddToContext(locals->TypeCtx(), locals->ResultType(), 0);
   if (result.IsVoid() && analysis.analysingRoutines && analysis.analysingRoutines->count(Element())) return TypeRefMask::AnyType();

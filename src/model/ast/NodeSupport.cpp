@@ -1,6 +1,8 @@
 #include "model/ast/NodeSupport.h"
 
 #include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysis.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/SemanticUtils.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeRefContextExtensions.h"
@@ -63,11 +65,27 @@ TypeRefMask Support::TemplateMask(TypeRef::TypeRefContext& ctx, const DocComment
 
 std::shared_ptr<const ControlFlow::Analysis::LocalsTable> Support::EnsureRoutineAnalysed(
     Project::IProjectContainer& project, const ControlFlow::IRoutine& routine, AnalysisContext& analysis) {
+  using ControlFlow::Analysis::RoutineAnalysis;
+  const SA::LangElement* element = routine.Element();
   // Routines already under analysis in this query are not analysed again.
-  if (analysis.analysingRoutines && analysis.analysingRoutines->count(routine.Element())) return nullptr;
+  if (analysis.analysingRoutines && analysis.analysingRoutines->count(element)) {
+    RoutineAnalysis::NoteUnsettledAnswer(element);
+    return nullptr;
+  }
   auto* container = FastCast<Project::Containers::ProjectContainer>(&project);
   if (!container) return nullptr;
-  return container->Analysis().EnsureRoutineAnalysed(routine, analysis, static_cast<int32_t>(analysis.analysisFlags));
+  auto result = container->Analysis().EnsureRoutineAnalysed(routine, analysis, static_cast<int32_t>(analysis.analysisFlags));
+  // The pass asking (if any) keeps its own result unsettled when this one is:
+  // missing, still running, or itself unsettled.
+  if (element && RoutineAnalysis::RunsOnThisThread()) {
+    ControlFlow::RoutineAnalysisStatus status;
+    const bool known = ControlFlow::RoutineAnalysisStatus::TryGet(*element, status);
+    if (known && status.Running)
+      RoutineAnalysis::NoteRunningCallee(*element);
+    else if (!result || !known || !status.Final)
+      RoutineAnalysis::NoteUnsettledAnswer(element);
+  }
+  return result;
 }
 
 bool Support::TryGetLine(const SA::GlobalCode* globalCode, Text::Span span, int32_t& line) {

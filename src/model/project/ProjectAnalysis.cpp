@@ -425,7 +425,8 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
   bool running = false, current = false;
   if (node && RoutineAnalysisStatus::TryGet(*node, status)) {
     running = status.Running;
-    current = RoutineAnalysisStatus::GetResult(*node) && status.TablesVersion == tables_->Version();
+    current = RoutineAnalysisStatus::GetResult(*node) && status.TablesVersion == tables_->Version() &&
+              RoutineAnalysis::IsSettledHere(status);
   }
   if (node && !running && !(current && !closure)) {
     // A closure is checked in its parent's pass, from the state it is
@@ -456,6 +457,7 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
   auto* file = FastCast<const Ast::GlobalCodeNode>(node.get());
   if (file == nullptr || file->GlobalCodeElement() == nullptr) return;
   const Containers::ProjectContainer::RunningAnalysis running(*project_);
+  const RoutineAnalysis::RunScope run;
   SA::GlobalCode* globalCode = file->GlobalCodeElement();
   std::lock_guard monitor(NodeMonitor(node.get()));
 
@@ -523,10 +525,15 @@ bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnos
   // files alive, and every call of every walk asks this, on all threads at
   // once, which would make the project's count of running analyses the one
   // cache line they all write.
-  if (hasStatus && hasResult && status.TablesVersion == tables_->Version() && !status.Running && !closure) return true;
+  if (hasStatus && hasResult && status.TablesVersion == tables_->Version() && RoutineAnalysis::IsSettledHere(status) && !closure)
+    return true;
   const Containers::ProjectContainer::RunningAnalysis running(*project_);
+  const RoutineAnalysis::RunScope run;
   const size_t depth = context.AnalysingRoutines().size();
-  if (hasResult) {
+  // A stale result stands in where analysing is too deep, if it was Final;
+  // an unsettled one of another run is as good as none.
+  const bool reusable = hasResult && hasStatus && (status.Final || RoutineAnalysis::IsSettledHere(status));
+  if (reusable) {
     if ((context.analysisFlags & AcceptStaleFlag) != 0) return true;
     if (depth > DepthWithStaleResult) return false;
   } else if (depth > DepthWithoutResult) {
