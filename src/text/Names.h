@@ -175,6 +175,13 @@ class VariableName {
   bool operator==(const VariableName& other) const noexcept { return Equals(other); }
   bool operator==(std::u16string_view other) const noexcept { return Equals(other); }
 
+  // The same text as an identifier (compared ignoring case), sharing this
+  // name's block: both hashes are kept in it, so nothing is copied.
+  Name AsName() const noexcept {
+    text_->AddRef();
+    return Name(text_);
+  }
+
   static const VariableName& ThisVariableName();
   static const std::unordered_set<std::u16string_view>& SuperGlobalNames();
   static bool IsAutoGlobalVariableName(const VariableName& name);

@@ -43,14 +43,14 @@ class TemplateT final : public Quillon::PHP::Nodes::TypeRef::ITypeContext {
 // Resolves `texts` one after another in one context by parsing and in another
 // by running their programs, and expects the same after each.
 void ExpectSameAsParse(const std::vector<std::u16string>& texts, const Quillon::PHP::Syntax::NamingContext* naming,
-                       const std::string& where) {
+                       const std::string& where, bool fullyQualified = false) {
   TypeRefContext parsed, run;
   TemplateT parseTypes, runTypes;
   for (const auto& text : texts) {
     auto program = TypeMaskProgram::Record(text);
     if (!program) continue;
-    const TypeRefMask expected = TypeRefMaskParser::ParseTypeMask(parsed, text, naming, &parseTypes);
-    const TypeRefMask actual = program->Run(run, naming, &runTypes);
+    const TypeRefMask expected = TypeRefMaskParser::ParseTypeMask(parsed, text, naming, &parseTypes, nullptr, fullyQualified);
+    const TypeRefMask actual = program->Run(run, naming, &runTypes, nullptr, fullyQualified);
     ASSERT_EQ(actual.Mask(), expected.Mask()) << where << " " << Utf16ToUtf8(text);
     ASSERT_EQ(Print(run, actual), Print(parsed, expected)) << where << " " << Utf16ToUtf8(text);
     ASSERT_EQ(run.Count(), parsed.Count()) << where << " " << Utf16ToUtf8(text);
@@ -68,6 +68,17 @@ TEST(TypeMaskProgramTest, ARunGivesWhatAParseGives) {
       u"int&string", u"Foo::BAR", u"array<", u"<>", u"|int", u"int $name", u"",
   };
   ExpectSameAsParse(texts, nullptr, "table");
+  // Names read once by the program take the flag of each run.
+  ExpectSameAsParse(texts, nullptr, "table, fully qualified", true);
+  ExpectSameAsParse({u"T", u"Foo", u"\\T"}, nullptr, "names, fully qualified", true);
+  auto program = TypeMaskProgram::Record(u"Foo|T|\\Bar\\Baz");
+  for (bool fullyQualified : {true, false, true}) {
+    TypeRefContext parsed, run;
+    TemplateT parseTypes, runTypes;
+    const TypeRefMask expected = TypeRefMaskParser::ParseTypeMask(parsed, u"Foo|T|\\Bar\\Baz", nullptr, &parseTypes, nullptr, fullyQualified);
+    EXPECT_EQ(Print(run, program->Run(run, nullptr, &runTypes, nullptr, fullyQualified)), Print(parsed, expected)) << fullyQualified;
+    EXPECT_EQ(runTypes.asked, parseTypes.asked) << fullyQualified;
+  }
   // Texts that fail to read are mixed either way; an empty text is 0.
   TypeRefContext c;
   EXPECT_EQ(TypeMaskProgram::Record(u"")->Run(c, nullptr, &Global()), TypeRefMask(0));

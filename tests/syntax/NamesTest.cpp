@@ -27,6 +27,20 @@ TEST(NameTest, CaseRulesDifferBetweenNamesAndVariables) {
   EXPECT_THROW(Name(static_cast<const char16_t*>(nullptr)), Quillon::Platform::ArgumentNullException);
 }
 
+TEST(NameTest, VariableNameAsNameSharesItsText) {
+  Name name;
+  {
+    VariableName variable(u"FieldName_x");
+    name = variable.AsName();
+    EXPECT_EQ(name.Value().data(), variable.Value().data());
+  }
+  // The text outlives the variable name; the identifier's rules apply.
+  EXPECT_EQ(name.Value(), u"FieldName_x");
+  EXPECT_EQ(name, Name(u"fieldname_X"));
+  EXPECT_EQ(name.GetHashCode(), Name(u"FIELDNAME_X").GetHashCode());
+  EXPECT_TRUE(VariableName().AsName().IsEmpty());
+}
+
 TEST(NameTest, UpperCasingIsSimpleAndInvariant) {
   // Dotless i upper-cases to I; sharp s has no one-to-one upper case, so it
   // matches only itself; accented letters match their capitals.

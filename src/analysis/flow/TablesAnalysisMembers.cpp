@@ -310,7 +310,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(DirectVarUse& member, TypeRefM
   TypeRefMask narrowed;
   if (State().TryGetExpressionType(&member, narrowed)) return narrowed;
   Expression* object = member.IsMemberOf();
-  return HandleFieldUse(member.VarName().Value(), member.NameSpan(), objectMask, object ? object->Span() : member.Span(), nullptr, access);
+  return HandleFieldUse(member.VarName().AsName(), member.NameSpan(), objectMask, object ? object->Span() : member.Span(), nullptr, access);
 }
 
 TypeRefMask TablesAnalysisVisitor::HandleFieldUse(DirectStFldUse& use, Access access) {
@@ -318,15 +318,15 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(DirectStFldUse& use, Access ac
   TypeRefMask narrowed;
   if (State().TryGetExpressionType(&use, narrowed)) return narrowed;
   const TypeRefMask object = TypeRefContextExtensions::AsObjectTypeMask(TypeCtx(), use.TargetType(), RoutineTypes(), &ClassGraph(), true);
-  return HandleFieldUse(use.PropertyName().Value(), use.NameSpan(), object, use.TargetType() ? use.TargetType()->Span() : use.Span(),
+  return HandleFieldUse(use.PropertyName().AsName(), use.NameSpan(), object, use.TargetType() ? use.TargetType()->Span() : use.Span(),
                         use.TargetType(), access);
 }
 
-TypeRefMask TablesAnalysisVisitor::HandleFieldUse(std::u16string_view name, Text::Span nameSpan, TypeRefMask objectMask, Text::Span objectSpan,
-                                                  Syntax::Ast::TypeRef* staticReference, Access access) {
+TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName, Text::Span nameSpan, TypeRefMask objectMask,
+                                                  Text::Span objectSpan, Syntax::Ast::TypeRef* staticReference, Access access) {
+  const std::u16string_view name = fieldName.Value();
   if (name.empty()) return TypeRefMask::AnyType();
   const bool isStatic = staticReference != nullptr;
-  const Syntax::Name fieldName(name);
   // The classes searched, each with the property it declares.
   struct Candidate {
     std::shared_ptr<const PHP::Nodes::Tables::ITableVar> Member;

@@ -233,7 +233,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   TypeRefMask HandleGlobalVar(std::u16string_view name, Text::Span span) override;
   TypeRefMask HandleFieldUse(Syntax::Ast::DirectVarUse& member, TypeRefMask objectMask, Access access) override;
   TypeRefMask HandleFieldUse(Syntax::Ast::DirectStFldUse& use, Access access) override;
-  TypeRefMask HandleFieldUse(std::u16string_view name, Text::Span nameSpan, TypeRefMask objectMask, Text::Span objectSpan,
+  // The property's name as an identifier (the variable name's text, shared).
+  TypeRefMask HandleFieldUse(const Syntax::Name& name, Text::Span nameSpan, TypeRefMask objectMask, Text::Span objectSpan,
                              Syntax::Ast::TypeRef* staticReference, Access access);
   // The return type of a method found on a class, called without arguments.
   TypeRefMask ReturnTypeOfMethod(ClassRefNode& node, std::u16string_view method, bool includesSubclasses);

@@ -21,6 +21,10 @@ class TypeMaskRecorder final : public DocComments::ITypeNameFactory<int32_t, int
   int32_t Type(const int32_t&, Text::Span span, std::u16string_view name, const Elements* typeArguments) override {
     Operation op = Make(Kind::Type, span, name);
     op.Keyword = TypeRefMaskParser::FindKeyword(name);
+    if (!op.Keyword.Found()) {
+      op.NameIndex = static_cast<uint32_t>(p_.names_.size());
+      p_.names_.push_back(Syntax::QualifiedName::Parse(name, false));
+    }
     if (typeArguments) Values(op, *typeArguments);
     return Push(op);
   }
@@ -211,7 +215,7 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
           arguments.reserve(op.ListLength);
           for (uint32_t i = 0; i < op.ListLength; ++i) arguments.push_back(results[values_[static_cast<size_t>(op.ListStart) + i]]);
         }
-        value = op.Keyword.Found() ? op.Keyword.Apply(context, arguments) : Parser::NamedType(data, text, arguments);
+        value = op.Keyword.Found() ? op.Keyword.Apply(context, arguments) : Parser::NamedType(data, names_[op.NameIndex], arguments);
         break;
       }
       case Kind::Callable: {

@@ -47,8 +47,10 @@ class TypeMaskProgram {
     // Type arguments (values_), parameters or entries (pairs_); -1 for none given.
     int32_t ListStart = -1;
     uint32_t ListLength = 0;
-    // Type: the keyword the name is, looked up once.
+    // Type: the keyword the name is, looked up once; else the name read
+    // once, an index into names_.
     PHPDoc::KnownTypeMask Keyword;
+    uint32_t NameIndex = 0;
   };
   struct Pair {
     bool HasName = false;
@@ -62,6 +64,7 @@ class TypeMaskProgram {
  private:
   friend class TypeMaskRecorder;
   std::u16string strings_;
+  std::vector<Syntax::QualifiedName> names_;
   std::vector<Operation> operations_;
   std::vector<uint32_t> values_;
   std::vector<Pair> pairs_;

@@ -135,8 +135,12 @@ PHPDoc::KnownTypeMask TypeRefMaskParser::FindKeyword(std::u16string_view name) {
 }
 
 TypeRefMask TypeRefMaskParser::NamedType(const Data& data, std::u16string_view name, std::span<const TypeRefMask> arguments) {
+  return NamedType(data, Syntax::QualifiedName::Parse(name, false), arguments);
+}
+
+TypeRefMask TypeRefMaskParser::NamedType(const Data& data, const Syntax::QualifiedName& parsed, std::span<const TypeRefMask> arguments) {
   TypeRefContext& context = *data.MaskContext;
-  Syntax::QualifiedName qualified = Syntax::QualifiedName::Parse(name, data.FullyQualified);
+  Syntax::QualifiedName qualified = data.FullyQualified && !parsed.IsFullyQualifiedName() ? parsed.WithFullyQualified(true) : parsed;
   if (CanBeTemplateTypeName(qualified)) {
     PendingScope pending(PendingTypeResolve{data.Types, qualified.Name()});
     if (!pending.Added()) return kMixed;

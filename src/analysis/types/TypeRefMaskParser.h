@@ -87,6 +87,9 @@ class TypeRefMaskParser final : public DocComments::ITypeNameFactory<TypeRefMask
   // that is none resolves to.
   static PHPDoc::KnownTypeMask FindKeyword(std::u16string_view name);
   static TypeRefMask NamedType(const Data& data, std::u16string_view name, std::span<const TypeRefMask> arguments);
+  // The same with the name read already (by QualifiedName::Parse, without
+  // the fully-qualified flag the data may add).
+  static TypeRefMask NamedType(const Data& data, const Syntax::QualifiedName& parsed, std::span<const TypeRefMask> arguments);
   TypeRefMask Callable(const Data& data, Text::Span span, std::u16string_view name, const Pairs* parameters,
                        const TypeRefMask& returnType) override;
   TypeRefMask Array(const Data& data, Text::Span span, const TypeRefMask& element) override;
