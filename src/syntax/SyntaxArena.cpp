@@ -18,7 +18,8 @@ constexpr size_t MaxBlockBytes = 1024 * 1024;
 }  // namespace
 
 void SyntaxArena::Pool::DestroyObjects(bool bagOnly) {
-  for (const PoolChunk* c = First; c != nullptr; c = c->Next) {
+  // The chunks after the last one in use (kept over a reset) hold nothing.
+  for (const PoolChunk* c = First; c != nullptr; c = c == Last ? nullptr : c->Next) {
     std::byte* base = PoolChunk::Slots(c);
     const uint32_t used = UsedIn(c);
     for (uint32_t i = 0; i < used; ++i) {
@@ -44,27 +45,44 @@ SyntaxArena::~SyntaxArena() {
   ForEachBit(usedBagOnlyPools_, [&](size_t i) { bagOnlyPools_[i].DestroyObjects(true); });
 }
 
+// A pool keeps its chunks over a reset, linked as before: the first is taken
+// again at once, the others (their counts 0, so that the walks over a pool's
+// chunks find nothing in them) when the one before is full. A data chunk with
+// nothing used is one kept from before the reset: a chunk in use holds at
+// least the block it was made for.
 void SyntaxArena::Reset() {
-  ForEachBit(usedPools_, [&](size_t i) {
-    pools_[i].DestroyObjects(false);
-    pools_[i] = Pool{};
-  });
-  ForEachBit(usedBagOnlyPools_, [&](size_t i) {
-    bagOnlyPools_[i].DestroyObjects(true);
-    bagOnlyPools_[i] = Pool{};
-  });
-  usedPools_ = 0;
-  usedBagOnlyPools_ = 0;
-  data_.clear();
-  if (blocks_.size() > 1) blocks_.erase(blocks_.begin() + 1, blocks_.end());
-  blockNext_ = blocks_.empty() ? nullptr : blocks_.front().get();
-  blockLeft_ = blocks_.empty() ? 0 : firstBlockBytes_;
-  bytesReserved_ = blockLeft_;
+  auto rewind = [](Pool& pool, bool bagOnly) {
+    // A pool the last user left alone is as the reset leaves it.
+    if (pool.Last == pool.First && pool.Next == PoolChunk::Slots(pool.First)) return;
+    pool.DestroyObjects(bagOnly);
+    for (PoolChunk* c = pool.First; c != pool.Last; c = c->Next) c->Used = 0;
+    pool.Last->Used = 0;
+    pool.Last = pool.First;
+    pool.Next = PoolChunk::Slots(pool.First);
+    pool.End = pool.Next + static_cast<size_t>(pool.First->Capacity) * pool.SlotSize;
+  };
+  // The pools keep their chunks, so their bits stay.
+  ForEachBit(usedPools_, [&](size_t i) { rewind(pools_[i], false); });
+  ForEachBit(usedBagOnlyPools_, [&](size_t i) { rewind(bagOnlyPools_[i], true); });
+  if (data_.empty()) return;
+  for (Chunk& chunk : data_) chunk.Used = 0;
+  // The largest goes on first: most users fit in it.
+  auto largest = std::max_element(data_.begin(), data_.end(),
+                                   [](const Chunk& a, const Chunk& b) { return a.Capacity < b.Capacity; });
+  std::swap(*largest, data_.back());
 }
 
 void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
   // The chunk that is full keeps its count from here on.
   if (Last != nullptr) Last->Used = UsedIn(Last);
+  if (Last != nullptr && Last->Next != nullptr) {
+    // A chunk kept over a reset (the pool's slot size and bag test are as
+    // they were).
+    Last = Last->Next;
+    Next = PoolChunk::Slots(Last);
+    End = Next + static_cast<size_t>(Last->Capacity) * SlotSize;
+    return;
+  }
   if (First == nullptr) {
     const size_t index = slotSize / Granule - 1;
     // Only the pools of bag-only objects are given a bag test.
@@ -122,6 +140,16 @@ std::byte* SyntaxArena::Carve(size_t want, size_t least, size_t& got) {
 
 void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
   size_t got = 0;
+  // A chunk kept over a reset, when one is large enough; it becomes the
+  // current chunk when it has more room left than the current one.
+  for (size_t i = 0; i + 1 < data_.size(); ++i) {
+    Chunk& kept = data_[i];
+    if (kept.Used != 0 || kept.Capacity < size) continue;
+    kept.Used = static_cast<uint32_t>(size);
+    void* p = kept.Memory;
+    if (kept.Capacity - kept.Used > data_.back().Capacity - data_.back().Used) std::swap(kept, data_.back());
+    return p;
+  }
   // A large block gets a chunk of its own (just its size) behind the current
   // one, so the current chunk's free space stays usable.
   if (size > MaxChunkBytes / 4 && !data_.empty()) {

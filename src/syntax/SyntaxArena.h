@@ -105,9 +105,12 @@ class SyntaxArena {
   SyntaxArena& operator=(const SyntaxArena&) = delete;
   ~SyntaxArena();
 
-  // Destroys every object and forgets every array and text, keeping the first
-  // block taken from the system for what comes next: an arena made and
-  // dropped over and over (one per small tree) costs no system call then.
+  // Destroys every object and forgets every array and text, keeping all the
+  // memory taken from the system laid out as it was: each pool starts again
+  // at its first chunk and goes on into its others, the data chunks are taken
+  // again before any new one is cut. An arena made and dropped over and over
+  // (one per small graph) then neither asks the system for memory nor cuts
+  // chunks: the next user's objects go where the last one's were.
   void Reset();
 
   template <class T, class... Args>

@@ -155,6 +155,73 @@ TEST(SyntaxArenaTest, AConstructorThatThrowsGivesItsSlotBack) {
   EXPECT_EQ(g_destroyed, 400);
 }
 
+// A reset arena goes on in the memory it has: only the new objects are
+// listed and counted, the old ones were destroyed once, nothing made after
+// the reset overlaps, and objects alone of the same shape take nothing new.
+TEST(SyntaxArenaTest, AResetArenaReusesItsMemory) {
+  SyntaxArena arena;
+  auto fill = [&](uint32_t n, uint32_t stamp, std::vector<const uint32_t*>& words,
+                  std::vector<ArrayRef<uint32_t>>& arrays) {
+    for (uint32_t i = 0; i < n; ++i) {
+      words.push_back(arena.New<Stamped<24>>(stamp + i)->words);
+      words.push_back(arena.New<Stamped<200>>(stamp + i)->words);
+      arena.New<BagOnly>(nullptr);
+      std::vector<uint32_t> items(i % 300 + 1, stamp + i);
+      arrays.push_back(arena.NewArray<uint32_t>(items));
+    }
+  };
+  auto check = [&](uint32_t n, uint32_t stamp, const std::vector<const uint32_t*>& words,
+                   const std::vector<ArrayRef<uint32_t>>& arrays) {
+    for (size_t k = 0; k < words.size(); ++k) ASSERT_EQ(words[k][0], stamp + k / 2) << k;
+    for (uint32_t i = 0; i < n; ++i) {
+      ASSERT_EQ(arrays[i].size(), i % 300 + 1);
+      for (uint32_t x : arrays[i]) ASSERT_EQ(x, stamp + i);
+    }
+    size_t listed = 0;
+    arena.ForEachObject([&](ArenaObject*) { ++listed; });
+    EXPECT_EQ(listed, 3u * n);
+    EXPECT_EQ(arena.ObjectCount(), 3u * n);
+    EXPECT_LE(arena.BytesUsed(), arena.BytesReserved());
+  };
+  for (uint32_t round = 0; round < 2; ++round) {
+    std::vector<const uint32_t*> words;
+    std::vector<ArrayRef<uint32_t>> arrays;
+    fill(200, 1000, words, arrays);
+    check(200, 1000, words, arrays);
+    const size_t reserved = arena.BytesReserved(), used = arena.BytesUsed();
+    g_destroyed = 0;
+    arena.Reset();
+    EXPECT_EQ(g_destroyed, 400);  // the plain objects; the bag-only ones own nothing
+    EXPECT_EQ(arena.ObjectCount(), 0u);
+    EXPECT_EQ(arena.BytesUsed(), 0u);
+    words.clear();
+    arrays.clear();
+    fill(200, 5000, words, arrays);
+    check(200, 5000, words, arrays);
+    EXPECT_EQ(arena.BytesUsed(), used);
+    arena.Reset();
+    for (uint32_t i = 0; i < 200; ++i) {
+      arena.New<Stamped<24>>(i);
+      arena.New<Stamped<200>>(i);
+      arena.New<BagOnly>(nullptr);
+    }
+    EXPECT_EQ(arena.BytesReserved(), reserved);
+    arena.Reset();
+    // A larger fill goes on past the kept chunks; a smaller one after it
+    // lists only its own objects.
+    words.clear();
+    arrays.clear();
+    fill(700, 9000, words, arrays);
+    check(700, 9000, words, arrays);
+    arena.Reset();
+    words.clear();
+    arrays.clear();
+    fill(50, 20000, words, arrays);
+    check(50, 20000, words, arrays);
+    arena.Reset();
+  }
+}
+
 TEST(SyntaxArenaTest, ANodeWithAFilledBagReleasesItsValues) {
   auto value = std::make_shared<std::u16string>(u"kept");
   std::weak_ptr<std::u16string> watch = value;

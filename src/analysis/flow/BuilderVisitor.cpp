@@ -55,10 +55,45 @@ void BuilderVisitor::PlaceStatements() {
   }
 }
 
+namespace {
+// The helpers that fetch ahead are inlined by force: a function that does
+// nothing but read and prefetch counts for the optimiser as one without
+// effect, and a call to it is dropped as dead.
+#define PREFETCH_HELPER [[gnu::always_inline]] inline
+
+// The body of a loop, known by its class alone (a missed class only misses
+// the fetch).
+PREFETCH_HELPER const Statement* LoopBody(const Statement* statement, const std::type_info& type) {
+  if (&type == &typeid(ForeachStmt)) return static_cast<const ForeachStmt*>(statement)->Body();
+  if (&type == &typeid(ForStmt)) return static_cast<const ForStmt*>(statement)->Body();
+  if (&type == &typeid(WhileStmt)) return static_cast<const WhileStmt*>(statement)->Body();
+  return nullptr;
+}
+
+// What a statement fetched a few turns before points to: an if's first
+// branch, a block's statement list, a loop's body.
+PREFETCH_HELPER void PrefetchChildren(const Statement* statement) {
+  if (!statement) return;
+  const std::type_info& type = typeid(*statement);
+  if (&type == &typeid(IfStmt)) {
+    __builtin_prefetch(static_cast<const IfStmt*>(statement)->Conditions());
+  } else if (&type == &typeid(SimpleBlockStmt) || &type == &typeid(ColonBlockStmt)) {
+    __builtin_prefetch(static_cast<const BlockStmt*>(statement)->Statements().Header());
+  } else if (const Statement* body = LoopBody(statement, type)) {
+    __builtin_prefetch(body);
+  }
+}
+
+#undef PREFETCH_HELPER
+}  // namespace
+
 void BuilderVisitor::VisitStatements(std::span<Statement* const> statements) {
+  // How far ahead each stage runs: the node, then what it points to (read
+  // from the node fetched a few turns before).
   constexpr size_t Ahead = 8, ChildrenAhead = 3;
   const size_t count = statements.size();
   for (size_t i = 1; i < count && i <= Ahead; ++i) __builtin_prefetch(statements[i]);
+  for (size_t i = 1; i < count && i < ChildrenAhead; ++i) PrefetchChildren(statements[i]);
   for (size_t i = 0; i < count; ++i) {
     if (i + Ahead < count) __builtin_prefetch(statements[i + Ahead]);
     if (i + ChildrenAhead < count) PrefetchChildren(statements[i + ChildrenAhead]);
@@ -66,23 +101,6 @@ void BuilderVisitor::VisitStatements(std::span<Statement* const> statements) {
     if (statement && &typeid(*statement) == &typeid(ExpressionStmt))
       VisitExpressionStmt(*static_cast<ExpressionStmt*>(statement));
     else VisitElement(statement);
-  }
-}
-
-// Known by the class alone (a missed class only misses the fetch).
-void BuilderVisitor::PrefetchChildren(const Statement* statement) {
-  if (!statement) return;
-  const std::type_info& type = typeid(*statement);
-  if (&type == &typeid(IfStmt)) {
-    __builtin_prefetch(static_cast<const IfStmt*>(statement)->Conditions());
-  } else if (&type == &typeid(SimpleBlockStmt) || &type == &typeid(ColonBlockStmt)) {
-    __builtin_prefetch(static_cast<const BlockStmt*>(statement)->Statements().Header());
-  } else if (&type == &typeid(ForeachStmt)) {
-    __builtin_prefetch(static_cast<const ForeachStmt*>(statement)->Body());
-  } else if (&type == &typeid(ForStmt)) {
-    __builtin_prefetch(static_cast<const ForStmt*>(statement)->Body());
-  } else if (&type == &typeid(WhileStmt)) {
-    __builtin_prefetch(static_cast<const WhileStmt*>(statement)->Body());
   }
 }
 

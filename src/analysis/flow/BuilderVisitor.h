@@ -124,7 +124,6 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   // An expression statement, the commonest, is taken without the visitor's
   // double dispatch.
   void VisitStatements(std::span<Syntax::Ast::Statement* const> statements);
-  static void PrefetchChildren(const Syntax::Ast::Statement* statement);
   // The statements wait in a list of the thread, each block's as a run noted
   // when the block is left; the finished graph gives them room of their exact
   // size in the arena, in one piece.

@@ -179,9 +179,9 @@ std::vector<std::unique_ptr<Syntax::SyntaxArena>>& SpareArenas() {
 std::unique_ptr<Syntax::SyntaxArena> TakeArena() {
   auto& spare = SpareArenas();
   if (spare.empty()) {
-    // The arena keeps its first block when it is reset: one that holds the
-    // pools' first chunks of a common routine spares a block taken from the
-    // system and given back for every graph.
+    // A reset arena keeps its memory laid out as it was: a first block that
+    // holds the chunks of a common routine's graph spares every graph after
+    // it the cutting of chunks and blocks from the system.
     auto arena = std::make_unique<Syntax::SyntaxArena>();
     arena->ExpectBytes(FirstArenaBytes);
     return arena;
@@ -195,10 +195,15 @@ std::unique_ptr<Syntax::SyntaxArena> TakeArena() {
 // The blocks go with the arena, before the tree they point into.
 ControlFlowGraph::~ControlFlowGraph() {
   if (!arena_) return;
-  // Emptied here, while the tree the objects point into is still held.
-  arena_->Reset();
+  // Emptied here, while the tree the objects point into is still held; an
+  // arena that grew large for a long routine is let go whole.
   auto& spare = SpareArenas();
-  if (spare.size() < KeptArenas && arena_->BytesReserved() <= KeptArenaBytes) spare.push_back(std::move(arena_));
+  if (spare.size() >= KeptArenas || arena_->BytesReserved() > KeptArenaBytes) {
+    arena_.reset();
+    return;
+  }
+  arena_->Reset();
+  spare.push_back(std::move(arena_));
 }
 
 std::vector<std::shared_ptr<Analysis::Errors::CommonError>> ControlFlowGraph::ControlFlowErrors() const {

@@ -4,33 +4,33 @@
 // another one on the same thread holds them gets lists of its own; the lists go
 // back however the use ends.
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace Quillon::PHP::ControlFlow::Graph {
 
-// TLists has a `void Recycle()` that empties it for the next use.
+// TLists has a `void Recycle()` that empties it for the next use. The lists
+// are used in place (a reference to the thread's), not moved in and out.
 template <class TLists>
 class ThreadKept {
  public:
-  ThreadKept() {
-    Slot& slot = GetSlot();
-    if (slot.InUse) return;
-    slot.InUse = true;
-    owns_ = true;
-    std::swap(Lists, slot.Lists);
-  }
+  ThreadKept() : Lists(Acquire(own_)) {}
   ~ThreadKept() {
-    if (!owns_) return;
-    Slot& slot = GetSlot();
+    if (own_) return;
     Lists.Recycle();
-    std::swap(Lists, slot.Lists);
-    slot.InUse = false;
+    GetSlot().InUse = false;
   }
   ThreadKept(const ThreadKept&) = delete;
   ThreadKept& operator=(const ThreadKept&) = delete;
 
-  TLists Lists;
+ private:
+  // Lists of its own for a use inside another; declared before Lists, which
+  // it may stand behind.
+  std::unique_ptr<TLists> own_;
+
+ public:
+  TLists& Lists;
 
  private:
   struct Slot {
@@ -41,7 +41,15 @@ class ThreadKept {
     thread_local Slot slot;
     return slot;
   }
-  bool owns_ = false;
+  static TLists& Acquire(std::unique_ptr<TLists>& own) {
+    Slot& slot = GetSlot();
+    if (slot.InUse) {
+      own = std::make_unique<TLists>();
+      return *own;
+    }
+    slot.InUse = true;
+    return slot.Lists;
+  }
 };
 
 // Empties a kept list; one that grew past `most` entries gives its room back.
