@@ -60,13 +60,6 @@ void Index(TestProject& project, Parsed& file) {
     project.UpdateNode(ProjectNs::FileNodePtr(file.Unit, file.Node), u"", ProjectNs::ContainerUpdateFlags::None);
 }
 
-// Exposes what the sub-types cache takes from a file.
-class SubTypesProbe final : public ProjectNs::ProjectSubTypesCache {
- public:
-  using ProjectSubTypesCache::ProjectSubTypesCache;
-  using ProjectSubTypesCache::GetNodes;
-};
-
 // Heap kept per declaration by each part of indexing, apart: the data the
 // declarations build on first use when the caches ask for their names and
 // relations, then each cache on its own over an empty project.
@@ -95,22 +88,23 @@ int64_t ReportBreakdown(benchmark::State& state, std::vector<Parsed>& files, dou
   state.counters["lazy_declaration_bytes"] = perDeclaration(lazy);
 
   TestProject scratch;
-  auto measure = [&](const char* name, auto& cache, auto nodesOf) {
+  // Each file as the container's update event gives it to the cache.
+  auto measure = [&](const char* name, auto& cache) {
     const int64_t start = g_liveBytes.load();
     for (Parsed& file : files)
-      if (file.Node) cache.UpdateNode(ProjectNs::FileNodes::GetPath(file.Node), nodesOf(*file.Node));
+      if (file.Node) cache.UpdateFile(ProjectNs::FileNodePtr(file.Unit, file.Node));
     state.counters[name] = perDeclaration(g_liveBytes.load() - start);
   };
   ProjectNs::ProjectFunctionsCache functions(&scratch);
-  measure("functions_bytes", functions, [&](const GlobalCodeNode& node) { return functions.GetNodes(node); });
+  measure("functions_bytes", functions);
   ProjectNs::ProjectTypesCache types(&scratch);
-  measure("types_bytes", types, [&](const GlobalCodeNode& node) { return types.GetNodes(node); });
+  measure("types_bytes", types);
   ProjectNs::ProjectConstantsCache constants(&scratch);
-  measure("constants_bytes", constants, [&](const GlobalCodeNode& node) { return constants.GetNodes(node); });
-  SubTypesProbe subTypes(&scratch);
-  measure("subtypes_bytes", subTypes, [&](const GlobalCodeNode& node) { return subTypes.GetNodes(node); });
+  measure("constants_bytes", constants);
+  ProjectNs::ProjectSubTypesCache subTypes(&scratch);
+  measure("subtypes_bytes", subTypes);
   ProjectNs::ProjectGlobalsCache globals(&scratch);
-  measure("globals_bytes", globals, [](const GlobalCodeNode& node) { return ProjectNs::ProjectGlobalsCache::Collect(node); });
+  measure("globals_bytes", globals);
   return lazy;
 }
 

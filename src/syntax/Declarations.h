@@ -1,6 +1,7 @@
 #pragma once
 // Declaration nodes: functions, closures, arrow functions, property hooks,
 // parameters, classes, interfaces, traits, enums and their members, attributes.
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -279,7 +280,8 @@ class NamedTypeDecl final : public TypeDecl {
   void VisitMe(TreeVisitor& visitor) override;
 
  private:
-  mutable NamespaceDecl* namespace_ = nullptr;
+  // Written by whichever thread asks first; every writer stores the same answer.
+  mutable std::atomic<NamespaceDecl*> namespace_{nullptr};
   Text::Span nameSpan_;
   Syntax::Name name_;
 };

@@ -694,11 +694,13 @@ NamespaceDecl* NamedTypeDecl::ContainingNamespace() const {
   // so that the walk up the tree is made once in either case (most types of
   // code without namespaces ask on every look-up of their name).
   auto* none = reinterpret_cast<NamespaceDecl*>(const_cast<NamedTypeDecl*>(this));
-  if (!namespace_) {
+  NamespaceDecl* known = namespace_.load(std::memory_order_relaxed);
+  if (!known) {
     NamespaceDecl* found = AstExtensions::LookupContainingElement<NamespaceDecl>(this);
-    namespace_ = found ? found : none;
+    known = found ? found : none;
+    namespace_.store(known, std::memory_order_relaxed);
   }
-  return namespace_ == none ? nullptr : namespace_;
+  return known == none ? nullptr : known;
 }
 Syntax::QualifiedName NamedTypeDecl::QualifiedName() const {
   NamespaceDecl* ns = ContainingNamespace();

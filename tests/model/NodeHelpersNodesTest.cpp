@@ -141,6 +141,8 @@ TEST(NodeHelpers, PolyfillsOfReferencedDeclarationsAreIgnored) {
       u"if (!function_exists('own_helper')) { function own_helper() {} }\n"
       u"if (!interface_exists('Stringable')) { interface Stringable {} }\n"
       u"/** @ignore */ function hidden() {}\n"
+      u"/**\n * Mail me at a@b.c.\n * @param int $a\n * @IGNORE later\n */ function shouted($a) {}\n"
+      u"/** @ignored is no tag of its own; see @link x */ function lookalike() {}\n"
       u"function plain() {}\n",
       &project);
   std::map<std::u16string, bool> ignored;
@@ -149,6 +151,8 @@ TEST(NodeHelpers, PolyfillsOfReferencedDeclarationsAreIgnored) {
   EXPECT_TRUE(ignored[u"str_contains"]);
   EXPECT_FALSE(ignored[u"own_helper"]);  // nothing referenced declares it
   EXPECT_TRUE(ignored[u"hidden"]);
+  EXPECT_TRUE(ignored[u"shouted"]);  // a later tag, in capitals
+  EXPECT_FALSE(ignored[u"lookalike"]);
   EXPECT_FALSE(ignored[u"plain"]);
   auto types = Quillon::PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(file.Code());
   ASSERT_EQ(types.size(), 1u);

@@ -8,6 +8,7 @@
 #include "model/ast/AstHelpers.h"
 #include "model/project/NameHelpers.h"
 #include "model/project/NodeHelpers.h"
+#include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/CommonTag.h"
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
@@ -82,7 +83,11 @@ const IHasSummary* AsSummary(const std::shared_ptr<const T>& p) {
 
 bool HasIgnoreTag(const Syntax::Ast::LangElement& element) {
   auto doc = Syntax::Ast::PHPDocBlockHelper::GetDocComment(element);
-  return doc && Syntax::Ast::DocBlockExtensions::GetElementOfType<DocComments::IgnoreTag>(*doc) != nullptr;
+  if (!doc) return false;
+  // Few comments hold an ignore tag: told from the text, the others stay
+  // unparsed until something reads them.
+  if (auto* block = FastCast<DocComments::DocBlock>(doc.get()); block && !block->MayHoldTag(u"ignore")) return false;
+  return Syntax::Ast::DocBlockExtensions::GetElementOfType<DocComments::IgnoreTag>(*doc) != nullptr;
 }
 
 // The references of the declaration's project, in order; none outside a project.

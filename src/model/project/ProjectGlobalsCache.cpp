@@ -129,65 +129,82 @@ namespace {
 
 // Gathers the places in the order found; the nodes are made afterwards, all
 // in one block. A visitor rather than a lazy walk: every element of the
-// scope is met once, in the same pre-order, without a child list per node.
+// scope is met once, in the same pre-order, without a child list per node,
+// and each kind of element reaches the one method that takes it.
 class ScopeWalker final : public Syntax::TreeVisitor {
  public:
-  ScopeWalker(bool global, const Ast::GlobalCodeNode& file, ProjectGlobalsCache::NodeArray& list)
-      : global_(global), file_(file), list_(list) {}
+  ScopeWalker(bool global, ProjectGlobalsCache::NodeArray& list) : global_(global), list_(list) {}
 
   // The scope's own elements: nested functions and types are neither taken
   // nor entered.
-  void VisitElement(SAst::LangElement* element) override {
-    if (!element || FastCast<SAst::IFunctionDeclaration>(element) || FastCast<SAst::TypeDecl>(element)) return;
-    Take(element);
-    TreeVisitor::VisitElement(element);
+  void VisitFunctionDecl(SAst::FunctionDecl&) override {}
+  void VisitMethodDecl(SAst::MethodDecl&) override {}
+  void VisitLambdaFunctionExpr(SAst::LambdaFunctionExpr&) override {}
+  void VisitPropertyHookDecl(SAst::PropertyHookDecl&) override {}
+  void VisitTypeDecl(SAst::TypeDecl&) override {}
+  void VisitNamedTypeDecl(SAst::NamedTypeDecl&) override {}
+  void VisitAnonymousTypeDecl(SAst::AnonymousTypeDecl&) override {}
+
+  // Each element is taken before its children are visited.
+  void VisitValueAssignEx(SAst::ValueAssignEx& x) override {
+    TakeAssignment(x);
+    TreeVisitor::VisitValueAssignEx(x);
+  }
+  void VisitRefAssignEx(SAst::RefAssignEx& x) override {
+    TakeAssignment(x);
+    TreeVisitor::VisitRefAssignEx(x);
+  }
+  void VisitUnsetStmt(SAst::UnsetStmt& unset) override {
+    for (SAst::Expression* variable : unset.VarList()) {
+      Syntax::VariableName name;
+      if (list_.empty()) break;
+      if (!ProjectGlobalsCache::IsVar(variable, nullptr, true, name)) continue;
+      // The whole file's list: an unset anywhere drops every earlier node of the name.
+      std::erase_if(list_, [&](const GlobalVarPlace& place) { return place.Name() == name; });
+    }
+    TreeVisitor::VisitUnsetStmt(unset);
+  }
+  void VisitPHPDocStmt(SAst::PHPDocStmt& docStatement) override {
+    TakeDocComment(docStatement);
+    TreeVisitor::VisitPHPDocStmt(docStatement);
+  }
+  void VisitGlobalStmt(SAst::GlobalStmt& statement) override {
+    for (SAst::SimpleVarUse* variable : statement.VarList()) {
+      Syntax::VariableName name;
+      if (!ProjectGlobalsCache::IsVar(variable, nullptr, false, name)) continue;
+      declared_.push_back(name);
+      if (global_) list_.push_back(GlobalVarPlace::Declared(variable, name));
+    }
+    TreeVisitor::VisitGlobalStmt(statement);
   }
 
  private:
-  void Take(SAst::LangElement* element) {
-    if (auto* assign = FastCast<SAst::AssignEx>(element)) {
-      if (!FastCast<SAst::ValueAssignEx>(assign) && !FastCast<SAst::RefAssignEx>(assign)) return;
-      Syntax::VariableName name;
-      if (assign->RValue() && ProjectGlobalsCache::IsVar(assign->Target(), global_ ? nullptr : &declared_, true, name))
-        list_.push_back(GlobalVarPlace::Assigned(assign->RValue(), file_, std::move(name)));
-    } else if (auto* unset = FastCast<SAst::UnsetStmt>(element)) {
-      for (SAst::Expression* variable : unset->VarList()) {
-        Syntax::VariableName name;
-        if (list_.empty()) break;
-        if (!ProjectGlobalsCache::IsVar(variable, nullptr, true, name)) continue;
-        // The whole file's list: an unset anywhere drops every earlier node of the name.
-        std::erase_if(list_, [&](const GlobalVarPlace& place) { return place.Name() == name; });
-      }
-    } else if (auto* docStatement = FastCast<SAst::PHPDocStmt>(element)) {
-      SAst::IDocBlock* doc = docStatement->DocComment().get();
-      // Most free-standing comments hold no global tag: told from the text,
-      // they stay unparsed until something reads them.
-      if (auto* block = FastCast<DocComments::DocBlock>(doc); block && !block->MayHoldTag(u"global")) return;
-      for (auto* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
-        auto* tag = FastCast<DocComments::GlobalTag>(entry);
-        if (!tag || tag->Variable().Name().IsEmpty()) continue;
-        list_.push_back(GlobalVarPlace::Documented(docStatement, file_, tag->Variable().Name()));
-      }
-    } else if (auto* statement = FastCast<SAst::GlobalStmt>(element)) {
-      for (SAst::SimpleVarUse* variable : statement->VarList()) {
-        Syntax::VariableName name;
-        if (!ProjectGlobalsCache::IsVar(variable, nullptr, false, name)) continue;
-        declared_.push_back(name);
-        if (global_) list_.push_back(GlobalVarPlace::Declared(variable, file_, name));
-      }
+  void TakeAssignment(SAst::AssignEx& assign) {
+    Syntax::VariableName name;
+    if (assign.RValue() && ProjectGlobalsCache::IsVar(assign.Target(), global_ ? nullptr : &declared_, true, name))
+      list_.push_back(GlobalVarPlace::Assigned(assign.RValue(), std::move(name)));
+  }
+  void TakeDocComment(SAst::PHPDocStmt& docStatement) {
+    SAst::IDocBlock* doc = docStatement.DocComment().get();
+    // Most free-standing comments hold no global tag: told from the text,
+    // they stay unparsed until something reads them.
+    if (auto* block = FastCast<DocComments::DocBlock>(doc); block && !block->MayHoldTag(u"global")) return;
+    for (auto* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
+      auto* tag = FastCast<DocComments::GlobalTag>(entry);
+      if (!tag || tag->Variable().Name().IsEmpty()) continue;
+      list_.push_back(GlobalVarPlace::Documented(&docStatement, tag->Variable().Name()));
     }
   }
 
   const bool global_;
-  const Ast::GlobalCodeNode& file_;
   ProjectGlobalsCache::NodeArray& list_;
   std::vector<Syntax::VariableName> declared_;
 };
 
-void WalkScope(SAst::LangElement* scope, bool global, const Ast::GlobalCodeNode& file, ProjectGlobalsCache::NodeArray& list) {
+void WalkScope(SAst::LangElement* scope, bool global, ProjectGlobalsCache::NodeArray& list) {
   // A function's scope starts at its body.
   if (auto* function = FastCast<SAst::IFunctionDeclaration>(scope)) scope = function->GetBody();
-  ScopeWalker walker(global, file, list);
+  ScopeWalker walker(global, list);
   walker.VisitElement(scope);
 }
 
@@ -197,8 +214,8 @@ ProjectGlobalsCache::NodeArray ProjectGlobalsCache::Collect(const Ast::GlobalCod
   NodeArray places;
   SAst::GlobalCode* code = file.GlobalCodeElement();
   if (code == nullptr) return places;
-  WalkScope(code, true, file, places);
-  for (SAst::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(code)) WalkScope(function, false, file, places);
+  WalkScope(code, true, places);
+  for (SAst::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(code)) WalkScope(function, false, places);
   places.shrink_to_fit();
   return places;
 }
@@ -208,13 +225,25 @@ ProjectGlobalsCache::NodeArray ProjectGlobalsCache::GetNodes(const IFileInfo& fi
   return {};
 }
 
+namespace {
+// The node of the file whose tree holds the element.
+const Ast::GlobalCodeNode* FileOf(const SAst::LangElement* element) {
+  SAst::GlobalCode* code = SAst::AstExtensions::LookupContainingElement<SAst::GlobalCode>(element);
+  return code ? Ast::GlobalCodeNode::GetNode(code) : nullptr;
+}
+}  // namespace
+
 GlobalVarSource GlobalVarPlace::Source() const {
   auto* element = reinterpret_cast<void*>(source_ & ~kTagMask);
   switch (source_ & kTagMask) {
-    case kAssigned:
-      return GlobalVarExpression{static_cast<const SAst::Expression*>(element), file_};
-    case kDocumented:
-      return GlobalVarDocBlock{static_cast<SAst::PHPDocStmt*>(element), file_};
+    case kAssigned: {
+      auto* value = static_cast<const SAst::Expression*>(element);
+      return GlobalVarExpression{value, FileOf(value)};
+    }
+    case kDocumented: {
+      auto* statement = static_cast<SAst::PHPDocStmt*>(element);
+      return GlobalVarDocBlock{statement, FileOf(statement)};
+    }
     default:
       return GlobalVarSource{};
   }

@@ -78,37 +78,34 @@ class GlobalVarNode final : public virtual IVariableNode {
 using GlobalVarNodePtr = std::shared_ptr<const GlobalVarNode>;
 
 // What the cache keeps of one place a file defines a global at: the element
-// behind its source and the variable's name, three words. The node is made
-// from it when asked for; like the node, it points into the file's tree,
-// which the container keeps while the file is indexed.
+// behind its source and the variable's name, two words. The node is made
+// from it when asked for, the file node found from the element's tree; like
+// the node, it points into the file's tree, which the container keeps while
+// the file is indexed.
 class GlobalVarPlace {
  public:
   GlobalVarPlace() = default;
   // A global statement's variable: no source, yet a place of its own.
-  static GlobalVarPlace Declared(const Syntax::Ast::LangElement* variable, const Ast::GlobalCodeNode& file, Syntax::VariableName name) {
-    return GlobalVarPlace(Tag(variable, kDeclared), file, std::move(name));
+  static GlobalVarPlace Declared(const Syntax::Ast::LangElement* variable, Syntax::VariableName name) {
+    return GlobalVarPlace(Tag(variable, kDeclared), std::move(name));
   }
-  static GlobalVarPlace Assigned(const Syntax::Ast::Expression* value, const Ast::GlobalCodeNode& file, Syntax::VariableName name) {
-    return GlobalVarPlace(Tag(value, kAssigned), file, std::move(name));
+  static GlobalVarPlace Assigned(const Syntax::Ast::Expression* value, Syntax::VariableName name) {
+    return GlobalVarPlace(Tag(value, kAssigned), std::move(name));
   }
-  static GlobalVarPlace Documented(Syntax::Ast::PHPDocStmt* statement, const Ast::GlobalCodeNode& file, Syntax::VariableName name) {
-    return GlobalVarPlace(Tag(statement, kDocumented), file, std::move(name));
+  static GlobalVarPlace Documented(Syntax::Ast::PHPDocStmt* statement, Syntax::VariableName name) {
+    return GlobalVarPlace(Tag(statement, kDocumented), std::move(name));
   }
 
   const Syntax::VariableName& Name() const { return name_; }
   GlobalVarSource Source() const;
-  bool operator==(const GlobalVarPlace& other) const {
-    return source_ == other.source_ && file_ == other.file_ && name_ == other.name_;
-  }
+  bool operator==(const GlobalVarPlace& other) const { return source_ == other.source_ && name_ == other.name_; }
 
  private:
   static constexpr uintptr_t kDeclared = 0, kAssigned = 1, kDocumented = 2, kTagMask = 3;
   static uintptr_t Tag(const void* element, uintptr_t tag) { return reinterpret_cast<uintptr_t>(element) | tag; }
-  GlobalVarPlace(uintptr_t source, const Ast::GlobalCodeNode& file, Syntax::VariableName name)
-      : source_(source), file_(&file), name_(std::move(name)) {}
+  GlobalVarPlace(uintptr_t source, Syntax::VariableName name) : source_(source), name_(std::move(name)) {}
 
   uintptr_t source_ = 0;
-  const Ast::GlobalCodeNode* file_ = nullptr;
   Syntax::VariableName name_;
 };
 

@@ -24,6 +24,11 @@ ProjectFunctionsCache::NodeArray ProjectFunctionsCache::GetNodes(const IFileInfo
   auto* declarations = Declarations(file);
   return declarations ? ToArray(declarations->Functions()) : NodeArray{};
 }
+bool ProjectFunctionsCache::BorrowNodes(const IFileInfo& file, std::span<const std::shared_ptr<const ITableFunction>>& nodes) const {
+  auto* declarations = Declarations(file);
+  if (declarations) nodes = declarations->Functions();
+  return declarations != nullptr;
+}
 std::shared_ptr<const ITableFunction> ProjectFunctionsCache::MergeNodes(
     std::span<const std::shared_ptr<const ITableFunction>> nodes) const {
   return Merged::MergedFunction::Merge(NodeArray(nodes.begin(), nodes.end()));
@@ -37,6 +42,11 @@ ProjectTypesCache::NodeArray ProjectTypesCache::GetNodes(const IFileInfo& file) 
   auto* declarations = Declarations(file);
   return declarations ? ToArray(declarations->Types()) : NodeArray{};
 }
+bool ProjectTypesCache::BorrowNodes(const IFileInfo& file, std::span<const std::shared_ptr<const ITableType>>& nodes) const {
+  auto* declarations = Declarations(file);
+  if (declarations) nodes = declarations->Types();
+  return declarations != nullptr;
+}
 std::shared_ptr<const ITableType> ProjectTypesCache::MergeNodes(std::span<const std::shared_ptr<const ITableType>> nodes) const {
   return Merged::MergedClass::Merge(NodeArray(nodes.begin(), nodes.end()));
 }
@@ -48,6 +58,11 @@ ProjectConstantsCache::ProjectConstantsCache(IProjectContainer* project, std::sh
 ProjectConstantsCache::NodeArray ProjectConstantsCache::GetNodes(const IFileInfo& file) const {
   auto* declarations = Declarations(file);
   return declarations ? ToArray(declarations->Constants()) : NodeArray{};
+}
+bool ProjectConstantsCache::BorrowNodes(const IFileInfo& file, std::span<const std::shared_ptr<const ITableConstant>>& nodes) const {
+  auto* declarations = Declarations(file);
+  if (declarations) nodes = declarations->Constants();
+  return declarations != nullptr;
 }
 std::shared_ptr<const ITableConstant> ProjectConstantsCache::MergeNodes(
     std::span<const std::shared_ptr<const ITableConstant>> nodes) const {
@@ -71,6 +86,29 @@ ProjectSubTypesCache::NodeArray Relations(std::vector<std::pair<TypePtr, Syntax:
   }
   return result;
 }
+// The relations of a file's types, in the order given as (type's place in
+// the file's array, name): each relation's type is that item of the array,
+// held through the file, which keeps the array. Two relations of one type
+// to one name would be one node so; such a file's relations get their own
+// items, as GetNodes gives them.
+ProjectSubTypesCache::NodeArray RelationsInFile(const FileNodePtr& file, std::span<const TypePtr> types,
+                                               std::vector<std::pair<size_t, Syntax::QualifiedName>>& pairs) {
+  ProjectSubTypesCache::NodeArray result;
+  if (pairs.empty()) return result;
+  for (size_t i = 1; i < pairs.size(); ++i) {
+    for (size_t j = i; j-- > 0 && pairs[j].first == pairs[i].first;) {
+      if (!(pairs[j].second == pairs[i].second)) continue;
+      std::vector<std::pair<TypePtr, Syntax::QualifiedName>> owned;
+      owned.reserve(pairs.size());
+      for (auto& pair : pairs) owned.emplace_back(types[pair.first], std::move(pair.second));
+      return Relations(owned);
+    }
+  }
+  result.reserve(pairs.size());
+  for (auto& pair : pairs)
+    result.push_back(SubType{std::shared_ptr<const TypePtr>(file, &types[pair.first]), 1, std::move(pair.second)});
+  return result;
+}
 }  // namespace
 
 ProjectSubTypesCache::ProjectSubTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
@@ -91,6 +129,20 @@ ProjectSubTypesCache::NodeArray ProjectSubTypesCache::GetNodes(const IFileInfo& 
     for (const TypeRef::QualifiedNameSpec& implemented : type->Implements()) pairs.emplace_back(type, implemented.Name);
   }
   return Relations(pairs);
+}
+
+ProjectSubTypesCache::NodeArray ProjectSubTypesCache::GetFileNodes(const FileNodePtr& file) const {
+  auto* declarations = Declarations(*file);
+  if (!declarations) return {};
+  std::span<const TypePtr> types = declarations->Types();
+  std::vector<std::pair<size_t, Syntax::QualifiedName>> pairs;
+  for (size_t k = 0; k < types.size(); ++k) {
+    if (!types[k]) continue;
+    TypeRef::QualifiedNameSpec base = types[k]->BaseClassName();
+    if (base.HasValue()) pairs.emplace_back(k, base.Name);
+    for (const TypeRef::QualifiedNameSpec& implemented : types[k]->Implements()) pairs.emplace_back(k, implemented.Name);
+  }
+  return RelationsInFile(file, types, pairs);
 }
 
 SubType ProjectSubTypesCache::MergeNodes(std::span<const SubType> nodes) const {
@@ -117,6 +169,19 @@ ProjectTraitUseCache::NodeArray ProjectTraitUseCache::GetNodes(const IFileInfo& 
     for (Syntax::QualifiedName& trait : user->UsedTraits()) pairs.emplace_back(type, std::move(trait));
   }
   return Relations(pairs);
+}
+
+ProjectTraitUseCache::NodeArray ProjectTraitUseCache::GetFileNodes(const FileNodePtr& file) const {
+  auto* declarations = Declarations(*file);
+  if (!declarations) return {};
+  std::span<const TypePtr> types = declarations->Types();
+  std::vector<std::pair<size_t, Syntax::QualifiedName>> pairs;
+  for (size_t k = 0; k < types.size(); ++k) {
+    auto* user = FastCast<const ITraitUser>(types[k].get());
+    if (!user) continue;
+    for (Syntax::QualifiedName& trait : user->UsedTraits()) pairs.emplace_back(k, std::move(trait));
+  }
+  return RelationsInFile(file, types, pairs);
 }
 
 ProjectTables::ProjectTables(IProjectContainer* project) : project_(project) {

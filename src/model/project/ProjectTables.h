@@ -51,6 +51,9 @@ class ProjectFunctionsCache final : public ProjectTablesCacheByQualifiedName<ITa
   explicit ProjectFunctionsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
   NodeArray GetNodes(const IFileInfo& file) const override;
   std::shared_ptr<const ITableFunction> MergeNodes(std::span<const std::shared_ptr<const ITableFunction>> nodes) const override;
+
+ protected:
+  bool BorrowNodes(const IFileInfo& file, std::span<const std::shared_ptr<const ITableFunction>>& nodes) const override;
 };
 
 class ProjectTypesCache final : public ProjectTablesCacheByQualifiedName<ITableType> {
@@ -58,6 +61,9 @@ class ProjectTypesCache final : public ProjectTablesCacheByQualifiedName<ITableT
   explicit ProjectTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
   NodeArray GetNodes(const IFileInfo& file) const override;
   std::shared_ptr<const ITableType> MergeNodes(std::span<const std::shared_ptr<const ITableType>> nodes) const override;
+
+ protected:
+  bool BorrowNodes(const IFileInfo& file, std::span<const std::shared_ptr<const ITableType>>& nodes) const override;
 };
 
 class ProjectConstantsCache final : public ProjectTablesCacheByQualifiedName<ITableConstant> {
@@ -65,6 +71,9 @@ class ProjectConstantsCache final : public ProjectTablesCacheByQualifiedName<ITa
   explicit ProjectConstantsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
   NodeArray GetNodes(const IFileInfo& file) const override;
   std::shared_ptr<const ITableConstant> MergeNodes(std::span<const std::shared_ptr<const ITableConstant>> nodes) const override;
+
+ protected:
+  bool BorrowNodes(const IFileInfo& file, std::span<const std::shared_ptr<const ITableConstant>>& nodes) const override;
 };
 
 // One relation: the declaring types behind it and the name they extend,
@@ -93,6 +102,8 @@ class ProjectSubTypesCache : public ProjectTablesCache<SubType, Syntax::Qualifie
   struct NoInitialize {};
   ProjectSubTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context, NoInitialize);
   NodeArray GetNodes(const IFileInfo& file) const override;
+  // Each relation's type is the item of the file's own array, held through the file.
+  NodeArray GetFileNodes(const FileNodePtr& file) const override;
   Syntax::QualifiedName GetKey(const SubType& node) const override { return node.ParentName; }
   SubType MergeNodes(std::span<const SubType> nodes) const override;
 };
@@ -103,6 +114,7 @@ class ProjectTraitUseCache final : public ProjectSubTypesCache {
 
  protected:
   NodeArray GetNodes(const IFileInfo& file) const override;
+  NodeArray GetFileNodes(const FileNodePtr& file) const override;
 };
 
 class ProjectTables : public virtual Nodes::Tables::ITables,

@@ -27,6 +27,7 @@
 #include <new>
 #include <mutex>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,21 @@ class TableCacheContext {
   bool Matches(const PathEntry& entry, std::u16string_view path) const {
     const size_t length = entry.Length & ~kWide;
     const char* text = text_.data() + entry.Offset;
+    // Most look-ups give a path as it was stored: told unit by unit before
+    // the comparison that ignores case.
+    if (length == path.size()) {
+      size_t i = 0;
+      if (entry.Length & kWide) {
+        for (; i < length; ++i) {
+          char16_t unit;
+          std::memcpy(&unit, text + 2 * i, 2);
+          if (unit != path[i]) break;
+        }
+      } else {
+        while (i < length && static_cast<unsigned char>(text[i]) == path[i]) ++i;
+      }
+      if (i == length) return true;
+    }
     if (entry.Length & kWide) {
       scratch_.resize(length);
       std::memcpy(scratch_.data(), text, length * 2);
@@ -285,10 +301,25 @@ class ProjectTablesCache {
   void UpdateNode(std::u16string_view path, NodeArray nodes) {
     Change change{path, RecordPtr()};
     if (!nodes.empty()) {
-      change.Added = MakeRecord(std::move(nodes));
+      change = Prepare(path, MakeRecord(std::move(nodes)));
     } else if (uint32_t id = 0; !context_->Find(path, id)) {
       return;  // no cache of the project holds the path: nothing to take out
     }
+    Change* changes[] = {&change};
+    Submit(changes);
+  }
+
+  // Replaces everything the file's path gave by what the file gives now,
+  // as on the container's update event.
+  void UpdateFile(const FileNodePtr& file) {
+    if (!file) return;
+    RecordPtr record = RecordOf(file);  // before any lock
+    const std::u16string_view path = FileNodes::GetPath(file.get());
+    if (!record) {
+      UpdateNode(path, {});
+      return;
+    }
+    Change change = Prepare(path, std::move(record));
     Change* changes[] = {&change};
     Submit(changes);
   }
@@ -305,11 +336,12 @@ class ProjectTablesCache {
   void AddToDictionary(std::span<const TNode> nodes) {
     if (nodes.empty()) return;
     RecordPtr record = MakeRecord(NodeArray(nodes.begin(), nodes.end()));
+    const std::vector<uint32_t> hashes = HashesOf(*record);
     std::unique_ptr<const Root> old;
     {
       std::lock_guard lock(writer_);
       Edit edit(*this);
-      edit.Add(*record);
+      edit.Add(*record, hashes);
       dictionary_.push_back(std::move(record));
       old = edit.Publish();
     }
@@ -342,17 +374,17 @@ class ProjectTablesCache {
   // meanwhile is applied on its own; applying a file twice is harmless).
   void Initialize() {
     updatedToken_ = project_->NodeUpdated().Subscribe(
-        [this](const FileNodePtr& file, const std::u16string&, ContainerUpdateFlags) { OnNodeUpdated(file); });
+        [this](const FileNodePtr& file, const std::u16string&, ContainerUpdateFlags) { UpdateFile(file); });
     removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string& path) { RemoveNode(path); });
     // The files held now go in as one batch: one publication for all.
     std::vector<std::u16string> paths;
     std::vector<Change> changes;
     for (const FileNodePtr& file : project_->Files()) {
       if (!file) continue;
-      NodeArray nodes = GetNodes(*file);
-      if (nodes.empty()) continue;
+      RecordPtr record = RecordOf(file);
+      if (!record) continue;
       paths.emplace_back(FileNodes::GetPath(file.get()));
-      changes.push_back(Change{{}, MakeRecord(std::move(nodes))});
+      changes.push_back(Prepare({}, std::move(record)));
     }
     if (changes.empty()) return;
     std::vector<Change*> pointers;
@@ -364,6 +396,13 @@ class ProjectTablesCache {
   }
 
   virtual NodeArray GetNodes(const IFileInfo& file) const = 0;
+  // The nodes of the file as the container holds it, which their holders
+  // may keep alive; GetNodes of the file unless a cache says otherwise.
+  virtual NodeArray GetFileNodes(const FileNodePtr& file) const { return GetNodes(*file); }
+  // True when the file keeps its nodes in an array of its own, which lives
+  // as long as the file, and `nodes` is that array; the cache then keeps the
+  // file instead of a copy of each node. GetNodes gives the same nodes.
+  virtual bool BorrowNodes(const IFileInfo& /*file*/, std::span<const TNode>& /*nodes*/) const { return false; }
   virtual TKey GetKey(const TNode& node) const = 0;
   virtual TNode MergeNodes(std::span<const TNode> nodes) const = 0;
 
@@ -372,66 +411,82 @@ class ProjectTablesCache {
  private:
   static constexpr size_t kShards = 64;
 
-  // What one file put in, and the hashes of its nodes' keys, taken when it
-  // was added, so that a replaced file is taken out without asking its nodes
-  // again. The record owns the nodes; the map's entries only point into it,
-  // so copying a shard copies no counts. A record lives until no snapshot
-  // that points into it can still be read.
+  // What one file put in. The record owns the nodes, or (when the file keeps
+  // them in an array of its own) holds the file and points into that array;
+  // the map's entries only point into the record, so copying a shard copies
+  // no counts. A record lives until no snapshot that points into it can
+  // still be read.
   //
-  // One allocation: a header, the nodes, then the hashes; counted by hand, as
-  // every cache holds a record per file it indexes.
+  // One allocation: a header, then the nodes or the file and its array;
+  // counted by hand, as every cache holds a record per file it indexes. The
+  // hashes of the keys are not kept: a file taken out asks its nodes again.
   class FileNodeList {
    public:
-    // The hashes are asked of hashOf before the block is made.
-    template <class HashOf>
-    static FileNodeList* Make(NodeArray&& nodes, const HashOf& hashOf) {
+    static FileNodeList* Make(NodeArray&& nodes) {
       const size_t count = nodes.size();
-      void* raw = ::operator new(HashesOffset(count) + count * sizeof(uint32_t));
-      auto* record = ::new (raw) FileNodeList(static_cast<uint32_t>(count));
-      uint32_t* hashes = record->HashItems();
-      try {
-        for (size_t i = 0; i < count; ++i) hashes[i] = hashOf(nodes[i]);
-      } catch (...) {
-        record->~FileNodeList();
-        ::operator delete(raw);
-        throw;
-      }
-      TNode* items = record->Items();
+      FileNodeList* record = Allocate(count, false);
+      TNode* items = record->OwnItems();
       for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(items + i)) TNode(std::move(nodes[i]));
+      return record;
+    }
+    // The nodes stay in the array the file keeps while it lives.
+    static FileNodeList* Borrow(std::shared_ptr<const void> file, std::span<const TNode> nodes) {
+      FileNodeList* record = Allocate(nodes.size(), true);
+      ::new (static_cast<void*>(record->Lender())) Lent{std::move(file), nodes.data()};
       return record;
     }
     FileNodeList(const FileNodeList&) = delete;
     FileNodeList& operator=(const FileNodeList&) = delete;
 
     uint64_t Sequence = 0;
-    size_t Size() const { return count_; }
-    const TNode& Node(size_t i) const { return const_cast<FileNodeList*>(this)->Items()[i]; }
-    uint32_t Hash(size_t i) const { return const_cast<FileNodeList*>(this)->HashItems()[i]; }
-    std::span<const TNode> Nodes() const { return {const_cast<FileNodeList*>(this)->Items(), count_}; }
+    size_t Size() const { return count_ & ~kBorrowed; }
+    const TNode& Node(size_t i) const { return Items()[i]; }
+    std::span<const TNode> Nodes() const { return {Items(), Size()}; }
 
     void AddRef() const { refs_.fetch_add(1, std::memory_order_relaxed); }
     void Release() const {
       if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
       auto* self = const_cast<FileNodeList*>(this);
-      TNode* items = self->Items();
-      for (size_t i = count_; i-- > 0;) items[i].~TNode();
-      self->~FileNodeList();
-      ::operator delete(static_cast<void*>(self));
+      if (count_ & kBorrowed) {
+        self->Lender()->~Lent();
+      } else {
+        TNode* items = self->OwnItems();
+        for (size_t i = Size(); i-- > 0;) items[i].~TNode();
+      }
+      Free(self);
     }
 
    private:
+    static constexpr uint32_t kBorrowed = 0x80000000u;
+    // A borrowed record's file, which keeps the array, and the array's first node.
+    struct Lent {
+      std::shared_ptr<const void> File;
+      const TNode* Items;
+    };
+
     explicit FileNodeList(uint32_t count) : count_(count) {}
     ~FileNodeList() = default;
-    static constexpr size_t NodesOffset() { return (sizeof(FileNodeList) + alignof(TNode) - 1) / alignof(TNode) * alignof(TNode); }
-    static constexpr size_t HashesOffset(size_t count) {
-      const size_t end = NodesOffset() + count * sizeof(TNode);
-      return (end + alignof(uint32_t) - 1) / alignof(uint32_t) * alignof(uint32_t);
+    static FileNodeList* Allocate(size_t count, bool borrowed) {
+      if (count >= kBorrowed) throw std::length_error("too many nodes in one file");
+      void* raw = ::operator new(PayloadOffset() + (borrowed ? sizeof(Lent) : count * sizeof(TNode)));
+      return ::new (raw) FileNodeList(static_cast<uint32_t>(count) | (borrowed ? kBorrowed : 0));
     }
-    TNode* Items() { return reinterpret_cast<TNode*>(reinterpret_cast<std::byte*>(this) + NodesOffset()); }
-    uint32_t* HashItems() { return reinterpret_cast<uint32_t*>(reinterpret_cast<std::byte*>(this) + HashesOffset(count_)); }
+    static void Free(FileNodeList* record) {
+      record->~FileNodeList();
+      ::operator delete(static_cast<void*>(record));
+    }
+    template <class T>
+    static constexpr size_t AlignUp(size_t offset) {
+      return (offset + alignof(T) - 1) / alignof(T) * alignof(T);
+    }
+    static constexpr size_t PayloadOffset() { return AlignUp<TNode>(AlignUp<Lent>(sizeof(FileNodeList))); }
+    std::byte* Bytes() const { return reinterpret_cast<std::byte*>(const_cast<FileNodeList*>(this)); }
+    TNode* OwnItems() const { return reinterpret_cast<TNode*>(Bytes() + PayloadOffset()); }
+    Lent* Lender() const { return reinterpret_cast<Lent*>(Bytes() + PayloadOffset()); }
+    const TNode* Items() const { return (count_ & kBorrowed) ? Lender()->Items : OwnItems(); }
 
     mutable std::atomic<uint32_t> refs_{1};
-    uint32_t count_;
+    uint32_t count_;  // | kBorrowed
   };
   // An owning reference to a record.
   class RecordPtr {
@@ -457,22 +512,35 @@ class ProjectTablesCache {
    private:
     const FileNodeList* record_ = nullptr;
   };
-  // A node in its record.
+  // A node where its record keeps it: in the record, or in the array of the
+  // file the record holds. Each place is one record's node.
   struct NodeRef {
-    const FileNodeList* File = nullptr;
-    uint32_t Index = 0;
-    const TNode& Node() const { return File->Node(Index); }
-    bool operator==(const NodeRef& other) const { return File == other.File && Index == other.Index; }
+    const TNode* Item = nullptr;
+    const TNode& Node() const { return *Item; }
+    bool operator==(const NodeRef& other) const { return Item == other.Item; }
   };
   using NodeList = std::vector<NodeRef>;
-  // A key and its nodes: one node alone (File and Index), or from the second
-  // distinct node on a list of the shard (File null, Index the list's place),
-  // which stays a list when it shrinks to one. The key itself is asked of the
-  // first node when a look-up meets the entry's hash.
+  // A key and its nodes: one node alone (its place), or from the second
+  // distinct node on a list of the shard (the list's place), which stays a
+  // list when it shrinks to one. The key itself is asked of the first node
+  // when a look-up meets the entry's hash. Twelve bytes: the place is kept
+  // as two halves, and a list's place, shifted, has the lowest bit set,
+  // which no node's address has.
+  static_assert(alignof(TNode) >= 2 && sizeof(uintptr_t) <= 2 * sizeof(uint32_t));
   struct Entry {
     uint32_t Hash = 0;
-    uint32_t Index = 0;
-    const FileNodeList* File = nullptr;
+    uint32_t Low = 0;
+    uint32_t High = 0;
+    static Entry Single(uint32_t hash, const TNode& node) {
+      const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node));
+      return Entry{hash, static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
+    }
+    static Entry OfList(uint32_t hash, size_t list) { return Entry{hash, static_cast<uint32_t>(list << 1) | 1u, 0}; }
+    bool IsList() const { return (Low & 1) != 0; }
+    size_t List() const { return Low >> 1; }
+    NodeRef Ref() const {
+      return NodeRef{reinterpret_cast<const TNode*>(static_cast<uintptr_t>((static_cast<uint64_t>(High) << 32) | Low))};
+    }
   };
   struct Shard {
     std::vector<Entry> Entries;  // by hash
@@ -480,17 +548,15 @@ class ProjectTablesCache {
     // out leaves a null until the shard is next copied.
     std::vector<std::shared_ptr<const NodeList>> Lists;
 
-    NodeRef First(const Entry& entry) const {
-      return entry.File ? NodeRef{entry.File, entry.Index} : Lists[entry.Index]->front();
-    }
+    NodeRef First(const Entry& entry) const { return entry.IsList() ? Lists[entry.List()]->front() : entry.Ref(); }
     bool Refers(const Entry& entry, const NodeRef& ref) const {
-      if (entry.File) return entry.File == ref.File && entry.Index == ref.Index;
-      const NodeList& list = *Lists[entry.Index];
+      if (!entry.IsList()) return entry.Ref() == ref;
+      const NodeList& list = *Lists[entry.List()];
       return std::find(list.begin(), list.end(), ref) != list.end();
     }
     bool HoldsNode(const Entry& entry, const TNode& node) const {
-      if (entry.File) return entry.File->Node(entry.Index) == node;
-      const NodeList& list = *Lists[entry.Index];
+      if (!entry.IsList()) return entry.Ref().Node() == node;
+      const NodeList& list = *Lists[entry.List()];
       return std::any_of(list.begin(), list.end(), [&](const NodeRef& ref) { return ref.Node() == node; });
     }
   };
@@ -526,21 +592,38 @@ class ProjectTablesCache {
     const Shard* shard = nullptr;
     const Entry* entry = Find(*root_.load(std::memory_order_acquire), HashOf(key), key, shard);
     if (entry == nullptr) return Held::None;
-    if (entry->File) {
-      nodes.push_back(entry->File->Node(entry->Index));
+    if (!entry->IsList()) {
+      nodes.push_back(entry->Ref().Node());
       return Held::OneFile;
     }
-    const NodeList& list = *shard->Lists[entry->Index];
+    const NodeList& list = *shard->Lists[entry->List()];
     nodes.reserve(list.size());
     for (const NodeRef& ref : list) nodes.push_back(ref.Node());
     return Held::List;
   }
 
   RecordPtr MakeRecord(NodeArray nodes) const {
-    return RecordPtr(FileNodeList::Make(std::move(nodes), [this](const TNode& node) { return HashOf(GetKey(node)); }));
+    return RecordPtr(FileNodeList::Make(std::move(nodes)));
+  }
+  // The file's record: null when it gives no nodes.
+  RecordPtr RecordOf(const FileNodePtr& file) const {
+    std::span<const TNode> lent;
+    if (BorrowNodes(*file, lent)) {
+      if (lent.empty()) return RecordPtr();
+      // A lone node is held more cheaply than the file and its array.
+      if (lent.size() == 1) return MakeRecord(NodeArray(lent.begin(), lent.end()));
+      return RecordPtr(FileNodeList::Borrow(file, lent));
+    }
+    NodeArray nodes = GetFileNodes(file);
+    return nodes.empty() ? RecordPtr() : MakeRecord(std::move(nodes));
   }
 
   static uint32_t HashOf(const TKey& key) { return static_cast<uint32_t>(TKeyHash{}(key)); }
+  std::vector<uint32_t> HashesOf(const FileNodeList& file) const {
+    std::vector<uint32_t> hashes(file.Size());
+    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = HashOf(GetKey(file.Node(i)));
+    return hashes;
+  }
   static size_t ShardOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 26; }
 
   // One change of the map: the shards it touches are copied once, changed,
@@ -549,10 +632,16 @@ class ProjectTablesCache {
    public:
     explicit Edit(ProjectTablesCache& cache) : cache_(cache), root_(cache.root_.load(std::memory_order_relaxed)) {}
 
-    void Add(const FileNodeList& file) {
+    // Counts, before any Add, the entries the file may add.
+    void Plan(std::span<const uint32_t> hashes) {
+      for (uint32_t hash : hashes) ++planned_[ShardOf(hash)];
+    }
+
+    // The file's nodes, the hashes of their keys beside.
+    void Add(const FileNodeList& file, std::span<const uint32_t> hashes) {
       for (uint32_t i = 0; i < file.Size(); ++i) {
         const TNode& node = file.Node(i);
-        const uint32_t hash = file.Hash(i);
+        const uint32_t hash = hashes[i];
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
         auto end = LowerBound(entries, hash);
@@ -562,24 +651,23 @@ class ProjectTablesCache {
           while (end != entries.end() && end->Hash == hash && !TKeyEqual{}(cache_.GetKey(shard.First(*end).Node()), key)) ++end;
         }
         if (end == entries.end() || end->Hash != hash) {
-          entries.insert(end, Entry{hash, i, &file});
+          entries.insert(end, Entry::Single(hash, node));
           continue;
         }
         Entry& entry = *end;
         if (shard.HoldsNode(entry, node)) continue;  // a node equals only itself: once under a key
         auto list = std::make_shared<NodeList>();
-        if (!entry.File) {
-          const NodeList& old = *shard.Lists[entry.Index];
+        if (entry.IsList()) {
+          const NodeList& old = *shard.Lists[entry.List()];
           list->reserve(old.size() + 1);
           *list = old;
-          list->push_back(NodeRef{&file, i});
-          shard.Lists[entry.Index] = std::move(list);
+          list->push_back(NodeRef{&node});
+          shard.Lists[entry.List()] = std::move(list);
         } else {
           list->reserve(2);
-          list->push_back(NodeRef{entry.File, entry.Index});
-          list->push_back(NodeRef{&file, i});
-          entry.File = nullptr;
-          entry.Index = static_cast<uint32_t>(shard.Lists.size());
+          list->push_back(entry.Ref());
+          list->push_back(NodeRef{&node});
+          entry = Entry::OfList(hash, shard.Lists.size());
           shard.Lists.push_back(std::move(list));
         }
       }
@@ -589,24 +677,24 @@ class ProjectTablesCache {
     // its key's hash that points at it.
     void Remove(const FileNodeList& file) {
       for (uint32_t i = 0; i < file.Size(); ++i) {
-        const NodeRef ref{&file, i};
-        const uint32_t hash = file.Hash(i);
+        const NodeRef ref{&file.Node(i)};
+        const uint32_t hash = HashOf(cache_.GetKey(file.Node(i)));
         if (!Holds(hash, ref)) continue;
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
         for (auto it = LowerBound(entries, hash); it != entries.end() && it->Hash == hash; ++it) {
           if (!shard.Refers(*it, ref)) continue;
-          if (it->File) {
+          if (!it->IsList()) {
             entries.erase(it);
-          } else if (const NodeList& old = *shard.Lists[it->Index]; old.size() == 1) {
-            shard.Lists[it->Index] = nullptr;
+          } else if (const NodeList& old = *shard.Lists[it->List()]; old.size() == 1) {
+            shard.Lists[it->List()] = nullptr;
             entries.erase(it);
           } else {
             auto list = std::make_shared<NodeList>();
             list->reserve(old.size() - 1);
             for (const NodeRef& other : old)
               if (!(other == ref)) list->push_back(other);
-            shard.Lists[it->Index] = std::move(list);
+            shard.Lists[it->List()] = std::move(list);
           }
           break;
         }
@@ -624,7 +712,8 @@ class ProjectTablesCache {
         // A snapshot lives long and is never grown: no spare room.
         if (shard.Entries.capacity() > shard.Entries.size()) shard.Entries.shrink_to_fit();
         if (shard.Lists.capacity() > shard.Lists.size()) shard.Lists.shrink_to_fit();
-        next_->Shards[s] = shard.Entries.empty() ? nullptr : std::make_shared<const Shard>(std::move(shard));
+        if (shard.Entries.empty()) next_->Shards[s] = nullptr;
+        else next_->Shards[s] = std::move(shards_[s]);
       }
       cache_.root_.store(next_.release(), std::memory_order_seq_cst);
       return std::unique_ptr<const Root>(root_);
@@ -649,17 +738,18 @@ class ProjectTablesCache {
       const size_t s = ShardOf(hash);
       if (!next_) next_ = std::make_unique<Root>(*root_);
       if (!shards_[s]) {
-        shards_[s] = std::make_unique<Shard>();
-        if (const Shard* shard = root_->Shards[s].get()) {
-          Shard& copy = *shards_[s];
-          copy.Entries.reserve(shard->Entries.size() + 1);
+        shards_[s] = std::make_shared<Shard>();
+        Shard& copy = *shards_[s];
+        const Shard* shard = root_->Shards[s].get();
+        copy.Entries.reserve((shard ? shard->Entries.size() : 0) + std::max<uint32_t>(planned_[s], 1));
+        if (shard) {
           copy.Entries = shard->Entries;
           if (!shard->Lists.empty()) {
             copy.Lists.reserve(shard->Lists.size());
             for (Entry& entry : copy.Entries) {
-              if (entry.File) continue;
-              copy.Lists.push_back(shard->Lists[entry.Index]);
-              entry.Index = static_cast<uint32_t>(copy.Lists.size() - 1);
+              if (!entry.IsList()) continue;
+              copy.Lists.push_back(shard->Lists[entry.List()]);
+              entry = Entry::OfList(entry.Hash, copy.Lists.size() - 1);
             }
           }
         }
@@ -670,17 +760,29 @@ class ProjectTablesCache {
     ProjectTablesCache& cache_;
     const Root* root_;
     std::unique_ptr<Root> next_;
-    std::array<std::unique_ptr<Shard>, kShards> shards_;
+    // Made shared, so that publishing hands the copy on as it is.
+    std::array<std::shared_ptr<Shard>, kShards> shards_;
+    // Entries the batch may add to each shard, so that a copy is made
+    // large enough once.
+    std::array<uint32_t, kShards> planned_{};
   };
 
   // One file's update waiting for the writer: its new record, null when
   // the file's nodes only go. Done is written and read under the writer's
   // mutex.
   struct Change {
+    Change(std::u16string_view path, RecordPtr added) : Path(path), Added(std::move(added)) {}
     std::u16string_view Path;
     RecordPtr Added;
+    std::vector<uint32_t> Hashes;  // of the added nodes' keys
     bool Done = false;
   };
+  // The change that adds the record, its keys hashed before any lock.
+  Change Prepare(std::u16string_view path, RecordPtr record) const {
+    Change change{path, std::move(record)};
+    if (change.Added) change.Hashes = HashesOf(*change.Added);
+    return change;
+  }
 
   // Writers combine: each queues its changes, then takes the writer's mutex;
   // whoever holds it applies every change queued so far to one copy of each
@@ -703,6 +805,8 @@ class ProjectTablesCache {
         batch.swap(queue_);
       }
       Edit edit(*this);
+      for (Change* change : batch)
+        if (change->Added) edit.Plan(change->Hashes);
       int32_t applied = 0;
       for (Change* change : batch) {
         if (Apply(*change, edit, released)) ++applied;
@@ -717,34 +821,37 @@ class ProjectTablesCache {
   // False when the change finds nothing to do.
   bool Apply(Change& change, Edit& edit, std::vector<RecordPtr>& released) {
     uint32_t id = 0;
-    const bool held = context_->Find(change.Path, id);
-    auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
-    const bool known = held && place != fileIds_.end() && *place == id;
-    if (!change.Added && !known) return false;
-    if (known) {
-      RecordPtr& record = files_[static_cast<size_t>(place - fileIds_.begin())];
-      edit.Remove(*record);
-      if (change.Added) {
-        const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
-        edit.Add(*change.Added);
-        released.push_back(std::exchange(record, std::move(change.Added)));
-        return true;
-      }
-      released.push_back(std::move(record));
-      files_.erase(files_.begin() + (place - fileIds_.begin()));
+    if (!change.Added) {
+      if (!context_->Find(change.Path, id)) return false;
+      auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
+      if (place == fileIds_.end() || *place != id) return false;
+      const auto at = place - fileIds_.begin();
+      edit.Remove(*files_[static_cast<size_t>(at)]);
+      released.push_back(std::move(files_[static_cast<size_t>(at)]));
+      files_.erase(files_.begin() + at);
       fileIds_.erase(place);
       context_->Release(id);
       fileCount_.fetch_sub(1, std::memory_order_release);
       return true;
     }
+    // The path's number with one more reference, which a path this cache
+    // holds already gives back at once: one look-up either way.
     id = context_->Acquire(change.Path);
-    place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
+    auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
     const auto at = place - fileIds_.begin();
+    const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
+    if (place != fileIds_.end() && *place == id) {
+      context_->Release(id);
+      RecordPtr& record = files_[static_cast<size_t>(at)];
+      edit.Remove(*record);
+      edit.Add(*change.Added, change.Hashes);
+      released.push_back(std::exchange(record, std::move(change.Added)));
+      return true;
+    }
     Grow(fileIds_);
     Grow(files_);
     fileIds_.insert(fileIds_.begin() + at, id);
-    const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
-    edit.Add(*change.Added);
+    edit.Add(*change.Added, change.Hashes);
     files_.insert(files_.begin() + at, std::move(change.Added));
     fileCount_.fetch_add(1, std::memory_order_release);
     return true;
@@ -762,12 +869,6 @@ class ProjectTablesCache {
     if (!old) return;
     epochs_.Synchronize();
     old.reset();
-  }
-
-  void OnNodeUpdated(const FileNodePtr& file) {
-    if (!file) return;
-    NodeArray nodes = GetNodes(*file);  // before any lock
-    UpdateNode(FileNodes::GetPath(file.get()), std::move(nodes));
   }
 
   IProjectContainer* project_;
