@@ -527,9 +527,16 @@ bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnos
   const Containers::ProjectContainer::RunningAnalysis running(*project_);
   const size_t depth = context.AnalysingRoutines().size();
   if (hasResult) {
-    if ((context.analysisFlags & AcceptStaleFlag) != 0) return true;
-    if (depth > DepthWithStaleResult) return false;
+    if ((context.analysisFlags & AcceptStaleFlag) != 0) {
+      RoutineAnalysisStatus::NoteUnsettledRead();
+      return true;
+    }
+    if (depth > DepthWithStaleResult) {
+      RoutineAnalysisStatus::NoteUnsettledRead();
+      return false;
+    }
   } else if (depth > DepthWithoutResult) {
+    RoutineAnalysisStatus::NoteUnsettledRead();
     return false;
   }
   if (hasStatus && status.Running) {
