@@ -105,15 +105,37 @@ void CheckAnalysisVisitor::ClearBlockErrors(Graph::Block& block) {
 
 // ---- the walk ----
 
+void CheckAnalysisVisitor::LeaveWalk() {
+  if (IsFinalPass()) {
+    ForgetCurrent();
+    return;
+  }
+  current_ = nullptr;
+  currentList_ = nullptr;
+}
+
 void CheckAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {
+  struct Leave {
+    CheckAnalysisVisitor& v;
+    ~Leave() { v.LeaveWalk(); }
+  } leave{*this};
+  // A second pass that walks collects its lists afresh.
+  allLists_.reset();
+  SetCurrentElement(&graph);
+  if (currentList_ != nullptr) currentList_->clear();
+  TablesAnalysisVisitor::VisitCFG(graph);
+}
+
+void CheckAnalysisVisitor::EndWithoutSecondPass(Graph::ControlFlowGraph& graph) {
   struct Forget {
     CheckAnalysisVisitor& v;
     ~Forget() { v.ForgetCurrent(); }
   } forget{*this};
-  SetCurrentElement(&graph);
-  if (currentList_ != nullptr) currentList_->clear();
-  TablesAnalysisVisitor::VisitCFG(graph);
-  if (!IsFinalPass()) return;
+  TablesAnalysisVisitor::EndWithoutSecondPass(graph);
+}
+
+void CheckAnalysisVisitor::EndFinalPass(Graph::ControlFlowGraph& graph) {
+  TablesAnalysisVisitor::EndFinalPass(graph);
   SetCurrentElement(&graph);
   CheckSignature();
   CheckLabels(graph);

@@ -119,6 +119,8 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
 
   // ---- the walk ----
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
+  // The errors the first pass found are the routine's.
+  void EndWithoutSecondPass(Graph::ControlFlowGraph& graph) override;
   // Where the walk meets a closure's use list.
   void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
   void BeginBlockErrors(Graph::Block& block) override;
@@ -272,6 +274,11 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
 
  private:
   void ForgetCurrent();
+  // The end of a walk: a first pass to be followed by another keeps the
+  // lists it filled, in case the second pass is not walked.
+  void LeaveWalk();
+  // The routine-wide checks and the hand-over, after the final walk.
+  void EndFinalPass(Graph::ControlFlowGraph& graph) override;
   void Register(std::shared_ptr<BlockErrorList> list);
 
   // Every list of this walk in creation order, each once.

@@ -29,6 +29,8 @@
 #include "platform/Utf.h"
 #include "support/TestProject.h"
 #include "syntax/Declarations.h"
+#include "syntax/TreeVisitor.h"
+#include "model/project/ProjectAnalysis.h"
 
 namespace Quillon::Testing {
 namespace {
@@ -508,6 +510,69 @@ TEST(RoutineDriverTest, AlwaysThrowingRoutinesGetTheirNoReturnBits) {
   auto* type = PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(code)[0];
   EXPECT_EQ(flags(dynamic_cast<Ast::MethodDecl*>(type->Members()[0])), 2 | 16);
   EXPECT_EQ(flags(code), 2);
+}
+
+// Every expression's type and every routine's diagnostics of a file, in tree order.
+std::string Snapshot(Ast::GlobalCode* code) {
+  struct Walker : PHP::Syntax::TreeVisitor {
+    std::string out;
+    std::vector<std::shared_ptr<const An::LocalsTable>> tables;
+    void VisitElement(Ast::LangElement* e) override {
+      if (e == nullptr) return;
+      auto table = Flow::RoutineAnalysisStatus::GetResult(*e);
+      if (table) {
+        tables.push_back(table);
+        out += "routine " + Text(*table, table->ResultType()) + "\n";
+        for (const auto& error : ProjectNs::ProjectAnalysis::GetRoutineDiagnostics(*e))
+          out += "  error " + std::to_string(error->Span().Start) + " " + Platform::Utf16ToUtf8(error->ToString()) + "\n";
+      }
+      if (auto* x = e->AsExpression(); x && !tables.empty())
+        out += "  " + std::to_string(e->Span().Start) + " " + Text(*tables.back(), x->TypeMask()) + "\n";
+      TreeVisitor::VisitElement(e);
+      if (table) tables.pop_back();
+    }
+  } walker;
+  walker.VisitElement(code);
+  return walker.out;
+}
+
+// A second pass asked for by reads of $this's properties is not walked
+// where the first walk read each of them as the store reads it now; it is
+// where the store says more, a read was nothing only for want of the store,
+// a static, a closure or a routine whose analysis was not settled yet was
+// met. Either way the routines end as a walked second pass leaves them (an
+// observer makes every second pass walk).
+TEST(RoutineDriverTest, ASecondPassThatWouldFindWhatTheFirstFoundEndsAsAWalkedOne) {
+  const std::u16string code = uR"(<?php
+class Box {
+  /** @var int */
+  public $n;
+  public $u;
+  function __construct() { $this->extra = 'x'; $this->n = 1; }
+  function count() { return $this->n + 1; }
+  function later() { return $this->late; }
+  function name() { return $this->extra; }
+  function raw() { return $this->u; }
+  function counted() { static $k = 0; $k++; return $this->n + $k; }
+  function viaCall() { $x = $this->count(); return [$x, $this->n, undefined_call()]; }
+  function viaClosure() { $f = function () { return $this->n; }; return $f(); }
+  function constant() { return [BOX_FLAG, $this->n]; }
+  function setLate() { $this->late = 2.5; }
+  function unknown() { return $this->n . $missing; }
+}
+define('BOX_FLAG', strlen('a') > 0);
+)";
+  auto run = [&](bool observed) {
+    Project p;
+    Ast::GlobalCode* file = p.Add(code);
+    std::unique_ptr<PassObserver> observer;
+    if (observed) observer = std::make_unique<PassObserver>();
+    p.project.Analysis().AnalyseNode(p.files.back().node);
+    return Snapshot(file);
+  };
+  const std::string walked = run(true);
+  EXPECT_NE(walked.find("error"), std::string::npos);
+  EXPECT_EQ(run(false), walked);
 }
 
 TEST(RoutineDriverTest, AnAnalysisDroppedBeforeItsSecondPassFreesTheRoutine) {

@@ -304,7 +304,7 @@ void ExpressionAnalysisVisitor::VisitGlobalStmt(GlobalStmt& x) {
 }
 
 void ExpressionAnalysisVisitor::VisitStaticVarDecl(StaticVarDecl& x) {
-  SetRequires2ndPass(true);
+  RequireSecondPassWalk();
   const std::u16string_view name = x.VarName().Value();
   if (SecondPass()) {
     SetVar(name, State().Common().Locals().GetVarType(name));

@@ -46,7 +46,9 @@ namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 class ExpressionAnalysisVisitor : public AnalysisVisitor {
  public:
-  enum AnalysisFlags : int32_t { Requires2ndPassFlag = 1, SecondPassFlag = 2, HasYieldFlag = 4 };
+  // RepeatWalkFlag: should a second pass come, it walks the routine again
+  // (the first walk met what it cannot tell would read the same then).
+  enum AnalysisFlags : int32_t { Requires2ndPassFlag = 1, SecondPassFlag = 2, HasYieldFlag = 4, RepeatWalkFlag = 8 };
 
   // Deeper array literals type their items as mixed.
   static constexpr int32_t MaxArrayDepth = 511;
@@ -61,6 +63,12 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   bool Requires2ndPass() const { return (flags_ & Requires2ndPassFlag) != 0; }
   void SetRequires2ndPass(bool value) { value ? flags_ |= Requires2ndPassFlag : flags_ &= ~Requires2ndPassFlag; }
   bool SecondPass() const { return (flags_ & SecondPassFlag) != 0; }
+  // A second pass that walks the routine again whatever the first found.
+  void RequireSecondPassWalk() { flags_ |= Requires2ndPassFlag | RepeatWalkFlag; }
+  bool RepeatsWalk() const { return (flags_ & RepeatWalkFlag) != 0; }
+  // Should a second pass come, it walks again (the walk met what it cannot tell will read the same).
+  void MarkWalkRepeated() { flags_ |= RepeatWalkFlag; }
+  void ForgetRepeatedWalk() { flags_ &= ~RepeatWalkFlag; }
   bool HasYield() const { return (flags_ & HasYieldFlag) != 0; }
   int32_t ArrayDepth() const { return arrayDepth_; }
 

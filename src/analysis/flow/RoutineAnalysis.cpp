@@ -359,7 +359,11 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
   };
   try {
     State::InitVariables(*analysis.routine_, *analysis.table_, *analysis.initial_, analysis.tables_, parentState, expected);
+    const uint64_t unsettled = RoutineAnalysisStatus::UnsettledReads();
     analysis.visitor_->AnalyseGraph(*analysis.graph_, *analysis.initial_, false);
+    // What the walk read of a routine whose analysis was not settled yet may
+    // read otherwise by the second pass.
+    if (RoutineAnalysisStatus::UnsettledReads() != unsettled) analysis.visitor_->MarkWalkRepeated();
     needsSecondPass = analysis.visitor_->Requires2ndPass();
     if (auto* watcher = observer.load())
       watcher->FirstPass(*analysis.routine_, analysis.settings_, context, needsSecondPass, analysis.firstPass_);
@@ -389,7 +393,12 @@ void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis) {
   };
   try {
     if (analysis.graph_ && node) {
-      analysis.visitor_->AnalyseGraph(*analysis.graph_, *analysis.initial_, true);
+      // Where the first walk read nothing the store now answers otherwise,
+      // walking again would find what it found.
+      if (observer.load() == nullptr && analysis.visitor_->SecondPassRepeatsFirst())
+        analysis.visitor_->EndWithoutSecondPass(*analysis.graph_);
+      else
+        analysis.visitor_->AnalyseGraph(*analysis.graph_, *analysis.initial_, true);
       RoutineAnalysisStatus::SetResult(*node, analysis.table_);
     }
     if (auto* watcher = observer.load()) watcher->SecondPass(*analysis.routine_, diagnostics);

@@ -15,9 +15,19 @@ struct RoutineResult {
 };
 }  // namespace
 
-bool RoutineAnalysisStatus::TryGet(const Syntax::Ast::LangElement& routine, RoutineAnalysisStatus& status) {
-  return routine.TryGetProperty(status);
+namespace {
+thread_local uint64_t unsettledReads = 0;
 }
+
+bool RoutineAnalysisStatus::TryGet(const Syntax::Ast::LangElement& routine, RoutineAnalysisStatus& status) {
+  if (!routine.TryGetProperty(status)) return false;
+  if (status.Running) ++unsettledReads;
+  return true;
+}
+
+uint64_t RoutineAnalysisStatus::UnsettledReads() { return unsettledReads; }
+
+void RoutineAnalysisStatus::NoteUnsettledRead() { ++unsettledReads; }
 
 void RoutineAnalysisStatus::Set(Syntax::Ast::LangElement& routine, RoutineAnalysisStatus status) {
   routine.SetProperty(status);
@@ -25,7 +35,7 @@ void RoutineAnalysisStatus::Set(Syntax::Ast::LangElement& routine, RoutineAnalys
 
 std::shared_ptr<const Analysis::LocalsTable> RoutineAnalysisStatus::GetResult(const Syntax::Ast::LangElement& routine) {
   RoutineResult result;
-  routine.TryGetProperty(result);
+  if (!routine.TryGetProperty(result) || !result.Table) ++unsettledReads;
   return result.Table;
 }
 

@@ -33,6 +33,12 @@ struct RoutineAnalysisStatus {
 
   // Not there before the first analysis.
   static bool TryGet(const Syntax::Ast::LangElement& routine, RoutineAnalysisStatus& status);
+  // How many times this thread found a routine unsettled: a status read
+  // while a run was under way, a result asked before there was one, or an
+  // analysis refused for depth. What a walk
+  // read from such a routine may read otherwise later.
+  static uint64_t UnsettledReads();
+  static void NoteUnsettledRead();
   static void Set(Syntax::Ast::LangElement& routine, RoutineAnalysisStatus status);
   // The routine's result, kept on its node by the analysis; null when none.
   static std::shared_ptr<const Analysis::LocalsTable> GetResult(const Syntax::Ast::LangElement& routine);

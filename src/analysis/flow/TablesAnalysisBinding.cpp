@@ -226,12 +226,13 @@ void TablesAnalysisVisitor::HandleParamByRef(TypeRefMask expected, Expression* a
 
 TypeRefMask TablesAnalysisVisitor::GetReturnType(FunctionCallContext& call) {
   PHP::Nodes::AnalysisContext analysis;
-  analysis.analysisFlags = (contextFlags_ & ~uint64_t(3)) | (SecondPass() ? 1u : 0u) | (Requires2ndPass() ? 2u : 0u);
+  // Bit 2 comes back when a routine the call depends on could not be analysed now.
+  analysis.analysisFlags = (contextFlags_ & ~uint64_t(3)) | (SecondPass() ? 1u : 0u);
   // The routines in progress travel with the request and come back after it.
   if (recursion_ != nullptr) analysis.analysingRoutines = std::make_unique<RecursionSet>(std::move(*recursion_));
   TypeRefMask result = call.Function()->GetReturnType(TypeCtx(), &call, analysis);
   if (recursion_ != nullptr && analysis.analysingRoutines) *recursion_ = std::move(*analysis.analysingRoutines);
-  SetRequires2ndPass((analysis.analysisFlags & 2) != 0);
+  if ((analysis.analysisFlags & 2) != 0) RequireSecondPassWalk();
   if (TypeCtx().IsTypeArgument(result)) {
     const TypeRefMask constraints = TypeCtx().TypeArgumentsConstraints(result, true);
     for (const auto& type : TypeCtx().GetTypes(constraints)) {

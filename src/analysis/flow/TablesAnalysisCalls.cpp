@@ -35,13 +35,15 @@ TypeRefMask TablesAnalysisVisitor::DefaultCallableConvertType() { return ClassNa
 void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) { VisitLambdaFunctionExpr(x, TypeRefMask::AnyType()); }
 
 void TablesAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x, TypeRefMask expected) {
-  // The body is a routine of its own; here the closure only captures.
+  // The body is a routine of its own; here the closure only captures. Its
+  // analysis reads the tables by itself, so a walk that met one is repeated.
+  MarkWalkRepeated();
   AnalysisVisitor::VisitLambdaFunctionExpr(x);
   for (FormalParam* use : x.UseParams()) {
     if (use == nullptr) continue;
     const std::u16string_view name = use->VarName().Value();
     if (use->PassedByRef()) {
-      SetRequires2ndPass(true);
+      RequireSecondPassWalk();
       State().SetVarRef(name);
     }
     State().SetVarUsed(name);

@@ -413,8 +413,12 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
       const auto* store = dynamicTables_;
       if (!pendingFirstPass && store != nullptr)
         if (auto stored = store->GetDynamicProperty(key)) dynamicType = stored->GetExpectedType(TypeCtx(), nullptr, 0);
-      if (dynamicType.IsVoid()) dynamicType = DynamicProperties().GetPropertyType(key);
+      const TypeRefMask own = DynamicProperties().GetPropertyType(key);
+      if (dynamicType.IsVoid()) dynamicType = own;
       dynamicType = TypeCtx().WithoutNull(dynamicType);
+      // Whether a second pass would read the same is told from these (once
+      // it is sure to walk again, nothing is left to tell).
+      if (!SecondPass() && !RepeatsWalk()) dynamicReads_.push_back({key, own, dynamicType});
       if (reportUnknown && dynamicType.IsVoid()) ReportUnknownPropertyUse(nameSpan, name, objectMask, isStatic);
       if (access.IsEnsureArray() && (result.IsHint() || dynamicType.IsVoid())) {
         dynamicType = TypeCtx().GetArrayTypeMask(access.Mask);
@@ -426,6 +430,8 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
         result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), result, dynamicType);
         if (result.IsVoid() && !pendingFirstPass) result = TypeRefMask::AnyType();
       }
+      // Read as nothing only until the second pass: that one reads it as mixed.
+      if (pendingFirstPass && result.IsVoid()) MarkWalkRepeated();
     }
   }
   return result.IsAnyType() ? result : result.WithIsHint(false);

@@ -103,14 +103,38 @@ void TablesAnalysisVisitor::VisitCFG(Graph::ControlFlowGraph& graph) {
   // Each walk starts without the properties of the one before, so what is
   // written at its end is this walk's alone.
   dynamicProperties_->Clear();
+  dynamicReads_.clear();
+  ForgetRepeatedWalk();
   if (auto* method = FastCast<MethodDecl>(Routine().Element()); method && IsConstructorName(*method)) AnalyzeCtorInit(*method);
   ExpressionAnalysisVisitor::VisitCFG(graph);
   if (dynamicTables_ != nullptr) dynamicProperties_->WriteProperties(const_cast<Tables::IDynamicTables*>(dynamicTables_));
   // A first pass that will be repeated does not know its exits yet.
   if (Requires2ndPass() && !SecondPass()) return;
+  EndFinalPass(graph);
+}
+
+void TablesAnalysisVisitor::EndFinalPass(Graph::ControlFlowGraph& graph) {
   const UnreachableBlockVisitor::Result result = UnreachableBlockVisitor::CollectUnreachableBlocks(&graph);
   HandleUnreachableBlocks(result);
   CheckExitPaths(graph, result);
+}
+
+bool TablesAnalysisVisitor::SecondPassRepeatsFirst() {
+  if (RepeatsWalk() || !Requires2ndPass() || SecondPass()) return false;
+  // The second pass reads each property from the store first and falls
+  // back on what the routine wrote itself, which is all the first knew.
+  for (const DynamicRead& read : dynamicReads_) {
+    TypeRefMask stored = 0;
+    if (dynamicTables_ != nullptr)
+      if (auto entry = dynamicTables_->GetDynamicProperty(read.Key)) stored = entry->GetExpectedType(TypeCtx(), nullptr, 0);
+    if (TypeCtx().WithoutNull(stored.IsVoid() ? read.Own : stored) != read.Read) return false;
+  }
+  return true;
+}
+
+void TablesAnalysisVisitor::EndWithoutSecondPass(Graph::ControlFlowGraph& graph) {
+  OnSecondPass();
+  EndFinalPass(graph);
 }
 
 void TablesAnalysisVisitor::HandleUnreachableBlocks(const UnreachableBlockVisitor::Result& result) {

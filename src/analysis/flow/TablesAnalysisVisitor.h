@@ -18,10 +18,12 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "analysis/errors/ErrorSinks.h"
 #include "analysis/flow/ExpressionAnalysisVisitor.h"
 #include "analysis/flow/FlowThroughBehavior.h"
+#include "analysis/flow/IDynamicTables.h"
 #include "analysis/flow/UnreachableBlockVisitor.h"
 #include "model/contracts/Environments.h"
 #include "text/Names.h"
@@ -152,6 +154,13 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void SetTargetEnvironment(PHP::Nodes::Environments::PhpEnvironmentId environment) { environment_ = std::move(environment); }
 
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
+  // After a first pass that asked for a second: true when the second would
+  // walk exactly as the first did (every dynamic property it read reads the
+  // same from the store now, none read as nothing for lack of the store,
+  // and nothing else asked for it); then the first pass's results stand and
+  // EndWithoutSecondPass finishes the routine as the second pass would.
+  bool SecondPassRepeatsFirst();
+  virtual void EndWithoutSecondPass(Graph::ControlFlowGraph& graph);
 
   // ---- calls, closures, generators and returns (TablesAnalysisCalls.cpp) ----
   // The type of f(...) and $o->m(...): a Closure.
@@ -341,6 +350,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   virtual void CheckUseVar(Syntax::Ast::FormalParam&) {}
 
  protected:
+  // What only the final pass does once the walk is over: reachability,
+  // no-return bits and exit paths (the checking subclass adds its checks).
+  virtual void EndFinalPass(Graph::ControlFlowGraph& graph);
   // Types the constructor's property initialisers, constants and promoted defaults.
   void AnalyzeCtorInit(Syntax::Ast::MethodDecl& constructor);
   // The no-return bits of the routine's declaration from the walk's reachability.
@@ -358,6 +370,14 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   std::unique_ptr<Dynamic::DynamicPropertySet> dynamicProperties_;
   const PHP::Nodes::Frameworks::ICfgAnalysisExtension* extension_;
   const Tables::IDynamicTables* dynamicTables_;
+  // A dynamic property the walk read, with what the routine itself had
+  // written to it there and the type that read took.
+  struct DynamicRead {
+    Tables::DynamicPropertyKey Key;
+    TypeRefMask Own;
+    TypeRefMask Read;
+  };
+  std::vector<DynamicRead> dynamicReads_;
   bool shallow_ = false;
   RecursionSet* recursion_;
   uint8_t contextFlags_;

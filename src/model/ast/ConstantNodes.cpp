@@ -116,7 +116,12 @@ TypeRefMask ConstantNode::GetTypeInternal(TypeRef::TypeRefContext& ctx, const Ty
 bool ConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const {
   context = nullptr;
   mask = 0;
-  if (!value_ || value_->TypeMask() == 0) return false;
+  if (!value_) return false;
+  if (value_->TypeMask() == 0) {
+    // Its routine has not typed it yet (or runs now): a later read may find a type.
+    ControlFlow::RoutineAnalysisStatus::NoteUnsettledRead();
+    return false;
+  }
   auto routine = Helpers::NodeHelpers::GetContainingRoutine(value_);
   if (!routine || !routine->Element()) return false;
   // A run under way has published nothing final yet.
@@ -184,7 +189,12 @@ Syntax::QualifiedName ClassConstantNode::MemberOf() const { return DeclaringType
 bool ClassConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const {
   context = nullptr;
   mask = 0;
-  if (!value_ || value_->TypeMask() == 0) return false;
+  if (!value_) return false;
+  if (value_->TypeMask() == 0) {
+    // Its routine has not typed it yet (or runs now): a later read may find a type.
+    ControlFlow::RoutineAnalysisStatus::NoteUnsettledRead();
+    return false;
+  }
   std::shared_ptr<TypeRef::TypeRefContext> stored;
   if (!value_->TryGetProperty(stored) || !stored) return false;
   context = stored.get();

@@ -534,9 +534,16 @@ bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnos
   // an unsettled one of another run is as good as none.
   const bool reusable = hasResult && hasStatus && (status.Final || RoutineAnalysis::IsSettledHere(status));
   if (reusable) {
-    if ((context.analysisFlags & AcceptStaleFlag) != 0) return true;
-    if (depth > DepthWithStaleResult) return false;
+    if ((context.analysisFlags & AcceptStaleFlag) != 0) {
+      RoutineAnalysisStatus::NoteUnsettledRead();
+      return true;
+    }
+    if (depth > DepthWithStaleResult) {
+      RoutineAnalysisStatus::NoteUnsettledRead();
+      return false;
+    }
   } else if (depth > DepthWithoutResult) {
+    RoutineAnalysisStatus::NoteUnsettledRead();
     return false;
   }
   if (hasStatus && status.Running) {
