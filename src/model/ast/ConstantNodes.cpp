@@ -40,9 +40,9 @@ ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syn
 }
 
 NodeRun<ConstantNode> ConstantNode::CreateArray(std::span<const SA::ConstantDeclarationInfo> declarations,
-                                                const GlobalCodeNode* parent) {
+                                                const GlobalCodeNode* parent, NodeBlockTail tail) {
   // Room for every declaration: the few that do not resolve leave theirs unused.
-  auto block = NodeBlock<ConstantNode>::Create({declarations.size()});
+  auto block = NodeBlock<ConstantNode>::Create({declarations.size()}, tail);
   for (const SA::ConstantDeclarationInfo& info : declarations) {
     Syntax::QualifiedNameRef name;
     SA::Expression* value = nullptr;

@@ -30,7 +30,7 @@ class ConstantNode : public BaseAstNode,
                Syntax::Ast::Expression* value, std::shared_ptr<Syntax::Ast::IDocBlock> docBlock);
   // The accepted declarations in order (a name declared twice gives two nodes).
   static NodeRun<ConstantNode> CreateArray(std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations,
-                                          const GlobalCodeNode* parent);
+                                          const GlobalCodeNode* parent, NodeBlockTail tail = {});
 
   std::u16string_view Name() const override { return nameText_.Value(); }
   NodeKind Kind() const override { return NodeKind::Constant; }
