@@ -33,24 +33,33 @@ const TypeNode& DeclaringTypeOf(const BaseNode* node) {
 }  // namespace
 
 ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
-                           SA::Expression* value, std::shared_ptr<SA::IDocBlock> docBlock)
-    : BaseAstNode(parent), value_(value), element_(element), docBlock_(std::move(docBlock)), qualifiedName_(std::move(name)),
+                           SA::Expression* value)
+    : BaseAstNode(parent), value_(value), element_(element), qualifiedName_(std::move(name)),
       nameSpan_(nameSpan) {
   nameText_ = Support::FullName(qualifiedName_);
 }
 
 NodeRun<ConstantNode> ConstantNode::CreateArray(std::span<const SA::ConstantDeclarationInfo> declarations,
-                                                const GlobalCodeNode* parent) {
+                                                const GlobalCodeNode* parent, NodeBlockTail tail) {
   // Room for every declaration: the few that do not resolve leave theirs unused.
-  auto block = NodeBlock<ConstantNode>::Create({declarations.size()});
+  auto block = NodeBlock<ConstantNode>::Create({declarations.size()}, tail);
   for (const SA::ConstantDeclarationInfo& info : declarations) {
     Syntax::QualifiedNameRef name;
     SA::Expression* value = nullptr;
     std::shared_ptr<SA::IDocBlock> doc;
     if (!info.TryResolveConstant(name, value, doc)) continue;
-    block->Emplace<ConstantNode>(parent, info.Declaration, name.QualifiedName, name.Span, value, std::move(doc));
+    block->Emplace<ConstantNode>(parent, info.Declaration, name.QualifiedName, name.Span, value);
   }
   return NodeRun<ConstantNode>::Of(block);
+}
+
+// Read from the element's bag at each call, as the other nodes do: the tree
+// holds its doc blocks.
+SA::IDocBlock* ConstantNode::PHPDocBlock() const {
+  if (!element_) return nullptr;
+  if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*element_)) return doc.get();
+  if (const SA::LangElement* parent = element_->ContainingElement()) return SA::PHPDocBlockHelper::GetDocComment(*parent).get();
+  return nullptr;
 }
 
 const TypeRef::ITypeContext* ConstantNode::TypeContext() const {
@@ -81,7 +90,7 @@ bool ConstantNode::TryGetValue(ConstantValue& value) const {
 }
 
 std::optional<std::u16string> ConstantNode::KnownType() const {
-  if (auto* tag = TypedTag(docBlock_.get())) {
+  if (auto* tag = TypedTag(PHPDocBlock())) {
     if (!tag->TypeName() || tag->TypeName()->empty()) return std::nullopt;
     return TranslatePHPDocTypeNames(this, *tag->TypeName());
   }
@@ -99,7 +108,7 @@ TypeRefMask ConstantNode::GetType(TypeRef::TypeRefContext& ctx, const TypeRef::I
 }
 
 TypeRefMask ConstantNode::GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const {
-  if (auto* tag = TypedTag(docBlock_.get()); tag && tag->TypeName() && !tag->TypeName()->empty()) {
+  if (auto* tag = TypedTag(PHPDocBlock()); tag && tag->TypeName() && !tag->TypeName()->empty()) {
     return ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(
         ctx, *tag->TypeName(), DocComments::DocCommentExtensions::GetNamingContext(element_), TypeContext(), access);
   }
@@ -146,8 +155,8 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> ConstantNode::Serialize() con
   const TypeRefMask mask = GetType(ctx, nullptr);
   // An unknown type is left out rather than written as mixed.
   if (!mask.IsVoid() && !mask.IsAnyType()) record->Type = Support::StubText(ctx, mask);
-  if (docBlock_)
-    if (auto* see = SA::DocBlockExtensions::GetElementOfType<DocComments::SeeTag>(*docBlock_); see && see->Description())
+  if (SA::IDocBlock* doc = PHPDocBlock())
+    if (auto* see = SA::DocBlockExtensions::GetElementOfType<DocComments::SeeTag>(*doc); see && see->Description())
       record->SeeAlso = *see->Description();
   return record;
 }
@@ -155,15 +164,17 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> ConstantNode::Serialize() con
 // ---- class constants ----
 
 namespace {
-std::shared_ptr<SA::IDocBlock> ListDoc(SA::ClassConstantDecl* constant) {
-  auto* list = FastCast<SA::ConstDeclList>(constant->ContainingElement());
+std::shared_ptr<SA::IDocBlock> ListDoc(const SA::LangElement* constant) {
+  auto* list = FastCast<const SA::ConstDeclList>(constant->ContainingElement());
   return list ? SA::PHPDocBlockHelper::GetDocComment(*list) : nullptr;
 }
 }  // namespace
 
+SA::IDocBlock* ClassConstantNode::PHPDocBlock() const { return ListDoc(Element()).get(); }
+
 ClassConstantNode::ClassConstantNode(SA::ClassConstantDecl* constant, const TypeNode* parent)
     : ConstantNode(parent, constant, Syntax::QualifiedName(Syntax::Name(constant->Name())), constant->NameSpan(),
-                   constant->Initializer(), ListDoc(constant)) {}
+                   constant->Initializer()) {}
 
 SA::ConstDeclList* ClassConstantNode::ConstDeclList() const {
   SA::LangElement* container = const_cast<SA::LangElement*>(Element())->ContainingElement();
@@ -212,8 +223,7 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> ClassConstantNode::Serialize(
 // ---- enum cases ----
 
 EnumCaseNode::EnumCaseNode(SA::EnumCaseDecl* enumCase, const TypeNode* parent)
-    : ConstantNode(parent, enumCase, Syntax::QualifiedName(enumCase->Name()), enumCase->NameSpan(), enumCase->Initializer(),
-                   SA::PHPDocBlockHelper::GetDocComment(*enumCase)) {}
+    : ConstantNode(parent, enumCase, Syntax::QualifiedName(enumCase->Name()), enumCase->NameSpan(), enumCase->Initializer()) {}
 
 TypeRefMask EnumCaseNode::GetType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const {
   return GetTypeInternal(ctx, access);

@@ -27,15 +27,17 @@ class ConstantNode : public BaseAstNode,
  public:
   // A global constant.
   ConstantNode(const BaseNode* parent, Syntax::Ast::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
-               Syntax::Ast::Expression* value, std::shared_ptr<Syntax::Ast::IDocBlock> docBlock);
+               Syntax::Ast::Expression* value);
   // The accepted declarations in order (a name declared twice gives two nodes).
   static NodeRun<ConstantNode> CreateArray(std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations,
-                                          const GlobalCodeNode* parent);
+                                          const GlobalCodeNode* parent, NodeBlockTail tail = {});
 
   std::u16string_view Name() const override { return nameText_.Value(); }
   NodeKind Kind() const override { return NodeKind::Constant; }
   const Syntax::Ast::LangElement* Element() const override { return element_; }
-  Syntax::Ast::IDocBlock* PHPDocBlock() const override { return docBlock_.get(); }
+  // The element's own doc block, else that of the element around it (the
+  // statement of a define call, the list of a const statement).
+  Syntax::Ast::IDocBlock* PHPDocBlock() const override;
   Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
   Text::Span NameSpan() const { return nameSpan_; }
   Syntax::Ast::Expression* ValueExpression() const { return value_; }
@@ -60,7 +62,6 @@ class ConstantNode : public BaseAstNode,
 
  private:
   Syntax::Ast::LangElement* element_;
-  std::shared_ptr<Syntax::Ast::IDocBlock> docBlock_;
   Syntax::QualifiedName qualifiedName_;
   // The qualified name's text.
   Syntax::Name nameText_;
@@ -72,6 +73,8 @@ class ClassConstantNode final : public ConstantNode, public virtual Tables::ITab
   ClassConstantNode(Syntax::Ast::ClassConstantDecl* constant, const TypeNode* parent);
   NodeKind Kind() const override { return NodeKind::ClassConstant; }
   Syntax::Ast::ConstDeclList* ConstDeclList() const;
+  // The doc block of the constant's list.
+  Syntax::Ast::IDocBlock* PHPDocBlock() const override;
   Syntax::PhpMemberAttributes MemberAttributes() const override;
   Syntax::Name MemberName() const override { return Syntax::Name(Name()); }
   Syntax::QualifiedName MemberOf() const override;
@@ -86,6 +89,8 @@ class EnumCaseNode final : public ConstantNode, public virtual IEnumCaseNode {
  public:
   EnumCaseNode(Syntax::Ast::EnumCaseDecl* enumCase, const TypeNode* parent);
   NodeKind Kind() const override { return NodeKind::ClassConstant; }
+  // The case's own doc block.
+  Syntax::Ast::IDocBlock* PHPDocBlock() const override { return BaseAstNode::PHPDocBlock(); }
   std::optional<std::u16string> KnownType() const override { return std::nullopt; }
   TypeRefMask GetType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const override;
   Syntax::PhpMemberAttributes MemberAttributes() const override { return Syntax::PhpMemberAttributes::Static; }

@@ -187,15 +187,21 @@ struct BaseFunctionNode::DocText {
 };
 
 struct BaseFunctionNode::DocTypes {
+  using AliasList = std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>;
   std::optional<DocText> Return;
   // By declared position.
   std::vector<std::optional<DocText>> Parameters;
+  // The templates and aliases of the node's doc block (for a method, the one
+  // it inherits too), built on their first ask and published once.
+  mutable std::atomic<const AliasList*> TypeArguments{nullptr};
+
+  DocTypes() = default;
+  DocTypes(const DocTypes&) = delete;
+  DocTypes& operator=(const DocTypes&) = delete;
+  ~DocTypes() { delete TypeArguments.load(); }
 };
 
-BaseFunctionNode::~BaseFunctionNode() {
-  delete typeArguments_.load();
-  delete docTypes_.load();
-}
+BaseFunctionNode::~BaseFunctionNode() { delete docTypes_.load(); }
 
 const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
   if (const DocTypes* ready = docTypes_.load(std::memory_order_acquire)) return *ready;
@@ -412,8 +418,9 @@ bool BaseFunctionNode::IsParamVariadic(int32_t index) const {
 }
 
 TypeRef::TypeAliasRefs BaseFunctionNode::TypeArguments() const {
-  using List = std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>;
-  if (const List* current = typeArguments_.load(std::memory_order_acquire)) return *current;
+  using List = DocTypes::AliasList;
+  auto& typeArguments = OwnDocTypes().TypeArguments;
+  if (const List* current = typeArguments.load(std::memory_order_acquire)) return *current;
   auto* built = new List();
   if (SA::IDocBlock* doc = PHPDocBlock()) {
     for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
@@ -424,7 +431,7 @@ TypeRef::TypeAliasRefs BaseFunctionNode::TypeArguments() const {
     }
   }
   const List* expected = nullptr;
-  if (typeArguments_.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) return *built;
+  if (typeArguments.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) return *built;
   delete built;
   return *expected;
 }
@@ -795,10 +802,11 @@ FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* 
   ResolveExtraFlags();
 }
 
-NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations, const GlobalCodeNode* parent) {
+NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations, const GlobalCodeNode* parent,
+                                                NodeBlockTail tail) {
   size_t count = 0;
   for (SA::FunctionDecl* declaration : declarations) count += declaration != nullptr;
-  auto block = NodeBlock<FunctionNode>::Create({count});
+  auto block = NodeBlock<FunctionNode>::Create({count}, tail);
   for (SA::FunctionDecl* declaration : declarations)
     if (declaration) block->Emplace<FunctionNode>(declaration, parent);
   return NodeRun<FunctionNode>::Of(block);

@@ -156,10 +156,10 @@ class BaseFunctionNode : public BaseAstNode,
   // Bits 0-6 extra flags, 7-11 the cached no-return flags, 12 whether the own
   // doc block declares a type name.
   mutable std::atomic<uint16_t> flags_{0};
-  mutable std::atomic<const std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>*> typeArguments_{nullptr};
   // The own doc block's return and parameter types, read once: every call
-  // of the routine asks for them again. Built on first use and published
-  // with compare-exchange, since nodes are read by many threads.
+  // of the routine asks for them again; beside them, the templates and
+  // aliases (TypeArguments). Built on first use and published with
+  // compare-exchange, since nodes are read by many threads.
   struct DocTypes;
   mutable std::atomic<const DocTypes*> docTypes_{nullptr};
   const DocTypes& OwnDocTypes() const;
@@ -186,7 +186,7 @@ class FunctionNode final : public BaseFunctionNode {
   FunctionNode(Syntax::Ast::FunctionDecl* declaration, const GlobalCodeNode* parent);
   // One node per declaration, each with the file node as parent.
   static NodeRun<FunctionNode> CreateArray(std::span<Syntax::Ast::FunctionDecl* const> declarations,
-                                          const GlobalCodeNode* parent);
+                                          const GlobalCodeNode* parent, NodeBlockTail tail = {});
 
   std::u16string_view Name() const override { return name_.Value(); }
   Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }

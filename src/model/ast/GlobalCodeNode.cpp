@@ -59,7 +59,9 @@ const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTa
   using TablePtr = std::shared_ptr<const TTable>;
   static_assert(sizeof(Members) % alignof(TablePtr) == 0);
   const size_t count = nodes.Count;
-  void* raw = ::operator new(sizeof(Members) + count * sizeof(TablePtr));
+  // In the tail of the nodes' block: the array keeps the block, the block
+  // holds the array, and Destroy ends the array's hold on it.
+  void* raw = nodes.Tail;
   auto* members = ::new (raw) Members();
   members->tables_ = reinterpret_cast<TablePtr*>(static_cast<char*>(raw) + sizeof(Members));
   members->owner_ = std::move(nodes.Owner);
@@ -77,8 +79,9 @@ void GlobalCodeNode::Members<TNode, TTable>::Destroy(const Members* members) {
   if (!members || members->count_ == 0) return;
   using TablePtr = std::shared_ptr<const TTable>;
   for (size_t i = members->count_; i-- > 0;) members->tables_[i].~TablePtr();
+  // The last hold on the block may be this one: the array goes first.
+  std::shared_ptr<const void> owner = std::move(const_cast<Members*>(members)->owner_);
   members->~Members();
-  ::operator delete(const_cast<Members*>(members));
 }
 
 template <class TNode, class TTable, class Build>
@@ -93,13 +96,20 @@ const GlobalCodeNode::Members<TNode, TTable>& GlobalCodeNode::Get(MembersSlot<TN
 }
 
 NodeList<FunctionNode> GlobalCodeNode::FunctionNodes() const {
-  return Get(functions_, [this] { return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(globalCode_), this); }).Nodes();
+  return Get(functions_, [this] {
+           return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(globalCode_), this, Members<FunctionNode, Tables::ITableFunction>::Tail());
+         }).Nodes();
 }
 NodeList<TypeNode> GlobalCodeNode::TypeNodes() const {
-  return Get(types_, [this] { return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(globalCode_), this); }).Nodes();
+  return Get(types_, [this] {
+           return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(globalCode_), this, Members<TypeNode, Tables::ITableType>::Tail());
+         }).Nodes();
 }
 NodeList<ConstantNode> GlobalCodeNode::ConstantNodes() const {
-  return Get(constants_, [this] { return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(globalCode_), this); }).Nodes();
+  return Get(constants_, [this] {
+           return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(globalCode_), this,
+                                            Members<ConstantNode, Tables::ITableConstant>::Tail());
+         }).Nodes();
 }
 std::span<const std::shared_ptr<const Tables::ITableFunction>> GlobalCodeNode::Functions() const {
   FunctionNodes();

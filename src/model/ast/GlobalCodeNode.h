@@ -88,11 +88,13 @@ class GlobalCodeNode final : public BaseAstNode,
   };
 
   // The nodes, side by side in their block, and the same nodes as the table
-  // contracts the caches read, in one allocation; every empty array is one
+  // contracts the caches read, in the block's tail; every empty array is one
   // shared instance.
   template <class TNode, class TTable>
   class Members {
    public:
+    // The tail `nodes` needs for the array.
+    static NodeBlockTail Tail() { return {sizeof(Members), sizeof(std::shared_ptr<const TTable>)}; }
     static const Members* Create(NodeRun<TNode> nodes);
     static void Destroy(const Members* members);
     NodeList<TNode> Nodes() const { return NodeList<TNode>(&owner_, static_cast<const TNode*>(owner_.get()), count_); }

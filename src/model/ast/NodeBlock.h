@@ -4,7 +4,9 @@
 // the list through which their holders read them. Every pointer handed out
 // shares the block's count, so the block and all its nodes live while any one
 // of them is held; a node costs its own size and nothing else: no control
-// block, no allocator rounding and no shared pointer of its own.
+// block, no allocator rounding and no shared pointer of its own. The block's
+// count, its header, the nodes and a tail its holder asks for (the array's
+// bookkeeping) are one allocation.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,27 +20,87 @@
 
 namespace Quillon::PHP::Nodes::Ast {
 
-// Room for a fixed number of nodes of each of the classes `Ts`, in one
-// allocation after the block's header (which shares the allocation of its
-// control block); the nodes of one class lie in the order they were made.
+// Room a block's holder asks for after the nodes: `Fixed` bytes and
+// `PerNode` more for each node the block has room for.
+struct NodeBlockTail {
+  size_t Fixed = 0;
+  size_t PerNode = 0;
+};
+
+// Room for a fixed number of nodes of each of the classes `Ts` and a tail,
+// after the block's header in the allocation of its control block; the nodes
+// of one class lie in the order they were made.
 template <class... Ts>
 class NodeBlock {
  public:
   static constexpr size_t Kinds = sizeof...(Ts);
 
   // Room for capacities[k] nodes of the k-th class; null for none at all.
-  static std::shared_ptr<NodeBlock> Create(const std::array<size_t, Kinds>& capacities) {
+  static std::shared_ptr<NodeBlock> Create(const std::array<size_t, Kinds>& capacities, NodeBlockTail tail = {}) {
     size_t total = 0;
     for (size_t capacity : capacities) {
       if (capacity > UINT32_MAX) throw std::length_error("node block too large");
       total += capacity;
     }
     if (total == 0) return nullptr;
-    return std::make_shared<NodeBlock>(Key{}, capacities);
+    const Layout layout = LayoutOf(capacities, tail.Fixed + total * tail.PerNode);
+    t_extra = layout.Size;
+    return std::allocate_shared<NodeBlock>(Padded<NodeBlock>(), Key{}, capacities, layout);
+  }
+
+  // The tail: Fixed + capacity * PerNode bytes, aligned for any object.
+  void* Tail() const {
+    const auto& last = std::get<Kinds - 1>(slots_);
+    return AlignUp(last.Items + last.Capacity);
   }
 
  private:
   struct Key {};
+  static constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+  struct Layout {
+    std::array<size_t, Kinds> Offsets{};
+    size_t Size = 0;
+  };
+  static Layout LayoutOf(const std::array<size_t, Kinds>& capacities, size_t tailBytes) {
+    // Each class's run starts aligned for it after the runs before it.
+    constexpr std::array<size_t, Kinds> aligns{alignof(Ts)...};
+    constexpr std::array<size_t, Kinds> sizes{sizeof(Ts)...};
+    Layout layout;
+    size_t size = 0;
+    for (size_t k = 0; k < Kinds; ++k) {
+      size = (size + aligns[k] - 1) / aligns[k] * aligns[k];
+      layout.Offsets[k] = size;
+      size += capacities[k] * sizes[k];
+    }
+    size = (size + kAlign - 1) / kAlign * kAlign;
+    layout.Size = size + tailBytes;
+    return layout;
+  }
+  static char* AlignUp(const void* at) {
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(at) + kAlign - 1) / kAlign * kAlign);
+  }
+  // The bytes of the nodes and the tail for the next allocation of this
+  // thread: the allocator below is stateless, so that the control block
+  // holds no copy of it.
+  static inline thread_local size_t t_extra = 0;
+  // Allocates the control block rounded up to kAlign, then t_extra bytes.
+  // The header lies in the control block, so the aligned end of the
+  // header is at most the rounded end of the control block: the nodes and
+  // the tail fit.
+  template <class T>
+  struct Padded {
+    using value_type = T;
+    Padded() = default;
+    template <class U>
+    Padded(const Padded<U>&) {}
+    T* allocate(size_t n) {
+      const size_t head = (n * sizeof(T) + kAlign - 1) / kAlign * kAlign;
+      return static_cast<T*>(::operator new(head + t_extra));
+    }
+    void deallocate(T* p, size_t) { ::operator delete(static_cast<void*>(p)); }
+    template <class U>
+    bool operator==(const Padded<U>&) const { return true; }
+  };
   template <class T>
   struct Slot {
     T* Items = nullptr;
@@ -47,20 +109,10 @@ class NodeBlock {
   };
 
  public:
-  NodeBlock(Key, const std::array<size_t, Kinds>& capacities) {
-    // Each class's run starts aligned for it after the runs before it.
-    constexpr std::array<size_t, Kinds> aligns{alignof(Ts)...};
-    constexpr std::array<size_t, Kinds> sizes{sizeof(Ts)...};
-    std::array<size_t, Kinds> offsets{};
-    size_t size = 0;
-    for (size_t k = 0; k < Kinds; ++k) {
-      size = (size + aligns[k] - 1) / aligns[k] * aligns[k];
-      offsets[k] = size;
-      size += capacities[k] * sizes[k];
-    }
-    storage_ = static_cast<char*>(::operator new(size));
+  NodeBlock(Key, const std::array<size_t, Kinds>& capacities, const Layout& layout) {
+    char* storage = AlignUp(this + 1);
     [&]<size_t... K>(std::index_sequence<K...>) {
-      ((std::get<K>(slots_).Items = reinterpret_cast<Ts*>(storage_ + offsets[K]), std::get<K>(slots_).Capacity = static_cast<uint32_t>(capacities[K])),
+      ((std::get<K>(slots_).Items = reinterpret_cast<Ts*>(storage + layout.Offsets[K]), std::get<K>(slots_).Capacity = static_cast<uint32_t>(capacities[K])),
        ...);
     }(std::index_sequence_for<Ts...>{});
   }
@@ -73,7 +125,6 @@ class NodeBlock {
       for (size_t i = slot.Count; i-- > 0;) slot.Items[i].~T();
     };
     std::apply([&](auto&... slots) { (destroy(slots), ...); }, slots_);
-    ::operator delete(static_cast<void*>(storage_));
   }
 
   // Builds the next node of class T in place. A constructor that throws
@@ -101,8 +152,8 @@ class NodeBlock {
   // The plain allocation functions align for every node class.
   static_assert(((alignof(Ts) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) && ...));
 
+  // The nodes, then the tail, lie in the same allocation after the header.
   std::tuple<Slot<Ts>...> slots_;
-  char* storage_ = nullptr;
 };
 
 // The nodes of one class made side by side in a block, from the first on:
@@ -111,6 +162,8 @@ template <class T>
 struct NodeRun {
   std::shared_ptr<const void> Owner;
   size_t Count = 0;
+  // The block's tail; null for an empty run.
+  void* Tail = nullptr;
   const T* First() const { return static_cast<const T*>(Owner.get()); }
 
   // The run of all nodes of class T in `block`; empty for none.
@@ -119,6 +172,7 @@ struct NodeRun {
     NodeRun run;
     if (!block || block->template Count<T>() == 0) return run;
     run.Count = block->template Count<T>();
+    run.Tail = block->Tail();
     run.Owner = std::shared_ptr<const void>(block, static_cast<const void*>(block->template Items<T>()));
     return run;
   }

@@ -119,10 +119,16 @@ TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : Ba
   if (!declaration) throw Platform::ArgumentNullException("declaration");
   name_ = Support::FullName(declaration->QualifiedName());
   naming_ = ControlFlow::NameUtils::NamingContextOf(declaration);
-  baseClassName_ = ResolveBaseClassName();
+  Rare rare;
+  ResolveBaseClassName(rare);
   for (SA::TypeMemberDecl* member : declaration->Members())
-    if (auto* use = FastCast<SA::TraitsUse>(member)) traitUses_.push_back(use);
-  CollectTypeArguments();
+    if (auto* use = FastCast<SA::TraitsUse>(member)) rare.TraitUses.push_back(use);
+  CollectTypeArguments(rare);
+  if (!rare.BaseSpec.empty() || !rare.TraitUses.empty() || !rare.TypeArguments.empty()) {
+    rare.TraitUses.shrink_to_fit();
+    rare.TypeArguments.shrink_to_fit();
+    rare_ = std::make_unique<const Rare>(std::move(rare));
+  }
   // Each applying extension goes in front, so the chain is walked from the
   // PHPDoc members to the language's and then the frameworks'.
   Common::TypeNodeLivewireComponentExtension::CreateIfAppliable(*this, extensions_);
@@ -137,22 +143,25 @@ TypeNode::~TypeNode() {
     ::operator delete(reinterpret_cast<void*>(table & ~kMethodTableShiftMask), std::align_val_t{kMethodTableAlign});
 }
 
-NodeRun<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarations, const GlobalCodeNode* parent) {
+NodeRun<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarations, const GlobalCodeNode* parent,
+                                        NodeBlockTail tail) {
   size_t count = 0;
   for (SA::TypeDecl* declaration : declarations) count += declaration != nullptr;
-  auto block = NodeBlock<TypeNode>::Create({count});
+  auto block = NodeBlock<TypeNode>::Create({count}, tail);
   for (SA::TypeDecl* declaration : declarations)
     if (declaration) block->Emplace<TypeNode>(declaration, parent);
   return NodeRun<TypeNode>::Of(block);
 }
 
-TypeRef::QualifiedNameSpec TypeNode::ResolveBaseClassName() const {
+void TypeNode::ResolveBaseClassName(Rare& rare) {
   SA::INamedTypeRef* extends = declaration_->BaseClass();
-  if (!extends) return {};
+  if (!extends) return;
   const Syntax::QualifiedName base = extends->ClassName();
-  if (base.IsReservedClassName()) return {};
+  if (base.IsReservedClassName()) return;
+  baseName_ = base;
+  baseSpec_ = BaseSpec::None;
   SA::IDocBlock* doc = PHPDocBlock();
-  if (!doc) return TypeRef::QualifiedNameSpec(base);
+  if (!doc) return;
   std::optional<std::u16string> spec;
   const Syntax::QualifiedName parentName{Syntax::Name(u"parent")};
   for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
@@ -168,10 +177,35 @@ TypeRef::QualifiedNameSpec TypeNode::ResolveBaseClassName() const {
       }
     }
   }
-  return TypeRef::QualifiedNameSpec(base, spec ? spec : std::optional<std::u16string>(std::u16string()));
+  if (spec && !spec->empty()) {
+    rare.BaseSpec = std::move(*spec);
+    baseSpec_ = BaseSpec::Text;
+  } else {
+    baseSpec_ = BaseSpec::Empty;
+  }
 }
 
-void TypeNode::CollectTypeArguments() {
+TypeRef::QualifiedNameSpec TypeNode::BaseClassName() const {
+  switch (baseSpec_) {
+    case BaseSpec::NoBase: return {};
+    case BaseSpec::None: return TypeRef::QualifiedNameSpec(baseName_);
+    case BaseSpec::Empty: return TypeRef::QualifiedNameSpec(baseName_, std::u16string());
+    case BaseSpec::Text: break;
+  }
+  return TypeRef::QualifiedNameSpec(baseName_, rare_->BaseSpec);
+}
+
+std::span<SA::TraitsUse* const> TypeNode::TraitUses() const {
+  if (!rare_) return {};
+  return rare_->TraitUses;
+}
+
+TypeRef::TypeAliasRefs TypeNode::TypeArguments() const {
+  if (!rare_) return {};
+  return rare_->TypeArguments;
+}
+
+void TypeNode::CollectTypeArguments(Rare& rare) {
   SA::IDocBlock* doc = PHPDocBlock();
   if (!doc) return;
   for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
@@ -179,7 +213,7 @@ void TypeNode::CollectTypeArguments() {
     auto* tag = FastCast<DocComments::TypeAliasTag>(e);
     if (!tag || tag->IdentifierText().empty()) continue;
     if (FastCast<DocComments::TypeTag>(e) || FastCast<DocComments::TypeImportTag>(e)) continue;
-    typeArguments_.push_back(TypeRef::TypeAliasRef::Create(tag, naming_, this));
+    rare.TypeArguments.push_back(TypeRef::TypeAliasRef::Create(tag, naming_, this));
   }
 }
 
@@ -318,7 +352,7 @@ std::vector<TypeRef::QualifiedNameSpec> TypeNode::Implements() const {
 
 std::vector<Syntax::QualifiedName> TypeNode::UsedTraits() const {
   std::vector<Syntax::QualifiedName> result;
-  for (SA::TraitsUse* use : traitUses_)
+  for (SA::TraitsUse* use : TraitUses())
     for (SA::TypeRef* trait : use->TraitsList())
       if (auto name = trait ? trait->QualifiedName() : std::nullopt) result.push_back(*name);
   return result;
@@ -331,8 +365,9 @@ typename TypeNode::Lazy<T>::Block* TypeNode::Lazy<T>::Block::Make(Built<T>&& nod
   static Block empty;
   if (nodes.Count == 0) return &empty;
   const size_t picked = nodes.Picked.size();
-  void* raw = ::operator new(sizeof(Block) + picked * sizeof(const T*));
-  auto* block = ::new (raw) Block();
+  // The nodes' block holds the array, and the array keeps the block:
+  // Destroy ends the hold.
+  auto* block = ::new (nodes.Tail) Block();
   block->Count = static_cast<uint32_t>(nodes.Count);
   block->Picked = picked != 0;
   block->Owner = std::move(nodes.Owner);
@@ -344,8 +379,9 @@ template <class T>
 void TypeNode::Lazy<T>::Block::Destroy(Block* block) {
   // Null (never built) and the shared empty block own nothing.
   if (!block || block->Count == 0) return;
+  // The last hold on the nodes' block may be this one: the array goes first.
+  std::shared_ptr<const void> owner = std::move(block->Owner);
   block->~Block();
-  ::operator delete(static_cast<void*>(block));
 }
 
 template <class T>
@@ -499,10 +535,10 @@ TypeNode::Built<MethodNode> TypeNode::CollectDeclaredMethods() const {
   std::stable_sort(declarations.begin(), declarations.end(), [](const SA::MethodDecl* a, const SA::MethodDecl* b) {
     return CompareIgnoreCase(a->Name().Name.Value(), b->Name().Name.Value()) < 0;
   });
-  auto block = NodeBlock<MethodNode>::Create({declarations.size()});
+  auto block = NodeBlock<MethodNode>::Create({declarations.size()}, {sizeof(Lazy<MethodNode>::Block), 0});
   for (SA::MethodDecl* method : declarations) block->Emplace<MethodNode>(method, this);
   auto run = NodeRun<MethodNode>::Of(block);
-  return Built<MethodNode>{std::move(run.Owner), run.Count, {}};
+  return Built<MethodNode>{std::move(run.Owner), run.Count, {}, run.Tail};
 }
 
 TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
@@ -512,7 +548,8 @@ TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
     else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) ++counts[1];
     else ++counts[2];
   });
-  auto block = NodeBlock<FieldDeclNode, ConstructorPropertyNode, PropertyNode>::Create(counts);
+  auto block = NodeBlock<FieldDeclNode, ConstructorPropertyNode, PropertyNode>::Create(
+      counts, {sizeof(Lazy<FieldNode>::Block), sizeof(const FieldNode*)});
   Built<FieldNode> list;
   list.Picked.reserve(counts[0] + counts[1] + counts[2]);
   VisitDeclaredFields(*declaration_, [&]<class TSyntax>(TSyntax* syntax) {
@@ -522,7 +559,10 @@ TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
   });
   SortByName(list.Picked, false);
   list.Count = list.Picked.size();
-  if (block) list.Owner = std::shared_ptr<const void>(block, nullptr);
+  if (block) {
+    list.Owner = std::shared_ptr<const void>(block, nullptr);
+    list.Tail = block->Tail();
+  }
   return list;
 }
 
@@ -532,7 +572,7 @@ TypeNode::Built<ConstantNode> TypeNode::CollectDeclaredConstants() const {
     if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) ++counts[0];
     else ++counts[1];
   });
-  auto block = NodeBlock<ClassConstantNode, EnumCaseNode>::Create(counts);
+  auto block = NodeBlock<ClassConstantNode, EnumCaseNode>::Create(counts, {sizeof(Lazy<ConstantNode>::Block), sizeof(const ConstantNode*)});
   Built<ConstantNode> list;
   list.Picked.reserve(counts[0] + counts[1]);
   VisitDeclaredConstants(*declaration_, [&]<class TSyntax>(TSyntax* syntax) {
@@ -541,7 +581,10 @@ TypeNode::Built<ConstantNode> TypeNode::CollectDeclaredConstants() const {
   });
   SortByName(list.Picked, false);
   list.Count = list.Picked.size();
-  if (block) list.Owner = std::shared_ptr<const void>(block, nullptr);
+  if (block) {
+    list.Owner = std::shared_ptr<const void>(block, nullptr);
+    list.Tail = block->Tail();
+  }
   return list;
 }
 
@@ -568,7 +611,7 @@ std::shared_ptr<const Tables::ITableVar> TypeNode::GetField(const Syntax::Name& 
     if (link->TryGetField(name.Value(), field)) return field;
   auto range = Range<FieldNode>(FieldsFromDecls(), name.Value(), false);
   if (!range.empty()) return range.front();
-  if (traitUses_.empty()) return nullptr;
+  if (TraitUses().empty()) return nullptr;
   return Helpers::TraitHelpers::GetMemberFromTrait<IFieldNode>(
       *this, name.Value(), [](const ITypeNode& trait) { return trait.Fields(); });
 }
@@ -576,7 +619,7 @@ std::shared_ptr<const Tables::ITableVar> TypeNode::GetField(const Syntax::Name& 
 std::shared_ptr<const Tables::ITableConstant> TypeNode::GetConstant(const Syntax::Name& name) const {
   auto range = Range<ConstantNode>(ClassConstantsFromDecls(), name.Value(), false);
   if (!range.empty()) return range.front();
-  if (traitUses_.empty()) return nullptr;
+  if (TraitUses().empty()) return nullptr;
   return Helpers::TraitHelpers::GetMemberFromTrait<IConstantNode>(
       *this, name.Value(), [](const ITypeNode& trait) { return trait.Constants(); });
 }
@@ -589,7 +632,7 @@ std::vector<std::shared_ptr<const IMethodNode>> TypeNode::GetMethods(Tables::Vis
     result.reserve(declared.size());
     for (size_t i = 0; i < declared.size(); ++i) result.push_back(declared[i]);
   }
-  if ((flags & 4) && !traitUses_.empty()) {
+  if ((flags & 4) && !TraitUses().empty()) {
     // Adapted by the uses' rules and bound to their arguments, as a look-up finds them.
     auto fromTraits = Helpers::TraitHelpers::EnumerateTraitMethods(*this, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
@@ -609,7 +652,7 @@ std::vector<std::shared_ptr<const IFieldNode>> TypeNode::GetFields(Tables::Visit
     result.reserve(declared.size());
     for (size_t i = 0; i < declared.size(); ++i) result.push_back(declared[i]);
   }
-  if ((flags & 4) && !traitUses_.empty()) {
+  if ((flags & 4) && !TraitUses().empty()) {
     auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IFieldNode>(
         *this, [](const ITypeNode& trait) { return trait.Fields(); }, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
@@ -629,7 +672,7 @@ std::vector<std::shared_ptr<const IConstantNode>> TypeNode::GetConstants(Tables:
     result.reserve(declared.size());
     for (size_t i = 0; i < declared.size(); ++i) result.push_back(declared[i]);
   }
-  if ((flags & 4) && !traitUses_.empty()) {
+  if ((flags & 4) && !TraitUses().empty()) {
     auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IConstantNode>(
         *this, [](const ITypeNode& trait) { return trait.Constants(); }, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
@@ -709,7 +752,7 @@ TypeRefMask TypeNode::GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const {
 
 TypeRefMask TypeNode::GetParentTypeRef(TypeRef::TypeRefContext& ctx) const {
   if (IsTrait()) return TypeRefMask::AnyType();
-  return ControlFlow::TypeRef::TypeRefContextExtensions::GetTypeMask(ctx, baseClassName_, naming_, this, nullptr);
+  return ControlFlow::TypeRef::TypeRefContextExtensions::GetTypeMask(ctx, BaseClassName(), naming_, this, nullptr);
 }
 
 bool TypeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Syntax::Name& name, const TypeRef::ICallSiteContext*,
@@ -734,7 +777,7 @@ std::shared_ptr<Manual::Model::Type> TypeNode::Serialize() const {
   record->Attributes = Ext::AsMemberAttributes(declaration_->Modifiers());
   record->Summary = Ext::AsLocalizedString(DocComments::DocCommentExtensions::GetSummary(doc), u"en");
   record->TypeArguments = Ext::GetTypeArgumentsName(this);
-  if (baseClassName_.HasValue()) record->BaseClass = ControlFlow::TypeRef::Helpers::TypeHelpers::ReduceTypeSpec(baseClassName_, declaration_);
+  if (const auto base = BaseClassName(); base.HasValue()) record->BaseClass = ControlFlow::TypeRef::Helpers::TypeHelpers::ReduceTypeSpec(base, declaration_);
   record->Interfaces = Ext::GetTypeInterfacesName(this, declaration_);
   record->Mixins = Ext::GetTypeMixinsName(this, AstHelpers::GetProject(GlobalCode()->SourceUnit()));
   record->Uri = Ext::GetRelativeUri(this);
@@ -773,7 +816,7 @@ std::shared_ptr<Manual::Model::Type> TypeNode::Serialize() const {
       }
     }
   }
-  if (!traitUses_.empty()) record->TraitUses = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(traitUses_, nullptr);
+  if (!TraitUses().empty()) record->TraitUses = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(rare_->TraitUses, nullptr);
   std::vector<std::u16string> annotations;
   for (SA::AttributeGroup* group : SA::AstExtensions::GetAttributes(*declaration_)) {
     std::u16string text = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(group);

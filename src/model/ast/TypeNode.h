@@ -68,7 +68,8 @@ class TypeNode final : public BaseAstNode,
   TypeNode(Syntax::Ast::TypeDecl* declaration, const GlobalCodeNode* parent);
   ~TypeNode() override;
   // One node per declaration, side by side in one block, in the declarations' order.
-  static NodeRun<TypeNode> CreateArray(std::span<Syntax::Ast::TypeDecl* const> declarations, const GlobalCodeNode* parent);
+  static NodeRun<TypeNode> CreateArray(std::span<Syntax::Ast::TypeDecl* const> declarations, const GlobalCodeNode* parent,
+                                       NodeBlockTail tail = {});
 
   std::u16string_view Name() const override { return name_.Value(); }
   std::u16string ToString() const;
@@ -89,11 +90,11 @@ class TypeNode final : public BaseAstNode,
   bool IsAnonymous() const override;
   Syntax::QualifiedName QualifiedName() const override { return declaration_->QualifiedName(); }
 
-  TypeRef::TypeAliasRefs TypeArguments() const override { return typeArguments_; }
-  TypeRef::QualifiedNameSpec BaseClassName() const override { return baseClassName_; }
+  TypeRef::TypeAliasRefs TypeArguments() const override;
+  TypeRef::QualifiedNameSpec BaseClassName() const override;
   std::vector<TypeRef::QualifiedNameSpec> Implements() const override;
   std::vector<Syntax::QualifiedName> UsedTraits() const override;
-  std::span<Syntax::Ast::TraitsUse* const> TraitUses() const { return traitUses_; }
+  std::span<Syntax::Ast::TraitsUse* const> TraitUses() const;
   const Helpers::TraitHelpers::UseTableSlot& TraitUseTable() const { return traitUseTable_; }
 
   std::shared_ptr<const Tables::ITableFunction> GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const override;
@@ -153,16 +154,18 @@ class TypeNode final : public BaseAstNode,
  private:
   // A member array as it is built: its nodes' block and either the nodes
   // side by side in the array's order from the block's first on, or the
-  // nodes picked in the array's order.
+  // nodes picked in the array's order; the tail of the block, with room for
+  // the array's Lazy block and its picked pointers.
   template <class T>
   struct Built {
     std::shared_ptr<const void> Owner;
     size_t Count = 0;
     std::vector<const T*> Picked;
+    void* Tail = nullptr;
   };
   // A member array built on first use and published once. The count, the
-  // owner of the nodes' block and the picked pointers share one allocation;
-  // every empty array is one static block.
+  // owner of the nodes' block and the picked pointers lie in the block's
+  // tail; every empty array is one static block.
   template <class T>
   struct Lazy {
     struct Block {
@@ -182,17 +185,27 @@ class TypeNode final : public BaseAstNode,
   Built<MethodNode> CollectDeclaredMethods() const;
   Built<FieldNode> CollectDeclaredFields() const;
   Built<ConstantNode> CollectDeclaredConstants() const;
-  TypeRef::QualifiedNameSpec ResolveBaseClassName() const;
-  void CollectTypeArguments();
+  struct Rare;
+  // Sets the base class name and its PHPDoc text; the text goes to `rare`.
+  void ResolveBaseClassName(Rare& rare);
+  void CollectTypeArguments(Rare& rare);
 
   Syntax::Ast::TypeDecl* declaration_;
   // The qualified name's text.
   Syntax::Name name_;
   // Owned by the tree.
   const Syntax::NamingContext* naming_;
-  TypeRef::QualifiedNameSpec baseClassName_;
-  std::vector<Syntax::Ast::TraitsUse*> traitUses_;
-  std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> typeArguments_;
+  // The base class's name (empty for none); its PHPDoc type text is
+  // told by baseSpec_.
+  Syntax::QualifiedName baseName_;
+  // What few types have: a base class's PHPDoc type text, trait uses,
+  // templates and aliases. Null when the type has none of them.
+  struct Rare {
+    std::u16string BaseSpec;
+    std::vector<Syntax::Ast::TraitsUse*> TraitUses;
+    std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> TypeArguments;
+  };
+  std::unique_ptr<const Rare> rare_;
   std::unique_ptr<Common::TypeNodeExtension> extensions_;
   // The declared methods by the case-insensitive hash of their names: one
   // slot per distinct name (its run among the name-sorted methods) in an
@@ -230,6 +243,10 @@ class TypeNode final : public BaseAstNode,
   Lazy<FieldNode> fields_;
   Lazy<ConstantNode> constants_;
   mutable std::atomic<uint16_t> extraFlags_{0};
+  // No base class, else the base's PHPDoc type text: none (no doc block),
+  // the empty text, or the one in rare_.
+  enum class BaseSpec : uint8_t { NoBase, None, Empty, Text };
+  BaseSpec baseSpec_ = BaseSpec::NoBase;
   Helpers::TraitHelpers::UseTableSlot traitUseTable_;
 };
 
