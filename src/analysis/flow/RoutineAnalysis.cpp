@@ -383,8 +383,6 @@ void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis) {
   Syntax::Ast::LangElement* node = analysis.routine_->Element();
   ErrorList diagnostics = std::move(analysis.firstPass_);
   const RunScope run;
-  // The second pass' answers replace the first's.
-  analysis.unsettled_ = false;
   if (node) OwnRuns().insert(node);
   activePasses.push_back(&analysis);
   auto leave = [&] {
@@ -395,10 +393,14 @@ void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis) {
     if (analysis.graph_ && node) {
       // Where the first walk read nothing the store now answers otherwise,
       // walking again would find what it found.
-      if (observer.load() == nullptr && analysis.visitor_->SecondPassRepeatsFirst())
+      // Then the first walk's answers stand, settled or not; a walk's
+      // answers replace them.
+      if (observer.load() == nullptr && analysis.visitor_->SecondPassRepeatsFirst()) {
         analysis.visitor_->EndWithoutSecondPass(*analysis.graph_);
-      else
+      } else {
+        analysis.unsettled_ = false;
         analysis.visitor_->AnalyseGraph(*analysis.graph_, *analysis.initial_, true);
+      }
       RoutineAnalysisStatus::SetResult(*node, analysis.table_);
     }
     if (auto* watcher = observer.load()) watcher->SecondPass(*analysis.routine_, diagnostics);
