@@ -30,9 +30,13 @@ namespace {
 
 std::atomic<int64_t> g_live{0};
 std::atomic<int64_t> g_peak{0};
+// Only the rows that report memory count it: on many threads every count
+// is a write to the same two words, which the server never pays.
+std::atomic<bool> g_counting{false};
 
 void* Track(void* p) {
   if (!p) throw std::bad_alloc();
+  if (!g_counting.load(std::memory_order_relaxed)) return p;
   int64_t size = static_cast<int64_t>(malloc_usable_size(p));
   int64_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
   int64_t peak = g_peak.load(std::memory_order_relaxed);
@@ -43,7 +47,7 @@ void* Track(void* p) {
 
 void Untrack(void* p) {
   if (!p) return;
-  g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  if (g_counting.load(std::memory_order_relaxed)) g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
   std::free(p);
 }
 
@@ -109,6 +113,7 @@ template <class Load>
 void TimeLoads(benchmark::State& state, std::span<const std::u16string_view> books, Load load) {
   size_t jsonBytes = 0;
   for (auto book : books) jsonBytes += InflateOnly(book);
+  g_counting.store(true);
   int64_t retained = 0, peak = 0;
   for (auto _ : state) {
     int64_t before = g_live.load();
@@ -121,6 +126,7 @@ void TimeLoads(benchmark::State& state, std::span<const std::u16string_view> boo
     kept = {};
     state.ResumeTiming();
   }
+  g_counting.store(false);
   Report(state, retained, peak, jsonBytes);
 }
 
@@ -190,11 +196,9 @@ const std::vector<uint8_t>& CoreSizedBook() {
   return *gz;
 }
 
-// As the server reads a book: inflated whole, then read from memory.
-std::shared_ptr<Content> ReadCoreSized() {
-  const auto json = Quillon::Platform::GzipDecompress(CoreSizedBook());
-  return Quillon::PHP::Manual::ContentJsonContext::ReadContent(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
-}
+// As the server reads a book: inflated whole into text of its stated
+// length and read from memory, its chunks read while the rest inflates.
+std::shared_ptr<Content> ReadCoreSized() { return ManualProvider::ReadManual(CoreSizedBook()); }
 // By the streaming reader while it is inflated, which takes what the other does not.
 std::shared_ptr<Content> ReadCoreSizedStreamed() {
   Quillon::Platform::InflateStream stream(Quillon::Platform::ZlibFormat::Gzip, std::span(CoreSizedBook()));

@@ -221,6 +221,86 @@ TEST(ManualBook, ALargeBookReadsInChunksAsWhileItInflates) {
   }
 }
 
+// A large book is read while it inflates, its chunks cut and read behind
+// the inflater: the records are those of reading the whole text, a gzip
+// trailer that states another length only costs reading it again whole, and
+// faults give the whole text's errors, deep in a list or in the gzip data.
+TEST(ManualBook, ALargeBookReadsWhileItInflatesAsFromItsWholeText) {
+  Content content;
+  for (int i = 0; i < 3000; ++i) {
+    auto f = std::make_shared<Function>();
+    f->Name = u"fn_" + Quillon::Platform::Utf8ToUtf16(std::to_string(i));
+    f->Summary = LocalizedString{{u"en", u"Says \"]}\\\" and \u00e9 " + Quillon::Platform::Utf8ToUtf16(std::to_string(i * 7919))}};
+    content.Functions.push_back(f);
+    auto c = std::make_shared<ConstantOrProperty>();
+    c->Name = u"C_" + Quillon::Platform::Utf8ToUtf16(std::to_string(i));
+    content.Constants.push_back(c);
+    if (i % 10 == 0) {
+      auto t = std::make_shared<Type>();
+      t->Name = u"T" + Quillon::Platform::Utf8ToUtf16(std::to_string(i));
+      t->Methods.push_back(f);
+      content.Types.push_back(t);
+    }
+  }
+  const std::string json = ContentJsonContext::ToJson(content);
+  ASSERT_GT(json.size(), Json::Chunks::kSplitFileBytes);
+  auto gzip = [](std::string_view text) {
+    return Quillon::Platform::GzipCompress(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  };
+  // Members back to back: the last trailer states its own member's length only.
+  auto inMembers = [&](size_t cut) {
+    auto bytes = gzip(std::string_view(json).substr(0, cut));
+    const auto second = gzip(std::string_view(json).substr(cut));
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    return bytes;
+  };
+  const auto bytes = gzip(json);
+  for (const auto& [what, read] : {std::pair{"one member", bytes}, std::pair{"two halves", inMembers(json.size() / 2)},
+                                   std::pair{"a short first member", inMembers(json.size() / 10)}}) {
+    SCOPED_TRACE(what);
+    auto back = ManualProvider::ReadManual(read);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(ContentJsonContext::Equals(*back, content));
+  }
+  // A trailer that states another length than inflated fails the inflater's check.
+  auto lying = bytes;
+  lying[lying.size() - 4] ^= 1;
+  EXPECT_THROW(ManualProvider::ReadManual(lying), Quillon::Platform::CompressedDataException);
+
+  const size_t deep = json.find(R"("n":"fn_2500")");
+  ASSERT_NE(deep, std::string::npos);
+  const size_t listEnd = json.find(R"(],"c":)");
+  for (const auto& [what, broken] : {std::pair{"a comment", json.substr(0, deep) + "/**/" + json.substr(deep)},
+                                     std::pair{"a trailing comma", json.substr(0, listEnd) + "," + json.substr(listEnd)},
+                                     std::pair{"a number for a name", json.substr(0, deep + 4) + "2500" + json.substr(deep + 13)},
+                                     std::pair{"a cut end", json.substr(0, json.size() - 20)},
+                                     std::pair{"an unknown key and the list given twice", "{\"x\":[],\"f\":[]," + json.substr(1)},
+                                     std::pair{"a list given twice", json.substr(0, json.size() - 1) + ",\"f\":[]}"}}) {
+    SCOPED_TRACE(what);
+    std::string whole, inflating;
+    std::shared_ptr<Content> fromWhole, fromInflating;
+    try {
+      fromWhole = Read(broken);
+    } catch (const JsonException& e) {
+      whole = e.what();
+    }
+    try {
+      fromInflating = ManualProvider::ReadManual(gzip(broken));
+    } catch (const JsonException& e) {
+      inflating = e.what();
+    }
+    EXPECT_EQ(inflating, whole);
+    ASSERT_EQ(fromWhole == nullptr, fromInflating == nullptr);
+    if (fromWhole) {
+      EXPECT_TRUE(ContentJsonContext::Equals(*fromInflating, *fromWhole));
+    }
+  }
+  auto truncated = bytes;
+  truncated.resize(bytes.size() / 2);
+  truncated.insert(truncated.end(), bytes.end() - 4, bytes.end());  // the trailer still states the length
+  EXPECT_THROW(ManualProvider::ReadManual(truncated), Quillon::Platform::CompressedDataException);
+}
+
 // The cuts fall between whole records whatever their strings hold: quotes,
 // runs of backslashes, brackets and slashes, across the scanner's 64-byte
 // blocks; a comment outside the strings leaves the file uncut.

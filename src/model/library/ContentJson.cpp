@@ -114,19 +114,33 @@ std::unique_ptr<Platform::InflateStream> ManualProvider::GetManualJsonStream(std
 }
 
 std::shared_ptr<Model::Content> ManualProvider::GetManual(std::optional<std::u16string_view> name) {
+  return ReadManual(BookBytes(name));
+}
+
+std::shared_ptr<Model::Content> ManualProvider::ReadManual(std::span<const uint8_t> bytes) {
   // Inflated whole and read from memory: the in-memory reader is several
-  // times faster than reading while inflating, and a book is small. The
-  // gzip trailer states the inflated length, so the text is held once, at
-  // its size (a wrong statement only costs growing).
-  const std::span<const uint8_t> bytes = BookBytes(name);
+  // times faster than reading while inflating. The gzip trailer states the
+  // inflated length, so the text is held once, at its size; a large book is
+  // cut and its chunks read while the rest is still inflated (a wrong
+  // statement only costs reading it again whole).
   Platform::InflateStream stream(Platform::ZlibFormat::Gzip, bytes, kMaxBookBytes);
-  std::string json;
+  size_t stated = 0;
   if (bytes.size() >= 4) {
     const auto* t = bytes.data() + bytes.size() - 4;
-    const size_t stated = static_cast<size_t>(t[0]) | static_cast<size_t>(t[1]) << 8 | static_cast<size_t>(t[2]) << 16 |
-                          static_cast<size_t>(t[3]) << 24;
-    json.reserve(std::min(stated, kMaxBookBytes) + 1);
+    stated = static_cast<size_t>(t[0]) | static_cast<size_t>(t[1]) << 8 | static_cast<size_t>(t[2]) << 16 |
+             static_cast<size_t>(t[3]) << 24;
   }
+  std::string json;
+  if (stated >= Json::Chunks::kSplitFileBytes && stated <= kMaxBookBytes) {
+    const Json::Chunks::TextFill fill = [&](char* buffer, size_t count) {
+      return stream.Read(reinterpret_cast<uint8_t*>(buffer), count);
+    };
+    if (auto content = Json::Chunks::ReadWhileArriving<Model::Content>(stated, fill, ContentJsonContext::BookOptions(),
+                                                                        Platform::JsonSyntax::Strict, json))
+      return content;
+    return ContentJsonContext::ReadContent(json);
+  }
+  json.reserve(std::min(stated, kMaxBookBytes) + 1);
   for (;;) {
     const size_t at = json.size();
     // Room left, else a little more than the text would ask for.

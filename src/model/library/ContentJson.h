@@ -3,6 +3,7 @@
 // is decompressed and read into a Content, and how records are written back.
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,9 @@ struct ManualProvider {
   static std::unique_ptr<Platform::InflateStream> GetManualJsonStream(std::optional<std::u16string_view> name);
   // The book read into records; nothing is cached.
   static std::shared_ptr<Model::Content> GetManual(std::optional<std::u16string_view> name);
+  // A book's gzip bytes read into records as GetManual reads the carried
+  // ones. Throws Platform::JsonException and the inflater's errors.
+  static std::shared_ptr<Model::Content> ReadManual(std::span<const uint8_t> bytes);
   // The names of the books carried, in the order of their resources; no book is opened.
   static std::vector<std::u16string> GetBookNames();
 };

@@ -1,5 +1,6 @@
 #include "model/library/JsonChunks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -29,34 +30,53 @@ const char* FindQuote(const char* p, const char* end) {
 class StrictScanner {
  public:
   static constexpr size_t npos = std::string_view::npos;
-  explicit StrictScanner(std::string_view text) : text_(text) {}
+  // Over text still arriving, the scan waits for each byte it reads; a text
+  // that ends early ends where it stopped.
+  explicit StrictScanner(std::string_view text, const ArrivingText* arriving = nullptr)
+      : text_(text), arriving_(arriving), ready_(arriving ? 0 : text.size()) {}
+
+  // Whether the byte at pos is there, waiting for it while the text arrives.
+  bool Has(size_t pos) const {
+    if (pos < ready_) return true;
+    if (!arriving_ || pos >= text_.size()) return false;
+    ready_ = std::min(text_.size(), arriving_->WaitFor(pos + 1));
+    return pos < ready_;
+  }
+  // How many of the bytes before end are there: end, or fewer where the text ended.
+  size_t HasUpTo(size_t end) const {
+    end = std::min(end, text_.size());
+    return end == 0 || Has(end - 1) ? end : ready_;
+  }
 
   size_t SkipSpace(size_t pos) const {
-    while (pos < text_.size() && (text_[pos] == ' ' || text_[pos] == '\n' || text_[pos] == '\r' || text_[pos] == '\t')) ++pos;
+    while (Has(pos) && (text_[pos] == ' ' || text_[pos] == '\n' || text_[pos] == '\r' || text_[pos] == '\t')) ++pos;
     return pos;
   }
   // Past the closing quote of the string that opens at pos: the next quote
   // not escaped, that is after an even run of backslashes.
   size_t StringEnd(size_t pos) const {
     const char* data = text_.data();
-    const char* end = data + text_.size();
-    for (const char* p = data + pos + 1; p < end;) {
-      const char* quote = FindQuote(p, end);
-      if (!quote) return npos;
+    for (const char* p = data + pos + 1;;) {
+      if (!Has(static_cast<size_t>(p - data))) return npos;
+      const char* limit = data + ready_;
+      const char* quote = FindQuote(p, limit);
+      if (!quote) {
+        p = limit;
+        continue;
+      }
       size_t backslashes = 0;
       for (const char* b = quote; b > data + pos + 1 && b[-1] == '\\'; --b) ++backslashes;
       if (backslashes % 2 == 0) return static_cast<size_t>(quote - data) + 1;
       p = quote + 1;
     }
-    return npos;
   }
   // Past the value that starts at pos; npos where strict JSON cannot go on.
   size_t ValueEnd(size_t pos) const {
-    if (pos >= text_.size()) return npos;
+    if (!Has(pos)) return npos;
     const char first = text_[pos];
     if (first == '"') return StringEnd(pos);
     if (first != '{' && first != '[') {
-      while (pos < text_.size() && !IsDelimiter(text_[pos])) ++pos;
+      while (Has(pos) && !IsDelimiter(text_[pos])) ++pos;
       return pos;
     }
     return ContainerEnd(pos);
@@ -68,16 +88,17 @@ class StrictScanner {
   // outside them bring the depth back to none.
   size_t ContainerEnd(size_t pos) const {
     const char* data = text_.data();
-    const size_t size = text_.size();
     uint64_t nextEscaped = 0;  // the block's first byte follows an escaping backslash
     uint64_t inString = 0;     // all ones while a string runs on into the block
     size_t depth = 0;
-    for (size_t at = pos; at < size; at += 64) {
+    for (size_t at = pos;; at += 64) {
+      const size_t upTo = HasUpTo(at + 64);
+      if (upTo <= at) break;
       char tail[64];
       const char* block = data + at;
-      if (size - at < 64) {
+      if (upTo - at < 64) {
         std::memset(tail, ' ', sizeof tail);
-        std::memcpy(tail, block, size - at);
+        std::memcpy(tail, block, upTo - at);
         block = tail;
       }
       const BlockMasks m = Classify(block);
@@ -173,29 +194,36 @@ class StrictScanner {
     return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '/';
   }
   std::string_view text_;
+  const ArrivingText* arriving_;
+  mutable size_t ready_;  // the bytes known to be there
 };
 
 // Past the list that opens at begin, its elements cut into chunks on the
 // way (each a run of whole elements, as written, commas between them
 // included; none for an empty list); npos where it is no plain list.
-size_t CutListAt(const StrictScanner& scan, std::string_view text, size_t begin, std::vector<std::string_view>& chunks) {
+size_t CutListAt(const StrictScanner& scan, std::string_view text, size_t begin, std::string_view key,
+                 std::vector<std::string_view>& chunks, const ChunkFound* found) {
+  auto cut = [&](size_t from, size_t to) {
+    chunks.push_back(text.substr(from, to - from));
+    if (found) (*found)(key, chunks.back());
+  };
   size_t pos = scan.SkipSpace(begin + 1);
-  if (pos < text.size() && text[pos] == ']') return pos + 1;
+  if (scan.Has(pos) && text[pos] == ']') return pos + 1;
   size_t chunkStart = pos;
-  while (pos < text.size()) {
+  while (scan.Has(pos)) {
     const size_t elementEnd = scan.ValueEnd(pos);
     if (elementEnd == StrictScanner::npos || elementEnd == pos) return StrictScanner::npos;
     pos = scan.SkipSpace(elementEnd);
-    if (pos >= text.size()) return StrictScanner::npos;
+    if (!scan.Has(pos)) return StrictScanner::npos;
     if (text[pos] == ']') {
-      chunks.push_back(text.substr(chunkStart, elementEnd - chunkStart));
+      cut(chunkStart, elementEnd);
       return pos + 1;
     }
     if (text[pos] != ',') return StrictScanner::npos;
     pos = scan.SkipSpace(pos + 1);
-    if (pos >= text.size() || text[pos] == ']') return StrictScanner::npos;  // a trailing comma
+    if (!scan.Has(pos) || text[pos] == ']') return StrictScanner::npos;  // a trailing comma
     if (elementEnd - chunkStart >= kChunkBytes) {
-      chunks.push_back(text.substr(chunkStart, elementEnd - chunkStart));
+      cut(chunkStart, elementEnd);
       chunkStart = pos;
     }
   }
@@ -205,13 +233,13 @@ size_t CutListAt(const StrictScanner& scan, std::string_view text, size_t begin,
 }  // namespace
 
 // One pass over the text: a list is cut while its end is looked for.
-bool ScanMembers(std::string_view text, std::vector<Member>& members) {
-  const StrictScanner scan(text);
+bool ScanMembers(std::string_view text, std::vector<Member>& members, const ArrivingText* arriving, const ChunkFound* found) {
+  const StrictScanner scan(text, arriving);
   size_t pos = scan.SkipSpace(0);
-  if (pos >= text.size() || text[pos] != '{') return false;
+  if (!scan.Has(pos) || text[pos] != '{') return false;
   pos = scan.SkipSpace(pos + 1);
-  if (pos < text.size() && text[pos] == '}') return scan.SkipSpace(pos + 1) == text.size();
-  while (pos < text.size()) {
+  if (scan.Has(pos) && text[pos] == '}') return scan.SkipSpace(pos + 1) == text.size();
+  while (scan.Has(pos)) {
     if (text[pos] != '"') return false;
     const size_t keyEnd = scan.StringEnd(pos);
     if (keyEnd == StrictScanner::npos) return false;
@@ -219,18 +247,18 @@ bool ScanMembers(std::string_view text, std::vector<Member>& members) {
     member.Key = text.substr(pos + 1, keyEnd - pos - 2);
     if (member.Key.find('\\') != std::string_view::npos) return false;
     pos = scan.SkipSpace(keyEnd);
-    if (pos >= text.size() || text[pos] != ':') return false;
+    if (!scan.Has(pos) || text[pos] != ':') return false;
     member.Begin = scan.SkipSpace(pos + 1);
     member.End = StrictScanner::npos;
-    if (member.Begin < text.size() && text[member.Begin] == '[') {
-      member.End = CutListAt(scan, text, member.Begin, member.Chunks);
+    if (scan.Has(member.Begin) && text[member.Begin] == '[') {
+      member.End = CutListAt(scan, text, member.Begin, member.Key, member.Chunks, found);
       if (member.End == StrictScanner::npos) member.Chunks.clear();  // no plain list: not cut
     }
     if (member.End == StrictScanner::npos) member.End = scan.ValueEnd(member.Begin);
     if (member.End == StrictScanner::npos || member.End == member.Begin) return false;
     members.push_back(std::move(member));
     pos = scan.SkipSpace(members.back().End);
-    if (pos >= text.size()) return false;
+    if (!scan.Has(pos)) return false;
     if (text[pos] == '}') return scan.SkipSpace(pos + 1) == text.size();
     if (text[pos] != ',') return false;
     pos = scan.SkipSpace(pos + 1);

@@ -13,6 +13,7 @@
 // errors included, stays the one-pass reader's.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include <tbb/parallel_pipeline.h>
+#include <tbb/task_group.h>
 
 #include "model/library/JsonRecords.h"
 
@@ -48,8 +50,44 @@ struct Member {
   std::vector<std::string_view> Chunks;
 };
 
-// The members of the top-level object; false for anything else.
-bool ScanMembers(std::string_view text, std::vector<Member>& members);
+// A text that arrives piece by piece into a buffer of its full length (a
+// book inflated while it is scanned): the bytes before the last published
+// end are final, the others not yet written.
+class ArrivingText {
+ public:
+  // The bytes before end are in.
+  void Publish(size_t end) {
+    state_.store(end, std::memory_order_release);
+    state_.notify_all();
+  }
+  // No more will come.
+  void Close() {
+    state_.fetch_or(kClosed, std::memory_order_release);
+    state_.notify_all();
+  }
+  // Waits until the bytes before end are in or no more will come; how many are in.
+  size_t WaitFor(size_t end) const {
+    uint64_t state = state_.load(std::memory_order_acquire);
+    while ((state & ~kClosed) < end && (state & kClosed) == 0) {
+      state_.wait(state, std::memory_order_acquire);
+      state = state_.load(std::memory_order_acquire);
+    }
+    return static_cast<size_t>(state & ~kClosed);
+  }
+
+ private:
+  static constexpr uint64_t kClosed = uint64_t(1) << 63;
+  std::atomic<uint64_t> state_{0};
+};
+
+// Told each chunk as soon as the scan has cut it: the list's key, the chunk.
+using ChunkFound = std::function<void(std::string_view key, std::string_view chunk)>;
+
+// The members of the top-level object; false for anything else. Over a
+// text still arriving (`text` spans its full length), each byte is waited
+// for before it is read.
+bool ScanMembers(std::string_view text, std::vector<Member>& members, const ArrivingText* arriving = nullptr,
+                 const ChunkFound* found = nullptr);
 // The text of a list made of one chunk's elements.
 std::string ListTextOf(std::string_view chunk);
 
@@ -307,6 +345,146 @@ std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadO
     return rest;
   };
   return ReadPlan<R>(plan, options, syntax, sink);
+}
+
+// Fills up to count bytes at buffer; 0 at the end of the text. May throw.
+using TextFill = std::function<size_t(char* buffer, size_t count)>;
+
+// The file read while its text still arrives (inflated into a buffer of the
+// length its gzip trailer states): the scan runs behind the bytes filled
+// and hands each chunk of the lists to a thread as soon as it is cut, so
+// the records are read while the rest is still inflated. Null when it is not
+// read that way (another length than stated, nothing cut, anything but
+// strict JSON, a chunk or the rest that does not read): `text` then holds
+// the whole text for the readers that give the answer and the errors. A
+// failure to fill goes to the caller once the chunks being read are done.
+template <class R>
+std::shared_ptr<R> ReadWhileArriving(size_t stated, const TextFill& fill, const Platform::JsonReadOptions& options,
+                                     Platform::JsonSyntax syntax, std::string& text) {
+  text.clear();
+  // One byte past the stated length tells a longer text.
+  std::unique_ptr<char[]> buffer(new char[stated + 1]);
+  const std::string_view view(buffer.get(), stated);
+  ArrivingText arriving;
+  std::vector<Member> members;
+  std::vector<std::unique_ptr<SplitList<R>>> lists;
+  std::vector<std::string_view> listKeys;
+  std::vector<size_t> dispatched;
+  std::atomic<bool> unread{options.MaxDepth < 2 || stated > options.MaxLength};
+  bool scanned = false;
+  // In a chunk the records sit one level higher than in the file.
+  Platform::JsonReadOptions chunkOptions = options;
+  chunkOptions.MaxDepth = options.MaxDepth - 1;
+  // Each list holds at most this many chunks: all but its last are of kChunkBytes or more.
+  const size_t chunkBound = stated / kChunkBytes + 1;
+  tbb::task_group group;
+  const ChunkFound found = [&](std::string_view key, std::string_view chunk) {
+    if (unread.load(std::memory_order_relaxed)) return;
+    size_t at = std::find(listKeys.begin(), listKeys.end(), key) - listKeys.begin();
+    if (at == listKeys.size()) {
+      const bool known = ForListKey<R>(key, [&](const auto& k) {
+        using Field = std::remove_cvref_t<decltype(std::declval<R&>().*(k.Field))>;
+        using E = typename ListElement<Field>::Type;
+        auto list = std::make_unique<SplitListOf<R, Field, E>>(static_cast<Field R::*>(k.Field));
+        list->Chunks = chunkBound;
+        list->Prepare();
+        lists.push_back(std::move(list));
+      });
+      if (!known) return;  // read with the rest
+      listKeys.push_back(key);
+      dispatched.push_back(0);
+    }
+    const size_t index = dispatched[at]++;
+    if (index >= chunkBound) {
+      unread.store(true);
+      return;
+    }
+    SplitList<R>* list = lists[at].get();
+    group.run([&, list, index, chunk] {
+      if (unread.load(std::memory_order_relaxed)) return;
+      try {
+        list->Read(index, ListTextOf(chunk), chunkOptions, syntax);
+      } catch (const std::exception&) {
+        unread.store(true);
+      }
+    });
+  };
+  if (!unread.load()) {
+    group.run([&] {
+      try {
+        scanned = ScanMembers(view, members, &arriving, &found);
+      } catch (...) {
+        unread.store(true);
+      }
+    });
+  }
+  // Filled here while the scan and the chunks run beside; this thread waits
+  // for none of them before the text is in, so a pool without a free thread
+  // runs them all afterwards.
+  size_t filled = 0;
+  bool longer = false;
+  std::exception_ptr failure;
+  try {
+    constexpr size_t kStep = size_t(64) << 10;
+    for (;;) {
+      const size_t got = fill(buffer.get() + filled, std::min(kStep, stated + 1 - filled));
+      if (got == 0) break;
+      filled += got;
+      if (filled > stated) {
+        longer = true;
+        break;
+      }
+      arriving.Publish(filled);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  arriving.Close();
+  group.wait();
+  if (failure) std::rethrow_exception(failure);
+  auto wholeText = [&] {
+    text.assign(buffer.get(), filled);
+    buffer.reset();
+    if (longer) {
+      std::vector<char> more(size_t(64) << 10);
+      for (size_t got; (got = fill(more.data(), more.size())) > 0;) text.append(more.data(), got);
+    }
+    return nullptr;
+  };
+  if (longer || filled != stated || !scanned || unread.load() || lists.empty()) return wholeText();
+  // Each cut list given once, with every chunk the scan cut read.
+  std::vector<const Member*> cut;
+  for (size_t at = 0; at < lists.size(); ++at) {
+    const Member* given = nullptr;
+    for (const Member& member : members) {
+      if (member.Key != listKeys[at]) continue;
+      if (given) return wholeText();
+      given = &member;
+    }
+    if (!given || given->Chunks.size() != dispatched[at]) return wholeText();
+    lists[at]->Chunks = dispatched[at];
+    lists[at]->Prepare();
+    cut.push_back(given);
+  }
+  std::sort(cut.begin(), cut.end(), [](const Member* a, const Member* b) { return a->Begin < b->Begin; });
+  std::string rest;
+  rest.reserve(stated / 16);
+  size_t copied = 0;
+  for (const Member* member : cut) {
+    rest.append(view.substr(copied, member->Begin - copied));
+    rest.append("[]");
+    copied = member->End;
+  }
+  rest.append(view.substr(copied));
+  std::shared_ptr<R> content;
+  try {
+    content = ReadRecord<R>(std::string_view(rest), options, syntax);
+  } catch (const std::exception&) {
+    return wholeText();
+  }
+  if (!content) return wholeText();
+  for (const auto& list : lists) list->Join(*content);
+  return content;
 }
 
 }  // namespace Quillon::PHP::Manual::Json::Chunks

@@ -143,7 +143,7 @@ class RecordFrame final : public Frame {
   bool OnKey(RecordReader& reader, std::string_view key) override {
     const int next = field_ + 1;
     field_ = -1;
-    if (next < kKeyCount && KeyName(next) == key) {
+    if (next < kKeyCount && SameKey(KeyName(next), key)) {
       field_ = next;
       reader.SetKey(KeyName(next));
       return true;
@@ -151,7 +151,7 @@ class RecordFrame final : public Frame {
     int index = 0;
     std::apply(
         [&](const auto&... k) {
-          (void)((k.Name.size() == key.size() && (key.empty() || k.Name.front() == key.front()) && k.Name == key
+          (void)((SameKey(k.Name, key)
                       ? (field_ = index, reader.SetKey(k.Name), true)
                       : (++index, false)) ||
                  ...);
@@ -190,6 +190,13 @@ class RecordFrame final : public Frame {
   }
   static_assert(UniqueNames());
   static std::string_view KeyName(int index) { return kNames[static_cast<size_t>(index)]; }
+  // Keys are a few bytes long: compared in place rather than by a call.
+  static bool SameKey(std::string_view name, std::string_view key) {
+    if (name.size() != key.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (name[i] != key[i]) return false;
+    return true;
+  }
 
   R& record_;
   int field_ = -1;
