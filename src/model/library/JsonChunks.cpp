@@ -267,6 +267,19 @@ bool ScanMembers(std::string_view text, std::vector<Member>& members, const Arri
 }
 
 // The text of a list made of one chunk's elements.
+std::string RestTextOf(std::string_view text, std::span<const Member* const> cut) {
+  std::string rest;
+  rest.reserve(text.size() / 16);
+  size_t copied = 0;
+  for (const Member* member : cut) {
+    rest.append(text.substr(copied, member->Begin - copied));
+    rest.append("[]");
+    copied = member->End;
+  }
+  rest.append(text.substr(copied));
+  return rest;
+}
+
 std::string ListTextOf(std::string_view chunk) {
   std::string text(chunk.size() + 2, '[');
   std::copy(chunk.begin(), chunk.end(), text.begin() + 1);

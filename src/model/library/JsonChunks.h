@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -90,6 +91,8 @@ bool ScanMembers(std::string_view text, std::vector<Member>& members, const Arri
                  const ChunkFound* found = nullptr);
 // The text of a list made of one chunk's elements.
 std::string ListTextOf(std::string_view chunk);
+// The text with each of the cut members' lists (in text order) left empty.
+std::string RestTextOf(std::string_view text, std::span<const Member* const> cut);
 
 // Handed each chunk of the node lists (functions, constants, types) as a
 // content of its own, in order, while the later chunks are still being read;
@@ -332,18 +335,7 @@ std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadO
   CutPlan plan;
   for (const Member* member : cut) plan.Lists.push_back({member->Key, member->Chunks.size()});
   plan.ChunkText = [&cut](size_t list, size_t chunk) { return ListTextOf(cut[list]->Chunks[chunk]); };
-  plan.RestText = [&] {
-    std::string rest;
-    rest.reserve(json.size() / 16);
-    size_t copied = 0;
-    for (const Member* member : cut) {
-      rest.append(json.substr(copied, member->Begin - copied));
-      rest.append("[]");
-      copied = member->End;
-    }
-    rest.append(json.substr(copied));
-    return rest;
-  };
+  plan.RestText = [&] { return RestTextOf(json, cut); };
   return ReadPlan<R>(plan, options, syntax, sink);
 }
 
@@ -467,15 +459,7 @@ std::shared_ptr<R> ReadWhileArriving(size_t stated, const TextFill& fill, const 
     cut.push_back(given);
   }
   std::sort(cut.begin(), cut.end(), [](const Member* a, const Member* b) { return a->Begin < b->Begin; });
-  std::string rest;
-  rest.reserve(stated / 16);
-  size_t copied = 0;
-  for (const Member* member : cut) {
-    rest.append(view.substr(copied, member->Begin - copied));
-    rest.append("[]");
-    copied = member->End;
-  }
-  rest.append(view.substr(copied));
+  std::string rest = RestTextOf(view, cut);
   std::shared_ptr<R> content;
   try {
     content = ReadRecord<R>(std::string_view(rest), options, syntax);
