@@ -541,6 +541,18 @@ TypeNode::Built<MethodNode> TypeNode::CollectDeclaredMethods() const {
   return Built<MethodNode>{std::move(run.Owner), run.Count, {}, run.Tail};
 }
 
+namespace {
+// A built member list takes the block its picked nodes lie in: the block's
+// count keeps them, and the tail holds the list once it is published.
+template <class List, class Block>
+void TakeBlock(List& list, const std::shared_ptr<Block>& block) {
+  list.Count = list.Picked.size();
+  if (!block) return;
+  list.Owner = std::shared_ptr<const void>(block, nullptr);
+  list.Tail = block->Tail();
+}
+}  // namespace
+
 TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
   std::array<size_t, 3> counts{};
   VisitDeclaredFields(*declaration_, [&]<class TSyntax>(TSyntax*) {
@@ -558,11 +570,7 @@ TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
     else list.Picked.push_back(block->Emplace<PropertyNode>(syntax, this));
   });
   SortByName(list.Picked, false);
-  list.Count = list.Picked.size();
-  if (block) {
-    list.Owner = std::shared_ptr<const void>(block, nullptr);
-    list.Tail = block->Tail();
-  }
+  TakeBlock(list, block);
   return list;
 }
 
@@ -580,11 +588,7 @@ TypeNode::Built<ConstantNode> TypeNode::CollectDeclaredConstants() const {
     else list.Picked.push_back(block->Emplace<EnumCaseNode>(syntax, this));
   });
   SortByName(list.Picked, false);
-  list.Count = list.Picked.size();
-  if (block) {
-    list.Owner = std::shared_ptr<const void>(block, nullptr);
-    list.Tail = block->Tail();
-  }
+  TakeBlock(list, block);
   return list;
 }
 
