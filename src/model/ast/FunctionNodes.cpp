@@ -47,7 +47,6 @@ using ControlFlow::TypeRef::TypeRefContextExtensions;
 using DocComments::DocCommentExtensions;
 
 namespace {
-constexpr uint16_t ExtraBits = 0x7F;
 constexpr int NoReturnShift = 7;
 // Set when the own doc block declares a type name (a TypeAliasTag: a template
 // or an alias): a template owned by the routine can only come from there.
@@ -119,9 +118,15 @@ SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {
   return element ? SA::PHPDocBlockHelper::GetDocComment(*element).get() : nullptr;
 }
 
-void BaseFunctionNode::ResolveExtraFlags() {
-  uint16_t extra = 0;
-  if (Support::IsIgnored(this)) extra |= Ignored;
+void BaseFunctionNode::ResolveIgnoredFlag() {
+  flags_.fetch_or(static_cast<uint16_t>(IgnoredFlagRead | (Support::IsIgnored(this) ? Ignored : 0)), std::memory_order_relaxed);
+}
+
+// Idempotent: threads that meet an unread word at once each read the same
+// flags and put in the same bits.
+uint16_t BaseFunctionNode::ResolveExtraFlags() const {
+  uint16_t extra = ExtraFlagsRead;
+  if (!(flags_.load(std::memory_order_relaxed) & IgnoredFlagRead) && Support::IsIgnored(this)) extra |= Ignored;
   std::optional<std::u16string> reason, replacement;
   if (SemanticUtils::IsDeprecated(Element(), reason, replacement)) extra |= Deprecated;
   if (SA::IDocBlock* doc = OwnDocBlock()) {
@@ -134,7 +139,7 @@ void BaseFunctionNode::ResolveExtraFlags() {
       else if (FastCast<DocComments::TypeAliasTag>(e)) extra |= OwnTypeNamesBit;
     }
   }
-  flags_.fetch_or(extra, std::memory_order_relaxed);
+  return static_cast<uint16_t>(flags_.fetch_or(extra, std::memory_order_relaxed) | extra);
 }
 
 NodeKind BaseFunctionNode::Kind() const {
@@ -501,7 +506,7 @@ bool BaseFunctionNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Sy
   const SA::LangElement* owner = nullptr;
   // Most routines declare no type names: the walk over the enclosing
   // declarations' blocks could not find one owned by this routine.
-  if ((flags_.load(std::memory_order_relaxed) & OwnTypeNamesBit) != 0 &&
+  if ((ResolvedFlags() & OwnTypeNamesBit) != 0 &&
       ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(Element(), name, tag, owner) &&
       owner == Element()) {
     mask = Support::TemplateMask(ctx, tag, Naming(), this, GlobalCode());
@@ -799,7 +804,7 @@ FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* 
   auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(declaration);
   qualifiedName_ = ControlFlow::NameUtils::MakeQualifiedName(declaration->Name(), ns);
   name_ = Support::FullName(qualifiedName_);
-  ResolveExtraFlags();
+  ResolveIgnoredFlag();
 }
 
 NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations, const GlobalCodeNode* parent,
@@ -837,7 +842,6 @@ std::shared_ptr<ControlFlow::IRoutine> FunctionNode::CreateRoutine() const {
 MethodNode::MethodNode(SA::MethodDecl* declaration, const TypeNode* parent)
     : BaseFunctionNode(parent), declaration_(declaration) {
   if (!declaration) throw Platform::ArgumentNullException("declaration");
-  ResolveExtraFlags();
 }
 
 Syntax::QualifiedName MethodNode::QualifiedName() const { return Syntax::QualifiedName(declaration_->Name().Name); }

@@ -4,9 +4,9 @@
 // parameters, documented and declared types, whether it returns, its
 // templates and documented exceptions) and its stub-model record.
 //
-// The one write after construction is the no-return cache: it shares the
-// 16-bit flags word with the extra flags set at construction and goes in
-// with fetch_or, so neither part ever clobbers the other.
+// The writes after construction are the no-return cache and the extra flags,
+// read on their first ask: they share one 16-bit flags word and go in with
+// fetch_or, so neither part ever clobbers the other.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -39,7 +39,8 @@ class BaseFunctionNode : public BaseAstNode,
                          public virtual INodeWithPHPAttributes,
                          public Common::ISerializableModel<Manual::Model::Function> {
  public:
-  // ExtraFlags, fixed at construction.
+  // ExtraFlags: whether a function is ignored is read as the node is made,
+  // the rest from the declaration and its doc block on the first ask.
   enum Extra : uint16_t {
     Ignored = 1,
     Internal = 2,
@@ -52,7 +53,7 @@ class BaseFunctionNode : public BaseAstNode,
 
   // The declaration's own doc block (never an inherited one).
   Syntax::Ast::IDocBlock* OwnDocBlock() const;
-  uint16_t ExtraFlags() const { return flags_.load(std::memory_order_relaxed) & 0x7F; }
+  uint16_t ExtraFlags() const { return ResolvedFlags() & 0x7F; }
   NodeKind Kind() const override;
 
   // The routine's parameters as declared.
@@ -139,9 +140,11 @@ class BaseFunctionNode : public BaseAstNode,
 
  protected:
   explicit BaseFunctionNode(const BaseNode* parent) : BaseAstNode(parent) {}
-  // Reads the doc block and the declaration once; the subclass calls it
-  // when its declaration is set.
-  void ResolveExtraFlags();
+  // Whether the routine is ignored, which for a function may hang on the
+  // project's references at the time (a polyfill of one they declare): read
+  // once, now; the subclass calls it when its declaration is set. Otherwise
+  // read with the other extra flags.
+  void ResolveIgnoredFlag();
   // A method's declaring type, or null for a function.
   const TypeNode* DeclaringType() const;
   // The routine of the flow analysis over the declaration.
@@ -154,8 +157,18 @@ class BaseFunctionNode : public BaseAstNode,
   // runs it.
   bool EnsureAnalysisCurrent() const;
   // Bits 0-6 extra flags, 7-11 the cached no-return flags, 12 whether the own
-  // doc block declares a type name.
+  // doc block declares a type name, 13 whether the extra flags and bit 12 are
+  // read, 14 whether the ignored flag was read at construction.
   mutable std::atomic<uint16_t> flags_{0};
+  static constexpr uint16_t ExtraFlagsRead = 0x2000;
+  static constexpr uint16_t IgnoredFlagRead = 0x4000;
+  // The flags word with the extra flags read: most nodes are never asked,
+  // and reading them parses the doc block.
+  uint16_t ResolvedFlags() const {
+    const uint16_t flags = flags_.load(std::memory_order_relaxed);
+    return (flags & ExtraFlagsRead) ? flags : ResolveExtraFlags();
+  }
+  uint16_t ResolveExtraFlags() const;
   // The own doc block's return and parameter types, read once: every call
   // of the routine asks for them again; beside them, the templates and
   // aliases (TypeArguments). Built on first use and published with
