@@ -88,6 +88,14 @@ int64_t ReportBreakdown(benchmark::State& state, std::vector<Parsed>& files, dou
   state.counters["lazy_declaration_bytes"] = perDeclaration(lazy);
 
   TestProject scratch;
+  // The caches share one store of paths, as a project's do: measured once,
+  // holding each path, before the caches that then find it there.
+  auto context = std::make_shared<ProjectNs::TableCacheContext>();
+  std::vector<uint32_t> held;
+  const int64_t pathsStart = g_liveBytes.load();
+  for (Parsed& file : files)
+    if (file.Node) held.push_back(context->Acquire(ProjectNs::FileNodes::GetPath(file.Node)));
+  state.counters["paths_bytes"] = perDeclaration(g_liveBytes.load() - pathsStart);
   // Each file as the container's update event gives it to the cache.
   auto measure = [&](const char* name, auto& cache) {
     const int64_t start = g_liveBytes.load();
@@ -95,16 +103,19 @@ int64_t ReportBreakdown(benchmark::State& state, std::vector<Parsed>& files, dou
       if (file.Node) cache.UpdateFile(ProjectNs::FileNodePtr(file.Unit, file.Node));
     state.counters[name] = perDeclaration(g_liveBytes.load() - start);
   };
-  ProjectNs::ProjectFunctionsCache functions(&scratch);
+  ProjectNs::ProjectFunctionsCache functions(&scratch, context);
   measure("functions_bytes", functions);
-  ProjectNs::ProjectTypesCache types(&scratch);
+  ProjectNs::ProjectTypesCache types(&scratch, context);
   measure("types_bytes", types);
-  ProjectNs::ProjectConstantsCache constants(&scratch);
+  ProjectNs::ProjectConstantsCache constants(&scratch, context);
   measure("constants_bytes", constants);
-  ProjectNs::ProjectSubTypesCache subTypes(&scratch);
+  ProjectNs::ProjectSubTypesCache subTypes(&scratch, context);
   measure("subtypes_bytes", subTypes);
-  ProjectNs::ProjectGlobalsCache globals(&scratch);
+  ProjectNs::ProjectTraitUseCache traitUsers(&scratch, context);
+  measure("trait_users_bytes", traitUsers);
+  ProjectNs::ProjectGlobalsCache globals(&scratch, context);
   measure("globals_bytes", globals);
+  for (uint32_t id : held) context->Release(id);
   return lazy;
 }
 
@@ -166,6 +177,13 @@ void BM_ParseAndIndexWordPressAllCores(benchmark::State& state) {
   state.counters["serial_index_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const int64_t after = g_liveBytes.load();
   state.counters["declarations"] = declarations;
+  // What the parts above leave out: the container's table of files and
+  // what the caches keep beyond their parts measured alone.
+  double parts = 0;
+  for (const char* part : {"paths_bytes", "functions_bytes", "types_bytes", "constants_bytes", "subtypes_bytes",
+                           "trait_users_bytes", "globals_bytes"})
+    parts += state.counters[part];
+  state.counters["container_bytes"] = static_cast<double>(after - before) / declarations - parts;
   // With the lazy data, which the breakdown built already.
   state.counters["cache_bytes_per_declaration"] = static_cast<double>(lazy + after - before) / declarations;
 }

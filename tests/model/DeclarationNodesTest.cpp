@@ -277,6 +277,44 @@ TEST(FunctionNodeTest, NoReturnFlagsAndPurity) {
   EXPECT_EQ(both.Function(u"g").IsPure(), std::optional<bool>(true));
 }
 
+// The flags are read on their first ask: the same for a function and a
+// method, whichever thread asks first.
+TEST(FunctionNodeTest, ExtraFlagsFromTheDocBlockAndAttributes) {
+  using Extra = BaseFunctionNode::Extra;
+  struct Case {
+    std::u16string head;
+    int flags;
+  } cases[] = {
+      {u"", 0},
+      {u"/** Text only. */", 0},
+      {u"/** @internal */", Extra::Internal},
+      {u"/** @ignore */", Extra::Ignored},
+      {u"/** @deprecated use g */", Extra::Deprecated},
+      {u"#[\\Deprecated]", Extra::Deprecated},
+      {u"/** @phpstan-assert int $x */", Extra::Asserts},
+      {u"/** @global int $g */", Extra::Globals},
+      {u"/** @pure */", Extra::Pure},
+      {u"/** @phpstan-impure */", Extra::Impure},
+      {u"/**\n * @internal\n * @pure\n * @deprecated\n */", Extra::Internal | Extra::Pure | Extra::Deprecated},
+  };
+  for (const auto& c : cases) {
+    const std::string label(c.head.begin(), c.head.end());
+    Model model(c.head + u"\nfunction f($x) {}\nclass A {\n" + c.head + u"\nfunction m($x) {}\n}");
+    EXPECT_EQ(model.Function(u"f").ExtraFlags(), c.flags) << label;
+    const MethodNode& method = model.Method(u"A", u"m");
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+      readers.emplace_back([&] {
+        if (method.ExtraFlags() != c.flags) ++mismatches;
+      });
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(mismatches.load(), 0) << label;
+    EXPECT_EQ(HasAnyFlag(method.Kind(), NodeKind::IsInternal), (c.flags & Extra::Internal) != 0) << label;
+    EXPECT_EQ(HasAnyFlag(method.Kind(), NodeKind::IsIgnored), (c.flags & Extra::Ignored) != 0) << label;
+  }
+}
+
 TEST(FunctionNodeTest, ExpectedParameterTypes) {
   Model model(u"/** @param int[] $xs */ function f(int ...$xs) {}\nfunction g($n = null, int $i = null) {}\n"
               u"class Foo {} function h(?Foo $x) {}");

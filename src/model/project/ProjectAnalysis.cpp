@@ -19,6 +19,7 @@
 #include "model/ast/GlobalCodeNode.h"
 #include "model/ast/TypeNode.h"
 #include "model/project/ProjectContainer.h"
+#include "model/project/ProjectTables.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "model/project/WarningSuppression.h"
 #include "parser/ParsedFileUnit.h"
@@ -158,6 +159,7 @@ ProjectAnalysis::ProjectAnalysis(Containers::ProjectContainer* project) : projec
   driver_ = FastCast<IProjectAnalysisDriver>(project_);
   if (driver_ == nullptr) driver_ = &emptyDriver_;
   timerFactory_ = CreateQueueTimer;
+  paths_ = project_->OwnTables().PathContext();
   tables_ = std::make_shared<ProjectTablesWithReferences>(project_);
   typeChecks_ = ProjectValidation::TypeChecks(tables_);
   validators_ = ProjectValidation::Validators(*project_, tables_);
@@ -173,6 +175,9 @@ ProjectAnalysis::~ProjectAnalysis() {
   project_->NodeUpdated().Unsubscribe(updatedToken_);
   project_->NodeRemoved().Unsubscribe(removedToken_);
   project_->EnvironmentChanged().Unsubscribe(environmentToken_);
+  std::lock_guard lock(footprintsMutex_);
+  for (uint32_t id = 0; id < footprints_.size(); ++id)
+    if (footprints_[id] != 0) paths_->Release(id);
 }
 
 void ProjectAnalysis::Dispose() {
@@ -199,9 +204,23 @@ void ProjectAnalysis::OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlag
     int32_t stored = 0;
     {
       std::lock_guard lock(footprintsMutex_);
-      auto it = footprints_.find(path);
-      if (it != footprints_.end()) stored = it->second;
-      if (stored != print) footprints_[path] = print;
+      uint32_t id = 0;
+      const bool known = paths_->Find(path, id) && id < footprints_.size() && footprints_[id] != 0;
+      if (known) stored = footprints_[id];
+      if (stored != print && print == 0) {
+        footprints_[id] = 0;
+        paths_->Release(id);
+      } else if (stored != print) {
+        if (!known) {
+          id = paths_->Acquire(path);
+          if (id >= footprints_.size()) {
+            // Grown by a quarter: the numbers are dense, the table lives as long as the project.
+            if (id >= footprints_.capacity()) footprints_.reserve(std::max<size_t>(id + 1, footprints_.capacity() + footprints_.capacity() / 4 + 16));
+            footprints_.resize(id + 1, 0);
+          }
+        }
+        footprints_[id] = print;
+      }
     }
     if (stored != print) {
       ReanalyseAll(IsVendorFile(path));
@@ -217,10 +236,10 @@ void ProjectAnalysis::OnNodeRemoved(const std::u16string& path) {
   int32_t stored = 0;
   {
     std::lock_guard lock(footprintsMutex_);
-    auto it = footprints_.find(path);
-    if (it == footprints_.end()) return;
-    stored = it->second;
-    footprints_.erase(it);
+    uint32_t id = 0;
+    if (!paths_->Find(path, id) || id >= footprints_.size() || footprints_[id] == 0) return;
+    stored = std::exchange(footprints_[id], 0);
+    paths_->Release(id);
   }
   if (stored != 0) ReanalyseAll(true);
 }

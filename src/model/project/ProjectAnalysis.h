@@ -42,6 +42,7 @@ namespace Containers {
 class ProjectContainer;
 }
 class ProjectTablesWithReferences;
+class TableCacheContext;
 }  // namespace Quillon::PHP::Nodes::Project
 namespace Quillon::PHP::Nodes::Ast {
 class TypeNode;
@@ -173,8 +174,12 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
   mutable std::mutex timerMutex_;  // guards timer_ (published once, taken once)
   std::shared_ptr<IReanalysisTimer> timer_;
   ReanalysisTimerFactory timerFactory_;
+  // The footprint last seen of each path, by the path's number in the
+  // project's shared store of paths, which holds one reference to each
+  // number while its footprint here is not 0; 0 stands for none.
   std::mutex footprintsMutex_;
-  std::unordered_map<std::u16string, int32_t, FilePathComparer::Hash, FilePathComparer::Equal> footprints_;
+  std::shared_ptr<TableCacheContext> paths_;
+  std::vector<int32_t> footprints_;
   std::shared_ptr<ProjectTablesWithReferences> tables_;
   std::atomic<int32_t> dirty_{0};
   std::atomic<int32_t> includeVendor_{0};

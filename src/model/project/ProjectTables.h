@@ -153,6 +153,9 @@ class ProjectTables : public virtual Nodes::Tables::ITables,
   const ProjectSubTypesCache& SubTypes() const { return *subTypes_; }
   const ProjectTraitUseCache& TraitUsers() const { return *traitUsers_; }
   const ProjectGlobalsCache& Globals() const { return *globals_; }
+  // The numbers of the paths the caches hold, which others of the project
+  // may share.
+  const std::shared_ptr<TableCacheContext>& PathContext() const { return context_; }
   Helpers::DynamicPropertySet& DynamicProperties() const { return *dynamicProperties_; }
 
   // Ends every cache's subscriptions and forgets the dynamic properties.
