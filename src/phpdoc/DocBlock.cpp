@@ -39,8 +39,11 @@ const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
   const Syntax::NamingContext* naming = DocCommentExtensions::GetNamingContext(ContainingElement());
   DocParser::Parse(*text, span_.IsValid() ? span_.Start : 0, naming, summary, result->Tags);
   std::u16string_view s = ViewOf(summary);
-  // Long summaries are kept compressed; short ones plain.
-  result->Summary = Quillon::Text::Compression::CompressedString::Create(std::u16string(s), s.size() < 128);
+  // Long summaries are kept compressed; those of a few lines plain: each
+  // deflate builds its Huffman trees anew, which for a text of some hundred
+  // characters costs more time than the bytes it saves are worth (WordPress's
+  // summaries of 128 to 255 characters take some 350 KB more kept plain).
+  result->Summary = Quillon::Text::Compression::CompressedString::Create(std::u16string(s), s.size() < 256);
   Parsed* expected = nullptr;
   if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
     expected = result.release();

@@ -154,7 +154,8 @@ class BaseFunctionNode : public BaseAstNode,
   // runs it.
   bool EnsureAnalysisCurrent() const;
   // Bits 0-6 extra flags, 7-11 the cached no-return flags, 12 whether the own
-  // doc block declares a type name.
+  // doc block declares a type name, 13-14 what the declaration says of the
+  // no-return flags while the analysis has not settled them.
   mutable std::atomic<uint16_t> flags_{0};
   // The own doc block's return and parameter types, read once: every call
   // of the routine asks for them again; beside them, the templates and
