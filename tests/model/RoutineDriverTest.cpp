@@ -512,6 +512,30 @@ TEST(RoutineDriverTest, AlwaysThrowingRoutinesGetTheirNoReturnBits) {
   EXPECT_EQ(flags(code), 2);
 }
 
+// b is first asked while its analysis cannot settle (it calls a, whose run
+// asked for it): the bits of its declaration hold at every ask, and those of
+// its analysis come once it has settled.
+TEST(RoutineDriverTest, NoReturnFlagsAskedBeforeTheCalleeSettledKeepTheDeclaredBits) {
+  Project p;
+  p.Add(
+      u"<?php function a($x) { if ($x) { b(); } return 1; }\n"
+      u"/** @throws E */ function b() { a(0); exit(1); }\n"
+      u"/** @throws E */ function c(): never { exit(1); }\n"
+      u"/** @throws E */ function d() { return a(1); }");
+  auto flags = [&](const char16_t* name) {
+    return static_cast<int>(p.Tables()->GetFunction(PHP::Syntax::QualifiedName::Parse(name, false))->NoReturnFlags());
+  };
+  // Asked before any analysis, and once more (the declared part is then kept).
+  EXPECT_EQ(flags(u"c"), 1 | 2 | 8);
+  EXPECT_EQ(flags(u"c"), 1 | 2 | 8);
+  p.project.Analysis().AnalyseNode(p.files.back().node);
+  EXPECT_EQ(flags(u"b"), 1 | 2 | 4 | 8);
+  EXPECT_EQ(flags(u"b"), 1 | 2 | 4 | 8);
+  EXPECT_EQ(flags(u"d"), 1 | 2);
+  // a may end by throwing: it may call b.
+  EXPECT_EQ(flags(u"a"), 1 | 2);
+}
+
 // Every expression's type and every routine's diagnostics of a file, in tree order.
 std::string Snapshot(Ast::GlobalCode* code) {
   struct Walker : PHP::Syntax::TreeVisitor {

@@ -51,6 +51,11 @@ constexpr int NoReturnShift = 7;
 // Set when the own doc block declares a type name (a TypeAliasTag: a template
 // or an alias): a template owned by the routine can only come from there.
 constexpr uint16_t OwnTypeNamesBit = 0x1000;
+// Set once the declaration was read for the no-return flags and said nothing
+// of never returning (only the analysis adds bits); beside it, whether the
+// doc block has an exception tag.
+constexpr uint32_t DeclaredByAnalysisBit = 0x8000;
+constexpr uint32_t DeclaredThrowsBit = 0x10000;
 
 bool IsNullDefault(const SA::FormalParam* parameter) {
   return parameter && Syntax::SemanticEqualityExtensions::IsNullConstant(parameter->InitValue());
@@ -341,16 +346,29 @@ bool BaseFunctionNode::GetParameterAttributes(int32_t index, std::vector<const S
 bool BaseFunctionNode::ReturnsByRef() const { return Element() && FastCast<const SA::IFunctionDeclaration>(Element())->GetSignature().AliasReturn; }
 
 Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
-  const uint16_t cached = static_cast<uint16_t>(flags_.load(std::memory_order_relaxed) >> NoReturnShift);
+  const uint32_t all = flags_.load(std::memory_order_relaxed);
+  const uint16_t cached = static_cast<uint16_t>(all >> NoReturnShift);
   if (cached & 1) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
   uint16_t result = 0;
-  SA::IDocBlock* doc = PHPDocBlock();
   bool final = true;
-  if (SemanticUtils::NeverReturns(ReturnHint()) || Support::HasNoReturnAttribute(Element())) {
-    result = 8;
-  } else if (!ReturnHint() && doc && SemanticUtils::NeverReturns(doc)) {
-    result = SemanticUtils::CanBeOverriden(this) ? 16 : 8;
-  } else if (Element()) {
+  uint16_t throws = 0;
+  // What the declaration says (hint, attribute, doc block) is read once: a
+  // caller analysed before the routine asks again at every call until the
+  // routine's own analysis has settled.
+  if ((all & DeclaredByAnalysisBit) != 0) {
+    throws = (all & DeclaredThrowsBit) != 0 ? 2 : 0;
+  } else {
+    SA::IDocBlock* doc = PHPDocBlock();
+    throws = doc && SA::DocBlockExtensions::GetElementOfType<DocComments::ExceptionTag>(*doc) ? 2 : 0;
+    if (SemanticUtils::NeverReturns(ReturnHint()) || Support::HasNoReturnAttribute(Element())) {
+      result = 8;
+    } else if (!ReturnHint() && doc && SemanticUtils::NeverReturns(doc)) {
+      result = SemanticUtils::CanBeOverriden(this) ? 16 : 8;
+    } else if (Element()) {
+      flags_.fetch_or(DeclaredByAnalysisBit | (throws != 0 ? DeclaredThrowsBit : 0), std::memory_order_relaxed);
+    }
+  }
+  if (result == 0 && Element()) {
     // The routine's own analysis adds these bits as it goes: they are kept
     // only once an analysis over the current tables has finished, not at the
     // first ask of a caller analysed before it (or while it runs elsewhere).
@@ -358,8 +376,7 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
     uint8_t stored = 0;
     if (ControlFlow::NoReturnsFlagsProperty::TryGet(*Element(), stored)) result = stored;
   }
-  if (doc && SA::DocBlockExtensions::GetElementOfType<DocComments::ExceptionTag>(*doc)) result |= 2;
-  result = static_cast<uint16_t>((result | 1) & 0x1F);
+  result = static_cast<uint16_t>((result | throws | 1) & 0x1F);
   if (!final) return static_cast<Tables::NoReturnFlags>(result);
   flags_.fetch_or(static_cast<uint16_t>(result << NoReturnShift), std::memory_order_relaxed);
   return static_cast<Tables::NoReturnFlags>(result);
@@ -369,21 +386,24 @@ bool BaseFunctionNode::EnsureAnalysisCurrent() const {
   // Without a body nothing is ever analysed: what there is, is final.
   if (!Body()) return true;
   const SA::LangElement* element = Element();
+  // Settled: a Final result (one made of settled answers only).
+  ControlFlow::RoutineAnalysisStatus status;
+  const bool finished = ControlFlow::RoutineAnalysisStatus::TryGet(*element, status) && !status.Running && status.Final;
+  // A reader inside analyses of its own takes what is there: it may be the
+  // routine's own (recursion), and waiting for another thread's run could
+  // wait for a run that waits for this one. Told first: callers analysed
+  // before the routine ask at every call.
+  const bool inAnalysis = ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread();
+  if (!finished && inAnalysis) return false;
   Project::IProjectContainer* project = GlobalCode() ? AstHelpers::GetProject(GlobalCode()->SourceUnit()) : nullptr;
   auto* container = FastCast<Project::Containers::ProjectContainer>(project);
   // Outside a project's analysis (a routine driven on its own) a finished
   // run is the last word; in a project it must be of the tables' version.
   const std::optional<int32_t> version =
       container ? std::optional<int32_t>(container->Analysis().Tables().Version()) : std::nullopt;
-  // Settled: a Final result (one made of settled answers only).
-  ControlFlow::RoutineAnalysisStatus status;
-  if (ControlFlow::RoutineAnalysisStatus::TryGet(*element, status) && !status.Running && status.Final &&
-      (!version || status.TablesVersion == *version) && ControlFlow::RoutineAnalysisStatus::GetResult(*element) != nullptr)
+  if (finished && (!version || status.TablesVersion == *version) && ControlFlow::RoutineAnalysisStatus::GetResult(*element) != nullptr)
     return true;
-  // A reader inside analyses of its own takes what is there: it may be the
-  // routine's own (recursion), and waiting for another thread's run could
-  // wait for a run that waits for this one.
-  if (!container || ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread()) return false;
+  if (!container || inAnalysis) return false;
   std::shared_ptr<ControlFlow::IRoutine> routine = CreateRoutine();
   if (!routine || !routine->Element()) return false;
   bool final = false;

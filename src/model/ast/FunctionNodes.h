@@ -158,8 +158,11 @@ class BaseFunctionNode : public BaseAstNode,
   bool EnsureAnalysisCurrent() const;
   // Bits 0-6 extra flags, 7-11 the cached no-return flags, 12 whether the own
   // doc block declares a type name, 13 whether the extra flags and bit 12 are
-  // read, 14 whether the ignored flag was read at construction.
-  mutable std::atomic<uint16_t> flags_{0};
+  // read, 14 whether the ignored flag was read at construction, 15-16 what
+  // the declaration says of the no-return flags while the analysis has not
+  // settled them. 32 bits wide: the word sits in the padding before the next
+  // pointer either way.
+  mutable std::atomic<uint32_t> flags_{0};
   static constexpr uint16_t ExtraFlagsRead = 0x2000;
   static constexpr uint16_t IgnoredFlagRead = 0x4000;
   // The flags word with the extra flags read: most nodes are never asked,
