@@ -124,17 +124,18 @@ std::vector<E>* NodeListOf(Model::Content& content) {
 
 // Where the chunks of a file come from: the lists cut, in file order, each
 // key with its count of chunks; the text of one chunk as a list of its
-// elements ("[...]"), made in the task that reads it; the rest of the object
-// with every cut list written as the empty one. A text that cannot be made
-// (a source that does not hold what it claims) throws, and the file is left
-// to the one-pass reader.
+// elements ("[...]"), made in the task that reads it, in the buffer it is
+// lent (the view returned may lie in it; it is read before the buffer is
+// lent again); the rest of the object with every cut list written as the
+// empty one. A text that cannot be made (a source that does not hold what it
+// claims) throws, and the file is left to the one-pass reader.
 struct CutPlan {
   struct List {
     std::string_view Key;
     size_t Chunks = 0;
   };
   std::vector<List> Lists;
-  std::function<std::string(size_t list, size_t chunk)> ChunkText;
+  std::function<std::string_view(size_t list, size_t chunk, std::string& buffer)> ChunkText;
   std::function<std::string()> RestText;
 };
 
@@ -231,6 +232,30 @@ class SplitListOf final : public SplitList<R> {
   std::vector<std::shared_ptr<Model::Content>> chunkContents_;
 };
 
+// The text of a chunk is made in a buffer that its thread keeps from chunk
+// to chunk and file to file: a chunk's text is far above the sizes the
+// allocator keeps at hand, and asking for one a hundred times a file costs
+// more than reading the chunk's small records. A task that meets a buffer
+// taken (a read nested in another on the same thread) makes one of its own;
+// one grown far beyond a chunk is not kept.
+class ChunkBuffer {
+ public:
+  ChunkBuffer() : Text(std::move(Kept())) {}
+  ~ChunkBuffer() {
+    if (Text.capacity() <= kKeptBytes) Kept() = std::move(Text);
+  }
+  ChunkBuffer(const ChunkBuffer&) = delete;
+  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+  std::string Text;
+
+ private:
+  static constexpr size_t kKeptBytes = size_t(1) << 20;
+  static std::string& Kept() {
+    thread_local std::string kept;
+    return kept;
+  }
+};
+
 // The file read after the plan on several threads; null when the plan
 // cannot be followed to the end (the caller then reads the file in one pass).
 template <class R>
@@ -287,8 +312,8 @@ std::shared_ptr<R> ReadPlan(const CutPlan& plan, const Platform::JsonReadOptions
                                                  content = ReadRecord<R>(std::string_view(plan.RestText()), options, syntax);
                                                } else {
                                                  auto [list, chunk] = work[index];
-                                                 const std::string text = plan.ChunkText(list->Index, chunk);
-                                                 list->Read(chunk, text, chunkOptions, syntax);
+                                                 ChunkBuffer buffer;
+                                                 list->Read(chunk, plan.ChunkText(list->Index, chunk, buffer.Text), chunkOptions, syntax);
                                                }
                                              } catch (const std::exception&) {
                                                unread.store(true);
@@ -334,7 +359,10 @@ std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadO
   if (cut.empty()) return nullptr;
   CutPlan plan;
   for (const Member* member : cut) plan.Lists.push_back({member->Key, member->Chunks.size()});
-  plan.ChunkText = [&cut](size_t list, size_t chunk) { return ListTextOf(cut[list]->Chunks[chunk]); };
+  plan.ChunkText = [&cut](size_t list, size_t chunk, std::string& buffer) -> std::string_view {
+    buffer = ListTextOf(cut[list]->Chunks[chunk]);
+    return buffer;
+  };
   plan.RestText = [&] { return RestTextOf(json, cut); };
   return ReadPlan<R>(plan, options, syntax, sink);
 }

@@ -1,13 +1,13 @@
 #include "model/library/LibraryNodesProvider.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -463,15 +463,32 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return false;
 
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t[]> buffer;
+  std::span<const uint8_t> bytes;
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("The file cannot be opened.");
-    uintmax_t size = fs::file_size(path);
+    // Read by the descriptor into a buffer left unfilled: a stream would
+    // set up a buffer of its own and the vector would clear its bytes first.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("The file cannot be opened.");
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status{};
+    if (::fstat(fd, &status) != 0) throw std::runtime_error("The file cannot be opened.");
+    const auto size = static_cast<uintmax_t>(status.st_size);
     if (size > kMaxCompressedBytes) throw std::runtime_error("The file is too large.");
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<uintmax_t>(in.gcount()) != size) throw std::runtime_error("The file could not be read whole.");
+    buffer.reset(new uint8_t[static_cast<size_t>(size) + 1]);
+    // One byte of room beyond the stated size tells a file that grew.
+    size_t read = 0;
+    while (read <= size) {
+      const ssize_t n = ::read(fd, buffer.get() + read, static_cast<size_t>(size) + 1 - read);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      read += static_cast<size_t>(n);
+    }
+    if (read != size) throw std::runtime_error("The file could not be read whole.");
+    bytes = std::span<const uint8_t>(buffer.get(), static_cast<size_t>(size));
   } catch (const std::exception& e) {
     Log(logger, 1, u"Error getting cached package " + PackageText(name, version) + u": " + MessageOf(e));
     return false;
