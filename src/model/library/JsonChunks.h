@@ -135,6 +135,9 @@ struct CutPlan {
     size_t Chunks = 0;
   };
   std::vector<List> Lists;
+  // The records of each chunk of a list placed in an arena of the chunk's
+  // own (JsonRecords.h), for a file whose records stay as long as it is loaded.
+  bool RecordsInArenas = false;
   std::function<std::string_view(size_t list, size_t chunk, std::string& buffer)> ChunkText;
   std::function<std::string()> RestText;
 };
@@ -173,6 +176,7 @@ class SplitList {
   virtual ~SplitList() = default;
   size_t Index = 0;   // in the plan's lists
   size_t Chunks = 0;
+  bool InArenas = false;  // each chunk's records placed in an arena of its own
   // Functions, constants or types: each chunk can be handed over as a content of its own.
   virtual bool OfNodes() const = 0;
   // Before the chunks are read, each on a thread of its own.
@@ -195,7 +199,7 @@ class SplitListOf final : public SplitList<R> {
     chunkContents_.resize(this->Chunks);
   }
   void Read(size_t chunk, std::string_view text, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
-    read_[chunk] = ReadValue<std::vector<E>>(text, options, syntax);
+    read_[chunk] = ReadValue<std::vector<E>>(text, options, syntax, this->InArenas ? std::make_shared<RecordArena>() : nullptr);
   }
   std::shared_ptr<const Model::Content> ChunkContent(size_t chunk) override {
     if (!chunkContents_[chunk]) {
@@ -274,6 +278,7 @@ std::shared_ptr<R> ReadPlan(const CutPlan& plan, const Platform::JsonReadOptions
       auto list = std::make_unique<SplitListOf<R, Field, E>>(static_cast<Field R::*>(k.Field));
       list->Index = index;
       list->Chunks = cut.Chunks;
+      list->InArenas = plan.RecordsInArenas;
       lists.push_back(std::move(list));
     });
     if (!known) return nullptr;
