@@ -283,6 +283,63 @@ std::vector<GzipMember> ListGzipMembers(std::span<const uint8_t> data) {
   return members;
 }
 
+namespace {
+
+// A raw inflater that its thread keeps from member to member: a file has a
+// hundred members, and setting one up afresh asks the allocator for its
+// state and window each time. A member inflated while the thread's own is
+// busy (nested) gets one of its own.
+class MemberInflater {
+ public:
+  MemberInflater() {
+    Kept& kept = KeptOfThread();
+    if (!kept.Busy) {
+      kept.Busy = true;
+      if (!kept.Ready) {
+        if (inflateInit2(&kept.Z, -MAX_WBITS) != Z_OK) {
+          kept.Busy = false;
+          throw CompressedDataException("The inflater could not be set up.");
+        }
+        kept.Ready = true;
+      } else if (inflateReset(&kept.Z) != Z_OK) {
+        kept.Busy = false;
+        throw CompressedDataException("The inflater could not be set up.");
+      }
+      stream_ = &kept.Z;
+      kept_ = &kept;
+      return;
+    }
+    if (inflateInit2(&own_, -MAX_WBITS) != Z_OK) throw CompressedDataException("The inflater could not be set up.");
+    stream_ = &own_;
+  }
+  ~MemberInflater() {
+    if (kept_) kept_->Busy = false;
+    else inflateEnd(&own_);
+  }
+  MemberInflater(const MemberInflater&) = delete;
+  MemberInflater& operator=(const MemberInflater&) = delete;
+  z_stream& Stream() { return *stream_; }
+
+ private:
+  struct Kept {
+    z_stream Z{};
+    bool Ready = false;
+    bool Busy = false;
+    ~Kept() {
+      if (Ready) inflateEnd(&Z);
+    }
+  };
+  static Kept& KeptOfThread() {
+    thread_local Kept kept;
+    return kept;
+  }
+  z_stream own_{};
+  z_stream* stream_ = nullptr;
+  Kept* kept_ = nullptr;
+};
+
+}  // namespace
+
 void InflateGzipMember(std::span<const uint8_t> data, const GzipMember& member, uint8_t* out) {
   if (member.Offset > data.size() || member.Length > data.size() - member.Offset ||
       member.Length < kMemberHeader + kMemberTrailer)
@@ -290,8 +347,8 @@ void InflateGzipMember(std::span<const uint8_t> data, const GzipMember& member, 
   const uint8_t* p = data.data() + member.Offset;
   const size_t header = kMemberHeader + (member.Label.empty() ? 0 : 4 + member.Label.size());
   if (member.Length < header + kMemberTrailer) throw CompressedDataException("The member lies outside the data.");
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw CompressedDataException("The inflater could not be set up.");
+  MemberInflater inflater;
+  z_stream& z = inflater.Stream();
   z.next_in = const_cast<Bytef*>(p + header);
   z.avail_in = static_cast<uInt>(member.Length - header - kMemberTrailer);
   // One byte of room beyond the stated length tells a member that inflates
@@ -306,7 +363,6 @@ void InflateGzipMember(std::span<const uint8_t> data, const GzipMember& member, 
     rc = inflate(&z, Z_FINISH);
   }
   const bool whole = rc == Z_STREAM_END && z.avail_in == 0 && z.total_out == member.InflatedLength;
-  inflateEnd(&z);
   if (!whole) throw CompressedDataException("The member does not inflate to its stated length.");
   const uLong crc = crc32(crc32(0L, Z_NULL, 0), out, static_cast<uInt>(member.InflatedLength));
   if (crc != ReadLe32(p + member.Length - kMemberTrailer)) throw CompressedDataException("The member's CRC does not match.");

@@ -2,12 +2,15 @@
 // lenient reader takes, and the local package cache around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "model/library/JsonRecords.h"
 #include "model/library/LibraryNodeContent.h"
 #include "model/library/LibraryNodeFromContent.h"
 #include "model/library/LibraryNodesProvider.h"
@@ -134,6 +137,47 @@ LibraryNodeContent LargePackage() {
     content.ClassAliases.push_back(std::make_shared<Manual::Model::ClassAlias>(u"A" + Platform::Utf8ToUtf16(std::to_string(i)), *t->Name));
   }
   return content;
+}
+
+// Records placed in an arena go one by one as their last pointers go, each
+// in room of its own (a record larger than a block too, without ending the
+// block being filled); the arena's blocks go with the last record.
+TEST(PackageFormat, RecordsInAnArenaGoOneByOneAndTheArenaWithTheLast) {
+  struct Small {
+    Small(int* gone, size_t index) : Gone(gone), Index(index) {}
+    ~Small() { ++*Gone; }
+    int* Gone;
+    size_t Index;
+  };
+  struct Big {
+    explicit Big(int* gone) : Gone(gone) { Room.fill(std::byte{0x5a}); }
+    ~Big() { ++*Gone; }
+    int* Gone;
+    std::array<std::byte, size_t(64) << 10> Room;
+  };
+  int gone = 0;
+  auto arena = std::make_shared<Manual::Json::RecordArena>();
+  const std::weak_ptr<Manual::Json::RecordArena> watch = arena;
+  std::vector<std::shared_ptr<Small>> small;
+  std::shared_ptr<Big> big;
+  for (size_t i = 0; i < 5000; ++i) {
+    if (i == 2500) big = std::allocate_shared<Big>(Manual::Json::ArenaAllocator<Big>(arena), &gone);
+    small.push_back(std::allocate_shared<Small>(Manual::Json::ArenaAllocator<Small>(arena), &gone, i));
+  }
+  arena.reset();
+  for (size_t i = 0; i < small.size(); ++i) {
+    ASSERT_EQ(small[i]->Index, i);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(small[i].get()) % alignof(Small), 0u);
+  }
+  EXPECT_TRUE(std::all_of(big->Room.begin(), big->Room.end(), [](std::byte b) { return b == std::byte{0x5a}; }));
+  small.erase(small.begin(), small.begin() + 100);
+  EXPECT_EQ(gone, 100);
+  big.reset();
+  EXPECT_EQ(gone, 101);
+  EXPECT_FALSE(watch.expired());
+  small.clear();
+  EXPECT_EQ(gone, 5001);
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(PackageFormat, ALargeFileReadsAsItWasWrittenWhateverItsForm) {
@@ -423,6 +467,19 @@ TEST_F(PackageCache, MembersLabelledWithTheirListReadSideBySideAndNothingElseDoe
   EXPECT_TRUE(handedOver);
   EXPECT_GT(pieces, 6u);
   EXPECT_TRUE(LibraryNodeContentContext::Equals(*read, content));
+  {
+    // The records lie in their runs' arenas: one kept outlives the content
+    // and the records around it, and a parameter kept outlives its function.
+    std::shared_ptr<const Manual::Model::Function> kept = read->Functions[1234];
+    std::shared_ptr<const Manual::Model::FunctionParameter> parameter = kept->Parameters->front();
+    std::weak_ptr<const Manual::Model::Function> watch = kept;
+    read.reset();
+    EXPECT_EQ(kept->Name, u"acme_f1234");
+    kept.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(parameter->Name, u"a");
+    EXPECT_EQ(parameter->InitialValue, u"['}', \"]\\\\\", {$x}]");
+  }
 
   // Members cut from the text where given, each with its label.
   auto lay = [&json](const std::vector<std::pair<size_t, std::string>>& cuts) {

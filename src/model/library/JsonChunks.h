@@ -124,17 +124,21 @@ std::vector<E>* NodeListOf(Model::Content& content) {
 
 // Where the chunks of a file come from: the lists cut, in file order, each
 // key with its count of chunks; the text of one chunk as a list of its
-// elements ("[...]"), made in the task that reads it; the rest of the object
-// with every cut list written as the empty one. A text that cannot be made
-// (a source that does not hold what it claims) throws, and the file is left
-// to the one-pass reader.
+// elements ("[...]"), made in the task that reads it, in the buffer it is
+// lent (the view returned may lie in it; it is read before the buffer is
+// lent again); the rest of the object with every cut list written as the
+// empty one. A text that cannot be made (a source that does not hold what it
+// claims) throws, and the file is left to the one-pass reader.
 struct CutPlan {
   struct List {
     std::string_view Key;
     size_t Chunks = 0;
   };
   std::vector<List> Lists;
-  std::function<std::string(size_t list, size_t chunk)> ChunkText;
+  // The records of each chunk of a list placed in an arena of the chunk's
+  // own (JsonRecords.h), for a file whose records stay as long as it is loaded.
+  bool RecordsInArenas = false;
+  std::function<std::string_view(size_t list, size_t chunk, std::string& buffer)> ChunkText;
   std::function<std::string()> RestText;
 };
 
@@ -172,6 +176,7 @@ class SplitList {
   virtual ~SplitList() = default;
   size_t Index = 0;   // in the plan's lists
   size_t Chunks = 0;
+  bool InArenas = false;  // each chunk's records placed in an arena of its own
   // Functions, constants or types: each chunk can be handed over as a content of its own.
   virtual bool OfNodes() const = 0;
   // Before the chunks are read, each on a thread of its own.
@@ -194,7 +199,7 @@ class SplitListOf final : public SplitList<R> {
     chunkContents_.resize(this->Chunks);
   }
   void Read(size_t chunk, std::string_view text, const Platform::JsonReadOptions& options, Platform::JsonSyntax syntax) override {
-    read_[chunk] = ReadValue<std::vector<E>>(text, options, syntax);
+    read_[chunk] = ReadValue<std::vector<E>>(text, options, syntax, this->InArenas ? std::make_shared<RecordArena>() : nullptr);
   }
   std::shared_ptr<const Model::Content> ChunkContent(size_t chunk) override {
     if (!chunkContents_[chunk]) {
@@ -231,6 +236,30 @@ class SplitListOf final : public SplitList<R> {
   std::vector<std::shared_ptr<Model::Content>> chunkContents_;
 };
 
+// The text of a chunk is made in a buffer that its thread keeps from chunk
+// to chunk and file to file: a chunk's text is far above the sizes the
+// allocator keeps at hand, and asking for one a hundred times a file costs
+// more than reading the chunk's small records. A task that meets a buffer
+// taken (a read nested in another on the same thread) makes one of its own;
+// one grown far beyond a chunk is not kept.
+class ChunkBuffer {
+ public:
+  ChunkBuffer() : Text(std::move(Kept())) {}
+  ~ChunkBuffer() {
+    if (Text.capacity() <= kKeptBytes) Kept() = std::move(Text);
+  }
+  ChunkBuffer(const ChunkBuffer&) = delete;
+  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+  std::string Text;
+
+ private:
+  static constexpr size_t kKeptBytes = size_t(1) << 20;
+  static std::string& Kept() {
+    thread_local std::string kept;
+    return kept;
+  }
+};
+
 // The file read after the plan on several threads; null when the plan
 // cannot be followed to the end (the caller then reads the file in one pass).
 template <class R>
@@ -249,6 +278,7 @@ std::shared_ptr<R> ReadPlan(const CutPlan& plan, const Platform::JsonReadOptions
       auto list = std::make_unique<SplitListOf<R, Field, E>>(static_cast<Field R::*>(k.Field));
       list->Index = index;
       list->Chunks = cut.Chunks;
+      list->InArenas = plan.RecordsInArenas;
       lists.push_back(std::move(list));
     });
     if (!known) return nullptr;
@@ -287,8 +317,8 @@ std::shared_ptr<R> ReadPlan(const CutPlan& plan, const Platform::JsonReadOptions
                                                  content = ReadRecord<R>(std::string_view(plan.RestText()), options, syntax);
                                                } else {
                                                  auto [list, chunk] = work[index];
-                                                 const std::string text = plan.ChunkText(list->Index, chunk);
-                                                 list->Read(chunk, text, chunkOptions, syntax);
+                                                 ChunkBuffer buffer;
+                                                 list->Read(chunk, plan.ChunkText(list->Index, chunk, buffer.Text), chunkOptions, syntax);
                                                }
                                              } catch (const std::exception&) {
                                                unread.store(true);
@@ -334,7 +364,10 @@ std::shared_ptr<R> ReadInChunks(std::string_view json, const Platform::JsonReadO
   if (cut.empty()) return nullptr;
   CutPlan plan;
   for (const Member* member : cut) plan.Lists.push_back({member->Key, member->Chunks.size()});
-  plan.ChunkText = [&cut](size_t list, size_t chunk) { return ListTextOf(cut[list]->Chunks[chunk]); };
+  plan.ChunkText = [&cut](size_t list, size_t chunk, std::string& buffer) -> std::string_view {
+    buffer = ListTextOf(cut[list]->Chunks[chunk]);
+    return buffer;
+  };
   plan.RestText = [&] { return RestTextOf(json, cut); };
   return ReadPlan<R>(plan, options, syntax, sink);
 }

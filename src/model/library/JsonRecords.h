@@ -35,6 +35,67 @@ using Model::RecordKeys;
 
 class RecordReader;
 
+// Where the records of one read are placed, in a few large blocks: a package
+// file holds tens of thousands of small records, and one allocation each
+// (and one free each later) made the allocator most of the cost of loading
+// the file. Each record keeps its own count and goes when its last pointer
+// goes, as with make_shared; only the memory stays until every record of
+// the arena has gone. One thread places records at a time.
+class RecordArena {
+ public:
+  RecordArena() = default;
+  RecordArena(const RecordArena&) = delete;
+  RecordArena& operator=(const RecordArena&) = delete;
+
+  void* Allocate(size_t bytes, size_t alignment) {
+    if (alignment > alignof(std::max_align_t)) throw std::bad_alloc();
+    size_t at = (used_ + alignment - 1) & ~(alignment - 1);
+    if (!blocks_.empty() && at + bytes <= capacity_) {
+      used_ = at + bytes;
+      return blocks_.back().get() + at;
+    }
+    // A record far larger than usual gets a block of its own, put before
+    // the block being filled, which stays the one to fill.
+    if (bytes > kBlockBytes / 4) {
+      std::unique_ptr<std::byte[]> block(new std::byte[bytes]);
+      std::byte* placed = block.get();
+      blocks_.insert(blocks_.begin(), std::move(block));
+      return placed;
+    }
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[kBlockBytes]));
+    capacity_ = kBlockBytes;
+    used_ = bytes;
+    return blocks_.back().get();
+  }
+
+ private:
+  static constexpr size_t kBlockBytes = size_t(32) << 10;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
+};
+
+// Gives a record's control block and the record room in an arena, which it
+// keeps while the record lives; nothing is given back one by one.
+template <class T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+  explicit ArenaAllocator(std::shared_ptr<RecordArena> arena) noexcept : arena_(std::move(arena)) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(other.Arena()) {}
+  T* allocate(size_t n) { return static_cast<T*>(arena_->Allocate(n * sizeof(T), alignof(T))); }
+  void deallocate(T*, size_t) noexcept {}
+  const std::shared_ptr<RecordArena>& Arena() const noexcept { return arena_; }
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& other) const noexcept {
+    return arena_ == other.Arena();
+  }
+
+ private:
+  std::shared_ptr<RecordArena> arena_;
+};
+
 // The start of one value: a scalar whole, or the opening of a container.
 struct ValueEvent {
   enum class Kinds { Null, Boolean, Number, String, StartObject, StartArray };
@@ -104,6 +165,9 @@ class RecordReader final : public Platform::IJsonEventHandler {
   }
   // The key whose value is being read, for messages.
   void SetKey(std::string_view key) { key_ = key; }
+  // Records are placed in the arena when there is one, else each on its own.
+  void SetArena(std::shared_ptr<RecordArena> arena) { arena_ = std::move(arena); }
+  const std::shared_ptr<RecordArena>& Arena() const { return arena_; }
   bool Fail(std::string_view expected, ValueEvent::Kinds found);
 
  private:
@@ -117,6 +181,7 @@ class RecordReader final : public Platform::IJsonEventHandler {
   std::vector<Frame*> frames_;
   std::string_view key_;
   std::string error_;
+  std::shared_ptr<RecordArena> arena_;
 };
 
 // Skips one value of any shape (an unknown key's).
@@ -353,7 +418,8 @@ struct ValueIO<std::shared_ptr<R>> {
       return true;
     }
     if (e.Kind != ValueEvent::Kinds::StartObject) return reader.Fail("an object", e.Kind);
-    target = std::make_shared<R>();
+    if (reader.Arena()) target = std::allocate_shared<R>(ArenaAllocator<R>(reader.Arena()));
+    else target = std::make_shared<R>();
     reader.Push<RecordFrame<R>>(*target);
     return true;
   }
@@ -504,24 +570,27 @@ class ValueDocumentFrame final : public Frame {
  private:
   T& target_;
 };
+// The records read are placed in `arena` when one is given.
 template <class T>
 T ReadValue(const Platform::JsonChunkSource& source, const Platform::JsonReadOptions& options,
-            Platform::JsonSyntax syntax = Platform::JsonSyntax::Strict) {
+            Platform::JsonSyntax syntax = Platform::JsonSyntax::Strict, const std::shared_ptr<RecordArena>& arena = nullptr) {
   T result{};
   RecordReader reader(std::make_unique<ValueDocumentFrame<T>>(result));
+  reader.SetArena(arena);
   Platform::ReadJsonStream(source, reader, options, syntax);
   return result;
 }
 
 template <class T>
 T ReadValue(std::string_view text, const Platform::JsonReadOptions& options,
-            Platform::JsonSyntax syntax = Platform::JsonSyntax::Strict) {
+            Platform::JsonSyntax syntax = Platform::JsonSyntax::Strict, const std::shared_ptr<RecordArena>& arena = nullptr) {
   {
     T result{};
     RecordReader reader(std::make_unique<ValueDocumentFrame<T>>(result));
+    reader.SetArena(arena);
     if (Platform::TryReadJsonText(text, reader, options)) return result;
   }
-  return ReadValue<T>(Platform::JsonTextSource(text), options, syntax);
+  return ReadValue<T>(Platform::JsonTextSource(text), options, syntax, arena);
 }
 
 template <class R>

@@ -155,10 +155,13 @@ std::shared_ptr<LibraryNodeContent> LibraryNodeContentContext::ReadMembers(std::
   }
   if (plan.Lists.empty() || total > kMaxPackageBytes) return nullptr;
 
+  // A package's records stay while its library does: the content is kept beside it.
+  plan.RecordsInArenas = true;
   // A run's records as a list: "{...},{...}" first, ",{...},{...}" after.
-  plan.ChunkText = [&](size_t list, size_t chunk) {
+  plan.ChunkText = [&](size_t list, size_t chunk, std::string& text) -> std::string_view {
     const Platform::GzipMember& member = *runs[list][chunk];
-    std::string text(member.InflatedLength + 2, ' ');
+    text.resize(member.InflatedLength + 2);
+    text.front() = ' ';
     Platform::InflateGzipMember(file, member, reinterpret_cast<uint8_t*>(text.data() + 1));
     size_t first = 1;
     if (chunk > 0) {

@@ -1,13 +1,14 @@
 #include "model/library/LibraryNodesProvider.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -155,6 +156,29 @@ std::vector<uint8_t> InflatePackageFile(std::span<const uint8_t> bytes) {
   }
   return Platform::GzipDecompress(bytes, kMaxInflatedBytes);
 }
+
+// Anonymous pages that hold a file read whole, given back when it goes.
+class FileBuffer {
+ public:
+  FileBuffer() = default;
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  ~FileBuffer() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  bool Map(size_t size) {
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) return false;
+    data_ = data;
+    size_ = size;
+    return true;
+  }
+  uint8_t* Data() const { return static_cast<uint8_t*>(data_); }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 // Writes all bytes to the descriptor; false with errno set on failure.
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -463,15 +487,34 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return false;
 
-  std::vector<uint8_t> bytes;
+  FileBuffer buffer;
+  std::span<const uint8_t> bytes;
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("The file cannot be opened.");
-    uintmax_t size = fs::file_size(path);
+    // Read by the descriptor into pages of its own: a stream would set up a
+    // buffer of its own, a vector would clear its bytes first, and a block
+    // this large from the allocator first sorts out every small block freed
+    // since its last large one (a library unloaded frees tens of thousands).
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("The file cannot be opened.");
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status{};
+    if (::fstat(fd, &status) != 0) throw std::runtime_error("The file cannot be opened.");
+    const auto size = static_cast<uintmax_t>(status.st_size);
     if (size > kMaxCompressedBytes) throw std::runtime_error("The file is too large.");
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<uintmax_t>(in.gcount()) != size) throw std::runtime_error("The file could not be read whole.");
+    // One byte of room beyond the stated size tells a file that grew.
+    if (!buffer.Map(static_cast<size_t>(size) + 1)) throw std::runtime_error("No memory for the file.");
+    size_t read = 0;
+    while (read <= size) {
+      const ssize_t n = ::read(fd, buffer.Data() + read, static_cast<size_t>(size) + 1 - read);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      read += static_cast<size_t>(n);
+    }
+    if (read != size) throw std::runtime_error("The file could not be read whole.");
+    bytes = std::span<const uint8_t>(buffer.Data(), static_cast<size_t>(size));
   } catch (const std::exception& e) {
     Log(logger, 1, u"Error getting cached package " + PackageText(name, version) + u": " + MessageOf(e));
     return false;
