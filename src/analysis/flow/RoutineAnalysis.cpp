@@ -290,12 +290,18 @@ void RoutineAnalysis::NoteRunningCallee(const Syntax::Ast::LangElement& callee) 
   {
     std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(&callee)));
     RoutineAnalysisStatus status;
-    if (RoutineAnalysisStatus::TryGet(callee, status) && status.Running && status.Holder != ThisThread()) ++racedAnswers;
+    if (RoutineAnalysisStatus::TryGet(callee, status)) NoteIfHeldElsewhere(status);
   }
   NoteUnsettledAnswer(&callee);
 }
 
 uint64_t RoutineAnalysis::RacedAnswers() { return racedAnswers; }
+
+bool RoutineAnalysis::NoteIfHeldElsewhere(const RoutineAnalysisStatus& status) {
+  if (!status.Running || status.Holder == ThisThread()) return false;
+  ++racedAnswers;
+  return true;
+}
 
 void RoutineAnalysis::WaitWhileRunning(const IRoutine& routine, const Platform::CancellationToken& cancellation) {
   Syntax::Ast::LangElement* node = routine.Element();
@@ -333,7 +339,7 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
     RoutineAnalysisStatus status;
     const bool known = RoutineAnalysisStatus::TryGet(*node, status);
     if (known && status.Running) {
-      if (status.Holder != ThisThread()) ++racedAnswers;
+      NoteIfHeldElsewhere(status);
       return false;
     }
     // A status only exists after a finished pass, so a first analysis runs at any version.
@@ -451,7 +457,7 @@ void RoutineAnalysis::Release(bool recordVersion) {
       // The version is only recorded once a pass went through; a failed one leaves the routine stale.
       if (recordVersion) {
         status.TablesVersion = version_;
-        status.Final = !unsettled_;
+        status.Final = !Unsettled();
         status.Run = currentRun;
       }
       status.Running = false;
