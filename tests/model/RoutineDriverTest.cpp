@@ -657,6 +657,42 @@ TEST(RoutineDriverTest, TheStateAtACaretWaitsForAnotherThreadsPassOrIsCancelled)
   EXPECT_EQ(Text(state->Common().Locals(), state->GetVarType(u"x")), "int");
 }
 
+// A reader that met a routine held by another thread's pass waits until that
+// pass ends (woken by its end), or until it is cancelled; a routine held by
+// its own thread (its own recursion) is never waited for.
+TEST(RoutineDriverTest, AReaderWaitsForTheOtherThreadsPassItMetOrIsCancelled) {
+  PassObserver observer;
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { $x = 1; } function g() { $y = 2; }");
+  auto f = Flow::RoutineFactory::CreateRoutine(Function(code, 0));
+  auto g = Flow::RoutineFactory::CreateRoutine(Function(code, 1));
+  bool second = false;
+  AnalysisContext context;
+  {
+    // g held by this thread (a second pass pending): met again, it is not waited for.
+    observer.secondPass = true;
+    auto own = An::State::CreateAnalysis(g, p.Tables(), nullptr, 0);
+    ASSERT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*own, true, second, context));
+    An::RoutineAnalysis::RacedPasses raced;
+    EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(g, p.Tables(), nullptr, 0), true, second, context));
+    EXPECT_FALSE(raced.Any());
+    raced.Wait(Platform::CancellationToken::None());
+    observer.secondPass = false;
+  }
+  HeldPass pass(observer, f, p.Tables());
+  An::RoutineAnalysis::RacedPasses raced;
+  EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(f, p.Tables(), nullptr, 0), true, second, context));
+  ASSERT_TRUE(raced.Any());
+  Platform::CancellationTokenSource cancel;
+  cancel.CancelAfter(std::chrono::milliseconds(20));
+  EXPECT_THROW(raced.Wait(cancel.Token()), Platform::OperationCanceledException);
+  auto waiting = std::async(std::launch::async, [&] { raced.Wait(Platform::CancellationToken::None()); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  pass.Release();
+  waiting.get();
+  EXPECT_FALSE(raced.Any());
+}
+
 TEST(RoutineDriverTest, AClosureParameterTakesTheExpectedCallablesTypeAndKeepsIt) {
   Project p;
   ClosureInParent f(p, p.Add(u"<?php function f() { $c = function ($a, int $b, $c) { return $a; }; }"), true);

@@ -136,9 +136,31 @@ class RoutineAnalysis {
   // pass held the callee; a reader outside any analysis that sees it grow
   // over its request asks again once that pass is over.
   static uint64_t RacedAnswers();
-  // True when the status is of a pass that another thread holds; counted
-  // as a raced answer (a pass skipped for it reads what that pass leaves).
-  static bool NoteIfHeldElsewhere(const RoutineAnalysisStatus& status);
+  // True when the status (of routine) is of a pass that another thread
+  // holds; counted as a raced answer (a pass skipped for it reads what that
+  // pass leaves) and kept for the RacedPasses collecting on this thread.
+  static bool NoteIfHeldElsewhere(const Syntax::Ast::LangElement& routine, const RoutineAnalysisStatus& status);
+
+  // While one lives, the routines this thread's analyses found held by
+  // another thread's pass are kept (by address only; nothing is read
+  // through them), so a reader outside any analysis can wait for those
+  // passes to end before it asks again. Never wait inside an analysis.
+  class RacedPasses {
+   public:
+    RacedPasses();
+    ~RacedPasses();
+    RacedPasses(const RacedPasses&) = delete;
+    RacedPasses& operator=(const RacedPasses&) = delete;
+    bool Any() const { return !routines_.empty(); }
+    // Returns once none of them runs (at once when none was met), and
+    // forgets them; OperationCanceledException when cancelled first.
+    void Wait(const Platform::CancellationToken& cancellation);
+
+   private:
+    friend class RoutineAnalysis;
+    std::vector<const Syntax::Ast::LangElement*> routines_;
+    RacedPasses* outer_;
+  };
 
   // The process-wide observer, or null (tests).
   static void SetObserver(IRoutineAnalysisObserver* observer);

@@ -438,7 +438,7 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
     running = status.Running;
     // Skipped for another thread's pass: counted, for the passes that read
     // what it leaves (see MarkRacedSince).
-    if (running) RoutineAnalysis::NoteIfHeldElsewhere(status);
+    if (running) RoutineAnalysis::NoteIfHeldElsewhere(*node, status);
     current = RoutineAnalysisStatus::GetResult(*node) && status.TablesVersion == tables_->Version() &&
               RoutineAnalysis::IsSettledHere(status);
   }
