@@ -599,6 +599,47 @@ define('BOX_FLAG', strlen('a') > 0);
   EXPECT_EQ(run(false), walked);
 }
 
+// A second pass reads what the first passes of the class's other methods
+// assigned. Where one of them was skipped because another thread's pass held
+// it, what the second pass reads depends on how far that thread got: its
+// result must not be taken as Final, whether the routine was asked for (the
+// sibling loop) or its file's pass ran.
+TEST(RoutineDriverTest, ASecondPassThatMissedASiblingHeldByAnotherThreadIsNotFinal) {
+  for (const bool filePass : {false, true}) {
+    Project p;
+    Ast::GlobalCode* code = p.Add(u"<?php class A { function get() { return $this->p; } function set() { $this->p = 'x'; } }");
+    Ast::MethodDecl* get = nullptr;
+    Ast::MethodDecl* set = nullptr;
+    for (Ast::TypeMemberDecl* member : PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(code)[0]->Members())
+      if (auto* method = dynamic_cast<Ast::MethodDecl*>(member)) (method->Name().ToString() == u"get" ? get : set) = method;
+    ASSERT_TRUE(get && set);
+    // set() held by a pass of another thread (a holder that is not this one's).
+    Flow::RoutineAnalysisStatus held;
+    held.Running = true;
+    held.Holder = 1;
+    Flow::RoutineAnalysisStatus::Set(*set, held);
+    AnalysisContext context;
+    if (filePass)
+      p.project.Analysis().AnalyseNode(p.files.back().node);
+    else
+      p.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(get), context, 0);
+    Flow::RoutineAnalysisStatus status;
+    ASSERT_TRUE(Flow::RoutineAnalysisStatus::TryGet(*get, status)) << filePass;
+    EXPECT_FALSE(status.Running) << filePass;
+    EXPECT_FALSE(status.Final) << filePass;
+
+    // Once set() is free, a new request reads what it assigns, and that is Final.
+    Flow::RoutineAnalysisStatus::Set(*set, Flow::RoutineAnalysisStatus{});
+    An::RoutineAnalysis::StartNewRun();
+    AnalysisContext again;
+    auto table = p.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(get), again, 0);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Text(*table, table->ResultType()), "string") << filePass;
+    ASSERT_TRUE(Flow::RoutineAnalysisStatus::TryGet(*get, status));
+    EXPECT_TRUE(status.Final) << filePass;
+  }
+}
+
 TEST(RoutineDriverTest, AnAnalysisDroppedBeforeItsSecondPassFreesTheRoutine) {
   PassObserver observer;
   observer.secondPass = true;
@@ -638,6 +679,42 @@ TEST(RoutineDriverTest, TheStateAtACaretWaitsForAnotherThreadsPassOrIsCancelled)
   auto state = waiting.get();
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(Text(state->Common().Locals(), state->GetVarType(u"x")), "int");
+}
+
+// A reader that met a routine held by another thread's pass waits until that
+// pass ends (woken by its end), or until it is cancelled; a routine held by
+// its own thread (its own recursion) is never waited for.
+TEST(RoutineDriverTest, AReaderWaitsForTheOtherThreadsPassItMetOrIsCancelled) {
+  PassObserver observer;
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f() { $x = 1; } function g() { $y = 2; }");
+  auto f = Flow::RoutineFactory::CreateRoutine(Function(code, 0));
+  auto g = Flow::RoutineFactory::CreateRoutine(Function(code, 1));
+  bool second = false;
+  AnalysisContext context;
+  {
+    // g held by this thread (a second pass pending): met again, it is not waited for.
+    observer.secondPass = true;
+    auto own = An::State::CreateAnalysis(g, p.Tables(), nullptr, 0);
+    ASSERT_TRUE(An::RoutineAnalysis::AnalyseRoutine(*own, true, second, context));
+    An::RoutineAnalysis::RacedPasses raced;
+    EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(g, p.Tables(), nullptr, 0), true, second, context));
+    EXPECT_FALSE(raced.Any());
+    raced.Wait(Platform::CancellationToken::None());
+    observer.secondPass = false;
+  }
+  HeldPass pass(observer, f, p.Tables());
+  An::RoutineAnalysis::RacedPasses raced;
+  EXPECT_FALSE(An::RoutineAnalysis::AnalyseRoutine(*An::State::CreateAnalysis(f, p.Tables(), nullptr, 0), true, second, context));
+  ASSERT_TRUE(raced.Any());
+  Platform::CancellationTokenSource cancel;
+  cancel.CancelAfter(std::chrono::milliseconds(20));
+  EXPECT_THROW(raced.Wait(cancel.Token()), Platform::OperationCanceledException);
+  auto waiting = std::async(std::launch::async, [&] { raced.Wait(Platform::CancellationToken::None()); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  pass.Release();
+  waiting.get();
+  EXPECT_FALSE(raced.Any());
 }
 
 TEST(RoutineDriverTest, AClosureParameterTakesTheExpectedCallablesTypeAndKeepsIt) {

@@ -1,5 +1,7 @@
 #include "analysis/flow/RoutineAnalysis.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,11 +34,77 @@ std::atomic<IRoutineAnalysisObserver*> observer{nullptr};
 
 // Woken whenever a run ends, for the callers that wait for one. Runs end on
 // every thread all the time and waits are rare: the end of a run only takes
-// the lock when someone waits (a wait that starts meanwhile looks again
-// within its bounded sleep).
+// the lock when someone waits. A waiter counts itself in waiting before it
+// looks, under the lock of what it looks at, and the end of a run changes
+// that under the same lock before it reads waiting: either the waiter sees
+// the run ended, or the run's end sees the waiter and wakes it (the mutex
+// keeps the wake from coming before the wait).
 std::mutex finishedMutex;
 std::condition_variable finished;
 std::atomic<int32_t> waiting{0};
+
+void WakeWaiters() {
+  if (waiting.load() == 0) return;
+  {
+    std::lock_guard lock(finishedMutex);
+  }
+  finished.notify_all();
+}
+
+// Waits until done() holds; a cancellation wakes the wait as a run's end does.
+template <class Done>
+void WaitUntil(const Platform::CancellationToken& cancellation, Done&& done) {
+  // Registered before the lock is taken: on a token already cancelled the
+  // callback runs at once, here.
+  Platform::CancellationTokenRegistration registration;
+  if (cancellation.CanBeCanceled()) registration = cancellation.Register([] {
+      {
+        std::lock_guard lock(finishedMutex);
+      }
+      finished.notify_all();
+    });
+  std::unique_lock lock(finishedMutex);
+  waiting.fetch_add(1);
+  struct Leave {
+    ~Leave() { waiting.fetch_sub(1); }
+  } leave;
+  while (!done()) {
+    cancellation.ThrowIfCancellationRequested();
+    finished.wait(lock);
+  }
+  cancellation.ThrowIfCancellationRequested();
+}
+
+// The routines whose pass runs now, on any thread, by address only: what a
+// waiting reader looks at, without reading a tree another thread may drop.
+struct RunningStripe {
+  std::mutex mutex;
+  std::unordered_multiset<const Syntax::Ast::LangElement*> routines;
+};
+std::array<RunningStripe, 16> runningStripes;
+RunningStripe& RunningStripeOf(const Syntax::Ast::LangElement* routine) {
+  return runningStripes[(reinterpret_cast<uintptr_t>(routine) >> 6) % runningStripes.size()];
+}
+void EnterRunning(const Syntax::Ast::LangElement* routine) {
+  RunningStripe& stripe = RunningStripeOf(routine);
+  std::lock_guard lock(stripe.mutex);
+  stripe.routines.insert(routine);
+}
+void LeaveRunning(const Syntax::Ast::LangElement* routine) {
+  {
+    RunningStripe& stripe = RunningStripeOf(routine);
+    std::lock_guard lock(stripe.mutex);
+    if (auto found = stripe.routines.find(routine); found != stripe.routines.end()) stripe.routines.erase(found);
+  }
+  WakeWaiters();
+}
+bool IsRunningAnywhere(const Syntax::Ast::LangElement* routine) {
+  RunningStripe& stripe = RunningStripeOf(routine);
+  std::lock_guard lock(stripe.mutex);
+  return stripe.routines.contains(routine);
+}
+
+thread_local RoutineAnalysis::RacedPasses* racedPasses = nullptr;
 
 // The routines whose pass runs on this thread, so a wait never waits for itself.
 thread_local std::unordered_set<const Syntax::Ast::LangElement*>* ownRuns = nullptr;
@@ -290,12 +358,42 @@ void RoutineAnalysis::NoteRunningCallee(const Syntax::Ast::LangElement& callee) 
   {
     std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(&callee)));
     RoutineAnalysisStatus status;
-    if (RoutineAnalysisStatus::TryGet(callee, status) && status.Running && status.Holder != ThisThread()) ++racedAnswers;
+    if (RoutineAnalysisStatus::TryGet(callee, status)) NoteIfHeldElsewhere(callee, status);
   }
   NoteUnsettledAnswer(&callee);
 }
 
 uint64_t RoutineAnalysis::RacedAnswers() { return racedAnswers; }
+
+bool RoutineAnalysis::NoteIfHeldElsewhere(const Syntax::Ast::LangElement& routine, const RoutineAnalysisStatus& status) {
+  if (!status.Running || status.Holder == ThisThread()) return false;
+  ++racedAnswers;
+  if (racedPasses != nullptr) {
+    auto& routines = racedPasses->routines_;
+    if (std::find(routines.begin(), routines.end(), &routine) == routines.end()) routines.push_back(&routine);
+  }
+  return true;
+}
+
+RoutineAnalysis::RacedPasses::RacedPasses() : outer_(racedPasses) { racedPasses = this; }
+
+RoutineAnalysis::RacedPasses::~RacedPasses() {
+  racedPasses = outer_;
+  // What an inner collector met, the outer one met too.
+  if (outer_ != nullptr)
+    for (const Syntax::Ast::LangElement* routine : routines_)
+      if (std::find(outer_->routines_.begin(), outer_->routines_.end(), routine) == outer_->routines_.end())
+        outer_->routines_.push_back(routine);
+}
+
+void RoutineAnalysis::RacedPasses::Wait(const Platform::CancellationToken& cancellation) {
+  // A reader inside an analysis must not wait (the pass it waits for may wait for its own).
+  if (!routines_.empty() && !RunsOnThisThread())
+    WaitUntil(cancellation, [&] {
+      return std::none_of(routines_.begin(), routines_.end(), [](const Syntax::Ast::LangElement* routine) { return IsRunningAnywhere(routine); });
+    });
+  routines_.clear();
+}
 
 void RoutineAnalysis::WaitWhileRunning(const IRoutine& routine, const Platform::CancellationToken& cancellation) {
   Syntax::Ast::LangElement* node = routine.Element();
@@ -305,17 +403,7 @@ void RoutineAnalysis::WaitWhileRunning(const IRoutine& routine, const Platform::
     RoutineAnalysisStatus status;
     return RoutineAnalysisStatus::TryGet(*node, status) && status.Running;
   };
-  std::unique_lock lock(finishedMutex);
-  waiting.fetch_add(1);
-  struct Leave {
-    ~Leave() { waiting.fetch_sub(1); }
-  } leave;
-  while (running()) {
-    cancellation.ThrowIfCancellationRequested();
-    // A bounded wait: the end of a run may come between the test and the wait.
-    finished.wait_for(lock, std::chrono::milliseconds(2));
-  }
-  cancellation.ThrowIfCancellationRequested();
+  WaitUntil(cancellation, [&] { return !running(); });
 }
 
 bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool& needsSecondPass, PHP::Nodes::AnalysisContext& context,
@@ -333,7 +421,7 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
     RoutineAnalysisStatus status;
     const bool known = RoutineAnalysisStatus::TryGet(*node, status);
     if (known && status.Running) {
-      if (status.Holder != ThisThread()) ++racedAnswers;
+      NoteIfHeldElsewhere(*node, status);
       return false;
     }
     // A status only exists after a finished pass, so a first analysis runs at any version.
@@ -345,6 +433,7 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
     if (!known) status.TablesVersion = static_cast<int32_t>(static_cast<uint32_t>(version) - 1u);
     RoutineAnalysisStatus::Set(*node, status);
   }
+  EnterRunning(node);
   const RunScope run;
   analysis.holdsRoutine_ = true;
   analysis.version_ = version;
@@ -432,6 +521,7 @@ bool RoutineAnalysis::SuggestShallowAnalysis(std::shared_ptr<RoutineAnalysis>& a
   const RoutineAnalysis& old = *analysis;
   // The status goes when the run that holds it ends; the new analysis runs whatever the version.
   RemoveAnalysisStatus(old.Routine());
+  if (analysis->holdsRoutine_ && old.Routine().Element()) LeaveRunning(old.Routine().Element());
   analysis->holdsRoutine_ = false;
   auto shallow = std::make_shared<RoutineAnalysis>(old.routine_, old.tables_, old.errors_, old.settings_, old.wellKnownTables_,
                                                    old.lambdaHandler_, old.contextFlags_);
@@ -451,19 +541,15 @@ void RoutineAnalysis::Release(bool recordVersion) {
       // The version is only recorded once a pass went through; a failed one leaves the routine stale.
       if (recordVersion) {
         status.TablesVersion = version_;
-        status.Final = !unsettled_;
+        status.Final = !Unsettled();
         status.Run = currentRun;
       }
       status.Running = false;
       status.Holder = 0;
       RoutineAnalysisStatus::Set(*node, status);
     }
+    LeaveRunning(node);
   }
-  if (waiting.load() == 0) return;
-  {
-    std::lock_guard lock(finishedMutex);
-  }
-  finished.notify_all();
 }
 
 void RoutineAnalysis::Finish(ErrorList diagnostics, bool recordVersion) {

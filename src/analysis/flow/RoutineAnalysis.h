@@ -71,8 +71,13 @@ class RoutineAnalysis {
 
   const IRoutine& Routine() const { return *routine_; }
   const std::shared_ptr<const IRoutine>& SharedRoutine() const { return routine_; }
-  // Whether the pass under way (or the last) took an unsettled answer.
-  bool Unsettled() const { return unsettled_; }
+  // Whether the pass under way (or the last) took an unsettled answer, or
+  // the analysis was marked raced.
+  bool Unsettled() const { return unsettled_ || raced_; }
+  // Its passes read what passes running on other threads meanwhile leave
+  // behind (a sibling method's first pass skipped because another thread
+  // held it): whatever its second pass walks, its result is not Final.
+  void MarkRaced() { raced_ = true; }
   int32_t Settings() const { return settings_; }
   const std::shared_ptr<LocalsTable>& Table() const { return table_; }
   const LocalsState& InitialState() const { return *initial_; }
@@ -131,6 +136,31 @@ class RoutineAnalysis {
   // pass held the callee; a reader outside any analysis that sees it grow
   // over its request asks again once that pass is over.
   static uint64_t RacedAnswers();
+  // True when the status (of routine) is of a pass that another thread
+  // holds; counted as a raced answer (a pass skipped for it reads what that
+  // pass leaves) and kept for the RacedPasses collecting on this thread.
+  static bool NoteIfHeldElsewhere(const Syntax::Ast::LangElement& routine, const RoutineAnalysisStatus& status);
+
+  // While one lives, the routines this thread's analyses found held by
+  // another thread's pass are kept (by address only; nothing is read
+  // through them), so a reader outside any analysis can wait for those
+  // passes to end before it asks again. Never wait inside an analysis.
+  class RacedPasses {
+   public:
+    RacedPasses();
+    ~RacedPasses();
+    RacedPasses(const RacedPasses&) = delete;
+    RacedPasses& operator=(const RacedPasses&) = delete;
+    bool Any() const { return !routines_.empty(); }
+    // Returns once none of them runs (at once when none was met), and
+    // forgets them; OperationCanceledException when cancelled first.
+    void Wait(const Platform::CancellationToken& cancellation);
+
+   private:
+    friend class RoutineAnalysis;
+    std::vector<const Syntax::Ast::LangElement*> routines_;
+    RacedPasses* outer_;
+  };
 
   // The process-wide observer, or null (tests).
   static void SetObserver(IRoutineAnalysisObserver* observer);
@@ -156,6 +186,8 @@ class RoutineAnalysis {
   bool holdsRoutine_ = false;
   // Whether the pass under way took an unsettled answer.
   bool unsettled_ = false;
+  // Set by MarkRaced; never cleared, a second pass does not undo it.
+  bool raced_ = false;
   // The version the running first pass saw; recorded only once the run ends well.
   int32_t version_ = 0;
   ErrorList firstPass_;

@@ -1,8 +1,6 @@
 #include "model/ast/FunctionNodes.h"
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 
 #include "analysis/flow/LocalsTable.h"
@@ -65,8 +63,10 @@ bool IsNullDefault(const SA::FormalParam* parameter) {
 // answers only (Final) or, for a routine whose answer cannot be settled (one
 // of a cycle), the result its own request makes, which is the same whatever
 // ran before. A request that met a callee held by another thread's pass
-// asks again once that pass had time to end, in a new run. final tells
-// whether the result is Final and of the tables' current version.
+// asks again once those passes ended, in a new run (two readers whose
+// routines call each other may meet each other's passes again: the attempts
+// are bounded). final tells whether the result is Final and of the tables'
+// current version.
 std::shared_ptr<const ControlFlow::Analysis::LocalsTable> SettledResult(Project::Containers::ProjectContainer& container,
                                                                          const ControlFlow::IRoutine& routine, uint64_t flags,
                                                                          bool& final) {
@@ -85,6 +85,7 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> SettledResult(Project:
   std::shared_ptr<const ControlFlow::Analysis::LocalsTable> result;
   for (int attempt = 1;; ++attempt) {
     RoutineAnalysis::WaitWhileRunning(routine, Platform::CancellationToken::None());
+    RoutineAnalysis::RacedPasses racedPasses;
     const uint64_t raced = RoutineAnalysis::RacedAnswers();
     AnalysisContext analysis;
     analysis.analysisFlags = flags;
@@ -103,7 +104,7 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> SettledResult(Project:
       lastSettledRun = RoutineAnalysis::CurrentRun();
       return result;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    racedPasses.Wait(Platform::CancellationToken::None());
     RoutineAnalysis::StartNewRun();
   }
 }

@@ -435,6 +435,17 @@ class CheckedClosures final : public ControlFlow::Analysis::IErrorsHandler, publ
 };
 }  // namespace
 
+namespace {
+// The second passes ahead read what the first passes before them left (the
+// properties their methods assign). Where one of those was skipped for a
+// pass another thread held, or met such a callee, what they read depends on
+// how far that thread got: none of them can be Final.
+void MarkRacedSince(uint64_t raced, const std::vector<std::shared_ptr<RoutineAnalysis>>& secondPass) {
+  if (RoutineAnalysis::RacedAnswers() == raced) return;
+  for (const auto& analysis : secondPass) analysis->MarkRaced();
+}
+}  // namespace
+
 bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, bool& needsSecondPass, ErrorList* diagnostics,
                                 std::vector<std::shared_ptr<RoutineAnalysis>>& secondPass, AnalysisContext& context) {
   needsSecondPass = false;
@@ -444,6 +455,9 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
   bool running = false, current = false;
   if (node && RoutineAnalysisStatus::TryGet(*node, status)) {
     running = status.Running;
+    // Skipped for another thread's pass: counted, for the passes that read
+    // what it leaves (see MarkRacedSince).
+    if (running) RoutineAnalysis::NoteIfHeldElsewhere(*node, status);
     current = RoutineAnalysisStatus::GetResult(*node) && status.TablesVersion == tables_->Version() &&
               RoutineAnalysis::IsSettledHere(status);
   }
@@ -484,6 +498,7 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
   ErrorList diagnostics;
   std::vector<std::shared_ptr<RoutineAnalysis>> secondPass;
   bool needsSecondPass = false;
+  const uint64_t raced = RoutineAnalysis::RacedAnswers();
   auto pass = [&](SA::LangElement* element) {
     std::shared_ptr<const IRoutine> routine = RoutineFactory::CreateRoutine(element);
     FirstPass(routine, needsSecondPass, &diagnostics, secondPass, context);
@@ -511,6 +526,7 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
     }
   }
   FirstPass(RoutineFactory::CreateRoutine(*globalCode), needsSecondPass, &diagnostics, secondPass, context);
+  MarkRacedSince(raced, secondPass);
 
   for (const auto& analysis : secondPass) {
     RoutineAnalysis::Analyse2ndPass(*analysis);
@@ -580,11 +596,13 @@ bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnos
   }
   if (needsSecondPass && routine.TypeCtx() != nullptr &&
       (FastCast<const SA::MethodDecl>(node) != nullptr || FastCast<const SA::PropertyHookDecl>(node) != nullptr)) {
+    const uint64_t raced = RoutineAnalysis::RacedAnswers();
     for (SA::TypeMemberDecl* member : routine.TypeCtx()->Members())
       if (auto* method = FastCast<SA::MethodDecl>(member); method && method != node && method->Body()) {
         bool other = false;
         FirstPass(RoutineFactory::CreateRoutine(method), other, nullptr, secondPass, context);
       }
+    MarkRacedSince(raced, secondPass);
   }
   for (const auto& analysis : secondPass) RoutineAnalysis::Analyse2ndPass(*analysis);
   return true;
