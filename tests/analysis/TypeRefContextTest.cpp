@@ -148,6 +148,7 @@ TEST(TypeRefContextTest, IteratorsAndGeneratorsGetTheirFullArguments) {
   struct Declared final : Quillon::PHP::Nodes::Tables::ITableWithTypeArguments {
     std::vector<std::shared_ptr<const Quillon::PHP::Nodes::TypeRef::TypeAliasRef>> List;
     Quillon::PHP::Nodes::TypeRef::TypeAliasRefs TypeArguments() const override { return List; }
+    Quillon::PHP::Syntax::QualifiedName QualifiedName() const override { return {}; }
     void Add(std::u16string_view name, bool isTemplate) {
       const std::u16string text = u"int";
       List.push_back(Quillon::PHP::Nodes::TypeRef::TypeAliasRef::CreateAlias(Name(name), 0, isTemplate ? nullptr : &text, nullptr,

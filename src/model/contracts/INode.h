@@ -13,8 +13,8 @@
 //
 // - Contracts derive from their bases virtually, all of them. The contracts
 //   have diamonds (IHasName under INode, ITableVar and ITableTypeMember;
-//   ITableWithQualifiedName under ITableType, ITableFunction and
-//   INodeWithQualifiedName; INode under every facet), and a node must reach
+//   ITableWithQualifiedName under ITableType, ITableFunction, ITableWithTypeArguments
+//   and the node contracts; INode under every facet), and a node must reach
 //   each base exactly once for the upcasts and dynamic_cast to work. A
 //   consequence of virtual bases: going down from a contract to a class is
 //   dynamic_cast (or FastCast, which answers the same), never static_cast.
@@ -28,11 +28,16 @@
 //   with a span; routines' throws with attributes, attributes with the
 //   platform check; a callee's doc-comment effects with its post-call
 //   effects, those with a summary; a record writer with what it writes or
-//   with a summary). A chain is only ever added where it changes no cast's
-//   answer for the project's nodes: a contract whose implementers stand
-//   alone (INodePlatform, ITableWithTypeArguments) keeps no base. A declared
-//   method node carries eight pointers for its twenty-two interfaces. Add a
-//   facet to a node class only when the class answers it.
+//   with a summary; type arguments with the qualified name of the type or
+//   routine that declares them). A chain is only ever added where it changes
+//   no cast's answer for the project's nodes: a contract whose implementers
+//   stand alone (INodePlatform) keeps no base. A contract that only names
+//   two others together costs a pointer of its own whenever both of its
+//   bases are taken, so a node with a qualified name is simply a node that
+//   answers ITableWithQualifiedName (INodeWithQualifiedName names that
+//   contract). A declared method node carries seven pointers for its
+//   twenty-one interfaces. Add a facet to a node class only when the class
+//   answers it.
 //
 // - A node handed out beyond a call is a std::shared_ptr<const ...>. The
 //   declaration nodes of one member array of a file share one allocation

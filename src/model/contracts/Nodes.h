@@ -19,7 +19,12 @@ namespace Quillon::PHP::Nodes {
 // INode already shares the vtable pointer of a node's first facet, so a base
 // listed first in its place shares this contract's one (see INode.h on how
 // the contracts' chains share vtable pointers).
-class INodeWithQualifiedName : public virtual Tables::ITableWithQualifiedName, public virtual INode {};
+//
+// A node with a qualified name: the table contract itself. As a class of its
+// own it combined only that contract and INode, and took a vtable pointer of
+// its own in every function, method and type node, both its bases being
+// taken by other chains there; each node that answers both answered it.
+using INodeWithQualifiedName = Tables::ITableWithQualifiedName;
 
 class IMethodNode;
 class IFieldNode;
@@ -63,7 +68,7 @@ class ITypeNode : public virtual Tables::ITableType, public virtual INode, publi
   virtual std::vector<std::shared_ptr<const IConstantNode>> Constants() const = 0;
 };
 
-class ITypeNodeEx : public virtual INodeWithQualifiedName {
+class ITypeNodeEx : public virtual INodeWithQualifiedName, public virtual INode {
  public:
   virtual std::vector<std::shared_ptr<const IMethodNode>> GetMethods(Tables::VisitedTypes* visited,
                                                                      MemberSources sources) const = 0;

@@ -110,16 +110,18 @@ class ITableWithQualifiedName {
   virtual Syntax::QualifiedName QualifiedName() const = 0;
 };
 
-class ITableWithTypeArguments {
+// Templates and aliases are declared by a type or a routine, which has a
+// qualified name: the two contracts then share one vtable pointer.
+class ITableWithTypeArguments : public virtual ITableWithQualifiedName {
  public:
-  virtual ~ITableWithTypeArguments() = default;
+  ~ITableWithTypeArguments() override = default;
   // The declared template parameters and local type aliases in declaration
   // order (empty when none); valid as long as the declaration.
   virtual TypeAliasRefs TypeArguments() const = 0;
 };
 
-class ITableType : public virtual ITableWithQualifiedName,
-                   public virtual ITableWithTypeArguments,
+class ITableType : public virtual ITableWithTypeArguments,
+                   public virtual ITableWithQualifiedName,
                    public virtual TypeRef::ITypeContext {
  public:
   // No value (HasValue false) when the type has no base class.
