@@ -30,7 +30,11 @@ constexpr size_t DictionaryCapacity = 13;
 
 void PropertyCollection::CheckKey(const PropertyKey& key) {
   if (key.IsMissing()) throw Platform::ArgumentNullException("key");
-  if (key.Type() && *key.Type() == typeid(Dictionary)) throw Platform::ArgumentException("", "key");
+  // Only this class can name its dictionary's type, and in the one program
+  // that links it that type has one type_info: the address says it. (The
+  // equality of type_info compares the mangled names of any two different
+  // types, a dozen shared leading characters on every store and look-up.)
+  if (key.Type() == &typeid(Dictionary)) throw Platform::ArgumentException("", "key");
 }
 
 PropertyCollection::Form PropertyCollection::CurrentForm() const {

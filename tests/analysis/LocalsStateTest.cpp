@@ -52,6 +52,34 @@ Parsed Expressions(std::u16string code) {
   return p;
 }
 
+// Names are compared four characters at a time and then one by one: a
+// difference in any place, of any length, and names that are views into
+// longer texts.
+TEST(LocalsStateTest, VariableNamesMatchOnlyWhenEveryCharacterDoes) {
+  const std::u16string longest = u"abcdefghijk";
+  for (size_t length = 0; length <= longest.size(); ++length) {
+    const std::u16string name = longest.substr(0, length);
+    const std::u16string text = u"[" + name + u"]";
+    const std::u16string_view inside = std::u16string_view(text).substr(1, length);
+    EXPECT_TRUE(SameVarName(name, inside)) << length;
+    EXPECT_FALSE(SameVarName(name, name + u"x")) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::u16string other = name;
+      other[at] = u'X';
+      EXPECT_FALSE(SameVarName(name, other)) << length << " at " << at;
+      // A difference in the high byte of a character only.
+      other[at] = static_cast<char16_t>(name[at] | 0x100);
+      EXPECT_FALSE(SameVarName(other, name)) << length << " at " << at;
+    }
+  }
+  // Looked up by name, each of a routine's variables finds its own index.
+  std::vector<std::u16string> names;
+  for (size_t length = 1; length <= longest.size(); ++length) names.push_back(longest.substr(0, length));
+  auto r = MakeRoutine(names);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(r.Common->IndexOf(names[i]), static_cast<int32_t>(i));
+  EXPECT_EQ(r.Common->IndexOf(u"abcdefghijX"), -1);
+}
+
 TEST(LocalsStateTest, SettingVoidClearsTheBitOfTheStateOnly) {
   auto r = MakeRoutine({u"x", u"y"});
   const TypeRefMask intMask = r.Table->TypeCtx().GetIntTypeMask();

@@ -108,7 +108,7 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : loc
     for (; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
       const VarSlot& taken = varSlots_[slot];
       // A repeated name keeps its first index.
-      if (taken.Hash == hash && varNames_[static_cast<size_t>(taken.Index)] == vars[i].VarName) {
+      if (taken.Hash == hash && SameVarName(varNames_[static_cast<size_t>(taken.Index)], vars[i].VarName)) {
         present = true;
         break;
       }
@@ -121,7 +121,7 @@ int32_t LocalsState::CommonState::IndexOf(std::u16string_view name, uint32_t has
   const size_t mask = varSlots_.size() - 1;
   for (size_t slot = hash & mask; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const VarSlot& taken = varSlots_[slot];
-    if (taken.Hash == hash && varNames_[static_cast<size_t>(taken.Index)] == name) return taken.Index;
+    if (taken.Hash == hash && SameVarName(varNames_[static_cast<size_t>(taken.Index)], name)) return taken.Index;
   }
   return -1;
 }

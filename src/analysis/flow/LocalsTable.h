@@ -7,6 +7,7 @@
 // The table and its type table are shared (the routine node's result, every
 // block state and completion's answer hold them), hence the shared pointers.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -56,6 +57,25 @@ struct LocalVariable {
     bool IsEmpty() const { return VarName.empty() && Flags == 0 && SpanStart == 0; }
   };
 };
+
+// Whether two variable names are the same text. The analysis asks it at every
+// variable use; the library's comparison of UTF-16 text goes one character at
+// a time, this one four at a time.
+inline bool SameVarName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  const char16_t* p = a.data();
+  const char16_t* q = b.data();
+  size_t n = a.size();
+  for (; n >= 4; n -= 4, p += 4, q += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, p, sizeof x);
+    std::memcpy(&y, q, sizeof y);
+    if (x != y) return false;
+  }
+  for (; n != 0; --n)
+    if (*p++ != *q++) return false;
+  return true;
+}
 
 class LocalsState;
 

@@ -111,7 +111,7 @@ void LocalsVisitor::AddVar(std::u16string_view name, int32_t spanStart, VarKind 
   for (; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const NameSlot& taken = names_[slot];
     // The first occurrence fixes kind and place.
-    if (taken.Hash == hash && collected_[static_cast<size_t>(taken.Index)].VarName == name) return;
+    if (taken.Hash == hash && SameVarName(collected_[static_cast<size_t>(taken.Index)].VarName, name)) return;
   }
   if (std::find(hidden_.begin(), hidden_.end(), name) != hidden_.end()) return;
   if ((collected_.size() + 1) * 2 > names_.size()) {
@@ -145,7 +145,7 @@ bool LocalsVisitor::Known(std::u16string_view name) const {
   const size_t mask = names_.size() - 1;
   for (size_t slot = hash & mask; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const NameSlot& taken = names_[slot];
-    if (taken.Hash == hash && collected_[static_cast<size_t>(taken.Index)].VarName == name) return true;
+    if (taken.Hash == hash && SameVarName(collected_[static_cast<size_t>(taken.Index)].VarName, name)) return true;
   }
   return false;
 }

@@ -12,7 +12,13 @@ DynamicPropertySource::DynamicPropertySource(const std::optional<std::u16string>
   if (!routineId) throw Platform::ArgumentNullException("routineId");
   SourceFile = *sourceFile;
   RoutineId = *routineId;
+  Hash = FilePathComparer::Hash()(SourceFile) ^ (Platform::OrdinalHash()(RoutineId) * 31);
 }
+
+DynamicPropertySource::DynamicPropertySource(std::u16string sourceFile, std::u16string routineId)
+    : SourceFile(std::move(sourceFile)),
+      RoutineId(std::move(routineId)),
+      Hash(FilePathComparer::Hash()(SourceFile) ^ (Platform::OrdinalHash()(RoutineId) * 31)) {}
 
 DynamicPropertyVar::DynamicPropertyVar(std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext> context,
                                        Syntax::QualifiedName memberOf, std::u16string name, TypeRef::TypeRefMask type)

@@ -22,10 +22,16 @@ namespace Quillon::PHP::Nodes::Project::Helpers {
 using ControlFlow::Analysis::Tables::DynamicPropertyKey;
 
 // Where an assignment is: the file (compared ignoring case) and the routine.
+// Its hash is taken once, when it is made: every routine's analysis looks its
+// source up in the store's index by source three times (its shard, its entry,
+// its new entry), and a path hashed ignoring case costs a pass over it each.
 struct DynamicPropertySource {
   DynamicPropertySource(const std::optional<std::u16string>& sourceFile, const std::optional<std::u16string>& routineId);
+  DynamicPropertySource(std::u16string sourceFile, std::u16string routineId);
   std::u16string SourceFile;
   std::u16string RoutineId;
+  // Of SourceFile ignoring case and RoutineId, as made.
+  size_t Hash = 0;
   bool operator==(const DynamicPropertySource& other) const {
     return RoutineId == other.RoutineId && FilePathComparer::Equals(SourceFile, other.SourceFile);
   }
@@ -85,9 +91,7 @@ class DynamicPropertySet {
   };
   using RemovedFiles = std::unordered_set<std::u16string, FilePathComparer::Hash, FilePathComparer::Equal>;
   struct SourceHash {
-    size_t operator()(const DynamicPropertySource& source) const {
-      return FilePathComparer::Hash()(source.SourceFile) ^ (Platform::OrdinalHash()(source.RoutineId) * 31);
-    }
+    size_t operator()(const DynamicPropertySource& source) const { return source.Hash; }
   };
   // The keys each source has assigned, so that replacing a source's
   // assignments touches only those (every routine's analysis replaces its own).
