@@ -17,16 +17,12 @@ constexpr size_t NextBlockBytes = 4 * 1024;
 constexpr size_t MaxBlockBytes = 1024 * 1024;
 }  // namespace
 
-void SyntaxArena::Pool::DestroyObjects(bool bagOnly) {
+void SyntaxArena::Pool::DestroyObjects() {
+  // Objects that own nothing but what their bag holds: most bags are empty.
+  const RunDestroy destroy = BagOnlyDestroy ? BagOnlyDestroy : &DestroyRun;
   // The chunks after the last one in use (kept over a reset) hold nothing.
   for (const PoolChunk* c = First; c != nullptr; c = c == Last ? nullptr : c->Next) {
-    std::byte* base = PoolChunk::Slots(c);
-    const uint32_t used = UsedIn(c);
-    for (uint32_t i = 0; i < used; ++i) {
-      auto* object = std::launder(reinterpret_cast<ArenaObject*>(base + i * SlotSize));
-      // Objects that own nothing but what their bag holds: most bags are empty.
-      if (!bagOnly || !BagEmpty(object)) object->~ArenaObject();
-    }
+    if (const uint32_t used = UsedIn(c)) destroy(PoolChunk::Slots(c), used, SlotSize);
   }
 }
 
@@ -41,8 +37,8 @@ void ForEachBit(uint64_t bits, F&& f) {
 }  // namespace
 
 SyntaxArena::~SyntaxArena() {
-  ForEachBit(usedPools_, [&](size_t i) { pools_[i].DestroyObjects(false); });
-  ForEachBit(usedBagOnlyPools_, [&](size_t i) { bagOnlyPools_[i].DestroyObjects(true); });
+  ForEachBit(usedPools_, [&](size_t i) { pools_[i].DestroyObjects(); });
+  ForEachBit(usedBagOnlyPools_, [&](size_t i) { bagOnlyPools_[i].DestroyObjects(); });
 }
 
 // A pool keeps its chunks over a reset, linked as before: the first is taken
@@ -51,10 +47,10 @@ SyntaxArena::~SyntaxArena() {
 // nothing used is one kept from before the reset: a chunk in use holds at
 // least the block it was made for.
 void SyntaxArena::Reset() {
-  auto rewind = [](Pool& pool, bool bagOnly) {
+  auto rewind = [](Pool& pool) {
     // A pool the last user left alone is as the reset leaves it.
     if (pool.Last == pool.First && pool.Next == PoolChunk::Slots(pool.First)) return;
-    pool.DestroyObjects(bagOnly);
+    pool.DestroyObjects();
     for (PoolChunk* c = pool.First; c != pool.Last; c = c->Next) c->Used = 0;
     pool.Last->Used = 0;
     pool.Last = pool.First;
@@ -62,8 +58,8 @@ void SyntaxArena::Reset() {
     pool.End = pool.Next + static_cast<size_t>(pool.First->Capacity) * pool.SlotSize;
   };
   // The pools keep their chunks, so their bits stay.
-  ForEachBit(usedPools_, [&](size_t i) { rewind(pools_[i], false); });
-  ForEachBit(usedBagOnlyPools_, [&](size_t i) { rewind(bagOnlyPools_[i], true); });
+  ForEachBit(usedPools_, [&](size_t i) { rewind(pools_[i]); });
+  ForEachBit(usedBagOnlyPools_, [&](size_t i) { rewind(bagOnlyPools_[i]); });
   if (data_.empty()) return;
   for (Chunk& chunk : data_) chunk.Used = 0;
   // The largest goes on first: most users fit in it.
@@ -72,7 +68,7 @@ void SyntaxArena::Reset() {
   std::swap(*largest, data_.back());
 }
 
-void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
+void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, RunDestroy bagOnlyDestroy) {
   // The chunk that is full keeps its count from here on.
   if (Last != nullptr) Last->Used = UsedIn(Last);
   if (Last != nullptr && Last->Next != nullptr) {
@@ -86,10 +82,10 @@ void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmp
   if (First == nullptr) {
     const size_t index = slotSize / Granule - 1;
     // Only the pools of bag-only objects are given a bag test.
-    (bagEmpty ? arena.usedBagOnlyPools_ : arena.usedPools_) |= uint64_t{1} << index;
+    (bagOnlyDestroy ? arena.usedBagOnlyPools_ : arena.usedPools_) |= uint64_t{1} << index;
   }
   SlotSize = slotSize;
-  BagEmpty = bagEmpty;
+  BagOnlyDestroy = bagOnlyDestroy;
   size_t want = std::min(MaxChunkBytes, std::max(NextBytes, SlotSize * 4));
   NextBytes = std::min(MaxChunkBytes, want * 2);
   // The record comes on top of the slots' room.

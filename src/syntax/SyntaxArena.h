@@ -121,13 +121,13 @@ class SyntaxArena {
     constexpr size_t index = (sizeof(T) + Granule - 1) / Granule - 1;
     static_assert(index < MaxObjectSize / Granule, "arena objects are at most MaxObjectSize bytes");
     Pool* chosen = &pools_[index];
-    BagTest bagEmpty = nullptr;
+    RunDestroy destroy = nullptr;
     if constexpr (ArenaBagOnlyClass<T>) {
       chosen = &bagOnlyPools_[index];
-      bagEmpty = &T::ArenaBagEmpty;
+      destroy = &DestroyBagOnlyRun<T>;
     }
     Pool& pool = *chosen;
-    void* slot = pool.Take(*this, (index + 1) * Granule, bagEmpty);
+    void* slot = pool.Take(*this, (index + 1) * Granule, destroy);
     try {
       return ::new (slot) T(std::forward<Args>(args)...);
     } catch (...) {
@@ -217,7 +217,21 @@ class SyntaxArena {
  private:
   static constexpr size_t Granule = 8;
   static constexpr size_t MaxObjectSize = 512;
-  using BagTest = bool (*)(const ArenaObject*);
+  // Ends the `count` objects of a run of slots (a chunk's used part).
+  using RunDestroy = void (*)(std::byte* slots, uint32_t count, size_t slotSize);
+  static void DestroyRun(std::byte* slots, uint32_t count, size_t slotSize) {
+    for (uint32_t i = 0; i < count; ++i) std::launder(reinterpret_cast<ArenaObject*>(slots + i * slotSize))->~ArenaObject();
+  }
+  // The objects of a pool of bag-only objects whose bag holds something: the
+  // class's test inlined into the loop over a whole chunk (a small graph ends
+  // a few dozen blocks and edges, nearly all with empty bags).
+  template <class T>
+  static void DestroyBagOnlyRun(std::byte* slots, uint32_t count, size_t slotSize) {
+    for (uint32_t i = 0; i < count; ++i) {
+      auto* object = std::launder(reinterpret_cast<ArenaObject*>(slots + i * slotSize));
+      if (!T::ArenaBagEmpty(object)) [[unlikely]] object->~ArenaObject();
+    }
+  }
 
   // A stretch of a block that holds arrays and texts.
   struct Chunk {
@@ -248,21 +262,22 @@ class SyntaxArena {
     size_t NextBytes = 512;  // the size of the next chunk, doubling to a bound
     PoolChunk* First = nullptr;
     PoolChunk* Last = nullptr;
-    // The test of the bags of a pool of ArenaBagOnly objects, set as its
-    // first chunk is made (every object of a pool came through there first).
-    BagTest BagEmpty = nullptr;
+    // How the objects of a pool of ArenaBagOnly objects end (those whose bag
+    // holds something), set as its first chunk is made (every object of a
+    // pool came through there first); none for the other pools.
+    RunDestroy BagOnlyDestroy = nullptr;
     // Inlined into every New: it is a handful of instructions beside the call.
     // Nothing is counted here: the bytes used are worked out from the chunks.
-    QUILLON_FORCE_INLINE void* Take(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty) {
-      if (Next == End) [[unlikely]] Grow(arena, slotSize, bagEmpty);
+    QUILLON_FORCE_INLINE void* Take(SyntaxArena& arena, size_t slotSize, RunDestroy bagOnlyDestroy) {
+      if (Next == End) [[unlikely]] Grow(arena, slotSize, bagOnlyDestroy);
       void* slot = Next;
       Next += slotSize;
       return slot;
     }
-    void Grow(SyntaxArena& arena, size_t slotSize, BagTest bagEmpty);
+    void Grow(SyntaxArena& arena, size_t slotSize, RunDestroy bagOnlyDestroy);
     // Runs the destructors of the pool's objects (of those whose bag holds
     // something, for a pool of bag-only objects).
-    void DestroyObjects(bool bagOnly);
+    void DestroyObjects();
     void GiveBack() { Next -= SlotSize; }
     // The objects made in chunk c.
     uint32_t UsedIn(const PoolChunk* c) const {

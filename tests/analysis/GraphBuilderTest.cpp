@@ -159,6 +159,36 @@ TEST(GraphTest, StatementInsertedIntoABlockLeavesTheNextBlocksAlone) {
   EXPECT_EQ(Print(b), "0: $a = 1; | $d = 3; -> if($b) 1 : 2\n1: $d = 3; | $c = 2; -> 2\n2: $d = 3; -> X");
 }
 
+// A graph's arena is emptied and kept for the next graph: what the walks kept
+// in the bags of its blocks and edges goes with the graph, the blocks with
+// empty bags cost nothing, and the next graph built in the kept arena is
+// whole.
+TEST(GraphTest, ValuesKeptOnBlocksAndEdgesGoWithTheGraph) {
+  struct Kept {
+    std::shared_ptr<int> Value;
+  };
+  const char* code = "$a = 1; if ($b) { $c = 2; } foreach ($d as $e) { echo $e; } $f = 3;";
+  std::weak_ptr<int> onBlock, onEdge;
+  std::string printed;
+  {
+    Built b = Build(code);
+    printed = Print(b);
+    auto value = std::make_shared<int>(1);
+    onBlock = value;
+    Block* last = static_cast<ConditionalEdge*>(b.Graph->Start()->NextEdge())->FalseTarget();
+    last->SetProperty(Kept{value});
+    auto edgeValue = std::make_shared<int>(2);
+    onEdge = edgeValue;
+    last->NextEdge()->SetProperty(Kept{std::move(edgeValue)});
+    value.reset();
+    ASSERT_FALSE(onBlock.expired());
+    ASSERT_FALSE(onEdge.expired());
+  }
+  EXPECT_TRUE(onBlock.expired());
+  EXPECT_TRUE(onEdge.expired());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Print(Build(code)), printed);
+}
+
 TEST(GraphTest, FirstElementSkipsDocCommentsAndFollowsEmptyBlocks) {
   // Doc comments and empty statements only: no first element, though the
   // successor has one.

@@ -18,12 +18,19 @@ using namespace Syntax::Ast;
 namespace Errs = Analysis::Errors;
 
 BuilderVisitor::BuilderVisitor(std::span<Statement* const> statements, std::unique_ptr<Syntax::SyntaxArena> arena)
-    : arena_(arena ? std::move(arena) : std::make_unique<Syntax::SyntaxArena>()) {
+    : BuilderVisitor(arena ? std::move(arena) : std::make_unique<Syntax::SyntaxArena>()) {
+  Build(statements);
+}
+
+BuilderVisitor::BuilderVisitor(std::unique_ptr<Syntax::SyntaxArena> arena) : arena_(std::move(arena)) {
   start_ = NewBlockOf<StartBlock>(*arena_);
   exit_ = NewBlockOf<ExitBlock>(*arena_);
   exceptionExit_ = NewBlockOf<ExitBlock>(*arena_);
   start_->SetReachedInBuild();
   current_ = start_;
+}
+
+void BuilderVisitor::Build(std::span<Statement* const> statements) {
   VisitStatements(statements);
   Link(current_, exit_);
   MoveTo(exit_);

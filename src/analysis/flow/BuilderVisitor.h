@@ -32,6 +32,12 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   // (a new one when none is given), which the graph takes over.
   explicit BuilderVisitor(std::span<Syntax::Ast::Statement* const> statements,
                           std::unique_ptr<Syntax::SyntaxArena> arena = nullptr);
+  // Makes the start and exit blocks only; Build makes the rest. The setup
+  // may so run while the body's statement list is still on its way from
+  // memory.
+  explicit BuilderVisitor(std::unique_ptr<Syntax::SyntaxArena> arena);
+  // Once.
+  void Build(std::span<Syntax::Ast::Statement* const> statements);
   ~BuilderVisitor() override;
 
   StartBlock* Start() const { return start_; }
@@ -54,6 +60,11 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   std::span<Block* const> ReachedExitLinks() const { return exitLinks_; }
   size_t BlockCount() const { return blockCount_; }
 
+  // A statement made for the graph, in its arena.
+  template <class T, class... Args>
+  T* NewStatement(Args&&... args) {
+    return New<T>(std::forward<Args>(args)...);
+  }
   // For the graph's constructor.
   std::unique_ptr<Syntax::SyntaxArena> TakeArena() { return std::move(arena_); }
   void TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states, std::vector<LabelBlockState*>& list);

@@ -142,12 +142,16 @@ Block* SwitchEdge::TargetAt(size_t index) const { return caseBlocks_[index]; }
 void SwitchEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGSwitchEdge(*this); }
 
 ControlFlowGraph::ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<const void> owner)
-    : owner_(std::move(owner)),
-      arena_(builder.TakeArena()),
-      detached_(builder.DetachedBlocks()),
-      start_(builder.Start()),
-      exit_(builder.Exit()),
-      exceptionExit_(builder.ExceptionExit()) {
+    : owner_(std::move(owner)) {
+  TakeFrom(builder);
+}
+
+void ControlFlowGraph::TakeFrom(BuilderVisitor& builder) {
+  arena_ = builder.TakeArena();
+  detached_ = builder.DetachedBlocks();
+  start_ = builder.Start();
+  exit_ = builder.Exit();
+  exceptionExit_ = builder.ExceptionExit();
   builder.TakeLabels(labelStates_, labels_);
   if (!builder.Errors().empty()) SetProperty(ControlFlowErrorsProperty{builder.Errors()});
   // The lists' room is in the arena, which the graph now holds.
@@ -216,7 +220,13 @@ void ControlFlowGraph::VisitMe(Syntax::TreeVisitor& visitor) {
 
 std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const Syntax::SourceUnit> unit,
                                                           LangElement* body) {
-  std::unique_ptr<Syntax::SyntaxArena> arena = TakeArena();
+  // The body of a tree parsed long before is cold, and so is its statement
+  // list behind it: two misses one after the other. Each is asked for as soon
+  // as its address is known, and the work that needs neither (the arena, the
+  // builder's first blocks, the graph's own memory) is done while they come.
+  __builtin_prefetch(body);
+  BuilderVisitor builder(TakeArena());
+  const bool mayThrow = !unit || unit->NestedThrowExpressions() != 0;
   std::span<Statement* const> statements;
   Statement* single[1] = {nullptr};
   // A routine's body is nearly always a braced block: known by its class
@@ -224,21 +234,22 @@ std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const 
   const std::type_info* type = body ? &typeid(*body) : nullptr;
   BlockStmt* braced = type == &typeid(SimpleBlockStmt) || type == &typeid(ColonBlockStmt) ? static_cast<BlockStmt*>(body)
                                                                                           : nullptr;
+  if (braced) __builtin_prefetch(braced->Statements().Header());
+  auto graph = std::make_shared<ControlFlowGraph>(MadeBeforeBuild{}, std::move(unit));
   if (auto* block = braced ? braced : FastCast<BlockStmt>(body)) {
     statements = block->Statements().Span();
   } else if (auto* global = body ? body->AsGlobalCode() : nullptr) {
     statements = global->Statements().Span();
   } else if (auto* expression = FastCast<Expression>(body)) {
     // An arrow function or a short hook returns its expression.
-    single[0] = arena->New<JumpStmt>(expression->Span(), JumpStmt::Types::Return, expression);
+    single[0] = builder.NewStatement<JumpStmt>(expression->Span(), JumpStmt::Types::Return, expression);
     statements = single;
   } else if (auto* statement = FastCast<Statement>(body)) {
     single[0] = statement;
     statements = single;
   }
-  BuilderVisitor builder(statements, std::move(arena));
-  const bool mayThrow = !unit || unit->NestedThrowExpressions() != 0;
-  auto graph = std::make_shared<ControlFlowGraph>(builder, std::move(unit));
+  builder.Build(statements);
+  graph->TakeFrom(builder);
   graph->SetMayThrowInExpressions(mayThrow);
   return graph;
 }

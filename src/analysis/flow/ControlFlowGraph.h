@@ -392,6 +392,11 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
   // arena; `owner` keeps the tree the statements belong to alive.
   ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<const void> owner);
   ~ControlFlowGraph() override;
+ private:
+  struct MadeBeforeBuild {};
+ public:
+  // A graph without blocks yet, for Build (which fills it from its builder).
+  ControlFlowGraph(MadeBeforeBuild, std::shared_ptr<const void> owner) : owner_(std::move(owner)) {}
 
   // The graph of a routine body: a block statement, a file's global code, or
   // the expression of an arrow function or short hook (as a return of it).
@@ -447,14 +452,16 @@ class ControlFlowGraph final : public Syntax::Ast::AstNode {
   std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
   std::vector<LabelBlockState*> labels_;
   std::span<Block* const> detached_;  // in the arena
-  StartBlock* start_;
-  ExitBlock* exit_;
-  ExitBlock* exceptionExit_;
+  StartBlock* start_ = nullptr;
+  ExitBlock* exit_ = nullptr;
+  ExitBlock* exceptionExit_ = nullptr;
   BuildReach buildReach_;
   int32_t tagCounter_ = 0;
   uint32_t walkOrderCounter_ = 1;
   bool mayThrowInExpressions_ = true;
   bool buildReachValid_ = false;
+
+  void TakeFrom(BuilderVisitor& builder);
 };
 
 // A few flag bits per block for the length of one walk, kept in the block's

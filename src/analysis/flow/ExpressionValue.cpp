@@ -102,10 +102,17 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     }
     return true;
   }
-  StoredValue stored;
-  if (e->TryGetProperty(stored)) {
-    value = stored.Value;
-    return true;
+  // Most expressions never have a value stored: their empty bag is told by
+  // one acquire load of its word, which pairs with the release store that
+  // publishes a first entry (a value stored by another thread is seen whole
+  // or not at all), and the locked lookup is left for a bag that holds
+  // something.
+  if (!e->Properties().IsEmpty()) {
+    StoredValue stored;
+    if (e->TryGetProperty(stored)) {
+      value = stored.Value;
+      return true;
+    }
   }
   if (op == Operations::PseudoConstUse) {
     auto* use = FastCast<PseudoConstUse>(e);

@@ -15,14 +15,23 @@ using Syntax::Ast::JumpStmt;
 
 UnreachableBlockVisitor::Result UnreachableBlockVisitor::CollectUnreachableBlocks(ControlFlowGraph* graph) {
   if (!graph) throw Platform::ArgumentNullException("cfg");
+  Result result;
+  // The build's answer needs no visitor (nor its stacks).
+  if (TryCollectFromBuild(*graph, result)) return result;
   UnreachableBlockVisitor visitor;
-  if (!visitor.TryCollectFromBuild(*graph)) visitor.VisitCFG(*graph);
-  Result result = std::move(visitor.result_);
+  visitor.VisitCFG(*graph);
+  result = std::move(visitor.result_);
   visitor.Dispose();
   return result;
 }
 
 namespace {
+// The statement as a return (or other jump); the class is final, so its
+// identity is its type's.
+JumpStmt* AsJump(Syntax::Ast::Statement* statement) {
+  return statement && &typeid(*statement) == &typeid(JumpStmt) ? static_cast<JumpStmt*>(statement) : nullptr;
+}
+
 // A context stack that grew past this is let go rather than kept.
 constexpr size_t KeptContexts = 4096;
 }  // namespace
@@ -62,7 +71,8 @@ void UnreachableBlockVisitor::VisitCFG(ControlFlowGraph& graph) {
   GraphVisitor::VisitCFG(graph);
   result_.ExitUnreachable = FlagsOf(*graph.Exit()) == 0;
   result_.ExceptionExitReachable = FlagsOf(*graph.ExceptionExit()) != 0;
-  if (!result_.UnreachableBlocks.empty() || !graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks(false);
+  if (!result_.UnreachableBlocks.empty() || !graph.DetachedBlocks().empty())
+    SkipEmptyAndReachableBlocks(graph, result_, &tag_);
 }
 
 // Without goto and finally, with no condition known and no throw inside an
@@ -72,7 +82,7 @@ void UnreachableBlockVisitor::VisitCFG(ControlFlowGraph& graph) {
 // either while the graph has fewer blocks than it. The walk lists the returns
 // in the order it meets them, which the build does not know: with two or more
 // returns that order is found by a plain depth-first pass over the blocks.
-bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph) {
+bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph, Result& result) {
   const ControlFlowGraph::BuildReach* reach = graph.BuildReachability();
   if (!reach || graph.MayThrowInExpressions() || reach->BlockCount + 2 >= static_cast<size_t>(MaxDepth))
     return false;
@@ -89,16 +99,17 @@ bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph) {
       return false;
     }
   }
-  graph_ = &graph;
+  // One allocation for the returns, however many.
+  if (!reach->ExitLinks.empty()) result.Returns.reserve(reach->ExitLinks.size());
   for (Block* block : reach->ExitLinks) {
-    auto* jump = block->Statements().empty() ? nullptr : FastCast<JumpStmt>(block->Statements().back());
-    if (jump) result_.Returns.push_back(jump);
-    else result_.FallsThrough = true;
+    auto* jump = block->Statements().empty() ? nullptr : AsJump(block->Statements().back());
+    if (jump) result.Returns.push_back(jump);
+    else result.FallsThrough = true;
   }
-  if (result_.Returns.size() > 1) OrderReturnsAsWalked(graph);
-  result_.ExitUnreachable = !graph.Exit()->ReachedInBuild();
-  result_.ExceptionExitReachable = graph.ExceptionExit()->ReachedInBuild();
-  if (!graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks(true);
+  if (result.Returns.size() > 1) OrderReturnsAsWalked(graph, result);
+  result.ExitUnreachable = !graph.Exit()->ReachedInBuild();
+  result.ExceptionExitReachable = graph.ExceptionExit()->ReachedInBuild();
+  if (!graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks(graph, result, nullptr);
   return true;
 }
 
@@ -106,15 +117,15 @@ bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph) {
 // met, the targets of its edge in the order the walk takes them (the walk
 // without a finally, a known condition or a throw inside an expression). A
 // block leaving to Exit by a return lists that return.
-void UnreachableBlockVisitor::OrderReturnsAsWalked(ControlFlowGraph& graph) {
-  const size_t count = result_.Returns.size();
-  result_.Returns.clear();
+void UnreachableBlockVisitor::OrderReturnsAsWalked(ControlFlowGraph& graph, Result& result) {
+  const size_t count = result.Returns.size();
+  result.Returns.clear();
   const FlagsTag<int32_t> seen = FlagsTag<int32_t>::Allocate(graph, 1);
   thread_local std::vector<Block*> stack;
   stack.clear();
   stack.push_back(graph.Start());
   Block* const exit = graph.Exit();
-  while (!stack.empty() && result_.Returns.size() < count) {
+  while (!stack.empty() && result.Returns.size() < count) {
     Block* block = stack.back();
     stack.pop_back();
     if (seen.GetFlagsFromTag(*block) != 0) continue;
@@ -129,7 +140,7 @@ void UnreachableBlockVisitor::OrderReturnsAsWalked(ControlFlowGraph& graph) {
         if (target != exit) {
           if (target) stack.push_back(target);
         } else if (!block->Statements().empty()) {
-          if (auto* jump = FastCast<JumpStmt>(block->Statements().back())) result_.Returns.push_back(jump);
+          if (auto* jump = AsJump(block->Statements().back())) result.Returns.push_back(jump);
         }
         break;
       }
@@ -280,16 +291,17 @@ void UnreachableBlockVisitor::VisitCFGLeaveTryEdge(LeaveTryEdge& edge) {
 // work list is a plain vector and the result set is filled once at the end:
 // nearly every routine has detached blocks (after each return) and nearly
 // none of them stays unreachable.
-void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks(bool fromBuild) {
-  auto& set = result_.UnreachableBlocks;
+void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks(ControlFlowGraph& graph, Result& result,
+                                                         const FlagsTag<int32_t>* walk) {
+  auto& set = result.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return b->IsEmptyPlain(); };
-  auto reached = [&](const Block& b) { return fromBuild ? b.ReachedInBuild() : FlagsOf(b) != 0; };
+  auto reached = [&](const Block& b) { return walk ? walk->GetFlagsFromTag(b) != 0 : b.ReachedInBuild(); };
   // Most often every detached block is reached, or is the empty block after
   // a return or break that leads straight into reached code or an exit:
   // then none is left, and the lists below are not needed.
   if (set.empty()) {
     bool leftNone = true;
-    for (Block* b : graph_->DetachedBlocks()) {
+    for (Block* b : graph.DetachedBlocks()) {
       if (reached(*b)) continue;
       SimpleEdge* simple = isEmpty(b) && b->NextEdge() ? b->NextEdge()->AsSimpleEdge() : nullptr;
       Block* target = simple ? simple->Target() : nullptr;
@@ -316,7 +328,7 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks(bool fromBuild) {
     else kept.push_back(b);
   };
   for (Block* b : set) sort(b);
-  for (Block* b : graph_->DetachedBlocks()) {
+  for (Block* b : graph.DetachedBlocks()) {
     if (set.empty() || !set.count(b)) sort(b);
   }
   set.clear();

@@ -79,12 +79,14 @@ class UnreachableBlockVisitor final : public Graph::GraphVisitor {
   void HandleEdge(Graph::Block& block);
   void HandleExit(Graph::Block& block, Graph::SimpleEdge& edge);
   void MarkUnreachable(Graph::Block* block);
-  // From the build's reckoning; false when it does not hold for this graph.
-  bool TryCollectFromBuild(Graph::ControlFlowGraph& graph);
+  // From the build's reckoning, without a visitor; false (and `result`
+  // untouched) when it does not hold for this graph.
+  static bool TryCollectFromBuild(Graph::ControlFlowGraph& graph, Result& result);
   // Puts the returns the build listed in the order the walk meets them.
-  void OrderReturnsAsWalked(Graph::ControlFlowGraph& graph);
-  // Reached: by this walk, or by the build when `fromBuild`.
-  void SkipEmptyAndReachableBlocks(bool fromBuild);
+  static void OrderReturnsAsWalked(Graph::ControlFlowGraph& graph, Result& result);
+  // Reached: by the walk whose tag is `walk`, or by the build when none.
+  static void SkipEmptyAndReachableBlocks(Graph::ControlFlowGraph& graph, Result& result,
+                                          const Graph::FlagsTag<int32_t>* walk);
   int32_t FlagsOf(const Graph::Block& block) const { return tag_.GetFlagsFromTag(block); }
 
   Graph::ControlFlowGraph* graph_ = nullptr;
