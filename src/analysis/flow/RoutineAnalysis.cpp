@@ -534,20 +534,24 @@ void RoutineAnalysis::Release(bool recordVersion) {
   if (!holdsRoutine_) return;
   holdsRoutine_ = false;
   if (Syntax::Ast::LangElement* node = routine_->Element()) {
-    std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(node)));
-    RoutineAnalysisStatus status;
-    // A status removed meanwhile (a shallow switch) is not made again.
-    if (RoutineAnalysisStatus::TryGet(*node, status)) {
-      // The version is only recorded once a pass went through; a failed one leaves the routine stale.
-      if (recordVersion) {
-        status.TablesVersion = version_;
-        status.Final = !Unsettled();
-        status.Run = currentRun;
+    {
+      std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(node)));
+      RoutineAnalysisStatus status;
+      // A status removed meanwhile (a shallow switch) is not made again.
+      if (RoutineAnalysisStatus::TryGet(*node, status)) {
+        // The version is only recorded once a pass went through; a failed one leaves the routine stale.
+        if (recordVersion) {
+          status.TablesVersion = version_;
+          status.Final = !Unsettled();
+          status.Run = currentRun;
+        }
+        status.Running = false;
+        status.Holder = 0;
+        RoutineAnalysisStatus::Set(*node, status);
       }
-      status.Running = false;
-      status.Holder = 0;
-      RoutineAnalysisStatus::Set(*node, status);
     }
+    // Outside the node's lock: a waiter holds the wake's mutex while it
+    // takes that lock to look at the status.
     LeaveRunning(node);
   }
 }
