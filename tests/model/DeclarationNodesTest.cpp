@@ -16,7 +16,6 @@
 #include "model/ast/PhpDocMethodNode.h"
 #include "model/ast/TypeNameAndContext.h"
 #include "model/ast/TypeNode.h"
-#include "platform/FastCast.h"
 #include "platform/Utf.h"
 #include "analysis/flow/ExpectedRoutineDocType.h"
 #include "analysis/flow/LocalsTable.h"
@@ -375,54 +374,6 @@ TEST(ConstantNodeTest, DefineAndClassConstants) {
   EXPECT_EQ(Text(ctx, one->GetType(ctx, nullptr)), u"E");
   EXPECT_EQ(one->MemberAttributes(), Syntax::PhpMemberAttributes::Static);
   EXPECT_EQ(one->Serialize()->Uri.value_or(u""), u"#4");
-}
-
-// A constant's name is read from the tree where the tree keeps its text; the
-// answers are those of the declaration's own resolution in every form.
-TEST(ConstantNodeTest, NamesAsTheDeclarationsResolveThem) {
-  Model global(u"define('A1', 1);\ndefine(\"B\\\\C\", 2);\ndefine('\\\\D', 3);\ndefine(\"E\\x46\", 4);\n"
-               u"const G = 5, H = 6;\ndefine(value: 7, constant_name: 'I');\nclass K { const L = 1, Mm = 2; }\n");
-  Model spaced(u"namespace N;\nconst M = 1;\ndefine('O', 2);\n");
-  struct Case {
-    const Model* model;
-    std::u16string_view name;
-  } cases[] = {{&global, u"A1"}, {&global, u"B\\C"}, {&global, u"D"}, {&global, u"EF"}, {&global, u"G"},
-               {&global, u"H"},  {&global, u"I"},   {&spaced, u"N\\M"}, {&spaced, u"O"}};
-  size_t index = 0;
-  for (const Model* model : {&global, &spaced}) {
-    for (const auto& constant : model->node->ConstantNodes()) {
-      ASSERT_LT(index, std::size(cases));
-      const Case& expected = cases[index++];
-      ASSERT_EQ(expected.model, model);
-      SCOPED_TRACE(Platform::Utf16ToUtf8(std::u16string(expected.name)));
-      EXPECT_EQ(constant->Name(), expected.name);
-      Syntax::QualifiedNameRef resolved;
-      Syntax::Ast::Expression* value = nullptr;
-      std::shared_ptr<Syntax::Ast::IDocBlock> doc;
-      ASSERT_TRUE((Syntax::Ast::ConstantDeclarationInfo{const_cast<Syntax::Ast::LangElement*>(constant->Element())})
-                      .TryResolveConstant(resolved, value, doc));
-      const Syntax::QualifiedName name = constant->QualifiedName();
-      EXPECT_EQ(name, resolved.QualifiedName);
-      EXPECT_EQ(name.ToString(), resolved.QualifiedName.ToString());
-      EXPECT_EQ(name.IsFullyQualifiedName(), resolved.QualifiedName.IsFullyQualifiedName());
-      EXPECT_EQ(constant->ValueExpression(), value);
-      // The table contract answers the same name.
-      EXPECT_EQ(FastCast<const Nodes::Tables::ITableWithQualifiedName>(constant.get())->QualifiedName(), name);
-    }
-  }
-  EXPECT_EQ(index, std::size(cases));
-  // Class constants: their own name, no namespace, in the type's look-up.
-  const TypeNode& k = global.Type(u"K");
-  std::vector<std::u16string> names;
-  for (const auto& constant : k.ClassConstantsFromDecls()) {
-    names.emplace_back(constant->Name());
-    EXPECT_EQ(constant->QualifiedName(), Syntax::QualifiedName(Syntax::Name(constant->Name())));
-    EXPECT_FALSE(constant->QualifiedName().IsFullyQualifiedName());
-    EXPECT_EQ(k.GetConstant(Syntax::Name(constant->Name())).get(),
-              static_cast<const Nodes::Tables::ITableConstant*>(constant.get()));
-  }
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"L", u"Mm"}));
-  EXPECT_EQ(k.GetConstant(Syntax::Name(u"mm")), nullptr);
 }
 
 TEST(FieldNodeTest, ExpectedTypesMergeHintDocAndDefault) {

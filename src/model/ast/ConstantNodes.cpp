@@ -30,45 +30,13 @@ const TypeNode& DeclaringTypeOf(const BaseNode* node) {
   if (!type) throw std::bad_cast();
   return *type;
 }
-
-// The text of a string literal that the tree keeps as written between its
-// quotes or as its own value; none for other literals.
-std::optional<std::u16string_view> KeptText(const SA::Expression* expression) {
-  if (auto* plain = FastCast<const SA::StringLiteral::Utf8SimpleStringLiteral>(expression)) return plain->Value();
-  if (auto* text = FastCast<const SA::StringLiteral::Utf8StringLiteral>(expression)) return text->Value();
-  return std::nullopt;
-}
-
-// The literal of a define call's name: the argument written at `span`.
-std::optional<std::u16string_view> DefinedNameText(const SA::LangElement* element, Text::Span span) {
-  auto* call = FastCast<const SA::DirectFcnCall>(element);
-  if (!call) return std::nullopt;
-  for (const SA::ActualParam& argument : call->CallSignature().Parameters) {
-    const SA::Expression* expression = argument.GetExpression();
-    if (expression && expression->Span() == span) return KeptText(expression);
-  }
-  return std::nullopt;
-}
 }  // namespace
 
 ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
                            SA::Expression* value)
     : BaseAstNode(parent), value_(value), element_(element), qualifiedName_(std::move(name)),
       nameSpan_(nameSpan) {
-  if (!NameInTree()) nameText_ = Support::FullName(qualifiedName_);
-}
-
-std::u16string_view ConstantNode::Name() const {
-  if (!NameInTree()) return nameText_.Value();
-  if (auto* constant = FastCast<const SA::GlobalConstantDecl>(element_)) return constant->Name();
-  return DefinedNameText(element_, nameSpan_).value_or(std::u16string_view());
-}
-
-Syntax::QualifiedName ConstantNode::QualifiedName() const {
-  if (!NameInTree()) return qualifiedName_;
-  // As the declaration reads it: a define call's text is fully qualified.
-  if (FastCast<const SA::GlobalConstantDecl>(element_)) return Syntax::QualifiedName(Syntax::Name(Name()));
-  return Syntax::QualifiedName::Parse(Name(), true);
+  nameText_ = Support::FullName(qualifiedName_);
 }
 
 NodeRun<ConstantNode> ConstantNode::CreateArray(std::span<const SA::ConstantDeclarationInfo> declarations,
@@ -80,20 +48,6 @@ NodeRun<ConstantNode> ConstantNode::CreateArray(std::span<const SA::ConstantDecl
     SA::Expression* value = nullptr;
     std::shared_ptr<SA::IDocBlock> doc;
     if (!info.TryResolveConstant(name, value, doc)) continue;
-    // A name without namespace whose text the tree keeps is read from there.
-    const Syntax::QualifiedName& qualified = name.QualifiedName;
-    if (qualified.Namespaces().empty()) {
-      std::optional<std::u16string_view> kept;
-      if (auto* constant = FastCast<const SA::GlobalConstantDecl>(info.Declaration)) {
-        if (!qualified.IsFullyQualifiedName()) kept = constant->Name();
-      } else if (qualified.IsFullyQualifiedName()) {
-        kept = DefinedNameText(info.Declaration, name.Span);
-      }
-      if (kept && !kept->empty() && *kept == qualified.Name().Value()) {
-        block->Emplace<ConstantNode>(parent, info.Declaration, Syntax::QualifiedName(), name.Span, value);
-        continue;
-      }
-    }
     block->Emplace<ConstantNode>(parent, info.Declaration, name.QualifiedName, name.Span, value);
   }
   return NodeRun<ConstantNode>::Of(block);
@@ -219,7 +173,8 @@ std::shared_ptr<SA::IDocBlock> ListDoc(const SA::LangElement* constant) {
 SA::IDocBlock* ClassConstantNode::PHPDocBlock() const { return ListDoc(Element()).get(); }
 
 ClassConstantNode::ClassConstantNode(SA::ClassConstantDecl* constant, const TypeNode* parent)
-    : ConstantNode(parent, constant, Syntax::QualifiedName(), constant->NameSpan(), constant->Initializer()) {}
+    : ConstantNode(parent, constant, Syntax::QualifiedName(Syntax::Name(constant->Name())), constant->NameSpan(),
+                   constant->Initializer()) {}
 
 SA::ConstDeclList* ClassConstantNode::ConstDeclList() const {
   SA::LangElement* container = const_cast<SA::LangElement*>(Element())->ContainingElement();

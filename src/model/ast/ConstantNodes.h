@@ -32,13 +32,13 @@ class ConstantNode : public BaseAstNode,
   static NodeRun<ConstantNode> CreateArray(std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations,
                                           const GlobalCodeNode* parent, NodeBlockTail tail = {});
 
-  std::u16string_view Name() const override;
+  std::u16string_view Name() const override { return nameText_.Value(); }
   NodeKind Kind() const override { return NodeKind::Constant; }
   const Syntax::Ast::LangElement* Element() const override { return element_; }
   // The element's own doc block, else that of the element around it (the
   // statement of a define call, the list of a const statement).
   Syntax::Ast::IDocBlock* PHPDocBlock() const override;
-  Syntax::QualifiedName QualifiedName() const override;
+  Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
   Text::Span NameSpan() const { return nameSpan_; }
   Syntax::Ast::Expression* ValueExpression() const { return value_; }
 
@@ -61,10 +61,6 @@ class ConstantNode : public BaseAstNode,
   Syntax::Ast::Expression* value_;
 
  private:
-  // A name without namespace read from the tree (a const statement's, or
-  // the quoted text of a define call's literal) is kept there alone: the
-  // qualified name and its text stay empty and are read from the element.
-  bool NameInTree() const { return qualifiedName_.Name().IsEmpty(); }
   Syntax::Ast::LangElement* element_;
   Syntax::QualifiedName qualifiedName_;
   // The qualified name's text.
@@ -75,9 +71,6 @@ class ConstantNode : public BaseAstNode,
 class ClassConstantNode final : public ConstantNode, public virtual Tables::ITableTypeMember {
  public:
   ClassConstantNode(Syntax::Ast::ClassConstantDecl* constant, const TypeNode* parent);
-  // The name as the tree keeps it: the node copies nothing of it.
-  std::u16string_view Name() const override { return static_cast<const Syntax::Ast::ClassConstantDecl*>(Element())->Name(); }
-  Syntax::QualifiedName QualifiedName() const override { return Syntax::QualifiedName(Syntax::Name(Name())); }
   NodeKind Kind() const override { return NodeKind::ClassConstant; }
   Syntax::Ast::ConstDeclList* ConstDeclList() const;
   // The doc block of the constant's list.
