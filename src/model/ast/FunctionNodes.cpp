@@ -822,13 +822,13 @@ std::shared_ptr<Manual::Model::Function> BaseFunctionNode::Serialize() const {
 FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* parent)
     : BaseFunctionNode(parent), declaration_(declaration) {
   if (!declaration) throw Platform::ArgumentNullException("declaration");
-  name_ = Support::FullName(QualifiedName());
+  // The qualified name is kept, not read from the tree when asked: the
+  // tables find a node by it again when its file changes, after the old
+  // tree may be gone.
+  auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(declaration);
+  qualifiedName_ = ControlFlow::NameUtils::MakeQualifiedName(declaration->Name(), ns);
+  name_ = Support::FullName(qualifiedName_);
   ResolveIgnoredFlag();
-}
-
-Syntax::QualifiedName FunctionNode::QualifiedName() const {
-  auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(declaration_);
-  return ControlFlow::NameUtils::MakeQualifiedName(declaration_->Name(), ns);
 }
 
 NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations, const GlobalCodeNode* parent,

@@ -205,10 +205,7 @@ class FunctionNode final : public BaseFunctionNode {
                                           const GlobalCodeNode* parent, NodeBlockTail tail = {});
 
   std::u16string_view Name() const override { return name_.Value(); }
-  // The name within its namespace, read from the tree at each call: a
-  // short walk up to the namespace, and a new list of namespace parts only
-  // for a function inside a named namespace.
-  Syntax::QualifiedName QualifiedName() const override;
+  Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
   const Syntax::Ast::LangElement* Element() const override { return declaration_; }
   Syntax::Ast::FunctionDecl* Declaration() const { return declaration_; }
   const Syntax::NamingContext* Naming() const override;
@@ -226,8 +223,8 @@ class FunctionNode final : public BaseFunctionNode {
 
  private:
   Syntax::Ast::FunctionDecl* declaration_;
-  // The qualified name's text: the declaration's own name outside a named
-  // namespace, so most functions share it.
+  Syntax::QualifiedName qualifiedName_;
+  // The qualified name's text.
   Syntax::Name name_;
 };
 
