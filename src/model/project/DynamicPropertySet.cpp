@@ -6,14 +6,16 @@
 
 namespace Quillon::PHP::Nodes::Project::Helpers {
 
-DynamicPropertySource::DynamicPropertySource(const std::optional<std::u16string>& sourceFile,
-                                             const std::optional<std::u16string>& routineId) {
-  if (!sourceFile) throw Platform::ArgumentNullException("sourceFile");
-  if (!routineId) throw Platform::ArgumentNullException("routineId");
-  SourceFile = *sourceFile;
-  RoutineId = *routineId;
-  Hash = FilePathComparer::Hash()(SourceFile) ^ (Platform::OrdinalHash()(RoutineId) * 31);
+namespace {
+const std::u16string& Required(const std::optional<std::u16string>& value, const char* name) {
+  if (!value) throw Platform::ArgumentNullException(name);
+  return *value;
 }
+}  // namespace
+
+DynamicPropertySource::DynamicPropertySource(const std::optional<std::u16string>& sourceFile,
+                                             const std::optional<std::u16string>& routineId)
+    : DynamicPropertySource(Required(sourceFile, "sourceFile"), Required(routineId, "routineId")) {}
 
 DynamicPropertySource::DynamicPropertySource(std::u16string sourceFile, std::u16string routineId)
     : SourceFile(std::move(sourceFile)),
