@@ -15,6 +15,19 @@
 #include "model/library/ManualNodes.h"
 #include "platform/Utf.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QUILLON_COUNT_FROM_HERE() \
+  do {                             \
+    CALLGRIND_START_INSTRUMENTATION; \
+    CALLGRIND_ZERO_STATS;          \
+  } while (false)
+#define QUILLON_COUNT_UP_TO_HERE(what) CALLGRIND_DUMP_STATS_AT(what)
+#else
+#define QUILLON_COUNT_FROM_HERE()
+#define QUILLON_COUNT_UP_TO_HERE(what)
+#endif
+
 namespace {
 using namespace Quillon::PHP;
 namespace fs = std::filesystem;
@@ -127,6 +140,45 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
   state.counters["bytes_per_declaration"] = declarations ? static_cast<double>(fileBytes) / static_cast<double>(declarations) : 0;
 }
 BENCHMARK(BM_WordPressParseAgainstCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The load alone, the package parsed and stored once before the clock runs.
+// Under callgrind each load's instructions, on all threads, are a part of
+// their own ("load"): `--benchmark_filter=Load`, with `--instr-atstart=no`
+// for a quick run through the parse.
+void BM_WordPressLoadFromCache(benchmark::State& state) {
+  if (!fs::is_directory(WordPress)) {
+    state.SkipWithError("/usr/share/wordpress is not installed");
+    return;
+  }
+  Setup setup;
+  auto& provider = Nodes::Builtin::LibraryNodesProvider::Instance();
+  {
+    auto parsed = setup.Package();
+    parsed->ReadFiles(provider, {});
+    if (!parsed->TrySerializeAstToContentModel() ||
+        !provider.TryCacheStub(u"wordpress/wordpress", u"6.1.1", parsed->CachedContent().get())) {
+      state.SkipWithError("the package could not be stored");
+      return;
+    }
+    parsed->Dispose();
+  }
+  int64_t loadedDeclarations = 0;
+  for (auto _ : state) {
+    auto cached = setup.Package();
+    QUILLON_COUNT_FROM_HERE();
+    auto loadStart = std::chrono::steady_clock::now();
+    if (!cached->TryGetComposerPackageFromCache(provider)) {
+      state.SkipWithError("the package was not found in the cache");
+      return;
+    }
+    QUILLON_COUNT_UP_TO_HERE("load");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count());
+    loadedDeclarations = Declarations(*cached);
+    cached->Dispose();
+  }
+  state.counters["loaded_declarations"] = static_cast<double>(loadedDeclarations);
+}
+BENCHMARK(BM_WordPressLoadFromCache)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 
