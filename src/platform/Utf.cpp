@@ -1,5 +1,6 @@
 #include "platform/Utf.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,46 @@ inline size_t DecodeSequence(const unsigned char* s, size_t n, size_t i, uint32_
     return 0;
   }
   return len;
+}
+
+// Whether all n bytes are ASCII.
+bool IsAscii(const unsigned char* s, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+    for (size_t i = 0; i + 16 <= n; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    return _mm_movemask_epi8(any) == 0;
+  }
+#endif
+  if (n >= 8) {
+    uint64_t first, last;
+    std::memcpy(&first, s, 8);
+    std::memcpy(&last, s + n - 8, 8);
+    return ((first | last) & 0x8080808080808080ull) == 0;
+  }
+  unsigned char any = 0;
+  for (size_t i = 0; i < n; ++i) any |= s[i];
+  return any < 0x80;
+}
+
+// The n ASCII bytes as as many units.
+void WidenAscii(const unsigned char* s, size_t n, char16_t* d) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i zero = _mm_setzero_si128();
+    auto widen16 = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at + 8), _mm_unpackhi_epi8(v, zero));
+    };
+    for (; i + 16 <= n; i += 16) widen16(i);
+    // The last sixteen again, overlapping what is written: the same units.
+    if (i < n) widen16(n - 16);
+    return;
+  }
+#endif
+  for (; i < n; ++i) d[i] = s[i];
 }
 
 }  // namespace
@@ -178,8 +219,18 @@ void AppendCodePointUtf8(uint32_t cp, std::string& out) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
+  // Nearly every text the data files hold is ASCII: told by a scan, it is
+  // widened into a string made at its length, with no trim after. One
+  // string returned on every path, so it is made in place.
   std::u16string out;
-  AppendUtf8ToUtf16(utf8, out);
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  if (IsAscii(s, n)) {
+    out.resize(n);
+    WidenAscii(s, n, out.data());
+  } else {
+    AppendUtf8ToUtf16(utf8, out);
+  }
   return out;
 }
 

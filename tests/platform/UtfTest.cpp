@@ -14,6 +14,14 @@ TEST(Utf, RoundTripsBmpAndSupplementary) {
 // a broken byte) at any place within or after a run must come out where it stood.
 TEST(Utf, SequencesAnywhereInLongAsciiRunsConvert) {
   for (size_t length = 0; length < 40; ++length) {
+    // All ASCII, each unit in its place (the widening overlaps at the end).
+    std::string ascii;
+    std::u16string wide;
+    for (size_t i = 0; i < length; ++i) {
+      ascii += static_cast<char>(0x21 + (i * 7) % 94);
+      wide += static_cast<char16_t>(0x21 + (i * 7) % 94);
+    }
+    EXPECT_EQ(Utf8ToUtf16(ascii), wide) << length;
     for (size_t at = 0; at <= length; ++at) {
       std::u16string expected(length, u'a');
       std::string utf8(length, 'a');
