@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#include <wmmintrin.h>
+#endif
+
 #include "platform/Exceptions.h"
 
 namespace Quillon::Platform {
@@ -221,6 +226,91 @@ void WriteLe32(uint8_t* p, uint32_t value) {
 
 }  // namespace
 
+namespace {
+
+// zlib's crc32 over any length (its own takes at most 4 GiB a call).
+uint32_t TableCrc32(uint32_t crc, const uint8_t* p, size_t n) {
+  uLong c = crc;
+  while (n > 0) {
+    const size_t step = std::min<size_t>(n, UINT32_MAX);
+    c = crc32(c, p, static_cast<uInt>(step));
+    p += step;
+    n -= step;
+  }
+  return static_cast<uint32_t>(c);
+}
+
+#if defined(__x86_64__)
+// The bit-reflected CRC register (not inverted) after n bytes, n a multiple
+// of 16 and at least 64: four lanes folded 64 bytes a step, folded into one,
+// the rest folded in 16 bytes a step, then brought down to 32 bits and
+// reduced by Barrett's method. The constants are x^k mod P for the fold
+// distances, and P and its quotient for the reduction.
+#define QUILLON_CLMUL __attribute__((target("pclmul,sse2")))
+QUILLON_CLMUL inline __m128i Load16(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+// x carried forward over the distance k stands for, the next 16 bytes added.
+QUILLON_CLMUL inline __m128i Fold16(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+QUILLON_CLMUL uint32_t FoldedCrc32(uint32_t reg, const uint8_t* p, size_t n) {
+  const auto load = Load16;
+  const auto fold = Fold16;
+  const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);  // the quotient, P
+  const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+
+  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(reg)));
+  __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+  p += 64;
+  n -= 64;
+  for (; n >= 64; p += 64, n -= 64) {
+    x1 = fold(x1, k1k2, load(p));
+    x2 = fold(x2, k1k2, load(p + 16));
+    x3 = fold(x3, k1k2, load(p + 32));
+    x4 = fold(x4, k1k2, load(p + 48));
+  }
+  x1 = fold(x1, k3k4, x2);
+  x1 = fold(x1, k3k4, x3);
+  x1 = fold(x1, k3k4, x4);
+  for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k3k4, load(p));
+
+  // 128 bits to 64, with 32 zero bits appended; then to 32.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(k3k4, x1, 0x01));
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00));
+  // Barrett: the quotient's estimate times P, taken away.
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
+  x1 = _mm_xor_si128(x1, t);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+}
+
+#undef QUILLON_CLMUL
+
+bool HasCarrylessMultiply() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+uint32_t Crc32(uint32_t crc, std::span<const uint8_t> data) {
+  const uint8_t* p = data.data();
+  size_t n = data.size();
+#if defined(__x86_64__)
+  if (n >= 64 && HasCarrylessMultiply()) {
+    const size_t folded = n & ~size_t(15);
+    crc = ~FoldedCrc32(~crc, p, folded);
+    p += folded;
+    n -= folded;
+  }
+#endif
+  return TableCrc32(crc, p, n);
+}
+
 void AppendGzipMember(std::vector<uint8_t>& out, std::span<const uint8_t> input, int level, std::string_view label) {
   if (label.size() > 255) throw ArgumentOutOfRangeException("label");
   const size_t start = out.size();
@@ -236,12 +326,7 @@ void AppendGzipMember(std::vector<uint8_t>& out, std::span<const uint8_t> input,
   }
   std::vector<uint8_t> body = Deflate(ZlibFormat::RawDeflate, input, level);
   out.insert(out.end(), body.begin(), body.end());
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (size_t at = 0; at < input.size();) {
-    const size_t n = std::min<size_t>(input.size() - at, UINT32_MAX);
-    crc = crc32(crc, input.data() + at, static_cast<uInt>(n));
-    at += n;
-  }
+  const uint32_t crc = Crc32(0, input);
   uint8_t trailer[kMemberTrailer];
   WriteLe32(trailer, static_cast<uint32_t>(crc));
   WriteLe32(trailer + 4, static_cast<uint32_t>(input.size()));
@@ -364,7 +449,7 @@ void InflateGzipMember(std::span<const uint8_t> data, const GzipMember& member, 
   }
   const bool whole = rc == Z_STREAM_END && z.avail_in == 0 && z.total_out == member.InflatedLength;
   if (!whole) throw CompressedDataException("The member does not inflate to its stated length.");
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), out, static_cast<uInt>(member.InflatedLength));
+  const uint32_t crc = Crc32(0, std::span<const uint8_t>(out, member.InflatedLength));
   if (crc != ReadLe32(p + member.Length - kMemberTrailer)) throw CompressedDataException("The member's CRC does not match.");
 }
 

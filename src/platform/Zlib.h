@@ -33,6 +33,11 @@ class DecompressedSizeExceededException : public CompressedDataException {
   size_t limit_;
 };
 
+// The CRC-32 of gzip (zlib's crc32): `crc` is the value of the bytes before,
+// 0 for none. Long runs are folded with carry-less multiplies where the
+// processor has them, sixteen bytes a step, rather than a table byte by byte.
+uint32_t Crc32(uint32_t crc, std::span<const uint8_t> data);
+
 enum class ZlibFormat {
   Gzip,        // gzip header and trailer (window bits 16 + 15)
   RawDeflate,  // no header at all (window bits -15)

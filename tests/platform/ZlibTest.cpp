@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "platform/Zlib.h"
 
 using namespace Quillon::Platform;
@@ -125,4 +127,32 @@ TEST(Zlib, SizedMembersAreListedAndInflateOneByOne) {
   auto damaged = data;
   damaged[members[2].Offset + members[2].Length / 2] ^= 0x55;
   EXPECT_THROW(InflateGzipMember(damaged, members[2], buffer.data()), CompressedDataException);
+}
+
+TEST(Zlib, Crc32AgreesWithZlibAtEveryLengthOffsetAndStart) {
+  std::vector<uint8_t> data(5000);
+  uint32_t seed = 12345;
+  for (auto& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 23);
+  }
+  auto zlibCrc = [](uint32_t crc, std::span<const uint8_t> bytes) {
+    return static_cast<uint32_t>(crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
+  };
+  // Around the folding steps (16 and 64 bytes) and far past them, at odd
+  // offsets, from no bytes before and from a running value.
+  for (size_t length : {0, 1, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255, 256, 1000, 4093, 4999})
+    for (size_t offset : {0, 1, 7}) {
+      if (offset + length > data.size()) continue;
+      const auto bytes = std::span<const uint8_t>(data).subspan(offset, length);
+      for (uint32_t start : {0u, 0xFFFFFFFFu, 0x8D3A41C2u})
+        EXPECT_EQ(Crc32(start, bytes), zlibCrc(start, bytes)) << length << " bytes at " << offset << " from " << start;
+    }
+  // A text whose CRC is known, and one run split anywhere gives the whole's.
+  const std::string known = "The quick brown fox jumps over the lazy dog. The quick brown fox jumps over the lazy dog.";
+  EXPECT_EQ(Crc32(0, Bytes(known)), zlibCrc(0, Bytes(known)));
+  EXPECT_EQ(Crc32(0, Bytes("123456789")), 0xCBF43926u);
+  const uint32_t whole = Crc32(0, data);
+  for (size_t cut : {1, 64, 100, 2500})
+    EXPECT_EQ(Crc32(Crc32(0, std::span<const uint8_t>(data).first(cut)), std::span<const uint8_t>(data).subspan(cut)), whole);
 }
