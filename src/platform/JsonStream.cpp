@@ -309,7 +309,31 @@ class TextReader {
 
   // The string whose opening quote is at p_: a view of the text when it has
   // no escapes, else of the unescaped copy (valid until the next string).
+  // Most strings (every key, nearly every value) are plain bytes whose
+  // closing quote lies in the first sixteen or so: found here without the
+  // setting up the escapes and sequences ask for.
   bool ReadString(std::string_view& out) {
+#if defined(__SSE2__)
+    const char* start = p_ + 1;
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+    for (const char* p = start; end_ - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i flagged =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), _mm_cmplt_epi8(v, space));
+      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(flagged))) {
+        p += std::countr_zero(mask);
+        if (*p != '"') break;
+        out = std::string_view(start, static_cast<size_t>(p - start));
+        p_ = p + 1;
+        return true;
+      }
+    }
+#endif
+    return ReadAnyString(out);
+  }
+
+  // The same for any string, escapes and sequences too.
+  [[gnu::noinline]] bool ReadAnyString(std::string_view& out) {
     const char* start = ++p_;
     for (;;) {
       p_ = SkipPlain(p_, end_);

@@ -124,6 +124,9 @@ TEST(JsonTextReader, SpecialBytesAnywhereInLongStrings) {
       if (!c.taken) {
         EXPECT_FALSE(Streamed(text, {}).ok) << at << " " << text;
       }
+      // The string the whole text, its closing quote at any distance from the end.
+      std::string whole = "\"" + std::string(at, 'a') + c.inner + "\"";
+      EXPECT_EQ(Agrees(whole), c.taken) << at << " " << whole;
     }
   }
 }
