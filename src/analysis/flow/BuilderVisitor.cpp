@@ -42,11 +42,6 @@ void BuilderVisitor::Build(std::span<Statement* const> statements) {
 
 BuilderVisitor::~BuilderVisitor() = default;
 
-void BuilderVisitor::NoteRun() {
-  lists_.Lists.Runs.push_back({current_, static_cast<uint32_t>(runStart_), static_cast<uint32_t>(pending_.size())});
-  runStart_ = pending_.size();
-}
-
 void BuilderVisitor::PlaceStatements() {
   if (pending_.empty()) return;
   auto* room = static_cast<Statement**>(arena_->AllocateUnmanaged(pending_.size() * sizeof(Statement*)));
@@ -118,7 +113,8 @@ const BuilderVisitor::BreakTargetScope* BuilderVisitor::GetBreakTarget(int64_t l
 }
 
 BuilderVisitor::LabelBlockState& BuilderVisitor::GetLabelBlock(std::u16string_view name) {
-  auto [it, added] = labels_.try_emplace(std::u16string(name), nullptr);
+  if (!labels_) labels_ = std::make_unique<std::unordered_map<std::u16string, LabelBlockState*>>();
+  auto [it, added] = labels_->try_emplace(std::u16string(name), nullptr);
   if (added) {
     LabelBlockState& state = *labelStates_.emplace_back(std::make_unique<LabelBlockState>());
     state.Label = std::u16string(name);
@@ -131,9 +127,10 @@ BuilderVisitor::LabelBlockState& BuilderVisitor::GetLabelBlock(std::u16string_vi
 
 void BuilderVisitor::TakeLabels(std::vector<std::unique_ptr<LabelBlockState>>& states,
                                 std::vector<LabelBlockState*>& list) {
+  if (!labels_) return;
   states = std::move(labelStates_);
   list = std::move(labelList_);
-  labels_.clear();
+  labels_.reset();
 }
 
 void BuilderVisitor::AppendExpression(Expression* expression) {

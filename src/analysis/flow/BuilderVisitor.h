@@ -145,7 +145,10 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
     if (pending_.size() != runStart_) NoteRun();
     current_ = block;
   }
-  void NoteRun();
+  void NoteRun() {
+    lists_.Lists.Runs.push_back({current_, static_cast<uint32_t>(runStart_), static_cast<uint32_t>(pending_.size())});
+    runStart_ = pending_.size();
+  }
   // Moves the statements of every block to the arena.
   void PlaceStatements();
   struct StatementRun {
@@ -195,7 +198,8 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   ThreadKept<Lists> lists_;
   std::vector<Syntax::Ast::Statement*>& pending_ = lists_.Lists.Pending;
   size_t runStart_ = 0;  // where the current block's statements start in pending_
-  std::unordered_map<std::u16string, LabelBlockState*> labels_;
+  // Made with the first label or goto: most routines have none.
+  std::unique_ptr<std::unordered_map<std::u16string, LabelBlockState*>> labels_;
   std::vector<std::unique_ptr<LabelBlockState>> labelStates_;
   std::vector<LabelBlockState*> labelList_;
   std::vector<TryCatchScope>& tryScopes_ = lists_.Lists.TryScopes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <new>
 
 #include "analysis/errors/CommonError.h"
 #include "analysis/flow/BuilderVisitor.h"
@@ -180,6 +181,66 @@ std::vector<std::unique_ptr<Syntax::SyntaxArena>>& SpareArenas() {
   return spare;
 }
 
+// The memory of graphs that are gone (the graph with its shared count, one
+// size), kept for the next graphs built on this thread instead of going back
+// to the heap: a graph is short-lived, and its allocation and release were as
+// much as the reset of its arena. A graph ended on another thread leaves its
+// memory there. The list is trivially destructible, so that a graph that ends
+// after the thread's other objects (one held by a static) still finds it; the
+// kept memory goes back when the thread ends.
+class GraphMemory {
+ public:
+  static void* Take(size_t bytes) {
+    Kept& kept = kept_;
+    if (bytes == kept.Bytes && kept.Count != 0) return kept.Items[--kept.Count];
+    return ::operator new(bytes);
+  }
+  static void Give(void* p, size_t bytes) noexcept {
+    Kept& kept = kept_;
+    if (kept.Bytes == 0 && !kept.Closed) {
+      // The first graph of the thread that ends: its memory goes back when
+      // the thread ends.
+      thread_local Release release;
+      kept.Bytes = bytes;
+    }
+    if (bytes == kept.Bytes && kept.Count < KeptGraphs && !kept.Closed) {
+      kept.Items[kept.Count++] = p;
+      return;
+    }
+    ::operator delete(p);
+  }
+
+ private:
+  static constexpr uint32_t KeptGraphs = 16;
+  struct Kept {
+    void* Items[KeptGraphs];
+    uint32_t Count;
+    size_t Bytes;
+    bool Closed;
+  };
+  struct Release {
+    ~Release() {
+      Kept& kept = kept_;
+      while (kept.Count != 0) ::operator delete(kept.Items[--kept.Count]);
+      kept.Closed = true;
+    }
+  };
+  static thread_local Kept kept_;
+};
+thread_local GraphMemory::Kept GraphMemory::kept_{};
+
+template <class T>
+struct GraphAllocator {
+  using value_type = T;
+  GraphAllocator() = default;
+  template <class U>
+  GraphAllocator(const GraphAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(GraphMemory::Take(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { GraphMemory::Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const GraphAllocator<U>&) const noexcept { return true; }
+};
+
 std::unique_ptr<Syntax::SyntaxArena> TakeArena() {
   auto& spare = SpareArenas();
   if (spare.empty()) {
@@ -235,7 +296,7 @@ std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const 
   BlockStmt* braced = type == &typeid(SimpleBlockStmt) || type == &typeid(ColonBlockStmt) ? static_cast<BlockStmt*>(body)
                                                                                           : nullptr;
   if (braced) __builtin_prefetch(braced->Statements().Header());
-  auto graph = std::make_shared<ControlFlowGraph>(MadeBeforeBuild{}, std::move(unit));
+  auto graph = std::allocate_shared<ControlFlowGraph>(GraphAllocator<ControlFlowGraph>(), MadeBeforeBuild{}, std::move(unit));
   if (auto* block = braced ? braced : FastCast<BlockStmt>(body)) {
     statements = block->Statements().Span();
   } else if (auto* global = body ? body->AsGlobalCode() : nullptr) {
