@@ -59,6 +59,7 @@ CheckAnalysisVisitor::ErrorPtr CheckAnalysisVisitor::AddError(ErrorPtr error) {
     if (!list) {
       list = std::make_shared<BlockErrorList>();
       current_->PropertiesNoLock().SetProperty(BlockErrors{list});
+      madeLists_ = true;
       Register(list);
     }
     currentList_ = list.get();
@@ -91,6 +92,8 @@ void CheckAnalysisVisitor::ForgetCurrent() {
 void CheckAnalysisVisitor::BeginBlockErrors(Graph::Block& block) {
   current_ = &block;
   currentList_ = nullptr;
+  // Only this visitor's errors make lists on its graph's blocks.
+  if (!madeLists_) return;
   if (std::shared_ptr<BlockErrorList> list = GetStoredErrors(block)) {
     list->clear();
     currentList_ = list.get();
@@ -100,7 +103,7 @@ void CheckAnalysisVisitor::BeginBlockErrors(Graph::Block& block) {
 
 void CheckAnalysisVisitor::ClearBlockErrors(Graph::Block& block) {
   if (current_ == &block) currentList_ = nullptr;
-  block.PropertiesNoLock().RemoveProperty<BlockErrors>();
+  if (madeLists_) block.PropertiesNoLock().RemoveProperty<BlockErrors>();
 }
 
 // ---- the walk ----

@@ -289,6 +289,8 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   Syntax::Ast::AstNode* current_ = nullptr;
   BlockErrorList* currentList_ = nullptr;
   std::unique_ptr<AllLists> allLists_;
+  // Whether any element got a list yet: until then no block has one to look up.
+  bool madeLists_ = false;
   ErrorList reported_;
   std::unique_ptr<std::unordered_set<std::u16string>> argumentVariables_;
   IErrorsHandler* errors_;

@@ -41,15 +41,20 @@ AnalysisVisitor::~AnalysisVisitor() {
 
 // A graph is built for one analysis and walked by its thread alone, so its
 // blocks' states skip the striped locks that guard the shared tree's bags.
-LocalsState* AnalysisVisitor::GetBlockState(const Block& block) {
-  return block.PropertiesNoLock().GetProperty<std::shared_ptr<LocalsState>>().get();
-}
+// The bag owns a block's state; the block points at it for the walk's
+// look-ups, which come for every edge and every visit.
+LocalsState* AnalysisVisitor::GetBlockState(const Block& block) { return block.EntryState(); }
 
 void AnalysisVisitor::SetBlockState(ControlFlowGraph& graph, Block& block, std::shared_ptr<LocalsState> state) {
+  LocalsState* entry = state.get();
   block.PropertiesNoLock().SetProperty<std::shared_ptr<LocalsState>>(std::move(state), graph.Arena());
+  block.SetEntryState(entry);
 }
 
-bool AnalysisVisitor::RemoveBlockState(Block& block) { return block.PropertiesNoLock().RemoveProperty<std::shared_ptr<LocalsState>>(); }
+bool AnalysisVisitor::RemoveBlockState(Block& block) {
+  block.SetEntryState(nullptr);
+  return block.PropertiesNoLock().RemoveProperty<std::shared_ptr<LocalsState>>();
+}
 
 // ---- running ----
 

@@ -34,9 +34,12 @@ class ForeachVar;
 }  // namespace Ast
 }  // namespace Quillon::PHP::Syntax
 
-namespace Quillon::PHP::ControlFlow::Analysis::Errors {
+namespace Quillon::PHP::ControlFlow::Analysis {
+class LocalsState;
+namespace Errors {
 class CommonError;
 }
+}  // namespace Quillon::PHP::ControlFlow::Analysis
 
 namespace Quillon::PHP::ControlFlow::Collections {
 
@@ -146,6 +149,12 @@ class Block : public Syntax::Ast::AstNode {
   // the first element of its edge; none otherwise.
   Syntax::Ast::LangElement* GetFirstElement() const;
 
+  // The flow state at the block's entry: the block's bag owns it, this is
+  // where the walk finds it (set and cleared with the bag's entry, see
+  // AnalysisVisitor::SetBlockState).
+  Analysis::LocalsState* EntryState() const { return entryState_; }
+  void SetEntryState(Analysis::LocalsState* state) { entryState_ = state; }
+
   Kind BlockKind() const { return kind_; }
   // A plain block without statements: it stands for the blocks it leads to.
   bool IsEmptyPlain() const { return kind_ == Kind::Plain && statements_.empty(); }
@@ -160,6 +169,7 @@ class Block : public Syntax::Ast::AstNode {
  private:
   StatementList statements_;
   Edge* nextEdge_ = nullptr;
+  Analysis::LocalsState* entryState_ = nullptr;
   int32_t tag_ = 0;
   Kind kind_;
   bool reachedInBuild_ = false;  // in the padding behind the kind

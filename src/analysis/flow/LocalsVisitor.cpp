@@ -102,10 +102,10 @@ void LocalsVisitor::Clear() {
   needsDocType_ = false;
 }
 
-void LocalsVisitor::AddVar(std::u16string_view name, int32_t spanStart, VarKind kind, int32_t flags) {
+void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax::VariableName* known, int32_t spanStart,
+                           VarKind kind, int32_t flags) {
   if (name.empty()) return;
   if (names_.empty()) names_.assign(InitialNameSlots, NameSlot{});
-  const auto hash = static_cast<uint32_t>(Syntax::HashOrdinal(name));
   size_t mask = names_.size() - 1;
   size_t slot = hash & mask;
   for (; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
@@ -131,7 +131,8 @@ void LocalsVisitor::AddVar(std::u16string_view name, int32_t spanStart, VarKind 
   if (name == u"this") {
     kind = VarKind::This;
   } else if (kind != VarKind::Global && kind != VarKind::Parameter && kind != VarKind::This &&
-             Syntax::VariableName::IsAutoGlobalVariableName(Syntax::VariableName(name))) {
+             (known != nullptr ? Syntax::VariableName::IsAutoGlobalVariableName(*known)
+                               : Syntax::VariableName::IsAutoGlobalVariableName(Syntax::VariableName(name)))) {
     kind = VarKind::Global;
   }
   collected_.push_back({static_cast<int32_t>(kind) | flags, spanStart, std::u16string(name)});
@@ -194,7 +195,7 @@ void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   if (&x == root_) {
     defaultKind_ = VarKind::Local;
     for (FormalParam* p : x.Signature().FormalParams) VisitElement(p);
-    for (FormalParam* u : x.UseParams()) AddVar(u->VarName().Value(), UseNameStart(*u), VarKind::UseVariable);
+    for (FormalParam* u : x.UseParams()) AddVar(u->VarName(), UseNameStart(*u), VarKind::UseVariable);
     VisitElement(x.Body());
     return;
   }
@@ -213,12 +214,12 @@ void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   // written here, and an arrow function that contains it binds everything.
   const bool arrow = RootIsArrowFunction();
   for (FormalParam* u : x.UseParams())
-    if (arrow || u->PassedByRef()) AddVar(u->VarName().Value(), UseNameStart(*u), VarKind::Local);
+    if (arrow || u->PassedByRef()) AddVar(u->VarName(), UseNameStart(*u), VarKind::Local);
 }
 
 void LocalsVisitor::VisitDirectVarUse(DirectVarUse& x) {
   if (!x.IsMemberOf()) {
-    AddVar(x.VarName().Value(), StartOf(x.NameSpan()), defaultKind_);
+    AddVar(x.VarName(), StartOf(x.NameSpan()), defaultKind_);
     return;
   }
   VisitElement(x.IsMemberOf());
@@ -244,18 +245,18 @@ void LocalsVisitor::VisitForeachStmt(ForeachStmt& x) {
 void LocalsVisitor::VisitGlobalStmt(GlobalStmt& x) {
   for (SimpleVarUse* v : x.VarList())
     if (auto* plain = AstUtils::PlainVariable(v))
-      AddVar(plain->VarName().Value(), StartOf(plain->NameSpan()), VarKind::Global, LocalVariable::GlobalStatement);
+      AddVar(plain->VarName(), StartOf(plain->NameSpan()), VarKind::Global, LocalVariable::GlobalStatement);
 }
 
 void LocalsVisitor::VisitStaticStmt(StaticStmt& x) {
   for (StaticVarDecl* d : x.StVarList()) {
     VisitElement(d->Initializer());
-    AddVar(d->VarName().Value(), StartOf(d->NameSpan()), VarKind::Static);
+    AddVar(d->VarName(), StartOf(d->NameSpan()), VarKind::Static);
   }
 }
 
 void LocalsVisitor::VisitFormalParam(FormalParam& x) {
-  AddVar(x.VarName().Value(), ParamNameStart(x), VarKind::Parameter,
+  AddVar(x.VarName(), ParamNameStart(x), VarKind::Parameter,
          x.IsConstructorProperty() ? LocalVariable::PromotedProperty : 0);
 }
 

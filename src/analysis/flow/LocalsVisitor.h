@@ -57,7 +57,17 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   void VisitConcatEx(Syntax::Ast::ConcatEx& x) override;
 
  private:
-  void AddVar(std::u16string_view name, int32_t spanStart, VarKind kind, int32_t flags = 0);
+  void AddVar(std::u16string_view name, int32_t spanStart, VarKind kind, int32_t flags = 0) {
+    AddVar(name, static_cast<uint32_t>(Syntax::HashOrdinal(name)), nullptr, spanStart, kind, flags);
+  }
+  // A name of the tree keeps its hash, and is asked whether it is a
+  // superglobal without making another name.
+  void AddVar(const Syntax::VariableName& name, int32_t spanStart, VarKind kind, int32_t flags = 0) {
+    AddVar(name.Value(), static_cast<uint32_t>(name.GetHashCode()), &name, spanStart, kind, flags);
+  }
+  // `known`, when given, is the name whose text `name` is.
+  void AddVar(std::u16string_view name, uint32_t hash, const Syntax::VariableName* known, int32_t spanStart, VarKind kind,
+              int32_t flags);
   template <class F>
   void Deeper(F&& visitChildren);
   bool RootIsArrowFunction() const;
