@@ -134,9 +134,13 @@ void CheckAnalysisVisitor::CheckUnknownFunctionCall(const Syntax::QualifiedNameR
     AddError(span, Err::UnknownMethod(), {TypeCtx().ToString(TypeCtx().GetObjectsFromMask(*receiver)), called.Name().ToString()});
     return;
   }
-  // A namespaced call falls back to the global function: a test of either name counts.
-  if (CurrentState() != nullptr &&
-      (State().FunctionExists(called.ToString()).has_value() || State().FunctionExists(called.Name().Value()).has_value()))
+  // A namespaced call falls back to the global function: a test of either
+  // name counts. Most states hold no tests at all, and most calls reach here
+  // (every built-in the project itself does not declare): the full name is
+  // only spelt out for a state that has some.
+  if (const LocalsState* state = CurrentState(); state != nullptr && state->Constraints() != nullptr &&
+      !state->Constraints()->empty() &&
+      (state->FunctionExists(called.ToString()).has_value() || state->FunctionExists(called.Name().Value()).has_value()))
     return;
   ErrorPtr error = AddError(std::make_shared<Errors::UnknownFunctionError>(span, Syntax::TranslatedQualifiedName(called, span)));
   if (!error) return;

@@ -515,6 +515,8 @@ TEST(TablesAwareTypingTest, IntrinsicResults) {
     std::vector<std::string> type;
   } cases[] = {
       {u"function f($t) { $a = microtime(true); }", u"a", {"float"}},
+      // PHP ignores the case of a function's name.
+      {u"function f($t) { $a = MicroTime(true); }", u"a", {"float"}},
       {u"function f($t) { $a = microtime(); }", u"a", {"string"}},
       {u"function f($t) { $a = microtime($t); }", u"a", {"float", "string"}},
       {u"function f() { $a = date('Y'); }", u"a", {"int", "string"}},

@@ -423,6 +423,41 @@ std::u16string Lower(std::u16string_view text) {
   return lower;
 }
 
+// The handlers again, keyed by name: a call's name carries its hash ignoring
+// case, so the look-up that every call of a global function makes neither
+// copies nor lowers the name. A name matches only as PHP matches function
+// names, ignoring the case of ASCII letters alone.
+struct NameHash {
+  size_t operator()(const Syntax::Name& name) const noexcept { return static_cast<uint32_t>(name.GetHashCode()); }
+};
+using NameTable = std::unordered_map<Syntax::Name, const Handler*, NameHash>;
+
+const NameTable& TableByName() {
+  static const NameTable table = [] {
+    NameTable t;
+    for (const auto& [key, handler] : Table()) t.emplace(Syntax::Name(key), &handler);
+    return t;
+  }();
+  return table;
+}
+
+bool EqualsAsciiIgnoreCase(std::u16string_view text, std::u16string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t ch = text[i];
+    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+    if (ch != lower[i]) return false;
+  }
+  return true;
+}
+
+const Handler* FindHandler(const Syntax::Name& name) {
+  const NameTable& table = TableByName();
+  auto found = table.find(name);
+  if (found == table.end() || !EqualsAsciiIgnoreCase(name.Value(), found->first.Value())) return nullptr;
+  return found->second;
+}
+
 }  // namespace
 
 bool IntrinsicFcnEvaluator::IsIntrinsic(std::u16string_view name) { return Table().contains(Lower(name)); }
@@ -432,9 +467,8 @@ size_t IntrinsicFcnEvaluator::Count() { return Table().size(); }
 bool IntrinsicFcnEvaluator::HandleFunction(TablesAnalysisVisitor& visitor, DirectFcnCall& call, const Syntax::QualifiedNameRef& name,
                                            const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function,
                                            ConditionBranch branch) {
-  const auto& table = Table();
-  auto found = table.find(Lower(name.QualifiedName.Name().Value()));
-  if (found == table.end()) {
+  const Handler* found = FindHandler(name.QualifiedName.Name());
+  if (found == nullptr) {
     const auto& simple = name.QualifiedName.Name();
     if (simple.Equals(u"file_get_contents") || simple.Equals(u"fopen"))
       visitor.State().SetVar(u"http_response_header", visitor.TypeCtx().GetArrayTypeMask(visitor.TypeCtx().GetStringTypeMask()));
@@ -446,7 +480,7 @@ bool IntrinsicFcnEvaluator::HandleFunction(TablesAnalysisVisitor& visitor, Direc
       visitor.CreateCallContext(Visitors::CallTarget{function, nullptr, nullptr}, call.CallSignature());
   visitor.HandleCallSignature(visitor, *context, name);
   Call c{visitor, call, branch};
-  if (found->second(c)) return true;
+  if ((*found)(c)) return true;
   // Not decided here: the declared return type applies, the arguments
   // having been visited already.
   call.SetTypeMask(visitor.GetReturnType(*context).Mask());

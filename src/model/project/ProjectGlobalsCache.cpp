@@ -66,11 +66,15 @@ thread_local int32_t nesting = 0;
 
 TypeRefMask GlobalVarNode::GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx, bool analyse) {
   auto* element = const_cast<SAst::Expression*>(source.Value);
-  std::shared_ptr<ControlFlow::IRoutine> routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(element);
-  if (!routine) return TypeRefMask::AnyType();
+  // The routine object is made only for an analysis: most values are simple,
+  // and every routine has a file's global code above it, so a value with its
+  // file node is known to have a routine.
+  std::shared_ptr<ControlFlow::IRoutine> routine;
+  if (source.File == nullptr && !(routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(element))) return TypeRefMask::AnyType();
   // A literal or simple expression answers without analysis.
   TypeRefMask simple = Ast::AstHelpers::GetExpressionType(source.Value, ctx, source.File);
   if (!simple.IsAnyType() || !analyse) return simple;
+  if (!routine && !(routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(element))) return TypeRefMask::AnyType();
   if (nesting > 2) return TypeRefMask::AnyType();
   auto* project = FastCast<Containers::ProjectContainer>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
   if (!project) return TypeRefMask::AnyType();

@@ -149,6 +149,9 @@ bool DocTokenizer::TryRead(DocTokenizerState& state) const {
   int32_t i = p;
   for (; i < closeAt; ++i) {
     const char16_t c = text_[i];
+    // Nearly every character of a text is none of those below: one test
+    // passes over the letters and most of what stands between them.
+    if (c > u'@' && c < 0x85) continue;
     if (c == u'@') {
       if (TryConsumeTag(i, span)) break;
     } else if (c == u'$') {
