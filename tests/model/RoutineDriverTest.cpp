@@ -512,6 +512,21 @@ TEST(RoutineDriverTest, AlwaysThrowingRoutinesGetTheirNoReturnBits) {
   EXPECT_EQ(flags(code), 2);
 }
 
+// A function whose only statement calls a never-returning one never returns
+// either; what its calls find hangs on the tables, so the flags it keeps hold
+// for the tables they were read under: asked before the callee is declared,
+// and again once it is.
+TEST(RoutineDriverTest, NoReturnFlagsFollowTheDeclarationsOfTheCallees) {
+  Project p;
+  p.Add(u"<?php function f() { fail(); }", u"/project/a.php");
+  auto flags = [&] {
+    return static_cast<int>(p.Tables()->GetFunction(PHP::Syntax::QualifiedName::Parse(u"f", false))->NoReturnFlags());
+  };
+  EXPECT_EQ(flags(), 1);
+  p.Add(u"<?php function fail(): never { throw new Exception(); }", u"/project/b.php");
+  EXPECT_EQ(flags(), 1 | 2 | 8);
+}
+
 // b is first asked while its analysis cannot settle (it calls a, whose run
 // asked for it): the bits of its declaration hold at every ask, and those of
 // its analysis come once it has settled.
@@ -964,6 +979,7 @@ TEST(DynamicPropertiesTest, TheStoreReplacesOneSourceKeepingTheOthers) {
   store.ReplaceSource(u"/p/b.php", u"g", ctx, {});
   EXPECT_EQ(text(), "none");
 }
+
 
 }  // namespace
 }  // namespace Quillon::Testing
