@@ -655,6 +655,28 @@ TEST(RoutineDriverTest, ASecondPassThatMissedASiblingHeldByAnotherThreadIsNotFin
   }
 }
 
+// A global whose source a routine types reads as mixed while another thread
+// analyses that routine: the read is noted as unsettled, so no result built
+// on it is taken as Final.
+TEST(RoutineDriverTest, AGlobalReadWhileItsSourceRoutineRunsElsewhereIsUnsettled) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php $h = 1; $g = $h;");
+  auto global = p.Tables()->GetGlobalVar(u"g");
+  ASSERT_NE(global, nullptr);
+  Flow::RoutineAnalysisStatus held;
+  held.Running = true;
+  held.Holder = 1;
+  Flow::RoutineAnalysisStatus::Set(*code, held);
+  Flow::TypeRef::TypeRefContext ctx;
+  const uint64_t before = Flow::RoutineAnalysisStatus::UnsettledReads();
+  EXPECT_TRUE(global->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+  EXPECT_GT(Flow::RoutineAnalysisStatus::UnsettledReads(), before);
+
+  // Once the global code is free, the read is typed.
+  Flow::RoutineAnalysisStatus::Set(*code, Flow::RoutineAnalysisStatus{});
+  EXPECT_EQ(Platform::Utf16ToUtf8(ctx.ToString(global->GetExpectedType(ctx, nullptr, 0), false, false, true)), "int");
+}
+
 TEST(RoutineDriverTest, AnAnalysisDroppedBeforeItsSecondPassFreesTheRoutine) {
   PassObserver observer;
   observer.secondPass = true;
