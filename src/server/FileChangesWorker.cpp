@@ -130,7 +130,7 @@ void FileChangesWorker::ProcessFileEvent(const FileEvent& event) {
   if (event.Type == FileChangeType::Created || event.Type == FileChangeType::Changed)
     ProcessDocumentChange(*project, uri, false);
   else if (event.Type == FileChangeType::Deleted)
-    project->RemoveFile(uri);
+    project->RemoveFileUnlessOpen(uri, true);
 }
 
 void FileChangesWorker::ProcessDocumentChange(WorkspaceProject& project, const ClientUri& uri, bool forced) {

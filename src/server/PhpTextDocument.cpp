@@ -244,13 +244,21 @@ bool PhpTextDocument::TryParseSnapshot(const std::shared_ptr<const ITextSnap>& s
     parsed = !failed && unit->ParseUnit(project_, OwnsSnapshot(), errors, recovery);
   }
   auto* workspace = FastCast<WorkspaceProject>(project_);
+  // What goes to the project goes under the file's lock, and only while this
+  // document holds the file (the editor may open or close it meanwhile).
+  std::unique_lock<std::recursive_mutex> fileLock;
+  bool standsForFile = true;
+  if (workspace) {
+    fileLock = workspace->LockFile(Uri());
+    standsForFile = workspace->StandsForFile(*this);
+  }
   if (parsed) {
     // A document not open in the editor keeps the tree, not the text; freed
     // before the node is published, while this thread alone sees the unit.
     bool keepsText = OwnsSnapshot() && !IsDisposed();
     if (!keepsText) unit->FreeSourceSnapshots();
     Publish(unit, unit->Ast());
-    if (keepsText && workspace && !workspace->IsDisposed()) {
+    if (keepsText && standsForFile && workspace && !workspace->IsDisposed()) {
       auto flags = Nodes::Project::ContainerUpdateFlags::Updated | Nodes::Project::ContainerUpdateFlags::ChangedInEditor;
       // Text in the middle of an edit: its declarations are not worth a
       // refresh of the whole project.
@@ -260,7 +268,7 @@ bool PhpTextDocument::TryParseSnapshot(const std::shared_ptr<const ITextSnap>& s
     }
   }
   if (snapshot == ContentSnapshotValue() && !IsDisposed()) {
-    if (workspace) workspace->Bucket().UpdateParserErrors(errors, unit);
+    if (workspace && standsForFile) workspace->Bucket().UpdateParserErrors(errors, unit);
     lastParseNeededRecovery_.store(!parsed || (unit->UnitFlags() & PhpSourceUnit::NeededRecovery) != 0);
     lastParseHadSyntaxErrors_.store((unit->UnitFlags() & PhpSourceUnit::HadSyntaxError) != 0);
   }

@@ -251,7 +251,7 @@ void ReadFileQueue::Invoke(ReadItem& item) {
     project_->LogText(false, u"File " + path + u" is not read: its " + Platform::Utf8ToUtf16(std::to_string(bytes)) +
                              u" bytes exceed the limit of " + Platform::Utf8ToUtf16(std::to_string(limit)) + u".");
     // What was read of it before no longer stands for the file.
-    project_->RemoveNode(item.Uri.ToString());
+    project_->RemoveFileUnlessOpen(item.Uri, false);
   };
   if (size > limit) return refuse(size);
   auto& pool = Quillon::Text::MemoryStreamPool::Pool();
@@ -295,7 +295,7 @@ void ReadFileQueue::Invoke(ReadItem& item) {
 
 void ReadFileQueue::Finally(const ReadItem& item, bool succeeded) {
   if (!succeeded) {
-    project_->RemoveNode(item.Uri.ToString());
+    project_->RemoveFileUnlessOpen(item.Uri, false);
     project_->LogText(true, u"File " + item.Uri.ToString() + u" could not be read.");
   }
   if (item.CountsForLoading) {

@@ -373,11 +373,12 @@ std::shared_ptr<PhpSourceUnit> WorkspaceProject::UpdateNode(const std::shared_pt
                                                             std::u16string_view reason) {
   if (!document) return nullptr;
   const ClientUri uri = document->Uri();
-  std::shared_ptr<PhpTextDocument> open = host_ ? host_->TryGetOpenDocument(uri) : nullptr;
-  if (open.get() != document.get()) {
-    // The editor's version of a file wins over the disk's.
-    if (open) return nullptr;
-    if (auto existing = GetNode(uri.ToString()); existing && IsOpenedInEditor(*existing)) return nullptr;
+  // The editor's version of a file wins over the disk's: asked here to spare
+  // the parse, and again before the node goes in, as the editor may open the
+  // file meanwhile.
+  {
+    auto lock = LockFile(uri);
+    if (!StandsForFile(*document)) return nullptr;
   }
   if (EndsWithIgnoreCase(uri.ToString(), u".phar")) return nullptr;
   document->ParseDirty(reason);
@@ -389,8 +390,36 @@ std::shared_ptr<PhpSourceUnit> WorkspaceProject::UpdateNode(const std::shared_pt
   auto snapshot = document->ContentSnapshotValue();
   std::u16string text;
   if (snapshot) text = std::u16string(snapshot->Text().View());
+  auto lock = LockFile(uri);
+  if (!StandsForFile(*document)) return nullptr;
   ProjectContainer::UpdateNode(node, text, ContainerUpdateFlags::Updated);
   return unit;
+}
+
+std::unique_lock<std::recursive_mutex> WorkspaceProject::LockFile(const ClientUri& uri) const {
+  // Letter case ignored, as in the file table: a.php and A.php are one file.
+  uint64_t hash = 14695981039346656037ull;
+  for (char16_t c : uri.ToString()) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    hash = (hash ^ c) * 1099511628211ull;
+  }
+  return std::unique_lock<std::recursive_mutex>(fileLocks_[hash % fileLocks_.size()]);
+}
+
+bool WorkspaceProject::StandsForFile(const PhpTextDocument& document) const {
+  if (!host_) return true;
+  if (auto open = host_->TryGetOpenDocument(document.Uri())) return open.get() == &document;
+  // An editor's document no longer open: the disk holds the file again.
+  if (document.OwnsSnapshot()) return false;
+  auto existing = GetNode(document.Uri().ToString());
+  return !existing || !IsOpenedInEditor(*existing);
+}
+
+bool WorkspaceProject::RemoveFileUnlessOpen(const ClientUri& uri, bool archives) {
+  auto lock = LockFile(uri);
+  if (host_ && host_->TryGetOpenDocument(uri)) return false;
+  if (auto existing = GetNode(uri.ToString()); existing && IsOpenedInEditor(*existing)) return false;
+  return archives ? RemoveFile(uri) : ProjectContainer::RemoveNode(uri.ToString());
 }
 
 bool WorkspaceProject::RemoveFile(const ClientUri& uri) {

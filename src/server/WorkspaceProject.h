@@ -4,6 +4,7 @@
 // per-file diagnostics in the error bucket and the counts of loading. It
 // reaches its server only through a narrow host (log, telemetry, open
 // documents, options), so it also runs alone, without one.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -153,6 +154,19 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   using ProjectContainer::UpdateNode;
   // The file's node, or the archive at its path.
   bool RemoveFile(const ClientUri& uri);
+  // What the disk says of a file that is gone or unreadable: its node goes
+  // (with `archives`, as RemoveFile, the archive at its path too), unless
+  // the editor holds the file.
+  bool RemoveFileUnlessOpen(const ClientUri& uri, bool archives);
+  // Who holds a file is asked and acted on under its lock, so that a text
+  // read from disk cannot land after the editor took the file over, nor a
+  // closed editor's text after the disk's: the editor's document while it is
+  // open, else the text read from disk. Files whose URIs hash alike share a
+  // lock; the lock is recursive, as the handlers of an update run under it.
+  std::unique_lock<std::recursive_mutex> LockFile(const ClientUri& uri) const;
+  // Under LockFile: whether the document's text may stand for its file in
+  // the project now.
+  bool StandsForFile(const PhpTextDocument& document) const;
   // Archives under the directory, then its file nodes (a local path).
   void RemoveNodesWithinDirectory(std::u16string_view path);
 
@@ -301,6 +315,7 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   std::atomic<int64_t> lazyUpdateDue_{0};
   std::atomic<bool> disposed_{false};
   Platform::HandlerList<>::Token conventionsToken_ = 0;
+  mutable std::array<std::recursive_mutex, 64> fileLocks_;
 };
 
 }  // namespace Quillon::PHP::LanguageServer

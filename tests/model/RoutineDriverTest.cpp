@@ -512,6 +512,21 @@ TEST(RoutineDriverTest, AlwaysThrowingRoutinesGetTheirNoReturnBits) {
   EXPECT_EQ(flags(code), 2);
 }
 
+// A function whose only statement calls a never-returning one never returns
+// either; what its calls find hangs on the tables, so the flags it keeps hold
+// for the tables they were read under: asked before the callee is declared,
+// and again once it is.
+TEST(RoutineDriverTest, NoReturnFlagsFollowTheDeclarationsOfTheCallees) {
+  Project p;
+  p.Add(u"<?php function f() { fail(); }", u"/project/a.php");
+  auto flags = [&] {
+    return static_cast<int>(p.Tables()->GetFunction(PHP::Syntax::QualifiedName::Parse(u"f", false))->NoReturnFlags());
+  };
+  EXPECT_EQ(flags(), 1);
+  p.Add(u"<?php function fail(): never { throw new Exception(); }", u"/project/b.php");
+  EXPECT_EQ(flags(), 1 | 2 | 8);
+}
+
 // b is first asked while its analysis cannot settle (it calls a, whose run
 // asked for it): the bits of its declaration hold at every ask, and those of
 // its analysis come once it has settled.
@@ -638,6 +653,28 @@ TEST(RoutineDriverTest, ASecondPassThatMissedASiblingHeldByAnotherThreadIsNotFin
     ASSERT_TRUE(Flow::RoutineAnalysisStatus::TryGet(*get, status));
     EXPECT_TRUE(status.Final) << filePass;
   }
+}
+
+// A global whose source a routine types reads as mixed while another thread
+// analyses that routine: the read is noted as unsettled, so no result built
+// on it is taken as Final.
+TEST(RoutineDriverTest, AGlobalReadWhileItsSourceRoutineRunsElsewhereIsUnsettled) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php $h = 1; $g = $h;");
+  auto global = p.Tables()->GetGlobalVar(u"g");
+  ASSERT_NE(global, nullptr);
+  Flow::RoutineAnalysisStatus held;
+  held.Running = true;
+  held.Holder = 1;
+  Flow::RoutineAnalysisStatus::Set(*code, held);
+  Flow::TypeRef::TypeRefContext ctx;
+  const uint64_t before = Flow::RoutineAnalysisStatus::UnsettledReads();
+  EXPECT_TRUE(global->GetExpectedType(ctx, nullptr, 0).IsAnyType());
+  EXPECT_GT(Flow::RoutineAnalysisStatus::UnsettledReads(), before);
+
+  // Once the global code is free, the read is typed.
+  Flow::RoutineAnalysisStatus::Set(*code, Flow::RoutineAnalysisStatus{});
+  EXPECT_EQ(Platform::Utf16ToUtf8(ctx.ToString(global->GetExpectedType(ctx, nullptr, 0), false, false, true)), "int");
 }
 
 TEST(RoutineDriverTest, AnAnalysisDroppedBeforeItsSecondPassFreesTheRoutine) {
@@ -964,6 +1001,7 @@ TEST(DynamicPropertiesTest, TheStoreReplacesOneSourceKeepingTheOthers) {
   store.ReplaceSource(u"/p/b.php", u"g", ctx, {});
   EXPECT_EQ(text(), "none");
 }
+
 
 }  // namespace
 }  // namespace Quillon::Testing

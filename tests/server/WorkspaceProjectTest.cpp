@@ -10,6 +10,7 @@
 #include "features/editor/EncodingHelper.h"
 #include "model/ComposerTestSupport.h"
 #include "model/composer/ComposerReferencesSetup.h"
+#include "model/ast/GlobalCodeNode.h"
 #include "model/composer/ComposerPackageProject.h"
 #include "model/library/LibraryNodeFromContent.h"
 #include "model/library/LibraryNodesProvider.h"
@@ -184,6 +185,80 @@ TEST(WorkspaceProjectTest, AnEditWithSyntaxErrorsDoesNotAskForARefresh) {
   auto clean = fixture.host.Open(project, u"file:///w/b.php", u"<?php function g() {}");
   clean->ParseDirty(u"test");
   EXPECT_EQ(project.RefreshLevel(), 2);
+}
+
+// A text read from disk, as the parse queue makes it.
+std::shared_ptr<PhpTextDocument> ReadFromDisk(WorkspaceProject& project, const ClientUri& uri, std::u16string text) {
+  auto snapshot = Quillon::Text::Snapshot::TextSnap::Create(nullptr, std::move(text), 0);
+  return std::make_shared<PhpTextDocument>(&project, uri, snapshot, project.LanguageFeatures(), VersionStamp::NowTicks(), -1);
+}
+
+// Whether the project's node of the file is the document's.
+bool HoldsFile(WorkspaceProject& project, const ClientUri& uri, const PhpTextDocument& document) {
+  auto node = project.GetNode(uri.ToString());
+  return node && node.get() == static_cast<const Quillon::PHP::Nodes::Project::IFileInfo*>(document.ParsedNodeValue().get());
+}
+
+bool HasParserErrors(WorkspaceProject& project, const ClientUri& uri) {
+  auto file = project.Bucket().TryGet(uri);
+  auto slot = file ? file->Get(FileErrors::Parser) : nullptr;
+  return slot && slot->HasErrors();
+}
+
+// Runs the action once, from inside the parse of the given document: the
+// other side of a race lands while that parse is under way.
+struct DuringParse {
+  DuringParse(std::shared_ptr<PhpTextDocument> document, std::function<void()> action) {
+    PhpTextDocument::SetParseHook([document, action, done = std::make_shared<bool>(false)](const PhpSourceUnit& unit) {
+      if (*done || unit.Document().get() != document.get()) return;
+      *done = true;
+      action();
+    });
+  }
+  ~DuringParse() { PhpTextDocument::SetParseHook(nullptr); }
+};
+
+TEST(WorkspaceProjectTest, WhileTheEditorHoldsAFileTheDiskNeverReplacesItsText) {
+  WorkspaceFixture fixture;
+  auto& project = *fixture.project;
+  const ClientUri uri(u"file:///w/open.php");
+  const std::u16string saved = u"<?php\nfunction f() {}\n", unsaved = u"<?php\n$a = ;\n";
+
+  // The read began before the editor opened the file and ends after the
+  // editor's text went in: the editor's text and its error stay.
+  auto disk = ReadFromDisk(project, uri, saved);
+  std::shared_ptr<PhpTextDocument> editor;
+  {
+    DuringParse opening(disk, [&] {
+      editor = fixture.host.Open(project, uri.ToString(), unsaved);
+      project.UpdateNode(editor, u"document opened");
+    });
+    EXPECT_EQ(project.UpdateNode(disk, u"ParseQueue"), nullptr);
+  }
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(HoldsFile(project, uri, *editor));
+  EXPECT_TRUE(HasParserErrors(project, uri));
+
+  // A read that fails, or a file deleted on disk, leaves the open file be.
+  project.UpdateFile(uri, false);  // no such file on this disk
+  ASSERT_TRUE(fixture.WaitIndexed());
+  EXPECT_FALSE(project.RemoveFileUnlessOpen(uri, true));
+  EXPECT_TRUE(HoldsFile(project, uri, *editor));
+
+  // Closed while its text was parsed, and the disk's text read meanwhile:
+  // the disk holds the file again.
+  auto reopened = fixture.host.Open(project, uri.ToString(), unsaved);
+  auto again = ReadFromDisk(project, uri, saved);
+  {
+    DuringParse closing(reopened, [&] {
+      fixture.host.Close(uri);
+      EXPECT_NE(project.UpdateNode(again, u"ParseQueue"), nullptr);
+    });
+    EXPECT_EQ(project.UpdateNode(reopened, u"document opened"), nullptr);
+  }
+  EXPECT_TRUE(HoldsFile(project, uri, *again));
+  EXPECT_FALSE(HasParserErrors(project, uri));
+  EXPECT_TRUE(project.RemoveFileUnlessOpen(uri, true));
 }
 
 TEST(WorkspaceProjectTest, LoadStatusIsReportedOnceItIsDue) {

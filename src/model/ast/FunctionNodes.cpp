@@ -54,6 +54,15 @@ constexpr uint16_t OwnTypeNamesBit = 0x1000;
 // doc block has an exception tag.
 constexpr uint32_t DeclaredByAnalysisBit = 0x8000;
 constexpr uint32_t DeclaredThrowsBit = 0x10000;
+// Cached no-return flags that came from an analysis hold for the tables they
+// were read under: bits 17-31 keep a tag of that version (0: flags that hold
+// for any tables, as the declaration's own). A call of a function declared
+// later, or no longer, changes what the analysis finds.
+constexpr int VersionTagShift = 17;
+constexpr uint32_t CachedNoReturnBits = 0x1Fu << NoReturnShift;
+uint32_t VersionTag(std::optional<int32_t> version) {
+  return version ? (static_cast<uint32_t>(*version) & 0x3FFFu) + 1 : 0;
+}
 
 bool IsNullDefault(const SA::FormalParam* parameter) {
   return parameter && Syntax::SemanticEqualityExtensions::IsNullConstant(parameter->InitValue());
@@ -349,8 +358,17 @@ bool BaseFunctionNode::ReturnsByRef() const { return Element() && FastCast<const
 Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
   const uint32_t all = flags_.load(std::memory_order_relaxed);
   const uint16_t cached = static_cast<uint16_t>(all >> NoReturnShift);
-  if (cached & 1) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
+  std::optional<int32_t> version;
+  bool versionRead = false;
+  if (cached & 1) {
+    const uint32_t tag = all >> VersionTagShift;
+    if (tag == 0) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
+    version = CurrentTablesVersion();
+    versionRead = true;
+    if (tag == VersionTag(version)) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
+  }
   uint16_t result = 0;
+  uint32_t tag = 0;
   bool final = true;
   uint16_t throws = 0;
   // What the declaration says (hint, attribute, doc block) is read once: a
@@ -372,18 +390,33 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
   if (result == 0 && Element()) {
     // The routine's own analysis adds these bits as it goes: they are kept
     // only once an analysis over the current tables has finished, not at the
-    // first ask of a caller analysed before it (or while it runs elsewhere).
-    final = EnsureAnalysisCurrent();
+    // first ask of a caller analysed before it (or while it runs elsewhere),
+    // and only for those tables.
+    if (Body()) {
+      if (!versionRead) version = CurrentTablesVersion();
+      tag = VersionTag(version);
+    }
+    final = EnsureAnalysisCurrent(version);
     uint8_t stored = 0;
     if (ControlFlow::NoReturnsFlagsProperty::TryGet(*Element(), stored)) result = stored;
   }
   result = static_cast<uint16_t>((result | throws | 1) & 0x1F);
   if (!final) return static_cast<Tables::NoReturnFlags>(result);
-  flags_.fetch_or(static_cast<uint16_t>(result << NoReturnShift), std::memory_order_relaxed);
+  const uint32_t kept = (static_cast<uint32_t>(result) << NoReturnShift) | (tag << VersionTagShift);
+  uint32_t before = flags_.load(std::memory_order_relaxed);
+  while (!flags_.compare_exchange_weak(before, (before & ~(CachedNoReturnBits | (~0u << VersionTagShift))) | kept,
+                                       std::memory_order_relaxed)) {
+  }
   return static_cast<Tables::NoReturnFlags>(result);
 }
 
-bool BaseFunctionNode::EnsureAnalysisCurrent() const {
+std::optional<int32_t> BaseFunctionNode::CurrentTablesVersion() const {
+  Project::IProjectContainer* project = GlobalCode() ? AstHelpers::GetProject(GlobalCode()->SourceUnit()) : nullptr;
+  auto* container = FastCast<Project::Containers::ProjectContainer>(project);
+  return container ? std::optional<int32_t>(container->Analysis().Tables().Version()) : std::nullopt;
+}
+
+bool BaseFunctionNode::EnsureAnalysisCurrent(std::optional<int32_t> version) const {
   // Without a body nothing is ever analysed: what there is, is final.
   if (!Body()) return true;
   const SA::LangElement* element = Element();
@@ -400,8 +433,6 @@ bool BaseFunctionNode::EnsureAnalysisCurrent() const {
   auto* container = FastCast<Project::Containers::ProjectContainer>(project);
   // Outside a project's analysis (a routine driven on its own) a finished
   // run is the last word; in a project it must be of the tables' version.
-  const std::optional<int32_t> version =
-      container ? std::optional<int32_t>(container->Analysis().Tables().Version()) : std::nullopt;
   if (finished && (!version || status.TablesVersion == *version) && ControlFlow::RoutineAnalysisStatus::GetResult(*element) != nullptr)
     return true;
   if (!container || inAnalysis) return false;

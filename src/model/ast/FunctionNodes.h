@@ -155,13 +155,16 @@ class BaseFunctionNode : public BaseAstNode,
   // True once an analysis of the routine over the current tables has
   // finished; a reader outside any analysis waits for a running one, or
   // runs it.
-  bool EnsureAnalysisCurrent() const;
+  // `version` is the project's tables version (none outside a project).
+  bool EnsureAnalysisCurrent(std::optional<int32_t> version) const;
+  std::optional<int32_t> CurrentTablesVersion() const;
   // Bits 0-6 extra flags, 7-11 the cached no-return flags, 12 whether the own
   // doc block declares a type name, 13 whether the extra flags and bit 12 are
   // read, 14 whether the ignored flag was read at construction, 15-16 what
   // the declaration says of the no-return flags while the analysis has not
-  // settled them. 32 bits wide: the word sits in the padding before the next
-  // pointer either way.
+  // settled them, 17-31 the tables version the cached flags hold for. 32
+  // bits wide: the word sits in the padding before the next pointer either
+  // way.
   mutable std::atomic<uint32_t> flags_{0};
   static constexpr uint16_t ExtraFlagsRead = 0x2000;
   static constexpr uint16_t IgnoredFlagRead = 0x4000;
