@@ -41,20 +41,32 @@
 namespace Quillon::PHP::Nodes::Project {
 
 // What the caches of one project share: a small number for each path any of
-// them holds, so a path is stored once, not once per cache. The texts sit
-// end to end in one buffer (a byte a code unit when every unit fits in one),
-// found through an open-addressed table of numbers.
+// them holds, so a path is stored once, not once per cache. A path is not
+// copied: its number holds the file node it came from, which keeps the path
+// as long as it lives, found through an open-addressed table of numbers. A
+// path given without its file is kept by a small node of its own.
 class TableCacheContext {
  public:
   // The path's number, made when no cache holds the path yet; each cache
   // that keeps a record of the path holds one reference.
   uint32_t Acquire(std::u16string_view path) {
+    FileNodePtr none;
+    return Acquire(path, none);
+  }
+  // The same for the path of the file, which is then the file's own text:
+  // the number holds the file given last, so a replaced file's tree is not
+  // kept beyond the update that replaced it; `file` gives back the file the
+  // number held before, for the caller to let go of outside its locks.
+  uint32_t Acquire(std::u16string_view path, FileNodePtr& file) {
+    const bool own = file && FileNodes::GetPath(file.get()).data() == path.data();
     std::lock_guard lock(mutex_);
     const uint32_t hash = HashOf(path);
     size_t slot = 0;
     if (Lookup(path, hash, slot)) {
       const uint32_t id = slots_[slot] - 1;
-      ++paths_[id].Refs;
+      PathEntry& entry = paths_[id];
+      ++entry.Refs;
+      if (own) std::swap(entry.File, file);
       return id;
     }
     uint32_t id;
@@ -63,23 +75,16 @@ class TableCacheContext {
       free_.pop_back();
     } else {
       id = static_cast<uint32_t>(paths_.size());
-      Grow(paths_, paths_.size() + 1);
+      // Grows by a quarter rather than doubling: the table lives as long as
+      // the project, and its spare room is heap like any other.
+      if (paths_.size() == paths_.capacity()) paths_.reserve(paths_.size() + paths_.size() / 4 + 16);
       paths_.emplace_back();
     }
-    const bool narrow = std::all_of(path.begin(), path.end(), [](char16_t c) { return c < 0x100; });
-    const size_t bytes = path.size() * (narrow ? 1 : 2);
-    Grow(text_, text_.size() + bytes);
     PathEntry& entry = paths_[id];
-    entry.Offset = static_cast<uint32_t>(text_.size());
-    entry.Length = static_cast<uint32_t>(path.size()) | (narrow ? 0 : kWide);
+    if (own) entry.File = std::move(file);
+    else entry.File = std::make_shared<const PathOnly>(path);
     entry.Hash = hash;
     entry.Refs = 1;
-    if (narrow) {
-      for (char16_t c : path) text_.push_back(static_cast<char>(c));
-    } else {
-      const auto* raw = reinterpret_cast<const char*>(path.data());
-      text_.insert(text_.end(), raw, raw + bytes);
-    }
     ++live_;
     // At most three quarters of the slots taken or left as tombstones; a
     // rebuilt table holds the new path already.
@@ -99,76 +104,44 @@ class TableCacheContext {
     id = slots_[slot] - 1;
     return true;
   }
-  void Release(uint32_t id) {
+  // Gives back the file the number held when this was its last reference,
+  // for the caller to let go of outside its locks.
+  FileNodePtr Release(uint32_t id) {
     std::lock_guard lock(mutex_);
     PathEntry& entry = paths_[id];
-    if (--entry.Refs != 0) return;
+    if (--entry.Refs != 0) return nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t slot = entry.Hash & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] != id + 1) continue;
       slots_[slot] = kTombstone;
       break;
     }
-    dead_ += Bytes(entry);
+    FileNodePtr file = std::move(entry.File);
     entry = PathEntry{};
     free_.push_back(id);
     --live_;
-    if (live_ == 0) {
-      text_.clear();
-      dead_ = 0;
-    } else if (dead_ > 4096 && dead_ * 2 > text_.size()) {
-      Compact();
-    }
+    return file;
   }
 
  private:
-  static constexpr uint32_t kWide = 0x80000000u;
   static constexpr uint32_t kTombstone = ~0u;
+  // A path given without a file.
+  class PathOnly final : public IFileInfo, public IFileWithPath {
+   public:
+    explicit PathOnly(std::u16string_view path) : path_(path) {}
+    std::u16string_view FilePath() const override { return path_; }
+
+   private:
+    std::u16string path_;
+  };
   struct PathEntry {
-    uint32_t Offset = 0;
-    uint32_t Length = 0;  // code units; kWide when stored two bytes each
+    FileNodePtr File;  // whose path it is
     uint32_t Hash = 0;
     uint32_t Refs = 0;
   };
 
   static uint32_t HashOf(std::u16string_view path) { return static_cast<uint32_t>(FilePathComparer::Hash{}(path)); }
-  static size_t Bytes(const PathEntry& entry) { return (entry.Length & ~kWide) * ((entry.Length & kWide) ? 2 : 1); }
-  // Grows by a quarter rather than doubling: the buffers live as long as
-  // the project, and their spare room is heap like any other.
-  template <class T>
-  static void Grow(std::vector<T>& buffer, size_t needed) {
-    if (needed > buffer.capacity()) buffer.reserve(std::max(needed, buffer.capacity() + buffer.capacity() / 4 + 16));
-  }
 
-  bool Matches(const PathEntry& entry, std::u16string_view path) const {
-    const size_t length = entry.Length & ~kWide;
-    const char* text = text_.data() + entry.Offset;
-    // Most look-ups give a path as it was stored: told unit by unit before
-    // the comparison that ignores case.
-    if (length == path.size()) {
-      size_t i = 0;
-      if (entry.Length & kWide) {
-        for (; i < length; ++i) {
-          char16_t unit;
-          std::memcpy(&unit, text + 2 * i, 2);
-          if (unit != path[i]) break;
-        }
-      } else {
-        while (i < length && static_cast<unsigned char>(text[i]) == path[i]) ++i;
-      }
-      if (i == length) return true;
-    }
-    if (entry.Length & kWide) {
-      scratch_.resize(length);
-      std::memcpy(scratch_.data(), text, length * 2);
-    } else {
-      // The bytes are code units below 0x100: read them unsigned, or é would
-      // come back as a unit near 0xFFFF.
-      scratch_.resize(length);
-      for (size_t i = 0; i < length; ++i) scratch_[i] = static_cast<unsigned char>(text[i]);
-    }
-    return FilePathComparer::Equals(scratch_, path);
-  }
   // The slot of the path's number, true; or false and the first free slot
   // on its probe.
   bool Lookup(std::u16string_view path, uint32_t hash, size_t& slot) const {
@@ -186,7 +159,11 @@ class TableCacheContext {
         continue;
       }
       const PathEntry& entry = paths_[value - 1];
-      if (entry.Hash == hash && Matches(entry, path)) {
+      if (entry.Hash != hash) continue;
+      // Most look-ups give a path as it was stored: compared as it is before
+      // the comparison that ignores case.
+      const std::u16string_view held = FileNodes::GetPath(entry.File.get());
+      if (held == path || FilePathComparer::Equals(held, path)) {
         slot = i;
         return true;
       }
@@ -205,28 +182,13 @@ class TableCacheContext {
     slots_.swap(slots);
     used_ = live_;
   }
-  void Compact() {
-    std::vector<char> text;
-    text.reserve(text_.size() - dead_);
-    for (PathEntry& entry : paths_) {
-      if (entry.Refs == 0) continue;
-      const size_t offset = text.size();
-      text.insert(text.end(), text_.begin() + entry.Offset, text_.begin() + entry.Offset + Bytes(entry));
-      entry.Offset = static_cast<uint32_t>(offset);
-    }
-    text_.swap(text);
-    dead_ = 0;
-  }
 
   mutable std::mutex mutex_;
   std::vector<PathEntry> paths_;  // by number
   std::vector<uint32_t> slots_;   // number + 1; 0 empty; a power of two long
-  std::vector<char> text_;
   std::vector<uint32_t> free_;
   size_t live_ = 0;
   size_t used_ = 0;  // slots not empty, tombstones included
-  size_t dead_ = 0;  // bytes of text_ no path uses
-  mutable std::u16string scratch_;
 };
 
 template <class TNode, class TKey, class TKeyHash = std::hash<TKey>, class TKeyEqual = std::equal_to<TKey>>
@@ -319,7 +281,7 @@ class ProjectTablesCache {
       UpdateNode(path, {});
       return;
     }
-    Change change = Prepare(path, std::move(record));
+    Change change = Prepare(file, std::move(record));
     Change* changes[] = {&change};
     Submit(changes);
   }
@@ -377,21 +339,16 @@ class ProjectTablesCache {
         [this](const FileNodePtr& file, const std::u16string&, ContainerUpdateFlags) { UpdateFile(file); });
     removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string& path) { RemoveNode(path); });
     // The files held now go in as one batch: one publication for all.
-    std::vector<std::u16string> paths;
     std::vector<Change> changes;
     for (const FileNodePtr& file : project_->Files()) {
       if (!file) continue;
       RecordPtr record = RecordOf(file);
       if (!record) continue;
-      paths.emplace_back(FileNodes::GetPath(file.get()));
-      changes.push_back(Prepare({}, std::move(record)));
+      changes.push_back(Prepare(file, std::move(record)));
     }
     if (changes.empty()) return;
     std::vector<Change*> pointers;
-    for (size_t i = 0; i < changes.size(); ++i) {
-      changes[i].Path = paths[i];
-      pointers.push_back(&changes[i]);
-    }
+    for (Change& change : changes) pointers.push_back(&change);
     Submit(pointers);
   }
 
@@ -519,13 +476,12 @@ class ProjectTablesCache {
     const TNode& Node() const { return *Item; }
     bool operator==(const NodeRef& other) const { return Item == other.Item; }
   };
-  using NodeList = std::vector<NodeRef>;
   // A key and its nodes: one node alone (its place), or from the second
-  // distinct node on a list of the shard (the list's place), which stays a
-  // list when it shrinks to one. The key itself is asked of the first node
-  // when a look-up meets the entry's hash. Twelve bytes: the place is kept
-  // as two halves, and a list's place, shifted, has the lowest bit set,
-  // which no node's address has.
+  // distinct node on a run of places in the shard's array of runs, which
+  // stays a run when it shrinks to one. The key itself is asked of the first
+  // node when a look-up meets the entry's hash. Twelve bytes: the place is
+  // kept as two halves; a run is its start, shifted, with the lowest bit set,
+  // which no node's address has, and its length.
   static_assert(alignof(TNode) >= 2 && sizeof(uintptr_t) <= 2 * sizeof(uint32_t));
   struct Entry {
     uint32_t Hash = 0;
@@ -535,29 +491,35 @@ class ProjectTablesCache {
       const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node));
       return Entry{hash, static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
     }
-    static Entry OfList(uint32_t hash, size_t list) { return Entry{hash, static_cast<uint32_t>(list << 1) | 1u, 0}; }
+    static Entry OfRun(uint32_t hash, size_t start, size_t length) {
+      if (start >= (size_t{1} << 31)) throw std::length_error("too many places under shared names");
+      return Entry{hash, static_cast<uint32_t>(start << 1) | 1u, static_cast<uint32_t>(length)};
+    }
     bool IsList() const { return (Low & 1) != 0; }
-    size_t List() const { return Low >> 1; }
+    size_t Start() const { return Low >> 1; }
+    size_t Length() const { return High; }
     NodeRef Ref() const {
       return NodeRef{reinterpret_cast<const TNode*>(static_cast<uintptr_t>((static_cast<uint64_t>(High) << 32) | Low))};
     }
   };
   struct Shard {
     std::vector<Entry> Entries;  // by hash
-    // The lists of the entries that hold more than one node; a list taken
-    // out leaves a null until the shard is next copied.
-    std::vector<std::shared_ptr<const NodeList>> Lists;
+    // The places of the entries that hold more than one node, each entry's
+    // a run; a copy being edited may leave runs no entry uses, which
+    // publishing packs away.
+    std::vector<NodeRef> Runs;
 
-    NodeRef First(const Entry& entry) const { return entry.IsList() ? Lists[entry.List()]->front() : entry.Ref(); }
+    std::span<const NodeRef> RunOf(const Entry& entry) const { return {Runs.data() + entry.Start(), entry.Length()}; }
+    NodeRef First(const Entry& entry) const { return entry.IsList() ? Runs[entry.Start()] : entry.Ref(); }
     bool Refers(const Entry& entry, const NodeRef& ref) const {
       if (!entry.IsList()) return entry.Ref() == ref;
-      const NodeList& list = *Lists[entry.List()];
-      return std::find(list.begin(), list.end(), ref) != list.end();
+      const auto run = RunOf(entry);
+      return std::find(run.begin(), run.end(), ref) != run.end();
     }
     bool HoldsNode(const Entry& entry, const TNode& node) const {
       if (!entry.IsList()) return entry.Ref().Node() == node;
-      const NodeList& list = *Lists[entry.List()];
-      return std::any_of(list.begin(), list.end(), [&](const NodeRef& ref) { return ref.Node() == node; });
+      const auto run = RunOf(entry);
+      return std::any_of(run.begin(), run.end(), [&](const NodeRef& ref) { return ref.Node() == node; });
     }
   };
   struct Root {
@@ -596,9 +558,9 @@ class ProjectTablesCache {
       nodes.push_back(entry->Ref().Node());
       return Held::OneFile;
     }
-    const NodeList& list = *shard->Lists[entry->List()];
-    nodes.reserve(list.size());
-    for (const NodeRef& ref : list) nodes.push_back(ref.Node());
+    const auto run = shard->RunOf(*entry);
+    nodes.reserve(run.size());
+    for (const NodeRef& ref : run) nodes.push_back(ref.Node());
     return Held::List;
   }
 
@@ -656,19 +618,24 @@ class ProjectTablesCache {
         }
         Entry& entry = *end;
         if (shard.HoldsNode(entry, node)) continue;  // a node equals only itself: once under a key
-        auto list = std::make_shared<NodeList>();
-        if (entry.IsList()) {
-          const NodeList& old = *shard.Lists[entry.List()];
-          list->reserve(old.size() + 1);
-          *list = old;
-          list->push_back(NodeRef{&node});
-          shard.Lists[entry.List()] = std::move(list);
+        std::vector<NodeRef>& runs = shard.Runs;
+        if (!entry.IsList()) {
+          const size_t start = runs.size();
+          runs.push_back(entry.Ref());
+          runs.push_back(NodeRef{&node});
+          entry = Entry::OfRun(hash, start, 2);
+        } else if (entry.Start() + entry.Length() == runs.size()) {
+          // The last run grows where it is.
+          runs.push_back(NodeRef{&node});
+          entry.High += 1;
         } else {
-          list->reserve(2);
-          list->push_back(entry.Ref());
-          list->push_back(NodeRef{&node});
-          entry = Entry::OfList(hash, shard.Lists.size());
-          shard.Lists.push_back(std::move(list));
+          // Any other moves to the end; its old places wait for publishing.
+          const size_t start = runs.size(), length = entry.Length();
+          runs.reserve(start + length + 1);
+          for (size_t k = 0; k < length; ++k) runs.push_back(runs[entry.Start() + k]);
+          runs.push_back(NodeRef{&node});
+          entry = Entry::OfRun(hash, start, length + 1);
+          unused_[ShardOf(hash)] += length;
         }
       }
     }
@@ -686,15 +653,15 @@ class ProjectTablesCache {
           if (!shard.Refers(*it, ref)) continue;
           if (!it->IsList()) {
             entries.erase(it);
-          } else if (const NodeList& old = *shard.Lists[it->List()]; old.size() == 1) {
-            shard.Lists[it->List()] = nullptr;
+          } else if (it->Length() == 1) {
+            ++unused_[ShardOf(hash)];
             entries.erase(it);
           } else {
-            auto list = std::make_shared<NodeList>();
-            list->reserve(old.size() - 1);
-            for (const NodeRef& other : old)
-              if (!(other == ref)) list->push_back(other);
-            shard.Lists[it->List()] = std::move(list);
+            // The run closes up in place, the copy being this edit's own.
+            NodeRef* run = shard.Runs.data() + it->Start();
+            std::remove(run, run + it->Length(), ref);
+            it->High -= 1;
+            ++unused_[ShardOf(hash)];
           }
           break;
         }
@@ -709,9 +676,10 @@ class ProjectTablesCache {
       for (size_t s = 0; s < kShards; ++s) {
         if (!shards_[s]) continue;
         Shard& shard = *shards_[s];
+        if (unused_[s] != 0) Pack(shard, unused_[s]);
         // A snapshot lives long and is never grown: no spare room.
         if (shard.Entries.capacity() > shard.Entries.size()) shard.Entries.shrink_to_fit();
-        if (shard.Lists.capacity() > shard.Lists.size()) shard.Lists.shrink_to_fit();
+        if (shard.Runs.capacity() > shard.Runs.size()) shard.Runs.shrink_to_fit();
         if (shard.Entries.empty()) next_->Shards[s] = nullptr;
         else next_->Shards[s] = std::move(shards_[s]);
       }
@@ -720,6 +688,20 @@ class ProjectTablesCache {
     }
 
    private:
+    // The runs laid end to end again in the order of their entries.
+    static void Pack(Shard& shard, size_t unused) {
+      std::vector<NodeRef> runs;
+      runs.reserve(shard.Runs.size() - unused);
+      for (Entry& entry : shard.Entries) {
+        if (!entry.IsList()) continue;
+        const size_t start = runs.size();
+        const auto run = shard.RunOf(entry);
+        runs.insert(runs.end(), run.begin(), run.end());
+        entry = Entry::OfRun(entry.Hash, start, run.size());
+      }
+      shard.Runs.swap(runs);
+    }
+
     // Whether the shard of the hash may hold the place: copied already, or
     // holding it in the published snapshot.
     bool Holds(uint32_t hash, const NodeRef& ref) const {
@@ -733,7 +715,7 @@ class ProjectTablesCache {
     }
 
     // The shard of the hash in the new snapshot: the published one copied on
-    // first use, its lists gathered without the places of those taken out.
+    // first use.
     Shard& Mutable(uint32_t hash) {
       const size_t s = ShardOf(hash);
       if (!next_) next_ = std::make_unique<Root>(*root_);
@@ -744,14 +726,7 @@ class ProjectTablesCache {
         copy.Entries.reserve((shard ? shard->Entries.size() : 0) + std::max<uint32_t>(planned_[s], 1));
         if (shard) {
           copy.Entries = shard->Entries;
-          if (!shard->Lists.empty()) {
-            copy.Lists.reserve(shard->Lists.size());
-            for (Entry& entry : copy.Entries) {
-              if (!entry.IsList()) continue;
-              copy.Lists.push_back(shard->Lists[entry.List()]);
-              entry = Entry::OfList(entry.Hash, copy.Lists.size() - 1);
-            }
-          }
+          copy.Runs = shard->Runs;
         }
       }
       return *shards_[s];
@@ -765,6 +740,8 @@ class ProjectTablesCache {
     // Entries the batch may add to each shard, so that a copy is made
     // large enough once.
     std::array<uint32_t, kShards> planned_{};
+    // Places in each copied shard's runs that no entry uses any more.
+    std::array<size_t, kShards> unused_{};
   };
 
   // One file's update waiting for the writer: its new record, null when
@@ -774,6 +751,7 @@ class ProjectTablesCache {
     Change(std::u16string_view path, RecordPtr added) : Path(path), Added(std::move(added)) {}
     std::u16string_view Path;
     RecordPtr Added;
+    FileNodePtr File;  // the file the path is of, when the change came with one
     std::vector<uint32_t> Hashes;  // of the added nodes' keys
     bool Done = false;
   };
@@ -781,6 +759,12 @@ class ProjectTablesCache {
   Change Prepare(std::u16string_view path, RecordPtr record) const {
     Change change{path, std::move(record)};
     if (change.Added) change.Hashes = HashesOf(*change.Added);
+    return change;
+  }
+  // The same for a file: its path is the file's own.
+  Change Prepare(const FileNodePtr& file, RecordPtr record) const {
+    Change change = Prepare(FileNodes::GetPath(file.get()), std::move(record));
+    change.File = file;
     return change;
   }
 
@@ -830,13 +814,13 @@ class ProjectTablesCache {
       released.push_back(std::move(files_[static_cast<size_t>(at)]));
       files_.erase(files_.begin() + at);
       fileIds_.erase(place);
-      context_->Release(id);
+      change.File = context_->Release(id);  // freed with the change, after the locks
       fileCount_.fetch_sub(1, std::memory_order_release);
       return true;
     }
     // The path's number with one more reference, which a path this cache
     // holds already gives back at once: one look-up either way.
-    id = context_->Acquire(change.Path);
+    id = context_->Acquire(change.Path, change.File);
     auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
     const auto at = place - fileIds_.begin();
     const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
