@@ -231,21 +231,22 @@ class ProjectTablesCache {
   // snapshot of the file records taken when enumeration starts.
   Sequence<TNode> EnumerateNodes() const {
     return Sequence<TNode>([this]() -> typename Sequence<TNode>::Cursor {
-      auto snapshot = std::make_shared<std::vector<RecordPtr>>();
+      // Each record beside its nodes, found once here.
+      auto snapshot = std::make_shared<std::vector<std::pair<RecordPtr, std::span<const TNode>>>>();
       {
         std::lock_guard lock(writer_);
-        std::vector<std::pair<uint64_t, const RecordPtr*>> order;
-        order.reserve(fileCount_.load(std::memory_order_relaxed));
-        for (const auto& record : files_)
-          if (record) order.emplace_back(record->Sequence, &record);
+        std::vector<std::pair<uint32_t, const RecordPtr*>> order;
+        order.reserve(files_.size());
+        for (size_t i = 0; i < files_.size(); ++i)
+          if (files_[i]) order.emplace_back(sequences_[i], &files_[i]);
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         snapshot->reserve(order.size());
-        for (const auto& item : order) snapshot->push_back(*item.second);
+        for (const auto& item : order) snapshot->emplace_back(*item.second, NodesOf(**item.second));
       }
       return [snapshot, file = size_t(0), index = size_t(0)]() mutable -> std::optional<TNode> {
         while (file < snapshot->size()) {
-          const FileNodeList& nodes = *(*snapshot)[file];
-          if (index < nodes.Size()) return nodes.Node(index++);
+          const std::span<const TNode> nodes = (*snapshot)[file].second;
+          if (index < nodes.size()) return nodes[index++];
           ++file;
           index = 0;
         }
@@ -298,7 +299,7 @@ class ProjectTablesCache {
   void AddToDictionary(std::span<const TNode> nodes) {
     if (nodes.empty()) return;
     RecordPtr record = MakeRecord(NodeArray(nodes.begin(), nodes.end()));
-    const std::vector<uint32_t> hashes = HashesOf(*record);
+    const std::vector<uint32_t> hashes = HashesOf(NodesOf(*record));
     std::unique_ptr<const Root> old;
     {
       std::lock_guard lock(writer_);
@@ -369,14 +370,16 @@ class ProjectTablesCache {
   static constexpr size_t kShards = 64;
 
   // What one file put in. The record owns the nodes, or (when the file keeps
-  // them in an array of its own) holds the file and points into that array;
-  // the map's entries only point into the record, so copying a shard copies
-  // no counts. A record lives until no snapshot that points into it can
-  // still be read.
+  // them in an array of its own) holds the file, whose array the cache asks
+  // for again when it needs the nodes; the map's entries only point at the
+  // nodes, so copying a shard copies no counts. A record lives until no
+  // snapshot that points into it can still be read.
   //
-  // One allocation: a header, then the nodes or the file and its array;
-  // counted by hand, as every cache holds a record per file it indexes. The
-  // hashes of the keys are not kept: a file taken out asks its nodes again.
+  // One allocation: a header of two counts (references, nodes), then the
+  // nodes or the file; counted by hand, as every cache holds a record per
+  // file it indexes. The hashes of the keys are not kept: a file taken out
+  // asks its nodes again. When the file was indexed the cache keeps beside
+  // the record.
   class FileNodeList {
    public:
     static FileNodeList* Make(NodeArray&& nodes) {
@@ -386,26 +389,28 @@ class ProjectTablesCache {
       for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(items + i)) TNode(std::move(nodes[i]));
       return record;
     }
-    // The nodes stay in the array the file keeps while it lives.
-    static FileNodeList* Borrow(std::shared_ptr<const void> file, std::span<const TNode> nodes) {
-      FileNodeList* record = Allocate(nodes.size(), true);
-      ::new (static_cast<void*>(record->Lender())) Lent{std::move(file), nodes.data()};
+    // The nodes stay in the array the file keeps while it lives, which the
+    // cache asks the file for again (BorrowNodes) rather than keep its place.
+    static FileNodeList* Borrow(FileNodePtr file, size_t count) {
+      FileNodeList* record = Allocate(count, true);
+      ::new (static_cast<void*>(record->LentPart())) Lent{std::move(file)};
       return record;
     }
     FileNodeList(const FileNodeList&) = delete;
     FileNodeList& operator=(const FileNodeList&) = delete;
 
-    uint64_t Sequence = 0;
     size_t Size() const { return count_ & ~kBorrowed; }
-    const TNode& Node(size_t i) const { return Items()[i]; }
-    std::span<const TNode> Nodes() const { return {Items(), Size()}; }
+    // The file whose array a borrowed record's nodes are, else null.
+    const IFileInfo* Lender() const { return (count_ & kBorrowed) ? LentPart()->File.get() : nullptr; }
+    // An owned record's nodes.
+    std::span<const TNode> OwnNodes() const { return {OwnItems(), Size()}; }
 
     void AddRef() const { refs_.fetch_add(1, std::memory_order_relaxed); }
     void Release() const {
       if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
       auto* self = const_cast<FileNodeList*>(this);
       if (count_ & kBorrowed) {
-        self->Lender()->~Lent();
+        self->LentPart()->~Lent();
       } else {
         TNode* items = self->OwnItems();
         for (size_t i = Size(); i-- > 0;) items[i].~TNode();
@@ -415,10 +420,9 @@ class ProjectTablesCache {
 
    private:
     static constexpr uint32_t kBorrowed = 0x80000000u;
-    // A borrowed record's file, which keeps the array, and the array's first node.
+    // A borrowed record's file, which keeps the array.
     struct Lent {
-      std::shared_ptr<const void> File;
-      const TNode* Items;
+      FileNodePtr File;
     };
 
     explicit FileNodeList(uint32_t count) : count_(count) {}
@@ -439,8 +443,7 @@ class ProjectTablesCache {
     static constexpr size_t PayloadOffset() { return AlignUp<TNode>(AlignUp<Lent>(sizeof(FileNodeList))); }
     std::byte* Bytes() const { return reinterpret_cast<std::byte*>(const_cast<FileNodeList*>(this)); }
     TNode* OwnItems() const { return reinterpret_cast<TNode*>(Bytes() + PayloadOffset()); }
-    Lent* Lender() const { return reinterpret_cast<Lent*>(Bytes() + PayloadOffset()); }
-    const TNode* Items() const { return (count_ & kBorrowed) ? Lender()->Items : OwnItems(); }
+    Lent* LentPart() const { return reinterpret_cast<Lent*>(Bytes() + PayloadOffset()); }
 
     mutable std::atomic<uint32_t> refs_{1};
     uint32_t count_;  // | kBorrowed
@@ -572,19 +575,29 @@ class ProjectTablesCache {
     std::span<const TNode> lent;
     if (BorrowNodes(*file, lent)) {
       if (lent.empty()) return RecordPtr();
-      // A lone node is held more cheaply than the file and its array.
+      // A lone node is copied: no larger than holding the file, and found
+      // without asking the file.
       if (lent.size() == 1) return MakeRecord(NodeArray(lent.begin(), lent.end()));
-      return RecordPtr(FileNodeList::Borrow(file, lent));
+      return RecordPtr(FileNodeList::Borrow(file, lent.size()));
     }
     NodeArray nodes = GetFileNodes(file);
     return nodes.empty() ? RecordPtr() : MakeRecord(std::move(nodes));
   }
 
   static uint32_t HashOf(const TKey& key) { return static_cast<uint32_t>(TKeyHash{}(key)); }
-  std::vector<uint32_t> HashesOf(const FileNodeList& file) const {
-    std::vector<uint32_t> hashes(file.Size());
-    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = HashOf(GetKey(file.Node(i)));
+  std::vector<uint32_t> HashesOf(std::span<const TNode> nodes) const {
+    std::vector<uint32_t> hashes(nodes.size());
+    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = HashOf(GetKey(nodes[i]));
     return hashes;
+  }
+  // The record's nodes: its own, or those of the array of the file it holds,
+  // which the file keeps as long as it lives.
+  std::span<const TNode> NodesOf(const FileNodeList& record) const {
+    const IFileInfo* file = record.Lender();
+    if (file == nullptr) return record.OwnNodes();
+    std::span<const TNode> lent;
+    BorrowNodes(*file, lent);
+    return lent.first(std::min(lent.size(), record.Size()));
   }
   static size_t ShardOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 26; }
 
@@ -601,8 +614,9 @@ class ProjectTablesCache {
 
     // The file's nodes, the hashes of their keys beside.
     void Add(const FileNodeList& file, std::span<const uint32_t> hashes) {
-      for (uint32_t i = 0; i < file.Size(); ++i) {
-        const TNode& node = file.Node(i);
+      const std::span<const TNode> nodes = cache_.NodesOf(file);
+      for (size_t i = 0; i < nodes.size() && i < hashes.size(); ++i) {
+        const TNode& node = nodes[i];
         const uint32_t hash = hashes[i];
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
@@ -643,9 +657,9 @@ class ProjectTablesCache {
     // Takes out every place of the file's record: each from the entry under
     // its key's hash that points at it.
     void Remove(const FileNodeList& file) {
-      for (uint32_t i = 0; i < file.Size(); ++i) {
-        const NodeRef ref{&file.Node(i)};
-        const uint32_t hash = HashOf(cache_.GetKey(file.Node(i)));
+      for (const TNode& node : cache_.NodesOf(file)) {
+        const NodeRef ref{&node};
+        const uint32_t hash = HashOf(cache_.GetKey(node));
         if (!Holds(hash, ref)) continue;
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
@@ -758,7 +772,7 @@ class ProjectTablesCache {
   // The change that adds the record, its keys hashed before any lock.
   Change Prepare(std::u16string_view path, RecordPtr record) const {
     Change change{path, std::move(record)};
-    if (change.Added) change.Hashes = HashesOf(*change.Added);
+    if (change.Added) change.Hashes = HashesOf(NodesOf(*change.Added));
     return change;
   }
   // The same for a file: its path is the file's own.
@@ -813,6 +827,7 @@ class ProjectTablesCache {
       edit.Remove(*files_[static_cast<size_t>(at)]);
       released.push_back(std::move(files_[static_cast<size_t>(at)]));
       files_.erase(files_.begin() + at);
+      sequences_.erase(sequences_.begin() + at);
       fileIds_.erase(place);
       change.File = context_->Release(id);  // freed with the change, after the locks
       fileCount_.fetch_sub(1, std::memory_order_release);
@@ -823,9 +838,10 @@ class ProjectTablesCache {
     id = context_->Acquire(change.Path, change.File);
     auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
     const auto at = place - fileIds_.begin();
-    const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
+    const uint32_t sequence = NextSequence();
     if (place != fileIds_.end() && *place == id) {
       context_->Release(id);
+      sequences_[static_cast<size_t>(at)] = sequence;
       RecordPtr& record = files_[static_cast<size_t>(at)];
       edit.Remove(*record);
       edit.Add(*change.Added, change.Hashes);
@@ -834,11 +850,26 @@ class ProjectTablesCache {
     }
     Grow(fileIds_);
     Grow(files_);
+    Grow(sequences_);
     fileIds_.insert(fileIds_.begin() + at, id);
+    sequences_.insert(sequences_.begin() + at, sequence);
     edit.Add(*change.Added, change.Hashes);
     files_.insert(files_.begin() + at, std::move(change.Added));
     fileCount_.fetch_add(1, std::memory_order_release);
     return true;
+  }
+
+  // The order of the files' updates, newest highest; numbered again from
+  // one, in the same order, once the count has run out.
+  uint32_t NextSequence() {
+    if (sequence_ == UINT32_MAX) {
+      std::vector<uint32_t> order(sequences_.size());
+      for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return sequences_[a] < sequences_[b]; });
+      sequence_ = 0;
+      for (uint32_t i : order) sequences_[i] = ++sequence_;
+    }
+    return ++sequence_;
   }
 
   // Room for one more, grown by a quarter: the arrays live as long as the
@@ -868,8 +899,9 @@ class ProjectTablesCache {
   // records of, in order, and beside them the records.
   std::vector<uint32_t> fileIds_;
   std::vector<RecordPtr> files_;
+  std::vector<uint32_t> sequences_;  // of each file's last update, beside its record
   std::vector<RecordPtr> dictionary_;  // AddToDictionary's nodes
-  uint64_t sequence_ = 0;
+  uint32_t sequence_ = 0;
   std::atomic<size_t> fileCount_{0};
   std::atomic<int32_t> changes_{0};
 };
