@@ -93,8 +93,11 @@ int64_t ReportBreakdown(benchmark::State& state, std::vector<Parsed>& files, dou
   auto context = std::make_shared<ProjectNs::TableCacheContext>();
   std::vector<uint32_t> held;
   const int64_t pathsStart = g_liveBytes.load();
-  for (Parsed& file : files)
-    if (file.Node) held.push_back(context->Acquire(ProjectNs::FileNodes::GetPath(file.Node)));
+  for (Parsed& file : files) {
+    if (!file.Node) continue;
+    ProjectNs::FileNodePtr node(file.Unit, file.Node);
+    held.push_back(context->Acquire(ProjectNs::FileNodes::GetPath(file.Node), node));
+  }
   state.counters["paths_bytes"] = perDeclaration(g_liveBytes.load() - pathsStart);
   // Each file as the container's update event gives it to the cache.
   auto measure = [&](const char* name, auto& cache) {

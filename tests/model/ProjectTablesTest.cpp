@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -126,10 +128,9 @@ TEST(TableCacheTest, KeysOfOneHashAreToldApartByTheirNames) {
   EXPECT_EQ(cache.EnumerateNodes().ToVector(), (std::vector<MemberPtr>{g, f1}));
 }
 
-// The shared path store: numbers stay put while its table grows, paths go
-// and their text is compacted; a path is one file in any letter case, stored
-// a byte a unit or two bytes a unit alike.
-TEST(TableCacheTest, PathNumbersHoldThroughGrowthRemovalAndCompaction) {
+// The shared path store: numbers stay put while its table grows and paths
+// go; a path is one file in any letter case, units beyond one byte or not.
+TEST(TableCacheTest, PathNumbersHoldThroughGrowthAndRemoval) {
   ProjectNs::TableCacheContext context;
   std::vector<std::u16string> paths;
   for (int i = 0; i < 3000; ++i) {
@@ -172,6 +173,100 @@ TEST(TableCacheTest, PathNumbersHoldThroughGrowthRemovalAndCompaction) {
   }
   context.Release(ids[1]);
   EXPECT_FALSE(context.Find(paths[1], id));
+}
+
+// Names held by several files: a random run of updates and removals, each
+// name's nodes compared after every step with a plain model of the map (in
+// the order added, a file's old nodes out before its new ones go in), once
+// with keys spread over the shards and once with every key under one hash,
+// where the nodes of several names sit side by side in one shard.
+template <class TCache>
+void CheckAgainstModel(uint32_t seed) {
+  TestProject project;
+  TCache cache(&project);
+  std::mt19937 random(seed);
+  const std::vector<std::u16string> keys = {u"f0", u"f1", u"f2", u"f3", u"f4", u"f5"};
+  std::map<std::u16string, std::vector<MemberPtr>> files;
+  std::map<std::u16string, std::vector<MemberPtr>> model;  // by key
+  for (int step = 0; step < 400; ++step) {
+    const std::u16string path = u"/p/" + Platform::Utf8ToUtf16(std::to_string(random() % 12)) + u".php";
+    std::vector<MemberPtr>& held = files[path];
+    for (const MemberPtr& node : held) std::erase(model[std::u16string(node->Name())], node);
+    std::vector<MemberPtr> nodes;
+    if (random() % 4 == 0) {
+      cache.RemoveNode(path);
+    } else {
+      // Now and then the file's nodes again, as the same objects.
+      if (!held.empty() && random() % 5 == 0) {
+        nodes = held;
+      } else {
+        for (uint32_t n = random() % 4; n-- > 0;) nodes.push_back(Member(keys[random() % keys.size()]));
+      }
+      cache.UpdateNode(path, nodes);
+    }
+    for (const MemberPtr& node : nodes) model[std::u16string(node->Name())].push_back(node);
+    held = std::move(nodes);
+    for (const auto& key : keys)
+      ASSERT_EQ(cache.NodesUnder(QName(key)), model[key]) << "seed " << seed << " step " << step << " key " << Platform::Utf16ToUtf8(key);
+  }
+}
+
+TEST(TableCacheTest, NamesOfSeveralFilesFollowEveryUpdateAndRemoval) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    CheckAgainstModel<RecordingCache>(seed);
+    CheckAgainstModel<CollidingCache>(seed);
+  }
+}
+
+// A path given with its file is that file's own text: its number keeps the
+// file given last, so a replaced file is freed once every holder has moved
+// on, and a path given alone is kept by the store.
+TEST(TableCacheTest, PathNumbersHoldTheLatestFileOfTheirPath) {
+  ProjectNs::TableCacheContext context;
+  auto first = MakeFile(u"/p/a.php");
+  std::weak_ptr<const ProjectNs::IFileInfo> firstSeen = first;
+  FileNodePtr given = first;
+  const uint32_t id = context.Acquire(first->FilePath(), given);
+  EXPECT_EQ(given, nullptr);
+  first.reset();
+  EXPECT_FALSE(firstSeen.expired());
+
+  // Another file of the path, in another case: the old one comes back.
+  auto second = MakeFile(u"/P/A.php");
+  std::weak_ptr<const ProjectNs::IFileInfo> secondSeen = second;
+  given = second;
+  EXPECT_EQ(context.Acquire(second->FilePath(), given), id);
+  second.reset();
+  EXPECT_EQ(given.get(), firstSeen.lock().get());
+  given.reset();
+  EXPECT_TRUE(firstSeen.expired());
+  uint32_t found = 0;
+  EXPECT_TRUE(context.Find(u"/p/a.PHP", found));
+  EXPECT_EQ(found, id);
+
+  // A text that is not the file's own is copied; the file is left alone.
+  auto third = MakeFile(u"/p/a.php");
+  given = third;
+  const std::u16string copy(u"/p/a.php");
+  EXPECT_EQ(context.Acquire(copy, given), id);
+  EXPECT_EQ(given, third);
+  EXPECT_EQ(context.Release(id), nullptr);
+  EXPECT_EQ(context.Release(id), nullptr);
+  EXPECT_EQ(context.Release(id).get(), secondSeen.lock().get());
+  EXPECT_TRUE(secondSeen.expired());
+  EXPECT_FALSE(context.Find(u"/p/a.php", found));
+
+  // A cache holds no file of a path beyond its update.
+  TestProject project;
+  RecordingCache cache(&project);
+  cache.contents[u"/p/b.php"] = {Member(u"f")};
+  auto old = MakeFile(u"/p/b.php");
+  std::weak_ptr<const ProjectNs::IFileInfo> oldSeen = old;
+  project.UpdateNode(std::move(old), u"", ContainerUpdateFlags::None);
+  EXPECT_FALSE(oldSeen.expired());
+  project.UpdateNode(MakeFile(u"/p/b.php"), u"", ContainerUpdateFlags::None);
+  EXPECT_TRUE(oldSeen.expired());
+  EXPECT_NE(cache.GetNode(QName(u"f")), nullptr);
 }
 
 TEST(TableCacheTest, DictionaryNodesAreFoundNotEnumeratedAndSurviveFileEvents) {

@@ -199,9 +199,12 @@ void ProjectAnalysis::OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlag
     return;
   }
   if (HasAnyFlag(flags, ContainerUpdateFlags::Added | ContainerUpdateFlags::Updated)) {
-    std::u16string path(FileNodes::GetPath(node.get()));
+    const std::u16string_view path = FileNodes::GetPath(node.get());
     const int32_t print = NodeFootPrint::GetFootPrint(node.get());
     int32_t stored = 0;
+    // The file the path's number holds, or held before this one: let go of
+    // after the lock.
+    FileNodePtr held = node;
     {
       std::lock_guard lock(footprintsMutex_);
       uint32_t id = 0;
@@ -209,10 +212,10 @@ void ProjectAnalysis::OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlag
       if (known) stored = footprints_[id];
       if (stored != print && print == 0) {
         footprints_[id] = 0;
-        paths_->Release(id);
+        held = paths_->Release(id);
       } else if (stored != print) {
         if (!known) {
-          id = paths_->Acquire(path);
+          id = paths_->Acquire(path, held);
           if (id >= footprints_.size()) {
             // Grown by a quarter: the numbers are dense, the table lives as long as the project.
             if (id >= footprints_.capacity()) footprints_.reserve(std::max<size_t>(id + 1, footprints_.capacity() + footprints_.capacity() / 4 + 16));
@@ -234,12 +237,13 @@ void ProjectAnalysis::OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlag
 
 void ProjectAnalysis::OnNodeRemoved(const std::u16string& path) {
   int32_t stored = 0;
+  FileNodePtr released;  // let go of after the lock
   {
     std::lock_guard lock(footprintsMutex_);
     uint32_t id = 0;
     if (!paths_->Find(path, id) || id >= footprints_.size() || footprints_[id] == 0) return;
     stored = std::exchange(footprints_[id], 0);
-    paths_->Release(id);
+    released = paths_->Release(id);
   }
   if (stored != 0) ReanalyseAll(true);
 }

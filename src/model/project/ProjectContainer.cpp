@@ -38,7 +38,7 @@ FileNodePtr ProjectContainer::GetNode(std::u16string_view path) const {
   Shard& shard = ShardOf(path);
   std::lock_guard lock(shard.mutex);
   auto it = shard.files.find(path);
-  return it == shard.files.end() ? nullptr : it->second.Node;
+  return it == shard.files.end() ? nullptr : it->second;
 }
 
 void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* content, ContainerUpdateFlags flags) {
@@ -51,15 +51,21 @@ void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* conten
   {
     Shard& shard = ShardOf(path);
     std::lock_guard lock(shard.mutex);
-    auto [it, inserted] = shard.files.try_emplace(path, FileEntry{node, nullptr});
+    auto [it, inserted] = shard.files.try_emplace(path, node);
     if (!inserted) {
       // The key keeps the path the file was first added under: a view of the
       // new node's path when it is the same text, else of a copy.
       auto handle = shard.files.extract(it);
-      FileEntry& entry = handle.mapped();
-      if (!entry.FirstPath && handle.key() != path) entry.FirstPath = std::make_unique<const std::u16string>(handle.key());
-      handle.key() = entry.FirstPath ? std::u16string_view(*entry.FirstPath) : path;
-      replaced = std::exchange(entry.Node, node);
+      if (!shard.firstPaths.contains(handle.key().data())) {
+        if (handle.key() != path) {
+          auto first = std::make_unique<const std::u16string>(handle.key());
+          handle.key() = *first;
+          shard.firstPaths.emplace(first->data(), std::move(first));
+        } else {
+          handle.key() = path;
+        }
+      }
+      replaced = std::exchange(handle.mapped(), node);
       shard.files.insert(std::move(handle));
     }
     added = inserted;
@@ -106,8 +112,11 @@ bool ProjectContainer::RemoveNode(std::u16string_view path) {
     auto it = shard.files.find(path);
     if (it == shard.files.end()) return false;
     key = it->first;
-    removed = std::move(it->second.Node);
+    removed = std::move(it->second);
+    // The key's text goes after the key: erasing hashes the key.
+    const char16_t* text = it->first.data();
     shard.files.erase(it);
+    shard.firstPaths.erase(text);
   }
   version_.fetch_add(1);
   RaiseRemoved(key, removed);
@@ -126,8 +135,9 @@ void ProjectContainer::RemoveNodesWithinDirectory(std::u16string_view directory)
       bool under = Platform::OrdinalIgnoreCase::StartsWith(key, directory) &&
                    (key.size() == directory.size() || key[directory.size()] == u'/');
       if (under) {
-        removed.emplace_back(std::u16string(key), std::move(it->second.Node));
+        removed.emplace_back(std::u16string(key), std::move(it->second));
         it = shard.files.erase(it);
+        shard.firstPaths.erase(key.data());
       } else {
         ++it;
       }
@@ -150,7 +160,7 @@ Sequence<FileNodePtr> ProjectContainer::Files() const {
         items.clear();
         index = 0;
         std::lock_guard lock(shards_[shard].mutex);
-        for (const auto& [path, entry] : shards_[shard].files) items.push_back(entry.Node);
+        for (const auto& [path, node] : shards_[shard].files) items.push_back(node);
         ++shard;
       }
       return items[index++];
@@ -301,6 +311,7 @@ void ProjectContainer::Dispose() {
   for (Shard& shard : shards_) {
     std::lock_guard lock(shard.mutex);
     shard.files.clear();
+    shard.firstPaths.clear();
   }
   version_.fetch_add(1);
   frameworks_->Clear();

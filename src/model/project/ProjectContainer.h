@@ -201,17 +201,20 @@ class ProjectContainer : public virtual IProjectContainer,
   using SessionTable = std::vector<std::pair<FrameworkPtr, std::shared_ptr<Nodes::Frameworks::IPhpFrameworkProjectSession>>>;
 
   static constexpr size_t ShardCount = 8;
-  // A file of the table. Its key is a view of the path of the node it holds
-  // (which lives while the entry does), so a path is not stored twice; only
-  // when a later node gave the path in another letter case is the path the
-  // file was first added under kept here, and the key views that.
-  struct FileEntry {
-    FileNodePtr Node;
-    std::unique_ptr<const std::u16string> FirstPath;
+  // The files of a shard by path. A file's key is a view of the path of the
+  // node it holds (which lives while the entry does), so a path is not stored
+  // twice; only when a later node gave the path in another letter case is the
+  // path the file was first added under kept, apart, and the key views that.
+  // The hash is asked again when the table grows rather than kept in every
+  // entry.
+  struct PathHash {
+    size_t operator()(std::u16string_view path) const noexcept { return FilePathComparer::Hash()(path); }
   };
   struct Shard {
     mutable std::mutex mutex;
-    std::unordered_map<std::u16string_view, FileEntry, FilePathComparer::Hash, FilePathComparer::Equal> files;
+    std::unordered_map<std::u16string_view, FileNodePtr, PathHash, FilePathComparer::Equal> files;
+    // The first paths kept, by the address of their text.
+    std::unordered_map<const char16_t*, std::unique_ptr<const std::u16string>> firstPaths;
   };
   Shard& ShardOf(std::u16string_view path) const;
   void RaiseRemoved(const std::u16string& path, const FileNodePtr& node);

@@ -118,16 +118,32 @@ ProjectSubTypesCache::ProjectSubTypesCache(IProjectContainer* project, std::shar
 ProjectSubTypesCache::ProjectSubTypesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context, NoInitialize)
     : ProjectTablesCache(project, std::move(context)) {}
 
+// Each relation of the file's types once, as (type's place in the file's
+// array, name), in the types' order.
+std::vector<std::pair<size_t, Syntax::QualifiedName>> ProjectSubTypesCache::RelationsOf(std::span<const TypePtr> types) const {
+  std::vector<std::pair<size_t, Syntax::QualifiedName>> pairs;
+  std::vector<Syntax::QualifiedName> names;
+  for (size_t k = 0; k < types.size(); ++k) {
+    if (!types[k]) continue;
+    names.clear();
+    Related(*types[k], names);
+    for (Syntax::QualifiedName& name : names) pairs.emplace_back(k, std::move(name));
+  }
+  return pairs;
+}
+
+void ProjectSubTypesCache::Related(const ITableType& type, std::vector<Syntax::QualifiedName>& names) const {
+  TypeRef::QualifiedNameSpec base = type.BaseClassName();
+  if (base.HasValue()) names.push_back(base.Name);
+  for (const TypeRef::QualifiedNameSpec& implemented : type.Implements()) names.push_back(implemented.Name);
+}
+
 ProjectSubTypesCache::NodeArray ProjectSubTypesCache::GetNodes(const IFileInfo& file) const {
   auto* declarations = Declarations(file);
   if (!declarations) return {};
+  std::span<const TypePtr> types = declarations->Types();
   std::vector<std::pair<TypePtr, Syntax::QualifiedName>> pairs;
-  for (const auto& type : declarations->Types()) {
-    if (!type) continue;
-    TypeRef::QualifiedNameSpec base = type->BaseClassName();
-    if (base.HasValue()) pairs.emplace_back(type, base.Name);
-    for (const TypeRef::QualifiedNameSpec& implemented : type->Implements()) pairs.emplace_back(type, implemented.Name);
-  }
+  for (auto& [k, name] : RelationsOf(types)) pairs.emplace_back(types[k], std::move(name));
   return Relations(pairs);
 }
 
@@ -135,13 +151,7 @@ ProjectSubTypesCache::NodeArray ProjectSubTypesCache::GetFileNodes(const FileNod
   auto* declarations = Declarations(*file);
   if (!declarations) return {};
   std::span<const TypePtr> types = declarations->Types();
-  std::vector<std::pair<size_t, Syntax::QualifiedName>> pairs;
-  for (size_t k = 0; k < types.size(); ++k) {
-    if (!types[k]) continue;
-    TypeRef::QualifiedNameSpec base = types[k]->BaseClassName();
-    if (base.HasValue()) pairs.emplace_back(k, base.Name);
-    for (const TypeRef::QualifiedNameSpec& implemented : types[k]->Implements()) pairs.emplace_back(k, implemented.Name);
-  }
+  std::vector<std::pair<size_t, Syntax::QualifiedName>> pairs = RelationsOf(types);
   return RelationsInFile(file, types, pairs);
 }
 
@@ -159,29 +169,8 @@ ProjectTraitUseCache::ProjectTraitUseCache(IProjectContainer* project, std::shar
   Initialize();
 }
 
-ProjectTraitUseCache::NodeArray ProjectTraitUseCache::GetNodes(const IFileInfo& file) const {
-  auto* declarations = Declarations(file);
-  if (!declarations) return {};
-  std::vector<std::pair<TypePtr, Syntax::QualifiedName>> pairs;
-  for (const auto& type : declarations->Types()) {
-    auto* user = FastCast<const ITraitUser>(type.get());
-    if (!user) continue;
-    for (Syntax::QualifiedName& trait : user->UsedTraits()) pairs.emplace_back(type, std::move(trait));
-  }
-  return Relations(pairs);
-}
-
-ProjectTraitUseCache::NodeArray ProjectTraitUseCache::GetFileNodes(const FileNodePtr& file) const {
-  auto* declarations = Declarations(*file);
-  if (!declarations) return {};
-  std::span<const TypePtr> types = declarations->Types();
-  std::vector<std::pair<size_t, Syntax::QualifiedName>> pairs;
-  for (size_t k = 0; k < types.size(); ++k) {
-    auto* user = FastCast<const ITraitUser>(types[k].get());
-    if (!user) continue;
-    for (Syntax::QualifiedName& trait : user->UsedTraits()) pairs.emplace_back(k, std::move(trait));
-  }
-  return RelationsInFile(file, types, pairs);
+void ProjectTraitUseCache::Related(const ITableType& type, std::vector<Syntax::QualifiedName>& names) const {
+  if (auto* user = FastCast<const ITraitUser>(&type)) names = user->UsedTraits();
 }
 
 ProjectTables::ProjectTables(IProjectContainer* project) : project_(project) {

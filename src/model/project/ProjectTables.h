@@ -106,6 +106,11 @@ class ProjectSubTypesCache : public ProjectTablesCache<SubType, Syntax::Qualifie
   NodeArray GetFileNodes(const FileNodePtr& file) const override;
   Syntax::QualifiedName GetKey(const SubType& node) const override { return node.ParentName; }
   SubType MergeNodes(std::span<const SubType> nodes) const override;
+  // The names one type is related to: what it extends and implements.
+  virtual void Related(const ITableType& type, std::vector<Syntax::QualifiedName>& names) const;
+
+ private:
+  std::vector<std::pair<size_t, Syntax::QualifiedName>> RelationsOf(std::span<const std::shared_ptr<const ITableType>> types) const;
 };
 
 class ProjectTraitUseCache final : public ProjectSubTypesCache {
@@ -113,8 +118,8 @@ class ProjectTraitUseCache final : public ProjectSubTypesCache {
   explicit ProjectTraitUseCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
 
  protected:
-  NodeArray GetNodes(const IFileInfo& file) const override;
-  NodeArray GetFileNodes(const FileNodePtr& file) const override;
+  // The traits the type uses, in order.
+  void Related(const ITableType& type, std::vector<Syntax::QualifiedName>& names) const override;
 };
 
 class ProjectTables : public virtual Nodes::Tables::ITables,

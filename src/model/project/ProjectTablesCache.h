@@ -41,20 +41,32 @@
 namespace Quillon::PHP::Nodes::Project {
 
 // What the caches of one project share: a small number for each path any of
-// them holds, so a path is stored once, not once per cache. The texts sit
-// end to end in one buffer (a byte a code unit when every unit fits in one),
-// found through an open-addressed table of numbers.
+// them holds, so a path is stored once, not once per cache. A path is not
+// copied: its number holds the file node it came from, which keeps the path
+// as long as it lives, found through an open-addressed table of numbers. A
+// path given without its file is kept by a small node of its own.
 class TableCacheContext {
  public:
   // The path's number, made when no cache holds the path yet; each cache
   // that keeps a record of the path holds one reference.
   uint32_t Acquire(std::u16string_view path) {
+    FileNodePtr none;
+    return Acquire(path, none);
+  }
+  // The same for the path of the file, which is then the file's own text:
+  // the number holds the file given last, so a replaced file's tree is not
+  // kept beyond the update that replaced it; `file` gives back the file the
+  // number held before, for the caller to let go of outside its locks.
+  uint32_t Acquire(std::u16string_view path, FileNodePtr& file) {
+    const bool own = file && FileNodes::GetPath(file.get()).data() == path.data();
     std::lock_guard lock(mutex_);
     const uint32_t hash = HashOf(path);
     size_t slot = 0;
     if (Lookup(path, hash, slot)) {
       const uint32_t id = slots_[slot] - 1;
-      ++paths_[id].Refs;
+      PathEntry& entry = paths_[id];
+      ++entry.Refs;
+      if (own) std::swap(entry.File, file);
       return id;
     }
     uint32_t id;
@@ -63,23 +75,16 @@ class TableCacheContext {
       free_.pop_back();
     } else {
       id = static_cast<uint32_t>(paths_.size());
-      Grow(paths_, paths_.size() + 1);
+      // Grows by a quarter rather than doubling: the table lives as long as
+      // the project, and its spare room is heap like any other.
+      if (paths_.size() == paths_.capacity()) paths_.reserve(paths_.size() + paths_.size() / 4 + 16);
       paths_.emplace_back();
     }
-    const bool narrow = std::all_of(path.begin(), path.end(), [](char16_t c) { return c < 0x100; });
-    const size_t bytes = path.size() * (narrow ? 1 : 2);
-    Grow(text_, text_.size() + bytes);
     PathEntry& entry = paths_[id];
-    entry.Offset = static_cast<uint32_t>(text_.size());
-    entry.Length = static_cast<uint32_t>(path.size()) | (narrow ? 0 : kWide);
+    if (own) entry.File = std::move(file);
+    else entry.File = std::make_shared<const PathOnly>(path);
     entry.Hash = hash;
     entry.Refs = 1;
-    if (narrow) {
-      for (char16_t c : path) text_.push_back(static_cast<char>(c));
-    } else {
-      const auto* raw = reinterpret_cast<const char*>(path.data());
-      text_.insert(text_.end(), raw, raw + bytes);
-    }
     ++live_;
     // At most three quarters of the slots taken or left as tombstones; a
     // rebuilt table holds the new path already.
@@ -99,76 +104,44 @@ class TableCacheContext {
     id = slots_[slot] - 1;
     return true;
   }
-  void Release(uint32_t id) {
+  // Gives back the file the number held when this was its last reference,
+  // for the caller to let go of outside its locks.
+  FileNodePtr Release(uint32_t id) {
     std::lock_guard lock(mutex_);
     PathEntry& entry = paths_[id];
-    if (--entry.Refs != 0) return;
+    if (--entry.Refs != 0) return nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t slot = entry.Hash & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] != id + 1) continue;
       slots_[slot] = kTombstone;
       break;
     }
-    dead_ += Bytes(entry);
+    FileNodePtr file = std::move(entry.File);
     entry = PathEntry{};
     free_.push_back(id);
     --live_;
-    if (live_ == 0) {
-      text_.clear();
-      dead_ = 0;
-    } else if (dead_ > 4096 && dead_ * 2 > text_.size()) {
-      Compact();
-    }
+    return file;
   }
 
  private:
-  static constexpr uint32_t kWide = 0x80000000u;
   static constexpr uint32_t kTombstone = ~0u;
+  // A path given without a file.
+  class PathOnly final : public IFileInfo, public IFileWithPath {
+   public:
+    explicit PathOnly(std::u16string_view path) : path_(path) {}
+    std::u16string_view FilePath() const override { return path_; }
+
+   private:
+    std::u16string path_;
+  };
   struct PathEntry {
-    uint32_t Offset = 0;
-    uint32_t Length = 0;  // code units; kWide when stored two bytes each
+    FileNodePtr File;  // whose path it is
     uint32_t Hash = 0;
     uint32_t Refs = 0;
   };
 
   static uint32_t HashOf(std::u16string_view path) { return static_cast<uint32_t>(FilePathComparer::Hash{}(path)); }
-  static size_t Bytes(const PathEntry& entry) { return (entry.Length & ~kWide) * ((entry.Length & kWide) ? 2 : 1); }
-  // Grows by a quarter rather than doubling: the buffers live as long as
-  // the project, and their spare room is heap like any other.
-  template <class T>
-  static void Grow(std::vector<T>& buffer, size_t needed) {
-    if (needed > buffer.capacity()) buffer.reserve(std::max(needed, buffer.capacity() + buffer.capacity() / 4 + 16));
-  }
 
-  bool Matches(const PathEntry& entry, std::u16string_view path) const {
-    const size_t length = entry.Length & ~kWide;
-    const char* text = text_.data() + entry.Offset;
-    // Most look-ups give a path as it was stored: told unit by unit before
-    // the comparison that ignores case.
-    if (length == path.size()) {
-      size_t i = 0;
-      if (entry.Length & kWide) {
-        for (; i < length; ++i) {
-          char16_t unit;
-          std::memcpy(&unit, text + 2 * i, 2);
-          if (unit != path[i]) break;
-        }
-      } else {
-        while (i < length && static_cast<unsigned char>(text[i]) == path[i]) ++i;
-      }
-      if (i == length) return true;
-    }
-    if (entry.Length & kWide) {
-      scratch_.resize(length);
-      std::memcpy(scratch_.data(), text, length * 2);
-    } else {
-      // The bytes are code units below 0x100: read them unsigned, or é would
-      // come back as a unit near 0xFFFF.
-      scratch_.resize(length);
-      for (size_t i = 0; i < length; ++i) scratch_[i] = static_cast<unsigned char>(text[i]);
-    }
-    return FilePathComparer::Equals(scratch_, path);
-  }
   // The slot of the path's number, true; or false and the first free slot
   // on its probe.
   bool Lookup(std::u16string_view path, uint32_t hash, size_t& slot) const {
@@ -186,7 +159,11 @@ class TableCacheContext {
         continue;
       }
       const PathEntry& entry = paths_[value - 1];
-      if (entry.Hash == hash && Matches(entry, path)) {
+      if (entry.Hash != hash) continue;
+      // Most look-ups give a path as it was stored: compared as it is before
+      // the comparison that ignores case.
+      const std::u16string_view held = FileNodes::GetPath(entry.File.get());
+      if (held == path || FilePathComparer::Equals(held, path)) {
         slot = i;
         return true;
       }
@@ -205,28 +182,13 @@ class TableCacheContext {
     slots_.swap(slots);
     used_ = live_;
   }
-  void Compact() {
-    std::vector<char> text;
-    text.reserve(text_.size() - dead_);
-    for (PathEntry& entry : paths_) {
-      if (entry.Refs == 0) continue;
-      const size_t offset = text.size();
-      text.insert(text.end(), text_.begin() + entry.Offset, text_.begin() + entry.Offset + Bytes(entry));
-      entry.Offset = static_cast<uint32_t>(offset);
-    }
-    text_.swap(text);
-    dead_ = 0;
-  }
 
   mutable std::mutex mutex_;
   std::vector<PathEntry> paths_;  // by number
   std::vector<uint32_t> slots_;   // number + 1; 0 empty; a power of two long
-  std::vector<char> text_;
   std::vector<uint32_t> free_;
   size_t live_ = 0;
   size_t used_ = 0;  // slots not empty, tombstones included
-  size_t dead_ = 0;  // bytes of text_ no path uses
-  mutable std::u16string scratch_;
 };
 
 template <class TNode, class TKey, class TKeyHash = std::hash<TKey>, class TKeyEqual = std::equal_to<TKey>>
@@ -269,21 +231,22 @@ class ProjectTablesCache {
   // snapshot of the file records taken when enumeration starts.
   Sequence<TNode> EnumerateNodes() const {
     return Sequence<TNode>([this]() -> typename Sequence<TNode>::Cursor {
-      auto snapshot = std::make_shared<std::vector<RecordPtr>>();
+      // Each record beside its nodes, found once here.
+      auto snapshot = std::make_shared<std::vector<std::pair<RecordPtr, std::span<const TNode>>>>();
       {
         std::lock_guard lock(writer_);
-        std::vector<std::pair<uint64_t, const RecordPtr*>> order;
-        order.reserve(fileCount_.load(std::memory_order_relaxed));
-        for (const auto& record : files_)
-          if (record) order.emplace_back(record->Sequence, &record);
+        std::vector<std::pair<uint32_t, const RecordPtr*>> order;
+        order.reserve(files_.size());
+        for (size_t i = 0; i < files_.size(); ++i)
+          if (files_[i]) order.emplace_back(sequences_[i], &files_[i]);
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         snapshot->reserve(order.size());
-        for (const auto& item : order) snapshot->push_back(*item.second);
+        for (const auto& item : order) snapshot->emplace_back(*item.second, NodesOf(**item.second));
       }
       return [snapshot, file = size_t(0), index = size_t(0)]() mutable -> std::optional<TNode> {
         while (file < snapshot->size()) {
-          const FileNodeList& nodes = *(*snapshot)[file];
-          if (index < nodes.Size()) return nodes.Node(index++);
+          const std::span<const TNode> nodes = (*snapshot)[file].second;
+          if (index < nodes.size()) return nodes[index++];
           ++file;
           index = 0;
         }
@@ -319,7 +282,7 @@ class ProjectTablesCache {
       UpdateNode(path, {});
       return;
     }
-    Change change = Prepare(path, std::move(record));
+    Change change = Prepare(file, std::move(record));
     Change* changes[] = {&change};
     Submit(changes);
   }
@@ -336,7 +299,7 @@ class ProjectTablesCache {
   void AddToDictionary(std::span<const TNode> nodes) {
     if (nodes.empty()) return;
     RecordPtr record = MakeRecord(NodeArray(nodes.begin(), nodes.end()));
-    const std::vector<uint32_t> hashes = HashesOf(*record);
+    const std::vector<uint32_t> hashes = HashesOf(NodesOf(*record));
     std::unique_ptr<const Root> old;
     {
       std::lock_guard lock(writer_);
@@ -377,21 +340,16 @@ class ProjectTablesCache {
         [this](const FileNodePtr& file, const std::u16string&, ContainerUpdateFlags) { UpdateFile(file); });
     removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string& path) { RemoveNode(path); });
     // The files held now go in as one batch: one publication for all.
-    std::vector<std::u16string> paths;
     std::vector<Change> changes;
     for (const FileNodePtr& file : project_->Files()) {
       if (!file) continue;
       RecordPtr record = RecordOf(file);
       if (!record) continue;
-      paths.emplace_back(FileNodes::GetPath(file.get()));
-      changes.push_back(Prepare({}, std::move(record)));
+      changes.push_back(Prepare(file, std::move(record)));
     }
     if (changes.empty()) return;
     std::vector<Change*> pointers;
-    for (size_t i = 0; i < changes.size(); ++i) {
-      changes[i].Path = paths[i];
-      pointers.push_back(&changes[i]);
-    }
+    for (Change& change : changes) pointers.push_back(&change);
     Submit(pointers);
   }
 
@@ -412,14 +370,16 @@ class ProjectTablesCache {
   static constexpr size_t kShards = 64;
 
   // What one file put in. The record owns the nodes, or (when the file keeps
-  // them in an array of its own) holds the file and points into that array;
-  // the map's entries only point into the record, so copying a shard copies
-  // no counts. A record lives until no snapshot that points into it can
-  // still be read.
+  // them in an array of its own) holds the file, whose array the cache asks
+  // for again when it needs the nodes; the map's entries only point at the
+  // nodes, so copying a shard copies no counts. A record lives until no
+  // snapshot that points into it can still be read.
   //
-  // One allocation: a header, then the nodes or the file and its array;
-  // counted by hand, as every cache holds a record per file it indexes. The
-  // hashes of the keys are not kept: a file taken out asks its nodes again.
+  // One allocation: a header of two counts (references, nodes), then the
+  // nodes or the file; counted by hand, as every cache holds a record per
+  // file it indexes. The hashes of the keys are not kept: a file taken out
+  // asks its nodes again. When the file was indexed the cache keeps beside
+  // the record.
   class FileNodeList {
    public:
     static FileNodeList* Make(NodeArray&& nodes) {
@@ -429,26 +389,28 @@ class ProjectTablesCache {
       for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(items + i)) TNode(std::move(nodes[i]));
       return record;
     }
-    // The nodes stay in the array the file keeps while it lives.
-    static FileNodeList* Borrow(std::shared_ptr<const void> file, std::span<const TNode> nodes) {
-      FileNodeList* record = Allocate(nodes.size(), true);
-      ::new (static_cast<void*>(record->Lender())) Lent{std::move(file), nodes.data()};
+    // The nodes stay in the array the file keeps while it lives, which the
+    // cache asks the file for again (BorrowNodes) rather than keep its place.
+    static FileNodeList* Borrow(FileNodePtr file, size_t count) {
+      FileNodeList* record = Allocate(count, true);
+      ::new (static_cast<void*>(record->LentPart())) Lent{std::move(file)};
       return record;
     }
     FileNodeList(const FileNodeList&) = delete;
     FileNodeList& operator=(const FileNodeList&) = delete;
 
-    uint64_t Sequence = 0;
     size_t Size() const { return count_ & ~kBorrowed; }
-    const TNode& Node(size_t i) const { return Items()[i]; }
-    std::span<const TNode> Nodes() const { return {Items(), Size()}; }
+    // The file whose array a borrowed record's nodes are, else null.
+    const IFileInfo* Lender() const { return (count_ & kBorrowed) ? LentPart()->File.get() : nullptr; }
+    // An owned record's nodes.
+    std::span<const TNode> OwnNodes() const { return {OwnItems(), Size()}; }
 
     void AddRef() const { refs_.fetch_add(1, std::memory_order_relaxed); }
     void Release() const {
       if (refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
       auto* self = const_cast<FileNodeList*>(this);
       if (count_ & kBorrowed) {
-        self->Lender()->~Lent();
+        self->LentPart()->~Lent();
       } else {
         TNode* items = self->OwnItems();
         for (size_t i = Size(); i-- > 0;) items[i].~TNode();
@@ -458,10 +420,9 @@ class ProjectTablesCache {
 
    private:
     static constexpr uint32_t kBorrowed = 0x80000000u;
-    // A borrowed record's file, which keeps the array, and the array's first node.
+    // A borrowed record's file, which keeps the array.
     struct Lent {
-      std::shared_ptr<const void> File;
-      const TNode* Items;
+      FileNodePtr File;
     };
 
     explicit FileNodeList(uint32_t count) : count_(count) {}
@@ -482,8 +443,7 @@ class ProjectTablesCache {
     static constexpr size_t PayloadOffset() { return AlignUp<TNode>(AlignUp<Lent>(sizeof(FileNodeList))); }
     std::byte* Bytes() const { return reinterpret_cast<std::byte*>(const_cast<FileNodeList*>(this)); }
     TNode* OwnItems() const { return reinterpret_cast<TNode*>(Bytes() + PayloadOffset()); }
-    Lent* Lender() const { return reinterpret_cast<Lent*>(Bytes() + PayloadOffset()); }
-    const TNode* Items() const { return (count_ & kBorrowed) ? Lender()->Items : OwnItems(); }
+    Lent* LentPart() const { return reinterpret_cast<Lent*>(Bytes() + PayloadOffset()); }
 
     mutable std::atomic<uint32_t> refs_{1};
     uint32_t count_;  // | kBorrowed
@@ -519,13 +479,12 @@ class ProjectTablesCache {
     const TNode& Node() const { return *Item; }
     bool operator==(const NodeRef& other) const { return Item == other.Item; }
   };
-  using NodeList = std::vector<NodeRef>;
   // A key and its nodes: one node alone (its place), or from the second
-  // distinct node on a list of the shard (the list's place), which stays a
-  // list when it shrinks to one. The key itself is asked of the first node
-  // when a look-up meets the entry's hash. Twelve bytes: the place is kept
-  // as two halves, and a list's place, shifted, has the lowest bit set,
-  // which no node's address has.
+  // distinct node on a run of places in the shard's array of runs, which
+  // stays a run when it shrinks to one. The key itself is asked of the first
+  // node when a look-up meets the entry's hash. Twelve bytes: the place is
+  // kept as two halves; a run is its start, shifted, with the lowest bit set,
+  // which no node's address has, and its length.
   static_assert(alignof(TNode) >= 2 && sizeof(uintptr_t) <= 2 * sizeof(uint32_t));
   struct Entry {
     uint32_t Hash = 0;
@@ -535,29 +494,35 @@ class ProjectTablesCache {
       const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node));
       return Entry{hash, static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
     }
-    static Entry OfList(uint32_t hash, size_t list) { return Entry{hash, static_cast<uint32_t>(list << 1) | 1u, 0}; }
+    static Entry OfRun(uint32_t hash, size_t start, size_t length) {
+      if (start >= (size_t{1} << 31)) throw std::length_error("too many places under shared names");
+      return Entry{hash, static_cast<uint32_t>(start << 1) | 1u, static_cast<uint32_t>(length)};
+    }
     bool IsList() const { return (Low & 1) != 0; }
-    size_t List() const { return Low >> 1; }
+    size_t Start() const { return Low >> 1; }
+    size_t Length() const { return High; }
     NodeRef Ref() const {
       return NodeRef{reinterpret_cast<const TNode*>(static_cast<uintptr_t>((static_cast<uint64_t>(High) << 32) | Low))};
     }
   };
   struct Shard {
     std::vector<Entry> Entries;  // by hash
-    // The lists of the entries that hold more than one node; a list taken
-    // out leaves a null until the shard is next copied.
-    std::vector<std::shared_ptr<const NodeList>> Lists;
+    // The places of the entries that hold more than one node, each entry's
+    // a run; a copy being edited may leave runs no entry uses, which
+    // publishing packs away.
+    std::vector<NodeRef> Runs;
 
-    NodeRef First(const Entry& entry) const { return entry.IsList() ? Lists[entry.List()]->front() : entry.Ref(); }
+    std::span<const NodeRef> RunOf(const Entry& entry) const { return {Runs.data() + entry.Start(), entry.Length()}; }
+    NodeRef First(const Entry& entry) const { return entry.IsList() ? Runs[entry.Start()] : entry.Ref(); }
     bool Refers(const Entry& entry, const NodeRef& ref) const {
       if (!entry.IsList()) return entry.Ref() == ref;
-      const NodeList& list = *Lists[entry.List()];
-      return std::find(list.begin(), list.end(), ref) != list.end();
+      const auto run = RunOf(entry);
+      return std::find(run.begin(), run.end(), ref) != run.end();
     }
     bool HoldsNode(const Entry& entry, const TNode& node) const {
       if (!entry.IsList()) return entry.Ref().Node() == node;
-      const NodeList& list = *Lists[entry.List()];
-      return std::any_of(list.begin(), list.end(), [&](const NodeRef& ref) { return ref.Node() == node; });
+      const auto run = RunOf(entry);
+      return std::any_of(run.begin(), run.end(), [&](const NodeRef& ref) { return ref.Node() == node; });
     }
   };
   struct Root {
@@ -596,9 +561,9 @@ class ProjectTablesCache {
       nodes.push_back(entry->Ref().Node());
       return Held::OneFile;
     }
-    const NodeList& list = *shard->Lists[entry->List()];
-    nodes.reserve(list.size());
-    for (const NodeRef& ref : list) nodes.push_back(ref.Node());
+    const auto run = shard->RunOf(*entry);
+    nodes.reserve(run.size());
+    for (const NodeRef& ref : run) nodes.push_back(ref.Node());
     return Held::List;
   }
 
@@ -610,19 +575,29 @@ class ProjectTablesCache {
     std::span<const TNode> lent;
     if (BorrowNodes(*file, lent)) {
       if (lent.empty()) return RecordPtr();
-      // A lone node is held more cheaply than the file and its array.
+      // A lone node is copied: no larger than holding the file, and found
+      // without asking the file.
       if (lent.size() == 1) return MakeRecord(NodeArray(lent.begin(), lent.end()));
-      return RecordPtr(FileNodeList::Borrow(file, lent));
+      return RecordPtr(FileNodeList::Borrow(file, lent.size()));
     }
     NodeArray nodes = GetFileNodes(file);
     return nodes.empty() ? RecordPtr() : MakeRecord(std::move(nodes));
   }
 
   static uint32_t HashOf(const TKey& key) { return static_cast<uint32_t>(TKeyHash{}(key)); }
-  std::vector<uint32_t> HashesOf(const FileNodeList& file) const {
-    std::vector<uint32_t> hashes(file.Size());
-    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = HashOf(GetKey(file.Node(i)));
+  std::vector<uint32_t> HashesOf(std::span<const TNode> nodes) const {
+    std::vector<uint32_t> hashes(nodes.size());
+    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = HashOf(GetKey(nodes[i]));
     return hashes;
+  }
+  // The record's nodes: its own, or those of the array of the file it holds,
+  // which the file keeps as long as it lives.
+  std::span<const TNode> NodesOf(const FileNodeList& record) const {
+    const IFileInfo* file = record.Lender();
+    if (file == nullptr) return record.OwnNodes();
+    std::span<const TNode> lent;
+    BorrowNodes(*file, lent);
+    return lent.first(std::min(lent.size(), record.Size()));
   }
   static size_t ShardOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 26; }
 
@@ -639,8 +614,9 @@ class ProjectTablesCache {
 
     // The file's nodes, the hashes of their keys beside.
     void Add(const FileNodeList& file, std::span<const uint32_t> hashes) {
-      for (uint32_t i = 0; i < file.Size(); ++i) {
-        const TNode& node = file.Node(i);
+      const std::span<const TNode> nodes = cache_.NodesOf(file);
+      for (size_t i = 0; i < nodes.size() && i < hashes.size(); ++i) {
+        const TNode& node = nodes[i];
         const uint32_t hash = hashes[i];
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
@@ -656,19 +632,24 @@ class ProjectTablesCache {
         }
         Entry& entry = *end;
         if (shard.HoldsNode(entry, node)) continue;  // a node equals only itself: once under a key
-        auto list = std::make_shared<NodeList>();
-        if (entry.IsList()) {
-          const NodeList& old = *shard.Lists[entry.List()];
-          list->reserve(old.size() + 1);
-          *list = old;
-          list->push_back(NodeRef{&node});
-          shard.Lists[entry.List()] = std::move(list);
+        std::vector<NodeRef>& runs = shard.Runs;
+        if (!entry.IsList()) {
+          const size_t start = runs.size();
+          runs.push_back(entry.Ref());
+          runs.push_back(NodeRef{&node});
+          entry = Entry::OfRun(hash, start, 2);
+        } else if (entry.Start() + entry.Length() == runs.size()) {
+          // The last run grows where it is.
+          runs.push_back(NodeRef{&node});
+          entry.High += 1;
         } else {
-          list->reserve(2);
-          list->push_back(entry.Ref());
-          list->push_back(NodeRef{&node});
-          entry = Entry::OfList(hash, shard.Lists.size());
-          shard.Lists.push_back(std::move(list));
+          // Any other moves to the end; its old places wait for publishing.
+          const size_t start = runs.size(), length = entry.Length();
+          runs.reserve(start + length + 1);
+          for (size_t k = 0; k < length; ++k) runs.push_back(runs[entry.Start() + k]);
+          runs.push_back(NodeRef{&node});
+          entry = Entry::OfRun(hash, start, length + 1);
+          unused_[ShardOf(hash)] += length;
         }
       }
     }
@@ -676,9 +657,9 @@ class ProjectTablesCache {
     // Takes out every place of the file's record: each from the entry under
     // its key's hash that points at it.
     void Remove(const FileNodeList& file) {
-      for (uint32_t i = 0; i < file.Size(); ++i) {
-        const NodeRef ref{&file.Node(i)};
-        const uint32_t hash = HashOf(cache_.GetKey(file.Node(i)));
+      for (const TNode& node : cache_.NodesOf(file)) {
+        const NodeRef ref{&node};
+        const uint32_t hash = HashOf(cache_.GetKey(node));
         if (!Holds(hash, ref)) continue;
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
@@ -686,15 +667,15 @@ class ProjectTablesCache {
           if (!shard.Refers(*it, ref)) continue;
           if (!it->IsList()) {
             entries.erase(it);
-          } else if (const NodeList& old = *shard.Lists[it->List()]; old.size() == 1) {
-            shard.Lists[it->List()] = nullptr;
+          } else if (it->Length() == 1) {
+            ++unused_[ShardOf(hash)];
             entries.erase(it);
           } else {
-            auto list = std::make_shared<NodeList>();
-            list->reserve(old.size() - 1);
-            for (const NodeRef& other : old)
-              if (!(other == ref)) list->push_back(other);
-            shard.Lists[it->List()] = std::move(list);
+            // The run closes up in place, the copy being this edit's own.
+            NodeRef* run = shard.Runs.data() + it->Start();
+            std::remove(run, run + it->Length(), ref);
+            it->High -= 1;
+            ++unused_[ShardOf(hash)];
           }
           break;
         }
@@ -709,9 +690,10 @@ class ProjectTablesCache {
       for (size_t s = 0; s < kShards; ++s) {
         if (!shards_[s]) continue;
         Shard& shard = *shards_[s];
+        if (unused_[s] != 0) Pack(shard, unused_[s]);
         // A snapshot lives long and is never grown: no spare room.
         if (shard.Entries.capacity() > shard.Entries.size()) shard.Entries.shrink_to_fit();
-        if (shard.Lists.capacity() > shard.Lists.size()) shard.Lists.shrink_to_fit();
+        if (shard.Runs.capacity() > shard.Runs.size()) shard.Runs.shrink_to_fit();
         if (shard.Entries.empty()) next_->Shards[s] = nullptr;
         else next_->Shards[s] = std::move(shards_[s]);
       }
@@ -720,6 +702,20 @@ class ProjectTablesCache {
     }
 
    private:
+    // The runs laid end to end again in the order of their entries.
+    static void Pack(Shard& shard, size_t unused) {
+      std::vector<NodeRef> runs;
+      runs.reserve(shard.Runs.size() - unused);
+      for (Entry& entry : shard.Entries) {
+        if (!entry.IsList()) continue;
+        const size_t start = runs.size();
+        const auto run = shard.RunOf(entry);
+        runs.insert(runs.end(), run.begin(), run.end());
+        entry = Entry::OfRun(entry.Hash, start, run.size());
+      }
+      shard.Runs.swap(runs);
+    }
+
     // Whether the shard of the hash may hold the place: copied already, or
     // holding it in the published snapshot.
     bool Holds(uint32_t hash, const NodeRef& ref) const {
@@ -733,7 +729,7 @@ class ProjectTablesCache {
     }
 
     // The shard of the hash in the new snapshot: the published one copied on
-    // first use, its lists gathered without the places of those taken out.
+    // first use.
     Shard& Mutable(uint32_t hash) {
       const size_t s = ShardOf(hash);
       if (!next_) next_ = std::make_unique<Root>(*root_);
@@ -744,14 +740,7 @@ class ProjectTablesCache {
         copy.Entries.reserve((shard ? shard->Entries.size() : 0) + std::max<uint32_t>(planned_[s], 1));
         if (shard) {
           copy.Entries = shard->Entries;
-          if (!shard->Lists.empty()) {
-            copy.Lists.reserve(shard->Lists.size());
-            for (Entry& entry : copy.Entries) {
-              if (!entry.IsList()) continue;
-              copy.Lists.push_back(shard->Lists[entry.List()]);
-              entry = Entry::OfList(entry.Hash, copy.Lists.size() - 1);
-            }
-          }
+          copy.Runs = shard->Runs;
         }
       }
       return *shards_[s];
@@ -765,6 +754,8 @@ class ProjectTablesCache {
     // Entries the batch may add to each shard, so that a copy is made
     // large enough once.
     std::array<uint32_t, kShards> planned_{};
+    // Places in each copied shard's runs that no entry uses any more.
+    std::array<size_t, kShards> unused_{};
   };
 
   // One file's update waiting for the writer: its new record, null when
@@ -774,13 +765,20 @@ class ProjectTablesCache {
     Change(std::u16string_view path, RecordPtr added) : Path(path), Added(std::move(added)) {}
     std::u16string_view Path;
     RecordPtr Added;
+    FileNodePtr File;  // the file the path is of, when the change came with one
     std::vector<uint32_t> Hashes;  // of the added nodes' keys
     bool Done = false;
   };
   // The change that adds the record, its keys hashed before any lock.
   Change Prepare(std::u16string_view path, RecordPtr record) const {
     Change change{path, std::move(record)};
-    if (change.Added) change.Hashes = HashesOf(*change.Added);
+    if (change.Added) change.Hashes = HashesOf(NodesOf(*change.Added));
+    return change;
+  }
+  // The same for a file: its path is the file's own.
+  Change Prepare(const FileNodePtr& file, RecordPtr record) const {
+    Change change = Prepare(FileNodes::GetPath(file.get()), std::move(record));
+    change.File = file;
     return change;
   }
 
@@ -829,19 +827,21 @@ class ProjectTablesCache {
       edit.Remove(*files_[static_cast<size_t>(at)]);
       released.push_back(std::move(files_[static_cast<size_t>(at)]));
       files_.erase(files_.begin() + at);
+      sequences_.erase(sequences_.begin() + at);
       fileIds_.erase(place);
-      context_->Release(id);
+      change.File = context_->Release(id);  // freed with the change, after the locks
       fileCount_.fetch_sub(1, std::memory_order_release);
       return true;
     }
     // The path's number with one more reference, which a path this cache
     // holds already gives back at once: one look-up either way.
-    id = context_->Acquire(change.Path);
+    id = context_->Acquire(change.Path, change.File);
     auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
     const auto at = place - fileIds_.begin();
-    const_cast<FileNodeList&>(*change.Added).Sequence = ++sequence_;
+    const uint32_t sequence = NextSequence();
     if (place != fileIds_.end() && *place == id) {
       context_->Release(id);
+      sequences_[static_cast<size_t>(at)] = sequence;
       RecordPtr& record = files_[static_cast<size_t>(at)];
       edit.Remove(*record);
       edit.Add(*change.Added, change.Hashes);
@@ -850,11 +850,26 @@ class ProjectTablesCache {
     }
     Grow(fileIds_);
     Grow(files_);
+    Grow(sequences_);
     fileIds_.insert(fileIds_.begin() + at, id);
+    sequences_.insert(sequences_.begin() + at, sequence);
     edit.Add(*change.Added, change.Hashes);
     files_.insert(files_.begin() + at, std::move(change.Added));
     fileCount_.fetch_add(1, std::memory_order_release);
     return true;
+  }
+
+  // The order of the files' updates, newest highest; numbered again from
+  // one, in the same order, once the count has run out.
+  uint32_t NextSequence() {
+    if (sequence_ == UINT32_MAX) {
+      std::vector<uint32_t> order(sequences_.size());
+      for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return sequences_[a] < sequences_[b]; });
+      sequence_ = 0;
+      for (uint32_t i : order) sequences_[i] = ++sequence_;
+    }
+    return ++sequence_;
   }
 
   // Room for one more, grown by a quarter: the arrays live as long as the
@@ -884,8 +899,9 @@ class ProjectTablesCache {
   // records of, in order, and beside them the records.
   std::vector<uint32_t> fileIds_;
   std::vector<RecordPtr> files_;
+  std::vector<uint32_t> sequences_;  // of each file's last update, beside its record
   std::vector<RecordPtr> dictionary_;  // AddToDictionary's nodes
-  uint64_t sequence_ = 0;
+  uint32_t sequence_ = 0;
   std::atomic<size_t> fileCount_{0};
   std::atomic<int32_t> changes_{0};
 };
