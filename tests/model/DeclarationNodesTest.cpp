@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "analysis/types/ClassRefGraph.h"
@@ -545,6 +546,42 @@ TEST(GlobalCodeNodeTest, MemberArraysAndQualifiedNames) {
   EXPECT_TRUE(empty->Types().empty());
   EXPECT_TRUE(empty->ConstantNodes().empty());
   EXPECT_TRUE(empty->Constants().empty());
+}
+
+// The tables find a changed file's old nodes by their names after the old
+// tree is gone: the names stay with the nodes, each as it was declared.
+TEST(GlobalCodeNodeTest, NamesOutliveTheTree) {
+  struct Expected {
+    std::u16string_view Name;
+    size_t Namespaces;
+    bool FullyQualified;
+  };
+  std::vector<std::shared_ptr<const Nodes::INode>> nodes;
+  std::vector<std::function<Syntax::QualifiedName()>> names;
+  for (const std::u16string code : {u"<?php\nfunction g() {}\nconst L = 1;\ndefine('D', 2);",
+                                    u"<?php\nnamespace N\\M;\nfunction f() {}\nconst K = 1;\ndefine('N\\\\E', 2);"}) {
+    ParsedFile file = ParseFile(code);
+    GlobalCodeNode* node = GlobalCodeNode::GetNode(file.Code());
+    for (const auto& function : node->FunctionNodes()) {
+      nodes.push_back(function);
+      names.emplace_back([function] { return function->QualifiedName(); });
+    }
+    for (const auto& constant : node->ConstantNodes()) {
+      nodes.push_back(constant);
+      names.emplace_back([constant] { return constant->QualifiedName(); });
+    }
+  }  // each file's tree is freed here
+  const Expected expected[] = {{u"g", 0, false},      {u"L", 0, false},      {u"D", 0, true},
+                               {u"N\\M\\f", 2, false}, {u"N\\M\\K", 2, true}, {u"N\\E", 1, true}};
+  ASSERT_EQ(nodes.size(), std::size(expected));
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(expected[i].Name));
+    EXPECT_EQ(nodes[i]->Name(), expected[i].Name);
+    const Syntax::QualifiedName name = names[i]();
+    EXPECT_EQ(name.ToString(), expected[i].Name);
+    EXPECT_EQ(name.Namespaces().size(), expected[i].Namespaces);
+    EXPECT_EQ(name.IsFullyQualifiedName(), expected[i].FullyQualified);
+  }
 }
 
 }  // namespace

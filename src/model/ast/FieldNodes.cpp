@@ -225,10 +225,13 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> FieldNode::Serialize() const 
 
 // ---- FieldDeclNode ----
 
-FieldDeclNode::FieldDeclNode(SA::FieldDecl* declaration, const TypeNode* parent) : FieldNode(parent), declaration_(declaration) {}
+FieldDeclNode::FieldDeclNode(SA::FieldDecl* declaration, const TypeNode* parent)
+    : FieldNode(parent), declaration_(reinterpret_cast<uintptr_t>(declaration)) {
+  static_assert(alignof(SA::FieldDecl) > kReadOnlyBits);
+}
 
 SA::FieldDeclList* FieldDeclNode::FieldDeclList() const {
-  SA::LangElement* container = declaration_->ContainingElement();
+  SA::LangElement* container = Declaration()->ContainingElement();
   if (!container) return nullptr;
   auto* list = FastCast<SA::FieldDeclList>(container);
   if (!list) throw std::bad_cast();
@@ -245,11 +248,11 @@ SA::TypeRef* FieldDeclNode::TypeHint() const {
 Syntax::PhpMemberAttributes FieldDeclNode::MemberAttributes() const {
   SA::FieldDeclList* list = FieldDeclList();
   Syntax::PhpMemberAttributes attributes = list ? list->Modifiers() : Syntax::PhpMemberAttributes::None;
-  uint8_t readOnly = docReadOnly_.load(std::memory_order_relaxed);
+  uintptr_t readOnly = declaration_.load(std::memory_order_relaxed) & kReadOnlyBits;
   if (readOnly == 0) {
     SA::IDocBlock* doc = PHPDocBlock();
     readOnly = doc && SA::DocBlockExtensions::GetElementOfType<DocComments::ReadOnlyTag>(*doc) ? 2 : 1;
-    docReadOnly_.store(readOnly, std::memory_order_relaxed);
+    declaration_.fetch_or(readOnly, std::memory_order_relaxed);
   }
   if (readOnly == 2) attributes |= Syntax::PhpMemberAttributes::ReadOnly;
   return attributes;

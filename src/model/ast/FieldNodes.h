@@ -64,8 +64,11 @@ class FieldNode : public BaseAstNode,
 class FieldDeclNode final : public FieldNode {
  public:
   FieldDeclNode(Syntax::Ast::FieldDecl* declaration, const TypeNode* parent);
-  std::u16string_view Name() const override { return declaration_->Name().Value(); }
-  const Syntax::Ast::LangElement* Element() const override { return declaration_; }
+  std::u16string_view Name() const override { return Declaration()->Name().Value(); }
+  const Syntax::Ast::LangElement* Element() const override { return Declaration(); }
+  Syntax::Ast::FieldDecl* Declaration() const {
+    return reinterpret_cast<Syntax::Ast::FieldDecl*>(declaration_.load(std::memory_order_relaxed) & ~kReadOnlyBits);
+  }
   // The list around the field; null when it has none.
   Syntax::Ast::FieldDeclList* FieldDeclList() const;
   Syntax::PhpMemberAttributes MemberAttributes() const override;
@@ -73,14 +76,16 @@ class FieldDeclNode final : public FieldNode {
  protected:
   Syntax::Ast::LangElement* DocOwner() const override;
   Syntax::Ast::TypeRef* TypeHint() const override;
-  Syntax::Ast::Expression* Initializer() const override { return declaration_->Initializer(); }
+  Syntax::Ast::Expression* Initializer() const override { return Declaration()->Initializer(); }
 
  private:
-  Syntax::Ast::FieldDecl* declaration_;
-  // Whether the field's doc comment says @readonly, read on the first ask of
-  // the attributes (member look-ups ask for every candidate): 0 not read
-  // yet, 1 no, 2 yes.
-  mutable std::atomic<uint8_t> docReadOnly_{0};
+  // The declaration's address and, in its two low bits (the element is
+  // aligned), whether the field's doc comment says @readonly, read on the
+  // first ask of the attributes (member look-ups ask for every candidate):
+  // 0 not read yet, 1 no, 2 yes. Set with fetch_or, the address never
+  // changes.
+  static constexpr uintptr_t kReadOnlyBits = 3;
+  mutable std::atomic<uintptr_t> declaration_;
 };
 
 class ConstructorPropertyNode final : public FieldNode {

@@ -850,15 +850,19 @@ std::shared_ptr<Manual::Model::Function> BaseFunctionNode::Serialize() const {
 
 // ---- FunctionNode ----
 
-FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* parent)
-    : BaseFunctionNode(parent), declaration_(declaration) {
+namespace {
+Syntax::QualifiedName QualifiedNameOf(const SA::FunctionDecl* declaration) {
   if (!declaration) throw Platform::ArgumentNullException("declaration");
-  // The qualified name is kept, not read from the tree when asked: the
-  // tables find a node by it again when its file changes, after the old
-  // tree may be gone.
   auto* ns = SA::AstExtensions::LookupContainingElement<SA::NamespaceDecl>(declaration);
-  qualifiedName_ = ControlFlow::NameUtils::MakeQualifiedName(declaration->Name(), ns);
-  name_ = Support::FullName(qualifiedName_);
+  return ControlFlow::NameUtils::MakeQualifiedName(declaration->Name(), ns);
+}
+}  // namespace
+
+// The qualified name is kept, not read from the tree when asked: the tables
+// find a node by it again when its file changes, after the old tree may be
+// gone.
+FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* parent)
+    : BaseFunctionNode(parent), declaration_(declaration), name_(QualifiedNameOf(declaration)) {
   ResolveIgnoredFlag();
 }
 

@@ -18,6 +18,7 @@
 #include "analysis/flow/FlowThroughBehavior.h"
 #include "model/ast/BaseAstNode.h"
 #include "model/ast/NodeBlock.h"
+#include "model/ast/KeptName.h"
 #include "model/common/FlowTroughBehavior.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/contracts/Nodes.h"
@@ -207,8 +208,8 @@ class FunctionNode final : public BaseFunctionNode {
   static NodeRun<FunctionNode> CreateArray(std::span<Syntax::Ast::FunctionDecl* const> declarations,
                                           const GlobalCodeNode* parent, NodeBlockTail tail = {});
 
-  std::u16string_view Name() const override { return name_.Value(); }
-  Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
+  std::u16string_view Name() const override { return name_.Text(); }
+  Syntax::QualifiedName QualifiedName() const override { return name_.Qualified(); }
   const Syntax::Ast::LangElement* Element() const override { return declaration_; }
   Syntax::Ast::FunctionDecl* Declaration() const { return declaration_; }
   const Syntax::NamingContext* Naming() const override;
@@ -226,9 +227,7 @@ class FunctionNode final : public BaseFunctionNode {
 
  private:
   Syntax::Ast::FunctionDecl* declaration_;
-  Syntax::QualifiedName qualifiedName_;
-  // The qualified name's text.
-  Syntax::Name name_;
+  KeptName name_;
 };
 
 class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {

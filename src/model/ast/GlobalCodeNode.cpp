@@ -21,12 +21,12 @@ namespace Quillon::PHP::Nodes::Ast {
 namespace SA = Syntax::Ast;
 
 GlobalCodeNode::GlobalCodeNode(SA::GlobalCode* globalCode)
-    : BaseAstNode(nullptr), globalCode_(globalCode), routine_(globalCode) {
+    : BaseAstNode(nullptr), routine_(globalCode) {
   if (!globalCode) throw Platform::ArgumentNullException("globalCode");
 }
 
 std::u16string_view GlobalCodeNode::Name() const {
-  const Syntax::SourceUnit* unit = globalCode_->SourceUnit();
+  const Syntax::SourceUnit* unit = GlobalCodeElement()->SourceUnit();
   return unit ? std::u16string_view(unit->FilePath()) : std::u16string_view();
 }
 
@@ -44,7 +44,7 @@ GlobalCodeNode* GlobalCodeNode::GetNode(SA::GlobalCode* globalCode) {
   return node.get();
 }
 
-const SA::LangElement* GlobalCodeNode::Element() const { return globalCode_; }
+const SA::LangElement* GlobalCodeNode::Element() const { return GlobalCodeElement(); }
 
 GlobalCodeNode::~GlobalCodeNode() {
   Members<FunctionNode, Tables::ITableFunction>::Destroy(functions_.load());
@@ -63,11 +63,11 @@ const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTa
   // holds the array, and Destroy ends the array's hold on it.
   void* raw = nodes.Tail;
   auto* members = ::new (raw) Members();
-  members->tables_ = reinterpret_cast<TablePtr*>(static_cast<char*>(raw) + sizeof(Members));
   members->owner_ = std::move(nodes.Owner);
   const TNode* first = static_cast<const TNode*>(members->owner_.get());
+  TablePtr* tables = members->MutableTables();
   for (size_t i = 0; i < count; ++i) {
-    ::new (static_cast<void*>(members->tables_ + i)) TablePtr(members->owner_, first + i);
+    ::new (static_cast<void*>(tables + i)) TablePtr(members->owner_, first + i);
     ++members->count_;
   }
   return members;
@@ -78,7 +78,8 @@ void GlobalCodeNode::Members<TNode, TTable>::Destroy(const Members* members) {
   // Null (never built) and the shared empty instance own nothing.
   if (!members || members->count_ == 0) return;
   using TablePtr = std::shared_ptr<const TTable>;
-  for (size_t i = members->count_; i-- > 0;) members->tables_[i].~TablePtr();
+  TablePtr* tables = const_cast<Members*>(members)->MutableTables();
+  for (size_t i = members->count_; i-- > 0;) tables[i].~TablePtr();
   // The last hold on the block may be this one: the array goes first.
   std::shared_ptr<const void> owner = std::move(const_cast<Members*>(members)->owner_);
   members->~Members();
@@ -97,17 +98,17 @@ const GlobalCodeNode::Members<TNode, TTable>& GlobalCodeNode::Get(MembersSlot<TN
 
 NodeList<FunctionNode> GlobalCodeNode::FunctionNodes() const {
   return Get(functions_, [this] {
-           return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(globalCode_), this, Members<FunctionNode, Tables::ITableFunction>::Tail());
+           return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(GlobalCodeElement()), this, Members<FunctionNode, Tables::ITableFunction>::Tail());
          }).Nodes();
 }
 NodeList<TypeNode> GlobalCodeNode::TypeNodes() const {
   return Get(types_, [this] {
-           return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(globalCode_), this, Members<TypeNode, Tables::ITableType>::Tail());
+           return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(GlobalCodeElement()), this, Members<TypeNode, Tables::ITableType>::Tail());
          }).Nodes();
 }
 NodeList<ConstantNode> GlobalCodeNode::ConstantNodes() const {
   return Get(constants_, [this] {
-           return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(globalCode_), this,
+           return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(GlobalCodeElement()), this,
                                             Members<ConstantNode, Tables::ITableConstant>::Tail());
          }).Nodes();
 }
@@ -132,13 +133,13 @@ bool GlobalCodeNode::TryGetTypeArgument(TypeRef::TypeRefContext& ctx, const Synt
   mask = TypeRefMask(0);
   const DocComments::TypeAliasTag* tag = nullptr;
   const SA::LangElement* owner = nullptr;
-  if (!ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(globalCode_, name, tag, owner))
+  if (!ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TryGetTemplateVar(GlobalCodeElement(), name, tag, owner))
     return false;
   auto alias = TypeRef::TypeAliasRef::Create(tag, &routine_.NamingCtx(), this);
   auto* typeRef = FastCast<const TypeRef::TypeAliasRef::TypeRef>(alias.get());
   using Extensions = ControlFlow::TypeRef::TypeRefContextExtensions;
   if (typeRef && typeRef->ImportedTypeName()) {
-    const Project::IProjectContainer* project = AstHelpers::GetProject(globalCode_->SourceUnit());
+    const Project::IProjectContainer* project = AstHelpers::GetProject(GlobalCodeElement()->SourceUnit());
     auto tables = project ? project->Tables() : nullptr;
     mask = Extensions::GetImportedTypeMask(ctx, tables.get(), alias.get(), nullptr);
   } else {

@@ -45,7 +45,7 @@ class GlobalCodeNode final : public BaseAstNode,
   std::u16string_view Name() const override;
   NodeKind Kind() const override { return NodeKind::Unknown; }
   const Syntax::Ast::LangElement* Element() const override;
-  Syntax::Ast::GlobalCode* GlobalCodeElement() const { return globalCode_; }
+  Syntax::Ast::GlobalCode* GlobalCodeElement() const { return routine_.GlobalCode(); }
 
   ~GlobalCodeNode() override;
 
@@ -70,6 +70,7 @@ class GlobalCodeNode final : public BaseAstNode,
   class GlobalCodeRoutine final : public ControlFlow::IRoutine {
    public:
     explicit GlobalCodeRoutine(Syntax::Ast::GlobalCode* globalCode) : globalCode_(globalCode) {}
+    Syntax::Ast::GlobalCode* GlobalCode() const { return globalCode_; }
     Syntax::Ast::LangElement* Element() const override;
     Syntax::Ast::TypeDecl* TypeCtx() const override { return nullptr; }
     std::optional<Syntax::QualifiedName> NewScope() const override { return std::nullopt; }
@@ -98,25 +99,27 @@ class GlobalCodeNode final : public BaseAstNode,
     static const Members* Create(NodeRun<TNode> nodes);
     static void Destroy(const Members* members);
     NodeList<TNode> Nodes() const { return NodeList<TNode>(&owner_, static_cast<const TNode*>(owner_.get()), count_); }
-    std::span<const std::shared_ptr<const TTable>> Tables() const { return {tables_, count_}; }
+    // Right after the array's own fields.
+    std::span<const std::shared_ptr<const TTable>> Tables() const {
+      return {reinterpret_cast<const std::shared_ptr<const TTable>*>(this + 1), count_};
+    }
 
    private:
     Members() = default;
+    std::shared_ptr<const TTable>* MutableTables() { return reinterpret_cast<std::shared_ptr<const TTable>*>(this + 1); }
     size_t count_ = 0;
     // Shares the count of the nodes' block and points at its first node.
     std::shared_ptr<const void> owner_;
-    std::shared_ptr<const TTable>* tables_ = nullptr;
   };
   template <class TNode, class TTable>
   using MembersSlot = std::atomic<const Members<TNode, TTable>*>;
   template <class TNode, class TTable, class Build>
   const Members<TNode, TTable>& Get(MembersSlot<TNode, TTable>& slot, Build build) const;
 
-  Syntax::Ast::GlobalCode* globalCode_;
-  // The source unit's path (the unit outlives the node, as its tree does).
   mutable MembersSlot<FunctionNode, Tables::ITableFunction> functions_{nullptr};
   mutable MembersSlot<TypeNode, Tables::ITableType> types_{nullptr};
   mutable MembersSlot<ConstantNode, Tables::ITableConstant> constants_{nullptr};
+  // Holds the file's element for the node too.
   GlobalCodeRoutine routine_;
 };
 
