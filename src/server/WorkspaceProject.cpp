@@ -397,12 +397,9 @@ std::shared_ptr<PhpSourceUnit> WorkspaceProject::UpdateNode(const std::shared_pt
 }
 
 std::unique_lock<std::recursive_mutex> WorkspaceProject::LockFile(const ClientUri& uri) const {
-  // Letter case ignored, as in the file table: a.php and A.php are one file.
-  uint64_t hash = 14695981039346656037ull;
-  for (char16_t c : uri.ToString()) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    hash = (hash ^ c) * 1099511628211ull;
-  }
+  // Hashed as the file table hashes paths, so texts it takes for one file
+  // share a lock.
+  const size_t hash = Nodes::Project::FilePathComparer::Hash{}(uri.ToString());
   return std::unique_lock<std::recursive_mutex>(fileLocks_[hash % fileLocks_.size()]);
 }
 

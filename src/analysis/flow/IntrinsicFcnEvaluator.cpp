@@ -15,6 +15,7 @@
 #include "analysis/types/TypeHelpers.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "analysis/types/TypeRefs.h"
+#include "platform/Ascii.h"
 #include "platform/StringComparison.h"
 #include "syntax/AstNode.h"
 #include "syntax/Declarations.h"
@@ -441,20 +442,10 @@ const NameTable& TableByName() {
   return table;
 }
 
-bool EqualsAsciiIgnoreCase(std::u16string_view text, std::u16string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t ch = text[i];
-    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
-    if (ch != lower[i]) return false;
-  }
-  return true;
-}
-
 const Handler* FindHandler(const Syntax::Name& name) {
   const NameTable& table = TableByName();
   auto found = table.find(name);
-  if (found == table.end() || !EqualsAsciiIgnoreCase(name.Value(), found->first.Value())) return nullptr;
+  if (found == table.end() || !Platform::EqualsAsciiIgnoreCase(name.Value(), found->first.Value())) return nullptr;
   return found->second;
 }
 
