@@ -391,6 +391,94 @@ TEST(ComposerPackageProjectTest, TheStoredPackageFileDoesNotDependOnTheOrderItsF
   cached->Dispose();
 }
 
+TEST(ComposerPackageProjectTest, ConstantsReadAndStoreTheSameWhetherOrNotTheirFilesWereAnalysedFirst) {
+  Fixture f;
+  CacheRootScope cache;
+  auto& provider = LibraryNodesProvider::Instance();
+  // File-level code keeps a doc comment as a statement of its own; the
+  // analysis of that code attaches it to the statement below it.
+  const std::vector<std::pair<std::string, std::string>> files{
+      {"install.php",
+       "<?php\n/**\n * Installer.\n * @package Acme\n */\n\n// Sanity check.\nif (false) { echo 1; }\n\n"
+       "/**\n * We are installing.\n * @var bool\n */\ndefine('ACME_INSTALLING', true);\n"},
+      {"ajax.php",
+       "<?php\n/**\n * Executing Ajax process.\n */\ndefine('ACME_AJAX', true);\n"
+       "if (!defined('ACME_ADMIN')) {\n  /** In the admin. */\n  define('ACME_ADMIN', true);\n}\n"
+       "/** The limit. */\nconst ACME_LIMIT = 5;\n"
+       "/** The counter. */\n$count = 1;\ndefine('ACME_PLAIN', 2);\n"
+       "define('ACME_ROOT', dirname(__FILE__) . '/');\n"
+       "function acme_version(): int { return 3; }\ndefine('ACME_VERSION', acme_version());\n$base = 'x';\ndefine('ACME_BASE', $base);\n"},
+      {"activate.php", "<?php\n/**\n * Confirms the key.\n */\n\ndefine('ACME_ACTIVATING', true);\n"},
+  };
+  for (const auto& [path, text] : files) f.dir.Write("vendor/acme/x/" + path, text);
+  auto storedBytes = [] {
+    auto path = LibraryNodesProvider::PackageCachePath(u"acme/x", u"1.0.0");
+    std::ifstream in(Quillon::Platform::Utf16ToUtf8(path.value_or(u"")), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  struct Stored {
+    std::string json, bytes;
+    // A constant's summary and type.
+    std::map<std::u16string, std::pair<std::u16string, std::u16string>> constants;
+  };
+  // Reads the package, analyses the code of the given files side by side,
+  // then stores it.
+  auto store = [&](const std::vector<std::string>& analysed) {
+    Stored stored;
+    // Read from the files each time, never from the last store.
+    if (auto path = LibraryNodesProvider::PackageCachePath(u"acme/x", u"1.0.0")) std::filesystem::remove(Quillon::Platform::Utf16ToUtf8(*path));
+    auto package = f.Make(Package(u"acme/x", u"1.0.0"));
+    std::vector<std::u16string> order;
+    for (const auto& file : files) order.push_back(f.dir.U16("vendor/acme/x/" + file.first));
+    package->ReadFiles(provider, {}, order);
+    auto folder = package->Folder();
+    EXPECT_NE(folder, nullptr);
+    if (!folder) return stored;
+    std::vector<std::thread> threads;
+    for (const auto& file : analysed)
+      threads.emplace_back([&, file] {
+        if (auto node = folder->GetNode(f.dir.U16("vendor/acme/x/" + file))) folder->Analysis().AnalyseNode(node);
+      });
+    for (auto& thread : threads) thread.join();
+    EXPECT_TRUE(package->TrySerializeAstToContentModel());
+    auto content = package->CachedContent();
+    package->Dispose();
+    if (!content) return stored;
+    stored.json = Quillon::PHP::Nodes::Builtin::LibraryNodeContentContext::ToJson(*content);
+    for (const auto& constant : content->Constants) {
+      std::u16string summary;
+      if (constant->Summary)
+        for (const auto& [culture, text] : *constant->Summary) summary += text;
+      stored.constants[constant->Name.value_or(u"")] = {summary, constant->Type.value_or(u"")};
+    }
+    EXPECT_TRUE(provider.TryCacheStub(u"acme/x", u"1.0.0", content.get()));
+    stored.bytes = storedBytes();
+    return stored;
+  };
+  const Stored first = store({});
+  ASSERT_FALSE(first.bytes.empty());
+  // Values only the analysis of file-level code types are typed all the same.
+  const std::map<std::u16string, std::pair<std::u16string, std::u16string>> constants{
+      {u"ACME_INSTALLING", {u"We are installing.", u"bool"}},
+      {u"ACME_AJAX", {u"Executing Ajax process.", u"bool"}},
+      {u"ACME_ADMIN", {u"In the admin.", u"bool"}},
+      {u"ACME_LIMIT", {u"The limit.", u"int"}},
+      {u"ACME_PLAIN", {u"", u"int"}},
+      {u"ACME_ROOT", {u"", u"string"}},
+      {u"ACME_VERSION", {u"", u"int"}},
+      {u"ACME_BASE", {u"", u"string"}},
+      {u"ACME_ACTIVATING", {u"Confirms the key.", u"bool"}},
+  };
+  EXPECT_EQ(first.constants, constants);
+  for (const auto& analysed : std::vector<std::vector<std::string>>{
+           {"install.php"}, {"ajax.php"}, {"install.php", "ajax.php", "activate.php"}, {"activate.php", "ajax.php"}}) {
+    const Stored other = store(analysed);
+    EXPECT_EQ(other.constants, constants) << analysed.front() << " of " << analysed.size();
+    EXPECT_EQ(other.json, first.json) << analysed.front() << " of " << analysed.size();
+    EXPECT_EQ(other.bytes, first.bytes) << analysed.front() << " of " << analysed.size();
+  }
+}
+
 TEST(ComposerPackageProjectTest, ReturnTypesOfMethodsThatCallEachOtherDoNotDependOnWhichIsAskedFirst) {
   Fixture f;
   CacheRootScope cache;

@@ -2,6 +2,7 @@
 
 #include "analysis/flow/ExpressionValue.h"
 #include "analysis/flow/LocalsTable.h"
+#include "analysis/flow/RoutineAnalysis.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
@@ -14,6 +15,7 @@
 #include "phpdoc/DocBlock.h"
 #include "platform/Utf.h"
 #include "syntax/CodeGenerator.h"
+#include "syntax/Statements.h"
 #include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
@@ -53,12 +55,37 @@ NodeRun<ConstantNode> ConstantNode::CreateArray(std::span<const SA::ConstantDecl
   return NodeRun<ConstantNode>::Of(block);
 }
 
+namespace {
+// The doc comment written as a statement of its own right before the given
+// one, in a block or at file level; null when there is none.
+SA::IDocBlock* DocStatementAbove(const SA::LangElement& statement) {
+  const SA::LangElement* container = statement.ContainingElement();
+  const Syntax::ArrayRef<SA::Statement*>* statements = nullptr;
+  if (auto* block = FastCast<const SA::BlockStmt>(container)) statements = &block->Statements();
+  else if (auto* global = FastCast<const SA::GlobalCode>(container)) statements = &global->Statements();
+  if (!statements) return nullptr;
+  for (size_t i = 1; i < statements->size(); ++i)
+    if ((*statements)[i] == &statement) {
+      auto* doc = FastCast<const SA::PHPDocStmt>((*statements)[i - 1]);
+      return doc ? doc->DocComment().get() : nullptr;
+    }
+  return nullptr;
+}
+}  // namespace
+
 // Read from the element's bag at each call, as the other nodes do: the tree
-// holds its doc blocks.
+// holds its doc blocks. The comment of a define call or of a `const`
+// statement stands above that statement, where the parse leaves it a
+// statement of its own; the analysis of the file's code attaches it to the
+// next statement too, but only once it has run. Looked up in place, the
+// constant reads the same whether or not its file was analysed first.
 SA::IDocBlock* ConstantNode::PHPDocBlock() const {
   if (!element_) return nullptr;
   if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*element_)) return doc.get();
-  if (const SA::LangElement* parent = element_->ContainingElement()) return SA::PHPDocBlockHelper::GetDocComment(*parent).get();
+  const SA::LangElement* parent = element_->ContainingElement();
+  if (!parent) return nullptr;
+  if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*parent)) return doc.get();
+  if (FastCast<const SA::ExpressionStmt>(parent) || FastCast<const SA::GlobalConstDeclList>(parent)) return DocStatementAbove(*parent);
   return nullptr;
 }
 
@@ -154,7 +181,21 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> ConstantNode::Serialize() con
   TypeRef::TypeRefContext ctx;
   const TypeRefMask mask = GetType(ctx, nullptr);
   // An unknown type is left out rather than written as mixed.
-  if (!mask.IsVoid() && !mask.IsAnyType()) record->Type = Support::StubText(ctx, mask);
+  if (!mask.IsVoid() && !mask.IsAnyType()) {
+    record->Type = Support::StubText(ctx, mask);
+  } else if (mask.IsAnyType() && value_ && !ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread()) {
+    // A value only the analysis types: from its routine's settled result,
+    // asked here, so that what is stored does not depend on whether some
+    // earlier reader had that routine analysed.
+    auto routine = Helpers::NodeHelpers::GetContainingRoutine(value_);
+    Project::IProjectContainer* project = routine ? AstHelpers::GetProject(routine->SourceUnit()) : nullptr;
+    bool final = false;
+    if (project && routine->Element() && Support::SettledResult(*project, *routine, 0, final)) {
+      TypeRef::TypeRefContext analysed;
+      const TypeRefMask type = GetType(analysed, nullptr);
+      if (!type.IsVoid() && !type.IsAnyType()) record->Type = Support::StubText(analysed, type);
+    }
+  }
   if (SA::IDocBlock* doc = PHPDocBlock())
     if (auto* see = SA::DocBlockExtensions::GetElementOfType<DocComments::SeeTag>(*doc); see && see->Description())
       record->SeeAlso = *see->Description();

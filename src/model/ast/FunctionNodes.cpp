@@ -126,6 +126,14 @@ const Syntax::NamingContext* HintNaming(const SA::LangElement* hint) {
 }
 }  // namespace
 
+std::shared_ptr<const ControlFlow::Analysis::LocalsTable> Support::SettledResult(Project::IProjectContainer& project,
+                                                                               const ControlFlow::IRoutine& routine,
+                                                                               uint64_t flags, bool& final) {
+  final = false;
+  auto* container = FastCast<Project::Containers::ProjectContainer>(&project);
+  return container ? Ast::SettledResult(*container, routine, flags, final) : nullptr;
+}
+
 // ---- BaseFunctionNode ----
 
 SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {

@@ -44,6 +44,12 @@ struct Support {
                                   const Syntax::Ast::GlobalCode* globalCode);
   static std::shared_ptr<const ControlFlow::Analysis::LocalsTable> EnsureRoutineAnalysed(
       Project::IProjectContainer& project, const ControlFlow::IRoutine& routine, AnalysisContext& analysis);
+  // For a reader outside any analysis: the routine's result made of settled
+  // answers, the same whatever ran before (null outside a project's analysis);
+  // final tells whether it is Final and of the tables' current version.
+  static std::shared_ptr<const ControlFlow::Analysis::LocalsTable> SettledResult(Project::IProjectContainer& project,
+                                                                              const ControlFlow::IRoutine& routine,
+                                                                              uint64_t flags, bool& final);
   // The zero-based line of the node's start; false without a position.
   static bool TryGetLine(const BaseAstNode& node, int32_t& line);
   static bool TryGetLine(const Syntax::Ast::GlobalCode* globalCode, Text::Span span, int32_t& line);
