@@ -1,6 +1,6 @@
 // The flow analysis of every WordPress routine through the project's driver,
-// on one thread and on all cores, beside parsing the same files in the same
-// run; and the state at a caret of a 2,000-statement routine, cold (the
+// with PHP's built-ins as the server references them, on one thread and on
+// all cores, beside parsing the same files in the same run; and the state at a caret of a 2,000-statement routine, cold (the
 // first request on a fresh tree), warm (asked again) and at a caret that
 // moves in the same tree. The analysis
 // benchmarks report routines per second, time per megabyte of source and the
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinsProject.h"
 #include "HeapCounting.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/RoutineAnalysis.h"
@@ -33,13 +34,13 @@ namespace {
 
 using namespace Quillon;
 using Testing::Parsed;
-using Testing::TestProject;
+using Benchmarks::BuiltinsProject;
 namespace Flow = PHP::ControlFlow;
 namespace SA = PHP::Syntax::Ast;
 using PHP::Nodes::Ast::AstHelpers;
 
 struct LoadedProject {
-  std::unique_ptr<TestProject> Project = std::make_unique<TestProject>();
+  std::unique_ptr<BuiltinsProject> Project = std::make_unique<BuiltinsProject>();
   std::vector<Parsed> Files;
   // Indexes of Files, longest source first.
   std::vector<size_t> BySize;
@@ -164,7 +165,7 @@ void StateAtCaret(benchmark::State& state, Caret mode) {
     carets.push_back(static_cast<int32_t>(at + 3));
   std::vector<int32_t> moving;
   for (size_t i = 1; i <= 10; ++i) moving.push_back(carets[i * (carets.size() - 1) / 10]);
-  TestProject project;
+  BuiltinsProject project;
   Parsed file = Testing::Parse(code, u"/bench/long.php", &project);
   project.UpdateNode(file.node, u"", Testing::ProjectNs::ContainerUpdateFlags::None);
   auto* function = AstHelpers::GetDeclaredFunctions(file.unit->Ast())[0];

@@ -1,6 +1,6 @@
 // What resolving calls, members and constants through the project's tables
-// costs: every WordPress routine analysed on one thread by the project's
-// driver (the table-aware analysis, closures included) and by the expression
+// costs, PHP's built-ins among them as the server references them: every
+// WordPress routine analysed on one thread by the project's driver (the table-aware analysis, closures included) and by the expression
 // analysis alone, each reported beside the time it takes to parse the same
 // files ("parse_multiple": the analysis time over the parse time, whose goal
 // is 3 or less for the table-aware analysis). The "cpu_" figures are the same
@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "BuiltinsProject.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
@@ -25,7 +26,7 @@ namespace {
 
 using namespace Quillon;
 using Testing::Parsed;
-using Testing::TestProject;
+using Benchmarks::BuiltinsProject;
 namespace SA = PHP::Syntax::Ast;
 using Clock = std::chrono::steady_clock;
 
@@ -35,7 +36,7 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-std::vector<Parsed> ParseAll(TestProject* project) {
+std::vector<Parsed> ParseAll(BuiltinsProject* project) {
   const Testing::WordPressCorpus& corpus = Testing::WordPressTexts();
   std::vector<Parsed> files;
   files.reserve(corpus.paths.size());
@@ -110,7 +111,7 @@ void BM_TableAwareAnalysisOneThread(benchmark::State& state) {
   double total = 0;
   double cpuTotal = 0;
   for (auto _ : state) {
-    auto project = std::make_unique<TestProject>();
+    auto project = std::make_unique<BuiltinsProject>();
     std::vector<Parsed> files = ParseAll(project.get());
     routines = 0;
     for (const Parsed& file : files)
@@ -133,7 +134,7 @@ void BM_ExpressionAnalysisOneThread(benchmark::State& state) {
     return;
   }
   ParseSeconds();
-  TestProject project;
+  BuiltinsProject project;
   std::vector<Parsed> declared = ParseAll(&project);
   const auto& tables = project.Analysis().Tables();
   size_t routines = 0;
