@@ -2,6 +2,10 @@
 // the compact text form of FlowTestSupport.h.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "FlowTestSupport.h"
 #include "analysis/errors/CommonError.h"
 #include "analysis/flow/BuilderVisitor.h"
@@ -221,6 +225,30 @@ TEST(GraphTest, EdgeTargetsAndTheTryScopeOfALeaveEdge) {
     FAIL();
   } catch (const Quillon::Platform::ArgumentNullException& e) {
     EXPECT_EQ(e.ParamName(), "tryscope");
+  }
+}
+
+// Graphs that a thread's own objects still hold when the thread ends, made
+// before or after the thread's first graph: those objects end after or before
+// what the thread keeps for its next graphs, and either way each graph lets
+// its memory go once.
+TEST(GraphTest, GraphsHeldByAThreadsObjectsEndWithTheThread) {
+  struct Holder {
+    Holder() {}  // made when first reached, on each thread
+    std::vector<Built> graphs;
+  };
+  for (const bool holderFirst : {true, false}) {
+    for (int round = 0; round < 3; ++round) {
+      std::thread thread([holderFirst] {
+        thread_local Holder held;
+        if (holderFirst) held.graphs.reserve(4);
+        // Graphs that end on the thread leave it their memory to keep.
+        for (int i = 0; i < 3; ++i) EXPECT_NE(Build("$a = " + std::to_string(i) + "; if ($a) { echo 1; }").Graph, nullptr);
+        for (int i = 0; i < 3; ++i) held.graphs.push_back(Build("while ($b) { $b--; } echo " + std::to_string(i) + ";"));
+        EXPECT_EQ(Print(held.graphs.front()), Print(Build("while ($b) { $b--; } echo 0;")));
+      });
+      thread.join();
+    }
   }
 }
 

@@ -176,10 +176,49 @@ constexpr size_t KeptArenas = 8;
 constexpr size_t KeptArenaBytes = 64 * 1024;
 constexpr size_t FirstArenaBytes = 16 * 1024;
 
-std::vector<std::unique_ptr<Syntax::SyntaxArena>>& SpareArenas() {
-  thread_local std::vector<std::unique_ptr<Syntax::SyntaxArena>> spare;
-  return spare;
-}
+// The list is trivially destructible, like the graphs' memory below: a graph
+// that ends after the thread's other objects (one held by a thread_local made
+// before the thread's first graph, or by a static) still finds it, closed by
+// then, and lets its arena go. The kept arenas go when the thread ends.
+class SpareArenas {
+ public:
+  // A kept arena, or null when there is none.
+  static std::unique_ptr<Syntax::SyntaxArena> Take() {
+    List& list = list_;
+    if (list.Count == 0) return nullptr;
+    return std::unique_ptr<Syntax::SyntaxArena>(list.Items[--list.Count]);
+  }
+  // Keeps the arena, emptied, unless the list is full or closed or the arena
+  // grew large for a long routine; else it is let go whole.
+  static void Give(std::unique_ptr<Syntax::SyntaxArena> arena) {
+    List& list = list_;
+    if (list.Closed || list.Count >= KeptArenas || arena->BytesReserved() > KeptArenaBytes) return;
+    if (!list.Registered) {
+      // The first arena kept on the thread: the kept ones go when it ends.
+      thread_local Release release;
+      list.Registered = true;
+    }
+    arena->Reset();
+    list.Items[list.Count++] = arena.release();
+  }
+
+ private:
+  struct List {
+    Syntax::SyntaxArena* Items[KeptArenas];
+    uint32_t Count;
+    bool Registered;
+    bool Closed;
+  };
+  struct Release {
+    ~Release() {
+      List& list = list_;
+      list.Closed = true;
+      while (list.Count != 0) delete list.Items[--list.Count];
+    }
+  };
+  static thread_local List list_;
+};
+thread_local SpareArenas::List SpareArenas::list_{};
 
 // The memory of graphs that are gone (the graph with its shared count, one
 // size), kept for the next graphs built on this thread instead of going back
@@ -242,17 +281,12 @@ struct GraphAllocator {
 };
 
 std::unique_ptr<Syntax::SyntaxArena> TakeArena() {
-  auto& spare = SpareArenas();
-  if (spare.empty()) {
-    // A reset arena keeps its memory laid out as it was: a first block that
-    // holds the chunks of a common routine's graph spares every graph after
-    // it the cutting of chunks and blocks from the system.
-    auto arena = std::make_unique<Syntax::SyntaxArena>();
-    arena->ExpectBytes(FirstArenaBytes);
-    return arena;
-  }
-  std::unique_ptr<Syntax::SyntaxArena> arena = std::move(spare.back());
-  spare.pop_back();
+  if (std::unique_ptr<Syntax::SyntaxArena> arena = SpareArenas::Take()) return arena;
+  // A reset arena keeps its memory laid out as it was: a first block that
+  // holds the chunks of a common routine's graph spares every graph after it
+  // the cutting of chunks and blocks from the system.
+  auto arena = std::make_unique<Syntax::SyntaxArena>();
+  arena->ExpectBytes(FirstArenaBytes);
   return arena;
 }
 }  // namespace
@@ -260,15 +294,8 @@ std::unique_ptr<Syntax::SyntaxArena> TakeArena() {
 // The blocks go with the arena, before the tree they point into.
 ControlFlowGraph::~ControlFlowGraph() {
   if (!arena_) return;
-  // Emptied here, while the tree the objects point into is still held; an
-  // arena that grew large for a long routine is let go whole.
-  auto& spare = SpareArenas();
-  if (spare.size() >= KeptArenas || arena_->BytesReserved() > KeptArenaBytes) {
-    arena_.reset();
-    return;
-  }
-  arena_->Reset();
-  spare.push_back(std::move(arena_));
+  // Emptied or let go here, while the tree the objects point into is still held.
+  SpareArenas::Give(std::move(arena_));
 }
 
 std::vector<std::shared_ptr<Analysis::Errors::CommonError>> ControlFlowGraph::ControlFlowErrors() const {
