@@ -3,10 +3,10 @@
 // cache takes at most a fifth of the parse, and the cache file holds at most
 // 200 bytes per declaration.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -73,13 +73,15 @@ struct Setup {
 // Called once a package is freed, before the next clock starts. The
 // allocator sorts the small blocks freed since its last large request at
 // the next one, which would be the load's first: a package's tens of
-// thousands of nodes and records freed just before made that a few
-// milliseconds of the load, work that belongs to the freeing (a start that
-// loads its packages frees none before).
+// thousands of nodes and records freed just before made that milliseconds
+// of the load, work that belongs to the freeing (a start that loads its
+// packages frees none before). One large request here does it (below the
+// size the allocator maps on its own, so the request is served from the
+// blocks to be sorted).
 void SettleAllocator() {
-#if defined(__GLIBC__)
-  ::malloc_trim(0);
-#endif
+  void* block = std::malloc(size_t(64) << 10);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
 }
 
 int64_t Declarations(const Composer::ComposerPackageProject& package) {
