@@ -107,6 +107,8 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
     fs::remove_all(setup.cache);
     fs::create_directories(setup.cache);
     auto parsed = setup.Package();
+    // The parse is measured from the same settled state as the loads.
+    SettleAllocator();
     auto start = std::chrono::steady_clock::now();
     parsed->ReadFiles(provider, {});
     auto parsedAt = std::chrono::steady_clock::now();
