@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -69,6 +70,20 @@ struct Setup {
   std::shared_ptr<Composer::ComposerPackageProject> Package() { return std::make_shared<Composer::ComposerPackageProject>(&owner, node, model); }
 };
 
+// Called once a package is freed, before the next clock starts. The
+// allocator sorts the small blocks freed since its last large request at
+// the next one, which would be the load's first: a package's tens of
+// thousands of nodes and records freed just before made that milliseconds
+// of the load, work that belongs to the freeing (a start that loads its
+// packages frees none before). One large request here does it (below the
+// size the allocator maps on its own, so the request is served from the
+// blocks to be sorted).
+void SettleAllocator() {
+  void* block = std::malloc(size_t(64) << 10);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
 int64_t Declarations(const Composer::ComposerPackageProject& package) {
   int64_t count = 0;
   for (const auto& function : package.Functions()) count += function != nullptr;
@@ -92,6 +107,8 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
     fs::remove_all(setup.cache);
     fs::create_directories(setup.cache);
     auto parsed = setup.Package();
+    // The parse is measured from the same settled state as the loads.
+    SettleAllocator();
     auto start = std::chrono::steady_clock::now();
     parsed->ReadFiles(provider, {});
     auto parsedAt = std::chrono::steady_clock::now();
@@ -108,6 +125,9 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
     auto storedAt = std::chrono::steady_clock::now();
     declarations = Declarations(*parsed);
     parsed->Dispose();
+    // A load stands for a later start: the parsed package is gone by then.
+    parsed.reset();
+    SettleAllocator();
     parseMs.push_back(ms(start, parsedAt));
     storeMs.push_back(ms(parsedAt, storedAt));
 
@@ -122,6 +142,8 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
       loadMs.push_back(ms(loadStart, std::chrono::steady_clock::now()));
       loadedDeclarations = Declarations(*cached);
       cached->Dispose();
+      cached.reset();
+      SettleAllocator();
     }
     auto path = Nodes::Builtin::LibraryNodesProvider::PackageCachePath(u"wordpress/wordpress", u"6.1.1");
     fileBytes = path ? static_cast<int64_t>(fs::file_size(Quillon::Platform::Utf16ToUtf8(*path))) : 0;
@@ -162,6 +184,7 @@ void BM_WordPressLoadFromCache(benchmark::State& state) {
     }
     parsed->Dispose();
   }
+  SettleAllocator();
   int64_t loadedDeclarations = 0;
   for (auto _ : state) {
     auto cached = setup.Package();
@@ -175,6 +198,8 @@ void BM_WordPressLoadFromCache(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count());
     loadedDeclarations = Declarations(*cached);
     cached->Dispose();
+    cached.reset();
+    SettleAllocator();
   }
   state.counters["loaded_declarations"] = static_cast<double>(loadedDeclarations);
 }

@@ -290,6 +290,44 @@ TEST(LibraryFromContent, FilledContentByContentEqualsTheMergedContent) {
   EXPECT_THROW(filled->AddContent(*contents[0], 0), std::logic_error);
 }
 
+// Contents kept in memory are indexed for aliases only from the first alias
+// on: the names of the contents before it are read again, and an alias is
+// signed as when every name is indexed as it comes (the first function of a
+// name, in any case, with parameters; a target in a later content).
+TEST(LibraryFromContent, AliasTargetsIndexedLateSignAsIndexedEarly) {
+  const char* parts[] = {
+      R"({"f":[{"n":"target","p":[{"n":"a"},{"n":"b"}]},{"n":"plain"}]})",
+      R"({"f":[{"n":"TARGET","p":[{"n":"x"}]},{"n":"other","p":[{"n":"a"}]}]})",
+      R"({"f":[{"n":"alias_one","k":"Target"},{"n":"alias_two","k":"other"},{"n":"ahead","k":"later"}]})",
+      R"({"f":[{"n":"later","p":[{"n":"a"},{"n":"b"},{"n":"c"}]},{"n":"after","k":"plain"}]})"};
+  std::vector<std::shared_ptr<Model::Content>> contents;
+  for (const char* json : parts) {
+    contents.push_back(Manual::ContentJsonContext::ReadContent(json));
+    ASSERT_TRUE(contents.back());
+  }
+  const std::pair<const char16_t*, int> expected[] = {{u"alias_one", 2}, {u"alias_two", 1}, {u"ahead", 3}, {u"after", 0}};
+  for (bool cheap : {false, true}) {
+    SCOPED_TRACE(cheap ? "indexed from the first alias" : "indexed as each content comes");
+    int reopened = 0;
+    auto filled = std::make_shared<Library::LibraryNodeFromContent>(
+        Library::LibraryNodeFromContent::Incremental{[&](size_t i) -> std::shared_ptr<const Model::Content> {
+                                                       ++reopened;
+                                                       return contents[i];
+                                                     },
+                                                     cheap},
+        u"m", u"en");
+    for (size_t i = 0; i < contents.size(); ++i) filled->AddContent(*contents[i], i);
+    filled->Finish();
+    // Read again: each earlier target once, and late, first the two contents before the first alias.
+    EXPECT_EQ(reopened, cheap ? 2 + 2 : 2);
+    for (const auto& [name, params] : expected) {
+      auto function = filled->GetFunction(Syntax::QualifiedName::Parse(name, false));
+      ASSERT_TRUE(function) << Platform::Utf16ToUtf8(name);
+      EXPECT_EQ(function->ParamsCount(), params) << Platform::Utf16ToUtf8(name);
+    }
+  }
+}
+
 TEST(LibraryFromContent, ServicesConfigsAndComponents) {
   Builtin::LibraryNodeContent content;
   auto service = [&](std::u16string name, std::optional<std::u16string> cls, std::optional<std::u16string> alias) {

@@ -83,6 +83,11 @@ struct LibraryNodeFromContent::Building {
   // are merged as the provider merges package contents, and every function
   // name is indexed for aliases yet to come.
   bool ContentByContent = false;
+  // Every content's function names go into Targets as it comes; else only
+  // once an alias needs them, the contents before it (the ordinals added so
+  // far) asked for again.
+  bool IndexEachContent = false;
+  std::vector<size_t> Unindexed;
 };
 
 LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content& content, std::u16string name,
@@ -95,6 +100,7 @@ LibraryNodeFromContent::LibraryNodeFromContent(const PHP::Manual::Model::Content
   building_->Constants.reserve(content.Constants.size());
   building_->Types.reserve(content.Types.size());
   building_->ContentByContent = false;
+  building_->IndexEachContent = false;
   AddContent(content, 0);
   if (const auto* package = dynamic_cast<const Builtin::LibraryNodeContent*>(&content)) {
     configs_ = package->configs;
@@ -114,6 +120,7 @@ LibraryNodeFromContent::LibraryNodeFromContent(Incremental incremental, std::u16
                                                std::shared_ptr<const Tables::ITables> tables, ExtraFunctions extraFunctions)
     : LibraryNode(std::move(name), std::move(language), std::move(location), std::move(tables)),
       building_(std::make_unique<Building>()) {
+  building_->IndexEachContent = !(incremental.ReopenIsCheap && incremental.Reopen);
   building_->Reopen = std::move(incremental.Reopen);
   building_->Extra = std::move(extraFunctions);
   building_->ContentByContent = true;
@@ -124,15 +131,31 @@ void LibraryNodeFromContent::AddContent(const PHP::Manual::Model::Content& conte
   Building& b = *building_;
   // Names first, so an alias finds a target further down its own list. One
   // content alone needs them only when it has aliases; filled content by
-  // content, a later content's alias may ask for any of them.
-  bool anyAlias = b.ContentByContent;
+  // content, a later content's alias may ask for any of them: they are
+  // indexed as each content comes, or, where the earlier contents are kept,
+  // from the first alias on, the earlier ones first.
+  auto index = [&b](const PHP::Manual::Model::Content& indexed, size_t at) {
+    for (size_t i = 0; i < indexed.Functions.size(); ++i) {
+      const auto& record = indexed.Functions[i];
+      if (record && record->Name && record->Parameters) b.Targets.emplace(LowerAscii(*record->Name), Building::Target{at, i});
+    }
+  };
+  bool anyAlias = b.IndexEachContent;
   for (const auto& record : content.Functions) anyAlias = anyAlias || (record && IsUnsignedAlias(*record));
-  if (anyAlias) {
-    for (size_t i = 0; i < content.Functions.size(); ++i) {
-      const auto& record = content.Functions[i];
-      if (record && record->Name && record->Parameters) b.Targets.emplace(LowerAscii(*record->Name), Building::Target{ordinal, i});
+  if (b.ContentByContent && !b.IndexEachContent) {
+    if (anyAlias) {
+      for (size_t earlier : b.Unindexed) {
+        auto kept = b.Reopen(earlier);
+        if (!kept) throw std::runtime_error("A content read again differs from its first reading.");
+        index(*kept, earlier);
+      }
+      b.Unindexed.clear();
+      b.IndexEachContent = true;
+    } else {
+      b.Unindexed.push_back(ordinal);
     }
   }
+  if (anyAlias) index(content, ordinal);
   // Aliases of earlier contents whose target is one of these.
   for (size_t p = 0; p < b.Waiting.size();) {
     auto it = b.Targets.find(LowerAscii(*b.Waiting[p].Record.Alias));

@@ -61,6 +61,11 @@ class LibraryNodeFromContent : public LibraryNode,
   using ContentSource = std::function<std::shared_ptr<const PHP::Manual::Model::Content>(size_t ordinal)>;
   struct Incremental {
     ContentSource Reopen;
+    // `Reopen` hands back contents kept in memory: the function names of the
+    // contents are then indexed for aliases only once the first alias comes
+    // (a package has none, and indexing every name costs more than the rest
+    // of adding them), the earlier contents asked again for theirs.
+    bool ReopenIsCheap = false;
   };
   LibraryNodeFromContent(Incremental incremental, std::u16string name, std::u16string language,
                          std::shared_ptr<const ILibraryNodeLocation> location = nullptr,

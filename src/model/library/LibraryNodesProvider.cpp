@@ -533,7 +533,7 @@ bool LibraryNodesProvider::TryGetCachedStub(Providers::IProjectLogger* logger, s
       built = std::make_shared<Library::LibraryNodeFromContent>(
           Library::LibraryNodeFromContent::Incremental{[&pieces](size_t ordinal) -> std::shared_ptr<const PHP::Manual::Model::Content> {
             return ordinal < pieces.size() ? pieces[ordinal] : nullptr;
-          }},
+          }, true},
           std::u16string(name), CurrentLanguageId(), nodesLocation, tables);
     pieces.push_back(piece);
     built->AddContent(*piece, pieces.size() - 1);
