@@ -127,8 +127,11 @@ TEST(ProjectContainerTest, FilesStayFoundThroughGrowthAndRemovals) {
     project.UpdateNode(files.back().second, u"", ContainerUpdateFlags::None);
   }
   // Every third file goes, the last first, then one directory.
-  for (size_t i = files.size(); i-- > 0;)
-    if (i % 3 == 0) EXPECT_TRUE(project.RemoveNode(upper(files[i].first)));
+  for (size_t i = files.size(); i-- > 0;) {
+    if (i % 3 == 0) {
+      EXPECT_TRUE(project.RemoveNode(upper(files[i].first)));
+    }
+  }
   project.RemoveNodesWithinDirectory(u"/p/d3");
   size_t held = 0;
   for (size_t i = 0; i < files.size(); ++i) {
