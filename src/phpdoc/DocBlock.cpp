@@ -1,7 +1,13 @@
 #include "phpdoc/DocBlock.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <typeinfo>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"
@@ -64,12 +70,45 @@ bool DocBlock::MayDeclareTypeNames() const {
   return holds(u"template") || holds(u"-type");
 }
 
+namespace {
+// The first '@' of the text from `from` on, or npos. Most of a comment is
+// prose between tags: scanned eight or four units at a time.
+size_t FindTagMark(std::u16string_view text, size_t from) {
+  const char16_t* const begin = text.data();
+  const char16_t* p = begin + from;
+  const char16_t* const end = begin + text.size();
+#if defined(__SSE2__)
+  const __m128i marks = _mm_set1_epi16(u'@');
+  for (; end - p >= 8; p += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Two mask bits a unit; the lowest set is the first '@' of the eight.
+    if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(units, marks)); found != 0)
+      return static_cast<size_t>(p - begin) + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(found)) >> 1);
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kMarks = 0x0040004000400040ull, kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+    for (; end - p >= 4; p += 4) {
+      uint64_t word;
+      std::memcpy(&word, p, sizeof(word));
+      const uint64_t x = word ^ kMarks;
+      // The lowest unit flagged is the first '@' of the four.
+      if (const uint64_t zero = (x - kOnes) & ~x & kHighs; zero != 0)
+        return static_cast<size_t>(p - begin) + static_cast<size_t>(std::countr_zero(zero) >> 4);
+    }
+  }
+  for (; p < end; ++p)
+    if (*p == u'@') return static_cast<size_t>(p - begin);
+  return std::u16string_view::npos;
+}
+}  // namespace
+
 bool DocBlock::MayHoldTag(std::u16string_view name) const {
   std::shared_ptr<const std::u16string> text = sourceText_.load(std::memory_order_acquire);
   if (!text) return true;
   auto fold = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
   const std::u16string_view view(*text);
-  for (size_t at = view.find(u'@'); at != std::u16string_view::npos; at = view.find(u'@', at + 1)) {
+  for (size_t at = FindTagMark(view, 0); at != std::u16string_view::npos; at = FindTagMark(view, at + 1)) {
     if (view.size() - at - 1 < name.size()) return false;
     size_t i = 0;
     while (i < name.size() && fold(view[at + 1 + i]) == name[i]) ++i;

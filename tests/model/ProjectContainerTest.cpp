@@ -6,6 +6,7 @@
 
 #include "model/library/PhpManual.h"
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
 #include "support/TestProject.h"
 #include "syntax/Expressions.h"
 #include "parser/SourceUnitProvider.h"
@@ -108,6 +109,46 @@ TEST(ProjectContainerTest, RemovingADirectoryTakesItsKeysOnlyAndMovesTheVersionO
 
   project.RemoveNodesWithinDirectory(u"/nothing");
   EXPECT_EQ(project.Version(), before + 2);
+}
+
+// The table of files grows and closes its gaps as files come and go; every
+// path is found (in any letter case) exactly while its file is held, and a
+// path first kept in another case is forgotten with its file.
+TEST(ProjectContainerTest, FilesStayFoundThroughGrowthAndRemovals) {
+  TestProject project;
+  auto upper = [](std::u16string path) {
+    for (char16_t& c : path) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    return path;
+  };
+  std::vector<std::pair<std::u16string, FileNodePtr>> files;
+  for (int i = 0; i < 400; ++i) {
+    std::u16string path = u"/p/d" + Platform::Utf8ToUtf16(std::to_string(i % 7) + "/f" + std::to_string(i) + ".php");
+    files.emplace_back(path, MakeFile(path));
+    project.UpdateNode(files.back().second, u"", ContainerUpdateFlags::None);
+  }
+  // Every third file goes, the last first, then one directory.
+  for (size_t i = files.size(); i-- > 0;) {
+    if (i % 3 == 0) {
+      EXPECT_TRUE(project.RemoveNode(upper(files[i].first)));
+    }
+  }
+  project.RemoveNodesWithinDirectory(u"/p/d3");
+  size_t held = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const bool kept = i % 3 != 0 && i % 7 != 3;
+    held += kept ? 1 : 0;
+    EXPECT_EQ(project.GetNode(upper(files[i].first)), kept ? files[i].second : nullptr) << i;
+  }
+  EXPECT_EQ(project.Files().ToVector().size(), held);
+
+  Recorder recorder(project);
+  const std::pair<const char16_t*, const char16_t*> updates[] = {{u"/x/b.php", u"/x/B.php"}, {u"/x/B.PHP", u"/x/b.php"}};
+  for (const auto& [first, later] : updates) {
+    project.UpdateNode(MakeFile(first), u"", ContainerUpdateFlags::None);
+    project.UpdateNode(MakeFile(later), u"", ContainerUpdateFlags::None);
+    EXPECT_TRUE(project.RemoveNode(u"/X/b.Php"));
+  }
+  EXPECT_EQ(recorder.removed, (std::vector<std::u16string>{u"/x/b.php", u"/x/B.PHP"}));
 }
 
 TEST(ProjectContainerTest, NullArgumentsAndDisposalFail) {

@@ -227,5 +227,30 @@ TEST(DocBlockTest, MayDeclareTypeNamesNeverMissesATypeNameTag) {
   EXPECT_TRUE(parsed->MayDeclareTypeNames());
 }
 
+// The mark is found in every place of the text, whatever surrounds it: after
+// each length of prose (the scan takes units eight or four at a time), next to units
+// that differ from '@' by one bit, and with the name cut off by the end.
+TEST(DocBlockTest, MayHoldTagFindsTheTagWhereverItStands) {
+  for (size_t prose = 0; prose < 18; ++prose) {
+    const std::u16string lead(prose, u'x');
+    EXPECT_TRUE(Block(lead + u"@global $a")->MayHoldTag(u"global")) << prose;
+    EXPECT_TRUE(Block(lead + u"@GLOBAL")->MayHoldTag(u"global")) << prose;
+    EXPECT_FALSE(Block(lead + u"@globa")->MayHoldTag(u"global")) << prose;
+    EXPECT_FALSE(Block(lead + u"global")->MayHoldTag(u"global")) << prose;
+    EXPECT_TRUE(Block(lead + u"@param @A\u0140@ignore")->MayHoldTag(u"ignore")) << prose;
+  }
+  struct Case {
+    const char16_t* text;
+    bool may;
+  } cases[] = {
+      {u"", false},
+      {u"@", false},
+      {u"A\u0140\uC040\u4000@ignore", true},  // units that hold 0x40 in one byte
+      {u"@@@@@@@@ignore", true},
+      {u"@param int $a @return ignored", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Block(c.text)->MayHoldTag(u"ignore"), c.may) << U8(c.text);
+}
+
 }  // namespace
 }  // namespace Quillon::PHP::DocComments

@@ -57,6 +57,7 @@ void DynamicPropertySet::SetProperty(const DynamicPropertyKey& key, const std::o
   std::lock_guard sourceLock(sources.Lock);
   ClassShard& shard = ShardOf(key.ClassName);
   std::unique_lock write(shard.Lock);
+  recorded_.store(true, std::memory_order_release);
   ClassProperties& entry = shard.Classes[key.ClassName];
   Property& property = entry.Properties[key.PropertyName];
   TypeRef::TypeRefMask type = entry.Context->AddToContext(context, mask, 0);
@@ -109,6 +110,7 @@ void DynamicPropertySet::ReplaceSource(const std::u16string& sourceFile, const s
     }
     for (const auto& [key, mask] : properties) {
       if (ShardIndex(key.ClassName) != index) continue;
+      recorded_.store(true, std::memory_order_release);
       ClassProperties& entry = shard.Classes[key.ClassName];
       entry.Properties[key.PropertyName].push_back({entry.Context->AddToContext(context, mask, 0), source});
     }
@@ -172,7 +174,10 @@ std::vector<std::shared_ptr<const DynamicPropertyVar>> DynamicPropertySet::GetPr
 }
 
 void DynamicPropertySet::RemoveProperties(std::u16string_view path) {
-  // Nothing recorded: nothing to drop, and nothing is marked.
+  // Nothing recorded: nothing to drop, and nothing is marked. A set that
+  // never held a class answers without taking the shards' locks, which
+  // every file event would otherwise pass through on every core.
+  if (!recorded_.load(std::memory_order_acquire)) return;
   bool empty = true;
   for (ClassShard& shard : classes_) {
     std::shared_lock read(shard.Lock);

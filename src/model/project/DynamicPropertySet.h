@@ -128,6 +128,8 @@ class DynamicPropertySet {
   std::unique_ptr<RemovedFiles> removed_;  // guarded by removedLock_
   mutable std::shared_mutex removedLock_;
   std::atomic<bool> hasRemoved_{false};
+  // Set before any class goes into a shard; never cleared.
+  std::atomic<bool> recorded_{false};
   std::mutex cleanupMutex_;
 };
 

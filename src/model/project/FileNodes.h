@@ -21,6 +21,10 @@ struct FilePathComparer {
   using Hash = Platform::OrdinalIgnoreCaseHash;
   using Equal = Platform::OrdinalIgnoreCaseEqual;
   static bool Equals(std::u16string_view a, std::u16string_view b) { return Platform::OrdinalIgnoreCase::Equals(a, b); }
+  // Hash's value. A file event takes one path past the container and every
+  // cache on one thread, each asking its hash: the thread keeps the last
+  // path it hashed, told apart by its text, and answers it again at once.
+  static size_t HashOf(std::u16string_view path);
 };
 
 }  // namespace Quillon::PHP::Nodes::Project

@@ -1,5 +1,6 @@
 #include "model/project/ProjectContainer.h"
 
+#include <cstring>
 #include <utility>
 
 #include "model/project/ProjectTablesWithReferences.h"
@@ -16,6 +17,10 @@ namespace {
 int64_t NowTicks() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
+// Equal text, compared a block at a time.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 }  // namespace
 
 ProjectContainer::ProjectContainer() : idleDeadline_(NowTicks()) {
@@ -30,15 +35,90 @@ ProjectContainer::ProjectContainer() : idleDeadline_(NowTicks()) {
 
 ProjectContainer::~ProjectContainer() { Dispose(); }
 
+FileNodePtr* ProjectContainer::FileTable::Find(std::u16string_view path, size_t hash) {
+  if (size_ == 0) return nullptr;
+  const uint32_t stored = Stored(hash);
+  for (size_t i = Home(stored, hashes_.size());; i = Next(i)) {
+    if (hashes_[i] == 0) return nullptr;
+    if (hashes_[i] != stored) continue;
+    // Most look-ups give a path as it was stored: compared as it is before
+    // the comparison that ignores case.
+    const std::u16string_view held = FileNodes::GetPath(nodes_[i].get());
+    if (SameText(held, path) || FilePathComparer::Equals(held, path)) return &nodes_[i];
+  }
+}
+
+std::pair<FileNodePtr*, bool> ProjectContainer::FileTable::Emplace(std::u16string_view path, size_t hash) {
+  if (FileNodePtr* found = Find(path, hash)) return {found, false};
+  // At most four fifths full.
+  if ((size_ + 1) * 5 > hashes_.size() * 4) Grow();
+  const uint32_t stored = Stored(hash);
+  size_t i = Home(stored, hashes_.size());
+  while (hashes_[i] != 0) i = Next(i);
+  hashes_[i] = stored;
+  ++size_;
+  return {&nodes_[i], true};
+}
+
+void ProjectContainer::FileTable::Erase(FileNodePtr* slot) {
+  size_t hole = static_cast<size_t>(slot - nodes_.data());
+  // Later nodes of the probe move back into the hole unless their home lies
+  // between the hole and where they are.
+  for (size_t i = Next(hole); hashes_[i] != 0; i = Next(i)) {
+    const size_t home = Home(hashes_[i], hashes_.size());
+    const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+    if (stays) continue;
+    nodes_[hole] = std::move(nodes_[i]);
+    hashes_[hole] = hashes_[i];
+    hole = i;
+  }
+  nodes_[hole].reset();
+  hashes_[hole] = 0;
+  --size_;
+}
+
+void ProjectContainer::FileTable::Clear() {
+  std::vector<FileNodePtr>().swap(nodes_);
+  std::vector<uint32_t>().swap(hashes_);
+  size_ = 0;
+}
+
+void ProjectContainer::FileTable::Grow() {
+  // By a quarter: the table lives as long as the project.
+  const size_t capacity = hashes_.size() + hashes_.size() / 4 + 8;
+  std::vector<FileNodePtr> nodes(capacity);
+  std::vector<uint32_t> hashes(capacity, 0);
+  for (size_t k = 0; k < hashes_.size(); ++k) {
+    if (hashes_[k] == 0) continue;
+    size_t i = Home(hashes_[k], capacity);
+    while (hashes[i] != 0) i = i + 1 == capacity ? 0 : i + 1;
+    hashes[i] = hashes_[k];
+    nodes[i] = std::move(nodes_[k]);
+  }
+  nodes_.swap(nodes);
+  hashes_.swap(hashes);
+}
+
+std::u16string_view ProjectContainer::Shard::KeyOf(std::u16string_view path) const {
+  for (const auto& first : firstPaths)
+    if (FilePathComparer::Equals(*first, path)) return *first;
+  return path;
+}
+
+void ProjectContainer::Shard::ForgetFirstPath(std::u16string_view path) {
+  std::erase_if(firstPaths, [&](const auto& first) { return FilePathComparer::Equals(*first, path); });
+}
+
 ProjectContainer::Shard& ProjectContainer::ShardOf(std::u16string_view path) const {
-  return shards_[FilePathComparer::Hash()(path) % ShardCount];
+  return shards_[FilePathComparer::HashOf(path) % ShardCount];
 }
 
 FileNodePtr ProjectContainer::GetNode(std::u16string_view path) const {
-  Shard& shard = ShardOf(path);
+  const size_t hash = FilePathComparer::HashOf(path);
+  Shard& shard = shards_[hash % ShardCount];
   std::lock_guard lock(shard.mutex);
-  auto it = shard.files.find(path);
-  return it == shard.files.end() ? nullptr : it->second;
+  const FileNodePtr* found = shard.files.Find(path, hash);
+  return found ? *found : nullptr;
 }
 
 void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* content, ContainerUpdateFlags flags) {
@@ -49,25 +129,18 @@ void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* conten
   bool added;
   FileNodePtr replaced;
   {
-    Shard& shard = ShardOf(path);
+    const size_t hash = FilePathComparer::HashOf(path);
+    Shard& shard = shards_[hash % ShardCount];
     std::lock_guard lock(shard.mutex);
-    auto [it, inserted] = shard.files.try_emplace(path, node);
+    auto [slot, inserted] = shard.files.Emplace(path, hash);
     if (!inserted) {
-      // The key keeps the path the file was first added under: a view of the
-      // new node's path when it is the same text, else of a copy.
-      auto handle = shard.files.extract(it);
-      if (!shard.firstPaths.contains(handle.key().data())) {
-        if (handle.key() != path) {
-          auto first = std::make_unique<const std::u16string>(handle.key());
-          handle.key() = *first;
-          shard.firstPaths.emplace(first->data(), std::move(first));
-        } else {
-          handle.key() = path;
-        }
-      }
-      replaced = std::exchange(handle.mapped(), node);
-      shard.files.insert(std::move(handle));
+      // The key keeps the path the file was first added under: the new
+      // node's path when it is the same text, else a copy kept apart.
+      const std::u16string_view held = FileNodes::GetPath(slot->get());
+      if (!SameText(held, path) && shard.KeyOf(held).data() == held.data())
+        shard.firstPaths.push_back(std::make_unique<const std::u16string>(held));
     }
+    replaced = std::exchange(*slot, node);
     added = inserted;
   }
   flags = flags | (added ? ContainerUpdateFlags::Added : ContainerUpdateFlags::Updated);
@@ -107,16 +180,15 @@ bool ProjectContainer::RemoveNode(std::u16string_view path) {
   FileNodePtr removed;
   std::u16string key;
   {
-    Shard& shard = ShardOf(path);
+    const size_t hash = FilePathComparer::HashOf(path);
+    Shard& shard = shards_[hash % ShardCount];
     std::lock_guard lock(shard.mutex);
-    auto it = shard.files.find(path);
-    if (it == shard.files.end()) return false;
-    key = it->first;
-    removed = std::move(it->second);
-    // The key's text goes after the key: erasing hashes the key.
-    const char16_t* text = it->first.data();
-    shard.files.erase(it);
-    shard.firstPaths.erase(text);
+    FileNodePtr* found = shard.files.Find(path, hash);
+    if (found == nullptr) return false;
+    removed = std::move(*found);
+    shard.files.Erase(found);
+    key = shard.KeyOf(FileNodes::GetPath(removed.get()));
+    if (!shard.firstPaths.empty()) shard.ForgetFirstPath(key);
   }
   version_.fetch_add(1);
   RaiseRemoved(key, removed);
@@ -130,17 +202,18 @@ void ProjectContainer::RemoveNodesWithinDirectory(std::u16string_view directory)
   std::vector<std::pair<std::u16string, FileNodePtr>> removed;
   for (Shard& shard : shards_) {
     std::lock_guard lock(shard.mutex);
-    for (auto it = shard.files.begin(); it != shard.files.end();) {
-      const std::u16string_view key = it->first;
-      bool under = Platform::OrdinalIgnoreCase::StartsWith(key, directory) &&
-                   (key.size() == directory.size() || key[directory.size()] == u'/');
-      if (under) {
-        removed.emplace_back(std::u16string(key), std::move(it->second));
-        it = shard.files.erase(it);
-        shard.firstPaths.erase(key.data());
-      } else {
-        ++it;
-      }
+    std::vector<FileNodePtr> under;
+    shard.files.ForEach([&](const FileNodePtr& node) {
+      const std::u16string_view key = shard.KeyOf(FileNodes::GetPath(node.get()));
+      if (Platform::OrdinalIgnoreCase::StartsWith(key, directory) && (key.size() == directory.size() || key[directory.size()] == u'/'))
+        under.push_back(node);
+    });
+    for (FileNodePtr& node : under) {
+      const std::u16string_view path = FileNodes::GetPath(node.get());
+      std::u16string key(shard.KeyOf(path));
+      shard.files.Erase(shard.files.Find(path, FilePathComparer::HashOf(path)));
+      if (!shard.firstPaths.empty()) shard.ForgetFirstPath(key);
+      removed.emplace_back(std::move(key), std::move(node));
     }
   }
   // The events run outside the shard locks: handlers may read the table.
@@ -160,7 +233,7 @@ Sequence<FileNodePtr> ProjectContainer::Files() const {
         items.clear();
         index = 0;
         std::lock_guard lock(shards_[shard].mutex);
-        for (const auto& [path, node] : shards_[shard].files) items.push_back(node);
+        shards_[shard].files.ForEach([&](const FileNodePtr& node) { items.push_back(node); });
         ++shard;
       }
       return items[index++];
@@ -310,7 +383,7 @@ void ProjectContainer::Dispose() {
   ReleaseProviders();
   for (Shard& shard : shards_) {
     std::lock_guard lock(shard.mutex);
-    shard.files.clear();
+    shard.files.Clear();
     shard.firstPaths.clear();
   }
   version_.fetch_add(1);

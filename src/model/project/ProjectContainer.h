@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "analysis/flow/MergedTableNodes.h"
 #include "model/composer/ComposerNodesCollection.h"
@@ -201,20 +202,49 @@ class ProjectContainer : public virtual IProjectContainer,
   using SessionTable = std::vector<std::pair<FrameworkPtr, std::shared_ptr<Nodes::Frameworks::IPhpFrameworkProjectSession>>>;
 
   static constexpr size_t ShardCount = 8;
-  // The files of a shard by path. A file's key is a view of the path of the
-  // node it holds (which lives while the entry does), so a path is not stored
-  // twice; only when a later node gave the path in another letter case is the
-  // path the file was first added under kept, apart, and the key views that.
-  // The hash is asked again when the table grows rather than kept in every
-  // entry.
-  struct PathHash {
-    size_t operator()(std::u16string_view path) const noexcept { return FilePathComparer::Hash()(path); }
+  // The files of a shard: an open-addressed table of the nodes, each found
+  // by the path it gives, so a path is not stored twice. Beside every node
+  // its path's hash (never 0, which marks a free slot), so that a probe
+  // compares paths only when the hashes agree and the table grows without
+  // hashing a path again. Only when a later node gave the path in another
+  // letter case is the path the file was first added under kept, apart
+  // (rare: searched in turn), and that is the file's key.
+  class FileTable {
+   public:
+    // The held node of the path, or null.
+    FileNodePtr* Find(std::u16string_view path, size_t hash);
+    // The slot of the path, and true when it was made now (empty, for the
+    // caller to fill).
+    std::pair<FileNodePtr*, bool> Emplace(std::u16string_view path, size_t hash);
+    // Frees the slot Find or Emplace gave.
+    void Erase(FileNodePtr* slot);
+    void Clear();
+    size_t Size() const { return size_; }
+    template <class F>
+    void ForEach(F&& visit) const {
+      for (size_t i = 0; i < hashes_.size(); ++i)
+        if (hashes_[i] != 0) visit(nodes_[i]);
+    }
+
+   private:
+    static uint32_t Stored(size_t hash) { return static_cast<uint32_t>(hash) | 1u; }
+    static size_t Home(uint32_t stored, size_t capacity) {
+      return static_cast<size_t>((static_cast<uint64_t>(stored) * capacity) >> 32);
+    }
+    size_t Next(size_t i) const { return i + 1 == hashes_.size() ? 0 : i + 1; }
+    void Grow();
+
+    std::vector<FileNodePtr> nodes_;
+    std::vector<uint32_t> hashes_;
+    size_t size_ = 0;
   };
   struct Shard {
     mutable std::mutex mutex;
-    std::unordered_map<std::u16string_view, FileNodePtr, PathHash, FilePathComparer::Equal> files;
-    // The first paths kept, by the address of their text.
-    std::unordered_map<const char16_t*, std::unique_ptr<const std::u16string>> firstPaths;
+    FileTable files;
+    std::vector<std::unique_ptr<const std::u16string>> firstPaths;
+    // The file's key: its first path when one is kept, else the node's own.
+    std::u16string_view KeyOf(std::u16string_view path) const;
+    void ForgetFirstPath(std::u16string_view path);
   };
   Shard& ShardOf(std::u16string_view path) const;
   void RaiseRemoved(const std::u16string& path, const FileNodePtr& node);

@@ -59,8 +59,8 @@ class TableCacheContext {
   // number held before, for the caller to let go of outside its locks.
   uint32_t Acquire(std::u16string_view path, FileNodePtr& file) {
     const bool own = file && FileNodes::GetPath(file.get()).data() == path.data();
+    const uint32_t hash = HashOf(path);  // before the lock every cache of the project takes
     std::lock_guard lock(mutex_);
-    const uint32_t hash = HashOf(path);
     size_t slot = 0;
     if (Lookup(path, hash, slot)) {
       const uint32_t id = slots_[slot] - 1;
@@ -98,9 +98,10 @@ class TableCacheContext {
   }
   // False when no cache holds the path.
   bool Find(std::u16string_view path, uint32_t& id) const {
+    const uint32_t hash = HashOf(path);
     std::lock_guard lock(mutex_);
     size_t slot = 0;
-    if (!Lookup(path, HashOf(path), slot)) return false;
+    if (!Lookup(path, hash, slot)) return false;
     id = slots_[slot] - 1;
     return true;
   }
@@ -140,7 +141,7 @@ class TableCacheContext {
     uint32_t Refs = 0;
   };
 
-  static uint32_t HashOf(std::u16string_view path) { return static_cast<uint32_t>(FilePathComparer::Hash{}(path)); }
+  static uint32_t HashOf(std::u16string_view path) { return static_cast<uint32_t>(FilePathComparer::HashOf(path)); }
 
   // The slot of the path's number, true; or false and the first free slot
   // on its probe.
@@ -163,11 +164,14 @@ class TableCacheContext {
       // Most look-ups give a path as it was stored: compared as it is before
       // the comparison that ignores case.
       const std::u16string_view held = FileNodes::GetPath(entry.File.get());
-      if (held == path || FilePathComparer::Equals(held, path)) {
+      if (SameText(held, path) || FilePathComparer::Equals(held, path)) {
         slot = i;
         return true;
       }
     }
+  }
+  static bool SameText(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
   }
   void Rehash() {
     size_t size = 16;
