@@ -101,9 +101,137 @@ DeflateSizes SizesFor(std::u16string_view text) {
   return sizes;
 }
 
+// A text this short is one DEFLATE block of the fixed codes. A dynamic block
+// spends most of its time building its code trees, far more than matching a
+// few hundred bytes, and on texts this short its trees' description eats
+// much of what they save.
+constexpr size_t kLargestFixedCodeText = 250;
+
+// The bits of a raw DEFLATE stream, least significant first.
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  void Put(uint32_t value, int count) {
+    bits_ |= static_cast<uint64_t>(value) << used_;
+    used_ += count;
+    while (used_ >= 8) {
+      out_.push_back(static_cast<uint8_t>(bits_));
+      bits_ >>= 8;
+      used_ -= 8;
+    }
+  }
+  // A Huffman code goes most significant bit first.
+  void PutCode(uint32_t code, int count) {
+    uint32_t reversed = 0;
+    for (int i = 0; i < count; ++i) reversed |= ((code >> i) & 1u) << (count - 1 - i);
+    Put(reversed, count);
+  }
+  void Flush() {
+    if (used_ > 0) out_.push_back(static_cast<uint8_t>(bits_));
+    bits_ = 0;
+    used_ = 0;
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+  uint64_t bits_ = 0;
+  int used_ = 0;
+};
+
+// The fixed literal/length code of a symbol (0..287).
+void PutLiteralOrLength(BitWriter& bits, uint32_t symbol) {
+  if (symbol < 144) bits.PutCode(0x30 + symbol, 8);
+  else if (symbol < 256) bits.PutCode(0x190 + (symbol - 144), 9);
+  else if (symbol < 280) bits.PutCode(symbol - 256, 7);
+  else bits.PutCode(0xC0 + (symbol - 280), 8);
+}
+
+void PutMatch(BitWriter& bits, uint32_t length, uint32_t distance) {
+  static constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                                 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+  int l = 28;
+  while (kLengthBase[l] > length) --l;
+  PutLiteralOrLength(bits, 257 + static_cast<uint32_t>(l));
+  if (kLengthExtra[l] != 0) bits.Put(length - kLengthBase[l], kLengthExtra[l]);
+  int d = 29;
+  while (kDistanceBase[d] > distance) --d;
+  bits.PutCode(static_cast<uint32_t>(d), 5);
+  if (kDistanceExtra[d] != 0) bits.Put(distance - kDistanceBase[d], kDistanceExtra[d]);
+}
+
+// One final block of the fixed codes; matches are the longest of all earlier
+// places with the same first three bytes.
+std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
+  std::vector<uint8_t> out;
+  out.reserve(data.size() + 8);
+  BitWriter bits(out);
+  bits.Put(1, 1);  // the last block
+  bits.Put(1, 2);  // of the fixed codes
+  constexpr size_t kHashSize = 256;
+  int16_t head[kHashSize];
+  std::fill(std::begin(head), std::end(head), int16_t(-1));
+  int16_t previous[kLargestFixedCodeText];
+  const size_t n = data.size();
+  auto hash = [&](size_t at) { return (static_cast<uint32_t>(data[at]) * 33u * 33u + data[at + 1] * 33u + data[at + 2]) % kHashSize; };
+  auto insert = [&](size_t at) {
+    if (at + 2 >= n) return;
+    const uint32_t h = hash(at);
+    previous[at] = head[h];
+    head[h] = static_cast<int16_t>(at);
+  };
+  size_t at = 0;
+  while (at < n) {
+    size_t bestLength = 0, bestDistance = 0;
+    if (at + 2 < n) {
+      for (int32_t candidate = head[hash(at)]; candidate >= 0; candidate = previous[candidate]) {
+        size_t length = 0;
+        const size_t most = std::min<size_t>(258, n - at);
+        while (length < most && data[static_cast<size_t>(candidate) + length] == data[at + length]) ++length;
+        if (length > bestLength) {
+          bestLength = length;
+          bestDistance = at - static_cast<size_t>(candidate);
+          if (length == most) break;
+        }
+      }
+    }
+    if (bestLength >= 3) {
+      PutMatch(bits, static_cast<uint32_t>(bestLength), static_cast<uint32_t>(bestDistance));
+      for (size_t i = 0; i < bestLength; ++i) insert(at + i);
+      at += bestLength;
+    } else {
+      PutLiteralOrLength(bits, data[at]);
+      insert(at);
+      ++at;
+    }
+  }
+  PutLiteralOrLength(bits, 256);  // the end of the block
+  bits.Flush();
+  return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
+  if (text.size() <= kLargestFixedCodeText) {
+    uint8_t utf8[4 * kLargestFixedCodeText];
+    size_t size = 0;
+    bool fits = true;
+    StringExtensions::Write(
+        [&](const uint8_t* data, size_t count) {
+          if (!fits || size + count > kLargestFixedCodeText) {
+            fits = false;
+            return;
+          }
+          std::copy(data, data + count, utf8 + size);
+          size += count;
+        },
+        text, StoreEncoding);
+    if (fits) return DeflateFixed(std::span<const uint8_t>(utf8, size));
+  }
   z_stream zs{};
   const DeflateSizes sizes = SizesFor(text);
   if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -sizes.WindowBits, sizes.MemLevel, Z_DEFAULT_STRATEGY) != Z_OK)

@@ -100,6 +100,53 @@ TEST(CompressedString, EveryTextRoundTripsExactly) {
   }
 }
 
+// Texts of at most 250 UTF-8 bytes: repeats of every length and distance the
+// text allows, bytes past 0x8F (the nine-bit literals), and the sizes on
+// either side of the limit all inflate with plain zlib to their UTF-8.
+TEST(CompressedString, ShortTextsInflateWithZlibAtEveryRepeatLengthAndDistance) {
+  struct Case {
+    std::u16string text;
+    std::string utf8;
+  };
+  std::vector<Case> cases;
+  auto ascii = [](size_t n, uint32_t seed) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      s += static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    return s;
+  };
+  auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+  for (size_t length = 3; length <= 200; length += 7)
+    for (size_t distance : {size_t(1), size_t(2), size_t(5), size_t(40)}) {
+      const std::string head = ascii(distance, static_cast<uint32_t>(length));
+      std::string text = head;
+      while (text.size() < distance + length) text += text[text.size() - distance];
+      text += ascii(3, 7);
+      cases.push_back({wide(text), text});
+    }
+  for (size_t size : {size_t(249), size_t(250), size_t(251), size_t(252)}) {
+    const std::string text = ascii(size, 99);
+    cases.push_back({wide(text), text});
+  }
+  // U+00E9 and U+00FF: bytes C3 A9 and C3 BF, repeated at a distance of two.
+  cases.push_back({Repeat(u"\u00E9\u00FF x", 30), [] {
+                     std::string s;
+                     for (int i = 0; i < 30; ++i) s += "\xC3\xA9\xC3\xBF x";
+                     return s;
+                   }()});
+  cases.push_back({u"", ""});
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = CompressedString::Compress(c.text);
+    EXPECT_EQ(RawInflate(bytes), c.utf8) << c.utf8;
+    EXPECT_EQ(CompressedString::Decompress(bytes), c.text) << c.utf8;
+    if (c.text.size() > 4) {
+      EXPECT_EQ(CompressedString::Decompress(bytes, Span(2, static_cast<int32_t>(c.text.size()) - 4)), c.text.substr(2, c.text.size() - 4));
+    }
+  }
+}
+
 // Short texts are deflated with a window just large enough for them. Texts on
 // either side of each window size, in one-, two- and three-byte characters,
 // inflate with the full window, and their second half, a copy of the first,
