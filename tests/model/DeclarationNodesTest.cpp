@@ -326,6 +326,37 @@ TEST(FunctionNodeTest, ExpectedParameterTypes) {
   EXPECT_EQ(Text(ctx, model.Function(u"h").GetExpectedParamType(ctx, 0, nullptr)), u"Foo|null");
 }
 
+// Each routine's documented types are cached once per routine: threads that
+// ask the routines of one file in different orders at once each read every
+// routine's own type, never a neighbour's.
+TEST(FunctionNodeTest, DocTypesStayWithTheirRoutineUnderConcurrentReaders) {
+  const std::u16string_view types[] = {u"int", u"string", u"float", u"bool", u"array", u"object"};
+  std::u16string code;
+  for (size_t i = 0; i < 3; ++i)
+    code += u"/** @param " + std::u16string(types[i]) + u" $x */ function f" + std::u16string(1, u'0' + i) + u"($x) {}\n";
+  code += u"class A {\n";
+  for (size_t i = 3; i < 6; ++i)
+    code += u"/** @param " + std::u16string(types[i]) + u" $x */ function m" + std::u16string(1, u'0' + i) + u"($x) {}\n";
+  code += u"}";
+  Model model(code);
+  std::vector<const BaseFunctionNode*> routines;
+  for (const auto& function : model.node->FunctionNodes()) routines.push_back(function.get());
+  for (const auto& method : model.Type(u"A").MethodsFromDecls()) routines.push_back(method.get());
+  ASSERT_EQ(routines.size(), std::size(types));
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> readers;
+  for (size_t t = 0; t < 6; ++t)
+    readers.emplace_back([&, t] {
+      for (size_t k = 0; k < routines.size(); ++k) {
+        const size_t i = (k + t) % routines.size();
+        TypeRefContext ctx;
+        if (Text(ctx, routines[i]->GetExpectedParamType(ctx, 0, nullptr)) != types[i]) ++mismatches;
+      }
+    });
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
 TEST(MethodNodeTest, InheritedDocBlocksAndStaticReturns) {
   Model model(
       u"class P {\n /**\n  * Parent text.\n  * @return static\n  */\n function make(): self { return $this; }\n"

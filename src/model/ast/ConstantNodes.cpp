@@ -34,11 +34,21 @@ const TypeNode& DeclaringTypeOf(const BaseNode* node) {
 }
 }  // namespace
 
+namespace {
+bool IsSimpleFullyQualified(const Syntax::QualifiedName& name) { return name.Namespaces().empty() && name.IsFullyQualifiedName(); }
+}  // namespace
+
 ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
                            SA::Expression* value)
-    : BaseAstNode(parent), value_(value), element_(element), qualifiedName_(std::move(name)),
-      nameSpan_(nameSpan) {
-  nameText_ = Support::FullName(qualifiedName_);
+    : BaseAstNode(parent), value_(value),
+      element_(reinterpret_cast<uintptr_t>(element) | (IsSimpleFullyQualified(name) ? kFullyQualifiedBit : 0)),
+      name_(IsSimpleFullyQualified(name) ? name.WithFullyQualified(false) : name), nameSpan_(nameSpan) {
+  static_assert(alignof(SA::LangElement) > kFullyQualifiedBit);
+}
+
+Syntax::QualifiedName ConstantNode::QualifiedName() const {
+  if (element_ & kFullyQualifiedBit) return name_.Qualified().WithFullyQualified(true);
+  return name_.Qualified();
 }
 
 NodeRun<ConstantNode> ConstantNode::CreateArray(std::span<const SA::ConstantDeclarationInfo> declarations,
@@ -80,9 +90,10 @@ SA::IDocBlock* DocStatementAbove(const SA::LangElement& statement) {
 // next statement too, but only once it has run. Looked up in place, the
 // constant reads the same whether or not its file was analysed first.
 SA::IDocBlock* ConstantNode::PHPDocBlock() const {
-  if (!element_) return nullptr;
-  if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*element_)) return doc.get();
-  const SA::LangElement* parent = element_->ContainingElement();
+  SA::LangElement* element = ElementOf();
+  if (!element) return nullptr;
+  if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*element)) return doc.get();
+  const SA::LangElement* parent = element->ContainingElement();
   if (!parent) return nullptr;
   if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*parent)) return doc.get();
   if (FastCast<const SA::ExpressionStmt>(parent) || FastCast<const SA::GlobalConstDeclList>(parent)) return DocStatementAbove(*parent);
@@ -137,7 +148,7 @@ TypeRefMask ConstantNode::GetType(TypeRef::TypeRefContext& ctx, const TypeRef::I
 TypeRefMask ConstantNode::GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const {
   if (auto* tag = TypedTag(PHPDocBlock()); tag && tag->TypeName() && !tag->TypeName()->empty()) {
     return ControlFlow::TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(
-        ctx, *tag->TypeName(), DocComments::DocCommentExtensions::GetNamingContext(element_), TypeContext(), access);
+        ctx, *tag->TypeName(), DocComments::DocCommentExtensions::GetNamingContext(ElementOf()), TypeContext(), access);
   }
   if (SA::TypeRef* hint = DeclaredHint()) return ctx.GetTypeMask(hint, TypeContext(), access);
   if (!value_) return TypeRefMask::AnyType();

@@ -3,6 +3,7 @@
 // define call with a literal name), class constants and enum cases. Each
 // answers its value as PHP text and as a computed value, its type as text and
 // as a mask, and its stub-model record. Immutable after construction.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "model/ast/BaseAstNode.h"
+#include "model/ast/KeptName.h"
 #include "model/ast/NodeBlock.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/contracts/Nodes.h"
@@ -32,13 +34,13 @@ class ConstantNode : public BaseAstNode,
   static NodeRun<ConstantNode> CreateArray(std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations,
                                           const GlobalCodeNode* parent, NodeBlockTail tail = {});
 
-  std::u16string_view Name() const override { return nameText_.Value(); }
+  std::u16string_view Name() const override { return name_.Text(); }
   NodeKind Kind() const override { return NodeKind::Constant; }
-  const Syntax::Ast::LangElement* Element() const override { return element_; }
+  const Syntax::Ast::LangElement* Element() const override { return ElementOf(); }
   // The element's own doc block, else that of the element around it (the
   // statement of a define call, the list of a const statement).
   Syntax::Ast::IDocBlock* PHPDocBlock() const override;
-  Syntax::QualifiedName QualifiedName() const override { return qualifiedName_; }
+  Syntax::QualifiedName QualifiedName() const override;
   Text::Span NameSpan() const { return nameSpan_; }
   Syntax::Ast::Expression* ValueExpression() const { return value_; }
 
@@ -61,10 +63,15 @@ class ConstantNode : public BaseAstNode,
   Syntax::Ast::Expression* value_;
 
  private:
-  Syntax::Ast::LangElement* element_;
-  Syntax::QualifiedName qualifiedName_;
-  // The qualified name's text.
-  Syntax::Name nameText_;
+  Syntax::Ast::LangElement* ElementOf() const {
+    return reinterpret_cast<Syntax::Ast::LangElement*>(element_ & ~kFullyQualifiedBit);
+  }
+  // The element's address and, in its low bit (the element is aligned),
+  // whether the name is a fully qualified one without namespaces (a define
+  // call's): the kept name holds such a name alone, as any simple one.
+  static constexpr uintptr_t kFullyQualifiedBit = 1;
+  uintptr_t element_;
+  KeptName name_;
   Text::Span nameSpan_;
 };
 

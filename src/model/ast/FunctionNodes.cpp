@@ -214,7 +214,8 @@ struct BaseFunctionNode::DocText {
   }
 };
 
-struct BaseFunctionNode::DocTypes {
+struct RoutineDocTypes {
+  using DocText = BaseFunctionNode::DocText;
   using AliasList = std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>>;
   std::optional<DocText> Return;
   // By declared position.
@@ -223,16 +224,48 @@ struct BaseFunctionNode::DocTypes {
   // it inherits too), built on their first ask and published once.
   mutable std::atomic<const AliasList*> TypeArguments{nullptr};
 
-  DocTypes() = default;
-  DocTypes(const DocTypes&) = delete;
-  DocTypes& operator=(const DocTypes&) = delete;
-  ~DocTypes() { delete TypeArguments.load(); }
+  RoutineDocTypes() = default;
+  RoutineDocTypes(const RoutineDocTypes&) = delete;
+  RoutineDocTypes& operator=(const RoutineDocTypes&) = delete;
+  ~RoutineDocTypes() { delete TypeArguments.load(); }
 };
 
-BaseFunctionNode::~BaseFunctionNode() { delete docTypes_.load(); }
+BaseFunctionNode::~BaseFunctionNode() = default;
+
+RoutineDocSlots::~RoutineDocSlots() {
+  Slots* slots = slots_.load(std::memory_order_acquire);
+  if (!slots) return;
+  for (size_t i = 0; i < slots->Count; ++i) delete slots->Items()[i].load(std::memory_order_relaxed);
+  ::operator delete(static_cast<void*>(slots));
+}
+
+RoutineDocSlots::Slots* RoutineDocSlots::Make(size_t count) const {
+  auto* made = static_cast<Slots*>(::operator new(sizeof(Slots) + count * sizeof(Slot)));
+  made->Count = count;
+  for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(made->Items() + i)) Slot(nullptr);
+  Slots* expected = nullptr;
+  if (slots_.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
+  ::operator delete(static_cast<void*>(made));
+  return expected;
+}
+
+namespace {
+// The doc types of a node that no published array holds (none is handed
+// out so; kept to the end rather than lost).
+const RoutineDocTypes* KeepUnslotted(std::unique_ptr<RoutineDocTypes> built) {
+  static std::mutex lock;
+  static auto* kept = new std::vector<std::unique_ptr<RoutineDocTypes>>();
+  std::lock_guard guard(lock);
+  kept->push_back(std::move(built));
+  return kept->back().get();
+}
+}  // namespace
 
 const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
-  if (const DocTypes* ready = docTypes_.load(std::memory_order_acquire)) return *ready;
+  std::atomic<const DocTypes*>* slot = DocTypesSlot();
+  if (slot) {
+    if (const DocTypes* ready = slot->load(std::memory_order_acquire)) return *ready;
+  }
   auto built = std::make_unique<DocTypes>();
   if (SA::IDocBlock* doc = OwnDocBlock()) {
     auto* returnTag = DocCommentExtensions::GetReturn(doc);
@@ -246,8 +279,9 @@ const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
         built->Parameters[i].emplace(*tag->TypeName(), true);
     }
   }
+  if (!slot) return *KeepUnslotted(std::move(built));
   const DocTypes* expected = nullptr;
-  if (docTypes_.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+  if (slot->compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel, std::memory_order_acquire))
     return *built.release();
   return *expected;
 }
@@ -874,6 +908,11 @@ FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* 
   ResolveIgnoredFlag();
 }
 
+std::atomic<const RoutineDocTypes*>* FunctionNode::DocTypesSlot() const {
+  // A function's parent is always its file's node.
+  return static_cast<const GlobalCodeNode*>(Parent())->DocTypesSlotOf(this);
+}
+
 NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations, const GlobalCodeNode* parent,
                                                 NodeBlockTail tail) {
   size_t count = 0;
@@ -909,6 +948,11 @@ std::shared_ptr<ControlFlow::IRoutine> FunctionNode::CreateRoutine() const {
 MethodNode::MethodNode(SA::MethodDecl* declaration, const TypeNode* parent)
     : BaseFunctionNode(parent), declaration_(declaration) {
   if (!declaration) throw Platform::ArgumentNullException("declaration");
+}
+
+std::atomic<const RoutineDocTypes*>* MethodNode::DocTypesSlot() const {
+  // A method's parent is always its declaring type's node.
+  return static_cast<const TypeNode*>(Parent())->DocTypesSlotOf(this);
 }
 
 Syntax::QualifiedName MethodNode::QualifiedName() const { return Syntax::QualifiedName(declaration_->Name().Name); }

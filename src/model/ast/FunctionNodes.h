@@ -19,6 +19,7 @@
 #include "model/ast/BaseAstNode.h"
 #include "model/ast/NodeBlock.h"
 #include "model/ast/KeptName.h"
+#include "model/ast/RoutineDocSlots.h"
 #include "model/common/FlowTroughBehavior.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/contracts/Nodes.h"
@@ -151,6 +152,9 @@ class BaseFunctionNode : public BaseAstNode,
   // The routine of the flow analysis over the declaration.
   virtual std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const = 0;
   virtual bool IsMethodReturningStatic() const { return false; }
+  // The node's slot of the doc-types cache in the member array that holds
+  // it; null when no published array holds the node.
+  virtual std::atomic<const RoutineDocTypes*>* DocTypesSlot() const = 0;
 
  private:
   // True once an analysis of the routine over the current tables has
@@ -179,9 +183,10 @@ class BaseFunctionNode : public BaseAstNode,
   // The own doc block's return and parameter types, read once: every call
   // of the routine asks for them again; beside them, the templates and
   // aliases (TypeArguments). Built on first use and published with
-  // compare-exchange, since nodes are read by many threads.
-  struct DocTypes;
-  mutable std::atomic<const DocTypes*> docTypes_{nullptr};
+  // compare-exchange, since nodes are read by many threads; kept in the
+  // slot the node's member array gives it.
+  using DocTypes = RoutineDocTypes;
+  friend struct RoutineDocTypes;
   const DocTypes& OwnDocTypes() const;
 
  protected:
@@ -224,6 +229,7 @@ class FunctionNode final : public BaseFunctionNode {
 
  protected:
   std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
+  std::atomic<const RoutineDocTypes*>* DocTypesSlot() const override;
 
  private:
   Syntax::Ast::FunctionDecl* declaration_;
@@ -261,6 +267,7 @@ class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {
  protected:
   std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
   bool IsMethodReturningStatic() const override { return ReturnsStatic(); }
+  std::atomic<const RoutineDocTypes*>* DocTypesSlot() const override;
 
  private:
   // Rules 1 and 2 of returning static: a static hint, or self on a method

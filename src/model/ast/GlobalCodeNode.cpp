@@ -58,6 +58,8 @@ const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTa
   if (nodes.Count == 0) return &empty;
   using TablePtr = std::shared_ptr<const TTable>;
   static_assert(sizeof(Members) % alignof(TablePtr) == 0);
+  // The block's tail is aligned for pointers.
+  static_assert(alignof(Members) <= alignof(void*));
   const size_t count = nodes.Count;
   // In the tail of the nodes' block: the array keeps the block, the block
   // holds the array, and Destroy ends the array's hold on it.
@@ -112,6 +114,14 @@ NodeList<ConstantNode> GlobalCodeNode::ConstantNodes() const {
                                             Members<ConstantNode, Tables::ITableConstant>::Tail());
          }).Nodes();
 }
+std::atomic<const RoutineDocTypes*>* GlobalCodeNode::DocTypesSlotOf(const FunctionNode* node) const {
+  const auto* members = functions_.load(std::memory_order_acquire);
+  if (!members || members->Count() == 0) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(members->First());
+  if (at < first || at >= first + members->Count() * sizeof(FunctionNode)) return nullptr;
+  return &members->DocTypesSlot((at - first) / sizeof(FunctionNode));
+}
+
 std::span<const std::shared_ptr<const Tables::ITableFunction>> GlobalCodeNode::Functions() const {
   FunctionNodes();
   return functions_.load(std::memory_order_acquire)->Tables();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "analysis/flow/IRoutine.h"
 #include "model/ast/BaseAstNode.h"
 #include "model/ast/NodeBlock.h"
+#include "model/ast/RoutineDocSlots.h"
 #include "model/contracts/Projects.h"
 #include "model/contracts/TypeContexts.h"
 #include "syntax/Declarations.h"
@@ -57,6 +59,10 @@ class GlobalCodeNode final : public BaseAstNode,
   NodeList<FunctionNode> FunctionNodes() const;
   NodeList<TypeNode> TypeNodes() const;
   NodeList<ConstantNode> ConstantNodes() const;
+
+  // The doc-types slot of one of the file's functions; null for a node the
+  // published array does not hold.
+  std::atomic<const RoutineDocTypes*>* DocTypesSlotOf(const FunctionNode* node) const;
 
   // The file's top-level code as a routine.
   const ControlFlow::IRoutine& Routine() const { return routine_; }
@@ -104,12 +110,18 @@ class GlobalCodeNode final : public BaseAstNode,
       return {reinterpret_cast<const std::shared_ptr<const TTable>*>(this + 1), count_};
     }
 
+    // The slot of the node at `index`: functions only.
+    std::atomic<const RoutineDocTypes*>& DocTypesSlot(size_t index) const { return docTypes_.At(index, count_); }
+    size_t Count() const { return count_; }
+    const TNode* First() const { return static_cast<const TNode*>(owner_.get()); }
+
    private:
     Members() = default;
     std::shared_ptr<const TTable>* MutableTables() { return reinterpret_cast<std::shared_ptr<const TTable>*>(this + 1); }
     size_t count_ = 0;
     // Shares the count of the nodes' block and points at its first node.
     std::shared_ptr<const void> owner_;
+    [[no_unique_address]] std::conditional_t<std::is_same_v<TNode, FunctionNode>, RoutineDocSlots, NoRoutineDocSlots> docTypes_;
   };
   template <class TNode, class TTable>
   using MembersSlot = std::atomic<const Members<TNode, TTable>*>;

@@ -7,6 +7,7 @@
 // block, no allocator rounding and no shared pointer of its own. The block's
 // count, its header, the nodes and a tail its holder asks for (the array's
 // bookkeeping) are one allocation.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,8 @@
 namespace Quillon::PHP::Nodes::Ast {
 
 // Room a block's holder asks for after the nodes: `Fixed` bytes and
-// `PerNode` more for each node the block has room for.
+// `PerNode` more for each node the block has room for. The tail is aligned
+// for pointers and for the block's node classes, no more.
 struct NodeBlockTail {
   size_t Fixed = 0;
   size_t PerNode = 0;
@@ -29,11 +31,15 @@ struct NodeBlockTail {
 
 // Room for a fixed number of nodes of each of the classes `Ts` and a tail,
 // after the block's header in the allocation of its control block; the nodes
-// of one class lie in the order they were made.
+// of one class lie in the order they were made. The header keeps two counts
+// per class: where a class's nodes start follows from the counts of room.
 template <class... Ts>
 class NodeBlock {
  public:
   static constexpr size_t Kinds = sizeof...(Ts);
+  // The nodes' runs and the tail are aligned for every node class and for
+  // pointers (what a holder keeps in the tail), and no more.
+  static constexpr size_t kAlign = std::max({alignof(Ts)..., alignof(void*)});
 
   // Room for capacities[k] nodes of the k-th class; null for none at all.
   static std::shared_ptr<NodeBlock> Create(const std::array<size_t, Kinds>& capacities, NodeBlockTail tail = {}) {
@@ -43,41 +49,31 @@ class NodeBlock {
       total += capacity;
     }
     if (total == 0) return nullptr;
-    const Layout layout = LayoutOf(capacities, tail.Fixed + total * tail.PerNode);
-    t_extra = layout.Size;
-    return std::allocate_shared<NodeBlock>(Padded<NodeBlock>(), Key{}, capacities, layout);
+    t_extra = OffsetOf(capacities, Kinds) + tail.Fixed + total * tail.PerNode;
+    return std::allocate_shared<NodeBlock>(Padded<NodeBlock>(), Key{}, capacities);
   }
 
-  // The tail: Fixed + capacity * PerNode bytes, aligned for any object.
-  void* Tail() const {
-    const auto& last = std::get<Kinds - 1>(slots_);
-    return AlignUp(last.Items + last.Capacity);
-  }
+  // The tail: Fixed + capacity * PerNode bytes, aligned as the runs are.
+  void* Tail() const { return Storage() + OffsetOf(Capacities(), Kinds); }
 
  private:
   struct Key {};
-  static constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-  struct Layout {
-    std::array<size_t, Kinds> Offsets{};
-    size_t Size = 0;
-  };
-  static Layout LayoutOf(const std::array<size_t, Kinds>& capacities, size_t tailBytes) {
-    // Each class's run starts aligned for it after the runs before it.
+  static constexpr size_t AlignTo(size_t size, size_t align) { return (size + align - 1) / align * align; }
+  // Where the run of the kind-th class starts, counted from the storage;
+  // for kind == Kinds, where the tail starts.
+  static size_t OffsetOf(const std::array<size_t, Kinds>& capacities, size_t kind) {
     constexpr std::array<size_t, Kinds> aligns{alignof(Ts)...};
     constexpr std::array<size_t, Kinds> sizes{sizeof(Ts)...};
-    Layout layout;
     size_t size = 0;
-    for (size_t k = 0; k < Kinds; ++k) {
-      size = (size + aligns[k] - 1) / aligns[k] * aligns[k];
-      layout.Offsets[k] = size;
-      size += capacities[k] * sizes[k];
-    }
-    size = (size + kAlign - 1) / kAlign * kAlign;
-    layout.Size = size + tailBytes;
-    return layout;
+    for (size_t k = 0; k < kind; ++k) size = AlignTo(size, aligns[k]) + capacities[k] * sizes[k];
+    return AlignTo(size, kind < Kinds ? aligns[kind] : kAlign);
   }
-  static char* AlignUp(const void* at) {
-    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(at) + kAlign - 1) / kAlign * kAlign);
+  template <class T>
+  static constexpr size_t IndexOf() {
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    for (size_t k = 0; k < Kinds; ++k)
+      if (same[k]) return k;
+    return Kinds;
   }
   // The bytes of the nodes and the tail for the next allocation of this
   // thread: the allocator below is stateless, so that the control block
@@ -94,7 +90,7 @@ class NodeBlock {
     template <class U>
     Padded(const Padded<U>&) {}
     T* allocate(size_t n) {
-      const size_t head = (n * sizeof(T) + kAlign - 1) / kAlign * kAlign;
+      const size_t head = AlignTo(n * sizeof(T), kAlign);
       return static_cast<T*>(::operator new(head + t_extra));
     }
     void deallocate(T* p, size_t) { ::operator delete(static_cast<void*>(p)); }
@@ -103,26 +99,31 @@ class NodeBlock {
   };
   template <class T>
   struct Slot {
-    T* Items = nullptr;
     uint32_t Count = 0;
     uint32_t Capacity = 0;
   };
+  char* Storage() const {
+    return reinterpret_cast<char*>(AlignTo(reinterpret_cast<uintptr_t>(this + 1), kAlign));
+  }
+  std::array<size_t, Kinds> Capacities() const { return {size_t(std::get<Slot<Ts>>(slots_).Capacity)...}; }
+  template <class T>
+  T* MutableItems() const {
+    return reinterpret_cast<T*>(Storage() + OffsetOf(Capacities(), IndexOf<T>()));
+  }
 
  public:
-  NodeBlock(Key, const std::array<size_t, Kinds>& capacities, const Layout& layout) {
-    char* storage = AlignUp(this + 1);
+  NodeBlock(Key, const std::array<size_t, Kinds>& capacities) {
     [&]<size_t... K>(std::index_sequence<K...>) {
-      ((std::get<K>(slots_).Items = reinterpret_cast<Ts*>(storage + layout.Offsets[K]), std::get<K>(slots_).Capacity = static_cast<uint32_t>(capacities[K])),
-       ...);
+      ((std::get<K>(slots_).Capacity = static_cast<uint32_t>(capacities[K])), ...);
     }(std::index_sequence_for<Ts...>{});
   }
 
   NodeBlock(const NodeBlock&) = delete;
   NodeBlock& operator=(const NodeBlock&) = delete;
   ~NodeBlock() {
-    auto destroy = [](auto& slot) {
-      using T = std::remove_pointer_t<decltype(slot.Items)>;
-      for (size_t i = slot.Count; i-- > 0;) slot.Items[i].~T();
+    auto destroy = [&]<class T>(const Slot<T>& slot) {
+      T* items = MutableItems<T>();
+      for (size_t i = slot.Count; i-- > 0;) items[i].~T();
     };
     std::apply([&](auto&... slots) { (destroy(slots), ...); }, slots_);
   }
@@ -133,7 +134,7 @@ class NodeBlock {
   const T* Emplace(Args&&... args) {
     Slot<T>& slot = std::get<Slot<T>>(slots_);
     if (slot.Count == slot.Capacity) throw std::length_error("node block full");
-    T* node = ::new (static_cast<void*>(slot.Items + slot.Count)) T(std::forward<Args>(args)...);
+    T* node = ::new (static_cast<void*>(MutableItems<T>() + slot.Count)) T(std::forward<Args>(args)...);
     ++slot.Count;
     return node;
   }
@@ -141,7 +142,7 @@ class NodeBlock {
   // The nodes of class T made so far, in the order they were made.
   template <class T>
   const T* Items() const {
-    return std::get<Slot<T>>(slots_).Items;
+    return MutableItems<T>();
   }
   template <class T>
   size_t Count() const {
@@ -150,7 +151,7 @@ class NodeBlock {
 
  private:
   // The plain allocation functions align for every node class.
-  static_assert(((alignof(Ts) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) && ...));
+  static_assert(kAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
   // The nodes, then the tail, lie in the same allocation after the header.
   std::tuple<Slot<Ts>...> slots_;

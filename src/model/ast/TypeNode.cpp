@@ -364,6 +364,8 @@ template <class T>
 typename TypeNode::Lazy<T>::Block* TypeNode::Lazy<T>::Block::Make(Built<T>&& nodes) {
   static Block empty;
   if (nodes.Count == 0) return &empty;
+  // The block's tail is aligned for pointers.
+  static_assert(alignof(Block) <= alignof(void*));
   const size_t picked = nodes.Picked.size();
   // The nodes' block holds the array, and the array keeps the block:
   // Destroy ends the hold.
@@ -403,6 +405,15 @@ NodeList<T> TypeNode::Lazy<T>::Get(Built<T> (TypeNode::*build)() const, const Ty
 
 NodeList<MethodNode> TypeNode::MethodsFromDecls() const {
   return methods_.Get(&TypeNode::CollectDeclaredMethods, *this);
+}
+
+std::atomic<const RoutineDocTypes*>* TypeNode::DocTypesSlotOf(const MethodNode* node) const {
+  auto* block = methods_.value.load(std::memory_order_acquire);
+  // The methods lie side by side in the array's order.
+  if (!block || block->Count == 0 || block->Picked) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(block->Owner.get());
+  if (at < first || at >= first + block->Count * sizeof(MethodNode)) return nullptr;
+  return &block->DocTypes.At((at - first) / sizeof(MethodNode), block->Count);
 }
 
 namespace {

@@ -15,11 +15,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/flow/ClassWithMixins.h"
 #include "model/ast/BaseAstNode.h"
 #include "model/ast/NodeBlock.h"
+#include "model/ast/RoutineDocSlots.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/common/TypeNodeExtension.h"
 #include "model/contracts/Nodes.h"
@@ -114,6 +116,9 @@ class TypeNode final : public BaseAstNode,
   NodeList<FieldNode> FieldsFromDecls() const;
   NodeList<ConstantNode> ClassConstantsFromDecls() const;
   const Common::TypeNodeExtension* Extensions() const { return extensions_.get(); }
+  // The doc-types slot of one of the declared methods; null for a node the
+  // published array does not hold.
+  std::atomic<const RoutineDocTypes*>* DocTypesSlotOf(const MethodNode* node) const;
 
   void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
@@ -173,6 +178,8 @@ class TypeNode final : public BaseAstNode,
       bool Picked = false;
       // Shares the count of the nodes' block and points at its first node.
       std::shared_ptr<const void> Owner;
+      // The doc types of the methods' routines.
+      [[no_unique_address]] std::conditional_t<std::is_same_v<T, MethodNode>, RoutineDocSlots, NoRoutineDocSlots> DocTypes;
       const T** Items() { return reinterpret_cast<const T**>(this + 1); }
       static Block* Make(Built<T>&& nodes);
       static void Destroy(Block* block);
