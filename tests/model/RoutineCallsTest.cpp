@@ -227,5 +227,24 @@ TEST(RoutineCallsTest, AnIgnoreTagMarksTheVariableItNamesOrDescribes) {
   }
 }
 
+// A routine meets the same member names many times; each use still resolves
+// by its own receiver, its own arguments and the exact property name.
+TEST(RoutineCallsTest, RepeatedMemberNamesResolveByReceiverArgumentsAndExactName) {
+  Analysed a(
+      u"class A { public int $p = 0; public string $P = ''; function m($x): int { return 1; } }"
+      u" class B { function m(): string { return ''; } }"
+      u" function f(A|B $o, A $a) { $one = $o->m(1); $none = $o->m(); $oneAgain = $o->m(1);"
+      u" $lower = $a->p; $upper = $a->P; $lowerAgain = $a->p; $onA = $a->m(1); }");
+  ASSERT_NE(a.table, nullptr);
+  const struct {
+    const char16_t* variable;
+    const char* type;
+  } cases[] = {
+      {u"one", "int"}, {u"none", "string"}, {u"oneAgain", "int"}, {u"lower", "int"},
+      {u"upper", "string"}, {u"lowerAgain", "int"}, {u"onA", "int"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(a.Text(a.table->GetVarType(c.variable)), c.type) << Platform::Utf16ToUtf8(c.variable);
+}
+
 }  // namespace
 }  // namespace Quillon::Testing

@@ -209,9 +209,27 @@ bool ContainingClassHasNoParent(Call& c, bool& isTrait) {
 
 using Handler = std::function<bool(Call&)>;
 
-const std::unordered_map<std::u16string, Handler>& Table() {
-  static const std::unordered_map<std::u16string, Handler> table = [] {
-    std::unordered_map<std::u16string, Handler> t;
+// The handlers keyed by name: a call's name carries its hash ignoring case,
+// so the look-up that every call of a global function makes neither copies
+// nor lowers the name. A name matches only as PHP matches function names,
+// ignoring the case of ASCII letters alone (FindHandler).
+struct NameHash {
+  size_t operator()(const Syntax::Name& name) const noexcept { return static_cast<uint32_t>(name.GetHashCode()); }
+};
+
+// Keys are written in lower case; the table is built once and only read.
+class HandlerTable {
+ public:
+  Handler& operator[](const char16_t* name) { return map_[Syntax::Name(name)]; }
+  const std::unordered_map<Syntax::Name, Handler, NameHash>& Map() const { return map_; }
+
+ private:
+  std::unordered_map<Syntax::Name, Handler, NameHash> map_;
+};
+
+const HandlerTable& Table() {
+  static const HandlerTable table = [] {
+    HandlerTable t;
     auto boolResult = [](Call& c) { return c.Type(c.Ctx().GetBooleanTypeMask()); };
     t[u"extract"] = [](Call& c) {
       LocalsState& state = c.State();
@@ -417,43 +435,18 @@ const std::unordered_map<std::u16string, Handler>& Table() {
   return table;
 }
 
-std::u16string Lower(std::u16string_view text) {
-  std::u16string lower(text);
-  for (char16_t& ch : lower)
-    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
-  return lower;
-}
-
-// The handlers again, keyed by name: a call's name carries its hash ignoring
-// case, so the look-up that every call of a global function makes neither
-// copies nor lowers the name. A name matches only as PHP matches function
-// names, ignoring the case of ASCII letters alone.
-struct NameHash {
-  size_t operator()(const Syntax::Name& name) const noexcept { return static_cast<uint32_t>(name.GetHashCode()); }
-};
-using NameTable = std::unordered_map<Syntax::Name, const Handler*, NameHash>;
-
-const NameTable& TableByName() {
-  static const NameTable table = [] {
-    NameTable t;
-    for (const auto& [key, handler] : Table()) t.emplace(Syntax::Name(key), &handler);
-    return t;
-  }();
-  return table;
-}
-
 const Handler* FindHandler(const Syntax::Name& name) {
-  const NameTable& table = TableByName();
-  auto found = table.find(name);
-  if (found == table.end() || !Platform::EqualsAsciiIgnoreCase(name.Value(), found->first.Value())) return nullptr;
-  return found->second;
+  const auto& map = Table().Map();
+  auto found = map.find(name);
+  if (found == map.end() || !Platform::EqualsAsciiIgnoreCase(name.Value(), found->first.Value())) return nullptr;
+  return &found->second;
 }
 
 }  // namespace
 
-bool IntrinsicFcnEvaluator::IsIntrinsic(std::u16string_view name) { return Table().contains(Lower(name)); }
+bool IntrinsicFcnEvaluator::IsIntrinsic(std::u16string_view name) { return FindHandler(Syntax::Name(name)) != nullptr; }
 
-size_t IntrinsicFcnEvaluator::Count() { return Table().size(); }
+size_t IntrinsicFcnEvaluator::Count() { return Table().Map().size(); }
 
 bool IntrinsicFcnEvaluator::HandleFunction(TablesAnalysisVisitor& visitor, DirectFcnCall& call, const Syntax::QualifiedNameRef& name,
                                            const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function,

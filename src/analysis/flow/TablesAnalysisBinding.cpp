@@ -11,6 +11,7 @@
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/MergedTableNodes.h"
+#include "analysis/flow/TablesAnalysisMemo.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/FunctionCallContext.h"
@@ -228,10 +229,19 @@ TypeRefMask TablesAnalysisVisitor::GetReturnType(FunctionCallContext& call) {
   PHP::Nodes::AnalysisContext analysis;
   // Bit 2 comes back when a routine the call depends on could not be analysed now.
   analysis.analysisFlags = (contextFlags_ & ~uint64_t(3)) | (SecondPass() ? 1u : 0u);
-  // The routines in progress travel with the request and come back after it.
-  if (recursion_ != nullptr) analysis.analysingRoutines = std::make_unique<RecursionSet>(std::move(*recursion_));
+  // The routines in progress travel with the request and come back after it,
+  // in a set this visitor keeps for its requests.
+  std::unique_ptr<RecursionSet>& spare = Memo().SpareRecursion;
+  if (recursion_ != nullptr) {
+    if (!spare) spare = std::make_unique<RecursionSet>();
+    *spare = std::move(*recursion_);
+    analysis.analysingRoutines = std::move(spare);
+  }
   TypeRefMask result = call.Function()->GetReturnType(TypeCtx(), &call, analysis);
-  if (recursion_ != nullptr && analysis.analysingRoutines) *recursion_ = std::move(*analysis.analysingRoutines);
+  if (recursion_ != nullptr && analysis.analysingRoutines) {
+    *recursion_ = std::move(*analysis.analysingRoutines);
+    spare = std::move(analysis.analysingRoutines);
+  }
   if ((analysis.analysisFlags & 2) != 0) RequireSecondPassWalk();
   if (TypeCtx().IsTypeArgument(result)) {
     const TypeRefMask constraints = TypeCtx().TypeArgumentsConstraints(result, true);
@@ -258,7 +268,10 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
                                                       const Syntax::QualifiedNameRef& name, Expression& callExpression,
                                                       const CallSignature& signature, bool isConstructor, ConditionBranch branch,
                                                       Access access) {
-  std::unique_ptr<FunctionCallContext> call = CreateCallContext(callee, signature);
+  // The call site lives as long as this call's handling: on the stack.
+  FunctionCallContext site(sharedTables_, environment_, callee.Member, &TypeCtx(), &signature.Parameters, callee.Context,
+                           callee.DeclaringNode);
+  FunctionCallContext* call = &site;
   HandleCallSignature(sink, *call, name);
   CheckCallSignature(sink, *call, name, callExpression);
   if (isConstructor) return callee.Context ? callee.Context->GetTypeRefMask(TypeCtx(), *call) : TypeRefMask::AnyType();
@@ -279,7 +292,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
   if (auto* behavior = FastCast<const IFlowThroughBehavior>(&function); behavior && !callableConvert) {
     auto& pool = AssertionListPool::Pool();
     Utilities::ObjectPoolScope<std::vector<PostFlowAssertion>> assertions(pool.Allocate(), pool);
-    if (behavior->PostFlow(Routine(), TypeCtx(), call.get(), *assertions) && !assertions->empty())
+    if (behavior->PostFlow(Routine(), TypeCtx(), call, *assertions) && !assertions->empty())
       ApplyPostFlowAssertions(*call, *assertions, branch, callExpression);
   }
   if (callableConvert) result = HandleCallableConvert(*call, result);

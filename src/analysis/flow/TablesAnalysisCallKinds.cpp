@@ -11,6 +11,7 @@
 #include "analysis/flow/MergedTableNodes.h"
 #include "analysis/flow/PhpMemberResolution.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/TablesAnalysisMemo.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/FunctionCallContext.h"
@@ -81,8 +82,17 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
   const Syntax::TranslatedQualifiedName written = x.FullName();
   if (!signature.IsCallableConvert() && Helpers::AstUtils::IsAssert(written)) return HandleAssert(x);
 
-  bool inTables = false;
-  std::shared_ptr<const ITableFunction> function = GetFunction(written, inTables);
+  // The tables answer a name the same way while this visitor lives.
+  TablesAnalysisMemo::FunctionKey key{written.ResolvedName.QualifiedName, written.FallbackName};
+  auto& functions = Memo().Functions;
+  auto known = functions.find(key);
+  if (known == functions.end()) {
+    TablesAnalysisMemo::FoundFunction found;
+    found.Function = GetFunction(written, found.InTables);
+    known = functions.emplace(std::move(key), std::move(found)).first;
+  }
+  const bool inTables = known->second.InTables;
+  std::shared_ptr<const ITableFunction> function = known->second.Function;
   if (!inTables) CheckUnknownFunctionCall(written.ResolvedName, std::nullopt);
   if (!function) {
     if (signature.IsCallableConvert()) return DefaultCallableConvertType();

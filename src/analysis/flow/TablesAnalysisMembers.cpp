@@ -9,6 +9,8 @@
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/PhpMemberResolution.h"
 #include "analysis/flow/RoutineHelpers.h"
+#include "analysis/flow/SemanticUtils.h"
+#include "analysis/flow/TablesAnalysisMemo.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/FunctionCallContext.h"
@@ -112,10 +114,20 @@ TypeRefMask TablesAnalysisVisitor::HandleMemberUseInternal(TypeRefMask mask, Tex
 bool TablesAnalysisVisitor::ResolveMethodCandidates(TypeRefMask target, Syntax::Ast::TypeRef* staticReference, const Syntax::Name& name,
                                                     const CallSignature& signature, std::vector<CallTarget>& candidates, CallTarget& magic) {
   using Resolution = Helpers::PhpMemberResolution;
-  Resolution::ResultList<ITableFunction> found;
-  const Resolution::MemberResolutionResult result =
-      Resolution::ResolveMethodCall(&Routine(), ClassGraph(), TypeCtx(), found, target, staticReference, name, &signature);
-  for (auto& member : found) candidates.push_back({member.Member, member.Context, member.DeclaringNode});
+  // Of the arguments, the candidates are told apart by their count alone.
+  const bool countless = signature.IsCallableConvert() || (signature.Parameters.empty() && !signature.Span.IsValid());
+  TablesAnalysisMemo::MethodKey methodKey{name, target.Mask(), staticReference,
+                                          countless ? -1 : Helpers::SemanticUtils::GetParamsCount(signature.Parameters)};
+  auto& methods = Memo().Methods;
+  auto known = methods.find(methodKey);
+  if (known == methods.end()) {
+    TablesAnalysisMemo::FoundMethods lookedUp;
+    lookedUp.Result =
+        Resolution::ResolveMethodCall(&Routine(), ClassGraph(), TypeCtx(), lookedUp.Members, target, staticReference, name, &signature);
+    known = methods.emplace(std::move(methodKey), std::move(lookedUp)).first;
+  }
+  const Resolution::MemberResolutionResult& result = known->second.Result;
+  for (const auto& member : known->second.Members) candidates.push_back({member.Member, member.Context, member.DeclaringNode});
   if (result.MagicMethod.Member) magic = {result.MagicMethod.Member, result.MagicMethod.Context, result.MagicMethod.DeclaringNode};
   return result.HasClasses;
 }
@@ -327,23 +339,26 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
   const std::u16string_view name = fieldName.Value();
   if (name.empty()) return TypeRefMask::AnyType();
   const bool isStatic = staticReference != nullptr;
-  // The classes searched, each with the property it declares.
-  struct Candidate {
-    std::shared_ptr<const PHP::Nodes::Tables::ITableVar> Member;
-    ClassRefNode* Context;
-    ClassRefNode* DeclaringNode;
-  };
   using Resolution = Helpers::PhpMemberResolution;
   std::optional<bool> staticCall = isStatic ? Resolution::IsStaticCall(&Routine(), ClassGraph(), staticReference) : std::optional<bool>(false);
   static const Syntax::Name noMagic;
   const Syntax::Name& magicName = staticCall == true ? noMagic
                                   : access.IsWrite() ? Syntax::Name::SpecialMethodNames::Set()
                                                      : Syntax::Name::SpecialMethodNames::Get();
-  Resolution::ResultList<PHP::Nodes::Tables::ITableVar> found;
-  const Resolution::MemberResolutionResult resolution = Resolution::ResolveMember<PHP::Nodes::Tables::ITableVar>(
-      &Routine(), ClassGraph(), TypeCtx(), found, objectMask, staticReference, &Resolution::FieldLookup, fieldName, magicName);
-  std::vector<Candidate> candidates;
-  for (auto& member : found) candidates.push_back({member.Member, member.Context, member.DeclaringNode});
+  // The classes searched, each with the property it declares: the same for
+  // every use of the name on the same receiver while this visitor lives.
+  TablesAnalysisMemo::FieldKey fieldKey{fieldName, objectMask.Mask(), staticReference, &magicName};
+  auto& fields = Memo().Fields;
+  auto known = fields.find(fieldKey);
+  if (known == fields.end()) {
+    TablesAnalysisMemo::FoundFields lookedUp;
+    lookedUp.Result = Resolution::ResolveMember<PHP::Nodes::Tables::ITableVar>(
+        &Routine(), ClassGraph(), TypeCtx(), lookedUp.Members, objectMask, staticReference, &Resolution::FieldLookup, fieldName, magicName);
+    known = fields.emplace(std::move(fieldKey), std::move(lookedUp)).first;
+  }
+  const Resolution::ResultList<PHP::Nodes::Tables::ITableVar>& found = known->second.Members;
+  const Resolution::MemberResolutionResult& resolution = known->second.Result;
+  const Resolution::ResultList<PHP::Nodes::Tables::ITableVar>& candidates = found;
   const bool hasClasses = resolution.HasClasses;
   const bool dynamicMembers = resolution.AllowsDynamicMembers;
   std::shared_ptr<const ITableFunction> magic = resolution.MagicMethod.Member;
@@ -360,7 +375,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
     if (dynamicMembers) result = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), TypeRefMask::AnyType(), result).WithIsHint(true);
     if (objectMask.IsHint()) result = result.WithIsHint(true);
     if (!candidates.empty()) {
-      for (const Candidate& c : candidates) CheckPropertyUse(*c.Member, c.DeclaringNode->Name(), nameSpan, access, isStatic);
+      for (const auto& c : candidates) CheckPropertyUse(*c.Member, c.DeclaringNode->Name(), nameSpan, access, isStatic);
     } else {
       reportUnknown = !dynamicMembers && !magic && !access.IsCheck();
     }

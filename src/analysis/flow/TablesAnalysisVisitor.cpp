@@ -5,6 +5,7 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/RoutineHelpers.h"
+#include "analysis/flow/TablesAnalysisMemo.h"
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
@@ -58,6 +59,11 @@ TablesAnalysisVisitor::~TablesAnalysisVisitor() = default;
 TypeRef::Helpers::ClassRefGraph& TablesAnalysisVisitor::ClassGraph() {
   if (!graph_) graph_ = TypeRef::Helpers::ClassRefGraph::Get(sharedTables_);
   return *graph_;
+}
+
+TablesAnalysisMemo& TablesAnalysisVisitor::Memo() {
+  if (!memo_) memo_ = std::make_unique<TablesAnalysisMemo>();
+  return *memo_;
 }
 
 bool TablesAnalysisVisitor::ExtensionAnalyseFunction(Expression& call, ClassRefNode* type, const Syntax::QualifiedName& name,

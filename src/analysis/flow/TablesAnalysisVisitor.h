@@ -74,6 +74,8 @@ class DynamicPropertySet;
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
+struct TablesAnalysisMemo;
+
 // The routines being analysed along one chain of nested analyses on one thread.
 using RecursionSet = std::unordered_set<const Syntax::Ast::LangElement*>;
 
@@ -136,6 +138,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void SetCallSink(Helpers::ICommonErrorSink* sink) { callSink_ = sink; }
   // The project's class graph, fetched on first use.
   TypeRef::Helpers::ClassRefGraph& ClassGraph();
+  // The look-ups this visitor made already, kept while it lives.
+  TablesAnalysisMemo& Memo();
   // The frameworks' say in the analysis: the tables when they implement it, else null.
   const PHP::Nodes::Frameworks::ICfgAnalysisExtension* Extension() const { return extension_; }
   // A typed call (class: the one the callee was reached through, null for a
@@ -364,6 +368,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   // The same tables for the call contexts, which hold them shared; not owning.
   std::shared_ptr<const PHP::Nodes::Tables::ITables> sharedTables_;
   std::shared_ptr<TypeRef::Helpers::ClassRefGraph> graph_;
+  std::unique_ptr<TablesAnalysisMemo> memo_;
   PHP::Nodes::Environments::PhpEnvironmentId environment_;
   Helpers::ICommonErrorSink* callSink_ = nullptr;
   const PHP::Nodes::Tables::ITables* wellKnownTables_;

@@ -65,16 +65,19 @@ thread_local int32_t nesting = 0;
 }  // namespace
 
 TypeRefMask GlobalVarNode::GetExpressionType(const GlobalVarExpression& source, TypeRef::TypeRefContext& ctx, bool analyse) {
-  auto* element = const_cast<SAst::Expression*>(source.Value);
   // The routine object is made only for an analysis: most values are simple,
   // and every routine has a file's global code above it, so a value with its
   // file node is known to have a routine.
   std::shared_ptr<ControlFlow::IRoutine> routine;
-  if (source.File == nullptr && !(routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(element))) return TypeRefMask::AnyType();
+  auto hasRoutine = [&] {
+    if (!routine) routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(const_cast<SAst::Expression*>(source.Value));
+    return routine != nullptr;
+  };
+  if (source.File == nullptr && !hasRoutine()) return TypeRefMask::AnyType();
   // A literal or simple expression answers without analysis.
   TypeRefMask simple = Ast::AstHelpers::GetExpressionType(source.Value, ctx, source.File);
   if (!simple.IsAnyType() || !analyse) return simple;
-  if (!routine && !(routine = Nodes::Helpers::NodeHelpers::GetContainingRoutine(element))) return TypeRefMask::AnyType();
+  if (!hasRoutine()) return TypeRefMask::AnyType();
   if (nesting > 2) return TypeRefMask::AnyType();
   auto* project = FastCast<Containers::ProjectContainer>(Ast::AstHelpers::GetProject(routine->SourceUnit()));
   if (!project) return TypeRefMask::AnyType();
