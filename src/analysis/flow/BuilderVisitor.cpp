@@ -77,6 +77,8 @@ PREFETCH_HELPER const Statement* LoopBody(const Statement* statement, const std:
 PREFETCH_HELPER void PrefetchChildren(const Statement* statement) {
   if (!statement) return;
   const std::type_info& type = typeid(*statement);
+  // The commonest statements point to nothing the builder reads next.
+  if (&type == &typeid(ExpressionStmt) || &type == &typeid(JumpStmt)) return;
   if (&type == &typeid(IfStmt)) {
     __builtin_prefetch(static_cast<const IfStmt*>(statement)->Conditions());
   } else if (&type == &typeid(SimpleBlockStmt) || &type == &typeid(ColonBlockStmt)) {
@@ -100,8 +102,14 @@ void BuilderVisitor::VisitStatements(std::span<Statement* const> statements) {
     if (i + Ahead < count) __builtin_prefetch(statements[i + Ahead]);
     if (i + ChildrenAhead < count) PrefetchChildren(statements[i + ChildrenAhead]);
     Statement* statement = statements[i];
-    if (statement && &typeid(*statement) == &typeid(ExpressionStmt))
-      VisitExpressionStmt(*static_cast<ExpressionStmt*>(statement));
+    if (!statement) continue;
+    // The commonest statements are taken without the visitor's double
+    // dispatch. An if goes on counting the walk's depth: its branches are
+    // visited as elements, one level for each level of nesting.
+    const std::type_info& type = typeid(*statement);
+    if (&type == &typeid(ExpressionStmt)) VisitExpressionStmt(*static_cast<ExpressionStmt*>(statement));
+    else if (&type == &typeid(JumpStmt)) VisitJumpStmt(*static_cast<JumpStmt*>(statement));
+    else if (&type == &typeid(IfStmt)) VisitIfStmt(*static_cast<IfStmt*>(statement));
     else VisitElement(statement);
   }
 }

@@ -144,8 +144,14 @@ void UnreachableBlockVisitor::OrderReturnsAsWalked(ControlFlowGraph& graph, Resu
         }
         break;
       }
-      default:
+      case Edge::Kind::Conditional: {
         // Taken last in, first out: the first target goes on last.
+        auto* conditional = static_cast<ConditionalEdge*>(edge);
+        if (Block* target = conditional->FalseTarget()) stack.push_back(target);
+        if (Block* target = conditional->TrueTarget()) stack.push_back(target);
+        break;
+      }
+      default:
         for (size_t i = edge->TargetCount(); i-- > 0;) {
           if (Block* target = edge->TargetAt(i)) stack.push_back(target);
         }
