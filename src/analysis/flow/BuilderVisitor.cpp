@@ -88,6 +88,18 @@ PREFETCH_HELPER void PrefetchChildren(const Statement* statement) {
   }
 }
 
+// One statement of a list. The commonest are taken without the visitor's
+// double dispatch. An if goes on counting the walk's depth: its branches are
+// visited as elements, one level for each level of nesting.
+[[gnu::always_inline]] inline void VisitListed(BuilderVisitor& builder, Statement* statement) {
+  if (!statement) return;
+  const std::type_info& type = typeid(*statement);
+  if (&type == &typeid(ExpressionStmt)) builder.VisitExpressionStmt(*static_cast<ExpressionStmt*>(statement));
+  else if (&type == &typeid(JumpStmt)) builder.VisitJumpStmt(*static_cast<JumpStmt*>(statement));
+  else if (&type == &typeid(IfStmt)) builder.VisitIfStmt(*static_cast<IfStmt*>(statement));
+  else builder.VisitElement(statement);
+}
+
 #undef PREFETCH_HELPER
 }  // namespace
 
@@ -101,16 +113,7 @@ void BuilderVisitor::VisitStatements(std::span<Statement* const> statements) {
   for (size_t i = 0; i < count; ++i) {
     if (i + Ahead < count) __builtin_prefetch(statements[i + Ahead]);
     if (i + ChildrenAhead < count) PrefetchChildren(statements[i + ChildrenAhead]);
-    Statement* statement = statements[i];
-    if (!statement) continue;
-    // The commonest statements are taken without the visitor's double
-    // dispatch. An if goes on counting the walk's depth: its branches are
-    // visited as elements, one level for each level of nesting.
-    const std::type_info& type = typeid(*statement);
-    if (&type == &typeid(ExpressionStmt)) VisitExpressionStmt(*static_cast<ExpressionStmt*>(statement));
-    else if (&type == &typeid(JumpStmt)) VisitJumpStmt(*static_cast<JumpStmt*>(statement));
-    else if (&type == &typeid(IfStmt)) VisitIfStmt(*static_cast<IfStmt*>(statement));
-    else VisitElement(statement);
+    VisitListed(*this, statements[i]);
   }
 }
 
@@ -160,7 +163,13 @@ void BuilderVisitor::VisitGlobalCode(GlobalCode&) {
   throw Platform::InvalidOperationException("The graph builder takes the statements of a body, not a file.");
 }
 
-void BuilderVisitor::VisitBlockStmt(BlockStmt& x) { VisitStatements(x.Statements().Span()); }
+// Most blocks of a branch or a loop hold one statement: it needs no fetching
+// ahead.
+void BuilderVisitor::VisitBlockStmt(BlockStmt& x) {
+  const auto& statements = x.Statements();
+  if (statements.size() == 1) VisitListed(*this, statements[0]);
+  else VisitStatements(statements.Span());
+}
 
 void BuilderVisitor::VisitTryStmt(TryStmt& x) {
   Block* end = NewBlock();
