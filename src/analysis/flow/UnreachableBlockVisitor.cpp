@@ -318,7 +318,7 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks(ControlFlowGraph& grap
   auto& set = result.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return b->IsEmptyPlain(); };
   auto reached = [&](const Block& b) { return walk ? walk->GetFlagsFromTag(b) != 0 : b.ReachedInBuild(); };
-  // Then the lists below are not needed.
+  // None left unreachable: the lists below are not needed.
   if (set.empty() && NoDetachedBlockLeft(graph, reached)) return;
   // The lists of the thread, kept for the next walk (nothing here runs
   // another walk, so one set per thread is enough).
