@@ -18,12 +18,16 @@ constexpr size_t MaxBlockBytes = 1024 * 1024;
 }  // namespace
 
 void SyntaxArena::Pool::DestroyObjects() {
+  // A pool left alone since a reset holds nothing.
+  if (Last == nullptr) return;
   // Objects that own nothing but what their bag holds: most bags are empty.
   const RunDestroy destroy = BagOnlyDestroy ? BagOnlyDestroy : &DestroyRun;
-  // The chunks after the last one in use (kept over a reset) hold nothing.
-  for (const PoolChunk* c = First; c != nullptr; c = c == Last ? nullptr : c->Next) {
-    if (const uint32_t used = UsedIn(c)) destroy(PoolChunk::Slots(c), used, SlotSize);
+  // The full chunks before the last one in use keep their counts; the chunks
+  // after it (kept over a reset) hold nothing.
+  for (const PoolChunk* c = First; c != Last; c = c->Next) {
+    if (c->Used != 0) destroy(PoolChunk::Slots(c), c->Used, SlotSize);
   }
+  if (const uint32_t used = UsedIn(Last)) destroy(PoolChunk::Slots(Last), used, SlotSize);
 }
 
 namespace {
@@ -41,15 +45,25 @@ SyntaxArena::~SyntaxArena() {
   ForEachBit(usedBagOnlyPools_, [&](size_t i) { bagOnlyPools_[i].DestroyObjects(); });
 }
 
-// A pool keeps its chunks over a reset, linked as before: the first is taken
-// again at once, the others (their counts 0, so that the walks over a pool's
-// chunks find nothing in them) when the one before is full. A data chunk with
+// A pool keeps its chunks over a reset, linked as before, with their counts 0
+// (so that the walks over a pool's chunks find nothing in them); its chunks
+// after the first are taken again when the one before is full. A pool that
+// made objects since the reset before starts again at its first chunk at once:
+// the users of a reused arena mostly make the same kinds of objects. One that
+// made none is left without a current chunk and its bit cleared, so that the
+// resets and the end look no more at it; its next object goes through Grow,
+// which takes its first chunk again and sets its bit. A data chunk with
 // nothing used is one kept from before the reset: a chunk in use holds at
 // least the block it was made for.
 void SyntaxArena::Reset() {
-  auto rewind = [](Pool& pool) {
-    // A pool the last user left alone is as the reset leaves it.
-    if (pool.Last == pool.First && pool.Next == PoolChunk::Slots(pool.First)) return;
+  auto rewind = [](Pool& pool, uint64_t& bits, size_t i) {
+    // No chunk when the pool's first one could not be had.
+    if (pool.Last == nullptr || (pool.Last == pool.First && pool.Next == PoolChunk::Slots(pool.First))) {
+      pool.Last = nullptr;
+      pool.Next = pool.End = nullptr;
+      bits &= ~(uint64_t{1} << i);
+      return;
+    }
     pool.DestroyObjects();
     for (PoolChunk* c = pool.First; c != pool.Last; c = c->Next) c->Used = 0;
     pool.Last->Used = 0;
@@ -57,9 +71,8 @@ void SyntaxArena::Reset() {
     pool.Next = PoolChunk::Slots(pool.First);
     pool.End = pool.Next + static_cast<size_t>(pool.First->Capacity) * pool.SlotSize;
   };
-  // The pools keep their chunks, so their bits stay.
-  ForEachBit(usedPools_, [&](size_t i) { rewind(pools_[i]); });
-  ForEachBit(usedBagOnlyPools_, [&](size_t i) { rewind(bagOnlyPools_[i]); });
+  ForEachBit(usedPools_, [&](size_t i) { rewind(pools_[i], usedPools_, i); });
+  ForEachBit(usedBagOnlyPools_, [&](size_t i) { rewind(bagOnlyPools_[i], usedBagOnlyPools_, i); });
   if (data_.empty()) return;
   for (Chunk& chunk : data_) chunk.Used = 0;
   // The largest goes on first: most users fit in it.
@@ -69,20 +82,28 @@ void SyntaxArena::Reset() {
 }
 
 void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, RunDestroy bagOnlyDestroy) {
-  // The chunk that is full keeps its count from here on.
-  if (Last != nullptr) Last->Used = UsedIn(Last);
-  if (Last != nullptr && Last->Next != nullptr) {
-    // A chunk kept over a reset (the pool's slot size and bag test are as
-    // they were).
-    Last = Last->Next;
-    Next = PoolChunk::Slots(Last);
-    End = Next + static_cast<size_t>(Last->Capacity) * SlotSize;
-    return;
-  }
-  if (First == nullptr) {
-    const size_t index = slotSize / Granule - 1;
-    // Only the pools of bag-only objects are given a bag test.
-    (bagOnlyDestroy ? arena.usedBagOnlyPools_ : arena.usedPools_) |= uint64_t{1} << index;
+  if (Last == nullptr) {
+    // The pool's first object since it was made or reset. Only the pools of
+    // bag-only objects are given a bag test.
+    (bagOnlyDestroy ? arena.usedBagOnlyPools_ : arena.usedPools_) |= uint64_t{1} << (slotSize / Granule - 1);
+    if (First != nullptr) [[likely]] {
+      // The first chunk, kept over the reset (the pool's slot size and bag
+      // test are as they were).
+      Last = First;
+      Next = PoolChunk::Slots(First);
+      End = Next + static_cast<size_t>(First->Capacity) * SlotSize;
+      return;
+    }
+  } else {
+    // The chunk that is full keeps its count from here on.
+    Last->Used = UsedIn(Last);
+    if (Last->Next != nullptr) {
+      // A chunk kept over a reset.
+      Last = Last->Next;
+      Next = PoolChunk::Slots(Last);
+      End = Next + static_cast<size_t>(Last->Capacity) * SlotSize;
+      return;
+    }
   }
   SlotSize = slotSize;
   BagOnlyDestroy = bagOnlyDestroy;

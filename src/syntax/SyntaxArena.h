@@ -254,7 +254,7 @@ class SyntaxArena {
   // Nodes are made one after another from the pool's current chunk: a slot is
   // taken by moving a cursor, and the chunk's count is worked out from the
   // cursor when it is needed (a full chunk records its count as the next one
-  // starts).
+  // starts). A reset leaves a pool it finds unused without one (see Reset).
   struct Pool {
     std::byte* Next = nullptr;  // the next free slot of the last chunk
     std::byte* End = nullptr;   // the end of the last chunk's slots
@@ -311,8 +311,8 @@ class SyntaxArena {
   Pool pools_[MaxObjectSize / Granule];
   // The objects of ArenaBagOnly classes (each pool with the test of their bags).
   Pool bagOnlyPools_[MaxObjectSize / Granule];
-  // The pools that have a chunk (bit i for pool i), so that the end of a small
-  // tree looks only at the few pools it used.
+  // The pools that have a current chunk (bit i for pool i), cleared by a reset
+  // that finds its pool unused: the end and a reset skip the other pools.
   static_assert(MaxObjectSize / Granule == 64);
   uint64_t usedPools_ = 0;
   uint64_t usedBagOnlyPools_ = 0;

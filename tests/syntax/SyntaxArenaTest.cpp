@@ -222,6 +222,54 @@ TEST(SyntaxArenaTest, AResetArenaReusesItsMemory) {
   }
 }
 
+// A reset ends the objects made since the reset before, each once: a pool left
+// alone in one round is not ended again at the next reset or at the end, and
+// a pool taken up again after rounds without objects goes on in its memory.
+TEST(SyntaxArenaTest, AResetEndsOnlyWhatWasMadeSinceTheLastOne) {
+  auto owner = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = owner;
+  g_destroyed = 0;
+  {
+    SyntaxArena arena;
+    struct Round {
+      int Small, Large, Filled;
+    };
+    const Round rounds[] = {{10, 10, 1}, {0, 5, 0}, {0, 0, 0}, {3, 0, 0}, {0, 0, 2}, {200, 1, 0}};
+    for (const Round& r : rounds) {
+      std::vector<const uint32_t*> words;
+      for (int i = 0; i < r.Small; ++i) words.push_back(arena.New<Stamped<24>>(100 + i)->words);
+      for (int i = 0; i < r.Large; ++i) words.push_back(arena.New<Stamped<200>>(100 + i)->words);
+      for (int i = 0; i < r.Filled; ++i) arena.New<BagOnly>(owner);
+      arena.New<BagOnly>(nullptr);
+      EXPECT_EQ(arena.ObjectCount(), static_cast<size_t>(r.Small + r.Large + r.Filled + 1));
+      size_t listed = 0;
+      arena.ForEachObject([&](ArenaObject*) { ++listed; });
+      EXPECT_EQ(listed, arena.ObjectCount());
+      for (int i = 0; i < r.Small; ++i) ASSERT_EQ(words[static_cast<size_t>(i)][0], 100u + static_cast<uint32_t>(i));
+      g_destroyed = 0;
+      arena.Reset();
+      EXPECT_EQ(g_destroyed, r.Small + r.Large + r.Filled);
+      EXPECT_EQ(arena.ObjectCount(), 0u);
+      EXPECT_EQ(arena.BytesUsed(), 0u);
+    }
+    owner.reset();
+    EXPECT_TRUE(watch.expired());
+    // The end after a reset has nothing left to end.
+    g_destroyed = 0;
+  }
+  EXPECT_EQ(g_destroyed, 0);
+  // Objects made after the last reset are ended with the arena.
+  {
+    SyntaxArena arena;
+    arena.New<Stamped<24>>(1);
+    arena.Reset();
+    arena.New<Stamped<200>>(2);
+    arena.New<Stamped<24>>(3);
+    g_destroyed = 0;
+  }
+  EXPECT_EQ(g_destroyed, 2);
+}
+
 TEST(SyntaxArenaTest, ANodeWithAFilledBagReleasesItsValues) {
   auto value = std::make_shared<std::u16string>(u"kept");
   std::weak_ptr<std::u16string> watch = value;

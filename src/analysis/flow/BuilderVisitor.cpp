@@ -77,6 +77,8 @@ PREFETCH_HELPER const Statement* LoopBody(const Statement* statement, const std:
 PREFETCH_HELPER void PrefetchChildren(const Statement* statement) {
   if (!statement) return;
   const std::type_info& type = typeid(*statement);
+  // The commonest statements point to nothing the builder reads next.
+  if (&type == &typeid(ExpressionStmt) || &type == &typeid(JumpStmt)) return;
   if (&type == &typeid(IfStmt)) {
     __builtin_prefetch(static_cast<const IfStmt*>(statement)->Conditions());
   } else if (&type == &typeid(SimpleBlockStmt) || &type == &typeid(ColonBlockStmt)) {
@@ -84,6 +86,18 @@ PREFETCH_HELPER void PrefetchChildren(const Statement* statement) {
   } else if (const Statement* body = LoopBody(statement, type)) {
     __builtin_prefetch(body);
   }
+}
+
+// One statement of a list. The commonest are taken without the visitor's
+// double dispatch. An if goes on counting the walk's depth: its branches are
+// visited as elements, one level for each level of nesting.
+[[gnu::always_inline]] inline void VisitListed(BuilderVisitor& builder, Statement* statement) {
+  if (!statement) return;
+  const std::type_info& type = typeid(*statement);
+  if (&type == &typeid(ExpressionStmt)) builder.VisitExpressionStmt(*static_cast<ExpressionStmt*>(statement));
+  else if (&type == &typeid(JumpStmt)) builder.VisitJumpStmt(*static_cast<JumpStmt*>(statement));
+  else if (&type == &typeid(IfStmt)) builder.VisitIfStmt(*static_cast<IfStmt*>(statement));
+  else builder.VisitElement(statement);
 }
 
 #undef PREFETCH_HELPER
@@ -99,10 +113,7 @@ void BuilderVisitor::VisitStatements(std::span<Statement* const> statements) {
   for (size_t i = 0; i < count; ++i) {
     if (i + Ahead < count) __builtin_prefetch(statements[i + Ahead]);
     if (i + ChildrenAhead < count) PrefetchChildren(statements[i + ChildrenAhead]);
-    Statement* statement = statements[i];
-    if (statement && &typeid(*statement) == &typeid(ExpressionStmt))
-      VisitExpressionStmt(*static_cast<ExpressionStmt*>(statement));
-    else VisitElement(statement);
+    VisitListed(*this, statements[i]);
   }
 }
 
@@ -152,7 +163,13 @@ void BuilderVisitor::VisitGlobalCode(GlobalCode&) {
   throw Platform::InvalidOperationException("The graph builder takes the statements of a body, not a file.");
 }
 
-void BuilderVisitor::VisitBlockStmt(BlockStmt& x) { VisitStatements(x.Statements().Span()); }
+// Most blocks of a branch or a loop hold one statement: it needs no fetching
+// ahead.
+void BuilderVisitor::VisitBlockStmt(BlockStmt& x) {
+  const auto& statements = x.Statements();
+  if (statements.size() == 1) VisitListed(*this, statements[0]);
+  else VisitStatements(statements.Span());
+}
 
 void BuilderVisitor::VisitTryStmt(TryStmt& x) {
   Block* end = NewBlock();

@@ -132,8 +132,8 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   // misses overlap instead of following one another.
   // A statement fetched a few turns before is at hand by now: what the builder
   // reads of it next (a branch, a body, a list) is fetched in turn.
-  // An expression statement, the commonest, is taken without the visitor's
-  // double dispatch.
+  // The commonest statements (expressions, jumps, ifs) are taken without the
+  // visitor's double dispatch.
   void VisitStatements(std::span<Syntax::Ast::Statement* const> statements);
   // The statements wait in a list of the thread, each block's as a run noted
   // when the block is left; the finished graph gives them room of their exact

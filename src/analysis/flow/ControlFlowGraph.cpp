@@ -317,11 +317,14 @@ std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const 
   const bool mayThrow = !unit || unit->NestedThrowExpressions() != 0;
   std::span<Statement* const> statements;
   Statement* single[1] = {nullptr};
-  // A routine's body is nearly always a braced block: known by its class
-  // alone, without the library's walk of the class tree.
+  // A routine's body is nearly always a braced block (a plain BlockStmt for
+  // a function's or method's body): known by its class alone, without the
+  // library's walk of the class tree.
   const std::type_info* type = body ? &typeid(*body) : nullptr;
-  BlockStmt* braced = type == &typeid(SimpleBlockStmt) || type == &typeid(ColonBlockStmt) ? static_cast<BlockStmt*>(body)
-                                                                                          : nullptr;
+  BlockStmt* braced =
+      type == &typeid(BlockStmt) || type == &typeid(SimpleBlockStmt) || type == &typeid(ColonBlockStmt)
+          ? static_cast<BlockStmt*>(body)
+          : nullptr;
   if (braced) __builtin_prefetch(braced->Statements().Header());
   auto graph = std::allocate_shared<ControlFlowGraph>(GraphAllocator<ControlFlowGraph>(), MadeBeforeBuild{}, std::move(unit));
   if (auto* block = braced ? braced : FastCast<BlockStmt>(body)) {

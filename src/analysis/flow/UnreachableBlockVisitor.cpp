@@ -32,6 +32,21 @@ JumpStmt* AsJump(Syntax::Ast::Statement* statement) {
   return statement && &typeid(*statement) == &typeid(JumpStmt) ? static_cast<JumpStmt*>(statement) : nullptr;
 }
 
+// Most often every detached block is reached, or is the empty block after a
+// return or break that leads straight into reached code or an exit: then no
+// block is left unreachable. Told apart from the full search, so that the
+// common case is a short loop.
+template <class Reached>
+bool NoDetachedBlockLeft(const ControlFlowGraph& graph, Reached reached) {
+  for (Block* b : graph.DetachedBlocks()) {
+    if (reached(*b)) continue;
+    SimpleEdge* simple = b->IsEmptyPlain() && b->NextEdge() ? b->NextEdge()->AsSimpleEdge() : nullptr;
+    Block* target = simple ? simple->Target() : nullptr;
+    if (!target || target == b || !(reached(*target) || target->BlockKind() == Block::Kind::Exit)) return false;
+  }
+  return true;
+}
+
 // A context stack that grew past this is let go rather than kept.
 constexpr size_t KeptContexts = 4096;
 }  // namespace
@@ -109,7 +124,8 @@ bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph, Resul
   if (result.Returns.size() > 1) OrderReturnsAsWalked(graph, result);
   result.ExitUnreachable = !graph.Exit()->ReachedInBuild();
   result.ExceptionExitReachable = graph.ExceptionExit()->ReachedInBuild();
-  if (!graph.DetachedBlocks().empty()) SkipEmptyAndReachableBlocks(graph, result, nullptr);
+  if (!graph.DetachedBlocks().empty() && !NoDetachedBlockLeft(graph, [](const Block& b) { return b.ReachedInBuild(); }))
+    SkipEmptyAndReachableBlocks(graph, result, nullptr);
   return true;
 }
 
@@ -144,8 +160,14 @@ void UnreachableBlockVisitor::OrderReturnsAsWalked(ControlFlowGraph& graph, Resu
         }
         break;
       }
-      default:
+      case Edge::Kind::Conditional: {
         // Taken last in, first out: the first target goes on last.
+        auto* conditional = static_cast<ConditionalEdge*>(edge);
+        if (Block* target = conditional->FalseTarget()) stack.push_back(target);
+        if (Block* target = conditional->TrueTarget()) stack.push_back(target);
+        break;
+      }
+      default:
         for (size_t i = edge->TargetCount(); i-- > 0;) {
           if (Block* target = edge->TargetAt(i)) stack.push_back(target);
         }
@@ -296,22 +318,8 @@ void UnreachableBlockVisitor::SkipEmptyAndReachableBlocks(ControlFlowGraph& grap
   auto& set = result.UnreachableBlocks;
   auto isEmpty = [](const Block* b) { return b->IsEmptyPlain(); };
   auto reached = [&](const Block& b) { return walk ? walk->GetFlagsFromTag(b) != 0 : b.ReachedInBuild(); };
-  // Most often every detached block is reached, or is the empty block after
-  // a return or break that leads straight into reached code or an exit:
-  // then none is left, and the lists below are not needed.
-  if (set.empty()) {
-    bool leftNone = true;
-    for (Block* b : graph.DetachedBlocks()) {
-      if (reached(*b)) continue;
-      SimpleEdge* simple = isEmpty(b) && b->NextEdge() ? b->NextEdge()->AsSimpleEdge() : nullptr;
-      Block* target = simple ? simple->Target() : nullptr;
-      if (!target || target == b || !(reached(*target) || target->BlockKind() == Block::Kind::Exit)) {
-        leftNone = false;
-        break;
-      }
-    }
-    if (leftNone) return;
-  }
+  // None left unreachable: the lists below are not needed.
+  if (set.empty() && NoDetachedBlockLeft(graph, reached)) return;
   // The lists of the thread, kept for the next walk (nothing here runs
   // another walk, so one set per thread is enough).
   struct Scratch {
