@@ -7,7 +7,6 @@
 
 #include "analysis/PathUtils.h"
 #include "analysis/types/TypeRefContext.h"
-#include "model/project/DeclarationsStamp.h"
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectExtension.h"
 #include "platform/Exceptions.h"
@@ -60,9 +59,14 @@ std::vector<std::shared_ptr<const IReference>> ProjectTablesWithReferences::Refe
 ProjectTablesWithReferences::ReferenceList ProjectTablesWithReferences::Snapshot() const { return {project_->ReferenceSnapshot()}; }
 
 int32_t ProjectTablesWithReferences::Version() const {
-  // Every change of the project's declarations, of a reference's or of the
-  // set of references moves the process-wide stamp.
-  return DeclarationsStamp::AsVersion(DeclarationsStamp::Current());
+  // Multiply-and-add in reference order: a change of any one version, or of
+  // the number of references, changes the result (31 is odd, so each step
+  // is a bijection modulo 2^32), unlike shifted versions combined by XOR.
+  auto references = Snapshot();
+  uint32_t hash = static_cast<uint32_t>(project_->Version());
+  for (const auto& reference : references) hash = hash * 31u + static_cast<uint32_t>(reference->Version());
+  hash = hash * 31u + static_cast<uint32_t>(references.size());
+  return static_cast<int32_t>(hash);
 }
 
 std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Syntax::QualifiedName& name) const {
