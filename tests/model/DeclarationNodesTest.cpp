@@ -589,8 +589,8 @@ TEST(GlobalCodeNodeTest, NamesOutliveTheTree) {
   };
   std::vector<std::shared_ptr<const Nodes::INode>> nodes;
   std::vector<std::function<Syntax::QualifiedName()>> names;
-  for (const std::u16string code : {u"<?php\nfunction g() {}\nconst L = 1;\ndefine('D', 2);",
-                                    u"<?php\nnamespace N\\M;\nfunction f() {}\nconst K = 1;\ndefine('N\\\\E', 2);"}) {
+  for (const std::u16string code : {u"<?php\nfunction g() {}\nconst L = 1;\ndefine('D', 2);\nclass C {}",
+                                    u"<?php\nnamespace N\\M;\nfunction f() {}\nconst K = 1;\ndefine('N\\\\E', 2);\ninterface I {}"}) {
     ParsedFile file = ParseFile(code);
     GlobalCodeNode* node = GlobalCodeNode::GetNode(file.Code());
     for (const auto& function : node->FunctionNodes()) {
@@ -601,9 +601,13 @@ TEST(GlobalCodeNodeTest, NamesOutliveTheTree) {
       nodes.push_back(constant);
       names.emplace_back([constant] { return constant->QualifiedName(); });
     }
+    for (const auto& type : node->TypeNodes()) {
+      nodes.push_back(type);
+      names.emplace_back([type] { return type->QualifiedName(); });
+    }
   }  // each file's tree is freed here
-  const Expected expected[] = {{u"g", 0, false},      {u"L", 0, false},      {u"D", 0, true},
-                               {u"N\\M\\f", 2, false}, {u"N\\M\\K", 2, true}, {u"N\\E", 1, true}};
+  const Expected expected[] = {{u"g", 0, false},      {u"L", 0, false},      {u"D", 0, true},     {u"C", 0, true},
+                               {u"N\\M\\f", 2, false}, {u"N\\M\\K", 2, true}, {u"N\\E", 1, true}, {u"N\\M\\I", 2, true}};
   ASSERT_EQ(nodes.size(), std::size(expected));
   for (size_t i = 0; i < nodes.size(); ++i) {
     SCOPED_TRACE(Platform::Utf16ToUtf8(expected[i].Name));

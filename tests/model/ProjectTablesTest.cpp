@@ -16,6 +16,7 @@
 #include "syntax/Declarations.h"
 #include "model/library/ManualNodes.h"
 #include "model/project/ProjectContainerSerializer.h"
+#include "platform/FastCast.h"
 #include "platform/Utf.h"
 #include "support/TestProject.h"
 #include "parser/ParsedFileUnit.h"
@@ -402,6 +403,48 @@ TEST(ProjectTablesTest, NamesAreFoundByTheirCaseRules) {
   EXPECT_EQ(project.GetFunction(QName(u"bar")), nullptr);
   EXPECT_TRUE(project.GetSubTypes(QName(u"Nothing")).empty());
   EXPECT_TRUE(project.GetTraitUsers(QName(u"Nothing")).empty());
+}
+
+// A changed file's old declarations are taken out of the tables by their
+// names after the old tree is gone (the nodes outlive it wherever the tables
+// or their readers still hold them): each node keeps its own name.
+TEST(ProjectTablesTest, ReplacedDeclarationsAreTakenOutAfterTheirTreeIsFreed) {
+  struct Case {
+    const char16_t* before;
+    const char16_t* after;
+    std::vector<const char16_t*> gone, kept;
+  };
+  const Case cases[] = {
+      {u"<?php class A {}", u"<?php class B {}", {u"A"}, {u"B"}},
+      {u"<?php namespace N\\M; class A {}\nfunction f() {}\nconst K = 1;", u"<?php namespace N\\M; class B {}",
+       {u"N\\M\\A", u"N\\M\\f", u"N\\M\\K"}, {u"N\\M\\B"}},
+      {u"<?php class A {}\ninterface I {}\ntrait T {}", u"<?php class A extends B {}", {u"I", u"T"}, {u"A"}},
+  };
+  auto fileOf = [](const Parsed& parsed) {
+    auto file = MakeFile(u"/p/a.php");
+    auto* declarations = FastCast<const ProjectNs::IFileDeclarations>(parsed.node.get());
+    file->types.assign(declarations->Types().begin(), declarations->Types().end());
+    file->functions.assign(declarations->Functions().begin(), declarations->Functions().end());
+    file->constants.assign(declarations->Constants().begin(), declarations->Constants().end());
+    return file;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(c.before));
+    TestProject project;
+    {
+      Parsed before = Parse(c.before, u"/p/a.php");
+      project.UpdateNode(fileOf(before), u"", ContainerUpdateFlags::None);
+    }  // the old tree is freed here; the file keeps its nodes
+    Parsed after = Parse(c.after, u"/p/a.php");
+    project.UpdateNode(fileOf(after), u"", ContainerUpdateFlags::None);
+    for (const char16_t* name : c.gone) {
+      const QualifiedName qualified = QualifiedName::Parse(name, false);
+      EXPECT_EQ(project.GetClass(qualified), nullptr) << Platform::Utf16ToUtf8(name);
+      EXPECT_EQ(project.GetFunction(qualified), nullptr) << Platform::Utf16ToUtf8(name);
+      EXPECT_EQ(project.GetConstant(qualified), nullptr) << Platform::Utf16ToUtf8(name);
+    }
+    for (const char16_t* name : c.kept) EXPECT_NE(project.GetClass(QualifiedName::Parse(name, false)), nullptr) << Platform::Utf16ToUtf8(name);
+  }
 }
 
 TEST(ProjectTablesTest, SubTypesAndMergedClasses) {

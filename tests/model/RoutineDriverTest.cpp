@@ -24,6 +24,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "platform/Cancellation.h"
 #include "model/contracts/Frameworks.h"
+#include "model/project/DeclarationsStamp.h"
 #include "model/project/DynamicPropertySet.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
@@ -525,6 +526,48 @@ TEST(RoutineDriverTest, NoReturnFlagsFollowTheDeclarationsOfTheCallees) {
   EXPECT_EQ(flags(), 1);
   p.Add(u"<?php function fail(): never { throw new Exception(); }", u"/project/b.php");
   EXPECT_EQ(flags(), 1 | 2 | 8);
+}
+
+// A callee edited to return again gives its callers back their return: the
+// bits a caller keeps are those of its last analysis, not of every analysis
+// since it was declared, and the flow after a call of it goes on again.
+// Where the declarations stamp comes back to the low bits it had when the
+// flags were read (a wrap), they are read again, not taken as fresh.
+TEST(RoutineDriverTest, NoReturnFlagsFollowACalleeThatReturnsAgain) {
+  struct Case {
+    const char16_t* never;
+    bool wrap;
+  };
+  const Case cases[] = {
+      {u"<?php function fail(): never { throw new Exception(); }", false},
+      {u"<?php function fail() { exit(1); }", false},
+      {u"<?php function fail(): never { throw new Exception(); }", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(c.never) + (c.wrap ? " (wrap)" : ""));
+    Project p;
+    Ast::GlobalCode* code = p.Add(
+        u"<?php function f() { fail(); }\n"
+        u"function g($x) { if ($x) { f(); } else { return 1; } return 'a'; }",
+        u"/project/a.php");
+    auto flags = [&](const char16_t* name) {
+      return static_cast<int>(p.Tables()->GetFunction(PHP::Syntax::QualifiedName::Parse(name, false))->NoReturnFlags());
+    };
+    auto returned = [&] {
+      flags(u"g");
+      auto result = Flow::RoutineAnalysisStatus::GetResult(*Function(code, 1));
+      return result ? Text(*result, result->ResultType()) : std::string("none");
+    };
+    p.Add(c.never, u"/project/b.php");
+    EXPECT_EQ(flags(u"f"), 1 | 2 | 8);
+    EXPECT_EQ(returned(), "int");
+    const uint64_t read = ProjectNs::DeclarationsStamp::Current();
+    p.Add(u"<?php function fail() { return 1; }", u"/project/b.php");
+    if (c.wrap)
+      while (((ProjectNs::DeclarationsStamp::Current() ^ read) & 0x7FFF) != 0) ProjectNs::DeclarationsStamp::Advance();
+    EXPECT_EQ(flags(u"f"), 1);
+    EXPECT_EQ(returned(), "int|string");
+  }
 }
 
 // b is first asked while its analysis cannot settle (it calls a, whose run

@@ -432,6 +432,8 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
     status.Holder = ThisThread();
     if (!known) status.TablesVersion = static_cast<int32_t>(static_cast<uint32_t>(version) - 1u);
     RoutineAnalysisStatus::Set(*node, status);
+    // The no-return bits are this analysis's from here on.
+    NoReturnsFlagsProperty::ClearLocked(*node);
   }
   EnterRunning(node);
   const RunScope run;

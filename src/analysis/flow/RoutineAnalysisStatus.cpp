@@ -64,4 +64,9 @@ void NoReturnsFlagsProperty::Add(Syntax::Ast::LangElement& declaration, uint8_t 
   declaration.SetProperty(property);
 }
 
+void NoReturnsFlagsProperty::ClearLocked(Syntax::Ast::LangElement& declaration) {
+  NoReturnsFlagsProperty property;
+  if (declaration.TryGetProperty(property) && property.Flags != 0) declaration.SetProperty(NoReturnsFlagsProperty{});
+}
+
 }  // namespace Quillon::PHP::ControlFlow

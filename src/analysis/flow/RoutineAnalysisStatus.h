@@ -51,11 +51,16 @@ namespace Quillon::PHP::ControlFlow {
 
 // The no-return flags the analysis stores on a routine's declaration: 2 may
 // end by throwing, 4 calls exit or die, 8 never returns, 16 never returns
-// but may be overridden. Bits are only ever added, atomically.
+// but may be overridden. An analysis clears them as it starts and adds its
+// bits atomically as it goes: they are those of the last analysis, not of
+// every analysis since the routine was declared (a callee edited to return
+// again makes its callers return again).
 struct NoReturnsFlagsProperty {
   uint8_t Flags = 0;
   static bool TryGet(const Syntax::Ast::LangElement& declaration, uint8_t& flags);
   static void Add(Syntax::Ast::LangElement& declaration, uint8_t flags);
+  // With the node's property lock held.
+  static void ClearLocked(Syntax::Ast::LangElement& declaration);
 };
 
 }  // namespace Quillon::PHP::ControlFlow

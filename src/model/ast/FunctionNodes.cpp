@@ -22,6 +22,7 @@
 #include "model/ast/NodeSupport.h"
 #include "model/ast/TypeNameAndContext.h"
 #include "model/ast/TypeNode.h"
+#include "model/project/DeclarationsStamp.h"
 #include "model/project/NodeHelpers.h"
 #include "model/project/ProjectAnalysis.h"
 #include "model/project/ProjectContainer.h"
@@ -55,14 +56,15 @@ constexpr uint16_t OwnTypeNamesBit = 0x1000;
 constexpr uint32_t DeclaredByAnalysisBit = 0x8000;
 constexpr uint32_t DeclaredThrowsBit = 0x10000;
 // Cached no-return flags that came from an analysis hold for the tables they
-// were read under: bits 17-31 keep a tag of that version (0: flags that hold
-// for any tables, as the declaration's own). A call of a function declared
-// later, or no longer, changes what the analysis finds.
+// were read under: bits 17-31 keep the declarations stamp they were read at
+// (0: flags that hold for any tables, as the declaration's own). A call of a
+// function declared later, or no longer, changes what the analysis finds.
+// The stamp is kept whole, so a hit is a stamp equal to the current one;
+// past the largest stamp the bits hold, flags are not kept (a stamp's low
+// bits alone would come back after a wrap and pass stale flags for fresh).
 constexpr int VersionTagShift = 17;
 constexpr uint32_t CachedNoReturnBits = 0x1Fu << NoReturnShift;
-uint32_t VersionTag(std::optional<int32_t> version) {
-  return version ? (static_cast<uint32_t>(*version) & 0x3FFFu) + 1 : 0;
-}
+constexpr uint64_t LargestStampTag = ~0u >> VersionTagShift;
 
 bool IsNullDefault(const SA::FormalParam* parameter) {
   return parameter && Syntax::SemanticEqualityExtensions::IsNullConstant(parameter->InitValue());
@@ -400,17 +402,13 @@ bool BaseFunctionNode::ReturnsByRef() const { return Element() && FastCast<const
 Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
   const uint32_t all = flags_.load(std::memory_order_relaxed);
   const uint16_t cached = static_cast<uint16_t>(all >> NoReturnShift);
-  std::optional<int32_t> version;
-  bool versionRead = false;
   if (cached & 1) {
     const uint32_t tag = all >> VersionTagShift;
-    if (tag == 0) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
-    version = CurrentTablesVersion();
-    versionRead = true;
-    if (tag == VersionTag(version)) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
+    if (tag == 0 || tag == Project::DeclarationsStamp::Current()) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
   }
   uint16_t result = 0;
   uint32_t tag = 0;
+  bool keep = true;
   bool final = true;
   uint16_t throws = 0;
   // What the declaration says (hint, attribute, doc block) is read once: a
@@ -434,16 +432,23 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
     // only once an analysis over the current tables has finished, not at the
     // first ask of a caller analysed before it (or while it runs elsewhere),
     // and only for those tables.
+    std::optional<int32_t> version;
     if (Body()) {
-      if (!versionRead) version = CurrentTablesVersion();
-      tag = VersionTag(version);
+      // The stamp before the tables' version: flags read over newer tables
+      // than the stamp says are merely asked for again.
+      const uint64_t stamp = Project::DeclarationsStamp::Current();
+      version = CurrentTablesVersion();
+      if (version) {
+        tag = static_cast<uint32_t>(stamp);
+        keep = stamp <= LargestStampTag;
+      }
     }
     final = EnsureAnalysisCurrent(version);
     uint8_t stored = 0;
     if (ControlFlow::NoReturnsFlagsProperty::TryGet(*Element(), stored)) result = stored;
   }
   result = static_cast<uint16_t>((result | throws | 1) & 0x1F);
-  if (!final) return static_cast<Tables::NoReturnFlags>(result);
+  if (!final || !keep) return static_cast<Tables::NoReturnFlags>(result);
   const uint32_t kept = (static_cast<uint32_t>(result) << NoReturnShift) | (tag << VersionTagShift);
   uint32_t before = flags_.load(std::memory_order_relaxed);
   while (!flags_.compare_exchange_weak(before, (before & ~(CachedNoReturnBits | (~0u << VersionTagShift))) | kept,

@@ -167,7 +167,7 @@ class BaseFunctionNode : public BaseAstNode,
   // doc block declares a type name, 13 whether the extra flags and bit 12 are
   // read, 14 whether the ignored flag was read at construction, 15-16 what
   // the declaration says of the no-return flags while the analysis has not
-  // settled them, 17-31 the tables version the cached flags hold for. 32
+  // settled them, 17-31 the declarations stamp the cached flags hold for. 32
   // bits wide: the word sits in the padding before the next pointer either
   // way.
   mutable std::atomic<uint32_t> flags_{0};

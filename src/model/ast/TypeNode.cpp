@@ -115,9 +115,19 @@ const std::vector<TypeRef::QualifiedNameSpec>& EnumInterfaces(const SA::TypeRef*
 
 // ---- construction ----
 
-TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent) : BaseAstNode(parent), declaration_(declaration) {
+namespace {
+// A declared type's name is always fully qualified; one outside any
+// namespace is kept without the mark, as the name alone (no record of its
+// own), and gets it back when asked.
+Syntax::QualifiedName KeptTypeName(const SA::TypeDecl* declaration) {
   if (!declaration) throw Platform::ArgumentNullException("declaration");
-  name_ = Support::FullName(declaration->QualifiedName());
+  Syntax::QualifiedName name = declaration->QualifiedName();
+  return name.Namespaces().empty() ? name.WithFullyQualified(false) : name;
+}
+}  // namespace
+
+TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent)
+    : BaseAstNode(parent), declaration_(declaration), name_(KeptTypeName(declaration)) {
   naming_ = ControlFlow::NameUtils::NamingContextOf(declaration);
   Rare rare;
   ResolveBaseClassName(rare);
@@ -317,7 +327,12 @@ bool TypeNode::IsAbstract() const { return HasModifier(declaration_, 0x20); }
 bool TypeNode::IsReadOnly() const { return HasModifier(declaration_, 4); }
 bool TypeNode::IsAnonymous() const { return FastCast<const SA::AnonymousTypeDecl>(declaration_) != nullptr; }
 
-std::u16string TypeNode::ToString() const { return u"AST: " + name_.ToString(); }
+Syntax::QualifiedName TypeNode::QualifiedName() const {
+  Syntax::QualifiedName name = name_.Qualified();
+  return name.IsFullyQualifiedName() ? name : name.WithFullyQualified(true);
+}
+
+std::u16string TypeNode::ToString() const { return u"AST: " + std::u16string(name_.Text()); }
 
 std::optional<std::u16string> TypeNode::Summary() const { return Support::ResolveSummary(*this); }
 
@@ -788,7 +803,7 @@ std::shared_ptr<Manual::Model::Type> TypeNode::Serialize() const {
   using Ext = Common::SerializableModelExtensions;
   auto record = std::make_shared<Manual::Model::Type>();
   SA::IDocBlock* doc = PHPDocBlock();
-  record->Name = name_.ToString();
+  record->Name = std::u16string(name_.Text());
   record->Attributes = Ext::AsMemberAttributes(declaration_->Modifiers());
   record->Summary = Ext::AsLocalizedString(DocComments::DocCommentExtensions::GetSummary(doc), u"en");
   record->TypeArguments = Ext::GetTypeArgumentsName(this);

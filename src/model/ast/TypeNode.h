@@ -20,6 +20,7 @@
 
 #include "analysis/flow/ClassWithMixins.h"
 #include "model/ast/BaseAstNode.h"
+#include "model/ast/KeptName.h"
 #include "model/ast/NodeBlock.h"
 #include "model/ast/RoutineDocSlots.h"
 #include "model/common/SerializableModelExtensions.h"
@@ -73,7 +74,7 @@ class TypeNode final : public BaseAstNode,
   static NodeRun<TypeNode> CreateArray(std::span<Syntax::Ast::TypeDecl* const> declarations, const GlobalCodeNode* parent,
                                        NodeBlockTail tail = {});
 
-  std::u16string_view Name() const override { return name_.Value(); }
+  std::u16string_view Name() const override { return name_.Text(); }
   std::u16string ToString() const;
   std::optional<std::u16string> Summary() const override;
   NodeKind Kind() const override;
@@ -90,7 +91,7 @@ class TypeNode final : public BaseAstNode,
   bool IsAbstract() const override;
   bool IsReadOnly() const;
   bool IsAnonymous() const override;
-  Syntax::QualifiedName QualifiedName() const override { return declaration_->QualifiedName(); }
+  Syntax::QualifiedName QualifiedName() const override;
 
   TypeRef::TypeAliasRefs TypeArguments() const override;
   TypeRef::QualifiedNameSpec BaseClassName() const override;
@@ -198,8 +199,10 @@ class TypeNode final : public BaseAstNode,
   void CollectTypeArguments(Rare& rare);
 
   Syntax::Ast::TypeDecl* declaration_;
-  // The qualified name's text.
-  Syntax::Name name_;
+  // The qualified name and its text, kept rather than read from the tree:
+  // the tables find a node by its name again when its file changes, after
+  // the old tree may be gone.
+  KeptName name_;
   // Owned by the tree.
   const Syntax::NamingContext* naming_;
   // The base class's name (empty for none); its PHPDoc type text is

@@ -18,6 +18,7 @@
 #include "model/library/LibraryNode.h"
 #include "model/library/ManualNodes.h"
 #include "model/phar/PharFile.h"
+#include "model/project/DeclarationsStamp.h"
 #include "model/project/ProjectExtension.h"
 #include "model/project/ProjectContainerSerializer.h"
 #include "parser/ParsedFileUnit.h"
@@ -226,6 +227,7 @@ bool ComposerPackageProject::TryGetComposerPackageFromCache(Nodes::Builtin::Libr
       !node)
     return false;
   source_.store(node);
+  Nodes::Project::DeclarationsStamp::Advance();
   content_.store(content);
   return true;
 }
@@ -243,6 +245,7 @@ std::shared_ptr<ComposerPackageFolder> ComposerPackageProject::CreateFolder(Node
   auto folder = std::make_shared<ComposerPackageFolder>(*this, GetReferencesForModel(provider, installed));
   folder_.store(folder);
   source_.store(folder);
+  Nodes::Project::DeclarationsStamp::Advance();
   return folder;
 }
 

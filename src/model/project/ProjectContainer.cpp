@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "model/project/DeclarationsStamp.h"
 #include "model/project/ProjectTablesWithReferences.h"
 
 #include "model/library/PhpManual.h"
@@ -14,6 +15,12 @@
 namespace Quillon::PHP::Nodes::Project::Containers {
 
 namespace {
+// The project's own count and the process-wide stamp move together.
+void CountChange(std::atomic<int32_t>& version) {
+  version.fetch_add(1);
+  DeclarationsStamp::Advance();
+}
+
 int64_t NowTicks() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -30,7 +37,7 @@ ProjectContainer::ProjectContainer() : idleDeadline_(NowTicks()) {
   analysis_ = std::make_unique<ProjectAnalysis>(this);
   frameworksToken_ = frameworks_->CollectionChanged().Subscribe([this](const FrameworksCollectionChange& change) { OnFrameworksChanged(change); });
   // A new environment can change what declarations mean.
-  environmentToken_ = environmentChanged_.Subscribe([this](const EnvironmentChangedEventArgs&) { version_.fetch_add(1); });
+  environmentToken_ = environmentChanged_.Subscribe([this](const EnvironmentChangedEventArgs&) { CountChange(version_); });
 }
 
 ProjectContainer::~ProjectContainer() { Dispose(); }
@@ -145,7 +152,7 @@ void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* conten
   }
   flags = flags | (added ? ContainerUpdateFlags::Added : ContainerUpdateFlags::Updated);
   if (IsOpenedInEditor(*node)) flags = flags | ContainerUpdateFlags::ChangedInEditor;
-  if (added || !HasAnyFlag(flags, ContainerUpdateFlags::NoChange | ContainerUpdateFlags::ContainsErrors)) version_.fetch_add(1);
+  if (added || !HasAnyFlag(flags, ContainerUpdateFlags::NoChange | ContainerUpdateFlags::ContainsErrors)) CountChange(version_);
   nodeUpdated_.Invoke(node, *content, flags);
   fileUpdated_.Invoke(FileUpdatedEventArgs(node, std::any(*content)));
   if (replaced && replaced != node) Retire(std::move(replaced));
@@ -190,7 +197,7 @@ bool ProjectContainer::RemoveNode(std::u16string_view path) {
     key = shard.KeyOf(FileNodes::GetPath(removed.get()));
     if (!shard.firstPaths.empty()) shard.ForgetFirstPath(key);
   }
-  version_.fetch_add(1);
+  CountChange(version_);
   RaiseRemoved(key, removed);
   Retire(std::move(removed));
   CheckIfUpdateCompleted();
@@ -219,7 +226,7 @@ void ProjectContainer::RemoveNodesWithinDirectory(std::u16string_view directory)
   // The events run outside the shard locks: handlers may read the table.
   for (const auto& [path, node] : removed) RaiseRemoved(path, node);
   for (auto& [path, node] : removed) Retire(std::move(node));
-  version_.fetch_add(1);
+  CountChange(version_);
   CheckIfUpdateCompleted();
 }
 
@@ -386,7 +393,7 @@ void ProjectContainer::Dispose() {
     shard.files.Clear();
     shard.firstPaths.clear();
   }
-  version_.fetch_add(1);
+  CountChange(version_);
   frameworks_->Clear();
   frameworks_->CollectionChanged().Unsubscribe(frameworksToken_);
   if (tables_) tables_->Dispose();

@@ -8,6 +8,7 @@
 #include "model/composer/ComposerReferences.h"
 #include "model/composer/FolderComposerNodes.h"
 #include "model/config/ConventionProviderFactory.h"
+#include "model/project/DeclarationsStamp.h"
 #include "model/project/FolderContentService.h"
 #include "model/project/ProjectContainer.h"
 #include "platform/Disposable.h"
@@ -208,8 +209,10 @@ void ProjectContainer::OnFrameworksChanged(const FrameworksCollectionChange& cha
   sessions_.store(std::move(sessions));
   if (!changed) return;
   std::shared_ptr<const ReferenceArray> expected = start;
-  if (references_.compare_exchange_strong(expected, std::make_shared<const ReferenceArray>(std::move(references))))
+  if (references_.compare_exchange_strong(expected, std::make_shared<const ReferenceArray>(std::move(references)))) {
+    DeclarationsStamp::Advance();
     referencesChanged_.Invoke(RefrencesChangedEventArgs(this));
+  }
 }
 
 std::vector<std::shared_ptr<Providers::IProjectReferences>> ProjectContainer::ReferenceProviders() const {
@@ -270,6 +273,7 @@ void ProjectContainer::OnReferencesChanged() {
   std::shared_ptr<const ReferenceArray> old = references_.exchange(nullptr);
   if (!old) return;
   HookReferences(*old, false);
+  DeclarationsStamp::Advance();
   referencesChanged_.Invoke(RefrencesChangedEventArgs(this));
 }
 
