@@ -38,58 +38,46 @@ struct TablesAnalysisMemo {
   };
   std::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash> Functions;
 
-  // ---- properties: the name (compared exactly), the receiver's mask, the
-  // class reference of a static use and the magic method asked for ----
-  struct FieldKey {
+  // ---- members: the name (compared exactly), the receiver's mask, the class
+  // reference of a static use, and one more thing the search depends on ----
+  template <class TOther>
+  struct MemberKey {
     Syntax::Name Name;
     uint64_t Mask = 0;
     const void* StaticReference = nullptr;
-    const void* MagicName = nullptr;
-    bool operator==(const FieldKey& other) const {
-      return Mask == other.Mask && StaticReference == other.StaticReference && MagicName == other.MagicName &&
+    TOther Other{};
+    bool operator==(const MemberKey& other) const {
+      return Mask == other.Mask && StaticReference == other.StaticReference && Other == other.Other &&
              Name.Value() == other.Name.Value();
     }
   };
-  struct FieldKeyHash {
-    size_t operator()(const FieldKey& key) const noexcept {
+  template <class TOther>
+  struct MemberKeyHash {
+    size_t operator()(const MemberKey<TOther>& key) const noexcept {
       size_t h = static_cast<uint32_t>(key.Name.GetHashCode());
       h = h * 0x9E3779B97F4A7C15ull ^ key.Mask;
       h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(key.StaticReference);
-      return h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(key.MagicName);
+      return h * 0x9E3779B97F4A7C15ull ^ OtherBits(key.Other);
     }
+    static size_t OtherBits(const void* other) { return reinterpret_cast<uintptr_t>(other); }
+    static size_t OtherBits(int32_t other) { return static_cast<uint32_t>(other); }
   };
-  struct FoundFields {
-    Resolution::ResultList<PHP::Nodes::Tables::ITableVar> Members;
+  template <class TMember>
+  struct FoundMembers {
+    Resolution::ResultList<TMember> Members;
     Resolution::MemberResolutionResult Result;
   };
-  std::unordered_map<FieldKey, FoundFields, FieldKeyHash> Fields;
 
-  // ---- methods: the name, the receiver's mask, the class reference of a
-  // static call and what the candidates are sorted by of the arguments (how
-  // many are given, or -1 when none can count) ----
-  struct MethodKey {
-    Syntax::Name Name;
-    uint64_t Mask = 0;
-    const void* StaticReference = nullptr;
-    int32_t Arguments = -1;
-    bool operator==(const MethodKey& other) const {
-      return Mask == other.Mask && StaticReference == other.StaticReference && Arguments == other.Arguments &&
-             Name.Value() == other.Name.Value();
-    }
-  };
-  struct MethodKeyHash {
-    size_t operator()(const MethodKey& key) const noexcept {
-      size_t h = static_cast<uint32_t>(key.Name.GetHashCode());
-      h = h * 0x9E3779B97F4A7C15ull ^ key.Mask;
-      h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(key.StaticReference);
-      return h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(key.Arguments);
-    }
-  };
-  struct FoundMethods {
-    Resolution::ResultList<PHP::Nodes::Tables::ITableFunction> Members;
-    Resolution::MemberResolutionResult Result;
-  };
-  std::unordered_map<MethodKey, FoundMethods, MethodKeyHash> Methods;
+  // Properties: the other thing is the magic method asked for.
+  using FieldKey = MemberKey<const void*>;
+  using FoundFields = FoundMembers<PHP::Nodes::Tables::ITableVar>;
+  std::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>> Fields;
+
+  // Methods: what the candidates are sorted by of the arguments (how many
+  // are given, or -1 when none can count).
+  using MethodKey = MemberKey<int32_t>;
+  using FoundMethods = FoundMembers<PHP::Nodes::Tables::ITableFunction>;
+  std::unordered_map<MethodKey, FoundMethods, MemberKeyHash<int32_t>> Methods;
 
   // The set that carries the routines in progress into a callee's analysis,
   // kept between requests instead of made for each.
