@@ -27,6 +27,32 @@ Utilities::ObjectPool<Helpers::BlockWorklist>& Worklists() {
 }
 
 
+// Hands out the graph's memory to the states kept on its blocks: a walk makes
+// one for every block it reaches and keeps them all till the graph goes, so
+// they need no memory of their own from the heap. The arena frees the room
+// with the graph, after the blocks (and with them the states) are destroyed.
+template <class T>
+struct GraphArenaAllocator {
+  using value_type = T;
+  Syntax::SyntaxArena* Arena;
+  explicit GraphArenaAllocator(Syntax::SyntaxArena& arena) : Arena(&arena) {}
+  template <class U>
+  GraphArenaAllocator(const GraphArenaAllocator<U>& other) : Arena(other.Arena) {}
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= alignof(void*));
+    return static_cast<T*>(Arena->AllocateUnmanaged(n * sizeof(T)));
+  }
+  void deallocate(T*, size_t) {}
+  template <class U>
+  bool operator==(const GraphArenaAllocator<U>& other) const {
+    return Arena == other.Arena;
+  }
+};
+
+std::shared_ptr<LocalsState> NewBlockState(ControlFlowGraph& graph, const LocalsState& state) {
+  return std::allocate_shared<LocalsState>(GraphArenaAllocator<LocalsState>(graph.Arena()), state);
+}
+
 }  // namespace
 
 AnalysisVisitor::AnalysisVisitor(std::shared_ptr<TypeRefContext> ctx) : typeCtx_(std::move(ctx)) {
@@ -65,7 +91,7 @@ void AnalysisVisitor::AnalyseGraph(ControlFlowGraph& graph, const LocalsState& i
     ClearStateVisitor clear(this);
     clear.GraphVisitor::VisitCFG(graph);
   }
-  SetBlockState(graph, *graph.Start(), std::make_shared<LocalsState>(initial));
+  SetBlockState(graph, *graph.Start(), NewBlockState(graph, initial));
   LocalsState::CreateOrCopyFrom(current_, initial);
   VisitCFG(graph);
 }
@@ -136,7 +162,7 @@ void AnalysisVisitor::TraverseToBlock(const LocalsState& state, Block* block, bo
       parked_.emplace_back(block, std::make_unique<LocalsState>(state));
       return;
     }
-    SetBlockState(*graph_, *block, std::make_shared<LocalsState>(state));
+    SetBlockState(*graph_, *block, NewBlockState(*graph_, state));
     worklist_->Enqueue(block);
     return;
   }
