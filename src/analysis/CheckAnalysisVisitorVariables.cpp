@@ -188,9 +188,10 @@ void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
     if (!ctx.IsObject(key)) AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"object"});
     return;
   }
-  if (DerivesFrom(ClassGraph(), ctx, array, u"ArrayAccess")) return;
-  // null is the key "" to PHP.
+  // null is the key "" to PHP. Both ways out end the check alike, so the
+  // cheap test of the key goes before the walk of the receiver's classes.
   if (ctx.IsArrayKey(key) || ctx.IsNull(key)) return;
+  if (DerivesFrom(ClassGraph(), ctx, array, u"ArrayAccess")) return;
   ErrorPtr error = AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"int or string"});
   auto* variable = FastCast<DirectVarUse>(index);
   if (error && variable && variable->IsMemberOf() == nullptr && TypeHelpers::IsImplicitConversionToString(key, ctx, &ClassGraph()))

@@ -194,6 +194,45 @@ TEST(TypeNodeTest, DeclaredMethodsAreFoundByNameIgnoringCase) {
   }
 }
 
+// Fields and constants of one node class each lie in their block in name
+// order (ordinal: "B" before "a"), declared in reverse here; every one is
+// read through the array, its parts and the look-up by name.
+TEST(TypeNodeTest, DeclaredFieldsAndConstantsOfOneClassAreSortedByName) {
+  for (int count : {1, 2, 5, 17}) {
+    std::u16string fields, constants;
+    std::vector<std::u16string> names;
+    for (int i = count; i-- > 0;) {
+      const std::u16string name = (i % 2 ? u"B" : u"a") + Platform::Utf8ToUtf16(std::to_string(i));
+      names.push_back(name);
+      fields += u" public $" + name + u" = " + Platform::Utf8ToUtf16(std::to_string(i)) + u";";
+      constants += u" const " + name + u" = " + Platform::Utf8ToUtf16(std::to_string(i)) + u";";
+    }
+    std::sort(names.begin(), names.end());
+    Model model(u"class F {" + fields + u" }\nclass C {" + constants + u" }");
+    const TypeNode& f = model.Type(u"F");
+    const TypeNode& c = model.Type(u"C");
+    auto declaredFields = f.FieldsFromDecls();
+    auto declaredConstants = c.ClassConstantsFromDecls();
+    ASSERT_EQ(declaredFields.size(), names.size());
+    ASSERT_EQ(declaredConstants.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(Platform::Utf16ToUtf8(names[i]));
+      EXPECT_EQ(declaredFields[i]->Name(), names[i]);
+      EXPECT_NE(dynamic_cast<const FieldDeclNode*>(declaredFields[i].get()), nullptr);
+      EXPECT_EQ(f.GetField(Syntax::Name(names[i])), declaredFields[i]);
+      EXPECT_EQ(declaredFields.subspan(i, names.size() - i)[0], declaredFields[i]);
+      EXPECT_EQ(declaredFields[i]->Serialize()->Name, names[i]);
+      auto* constant = dynamic_cast<const ClassConstantNode*>(declaredConstants[i].get());
+      ASSERT_NE(constant, nullptr);
+      EXPECT_EQ(constant->Name(), names[i]);
+      EXPECT_EQ(constant->MemberName().Value(), names[i]);
+      EXPECT_EQ(constant->QualifiedName().ToString(), names[i]);
+      EXPECT_EQ(c.GetConstant(Syntax::Name(names[i])), declaredConstants[i]);
+      EXPECT_EQ(declaredConstants.subspan(i, names.size() - i)[0], declaredConstants[i]);
+    }
+  }
+}
+
 TEST(TypeNodeTest, MembersOfUsedTraits) {
   Model model(u"trait T { public $t; const K = 1; function a() {} }\ntrait U { function a() {} function u() {} }\n"
               u"class C { use T, U { T::a insteadof U; U::a as b; } }");

@@ -403,13 +403,21 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
   }
   CheckPropertyUse(name, nameSpan, objectMask, objectSpan);
 
-  Tables::DynamicPropertyKey key;
-  if (!candidates.empty()) {
-    key = {candidates.front().DeclaringNode->Name(), std::u16string(name)};
-  } else if (!objectMask.IsAnyType() && objectMask.IsSingleType()) {
-    for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(objectMask))) key = {type->QualifiedName(), std::u16string(name)};
+  // Both follow from the classes found and the receiver's mask, which the
+  // memo's key holds: worked out at the first use of the entry.
+  TablesAnalysisMemo::FoundFields& entry = known->second;
+  if (!entry.Settled) {
+    if (!candidates.empty()) {
+      entry.DynamicKey = {candidates.front().DeclaringNode->Name(), std::u16string(name)};
+    } else if (!objectMask.IsAnyType() && objectMask.IsSingleType()) {
+      for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(objectMask)))
+        entry.DynamicKey = {type->QualifiedName(), std::u16string(name)};
+    }
+    entry.ThisType = TypeRef::Helpers::TypeHelpers::IsThisType(TypeCtx(), &Routine(), objectMask);
+    entry.Settled = true;
   }
-  const bool thisType = TypeRef::Helpers::TypeHelpers::IsThisType(TypeCtx(), &Routine(), objectMask);
+  const Tables::DynamicPropertyKey& key = entry.DynamicKey;
+  const bool thisType = entry.ThisType;
   if (access.IsWrite()) {
     if (!result.IsVoid() && !result.IsAnyType() && !result.IsHint())
       CheckPropertyAssignment(name, nameSpan, objectMask, objectSpan, result, access.Mask, access.ValueSpan);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "analysis/flow/IDynamicTables.h"
 #include "analysis/flow/PhpMemberResolution.h"
 #include "text/Names.h"
 
@@ -68,9 +69,16 @@ struct TablesAnalysisMemo {
     Resolution::MemberResolutionResult Result;
   };
 
-  // Properties: the other thing is the magic method asked for.
+  // Properties: the other thing is the magic method asked for. Beside the
+  // classes found, what follows from them and the receiver alone, worked out
+  // at the first use: the key the property's dynamic assignments are kept
+  // under and whether the receiver is this routine's own class.
   using FieldKey = MemberKey<const void*>;
-  using FoundFields = FoundMembers<PHP::Nodes::Tables::ITableVar>;
+  struct FoundFields : FoundMembers<PHP::Nodes::Tables::ITableVar> {
+    bool Settled = false;
+    bool ThisType = false;
+    Analysis::Tables::DynamicPropertyKey DynamicKey;
+  };
   std::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>> Fields;
 
   // Methods: what the candidates are sorted by of the arguments (how many

@@ -225,8 +225,9 @@ std::shared_ptr<SA::IDocBlock> ListDoc(const SA::LangElement* constant) {
 SA::IDocBlock* ClassConstantNode::PHPDocBlock() const { return ListDoc(Element()).get(); }
 
 ClassConstantNode::ClassConstantNode(SA::ClassConstantDecl* constant, const TypeNode* parent)
-    : ConstantNode(parent, constant, Syntax::QualifiedName(Syntax::Name(constant->Name())), constant->NameSpan(),
-                   constant->Initializer()) {}
+    : ConstantNode(parent, constant, Syntax::QualifiedName(), constant->NameSpan(), constant->Initializer()) {}
+
+std::u16string_view ClassConstantNode::Name() const { return static_cast<const SA::ClassConstantDecl*>(Element())->Name(); }
 
 SA::ConstDeclList* ClassConstantNode::ConstDeclList() const {
   SA::LangElement* container = const_cast<SA::LangElement*>(Element())->ContainingElement();

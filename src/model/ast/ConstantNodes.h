@@ -75,10 +75,16 @@ class ConstantNode : public BaseAstNode,
   Text::Span nameSpan_;
 };
 
+// A class constant reads its name from its declaration, as a method does: no
+// table finds a member by its name once the member's tree is gone (the type
+// that holds it is found by its own kept name), and the declaration keeps the
+// name's text where a name of the node's own would be one more block.
 class ClassConstantNode final : public ConstantNode, public virtual Tables::ITableTypeMember {
  public:
   ClassConstantNode(Syntax::Ast::ClassConstantDecl* constant, const TypeNode* parent);
   NodeKind Kind() const override { return NodeKind::ClassConstant; }
+  std::u16string_view Name() const override;
+  Syntax::QualifiedName QualifiedName() const override { return Syntax::QualifiedName(Syntax::Name(Name())); }
   Syntax::Ast::ConstDeclList* ConstDeclList() const;
   // The doc block of the constant's list.
   Syntax::Ast::IDocBlock* PHPDocBlock() const override;

@@ -181,32 +181,34 @@ struct NodeRun {
 
 // A member array as its holders read it: the nodes of one class lying side
 // by side in a block (in the block's order), or those a list of pointers
-// picks from a block (in the list's order). Each node goes out as a shared
-// pointer sharing the count of the block's owner; the list itself is a view,
-// valid while the object that gave it lives.
+// picks from a block (in the list's order). The class of the nodes side by
+// side may derive from T: they lie `stride` bytes apart, the size of that
+// class. Each node goes out as a shared pointer sharing the count of the
+// block's owner; the list itself is a view, valid while the object that gave
+// it lives.
 template <class T>
 class NodeList {
  public:
   NodeList() = default;
-  // `count` nodes from `first` on.
-  NodeList(const std::shared_ptr<const void>* owner, const T* first, size_t count)
-      : owner_(owner), first_(first), count_(count) {}
+  // `count` nodes from `first` on, each `stride` bytes after the one before.
+  NodeList(const std::shared_ptr<const void>* owner, const T* first, size_t count, size_t stride = sizeof(T))
+      : owner_(owner), first_(first), count_(static_cast<uint32_t>(count)), stride_(static_cast<uint32_t>(stride)) {}
   // The nodes `items` points to.
   NodeList(const std::shared_ptr<const void>* owner, const T* const* items, size_t count)
-      : owner_(owner), items_(items), count_(count) {}
+      : owner_(owner), items_(items), count_(static_cast<uint32_t>(count)) {}
 
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   // The node alone, for a caller that holds the list's owner anyway.
-  const T* Raw(size_t index) const { return items_ ? items_[index] : first_ + index; }
+  const T* Raw(size_t index) const { return items_ ? items_[index] : At(index); }
   std::shared_ptr<const T> operator[](size_t index) const { return std::shared_ptr<const T>(*owner_, Raw(index)); }
   std::shared_ptr<const T> front() const { return (*this)[0]; }
   std::shared_ptr<const T> back() const { return (*this)[count_ - 1]; }
   NodeList subspan(size_t offset, size_t count) const {
     NodeList part = *this;
     if (items_) part.items_ += offset;
-    else part.first_ += offset;
-    part.count_ = count;
+    else part.first_ = At(offset);
+    part.count_ = static_cast<uint32_t>(count);
     return part;
   }
   // Where the list reads its nodes from: the first node, or the first of
@@ -249,10 +251,15 @@ class NodeList {
   iterator end() const { return iterator(*this, count_); }
 
  private:
+  const T* At(size_t index) const {
+    return reinterpret_cast<const T*>(reinterpret_cast<const char*>(first_) + index * stride_);
+  }
   const std::shared_ptr<const void>* owner_ = nullptr;
   const T* first_ = nullptr;
   const T* const* items_ = nullptr;
-  size_t count_ = 0;
+  // Member arrays are counted in 32 bits (NodeBlock's counts).
+  uint32_t count_ = 0;
+  uint32_t stride_ = sizeof(T);
 };
 
 }  // namespace Quillon::PHP::Nodes::Ast

@@ -387,6 +387,7 @@ typename TypeNode::Lazy<T>::Block* TypeNode::Lazy<T>::Block::Make(Built<T>&& nod
   auto* block = ::new (nodes.Tail) Block();
   block->Count = static_cast<uint32_t>(nodes.Count);
   block->Picked = picked != 0;
+  block->Stride = static_cast<uint16_t>(nodes.Stride);
   block->Owner = std::move(nodes.Owner);
   std::copy(nodes.Picked.begin(), nodes.Picked.end(), block->Items());
   return block;
@@ -415,7 +416,7 @@ NodeList<T> TypeNode::Lazy<T>::Get(Built<T> (TypeNode::*build)() const, const Ty
     }
   }
   if (current->Picked) return NodeList<T>(&current->Owner, current->Items(), current->Count);
-  return NodeList<T>(&current->Owner, static_cast<const T*>(current->Owner.get()), current->Count);
+  return NodeList<T>(&current->Owner, static_cast<const T*>(current->Owner.get()), current->Count, current->Stride);
 }
 
 NodeList<MethodNode> TypeNode::MethodsFromDecls() const {
@@ -579,13 +580,45 @@ void TakeBlock(List& list, const std::shared_ptr<Block>& block) {
 }
 }  // namespace
 
+namespace {
+// The members of one class made in the order of their names, so that the
+// run of that class in the block is the array: no picked pointers. `syntax`
+// is in declaration order and `name` gives the text the node's Name gives,
+// so the order is the one a stable sort of the nodes gives.
+template <class TList, class TNode, class TBuilt, class TBlock, class TSyntax, class TName>
+TBuilt SortedRun(const std::shared_ptr<TBlock>& block, std::vector<TSyntax*>& syntax, TName name, const TypeNode* parent) {
+  std::stable_sort(syntax.begin(), syntax.end(),
+                   [&](const TSyntax* a, const TSyntax* b) { return CompareOrdinal(name(a), name(b)) < 0; });
+  for (TSyntax* item : syntax) block->template Emplace<TNode>(item, parent);
+  TBuilt list;
+  list.Count = syntax.size();
+  const TList* first = block->template Items<TNode>();
+  list.Owner = std::shared_ptr<const void>(block, static_cast<const void*>(first));
+  list.Tail = block->Tail();
+  list.Stride = sizeof(TNode);
+  return list;
+}
+}  // namespace
+
 TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
   std::array<size_t, 3> counts{};
-  VisitDeclaredFields(*declaration_, [&]<class TSyntax>(TSyntax*) {
-    if constexpr (std::is_same_v<TSyntax, SA::FieldDecl>) ++counts[0];
-    else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) ++counts[1];
-    else ++counts[2];
+  std::vector<SA::FieldDecl*> plain;
+  VisitDeclaredFields(*declaration_, [&]<class TSyntax>(TSyntax* syntax) {
+    if constexpr (std::is_same_v<TSyntax, SA::FieldDecl>) {
+      ++counts[0];
+      plain.push_back(syntax);
+    } else if constexpr (std::is_same_v<TSyntax, SA::FormalParam>) {
+      ++counts[1];
+    } else {
+      ++counts[2];
+    }
   });
+  // Most types declare plain fields alone.
+  if (!plain.empty() && counts[1] == 0 && counts[2] == 0) {
+    auto block = NodeBlock<FieldDeclNode, ConstructorPropertyNode, PropertyNode>::Create(counts, {sizeof(Lazy<FieldNode>::Block), 0});
+    return SortedRun<FieldNode, FieldDeclNode, Built<FieldNode>>(
+        block, plain, [](const SA::FieldDecl* field) { return field->Name().Value(); }, this);
+  }
   auto block = NodeBlock<FieldDeclNode, ConstructorPropertyNode, PropertyNode>::Create(
       counts, {sizeof(Lazy<FieldNode>::Block), sizeof(const FieldNode*)});
   Built<FieldNode> list;
@@ -602,10 +635,21 @@ TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
 
 TypeNode::Built<ConstantNode> TypeNode::CollectDeclaredConstants() const {
   std::array<size_t, 2> counts{};
-  VisitDeclaredConstants(*declaration_, [&]<class TSyntax>(TSyntax*) {
-    if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) ++counts[0];
-    else ++counts[1];
+  std::vector<SA::ClassConstantDecl*> plain;
+  VisitDeclaredConstants(*declaration_, [&]<class TSyntax>(TSyntax* syntax) {
+    if constexpr (std::is_same_v<TSyntax, SA::ClassConstantDecl>) {
+      ++counts[0];
+      plain.push_back(syntax);
+    } else {
+      ++counts[1];
+    }
   });
+  // Enum cases are rare beside class constants.
+  if (!plain.empty() && counts[1] == 0) {
+    auto block = NodeBlock<ClassConstantNode, EnumCaseNode>::Create(counts, {sizeof(Lazy<ConstantNode>::Block), 0});
+    return SortedRun<ConstantNode, ClassConstantNode, Built<ConstantNode>>(
+        block, plain, [](const SA::ClassConstantDecl* constant) { return constant->Name(); }, this);
+  }
   auto block = NodeBlock<ClassConstantNode, EnumCaseNode>::Create(counts, {sizeof(Lazy<ConstantNode>::Block), sizeof(const ConstantNode*)});
   Built<ConstantNode> list;
   list.Picked.reserve(counts[0] + counts[1]);

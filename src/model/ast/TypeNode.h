@@ -159,15 +159,17 @@ class TypeNode final : public BaseAstNode,
 
  private:
   // A member array as it is built: its nodes' block and either the nodes
-  // side by side in the array's order from the block's first on, or the
-  // nodes picked in the array's order; the tail of the block, with room for
-  // the array's Lazy block and its picked pointers.
+  // side by side in the array's order from the first of their class on
+  // (`Stride` bytes apart, the size of that class), or the nodes picked in
+  // the array's order; the tail of the block, with room for the array's Lazy
+  // block and its picked pointers.
   template <class T>
   struct Built {
     std::shared_ptr<const void> Owner;
     size_t Count = 0;
     std::vector<const T*> Picked;
     void* Tail = nullptr;
+    size_t Stride = sizeof(T);
   };
   // A member array built on first use and published once. The count, the
   // owner of the nodes' block and the picked pointers lie in the block's
@@ -177,6 +179,8 @@ class TypeNode final : public BaseAstNode,
     struct Block {
       uint32_t Count = 0;
       bool Picked = false;
+      // Between the nodes side by side.
+      uint16_t Stride = sizeof(T);
       // Shares the count of the nodes' block and points at its first node.
       std::shared_ptr<const void> Owner;
       // The doc types of the methods' routines.
