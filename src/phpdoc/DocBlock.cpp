@@ -45,8 +45,9 @@ const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
   const Syntax::NamingContext* naming = DocCommentExtensions::GetNamingContext(ContainingElement());
   DocParser::Parse(*text, span_.IsValid() ? span_.Start : 0, naming, summary, result->Tags);
   std::u16string_view s = ViewOf(summary);
-  // Long summaries are kept compressed; short ones plain.
-  result->Summary = Quillon::Text::Compression::CompressedString::Create(std::u16string(s), s.size() < 128);
+  // Long summaries are kept compressed; short ones plain. Every parsed block
+  // makes one, and few are read: the quick codes.
+  result->Summary = Quillon::Text::Compression::CompressedString::CreateQuick(std::u16string(s), s.size() < 128);
   Parsed* expected = nullptr;
   if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
     expected = result.release();

@@ -107,90 +107,154 @@ DeflateSizes SizesFor(std::u16string_view text) {
 // much of what they save.
 constexpr size_t kLargestFixedCodeText = 250;
 
-// The bits of a raw DEFLATE stream, least significant first.
-class BitWriter {
- public:
-  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void Put(uint32_t value, int count) {
-    bits_ |= static_cast<uint64_t>(value) << used_;
-    used_ += count;
-    while (used_ >= 8) {
-      out_.push_back(static_cast<uint8_t>(bits_));
-      bits_ >>= 8;
-      used_ -= 8;
-    }
-  }
-  // A Huffman code goes most significant bit first.
-  void PutCode(uint32_t code, int count) {
+// The fixed codes of RFC 1951 ready to write: each code already reversed (a
+// Huffman code goes most significant bit first into a stream that is filled
+// least significant bit first) and, for a match length or distance, joined
+// with its extra bits, so that a symbol is one shift and one or.
+struct FixedCodes {
+  uint16_t Literal[257];      // literals and the end of block
+  uint8_t LiteralBits[257];
+  uint32_t Length[259];       // 3..258: code and extra bits
+  uint8_t LengthBits[259];
+  uint8_t DistanceSymbol[512];  // of distance d: [d - 1] below 257, else [256 + ((d - 1) >> 7)]
+
+  static constexpr uint32_t Reverse(uint32_t code, int count) {
     uint32_t reversed = 0;
     for (int i = 0; i < count; ++i) reversed |= ((code >> i) & 1u) << (count - 1 - i);
-    Put(reversed, count);
+    return reversed;
   }
-  void Flush() {
-    if (used_ > 0) out_.push_back(static_cast<uint8_t>(bits_));
-    bits_ = 0;
-    used_ = 0;
+  static constexpr void CodeOf(uint32_t symbol, uint32_t& code, int& bits) {
+    if (symbol < 144) code = 0x30 + symbol, bits = 8;
+    else if (symbol < 256) code = 0x190 + (symbol - 144), bits = 9;
+    else if (symbol < 280) code = symbol - 256, bits = 7;
+    else code = 0xC0 + (symbol - 280), bits = 8;
+    code = Reverse(code, bits);
   }
 
- private:
-  std::vector<uint8_t>& out_;
-  uint64_t bits_ = 0;
-  int used_ = 0;
-};
-
-// The fixed literal/length code of a symbol (0..287).
-void PutLiteralOrLength(BitWriter& bits, uint32_t symbol) {
-  if (symbol < 144) bits.PutCode(0x30 + symbol, 8);
-  else if (symbol < 256) bits.PutCode(0x190 + (symbol - 144), 9);
-  else if (symbol < 280) bits.PutCode(symbol - 256, 7);
-  else bits.PutCode(0xC0 + (symbol - 280), 8);
-}
-
-void PutMatch(BitWriter& bits, uint32_t length, uint32_t distance) {
   static constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                                31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
   static constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
   static constexpr uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
                                                  193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
   static constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-  int l = 28;
-  while (kLengthBase[l] > length) --l;
-  PutLiteralOrLength(bits, 257 + static_cast<uint32_t>(l));
-  if (kLengthExtra[l] != 0) bits.Put(length - kLengthBase[l], kLengthExtra[l]);
-  int d = 29;
-  while (kDistanceBase[d] > distance) --d;
-  bits.PutCode(static_cast<uint32_t>(d), 5);
-  if (kDistanceExtra[d] != 0) bits.Put(distance - kDistanceBase[d], kDistanceExtra[d]);
+
+  constexpr FixedCodes() : Literal(), LiteralBits(), Length(), LengthBits(), DistanceSymbol() {
+    for (uint32_t s = 0; s < 257; ++s) {
+      uint32_t code = 0;
+      int bits = 0;
+      CodeOf(s, code, bits);
+      Literal[s] = static_cast<uint16_t>(code);
+      LiteralBits[s] = static_cast<uint8_t>(bits);
+    }
+    for (uint32_t length = 3; length <= 258; ++length) {
+      int l = 28;
+      while (kLengthBase[l] > length) --l;
+      uint32_t code = 0;
+      int bits = 0;
+      CodeOf(257 + static_cast<uint32_t>(l), code, bits);
+      Length[length] = code | ((length - kLengthBase[l]) << bits);
+      LengthBits[length] = static_cast<uint8_t>(bits + kLengthExtra[l]);
+    }
+    for (uint32_t d = 1; d <= 32768; d += d <= 256 ? 1 : 128) {
+      int s = 29;
+      while (kDistanceBase[s] > d) --s;
+      if (d <= 256) DistanceSymbol[d - 1] = static_cast<uint8_t>(s);
+      else DistanceSymbol[256 + ((d - 1) >> 7)] = static_cast<uint8_t>(s);
+    }
+  }
+};
+
+constexpr FixedCodes kFixed{};
+
+// The bits of a raw DEFLATE stream, least significant first, into a buffer
+// large enough for the worst case.
+class BitWriter {
+ public:
+  explicit BitWriter(uint8_t* out) : out_(out) {}
+  // At most 32 bits at a time.
+  void Put(uint32_t value, int count) {
+    bits_ |= static_cast<uint64_t>(value) << used_;
+    used_ += count;
+    if (used_ >= 32) {
+      const uint32_t word = static_cast<uint32_t>(bits_);
+      out_[0] = static_cast<uint8_t>(word);
+      out_[1] = static_cast<uint8_t>(word >> 8);
+      out_[2] = static_cast<uint8_t>(word >> 16);
+      out_[3] = static_cast<uint8_t>(word >> 24);
+      out_ += 4;
+      bits_ >>= 32;
+      used_ -= 32;
+    }
+  }
+  // Writes what is left; the end of the stream.
+  uint8_t* Flush() {
+    for (; used_ > 0; used_ -= 8, bits_ >>= 8) *out_++ = static_cast<uint8_t>(bits_);
+    used_ = 0;
+    return out_;
+  }
+
+ private:
+  uint8_t* out_;
+  uint64_t bits_ = 0;
+  int used_ = 0;
+};
+
+void PutMatch(BitWriter& bits, uint32_t length, uint32_t distance) {
+  bits.Put(kFixed.Length[length], kFixed.LengthBits[length]);
+  const uint32_t d = distance - 1;
+  const int s = kFixed.DistanceSymbol[d < 256 ? d : 256 + (d >> 7)];
+  // Distance codes are five bits wide, written most significant bit first.
+  const uint32_t code = FixedCodes::Reverse(static_cast<uint32_t>(s), 5);
+  bits.Put(code | ((distance - FixedCodes::kDistanceBase[s]) << 5), 5 + FixedCodes::kDistanceExtra[s]);
 }
 
-// One final block of the fixed codes; matches are the longest of all earlier
-// places with the same first three bytes.
+// One final block of the fixed codes; a match is the longest among the most
+// recent places with the same first three bytes.
 std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
-  std::vector<uint8_t> out;
-  out.reserve(data.size() + 8);
-  BitWriter bits(out);
+  const size_t n = data.size();
+  std::vector<uint8_t> out(n + n / 8 + 16);  // nine bits a literal at worst, three bits of header, the end code
+  BitWriter bits(out.data());
   bits.Put(1, 1);  // the last block
   bits.Put(1, 2);  // of the fixed codes
-  constexpr size_t kHashSize = 256;
-  int16_t head[kHashSize];
-  std::fill(std::begin(head), std::end(head), int16_t(-1));
-  int16_t previous[kLargestFixedCodeText];
-  const size_t n = data.size();
-  auto hash = [&](size_t at) { return (static_cast<uint32_t>(data[at]) * 33u * 33u + data[at + 1] * 33u + data[at + 2]) % kHashSize; };
+  // Enough hash heads for the text, at most 4K of them; chains reach back at
+  // most the 32K window.
+  int hashBits = 8;
+  while (hashBits < 12 && (size_t(1) << hashBits) < n) ++hashBits;
+  constexpr int kLongestChain = 32;
+  constexpr size_t kWindow = 32768;
+  int32_t head[size_t(1) << 12];
+  std::fill(head, head + (size_t(1) << hashBits), int32_t(-1));
+  int32_t shortPrevious[kLargestFixedCodeText];
+  std::vector<int32_t> longPrevious;
+  int32_t* previous = shortPrevious;
+  if (n > kLargestFixedCodeText) {
+    longPrevious.resize(n);
+    previous = longPrevious.data();
+  }
+  const uint8_t* const d = data.data();
+  auto hash = [&](size_t at) {
+    return ((static_cast<uint32_t>(d[at]) << 16 | static_cast<uint32_t>(d[at + 1]) << 8 | d[at + 2]) * 2654435761u) >>
+           (32 - hashBits);
+  };
   auto insert = [&](size_t at) {
     if (at + 2 >= n) return;
     const uint32_t h = hash(at);
     previous[at] = head[h];
-    head[h] = static_cast<int16_t>(at);
+    head[h] = static_cast<int32_t>(at);
   };
   size_t at = 0;
   while (at < n) {
     size_t bestLength = 0, bestDistance = 0;
     if (at + 2 < n) {
-      for (int32_t candidate = head[hash(at)]; candidate >= 0; candidate = previous[candidate]) {
+      const size_t most = std::min<size_t>(258, n - at);
+      int chain = kLongestChain;
+      for (int32_t candidate = head[hash(at)]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
+        if (at - static_cast<size_t>(candidate) > kWindow) break;
+        const uint8_t* c = d + candidate;
+        // A longer match must agree at the best length first.
+        if (c[bestLength] != d[at + bestLength] || c[0] != d[at]) continue;
         size_t length = 0;
-        const size_t most = std::min<size_t>(258, n - at);
-        while (length < most && data[static_cast<size_t>(candidate) + length] == data[at + length]) ++length;
+        while (length < most && c[length] == d[at + length]) ++length;
         if (length > bestLength) {
           bestLength = length;
           bestDistance = at - static_cast<size_t>(candidate);
@@ -203,13 +267,13 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
       for (size_t i = 0; i < bestLength; ++i) insert(at + i);
       at += bestLength;
     } else {
-      PutLiteralOrLength(bits, data[at]);
+      bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
       insert(at);
       ++at;
     }
   }
-  PutLiteralOrLength(bits, 256);  // the end of the block
-  bits.Flush();
+  bits.Put(kFixed.Literal[256], kFixed.LiteralBits[256]);  // the end of the block
+  out.resize(static_cast<size_t>(bits.Flush() - out.data()));
   return out;
 }
 
@@ -219,6 +283,13 @@ std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
   if (text.size() <= kLargestFixedCodeText) {
     uint8_t utf8[4 * kLargestFixedCodeText];
     size_t size = 0;
+    // Most texts are ASCII: one byte a unit.
+    while (size < text.size() && text[size] < 0x80) {
+      utf8[size] = static_cast<uint8_t>(text[size]);
+      ++size;
+    }
+    if (size == text.size()) return DeflateFixed(std::span<const uint8_t>(utf8, size));
+    size = 0;
     bool fits = true;
     StringExtensions::Write(
         [&](const uint8_t* data, size_t count) {
@@ -258,6 +329,35 @@ std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
                           StoreEncoding);
   pump(nullptr, 0, Z_FINISH);
   return MemoryStreamPool::GetArrayAndFree(std::move(out));
+}
+
+std::vector<uint8_t> CompressedString::CompressQuick(std::u16string_view text) {
+  std::vector<uint8_t> utf8(text.size());
+  size_t size = 0;
+  while (size < text.size() && text[size] < 0x80) {
+    utf8[size] = static_cast<uint8_t>(text[size]);
+    ++size;
+  }
+  if (size < text.size()) {
+    utf8.clear();
+    utf8.reserve(3 * text.size());
+    StringExtensions::Write([&](const uint8_t* data, size_t count) { utf8.insert(utf8.end(), data, data + count); }, text,
+                            StoreEncoding);
+  }
+  return DeflateFixed(utf8);
+}
+
+CompressedString CompressedString::CreateQuick(std::u16string text, bool keepPlain) {
+  CompressedString result;
+  if (!keepPlain && text.size() > 8) {
+    std::vector<uint8_t> bytes = CompressQuick(text);
+    if (bytes.size() < 2 * text.size()) {
+      result.value_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+      return result;
+    }
+  }
+  result.value_ = std::make_shared<const std::u16string>(std::move(text));
+  return result;
 }
 
 std::u16string CompressedString::Decompress(std::span<const uint8_t> bytes) {

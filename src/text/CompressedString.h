@@ -50,6 +50,11 @@ class CompressedString {
   // unit count (smaller than the UTF-16 form). Every text comes back exactly,
   // including unpaired surrogates and a leading U+FEFF.
   static CompressedString Create(std::u16string text, bool keepPlain = false);
+  // As Create, but a compressed text is one block of DEFLATE's fixed codes
+  // whatever its length: several times cheaper to make than the best codes,
+  // some tenth larger on prose. For the many texts made in bulk and seldom
+  // read (the summaries of doc comments).
+  static CompressedString CreateQuick(std::u16string text, bool keepPlain = false);
 
   std::u16string ToString() const;
   // No text, or an empty plain text.
@@ -62,6 +67,8 @@ class CompressedString {
   SharedChars AsSpan(PHP::Text::Span range) const;
 
   static std::vector<uint8_t> Compress(std::u16string_view text);
+  // The UTF-8 of the text in one block of the fixed codes (CreateQuick's form).
+  static std::vector<uint8_t> CompressQuick(std::u16string_view text);
   static std::u16string Decompress(std::span<const uint8_t> bytes);
   // Decompresses only up to the end of `range` and keeps only its characters.
   static std::u16string Decompress(std::span<const uint8_t> bytes, PHP::Text::Span range);

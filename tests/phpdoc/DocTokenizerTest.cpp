@@ -55,6 +55,34 @@ TEST(DocTokenizerTest, TokenSequences) {
   for (const auto& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << Utf16ToUtf8(c.text);
 }
 
+// A run of text ends at the first mark wherever it stands in the run (the run
+// is scanned in blocks of units): a tag, a variable, each kind of line break,
+// the close; an "@" or "$" that starts nothing and units past ASCII stay text.
+TEST(DocTokenizerTest, TextRunsEndAtTheFirstMarkAtEveryOffset) {
+  struct {
+    std::u16string mark;
+    V tail;  // the tokens from the mark on
+  } cases[] = {
+      {u"@see", {"Tag:@see"}},
+      {u"$var", {"Var:$var"}},
+      {u"\n", {"Break:\n"}},
+      {u"\r\n", {"Break:\r\n"}},
+      {u"\u2028", {"Break:\u2028"}},
+      {u"\u0085", {"Break:\u0085"}},
+      // The blanks before the close belong to it.
+      {u"*/", {"Close:*/"}},
+  };
+  for (const auto& c : cases) {
+    for (size_t offset = 0; offset < 20; ++offset) {
+      const std::u16string run = std::u16string(offset, u'a') + u"\u00E9\u4E00x@ $1\u0080 ";
+      const bool closes = c.mark == u"*/";
+      V expected{"Text:" + Utf16ToUtf8(closes ? run.substr(0, run.size() - 1) : run)};
+      expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+      EXPECT_EQ(Tokens(run + c.mark), expected) << Utf16ToUtf8(c.mark) << " " << offset;
+    }
+  }
+}
+
 TEST(DocTokenizerTest, OneLineComment) {
   EXPECT_EQ(Tokens(u"/** word */", true), (V{"Open:/**", "Text:word", "Close:*/"}));
 }

@@ -180,6 +180,54 @@ TEST(CompressedString, TextsAroundEachWindowSizeRoundTripAndFindFarRepeats) {
   }
 }
 
+// The quick form: any length in one block of the fixed codes, matches reaching
+// back at most the 32K window; it inflates with plain zlib to the text's
+// UTF-8, keeps Create's plain-or-compressed rules and finds long repeats.
+TEST(CompressedString, QuickFormInflatesWithZlibAtAnyLength) {
+  std::u16string noisy;
+  for (uint32_t x = 7; noisy.size() < 40000;) {
+    x = x * 1103515245u + 12345u;
+    noisy += static_cast<char16_t>(u'a' + (x >> 16) % 26);
+  }
+  const std::u16string accented = Repeat(u"h\u00E9llo w\u00F6rld ", 30);
+  std::string accentedUtf8;
+  for (int i = 0; i < 30; ++i) accentedUtf8 += "h\xC3\xA9llo w\xC3\xB6rld ";
+  struct Case {
+    std::u16string text;
+    bool compressed;
+    double mostBytes;  // at most this many bytes for the stored form, when compressed
+  } cases[] = {
+      {u"abcdefgh", false, 0},
+      {u"aaaaaaaaa", true, 9},
+      {Repeat(u"Retrieves the post type of the current post. ", 40), true, 100},
+      {accented, true, 60},
+      // Letters without repeats take a byte each; a repeat nearly the whole
+      // window back is one match, one past the window none.
+      {noisy.substr(0, 6000) + noisy.substr(0, 6000), true, 6000 * 1.02},
+      {noisy.substr(0, 20000) + noisy.substr(0, 12700), true, 20000 * 1.02},
+      {noisy + noisy.substr(0, 2000), true, 42000 * 1.02},
+      {u"\u4E00\u5F00\u7A00\u3042\u0416\u4E8C\u03A9\u0F00\u10A0", false, 0},
+  };
+  for (const Case& c : cases) {
+    CompressedString cs = CompressedString::CreateQuick(c.text);
+    EXPECT_EQ(cs.IsCompressed(), c.compressed) << c.text.size();
+    EXPECT_EQ(cs.ToString(), c.text) << c.text.size();
+    EXPECT_FALSE(CompressedString::CreateQuick(c.text, true).IsCompressed());
+    const std::vector<uint8_t> bytes = CompressedString::CompressQuick(c.text);
+    EXPECT_EQ(CompressedString::Decompress(bytes), c.text) << c.text.size();
+    if (c.compressed) {
+      EXPECT_LE(static_cast<double>(bytes.size()), c.mostBytes) << c.text.size();
+      const SharedChars middle = cs.AsSpan(Span(3, 5));
+      EXPECT_EQ(middle.View(), c.text.substr(3, 5));
+    }
+  }
+  EXPECT_EQ(RawInflate(CompressedString::CompressQuick(accented)), accentedUtf8);
+  std::u16string odd = Repeat(u"abc", 10);
+  odd[3] = char16_t(0xD800);
+  odd.push_back(char16_t(0xDBFF));
+  EXPECT_EQ(CompressedString::CreateQuick(odd).ToString(), odd);
+}
+
 TEST(CompressedString, RangesOfPlainAndCompressedTexts) {
   std::u16string text;
   for (int i = 0; i < 5000; ++i) text += u"line " + std::u16string(1, char16_t(u'a' + i % 26)) + u"\n";

@@ -95,20 +95,19 @@ size_t LocalsState::ConstrainKey::GetHashCode() const {
 LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : locals_(std::move(locals)) {
   if (!locals_) throw Platform::ArgumentNullException("locals");
   const auto& vars = locals_->Variables();
-  varNames_.reserve(vars.size());
+  vars_ = vars.data();
   size_t capacity = 8;
   while (capacity < vars.size() * 2) capacity *= 2;
   varSlots_.resize(capacity);
   const size_t mask = capacity - 1;
   for (size_t i = 0; i < vars.size(); ++i) {
-    varNames_.push_back(vars[i].VarName);
     const auto hash = static_cast<uint32_t>(Syntax::HashOrdinal(vars[i].VarName));
     size_t slot = hash & mask;
     bool present = false;
     for (; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
       const VarSlot& taken = varSlots_[slot];
       // A repeated name keeps its first index.
-      if (taken.Hash == hash && SameVarName(varNames_[static_cast<size_t>(taken.Index)], vars[i].VarName)) {
+      if (taken.Hash == hash && SameVarName(vars_[taken.Index].VarName, vars[i].VarName)) {
         present = true;
         break;
       }
@@ -121,7 +120,7 @@ int32_t LocalsState::CommonState::IndexOf(std::u16string_view name, uint32_t has
   const size_t mask = varSlots_.size() - 1;
   for (size_t slot = hash & mask; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const VarSlot& taken = varSlots_[slot];
-    if (taken.Hash == hash && SameVarName(varNames_[static_cast<size_t>(taken.Index)], name)) return taken.Index;
+    if (taken.Hash == hash && SameVarName(vars_[taken.Index].VarName, name)) return taken.Index;
   }
   return -1;
 }

@@ -128,14 +128,15 @@ class LocalsState {
     int32_t IndexOf(std::u16string_view name, uint32_t hash) const;
 
     std::shared_ptr<LocalsTable> locals_;
-    // Open addressing over the variables' names (a copy, by index): the
-    // analysis looks a variable up by name at every use; a probe here compares
-    // the kept hash before the text, with no division and no node to chase.
+    // Open addressing over the variables' names (the table's own, by index:
+    // its list is fixed once made): the analysis looks a variable up by name
+    // at every use; a probe here compares the kept hash before the text, with
+    // no division and no node to chase.
     struct VarSlot {
       uint32_t Hash = 0;
       int32_t Index = -1;  // -1: empty
     };
-    std::vector<std::u16string> varNames_;
+    const LocalVariable::VarInfo* vars_ = nullptr;
     std::vector<VarSlot> varSlots_;
     std::unique_ptr<std::unordered_map<int32_t, std::u16string>> varSummaries_;
     std::unique_ptr<std::unordered_set<std::u16string>> ignoredVars_;

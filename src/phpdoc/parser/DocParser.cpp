@@ -47,6 +47,8 @@ struct TableLease {
 // A line-break marker among the text pieces.
 constexpr Span kBreak = Span::Unchecked(0, -1);
 
+std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer);
+
 }  // namespace
 
 SharedString DocParser::TryIntern(std::u16string_view text) {
@@ -108,7 +110,8 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
   const DocTagsCatalog& catalog = DocTagsCatalog::Instance();
 
   Span span;
-  summary = parser.GetOrAdd(TrimWhiteSpace(parser.ReadAllText(span)));
+  std::u16string buffer;
+  summary = parser.GetOrAdd(TrimWhiteSpace(ReadText(parser, span, buffer)));
 
   CommonTag* previous = nullptr;
   while (parser.Tokenizer.TryRead(parser.State)) {
@@ -126,7 +129,7 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
     if (end > tagSpan.End()) tag->SetSpan(Span::Unchecked(tagSpan.Start, end - tagSpan.Start));
 
     Span descriptionSpan;
-    std::u16string description = parser.ReadAllText(descriptionSpan);
+    std::u16string_view description = ReadText(parser, descriptionSpan, buffer);
     if (!(description.empty() && !ViewOf(tag->Description()).empty())) tag->SetDescription(parser.GetOrAdd(description));
     if (descriptionSpan.IsValid() && descriptionSpan.End() > tag->Span().End())
       tag->SetSpan(Span::Unchecked(tag->Span().Start, descriptionSpan.End() - tag->Span().Start));
@@ -222,8 +225,14 @@ bool DocParser::TryReadFQN(Syntax::QualifiedName& name, Span& span) {
   return true;
 }
 
-std::u16string DocParser::ReadAllText(Span& span) {
-  bool atStart = State.AtLineStart;
+namespace {
+
+// ReadAllText's text, handed out as a view: of the comment itself when it is
+// one piece of it (most descriptions are one line), else of `buffer`, which
+// then holds it.
+std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer) {
+  const std::u16string_view source = parser.Source;
+  bool atStart = parser.State.AtLineStart;
   Span indentation = Span::Invalid();
   Span textSpan = Span::Invalid();
   bool pendingBreak = false;
@@ -231,13 +240,13 @@ std::u16string DocParser::ReadAllText(Span& span) {
   std::vector<Span>* pieces = nullptr;
   auto scope = ObjectPool::ListPool<Span>::Scoped(pieces);
 
-  SkipBlanks();
+  parser.SkipBlanks();
   for (;;) {
-    DocTokenizerState saved = State;
-    if (!Tokenizer.TryRead(State)) break;
-    DocTokenKind kind = State.Kind;
+    DocTokenizerState saved = parser.State;
+    if (!parser.Tokenizer.TryRead(parser.State)) break;
+    DocTokenKind kind = parser.State.Kind;
     if (kind == DocTokenKind::Tag && atStart) {
-      State = saved;
+      parser.State = saved;
       break;
     }
     switch (kind) {
@@ -250,7 +259,7 @@ std::u16string DocParser::ReadAllText(Span& span) {
           pendingBreak = false;
           if (indentation.IsValid()) {
             pieces->push_back(indentation);
-            std::u16string_view indent = GetSource(indentation);
+            std::u16string_view indent = parser.GetSource(indentation);
             if (prefix.empty()) {
               prefix = indent;
             } else {
@@ -260,10 +269,10 @@ std::u16string DocParser::ReadAllText(Span& span) {
             }
           }
         }
-        if (State.Span.Length > 0) {
-          pieces->push_back(State.Span);
-          if (!textSpan.IsValid()) textSpan = State.Span;
-          textSpan = Span::Unchecked(textSpan.Start, State.Span.End() - textSpan.Start);
+        if (parser.State.Span.Length > 0) {
+          pieces->push_back(parser.State.Span);
+          if (!textSpan.IsValid()) textSpan = parser.State.Span;
+          textSpan = Span::Unchecked(textSpan.Start, parser.State.Span.End() - textSpan.Start);
         }
         break;
       case DocTokenKind::LineBreak:
@@ -272,42 +281,55 @@ std::u16string DocParser::ReadAllText(Span& span) {
         break;
       case DocTokenKind::LinePrefix: {
         atStart = true;
-        int32_t s = State.Span.Start, e = State.Span.End();
-        while (s < e && DocChars::IsWhiteSpace(Source[s])) ++s;
-        while (s < e && Source[s] == u'*') ++s;
+        int32_t s = parser.State.Span.Start, e = parser.State.Span.End();
+        while (s < e && DocChars::IsWhiteSpace(source[s])) ++s;
+        while (s < e && source[s] == u'*') ++s;
         indentation = Span::Unchecked(s, e - s);
         break;
       }
       case DocTokenKind::DocOpen:
       case DocTokenKind::DocClose:
         atStart = true;
-        SkipBlanks();
+        parser.SkipBlanks();
         break;
     }
   }
-  span = GetSpan(textSpan);
+  span = parser.GetSpan(textSpan);
 
   if (!prefix.empty()) {
     for (size_t i = 1; i < pieces->size(); ++i) {
       if ((*pieces)[i - 1].Length >= 0 || (*pieces)[i].Length < 0) continue;
       Span& piece = (*pieces)[i];
       int32_t k = 0;
-      while (k < piece.Length && static_cast<size_t>(k) < prefix.size() && Source[piece.Start + k] == prefix[k]) ++k;
+      while (k < piece.Length && static_cast<size_t>(k) < prefix.size() && source[piece.Start + k] == prefix[k]) ++k;
       piece = Span::Unchecked(piece.Start + k, piece.Length - k);
     }
   }
 
+  // One line of text (most descriptions) is a piece of the comment as it stands.
+  if (pieces->empty()) return {};
+  if (pieces->size() == 1 && pieces->front().Length >= 0)
+    return source.substr(static_cast<size_t>(pieces->front().Start), static_cast<size_t>(pieces->front().Length));
   size_t length = 0;
   for (const Span& piece : *pieces) length += piece.Length < 0 ? 1 : static_cast<size_t>(piece.Length);
-  std::u16string result;
-  result.reserve(length);
+  buffer.clear();
+  buffer.reserve(length);
   for (const Span& piece : *pieces) {
     if (piece.Length < 0)
-      result.push_back(u'\n');
+      buffer.push_back(u'\n');
     else
-      result.append(Source.substr(static_cast<size_t>(piece.Start), static_cast<size_t>(piece.Length)));
+      buffer.append(source.substr(static_cast<size_t>(piece.Start), static_cast<size_t>(piece.Length)));
   }
-  return result;
+  return buffer;
+}
+
+}  // namespace
+
+std::u16string DocParser::ReadAllText(Span& span) {
+  std::u16string buffer;
+  std::u16string_view text = ReadText(*this, span, buffer);
+  if (text.data() == buffer.data() && text.size() == buffer.size()) return buffer;
+  return std::u16string(text);
 }
 
 }  // namespace Quillon::PHP::DocComments

@@ -1,6 +1,10 @@
 #include "phpdoc/parser/DocTokenizer.h"
 
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <unicode/uchar.h>
 
@@ -101,6 +105,35 @@ bool DocTokenizer::TryConsumeDocClose(int32_t position, Span& span) const {
   return false;
 }
 
+namespace {
+
+// The first position from `i` on, before `end`, of "@", "$", a line feed, a
+// carriage return or a unit past ASCII; `end` when there is none.
+int32_t SkipPlainText(const char16_t* units, int32_t i, int32_t end) {
+  // Nearly every unit of a text is plain ASCII other than these four: the
+  // run is passed over eight units at a time.
+#if defined(__SSE2__)
+  const __m128i at = _mm_set1_epi16(u'@'), dollar = _mm_set1_epi16(u'$'), lf = _mm_set1_epi16(u'\n'),
+                cr = _mm_set1_epi16(u'\r'), high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+  for (; end - i >= 8; i += 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(u, at), _mm_cmpeq_epi16(u, dollar)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(u, lf), _mm_cmpeq_epi16(u, cr)));
+    // A unit of 0x80 or more has a bit under 0xFF80.
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, high), zero);
+    const int mask = _mm_movemask_epi8(_mm_or_si128(special, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))));
+    if (mask != 0) return i + (std::countr_zero(static_cast<unsigned>(mask)) >> 1);
+  }
+#endif
+  for (; i < end; ++i) {
+    const char16_t c = units[i];
+    if (c >= 0x80 || c == u'@' || c == u'$' || c == u'\n' || c == u'\r') return i;
+  }
+  return end;
+}
+
+}  // namespace
+
 bool DocTokenizer::TryRead(DocTokenizerState& state) const {
   int32_t p = state.Position();
   int32_t n = Length();
@@ -130,11 +163,12 @@ bool DocTokenizer::TryRead(DocTokenizerState& state) const {
     while (q > state.Span.Start && DocChars::IsWhiteSpace(text_[q - 1])) --q;
     indented = end - q > 10;
   }
-  if (!indented && TryConsumeTag(p, span)) {
+  const char16_t first = text_[p];
+  if (first == u'@' && !indented && TryConsumeTag(p, span)) {
     state = Token(DocTokenKind::Tag, span.Start, span.Length);
     return true;
   }
-  if (TryConsumeVariable(p, span)) {
+  if (first == u'$' && TryConsumeVariable(p, span)) {
     state = Token(DocTokenKind::Variable, span.Start, span.Length);
     return true;
   }
@@ -147,11 +181,10 @@ bool DocTokenizer::TryRead(DocTokenizerState& state) const {
   // with the blanks before it, whichever comes first.
   const int32_t closeAt = closeStart_ >= 0 && p <= n - 2 ? std::max(p, closeStart_) : n;
   int32_t i = p;
-  for (; i < closeAt; ++i) {
+  for (;; ++i) {
+    i = SkipPlainText(text_.data(), i, closeAt);
+    if (i >= closeAt) break;
     const char16_t c = text_[i];
-    // Nearly every character of a text is none of those below: one test
-    // passes over the letters and most of what stands between them.
-    if (c > u'@' && c < 0x85) continue;
     if (c == u'@') {
       if (TryConsumeTag(i, span)) break;
     } else if (c == u'$') {
