@@ -58,10 +58,11 @@ void InflateText(std::span<const uint8_t> bytes, Consume&& consume) {
 
 }  // namespace
 
-CompressedString CompressedString::Create(std::u16string text, bool keepPlain) {
+CompressedString CompressedString::Make(std::u16string text, bool keepPlain,
+                                        std::vector<uint8_t> (*compress)(std::u16string_view)) {
   CompressedString result;
   if (!keepPlain && text.size() > 8) {
-    std::vector<uint8_t> bytes = Compress(text);
+    std::vector<uint8_t> bytes = compress(text);
     if (bytes.size() < 2 * text.size()) {
       result.value_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
       return result;
@@ -69,6 +70,10 @@ CompressedString CompressedString::Create(std::u16string text, bool keepPlain) {
   }
   result.value_ = std::make_shared<const std::u16string>(std::move(text));
   return result;
+}
+
+CompressedString CompressedString::Create(std::u16string text, bool keepPlain) {
+  return Make(std::move(text), keepPlain, &Compress);
 }
 
 namespace {
@@ -210,6 +215,17 @@ void PutMatch(BitWriter& bits, uint32_t length, uint32_t distance) {
 
 // One final block of the fixed codes; a match is the longest among the most
 // recent places with the same first three bytes.
+// Copies the text's leading ASCII units, one byte each (most texts are all
+// ASCII); returns how many there were.
+size_t CopyAscii(std::u16string_view text, uint8_t* out) {
+  size_t size = 0;
+  while (size < text.size() && text[size] < 0x80) {
+    out[size] = static_cast<uint8_t>(text[size]);
+    ++size;
+  }
+  return size;
+}
+
 std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   const size_t n = data.size();
   std::vector<uint8_t> out(n + n / 8 + 16);  // nine bits a literal at worst, three bits of header, the end code
@@ -282,14 +298,8 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
 std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
   if (text.size() <= kLargestFixedCodeText) {
     uint8_t utf8[4 * kLargestFixedCodeText];
+    if (CopyAscii(text, utf8) == text.size()) return DeflateFixed(std::span<const uint8_t>(utf8, text.size()));
     size_t size = 0;
-    // Most texts are ASCII: one byte a unit.
-    while (size < text.size() && text[size] < 0x80) {
-      utf8[size] = static_cast<uint8_t>(text[size]);
-      ++size;
-    }
-    if (size == text.size()) return DeflateFixed(std::span<const uint8_t>(utf8, size));
-    size = 0;
     bool fits = true;
     StringExtensions::Write(
         [&](const uint8_t* data, size_t count) {
@@ -333,12 +343,7 @@ std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
 
 std::vector<uint8_t> CompressedString::CompressQuick(std::u16string_view text) {
   std::vector<uint8_t> utf8(text.size());
-  size_t size = 0;
-  while (size < text.size() && text[size] < 0x80) {
-    utf8[size] = static_cast<uint8_t>(text[size]);
-    ++size;
-  }
-  if (size < text.size()) {
+  if (CopyAscii(text, utf8.data()) < text.size()) {
     utf8.clear();
     utf8.reserve(3 * text.size());
     StringExtensions::Write([&](const uint8_t* data, size_t count) { utf8.insert(utf8.end(), data, data + count); }, text,
@@ -348,16 +353,7 @@ std::vector<uint8_t> CompressedString::CompressQuick(std::u16string_view text) {
 }
 
 CompressedString CompressedString::CreateQuick(std::u16string text, bool keepPlain) {
-  CompressedString result;
-  if (!keepPlain && text.size() > 8) {
-    std::vector<uint8_t> bytes = CompressQuick(text);
-    if (bytes.size() < 2 * text.size()) {
-      result.value_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-      return result;
-    }
-  }
-  result.value_ = std::make_shared<const std::u16string>(std::move(text));
-  return result;
+  return Make(std::move(text), keepPlain, &CompressQuick);
 }
 
 std::u16string CompressedString::Decompress(std::span<const uint8_t> bytes) {

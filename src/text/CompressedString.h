@@ -74,6 +74,8 @@ class CompressedString {
   static std::u16string Decompress(std::span<const uint8_t> bytes, PHP::Text::Span range);
 
  private:
+  // Create's rule of what stays plain, with the given compressor.
+  static CompressedString Make(std::u16string text, bool keepPlain, std::vector<uint8_t> (*compress)(std::u16string_view));
   using Plain = std::shared_ptr<const std::u16string>;
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
   std::variant<std::monostate, Plain, Bytes> value_;
