@@ -63,6 +63,15 @@ namespace {
 // effect, and a call to it is dropped as dead.
 #define PREFETCH_HELPER [[gnu::always_inline]] inline
 
+// A node the builder reads soon: its slot starts anywhere in a line, so the
+// fields read past its head (an if's branches, a block's list, a jump's kind,
+// at offsets up to 47) are half the time on the next line, which is fetched
+// as well.
+PREFETCH_HELPER void PrefetchNode(const void* node) {
+  __builtin_prefetch(node);
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(node) + 40));
+}
+
 // The body of a loop, known by its class alone (a missed class only misses
 // the fetch).
 PREFETCH_HELPER const Statement* LoopBody(const Statement* statement, const std::type_info& type) {
@@ -80,11 +89,11 @@ PREFETCH_HELPER void PrefetchChildren(const Statement* statement) {
   // The commonest statements point to nothing the builder reads next.
   if (&type == &typeid(ExpressionStmt) || &type == &typeid(JumpStmt)) return;
   if (&type == &typeid(IfStmt)) {
-    __builtin_prefetch(static_cast<const IfStmt*>(statement)->Conditions());
+    PrefetchNode(static_cast<const IfStmt*>(statement)->Conditions());
   } else if (&type == &typeid(SimpleBlockStmt) || &type == &typeid(ColonBlockStmt)) {
     __builtin_prefetch(static_cast<const BlockStmt*>(statement)->Statements().Header());
   } else if (const Statement* body = LoopBody(statement, type)) {
-    __builtin_prefetch(body);
+    PrefetchNode(body);
   }
 }
 
@@ -108,10 +117,10 @@ void BuilderVisitor::VisitStatements(std::span<Statement* const> statements) {
   // from the node fetched a few turns before).
   constexpr size_t Ahead = 8, ChildrenAhead = 3;
   const size_t count = statements.size();
-  for (size_t i = 1; i < count && i <= Ahead; ++i) __builtin_prefetch(statements[i]);
+  for (size_t i = 1; i < count && i <= Ahead; ++i) PrefetchNode(statements[i]);
   for (size_t i = 1; i < count && i < ChildrenAhead; ++i) PrefetchChildren(statements[i]);
   for (size_t i = 0; i < count; ++i) {
-    if (i + Ahead < count) __builtin_prefetch(statements[i + Ahead]);
+    if (i + Ahead < count) PrefetchNode(statements[i + Ahead]);
     if (i + ChildrenAhead < count) PrefetchChildren(statements[i + ChildrenAhead]);
     VisitListed(*this, statements[i]);
   }
@@ -240,8 +249,8 @@ void BuilderVisitor::VisitIfStmt(IfStmt& x) {
   for (ConditionalStmt* c = x.Conditions(); c; c = c->Next()) {
     // The branch's statement and the next branch are read next; the
     // condition by the walks that follow the build.
-    __builtin_prefetch(c->Statement());
-    __builtin_prefetch(c->Next());
+    PrefetchNode(c->Statement());
+    PrefetchNode(c->Next());
     __builtin_prefetch(c->Condition());
     if (c->Condition()) {
       Block* falseTarget = c->Next() ? NewBlock() : end;

@@ -312,7 +312,10 @@ std::shared_ptr<ControlFlowGraph> ControlFlowGraph::Build(std::shared_ptr<const 
   // list behind it: two misses one after the other. Each is asked for as soon
   // as its address is known, and the work that needs neither (the arena, the
   // builder's first blocks, the graph's own memory) is done while they come.
+  // A node's slot starts anywhere in a line: the block's list, past its head,
+  // is half the time on the next line.
   __builtin_prefetch(body);
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(body) + 40));
   BuilderVisitor builder(TakeArena());
   const bool mayThrow = !unit || unit->NestedThrowExpressions() != 0;
   std::span<Statement* const> statements;
