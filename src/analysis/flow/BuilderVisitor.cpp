@@ -1,6 +1,7 @@
 #include "analysis/flow/BuilderVisitor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 
 #include "analysis/errors/CommonError.h"
@@ -82,7 +83,7 @@ PREFETCH_HELPER const Statement* LoopBody(const Statement* statement, const std:
 }
 
 // What a statement fetched a few turns before points to: an if's first
-// branch, a block's statement list, a loop's body.
+// branch, a block's statement list, a loop's body, a doc comment's block.
 PREFETCH_HELPER void PrefetchChildren(const Statement* statement) {
   if (!statement) return;
   const std::type_info& type = typeid(*statement);
@@ -94,6 +95,10 @@ PREFETCH_HELPER void PrefetchChildren(const Statement* statement) {
     __builtin_prefetch(static_cast<const BlockStmt*>(statement)->Statements().Header());
   } else if (const Statement* body = LoopBody(statement, type)) {
     PrefetchNode(body);
+  } else if (&type == &typeid(PHPDocStmt)) {
+    // The doc block, asked for the declaration that holds it: a heap object
+    // apart from the tree.
+    PrefetchNode(static_cast<const PHPDocStmt*>(statement)->DocComment().get());
   }
 }
 
@@ -251,7 +256,7 @@ void BuilderVisitor::VisitIfStmt(IfStmt& x) {
     // condition by the walks that follow the build.
     PrefetchNode(c->Statement());
     PrefetchNode(c->Next());
-    __builtin_prefetch(c->Condition());
+    PrefetchNode(c->Condition());
     if (c->Condition()) {
       Block* falseTarget = c->Next() ? NewBlock() : end;
       Block* branch = NewBlock();
@@ -292,7 +297,11 @@ void BuilderVisitor::VisitSwitchStmt(SwitchStmt& x) {
   }
   Block* end = NewBlock();
   bool hasDefault = false;
-  for (SwitchItem* item : items) hasDefault |= FastCast<DefaultItem>(item) != nullptr;
+  for (SwitchItem* item : items) {
+    hasDefault |= FastCast<DefaultItem>(item) != nullptr;
+    // Each case's statements are read in turn below.
+    __builtin_prefetch(item->Statements().Header());
+  }
   DefaultItem* synthetic = nullptr;
   if (!hasDefault) {
     // The way taken when no case matches.

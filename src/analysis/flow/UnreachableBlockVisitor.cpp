@@ -1,6 +1,7 @@
 #include "analysis/flow/UnreachableBlockVisitor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 
 #include "analysis/flow/ExpressionValue.h"
@@ -102,12 +103,17 @@ bool UnreachableBlockVisitor::TryCollectFromBuild(ControlFlowGraph& graph, Resul
   if (!reach || graph.MayThrowInExpressions() || reach->BlockCount + 2 >= static_cast<size_t>(MaxDepth))
     return false;
   // The conditions are nodes of the tree, read long ago: fetched a few ahead,
-  // their misses overlap.
+  // their misses overlap. A node's slot starts anywhere in a line, and its
+  // kind (an operator's, say) lies past its head: the next line comes too.
   const auto& conditions = reach->Conditions;
   constexpr size_t Ahead = 4;
-  for (size_t i = 0; i < conditions.size() && i < Ahead; ++i) __builtin_prefetch(conditions[i]->Condition());
+  auto prefetch = [](const void* node) {
+    __builtin_prefetch(node);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(node) + 40));
+  };
+  for (size_t i = 0; i < conditions.size() && i < Ahead; ++i) prefetch(conditions[i]->Condition());
   for (size_t i = 0; i < conditions.size(); ++i) {
-    if (i + Ahead < conditions.size()) __builtin_prefetch(conditions[i + Ahead]->Condition());
+    if (i + Ahead < conditions.size()) prefetch(conditions[i + Ahead]->Condition());
     Helpers::ValueRef value;
     if (Helpers::ExpressionValue::TryGetValue(conditions[i]->Condition(), value) &&
         Helpers::ExpressionValue::ObjectToBool(value)) {
