@@ -29,8 +29,9 @@ Utilities::ObjectPool<Helpers::BlockWorklist>& Worklists() {
 
 // Hands out the graph's memory to the states kept on its blocks: a walk makes
 // one for every block it reaches and keeps them all till the graph goes, so
-// they need no memory of their own from the heap. The arena frees the room
-// with the graph, after the blocks (and with them the states) are destroyed.
+// they need no memory of their own from the heap, nor do their variables'
+// types. The arena frees the room with the graph, after the blocks (and with
+// them the states) are destroyed.
 template <class T>
 struct GraphArenaAllocator {
   using value_type = T;
@@ -50,7 +51,7 @@ struct GraphArenaAllocator {
 };
 
 std::shared_ptr<LocalsState> NewBlockState(ControlFlowGraph& graph, const LocalsState& state) {
-  return std::allocate_shared<LocalsState>(GraphArenaAllocator<LocalsState>(graph.Arena()), state);
+  return std::allocate_shared<LocalsState>(GraphArenaAllocator<LocalsState>(graph.Arena()), state, graph.Arena());
 }
 
 }  // namespace
