@@ -1,5 +1,7 @@
 #include "phpdoc/parser/DocParser.h"
 
+#include <array>
+
 #include "phpdoc/tags/CommonTag.h"
 #include "phpdoc/tags/DocTagsCatalog.h"
 #include "platform/Exceptions.h"
@@ -38,10 +40,36 @@ const Interned& TheInterned() {
   return interned.Get();
 }
 
-// Gives the pooled string table back however the parse ends.
-struct TableLease {
-  std::unique_ptr<Utilities::StringTable> Table = Utilities::StringTable::Pool().Allocate();
-  ~TableLease() { Utilities::StringTable::Pool().Free(std::move(Table)); }
+// The short texts this thread's doc parses handed out last, a slot per hash:
+// tag arguments (types, variable names, versions, packages) repeat from
+// comment to comment. A text seen for the first time becomes the common word
+// it is, else a string of its own, and takes its slot; what the slot held
+// before lives on in whoever holds it.
+class RecentTexts final : public Text::IStringTable {
+ public:
+  static RecentTexts& OfThisThread() {
+    thread_local RecentTexts texts;
+    return texts;
+  }
+
+  SharedString GetOrAdd(std::u16string_view text) override {
+    const uint64_t hash = Utilities::ThreadStringTable::HashText(text);
+    Slot& slot = slots_[static_cast<size_t>(hash ^ (hash >> 32)) & (kSlots - 1)];
+    if (slot.Hash == hash && slot.Text && *slot.Text == text) return slot.Text;
+    SharedString made = DocParser::TryIntern(text);
+    if (!made) made = Literal(text);
+    slot.Hash = hash;
+    slot.Text = made;
+    return made;
+  }
+
+ private:
+  static constexpr size_t kSlots = 2048;
+  struct Slot {
+    uint64_t Hash = 0;
+    SharedString Text;
+  };
+  std::array<Slot, kSlots> slots_{};
 };
 
 // A line-break marker among the text pieces.
@@ -84,10 +112,11 @@ SharedString DocParser::TryIntern(std::u16string_view text) {
 }
 
 SharedString DocParser::GetOrAdd(std::u16string_view text) {
-  if (SharedString s = TryIntern(text)) return s;
+  if (text.empty()) return Utilities::StringInterns::Empty();
   // Names and types repeat; long texts (descriptions, summaries) hardly ever do,
   // and would only push the names out of the table.
   if (Strings && text.size() <= kMaxTableString) return Strings->GetOrAdd(text);
+  if (SharedString s = TryIntern(text)) return s;
   return Literal(text);
 }
 
@@ -103,9 +132,8 @@ DocParser DocParser::Create(std::u16string_view text, int32_t start, DocTokenize
 void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, SharedString& summary,
                       DocTagList& tags) {
   tags.clear();
-  TableLease lease;
   DocParser parser = Create(text, start, DocTokenizerState::Initial());
-  parser.Strings = lease.Table.get();
+  parser.Strings = &RecentTexts::OfThisThread();
   parser.Naming = naming;
   const DocTagsCatalog& catalog = DocTagsCatalog::Instance();
 
@@ -119,9 +147,16 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
     DocTokenizerState tagToken = parser.State;
     parser.SkipBlanks();
     std::u16string_view nameChars = parser.GetSource(tagToken.Span).substr(1);
-    SharedString name = TryIntern(nameChars);
-    if (!name) name = Literal(nameChars);
-    std::unique_ptr<CommonTag> tag = catalog.Create(name);
+    std::unique_ptr<CommonTag> tag;
+    if (const DocTagDescriptor* known = catalog.Find(nameChars)) {
+      // The registered form of the name, whatever letter case the comment used.
+      tag = known->Factory();
+      tag->SetName(known->SharedName);
+    } else {
+      SharedString name = TryIntern(nameChars);
+      if (!name) name = Literal(nameChars);
+      tag = catalog.Create(name);
+    }
     Span tagSpan = parser.GetSpan(tagToken.Span);
     tag->SetSpan(tagSpan);
     tag->Parse(parser);
