@@ -12,16 +12,26 @@ namespace Quillon::PHP::DocComments {
 
 using Text::Span;
 
+namespace {
+
+// DocChars::IsWhiteSpace without a call for the ASCII units of nearly every comment.
+inline bool IsWhiteSpaceUnit(char16_t c) {
+  if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+  return DocChars::IsWhiteSpace(c);
+}
+
+}  // namespace
+
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
   size_t b = 0, e = text.size();
-  while (b < e && DocChars::IsWhiteSpace(text[b])) ++b;
-  while (e > b && DocChars::IsWhiteSpace(text[e - 1])) --e;
+  while (b < e && IsWhiteSpaceUnit(text[b])) ++b;
+  while (e > b && IsWhiteSpaceUnit(text[e - 1])) --e;
   return text.substr(b, e - b);
 }
 
 std::u16string_view TrimEndWhiteSpace(std::u16string_view text) {
   size_t e = text.size();
-  while (e > 0 && DocChars::IsWhiteSpace(text[e - 1])) --e;
+  while (e > 0 && IsWhiteSpaceUnit(text[e - 1])) --e;
   return text.substr(0, e);
 }
 
@@ -132,6 +142,26 @@ DocParser DocParser::Create(std::u16string_view text, int32_t start, DocTokenize
 void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, SharedString& summary,
                       DocTagList& tags) {
   tags.clear();
+  // The tags are gathered in a list this thread keeps for the purpose and
+  // moved into `tags` at their number, however the parse ends: one allocation
+  // a comment, and no spare room kept with the comment's tags.
+  struct Gathered {
+    DocTagList& Out;
+    DocTagList List;
+    explicit Gathered(DocTagList& out) : Out(out), List(std::move(Spare())) { List.clear(); }
+    ~Gathered() {
+      if (!List.empty()) {
+        Out.reserve(List.size());
+        for (auto& tag : List) Out.push_back(std::move(tag));
+        List.clear();
+      }
+      Spare() = std::move(List);
+    }
+    static DocTagList& Spare() {
+      thread_local DocTagList spare;
+      return spare;
+    }
+  } gathered(tags);
   DocParser parser = Create(text, start, DocTokenizerState::Initial());
   parser.Strings = &RecentTexts::OfThisThread();
   parser.Naming = naming;
@@ -170,7 +200,7 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
       tag->SetSpan(Span::Unchecked(tag->Span().Start, descriptionSpan.End() - tag->Span().Start));
 
     CommonTag* current = tag.get();
-    tags.push_back(std::move(tag));
+    gathered.List.push_back(std::move(tag));
     if (previous) previous->SetNext(current);
     previous = current;
   }
@@ -317,7 +347,7 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
       case DocTokenKind::LinePrefix: {
         atStart = true;
         int32_t s = parser.State.Span.Start, e = parser.State.Span.End();
-        while (s < e && DocChars::IsWhiteSpace(source[s])) ++s;
+        while (s < e && IsWhiteSpaceUnit(source[s])) ++s;
         while (s < e && source[s] == u'*') ++s;
         indentation = Span::Unchecked(s, e - s);
         break;
