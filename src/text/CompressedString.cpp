@@ -1,8 +1,14 @@
 #include "text/CompressedString.h"
 
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/Exceptions.h"
@@ -122,6 +128,7 @@ struct FixedCodes {
   uint32_t Length[259];       // 3..258: code and extra bits
   uint8_t LengthBits[259];
   uint8_t DistanceSymbol[512];  // of distance d: [d - 1] below 257, else [256 + ((d - 1) >> 7)]
+  uint8_t DistanceCode[30];     // of a distance symbol, reversed
 
   static constexpr uint32_t Reverse(uint32_t code, int count) {
     uint32_t reversed = 0;
@@ -143,7 +150,8 @@ struct FixedCodes {
                                                  193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
   static constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-  constexpr FixedCodes() : Literal(), LiteralBits(), Length(), LengthBits(), DistanceSymbol() {
+  constexpr FixedCodes() : Literal(), LiteralBits(), Length(), LengthBits(), DistanceSymbol(), DistanceCode() {
+    for (uint32_t s = 0; s < 30; ++s) DistanceCode[s] = static_cast<uint8_t>(Reverse(s, 5));
     for (uint32_t s = 0; s < 257; ++s) {
       uint32_t code = 0;
       int bits = 0;
@@ -209,7 +217,7 @@ void PutMatch(BitWriter& bits, uint32_t length, uint32_t distance) {
   const uint32_t d = distance - 1;
   const int s = kFixed.DistanceSymbol[d < 256 ? d : 256 + (d >> 7)];
   // Distance codes are five bits wide, written most significant bit first.
-  const uint32_t code = FixedCodes::Reverse(static_cast<uint32_t>(s), 5);
+  const uint32_t code = kFixed.DistanceCode[s];
   bits.Put(code | ((distance - FixedCodes::kDistanceBase[s]) << 5), 5 + FixedCodes::kDistanceExtra[s]);
 }
 
@@ -219,6 +227,15 @@ void PutMatch(BitWriter& bits, uint32_t length, uint32_t distance) {
 // ASCII); returns how many there were.
 size_t CopyAscii(std::u16string_view text, uint8_t* out) {
   size_t size = 0;
+#if defined(__SSE2__)
+  // Eight units at a time while all eight are ASCII.
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; text.size() - size >= 8; size += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + size));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size), _mm_packus_epi16(units, units));
+  }
+#endif
   while (size < text.size() && text[size] < 0x80) {
     out[size] = static_cast<uint8_t>(text[size]);
     ++size;
@@ -226,16 +243,39 @@ size_t CopyAscii(std::u16string_view text, uint8_t* out) {
   return size;
 }
 
+// How many leading bytes two runs share, up to `most`; a word at a time.
+size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
+  size_t length = 0;
+  for (; length + 8 <= most; length += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + length, 8);
+    std::memcpy(&y, b + length, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) return length + (std::countr_zero(x ^ y) >> 3);
+      while (a[length] == b[length]) ++length;
+      return length;
+    }
+  }
+  while (length < most && a[length] == b[length]) ++length;
+  return length;
+}
+
 std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   const size_t n = data.size();
-  std::vector<uint8_t> out(n + n / 8 + 16);  // nine bits a literal at worst, three bits of header, the end code
-  BitWriter bits(out.data());
+  // Nine bits a literal at worst, three bits of header, the end code; most
+  // texts fit the stack buffer, and the result is copied out at its size.
+  const size_t capacity = n + n / 8 + 16;
+  uint8_t stackOut[2048];
+  std::unique_ptr<uint8_t[]> heapOut;
+  uint8_t* const out = capacity <= sizeof stackOut ? stackOut : (heapOut = std::make_unique_for_overwrite<uint8_t[]>(capacity)).get();
+  BitWriter bits(out);
   bits.Put(1, 1);  // the last block
   bits.Put(1, 2);  // of the fixed codes
   // Enough hash heads for the text, at most 4K of them; chains reach back at
   // most the 32K window.
   int hashBits = 8;
   while (hashBits < 12 && (size_t(1) << hashBits) < n) ++hashBits;
+  const int shift = 32 - hashBits;
   constexpr int kLongestChain = 32;
   constexpr size_t kWindow = 32768;
   int32_t head[size_t(1) << 12];
@@ -248,29 +288,27 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
     previous = longPrevious.data();
   }
   const uint8_t* const d = data.data();
-  auto hash = [&](size_t at) {
-    return ((static_cast<uint32_t>(d[at]) << 16 | static_cast<uint32_t>(d[at + 1]) << 8 | d[at + 2]) * 2654435761u) >>
-           (32 - hashBits);
+  auto hash = [d, shift](size_t at) {
+    return ((static_cast<uint32_t>(d[at]) << 16 | static_cast<uint32_t>(d[at + 1]) << 8 | d[at + 2]) * 2654435761u) >> shift;
   };
-  auto insert = [&](size_t at) {
-    if (at + 2 >= n) return;
-    const uint32_t h = hash(at);
+  auto insert = [&](size_t at, uint32_t h) {
     previous[at] = head[h];
     head[h] = static_cast<int32_t>(at);
   };
   size_t at = 0;
   while (at < n) {
     size_t bestLength = 0, bestDistance = 0;
-    if (at + 2 < n) {
+    const bool hashed = at + 2 < n;
+    const uint32_t h = hashed ? hash(at) : 0;
+    if (hashed) {
       const size_t most = std::min<size_t>(258, n - at);
       int chain = kLongestChain;
-      for (int32_t candidate = head[hash(at)]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
+      for (int32_t candidate = head[h]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
         if (at - static_cast<size_t>(candidate) > kWindow) break;
         const uint8_t* c = d + candidate;
         // A longer match must agree at the best length first.
         if (c[bestLength] != d[at + bestLength] || c[0] != d[at]) continue;
-        size_t length = 0;
-        while (length < most && c[length] == d[at + length]) ++length;
+        const size_t length = MatchLength(c, d + at, most);
         if (length > bestLength) {
           bestLength = length;
           bestDistance = at - static_cast<size_t>(candidate);
@@ -280,17 +318,20 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
     }
     if (bestLength >= 3) {
       PutMatch(bits, static_cast<uint32_t>(bestLength), static_cast<uint32_t>(bestDistance));
-      for (size_t i = 0; i < bestLength; ++i) insert(at + i);
-      at += bestLength;
+      insert(at, h);
+      const size_t end = at + bestLength;
+      // Positions too near the end for three bytes are not inserted.
+      const size_t hashedEnd = std::min(end, n - 2);
+      for (size_t i = at + 1; i < hashedEnd; ++i) insert(i, hash(i));
+      at = end;
     } else {
       bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
-      insert(at);
+      if (hashed) insert(at, h);
       ++at;
     }
   }
   bits.Put(kFixed.Literal[256], kFixed.LiteralBits[256]);  // the end of the block
-  out.resize(static_cast<size_t>(bits.Flush() - out.data()));
-  return out;
+  return std::vector<uint8_t>(out, bits.Flush());
 }
 
 }  // namespace
@@ -342,13 +383,16 @@ std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
 }
 
 std::vector<uint8_t> CompressedString::CompressQuick(std::u16string_view text) {
-  std::vector<uint8_t> utf8(text.size());
-  if (CopyAscii(text, utf8.data()) < text.size()) {
-    utf8.clear();
-    utf8.reserve(3 * text.size());
-    StringExtensions::Write([&](const uint8_t* data, size_t count) { utf8.insert(utf8.end(), data, data + count); }, text,
-                            StoreEncoding);
-  }
+  // An ASCII text (nearly every one) is its own UTF-8, a byte a unit.
+  uint8_t stackAscii[2048];
+  std::unique_ptr<uint8_t[]> heapAscii;
+  uint8_t* const ascii =
+      text.size() <= sizeof stackAscii ? stackAscii : (heapAscii = std::make_unique_for_overwrite<uint8_t[]>(text.size())).get();
+  if (CopyAscii(text, ascii) == text.size()) return DeflateFixed(std::span<const uint8_t>(ascii, text.size()));
+  std::vector<uint8_t> utf8;
+  utf8.reserve(3 * text.size());
+  StringExtensions::Write([&](const uint8_t* data, size_t count) { utf8.insert(utf8.end(), data, data + count); }, text,
+                          StoreEncoding);
   return DeflateFixed(utf8);
 }
 

@@ -5,6 +5,7 @@
 #include "analysis/flow/LocalsState.h"
 #include "parser/CodeSourceUnit.h"
 #include "platform/Exceptions.h"
+#include "syntax/SyntaxArena.h"
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
 
@@ -256,6 +257,19 @@ TEST(LocalsStateTest, CopiesAndJoinsKeepOwnTypesOnBothSidesOfTheInPlaceLimit) {
     copy.SetVarInternal(last, s | i);
     EXPECT_EQ(r.State->VarTypes()[static_cast<size_t>(last)], last % 2 ? s : i);
     EXPECT_FALSE(copy == *r.State);
+    // The same for a copy whose types live in an arena that outlives it (a
+    // graph's block states), and for a heap copy made from that one.
+    SyntaxArena arena;
+    {
+      LocalsState placed(*r.State, arena);
+      EXPECT_TRUE(placed == *r.State);
+      placed.SetVarInternal(last, s | i);
+      EXPECT_EQ(r.State->VarTypes()[static_cast<size_t>(last)], last % 2 ? s : i);
+      EXPECT_TRUE(placed == copy);
+      LocalsState fromPlaced(placed);
+      fromPlaced.SetVarInternal(0, s | i);
+      EXPECT_EQ(placed.VarTypes()[0], last == 0 ? s | i : i);
+    }
 
     LocalsState joined(*r.State, copy);
     EXPECT_EQ(joined.VarTypes()[static_cast<size_t>(last)], s | i);

@@ -176,6 +176,25 @@ TEST(TableCacheTest, PathNumbersHoldThroughGrowthAndRemoval) {
   EXPECT_FALSE(context.Find(paths[1], id));
 }
 
+// A pin is a reference like any other, taken only on a path held already;
+// references go one or several at a time.
+TEST(TableCacheTest, PinsHoldOnlyPathsHeldAlready) {
+  ProjectNs::TableCacheContext context;
+  uint32_t id = 0;
+  EXPECT_FALSE(context.Pin(u"/p/a.php", id));
+  EXPECT_FALSE(context.Find(u"/p/a.php", id));
+  const uint32_t a = context.Acquire(u"/p/a.php");
+  uint32_t pinned = ~0u;
+  ASSERT_TRUE(context.Pin(u"/P/A.php", pinned));
+  EXPECT_EQ(pinned, a);
+  ASSERT_TRUE(context.Pin(u"/p/a.php", pinned));
+  EXPECT_EQ(context.Release(a, 0), nullptr);
+  EXPECT_EQ(context.Release(a, 2), nullptr);
+  EXPECT_TRUE(context.Find(u"/p/a.php", id));
+  context.Release(a);
+  EXPECT_FALSE(context.Find(u"/p/a.php", id));
+}
+
 // Names held by several files: a random run of updates and removals, each
 // name's nodes compared after every step with a plain model of the map (in
 // the order added, a file's old nodes out before its new ones go in), once
@@ -538,6 +557,52 @@ TEST(ProjectTablesTest, EightWritersAndEightReadersEndInTheSerialResult) {
   EXPECT_EQ(project.OwnTables().Functions().EnumerateNodes().ToVector().size(), remaining);
   EXPECT_NE(project.GetFunction(QName(u"fn1")), nullptr);
   EXPECT_GT(reads.load(), 0);
+  // Every reference the caches and the analysis took to a path went with
+  // its file: a removed file's path has no number left.
+  const auto& paths = project.OwnTables().PathContext();
+  for (int i = 0; i < Files; ++i) {
+    std::string path = "/p/f" + std::to_string(i) + ".php";
+    uint32_t id = 0;
+    EXPECT_EQ(paths->Find(std::u16string(path.begin(), path.end()), id), i % 3 != 0) << path;
+  }
+}
+
+// A parsed file through changes of what it declares (and so of its footprint),
+// none, and back: its path keeps one number while anything holds it, and
+// none once the file is removed.
+TEST(ProjectTablesTest, APathsNumberLastsAsLongAsItsFile) {
+  const std::u16string path = u"/p/a.php";
+  const std::vector<std::u16string> versions = {
+      u"<?php function f() {}", u"<?php function f() {}", u"<?php function f($x) {}\n$g = 1;", u"<?php echo 1;",
+      u"<?php echo 2;", u"<?php class A {}",
+  };
+  TestProject project;
+  const auto& paths = project.OwnTables().PathContext();
+  std::vector<Parsed> kept;
+  bool wasHeld = false;
+  uint32_t previous = 0;
+  for (const std::u16string& version : versions) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(version));
+    kept.push_back(Parse(version, path));
+    project.UpdateNode(kept.back().node, u"", ContainerUpdateFlags::None);
+    uint32_t id = 0;
+    const bool held = paths->Find(path, id);
+    // A file that declares nothing holds no number.
+    EXPECT_EQ(held, version.find(u"echo") == std::u16string::npos);
+    if (held && wasHeld) {
+      EXPECT_EQ(id, previous);
+    }
+    wasHeld = held;
+    previous = id;
+  }
+  EXPECT_NE(project.GetClass(QName(u"A")), nullptr);
+  EXPECT_TRUE(project.RemoveNode(path));
+  uint32_t id = 0;
+  EXPECT_FALSE(paths->Find(path, id));
+  EXPECT_EQ(project.GetClass(QName(u"A")), nullptr);
+  // Removing again, or a path never given, takes no number.
+  EXPECT_FALSE(project.RemoveNode(path));
+  EXPECT_FALSE(paths->Find(path, id));
 }
 
 // ---- global variables of parsed files ----

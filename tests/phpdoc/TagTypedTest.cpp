@@ -90,6 +90,23 @@ TEST(TagTypedTest, WordPressHashNotation) {
   EXPECT_EQ(U8(nested.First<ParamTag>()->TypeName()), "array{inner:array{a:int},flag:bool}");
 }
 
+TEST(TagTypedTest, TypesThatTakeTheBraceNotation) {
+  struct {
+    std::u16string_view type;
+    std::u16string_view keyword;  // empty: none
+  } cases[] = {
+      {u"array", u"array"},          {u"string[]", u"array"},       {u"object|array", u"array"},
+      {u"stdClass|int[]", u"array"}, {u"object", u"object"},        {u"WP_Post|object", u"object"},
+      {u"STDCLASS", u"object"},      {u"\\StdClass", u"object"},     {u"stdclas", u""},
+      {u"arra|[", u""},              {u"Objec", u""},               {u"", u""},
+  };
+  for (const auto& c : cases) {
+    std::u16string_view keyword = u"unset";
+    EXPECT_EQ(TypeVarDescTag::CanBeWordPressStructuredType(c.type, keyword), !c.keyword.empty()) << U8(c.type);
+    EXPECT_EQ(keyword, c.keyword) << U8(c.type);
+  }
+}
+
 TEST(TagTypedTest, WordPressBlocksThatDoNotClose) {
   // Without its "}" the block ends at the next tag left of its entries: the
   // return tag is not swallowed.

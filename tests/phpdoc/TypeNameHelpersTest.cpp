@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Utf.h"
 
 namespace Quillon::PHP::DocComments {
@@ -12,6 +13,13 @@ namespace {
 
 using Platform::Utf16ToUtf8;
 using Platform::Utf8ToUtf16;
+
+// The extent the grammar itself gives, past any shortcut Measure takes.
+std::optional<Text::Span> ParsedExtent(std::u16string_view text) {
+  Text::Span span;
+  if (!TypeNameParserMethods<Text::Span, int32_t>::Parse(text, &ConsumeTypeNameHelper::Instance(), 0, span)) return std::nullopt;
+  return span;
+}
 
 std::string Measure(const char* text) {
   auto span = ConsumeTypeNameHelper::Measure(Utf8ToUtf16(text));
@@ -41,6 +49,19 @@ TEST(ConsumeTypeNameHelperTest, MeasuresTheLeadingTypeExpression) {
       {"[] x", "0,2"},
       {"", "none"},
       {"$x", "none"},
+      // Plain chains, and what stops them or sends them to the grammar.
+      {"?int|null $x", "0,9"},
+      {"int\tx", "0,3"},
+      {"int|", "0,3"},
+      {"int[ ] x", "0,3"},
+      {"int | string $x", "0,12"},
+      {"int &$x", "0,3"},
+      {"Foo::BAR x", "0,8"},
+      {"\\A\\iterable|int x", "3,12"},
+      {"array $x {a: int}", "0,5"},
+      {"array\n * {a: int} x", "0,17"},
+      {"array {a: int} x", "0,14"},
+      {"array[]\n * {a: int}", "0,7"},
   };
   for (const auto& c : cases) EXPECT_EQ(Measure(c.text), c.span) << c.text;
 }
@@ -122,6 +143,7 @@ TEST(TypeNameParserTest, RandomInputStaysInsideTheText) {
     const int count = 1 + static_cast<int>(next() % 24);
     for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
     auto span = ConsumeTypeNameHelper::Measure(text);
+    EXPECT_EQ(span, ParsedExtent(text)) << Platform::Utf16ToUtf8(text);
     if (span) {
       ASSERT_GE(span->Start, 0) << Platform::Utf16ToUtf8(text);
       ASSERT_LE(span->End(), static_cast<int32_t>(text.size())) << Platform::Utf16ToUtf8(text);

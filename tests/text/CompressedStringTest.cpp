@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
 #include "text/CompressedString.h"
 #include "text/PackedStringPool.h"
 
@@ -222,6 +223,15 @@ TEST(CompressedString, QuickFormInflatesWithZlibAtAnyLength) {
     }
   }
   EXPECT_EQ(RawInflate(CompressedString::CompressQuick(accented)), accentedUtf8);
+  // Repeats that end at each distance from the end of the text (a match is
+  // compared a word at a time, the rest byte by byte), and a unit past ASCII
+  // right after a first run of eight.
+  for (size_t tail = 1; tail <= 19; ++tail) {
+    const std::u16string text = noisy.substr(0, 150) + noisy.substr(0, tail);
+    EXPECT_EQ(RawInflate(CompressedString::CompressQuick(text)), Quillon::Platform::Utf16ToUtf8(text)) << tail;
+  }
+  const std::u16string late = Repeat(u"abcdefgh\u00E9ijk", 20);
+  EXPECT_EQ(CompressedString::CreateQuick(late).ToString(), late);
   std::u16string odd = Repeat(u"abc", 10);
   odd[3] = char16_t(0xD800);
   odd.push_back(char16_t(0xDBFF));

@@ -26,31 +26,73 @@ Utilities::ObjectPool<Helpers::BlockWorklist>& Worklists() {
   return pool;
 }
 
+// The states a walk keeps on a graph's blocks: it makes one for every block
+// it reaches and keeps them all till the graph goes, so they live in the
+// graph's arena, each with a link to the one made before it. The list's
+// keeper is an object of that arena, found from the start block: the arena
+// ends it with its other objects, before the memory goes, and it ends the
+// states. A state taken off its block lives on here till then; a block only
+// points at its state.
+struct KeptState {
+  KeptState* Before;
+  LocalsState State;
+  KeptState(KeptState* before, const LocalsState& state, Syntax::SyntaxArena& arena)
+      : Before(before), State(state, arena) {}
+};
 
-// Hands out the graph's memory to the states kept on its blocks: a walk makes
-// one for every block it reaches and keeps them all till the graph goes, so
-// they need no memory of their own from the heap. The arena frees the room
-// with the graph, after the blocks (and with them the states) are destroyed.
-template <class T>
-struct GraphArenaAllocator {
-  using value_type = T;
-  Syntax::SyntaxArena* Arena;
-  explicit GraphArenaAllocator(Syntax::SyntaxArena& arena) : Arena(&arena) {}
-  template <class U>
-  GraphArenaAllocator(const GraphArenaAllocator<U>& other) : Arena(other.Arena) {}
-  T* allocate(size_t n) {
-    static_assert(alignof(T) <= alignof(void*));
-    return static_cast<T*>(Arena->AllocateUnmanaged(n * sizeof(T)));
-  }
-  void deallocate(T*, size_t) {}
-  template <class U>
-  bool operator==(const GraphArenaAllocator<U>& other) const {
-    return Arena == other.Arena;
+struct KeptStates {
+  KeptState* Last = nullptr;
+};
+
+struct KeptStatesKeeper final : Syntax::ArenaObject {
+  KeptStates States;
+  ~KeptStatesKeeper() override {
+    for (KeptState* kept = States.Last; kept != nullptr;) {
+      KeptState* before = kept->Before;
+      kept->~KeptState();
+      kept = before;
+    }
   }
 };
 
-std::shared_ptr<LocalsState> NewBlockState(ControlFlowGraph& graph, const LocalsState& state) {
-  return std::allocate_shared<LocalsState>(GraphArenaAllocator<LocalsState>(graph.Arena()), state);
+KeptStates& FindOrMakeKeptStates(ControlFlowGraph& graph) {
+  auto& bag = graph.Start()->PropertiesNoLock();
+  KeptStates* states = nullptr;
+  if (!bag.IsEmpty() && bag.TryGetProperty(states) && states != nullptr) return *states;
+  states = &graph.Arena().New<KeptStatesKeeper>()->States;
+  bag.SetProperty(states, graph.Arena());
+  return *states;
+}
+
+// The list of the graph a walk on this thread is under way on, for the states
+// it makes block by block; a walk of a closure's graph inside it has its own.
+struct WalkedGraph {
+  ControlFlowGraph* Graph = nullptr;
+  KeptStates* States = nullptr;
+};
+thread_local WalkedGraph walked;
+
+struct WalkedGraphScope {
+  WalkedGraph outer = walked;
+  explicit WalkedGraphScope(ControlFlowGraph& graph) { walked = WalkedGraph{&graph, nullptr}; }
+  ~WalkedGraphScope() { walked = outer; }
+  WalkedGraphScope(const WalkedGraphScope&) = delete;
+  WalkedGraphScope& operator=(const WalkedGraphScope&) = delete;
+};
+
+KeptStates& KeptStatesOf(ControlFlowGraph& graph) {
+  if (walked.Graph == &graph && walked.States != nullptr) return *walked.States;
+  KeptStates& states = FindOrMakeKeptStates(graph);
+  if (walked.Graph == &graph) walked.States = &states;
+  return states;
+}
+
+LocalsState* NewBlockState(ControlFlowGraph& graph, const LocalsState& state) {
+  KeptStates& states = KeptStatesOf(graph);
+  static_assert(alignof(KeptState) <= alignof(void*));
+  void* room = graph.Arena().AllocateUnmanaged(sizeof(KeptState));
+  states.Last = ::new (room) KeptState(states.Last, state, graph.Arena());
+  return &states.Last->State;
 }
 
 }  // namespace
@@ -67,7 +109,8 @@ AnalysisVisitor::~AnalysisVisitor() {
 
 // A graph is built for one analysis and walked by its thread alone, so its
 // blocks' states skip the striped locks that guard the shared tree's bags.
-// The bag owns a block's state; the block points at it for the walk's
+// The states the walk makes belong to the graph's list (see NewBlockState),
+// one given here to the block's bag; the block points at it for the walk's
 // look-ups, which come for every edge and every visit.
 LocalsState* AnalysisVisitor::GetBlockState(const Block& block) { return block.EntryState(); }
 
@@ -77,9 +120,14 @@ void AnalysisVisitor::SetBlockState(ControlFlowGraph& graph, Block& block, std::
   block.SetEntryState(entry);
 }
 
+// A state made by the walk stays with the graph's others; one given from
+// outside (a parked block's) is in the bag.
 bool AnalysisVisitor::RemoveBlockState(Block& block) {
+  const bool had = block.EntryState() != nullptr;
   block.SetEntryState(nullptr);
-  return block.PropertiesNoLock().RemoveProperty<std::shared_ptr<LocalsState>>();
+  auto& bag = block.PropertiesNoLock();
+  if (!bag.IsEmpty()) bag.RemoveProperty<std::shared_ptr<LocalsState>>();
+  return had;
 }
 
 // ---- running ----
@@ -91,7 +139,7 @@ void AnalysisVisitor::AnalyseGraph(ControlFlowGraph& graph, const LocalsState& i
     ClearStateVisitor clear(this);
     clear.GraphVisitor::VisitCFG(graph);
   }
-  SetBlockState(graph, *graph.Start(), NewBlockState(graph, initial));
+  graph.Start()->SetEntryState(NewBlockState(graph, initial));
   LocalsState::CreateOrCopyFrom(current_, initial);
   VisitCFG(graph);
 }
@@ -112,6 +160,7 @@ void AnalysisVisitor::VisitCFG(ControlFlowGraph& graph) {
   }
   worklist_ = Worklists().Allocate();
   WalkScope scope{*this};
+  WalkedGraphScope walking(graph);
   worklist_->Reset(graph);
   worklist_->Enqueue(graph.Start());
   for (;;) {
@@ -162,7 +211,7 @@ void AnalysisVisitor::TraverseToBlock(const LocalsState& state, Block* block, bo
       parked_.emplace_back(block, std::make_unique<LocalsState>(state));
       return;
     }
-    SetBlockState(*graph_, *block, NewBlockState(*graph_, state));
+    block->SetEntryState(NewBlockState(*graph_, state));
     worklist_->Enqueue(block);
     return;
   }

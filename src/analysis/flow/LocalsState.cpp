@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/StringComparison.h"
 #include "syntax/Expressions.h"
+#include "syntax/SyntaxArena.h"
 #include "syntax/SyntaxQueries.h"
 #include "syntax/Variables.h"
 #include "platform/FastCast.h"
@@ -79,6 +80,25 @@ bool MapsEqual(const Map* a, const Map* b, Eq eq) {
 }
 
 }  // namespace
+
+// ---- VarTypeArray ----
+
+VarTypeArray::VarTypeArray(const VarTypeArray& other, Syntax::SyntaxArena& arena) : size_(other.size_) {
+  static_assert(alignof(TypeRefMask) <= alignof(void*));
+  if (size_ > InPlace) heap_ = static_cast<TypeRefMask*>(arena.AllocateUnmanaged(size_ * sizeof(TypeRefMask)));
+  std::copy_n(other.data(), size_, data());
+}
+
+void VarTypeArray::assign(size_t count, TypeRefMask value) {
+  if (count > InPlace && count > size_) {
+    auto* fresh = new TypeRefMask[count];
+    if (ownsHeap_) delete[] heap_;
+    heap_ = fresh;
+    ownsHeap_ = true;
+  }
+  size_ = static_cast<uint32_t>(count);
+  std::fill_n(data(), size_, value);
+}
 
 // ---- ConstrainKey ----
 
@@ -169,6 +189,13 @@ LocalsState::LocalsState(std::shared_ptr<LocalsTable> locals, std::shared_ptr<Co
 LocalsState::LocalsState(const LocalsState& other)
     : common_(other.common_),
       varTypes_(other.varTypes_),
+      constraints_(ShareIfAny(other.constraints_)),
+      expressionTypes_(CopyIfAny(other.expressionTypes_)),
+      initializedVars_(other.initializedVars_) {}
+
+LocalsState::LocalsState(const LocalsState& other, Syntax::SyntaxArena& arena)
+    : common_(other.common_),
+      varTypes_(other.varTypes_, arena),
       constraints_(ShareIfAny(other.constraints_)),
       expressionTypes_(CopyIfAny(other.expressionTypes_)),
       initializedVars_(other.initializedVars_) {}

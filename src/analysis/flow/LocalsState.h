@@ -24,30 +24,39 @@
 #include "text/Names.h"
 #include "platform/StringComparison.h"
 
+namespace Quillon::PHP::Syntax {
+class SyntaxArena;
+}
+
 namespace Quillon::PHP::ControlFlow::Analysis {
 
 // The variables' types of one state, the first few in place: a state is
 // copied on every edge of the graph, and most routines have a handful of
-// variables, so most copies make no second allocation.
+// variables, so most copies make no second allocation. The length is fixed
+// once made. A longer array is on the heap, or in an arena that outlives it
+// (the states a graph keeps on its blocks).
 class VarTypeArray {
  public:
   static constexpr size_t InPlace = 12;
 
   VarTypeArray() = default;
   VarTypeArray(const VarTypeArray& other) : size_(other.size_) {
-    if (size_ > InPlace) heap_ = std::make_unique<TypeRefMask[]>(size_);
+    if (size_ > InPlace) {
+      heap_ = new TypeRefMask[size_];
+      ownsHeap_ = true;
+    }
     std::copy_n(other.data(), size_, data());
   }
+  VarTypeArray(const VarTypeArray& other, Syntax::SyntaxArena& arena);
   VarTypeArray& operator=(const VarTypeArray&) = delete;
-
-  void assign(size_t count, TypeRefMask value) {
-    if (count > InPlace && count > size_) heap_ = std::make_unique<TypeRefMask[]>(count);
-    size_ = count;
-    std::fill_n(data(), size_, value);
+  ~VarTypeArray() {
+    if (ownsHeap_) delete[] heap_;
   }
+
+  void assign(size_t count, TypeRefMask value);
   size_t size() const { return size_; }
-  TypeRefMask* data() { return heap_ ? heap_.get() : inPlace_; }
-  const TypeRefMask* data() const { return heap_ ? heap_.get() : inPlace_; }
+  TypeRefMask* data() { return heap_ ? heap_ : inPlace_; }
+  const TypeRefMask* data() const { return heap_ ? heap_ : inPlace_; }
   TypeRefMask& operator[](size_t i) { return data()[i]; }
   const TypeRefMask& operator[](size_t i) const { return data()[i]; }
   TypeRefMask* begin() { return data(); }
@@ -57,8 +66,9 @@ class VarTypeArray {
   bool operator==(const VarTypeArray& other) const { return size_ == other.size_ && std::equal(begin(), end(), other.begin()); }
 
  private:
-  size_t size_ = 0;
-  std::unique_ptr<TypeRefMask[]> heap_;
+  uint32_t size_ = 0;
+  bool ownsHeap_ = false;
+  TypeRefMask* heap_ = nullptr;
   TypeRefMask inPlace_[InPlace];
 };
 
@@ -146,6 +156,9 @@ class LocalsState {
 
   LocalsState(std::shared_ptr<LocalsTable> locals, std::shared_ptr<CommonState> common);
   LocalsState(const LocalsState& other);
+  // A copy whose variables' types, when they do not fit in place, live in the
+  // arena: the arena must outlive the state.
+  LocalsState(const LocalsState& other, Syntax::SyntaxArena& arena);
   // The join of two states of one routine; arrays of different length are an argument error.
   LocalsState(const LocalsState& a, const LocalsState& b);
   LocalsState& operator=(const LocalsState&) = delete;

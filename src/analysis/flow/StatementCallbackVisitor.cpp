@@ -47,11 +47,11 @@ Text::Span StatementCallbackVisitor::GetBlockSpan(const Block& block) const {
     if (start < 0 || end < start) return Text::Span::Invalid();
     return Text::Span(start, end - start);
   }
-  if (FastCast<const StartBlock>(&block)) {
+  if (block.BlockKind() == Block::Kind::Start) {
     if (bodySpan_.Start < 0) throw Platform::ArgumentOutOfRangeException("start");
     return Text::Span(bodySpan_.Start, 1);
   }
-  if (FastCast<const ExitBlock>(&block)) return Text::Span(std::max(0, bodySpan_.End() - 1), 1);
+  if (block.BlockKind() == Block::Kind::Exit) return Text::Span(std::max(0, bodySpan_.End() - 1), 1);
   return Text::Span::Invalid();
 }
 
@@ -62,9 +62,40 @@ void StatementCallbackVisitor::VisitCFG(ControlFlowGraph& graph) {
   while (!pending_.empty()) {
     Edge* edge = pending_.front();
     pending_.pop_front();
-    edge->Visit(*this);  // hands its targets to VisitCFGBlockInternal
+    Follow(*edge);  // hands its targets to VisitCFGBlockInternal
   }
   if (!previous_) previous_ = graph.Start();
+}
+
+// The common edges lead straight to their blocks; the others visit
+// expressions of their own on the way (an enumeree, a switch value, the case
+// labels, where a throw leads to the exception exit), so they take the
+// visitor's path.
+void StatementCallbackVisitor::Follow(Edge& edge) {
+  switch (edge.EdgeKind()) {
+    case Edge::Kind::Simple:
+    case Edge::Kind::LeaveTry: Reach(static_cast<SimpleEdge&>(edge).Target()); return;
+    case Edge::Kind::Conditional: {
+      auto& conditional = static_cast<ConditionalEdge&>(edge);
+      Reach(conditional.TrueTarget());
+      Reach(conditional.FalseTarget());
+      return;
+    }
+    case Edge::Kind::ForeachMoveNext: {
+      auto& moveNext = static_cast<ForeachMoveNextEdge&>(edge);
+      Reach(moveNext.BodyBlock());
+      Reach(moveNext.EndBlock());
+      return;
+    }
+    default: edge.Visit(*this); return;
+  }
+}
+
+// What a visit of the block comes to here: a case block visits its label first.
+void StatementCallbackVisitor::Reach(Block* block) {
+  if (!block) return;
+  if (block->BlockKind() == Block::Kind::Case) VisitBlock(block);
+  else VisitCFGBlockInternal(*block);
 }
 
 void StatementCallbackVisitor::VisitCFGBlockInternal(Block& block) {

@@ -50,6 +50,10 @@ class StatementCallbackVisitor final : public Graph::GraphVisitor {
   void VisitCFGConditionalEdge(Graph::ConditionalEdge& edge) override;
 
  private:
+  // The targets of an edge, in the order its visit gives them.
+  void Follow(Graph::Edge& edge);
+  void Reach(Graph::Block* block);
+
   int32_t position_;
   Graph::ControlFlowGraph* graph_;
   // Marks the blocks this walk has met (an edge leaves one block only, so

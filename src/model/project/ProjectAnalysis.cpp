@@ -202,29 +202,39 @@ void ProjectAnalysis::OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlag
     const std::u16string_view path = FileNodes::GetPath(node.get());
     const int32_t print = NodeFootPrint::GetFootPrint(node.get());
     int32_t stored = 0;
-    // The file the path's number holds, or held before this one: let go of
-    // after the lock.
+    // The path's number is found or made before the lock, with a reference
+    // of this call's own that keeps it the path's; the lock decides how many
+    // references go after it. The file the number held before this one goes
+    // after the lock too.
     FileNodePtr held = node;
-    {
+    uint32_t id = 0;
+    uint32_t releases = 1;
+    if (print != 0) {
+      id = paths_->Acquire(path, held);
+    } else if (!paths_->Pin(path, id)) {
+      held = nullptr;
+      releases = 0;  // never held: no footprint to drop
+    }
+    if (releases != 0) {
       std::lock_guard lock(footprintsMutex_);
-      uint32_t id = 0;
-      const bool known = paths_->Find(path, id) && id < footprints_.size() && footprints_[id] != 0;
+      const bool known = id < footprints_.size() && footprints_[id] != 0;
       if (known) stored = footprints_[id];
       if (stored != print && print == 0) {
         footprints_[id] = 0;
-        held = paths_->Release(id);
+        releases = 2;  // the footprint's own reference goes too
       } else if (stored != print) {
         if (!known) {
-          id = paths_->Acquire(path, held);
           if (id >= footprints_.size()) {
             // Grown by a quarter: the numbers are dense, the table lives as long as the project.
             if (id >= footprints_.capacity()) footprints_.reserve(std::max<size_t>(id + 1, footprints_.capacity() + footprints_.capacity() / 4 + 16));
             footprints_.resize(id + 1, 0);
           }
+          releases = 0;  // this call's reference is now the footprint's
         }
         footprints_[id] = print;
       }
     }
+    FileNodePtr last = paths_->Release(id, releases);
     if (stored != print) {
       ReanalyseAll(IsVendorFile(path));
     } else if (print != 0) {
@@ -237,14 +247,18 @@ void ProjectAnalysis::OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlag
 
 void ProjectAnalysis::OnNodeRemoved(const std::u16string& path) {
   int32_t stored = 0;
-  FileNodePtr released;  // let go of after the lock
+  // Pinned before the lock, as on an update.
+  uint32_t id = 0;
+  if (!paths_->Pin(path, id)) return;
+  uint32_t releases = 1;
   {
     std::lock_guard lock(footprintsMutex_);
-    uint32_t id = 0;
-    if (!paths_->Find(path, id) || id >= footprints_.size() || footprints_[id] == 0) return;
-    stored = std::exchange(footprints_[id], 0);
-    released = paths_->Release(id);
+    if (id < footprints_.size() && footprints_[id] != 0) {
+      stored = std::exchange(footprints_[id], 0);
+      releases = 2;
+    }
   }
+  const FileNodePtr released = paths_->Release(id, releases);  // let go of after the lock
   if (stored != 0) ReanalyseAll(true);
 }
 

@@ -96,6 +96,17 @@ class TableCacheContext {
     slots_[slot] = id + 1;
     return id;
   }
+  // The path's number with one more reference, as Acquire gives it, when a
+  // cache holds the path already; false, and nothing held, when none does.
+  bool Pin(std::u16string_view path, uint32_t& id) {
+    const uint32_t hash = HashOf(path);
+    std::lock_guard lock(mutex_);
+    size_t slot = 0;
+    if (!Lookup(path, hash, slot)) return false;
+    id = slots_[slot] - 1;
+    ++paths_[id].Refs;
+    return true;
+  }
   // False when no cache holds the path.
   bool Find(std::u16string_view path, uint32_t& id) const {
     const uint32_t hash = HashOf(path);
@@ -105,12 +116,14 @@ class TableCacheContext {
     id = slots_[slot] - 1;
     return true;
   }
-  // Gives back the file the number held when this was its last reference,
-  // for the caller to let go of outside its locks.
-  FileNodePtr Release(uint32_t id) {
+  // Lets go of `count` references; gives back the file the number held when
+  // they were its last, for the caller to let go of outside its locks.
+  FileNodePtr Release(uint32_t id, uint32_t count = 1) {
+    if (count == 0) return nullptr;
     std::lock_guard lock(mutex_);
     PathEntry& entry = paths_[id];
-    if (--entry.Refs != 0) return nullptr;
+    entry.Refs -= count;
+    if (entry.Refs != 0) return nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t slot = entry.Hash & mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] != id + 1) continue;
@@ -266,12 +279,11 @@ class ProjectTablesCache {
   // and the replaced snapshot and records (whose nodes may be the last owners
   // of a file's tree) are released after it.
   void UpdateNode(std::u16string_view path, NodeArray nodes) {
-    Change change{path, RecordPtr()};
-    if (!nodes.empty()) {
-      change = Prepare(path, MakeRecord(std::move(nodes)));
-    } else if (uint32_t id = 0; !context_->Find(path, id)) {
-      return;  // no cache of the project holds the path: nothing to take out
+    if (nodes.empty()) {
+      RemoveNode(path);
+      return;
     }
+    Change change = Prepare(path, MakeRecord(std::move(nodes)));
     Change* changes[] = {&change};
     Submit(changes);
   }
@@ -292,8 +304,9 @@ class ProjectTablesCache {
   }
 
   void RemoveNode(std::u16string_view path) {
-    if (uint32_t id = 0; !context_->Find(path, id)) return;
     Change change{path, RecordPtr()};
+    // No cache of the project holds the path: nothing to take out.
+    if (!context_->Pin(path, change.Id)) return;
     Change* changes[] = {&change};
     Submit(changes);
   }
@@ -763,27 +776,35 @@ class ProjectTablesCache {
   };
 
   // One file's update waiting for the writer: its new record, null when
-  // the file's nodes only go. Done is written and read under the writer's
-  // mutex.
+  // the file's nodes only go. The path's number is found before the writer's
+  // mutex is taken, with a reference of the change's own that keeps it the
+  // path's; the writer says how many references the change lets go of once
+  // applied (its own, and the cache's when the file's record went). Done and
+  // Releases are written and read under the writer's mutex.
   struct Change {
     Change(std::u16string_view path, RecordPtr added) : Path(path), Added(std::move(added)) {}
     std::u16string_view Path;
     RecordPtr Added;
     FileNodePtr File;  // the file the path is of, when the change came with one
     std::vector<uint32_t> Hashes;  // of the added nodes' keys
+    uint32_t Id = 0;
+    uint32_t Releases = 1;
     bool Done = false;
   };
-  // The change that adds the record, its keys hashed before any lock.
-  Change Prepare(std::u16string_view path, RecordPtr record) const {
+  // The change that adds the record, its keys hashed and its path numbered
+  // before any lock of this cache.
+  Change Prepare(std::u16string_view path, RecordPtr record, FileNodePtr file = nullptr) const {
     Change change{path, std::move(record)};
+    change.File = std::move(file);
     if (change.Added) change.Hashes = HashesOf(NodesOf(*change.Added));
+    // The number holds the file given last; the one it held before goes
+    // with the change, after the locks.
+    change.Id = context_->Acquire(path, change.File);
     return change;
   }
   // The same for a file: its path is the file's own.
   Change Prepare(const FileNodePtr& file, RecordPtr record) const {
-    Change change = Prepare(FileNodes::GetPath(file.get()), std::move(record));
-    change.File = file;
-    return change;
+    return Prepare(FileNodes::GetPath(file.get()), std::move(record), file);
   }
 
   // Writers combine: each queues its changes, then takes the writer's mutex;
@@ -800,31 +821,40 @@ class ProjectTablesCache {
     std::unique_ptr<const Root> old;
     {
       std::lock_guard lock(writer_);
-      if (changes.back()->Done) return;  // a writer before this one applied them
-      std::vector<Change*> batch;
-      {
-        std::lock_guard queued(queueMutex_);
-        batch.swap(queue_);
-      }
-      Edit edit(*this);
-      for (Change* change : batch)
-        if (change->Added) edit.Plan(change->Hashes);
-      int32_t applied = 0;
-      for (Change* change : batch) {
-        if (Apply(*change, edit, released)) ++applied;
-        change->Done = true;
-      }
-      old = edit.Publish();
-      if (applied != 0) changes_.fetch_add(applied);
+      if (!changes.back()->Done) ApplyQueued(released, old);  // else a writer before this one applied them
     }
     Retire(std::move(old));
+    // The references the changes held, and those of records that went,
+    // after the writer's mutex.
+    for (Change* change : changes) {
+      const FileNodePtr last = context_->Release(change->Id, std::exchange(change->Releases, 0));
+    }
+  }
+
+  // Applies every change queued so far as one publication, under the
+  // writer's mutex.
+  void ApplyQueued(std::vector<RecordPtr>& released, std::unique_ptr<const Root>& old) {
+    std::vector<Change*> batch;
+    {
+      std::lock_guard queued(queueMutex_);
+      batch.swap(queue_);
+    }
+    Edit edit(*this);
+    for (Change* change : batch)
+      if (change->Added) edit.Plan(change->Hashes);
+    int32_t applied = 0;
+    for (Change* change : batch) {
+      if (Apply(*change, edit, released)) ++applied;
+      change->Done = true;
+    }
+    old = edit.Publish();
+    if (applied != 0) changes_.fetch_add(applied);
   }
 
   // False when the change finds nothing to do.
   bool Apply(Change& change, Edit& edit, std::vector<RecordPtr>& released) {
-    uint32_t id = 0;
+    const uint32_t id = change.Id;
     if (!change.Added) {
-      if (!context_->Find(change.Path, id)) return false;
       auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
       if (place == fileIds_.end() || *place != id) return false;
       const auto at = place - fileIds_.begin();
@@ -833,18 +863,15 @@ class ProjectTablesCache {
       files_.erase(files_.begin() + at);
       sequences_.erase(sequences_.begin() + at);
       fileIds_.erase(place);
-      change.File = context_->Release(id);  // freed with the change, after the locks
+      change.Releases = 2;  // the cache's reference goes with the change's own
       fileCount_.fetch_sub(1, std::memory_order_release);
       return true;
     }
-    // The path's number with one more reference, which a path this cache
-    // holds already gives back at once: one look-up either way.
-    id = context_->Acquire(change.Path, change.File);
     auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
     const auto at = place - fileIds_.begin();
     const uint32_t sequence = NextSequence();
     if (place != fileIds_.end() && *place == id) {
-      context_->Release(id);
+      // The cache holds the path already: the change's reference goes.
       sequences_[static_cast<size_t>(at)] = sequence;
       RecordPtr& record = files_[static_cast<size_t>(at)];
       edit.Remove(*record);
@@ -859,6 +886,7 @@ class ProjectTablesCache {
     sequences_.insert(sequences_.begin() + at, sequence);
     edit.Add(*change.Added, change.Hashes);
     files_.insert(files_.begin() + at, std::move(change.Added));
+    change.Releases = 0;  // the change's reference is now the cache's
     fileCount_.fetch_add(1, std::memory_order_release);
     return true;
   }

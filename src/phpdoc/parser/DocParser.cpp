@@ -1,5 +1,7 @@
 #include "phpdoc/parser/DocParser.h"
 
+#include <array>
+
 #include "phpdoc/tags/CommonTag.h"
 #include "phpdoc/tags/DocTagsCatalog.h"
 #include "platform/Exceptions.h"
@@ -10,16 +12,26 @@ namespace Quillon::PHP::DocComments {
 
 using Text::Span;
 
+namespace {
+
+// DocChars::IsWhiteSpace without a call for the ASCII units of nearly every comment.
+inline bool IsWhiteSpaceUnit(char16_t c) {
+  if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+  return DocChars::IsWhiteSpace(c);
+}
+
+}  // namespace
+
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
   size_t b = 0, e = text.size();
-  while (b < e && DocChars::IsWhiteSpace(text[b])) ++b;
-  while (e > b && DocChars::IsWhiteSpace(text[e - 1])) --e;
+  while (b < e && IsWhiteSpaceUnit(text[b])) ++b;
+  while (e > b && IsWhiteSpaceUnit(text[e - 1])) --e;
   return text.substr(b, e - b);
 }
 
 std::u16string_view TrimEndWhiteSpace(std::u16string_view text) {
   size_t e = text.size();
-  while (e > 0 && DocChars::IsWhiteSpace(text[e - 1])) --e;
+  while (e > 0 && IsWhiteSpaceUnit(text[e - 1])) --e;
   return text.substr(0, e);
 }
 
@@ -38,10 +50,36 @@ const Interned& TheInterned() {
   return interned.Get();
 }
 
-// Gives the pooled string table back however the parse ends.
-struct TableLease {
-  std::unique_ptr<Utilities::StringTable> Table = Utilities::StringTable::Pool().Allocate();
-  ~TableLease() { Utilities::StringTable::Pool().Free(std::move(Table)); }
+// The short texts this thread's doc parses handed out last, a slot per hash:
+// tag arguments (types, variable names, versions, packages) repeat from
+// comment to comment. A text seen for the first time becomes the common word
+// it is, else a string of its own, and takes its slot; what the slot held
+// before lives on in whoever holds it.
+class RecentTexts final : public Text::IStringTable {
+ public:
+  static RecentTexts& OfThisThread() {
+    thread_local RecentTexts texts;
+    return texts;
+  }
+
+  SharedString GetOrAdd(std::u16string_view text) override {
+    const uint64_t hash = Utilities::ThreadStringTable::HashText(text);
+    Slot& slot = slots_[static_cast<size_t>(hash ^ (hash >> 32)) & (kSlots - 1)];
+    if (slot.Hash == hash && slot.Text && *slot.Text == text) return slot.Text;
+    SharedString made = DocParser::TryIntern(text);
+    if (!made) made = Literal(text);
+    slot.Hash = hash;
+    slot.Text = made;
+    return made;
+  }
+
+ private:
+  static constexpr size_t kSlots = 2048;
+  struct Slot {
+    uint64_t Hash = 0;
+    SharedString Text;
+  };
+  std::array<Slot, kSlots> slots_{};
 };
 
 // A line-break marker among the text pieces.
@@ -84,10 +122,11 @@ SharedString DocParser::TryIntern(std::u16string_view text) {
 }
 
 SharedString DocParser::GetOrAdd(std::u16string_view text) {
-  if (SharedString s = TryIntern(text)) return s;
+  if (text.empty()) return Utilities::StringInterns::Empty();
   // Names and types repeat; long texts (descriptions, summaries) hardly ever do,
   // and would only push the names out of the table.
   if (Strings && text.size() <= kMaxTableString) return Strings->GetOrAdd(text);
+  if (SharedString s = TryIntern(text)) return s;
   return Literal(text);
 }
 
@@ -103,9 +142,28 @@ DocParser DocParser::Create(std::u16string_view text, int32_t start, DocTokenize
 void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, SharedString& summary,
                       DocTagList& tags) {
   tags.clear();
-  TableLease lease;
+  // The tags are gathered in a list this thread keeps for the purpose and
+  // moved into `tags` at their number, however the parse ends: one allocation
+  // a comment, and no spare room kept with the comment's tags.
+  struct Gathered {
+    DocTagList& Out;
+    DocTagList List;
+    explicit Gathered(DocTagList& out) : Out(out), List(std::move(Spare())) { List.clear(); }
+    ~Gathered() {
+      if (!List.empty()) {
+        Out.reserve(List.size());
+        for (auto& tag : List) Out.push_back(std::move(tag));
+        List.clear();
+      }
+      Spare() = std::move(List);
+    }
+    static DocTagList& Spare() {
+      thread_local DocTagList spare;
+      return spare;
+    }
+  } gathered(tags);
   DocParser parser = Create(text, start, DocTokenizerState::Initial());
-  parser.Strings = lease.Table.get();
+  parser.Strings = &RecentTexts::OfThisThread();
   parser.Naming = naming;
   const DocTagsCatalog& catalog = DocTagsCatalog::Instance();
 
@@ -119,9 +177,16 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
     DocTokenizerState tagToken = parser.State;
     parser.SkipBlanks();
     std::u16string_view nameChars = parser.GetSource(tagToken.Span).substr(1);
-    SharedString name = TryIntern(nameChars);
-    if (!name) name = Literal(nameChars);
-    std::unique_ptr<CommonTag> tag = catalog.Create(name);
+    std::unique_ptr<CommonTag> tag;
+    if (const DocTagDescriptor* known = catalog.Find(nameChars)) {
+      // The registered form of the name, whatever letter case the comment used.
+      tag = known->Factory();
+      tag->SetName(known->SharedName);
+    } else {
+      SharedString name = TryIntern(nameChars);
+      if (!name) name = Literal(nameChars);
+      tag = catalog.Create(name);
+    }
     Span tagSpan = parser.GetSpan(tagToken.Span);
     tag->SetSpan(tagSpan);
     tag->Parse(parser);
@@ -135,7 +200,7 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
       tag->SetSpan(Span::Unchecked(tag->Span().Start, descriptionSpan.End() - tag->Span().Start));
 
     CommonTag* current = tag.get();
-    tags.push_back(std::move(tag));
+    gathered.List.push_back(std::move(tag));
     if (previous) previous->SetNext(current);
     previous = current;
   }
@@ -282,7 +347,7 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
       case DocTokenKind::LinePrefix: {
         atStart = true;
         int32_t s = parser.State.Span.Start, e = parser.State.Span.End();
-        while (s < e && DocChars::IsWhiteSpace(source[s])) ++s;
+        while (s < e && IsWhiteSpaceUnit(source[s])) ++s;
         while (s < e && source[s] == u'*') ++s;
         indentation = Span::Unchecked(s, e - s);
         break;

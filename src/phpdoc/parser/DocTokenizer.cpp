@@ -158,9 +158,12 @@ bool DocTokenizer::TryRead(DocTokenizerState& state) const {
   // empty text token comes first, so the tag no longer follows the prefix.
   bool indented = false;
   if (state.Kind == DocTokenKind::LinePrefix && state.Span.Length > 0) {
-    int32_t end = state.Span.End();
+    // Eleven blanks back are enough to tell; continuation lines are often
+    // indented by dozens.
+    const int32_t end = state.Span.End();
+    const int32_t stop = std::max(state.Span.Start, end - 11);
     int32_t q = end;
-    while (q > state.Span.Start && DocChars::IsWhiteSpace(text_[q - 1])) --q;
+    while (q > stop && DocChars::IsWhiteSpace(text_[q - 1])) --q;
     indented = end - q > 10;
   }
   const char16_t first = text_[p];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "phpdoc/parser/TypeNameLexer.h"
+
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/NoDestructor.h"
 
@@ -27,7 +29,90 @@ ConsumeTypeNameHelper& ConsumeTypeNameHelper::Instance() {
   return instance.Get();
 }
 
+namespace {
+
+bool IsLineBreakUnit(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+using namespace std::string_view_literals;
+
+// Names whose readers look past the name and its `[]` suffixes in ways the
+// quick measure does not follow.
+bool IsNameOfItsOwnGrammar(std::u16string_view name) {
+  switch (name.size()) {
+    case 7: return name == u"Closure"sv;
+    case 8: return name == u"callable"sv || name == u"\\Closure"sv;
+    case 12: return name == u"pure-Closure"sv;
+    case 13: return name == u"pure-callable"sv || name == u"template-type"sv;
+    default: return name.size() > 9 && name.ends_with(u"\\callable"sv);
+  }
+}
+
+// `array`, `list` and `object` take a `{...}` shape after blanks and even
+// after a line break.
+bool TakesShape(std::u16string_view name) {
+  return name.size() == 5 ? name == u"array"sv : name.size() == 4 ? name == u"list"sv : name == u"object"sv;
+}
+
+// The leading type of the text when it is a plain one: names (with an
+// optional `?` and `[]` suffixes) joined by `|`, ending at the end of the
+// text, at a line break, or at blanks that no `|` or `&` follows. Nearly
+// every type of a doc comment is such a chain; reading it takes no token
+// buffer. nullopt sends every other text to the full parse, which gives
+// the same span for these.
+std::optional<Span> MeasurePlainChain(std::u16string_view text) {
+  const size_t n = text.size();
+  size_t i = 0;
+  int32_t start = 0;
+  bool first = true;
+  for (;;) {
+    const bool nullable = i < n && text[i] == u'?';
+    if (nullable) ++i;
+    if (i >= n || !TypeNameLexer::IsIdentifierFirstChar(text[i])) return std::nullopt;
+    const size_t nameStart = i;
+    while (++i < n && TypeNameLexer::IsIdentifierChar(text[i])) {
+    }
+    const std::u16string_view name = text.substr(nameStart, i - nameStart);
+    if (IsNameOfItsOwnGrammar(name)) return std::nullopt;
+    const bool shape = TakesShape(name);
+    if (first && !nullable && name.size() > 5 && name.front() == u'\\') {
+      // `\A\iterable` and the like stand for their last part.
+      const size_t slash = name.rfind(u'\\');
+      const std::u16string_view last = name.substr(slash + 1);
+      if (last == u"iterable"sv || last == u"class-string"sv || last == u"never"sv) start = static_cast<int32_t>(slash + 1);
+    }
+    first = false;
+    bool suffixed = false;
+    while (i < n && text[i] == u'[') {
+      if (i + 1 >= n || text[i + 1] != u']') return std::nullopt;
+      i += 2;
+      suffixed = true;
+    }
+    const size_t end = i;
+    if (i >= n) return Span::Unchecked(start, static_cast<int32_t>(end) - start);
+    const char16_t c = text[i];
+    if (c == u'|') {
+      ++i;
+      continue;
+    }
+    if (IsLineBreakUnit(c)) {
+      if (shape && !suffixed) return std::nullopt;
+      return Span::Unchecked(start, static_cast<int32_t>(end) - start);
+    }
+    if (c != u' ' && c != u'\t') return std::nullopt;
+    while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    if (i < n) {
+      const char16_t after = text[i];
+      if (after == u'|' || after == u'&') return std::nullopt;
+      if (shape && !suffixed && (after == u'{' || after == u'/' || IsLineBreakUnit(after))) return std::nullopt;
+    }
+    return Span::Unchecked(start, static_cast<int32_t>(end) - start);
+  }
+}
+
+}  // namespace
+
 std::optional<Span> ConsumeTypeNameHelper::Measure(std::u16string_view text) {
+  if (std::optional<Span> plain = MeasurePlainChain(text)) return plain;
   Span span;
   if (!TypeNameParserMethods<Span, int32_t>::Parse(text, &Instance(), 0, span)) return std::nullopt;
   return span;

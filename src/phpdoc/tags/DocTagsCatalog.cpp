@@ -180,6 +180,15 @@ DocTagsCatalog::DocTagsCatalog() {
       tags_.emplace(key, descriptors_.size() - 1);
     }
   }
+  size_t slotCount = 16;
+  while (slotCount < 4 * tags_.size()) slotCount *= 2;
+  slots_.assign(slotCount, Slot{});
+  for (const auto& [key, index] : tags_) {
+    const uint32_t hash = static_cast<uint32_t>(KeyHash{}(key));
+    size_t i = hash & (slotCount - 1);
+    while (slots_[i].Index >= 0) i = (i + 1) & (slotCount - 1);
+    slots_[i] = Slot{hash, static_cast<int32_t>(index)};
+  }
 }
 
 const DocTagsCatalog& DocTagsCatalog::Instance() {
@@ -190,8 +199,14 @@ const DocTagsCatalog& DocTagsCatalog::Instance() {
 }
 
 const DocTagDescriptor* DocTagsCatalog::Find(std::u16string_view name) const {
-  auto it = tags_.find(name);
-  return it == tags_.end() ? nullptr : &descriptors_[it->second];
+  const uint32_t hash = static_cast<uint32_t>(KeyHash{}(name));
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.Index < 0) return nullptr;
+    const DocTagDescriptor& d = descriptors_[static_cast<size_t>(slot.Index)];
+    if (slot.Hash == hash && KeyEqual{}(d.TagName, name)) return &d;
+  }
 }
 
 std::unique_ptr<CommonTag> DocTagsCatalog::Create(const SharedString& name) const {

@@ -2,6 +2,7 @@
 // Every tag name the system understands: which tag class to create, the
 // completion snippet the editor inserts and, for a few, a documentation link.
 // The table is static; names compare ignoring ASCII case.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,13 @@ class DocTagsCatalog final : public IDocTagsCatalog {
   };
   std::vector<DocTagDescriptor> descriptors_;
   std::unordered_map<std::u16string_view, size_t, KeyHash, KeyEqual> tags_;
+  // The same names for Find, which every tag of every comment goes through:
+  // open addressing over a power of two, a name's KeyHash picking its first slot.
+  struct Slot {
+    uint32_t Hash = 0;
+    int32_t Index = -1;  // into descriptors_; -1 for a free slot
+  };
+  std::vector<Slot> slots_;
 };
 
 }  // namespace Quillon::PHP::DocComments

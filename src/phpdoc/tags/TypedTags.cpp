@@ -54,16 +54,37 @@ void TypeVarDescTag::StoreTypes(DocParser& parser, const DocTokenizerState& toke
 }
 
 bool TypeVarDescTag::CanBeWordPressStructuredType(std::u16string_view typeText, std::u16string_view& keyword) {
-  if (typeText.find(u"array") != std::u16string_view::npos || typeText.find(u"[]") != std::u16string_view::npos) {
-    keyword = u"array";
-    return true;
+  using namespace std::string_view_literals;
+  // One pass for the four words: an array word anywhere wins over an object word.
+  bool object = false;
+  for (size_t i = 0; i < typeText.size(); ++i) {
+    const std::u16string_view rest = typeText.substr(i);
+    switch (typeText[i]) {
+      case u'a':
+        if (rest.starts_with(u"array"sv)) {
+          keyword = u"array"sv;
+          return true;
+        }
+        break;
+      case u'[':
+        if (rest.starts_with(u"[]"sv)) {
+          keyword = u"array"sv;
+          return true;
+        }
+        break;
+      case u'o':
+        object = object || rest.starts_with(u"object"sv);
+        break;
+      case u's':
+      case u'S':
+        object = object || (rest.size() >= 8 && ContainsIgnoreAsciiCase(rest.substr(0, 8), u"stdclass"sv));
+        break;
+      default:
+        break;
+    }
   }
-  if (typeText.find(u"object") != std::u16string_view::npos || ContainsIgnoreAsciiCase(typeText, u"stdclass")) {
-    keyword = u"object";
-    return true;
-  }
-  keyword = {};
-  return false;
+  keyword = object ? u"object"sv : std::u16string_view();
+  return object;
 }
 
 bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::optional<std::u16string>& text,
