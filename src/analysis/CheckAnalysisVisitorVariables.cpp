@@ -35,6 +35,15 @@ bool IsTemplateFile(std::u16string_view path) {
   return !EndsWith(path, u".php") || EndsWith(path, u".html.php") || EndsWith(path, u".blade.php");
 }
 
+// Names compared at every variable use and item access: as views of known
+// length, with no count of a literal's characters at each comparison.
+constexpr std::u16string_view ThisName = u"this";
+constexpr std::u16string_view GlobalsName = u"GLOBALS";
+constexpr std::u16string_view SplObjectStorageName = u"SplObjectStorage";
+constexpr std::u16string_view ArrayAccessName = u"ArrayAccess";
+constexpr std::u16string_view CDataName = u"FFI\\CData";
+constexpr std::u16string_view ObjectName = u"object";
+
 bool IsStaticClosure(const LambdaFunctionExpr& closure) {
   return (static_cast<uint16_t>(closure.Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
 }
@@ -93,8 +102,8 @@ void CheckAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
 void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access access) {
   if (variable.IsMemberOf() != nullptr) return;
   const std::u16string_view name = variable.VarName().Value();
-  const Text::Span span = variable.NameSpan();
-  if (name == u"this") {
+  if (name == ThisName) {
+    const Text::Span span = variable.NameSpan();
     if (access.IsWrite()) {
       AddError(span, Err::CannotReassignThis());
       return;
@@ -127,9 +136,9 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
   if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
     const int32_t index = State().Common().IndexOf(variable.VarName());
     if ((index < 0 || !State().IsVarInitialized(index)) && !IsPassedAsArgument(name))
-      AddError(span, Err::UninitializedVarUse(), {std::u16string(name)});
+      AddError(variable.NameSpan(), Err::UninitializedVarUse(), {std::u16string(name)});
   }
-  if (name == u"GLOBALS") CheckGlobalsVarAccess(variable, access);
+  if (name == GlobalsName) CheckGlobalsVarAccess(variable, access);
 }
 
 void CheckAnalysisVisitor::CheckGlobalsVarAccess(DirectVarUse& variable, Access access) {
@@ -184,14 +193,14 @@ void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
   // A key that may be mixed (array|mixed, as doc comments say) may be any valid key.
   if (ctx.IsMixed(key) || ctx.IsMixed(array)) return;
   auto text = [&](TypeRefMask mask) { return ctx.ToString(mask); };
-  if (DerivesFrom(ClassGraph(), ctx, array, u"SplObjectStorage")) {
+  if (DerivesFrom(ClassGraph(), ctx, array, SplObjectStorageName)) {
     if (!ctx.IsObject(key)) AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"object"});
     return;
   }
   // null is the key "" to PHP. Both ways out end the check alike, so the
   // cheap test of the key goes before the walk of the receiver's classes.
   if (ctx.IsArrayKey(key) || ctx.IsNull(key)) return;
-  if (DerivesFrom(ClassGraph(), ctx, array, u"ArrayAccess")) return;
+  if (DerivesFrom(ClassGraph(), ctx, array, ArrayAccessName)) return;
   ErrorPtr error = AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"int or string"});
   auto* variable = FastCast<DirectVarUse>(index);
   if (error && variable && variable->IsMemberOf() == nullptr && TypeHelpers::IsImplicitConversionToString(key, ctx, &ClassGraph()))
@@ -211,9 +220,9 @@ void CheckAnalysisVisitor::CheckArrayUse(Expression* array, Access access) {
   const Text::Span span = variable ? variable->NameSpan() : array->Span();
   const TypeRefMask objects = ctx.GetObjectsFromMask(type);
   if (!objects.IsVoid()) {
-    if (DerivesFrom(ClassGraph(), ctx, objects, u"FFI\\CData")) return;
+    if (DerivesFrom(ClassGraph(), ctx, objects, CDataName)) return;
     for (const auto& t : TypeHelpers::ClassesOf(ctx, objects))
-      if (t && Platform::OrdinalIgnoreCase::Equals(t->QualifiedName().ToString(), u"object")) return;
+      if (t && Platform::OrdinalIgnoreCase::Equals(t->QualifiedName().ToString(), ObjectName)) return;
     if (TypeRefMask(objects.Mask() & TypeRefMask::TypeSlotsMask).IsVoid()) return;
     AddError(span, Err::ObjectUsedAsArray(), {ctx.ToString(objects)});
     return;

@@ -52,11 +52,23 @@ std::optional<bool> BinaryExEvaluator::EvaluateOr(const ValueRef& left, const Va
 }
 
 ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx& node) {
+  const Operations op = node.Operation();
+  // Only these operators ever give a value: for the others no operand's
+  // value is made (a literal's is a new object each time it is asked).
+  switch (op) {
+    case Operations::Equal:
+    case Operations::NotEqual:
+    case Operations::Concat:
+    case Operations::Or:
+    case Operations::And:
+    case Operations::Identical:
+    case Operations::NotIdentical: break;
+    default: return ExpressionValue::Unknown();
+  }
   const ValueRef lv = ExpressionValue::GetValue(node.Left());
   const ValueRef rv = ExpressionValue::GetValue(node.Right());
   const bool lk = !ExpressionValue::IsUnknown(lv), rk = !ExpressionValue::IsUnknown(rv);
   if (!lk && !rk) return ExpressionValue::Unknown();
-  const Operations op = node.Operation();
   if (lk && rk) {
     switch (op) {
       // Values are the same only as the same object: equal literals elsewhere stay unknown.

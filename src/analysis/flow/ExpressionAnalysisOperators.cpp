@@ -31,6 +31,11 @@ using TypeRef::TypeRefContextExtensions;
 
 namespace {
 
+// The literal constants, asked at every constant use: of known length.
+constexpr std::u16string_view NullName = u"null";
+constexpr std::u16string_view TrueName = u"true";
+constexpr std::u16string_view FalseName = u"false";
+
 // Operators whose operands the tree walk leaves to the operator itself: ??
 // always, && and || while their narrowing is still followed.
 bool IsWalkedWhole(const BinaryEx& x, bool logicalToo) {
@@ -121,8 +126,8 @@ void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
 void ExpressionAnalysisVisitor::VisitGlobalConstUse(GlobalConstUse& x) {
   const Syntax::QualifiedName written = x.FullName().WrittenName;
   TypeRefMask type;
-  if (written.IsSimpleName() && (written.Name() == u"null")) type = TypeCtx().GetNullTypeMask();
-  else if (written.IsSimpleName() && (written.Name() == u"true" || written.Name() == u"false")) type = TypeCtx().GetBooleanTypeMask();
+  if (written.IsSimpleName() && (written.Name() == NullName)) type = TypeCtx().GetNullTypeMask();
+  else if (written.IsSimpleName() && (written.Name() == TrueName || written.Name() == FalseName)) type = TypeCtx().GetBooleanTypeMask();
   else type = HandleGlobalConstant(x);
   x.SetTypeMask(type.Mask());
 }

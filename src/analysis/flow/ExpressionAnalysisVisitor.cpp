@@ -20,6 +20,11 @@ namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 using namespace Syntax::Ast;
 using Helpers::AstUtils;
+
+namespace {
+// Known length: the comparison at every variable use counts no characters.
+constexpr std::u16string_view ThisName = u"this";
+}  // namespace
 using Helpers::ExpressionValue;
 using Helpers::ValueRef;
 using TypeRef::TypeRefContextExtensions;
@@ -144,7 +149,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable,
   TypeRefMask type = State().GetVarType(variable.VarName(), !(access.IsEnsureArray() && !access.IsCheck()));
   if (access.IsEnsureArray()) type = HandleLocalVarEnsureArray(name, variable.NameSpan(), type, access.Mask);
   else if (access.IsReadByRef()) State().SetVarRef(name);
-  if (name == u"this" && (type.Mask() == 0 || type.IsAnyType()) && RoutineHelpers::HasThisVariable(*routine_)) {
+  if (name == ThisName && (type.Mask() == 0 || type.IsAnyType()) && RoutineHelpers::HasThisVariable(*routine_)) {
     if (auto* context = RoutineTypeContext()) return context->GetSelfTypeRef(TypeCtx());
   }
   return type;

@@ -33,6 +33,10 @@ using TypeRef::TypeRefContextExtensions;
 
 namespace {
 
+// Asked of every call to a function without a handler: of known length.
+constexpr std::u16string_view FileGetContentsName = u"file_get_contents";
+constexpr std::u16string_view FopenName = u"fopen";
+
 // What a handler is given: the visitor, the call and its arguments.
 struct Call {
   TablesAnalysisVisitor& V;
@@ -454,7 +458,7 @@ bool IntrinsicFcnEvaluator::HandleFunction(TablesAnalysisVisitor& visitor, Direc
   const Handler* found = FindHandler(name.QualifiedName.Name());
   if (found == nullptr) {
     const auto& simple = name.QualifiedName.Name();
-    if (simple.Equals(u"file_get_contents") || simple.Equals(u"fopen"))
+    if (simple.Equals(FileGetContentsName) || simple.Equals(FopenName))
       visitor.State().SetVar(u"http_response_header", visitor.TypeCtx().GetArrayTypeMask(visitor.TypeCtx().GetStringTypeMask()));
     return false;
   }

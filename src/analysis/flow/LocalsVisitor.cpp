@@ -22,6 +22,10 @@ using namespace Syntax::Ast;
 
 namespace {
 
+// Known length: the comparisons at every variable met count no characters.
+constexpr std::u16string_view ThisName = u"this";
+constexpr std::u16string_view GlobalsName = u"GLOBALS";
+
 using Pool = Utilities::ObjectPool<LocalsVisitor>;
 
 Pool& VisitorPool() {
@@ -128,7 +132,7 @@ void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax
     while (names_[slot].Index >= 0) slot = (slot + 1) & mask;
   }
   names_[slot] = NameSlot{hash, static_cast<int32_t>(collected_.size())};
-  if (name == u"this") {
+  if (name == ThisName) {
     kind = VarKind::This;
   } else if (kind != VarKind::Global && kind != VarKind::Parameter && kind != VarKind::This &&
              (known != nullptr ? Syntax::VariableName::IsAutoGlobalVariableName(*known)
@@ -229,7 +233,7 @@ void LocalsVisitor::VisitItemUse(ItemUse& x) {
   if (root_ && root_->AsGlobalCode()) {
     auto* array = AstUtils::PlainVariable(x.Array());
     auto* key = FastCast<StringLiteral>(x.Index());
-    if (array && key && array->VarName().Value() == u"GLOBALS")
+    if (array && key && array->VarName().Value() == GlobalsName)
       AddVar(key->ToString(), StartOf(key->Span()), VarKind::Global);
   }
   TreeVisitor::VisitItemUse(x);

@@ -36,6 +36,9 @@ using TypeRef::TypeRefContextExtensions;
 
 namespace {
 
+// Asked at every item use: of known length.
+constexpr std::u16string_view ServerName = u"_SERVER";
+
 bool IsNamedReference(const Syntax::Ast::TypeRef* reference) {
   return FastCast<const ClassTypeRef>(reference) != nullptr || FastCast<const TranslatedTypeRef>(reference) != nullptr;
 }
@@ -228,7 +231,7 @@ bool TablesAnalysisVisitor::TryGetServerVariableProvider(const PHP::Nodes::Manua
 
 TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Expression* index, Access access, bool isForeach) {
   if (!isForeach) CheckArrayUse(array, access);
-  if (array != nullptr && index != nullptr && ControlFlow::NameUtils::IsDirectVarUse(array, u"_SERVER")) {
+  if (array != nullptr && index != nullptr && ControlFlow::NameUtils::IsDirectVarUse(array, ServerName)) {
     const PHP::Nodes::ManualHelp::ServerVariableProvider* server = nullptr;
     if (auto* literal = FastCast<StringLiteral>(index); literal && TryGetServerVariableProvider(server)) {
       // The keys the server sets have documented types; any other key is an

@@ -220,7 +220,12 @@ bool NameUtils::IsDirectVarUse(const Expression* expression, std::u16string_view
   return use && use->IsMemberOf() == nullptr && use->VarName().Value() == name;
 }
 
-bool NameUtils::IsGlobalVar(const ItemUse* itemUse) { return itemUse && IsDirectVarUse(itemUse->Array(), u"GLOBALS"); }
+namespace {
+// Asked at every item use: a view of known length, whose characters are not counted each time.
+constexpr std::u16string_view GlobalsName = u"GLOBALS";
+}  // namespace
+
+bool NameUtils::IsGlobalVar(const ItemUse* itemUse) { return itemUse && IsDirectVarUse(itemUse->Array(), GlobalsName); }
 
 bool NameUtils::TryGetGlobalVarName(const ItemUse* itemUse, std::u16string& name) {
   name.clear();
