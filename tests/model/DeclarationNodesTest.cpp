@@ -447,6 +447,53 @@ TEST(ConstantNodeTest, DefineAndClassConstants) {
   EXPECT_EQ(one->Serialize()->Uri.value_or(u""), u"#4");
 }
 
+// A constant's value and the span of its name are read from its
+// declaration: a const statement, a define call (its arguments by position
+// or by name), a class constant and an enum case.
+TEST(ConstantNodeTest, ValuesAndNameSpansComeFromTheDeclaration) {
+  struct Case {
+    const char16_t* code;
+    const char16_t* type;  // the declaring type, or null for a global constant
+    const char16_t* name;
+    const char16_t* value;  // the printed value, or null for none
+    const char16_t* spanned;
+  };
+  const Case cases[] = {
+      {u"const K = 1 + 2;", nullptr, u"K", u"1+2", u"K"},
+      {u"define('D', 40 + 2);", nullptr, u"D", u"40+2", u"D"},
+      {u"define(value: 7, constant_name: 'N');", nullptr, u"N", u"7", u"N"},
+      {u"define('\\\\Q', 3);", nullptr, u"Q", u"3", u"\\\\Q"},
+      {u"class A { const X = 4; }", u"A", u"X", u"4", u"X"},
+      {u"enum E: int { case One = 1; }", u"E", u"One", u"1", u"One"},
+      {u"enum F { case Two; }", u"F", u"Two", nullptr, u"Two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(c.code));
+    Model model(c.code);
+    const std::u16string text = u"<?php\n" + std::u16string(c.code);
+    const ConstantNode* constant = nullptr;
+    std::shared_ptr<const void> held;
+    if (c.type) {
+      auto found = model.Type(c.type).GetConstant(Syntax::Name(c.name));
+      constant = dynamic_cast<const ConstantNode*>(found.get());
+      held = found;
+    } else {
+      ASSERT_EQ(model.node->ConstantNodes().size(), 1u);
+      constant = model.node->ConstantNodes().Raw(0);
+      EXPECT_EQ(constant->Name(), c.name);
+    }
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->ValueExpression() != nullptr, c.value != nullptr);
+    EXPECT_EQ(constant->KnownValue().value_or(u"(none)"), c.value ? c.value : u"(none)");
+    const Text::Span span = constant->NameSpan();
+    ASSERT_TRUE(span.IsValid());
+    // A define call's name is the string literal, its quotes around it.
+    std::u16string spanned = text.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
+    if (spanned.size() >= 2 && spanned.front() == u'\'' && spanned.back() == u'\'') spanned = spanned.substr(1, spanned.size() - 2);
+    EXPECT_EQ(spanned, c.spanned);
+  }
+}
+
 TEST(FieldNodeTest, ExpectedTypesMergeHintDocAndDefault) {
   Model model(
       u"class Foo {} class Bar extends Foo {} class Other {}\n"

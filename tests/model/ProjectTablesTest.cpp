@@ -466,6 +466,66 @@ TEST(ProjectTablesTest, ReplacedDeclarationsAreTakenOutAfterTheirTreeIsFreed) {
   }
 }
 
+// A parsed file's functions and constants are indexed where its node keeps
+// them: each found by name is the pointer the file's own arrays give, and
+// the files' changes take them out again, lone declarations as well.
+TEST(ProjectTablesTest, ParsedFilesFunctionsAndConstantsAreTheFilesOwnNodes) {
+  struct Case {
+    const char16_t* code;
+    std::vector<const char16_t*> functions, constants;
+  };
+  const Case cases[] = {
+      {u"<?php function f() {}\nfunction g() {}\nconst K = 1;\nconst L = 2;\ndefine('M', 3);", {u"f", u"g"}, {u"K", u"L", u"M"}},
+      {u"<?php namespace N; function f() {}\nif (1) { function h() {} }\nconst K = 1;", {u"N\\f", u"N\\h"}, {u"N\\K"}},
+      {u"<?php function only() {}", {u"only"}, {}},
+      {u"<?php const ONLY = 1;", {}, {u"ONLY"}},
+  };
+  auto names = [](const auto& sequence) {
+    std::set<std::u16string> found;
+    for (const auto& node : sequence) found.emplace(node->Name());
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(c.code));
+    TestProject project;
+    Parsed file = Parse(c.code, u"/p/a.php");
+    project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+    auto* declarations = FastCast<const ProjectNs::IFileDeclarations>(file.node.get());
+    ASSERT_EQ(declarations->Functions().size(), c.functions.size());
+    ASSERT_EQ(declarations->Constants().size(), c.constants.size());
+    for (size_t i = 0; i < c.functions.size(); ++i)
+      EXPECT_EQ(project.GetFunction(QualifiedName::Parse(c.functions[i], false)), declarations->Functions()[i]);
+    for (size_t i = 0; i < c.constants.size(); ++i)
+      EXPECT_EQ(project.GetConstant(QualifiedName::Parse(c.constants[i], false)), declarations->Constants()[i]);
+    EXPECT_EQ(names(project.Functions()).size(), c.functions.size());
+    EXPECT_EQ(names(project.Constants()).size(), c.constants.size());
+
+    // A second file of the same names merges with the first; replacing the
+    // first by a file of other names leaves the second's alone.
+    Parsed second = Parse(c.code, u"/p/b.php");
+    project.UpdateNode(second.node, u"", ContainerUpdateFlags::None);
+    auto* secondDeclarations = FastCast<const ProjectNs::IFileDeclarations>(second.node.get());
+    for (size_t i = 0; i < c.functions.size(); ++i) {
+      const auto parts = Merged::MergedFunction::Split(project.GetFunction(QualifiedName::Parse(c.functions[i], false)));
+      ASSERT_EQ(parts.size(), 2u);
+      EXPECT_EQ(parts[0], declarations->Functions()[i]);
+      EXPECT_EQ(parts[1], secondDeclarations->Functions()[i]);
+    }
+    Parsed other = Parse(u"<?php function other() {}\nconst OTHER = 1;", u"/p/a.php");
+    project.UpdateNode(other.node, u"", ContainerUpdateFlags::None);
+    for (size_t i = 0; i < c.functions.size(); ++i)
+      EXPECT_EQ(project.GetFunction(QualifiedName::Parse(c.functions[i], false)), secondDeclarations->Functions()[i]);
+    for (size_t i = 0; i < c.constants.size(); ++i)
+      EXPECT_EQ(project.GetConstant(QualifiedName::Parse(c.constants[i], false)), secondDeclarations->Constants()[i]);
+    EXPECT_NE(project.GetFunction(QName(u"other")), nullptr);
+    EXPECT_TRUE(project.RemoveNode(u"/p/b.php"));
+    for (const char16_t* name : c.functions) EXPECT_EQ(project.GetFunction(QualifiedName::Parse(name, false)), nullptr);
+    for (const char16_t* name : c.constants) EXPECT_EQ(project.GetConstant(QualifiedName::Parse(name, false)), nullptr);
+    EXPECT_EQ(names(project.Functions()), std::set<std::u16string>{u"other"});
+    EXPECT_EQ(names(project.Constants()), std::set<std::u16string>{u"OTHER"});
+  }
+}
+
 TEST(ProjectTablesTest, SubTypesAndMergedClasses) {
   TestProject project;
   auto b = std::make_shared<TestClass>(u"B");

@@ -16,6 +16,7 @@
 #include "platform/Utf.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/Statements.h"
+#include "syntax/SyntaxFacts.h"
 #include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Ast {
@@ -38,12 +39,35 @@ namespace {
 bool IsSimpleFullyQualified(const Syntax::QualifiedName& name) { return name.Namespaces().empty() && name.IsFullyQualifiedName(); }
 }  // namespace
 
-ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
-                           SA::Expression* value)
-    : BaseAstNode(parent), value_(value),
-      element_(reinterpret_cast<uintptr_t>(element) | (IsSimpleFullyQualified(name) ? kFullyQualifiedBit : 0)),
-      name_(IsSimpleFullyQualified(name) ? name.WithFullyQualified(false) : name), nameSpan_(nameSpan) {
-  static_assert(alignof(SA::LangElement) > kFullyQualifiedBit);
+ConstantNode::ConstantNode(const BaseNode* parent, SA::LangElement* element, Syntax::QualifiedName name)
+    : BaseAstNode(parent),
+      element_(reinterpret_cast<uintptr_t>(element) | (IsSimpleFullyQualified(name) ? kFullyQualifiedBit : 0) |
+               (FastCast<const SA::DirectFcnCall>(element) ? kDefineCallBit : 0)),
+      name_(IsSimpleFullyQualified(name) ? name.WithFullyQualified(false) : name) {
+  static_assert(alignof(SA::LangElement) > (kFullyQualifiedBit | kDefineCallBit));
+}
+
+SA::Expression* ConstantNode::ValueExpression() const {
+  SA::LangElement* element = ElementOf();
+  if (element_ & kDefineCallBit)
+    return Syntax::SyntaxFacts::GetParamExpr(&static_cast<SA::DirectFcnCall*>(element)->CallSignature().Parameters, 1, u"value");
+  auto* constant = FastCast<SA::GlobalConstantDecl>(element);
+  return constant ? constant->Initializer() : nullptr;
+}
+SA::Expression* ClassConstantNode::ValueExpression() const {
+  return static_cast<const SA::ClassConstantDecl*>(Element())->Initializer();
+}
+SA::Expression* EnumCaseNode::ValueExpression() const { return static_cast<const SA::EnumCaseDecl*>(Element())->Initializer(); }
+
+Text::Span ConstantNode::NameSpan() const {
+  const SA::LangElement* element = ElementOf();
+  if (auto* constant = FastCast<const SA::GlobalConstantDecl>(element)) return constant->NameSpan();
+  if (auto* constant = FastCast<const SA::ClassConstantDecl>(element)) return constant->NameSpan();
+  if (auto* enumCase = FastCast<const SA::EnumCaseDecl>(element)) return enumCase->NameSpan();
+  Syntax::QualifiedNameRef name;
+  SA::Expression* value = nullptr;
+  if (SA::AstHelpers::IsDefineCall(element, name, value)) return name.Span;
+  return Text::Span::Invalid();
 }
 
 Syntax::QualifiedName ConstantNode::QualifiedName() const {
@@ -60,7 +84,7 @@ NodeRun<ConstantNode> ConstantNode::CreateArray(std::span<const SA::ConstantDecl
     SA::Expression* value = nullptr;
     std::shared_ptr<SA::IDocBlock> doc;
     if (!info.TryResolveConstant(name, value, doc)) continue;
-    block->Emplace<ConstantNode>(parent, info.Declaration, name.QualifiedName, name.Span, value);
+    block->Emplace<ConstantNode>(parent, info.Declaration, name.QualifiedName);
   }
   return NodeRun<ConstantNode>::Of(block);
 }
@@ -106,13 +130,15 @@ const TypeRef::ITypeContext* ConstantNode::TypeContext() const {
 }
 
 std::optional<std::u16string> ConstantNode::KnownValue() const {
-  if (!value_) return std::nullopt;
-  return Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(value_);
+  SA::Expression* value = ValueExpression();
+  if (!value) return std::nullopt;
+  return Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(value);
 }
 
 bool ConstantNode::TryGetValue(ConstantValue& value) const {
   Values::ValueRef known;
-  if (!value_ || !Values::ExpressionValue::TryGetValue(value_, known)) return false;
+  SA::Expression* expression = ValueExpression();
+  if (!expression || !Values::ExpressionValue::TryGetValue(expression, known)) return false;
   if (!known) {
     value = std::monostate();
     return true;
@@ -133,8 +159,9 @@ std::optional<std::u16string> ConstantNode::KnownType() const {
     return TranslatePHPDocTypeNames(this, *tag->TypeName());
   }
   if (SA::TypeRef* hint = DeclaredHint()) return hint->ToString();
-  if (!value_) return std::nullopt;
-  if (auto name = AstHelpers::GetExpressionTypeName(value_)) return std::u16string(*name);
+  SA::Expression* value = ValueExpression();
+  if (!value) return std::nullopt;
+  if (auto name = AstHelpers::GetExpressionTypeName(value)) return std::u16string(*name);
   const TypeRef::TypeRefContext* context = nullptr;
   TypeRefMask mask;
   if (TryAnalyseType(context, mask)) return context->ToString(mask);
@@ -151,8 +178,9 @@ TypeRefMask ConstantNode::GetTypeInternal(TypeRef::TypeRefContext& ctx, const Ty
         ctx, *tag->TypeName(), DocComments::DocCommentExtensions::GetNamingContext(ElementOf()), TypeContext(), access);
   }
   if (SA::TypeRef* hint = DeclaredHint()) return ctx.GetTypeMask(hint, TypeContext(), access);
-  if (!value_) return TypeRefMask::AnyType();
-  const TypeRefMask literal = AstHelpers::GetExpressionType(value_, ctx, TypeContext());
+  SA::Expression* value = ValueExpression();
+  if (!value) return TypeRefMask::AnyType();
+  const TypeRefMask literal = AstHelpers::GetExpressionType(value, ctx, TypeContext());
   if (!literal.IsAnyType() && !literal.IsVoid()) return literal;
   const TypeRef::TypeRefContext* context = nullptr;
   TypeRefMask mask;
@@ -163,13 +191,14 @@ TypeRefMask ConstantNode::GetTypeInternal(TypeRef::TypeRefContext& ctx, const Ty
 bool ConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const {
   context = nullptr;
   mask = 0;
-  if (!value_) return false;
-  if (value_->TypeMask() == 0) {
+  SA::Expression* value = ValueExpression();
+  if (!value) return false;
+  if (value->TypeMask() == 0) {
     // Its routine has not typed it yet (or runs now): a later read may find a type.
     ControlFlow::RoutineAnalysisStatus::NoteUnsettledRead();
     return false;
   }
-  auto routine = Helpers::NodeHelpers::GetContainingRoutine(value_);
+  auto routine = Helpers::NodeHelpers::GetContainingRoutine(value);
   if (!routine || !routine->Element()) return false;
   // A run under way has published nothing final yet.
   ControlFlow::RoutineAnalysisStatus status;
@@ -177,7 +206,7 @@ bool ConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeR
   auto locals = ControlFlow::RoutineAnalysisStatus::GetResult(*routine->Element());
   if (!locals) return false;
   context = &locals->TypeCtx();
-  mask = value_->TypeMask();
+  mask = value->TypeMask();
   return true;
 }
 
@@ -194,11 +223,12 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> ConstantNode::Serialize() con
   // An unknown type is left out rather than written as mixed.
   if (!mask.IsVoid() && !mask.IsAnyType()) {
     record->Type = Support::StubText(ctx, mask);
-  } else if (mask.IsAnyType() && value_ && !ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread()) {
+  } else if (SA::Expression* value = mask.IsAnyType() ? ValueExpression() : nullptr;
+             value && !ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread()) {
     // A value only the analysis types: from its routine's settled result,
     // asked here, so that what is stored does not depend on whether some
     // earlier reader had that routine analysed.
-    auto routine = Helpers::NodeHelpers::GetContainingRoutine(value_);
+    auto routine = Helpers::NodeHelpers::GetContainingRoutine(value);
     Project::IProjectContainer* project = routine ? AstHelpers::GetProject(routine->SourceUnit()) : nullptr;
     bool final = false;
     if (project && routine->Element() && Support::SettledResult(*project, *routine, 0, final)) {
@@ -225,7 +255,7 @@ std::shared_ptr<SA::IDocBlock> ListDoc(const SA::LangElement* constant) {
 SA::IDocBlock* ClassConstantNode::PHPDocBlock() const { return ListDoc(Element()).get(); }
 
 ClassConstantNode::ClassConstantNode(SA::ClassConstantDecl* constant, const TypeNode* parent)
-    : ConstantNode(parent, constant, Syntax::QualifiedName(), constant->NameSpan(), constant->Initializer()) {}
+    : ConstantNode(parent, constant, Syntax::QualifiedName()) {}
 
 std::u16string_view ClassConstantNode::Name() const { return static_cast<const SA::ClassConstantDecl*>(Element())->Name(); }
 
@@ -253,16 +283,17 @@ Syntax::QualifiedName ClassConstantNode::MemberOf() const { return DeclaringType
 bool ClassConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const {
   context = nullptr;
   mask = 0;
-  if (!value_) return false;
-  if (value_->TypeMask() == 0) {
+  SA::Expression* value = ValueExpression();
+  if (!value) return false;
+  if (value->TypeMask() == 0) {
     // Its routine has not typed it yet (or runs now): a later read may find a type.
     ControlFlow::RoutineAnalysisStatus::NoteUnsettledRead();
     return false;
   }
   std::shared_ptr<TypeRef::TypeRefContext> stored;
-  if (!value_->TryGetProperty(stored) || !stored) return false;
+  if (!value->TryGetProperty(stored) || !stored) return false;
   context = stored.get();
-  mask = value_->TypeMask();
+  mask = value->TypeMask();
   return true;
 }
 
@@ -276,7 +307,7 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> ClassConstantNode::Serialize(
 // ---- enum cases ----
 
 EnumCaseNode::EnumCaseNode(SA::EnumCaseDecl* enumCase, const TypeNode* parent)
-    : ConstantNode(parent, enumCase, Syntax::QualifiedName(enumCase->Name()), enumCase->NameSpan(), enumCase->Initializer()) {}
+    : ConstantNode(parent, enumCase, Syntax::QualifiedName(enumCase->Name())) {}
 
 TypeRefMask EnumCaseNode::GetType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const {
   return GetTypeInternal(ctx, access);

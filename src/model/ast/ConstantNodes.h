@@ -27,9 +27,10 @@ class ConstantNode : public BaseAstNode,
                      public virtual IConstantNode,
                      public Common::ISerializableModel<Manual::Model::ConstantOrProperty> {
  public:
-  // A global constant.
-  ConstantNode(const BaseNode* parent, Syntax::Ast::LangElement* element, Syntax::QualifiedName name, Text::Span nameSpan,
-               Syntax::Ast::Expression* value);
+  // A global constant (a const statement's or a define call's), or the
+  // base of a class constant or enum case; the name's span and the value
+  // are read from the element.
+  ConstantNode(const BaseNode* parent, Syntax::Ast::LangElement* element, Syntax::QualifiedName name);
   // The accepted declarations in order (a name declared twice gives two nodes).
   static NodeRun<ConstantNode> CreateArray(std::span<const Syntax::Ast::ConstantDeclarationInfo> declarations,
                                           const GlobalCodeNode* parent, NodeBlockTail tail = {});
@@ -41,8 +42,9 @@ class ConstantNode : public BaseAstNode,
   // statement of a define call, the list of a const statement).
   Syntax::Ast::IDocBlock* PHPDocBlock() const override;
   Syntax::QualifiedName QualifiedName() const override;
-  Text::Span NameSpan() const { return nameSpan_; }
-  Syntax::Ast::Expression* ValueExpression() const { return value_; }
+  Text::Span NameSpan() const;
+  // The declared value; null for none.
+  virtual Syntax::Ast::Expression* ValueExpression() const;
 
   std::optional<std::u16string> KnownType() const override;
   std::optional<std::u16string> KnownValue() const override;
@@ -60,19 +62,19 @@ class ConstantNode : public BaseAstNode,
   const TypeRef::ITypeContext* TypeContext() const;
   // A class constant's list hint.
   virtual Syntax::Ast::TypeRef* DeclaredHint() const { return nullptr; }
-  Syntax::Ast::Expression* value_;
 
  private:
   Syntax::Ast::LangElement* ElementOf() const {
-    return reinterpret_cast<Syntax::Ast::LangElement*>(element_ & ~kFullyQualifiedBit);
+    return reinterpret_cast<Syntax::Ast::LangElement*>(element_ & ~(kFullyQualifiedBit | kDefineCallBit));
   }
-  // The element's address and, in its low bit (the element is aligned),
+  // The element's address and, in its low bits (the element is aligned),
   // whether the name is a fully qualified one without namespaces (a define
-  // call's): the kept name holds such a name alone, as any simple one.
+  // call's): the kept name holds such a name alone, as any simple one; and
+  // whether the element is a define call, whose arguments give the value.
   static constexpr uintptr_t kFullyQualifiedBit = 1;
+  static constexpr uintptr_t kDefineCallBit = 2;
   uintptr_t element_;
   KeptName name_;
-  Text::Span nameSpan_;
 };
 
 // A class constant reads its name from its declaration, as a method does: no
@@ -91,6 +93,7 @@ class ClassConstantNode final : public ConstantNode, public virtual Tables::ITab
   Syntax::PhpMemberAttributes MemberAttributes() const override;
   Syntax::Name MemberName() const override { return Syntax::Name(Name()); }
   Syntax::QualifiedName MemberOf() const override;
+  Syntax::Ast::Expression* ValueExpression() const override;
   bool TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const override;
   std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const override;
 
@@ -109,6 +112,7 @@ class EnumCaseNode final : public ConstantNode, public virtual IEnumCaseNode {
   Syntax::PhpMemberAttributes MemberAttributes() const override { return Syntax::PhpMemberAttributes::Static; }
   Syntax::Name MemberName() const override { return QualifiedName().Name(); }
   Syntax::QualifiedName MemberOf() const override;
+  Syntax::Ast::Expression* ValueExpression() const override;
   bool TryAnalyseType(const TypeRef::TypeRefContext*&, TypeRefMask&) const override { return false; }
   // The enum's own class.
   TypeRefMask GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const override;

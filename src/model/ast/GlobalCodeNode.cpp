@@ -47,16 +47,15 @@ GlobalCodeNode* GlobalCodeNode::GetNode(SA::GlobalCode* globalCode) {
 const SA::LangElement* GlobalCodeNode::Element() const { return GlobalCodeElement(); }
 
 GlobalCodeNode::~GlobalCodeNode() {
-  Members<FunctionNode, Tables::ITableFunction>::Destroy(functions_.load());
-  Members<TypeNode, Tables::ITableType>::Destroy(types_.load());
-  Members<ConstantNode, Tables::ITableConstant>::Destroy(constants_.load());
+  FunctionMembers::Destroy(functions_.load());
+  TypeMembers::Destroy(types_.load());
+  ConstantMembers::Destroy(constants_.load());
 }
 
-template <class TNode, class TTable>
-const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTable>::Create(NodeRun<TNode> nodes) {
+template <class TNode, class TTable, bool Eager>
+const GlobalCodeNode::Members<TNode, TTable, Eager>* GlobalCodeNode::Members<TNode, TTable, Eager>::Create(NodeRun<TNode> nodes) {
   static const Members empty;
   if (nodes.Count == 0) return &empty;
-  using TablePtr = std::shared_ptr<const TTable>;
   static_assert(sizeof(Members) % alignof(TablePtr) == 0);
   // The block's tail is aligned for pointers.
   static_assert(alignof(Members) <= alignof(void*));
@@ -66,6 +65,10 @@ const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTa
   void* raw = nodes.Tail;
   auto* members = ::new (raw) Members();
   members->owner_ = std::move(nodes.Owner);
+  if constexpr (!Eager) {
+    members->count_ = count;
+    return members;
+  }
   const TNode* first = static_cast<const TNode*>(members->owner_.get());
   TablePtr* tables = members->MutableTables();
   for (size_t i = 0; i < count; ++i) {
@@ -75,44 +78,70 @@ const GlobalCodeNode::Members<TNode, TTable>* GlobalCodeNode::Members<TNode, TTa
   return members;
 }
 
-template <class TNode, class TTable>
-void GlobalCodeNode::Members<TNode, TTable>::Destroy(const Members* members) {
+template <class TNode, class TTable, bool Eager>
+std::span<const typename GlobalCodeNode::Members<TNode, TTable, Eager>::TablePtr> GlobalCodeNode::Members<TNode, TTable, Eager>::Tables() const {
+  if constexpr (Eager) {
+    return {MutableTables(), count_};
+  } else {
+    if (count_ == 0) return {};
+    if (const TablePtr* tables = lazy_.load(std::memory_order_acquire)) return {tables, count_};
+    auto made = std::make_unique<TablePtr[]>(count_);
+    const TNode* first = static_cast<const TNode*>(owner_.get());
+    for (size_t i = 0; i < count_; ++i) made[i] = TablePtr(owner_, first + i);
+    TablePtr* expected = nullptr;
+    if (lazy_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return {made.release(), count_};
+    // Another thread published first: its array stays.
+    return {expected, count_};
+  }
+}
+
+template <class TNode, class TTable, bool Eager>
+void GlobalCodeNode::Members<TNode, TTable, Eager>::Destroy(const Members* members) {
   // Null (never built) and the shared empty instance own nothing.
   if (!members || members->count_ == 0) return;
-  using TablePtr = std::shared_ptr<const TTable>;
-  TablePtr* tables = const_cast<Members*>(members)->MutableTables();
-  for (size_t i = members->count_; i-- > 0;) tables[i].~TablePtr();
+  if constexpr (Eager) {
+    TablePtr* tables = members->MutableTables();
+    for (size_t i = members->count_; i-- > 0;) tables[i].~TablePtr();
+  } else {
+    // Its pointers share the block's count: they go before the hold below.
+    delete[] members->lazy_.load(std::memory_order_acquire);
+  }
   // The last hold on the block may be this one: the array goes first.
   std::shared_ptr<const void> owner = std::move(const_cast<Members*>(members)->owner_);
   members->~Members();
 }
 
-template <class TNode, class TTable, class Build>
-const GlobalCodeNode::Members<TNode, TTable>& GlobalCodeNode::Get(MembersSlot<TNode, TTable>& slot, Build build) const {
+template <class TMembers, class Build>
+const TMembers& GlobalCodeNode::Get(std::atomic<const TMembers*>& slot, Build build) const {
   if (const auto* current = slot.load(std::memory_order_acquire)) return *current;
-  const Members<TNode, TTable>* built = Members<TNode, TTable>::Create(build());
-  const Members<TNode, TTable>* expected = nullptr;
+  const TMembers* built = TMembers::Create(build());
+  const TMembers* expected = nullptr;
   if (slot.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) return *built;
   // Another thread published first: its array stays, this one goes.
-  Members<TNode, TTable>::Destroy(built);
+  TMembers::Destroy(built);
   return *expected;
 }
 
 NodeList<FunctionNode> GlobalCodeNode::FunctionNodes() const {
   return Get(functions_, [this] {
-           return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(GlobalCodeElement()), this, Members<FunctionNode, Tables::ITableFunction>::Tail());
+           return FunctionNode::CreateArray(AstHelpers::GetDeclaredFunctions(GlobalCodeElement()), this, FunctionMembers::Tail());
          }).Nodes();
 }
 NodeList<TypeNode> GlobalCodeNode::TypeNodes() const {
   return Get(types_, [this] {
-           return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(GlobalCodeElement()), this, Members<TypeNode, Tables::ITableType>::Tail());
+           return TypeNode::CreateArray(AstHelpers::GetDeclaredTypes(GlobalCodeElement()), this, TypeMembers::Tail());
          }).Nodes();
 }
 NodeList<ConstantNode> GlobalCodeNode::ConstantNodes() const {
   return Get(constants_, [this] {
-           return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(GlobalCodeElement()), this,
-                                            Members<ConstantNode, Tables::ITableConstant>::Tail());
+           return ConstantNode::CreateArray(AstHelpers::GetDeclaredConstants(GlobalCodeElement()), this, ConstantMembers::Tail());
          }).Nodes();
+}
+std::shared_ptr<const Tables::ITableFunction> GlobalCodeNode::FunctionTable(const FunctionNode* node) const {
+  return functions_.load(std::memory_order_acquire)->TableOf(node);
+}
+std::shared_ptr<const Tables::ITableConstant> GlobalCodeNode::ConstantTable(const ConstantNode* node) const {
+  return constants_.load(std::memory_order_acquire)->TableOf(node);
 }
 std::atomic<const RoutineDocTypes*>* GlobalCodeNode::DocTypesSlotOf(const FunctionNode* node) const {
   const auto* members = functions_.load(std::memory_order_acquire);

@@ -53,12 +53,19 @@ class GlobalCodeNode final : public BaseAstNode,
 
   // The file's declarations, built on first use and published once with a
   // compare-exchange from null; never null, the same array on every call.
+  // The project's tables keep the functions and constants by their places
+  // among the nodes (FunctionTable, ConstantTable): their arrays here are
+  // made on the first call.
   std::span<const std::shared_ptr<const Tables::ITableFunction>> Functions() const override;
   std::span<const std::shared_ptr<const Tables::ITableType>> Types() const override;
   std::span<const std::shared_ptr<const Tables::ITableConstant>> Constants() const override;
   NodeList<FunctionNode> FunctionNodes() const;
   NodeList<TypeNode> TypeNodes() const;
   NodeList<ConstantNode> ConstantNodes() const;
+  // One of the nodes FunctionNodes or ConstantNodes gave, as the tables hold
+  // it: sharing the count of the nodes' block.
+  std::shared_ptr<const Tables::ITableFunction> FunctionTable(const FunctionNode* node) const;
+  std::shared_ptr<const Tables::ITableConstant> ConstantTable(const ConstantNode* node) const;
 
   // The doc-types slot of one of the file's functions; null for a node the
   // published array does not hold.
@@ -95,20 +102,20 @@ class GlobalCodeNode final : public BaseAstNode,
   };
 
   // The nodes, side by side in their block, and the same nodes as the table
-  // contracts the caches read, in the block's tail; every empty array is one
+  // contracts the caches read: in the block's tail, after the array's own
+  // fields (Eager), or made on the first ask; every empty array is one
   // shared instance.
-  template <class TNode, class TTable>
+  template <class TNode, class TTable, bool Eager>
   class Members {
    public:
+    using TablePtr = std::shared_ptr<const TTable>;
     // The tail `nodes` needs for the array.
-    static NodeBlockTail Tail() { return {sizeof(Members), sizeof(std::shared_ptr<const TTable>)}; }
+    static NodeBlockTail Tail() { return {sizeof(Members), Eager ? sizeof(TablePtr) : 0}; }
     static const Members* Create(NodeRun<TNode> nodes);
     static void Destroy(const Members* members);
     NodeList<TNode> Nodes() const { return NodeList<TNode>(&owner_, static_cast<const TNode*>(owner_.get()), count_); }
-    // Right after the array's own fields.
-    std::span<const std::shared_ptr<const TTable>> Tables() const {
-      return {reinterpret_cast<const std::shared_ptr<const TTable>*>(this + 1), count_};
-    }
+    std::span<const TablePtr> Tables() const;
+    TablePtr TableOf(const TNode* node) const { return TablePtr(owner_, node); }
 
     // The slot of the node at `index`: functions only.
     std::atomic<const RoutineDocTypes*>& DocTypesSlot(size_t index) const { return docTypes_.At(index, count_); }
@@ -117,20 +124,26 @@ class GlobalCodeNode final : public BaseAstNode,
 
    private:
     Members() = default;
-    std::shared_ptr<const TTable>* MutableTables() { return reinterpret_cast<std::shared_ptr<const TTable>*>(this + 1); }
+    // The eager array.
+    TablePtr* MutableTables() const { return reinterpret_cast<TablePtr*>(const_cast<Members*>(this) + 1); }
     size_t count_ = 0;
     // Shares the count of the nodes' block and points at its first node.
     std::shared_ptr<const void> owner_;
     [[no_unique_address]] std::conditional_t<std::is_same_v<TNode, FunctionNode>, RoutineDocSlots, NoRoutineDocSlots> docTypes_;
+    struct NoTables {};
+    // The array made on the first ask, published with a compare-exchange.
+    [[no_unique_address]] mutable std::conditional_t<Eager, NoTables, std::atomic<TablePtr*>> lazy_{};
   };
-  template <class TNode, class TTable>
-  using MembersSlot = std::atomic<const Members<TNode, TTable>*>;
-  template <class TNode, class TTable, class Build>
-  const Members<TNode, TTable>& Get(MembersSlot<TNode, TTable>& slot, Build build) const;
+  using FunctionMembers = Members<FunctionNode, Tables::ITableFunction, false>;
+  using TypeMembers = Members<TypeNode, Tables::ITableType, true>;
+  using ConstantMembers = Members<ConstantNode, Tables::ITableConstant, false>;
+  template <class TMembers, class Build>
+  const TMembers& Get(std::atomic<const TMembers*>& slot, Build build) const;
 
-  mutable MembersSlot<FunctionNode, Tables::ITableFunction> functions_{nullptr};
-  mutable MembersSlot<TypeNode, Tables::ITableType> types_{nullptr};
-  mutable MembersSlot<ConstantNode, Tables::ITableConstant> constants_{nullptr};
+  mutable std::atomic<const FunctionMembers*> functions_{nullptr};
+  // The types' array is made with them: the sub-type tables read it of every file.
+  mutable std::atomic<const TypeMembers*> types_{nullptr};
+  mutable std::atomic<const ConstantMembers*> constants_{nullptr};
   // Holds the file's element for the node too.
   GlobalCodeRoutine routine_;
 };

@@ -1,6 +1,9 @@
 #include "model/project/ProjectTables.h"
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "model/ast/ConstantNodes.h"
+#include "model/ast/FunctionNodes.h"
+#include "model/ast/GlobalCodeNode.h"
 #include "platform/FastCast.h"
 
 namespace Quillon::PHP::Nodes::Project {
@@ -14,13 +17,53 @@ template <class T>
 std::vector<std::shared_ptr<const T>> ToArray(std::span<const std::shared_ptr<const T>> nodes) {
   return std::vector<std::shared_ptr<const T>>(nodes.begin(), nodes.end());
 }
+
+// A parsed file's functions and constants lie side by side in their blocks;
+// the tables keep each as its place there, and make its shared pointer and
+// its key from the node when they are asked for them. The node's parent is
+// the file's node, which lives while the file that lent the place does.
+using Ast::GlobalCodeNode;
+template <class TNode>
+const GlobalCodeNode& FileOf(const TNode& node) {
+  return static_cast<const GlobalCodeNode&>(*node.Parent());
+}
+std::shared_ptr<const ITableFunction> FunctionAt(const void* place) {
+  const auto& node = *static_cast<const Ast::FunctionNode*>(place);
+  return FileOf(node).FunctionTable(&node);
+}
+Syntax::QualifiedName FunctionKeyAt(const void* place) { return static_cast<const Ast::FunctionNode*>(place)->QualifiedName(); }
+std::shared_ptr<const ITableConstant> ConstantAt(const void* place) {
+  const auto& node = *static_cast<const Ast::ConstantNode*>(place);
+  return FileOf(node).ConstantTable(&node);
+}
+Syntax::QualifiedName ConstantKeyAt(const void* place) { return static_cast<const Ast::ConstantNode*>(place)->QualifiedName(); }
+
+template <class TNode, class TPlaces>
+bool LendListPlaces(const Ast::NodeList<TNode>& nodes, TPlaces& places) {
+  places.First = nodes.empty() ? nullptr : reinterpret_cast<const std::byte*>(nodes.Raw(0));
+  places.Count = nodes.size();
+  places.Stride = sizeof(TNode);
+  return true;
+}
+// A parsed file's nodes as the tables keep them, without the file's own
+// array of them (made only when the file is asked for it).
+template <class TTable, class TNode>
+std::vector<std::shared_ptr<const TTable>> ArrayOf(const Ast::NodeList<TNode>& nodes,
+                                                   std::shared_ptr<const TTable> (*at)(const void*)) {
+  std::vector<std::shared_ptr<const TTable>> array;
+  array.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) array.push_back(at(nodes.Raw(i)));
+  return array;
+}
 }  // namespace
 
 ProjectFunctionsCache::ProjectFunctionsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
     : ProjectTablesCacheByQualifiedName(project, std::move(context)) {
+  LendsPlaces(&FunctionAt, &FunctionKeyAt);
   Initialize();
 }
 ProjectFunctionsCache::NodeArray ProjectFunctionsCache::GetNodes(const IFileInfo& file) const {
+  if (auto* code = FastCast<const GlobalCodeNode>(&file)) return ArrayOf(code->FunctionNodes(), &FunctionAt);
   auto* declarations = Declarations(file);
   return declarations ? ToArray(declarations->Functions()) : NodeArray{};
 }
@@ -28,6 +71,10 @@ bool ProjectFunctionsCache::BorrowNodes(const IFileInfo& file, std::span<const s
   auto* declarations = Declarations(file);
   if (declarations) nodes = declarations->Functions();
   return declarations != nullptr;
+}
+bool ProjectFunctionsCache::LendPlaces(const IFileInfo& file, LentPlaces& places) const {
+  auto* code = FastCast<const GlobalCodeNode>(&file);
+  return code && LendListPlaces(code->FunctionNodes(), places);
 }
 std::shared_ptr<const ITableFunction> ProjectFunctionsCache::MergeNodes(
     std::span<const std::shared_ptr<const ITableFunction>> nodes) const {
@@ -53,9 +100,11 @@ std::shared_ptr<const ITableType> ProjectTypesCache::MergeNodes(std::span<const 
 
 ProjectConstantsCache::ProjectConstantsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context)
     : ProjectTablesCacheByQualifiedName(project, std::move(context)) {
+  LendsPlaces(&ConstantAt, &ConstantKeyAt);
   Initialize();
 }
 ProjectConstantsCache::NodeArray ProjectConstantsCache::GetNodes(const IFileInfo& file) const {
+  if (auto* code = FastCast<const GlobalCodeNode>(&file)) return ArrayOf(code->ConstantNodes(), &ConstantAt);
   auto* declarations = Declarations(file);
   return declarations ? ToArray(declarations->Constants()) : NodeArray{};
 }
@@ -63,6 +112,10 @@ bool ProjectConstantsCache::BorrowNodes(const IFileInfo& file, std::span<const s
   auto* declarations = Declarations(file);
   if (declarations) nodes = declarations->Constants();
   return declarations != nullptr;
+}
+bool ProjectConstantsCache::LendPlaces(const IFileInfo& file, LentPlaces& places) const {
+  auto* code = FastCast<const GlobalCodeNode>(&file);
+  return code && LendListPlaces(code->ConstantNodes(), places);
 }
 std::shared_ptr<const ITableConstant> ProjectConstantsCache::MergeNodes(
     std::span<const std::shared_ptr<const ITableConstant>> nodes) const {

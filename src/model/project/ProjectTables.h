@@ -54,6 +54,8 @@ class ProjectFunctionsCache final : public ProjectTablesCacheByQualifiedName<ITa
 
  protected:
   bool BorrowNodes(const IFileInfo& file, std::span<const std::shared_ptr<const ITableFunction>>& nodes) const override;
+  // A parsed file's nodes, where its node keeps them.
+  bool LendPlaces(const IFileInfo& file, LentPlaces& places) const override;
 };
 
 class ProjectTypesCache final : public ProjectTablesCacheByQualifiedName<ITableType> {
@@ -74,6 +76,8 @@ class ProjectConstantsCache final : public ProjectTablesCacheByQualifiedName<ITa
 
  protected:
   bool BorrowNodes(const IFileInfo& file, std::span<const std::shared_ptr<const ITableConstant>>& nodes) const override;
+  // A parsed file's nodes, where its node keeps them.
+  bool LendPlaces(const IFileInfo& file, LentPlaces& places) const override;
 };
 
 // One relation: the declaring types behind it and the name they extend,

@@ -249,7 +249,7 @@ class ProjectTablesCache {
   Sequence<TNode> EnumerateNodes() const {
     return Sequence<TNode>([this]() -> typename Sequence<TNode>::Cursor {
       // Each record beside its nodes, found once here.
-      auto snapshot = std::make_shared<std::vector<std::pair<RecordPtr, std::span<const TNode>>>>();
+      auto snapshot = std::make_shared<std::vector<std::pair<RecordPtr, Refs>>>();
       {
         std::lock_guard lock(writer_);
         std::vector<std::pair<uint32_t, const RecordPtr*>> order;
@@ -260,10 +260,10 @@ class ProjectTablesCache {
         snapshot->reserve(order.size());
         for (const auto& item : order) snapshot->emplace_back(*item.second, NodesOf(**item.second));
       }
-      return [snapshot, file = size_t(0), index = size_t(0)]() mutable -> std::optional<TNode> {
+      return [snapshot, placeNode = placeNode_, file = size_t(0), index = size_t(0)]() mutable -> std::optional<TNode> {
         while (file < snapshot->size()) {
-          const std::span<const TNode> nodes = (*snapshot)[file].second;
-          if (index < nodes.size()) return nodes[index++];
+          const Refs& nodes = (*snapshot)[file].second;
+          if (index < nodes.Count) return NodeOf(nodes[index++], placeNode);
           ++file;
           index = 0;
         }
@@ -378,6 +378,27 @@ class ProjectTablesCache {
   // as long as the file, and `nodes` is that array; the cache then keeps the
   // file instead of a copy of each node. GetNodes gives the same nodes.
   virtual bool BorrowNodes(const IFileInfo& /*file*/, std::span<const TNode>& /*nodes*/) const { return false; }
+  // A file's nodes where the file keeps them, with no TNode of their own:
+  // Count places from First on, Stride bytes apart, each turned into its node
+  // and its key by the functions LendsPlaces gave.
+  struct LentPlaces {
+    const std::byte* First = nullptr;
+    size_t Count = 0;
+    size_t Stride = 0;
+  };
+  // True when the file keeps its nodes so, which it does as long as it lives;
+  // the cache then keeps the file and no node of its own. Asked before
+  // BorrowNodes, only of a cache that called LendsPlaces; GetNodes gives the
+  // same nodes.
+  virtual bool LendPlaces(const IFileInfo& /*file*/, LentPlaces& /*places*/) const { return false; }
+  using PlaceNodeFn = TNode (*)(const void* place);
+  using PlaceKeyFn = TKey (*)(const void* place);
+  // The node and the key of a lent place: called while the file that lent
+  // it lives. Set by the subclass's constructor, before Initialize.
+  void LendsPlaces(PlaceNodeFn node, PlaceKeyFn key) {
+    placeNode_ = node;
+    placeKey_ = key;
+  }
   virtual TKey GetKey(const TNode& node) const = 0;
   virtual TNode MergeNodes(std::span<const TNode> nodes) const = 0;
 
@@ -408,15 +429,18 @@ class ProjectTablesCache {
     }
     // The nodes stay in the array the file keeps while it lives, which the
     // cache asks the file for again (BorrowNodes) rather than keep its place.
-    static FileNodeList* Borrow(FileNodePtr file, size_t count) {
+    // `places`: the file lends places (LendPlaces) rather than nodes.
+    static FileNodeList* Borrow(FileNodePtr file, size_t count, bool places) {
       FileNodeList* record = Allocate(count, true);
       ::new (static_cast<void*>(record->LentPart())) Lent{std::move(file)};
+      if (places) record->count_ |= kPlaces;
       return record;
     }
     FileNodeList(const FileNodeList&) = delete;
     FileNodeList& operator=(const FileNodeList&) = delete;
 
-    size_t Size() const { return count_ & ~kBorrowed; }
+    size_t Size() const { return count_ & ~(kBorrowed | kPlaces); }
+    bool LendsPlaces() const { return (count_ & kPlaces) != 0; }
     // The file whose array a borrowed record's nodes are, else null.
     const IFileInfo* Lender() const { return (count_ & kBorrowed) ? LentPart()->File.get() : nullptr; }
     // An owned record's nodes.
@@ -437,6 +461,7 @@ class ProjectTablesCache {
 
    private:
     static constexpr uint32_t kBorrowed = 0x80000000u;
+    static constexpr uint32_t kPlaces = 0x40000000u;
     // A borrowed record's file, which keeps the array.
     struct Lent {
       FileNodePtr File;
@@ -445,7 +470,7 @@ class ProjectTablesCache {
     explicit FileNodeList(uint32_t count) : count_(count) {}
     ~FileNodeList() = default;
     static FileNodeList* Allocate(size_t count, bool borrowed) {
-      if (count >= kBorrowed) throw std::length_error("too many nodes in one file");
+      if (count >= kPlaces) throw std::length_error("too many nodes in one file");
       void* raw = ::operator new(PayloadOffset() + (borrowed ? sizeof(Lent) : count * sizeof(TNode)));
       return ::new (raw) FileNodeList(static_cast<uint32_t>(count) | (borrowed ? kBorrowed : 0));
     }
@@ -489,26 +514,57 @@ class ProjectTablesCache {
    private:
     const FileNodeList* record_ = nullptr;
   };
-  // A node where its record keeps it: in the record, or in the array of the
-  // file the record holds. Each place is one record's node.
+  // A node where its record keeps it: in the record, in the array of the
+  // file the record holds, or as a place the file lent (the address with
+  // kPlaceBit set). Each place is one record's node.
+  static constexpr uintptr_t kPlaceBit = 2;
   struct NodeRef {
-    const TNode* Item = nullptr;
-    const TNode& Node() const { return *Item; }
-    bool operator==(const NodeRef& other) const { return Item == other.Item; }
+    uintptr_t Bits = 0;
+    static NodeRef Of(const TNode& node) { return NodeRef{reinterpret_cast<uintptr_t>(&node)}; }
+    static NodeRef Place(const void* place) { return NodeRef{reinterpret_cast<uintptr_t>(place) | kPlaceBit}; }
+    bool IsPlace() const { return (Bits & kPlaceBit) != 0; }
+    // Of a ref that is no place.
+    const TNode& Node() const { return *reinterpret_cast<const TNode*>(Bits); }
+    const void* PlaceAddress() const { return reinterpret_cast<const void*>(Bits & ~kPlaceBit); }
+    bool operator==(const NodeRef& other) const { return Bits == other.Bits; }
   };
+  // A record's nodes as refs: Count from First on, Stride bytes apart, each
+  // a TNode or (Places) a lent place.
+  struct Refs {
+    const std::byte* First = nullptr;
+    size_t Count = 0;
+    size_t Stride = sizeof(TNode);
+    bool Places = false;
+    static Refs Of(std::span<const TNode> nodes) {
+      return Refs{reinterpret_cast<const std::byte*>(nodes.data()), nodes.size(), sizeof(TNode), false};
+    }
+    NodeRef operator[](size_t index) const {
+      const std::byte* at = First + index * Stride;
+      return Places ? NodeRef::Place(at) : NodeRef{reinterpret_cast<uintptr_t>(at)};
+    }
+  };
+  static TNode NodeOf(const NodeRef& ref, PlaceNodeFn placeNode) { return ref.IsPlace() ? placeNode(ref.PlaceAddress()) : ref.Node(); }
+  TNode NodeOf(const NodeRef& ref) const { return NodeOf(ref, placeNode_); }
+  TKey KeyOf(const NodeRef& ref) const { return ref.IsPlace() ? placeKey_(ref.PlaceAddress()) : GetKey(ref.Node()); }
+  // Whether two refs are of equal nodes: a node equals only itself, so two
+  // refs of one kind compare their places.
+  bool SameNode(const NodeRef& a, const NodeRef& b) const {
+    if (a.IsPlace() == b.IsPlace()) return a.IsPlace() ? a == b : a.Node() == b.Node();
+    return NodeOf(a) == NodeOf(b);
+  }
   // A key and its nodes: one node alone (its place), or from the second
   // distinct node on a run of places in the shard's array of runs, which
   // stays a run when it shrinks to one. The key itself is asked of the first
   // node when a look-up meets the entry's hash. Twelve bytes: the place is
   // kept as two halves; a run is its start, shifted, with the lowest bit set,
   // which no node's address has, and its length.
-  static_assert(alignof(TNode) >= 2 && sizeof(uintptr_t) <= 2 * sizeof(uint32_t));
+  static_assert(alignof(TNode) >= 4 && sizeof(uintptr_t) <= 2 * sizeof(uint32_t));
   struct Entry {
     uint32_t Hash = 0;
     uint32_t Low = 0;
     uint32_t High = 0;
-    static Entry Single(uint32_t hash, const TNode& node) {
-      const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node));
+    static Entry Single(uint32_t hash, const NodeRef& ref) {
+      const auto bits = static_cast<uint64_t>(ref.Bits);
       return Entry{hash, static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
     }
     static Entry OfRun(uint32_t hash, size_t start, size_t length) {
@@ -519,7 +575,7 @@ class ProjectTablesCache {
     size_t Start() const { return Low >> 1; }
     size_t Length() const { return High; }
     NodeRef Ref() const {
-      return NodeRef{reinterpret_cast<const TNode*>(static_cast<uintptr_t>((static_cast<uint64_t>(High) << 32) | Low))};
+      return NodeRef{static_cast<uintptr_t>((static_cast<uint64_t>(High) << 32) | Low)};
     }
   };
   struct Shard {
@@ -536,10 +592,10 @@ class ProjectTablesCache {
       const auto run = RunOf(entry);
       return std::find(run.begin(), run.end(), ref) != run.end();
     }
-    bool HoldsNode(const Entry& entry, const TNode& node) const {
-      if (!entry.IsList()) return entry.Ref().Node() == node;
+    bool HoldsNode(const ProjectTablesCache& cache, const Entry& entry, const NodeRef& node) const {
+      if (!entry.IsList()) return cache.SameNode(entry.Ref(), node);
       const auto run = RunOf(entry);
-      return std::any_of(run.begin(), run.end(), [&](const NodeRef& ref) { return ref.Node() == node; });
+      return std::any_of(run.begin(), run.end(), [&](const NodeRef& ref) { return cache.SameNode(ref, node); });
     }
   };
   struct Root {
@@ -558,7 +614,7 @@ class ProjectTablesCache {
     const Shard* shard = root.Shards[ShardOf(hash)].get();
     if (shard == nullptr) return nullptr;
     for (auto it = LowerBound(shard->Entries, hash); it != shard->Entries.end() && it->Hash == hash; ++it) {
-      if (TKeyEqual{}(GetKey(shard->First(*it).Node()), key)) {
+      if (TKeyEqual{}(KeyOf(shard->First(*it)), key)) {
         found = shard;
         return &*it;
       }
@@ -575,12 +631,12 @@ class ProjectTablesCache {
     const Entry* entry = Find(*root_.load(std::memory_order_acquire), HashOf(key), key, shard);
     if (entry == nullptr) return Held::None;
     if (!entry->IsList()) {
-      nodes.push_back(entry->Ref().Node());
+      nodes.push_back(NodeOf(entry->Ref()));
       return Held::OneFile;
     }
     const auto run = shard->RunOf(*entry);
     nodes.reserve(run.size());
-    for (const NodeRef& ref : run) nodes.push_back(ref.Node());
+    for (const NodeRef& ref : run) nodes.push_back(NodeOf(ref));
     return Held::List;
   }
 
@@ -589,32 +645,42 @@ class ProjectTablesCache {
   }
   // The file's record: null when it gives no nodes.
   RecordPtr RecordOf(const FileNodePtr& file) const {
+    if (LentPlaces places; placeNode_ && LendPlaces(*file, places)) {
+      if (places.Count == 0) return RecordPtr();
+      if (places.Count == 1) return MakeRecord(NodeArray{placeNode_(places.First)});
+      return RecordPtr(FileNodeList::Borrow(file, places.Count, true));
+    }
     std::span<const TNode> lent;
     if (BorrowNodes(*file, lent)) {
       if (lent.empty()) return RecordPtr();
       // A lone node is copied: no larger than holding the file, and found
       // without asking the file.
       if (lent.size() == 1) return MakeRecord(NodeArray(lent.begin(), lent.end()));
-      return RecordPtr(FileNodeList::Borrow(file, lent.size()));
+      return RecordPtr(FileNodeList::Borrow(file, lent.size(), false));
     }
     NodeArray nodes = GetFileNodes(file);
     return nodes.empty() ? RecordPtr() : MakeRecord(std::move(nodes));
   }
 
   static uint32_t HashOf(const TKey& key) { return static_cast<uint32_t>(TKeyHash{}(key)); }
-  std::vector<uint32_t> HashesOf(std::span<const TNode> nodes) const {
-    std::vector<uint32_t> hashes(nodes.size());
-    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = HashOf(GetKey(nodes[i]));
+  std::vector<uint32_t> HashesOf(const Refs& nodes) const {
+    std::vector<uint32_t> hashes(nodes.Count);
+    for (size_t i = 0; i < hashes.size(); ++i) hashes[i] = HashOf(KeyOf(nodes[i]));
     return hashes;
   }
-  // The record's nodes: its own, or those of the array of the file it holds,
-  // which the file keeps as long as it lives.
-  std::span<const TNode> NodesOf(const FileNodeList& record) const {
+  // The record's nodes: its own, or those the file it holds keeps as long as
+  // it lives (its array, or its places).
+  Refs NodesOf(const FileNodeList& record) const {
     const IFileInfo* file = record.Lender();
-    if (file == nullptr) return record.OwnNodes();
+    if (file == nullptr) return Refs::Of(record.OwnNodes());
+    if (record.LendsPlaces()) {
+      LentPlaces places;
+      LendPlaces(*file, places);
+      return Refs{places.First, std::min(places.Count, record.Size()), places.Stride, true};
+    }
     std::span<const TNode> lent;
     BorrowNodes(*file, lent);
-    return lent.first(std::min(lent.size(), record.Size()));
+    return Refs::Of(lent.first(std::min(lent.size(), record.Size())));
   }
   static size_t ShardOf(uint32_t hash) { return (hash * 0x9E3779B1u) >> 26; }
 
@@ -631,40 +697,40 @@ class ProjectTablesCache {
 
     // The file's nodes, the hashes of their keys beside.
     void Add(const FileNodeList& file, std::span<const uint32_t> hashes) {
-      const std::span<const TNode> nodes = cache_.NodesOf(file);
-      for (size_t i = 0; i < nodes.size() && i < hashes.size(); ++i) {
-        const TNode& node = nodes[i];
+      const Refs nodes = cache_.NodesOf(file);
+      for (size_t i = 0; i < nodes.Count && i < hashes.size(); ++i) {
+        const NodeRef node = nodes[i];
         const uint32_t hash = hashes[i];
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
         auto end = LowerBound(entries, hash);
         if (end != entries.end() && end->Hash == hash) {
           // Rare: the key again, or another key of the same hash.
-          const TKey key = cache_.GetKey(node);
-          while (end != entries.end() && end->Hash == hash && !TKeyEqual{}(cache_.GetKey(shard.First(*end).Node()), key)) ++end;
+          const TKey key = cache_.KeyOf(node);
+          while (end != entries.end() && end->Hash == hash && !TKeyEqual{}(cache_.KeyOf(shard.First(*end)), key)) ++end;
         }
         if (end == entries.end() || end->Hash != hash) {
           entries.insert(end, Entry::Single(hash, node));
           continue;
         }
         Entry& entry = *end;
-        if (shard.HoldsNode(entry, node)) continue;  // a node equals only itself: once under a key
+        if (shard.HoldsNode(cache_, entry, node)) continue;  // a node equals only itself: once under a key
         std::vector<NodeRef>& runs = shard.Runs;
         if (!entry.IsList()) {
           const size_t start = runs.size();
           runs.push_back(entry.Ref());
-          runs.push_back(NodeRef{&node});
+          runs.push_back(node);
           entry = Entry::OfRun(hash, start, 2);
         } else if (entry.Start() + entry.Length() == runs.size()) {
           // The last run grows where it is.
-          runs.push_back(NodeRef{&node});
+          runs.push_back(node);
           entry.High += 1;
         } else {
           // Any other moves to the end; its old places wait for publishing.
           const size_t start = runs.size(), length = entry.Length();
           runs.reserve(start + length + 1);
           for (size_t k = 0; k < length; ++k) runs.push_back(runs[entry.Start() + k]);
-          runs.push_back(NodeRef{&node});
+          runs.push_back(node);
           entry = Entry::OfRun(hash, start, length + 1);
           unused_[ShardOf(hash)] += length;
         }
@@ -674,9 +740,10 @@ class ProjectTablesCache {
     // Takes out every place of the file's record: each from the entry under
     // its key's hash that points at it.
     void Remove(const FileNodeList& file) {
-      for (const TNode& node : cache_.NodesOf(file)) {
-        const NodeRef ref{&node};
-        const uint32_t hash = HashOf(cache_.GetKey(node));
+      const Refs nodes = cache_.NodesOf(file);
+      for (size_t i = 0; i < nodes.Count; ++i) {
+        const NodeRef ref = nodes[i];
+        const uint32_t hash = HashOf(cache_.KeyOf(ref));
         if (!Holds(hash, ref)) continue;
         Shard& shard = Mutable(hash);
         std::vector<Entry>& entries = shard.Entries;
@@ -920,6 +987,8 @@ class ProjectTablesCache {
 
   IProjectContainer* project_;
   std::shared_ptr<TableCacheContext> context_;
+  PlaceNodeFn placeNode_ = nullptr;
+  PlaceKeyFn placeKey_ = nullptr;
   Platform::HandlerList<>::Token updatedToken_ = 0;
   Platform::HandlerList<>::Token removedToken_ = 0;
   std::atomic<const Root*> root_{nullptr};
