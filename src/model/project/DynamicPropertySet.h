@@ -53,6 +53,8 @@ class DynamicPropertyVar final : public virtual IFieldNode {
   Syntax::Name MemberName() const override { return Syntax::Name(name_); }
   Syntax::QualifiedName MemberOf() const override { return memberOf_; }
   TypeRef::TypeRefMask Type() const { return type_; }
+  // The context Type() is a mask of.
+  const std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& Context() const { return context_; }
 
  private:
   std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext> context_;
