@@ -26,6 +26,7 @@
 #include "model/contracts/Frameworks.h"
 #include "model/project/DeclarationsStamp.h"
 #include "model/project/DynamicPropertySet.h"
+#include "model/project/FrameworksCollection.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "support/TestProject.h"
@@ -950,6 +951,30 @@ TEST(RoutineDriverTest, TheProjectsFrameworksTypeCallsItemsAndClosureParameters)
   asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
   ASSERT_GE(asked.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+}
+
+// The list the analysis reads at every call it types is the collection's
+// content as it stood: a change makes a new list and leaves a held one as it was.
+TEST(FrameworksCollectionTest, AListHandedOutStaysAsItWasWhenTheCollectionChanges) {
+  struct A final : PHP::Nodes::Frameworks::BasePhpFramework {};
+  struct B final : PHP::Nodes::Frameworks::BasePhpFramework {};
+  PHP::Nodes::Project::FrameworksCollection collection(nullptr);
+  const auto a = std::make_shared<const A>();
+  const auto b = std::make_shared<const B>();
+  EXPECT_TRUE(collection.Empty());
+  EXPECT_TRUE(collection.Snapshot()->empty());
+  collection.SetTo({a, b});
+  const auto held = collection.Snapshot();
+  collection.SetTo({b, std::make_shared<const B>()});
+  ASSERT_EQ(held->size(), 2u);
+  EXPECT_EQ((*held)[0], a);
+  ASSERT_EQ(collection.Snapshot()->size(), 1u);
+  EXPECT_EQ(collection.Snapshot()->front(), b);
+  EXPECT_EQ(collection.Frameworks(), *collection.Snapshot());
+  collection.Clear();
+  EXPECT_TRUE(collection.Empty());
+  EXPECT_TRUE(collection.Frameworks().empty());
+  EXPECT_EQ(held->size(), 2u);
 }
 
 // A store that remembers every write.

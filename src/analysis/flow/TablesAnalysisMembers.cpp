@@ -22,6 +22,7 @@
 #include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
 #include "model/library/ManualNodes.h"
+#include "model/project/DynamicPropertySet.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
@@ -436,9 +437,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
     const bool pendingFirstPass = Requires2ndPass() && !SecondPass();
     if (result.IsVoid() || result.IsAnyType() || result.IsHint()) {
       TypeRefMask dynamicType = 0;
-      const auto* store = dynamicTables_;
-      if (!pendingFirstPass && store != nullptr)
-        if (auto stored = store->GetDynamicProperty(key)) dynamicType = stored->GetExpectedType(TypeCtx(), nullptr, 0);
+      if (!pendingFirstPass) dynamicType = StoredPropertyType(key);
       const TypeRefMask own = DynamicProperties().GetPropertyType(key);
       if (dynamicType.IsVoid()) dynamicType = own;
       dynamicType = TypeCtx().WithoutNull(dynamicType);
@@ -461,6 +460,22 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
     }
   }
   return result.IsAnyType() ? result : result.WithIsHint(false);
+}
+
+TypeRefMask TablesAnalysisVisitor::StoredPropertyType(const Tables::DynamicPropertyKey& key) {
+  if (dynamicTables_ == nullptr) return 0;
+  std::shared_ptr<const PHP::Nodes::IFieldNode> stored = dynamicTables_->GetDynamicProperty(key);
+  if (!stored) return 0;
+  // The project's store answers with its own nodes: their type is taken into
+  // this context once per mask (see the memo).
+  const auto* var = FastCast<const PHP::Nodes::Project::Helpers::DynamicPropertyVar>(stored.get());
+  if (var == nullptr || !var->Context()) return stored->GetExpectedType(TypeCtx(), nullptr, 0);
+  auto& types = Memo().StoredTypes;
+  const TablesAnalysisMemo::StoredTypeKey memoKey{var->Context().get(), var->Type().Mask()};
+  if (auto found = types.find(memoKey); found != types.end()) return found->second.Mask;
+  const TypeRefMask mask = stored->GetExpectedType(TypeCtx(), nullptr, 0);
+  types.emplace(memoKey, TablesAnalysisMemo::StoredType{var->Context(), mask});
+  return mask;
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

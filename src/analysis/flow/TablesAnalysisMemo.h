@@ -87,6 +87,26 @@ struct TablesAnalysisMemo {
   using FoundMethods = FoundMembers<PHP::Nodes::Tables::ITableFunction>;
   std::unordered_map<MethodKey, FoundMethods, MemberKeyHash<int32_t>> Methods;
 
+  // ---- dynamic properties: a type the store keeps (a mask of the store's
+  // context for the property's class) taken into this visitor's context. The
+  // store's contexts only grow, so one mask of one always names the same
+  // types; each entry holds its context, whose address is then not reused. ----
+  struct StoredTypeKey {
+    const TypeRef::TypeRefContext* Context = nullptr;
+    uint64_t Mask = 0;
+    bool operator==(const StoredTypeKey& other) const { return Context == other.Context && Mask == other.Mask; }
+  };
+  struct StoredTypeKeyHash {
+    size_t operator()(const StoredTypeKey& key) const noexcept {
+      return (reinterpret_cast<uintptr_t>(key.Context) * 0x9E3779B97F4A7C15ull) ^ key.Mask;
+    }
+  };
+  struct StoredType {
+    std::shared_ptr<const TypeRef::TypeRefContext> Context;
+    PHP::Nodes::TypeRef::TypeRefMask Mask;
+  };
+  std::unordered_map<StoredTypeKey, StoredType, StoredTypeKeyHash> StoredTypes;
+
   // The set that carries the routines in progress into a callee's analysis,
   // kept between requests instead of made for each.
   std::unique_ptr<std::unordered_set<const Syntax::Ast::LangElement*>> SpareRecursion;

@@ -114,6 +114,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   Dynamic::DynamicPropertySet& DynamicProperties() const { return *dynamicProperties_; }
   // The tables' dynamic-property store, cast once (null when they have none).
   const Tables::IDynamicTables* DynamicTables() const { return dynamicTables_; }
+  // The type the store keeps for the property, in this visitor's context:
+  // void when it keeps none (or there is no store).
+  TypeRefMask StoredPropertyType(const Tables::DynamicPropertyKey& key);
 
   bool IsTableAware() const override { return true; }
   bool IsShallowMode() const override { return shallow_; }

@@ -18,9 +18,12 @@ DynamicPropertySource::DynamicPropertySource(const std::optional<std::u16string>
     : DynamicPropertySource(Required(sourceFile, "sourceFile"), Required(routineId, "routineId")) {}
 
 DynamicPropertySource::DynamicPropertySource(std::u16string sourceFile, std::u16string routineId)
-    : SourceFile(std::move(sourceFile)),
-      RoutineId(std::move(routineId)),
-      Hash(FilePathComparer::Hash()(SourceFile) ^ (Platform::OrdinalHash()(RoutineId) * 31)) {}
+    : SourceFile(std::move(sourceFile)), RoutineId(std::move(routineId)), Hash(HashOf(SourceFile, RoutineId)) {}
+
+size_t DynamicPropertySource::HashOf(std::u16string_view sourceFile, std::u16string_view routineId) {
+  // One file's routines come one after another: its path's hash is kept.
+  return FilePathComparer::HashOf(sourceFile) ^ (Platform::OrdinalHash()(routineId) * 31);
+}
 
 DynamicPropertyVar::DynamicPropertyVar(std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext> context,
                                        Syntax::QualifiedName memberOf, std::u16string name, TypeRef::TypeRefMask type)
@@ -74,18 +77,19 @@ void DynamicPropertySet::SetProperty(const DynamicPropertyKey& key, const std::o
 void DynamicPropertySet::ReplaceSource(const std::u16string& sourceFile, const std::u16string& routineId,
                                        ControlFlow::TypeRef::TypeRefContext& context,
                                        const std::vector<std::pair<DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) {
-  DynamicPropertySource source(sourceFile, routineId);
+  const DynamicPropertySourceView view(sourceFile, routineId);
   CleanupIfMarked();
-  SourceShard& sources = ShardOf(source);
+  SourceShard& sources = sources_[view.Hash % ShardCount];
   // Held throughout: the source's index entry and its assignments change together.
   std::lock_guard sourceLock(sources.Lock);
   std::vector<DynamicPropertyKey> old;
-  if (auto found = sources.Sources.find(source); found != sources.Sources.end()) {
+  if (auto found = sources.Sources.find(view); found != sources.Sources.end()) {
     old = std::move(found->second);
     sources.Sources.erase(found);
   }
   // Most routines assign none and never did.
   if (old.empty() && properties.empty()) return;
+  DynamicPropertySource source(sourceFile, routineId, view.Hash);
   std::vector<DynamicPropertyKey> keys;
   for (const auto& [key, mask] : properties)
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);

@@ -28,6 +28,8 @@ using ControlFlow::Analysis::Tables::DynamicPropertyKey;
 struct DynamicPropertySource {
   DynamicPropertySource(const std::optional<std::u16string>& sourceFile, const std::optional<std::u16string>& routineId);
   DynamicPropertySource(std::u16string sourceFile, std::u16string routineId);
+  DynamicPropertySource(std::u16string sourceFile, std::u16string routineId, size_t hash)
+      : SourceFile(std::move(sourceFile)), RoutineId(std::move(routineId)), Hash(hash) {}
   std::u16string SourceFile;
   std::u16string RoutineId;
   // Of SourceFile ignoring case and RoutineId, as made.
@@ -35,6 +37,17 @@ struct DynamicPropertySource {
   bool operator==(const DynamicPropertySource& other) const {
     return RoutineId == other.RoutineId && FilePathComparer::Equals(SourceFile, other.SourceFile);
   }
+  static size_t HashOf(std::u16string_view sourceFile, std::u16string_view routineId);
+};
+
+// A source named by texts the caller holds: the index is searched with it,
+// and an owned source is made only when one is stored.
+struct DynamicPropertySourceView {
+  DynamicPropertySourceView(std::u16string_view sourceFile, std::u16string_view routineId)
+      : SourceFile(sourceFile), RoutineId(routineId), Hash(DynamicPropertySource::HashOf(sourceFile, routineId)) {}
+  std::u16string_view SourceFile;
+  std::u16string_view RoutineId;
+  size_t Hash = 0;
 };
 
 // The answer node: a public instance field with the merged type of its assignments.
@@ -53,6 +66,8 @@ class DynamicPropertyVar final : public virtual IFieldNode {
   Syntax::Name MemberName() const override { return Syntax::Name(name_); }
   Syntax::QualifiedName MemberOf() const override { return memberOf_; }
   TypeRef::TypeRefMask Type() const { return type_; }
+  // The context Type() is a mask of.
+  const std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& Context() const { return context_; }
 
  private:
   std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext> context_;
@@ -91,11 +106,20 @@ class DynamicPropertySet {
   };
   using RemovedFiles = std::unordered_set<std::u16string, FilePathComparer::Hash, FilePathComparer::Equal>;
   struct SourceHash {
+    using is_transparent = void;
     size_t operator()(const DynamicPropertySource& source) const { return source.Hash; }
+    size_t operator()(const DynamicPropertySourceView& source) const { return source.Hash; }
+  };
+  struct SourceEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.RoutineId == b.RoutineId && FilePathComparer::Equals(a.SourceFile, b.SourceFile);
+    }
   };
   // The keys each source has assigned, so that replacing a source's
   // assignments touches only those (every routine's analysis replaces its own).
-  using SourceKeys = std::unordered_map<DynamicPropertySource, std::vector<DynamicPropertyKey>, SourceHash>;
+  using SourceKeys = std::unordered_map<DynamicPropertySource, std::vector<DynamicPropertyKey>, SourceHash, SourceEqual>;
 
   // The analyses of all cores read and write here at once, so the classes
   // and the sources' index are split into shards with a lock each: one

@@ -10,15 +10,9 @@ bool Contains(const std::vector<FrameworkPtr>& list, const FrameworkPtr& item) {
 }
 }  // namespace
 
-std::vector<FrameworkPtr> FrameworksCollection::Frameworks() const {
-  std::lock_guard lock(mutex_);
-  return items_;
-}
+std::vector<FrameworkPtr> FrameworksCollection::Frameworks() const { return *Snapshot(); }
 
-bool FrameworksCollection::Empty() const {
-  std::lock_guard lock(mutex_);
-  return items_.empty();
-}
+bool FrameworksCollection::Empty() const { return Snapshot()->empty(); }
 
 void FrameworksCollection::SetTo(const std::vector<FrameworkPtr>& frameworks) {
   // One change for the whole update, so that watchers which recompute on
@@ -34,6 +28,7 @@ void FrameworksCollection::SetTo(const std::vector<FrameworkPtr>& frameworks) {
         items_.push_back(item);
         change.NewItems.push_back(item);
       }
+    if (!change.OldItems.empty() || !change.NewItems.empty()) Publish();
   }
   if (change.OldItems.empty() && change.NewItems.empty()) return;
   using Actions = FrameworksCollectionChange::Actions;
@@ -47,6 +42,7 @@ void FrameworksCollection::Clear() {
   {
     std::lock_guard lock(mutex_);
     old.swap(items_);
+    Publish();
   }
   collectionChanged_.Invoke({FrameworksCollectionChange::Actions::Reset, {}, std::move(old)});
 }

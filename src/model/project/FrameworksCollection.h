@@ -3,6 +3,7 @@
 // providers. Every addition and removal is announced to the list's watchers
 // on the changing thread, so the project can keep framework sessions and
 // framework references in step.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,10 @@ class FrameworksCollection final : public Frameworks::IProjectFrameworks {
   explicit FrameworksCollection(const IProject* project) : project_(project) {}
 
   std::vector<FrameworkPtr> Frameworks() const override;
+  // The content as one list that no later change alters, handed out without
+  // the collection's lock or a copy: the flow analysis asks the frameworks at
+  // every call it types.
+  std::shared_ptr<const std::vector<FrameworkPtr>> Snapshot() const { return snapshot_.load(std::memory_order_acquire); }
   // Raised when the collection's content changed (with the project).
   Platform::HandlerList<const Frameworks::FrameworksChangedEventArgs&>& FrameworksChanged() override { return changed_; }
   // Each single change, raised on the changing thread inside the collection's lock.
@@ -46,6 +51,9 @@ class FrameworksCollection final : public Frameworks::IProjectFrameworks {
   mutable std::mutex mutex_;  // guards items_
   std::mutex fillMutex_;
   std::vector<FrameworkPtr> items_;
+  // A copy of items_, replaced (under mutex_) whenever they change.
+  std::atomic<std::shared_ptr<const std::vector<FrameworkPtr>>> snapshot_{std::make_shared<const std::vector<FrameworkPtr>>()};
+  void Publish() { snapshot_.store(std::make_shared<const std::vector<FrameworkPtr>>(items_), std::memory_order_release); }
   Platform::HandlerList<const Frameworks::FrameworksChangedEventArgs&> changed_;
   Platform::HandlerList<const FrameworksCollectionChange&> collectionChanged_;
 };

@@ -246,14 +246,22 @@ thread_local std::vector<const void*> guardedTables;
 template <class Request, class Call>
 bool ProjectTablesWithReferences::Guarded(Request& request, Call call) const {
   if (disposed_.load()) return false;
+  auto* frameworks = project_->Frameworks();
+  if (frameworks == nullptr) return false;
+  // The project's own collection hands out its list as it stands, without a
+  // copy; a project without frameworks answers before the guard is set.
+  std::shared_ptr<const std::vector<FrameworkPtr>> list;
+  if (const auto* collection = FastCast<const FrameworksCollection>(frameworks))
+    list = collection->Snapshot();
+  else
+    list = std::make_shared<const std::vector<FrameworkPtr>>(frameworks->Frameworks());
+  if (list->empty()) return false;
   if (std::find(guardedTables.begin(), guardedTables.end(), this) != guardedTables.end()) return false;
   guardedTables.push_back(this);
   struct Pop {
     ~Pop() { guardedTables.pop_back(); }
   } pop;
-  auto* frameworks = project_->Frameworks();
-  if (frameworks == nullptr) return false;
-  for (const auto& framework : frameworks->Frameworks())
+  for (const auto& framework : *list)
     if (auto* extension = FastCast<const Frameworks::ICfgAnalysisExtension>(framework.get()))
       if (call(*extension, request)) return true;
   return false;
