@@ -13,6 +13,8 @@
 
 #include "HeapCounting.h"
 #include "model/ast/AstHelpers.h"
+#include "model/ast/ConstantNodes.h"
+#include "model/ast/FunctionNodes.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "model/project/ProjectTables.h"
 #include "platform/FastCast.h"
@@ -80,8 +82,12 @@ int64_t ReportBreakdown(benchmark::State& state, std::vector<Parsed>& files, dou
       if (auto* user = FastCast<const ProjectNs::ITraitUser>(type.get())) benchmark::DoNotOptimize(user->UsedTraits());
       NameOf(type.get());
     }
-    for (const auto& function : file.Node->Functions()) NameOf(function.get());
-    for (const auto& constant : file.Node->Constants()) NameOf(constant.get());
+    // The caches hold a parsed file's functions and constants by their places
+    // among its nodes and never ask for the file's arrays of them.
+    const auto functions = file.Node->FunctionNodes();
+    for (size_t i = 0; i < functions.size(); ++i) NameOf(functions.Raw(i));
+    const auto constants = file.Node->ConstantNodes();
+    for (size_t i = 0; i < constants.size(); ++i) NameOf(constants.Raw(i));
     benchmark::DoNotOptimize(ProjectNs::ProjectGlobalsCache::Collect(*file.Node));
   }
   const int64_t lazy = g_liveBytes.load() - before;
