@@ -149,9 +149,9 @@ class Block : public Syntax::Ast::AstNode {
   // the first element of its edge; none otherwise.
   Syntax::Ast::LangElement* GetFirstElement() const;
 
-  // The flow state at the block's entry: the block's bag owns it, this is
-  // where the walk finds it (set and cleared with the bag's entry, see
-  // AnalysisVisitor::SetBlockState).
+  // The flow state at the block's entry, where the walk finds it: one the
+  // walk made belongs to the graph's list of them, a parked block's to the
+  // block's bag (see AnalysisVisitor::NewBlockState and SetBlockState).
   Analysis::LocalsState* EntryState() const { return entryState_; }
   void SetEntryState(Analysis::LocalsState* state) { entryState_ = state; }
 

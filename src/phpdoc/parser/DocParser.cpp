@@ -12,26 +12,16 @@ namespace Quillon::PHP::DocComments {
 
 using Text::Span;
 
-namespace {
-
-// DocChars::IsWhiteSpace without a call for the ASCII units of nearly every comment.
-inline bool IsWhiteSpaceUnit(char16_t c) {
-  if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
-  return DocChars::IsWhiteSpace(c);
-}
-
-}  // namespace
-
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
   size_t b = 0, e = text.size();
-  while (b < e && IsWhiteSpaceUnit(text[b])) ++b;
-  while (e > b && IsWhiteSpaceUnit(text[e - 1])) --e;
+  while (b < e && DocChars::IsWhiteSpace(text[b])) ++b;
+  while (e > b && DocChars::IsWhiteSpace(text[e - 1])) --e;
   return text.substr(b, e - b);
 }
 
 std::u16string_view TrimEndWhiteSpace(std::u16string_view text) {
   size_t e = text.size();
-  while (e > 0 && IsWhiteSpaceUnit(text[e - 1])) --e;
+  while (e > 0 && DocChars::IsWhiteSpace(text[e - 1])) --e;
   return text.substr(0, e);
 }
 
@@ -347,7 +337,7 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
       case DocTokenKind::LinePrefix: {
         atStart = true;
         int32_t s = parser.State.Span.Start, e = parser.State.Span.End();
-        while (s < e && IsWhiteSpaceUnit(source[s])) ++s;
+        while (s < e && DocChars::IsWhiteSpace(source[s])) ++s;
         while (s < e && source[s] == u'*') ++s;
         indentation = Span::Unchecked(s, e - s);
         break;

@@ -14,10 +14,7 @@ namespace Quillon::PHP::DocComments {
 
 using Text::Span;
 
-bool DocChars::IsWhiteSpace(char16_t c) {
-  if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
-  return c == 0x85 || c == 0xA0 || u_isUWhiteSpace(c);
-}
+bool DocChars::IsNonAsciiWhiteSpace(char16_t c) { return c == 0x85 || c == 0xA0 || u_isUWhiteSpace(c); }
 
 bool DocChars::IsLetter(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');

@@ -36,8 +36,13 @@ struct DocTokenizerState {
 // Character tests shared by the doc-comment code.
 struct DocChars {
   static constexpr bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-  // Unicode white space, line breaks included.
-  static bool IsWhiteSpace(char16_t c);
+  // Unicode white space, line breaks included. The ASCII units of nearly
+  // every comment are told inline.
+  static bool IsWhiteSpace(char16_t c) {
+    if (c < 0x80) return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    return IsNonAsciiWhiteSpace(c);
+  }
+  static bool IsNonAsciiWhiteSpace(char16_t c);
   static bool IsLetter(char16_t c);
   // Decimal digits, letter numbers and other numbers.
   static bool IsNumber(char16_t c);
