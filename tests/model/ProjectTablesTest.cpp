@@ -381,11 +381,17 @@ TEST(TableCacheTest, ReadersSeeAFileWhollyBeforeOrWhollyAfterItsUpdate) {
 TEST(TableCacheTest, ConcurrentWritersEachFindTheirChangeOnReturn) {
   // Writers that meet at the cache's mutex are applied by whichever holds it;
   // each must still find its own file's nodes (and none of a removed file)
-  // the moment its call returns, and every change is counted once.
+  // the moment its call returns, and every change is counted once. An
+  // enumeration holds the mutex meanwhile without applying anything: the
+  // writers that found it held must still get their turn.
   TestProject project;
   RecordingCache cache(&project);
   constexpr int Threads = 8, Rounds = 300;
   std::atomic<int> lost{0}, stale{0};
+  std::atomic<bool> writing{true};
+  std::thread enumerator([&] {
+    while (writing.load()) cache.EnumerateNodes().ToVector();
+  });
   std::vector<std::thread> writers;
   for (int t = 0; t < Threads; ++t)
     writers.emplace_back([&, t] {
@@ -402,10 +408,60 @@ TEST(TableCacheTest, ConcurrentWritersEachFindTheirChangeOnReturn) {
       }
     });
   for (auto& writer : writers) writer.join();
+  writing.store(false);
+  enumerator.join();
   EXPECT_EQ(lost.load(), 0);
   EXPECT_EQ(stale.load(), 0);
   EXPECT_EQ(cache.ChangeCount(), Threads * (Rounds + Rounds / 2));
   EXPECT_EQ(cache.EnumerateNodes().ToVector().size(), static_cast<size_t>(Threads * Rounds / 2));
+}
+
+// A cache of test members that shares its store of paths with others.
+class SharedPathsCache final : public ProjectNs::ProjectTablesCache<MemberPtr, QualifiedName, QualifiedName::Hash> {
+ public:
+  SharedPathsCache(ProjectNs::IProjectContainer* project, std::shared_ptr<ProjectNs::TableCacheContext> context)
+      : ProjectTablesCache(project, std::move(context)) {
+    Initialize();
+  }
+
+ protected:
+  NodeArray GetNodes(const ProjectNs::IFileInfo&) const override { return {}; }
+  QualifiedName GetKey(const MemberPtr& node) const override { return node->QualifiedName(); }
+  MemberPtr MergeNodes(std::span<const MemberPtr> nodes) const override { return nodes.front(); }
+};
+
+// Caches that share a store of paths skip taking out a path they keep no
+// record of, though others keep one: each cache must still take out exactly
+// its own, the caches beyond the store's holder bits included.
+TEST(TableCacheTest, CachesSharingPathsTakeOutExactlyTheirOwnRecords) {
+  TestProject project;
+  auto context = std::make_shared<ProjectNs::TableCacheContext>();
+  constexpr size_t Caches = 10;
+  std::vector<std::unique_ptr<SharedPathsCache>> caches;
+  for (size_t i = 0; i < Caches; ++i) caches.push_back(std::make_unique<SharedPathsCache>(&project, context));
+  const std::u16string path = u"/p/a.php";
+  // Which caches the file gives a node to at each step; then it is removed.
+  const std::vector<std::string> steps = {"1010101010", "0101010101", "1100110011", "1111111111", "0000000011"};
+  for (size_t step = 0; step <= steps.size(); ++step) {
+    std::vector<MemberPtr> given(Caches);
+    for (size_t i = 0; i < Caches; ++i) {
+      if (step == steps.size()) {
+        caches[i]->RemoveNode(path);
+      } else if (steps[step][i] == '1') {
+        given[i] = Member(u"f");
+        caches[i]->UpdateNode(path, {given[i]});
+      } else {
+        caches[i]->UpdateNode(path, {});
+      }
+    }
+    for (size_t i = 0; i < Caches; ++i) {
+      const std::vector<MemberPtr> expected = given[i] ? std::vector<MemberPtr>{given[i]} : std::vector<MemberPtr>{};
+      EXPECT_EQ(caches[i]->NodesUnder(QName(u"f")), expected) << "step " << step << " cache " << i;
+    }
+  }
+  // No record is left, so no reference either.
+  uint32_t id = 0;
+  EXPECT_FALSE(context->Find(path, id));
 }
 
 TEST(ProjectTablesTest, NamesAreFoundByTheirCaseRules) {

@@ -107,6 +107,37 @@ class TableCacheContext {
     ++paths_[id].Refs;
     return true;
   }
+  // Pin for a cache that takes a path out: false, and nothing held, also
+  // when the cache of that holder bit (NewHolder) keeps no record of it.
+  bool PinHeld(std::u16string_view path, uint32_t holder, uint32_t& id) {
+    const uint32_t hash = HashOf(path);
+    std::lock_guard lock(mutex_);
+    size_t slot = 0;
+    if (!Lookup(path, hash, slot)) return false;
+    id = slots_[slot] - 1;
+    PathEntry& entry = paths_[id];
+    if (holder != 0 && (entry.Holders & holder) == 0) return false;
+    ++entry.Refs;
+    return true;
+  }
+  // A bit of its own for each of the first caches that share the context,
+  // which they mark on the paths they keep records of; 0 once they are
+  // used up, for a cache that then marks nothing and is never skipped.
+  uint32_t NewHolder() {
+    std::lock_guard lock(mutex_);
+    if (holders_ == kHolderBits) return 0;
+    return 1u << holders_++;
+  }
+  // Marks the paths a cache's records came to (true) or left (false), in
+  // the order its writer applied them.
+  void MarkHolders(uint32_t holder, std::span<const std::pair<uint32_t, bool>> marks) {
+    if (holder == 0 || marks.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, held] : marks) {
+      PathEntry& entry = paths_[id];
+      entry.Holders = held ? (entry.Holders | holder) : (entry.Holders & ~holder);
+    }
+  }
   // False when no cache holds the path.
   bool Find(std::u16string_view path, uint32_t& id) const {
     const uint32_t hash = HashOf(path);
@@ -139,6 +170,8 @@ class TableCacheContext {
 
  private:
   static constexpr uint32_t kTombstone = ~0u;
+  static constexpr uint32_t kHolderBits = 8;
+  static constexpr uint32_t kRefBits = 32 - kHolderBits;
   // A path given without a file.
   class PathOnly final : public IFileInfo, public IFileWithPath {
    public:
@@ -151,7 +184,11 @@ class TableCacheContext {
   struct PathEntry {
     FileNodePtr File;  // whose path it is
     uint32_t Hash = 0;
-    uint32_t Refs = 0;
+    // The references, and the holder bits of the caches that keep a record
+    // of the path: a path has a few references at a time, one per cache and
+    // per update under way.
+    uint32_t Refs : kRefBits = 0;
+    uint32_t Holders : kHolderBits = 0;
   };
 
   static uint32_t HashOf(std::u16string_view path) { return static_cast<uint32_t>(FilePathComparer::HashOf(path)); }
@@ -206,6 +243,7 @@ class TableCacheContext {
   std::vector<uint32_t> free_;
   size_t live_ = 0;
   size_t used_ = 0;  // slots not empty, tombstones included
+  uint32_t holders_ = 0;  // holder bits given out
 };
 
 template <class TNode, class TKey, class TKeyHash = std::hash<TKey>, class TKeyEqual = std::equal_to<TKey>>
@@ -251,7 +289,7 @@ class ProjectTablesCache {
       // Each record beside its nodes, found once here.
       auto snapshot = std::make_shared<std::vector<std::pair<RecordPtr, Refs>>>();
       {
-        std::lock_guard lock(writer_);
+        WriterTurn turn(*this);
         std::vector<std::pair<uint32_t, const RecordPtr*>> order;
         order.reserve(files_.size());
         for (size_t i = 0; i < files_.size(); ++i)
@@ -305,8 +343,8 @@ class ProjectTablesCache {
 
   void RemoveNode(std::u16string_view path) {
     Change change{path, RecordPtr()};
-    // No cache of the project holds the path: nothing to take out.
-    if (!context_->Pin(path, change.Id)) return;
+    // This cache keeps no record of the path: nothing to take out.
+    if (!context_->PinHeld(path, holder_, change.Id)) return;
     Change* changes[] = {&change};
     Submit(changes);
   }
@@ -319,7 +357,7 @@ class ProjectTablesCache {
     const std::vector<uint32_t> hashes = HashesOf(NodesOf(*record));
     std::unique_ptr<const Root> old;
     {
-      std::lock_guard lock(writer_);
+      WriterTurn turn(*this);
       Edit edit(*this);
       edit.Add(*record, hashes);
       dictionary_.push_back(std::move(record));
@@ -346,6 +384,7 @@ class ProjectTablesCache {
   explicit ProjectTablesCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr)
       : project_(project), context_(context ? std::move(context) : std::make_shared<TableCacheContext>()) {
     if (project == nullptr) throw Platform::ArgumentNullException("project");
+    holder_ = context_->NewHolder();
     root_.store(new Root(), std::memory_order_release);
   }
 
@@ -846,17 +885,21 @@ class ProjectTablesCache {
   // the file's nodes only go. The path's number is found before the writer's
   // mutex is taken, with a reference of the change's own that keeps it the
   // path's; the writer says how many references the change lets go of once
-  // applied (its own, and the cache's when the file's record went). Done and
-  // Releases are written and read under the writer's mutex.
+  // applied (its own, and the cache's when the file's record went). The
+  // writer sets Releases, then Done once the change is published, and
+  // touches the change no more: its submitter may then leave.
   struct Change {
     Change(std::u16string_view path, RecordPtr added) : Path(path), Added(std::move(added)) {}
+    Change(Change&& other) noexcept
+        : Path(other.Path), Added(std::move(other.Added)), File(std::move(other.File)), Hashes(std::move(other.Hashes)),
+          Id(other.Id), Releases(other.Releases), Done(other.Done.load(std::memory_order_relaxed)) {}
     std::u16string_view Path;
     RecordPtr Added;
     FileNodePtr File;  // the file the path is of, when the change came with one
     std::vector<uint32_t> Hashes;  // of the added nodes' keys
     uint32_t Id = 0;
     uint32_t Releases = 1;
-    bool Done = false;
+    std::atomic<bool> Done{false};
   };
   // The change that adds the record, its keys hashed and its path numbered
   // before any lock of this cache.
@@ -874,21 +917,33 @@ class ProjectTablesCache {
     return Prepare(FileNodes::GetPath(file.get()), std::move(record), file);
   }
 
-  // Writers combine: each queues its changes, then takes the writer's mutex;
+  // Writers combine: each queues its changes, then tries the writer's mutex;
   // whoever holds it applies every change queued so far to one copy of each
-  // shard they touch and publishes once, so writers that queued meanwhile
-  // find theirs done and leave at once. A reader sees each file wholly
-  // before or wholly after its update, as a batch is one publication.
+  // shard they touch and publishes once. A writer that finds the mutex held
+  // does not queue up behind it: it sleeps until the holder lets go, all
+  // such writers woken at once, and leaves when its changes are done, else
+  // tries again. A reader sees each file wholly before or wholly after its
+  // update, as a batch is one publication.
   void Submit(std::span<Change* const> changes) {
     {
       std::lock_guard lock(queueMutex_);
       queue_.insert(queue_.end(), changes.begin(), changes.end());
     }
+    // One batch takes all of them: the last is done when all are.
+    const Change& last = *changes.back();
     std::vector<RecordPtr> released;
     std::unique_ptr<const Root> old;
-    {
-      std::lock_guard lock(writer_);
-      if (!changes.back()->Done) ApplyQueued(released, old);  // else a writer before this one applied them
+    while (!last.Done.load(std::memory_order_acquire)) {
+      const uint32_t turn = turns_.load(std::memory_order_acquire);
+      if (writer_.try_lock()) {
+        // Queued before the mutex was taken: this batch applies them, unless
+        // one before it did.
+        if (!last.Done.load(std::memory_order_relaxed)) ApplyQueued(released, old);
+        UnlockWriter();
+        break;
+      }
+      if (last.Done.load(std::memory_order_acquire)) break;
+      turns_.wait(turn, std::memory_order_acquire);
     }
     Retire(std::move(old));
     // The references the changes held, and those of records that went,
@@ -910,16 +965,38 @@ class ProjectTablesCache {
     for (Change* change : batch)
       if (change->Added) edit.Plan(change->Hashes);
     int32_t applied = 0;
-    for (Change* change : batch) {
-      if (Apply(*change, edit, released)) ++applied;
-      change->Done = true;
-    }
+    std::vector<std::pair<uint32_t, bool>> marks;
+    for (Change* change : batch)
+      if (Apply(*change, edit, released, marks)) ++applied;
+    context_->MarkHolders(holder_, marks);
     old = edit.Publish();
     if (applied != 0) changes_.fetch_add(applied);
+    // Published and counted: each submitter may go on from here.
+    for (Change* change : batch) change->Done.store(true, std::memory_order_release);
+  }
+
+  // The writer's mutex held for a scope. Every release of it moves turns_
+  // on and wakes the writers waiting for their changes, so that one whose
+  // changes the holder did not take tries the mutex again.
+  class WriterTurn {
+   public:
+    explicit WriterTurn(const ProjectTablesCache& cache) : cache_(cache) { cache_.writer_.lock(); }
+    ~WriterTurn() { cache_.UnlockWriter(); }
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+
+   private:
+    const ProjectTablesCache& cache_;
+  };
+  void UnlockWriter() const {
+    writer_.unlock();
+    turns_.fetch_add(1, std::memory_order_release);
+    turns_.notify_all();
   }
 
   // False when the change finds nothing to do.
-  bool Apply(Change& change, Edit& edit, std::vector<RecordPtr>& released) {
+  // A record that comes or goes is noted in `marks`.
+  bool Apply(Change& change, Edit& edit, std::vector<RecordPtr>& released, std::vector<std::pair<uint32_t, bool>>& marks) {
     const uint32_t id = change.Id;
     if (!change.Added) {
       auto place = std::lower_bound(fileIds_.begin(), fileIds_.end(), id);
@@ -931,6 +1008,7 @@ class ProjectTablesCache {
       sequences_.erase(sequences_.begin() + at);
       fileIds_.erase(place);
       change.Releases = 2;  // the cache's reference goes with the change's own
+      marks.emplace_back(id, false);
       fileCount_.fetch_sub(1, std::memory_order_release);
       return true;
     }
@@ -954,6 +1032,7 @@ class ProjectTablesCache {
     edit.Add(*change.Added, change.Hashes);
     files_.insert(files_.begin() + at, std::move(change.Added));
     change.Releases = 0;  // the change's reference is now the cache's
+    marks.emplace_back(id, true);
     fileCount_.fetch_add(1, std::memory_order_release);
     return true;
   }
@@ -987,6 +1066,7 @@ class ProjectTablesCache {
 
   IProjectContainer* project_;
   std::shared_ptr<TableCacheContext> context_;
+  uint32_t holder_ = 0;  // this cache's bit on the paths it keeps records of
   PlaceNodeFn placeNode_ = nullptr;
   PlaceKeyFn placeKey_ = nullptr;
   Platform::HandlerList<>::Token updatedToken_ = 0;
@@ -994,6 +1074,7 @@ class ProjectTablesCache {
   std::atomic<const Root*> root_{nullptr};
   Platform::ReaderEpochs epochs_;
   mutable std::mutex writer_;
+  mutable std::atomic<uint32_t> turns_{0};  // moved on by every release of writer_
   std::mutex queueMutex_;  // guards queue_; taken alone or inside writer_
   std::vector<Change*> queue_;
   // The numbers (in the shared context) of the paths this cache holds
