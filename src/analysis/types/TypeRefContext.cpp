@@ -27,25 +27,43 @@ bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType();
 // ---- the table ----
 
 TypeRefContext::~TypeRefContext() {
-  TypeRefPtr* slots = Slots();
-  for (int32_t i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i) std::destroy_at(slots + i);
+  TypeRefPtr* slots = InlineSlots();
+  const int32_t n = std::min(count_.load(std::memory_order_relaxed), InlineTypes);
+  for (int32_t i = 0; i < n; ++i) std::destroy_at(slots + i);
+}
+
+template <class Match>
+int32_t TypeRefContext::FindByHash(int32_t hash, Match&& match) const {
+  const int32_t n = Count();
+  const int32_t inlineCount = std::min(n, InlineTypes);
+  for (int32_t i = 0; i < inlineCount; ++i) {
+    if (inlineHashes_[static_cast<size_t>(i)] == hash && match(InlineSlots()[i])) return i;
+  }
+  if (n <= InlineTypes) return -1;
+  const Overflow& overflow = *overflow_;
+  for (int32_t i = InlineTypes; i < n; ++i) {
+    const auto at = static_cast<size_t>(i - InlineTypes);
+    if (overflow.Hashes[at] == hash && match(overflow.Entries[at])) return i;
+  }
+  return -1;
 }
 
 int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
-  const int32_t n = Count();
-  const int32_t hash = type.GetHashCode();
-  for (int32_t i = 0; i < n; ++i) {
-    if (hashes_[static_cast<size_t>(i)] != hash) continue;
-    if (type.Equals(*Slots()[i])) return i;
-  }
-  return -1;
+  return FindByHash(type.GetHashCode(), [&](const TypeRefPtr& entry) { return type.Equals(*entry); });
 }
 
 int32_t TypeRefContext::AddToContextNoCheck(const TypeRefPtr& type) {
   const int32_t n = count_.load(std::memory_order_relaxed);
   if (n >= MaxTypes) return -1;  // the callers test the size; a full table must still never be written past
-  std::construct_at(Slots() + n, type);
-  hashes_[static_cast<size_t>(n)] = type->GetHashCode();
+  if (n < InlineTypes) {
+    std::construct_at(InlineSlots() + n, type);
+    inlineHashes_[static_cast<size_t>(n)] = type->GetHashCode();
+  } else {
+    if (n == InlineTypes) overflow_ = std::make_unique<Overflow>();
+    const auto at = static_cast<size_t>(n - InlineTypes);
+    overflow_->Entries[at] = type;
+    overflow_->Hashes[at] = type->GetHashCode();
+  }
   count_.fetch_add(1, std::memory_order_acq_rel);
   UpdateMasks(*type, n);
   return n;
@@ -280,14 +298,12 @@ TypeRefMask TypeRefContext::ReplaceTypeArgumentsConstraints(TypeRefMask mask, bo
 // ---- class types ----
 
 TypeRefMask TypeRefContext::GetClassTypeMask(const Syntax::QualifiedName& name) {
-  const int32_t n = Count();
-  const int32_t hash = name.GetHashCode();
-  for (int32_t i = 0; i < n; ++i) {
-    if (hashes_[static_cast<size_t>(i)] != hash) continue;
-    auto* entry = FastCast<const ClassTypeRef>(Slots()[i].get());
-    if (entry && entry->ClassName().Equals(name)) return MaskOfIndex(i);
-  }
-  if (n >= MaxTypes) return TypeRefMask::AnyType();
+  const int32_t found = FindByHash(name.GetHashCode(), [&](const TypeRefPtr& entry) {
+    auto* type = FastCast<const ClassTypeRef>(entry.get());
+    return type && type->ClassName().Equals(name);
+  });
+  if (found >= 0) return MaskOfIndex(found);
+  if (Count() >= MaxTypes) return TypeRefMask::AnyType();
   return MaskOfIndex(AddToContextNoCheck(std::make_shared<const ClassTypeRef>(name)));
 }
 
