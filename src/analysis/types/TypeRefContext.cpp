@@ -156,14 +156,14 @@ TypeRefMask TypeRefContext::GetPrimitiveTypeRefMaskNoCheck(const TypeRefPtr& ins
   return MaskOfIndex(AddToContextNoCheck(instance));
 }
 
-TypeRefMask TypeRefContext::FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& instance) {
+TypeRefMask TypeRefContext::FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& (*instance)()) {
   TypeRefMask existing = IndexMask(index);
-  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(instance);
+  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(instance());
 }
 
-TypeRefMask TypeRefContext::GetStringTypeMask() { return FirstUse(simpleStringIndex_, PrimitiveTypeRef::String()); }
-TypeRefMask TypeRefContext::GetBooleanTypeMask() { return FirstUse(boolIndex_, PrimitiveTypeRef::Boolean()); }
-TypeRefMask TypeRefContext::GetNullTypeMask() { return FirstUse(nullIndex_, PrimitiveTypeRef::Null()); }
+TypeRefMask TypeRefContext::GetStringTypeMask() { return FirstUse(simpleStringIndex_, &PrimitiveTypeRef::String); }
+TypeRefMask TypeRefContext::GetBooleanTypeMask() { return FirstUse(boolIndex_, &PrimitiveTypeRef::Boolean); }
+TypeRefMask TypeRefContext::GetNullTypeMask() { return FirstUse(nullIndex_, &PrimitiveTypeRef::Null); }
 TypeRefMask TypeRefContext::GetIntTypeMask() {
   TypeRefMask existing = IsIntMask();
   return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(PrimitiveTypeRef::Integer());
@@ -191,14 +191,26 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefMask> typeAr
   return GetArrayTypeMask(element);
 }
 
+TypeRefMask TypeRefContext::ArrayOfMask(TypeRefMask element) {
+  // The entries a new ArrayTypeRef(element) equals: plain arrays of the same
+  // element type (one with keys has items, which the new one has not).
+  const int32_t found = FindByHash(ArrayTypeRef(element).GetHashCode(), [&](const TypeRefPtr& entry) {
+    auto* array = FastCast<const ArrayTypeRef>(entry.get());
+    return array && array->ElementType() == element && array->ArrayItems() == nullptr;
+  });
+  if (found >= 0) return MaskOfIndex(found);
+  if (Count() >= MaxTypes) return TypeRefMask::AnyType();
+  return MaskOfIndex(AddToContextNoCheck(std::make_shared<const ArrayTypeRef>(element)));
+}
+
 TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
   uint64_t result;
   if (element.IsAnyType()) {
     result = GetArrayTypeMask().Mask();
   } else if (element.IsVoid()) {
-    result = AddToContextMask(std::make_shared<const ArrayTypeRef>(TypeRefMask(0))).Mask();
+    result = ArrayOfMask(TypeRefMask(0)).Mask();
   } else if (element.IsSingleType()) {
-    result = AddToContextMask(std::make_shared<const ArrayTypeRef>(element)).Mask();
+    result = ArrayOfMask(element).Mask();
   } else {
     result = 0;
     uint64_t remaining = element.Mask();
@@ -211,7 +223,7 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
     }
     for (uint64_t bits = remaining & kSlots; bits != 0; bits &= bits - 1) {
       const uint64_t single = bits & (~bits + 1);
-      result |= AddToContextMask(std::make_shared<const ArrayTypeRef>(TypeRefMask(single))).Mask();
+      result |= ArrayOfMask(TypeRefMask(single)).Mask();
     }
   }
   if (result == TypeRefMask::AnyTypeValue) return result;
@@ -221,17 +233,20 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
 
 TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> items) {
   if (items.empty()) return GetArrayTypeMask();
+  // Room for the keyed items once there is one: a list literal has none.
   std::vector<TypeRefArrayItem> keyed;
-  keyed.reserve(items.size());
   TypeRefMask element = 0;
   for (const TypeRefArrayItem& item : items) {
     const TypeRefMask mask = item.Mask.Mask() == 0 ? TypeRefMask::AnyType() : item.Mask;
-    if (!item.Key.empty()) keyed.push_back(TypeRefArrayItem{item.Key, mask});
+    if (!item.Key.empty()) {
+      if (keyed.empty()) keyed.reserve(items.size());
+      keyed.push_back(TypeRefArrayItem{item.Key, mask});
+    }
     element = TypeRefContextExtensions::MergeMixedAware(*this, element, mask);
   }
   if (!keyed.empty()) return AddToContextMask(std::make_shared<const ArrayTypeRefWithKeys>(element, std::move(keyed)));
   if (!IsVoidOrMixed(element)) {
-    TypeRefMask mask = AddToContextMask(std::make_shared<const ArrayTypeRef>(element));
+    TypeRefMask mask = ArrayOfMask(element);
     if (!mask.IsAnyType()) return mask;
   }
   return GetArrayTypeMask();

@@ -307,7 +307,11 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   }
   static void Or(std::atomic<uint64_t>& mask, uint64_t bit) { mask.fetch_or(bit, std::memory_order_relaxed); }
   void UpdateMasks(const ITypeRef& type, int32_t index);
-  TypeRefMask FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& instance);
+  // The slot's bit, else the bit of the shared instance, asked for only then.
+  TypeRefMask FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& (*instance)());
+  // The bit of an ArrayTypeRef of that element type by the rule "equal entry,
+  // else append", making the reference only when it is appended.
+  TypeRefMask ArrayOfMask(TypeRefMask element);
 
   std::atomic<uint64_t> isObjectMask_{0};
   std::atomic<uint64_t> isArrayMask_{0};
