@@ -79,6 +79,7 @@ void SyntaxArena::Reset() {
   auto largest = std::max_element(data_.begin(), data_.end(),
                                    [](const Chunk& a, const Chunk& b) { return a.Capacity < b.Capacity; });
   std::swap(*largest, data_.back());
+  unusedKeptChunks_ = data_.size() - 1;
 }
 
 void SyntaxArena::Pool::Grow(SyntaxArena& arena, size_t slotSize, RunDestroy bagOnlyDestroy) {
@@ -159,12 +160,15 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
   size_t got = 0;
   // A chunk kept over a reset, when one is large enough; it becomes the
   // current chunk when it has more room left than the current one.
-  for (size_t i = 0; i + 1 < data_.size(); ++i) {
+  for (size_t i = 0; unusedKeptChunks_ != 0 && i + 1 < data_.size(); ++i) {
     Chunk& kept = data_[i];
     if (kept.Used != 0 || kept.Capacity < size) continue;
     kept.Used = static_cast<uint32_t>(size);
     void* p = kept.Memory;
     if (kept.Capacity - kept.Used > data_.back().Capacity - data_.back().Used) std::swap(kept, data_.back());
+    // The chunk taken is in use now; the current one it may have changed
+    // places with is unused still when nothing went into it since the reset.
+    if (data_[i].Used != 0) --unusedKeptChunks_;
     return p;
   }
   // A large block gets a chunk of its own (just its size) behind the current
@@ -184,6 +188,9 @@ void* SyntaxArena::AllocateBytesInNewChunk(size_t size) {
   chunk.Memory = Carve(bytes, size, got);
   chunk.Capacity = static_cast<uint32_t>(got);
   chunk.Used = static_cast<uint32_t>(size);
+  // The current chunk falls behind the new one, unused when a reset left it
+  // too small for everything asked since.
+  if (!data_.empty() && data_.back().Used == 0) ++unusedKeptChunks_;
   data_.push_back(chunk);
   return chunk.Memory;
 }

@@ -317,6 +317,10 @@ class SyntaxArena {
   uint64_t usedPools_ = 0;
   uint64_t usedBagOnlyPools_ = 0;
   std::vector<Chunk> data_;
+  // How many of the data chunks before the current one have nothing used (the
+  // chunks a reset kept): a new chunk looks through them only when there are
+  // any, so that filling a fresh arena does not scan every chunk made so far.
+  size_t unusedKeptChunks_ = 0;
   // The blocks taken from the system; chunks are cut from the last one.
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* blockNext_ = nullptr;

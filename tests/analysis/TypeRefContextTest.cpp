@@ -121,6 +121,26 @@ TEST(TypeRefContextTest, ArraysOfUnionsReuseTheElementArraysThatExist) {
   EXPECT_EQ(d.GetElementType(mixedAndInt, 2, nullptr), d.GetIntTypeMask());
 }
 
+// A shape with the same element type hashes like the plain array and comes
+// first in the table: the plain array still gets a slot of its own, found
+// again by every way of asking, in the inline slots and beyond them.
+TEST(TypeRefContextTest, APlainArrayIsFoundAgainAndNeverTakesTheSlotOfAShape) {
+  for (int filled : {0, 20}) {
+    TypeRefContext c;
+    Fill(c, filled);
+    const TypeRefMask intType = c.GetIntTypeMask();
+    const TypeRefMask shape = c.GetArrayTypeMask(std::vector<TypeRefArrayItem>{{u"id", intType}});
+    const TypeRefMask plain = c.GetArrayTypeMask(intType);
+    EXPECT_NE(plain, shape) << filled;
+    EXPECT_EQ(Text(c, plain), "int[]") << filled;
+    const int32_t count = c.Count();
+    EXPECT_EQ(c.GetArrayTypeMask(std::vector<TypeRefArrayItem>{{u"", intType}}), plain) << filled;
+    EXPECT_EQ(c.AddToContextMask(std::make_shared<const ArrayTypeRef>(intType)), plain) << filled;
+    EXPECT_EQ(c.GetArrayTypeMask(intType), plain) << filled;
+    EXPECT_EQ(c.Count(), count) << filled;
+  }
+}
+
 TEST(TypeRefContextTest, PlainClassesFindGenericEntriesButNotTheOtherWayRound) {
   TypeRefContext c;
   const TypeRefMask intType = c.GetIntTypeMask();

@@ -268,6 +268,32 @@ TEST(StatementCallbackTest, CallbacksGoWhereTheStateOfThePositionHolds) {
   }
 }
 
+// After the last statement of a routine that never ends normally, the only
+// block ahead is the exception exit, and only when the walk meets a throw in
+// an enumeree, a switch value or a case label; a walk that skipped those
+// expressions would put the callback in a block behind the position.
+TEST(StatementCallbackTest, AThrowInsideAnEdgeExpressionLeadsTheWalkToTheExceptionExit) {
+  struct Case {
+    const char* Code;
+    bool InExceptionExit;
+  } cases[] = {
+      {"function f($a) { foreach ($a ?? throw new E as $v) { } for (;;) { }   }", true},
+      {"function f($a) { switch ($a ?? throw new E) { case 1: break; } for (;;) { }   }", true},
+      {"function f($a) { switch ($a) { case $b ?? throw new E: break; } for (;;) { }   }", true},
+      // A throw elsewhere in the unit: the variable enumeree still leads nowhere else.
+      {"function f($a) { foreach ($a as $v) { } for (;;) { }   } function g($b) { return $b ?? throw new E; }", false},
+      {"function f($a) { foreach ($a as $v) { } switch ($a) { case 1: break; } for (;;) { }   }", false},
+  };
+  for (const Case& c : cases) {
+    Built b = Build(c.Code, true);
+    const int32_t position = static_cast<int32_t>(b.Code.find(u"   ")) + 1;
+    auto* stmt = StatementCallbackVisitor::InstallCallbackAt(b.Graph.get(), b.BodySpan, position, [] {}, 0);
+    const auto& exceptionExit = b.Graph->ExceptionExit()->Statements();
+    const bool inExceptionExit = std::find(exceptionExit.begin(), exceptionExit.end(), stmt) != exceptionExit.end();
+    EXPECT_EQ(inExceptionExit, c.InExceptionExit) << c.Code;
+  }
+}
+
 TEST(StatementCallbackTest, PlacementOneAndBadArguments) {
   Built b = Build("$y = 0; $x = f($y);");
   int32_t position = static_cast<int32_t>(b.Code.find(u"$x"));

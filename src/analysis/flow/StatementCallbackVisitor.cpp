@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
+#include "syntax/Variables.h"
 #include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
@@ -16,6 +17,28 @@ namespace {
 bool Contains(Text::Span span, int32_t position, bool endIncluded) {
   if (!span.IsValid()) return false;
   return span.Start <= position && (position < span.End() || (endIncluded && position == span.End()));
+}
+
+// The span from the first statement's start to the furthest end; invalid
+// when no statement has a span. Shared by GetBlockSpan and the walk, where
+// it is inlined: the walk asks it of every block it meets.
+Text::Span StatementsSpan(const StatementList& list) {
+  int32_t start = -1, end = -1;
+  for (const Statement* s : list) {
+    const Text::Span span = s->Span();
+    if (!span.IsValid() || span.Start < 0) continue;
+    if (start < 0) start = span.Start;
+    end = std::max(end, span.End());
+  }
+  if (start < 0 || end < start) return Text::Span::Invalid();
+  return Text::Span(start, end - start);
+}
+
+// A variable of the routine: its visit meets nothing (no throw, exit or
+// closure), so the walk need not make it.
+bool IsPlainVariable(const Expression* e) {
+  auto* variable = FastCast<const DirectVarUse>(e);
+  return variable && variable->IsMemberOf() == nullptr;
 }
 }  // namespace
 
@@ -36,17 +59,7 @@ StatementCallbackVisitor::StatementCallbackVisitor(ControlFlowGraph& graph, Text
 
 Text::Span StatementCallbackVisitor::GetBlockSpan(const Block& block) const {
   const auto& list = block.Statements();
-  if (!list.empty()) {
-    int32_t start = -1, end = -1;
-    for (Statement* s : list) {
-      Text::Span span = s->Span();
-      if (!span.IsValid() || span.Start < 0) continue;
-      if (start < 0) start = span.Start;
-      end = std::max(end, span.End());
-    }
-    if (start < 0 || end < start) return Text::Span::Invalid();
-    return Text::Span(start, end - start);
-  }
+  if (!list.empty()) return StatementsSpan(list);
   if (block.BlockKind() == Block::Kind::Start) {
     if (bodySpan_.Start < 0) throw Platform::ArgumentOutOfRangeException("start");
     return Text::Span(bodySpan_.Start, 1);
@@ -67,10 +80,11 @@ void StatementCallbackVisitor::VisitCFG(ControlFlowGraph& graph) {
   if (!previous_) previous_ = graph.Start();
 }
 
-// The common edges lead straight to their blocks; the others visit
+// The common edges lead straight to their blocks. The others visit
 // expressions of their own on the way (an enumeree, a switch value, the case
-// labels, where a throw leads to the exception exit), so they take the
-// visitor's path.
+// labels), where only a throw does anything: it leads to the exception exit.
+// They take the visitor's path unless the graph has no throw inside an
+// expression, or the enumeree is a variable.
 void StatementCallbackVisitor::Follow(Edge& edge) {
   switch (edge.EdgeKind()) {
     case Edge::Kind::Simple:
@@ -81,27 +95,42 @@ void StatementCallbackVisitor::Follow(Edge& edge) {
       Reach(conditional.FalseTarget());
       return;
     }
+    case Edge::Kind::ForeachEnumeree: {
+      auto& enumeree = static_cast<ForeachEnumereeEdge&>(edge);
+      if (graph_->MayThrowInExpressions() && !IsPlainVariable(enumeree.Enumeree())) break;
+      Reach(enumeree.Target());
+      return;
+    }
+    case Edge::Kind::Switch: {
+      if (graph_->MayThrowInExpressions()) break;
+      for (CaseBlock* c : static_cast<SwitchEdge&>(edge).CaseBlocks())
+        if (c) VisitCFGBlockInternal(*c);
+      return;
+    }
     case Edge::Kind::ForeachMoveNext: {
       auto& moveNext = static_cast<ForeachMoveNextEdge&>(edge);
       Reach(moveNext.BodyBlock());
       Reach(moveNext.EndBlock());
       return;
     }
-    default: edge.Visit(*this); return;
+    default: break;
   }
+  edge.Visit(*this);
 }
 
-// What a visit of the block comes to here: a case block visits its label first.
+// What a visit of the block comes to here: a case block visits its label
+// first, where a throw may be.
 void StatementCallbackVisitor::Reach(Block* block) {
   if (!block) return;
-  if (block->BlockKind() == Block::Kind::Case) VisitBlock(block);
+  if (block->BlockKind() == Block::Kind::Case && graph_->MayThrowInExpressions()) VisitBlock(block);
   else VisitCFGBlockInternal(*block);
 }
 
 void StatementCallbackVisitor::VisitCFGBlockInternal(Block& block) {
   if (visited_.GetFlagsFromTag(block) != 0) return;
   visited_.SetFlags(block, 1);
-  Text::Span span = GetBlockSpan(block);
+  // GetBlockSpan, with the common case (a block with statements) inline.
+  const Text::Span span = block.Statements().empty() ? GetBlockSpan(block) : StatementsSpan(block.Statements());
   if (span.IsValid()) {
     const int32_t start = span.Start, end = span.End();
     if ((start <= position_ && position_ < end) || position_ == end) {
@@ -120,9 +149,13 @@ void StatementCallbackVisitor::VisitCFGBlockInternal(Block& block) {
   }
   Edge* edge = block.NextEdge();
   if (!edge) return;
-  if (edge->HasCondition() && edge->Condition() && Contains(edge->Condition()->Span(), position_, true)) {
-    containing_ = &block;
-    return;
+  // Only a conditional edge has a condition.
+  if (edge->EdgeKind() == Edge::Kind::Conditional) {
+    const Expression* condition = static_cast<const ConditionalEdge&>(*edge).Condition();
+    if (condition && Contains(condition->Span(), position_, true)) {
+      containing_ = &block;
+      return;
+    }
   }
   pending_.push_back(edge);
 }

@@ -27,25 +27,43 @@ bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType();
 // ---- the table ----
 
 TypeRefContext::~TypeRefContext() {
-  TypeRefPtr* slots = Slots();
-  for (int32_t i = 0, n = count_.load(std::memory_order_relaxed); i < n; ++i) std::destroy_at(slots + i);
+  TypeRefPtr* slots = InlineSlots();
+  const int32_t n = std::min(count_.load(std::memory_order_relaxed), InlineTypes);
+  for (int32_t i = 0; i < n; ++i) std::destroy_at(slots + i);
+}
+
+template <class Match>
+int32_t TypeRefContext::FindByHash(int32_t hash, Match&& match) const {
+  const int32_t n = Count();
+  const int32_t inlineCount = std::min(n, InlineTypes);
+  for (int32_t i = 0; i < inlineCount; ++i) {
+    if (inlineHashes_[static_cast<size_t>(i)] == hash && match(InlineSlots()[i])) return i;
+  }
+  if (n <= InlineTypes) return -1;
+  const Overflow& overflow = *overflow_;
+  for (int32_t i = InlineTypes; i < n; ++i) {
+    const auto at = static_cast<size_t>(i - InlineTypes);
+    if (overflow.Hashes[at] == hash && match(overflow.Entries[at])) return i;
+  }
+  return -1;
 }
 
 int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
-  const int32_t n = Count();
-  const int32_t hash = type.GetHashCode();
-  for (int32_t i = 0; i < n; ++i) {
-    if (hashes_[static_cast<size_t>(i)] != hash) continue;
-    if (type.Equals(*Slots()[i])) return i;
-  }
-  return -1;
+  return FindByHash(type.GetHashCode(), [&](const TypeRefPtr& entry) { return type.Equals(*entry); });
 }
 
 int32_t TypeRefContext::AddToContextNoCheck(const TypeRefPtr& type) {
   const int32_t n = count_.load(std::memory_order_relaxed);
   if (n >= MaxTypes) return -1;  // the callers test the size; a full table must still never be written past
-  std::construct_at(Slots() + n, type);
-  hashes_[static_cast<size_t>(n)] = type->GetHashCode();
+  if (n < InlineTypes) {
+    std::construct_at(InlineSlots() + n, type);
+    inlineHashes_[static_cast<size_t>(n)] = type->GetHashCode();
+  } else {
+    if (n == InlineTypes) overflow_ = std::make_unique<Overflow>();
+    const auto at = static_cast<size_t>(n - InlineTypes);
+    overflow_->Entries[at] = type;
+    overflow_->Hashes[at] = type->GetHashCode();
+  }
   count_.fetch_add(1, std::memory_order_acq_rel);
   UpdateMasks(*type, n);
   return n;
@@ -138,14 +156,14 @@ TypeRefMask TypeRefContext::GetPrimitiveTypeRefMaskNoCheck(const TypeRefPtr& ins
   return MaskOfIndex(AddToContextNoCheck(instance));
 }
 
-TypeRefMask TypeRefContext::FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& instance) {
+TypeRefMask TypeRefContext::FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& (*instance)()) {
   TypeRefMask existing = IndexMask(index);
-  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(instance);
+  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(instance());
 }
 
-TypeRefMask TypeRefContext::GetStringTypeMask() { return FirstUse(simpleStringIndex_, PrimitiveTypeRef::String()); }
-TypeRefMask TypeRefContext::GetBooleanTypeMask() { return FirstUse(boolIndex_, PrimitiveTypeRef::Boolean()); }
-TypeRefMask TypeRefContext::GetNullTypeMask() { return FirstUse(nullIndex_, PrimitiveTypeRef::Null()); }
+TypeRefMask TypeRefContext::GetStringTypeMask() { return FirstUse(simpleStringIndex_, &PrimitiveTypeRef::String); }
+TypeRefMask TypeRefContext::GetBooleanTypeMask() { return FirstUse(boolIndex_, &PrimitiveTypeRef::Boolean); }
+TypeRefMask TypeRefContext::GetNullTypeMask() { return FirstUse(nullIndex_, &PrimitiveTypeRef::Null); }
 TypeRefMask TypeRefContext::GetIntTypeMask() {
   TypeRefMask existing = IsIntMask();
   return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(PrimitiveTypeRef::Integer());
@@ -173,14 +191,26 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefMask> typeAr
   return GetArrayTypeMask(element);
 }
 
+TypeRefMask TypeRefContext::ArrayOfMask(TypeRefMask element) {
+  // The entries a new ArrayTypeRef(element) equals: plain arrays of the same
+  // element type (one with keys has items, which the new one has not).
+  const int32_t found = FindByHash(ArrayTypeRef(element).GetHashCode(), [&](const TypeRefPtr& entry) {
+    auto* array = FastCast<const ArrayTypeRef>(entry.get());
+    return array && array->ElementType() == element && array->ArrayItems() == nullptr;
+  });
+  if (found >= 0) return MaskOfIndex(found);
+  if (Count() >= MaxTypes) return TypeRefMask::AnyType();
+  return MaskOfIndex(AddToContextNoCheck(std::make_shared<const ArrayTypeRef>(element)));
+}
+
 TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
   uint64_t result;
   if (element.IsAnyType()) {
     result = GetArrayTypeMask().Mask();
   } else if (element.IsVoid()) {
-    result = AddToContextMask(std::make_shared<const ArrayTypeRef>(TypeRefMask(0))).Mask();
+    result = ArrayOfMask(TypeRefMask(0)).Mask();
   } else if (element.IsSingleType()) {
-    result = AddToContextMask(std::make_shared<const ArrayTypeRef>(element)).Mask();
+    result = ArrayOfMask(element).Mask();
   } else {
     result = 0;
     uint64_t remaining = element.Mask();
@@ -193,7 +223,7 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
     }
     for (uint64_t bits = remaining & kSlots; bits != 0; bits &= bits - 1) {
       const uint64_t single = bits & (~bits + 1);
-      result |= AddToContextMask(std::make_shared<const ArrayTypeRef>(TypeRefMask(single))).Mask();
+      result |= ArrayOfMask(TypeRefMask(single)).Mask();
     }
   }
   if (result == TypeRefMask::AnyTypeValue) return result;
@@ -203,17 +233,20 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
 
 TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> items) {
   if (items.empty()) return GetArrayTypeMask();
+  // Room for the keyed items once there is one: a list literal has none.
   std::vector<TypeRefArrayItem> keyed;
-  keyed.reserve(items.size());
   TypeRefMask element = 0;
   for (const TypeRefArrayItem& item : items) {
     const TypeRefMask mask = item.Mask.Mask() == 0 ? TypeRefMask::AnyType() : item.Mask;
-    if (!item.Key.empty()) keyed.push_back(TypeRefArrayItem{item.Key, mask});
+    if (!item.Key.empty()) {
+      if (keyed.empty()) keyed.reserve(items.size());
+      keyed.push_back(TypeRefArrayItem{item.Key, mask});
+    }
     element = TypeRefContextExtensions::MergeMixedAware(*this, element, mask);
   }
   if (!keyed.empty()) return AddToContextMask(std::make_shared<const ArrayTypeRefWithKeys>(element, std::move(keyed)));
   if (!IsVoidOrMixed(element)) {
-    TypeRefMask mask = AddToContextMask(std::make_shared<const ArrayTypeRef>(element));
+    TypeRefMask mask = ArrayOfMask(element);
     if (!mask.IsAnyType()) return mask;
   }
   return GetArrayTypeMask();
@@ -280,14 +313,12 @@ TypeRefMask TypeRefContext::ReplaceTypeArgumentsConstraints(TypeRefMask mask, bo
 // ---- class types ----
 
 TypeRefMask TypeRefContext::GetClassTypeMask(const Syntax::QualifiedName& name) {
-  const int32_t n = Count();
-  const int32_t hash = name.GetHashCode();
-  for (int32_t i = 0; i < n; ++i) {
-    if (hashes_[static_cast<size_t>(i)] != hash) continue;
-    auto* entry = FastCast<const ClassTypeRef>(Slots()[i].get());
-    if (entry && entry->ClassName().Equals(name)) return MaskOfIndex(i);
-  }
-  if (n >= MaxTypes) return TypeRefMask::AnyType();
+  const int32_t found = FindByHash(name.GetHashCode(), [&](const TypeRefPtr& entry) {
+    auto* type = FastCast<const ClassTypeRef>(entry.get());
+    return type && type->ClassName().Equals(name);
+  });
+  if (found >= 0) return MaskOfIndex(found);
+  if (Count() >= MaxTypes) return TypeRefMask::AnyType();
   return MaskOfIndex(AddToContextNoCheck(std::make_shared<const ClassTypeRef>(name)));
 }
 

@@ -7,11 +7,16 @@
 // The table takes no lock. Appends come from one thread at a time (its users
 // serialise them); an append stores the entry and then raises the count with
 // release order, and readers load the count with acquire order, so a reader
-// never meets a slot that is not yet filled. The storage for all 62 entries is
-// made with the context and never moves, so no reader can hold a freed array.
+// never meets a slot that is not yet filled. The first 16 slots live in the
+// context itself, the rest in one block made by the append that first needs
+// it, before it raises the count past 16; neither ever moves, so no reader can
+// hold a freed array. Most tables (a routine's, a doc comment's) stay within
+// the inline slots, and a context is a quarter of the size it would be with
+// room for all 62 entries inline.
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -33,6 +38,8 @@ namespace Quillon::PHP::ControlFlow::TypeRef {
 class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
  public:
   static constexpr int32_t MaxTypes = 62;
+  // The slots kept in the context itself; the others are in the overflow block.
+  static constexpr int32_t InlineTypes = 16;
   static constexpr uint8_t NoIndex = 255;
 
   TypeRefContext() = default;
@@ -48,7 +55,9 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   // ---- the table ----
   int32_t Count() const { return count_.load(std::memory_order_acquire); }
   // The entry of a slot below Count.
-  const TypeRefPtr& Entry(int32_t index) const { return Slots()[index]; }
+  const TypeRefPtr& Entry(int32_t index) const {
+    return index < InlineTypes ? InlineSlots()[index] : overflow_->Entries[static_cast<size_t>(index - InlineTypes)];
+  }
   // The index of an equal entry, else of a new one; -1 when the table is full.
   int32_t AddToContext(const TypeRefPtr& type);
   // Appends without the equality or size test; callers test the size.
@@ -298,7 +307,11 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   }
   static void Or(std::atomic<uint64_t>& mask, uint64_t bit) { mask.fetch_or(bit, std::memory_order_relaxed); }
   void UpdateMasks(const ITypeRef& type, int32_t index);
-  TypeRefMask FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& instance);
+  // The slot's bit, else the bit of the shared instance, asked for only then.
+  TypeRefMask FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& (*instance)());
+  // The bit of an ArrayTypeRef of that element type by the rule "equal entry,
+  // else append", making the reference only when it is appended.
+  TypeRefMask ArrayOfMask(TypeRefMask element);
 
   std::atomic<uint64_t> isObjectMask_{0};
   std::atomic<uint64_t> isArrayMask_{0};
@@ -314,14 +327,26 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   std::atomic<uint8_t> boolIndex_{NoIndex};
   std::atomic<uint8_t> mixedIndex_{NoIndex};
   std::atomic<int32_t> count_{0};
+  // The first entry from slot 0 whose hash is `hash` and that `match` accepts; -1 when none.
+  template <class Match>
+  int32_t FindByHash(int32_t hash, Match&& match) const;
+
+  // Slots 16 to 61 with their hashes; an overflow block is only made for a
+  // table that outgrows the inline slots, and its empty entries cost nothing
+  // to end.
+  struct Overflow {
+    std::array<int32_t, MaxTypes - InlineTypes> Hashes;
+    std::array<TypeRefPtr, MaxTypes - InlineTypes> Entries;
+  };
   // The hash code of each entry: equal references have equal hashes, so most of the
   // scans of GetTypeIndex never call Equals.
-  // Slots are constructed as they are appended and only those are destroyed: a table
-  // lives per routine and per doc comment, and most hold a handful of entries.
-  const TypeRefPtr* Slots() const { return std::launder(reinterpret_cast<const TypeRefPtr*>(entries_)); }
-  TypeRefPtr* Slots() { return std::launder(reinterpret_cast<TypeRefPtr*>(entries_)); }
-  std::array<int32_t, MaxTypes> hashes_;
-  alignas(TypeRefPtr) unsigned char entries_[MaxTypes * sizeof(TypeRefPtr)];
+  // Inline slots are constructed as they are appended and only those are destroyed.
+  const TypeRefPtr* InlineSlots() const { return std::launder(reinterpret_cast<const TypeRefPtr*>(inlineEntries_)); }
+  TypeRefPtr* InlineSlots() { return std::launder(reinterpret_cast<TypeRefPtr*>(inlineEntries_)); }
+  std::array<int32_t, InlineTypes> inlineHashes_;
+  alignas(TypeRefPtr) unsigned char inlineEntries_[InlineTypes * sizeof(TypeRefPtr)];
+  // Set by the append of slot 16, before the count says the slot is there.
+  std::unique_ptr<Overflow> overflow_;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef
