@@ -372,14 +372,19 @@ bool LocalsState::MergeFrom(const LocalsState& other) {
   const uint64_t initialized = initializedVars_ | other.initializedVars_;
   bool changed = initialized != initializedVars_;
   initializedVars_ = initialized;
+  // Every edge of the graph merges: each mask is or-ed in and what grew is
+  // collected without a branch per variable, a loop the compiler vectorises.
   const size_t n = std::min(varTypes_.size(), other.varTypes_.size());
+  TypeRefMask* target = varTypes_.data();
+  const TypeRefMask* source = other.varTypes_.data();
+  uint64_t grown = 0;
   for (size_t i = 0; i < n; ++i) {
-    const TypeRefMask merged = varTypes_[i] | other.varTypes_[i];
-    if (merged != varTypes_[i]) {
-      varTypes_[i] = merged;
-      changed = true;
-    }
+    const uint64_t before = target[i].Mask();
+    const uint64_t merged = before | source[i].Mask();
+    target[i] = TypeRefMask(merged);
+    grown |= merged ^ before;
   }
+  if (grown != 0) changed = true;
   if (MergeConstraintsFrom(other)) changed = true;
   expressionTypes_.reset();  // facts about expressions hold only along the path that learned them
   return changed;

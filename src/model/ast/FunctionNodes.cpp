@@ -432,18 +432,15 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
     // only once an analysis over the current tables has finished, not at the
     // first ask of a caller analysed before it (or while it runs elsewhere),
     // and only for those tables.
+    // The stamp before the tables' version (read inside): flags read over
+    // newer tables than the stamp says are merely asked for again.
+    const uint64_t stamp = Body() ? Project::DeclarationsStamp::Current() : 0;
     std::optional<int32_t> version;
-    if (Body()) {
-      // The stamp before the tables' version: flags read over newer tables
-      // than the stamp says are merely asked for again.
-      const uint64_t stamp = Project::DeclarationsStamp::Current();
-      version = CurrentTablesVersion();
-      if (version) {
-        tag = static_cast<uint32_t>(stamp);
-        keep = stamp <= LargestStampTag;
-      }
-    }
     final = EnsureAnalysisCurrent(version);
+    if (version) {
+      tag = static_cast<uint32_t>(stamp);
+      keep = stamp <= LargestStampTag;
+    }
     uint8_t stored = 0;
     if (ControlFlow::NoReturnsFlagsProperty::TryGet(*Element(), stored)) result = stored;
   }
@@ -457,13 +454,7 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
   return static_cast<Tables::NoReturnFlags>(result);
 }
 
-std::optional<int32_t> BaseFunctionNode::CurrentTablesVersion() const {
-  Project::IProjectContainer* project = GlobalCode() ? AstHelpers::GetProject(GlobalCode()->SourceUnit()) : nullptr;
-  auto* container = FastCast<Project::Containers::ProjectContainer>(project);
-  return container ? std::optional<int32_t>(container->Analysis().Tables().Version()) : std::nullopt;
-}
-
-bool BaseFunctionNode::EnsureAnalysisCurrent(std::optional<int32_t> version) const {
+bool BaseFunctionNode::EnsureAnalysisCurrent(std::optional<int32_t>& version) const {
   // Without a body nothing is ever analysed: what there is, is final.
   if (!Body()) return true;
   const SA::LangElement* element = Element();
@@ -475,9 +466,12 @@ bool BaseFunctionNode::EnsureAnalysisCurrent(std::optional<int32_t> version) con
   // wait for a run that waits for this one. Told first: callers analysed
   // before the routine ask at every call.
   const bool inAnalysis = ControlFlow::Analysis::RoutineAnalysis::RunsOnThisThread();
+  // Only past this point are the project and its tables' version looked up.
   if (!finished && inAnalysis) return false;
-  Project::IProjectContainer* project = GlobalCode() ? AstHelpers::GetProject(GlobalCode()->SourceUnit()) : nullptr;
+  const SA::GlobalCode* globalCode = GlobalCode();
+  Project::IProjectContainer* project = globalCode ? AstHelpers::GetProject(globalCode->SourceUnit()) : nullptr;
   auto* container = FastCast<Project::Containers::ProjectContainer>(project);
+  if (container) version = container->Analysis().Tables().Version();
   // Outside a project's analysis (a routine driven on its own) a finished
   // run is the last word; in a project it must be of the tables' version.
   if (finished && (!version || status.TablesVersion == *version) && ControlFlow::RoutineAnalysisStatus::GetResult(*element) != nullptr)

@@ -160,9 +160,10 @@ class BaseFunctionNode : public BaseAstNode,
   // True once an analysis of the routine over the current tables has
   // finished; a reader outside any analysis waits for a running one, or
   // runs it.
-  // `version` is the project's tables version (none outside a project).
-  bool EnsureAnalysisCurrent(std::optional<int32_t> version) const;
-  std::optional<int32_t> CurrentTablesVersion() const;
+  // `version` receives the project's tables version when the answer was
+  // told from it; it stays empty outside a project, for a routine without a
+  // body, and for a reader inside an analysis that finds no finished run.
+  bool EnsureAnalysisCurrent(std::optional<int32_t>& version) const;
   // Bits 0-6 extra flags, 7-11 the cached no-return flags, 12 whether the own
   // doc block declares a type name, 13 whether the extra flags and bit 12 are
   // read, 14 whether the ignored flag was read at construction, 15-16 what
