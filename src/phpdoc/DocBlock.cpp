@@ -41,13 +41,13 @@ const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
     return empty.Get();
   }
   auto result = std::make_unique<Parsed>();
-  SharedString summary;
+  std::u16string summary;
   const Syntax::NamingContext* naming = DocCommentExtensions::GetNamingContext(ContainingElement());
   DocParser::Parse(*text, span_.IsValid() ? span_.Start : 0, naming, summary, result->Tags);
-  std::u16string_view s = ViewOf(summary);
   // Long summaries are kept compressed; short ones plain. Every parsed block
   // makes one, and few are read: the quick codes.
-  result->Summary = Quillon::Text::Compression::CompressedString::CreateQuick(std::u16string(s), s.size() < 128);
+  const bool plain = summary.size() < 128;
+  result->Summary = Quillon::Text::Compression::CompressedString::CreateQuick(std::move(summary), plain);
   Parsed* expected = nullptr;
   if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
     expected = result.release();

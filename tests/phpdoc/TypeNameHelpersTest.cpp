@@ -17,7 +17,8 @@ using Platform::Utf8ToUtf16;
 // The extent the grammar itself gives, past any shortcut Measure takes.
 std::optional<Text::Span> ParsedExtent(std::u16string_view text) {
   Text::Span span;
-  if (!TypeNameParserMethods<Text::Span, int32_t>::Parse(text, &ConsumeTypeNameHelper::Instance(), 0, span)) return std::nullopt;
+  if (!TypeNameParserMethods<Text::Span, int32_t>::ParseWithGrammar(text, ConsumeTypeNameHelper::Instance(), 0, span))
+    return std::nullopt;
   return span;
 }
 

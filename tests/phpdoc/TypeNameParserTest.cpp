@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,48 @@ TEST(TypeNameParserTest, DeepNestingFailsTheConstructWithoutExhaustingTheStack) 
   std::string expected = "Type int";
   for (int i = 0; i < 100; ++i) expected = "Paren(" + expected + ")";
   EXPECT_EQ(Record(Repeat("(", 100) + "int" + Repeat(")", 100)), expected);
+}
+
+// Plain chains of names are read by a quick scan; whatever it reads, the
+// factory must see the grammar's own calls, spans and result.
+std::string Traced(std::u16string_view text, bool grammarOnly) {
+  Testing::Recorder recorder;
+  Recording recording;
+  recording.withSpans = true;
+  std::string result;
+  const bool ok = grammarOnly ? TypeNameParserMethods<std::string, Recording*>::ParseWithGrammar(text, recorder, &recording, result)
+                              : TypeNameParserMethods<std::string, Recording*>::Parse(text, &recorder, &recording, result);
+  std::string trace = ok ? result : "FAIL";
+  for (const std::string& call : recording.calls) trace += " " + call;
+  return trace;
+}
+
+TEST(TypeNameParserTest, QuickChainReadingMakesTheGrammarsCalls) {
+  const char* texts[] = {
+      "int", "  int|string $x", "?Foo[][]|null", "A&B|?C", "int | string", "int |string", "int|", "int| $x", "int|\n * string",
+      "Foo::BAR", "?Foo::BAR", "Foo*", "Foo<T>", "Foo[K]", "Foo[", "Foo[]x", "Foo [] ", "Foo(int)", "\\Foo\\callable(int)",
+      "\\Foo\\(int)", "\\A\\iterable", "\\never", "\\int", "min", "max|int", "array", "list|int", "object{a: int}",
+      "callable", "Closure|null", "\\Closure", "template-type<T, U>", "??Foo", "? Foo", "int|1", "int|$this", "@see", "a-b|c\\d",
+      "int // note", "A|B|C|D|E|F|G|H|I|J|K|L|M|N|O|P|Q|R", "Foo#", "Foo\tbar", "int&", "x|array{a: int}",
+  };
+  for (const char* text : texts) {
+    const std::u16string u = Platform::Utf8ToUtf16(text);
+    EXPECT_EQ(Traced(u, false), Traced(u, true)) << text;
+  }
+  static const char16_t* pieces[] = {u"int", u"Foo", u"\\", u"\\A\\never", u"array", u"min", u"callable", u"Closure", u"?",
+                                     u"|", u"&", u"[", u"]", u"[]", u"<", u">", u"::", u"*", u"(", u")", u"1", u"$x", u" ",
+                                     u"\t", u"\n * ", u"-", u"@", u"#", u"{", u"}"};
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string text;
+    const int count = 1 + static_cast<int>(next() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+    ASSERT_EQ(Traced(text, false), Traced(text, true)) << Platform::Utf16ToUtf8(text);
+  }
 }
 
 }  // namespace

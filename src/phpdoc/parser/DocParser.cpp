@@ -129,8 +129,13 @@ DocParser DocParser::Create(std::u16string_view text, int32_t start, DocTokenize
   return parser;
 }
 
-void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, SharedString& summary,
-                      DocTagList& tags) {
+namespace {
+
+// The parse of a comment; the trimmed summary goes to `takeSummary` (as a
+// view that lasts for the call) before the first tag is read.
+template <class TakeSummary>
+void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, TakeSummary&& takeSummary,
+                  DocTagList& tags) {
   tags.clear();
   // The tags are gathered in a list this thread keeps for the purpose and
   // moved into `tags` at their number, however the parse ends: one allocation
@@ -152,14 +157,14 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
       return spare;
     }
   } gathered(tags);
-  DocParser parser = Create(text, start, DocTokenizerState::Initial());
+  DocParser parser = DocParser::Create(text, start, DocTokenizerState::Initial());
   parser.Strings = &RecentTexts::OfThisThread();
   parser.Naming = naming;
   const DocTagsCatalog& catalog = DocTagsCatalog::Instance();
 
   Span span;
   std::u16string buffer;
-  summary = parser.GetOrAdd(TrimWhiteSpace(ReadText(parser, span, buffer)));
+  takeSummary(parser, TrimWhiteSpace(ReadText(parser, span, buffer)));
 
   CommonTag* previous = nullptr;
   while (parser.Tokenizer.TryRead(parser.State)) {
@@ -173,7 +178,7 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
       tag = known->Factory();
       tag->SetName(known->SharedName);
     } else {
-      SharedString name = TryIntern(nameChars);
+      SharedString name = DocParser::TryIntern(nameChars);
       if (!name) name = Literal(nameChars);
       tag = catalog.Create(name);
     }
@@ -194,6 +199,20 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
     if (previous) previous->SetNext(current);
     previous = current;
   }
+}
+
+}  // namespace
+
+void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, SharedString& summary,
+                      DocTagList& tags) {
+  ParseComment(
+      text, start, naming, [&summary](DocParser& parser, std::u16string_view s) { summary = parser.GetOrAdd(s); }, tags);
+}
+
+void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, std::u16string& summary,
+                      DocTagList& tags) {
+  ParseComment(
+      text, start, naming, [&summary](DocParser&, std::u16string_view s) { summary.assign(s); }, tags);
 }
 
 std::u16string_view DocParser::GetSource(Span span) const {

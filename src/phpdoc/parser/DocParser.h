@@ -49,6 +49,10 @@ class DocParser final : public Text::IStringTable {
   // Parses a comment: the summary (trimmed, never null) and its tags.
   static void Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, SharedString& summary,
                     DocTagList& tags);
+  // The same with the summary in a string of the caller's, for one that keeps
+  // it its own way: no shared string is made for it.
+  static void Parse(std::u16string_view text, int32_t start, const Syntax::NamingContext* naming, std::u16string& summary,
+                    DocTagList& tags);
   // A parser over a piece of text of its own, positioned at the given state.
   static DocParser Create(std::u16string_view text, int32_t start, DocTokenizerState initial);
   // A shared string for the most common words and variable names, or null.

@@ -151,22 +151,24 @@ bool DocTokenizer::TryRead(DocTokenizerState& state) const {
     state = Token(DocTokenKind::LinePrefix, span.Start, span.Length);
     return true;
   }
-  // A tag on a line indented by more than 10 blanks after the "*" is text: an
-  // empty text token comes first, so the tag no longer follows the prefix.
-  bool indented = false;
-  if (state.Kind == DocTokenKind::LinePrefix && state.Span.Length > 0) {
-    // Eleven blanks back are enough to tell; continuation lines are often
-    // indented by dozens.
-    const int32_t end = state.Span.End();
-    const int32_t stop = std::max(state.Span.Start, end - 11);
-    int32_t q = end;
-    while (q > stop && DocChars::IsWhiteSpace(text_[q - 1])) --q;
-    indented = end - q > 10;
-  }
   const char16_t first = text_[p];
-  if (first == u'@' && !indented && TryConsumeTag(p, span)) {
-    state = Token(DocTokenKind::Tag, span.Start, span.Length);
-    return true;
+  if (first == u'@') {
+    // A tag on a line indented by more than 10 blanks after the "*" is text:
+    // an empty text token comes first, so the tag no longer follows the prefix.
+    bool indented = false;
+    if (state.Kind == DocTokenKind::LinePrefix && state.Span.Length > 0) {
+      // Eleven blanks back are enough to tell; continuation lines are often
+      // indented by dozens.
+      const int32_t end = state.Span.End();
+      const int32_t stop = std::max(state.Span.Start, end - 11);
+      int32_t q = end;
+      while (q > stop && DocChars::IsWhiteSpace(text_[q - 1])) --q;
+      indented = end - q > 10;
+    }
+    if (!indented && TryConsumeTag(p, span)) {
+      state = Token(DocTokenKind::Tag, span.Start, span.Length);
+      return true;
+    }
   }
   if (first == u'$' && TryConsumeVariable(p, span)) {
     state = Token(DocTokenKind::Variable, span.Start, span.Length);

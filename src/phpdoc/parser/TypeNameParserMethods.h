@@ -66,9 +66,20 @@ class TypeNameParserMethods {
     result = TElement{};
     if (text.empty()) return false;
     if (factory == nullptr) throw Platform::ArgumentNullException("factory");
+    if (PlainChain chain; chain.Scan(text)) {
+      result = chain.Build(text, *factory, argument);
+      return true;
+    }
+    return ParseWithGrammar(text, *factory, argument, result);
+  }
+
+  // Parse without the quick reading of plain chains: the grammar alone.
+  static bool ParseWithGrammar(std::u16string_view text, Factory& factory, const TArgument& argument, TElement& result) {
+    result = TElement{};
+    if (text.empty()) return false;
     CompoundLexer lexer(text);
     lexer.TryConsume(TypeNameToken::Whitespace);
-    Parser parser(lexer, *factory, argument);
+    Parser parser(lexer, factory, argument);
     TElement value{};
     bool ok = parser.TryParseTypeNameUnion(value);
     if (ok) result = std::move(value);
@@ -79,6 +90,104 @@ class TypeNameParserMethods {
  private:
   using T = TypeNameToken;
   using Span = Text::Span;
+
+  // Nearly every type of a doc comment is a plain chain: names, each with an
+  // optional `?` before it and `[]` pairs after it, joined by `|` or `&`.
+  // Such a text is read by one scan, without the token buffer, and the
+  // factory then gets the very calls in the very order the grammar makes for
+  // it. Scan accepts only what the grammar reads as such a chain and nothing
+  // else; every other text (and a chain of more members than are kept) goes
+  // to the grammar before any call is made.
+  struct PlainChain {
+    struct Member {
+      int32_t Question = -1;  // position of the `?`, -1 without one
+      int32_t NameStart = 0, NameLength = 0;
+      int32_t Brackets = 0;   // `[]` pairs right after the name
+      bool Intersection = false;  // joined to what comes before by `&`
+    };
+    static constexpr size_t kMaxMembers = 16;
+    Member Members[kMaxMembers];
+    size_t Count = 0;
+
+    static bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+    // Names that the grammar reads in a way of their own (shapes, callables,
+    // literals, namespace prefixes, the last part of a qualified keyword)
+    // are left to it.
+    static bool IsOrdinaryName(std::u16string_view name) {
+      using namespace std::string_view_literals;
+      if (name.back() == u'\\') return false;
+      if (name.front() == u'\\') {
+        const std::u16string_view last = name.substr(name.rfind(u'\\') + 1);
+        return !(last == u"iterable"sv || last == u"class-string"sv || last == u"never"sv || last == u"callable"sv ||
+                 last == u"Closure"sv);
+      }
+      switch (name.size()) {
+        case 3: return name != u"min"sv && name != u"max"sv;
+        case 4: return name != u"list"sv;
+        case 5: return name != u"array"sv;
+        case 6: return name != u"object"sv;
+        case 7: return name != u"Closure"sv;
+        case 8: return name != u"callable"sv;
+        case 12: return name != u"pure-Closure"sv;
+        case 13: return name != u"pure-callable"sv && name != u"template-type"sv;
+        default: return true;
+      }
+    }
+
+    bool Scan(std::u16string_view text) {
+      const size_t n = text.size();
+      size_t i = 0;
+      while (i < n && IsBlank(text[i])) ++i;
+      bool intersection = false;
+      for (;;) {
+        if (Count == kMaxMembers) return false;
+        Member& m = Members[Count++];
+        m.Intersection = intersection;
+        if (i < n && text[i] == u'?') m.Question = static_cast<int32_t>(i++);
+        if (i >= n || !TypeNameLexer::IsIdentifierFirstChar(text[i])) return false;
+        const size_t nameStart = i;
+        while (++i < n && TypeNameLexer::IsIdentifierChar(text[i])) {
+        }
+        m.NameStart = static_cast<int32_t>(nameStart);
+        m.NameLength = static_cast<int32_t>(i - nameStart);
+        if (!IsOrdinaryName(text.substr(nameStart, i - nameStart))) return false;
+        while (i + 1 < n && text[i] == u'[' && text[i + 1] == u']') {
+          i += 2;
+          ++m.Brackets;
+        }
+        // What could carry the member on: a constant (`::`), a wildcard,
+        // type arguments, an offset or a `[` left open.
+        if (i < n) {
+          const char16_t c = text[i];
+          if (c == u':' || c == u'*' || c == u'<' || c == u'[') return false;
+        }
+        size_t j = i;
+        while (j < n && IsBlank(text[j])) ++j;
+        if (j >= n || (text[j] != u'|' && text[j] != u'&')) return true;
+        intersection = text[j] == u'&';
+        i = j + 1;
+        while (i < n && IsBlank(text[i])) ++i;
+      }
+    }
+
+    TElement Build(std::u16string_view text, Factory& f, const TArgument& a) const {
+      TElement result{};
+      for (size_t k = 0; k < Count; ++k) {
+        const Member& m = Members[k];
+        const std::u16string_view name = text.substr(static_cast<size_t>(m.NameStart), static_cast<size_t>(m.NameLength));
+        TElement member = f.Type(a, Span::Unchecked(m.NameStart, m.NameLength), name, nullptr);
+        for (int32_t b = 0; b < m.Brackets; ++b)
+          member = f.Array(a, Span::Unchecked(m.NameStart + m.NameLength + 2 * b, 2), member);
+        if (m.Question >= 0) member = f.Nullable(a, Span::Unchecked(m.Question, 1), member);
+        if (k == 0)
+          result = std::move(member);
+        else
+          result = m.Intersection ? f.Intersection(a, result, member) : f.Union(a, result, member);
+      }
+      return result;
+    }
+  };
 
   class Parser {
    public:
