@@ -34,11 +34,14 @@ struct FastCastSlots {
   static constexpr unsigned OffsetBits = 20;
   static constexpr std::intptr_t Bias = std::intptr_t{1} << (OffsetBits - 1);
   static constexpr uint64_t OffsetMask = (uint64_t{1} << OffsetBits) - 1;
-  static constexpr size_t Count = 128;  // power of two
+  static constexpr size_t Count = 256;  // power of two
+  // A class is looked for in this many slots from its own. Slots are never
+  // emptied, so an empty one ends a search early.
+  static constexpr int Probes = 4;
 
   std::atomic<uint64_t> Slots[Count] = {};
 
-  static size_t Index(uintptr_t type) { return ((type >> 4) ^ (type >> 11)) & (Count - 1); }
+  static size_t Index(uintptr_t type) { return ((type >> 4) ^ (type >> 12)) & (Count - 1); }
 
   static bool Encodable(uintptr_t type) { return (type >> 47) == 0 && (type & 7) == 0; }
 
@@ -46,8 +49,9 @@ struct FastCastSlots {
   bool Find(uintptr_t type, bool& found, std::ptrdiff_t& offset) const {
     const uint64_t key = static_cast<uint64_t>(type >> 3);
     size_t i = Index(type);
-    for (int probe = 0; probe < 2; ++probe, i = (i + 1) & (Count - 1)) {
+    for (int probe = 0; probe < Probes; ++probe, i = (i + 1) & (Count - 1)) {
       const uint64_t v = Slots[i].load(std::memory_order_relaxed);
+      if (v == 0) return false;
       if ((v >> OffsetBits) == key) {
         const uint64_t enc = v & OffsetMask;
         found = enc != 0;
@@ -66,14 +70,19 @@ struct FastCastSlots {
       enc = static_cast<uint64_t>(offset + Bias);
     }
     const uint64_t v = (static_cast<uint64_t>(type >> 3) << OffsetBits) | enc;
-    size_t i = Index(type);
-    // Take the first empty slot of the two; when both are taken the first is
-    // overwritten (a lost entry only costs one more runtime cast).
-    if (Slots[i].load(std::memory_order_relaxed) != 0) {
-      const size_t j = (i + 1) & (Count - 1);
-      if (Slots[j].load(std::memory_order_relaxed) == 0) i = j;
+    const size_t first = Index(type);
+    // Take the first empty slot of the window; when all are taken the first is
+    // overwritten (a lost entry only costs one more runtime cast). Two threads
+    // may take one empty slot at once: the later store wins, and the class it
+    // pushed out is cast by the runtime once more.
+    size_t i = first;
+    for (int probe = 0; probe < Probes; ++probe, i = (i + 1) & (Count - 1)) {
+      if (Slots[i].load(std::memory_order_relaxed) == 0) {
+        Slots[i].store(v, std::memory_order_relaxed);
+        return;
+      }
     }
-    Slots[i].store(v, std::memory_order_relaxed);
+    Slots[first].store(v, std::memory_order_relaxed);
   }
 };
 

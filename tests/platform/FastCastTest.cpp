@@ -85,5 +85,34 @@ TEST(FastCastTest, ThreadsFillingOneTableAgree) {
   for (int w : wrong) EXPECT_EQ(w, 0);
 }
 
+TEST(FastCastTest, ClassesSharingASlotAreAllRememberedAndNeverConfused) {
+  // Type addresses a multiple of 2^20 apart fall on one slot.
+  Detail::FastCastSlots slots;
+  auto type = [](uintptr_t k) { return (k + 1) << 20; };
+  auto offsetOf = [](uintptr_t k) { return static_cast<std::ptrdiff_t>(k) * 8 - 16; };
+  for (uintptr_t k = 0; k < 4; ++k) slots.Remember(type(k), k != 2, offsetOf(k));
+  for (uintptr_t k = 0; k < 4; ++k) {
+    bool found = true;
+    std::ptrdiff_t offset = -1;
+    ASSERT_TRUE(slots.Find(type(k), found, offset)) << k;
+    EXPECT_EQ(found, k != 2) << k;
+    EXPECT_EQ(offset, k != 2 ? offsetOf(k) : 0) << k;
+  }
+  // More than the window holds: some are forgotten, none answers for another.
+  for (uintptr_t k = 4; k < 9; ++k) slots.Remember(type(k), true, offsetOf(k));
+  for (uintptr_t k = 0; k < 9; ++k) {
+    bool found = false;
+    std::ptrdiff_t offset = 0;
+    if (slots.Find(type(k), found, offset)) {
+      EXPECT_EQ(found, k != 2) << k;
+      EXPECT_EQ(offset, k != 2 ? offsetOf(k) : 0) << k;
+    }
+  }
+  bool found = false;
+  std::ptrdiff_t offset = 0;
+  EXPECT_TRUE(slots.Find(type(8), found, offset));
+  EXPECT_FALSE(slots.Find(type(20), found, offset));
+}
+
 }  // namespace
 }  // namespace Quillon
