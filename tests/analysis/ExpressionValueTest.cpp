@@ -79,3 +79,50 @@ TEST(ExpressionValueTest, ObjectToBoolFollowsPhp) {
 }
 
 }  // namespace
+
+// PeekValue must tell what TryGetValue tells: Unknown where no value is
+// known, Known with the very object where the value is shared, and Fresh only
+// where each request makes a new object (so that it equals no other value).
+TEST(ExpressionValueTest, PeekValueAgreesWithTheValueItWouldMake) {
+  using Peeked = ExpressionValue::Peeked;
+  const std::u16string s256 = u"'" + std::u16string(256, u'a') + u"'";
+  const std::u16string s257 = u"'" + std::u16string(257, u'a') + u"'";
+  struct Case {
+    std::u16string Code;
+    Peeked Expected;
+  } cases[] = {
+      {u"'abc'", Peeked::Fresh},  {u"\"a\\tb\"", Peeked::Fresh}, {u"''", Peeked::Fresh},
+      {s256, Peeked::Fresh},      {s257, Peeked::Unknown},       {u"1.5", Peeked::Fresh},
+      {u"5", Peeked::Fresh},      {u"-1", Peeked::Unknown},      {u"0", Peeked::Known},
+      {u"1", Peeked::Known},      {u"7", Peeked::Known},         {u"8", Peeked::Known},
+      {u"9", Peeked::Fresh},      {u"true", Peeked::Known},      {u"null", Peeked::Known},
+      {u"$x", Peeked::Unknown},   {u"\\Foo::class", Peeked::Known},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Code.begin(), c.Code.end()));
+    auto parsed = ParseExpression(c.Code);
+    ASSERT_NE(parsed.Expr, nullptr);
+    ValueRef peeked = ExpressionValue::Int(3);
+    const Peeked answer = ExpressionValue::PeekValue(parsed.Expr, peeked);
+    EXPECT_EQ(answer, c.Expected);
+    ValueRef first, second;
+    const bool known = ExpressionValue::TryGetValue(parsed.Expr, first);
+    ExpressionValue::TryGetValue(parsed.Expr, second);
+    EXPECT_EQ(known, answer != Peeked::Unknown);
+    if (answer == Peeked::Fresh) {
+      EXPECT_EQ(peeked, nullptr);
+      EXPECT_NE(first.get(), second.get()) << "a fresh value is a new object at each request";
+    } else if (answer == Peeked::Known && first && first->GetKind() != Quillon::PHP::ControlFlow::Analysis::Helpers::ConstantValue::Kind::String) {
+      EXPECT_EQ(peeked.get(), first.get());
+    } else if (answer == Peeked::Unknown) {
+      EXPECT_EQ(peeked, nullptr);
+    }
+  }
+  // A stored value is the stored object itself.
+  auto variable = ParseExpression(u"$x");
+  const ValueRef stored = ExpressionValue::String(u"kept");
+  ExpressionValue::SetValue(variable.Expr, stored);
+  ValueRef peeked;
+  EXPECT_EQ(ExpressionValue::PeekValue(variable.Expr, peeked), Peeked::Known);
+  EXPECT_EQ(peeked.get(), stored.get());
+}

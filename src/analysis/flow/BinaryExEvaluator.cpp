@@ -65,15 +65,30 @@ ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx
     case Operations::NotIdentical: break;
     default: return ExpressionValue::Unknown();
   }
+  if (op == Operations::Equal || op == Operations::NotEqual || op == Operations::Identical ||
+      op == Operations::NotIdentical) {
+    // A comparison asks only whether each side is known and whether both are
+    // one object, so a literal's new value object is not made.
+    ValueRef lv, rv;
+    const ExpressionValue::Peeked lp = ExpressionValue::PeekValue(node.Left(), lv);
+    const ExpressionValue::Peeked rp = ExpressionValue::PeekValue(node.Right(), rv);
+    if (lp == ExpressionValue::Peeked::Unknown && rp == ExpressionValue::Peeked::Unknown) return ExpressionValue::Unknown();
+    if (op == Operations::Equal || op == Operations::NotEqual) {
+      // Values are the same only as the same object: equal literals elsewhere stay unknown.
+      const bool same = lp == ExpressionValue::Peeked::Known && rp == ExpressionValue::Peeked::Known && lv == rv;
+      return same ? ExpressionValue::Bool(op == Operations::Equal) : ExpressionValue::Unknown();
+    }
+    const TypeRef::ITypeRef* l = ConcreteSingleType(ctx, node.Left() ? node.Left()->TypeMask() : 0);
+    const TypeRef::ITypeRef* r = ConcreteSingleType(ctx, node.Right() ? node.Right()->TypeMask() : 0);
+    if (l && r && l->TypeCode() != r->TypeCode()) return ExpressionValue::Bool(op == Operations::NotIdentical);
+    return ExpressionValue::Unknown();
+  }
   const ValueRef lv = ExpressionValue::GetValue(node.Left());
   const ValueRef rv = ExpressionValue::GetValue(node.Right());
   const bool lk = !ExpressionValue::IsUnknown(lv), rk = !ExpressionValue::IsUnknown(rv);
   if (!lk && !rk) return ExpressionValue::Unknown();
   if (lk && rk) {
     switch (op) {
-      // Values are the same only as the same object: equal literals elsewhere stay unknown.
-      case Operations::Equal: return lv == rv ? ExpressionValue::Bool(true) : ExpressionValue::Unknown();
-      case Operations::NotEqual: return lv == rv ? ExpressionValue::Bool(false) : ExpressionValue::Unknown();
       case Operations::Concat:
         if (IsString(lv) && IsString(rv) &&
             (lv->StringValue().size() + rv->StringValue().size() < 32 ||
@@ -92,13 +107,6 @@ ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx
     case Operations::And: {
       const std::optional<bool> b = EvaluateAnd(lv, rv);
       return b ? ExpressionValue::Bool(*b) : ExpressionValue::Unknown();
-    }
-    case Operations::Identical:
-    case Operations::NotIdentical: {
-      const TypeRef::ITypeRef* l = ConcreteSingleType(ctx, node.Left() ? node.Left()->TypeMask() : 0);
-      const TypeRef::ITypeRef* r = ConcreteSingleType(ctx, node.Right() ? node.Right()->TypeMask() : 0);
-      if (l && r && l->TypeCode() != r->TypeCode()) return ExpressionValue::Bool(op == Operations::NotIdentical);
-      return ExpressionValue::Unknown();
     }
     default: return ExpressionValue::Unknown();
   }

@@ -69,6 +69,12 @@ void ExpressionAnalysisVisitor::VisitBinaryStringLiteral(BinaryStringLiteral& x)
 // point and an exponent; no hexadecimal, separators, INF or NAN. An integer
 // string too large for 64 bits is a float, as PHP converts it.
 ExpressionAnalysisVisitor::NumericKind ExpressionAnalysisVisitor::ClassifyNumericString(std::u16string_view text) {
+  // Most literals are words: a numeric string starts with white space, a
+  // sign, a digit or a point.
+  if (text.empty()) return NumericKind::None;
+  if (const char16_t first = text.front();
+      !IsDigit(first) && !IsSpace(first) && first != u'+' && first != u'-' && first != u'.')
+    return NumericKind::None;
   size_t i = 0, n = text.size();
   while (i < n && IsSpace(text[i])) ++i;
   while (n > i && IsSpace(text[n - 1])) --n;

@@ -63,11 +63,6 @@ bool IsClassNameConstant(Expression* e) {
 
 }  // namespace
 
-const ValueRef& ExpressionValue::Unknown() {
-  static const ValueRef unknown = std::make_shared<const ConstantValue>(ConstantValue::UnknownValueClass{});
-  return unknown;
-}
-
 const ValueRef& ExpressionValue::Bool(bool value) {
   static const ValueRef yes = std::make_shared<const ConstantValue>(true);
   static const ValueRef no = std::make_shared<const ConstantValue>(false);
@@ -137,6 +132,32 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     return true;
   }
   return false;
+}
+
+ExpressionValue::Peeked ExpressionValue::PeekValue(const Expression* expression, ValueRef& value) {
+  value = nullptr;
+  if (expression) {
+    // The literals whose value LiteralValueVisitor makes anew at each request.
+    switch (expression->Operation()) {
+      case Operations::StringLiteral:
+        if (auto* simple = FastCast<const StringLiteral::Utf8SimpleStringLiteral>(expression))
+          return simple->Value().size() <= Visitors::LiteralValueVisitor::LongestKeptString ? Peeked::Fresh : Peeked::Unknown;
+        if (auto* plain = FastCast<const StringLiteral::Utf8StringLiteral>(expression))
+          return plain->Value().size() <= Visitors::LiteralValueVisitor::LongestKeptString ? Peeked::Fresh : Peeked::Unknown;
+        break;
+      case Operations::DoubleLiteral:
+        if (FastCast<const DoubleLiteral>(expression)) return Peeked::Fresh;
+        break;
+      case Operations::LongIntLiteral:
+        if (auto* integer = FastCast<const LongIntLiteral>(expression)) {
+          const int64_t v = integer->Value();
+          if (v != 0 && v != 1 && v != 7 && v != 8) return Peeked::Fresh;
+        }
+        break;
+      default: break;
+    }
+  }
+  return TryGetValue(expression, value) ? Peeked::Known : Peeked::Unknown;
 }
 
 ValueRef ExpressionValue::GetValue(const Expression* expression) {
@@ -274,8 +295,6 @@ using Helpers::ValueRef;
 
 namespace {
 
-constexpr size_t LongestKeptString = 256;
-
 class LiteralReader final : public Syntax::TreeVisitor {
  public:
   ValueRef Value;
@@ -284,13 +303,13 @@ class LiteralReader final : public Syntax::TreeVisitor {
   void VisitDoubleLiteral(DoubleLiteral& x) override { Value = ExpressionValue::Double(x.Value()); }
   void VisitStringLiteral(StringLiteral& x) override {
     std::u16string text = x.ToString();
-    if (text.size() <= LongestKeptString) Value = ExpressionValue::String(std::move(text));
+    if (text.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::move(text));
   }
   void VisitBinaryStringLiteral(BinaryStringLiteral& x) override {
     const auto& bytes = x.Value();
     std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::u16string text = Platform::Utf8ToUtf16(raw);
-    if (text.size() <= LongestKeptString) Value = ExpressionValue::String(std::move(text));
+    if (text.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::move(text));
   }
   void VisitBoolLiteral(BoolLiteral& x) override { Value = ExpressionValue::Bool(x.Value()); }
   void VisitNullLiteral(NullLiteral&) override { Value = nullptr; }

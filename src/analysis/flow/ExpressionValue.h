@@ -62,8 +62,12 @@ using ValueRef = std::shared_ptr<const ConstantValue>;
 
 class ExpressionValue {
  public:
-  // The shared "not known" object.
-  static const ValueRef& Unknown();
+  // The shared "not known" object. Inline, since the analysis asks for it at
+  // nearly every expression: one guard test, no call.
+  static const ValueRef& Unknown() {
+    static const ValueRef unknown = std::make_shared<const ConstantValue>(ConstantValue::UnknownValueClass{});
+    return unknown;
+  }
   static bool IsUnknown(const ValueRef& value) { return value.get() == Unknown().get(); }
   // The shared booleans and the value objects of the other kinds.
   static const ValueRef& Bool(bool value);
@@ -74,6 +78,12 @@ class ExpressionValue {
   // The known value of the expression (null included); false and none when unknown.
   static bool TryGetValue(const Syntax::Ast::Expression* expression, ValueRef& value);
   static ValueRef GetValue(const Syntax::Ast::Expression* expression);
+  // What TryGetValue tells, without making a value that would be a new
+  // object (a string, float or larger integer literal): Fresh says such a
+  // value is known and leaves `value` null. A new object is the same object
+  // as no other value, which is all that a comparison of two values asks.
+  enum class Peeked : uint8_t { Unknown, Known, Fresh };
+  static Peeked PeekValue(const Syntax::Ast::Expression* expression, ValueRef& value);
   static bool IsNullValue(const Syntax::Ast::Expression* expression);
   // Stores a value on a non-literal expression; Unknown removes it.
   static void SetValue(Syntax::Ast::Expression* expression, ValueRef value);
@@ -102,6 +112,8 @@ namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 // The values of literal nodes.
 class LiteralValueVisitor {
  public:
+  // The longest string literal whose value is known.
+  static constexpr size_t LongestKeptString = 256;
   // Unknown for a string over 256 characters and for bytes that are no text.
   static Helpers::ValueRef GetValue(Syntax::Ast::Literal& literal);
 };

@@ -174,8 +174,16 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
   if (empty_) return 0;
   if (!types) throw Platform::ArgumentNullException("types");
   using Parser = TypeRefMaskParser;
-  Parser& parser = Parser::Instance();
   const Parser::Data data{&context, types, callSite, naming, fullyQualified};
+  // Most documented types are one name without arguments ("string", "WP_Post"):
+  // one call, without the table of values.
+  if (operations_.size() == 1 && operations_[0].What == Kind::Type && operations_[0].ListStart < 0) {
+    const Operation& op = operations_[0];
+    const TypeRefMask value = op.Keyword.Found() ? op.Keyword.Apply(context, {}) : Parser::NamedType(data, names_[op.NameIndex], {});
+    if (!parsed_) return TypeRefMask::AnyType();
+    return result_ == 1 ? value : TypeRefMask(0);
+  }
+  Parser& parser = Parser::Instance();
   // Most texts are a few operations: their values stay on the stack.
   constexpr size_t kInline = 16;
   std::array<TypeRefMask, kInline> inlineResults{};

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,21 +44,66 @@ thread_local std::vector<PendingTypeResolve> pendingTypeResolves;
 class ProgramCache {
  public:
   std::shared_ptr<const TypeMaskProgram> Find(std::u16string_view text) {
+    // Most texts are read from where a declaration keeps them, so the same
+    // text comes at the same address again: a slot per address finds it
+    // without hashing the text. The bytes are still compared, since another
+    // text may lie at that address by now.
+    Recent& recent = recent_[RecentSlot(text)];
+    if (recent.Data == text.data() && recent.Key != nullptr && Equal{}(*recent.Key, text)) return recent.Program;
     auto found = programs_.find(text);
-    if (found != programs_.end()) return found->second;
-    if (programs_.size() >= kCapacity) programs_.clear();
-    std::shared_ptr<const TypeMaskProgram> program = TypeMaskProgram::Record(text);
-    programs_.emplace(std::u16string(text), program);
-    return program;
+    if (found == programs_.end()) {
+      if (programs_.size() >= kCapacity) {
+        programs_.clear();
+        recent_.fill(Recent{});
+      }
+      found = programs_.emplace(std::u16string(text), TypeMaskProgram::Record(text)).first;
+    }
+    // The map's key lives in its node until the map is cleared, and the slots with it.
+    recent_[RecentSlot(text)] = Recent{text.data(), &found->first, found->second};
+    return found->second;
   }
 
  private:
   static constexpr size_t kCapacity = 4096;
+  struct Recent {
+    const char16_t* Data = nullptr;
+    const std::u16string* Key = nullptr;
+    std::shared_ptr<const TypeMaskProgram> Program;
+  };
+  static constexpr size_t kRecentSlots = 64;  // power of two
+  static size_t RecentSlot(std::u16string_view text) {
+    const auto address = reinterpret_cast<uintptr_t>(text.data());
+    return ((address >> 1) ^ (address >> 9) ^ text.size()) & (kRecentSlots - 1);
+  }
+  // A look-up is asked at every resolution of a documented type: the hash
+  // takes four units a step and the equality compares the bytes at once (the
+  // library's byte-wise hash and its unit-by-unit comparison were most of it).
   struct Hash {
     using is_transparent = void;
-    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+    size_t operator()(std::u16string_view text) const {
+      const char* p = reinterpret_cast<const char*>(text.data());
+      size_t n = text.size() * sizeof(char16_t);
+      uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+      for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+      }
+      uint64_t tail = 0;
+      if (n != 0) std::memcpy(&tail, p, n);
+      h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
   };
-  std::unordered_map<std::u16string, std::shared_ptr<const TypeMaskProgram>, Hash, std::equal_to<>> programs_;
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const {
+      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+    }
+  };
+  std::unordered_map<std::u16string, std::shared_ptr<const TypeMaskProgram>, Hash, Equal> programs_;
+  std::array<Recent, kRecentSlots> recent_;
 };
 
 thread_local ProgramCache programCache;
