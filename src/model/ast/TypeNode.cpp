@@ -423,13 +423,13 @@ NodeList<MethodNode> TypeNode::MethodsFromDecls() const {
   return methods_.Get(&TypeNode::CollectDeclaredMethods, *this);
 }
 
-std::atomic<const RoutineDocTypes*>* TypeNode::DocTypesSlotOf(const MethodNode* node) const {
+RoutineSlotsRef TypeNode::RoutineSlotsOf(const MethodNode* node) const {
   auto* block = methods_.value.load(std::memory_order_acquire);
   // The methods lie side by side in the array's order.
-  if (!block || block->Count == 0 || block->Picked) return nullptr;
+  if (!block || block->Count == 0 || block->Picked) return {};
   const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(block->Owner.get());
-  if (at < first || at >= first + block->Count * sizeof(MethodNode)) return nullptr;
-  return &block->DocTypes.At((at - first) / sizeof(MethodNode), block->Count);
+  if (at < first || at >= first + block->Count * sizeof(MethodNode)) return {};
+  return {&block->Routines, (at - first) / sizeof(MethodNode), block->Count};
 }
 
 namespace {

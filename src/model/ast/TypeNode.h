@@ -22,7 +22,7 @@
 #include "model/ast/BaseAstNode.h"
 #include "model/ast/KeptName.h"
 #include "model/ast/NodeBlock.h"
-#include "model/ast/RoutineDocSlots.h"
+#include "model/ast/RoutineSlots.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/common/TypeNodeExtension.h"
 #include "model/contracts/Nodes.h"
@@ -117,9 +117,9 @@ class TypeNode final : public BaseAstNode,
   NodeList<FieldNode> FieldsFromDecls() const;
   NodeList<ConstantNode> ClassConstantsFromDecls() const;
   const Common::TypeNodeExtension* Extensions() const { return extensions_.get(); }
-  // The doc-types slot of one of the declared methods; null for a node the
-  // published array does not hold.
-  std::atomic<const RoutineDocTypes*>* DocTypesSlotOf(const MethodNode* node) const;
+  // The place of one of the declared methods among its array's slots; null
+  // slots for a node the published array does not hold.
+  RoutineSlotsRef RoutineSlotsOf(const MethodNode* node) const;
 
   void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
@@ -183,8 +183,8 @@ class TypeNode final : public BaseAstNode,
       uint16_t Stride = sizeof(T);
       // Shares the count of the nodes' block and points at its first node.
       std::shared_ptr<const void> Owner;
-      // The doc types of the methods' routines.
-      [[no_unique_address]] std::conditional_t<std::is_same_v<T, MethodNode>, RoutineDocSlots, NoRoutineDocSlots> DocTypes;
+      // The slots of the methods' routines.
+      [[no_unique_address]] std::conditional_t<std::is_same_v<T, MethodNode>, RoutineSlots, NoRoutineSlots> Routines;
       const T** Items() { return reinterpret_cast<const T**>(this + 1); }
       static Block* Make(Built<T>&& nodes);
       static void Destroy(Block* block);
