@@ -2,8 +2,12 @@
 // the parse with the doc comments the nodes read, and the parse with the whole
 // declaration model (file nodes, functions, types with their methods, fields
 // and constants, global constants). The counters give declarations per second
-// and the heap the nodes hold beyond the trees, per node.
+// and the heap the nodes hold beyond the trees, per node and per node of each
+// kind.
 #include <benchmark/benchmark.h>
+
+#include <array>
+
 #include "model/ast/AstHelpers.h"
 #include "model/ast/ConstantNodes.h"
 #include "model/ast/FieldNodes.h"
@@ -124,23 +128,53 @@ void BM_DeclarationModelOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_DeclarationModelOnly)->Unit(benchmark::kMillisecond);
 
-// The heap the nodes hold beyond the trees and their parsed doc comments.
+// The heap the nodes hold beyond the trees and their parsed doc comments, per
+// node, and apart for each kind of node: the heap its arrays take (nodes and
+// the arrays' own bookkeeping) per node of the kind.
 void BM_DeclarationModelHeap(benchmark::State& state) {
   const auto& corpus = Testing::WordPressTexts();
   if (corpus.paths.empty()) {
     state.SkipWithError("WordPress is not installed");
     return;
   }
+  // Files, functions, constants, types, methods, fields, class constants.
+  constexpr size_t kKinds = 7;
+  static constexpr const char* kNames[kKinds] = {"file_bytes", "function_bytes", "constant_bytes", "type_bytes",
+                                                 "method_bytes", "field_bytes", "class_constant_bytes"};
   double perNode = 0;
   size_t nodes = 0;
+  std::array<int64_t, kKinds> bytes{};
+  std::array<size_t, kKinds> counts{};
   for (auto _ : state) {
     std::vector<std::shared_ptr<Syntax::SourceUnit>> units;
     int64_t modelBytes = 0;
     nodes = 0;
+    bytes = {};
+    counts = {};
     for (size_t i = 0; i < corpus.paths.size(); ++i) {
       units.push_back(Parse(i));
       ParseDeclarationDocs(units.back()->Ast());
       const int64_t before = g_liveBytes.load();
+      int64_t last = before;
+      // Adds what the step since the last one took to `kind`.
+      auto step = [&](size_t kind, size_t made) {
+        const int64_t now = g_liveBytes.load();
+        bytes[kind] += now - last;
+        counts[kind] += made;
+        last = now;
+      };
+      auto* file = Nodes::Ast::GlobalCodeNode::GetNode(units.back()->Ast());
+      step(0, 1);
+      step(1, file->FunctionNodes().size());
+      step(2, file->ConstantNodes().size());
+      const auto types = file->TypeNodes();
+      step(3, types.size());
+      for (size_t t = 0; t < types.size(); ++t) {
+        const Nodes::Ast::TypeNode* type = types.Raw(t);
+        step(4, type->MethodsFromDecls().size());
+        step(5, type->FieldsFromDecls().size());
+        step(6, type->ClassConstantsFromDecls().size());
+      }
       nodes += BuildModel(units.back()->Ast());
       modelBytes += g_liveBytes.load() - before;
     }
@@ -148,6 +182,8 @@ void BM_DeclarationModelHeap(benchmark::State& state) {
   }
   state.counters["heap_bytes_per_node"] = perNode;
   state.counters["nodes"] = static_cast<double>(nodes);
+  for (size_t kind = 0; kind < kKinds; ++kind)
+    state.counters[kNames[kind]] = counts[kind] ? static_cast<double>(bytes[kind]) / static_cast<double>(counts[kind]) : 0;
 }
 BENCHMARK(BM_DeclarationModelHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -365,17 +365,22 @@ TEST(FunctionNodeTest, ExpectedParameterTypes) {
   EXPECT_EQ(Text(ctx, model.Function(u"h").GetExpectedParamType(ctx, 0, nullptr)), u"Foo|null");
 }
 
-// Each routine's documented types are cached once per routine: threads that
-// ask the routines of one file in different orders at once each read every
-// routine's own type, never a neighbour's.
-TEST(FunctionNodeTest, DocTypesStayWithTheirRoutineUnderConcurrentReaders) {
+// Each routine's documented types and flags are cached once per routine, in
+// slots its array keeps: threads that ask the routines of one file in
+// different orders at once, some the flags first and some the types, each
+// read every routine's own, never a neighbour's.
+TEST(FunctionNodeTest, DocTypesAndFlagsStayWithTheirRoutineUnderConcurrentReaders) {
+  using Extra = BaseFunctionNode::Extra;
   const std::u16string_view types[] = {u"int", u"string", u"float", u"bool", u"array", u"object"};
+  const std::u16string_view tags[] = {u"@internal", u"", u"@deprecated", u"@pure", u"@phpstan-impure", u""};
+  const int flags[] = {Extra::Internal, 0, Extra::Deprecated, Extra::Pure, Extra::Impure, 0};
+  auto doc = [&](size_t i) {
+    return u"/**\n * @param " + std::u16string(types[i]) + u" $x\n * " + std::u16string(tags[i]) + u"\n */\n";
+  };
   std::u16string code;
-  for (size_t i = 0; i < 3; ++i)
-    code += u"/** @param " + std::u16string(types[i]) + u" $x */ function f" + std::u16string(1, u'0' + i) + u"($x) {}\n";
+  for (size_t i = 0; i < 3; ++i) code += doc(i) + u"function f" + std::u16string(1, u'0' + i) + u"($x) {}\n";
   code += u"class A {\n";
-  for (size_t i = 3; i < 6; ++i)
-    code += u"/** @param " + std::u16string(types[i]) + u" $x */ function m" + std::u16string(1, u'0' + i) + u"($x) {}\n";
+  for (size_t i = 3; i < 6; ++i) code += doc(i) + u"function m" + std::u16string(1, u'0' + i) + u"($x) {}\n";
   code += u"}";
   Model model(code);
   std::vector<const BaseFunctionNode*> routines;
@@ -388,8 +393,11 @@ TEST(FunctionNodeTest, DocTypesStayWithTheirRoutineUnderConcurrentReaders) {
     readers.emplace_back([&, t] {
       for (size_t k = 0; k < routines.size(); ++k) {
         const size_t i = (k + t) % routines.size();
+        const bool flagsFirst = t % 2 == 0;
+        if (flagsFirst && routines[i]->ExtraFlags() != flags[i]) ++mismatches;
         TypeRefContext ctx;
         if (Text(ctx, routines[i]->GetExpectedParamType(ctx, 0, nullptr)) != types[i]) ++mismatches;
+        if (!flagsFirst && routines[i]->ExtraFlags() != flags[i]) ++mismatches;
       }
     });
   for (auto& reader : readers) reader.join();

@@ -143,15 +143,26 @@ SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {
   return element ? SA::PHPDocBlockHelper::GetDocComment(*element).get() : nullptr;
 }
 
-void BaseFunctionNode::ResolveIgnoredFlag() {
-  flags_.fetch_or(static_cast<uint16_t>(IgnoredFlagRead | (Support::IsIgnored(this) ? Ignored : 0)), std::memory_order_relaxed);
+uint32_t BaseFunctionNode::LoadFlags() const {
+  const RoutineSlotsRef slots = Slots();
+  return FixedFlags() | (slots.Slots ? slots.Slots->LoadFlags(slots.Index) : 0);
+}
+
+std::atomic<uint32_t>* BaseFunctionNode::FlagsWord() const {
+  const RoutineSlotsRef slots = Slots();
+  return slots.Slots ? &slots.Slots->FlagsAt(slots.Index, slots.Count) : nullptr;
+}
+
+uint32_t BaseFunctionNode::OrFlags(uint32_t bits) const {
+  std::atomic<uint32_t>* word = FlagsWord();
+  return FixedFlags() | bits | (word ? word->fetch_or(bits, std::memory_order_relaxed) : 0);
 }
 
 // Idempotent: threads that meet an unread word at once each read the same
 // flags and put in the same bits.
 uint16_t BaseFunctionNode::ResolveExtraFlags() const {
   uint16_t extra = ExtraFlagsRead;
-  if (!(flags_.load(std::memory_order_relaxed) & IgnoredFlagRead) && Support::IsIgnored(this)) extra |= Ignored;
+  if (!(FixedFlags() & IgnoredFlagRead) && Support::IsIgnored(this)) extra |= Ignored;
   std::optional<std::u16string> reason, replacement;
   if (SemanticUtils::IsDeprecated(Element(), reason, replacement)) extra |= Deprecated;
   if (SA::IDocBlock* doc = OwnDocBlock()) {
@@ -164,7 +175,7 @@ uint16_t BaseFunctionNode::ResolveExtraFlags() const {
       else if (FastCast<DocComments::TypeAliasTag>(e)) extra |= OwnTypeNamesBit;
     }
   }
-  return static_cast<uint16_t>(flags_.fetch_or(extra, std::memory_order_relaxed) | extra);
+  return static_cast<uint16_t>(OrFlags(extra));
 }
 
 NodeKind BaseFunctionNode::Kind() const {
@@ -234,17 +245,18 @@ struct RoutineDocTypes {
 
 BaseFunctionNode::~BaseFunctionNode() = default;
 
-RoutineDocSlots::~RoutineDocSlots() {
+RoutineSlots::~RoutineSlots() {
   Slots* slots = slots_.load(std::memory_order_acquire);
   if (!slots) return;
-  for (size_t i = 0; i < slots->Count; ++i) delete slots->Items()[i].load(std::memory_order_relaxed);
+  for (size_t i = 0; i < slots->Count; ++i) delete slots->DocTypes()[i].load(std::memory_order_relaxed);
   ::operator delete(static_cast<void*>(slots));
 }
 
-RoutineDocSlots::Slots* RoutineDocSlots::Make(size_t count) const {
-  auto* made = static_cast<Slots*>(::operator new(sizeof(Slots) + count * sizeof(Slot)));
+RoutineSlots::Slots* RoutineSlots::Make(size_t count) const {
+  auto* made = static_cast<Slots*>(::operator new(sizeof(Slots) + count * (sizeof(DocTypesSlot) + sizeof(FlagsSlot))));
   made->Count = count;
-  for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(made->Items() + i)) Slot(nullptr);
+  for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(made->DocTypes() + i)) DocTypesSlot(nullptr);
+  for (size_t i = 0; i < count; ++i) ::new (static_cast<void*>(made->Flags() + i)) FlagsSlot(0);
   Slots* expected = nullptr;
   if (slots_.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
   ::operator delete(static_cast<void*>(made));
@@ -264,7 +276,8 @@ const RoutineDocTypes* KeepUnslotted(std::unique_ptr<RoutineDocTypes> built) {
 }  // namespace
 
 const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
-  std::atomic<const DocTypes*>* slot = DocTypesSlot();
+  const RoutineSlotsRef slots = Slots();
+  std::atomic<const DocTypes*>* slot = slots.Slots ? &slots.Slots->DocTypesAt(slots.Index, slots.Count) : nullptr;
   if (slot) {
     if (const DocTypes* ready = slot->load(std::memory_order_acquire)) return *ready;
   }
@@ -400,7 +413,7 @@ bool BaseFunctionNode::GetParameterAttributes(int32_t index, std::vector<const S
 bool BaseFunctionNode::ReturnsByRef() const { return Element() && FastCast<const SA::IFunctionDeclaration>(Element())->GetSignature().AliasReturn; }
 
 Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
-  const uint32_t all = flags_.load(std::memory_order_relaxed);
+  const uint32_t all = LoadFlags();
   const uint16_t cached = static_cast<uint16_t>(all >> NoReturnShift);
   if (cached & 1) {
     const uint32_t tag = all >> VersionTagShift;
@@ -424,7 +437,7 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
     } else if (!ReturnHint() && doc && SemanticUtils::NeverReturns(doc)) {
       result = SemanticUtils::CanBeOverriden(this) ? 16 : 8;
     } else if (Element()) {
-      flags_.fetch_or(DeclaredByAnalysisBit | (throws != 0 ? DeclaredThrowsBit : 0), std::memory_order_relaxed);
+      OrFlags(DeclaredByAnalysisBit | (throws != 0 ? DeclaredThrowsBit : 0));
     }
   }
   if (result == 0 && Element()) {
@@ -446,10 +459,12 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
   }
   result = static_cast<uint16_t>((result | throws | 1) & 0x1F);
   if (!final || !keep) return static_cast<Tables::NoReturnFlags>(result);
+  std::atomic<uint32_t>* word = FlagsWord();
+  if (!word) return static_cast<Tables::NoReturnFlags>(result);
   const uint32_t kept = (static_cast<uint32_t>(result) << NoReturnShift) | (tag << VersionTagShift);
-  uint32_t before = flags_.load(std::memory_order_relaxed);
-  while (!flags_.compare_exchange_weak(before, (before & ~(CachedNoReturnBits | (~0u << VersionTagShift))) | kept,
-                                       std::memory_order_relaxed)) {
+  uint32_t before = word->load(std::memory_order_relaxed);
+  while (!word->compare_exchange_weak(before, (before & ~(CachedNoReturnBits | (~0u << VersionTagShift))) | kept,
+                                      std::memory_order_relaxed)) {
   }
   return static_cast<Tables::NoReturnFlags>(result);
 }
@@ -903,13 +918,14 @@ Syntax::QualifiedName QualifiedNameOf(const SA::FunctionDecl* declaration) {
 // find a node by it again when its file changes, after the old tree may be
 // gone.
 FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* parent)
-    : BaseFunctionNode(parent), declaration_(declaration), name_(QualifiedNameOf(declaration)) {
-  ResolveIgnoredFlag();
+    : BaseFunctionNode(parent), declaration_(reinterpret_cast<uintptr_t>(declaration)), name_(QualifiedNameOf(declaration)) {
+  static_assert(alignof(SA::FunctionDecl) > kIgnoredBit);
+  if (Support::IsIgnored(this)) declaration_ |= kIgnoredBit;
 }
 
-std::atomic<const RoutineDocTypes*>* FunctionNode::DocTypesSlot() const {
+RoutineSlotsRef FunctionNode::Slots() const {
   // A function's parent is always its file's node.
-  return static_cast<const GlobalCodeNode*>(Parent())->DocTypesSlotOf(this);
+  return static_cast<const GlobalCodeNode*>(Parent())->RoutineSlotsOf(this);
 }
 
 NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations, const GlobalCodeNode* parent,
@@ -923,7 +939,7 @@ NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* cons
 }
 
 // Read from the tree at each call: a short walk up to the namespace or file.
-const Syntax::NamingContext* FunctionNode::Naming() const { return ControlFlow::NameUtils::NamingContextOf(declaration_); }
+const Syntax::NamingContext* FunctionNode::Naming() const { return ControlFlow::NameUtils::NamingContextOf(Declaration()); }
 
 TypeNameAndContext FunctionNode::ReturnDocType(const TypeRef::ICallSiteContext* callSite) const {
   TypeNameAndContext result = OwnDocType(callSite);
@@ -939,7 +955,7 @@ TypeNameAndContext FunctionNode::ParameterDocType(const TypeRef::ICallSiteContex
 }
 
 std::shared_ptr<ControlFlow::IRoutine> FunctionNode::CreateRoutine() const {
-  return std::make_shared<ControlFlow::FunctionDeclRoutine>(*declaration_);
+  return std::make_shared<ControlFlow::FunctionDeclRoutine>(*Declaration());
 }
 
 // ---- MethodNode ----
@@ -949,9 +965,9 @@ MethodNode::MethodNode(SA::MethodDecl* declaration, const TypeNode* parent)
   if (!declaration) throw Platform::ArgumentNullException("declaration");
 }
 
-std::atomic<const RoutineDocTypes*>* MethodNode::DocTypesSlot() const {
+RoutineSlotsRef MethodNode::Slots() const {
   // A method's parent is always its declaring type's node.
-  return static_cast<const TypeNode*>(Parent())->DocTypesSlotOf(this);
+  return static_cast<const TypeNode*>(Parent())->RoutineSlotsOf(this);
 }
 
 Syntax::QualifiedName MethodNode::QualifiedName() const { return Syntax::QualifiedName(declaration_->Name().Name); }

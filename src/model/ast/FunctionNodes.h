@@ -5,8 +5,9 @@
 // templates and documented exceptions) and its stub-model record.
 //
 // The writes after construction are the no-return cache and the extra flags,
-// read on their first ask: they share one 16-bit flags word and go in with
-// fetch_or, so neither part ever clobbers the other.
+// read on their first ask: they share one flags word, kept by the member array
+// that holds the routine, and go in with fetch_or, so neither part ever
+// clobbers the other.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@
 #include "model/ast/BaseAstNode.h"
 #include "model/ast/NodeBlock.h"
 #include "model/ast/KeptName.h"
-#include "model/ast/RoutineDocSlots.h"
+#include "model/ast/RoutineSlots.h"
 #include "model/common/FlowTroughBehavior.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/contracts/Nodes.h"
@@ -143,18 +144,20 @@ class BaseFunctionNode : public BaseAstNode,
  protected:
   explicit BaseFunctionNode(const BaseNode* parent) : BaseAstNode(parent) {}
   // Whether the routine is ignored, which for a function may hang on the
-  // project's references at the time (a polyfill of one they declare): read
-  // once, now; the subclass calls it when its declaration is set. Otherwise
-  // read with the other extra flags.
-  void ResolveIgnoredFlag();
+  // project's references at the time (a polyfill of one they declare): a
+  // function reads it once, as it is made, and keeps it itself (its array's
+  // slots are not there yet). Otherwise read with the other extra flags.
+  static constexpr uint16_t IgnoredFlagRead = 0x4000;
+  // The flags a subclass fixed as the node was made: IgnoredFlagRead and
+  // Ignored, or none.
+  virtual uint16_t FixedFlags() const { return 0; }
   // A method's declaring type, or null for a function.
   const TypeNode* DeclaringType() const;
   // The routine of the flow analysis over the declaration.
   virtual std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const = 0;
   virtual bool IsMethodReturningStatic() const { return false; }
-  // The node's slot of the doc-types cache in the member array that holds
-  // it; null when no published array holds the node.
-  virtual std::atomic<const RoutineDocTypes*>* DocTypesSlot() const = 0;
+  // The node's place among the slots of the member array that holds it.
+  virtual RoutineSlotsRef Slots() const = 0;
 
  private:
   // True once an analysis of the routine over the current tables has
@@ -164,20 +167,24 @@ class BaseFunctionNode : public BaseAstNode,
   // told from it; it stays empty outside a project, for a routine without a
   // body, and for a reader inside an analysis that finds no finished run.
   bool EnsureAnalysisCurrent(std::optional<int32_t>& version) const;
-  // Bits 0-6 extra flags, 7-11 the cached no-return flags, 12 whether the own
-  // doc block declares a type name, 13 whether the extra flags and bit 12 are
-  // read, 14 whether the ignored flag was read at construction, 15-16 what
-  // the declaration says of the no-return flags while the analysis has not
-  // settled them, 17-31 the declarations stamp the cached flags hold for. 32
-  // bits wide: the word sits in the padding before the next pointer either
-  // way.
-  mutable std::atomic<uint32_t> flags_{0};
+  // The flags word: bits 0-6 extra flags, 7-11 the cached no-return flags,
+  // 12 whether the own doc block declares a type name, 13 whether the extra
+  // flags and bit 12 are read, 14 whether the ignored flag was read at
+  // construction, 15-16 what the declaration says of the no-return flags
+  // while the analysis has not settled them, 17-31 the declarations stamp
+  // the cached flags hold for. The fixed flags and the word the member
+  // array's slots keep (0 until the array makes its slots).
+  uint32_t LoadFlags() const;
+  // Puts `bits` in the kept word, making the array's slots; the flags with
+  // them. A node no published array holds keeps nothing.
+  uint32_t OrFlags(uint32_t bits) const;
+  // The kept word itself; null for a node no published array holds.
+  std::atomic<uint32_t>* FlagsWord() const;
   static constexpr uint16_t ExtraFlagsRead = 0x2000;
-  static constexpr uint16_t IgnoredFlagRead = 0x4000;
   // The flags word with the extra flags read: most nodes are never asked,
   // and reading them parses the doc block.
   uint16_t ResolvedFlags() const {
-    const uint16_t flags = flags_.load(std::memory_order_relaxed);
+    const uint16_t flags = static_cast<uint16_t>(LoadFlags());
     return (flags & ExtraFlagsRead) ? flags : ResolveExtraFlags();
   }
   uint16_t ResolveExtraFlags() const;
@@ -216,24 +223,28 @@ class FunctionNode final : public BaseFunctionNode {
 
   std::u16string_view Name() const override { return name_.Text(); }
   Syntax::QualifiedName QualifiedName() const override { return name_.Qualified(); }
-  const Syntax::Ast::LangElement* Element() const override { return declaration_; }
-  Syntax::Ast::FunctionDecl* Declaration() const { return declaration_; }
+  const Syntax::Ast::LangElement* Element() const override { return Declaration(); }
+  Syntax::Ast::FunctionDecl* Declaration() const { return reinterpret_cast<Syntax::Ast::FunctionDecl*>(declaration_ & ~kIgnoredBit); }
   const Syntax::NamingContext* Naming() const override;
 
   const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const override {
-    return declaration_->Signature().FormalParams;
+    return Declaration()->Signature().FormalParams;
   }
-  Syntax::Ast::TypeRef* ReturnHint() const override { return declaration_->ReturnType(); }
-  Syntax::Ast::BlockStmt* Body() const override { return declaration_->Body(); }
+  Syntax::Ast::TypeRef* ReturnHint() const override { return Declaration()->ReturnType(); }
+  Syntax::Ast::BlockStmt* Body() const override { return Declaration()->Body(); }
   TypeNameAndContext ReturnDocType(const TypeRef::ICallSiteContext* callSite) const override;
   TypeNameAndContext ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const override;
 
  protected:
   std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
-  std::atomic<const RoutineDocTypes*>* DocTypesSlot() const override;
+  RoutineSlotsRef Slots() const override;
+  uint16_t FixedFlags() const override { return IgnoredFlagRead | ((declaration_ & kIgnoredBit) ? Ignored : 0); }
 
  private:
-  Syntax::Ast::FunctionDecl* declaration_;
+  // The declaration's address and, in its low bit (the element is aligned),
+  // whether the function is ignored, read as the node is made.
+  static constexpr uintptr_t kIgnoredBit = 1;
+  uintptr_t declaration_;
   KeptName name_;
 };
 
@@ -268,7 +279,7 @@ class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {
  protected:
   std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
   bool IsMethodReturningStatic() const override { return ReturnsStatic(); }
-  std::atomic<const RoutineDocTypes*>* DocTypesSlot() const override;
+  RoutineSlotsRef Slots() const override;
 
  private:
   // Rules 1 and 2 of returning static: a static hint, or self on a method

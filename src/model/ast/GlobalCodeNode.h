@@ -14,7 +14,7 @@
 #include "analysis/flow/IRoutine.h"
 #include "model/ast/BaseAstNode.h"
 #include "model/ast/NodeBlock.h"
-#include "model/ast/RoutineDocSlots.h"
+#include "model/ast/RoutineSlots.h"
 #include "model/contracts/Projects.h"
 #include "model/contracts/TypeContexts.h"
 #include "syntax/Declarations.h"
@@ -67,9 +67,9 @@ class GlobalCodeNode final : public BaseAstNode,
   std::shared_ptr<const Tables::ITableFunction> FunctionTable(const FunctionNode* node) const;
   std::shared_ptr<const Tables::ITableConstant> ConstantTable(const ConstantNode* node) const;
 
-  // The doc-types slot of one of the file's functions; null for a node the
-  // published array does not hold.
-  std::atomic<const RoutineDocTypes*>* DocTypesSlotOf(const FunctionNode* node) const;
+  // The place of one of the file's functions among its array's slots; null
+  // slots for a node the published array does not hold.
+  RoutineSlotsRef RoutineSlotsOf(const FunctionNode* node) const;
 
   // The file's top-level code as a routine.
   const ControlFlow::IRoutine& Routine() const { return routine_; }
@@ -117,8 +117,8 @@ class GlobalCodeNode final : public BaseAstNode,
     std::span<const TablePtr> Tables() const;
     TablePtr TableOf(const TNode* node) const { return TablePtr(owner_, node); }
 
-    // The slot of the node at `index`: functions only.
-    std::atomic<const RoutineDocTypes*>& DocTypesSlot(size_t index) const { return docTypes_.At(index, count_); }
+    // The slots of the routines: functions only.
+    const RoutineSlots& Routines() const { return routines_; }
     size_t Count() const { return count_; }
     const TNode* First() const { return static_cast<const TNode*>(owner_.get()); }
 
@@ -129,7 +129,7 @@ class GlobalCodeNode final : public BaseAstNode,
     size_t count_ = 0;
     // Shares the count of the nodes' block and points at its first node.
     std::shared_ptr<const void> owner_;
-    [[no_unique_address]] std::conditional_t<std::is_same_v<TNode, FunctionNode>, RoutineDocSlots, NoRoutineDocSlots> docTypes_;
+    [[no_unique_address]] std::conditional_t<std::is_same_v<TNode, FunctionNode>, RoutineSlots, NoRoutineSlots> routines_;
     struct NoTables {};
     // The array made on the first ask, published with a compare-exchange.
     [[no_unique_address]] mutable std::conditional_t<Eager, NoTables, std::atomic<TablePtr*>> lazy_{};

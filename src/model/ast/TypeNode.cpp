@@ -129,7 +129,7 @@ Syntax::QualifiedName KeptTypeName(const SA::TypeDecl* declaration) {
 TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent)
     : BaseAstNode(parent), declaration_(declaration), name_(KeptTypeName(declaration)) {
   naming_ = ControlFlow::NameUtils::NamingContextOf(declaration);
-  Rare rare;
+  RareParts rare;
   ResolveBaseClassName(rare);
   for (SA::TypeMemberDecl* member : declaration->Members())
     if (auto* use = FastCast<SA::TraitsUse>(member)) rare.TraitUses.push_back(use);
@@ -163,7 +163,7 @@ NodeRun<TypeNode> TypeNode::CreateArray(std::span<SA::TypeDecl* const> declarati
   return NodeRun<TypeNode>::Of(block);
 }
 
-void TypeNode::ResolveBaseClassName(Rare& rare) {
+void TypeNode::ResolveBaseClassName(RareParts& rare) {
   SA::INamedTypeRef* extends = declaration_->BaseClass();
   if (!extends) return;
   const Syntax::QualifiedName base = extends->ClassName();
@@ -210,12 +210,17 @@ std::span<SA::TraitsUse* const> TypeNode::TraitUses() const {
   return rare_->TraitUses;
 }
 
+const Helpers::TraitHelpers::UseTableSlot& TypeNode::TraitUseTable() const {
+  static const Helpers::TraitHelpers::UseTableSlot none;
+  return rare_ ? rare_->TraitUseTable : none;
+}
+
 TypeRef::TypeAliasRefs TypeNode::TypeArguments() const {
   if (!rare_) return {};
   return rare_->TypeArguments;
 }
 
-void TypeNode::CollectTypeArguments(Rare& rare) {
+void TypeNode::CollectTypeArguments(RareParts& rare) {
   SA::IDocBlock* doc = PHPDocBlock();
   if (!doc) return;
   for (SA::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
@@ -423,13 +428,13 @@ NodeList<MethodNode> TypeNode::MethodsFromDecls() const {
   return methods_.Get(&TypeNode::CollectDeclaredMethods, *this);
 }
 
-std::atomic<const RoutineDocTypes*>* TypeNode::DocTypesSlotOf(const MethodNode* node) const {
+RoutineSlotsRef TypeNode::RoutineSlotsOf(const MethodNode* node) const {
   auto* block = methods_.value.load(std::memory_order_acquire);
   // The methods lie side by side in the array's order.
-  if (!block || block->Count == 0 || block->Picked) return nullptr;
+  if (!block || block->Count == 0 || block->Picked) return {};
   const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(block->Owner.get());
-  if (at < first || at >= first + block->Count * sizeof(MethodNode)) return nullptr;
-  return &block->DocTypes.At((at - first) / sizeof(MethodNode), block->Count);
+  if (at < first || at >= first + block->Count * sizeof(MethodNode)) return {};
+  return {&block->Routines, (at - first) / sizeof(MethodNode), block->Count};
 }
 
 namespace {
@@ -613,9 +618,10 @@ TypeNode::Built<FieldNode> TypeNode::CollectDeclaredFields() const {
       ++counts[2];
     }
   });
-  // Most types declare plain fields alone.
+  // Most types declare plain fields alone: their block is made for that
+  // class alone, with one count in its header rather than three.
   if (!plain.empty() && counts[1] == 0 && counts[2] == 0) {
-    auto block = NodeBlock<FieldDeclNode, ConstructorPropertyNode, PropertyNode>::Create(counts, {sizeof(Lazy<FieldNode>::Block), 0});
+    auto block = NodeBlock<FieldDeclNode>::Create({plain.size()}, {sizeof(Lazy<FieldNode>::Block), 0});
     return SortedRun<FieldNode, FieldDeclNode, Built<FieldNode>>(
         block, plain, [](const SA::FieldDecl* field) { return field->Name().Value(); }, this);
   }
@@ -644,9 +650,10 @@ TypeNode::Built<ConstantNode> TypeNode::CollectDeclaredConstants() const {
       ++counts[1];
     }
   });
-  // Enum cases are rare beside class constants.
+  // Enum cases are rare beside class constants: a block of class constants
+  // alone, as for plain fields.
   if (!plain.empty() && counts[1] == 0) {
-    auto block = NodeBlock<ClassConstantNode, EnumCaseNode>::Create(counts, {sizeof(Lazy<ConstantNode>::Block), 0});
+    auto block = NodeBlock<ClassConstantNode>::Create({plain.size()}, {sizeof(Lazy<ConstantNode>::Block), 0});
     return SortedRun<ConstantNode, ClassConstantNode, Built<ConstantNode>>(
         block, plain, [](const SA::ClassConstantDecl* constant) { return constant->Name(); }, this);
   }

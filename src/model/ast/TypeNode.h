@@ -22,7 +22,7 @@
 #include "model/ast/BaseAstNode.h"
 #include "model/ast/KeptName.h"
 #include "model/ast/NodeBlock.h"
-#include "model/ast/RoutineDocSlots.h"
+#include "model/ast/RoutineSlots.h"
 #include "model/common/SerializableModelExtensions.h"
 #include "model/common/TypeNodeExtension.h"
 #include "model/contracts/Nodes.h"
@@ -98,7 +98,10 @@ class TypeNode final : public BaseAstNode,
   std::vector<TypeRef::QualifiedNameSpec> Implements() const override;
   std::vector<Syntax::QualifiedName> UsedTraits() const override;
   std::span<Syntax::Ast::TraitsUse* const> TraitUses() const;
-  const Helpers::TraitHelpers::UseTableSlot& TraitUseTable() const { return traitUseTable_; }
+  // The table of the trait uses, kept with them; read only for a type that
+  // has them (TraitUses not empty). Any other type gives one shared slot
+  // that nothing fills.
+  const Helpers::TraitHelpers::UseTableSlot& TraitUseTable() const;
 
   std::shared_ptr<const Tables::ITableFunction> GetMethod(const Syntax::Name& name, Tables::VisitedTypes* visited) const override;
   std::shared_ptr<const Tables::ITableConstant> GetConstant(const Syntax::Name& name) const override;
@@ -117,9 +120,9 @@ class TypeNode final : public BaseAstNode,
   NodeList<FieldNode> FieldsFromDecls() const;
   NodeList<ConstantNode> ClassConstantsFromDecls() const;
   const Common::TypeNodeExtension* Extensions() const { return extensions_.get(); }
-  // The doc-types slot of one of the declared methods; null for a node the
-  // published array does not hold.
-  std::atomic<const RoutineDocTypes*>* DocTypesSlotOf(const MethodNode* node) const;
+  // The place of one of the declared methods among its array's slots; null
+  // slots for a node the published array does not hold.
+  RoutineSlotsRef RoutineSlotsOf(const MethodNode* node) const;
 
   void CollectMixins(std::vector<ControlFlow::Nodes::MixinClassRefNode>& list, ControlFlow::TypeRef::Helpers::ClassRefGraph& graph,
                      ControlFlow::TypeRef::Helpers::ClassRefNode* reached,
@@ -183,8 +186,8 @@ class TypeNode final : public BaseAstNode,
       uint16_t Stride = sizeof(T);
       // Shares the count of the nodes' block and points at its first node.
       std::shared_ptr<const void> Owner;
-      // The doc types of the methods' routines.
-      [[no_unique_address]] std::conditional_t<std::is_same_v<T, MethodNode>, RoutineDocSlots, NoRoutineDocSlots> DocTypes;
+      // The slots of the methods' routines.
+      [[no_unique_address]] std::conditional_t<std::is_same_v<T, MethodNode>, RoutineSlots, NoRoutineSlots> Routines;
       const T** Items() { return reinterpret_cast<const T**>(this + 1); }
       static Block* Make(Built<T>&& nodes);
       static void Destroy(Block* block);
@@ -197,10 +200,10 @@ class TypeNode final : public BaseAstNode,
   Built<MethodNode> CollectDeclaredMethods() const;
   Built<FieldNode> CollectDeclaredFields() const;
   Built<ConstantNode> CollectDeclaredConstants() const;
-  struct Rare;
+  struct RareParts;
   // Sets the base class name and its PHPDoc text; the text goes to `rare`.
-  void ResolveBaseClassName(Rare& rare);
-  void CollectTypeArguments(Rare& rare);
+  void ResolveBaseClassName(RareParts& rare);
+  void CollectTypeArguments(RareParts& rare);
 
   Syntax::Ast::TypeDecl* declaration_;
   // The qualified name and its text, kept rather than read from the tree:
@@ -212,12 +215,17 @@ class TypeNode final : public BaseAstNode,
   // The base class's name (empty for none); its PHPDoc type text is
   // told by baseSpec_.
   Syntax::QualifiedName baseName_;
-  // What few types have: a base class's PHPDoc type text, trait uses,
-  // templates and aliases. Null when the type has none of them.
-  struct Rare {
+  // What few types have: a base class's PHPDoc type text, trait uses (and
+  // the table read from them), templates and aliases. Null when the type has
+  // none of them.
+  struct RareParts {
     std::u16string BaseSpec;
     std::vector<Syntax::Ast::TraitsUse*> TraitUses;
     std::vector<std::shared_ptr<const TypeRef::TypeAliasRef>> TypeArguments;
+  };
+  struct Rare : RareParts {
+    explicit Rare(RareParts&& parts) : RareParts(std::move(parts)) {}
+    Helpers::TraitHelpers::UseTableSlot TraitUseTable;
   };
   std::unique_ptr<const Rare> rare_;
   std::unique_ptr<Common::TypeNodeExtension> extensions_;
@@ -261,7 +269,6 @@ class TypeNode final : public BaseAstNode,
   // the empty text, or the one in rare_.
   enum class BaseSpec : uint8_t { NoBase, None, Empty, Text };
   BaseSpec baseSpec_ = BaseSpec::NoBase;
-  Helpers::TraitHelpers::UseTableSlot traitUseTable_;
 };
 
 }  // namespace Quillon::PHP::Nodes::Ast
