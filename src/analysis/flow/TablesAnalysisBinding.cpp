@@ -188,7 +188,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
   if (unknownName) return;
   uint64_t missing = 0;
   if (bound != AllBound)
-    for (int32_t p = 0; p < std::min(callee.RequiredParamsCount(), 64); ++p)
+    for (int32_t p = 0, required = std::min(callee.RequiredParamsCount(), 64); p < required; ++p)
       if ((bound & Bit(p)) == 0) missing |= Bit(p);
   if (missing != 0)
     CheckMissingMandatoryParam(callee, name, missing);

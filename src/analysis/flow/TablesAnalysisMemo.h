@@ -36,6 +36,8 @@ struct TablesAnalysisMemo {
   struct FoundFunction {
     std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> Function;
     bool InTables = false;
+    // Declared more than once: each call picks the declaration its arguments fit.
+    bool Merged = false;
   };
   std::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash> Functions;
 
