@@ -92,6 +92,10 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
     found.Function = GetFunction(written, found.InTables);
     const Tables::MergedFunction::Parts_t* parts = nullptr;
     found.Merged = Tables::MergedFunction::IsMerged(found.Function, parts);
+    if (found.Function) {
+      const Syntax::QualifiedName qualified = found.Function->QualifiedName();
+      found.Intrinsic = qualified.Namespaces().empty() && Helpers::IntrinsicFcnEvaluator::MayHandle(qualified.Name());
+    }
     known = functions.emplace(std::move(key), std::move(found)).first;
   }
   const bool inTables = known->second.InTables;
@@ -104,7 +108,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
     return TypeRefMask::AnyType();
   }
   const Syntax::QualifiedNameRef name(x.NameSpan(), function->QualifiedName());
-  if (name.QualifiedName.Namespaces().empty() && !signature.IsCallableConvert() &&
+  if (known->second.Intrinsic && !signature.IsCallableConvert() &&
       Helpers::IntrinsicFcnEvaluator::HandleFunction(*this, x, name, function, branch))
     return x.TypeMask();
   CallTarget callee{known->second.Merged ? SelectAppliableOverload(function, signature) : function, nullptr, nullptr};

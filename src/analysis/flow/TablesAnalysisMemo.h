@@ -38,6 +38,8 @@ struct TablesAnalysisMemo {
     bool InTables = false;
     // Declared more than once: each call picks the declaration its arguments fit.
     bool Merged = false;
+    // A global built-in the analysis itself may type (its name decides).
+    bool Intrinsic = false;
   };
   std::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash> Functions;
 
