@@ -529,6 +529,36 @@ TEST(RoutineDriverTest, NoReturnFlagsFollowTheDeclarationsOfTheCallees) {
   EXPECT_EQ(flags(), 1 | 2 | 8);
 }
 
+// Only a never-returning call that stands as a statement ends the caller's
+// flow: one whose value is used, or made into a closure, goes on. A function
+// named abort counts as one whatever it declares.
+TEST(RoutineDriverTest, ANeverReturningCallEndsTheFlowOnlyAsAStatement) {
+  struct Case {
+    const char16_t* body;
+    bool ends;
+  };
+  const Case cases[] = {
+      {u"fail();", true},
+      {u"if ($x) { fail(); } else { fail(); }", true},
+      {u"$y = fail();", false},
+      {u"g(fail());", false},
+      {u"$f = fail(...);", false},
+      {u"fail(...);", false},
+      {u"abort();", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(c.body));
+    Project p;
+    p.Add(u"<?php function fail(): never { throw new Exception(); }\n"
+          u"function abort() { return 0; }\n"
+          u"function g($v) { return $v; }\n"
+          u"function f($x) { " + std::u16string(c.body) + u" }");
+    const int flags =
+        static_cast<int>(p.Tables()->GetFunction(PHP::Syntax::QualifiedName::Parse(u"f", false))->NoReturnFlags());
+    EXPECT_EQ((flags & 8) != 0, c.ends) << flags;
+  }
+}
+
 // A callee edited to return again gives its callers back their return: the
 // bits a caller keeps are those of its last analysis, not of every analysis
 // since it was declared, and the flow after a call of it goes on again.

@@ -450,6 +450,10 @@ const Handler* FindHandler(const Syntax::Name& name) {
 
 bool IntrinsicFcnEvaluator::IsIntrinsic(std::u16string_view name) { return FindHandler(Syntax::Name(name)) != nullptr; }
 
+bool IntrinsicFcnEvaluator::MayHandle(const Syntax::Name& name) {
+  return FindHandler(name) != nullptr || name.Equals(FileGetContentsName) || name.Equals(FopenName);
+}
+
 size_t IntrinsicFcnEvaluator::Count() { return Table().Map().size(); }
 
 bool IntrinsicFcnEvaluator::HandleFunction(TablesAnalysisVisitor& visitor, DirectFcnCall& call, const Syntax::QualifiedNameRef& name,

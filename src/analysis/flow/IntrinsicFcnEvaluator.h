@@ -38,6 +38,9 @@ class IntrinsicFcnEvaluator {
                              Visitors::ConditionBranch branch);
   // Whether the table has an entry for the name (ignoring case).
   static bool IsIntrinsic(std::u16string_view name);
+  // Whether HandleFunction does anything for a global function of this name:
+  // false means it would only answer false.
+  static bool MayHandle(const Syntax::Name& name);
   // The number of entries of the table.
   static size_t Count();
 

@@ -40,7 +40,11 @@ constexpr uint64_t AllBound = ~uint64_t(0);
 
 uint64_t Bit(int32_t index) { return index >= 0 && index < 64 ? uint64_t(1) << index : 0; }
 
-bool IsClosure(const Expression* e) { return FastCast<const LambdaFunctionExpr>(e) != nullptr; }
+// Told by the operation, which every argument has at hand, rather than by a cast.
+bool IsClosure(const Expression* e) {
+  const Operations operation = e->Operation();
+  return operation == Operations::Closure || operation == Operations::ArrowFunc;
+}
 
 bool IsGlobalConstantNamed(const Expression* e, std::u16string_view name) {
   auto* use = FastCast<const GlobalConstUse>(e);
@@ -184,7 +188,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
   if (unknownName) return;
   uint64_t missing = 0;
   if (bound != AllBound)
-    for (int32_t p = 0; p < std::min(callee.RequiredParamsCount(), 64); ++p)
+    for (int32_t p = 0, required = std::min(callee.RequiredParamsCount(), 64); p < required; ++p)
       if ((bound & Bit(p)) == 0) missing |= Bit(p);
   if (missing != 0)
     CheckMissingMandatoryParam(callee, name, missing);
@@ -281,10 +285,11 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
   // The return type first: it analyses the callee, whose no-return bits are
   // only complete once that has run.
   TypeRefMask result = GetReturnType(*call);
-  const bool neverReturns = PHP::Nodes::HasFlag(function.NoReturnFlags(), PHP::Nodes::Tables::NoReturnFlags::NeverReturns) ||
-                            name.QualifiedName.Name().Equals(u"abort");
-  if (neverReturns && !callableConvert && FastCast<ExpressionStmt>(callExpression.ContainingElement()) != nullptr &&
-      CurrentGraph() != nullptr)
+  // Only a call standing as a statement can end its block, so the callee's
+  // no-return bits (a look-up of its analysis state) are asked for there alone.
+  if (!callableConvert && CurrentGraph() != nullptr && FastCast<ExpressionStmt>(callExpression.ContainingElement()) != nullptr &&
+      (PHP::Nodes::HasFlag(function.NoReturnFlags(), PHP::Nodes::Tables::NoReturnFlags::NeverReturns) ||
+       name.QualifiedName.Name().Equals(u"abort")))
     TryChangeEdgeFromCurrentStatement(CurrentGraph()->ExceptionExit());
 
   if (!callableConvert) ExtensionAnalyseFunction(callExpression, callee.Context, name.QualifiedName, signature, result);

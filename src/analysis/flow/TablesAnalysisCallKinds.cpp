@@ -22,6 +22,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/Variables.h"
+#include "text/ListObjectPool.h"
 #include "platform/FastCast.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
@@ -89,10 +90,17 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
   if (known == functions.end()) {
     TablesAnalysisMemo::FoundFunction found;
     found.Function = GetFunction(written, found.InTables);
+    const Tables::MergedFunction::Parts_t* parts = nullptr;
+    found.Merged = Tables::MergedFunction::IsMerged(found.Function, parts);
+    if (found.Function) {
+      const Syntax::QualifiedName qualified = found.Function->QualifiedName();
+      found.Intrinsic = qualified.Namespaces().empty() && Helpers::IntrinsicFcnEvaluator::MayHandle(qualified.Name());
+    }
     known = functions.emplace(std::move(key), std::move(found)).first;
   }
   const bool inTables = known->second.InTables;
-  std::shared_ptr<const ITableFunction> function = known->second.Function;
+  // The memo's entries stay where they are while the visitor lives.
+  const std::shared_ptr<const ITableFunction>& function = known->second.Function;
   if (!inTables) CheckUnknownFunctionCall(written.ResolvedName, std::nullopt);
   if (!function) {
     if (signature.IsCallableConvert()) return DefaultCallableConvertType();
@@ -100,10 +108,10 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
     return TypeRefMask::AnyType();
   }
   const Syntax::QualifiedNameRef name(x.NameSpan(), function->QualifiedName());
-  if (name.QualifiedName.Namespaces().empty() && !signature.IsCallableConvert() &&
+  if (known->second.Intrinsic && !signature.IsCallableConvert() &&
       Helpers::IntrinsicFcnEvaluator::HandleFunction(*this, x, name, function, branch))
     return x.TypeMask();
-  CallTarget callee{SelectAppliableOverload(function, signature), nullptr, nullptr};
+  CallTarget callee{known->second.Merged ? SelectAppliableOverload(function, signature) : function, nullptr, nullptr};
   return HandleFunctionCall(*this, callee, name, x, signature, false, branch, access);
 }
 
@@ -139,7 +147,10 @@ TypeRefMask TablesAnalysisVisitor::HandleMethodCall(const Syntax::Name& name, Te
                                                     ConditionBranch branch, Access access) {
   const CallSignature& signature = x.CallSignature();
   CheckMethodUse(name, nameSpan, target, targetSpan);
-  std::vector<CallTarget> candidates;
+  // Every method call makes this list: it comes from a pool, not the heap.
+  auto& lists = Utilities::ListObjectPool<CallTarget>::Pool();
+  Utilities::ObjectPoolScope<std::vector<CallTarget>> candidateList(lists.Allocate(), lists);
+  std::vector<CallTarget>& candidates = *candidateList;
   CallTarget magic;
   const bool hasClasses = ResolveMethodCandidates(target, staticReference, name, signature, candidates, magic);
   const Syntax::QualifiedNameRef callName(nameSpan, Syntax::QualifiedName(name));

@@ -147,8 +147,16 @@ TypeRefMask TablesAnalysisVisitor::ReturnTypeOfMethod(ClassRefNode& node, std::u
 
 TypeRefMask TablesAnalysisVisitor::HandleGlobalConstant(GlobalConstUse& x) {
   const Syntax::TranslatedQualifiedName name = x.FullName();
-  std::shared_ptr<const PHP::Nodes::Tables::ITableConstant> constant = tables_->GetConstant(name.ResolvedName.QualifiedName);
-  if (!constant && name.FallbackName) constant = tables_->GetConstant(*name.FallbackName);
+  // The tables answer a name the same way while this visitor lives.
+  TablesAnalysisMemo::FunctionKey key{name.ResolvedName.QualifiedName, name.FallbackName};
+  auto& constants = Memo().Constants;
+  auto known = constants.find(key);
+  if (known == constants.end()) {
+    std::shared_ptr<const PHP::Nodes::Tables::ITableConstant> found = tables_->GetConstant(name.ResolvedName.QualifiedName);
+    if (!found && name.FallbackName) found = tables_->GetConstant(*name.FallbackName);
+    known = constants.emplace(std::move(key), std::move(found)).first;
+  }
+  const std::shared_ptr<const PHP::Nodes::Tables::ITableConstant>& constant = known->second;
   if (!constant) {
     CheckUnknownConstantUse(name.ResolvedName.QualifiedName, x.Span(), nullptr);
     return TypeRefMask::AnyType();

@@ -36,8 +36,16 @@ struct TablesAnalysisMemo {
   struct FoundFunction {
     std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> Function;
     bool InTables = false;
+    // Declared more than once: each call picks the declaration its arguments fit.
+    bool Merged = false;
+    // A global built-in the analysis itself may type (its name decides).
+    bool Intrinsic = false;
   };
   std::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash> Functions;
+
+  // ---- global constants: keyed as functions are (a merged constant the
+  // tables make at each ask is then made once) ----
+  std::unordered_map<FunctionKey, std::shared_ptr<const PHP::Nodes::Tables::ITableConstant>, FunctionKeyHash> Constants;
 
   // ---- members: the name (compared exactly), the receiver's mask, the class
   // reference of a static use, and one more thing the search depends on ----

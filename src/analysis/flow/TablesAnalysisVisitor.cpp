@@ -69,16 +69,16 @@ TablesAnalysisMemo& TablesAnalysisVisitor::Memo() {
 bool TablesAnalysisVisitor::ExtensionAnalyseFunction(Expression& call, ClassRefNode* type, const Syntax::QualifiedName& name,
                                                      const CallSignature& signature, TypeRefMask& result) {
   if (extension_ == nullptr) return false;
-  PHP::Nodes::Frameworks::FunctionAnalysisRequest request;
-  request.Call = &call;
-  request.Context = &TypeCtx();
-  request.Result = result;
-  request.State = CurrentState();
-  request.Graph = &ClassGraph();
-  request.Routine = &Routine();
-  request.Class = type;
-  request.Name = name;
-  request.Signature = &signature;
+  // Made whole at once: the name is copied in, not assigned over an empty one.
+  PHP::Nodes::Frameworks::FunctionAnalysisRequest request{.Call = &call,
+                                                          .Context = &TypeCtx(),
+                                                          .Result = result,
+                                                          .State = CurrentState(),
+                                                          .Graph = &ClassGraph(),
+                                                          .Routine = &Routine(),
+                                                          .Class = type,
+                                                          .Name = name,
+                                                          .Signature = &signature};
   if (!extension_->TryAnalyseFunction(request)) return false;
   result = request.Result;
   return true;

@@ -261,7 +261,7 @@ TypeRefMask LibraryFunctionNodeBase::GetExpectedParamType(TypeRef::TypeRefContex
     if (!next.empty()) mask = mask | CT::Helpers::TypeRefMaskParser::GetTypeMask(ctx, next, nullptr, types, callSite);
   } else if (!mask.IsAnyType()) {
     if (p.InitialValue && Platform::OrdinalIgnoreCase::Equals(*p.InitialValue, u"null")) mask = mask | ctx.GetNullTypeMask();
-    if (p.TypeHint == u"iterable") {
+    if (std::u16string_view(p.TypeHint) == u"iterable") {
       const TypeRefMask traversable = ctx.GetClassTypeMask(Syntax::QualifiedName::Parse(u"Traversable", true));
       mask = traversable.IsAnyType() ? TypeRefMask::AnyType() : mask | traversable;
     }
