@@ -161,17 +161,11 @@ TypeRefMask TypeRefContext::FirstUse(const std::atomic<uint8_t>& index, const Ty
   return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(instance());
 }
 
-TypeRefMask TypeRefContext::GetStringTypeMask() { return FirstUse(simpleStringIndex_, &PrimitiveTypeRef::String); }
-TypeRefMask TypeRefContext::GetBooleanTypeMask() { return FirstUse(boolIndex_, &PrimitiveTypeRef::Boolean); }
-TypeRefMask TypeRefContext::GetNullTypeMask() { return FirstUse(nullIndex_, &PrimitiveTypeRef::Null); }
-TypeRefMask TypeRefContext::GetIntTypeMask() {
-  TypeRefMask existing = IsIntMask();
-  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(PrimitiveTypeRef::Integer());
-}
-TypeRefMask TypeRefContext::GetDoubleTypeMask() {
-  TypeRefMask existing = IsDoubleMask();
-  return existing.Mask() != 0 ? existing : GetPrimitiveTypeRefMaskNoCheck(PrimitiveTypeRef::Double());
-}
+TypeRefMask TypeRefContext::AddString() { return FirstUse(simpleStringIndex_, &PrimitiveTypeRef::String); }
+TypeRefMask TypeRefContext::AddBoolean() { return FirstUse(boolIndex_, &PrimitiveTypeRef::Boolean); }
+TypeRefMask TypeRefContext::AddNull() { return FirstUse(nullIndex_, &PrimitiveTypeRef::Null); }
+TypeRefMask TypeRefContext::AddInt() { return GetPrimitiveTypeRefMaskNoCheck(PrimitiveTypeRef::Integer()); }
+TypeRefMask TypeRefContext::AddDouble() { return GetPrimitiveTypeRefMaskNoCheck(PrimitiveTypeRef::Double()); }
 
 bool TypeRefContext::IsNumericString(TypeRefMask mask) const {
   return GetTypes(mask, IsStringMask()).Any([](const ITypeRef& t) { return &t == NumericStringTypeRef::Instance().get(); });

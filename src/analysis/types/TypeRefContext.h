@@ -158,11 +158,28 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
 
   // ---- first-use masks (-1 on a full table) ----
   TypeRefMask GetPrimitiveTypeRefMaskNoCheck(const TypeRefPtr& instance);
-  TypeRefMask GetStringTypeMask();
-  TypeRefMask GetIntTypeMask();
-  TypeRefMask GetBooleanTypeMask();
-  TypeRefMask GetDoubleTypeMask();
-  TypeRefMask GetNullTypeMask();
+  // The five below are asked at nearly every literal and operator: a slot the
+  // table has already is answered inline, the first use appends it.
+  TypeRefMask GetStringTypeMask() {
+    const TypeRefMask existing = IndexMask(simpleStringIndex_);
+    return existing.Mask() != 0 ? existing : AddString();
+  }
+  TypeRefMask GetIntTypeMask() {
+    const TypeRefMask existing = IsIntMask();
+    return existing.Mask() != 0 ? existing : AddInt();
+  }
+  TypeRefMask GetBooleanTypeMask() {
+    const TypeRefMask existing = IndexMask(boolIndex_);
+    return existing.Mask() != 0 ? existing : AddBoolean();
+  }
+  TypeRefMask GetDoubleTypeMask() {
+    const TypeRefMask existing = IsDoubleMask();
+    return existing.Mask() != 0 ? existing : AddDouble();
+  }
+  TypeRefMask GetNullTypeMask() {
+    const TypeRefMask existing = IndexMask(nullIndex_);
+    return existing.Mask() != 0 ? existing : AddNull();
+  }
   TypeRefMask GetNumberTypeMask() { return GetIntTypeMask() | GetDoubleTypeMask(); }
   // The bit of a shared instance by the rule "equal entry, else append" (-1 when full).
   TypeRefMask GetArrayTypeMask() { return AddToContextMask(PrimitiveTypeRef::Array()); }
@@ -309,6 +326,12 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   void UpdateMasks(const ITypeRef& type, int32_t index);
   // The slot's bit, else the bit of the shared instance, asked for only then.
   TypeRefMask FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& (*instance)());
+  // First uses of the primitives: append the shared instance.
+  TypeRefMask AddString();
+  TypeRefMask AddInt();
+  TypeRefMask AddBoolean();
+  TypeRefMask AddDouble();
+  TypeRefMask AddNull();
   // The bit of an ArrayTypeRef of that element type by the rule "equal entry,
   // else append", making the reference only when it is appended.
   TypeRefMask ArrayOfMask(TypeRefMask element);
