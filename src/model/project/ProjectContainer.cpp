@@ -154,7 +154,9 @@ void ProjectContainer::UpdateNode(FileNodePtr node, const std::u16string* conten
   if (IsOpenedInEditor(*node)) flags = flags | ContainerUpdateFlags::ChangedInEditor;
   if (added || !HasAnyFlag(flags, ContainerUpdateFlags::NoChange | ContainerUpdateFlags::ContainsErrors)) CountChange(version_);
   nodeUpdated_.Invoke(node, *content, flags);
-  fileUpdated_.Invoke(FileUpdatedEventArgs(node, std::any(*content)));
+  // The arguments hold a copy of the content (often the file's whole text):
+  // made only when someone listens.
+  if (!fileUpdated_.Empty()) fileUpdated_.Invoke(FileUpdatedEventArgs(node, std::any(*content)));
   if (replaced && replaced != node) Retire(std::move(replaced));
   CheckIfUpdateCompleted();
 }
@@ -180,7 +182,7 @@ void ProjectContainer::ReleaseRetired() const {
 
 void ProjectContainer::RaiseRemoved(const std::u16string& path, const FileNodePtr& node) {
   nodeRemoved_.Invoke(path);
-  fileRemoved_.Invoke(FileRemovedEventArgs(path, node));
+  if (!fileRemoved_.Empty()) fileRemoved_.Invoke(FileRemovedEventArgs(path, node));
 }
 
 bool ProjectContainer::RemoveNode(std::u16string_view path) {

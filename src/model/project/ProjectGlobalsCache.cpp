@@ -1,6 +1,7 @@
 #include "model/project/ProjectGlobalsCache.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeRefContext.h"
@@ -187,6 +188,12 @@ class ScopeWalker final : public Syntax::TreeVisitor {
 
  private:
   void TakeAssignment(SAst::AssignEx& assign) {
+    // Most assignments of a function set a local variable before any global
+    // statement: a plain variable (its exact class, which never has an
+    // object) then names no global, and IsVar is not asked.
+    if (!global_ && declared_.empty() && assign.Target() != nullptr &&
+        &typeid(*assign.Target()) == &typeid(SAst::DirectVarUse::LocalDirectVarUse))
+      return;
     Syntax::VariableName name;
     if (assign.RValue() && ProjectGlobalsCache::IsVar(assign.Target(), global_ ? nullptr : &declared_, true, name))
       list_.push_back(GlobalVarPlace::Assigned(assign.RValue(), std::move(name)));
