@@ -21,6 +21,7 @@
 #include "analysis/flow/ExpectedRoutineDocType.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/Routines.h"
 #include "support/InMemoryProject.h"
 #include "support/TestProject.h"
 #include "support/ParsedModelFile.h"
@@ -552,6 +553,34 @@ TEST(RoutineDocTypeTest, InheritedBlocksByRequirement) {
   auto own = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(nullptr, tables.get(), *model.Method(u"U", u"m").Declaration(), 2);
   ASSERT_TRUE(own.has_value());
   EXPECT_FALSE(own->TryResolveReturnType(ctx, mask));
+}
+
+// The form over a routine: a method whose own block serves is read in the
+// routine the caller holds, as a function's is; one that only inherits
+// takes the base's block in the base's context.
+TEST(RoutineDocTypeTest, TheRoutineFormReadsAnOwnBlockInTheCallersRoutine) {
+  Model model(u"class P {\n /**\n  * @param string $a\n  * @return int\n  */\n function m($a) {}\n}\n"
+              u"class S extends P { /** @inheritDoc */ function m($a) {} }\n"
+              u"class V extends P {\n /**\n  * @param self $a\n  * @return float\n  */\n function m($a) {}\n}\n");
+  auto tables = model.project.Tables();
+  TypeRefContext ctx;
+  TypeRefMask mask;
+  PHP::ControlFlow::MethodDeclRoutine own(*model.Method(u"V", u"m").Declaration());
+  for (int32_t kind : {1, 2}) {
+    auto doc = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(own, kind, tables.get());
+    ASSERT_TRUE(doc.has_value()) << kind;
+    EXPECT_EQ(doc->TypeContext(), static_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&own)) << kind;
+    EXPECT_EQ(doc->InheritedFunction(), nullptr) << kind;
+  }
+  auto params = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(own, 1, tables.get());
+  ASSERT_TRUE(params->TryResolveParameterType(ctx, 0, u"a", mask));
+  EXPECT_EQ(Text(ctx, mask), u"V");
+  PHP::ControlFlow::MethodDeclRoutine inheriting(*model.Method(u"S", u"m").Declaration());
+  auto inherited = PHP::ControlFlow::ExpectedRoutineDocType::Resolve(inheriting, 2, tables.get());
+  ASSERT_TRUE(inherited.has_value());
+  EXPECT_NE(inherited->TypeContext(), static_cast<const PHP::Nodes::TypeRef::ITypeContext*>(&inheriting));
+  ASSERT_TRUE(inherited->TryResolveReturnType(ctx, mask));
+  EXPECT_EQ(Text(ctx, mask), u"int");
 }
 
 // An analysis that counts its runs and answers a table without return type.

@@ -15,6 +15,15 @@ namespace Quillon::PHP::ControlFlow {
 using namespace Syntax::Ast;
 using PHP::Nodes::TypeRef::TypeRefMask;
 
+namespace {
+// Whether a method's own block (or its lack) is the answer: for a private
+// method, a constructor, or a block that satisfies the requirement.
+bool OwnBlockDecides(const MethodDecl& method, IDocBlock* own, int32_t requirementKind) {
+  const bool isPrivate = (static_cast<uint16_t>(method.Modifiers()) & 1) != 0;
+  return isPrivate || method.Name().Name.IsConstructName() || ExpectedRoutineDocType::Satisfies(own, requirementKind);
+}
+}  // namespace
+
 bool ExpectedRoutineDocType::Satisfies(IDocBlock* doc, int32_t requirementKind) {
   if (!doc) return false;
   if (requirementKind == 1 || requirementKind == 2) {
@@ -30,20 +39,19 @@ std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const IRou
                                                                       const PHP::Nodes::Tables::ITables* tables) {
   LangElement* element = routine.Element();
   if (!element) return std::nullopt;
+  auto doc = PHPDocBlockHelper::GetDocComment(*element);
   if (tables) {
     if (auto* method = FastCast<MethodDecl>(element)) {
-      auto resolved = Resolve(nullptr, tables, *method, requirementKind);
-      if (resolved && resolved->doc_ && resolved->typeContext_ == FastCast<const PHP::Nodes::TypeRef::ITypeContext>(resolved->ownRoutine_.get())) {
-        // The method's own block: read in the routine the caller holds.
-        resolved->routine_ = &routine;
-        resolved->typeContext_ = nullptr;
-        resolved->naming_ = nullptr;
-        resolved->ownRoutine_.reset();
-      }
-      return resolved;
+      // A method's own block is read in the routine the caller holds, as
+      // any other routine's; only a block from a base needs the walk.
+      if (!OwnBlockDecides(*method, doc.get(), requirementKind)) return Resolve(nullptr, tables, *method, requirementKind);
+      if (!doc) return std::nullopt;
+      ExpectedRoutineDocType result;
+      result.doc_ = std::move(doc);
+      result.routine_ = &routine;
+      return result;
     }
   }
-  auto doc = PHPDocBlockHelper::GetDocComment(*element);
   if (!doc) return std::nullopt;
   if ((requirementKind == 1 || requirementKind == 2) && !Satisfies(doc.get(), requirementKind)) return std::nullopt;
   ExpectedRoutineDocType result;
@@ -56,8 +64,7 @@ std::optional<ExpectedRoutineDocType> ExpectedRoutineDocType::Resolve(const PHP:
                                                                       const PHP::Nodes::Tables::ITables* tables, MethodDecl& method,
                                                                       int32_t requirementKind) {
   auto own = PHPDocBlockHelper::GetDocComment(method);
-  const bool isPrivate = (static_cast<uint16_t>(method.Modifiers()) & 1) != 0;
-  if (isPrivate || method.Name().Name.IsConstructName() || Satisfies(own.get(), requirementKind)) {
+  if (OwnBlockDecides(method, own.get(), requirementKind)) {
     if (!own) return std::nullopt;
     ExpectedRoutineDocType result;
     result.doc_ = std::move(own);

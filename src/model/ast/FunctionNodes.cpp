@@ -67,7 +67,9 @@ constexpr uint32_t CachedNoReturnBits = 0x1Fu << NoReturnShift;
 constexpr uint64_t LargestStampTag = ~0u >> VersionTagShift;
 
 bool IsNullDefault(const SA::FormalParam* parameter) {
-  return parameter && Syntax::SemanticEqualityExtensions::IsNullConstant(parameter->InitValue());
+  if (!parameter) return false;
+  const SA::Expression* value = parameter->InitValue();
+  return value && Syntax::SemanticEqualityExtensions::IsNullConstant(value);
 }
 
 // For a reader outside any analysis: the routine's result made of settled
@@ -583,7 +585,15 @@ PlatformCheckResult BaseFunctionNode::CheckTargetPlatform(const Environments::Ph
                                                           std::optional<Environments::Version>& version,
                                                           std::optional<std::u16string>& message,
                                                           std::optional<std::u16string>& replacement) const {
-  return BaseAstNode::CheckTargetPlatform((ExtraFlags() & Deprecated) != 0, environment, version, message, replacement);
+  // Asked at every call of the routine, and nearly every routine is not
+  // deprecated: that answer is made here.
+  if ((ExtraFlags() & Deprecated) == 0) {
+    version.reset();
+    message.reset();
+    replacement.reset();
+    return PlatformCheckResult::None;
+  }
+  return BaseAstNode::CheckTargetPlatform(true, environment, version, message, replacement);
 }
 
 SA::IDocEntry* BaseFunctionNode::Entries() const {
@@ -654,19 +664,22 @@ TypeRefMask BaseFunctionNode::GetReservedTypeMask(TypeRef::TypeRefContext& ctx, 
 bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
                                       const SA::TypeRef* hint, const TypeNameAndContext& doc, bool variadic,
                                       bool allowStatic, TypeRefMask& mask) const {
-  return TryResolveType(ctx, callSite, hint, doc, nullptr, variadic, allowStatic, mask);
+  return TryResolveType(ctx, callSite, hint, &doc, nullptr, variadic, allowStatic, mask);
 }
 
 bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
-                                      const SA::TypeRef* hint, const TypeNameAndContext& doc, const DocText* own,
+                                      const SA::TypeRef* hint, const TypeNameAndContext* doc, const DocText* own,
                                       bool variadic, bool allowStatic, TypeRefMask& mask) const {
   mask = TypeRefMask::AnyType();
   bool found = false;
   auto* callAsContext = FastCast<const TypeRef::ITypeContext>(callSite);
   const TypeRef::ITypeContext* self = static_cast<const TypeRef::ITypeContext*>(this);
+  // Without `doc` the text is the node's own, read where the node's own
+  // context at the call site reads it (what OwnDocType gives).
+  const TypeRef::ICallSiteContext* docCallSite = doc ? doc->CallSite : callSite;
   // A text from elsewhere (an overridden method's) is classified here, once.
   std::optional<DocText> other;
-  if (!own && doc.TypeName) own = &other.emplace(*doc.TypeName, false);
+  if (!own && doc && doc->TypeName) own = &other.emplace(*doc->TypeName, false);
   if (own) {
     const std::u16string& text = own->Text;
     TypeRefMask known;
@@ -686,9 +699,13 @@ bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRe
                                                          ctx.GetElementType(arrays, 0, nullptr));
       }
     } else {
-      const TypeRef::ITypeContext* types = doc.TypeContext ? doc.TypeContext : (callAsContext ? callAsContext : self);
-      TypeRefMask parsed = own->Program ? own->Program->Run(ctx, doc.NamingContext, types, doc.CallSite)
-                                        : TypeRefMaskParser::GetTypeMask(ctx, text, doc.NamingContext, types, doc.CallSite);
+      const TypeRef::ITypeContext* types =
+          doc && doc->TypeContext ? doc->TypeContext : (callAsContext ? callAsContext : self);
+      // The naming context is looked up only here: the other kinds of text
+      // never read it.
+      const Syntax::NamingContext* naming = doc ? doc->NamingContext : Naming();
+      TypeRefMask parsed = own->Program ? own->Program->Run(ctx, naming, types, docCallSite)
+                                        : TypeRefMaskParser::GetTypeMask(ctx, text, naming, types, docCallSite);
       if (!parsed.IsVoid() && !parsed.IsAnyType()) {
         found = true;
         TypeRefMask arrays;
@@ -724,7 +741,7 @@ bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRe
       if (code == 6 && ctx.IsArray(covered)) continue;
       if (code == 7) {
         const bool primitiveObject = ctx.IsPrimitiveType(bit);
-        if ((callSite == doc.CallSite || primitiveObject) && ctx.IsObject(covered)) continue;
+        if ((callSite == docCallSite || primitiveObject) && ctx.IsObject(covered)) continue;
         bool generic = false;
         for (const auto& docType : ctx.GetTypes(ctx.GetObjectsFromMask(mask) & ~ctx.IsPrimitiveMask()))
           if (docType->QualifiedName() == type->QualifiedName() && !docType->TypeArguments().empty()) generic = true;
@@ -780,9 +797,15 @@ TypeRefMask BaseFunctionNode::GetInferredReturnType(TypeRef::TypeRefContext& ctx
 TypeRefMask BaseFunctionNode::GetReturnType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
                                             AnalysisContext& analysis) const {
   const DocText* own = OwnReturnDocText();
-  const TypeNameAndContext doc = own ? OwnDocType(callSite) : ReturnDocType(callSite);
   TypeRefMask mask;
-  if (TryResolveType(ctx, callSite, ReturnHint(), doc, own, false, true, mask)) return mask;
+  bool resolved;
+  if (own || !MayInheritDocTypes()) {
+    resolved = TryResolveType(ctx, callSite, ReturnHint(), nullptr, own, false, true, mask);
+  } else {
+    const TypeNameAndContext doc = ReturnDocType(callSite);
+    resolved = TryResolveType(ctx, callSite, ReturnHint(), &doc, nullptr, false, true, mask);
+  }
+  if (resolved) return mask;
   mask = GetInferredReturnType(ctx, analysis);
   if (callSite && ReturnsStatic()) {
     const TypeRefMask calling = callSite->GetCallingTypeRef(ctx, {});
@@ -798,11 +821,18 @@ TypeRefMask BaseFunctionNode::GetExpectedParamType(TypeRef::TypeRefContext& ctx,
                                                    const TypeRef::ICallSiteContext* callSite) const {
   SA::FormalParam* parameter = MapParameter(index);
   if (!parameter) return TypeRefMask::AnyType();
-  const SA::TypeRef* hint = FastCast<const SA::FormalParamEx>(parameter) ? parameter->TypeHint() : nullptr;
+  // Only the extended parameter has a hint; the plain one answers null.
+  const SA::TypeRef* hint = parameter->TypeHint();
   const DocText* own = OwnParameterDocText(index);
-  const TypeNameAndContext doc = own ? OwnDocType(callSite) : ParameterDocType(callSite, index);
   TypeRefMask mask;
-  if (!TryResolveType(ctx, callSite, hint, doc, own, parameter->IsVariadicParam(), false, mask)) return TypeRefMask::AnyType();
+  bool resolved;
+  if (own || !MayInheritDocTypes()) {
+    resolved = TryResolveType(ctx, callSite, hint, nullptr, own, parameter->IsVariadicParam(), false, mask);
+  } else {
+    const TypeNameAndContext doc = ParameterDocType(callSite, index);
+    resolved = TryResolveType(ctx, callSite, hint, &doc, nullptr, parameter->IsVariadicParam(), false, mask);
+  }
+  if (!resolved) return TypeRefMask::AnyType();
   if (IsNullDefault(parameter)) mask = mask | ctx.GetNullTypeMask();
   const TypeRefMask types = mask & TypeRefMask(TypeRefMask::TypeSlotsMask);
   if (!mask.IsAnyType() && types.Mask() != 0 && (types.Mask() & (types.Mask() - 1)) == 0 && ctx.IsNull(types))

@@ -204,11 +204,16 @@ class BaseFunctionNode : public BaseAstNode,
   const DocText* OwnParameterDocText(int32_t index) const;
   const DocText* OwnReturnDocText() const;
   TypeNameAndContext OwnDocType(const TypeRef::ICallSiteContext* callSite) const;
-  // TryResolveType with the doc text already read and classified (`own`,
-  // when the text is this node's own), else taken from `doc`.
+  // TryResolveType with the doc text already read and classified: `own`,
+  // when the text is this node's own, read in the context OwnDocType gives
+  // (`doc` is then null); else the text `doc` has, if any.
   bool TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* callSite,
-                      const Syntax::Ast::TypeRef* hint, const TypeNameAndContext& doc, const DocText* own,
+                      const Syntax::Ast::TypeRef* hint, const TypeNameAndContext* doc, const DocText* own,
                       bool variadic, bool allowStatic, TypeRefMask& mask) const;
+  // Whether a routine without a documented type of its own may take one
+  // from elsewhere (a method, from one it overrides): a function's
+  // ReturnDocType and ParameterDocType give its own texts alone.
+  virtual bool MayInheritDocTypes() const { return false; }
 
  public:
   ~BaseFunctionNode() override;
@@ -279,6 +284,7 @@ class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {
  protected:
   std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
   bool IsMethodReturningStatic() const override { return ReturnsStatic(); }
+  bool MayInheritDocTypes() const override { return true; }
   RoutineSlotsRef Slots() const override;
 
  private:
