@@ -796,6 +796,57 @@ TEST(ProjectGlobalsTest, UnsetAnywhereDropsTheFilesEarlierNodes) {
   EXPECT_NE(project.GetGlobalVar(u"k"), nullptr);
 }
 
+// A global asked for after each change of the files that assign it: the
+// answer follows every change, asked once or twice, and a replaced file's
+// tree, freed at once, is never read again (the sanitizers see to that).
+TEST(ProjectGlobalsTest, AGlobalsNodeFollowsEveryChangeOfTheFilesThatAssignIt) {
+  enum class Type { None, Int, String, IntOrString };
+  struct Step {
+    const char16_t* path;
+    const char16_t* text;  // null removes the file
+    Type expected;
+  };
+  const Step steps[] = {
+      {u"/p/a.php", u"<?php $g = 1;", Type::Int},
+      {u"/p/a.php", u"<?php $g = 'x';", Type::String},
+      {u"/p/a.php", u"<?php $g = 'x';", Type::String},  // the same text in a new tree
+      {u"/p/b.php", u"<?php $g = 2;", Type::IntOrString},
+      {u"/p/c.php", u"<?php $other = 1;", Type::IntOrString},
+      {u"/p/b.php", u"<?php function f() { global $g; }", Type::String},
+      {u"/p/a.php", nullptr, Type::None},
+      {u"/p/b.php", u"<?php $g = 3;", Type::Int},
+  };
+  TestProject project;
+  std::map<std::u16string, Parsed> files;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(std::u16string(step.path) + u": " + (step.text ? step.text : u"removed")));
+    if (step.text) {
+      Parsed file = Parse(step.text, step.path);
+      project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+      files[step.path] = std::move(file);  // the replaced tree goes here
+    } else {
+      EXPECT_TRUE(project.RemoveNode(step.path));
+      files.erase(step.path);
+    }
+    for (int ask = 0; ask < 2; ++ask) {
+      TypeRefContext ctx;
+      auto g = project.GetGlobalVar(u"g");
+      if (step.expected == Type::None) {
+        EXPECT_EQ(g, nullptr);
+        continue;
+      }
+      ASSERT_NE(g, nullptr);
+      const TypeRefMask type = g->GetExpectedType(ctx, nullptr, 0);
+      switch (step.expected) {
+        case Type::Int: EXPECT_EQ(type, ctx.GetIntTypeMask()); break;
+        case Type::String: EXPECT_EQ(type, ctx.GetStringTypeMask()); break;
+        case Type::IntOrString: EXPECT_EQ(type, ctx.GetIntTypeMask() | ctx.GetStringTypeMask()); break;
+        case Type::None: break;
+      }
+    }
+  }
+}
+
 // An analysis whose every run asks for the type of a global again.
 class RecursingAnalysis final : public ProjectNs::ProjectAnalysis {
  public:

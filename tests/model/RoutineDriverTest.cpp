@@ -994,6 +994,7 @@ TEST(FrameworksCollectionTest, AListHandedOutStaysAsItWasWhenTheCollectionChange
   EXPECT_TRUE(collection.Empty());
   EXPECT_TRUE(collection.Snapshot()->empty());
   collection.SetTo({a, b});
+  EXPECT_FALSE(collection.Empty());
   const auto held = collection.Snapshot();
   collection.SetTo({b, std::make_shared<const B>()});
   ASSERT_EQ(held->size(), 2u);

@@ -12,8 +12,6 @@ bool Contains(const std::vector<FrameworkPtr>& list, const FrameworkPtr& item) {
 
 std::vector<FrameworkPtr> FrameworksCollection::Frameworks() const { return *Snapshot(); }
 
-bool FrameworksCollection::Empty() const { return Snapshot()->empty(); }
-
 void FrameworksCollection::SetTo(const std::vector<FrameworkPtr>& frameworks) {
   // One change for the whole update, so that watchers which recompute on
   // every change (the project's references) do so once.

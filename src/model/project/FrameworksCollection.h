@@ -42,7 +42,9 @@ class FrameworksCollection final : public Frameworks::IProjectFrameworks {
   void SetTo(const std::vector<FrameworkPtr>& frameworks);
   // Empties the collection with one reset.
   void Clear();
-  bool Empty() const;
+  // Read without the lock or the snapshot's count: a project without
+  // frameworks answers each call the analysis types from it.
+  bool Empty() const { return empty_.load(std::memory_order_acquire); }
   // Serialises the filling of the collection.
   std::mutex& FillLock() { return fillMutex_; }
 
@@ -53,7 +55,12 @@ class FrameworksCollection final : public Frameworks::IProjectFrameworks {
   std::vector<FrameworkPtr> items_;
   // A copy of items_, replaced (under mutex_) whenever they change.
   std::atomic<std::shared_ptr<const std::vector<FrameworkPtr>>> snapshot_{std::make_shared<const std::vector<FrameworkPtr>>()};
-  void Publish() { snapshot_.store(std::make_shared<const std::vector<FrameworkPtr>>(items_), std::memory_order_release); }
+  // Whether items_ was empty when last published.
+  std::atomic<bool> empty_{true};
+  void Publish() {
+    snapshot_.store(std::make_shared<const std::vector<FrameworkPtr>>(items_), std::memory_order_release);
+    empty_.store(items_.empty(), std::memory_order_release);
+  }
   Platform::HandlerList<const Frameworks::FrameworksChangedEventArgs&> changed_;
   Platform::HandlerList<const FrameworksCollectionChange&> collectionChanged_;
 };

@@ -275,9 +275,28 @@ GlobalVarNodePtr ProjectGlobalsCache::Merge(std::span<const GlobalVarPlace> plac
 }
 
 GlobalVarNodePtr ProjectGlobalsCache::GetNode(const Syntax::VariableName& name) const {
+  // The count is read before the places and again before a made node is
+  // handed out: a node is only given for the places it was made from, in a
+  // map that did not change in between, so none of its places can have
+  // gone with a file since (a file's tree outlives its update of the map).
+  const int32_t changes = ChangeCount();
   NodeArray places = NodesUnder(name);
-  if (places.size() == 1) return std::make_shared<const GlobalVarNode>(places.front().Name(), places.front().Source());
-  return Merge(places);
+  if (places.empty()) return nullptr;
+  {
+    std::lock_guard lock(madeMutex_);
+    if (madeChanges_ == changes)
+      if (auto it = made_.find(name); it != made_.end() && it->second.Places == places && ChangeCount() == changes)
+        return it->second.Node;
+  }
+  GlobalVarNodePtr node = places.size() == 1 ? std::make_shared<const GlobalVarNode>(places.front().Name(), places.front().Source())
+                                             : Merge(places);
+  std::lock_guard lock(madeMutex_);
+  if (madeChanges_ != changes) {
+    made_.clear();
+    madeChanges_ = changes;
+  }
+  made_.insert_or_assign(name, MadeNode{std::move(places), node});
+  return node;
 }
 
 Sequence<GlobalVarNodePtr> ProjectGlobalsCache::EnumerateVars() const {

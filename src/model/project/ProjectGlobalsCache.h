@@ -5,7 +5,9 @@
 // statements of top-level code. Each place is kept as the source of one node;
 // a variable's type is worked out only when asked.
 #include <memory>
+#include <mutex>
 #include <span>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -113,13 +115,15 @@ struct VariableNameHash {
   size_t operator()(const Syntax::VariableName& name) const { return static_cast<uint32_t>(name.GetHashCode()); }
 };
 
-// Keeps the places; GetNode and EnumerateVars make the nodes.
+// Keeps the places; GetNode and EnumerateVars make the nodes, GetNode once
+// per name until the map changes.
 class ProjectGlobalsCache final : public ProjectTablesCache<GlobalVarPlace, Syntax::VariableName, VariableNameHash> {
  public:
   explicit ProjectGlobalsCache(IProjectContainer* project, std::shared_ptr<TableCacheContext> context = nullptr);
 
   // Null for a name no file defines; the place's own node for one place,
-  // else the places merged.
+  // else the places merged. The node made for a name is handed out again
+  // while the map and the name's places stay as they were.
   GlobalVarNodePtr GetNode(const Syntax::VariableName& name) const;
   // A node for every place, newest file first.
   Sequence<GlobalVarNodePtr> EnumerateVars() const;
@@ -143,6 +147,19 @@ class ProjectGlobalsCache final : public ProjectTablesCache<GlobalVarPlace, Synt
 
  private:
   static GlobalVarNodePtr Merge(std::span<const GlobalVarPlace> places);
+
+  // A node GetNode made, beside the places it was made from. Making one
+  // finds each place's file from its tree, and every routine that declares
+  // a global asks for the same few names.
+  struct MadeNode {
+    NodeArray Places;
+    GlobalVarNodePtr Node;
+  };
+  mutable std::mutex madeMutex_;  // guards made_ and madeChanges_
+  mutable std::unordered_map<Syntax::VariableName, MadeNode, VariableNameHash> made_;
+  // The map's change count the made nodes belong to; they are dropped when
+  // it moves on.
+  mutable int32_t madeChanges_ = 0;
 };
 
 }  // namespace Quillon::PHP::Nodes::Project

@@ -29,6 +29,23 @@ Containers::ProjectContainer* Required(Containers::ProjectContainer* project) {
 
 bool IsSuperglobal(std::u16string_view name) { return Syntax::VariableName::SuperGlobalNames().contains(name); }
 
+// The built-in superglobals that are table variables, with their names, in
+// their order; found once, as the built-in nodes never change.
+struct SuperglobalVar {
+  std::u16string Name;
+  std::shared_ptr<const ITableVar> Node;
+};
+const std::vector<SuperglobalVar>& SuperglobalVars() {
+  static const std::vector<SuperglobalVar> variables = [] {
+    std::vector<SuperglobalVar> result;
+    for (const auto& variable : Builtin::ManualNodes::Superglobals())
+      if (auto* node = FastCast<const ITableVar>(variable.get()))
+        result.push_back({std::u16string(variable->Name()), std::shared_ptr<const ITableVar>(variable, node)});
+    return result;
+  }();
+  return variables;
+}
+
 template <class T>
 std::vector<std::shared_ptr<const T>> Collected(const std::vector<std::shared_ptr<const T>>& first,
                                                 const std::vector<std::shared_ptr<const T>>& second) {
@@ -103,9 +120,8 @@ std::shared_ptr<const ITableConstant> ProjectTablesWithReferences::GetConstant(c
 
 std::shared_ptr<const ITableVar> ProjectTablesWithReferences::GetGlobalVar(std::u16string_view name) const {
   // Superglobals come from the built-in nodes alone, whatever a file assigns.
-  for (const auto& variable : AutoGlobalVars())
-    if (auto* node = FastCast<const ITableVar>(variable.get()); node && variable->Name() == name)
-      return std::shared_ptr<const ITableVar>(variable, node);
+  for (const SuperglobalVar& variable : SuperglobalVars())
+    if (variable.Name == name) return variable.Node;
   if (IsSuperglobal(name)) return nullptr;
   if (auto variable = project_->GetGlobalVar(name)) return variable;
   for (const auto& reference : Snapshot())
@@ -249,9 +265,15 @@ bool ProjectTablesWithReferences::Guarded(Request& request, Call call) const {
   auto* frameworks = project_->Frameworks();
   if (frameworks == nullptr) return false;
   // The project's own collection hands out its list as it stands, without a
-  // copy; a project without frameworks answers before the guard is set.
+  // copy; a project without frameworks answers before the guard is set, and
+  // before its list is loaded. The container's own collection is told by
+  // its address, without a cast.
+  const FrameworksCollection& own = project_->FrameworkList();
+  const FrameworksCollection* collection =
+      frameworks == static_cast<const Frameworks::IProjectFrameworks*>(&own) ? &own : FastCast<const FrameworksCollection>(frameworks);
+  if (collection != nullptr && collection->Empty()) return false;
   std::shared_ptr<const std::vector<FrameworkPtr>> list;
-  if (const auto* collection = FastCast<const FrameworksCollection>(frameworks))
+  if (collection != nullptr)
     list = collection->Snapshot();
   else
     list = std::make_shared<const std::vector<FrameworkPtr>>(frameworks->Frameworks());
