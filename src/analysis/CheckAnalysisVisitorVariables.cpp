@@ -135,7 +135,10 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
   }
   if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
     const int32_t index = State().Common().IndexOf(variable.VarName());
-    if ((index < 0 || !State().IsVarInitialized(index)) && !IsPassedAsArgument(name))
+    // Past the tracked ones every variable counts as initialized.
+    const bool initialized = index >= LocalsTable::TrackedVariables ||
+                             (index >= 0 && (State().InitializedVars() & (uint64_t(1) << index)) != 0);
+    if (!initialized && !IsPassedAsArgument(name))
       AddError(variable.NameSpan(), Err::UninitializedVarUse(), {std::u16string(name)});
   }
   if (name == GlobalsName) CheckGlobalsVarAccess(variable, access);

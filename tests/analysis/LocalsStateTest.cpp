@@ -149,6 +149,55 @@ TEST(LocalsStateTest, MergedFactsSurviveOnlyWhereBothStatesHaveThem) {
   EXPECT_EQ(joinedNone.Constraints(), nullptr);
 }
 
+// A merge that loses some of many facts keeps exactly those both sides
+// have, wherever the lost ones stand, and a state whose facts it shared with
+// a copy leaves the copy's alone.
+TEST(LocalsStateTest, MergingFactsKeepsTheCommonOnesAndLeavesSharersAlone) {
+  auto r = MakeRoutine({u"x"});
+  const std::vector<std::u16string> names{u"a", u"b", u"c", u"d", u"e", u"f"};
+  for (const auto& n : names) r.State->SetConstraint(LocalsState::ClassConstraint, n, true);
+  for (size_t lost = 0; lost < names.size(); ++lost) {
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "lost " << lost << (shared ? " shared" : " own"));
+      LocalsState other(*r.State), merged(*r.State);
+      other.RemoveConstraint(LocalsState::ClassConstraint, names[lost]);
+      other.RemoveConstraint(LocalsState::ClassConstraint, names[(lost + 3) % names.size()]);
+      if (!shared) merged.SetConstraint(LocalsState::ClassConstraint, u"a", true);  // its own set
+      EXPECT_TRUE(merged.MergeFrom(other));
+      for (size_t i = 0; i < names.size(); ++i) {
+        const bool kept = i != lost && i != (lost + 3) % names.size();
+        EXPECT_EQ(merged.ClassExists(names[i]), kept ? std::optional<bool>(true) : std::nullopt) << i;
+        EXPECT_EQ(r.State->ClassExists(names[i]), true) << i;
+      }
+      EXPECT_FALSE(merged.MergeFrom(other));
+    }
+  }
+}
+
+// A refilled state has the source's expression types and none of its own,
+// and the two change apart afterwards.
+TEST(LocalsStateTest, CopyingReplacesExpressionTypes) {
+  auto r = MakeRoutine({u"a"});
+  auto p = Expressions(u"$a->b; $a->c; $a->d;");
+  const TypeRefMask i = r.Table->TypeCtx().GetIntTypeMask(), s = r.Table->TypeCtx().GetStringTypeMask();
+  LocalsState source(*r.State), target(*r.State);
+  source.SetExpressionType(p.Exprs[0], i);
+  source.SetExpressionType(p.Exprs[1], s);
+  target.SetExpressionType(p.Exprs[2], s);
+  target.CopyFrom(source);
+  EXPECT_TRUE(target == source);
+  TypeRefMask m;
+  EXPECT_FALSE(target.TryGetExpressionType(p.Exprs[2], m));
+  ASSERT_TRUE(target.TryGetExpressionType(p.Exprs[1], m));
+  EXPECT_EQ(m, s);
+  target.SetExpressionType(p.Exprs[0], s);
+  ASSERT_TRUE(source.TryGetExpressionType(p.Exprs[0], m));
+  EXPECT_EQ(m, i);
+  target.CopyFrom(*r.State);  // a source without any
+  EXPECT_FALSE(target.TryGetExpressionType(p.Exprs[0], m));
+  EXPECT_TRUE(target == *r.State);
+}
+
 TEST(LocalsStateTest, MergeReportsOnlyRealChangesAndDropsExpressionTypes) {
   auto r = MakeRoutine({u"x", u"y"});
   auto p = Expressions(u"$a->b;");

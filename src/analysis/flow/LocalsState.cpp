@@ -35,11 +35,17 @@ std::unique_ptr<Map> CopyIfAny(const std::unique_ptr<Map>& source) {
   return std::make_unique<Map>(*source);
 }
 
+// The target takes a copy of the source's entries. Assigning the whole table
+// copies each entry's kept hash code with it and reuses the target's nodes:
+// an expression's hash walks its tree, and inserting entry by entry would
+// hash and compare every key again.
 template <class Map>
 void Refill(std::unique_ptr<Map>& target, const std::unique_ptr<Map>& source) {
-  if (target) target->clear();
-  if (!source || source->empty()) return;
-  if (target) target->insert(source->begin(), source->end());
+  if (!source || source->empty()) {
+    if (target && !target->empty()) target->clear();
+    return;
+  }
+  if (target) *target = *source;
   else target = std::make_unique<Map>(*source);
 }
 
@@ -53,7 +59,7 @@ std::shared_ptr<LocalsState::ConstraintMap> ShareIfAny(const std::shared_ptr<Loc
 // set of its own when it had one.
 void Refill(std::shared_ptr<LocalsState::ConstraintMap>& target, const std::shared_ptr<LocalsState::ConstraintMap>& source) {
   if (source && !source->empty()) {
-    target = source;
+    if (target != source) target = source;
     return;
   }
   if (!target) return;
@@ -397,18 +403,26 @@ bool LocalsState::MergeConstraintsFrom(const LocalsState& other) {
     return true;
   }
   if (constraints_->empty() || constraints_ == other.constraints_) return false;
-  bool lost = false;
-  for (const auto& entry : *constraints_)
-    if (other.constraints_->count(entry.first) == 0) {
-      lost = true;
-      break;
+  const ConstraintMap& theirs = *other.constraints_;
+  auto lost = constraints_->begin();
+  while (lost != constraints_->end() && theirs.count(lost->first) != 0) ++lost;
+  if (lost == constraints_->end()) return false;
+  if (constraints_.use_count() == 1) {
+    for (auto it = constraints_->erase(lost); it != constraints_->end();) {
+      if (theirs.count(it->first) != 0) ++it;
+      else it = constraints_->erase(it);
     }
-  if (!lost) return false;
-  ConstraintMap& own = OwnConstraints();
-  for (auto it = own.begin(); it != own.end();) {
-    if (other.constraints_->count(it->first)) ++it;
-    else it = own.erase(it);
+    return true;
   }
+  // Shared with other states: a new set of the entries both sides have, with
+  // no copy of those about to go. The entries before the first lost one are
+  // known to be kept.
+  auto kept = std::make_shared<ConstraintMap>();
+  kept->reserve(constraints_->size() - 1);
+  for (auto it = constraints_->begin(); it != lost; ++it) kept->insert(*it);
+  for (auto it = std::next(lost); it != constraints_->end(); ++it)
+    if (theirs.count(it->first) != 0) kept->insert(*it);
+  constraints_ = std::move(kept);
   return true;
 }
 

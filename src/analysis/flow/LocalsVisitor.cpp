@@ -115,7 +115,9 @@ void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax
   for (; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const NameSlot& taken = names_[slot];
     // The first occurrence fixes kind and place.
-    if (taken.Hash == hash && SameVarName(collected_[static_cast<size_t>(taken.Index)].VarName, name)) return;
+    if (taken.Hash == hash && ((known != nullptr && taken.Text == name.data()) ||
+                               SameVarName(collected_[static_cast<size_t>(taken.Index)].VarName, name)))
+      return;
   }
   if (std::find(hidden_.begin(), hidden_.end(), name) != hidden_.end()) return;
   if ((collected_.size() + 1) * 2 > names_.size()) {
@@ -131,7 +133,7 @@ void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax
     slot = hash & mask;
     while (names_[slot].Index >= 0) slot = (slot + 1) & mask;
   }
-  names_[slot] = NameSlot{hash, static_cast<int32_t>(collected_.size())};
+  names_[slot] = NameSlot{hash, static_cast<int32_t>(collected_.size()), known != nullptr ? name.data() : nullptr};
   if (name == ThisName) {
     kind = VarKind::This;
   } else if (kind != VarKind::Global && kind != VarKind::Parameter && kind != VarKind::This &&

@@ -77,6 +77,12 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   struct NameSlot {
     uint32_t Hash = 0;
     int32_t Index = -1;  // into collected_; -1: empty
+    // The characters of the tree's name the entry was made from, null for a
+    // name from elsewhere. The uses of one variable in a parsed file mostly
+    // share one text block: a use whose name points at the same characters
+    // is the same name without a comparison. The tree outlives the visit, so
+    // the block cannot go and its address come to hold another text.
+    const char16_t* Text = nullptr;
   };
   std::vector<NameSlot> names_;
   // The parameters of the arrow functions being visited that are no names of
