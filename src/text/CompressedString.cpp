@@ -260,6 +260,8 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
   return length;
 }
 
+// `data` is followed by one more readable byte (any value), so that the last
+// place hashed loads a whole word.
 std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   const size_t n = data.size();
   // Nine bits a literal at worst, three bits of header, the end code; most
@@ -280,21 +282,28 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   constexpr size_t kWindow = 32768;
   int32_t head[size_t(1) << 12];
   std::fill(head, head + (size_t(1) << hashBits), int32_t(-1));
-  int32_t shortPrevious[kLargestFixedCodeText];
-  std::vector<int32_t> longPrevious;
-  int32_t* previous = shortPrevious;
-  if (n > kLargestFixedCodeText) {
-    longPrevious.resize(n);
-    previous = longPrevious.data();
-  }
+  // Only places already inserted are read: no clearing.
+  int32_t shortPrevious[2048];
+  std::unique_ptr<int32_t[]> longPrevious;
+  int32_t* const previous =
+      n <= std::size(shortPrevious) ? shortPrevious : (longPrevious = std::make_unique_for_overwrite<int32_t[]>(n)).get();
   const uint8_t* const d = data.data();
+  // The three bytes at `at` from one word load; the fourth byte (one past
+  // the end for the last hashed place, hence the readable byte the callers
+  // leave there) is masked off.
   auto hash = [d, shift](size_t at) {
-    return ((static_cast<uint32_t>(d[at]) << 16 | static_cast<uint32_t>(d[at + 1]) << 8 | d[at + 2]) * 2654435761u) >> shift;
+    uint32_t word;
+    std::memcpy(&word, d + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word &= 0xFFFFFFu;
+    else word >>= 8;
+    return (word * 2654435761u) >> shift;
   };
   auto insert = [&](size_t at, uint32_t h) {
     previous[at] = head[h];
     head[h] = static_cast<int32_t>(at);
   };
+  // Only a text longer than the window has candidates out of its reach.
+  const bool far = n > kWindow;
   size_t at = 0;
   while (at < n) {
     size_t bestLength = 0, bestDistance = 0;
@@ -304,7 +313,7 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
       const size_t most = std::min<size_t>(258, n - at);
       int chain = kLongestChain;
       for (int32_t candidate = head[h]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
-        if (at - static_cast<size_t>(candidate) > kWindow) break;
+        if (far && at - static_cast<size_t>(candidate) > kWindow) break;
         const uint8_t* c = d + candidate;
         // A longer match must agree at the best length first.
         if (c[bestLength] != d[at + bestLength] || c[0] != d[at]) continue;
@@ -338,8 +347,12 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
 
 std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
   if (text.size() <= kLargestFixedCodeText) {
-    uint8_t utf8[4 * kLargestFixedCodeText];
-    if (CopyAscii(text, utf8) == text.size()) return DeflateFixed(std::span<const uint8_t>(utf8, text.size()));
+    // Room for the byte DeflateFixed reads past the text.
+    uint8_t utf8[4 * kLargestFixedCodeText + 1];
+    if (CopyAscii(text, utf8) == text.size()) {
+      utf8[text.size()] = 0;
+      return DeflateFixed(std::span<const uint8_t>(utf8, text.size()));
+    }
     size_t size = 0;
     bool fits = true;
     StringExtensions::Write(
@@ -352,7 +365,10 @@ std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
           size += count;
         },
         text, StoreEncoding);
-    if (fits) return DeflateFixed(std::span<const uint8_t>(utf8, size));
+    if (fits) {
+      utf8[size] = 0;
+      return DeflateFixed(std::span<const uint8_t>(utf8, size));
+    }
   }
   z_stream zs{};
   const DeflateSizes sizes = SizesFor(text);
@@ -384,16 +400,22 @@ std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
 
 std::vector<uint8_t> CompressedString::CompressQuick(std::u16string_view text) {
   // An ASCII text (nearly every one) is its own UTF-8, a byte a unit.
-  uint8_t stackAscii[2048];
+  // One byte more than the text for the one DeflateFixed reads past it.
+  uint8_t stackAscii[2048 + 1];
   std::unique_ptr<uint8_t[]> heapAscii;
-  uint8_t* const ascii =
-      text.size() <= sizeof stackAscii ? stackAscii : (heapAscii = std::make_unique_for_overwrite<uint8_t[]>(text.size())).get();
-  if (CopyAscii(text, ascii) == text.size()) return DeflateFixed(std::span<const uint8_t>(ascii, text.size()));
+  uint8_t* const ascii = text.size() < sizeof stackAscii
+                             ? stackAscii
+                             : (heapAscii = std::make_unique_for_overwrite<uint8_t[]>(text.size() + 1)).get();
+  if (CopyAscii(text, ascii) == text.size()) {
+    ascii[text.size()] = 0;
+    return DeflateFixed(std::span<const uint8_t>(ascii, text.size()));
+  }
   std::vector<uint8_t> utf8;
-  utf8.reserve(3 * text.size());
+  utf8.reserve(3 * text.size() + 1);
   StringExtensions::Write([&](const uint8_t* data, size_t count) { utf8.insert(utf8.end(), data, data + count); }, text,
                           StoreEncoding);
-  return DeflateFixed(utf8);
+  utf8.push_back(0);
+  return DeflateFixed(std::span<const uint8_t>(utf8.data(), utf8.size() - 1));
 }
 
 CompressedString CompressedString::CreateQuick(std::u16string text, bool keepPlain) {
