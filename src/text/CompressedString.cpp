@@ -289,15 +289,15 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
       n <= std::size(shortPrevious) ? shortPrevious : (longPrevious = std::make_unique_for_overwrite<int32_t[]>(n)).get();
   const uint8_t* const d = data.data();
   // The three bytes at `at` from one word load; the fourth byte (one past
-  // the end for the last hashed place, hence the readable byte the callers
+  // the end for the last place hashed, hence the readable byte the callers
   // leave there) is masked off.
-  auto hash = [d, shift](size_t at) {
+  auto three = [d](size_t at) {
     uint32_t word;
     std::memcpy(&word, d + at, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) word &= 0xFFFFFFu;
-    else word >>= 8;
-    return (word * 2654435761u) >> shift;
+    if constexpr (std::endian::native == std::endian::little) return word & 0xFFFFFFu;
+    else return word >> 8;
   };
+  auto hash = [shift](uint32_t bytes) { return (bytes * 2654435761u) >> shift; };
   auto insert = [&](size_t at, uint32_t h) {
     previous[at] = head[h];
     head[h] = static_cast<int32_t>(at);
@@ -305,40 +305,41 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   // Only a text longer than the window has candidates out of its reach.
   const bool far = n > kWindow;
   size_t at = 0;
-  while (at < n) {
+  // Every place with three bytes ahead looks for a match.
+  while (at + 2 < n) {
+    const uint32_t word = three(at);
+    const uint32_t h = hash(word);
     size_t bestLength = 0, bestDistance = 0;
-    const bool hashed = at + 2 < n;
-    const uint32_t h = hashed ? hash(at) : 0;
-    if (hashed) {
-      const size_t most = std::min<size_t>(258, n - at);
-      int chain = kLongestChain;
-      for (int32_t candidate = head[h]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
-        if (far && at - static_cast<size_t>(candidate) > kWindow) break;
-        const uint8_t* c = d + candidate;
-        // A longer match must agree at the best length first.
-        if (c[bestLength] != d[at + bestLength] || c[0] != d[at]) continue;
-        const size_t length = MatchLength(c, d + at, most);
-        if (length > bestLength) {
-          bestLength = length;
-          bestDistance = at - static_cast<size_t>(candidate);
-          if (length == most) break;
-        }
+    const size_t most = std::min<size_t>(258, n - at);
+    int chain = kLongestChain;
+    for (int32_t candidate = head[h]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
+      if (far && at - static_cast<size_t>(candidate) > kWindow) break;
+      const uint8_t* c = d + candidate;
+      // A longer match must agree at the best length first, and every match
+      // in its first three bytes.
+      if (c[bestLength] != d[at + bestLength] || three(static_cast<size_t>(candidate)) != word) continue;
+      const size_t length = MatchLength(c, d + at, most);
+      if (length > bestLength) {
+        bestLength = length;
+        bestDistance = at - static_cast<size_t>(candidate);
+        if (length == most) break;
       }
     }
+    insert(at, h);
     if (bestLength >= 3) {
       PutMatch(bits, static_cast<uint32_t>(bestLength), static_cast<uint32_t>(bestDistance));
-      insert(at, h);
       const size_t end = at + bestLength;
-      // Positions too near the end for three bytes are not inserted.
+      // Places too near the end for three bytes are not inserted.
       const size_t hashedEnd = std::min(end, n - 2);
-      for (size_t i = at + 1; i < hashedEnd; ++i) insert(i, hash(i));
+      for (size_t i = at + 1; i < hashedEnd; ++i) insert(i, hash(three(i)));
       at = end;
     } else {
       bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
-      if (hashed) insert(at, h);
       ++at;
     }
   }
+  // The last one or two bytes are literals.
+  for (; at < n; ++at) bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
   bits.Put(kFixed.Literal[256], kFixed.LiteralBits[256]);  // the end of the block
   return std::vector<uint8_t>(out, bits.Flush());
 }
