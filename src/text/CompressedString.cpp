@@ -260,6 +260,8 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
   return length;
 }
 
+// `data` is followed by one more readable byte (any value), so that the last
+// place hashed loads a whole word.
 std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   const size_t n = data.size();
   // Nine bits a literal at worst, three bits of header, the end code; most
@@ -280,56 +282,64 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   constexpr size_t kWindow = 32768;
   int32_t head[size_t(1) << 12];
   std::fill(head, head + (size_t(1) << hashBits), int32_t(-1));
-  int32_t shortPrevious[kLargestFixedCodeText];
-  std::vector<int32_t> longPrevious;
-  int32_t* previous = shortPrevious;
-  if (n > kLargestFixedCodeText) {
-    longPrevious.resize(n);
-    previous = longPrevious.data();
-  }
+  // Only places already inserted are read: no clearing.
+  int32_t shortPrevious[2048];
+  std::unique_ptr<int32_t[]> longPrevious;
+  int32_t* const previous =
+      n <= std::size(shortPrevious) ? shortPrevious : (longPrevious = std::make_unique_for_overwrite<int32_t[]>(n)).get();
   const uint8_t* const d = data.data();
-  auto hash = [d, shift](size_t at) {
-    return ((static_cast<uint32_t>(d[at]) << 16 | static_cast<uint32_t>(d[at + 1]) << 8 | d[at + 2]) * 2654435761u) >> shift;
+  // The three bytes at `at` from one word load; the fourth byte (one past
+  // the end for the last place hashed, hence the readable byte the callers
+  // leave there) is masked off.
+  auto three = [d](size_t at) {
+    uint32_t word;
+    std::memcpy(&word, d + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) return word & 0xFFFFFFu;
+    else return word >> 8;
   };
+  auto hash = [shift](uint32_t bytes) { return (bytes * 2654435761u) >> shift; };
   auto insert = [&](size_t at, uint32_t h) {
     previous[at] = head[h];
     head[h] = static_cast<int32_t>(at);
   };
+  // Only a text longer than the window has candidates out of its reach.
+  const bool far = n > kWindow;
   size_t at = 0;
-  while (at < n) {
+  // Every place with three bytes ahead looks for a match.
+  while (at + 2 < n) {
+    const uint32_t word = three(at);
+    const uint32_t h = hash(word);
     size_t bestLength = 0, bestDistance = 0;
-    const bool hashed = at + 2 < n;
-    const uint32_t h = hashed ? hash(at) : 0;
-    if (hashed) {
-      const size_t most = std::min<size_t>(258, n - at);
-      int chain = kLongestChain;
-      for (int32_t candidate = head[h]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
-        if (at - static_cast<size_t>(candidate) > kWindow) break;
-        const uint8_t* c = d + candidate;
-        // A longer match must agree at the best length first.
-        if (c[bestLength] != d[at + bestLength] || c[0] != d[at]) continue;
-        const size_t length = MatchLength(c, d + at, most);
-        if (length > bestLength) {
-          bestLength = length;
-          bestDistance = at - static_cast<size_t>(candidate);
-          if (length == most) break;
-        }
+    const size_t most = std::min<size_t>(258, n - at);
+    int chain = kLongestChain;
+    for (int32_t candidate = head[h]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
+      if (far && at - static_cast<size_t>(candidate) > kWindow) break;
+      const uint8_t* c = d + candidate;
+      // A longer match must agree at the best length first, and every match
+      // in its first three bytes.
+      if (c[bestLength] != d[at + bestLength] || three(static_cast<size_t>(candidate)) != word) continue;
+      const size_t length = MatchLength(c, d + at, most);
+      if (length > bestLength) {
+        bestLength = length;
+        bestDistance = at - static_cast<size_t>(candidate);
+        if (length == most) break;
       }
     }
+    insert(at, h);
     if (bestLength >= 3) {
       PutMatch(bits, static_cast<uint32_t>(bestLength), static_cast<uint32_t>(bestDistance));
-      insert(at, h);
       const size_t end = at + bestLength;
-      // Positions too near the end for three bytes are not inserted.
+      // Places too near the end for three bytes are not inserted.
       const size_t hashedEnd = std::min(end, n - 2);
-      for (size_t i = at + 1; i < hashedEnd; ++i) insert(i, hash(i));
+      for (size_t i = at + 1; i < hashedEnd; ++i) insert(i, hash(three(i)));
       at = end;
     } else {
       bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
-      if (hashed) insert(at, h);
       ++at;
     }
   }
+  // The last one or two bytes are literals.
+  for (; at < n; ++at) bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
   bits.Put(kFixed.Literal[256], kFixed.LiteralBits[256]);  // the end of the block
   return std::vector<uint8_t>(out, bits.Flush());
 }
@@ -338,8 +348,12 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
 
 std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
   if (text.size() <= kLargestFixedCodeText) {
-    uint8_t utf8[4 * kLargestFixedCodeText];
-    if (CopyAscii(text, utf8) == text.size()) return DeflateFixed(std::span<const uint8_t>(utf8, text.size()));
+    // Room for the byte DeflateFixed reads past the text.
+    uint8_t utf8[4 * kLargestFixedCodeText + 1];
+    if (CopyAscii(text, utf8) == text.size()) {
+      utf8[text.size()] = 0;
+      return DeflateFixed(std::span<const uint8_t>(utf8, text.size()));
+    }
     size_t size = 0;
     bool fits = true;
     StringExtensions::Write(
@@ -352,7 +366,10 @@ std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
           size += count;
         },
         text, StoreEncoding);
-    if (fits) return DeflateFixed(std::span<const uint8_t>(utf8, size));
+    if (fits) {
+      utf8[size] = 0;
+      return DeflateFixed(std::span<const uint8_t>(utf8, size));
+    }
   }
   z_stream zs{};
   const DeflateSizes sizes = SizesFor(text);
@@ -384,16 +401,22 @@ std::vector<uint8_t> CompressedString::Compress(std::u16string_view text) {
 
 std::vector<uint8_t> CompressedString::CompressQuick(std::u16string_view text) {
   // An ASCII text (nearly every one) is its own UTF-8, a byte a unit.
-  uint8_t stackAscii[2048];
+  // One byte more than the text for the one DeflateFixed reads past it.
+  uint8_t stackAscii[2048 + 1];
   std::unique_ptr<uint8_t[]> heapAscii;
-  uint8_t* const ascii =
-      text.size() <= sizeof stackAscii ? stackAscii : (heapAscii = std::make_unique_for_overwrite<uint8_t[]>(text.size())).get();
-  if (CopyAscii(text, ascii) == text.size()) return DeflateFixed(std::span<const uint8_t>(ascii, text.size()));
+  uint8_t* const ascii = text.size() < sizeof stackAscii
+                             ? stackAscii
+                             : (heapAscii = std::make_unique_for_overwrite<uint8_t[]>(text.size() + 1)).get();
+  if (CopyAscii(text, ascii) == text.size()) {
+    ascii[text.size()] = 0;
+    return DeflateFixed(std::span<const uint8_t>(ascii, text.size()));
+  }
   std::vector<uint8_t> utf8;
-  utf8.reserve(3 * text.size());
+  utf8.reserve(3 * text.size() + 1);
   StringExtensions::Write([&](const uint8_t* data, size_t count) { utf8.insert(utf8.end(), data, data + count); }, text,
                           StoreEncoding);
-  return DeflateFixed(utf8);
+  utf8.push_back(0);
+  return DeflateFixed(std::span<const uint8_t>(utf8.data(), utf8.size() - 1));
 }
 
 CompressedString CompressedString::CreateQuick(std::u16string text, bool keepPlain) {

@@ -230,6 +230,12 @@ TEST(CompressedString, QuickFormInflatesWithZlibAtAnyLength) {
     const std::u16string text = noisy.substr(0, 150) + noisy.substr(0, tail);
     EXPECT_EQ(RawInflate(CompressedString::CompressQuick(text)), Quillon::Platform::Utf16ToUtf8(text)) << tail;
   }
+  // Texts that end in a repeat, on either side of the largest one kept on the
+  // stack: the last three bytes are hashed too.
+  for (size_t length : {2047, 2048, 2049, 2050}) {
+    const std::u16string text = noisy.substr(0, length - 6) + noisy.substr(0, 6);
+    EXPECT_EQ(RawInflate(CompressedString::CompressQuick(text)), Quillon::Platform::Utf16ToUtf8(text)) << length;
+  }
   const std::u16string late = Repeat(u"abcdefgh\u00E9ijk", 20);
   EXPECT_EQ(CompressedString::CreateQuick(late).ToString(), late);
   std::u16string odd = Repeat(u"abc", 10);
