@@ -111,6 +111,36 @@ TEST(TypeMaskProgramTest, ResolvingATextAgainGivesWhatAParseGives) {
   EXPECT_EQ(resolveTypes.asked, parseTypes.asked);
 }
 
+// Binds T to int after resolving enough other texts to fill this thread's
+// cache of recorded texts, as a template bound to documented types may.
+class FillingTemplate final : public Quillon::PHP::Nodes::TypeRef::ITypeContext {
+ public:
+  TypeRefMask GetSelfTypeRef(TypeRefContext&) const override { return 0; }
+  TypeRefMask GetParentTypeRef(TypeRefContext&) const override { return 0; }
+  bool TryGetTypeArgument(TypeRefContext& c, const Quillon::PHP::Syntax::Name& name,
+                          const Quillon::PHP::Nodes::TypeRef::ICallSiteContext*, TypeRefMask& mask) const override {
+    if (name.Value() != u"T") return false;
+    for (int i = 0; i < 5000; ++i) {
+      TypeRefContext scratch;
+      TypeRefMaskParser::GetTypeMask(scratch, u"int|F" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)), nullptr, &Global());
+    }
+    mask = c.GetIntTypeMask();
+    return true;
+  }
+};
+
+TEST(TypeMaskProgramTest, ARunOutlivesTheLookUpsItMakes) {
+  // The text being run keeps its program while the look-ups made on the way
+  // fill the cache; one name alone and one among other operations.
+  FillingTemplate types;
+  for (const std::u16string text : {u"T", u"T|null", u"array<string, T>|Foo"}) {
+    TypeRefContext parsed, resolved;
+    const TypeRefMask expected = TypeRefMaskParser::ParseTypeMask(parsed, text, nullptr, &types);
+    const TypeRefMask actual = TypeRefMaskParser::GetTypeMask(resolved, text, nullptr, &types);
+    EXPECT_EQ(Print(resolved, actual), Print(parsed, expected)) << Utf16ToUtf8(text);
+  }
+}
+
 TEST(TypeMaskProgramTest, AConditionalTextIsNotRecorded) {
   // Which evaluation feeds which branch is not kept: such texts are parsed each time.
   EXPECT_EQ(TypeMaskProgram::Record(u"($x is int ? string : int)"), nullptr);

@@ -1,6 +1,7 @@
 #include "analysis/types/TypeMaskProgram.h"
 
 #include <array>
+#include <span>
 
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Exceptions.h"
@@ -218,10 +219,19 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
     TypeRefMask value = 0;
     switch (op.What) {
       case Kind::Type: {
-        Parser::Elements arguments;
-        if (op.ListStart >= 0) {
-          arguments.reserve(op.ListLength);
-          for (uint32_t i = 0; i < op.ListLength; ++i) arguments.push_back(results[values_[static_cast<size_t>(op.ListStart) + i]]);
+        // The type arguments, on the stack unless there are many.
+        constexpr size_t kInlineArguments = 8;
+        std::array<TypeRefMask, kInlineArguments> inlineArguments;
+        std::vector<TypeRefMask> heapArguments;
+        std::span<const TypeRefMask> arguments;
+        if (op.ListStart >= 0 && op.ListLength != 0) {
+          TypeRefMask* kept = inlineArguments.data();
+          if (op.ListLength > kInlineArguments) {
+            heapArguments.resize(op.ListLength);
+            kept = heapArguments.data();
+          }
+          for (uint32_t i = 0; i < op.ListLength; ++i) kept[i] = results[values_[static_cast<size_t>(op.ListStart) + i]];
+          arguments = std::span<const TypeRefMask>(kept, op.ListLength);
         }
         value = op.Keyword.Found() ? op.Keyword.Apply(context, arguments) : Parser::NamedType(data, names_[op.NameIndex], arguments);
         break;
@@ -236,7 +246,19 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
         break;
       }
       case Kind::Array: value = parser.Array(data, op.First, left); break;
-      case Kind::StructuredArray: value = parser.StructuredArray(data, op.First, pairs(op)); break;
+      case Kind::StructuredArray: {
+        // What StructuredArray makes of the entries, built from the kept
+        // entries without the parser's list of pairs between.
+        std::vector<TypeRefArrayItem> items;
+        items.reserve(op.ListLength);
+        for (uint32_t i = 0; i < op.ListLength; ++i) {
+          const Pair& kept = pairs_[static_cast<size_t>(op.ListStart) + i];
+          items.push_back(TypeRefArrayItem{kept.HasName ? std::u16string(strings.substr(kept.NameStart, kept.NameLength)) : std::u16string(),
+                                           results[kept.Element]});
+        }
+        value = context.GetArrayTypeMask(std::span<const TypeRefArrayItem>(items));
+        break;
+      }
       case Kind::Object: {
         if (op.ListStart < 0) {
           value = parser.Object(data, op.First, nullptr);

@@ -39,11 +39,13 @@ thread_local std::vector<PendingTypeResolve> pendingTypeResolves;
 // few texts are resolved over and over (each property read, each routine's
 // documented types), and a run costs a fraction of a parse. A text without a
 // program (one with a condition) is kept as null and parsed every time. The
-// cache starts again when full; a run holds its program, so a nested
-// resolution that empties the cache cannot free it.
+// cache starts again when full, but only between runs: a run may resolve
+// other texts on the way (a template's bound type), and the program it runs
+// must outlive those look-ups, so while a run is going on the cache only
+// grows. Look-ups hand out plain pointers for that reason.
 class ProgramCache {
  public:
-  std::shared_ptr<const TypeMaskProgram> Find(std::u16string_view text) {
+  const TypeMaskProgram* Find(std::u16string_view text) {
     // Most texts are read from where a declaration keeps them, so the same
     // text comes at the same address again: a slot per address finds it
     // without hashing the text. The bytes are still compared, since another
@@ -52,28 +54,44 @@ class ProgramCache {
     if (recent.Data == text.data() && recent.Key != nullptr && Equal{}(*recent.Key, text)) return recent.Program;
     auto found = programs_.find(text);
     if (found == programs_.end()) {
-      if (programs_.size() >= kCapacity) {
+      if (programs_.size() >= kCapacity && runs_ == 0) {
         programs_.clear();
         recent_.fill(Recent{});
       }
       found = programs_.emplace(std::u16string(text), TypeMaskProgram::Record(text)).first;
     }
     // The map's key lives in its node until the map is cleared, and the slots with it.
-    recent_[RecentSlot(text)] = Recent{text.data(), &found->first, found->second};
-    return found->second;
+    recent_[RecentSlot(text)] = Recent{text.data(), &found->first, found->second.get()};
+    return found->second.get();
   }
+
+  // Marks a run of a program found here, on every way out of it.
+  class RunScope {
+   public:
+    explicit RunScope(ProgramCache& cache) : cache_(cache) { ++cache_.runs_; }
+    ~RunScope() { --cache_.runs_; }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+   private:
+    ProgramCache& cache_;
+  };
 
  private:
   static constexpr size_t kCapacity = 4096;
   struct Recent {
     const char16_t* Data = nullptr;
     const std::u16string* Key = nullptr;
-    std::shared_ptr<const TypeMaskProgram> Program;
+    const TypeMaskProgram* Program = nullptr;
   };
-  static constexpr size_t kRecentSlots = 64;  // power of two
+  // A routine's analysis reads the texts of hundreds of declarations (every
+  // built-in parameter it passes an argument to); with fewer slots they push
+  // each other out.
+  static constexpr unsigned kRecentBits = 10;
+  static constexpr size_t kRecentSlots = size_t{1} << kRecentBits;
   static size_t RecentSlot(std::u16string_view text) {
-    const auto address = reinterpret_cast<uintptr_t>(text.data());
-    return ((address >> 1) ^ (address >> 9) ^ text.size()) & (kRecentSlots - 1);
+    const uint64_t address = reinterpret_cast<uintptr_t>(text.data());
+    return static_cast<size_t>(((address ^ text.size()) * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits));
   }
   // A look-up is asked at every resolution of a documented type: the hash
   // takes four units a step and the equality compares the bytes at once (the
@@ -102,8 +120,10 @@ class ProgramCache {
       return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
     }
   };
-  std::unordered_map<std::u16string, std::shared_ptr<const TypeMaskProgram>, Hash, Equal> programs_;
+  std::unordered_map<std::u16string, std::unique_ptr<const TypeMaskProgram>, Hash, Equal> programs_;
   std::array<Recent, kRecentSlots> recent_;
+  // Runs of this thread going on now.
+  int runs_ = 0;
 };
 
 thread_local ProgramCache programCache;
@@ -133,6 +153,14 @@ bool IsUnicodeNumber(char16_t c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
+// A simple name that is self, static or parent (any case); the three have
+// four or six units, so other lengths are told without comparing.
+bool IsReservedSimpleName(const Syntax::QualifiedName& name) {
+  if (!name.IsSimpleName()) return false;
+  const size_t length = name.Name().Value().size();
+  return (length == 4 || length == 6) && name.Name().IsReservedClassName();
+}
+
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
 }  // namespace
@@ -146,8 +174,10 @@ TypeRefMask TypeRefMaskParser::GetTypeMask(TypeRefContext& context, std::u16stri
                                            const ITypeContext* types, const ICallSiteContext* callSite, bool fullyQualified) {
   if (text.empty()) return 0;
   if (!types) throw Platform::ArgumentNullException("types");
-  if (const std::shared_ptr<const TypeMaskProgram> program = programCache.Find(text))
+  if (const TypeMaskProgram* program = programCache.Find(text)) {
+    const ProgramCache::RunScope running(programCache);
     return program->Run(context, naming, types, callSite, fullyQualified);
+  }
   return ParseTypeMask(context, text, naming, types, callSite, fullyQualified);
 }
 
@@ -188,24 +218,34 @@ TypeRefMask TypeRefMaskParser::NamedType(const Data& data, std::u16string_view n
 
 TypeRefMask TypeRefMaskParser::NamedType(const Data& data, const Syntax::QualifiedName& parsed, std::span<const TypeRefMask> arguments) {
   TypeRefContext& context = *data.MaskContext;
-  Syntax::QualifiedName qualified = data.FullyQualified && !parsed.IsFullyQualifiedName() ? parsed.WithFullyQualified(true) : parsed;
-  if (CanBeTemplateTypeName(qualified)) {
-    PendingScope pending(PendingTypeResolve{data.Types, qualified.Name()});
+  // The name is copied only when it changes (the flag the data adds, a use
+  // alias); whether it is self, static or parent is asked once of each form.
+  Syntax::QualifiedName changed;
+  const Syntax::QualifiedName* qualified = &parsed;
+  if (data.FullyQualified && !parsed.IsFullyQualifiedName()) {
+    changed = parsed.WithFullyQualified(true);
+    qualified = &changed;
+  }
+  bool reserved = IsReservedSimpleName(*qualified);
+  if (qualified->IsFullyQualifiedName() ? CanBeTemplateTypeName(*qualified) : qualified->IsSimpleName() && !reserved) {
+    PendingScope pending(PendingTypeResolve{data.Types, qualified->Name()});
     if (!pending.Added()) return kMixed;
     TypeRefMask bound = 0;
-    if (data.CallSite && data.CallSite->TryBindTemplateType(qualified.Name(), context, bound)) return bound;
-    if (data.Types->TryGetTypeArgument(context, qualified.Name(), data.CallSite, bound)) return bound;
+    if (data.CallSite && data.CallSite->TryBindTemplateType(qualified->Name(), context, bound)) return bound;
+    if (data.Types->TryGetTypeArgument(context, qualified->Name(), data.CallSite, bound)) return bound;
   }
-  if (data.Naming && !qualified.IsFullyQualifiedName() && (!qualified.IsSimpleName() || !qualified.Name().IsReservedClassName())) {
+  if (data.Naming && !qualified->IsFullyQualifiedName() && !reserved) {
     Syntax::QualifiedName translated;
-    Syntax::TryTranslateAlias(qualified, Syntax::AliasKind::Type, data.Naming->Aliases(), data.Naming->CurrentNamespace, translated);
-    qualified = std::move(translated);
+    Syntax::TryTranslateAlias(*qualified, Syntax::AliasKind::Type, data.Naming->Aliases(), data.Naming->CurrentNamespace, translated);
+    changed = std::move(translated);
+    qualified = &changed;
+    reserved = IsReservedSimpleName(*qualified);
   }
-  if (qualified.Name().IsEmpty()) return kMixed;
-  if (qualified.IsSimpleName() && qualified.Name().IsReservedClassName())
-    return context.GetTypeMaskOfReservedClassName(qualified.Name(), data.Types, data.CallSite, arguments).WithIncludesSubclasses(true);
-  const TypeRefMask bit = arguments.empty() ? context.GetClassTypeMask(qualified)
-                                            : context.AddToContextMask(context.CreateClassTypeRef(qualified, arguments));
+  if (qualified->Name().IsEmpty()) return kMixed;
+  if (reserved)
+    return context.GetTypeMaskOfReservedClassName(qualified->Name(), data.Types, data.CallSite, arguments).WithIncludesSubclasses(true);
+  const TypeRefMask bit = arguments.empty() ? context.GetClassTypeMask(*qualified)
+                                            : context.AddToContextMask(context.CreateClassTypeRef(*qualified, arguments));
   return bit.IsAnyType() ? bit : bit.WithIncludesSubclasses(true);
 }
 
