@@ -70,6 +70,11 @@ TEST_F(TypeConditionsTest, VersionConstantsOfTheEnvironment) {
     FunctionCallContext call(tables, Php(c.Environment), function, &context);
     EXPECT_EQ(Text(Eval(call, c.Type)), c.Expected) << Quillon::Platform::Utf16ToUtf8(c.Type);
   }
+  // A named environment is referred to rather than copied, and read the same.
+  const PhpEnvironmentId named = Php(Version(7, 4));
+  FunctionCallContext byName(tables, named, function, &context);
+  EXPECT_EQ(&byName.CallEnvironment(), &named);
+  EXPECT_EQ(Text(Eval(byName, u"(PHP_MAJOR_VERSION < 8 ? int : string)")), "int");
   tables->AddConstant(u"FLAG", int64_t(3));
   FunctionCallContext call(tables, Php(Version(8, 3)), function, &context);
   EXPECT_EQ(Text(Eval(call, u"(FLAG > 2 ? int : string)")), "int");

@@ -423,6 +423,27 @@ TEST(TablesAwareTypingTest, DynamicPropertiesOfThis) {
   EXPECT_FALSE(dynamicClass.visitor->Has("unknown-property:nothing"));
 }
 
+TEST(TablesAwareTypingTest, InheritedMembersAreTypedOnTheReceiversClass) {
+  // Declared by a parent, read on a subclass: static and the parent's
+  // templates are those of the receiver's class.
+  struct Case {
+    const char16_t* Code;
+    const char* Expected;
+  } cases[] = {
+      {u"class P { /** @var static */ public $p; } class C extends P {} function f(C $c) { $x = $c->p; }", "C"},
+      {u"class P { /** @var static */ public $p; } function f(P $c) { $x = $c->p; }", "P"},
+      {u"/** @template T */ class Box { /** @var T */ public $v; } /** @extends Box<int> */ class IntBox extends Box {}"
+       u" function f(IntBox $b) { $x = $b->v; }",
+       "int"},
+      {u"class P { /** @return static */ function __get($n) {} } class C extends P {} function f(C $c) { $x = $c->anything; }", "C"},
+  };
+  for (const auto& c : cases) {
+    Typed typed(c.Code);
+    ASSERT_TRUE(typed.visitor);
+    EXPECT_EQ(typed.AtExit(u"x"), c.Expected) << Platform::Utf16ToUtf8(c.Code);
+  }
+}
+
 TEST(TablesAwareTypingTest, ItemsOfObjectsAndStrings) {
   Typed a(u"class Foo {} class Coll implements ArrayAccess { function offsetExists(mixed $o): bool { return true; }"
           u" function offsetGet(mixed $o): Foo { return new Foo(); } function offsetSet(mixed $o, mixed $v): void {}"

@@ -468,14 +468,13 @@ bool IntrinsicFcnEvaluator::HandleFunction(TablesAnalysisVisitor& visitor, Direc
   }
   // Every argument carries its type (and by-reference ones their effect)
   // before the handler reads them.
-  std::unique_ptr<TypeRef::FunctionCallContext> context =
-      visitor.CreateCallContext(Visitors::CallTarget{function, nullptr, nullptr}, call.CallSignature());
-  visitor.HandleCallSignature(visitor, *context, name);
+  TypeRef::FunctionCallContext context = visitor.CreateCallContext(Visitors::CallTarget{function, nullptr, nullptr}, call.CallSignature());
+  visitor.HandleCallSignature(visitor, context, name);
   Call c{visitor, call, branch};
   if ((*found)(c)) return true;
   // Not decided here: the declared return type applies, the arguments
   // having been visited already.
-  call.SetTypeMask(visitor.GetReturnType(*context).Mask());
+  call.SetTypeMask(visitor.GetReturnType(context).Mask());
   return true;
 }
 

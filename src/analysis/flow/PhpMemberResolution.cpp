@@ -360,13 +360,21 @@ bool PhpMemberResolution::IsCompleteMember(const PHP::Nodes::INode* member, int3
   return true;
 }
 
-PHP::Nodes::TypeRef::CallSiteContextPtr PhpMemberResolution::MemberCallSite(ClassRefNode* declaringNode, ClassRefNode* contextNode) {
-  // The graph owns its nodes and outlives the type query; these pointers keep nothing alive.
-  auto unowned = [](ClassRefNode* node) {
-    return node ? PHP::Nodes::TypeRef::CallSiteContextPtr(std::shared_ptr<void>(), static_cast<const ICallSiteContext*>(node))
-                : PHP::Nodes::TypeRef::CallSiteContextPtr();
+PhpMemberResolution::MemberSite::MemberSite(ClassRefNode* declaringNode, ClassRefNode* contextNode) {
+  const ICallSiteContext* declaring = declaringNode ? static_cast<const ICallSiteContext*>(declaringNode) : nullptr;
+  const ICallSiteContext* calling = contextNode ? static_cast<const ICallSiteContext*>(contextNode) : nullptr;
+  // No context, or the declaring class itself: its node answers alone.
+  if (calling == nullptr || calling == declaring) {
+    site_ = declaring;
+    return;
+  }
+  // Pointers that share no ownership (the graph keeps the nodes); a missing
+  // declaring node is refused by the wrapper as ever.
+  auto unowned = [](const ICallSiteContext* site) {
+    return site ? PHP::Nodes::TypeRef::CallSiteContextPtr(std::shared_ptr<void>(), site) : PHP::Nodes::TypeRef::CallSiteContextPtr();
   };
-  return PHP::Nodes::TypeRef::CallSiteContextExtensions::With(unowned(declaringNode), unowned(contextNode), nullptr);
+  with_.emplace(unowned(declaring), unowned(calling), nullptr);
+  site_ = &*with_;
 }
 
 std::shared_ptr<const ITableFunction> PhpMemberResolution::GetFunction(const ITables& primary, const ITables* secondary,

@@ -148,11 +148,25 @@ class PhpMemberResolution {
   template <class T, class TypeFn, class Visitor>
   static TypeRefMask MergeTypes(TypeRefMask mask, TypeRefContext& context, const ResolvedMember<T>& member, TypeFn&& type,
                                 Visitor& visitor) {
-    const auto callSite = MemberCallSite(member.DeclaringNode, member.Context);
-    return TypeRef::TypeRefContextExtensions::MergeMixedAware(context, mask, type(member, callSite.get(), visitor));
+    const MemberSite callSite(member.DeclaringNode, member.Context);
+    return TypeRef::TypeRefContextExtensions::MergeMixedAware(context, mask, type(member, callSite.Get(), visitor));
   }
-  // The call site a member's type is read at: its declaring class, called on the context class.
-  static PHP::Nodes::TypeRef::CallSiteContextPtr MemberCallSite(ClassRefNode* declaringNode, ClassRefNode* contextNode);
+  // The call site a member's type is read at: its declaring class, called on
+  // the context class. It lives where it is made, for the one type query:
+  // the graph owns the nodes and outlives the query, so nothing is
+  // allocated and nothing is kept alive.
+  class MemberSite {
+   public:
+    MemberSite(ClassRefNode* declaringNode, ClassRefNode* contextNode);
+    MemberSite(const MemberSite&) = delete;
+    MemberSite& operator=(const MemberSite&) = delete;
+    // The declaring node itself when the context adds nothing (none without either).
+    const PHP::Nodes::TypeRef::ICallSiteContext* Get() const { return site_; }
+
+   private:
+    std::optional<PHP::Nodes::TypeRef::CallSiteContextWith> with_;
+    const PHP::Nodes::TypeRef::ICallSiteContext* site_ = nullptr;
+  };
 
   // The primary tables first (the name, then its global fallback), then the secondary ones.
   static std::shared_ptr<const ITableFunction> GetFunction(const ITables& primary, const ITables* secondary,

@@ -70,10 +70,9 @@ void TablesAnalysisVisitor::VisitActualParam(const ActualParam& x) {
   if (x.IsUnpacked() && x.GetExpression() != nullptr) CheckArgumentUnpack(x.GetExpression());
 }
 
-std::unique_ptr<TypeRef::FunctionCallContext> TablesAnalysisVisitor::CreateCallContext(const CallTarget& callee,
-                                                                                      const CallSignature& signature) {
-  return std::make_unique<FunctionCallContext>(sharedTables_, environment_, callee.Member, &TypeCtx(), &signature.Parameters,
-                                               callee.Context, callee.DeclaringNode);
+TypeRef::FunctionCallContext TablesAnalysisVisitor::CreateCallContext(const CallTarget& callee, const CallSignature& signature) {
+  return FunctionCallContext(sharedTables_, environment_, callee.Member, &TypeCtx(), &signature.Parameters, callee.Context,
+                             callee.DeclaringNode);
 }
 
 bool TablesAnalysisVisitor::IsParamByRef(const FunctionCallContext& call, const Syntax::QualifiedName& name,
@@ -273,8 +272,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
                                                       const CallSignature& signature, bool isConstructor, ConditionBranch branch,
                                                       Access access) {
   // The call site lives as long as this call's handling: on the stack.
-  FunctionCallContext site(sharedTables_, environment_, callee.Member, &TypeCtx(), &signature.Parameters, callee.Context,
-                           callee.DeclaringNode);
+  FunctionCallContext site = CreateCallContext(callee, signature);
   FunctionCallContext* call = &site;
   HandleCallSignature(sink, *call, name);
   CheckCallSignature(sink, *call, name, callExpression);

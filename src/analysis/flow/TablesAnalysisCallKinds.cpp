@@ -171,8 +171,8 @@ TypeRefMask TablesAnalysisVisitor::HandleMethodCall(const Syntax::Name& name, Te
       } else {
         // The arguments were visited with the first candidate; the others
         // only give their results at this call site.
-        std::unique_ptr<FunctionCallContext> call = CreateCallContext(candidate, signature);
-        result = signature.IsCallableConvert() ? HandleCallableConvert(*call, GetReturnType(*call)) : GetReturnType(*call);
+        FunctionCallContext call = CreateCallContext(candidate, signature);
+        result = signature.IsCallableConvert() ? HandleCallableConvert(call, GetReturnType(call)) : GetReturnType(call);
       }
       if (sink->Errors().size() == before) {
         clean = TypeRefContextExtensions::MergeMixedAware(TypeCtx(), clean, result);
@@ -267,12 +267,12 @@ TypeRefMask TablesAnalysisVisitor::HandleIndirectFunctionCall(IndirectFcnCall& x
         result = result | TypeRefContext::MaskOfIndex(types.CurrentIndex());
         continue;
       }
-      std::unique_ptr<FunctionCallContext> call = CreateCallContext(CallTarget{closure, nullptr, nullptr}, signature);
+      FunctionCallContext call = CreateCallContext(CallTarget{closure, nullptr, nullptr}, signature);
       if (!argumentsVisited) {
-        HandleCallSignature(*this, *call, callableName);
+        HandleCallSignature(*this, call, callableName);
         argumentsVisited = true;
       }
-      result = result | GetReturnType(*call);
+      result = result | GetReturnType(call);
       continue;
     }
     if (type->IsPrimitiveType() || !type->IsObject()) continue;
@@ -285,8 +285,8 @@ TypeRefMask TablesAnalysisVisitor::HandleIndirectFunctionCall(IndirectFcnCall& x
     const CallTarget target{invoke.Member, bound, invoke.DeclaringNode};
     if (argumentsVisited) {
       // The arguments are bound once; a further callee only adds its result.
-      std::unique_ptr<FunctionCallContext> call = CreateCallContext(target, signature);
-      result = result | GetReturnType(*call);
+      FunctionCallContext call = CreateCallContext(target, signature);
+      result = result | GetReturnType(call);
       continue;
     }
     argumentsVisited = true;

@@ -139,8 +139,10 @@ bool TablesAnalysisVisitor::ResolveMethodCandidates(TypeRefMask target, Syntax::
 TypeRefMask TablesAnalysisVisitor::ReturnTypeOfMethod(ClassRefNode& node, std::u16string_view method, bool includesSubclasses) {
   auto found = node.GetMethod(Syntax::Name(method), includesSubclasses, ClassGraph(), true);
   if (!found.HasValue()) return 0;
-  std::unique_ptr<FunctionCallContext> call = CreateCallContext(CallTarget{found.Member, &node, found.DeclaringNode}, CallSignature());
-  return GetReturnType(*call);
+  // Named: the call context refers to its (empty) argument list.
+  const CallSignature none{};
+  FunctionCallContext call = CreateCallContext(CallTarget{found.Member, &node, found.DeclaringNode}, none);
+  return GetReturnType(call);
 }
 
 // ---- constants ----
@@ -395,8 +397,8 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
     if (candidates.empty() && magic && result.IsAnyType()) {
       PHP::Nodes::AnalysisContext analysis;
       analysis.analysisFlags = 4;
-      auto site = Resolution::MemberCallSite(magicDeclaring, magicContext);
-      result = magic->GetReturnType(TypeCtx(), site.get(), analysis);
+      const Resolution::MemberSite site(magicDeclaring, magicContext);
+      result = magic->GetReturnType(TypeCtx(), site.Get(), analysis);
       CheckGetterSetterPropertyUse(objectMask, nameSpan, name, isStatic, access, *magic, result);
     }
   }

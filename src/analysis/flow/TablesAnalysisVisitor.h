@@ -201,7 +201,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   TypeRefMask HandleCallableConvert(FunctionCallContext& call, TypeRefMask result);
   void ApplyPostFlowAssertions(FunctionCallContext& call, const std::vector<PostFlowAssertion>& assertions, ConditionBranch branch,
                                Syntax::Ast::Expression& callExpression);
-  std::unique_ptr<FunctionCallContext> CreateCallContext(const CallTarget& callee, const Syntax::Ast::CallSignature& signature);
+  // Made in place where it is used (the context is neither copied nor moved);
+  // it refers to the signature's arguments and to this visitor's environment.
+  FunctionCallContext CreateCallContext(const CallTarget& callee, const Syntax::Ast::CallSignature& signature);
 
   // ---- call kinds (TablesAnalysisCallKinds.cpp) ----
   void VisitDirectFcnCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;

@@ -13,11 +13,22 @@ using Helpers::ClassRefNode;
 using Helpers::IsPlainTypeAlias;
 
 FunctionCallContext::FunctionCallContext(std::shared_ptr<const PHP::Nodes::Tables::ITables> tables,
-                                         PHP::Nodes::Environments::PhpEnvironmentId environment,
+                                         PHP::Nodes::Environments::PhpEnvironmentId&& environment,
+                                         std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> function, TypeRefContext* context,
+                                         const Arguments* arguments, ClassRefNode* callingType, ClassRefNode* selfType)
+    : FunctionCallContext(std::move(tables), environment, std::move(function), context, arguments, callingType, selfType) {
+  // The context can be neither copied nor moved (its bindings slot), so the
+  // pointer to its own copy stays valid.
+  ownEnvironment_.emplace(std::move(environment));
+  environment_ = &*ownEnvironment_;
+}
+
+FunctionCallContext::FunctionCallContext(std::shared_ptr<const PHP::Nodes::Tables::ITables> tables,
+                                         const PHP::Nodes::Environments::PhpEnvironmentId& environment,
                                          std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> function, TypeRefContext* context,
                                          const Arguments* arguments, ClassRefNode* callingType, ClassRefNode* selfType)
     : tables_(std::move(tables)),
-      environment_(std::move(environment)),
+      environment_(&environment),
       function_(std::move(function)),
       context_(context),
       arguments_(arguments),

@@ -29,10 +29,18 @@ using Arguments = Syntax::ArrayRef<Syntax::Ast::ActualParam>;
 class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, public PHP::Nodes::TypeRef::ICallSiteContext2 {
  public:
   // Tables, function and context are required, tested in that order ("tables", "function", "ctx").
-  FunctionCallContext(std::shared_ptr<const PHP::Nodes::Tables::ITables> tables, PHP::Nodes::Environments::PhpEnvironmentId environment,
+  // A named environment is referred to, not copied: it must outlive the call
+  // context (the analysing visitor's own does); a temporary one is kept here.
+  FunctionCallContext(std::shared_ptr<const PHP::Nodes::Tables::ITables> tables, const PHP::Nodes::Environments::PhpEnvironmentId& environment,
                       std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> function, TypeRefContext* context,
                       const Arguments* arguments = nullptr, Helpers::ClassRefNode* callingType = nullptr,
                       Helpers::ClassRefNode* selfType = nullptr);
+  FunctionCallContext(std::shared_ptr<const PHP::Nodes::Tables::ITables> tables, PHP::Nodes::Environments::PhpEnvironmentId&& environment,
+                      std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> function, TypeRefContext* context,
+                      const Arguments* arguments = nullptr, Helpers::ClassRefNode* callingType = nullptr,
+                      Helpers::ClassRefNode* selfType = nullptr);
+  FunctionCallContext(const FunctionCallContext&) = delete;
+  FunctionCallContext& operator=(const FunctionCallContext&) = delete;
 
   const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& Function() const { return function_; }
   const std::shared_ptr<const PHP::Nodes::Tables::ITables>& Tables() const { return tables_; }
@@ -42,7 +50,7 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
   std::span<const Syntax::Ast::ActualParam> ArgumentList() const;
   const Arguments* ArgumentsRef() const { return arguments_; }
   TypeRefContext& Context() const { return *context_; }
-  const PHP::Nodes::Environments::PhpEnvironmentId& CallEnvironment() const { return environment_; }
+  const PHP::Nodes::Environments::PhpEnvironmentId& CallEnvironment() const { return *environment_; }
   PHP::Nodes::TypeRef::TemplateBindingsSlot& Bindings() const { return bindings_; }
   // The class graph of the call's tables (the tables' own one for this thread when they keep one).
   Helpers::ClassRefGraph& Graph() const;
@@ -72,7 +80,9 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
 
  private:
   std::shared_ptr<const PHP::Nodes::Tables::ITables> tables_;
-  PHP::Nodes::Environments::PhpEnvironmentId environment_;
+  // Set only for an environment given as a temporary; environment_ then points at it.
+  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> ownEnvironment_;
+  const PHP::Nodes::Environments::PhpEnvironmentId* environment_;
   std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> function_;
   TypeRefContext* context_;
   const Arguments* arguments_;
