@@ -69,8 +69,15 @@ const ValueRef& ExpressionValue::Bool(bool value) {
   return value ? yes : no;
 }
 
+namespace {
+
+// The integers whose value objects are shared; any other makes a new one.
+bool IsSharedInt(int64_t value) { return value == 0 || value == 1 || value == 7 || value == 8; }
+
+}  // namespace
+
 ValueRef ExpressionValue::Int(int64_t value) {
-  if (value == 0 || value == 1 || value == 7 || value == 8) return SmallInt(static_cast<int32_t>(value));
+  if (IsSharedInt(value)) return SmallInt(static_cast<int32_t>(value));
   return std::make_shared<const ConstantValue>(value);
 }
 
@@ -149,10 +156,8 @@ ExpressionValue::Peeked ExpressionValue::PeekValue(const Expression* expression,
         if (FastCast<const DoubleLiteral>(expression)) return Peeked::Fresh;
         break;
       case Operations::LongIntLiteral:
-        if (auto* integer = FastCast<const LongIntLiteral>(expression)) {
-          const int64_t v = integer->Value();
-          if (v != 0 && v != 1 && v != 7 && v != 8) return Peeked::Fresh;
-        }
+        if (auto* integer = FastCast<const LongIntLiteral>(expression))
+          if (!IsSharedInt(integer->Value())) return Peeked::Fresh;
         break;
       default: break;
     }

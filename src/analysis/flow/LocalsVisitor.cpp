@@ -115,8 +115,9 @@ void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax
   for (; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const NameSlot& taken = names_[slot];
     // The first occurrence fixes kind and place.
-    if (taken.Hash == hash && ((known != nullptr && taken.Text == name.data()) ||
-                               SameVarName(collected_[static_cast<size_t>(taken.Index)].VarName, name)))
+    if (taken.Hash != hash) continue;
+    const auto& collected = collected_[static_cast<size_t>(taken.Index)].VarName;
+    if ((known != nullptr && taken.Text == name.data() && collected.size() == name.size()) || SameVarName(collected, name))
       return;
   }
   if (std::find(hidden_.begin(), hidden_.end(), name) != hidden_.end()) return;
