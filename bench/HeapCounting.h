@@ -13,6 +13,10 @@ namespace {
 // The highest live count since a benchmark last set it to the live count.
 std::atomic<int64_t> g_peakBytes{0};
 
+// Cleared while a benchmark times what users run: counting asks malloc for the
+// usable size of every block allocated and freed, which would be timed too.
+std::atomic<bool> g_heapCounting{true};
+
 // Each thread keeps its counts to itself until they grow past a threshold:
 // one counter that every core adds to on every allocation would make the
 // benchmarks that run on all cores measure mostly the fight over its cache
@@ -54,16 +58,32 @@ int64_t CountedTotal::load() const {
 void* CountedAlloc(size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
+  if (!g_heapCounting.load(std::memory_order_relaxed)) return p;
   t_pendingBytes += static_cast<int64_t>(malloc_usable_size(p));
   if (++t_pendingAllocations >= kPendingAllocations || t_pendingBytes >= kPendingBytes) FlushPending();
   return p;
 }
 void CountedFree(void* p) {
   if (!p) return;
+  if (!g_heapCounting.load(std::memory_order_relaxed)) {
+    std::free(p);
+    return;
+  }
   t_pendingBytes -= static_cast<int64_t>(malloc_usable_size(p));
   if (t_pendingBytes <= -kPendingBytes) FlushPending();
   std::free(p);
 }
+// Stops counting for its lifetime. A block allocated inside and freed after
+// it takes off bytes that were never added, so the live count is then off by
+// a constant: the figures are differences taken within one counted stretch,
+// which stay exact.
+class UncountedRegion {
+ public:
+  UncountedRegion() { g_heapCounting.store(false, std::memory_order_relaxed); }
+  ~UncountedRegion() { g_heapCounting.store(true, std::memory_order_relaxed); }
+  UncountedRegion(const UncountedRegion&) = delete;
+  UncountedRegion& operator=(const UncountedRegion&) = delete;
+};
 }  // namespace
 
 void* operator new(size_t n) { return CountedAlloc(n); }

@@ -78,6 +78,7 @@ void BM_ParseWordPress(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    const UncountedRegion uncounted;
     for (size_t i = 0; i < corpus.paths.size(); ++i) {
       Parsed file = Testing::Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]));
       benchmark::DoNotOptimize(file.unit.get());
@@ -88,39 +89,49 @@ void BM_ParseWordPress(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseWordPress)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// threads 1: in file order on this thread; 0: on all cores.
+void AnalyseAll(LoadedProject& loaded, bool allCores) {
+  auto& analysis = loaded.Project->Analysis();
+  if (allCores) {
+    // Largest files first, one file a task: a long file handed out last
+    // would leave every other core idle until it ends.
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, loaded.BySize.size(), 1),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                        for (size_t i = range.begin(); i != range.end(); ++i) analysis.AnalyseNode(loaded.Files[loaded.BySize[i]].node);
+                      },
+                      tbb::simple_partitioner());
+  } else {
+    for (const Parsed& file : loaded.Files) analysis.AnalyseNode(file.node);
+  }
+}
+
+// threads 1: in file order on this thread; 0: on all cores. The timed runs
+// count no heap, so they time what the server runs; the heap figures come
+// from one more run after them.
 void AnalyseWordPress(benchmark::State& state, bool allCores) {
   if (Testing::WordPressTexts().paths.empty()) {
     state.SkipWithError("the WordPress sources are not installed");
     return;
   }
-  size_t routines = 0;
-  double keptPerRoutine = 0, peakPerRoutine = 0;
   for (auto _ : state) {
+    const UncountedRegion uncounted;
     state.PauseTiming();
     std::unique_ptr<LoadedProject> loaded = Load();
-    routines = loaded->Routines;
-    const int64_t before = g_liveBytes.load();
-    g_peakBytes.store(before);
     state.ResumeTiming();
-    auto& analysis = loaded->Project->Analysis();
-    if (allCores) {
-      // Largest files first, one file a task: a long file handed out last
-      // would leave every other core idle until it ends.
-      tbb::parallel_for(tbb::blocked_range<size_t>(0, loaded->BySize.size(), 1),
-                        [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t i = range.begin(); i != range.end(); ++i) analysis.AnalyseNode(loaded->Files[loaded->BySize[i]].node);
-                        },
-                        tbb::simple_partitioner());
-    } else {
-      for (const Parsed& file : loaded->Files) analysis.AnalyseNode(file.node);
-    }
+    AnalyseAll(*loaded, allCores);
     state.PauseTiming();
-    keptPerRoutine = static_cast<double>(g_liveBytes.load() - before) / static_cast<double>(routines);
-    peakPerRoutine = static_cast<double>(g_peakBytes.load() - before) / static_cast<double>(routines);
     loaded.reset();
     state.ResumeTiming();
   }
+  // Counted as differences within this run alone, which are exact whatever
+  // the uncounted runs left.
+  std::unique_ptr<LoadedProject> loaded = Load();
+  const size_t routines = loaded->Routines;
+  const int64_t before = g_liveBytes.load();
+  g_peakBytes.store(before);
+  AnalyseAll(*loaded, allCores);
+  const double keptPerRoutine = static_cast<double>(g_liveBytes.load() - before) / static_cast<double>(routines);
+  const double peakPerRoutine = static_cast<double>(g_peakBytes.load() - before) / static_cast<double>(routines);
+  loaded.reset();
   state.counters["routines"] = static_cast<double>(routines);
   state.counters["routines_per_second"] = benchmark::Counter(static_cast<double>(routines), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["ms_per_MB"] =
