@@ -110,10 +110,13 @@ void ExpressionAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
 
 TypeRefMask ExpressionAnalysisVisitor::HandleArrayItemUse(Expression* array, Expression* index, Access access, bool) {
   if (access.IsWrite()) return access.Mask;
+  const TypeRefMask arrayMask = array ? TypeRefMask(array->TypeMask()) : TypeRefMask::AnyType();
+  // Only the item of a known array type is looked up by its key: for any
+  // other the key's text is not copied out.
+  if (arrayMask.IsAnyType() || !TypeCtx().IsArray(arrayMask)) return TypeCtx().GetElementType(arrayMask, 1, nullptr);
   std::u16string key;
   const bool hasKey = index && Syntax::SemanticEqualityExtensions::IsStringLiteral(index, key);
-  return TypeCtx().GetElementType(array ? TypeRefMask(array->TypeMask()) : TypeRefMask::AnyType(), 1,
-                                  hasKey ? &key : nullptr);
+  return TypeCtx().GetElementType(arrayMask, 1, hasKey ? &key : nullptr);
 }
 
 // ---- literals ----

@@ -50,6 +50,34 @@ const INamedTypeRef* DirectClassName(Syntax::Ast::TypeRef* ref) {
   return nullptr;
 }
 
+// A stack whose first entries live in place: most conditions and operator
+// chains are a few nodes, walked without a heap allocation; a long chain
+// spills to the heap.
+template <class T, size_t InPlace>
+class InlineStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  void push_back(const T& item) {
+    if (size_ < InPlace) inPlace_[size_] = item;
+    else spilled_.push_back(item);
+    ++size_;
+  }
+  T pop() {
+    --size_;
+    if (size_ < InPlace) return inPlace_[size_];
+    T item = spilled_.back();
+    spilled_.pop_back();
+    return item;
+  }
+  T& operator[](size_t i) { return i < InPlace ? inPlace_[i] : spilled_[i - InPlace]; }
+
+ private:
+  T inPlace_[InPlace];
+  size_t size_ = 0;
+  std::vector<T> spilled_;
+};
+
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -225,46 +253,62 @@ void ExpressionAnalysisVisitor::VisitCoalesce(BinaryEx& x) {
 // whole where it stands, so that its operands are seen only as that operator
 // sees them (under the narrowed states, or tested).
 void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch branch, bool narrowLogic) {
-  std::vector<Expression*> work;
-  std::vector<BinaryEx*> pending;
-  work.push_back(&root);
+  // An operator resolved here, and which of its operands are too.
+  struct Pending {
+    BinaryEx* node;
+    bool leftPending;
+    bool rightPending;
+  };
+  // An operand still to walk, and the operator it belongs to (none for the root).
+  struct Operand {
+    Expression* expression;
+    size_t parent;
+    bool isLeft;
+  };
+  constexpr size_t NoParent = ~size_t{0};
+  InlineStack<Operand, 32> work;
+  InlineStack<Pending, 32> pending;
+  work.push_back({&root, NoParent, false});
   while (!work.empty()) {
-    Expression* e = work.back();
-    work.pop_back();
-    auto* b = FastCast<BinaryEx>(e);
+    const Operand operand = work.pop();
+    auto* b = FastCast<BinaryEx>(operand.expression);
     if (b && !IsWalkedWhole(*b, narrowLogic)) {
-      work.push_back(b->Right());
-      work.push_back(b->Left());
-      pending.push_back(b);
+      if (operand.parent != NoParent) {
+        Pending& parent = pending[operand.parent];
+        (operand.isLeft ? parent.leftPending : parent.rightPending) = true;
+      }
+      const size_t index = pending.size();
+      pending.push_back({b, false, false});
+      work.push_back({b->Right(), index, false});
+      work.push_back({b->Left(), index, true});
     } else {
-      VisitElement(e);
+      VisitElement(operand.expression);
     }
   }
-  // A node's span is found from its leftmost operand down the chain; the spans
-  // of the nodes resolved so far are kept, so the chain is not walked again.
-  std::unordered_map<const Expression*, Text::Span> spans;
-  auto spanOf = [&spans](const Expression* e) {
-    if (!e) return Text::Span::Invalid();
-    auto it = spans.find(e);
-    return it != spans.end() ? it->second : e->Span();
-  };
+  // A node's span is found from its leftmost operand down the chain. The
+  // operators are resolved children first (the right operand's subtree, then
+  // the left one's), each leaving its span on a stack that its own operator
+  // takes: the left operand's on top, the right one's beneath it. Other
+  // operands give their own span.
+  InlineStack<Text::Span, 32> spans;
   while (!pending.empty()) {
-    BinaryEx* b = pending.back();
-    pending.pop_back();
-    const Text::Span left = spanOf(b->Left()), right = spanOf(b->Right());
+    const Pending p = pending.pop();
+    BinaryEx* b = p.node;
+    const Text::Span left = p.leftPending ? spans.pop() : b->Left() ? b->Left()->Span() : Text::Span::Invalid();
+    const Text::Span right = p.rightPending ? spans.pop() : b->Right() ? b->Right()->Span() : Text::Span::Invalid();
     ResolveBinaryEx(*b, b == &root ? branch : ConditionBranch::AnyResult, left, right);
-    spans[b] = SpanFromTo(left, right);
+    spans.push_back(SpanFromTo(left, right));
   }
 }
 
 // The && and || operators of a condition, through parentheses and negations;
 // counting stops past the limit.
 int32_t ExpressionAnalysisVisitor::CountLogicalOperators(Expression* root, int32_t limit) {
-  std::vector<Expression*> work{root};
+  InlineStack<Expression*, 32> work;
+  work.push_back(root);
   int32_t count = 0;
   while (!work.empty() && count <= limit) {
-    Expression* e = work.back();
-    work.pop_back();
+    Expression* e = work.pop();
     if (auto* paren = FastCast<EncapsedExpression::ParenthesisExpression>(e)) {
       work.push_back(paren->GetExpression());
     } else if (auto* unary = FastCast<UnaryEx>(e); unary && unary->Operation() == Operations::LogicNegation) {
@@ -365,10 +409,14 @@ void ExpressionAnalysisVisitor::VisitUnaryEx(UnaryEx& x, ConditionBranch branch)
   }
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask t = operand ? TypeRefMask(operand->TypeMask()) : TypeRefMask::AnyType();
-  const ValueRef v = operand ? ExpressionValue::GetValue(operand) : ExpressionValue::Unknown();
+  const Operations operation = x.Operation();
+  // Only ! and @ read the operand's value: for the others it is not made.
+  const ValueRef v = operand && (operation == Operations::LogicNegation || operation == Operations::AtSign)
+                         ? ExpressionValue::GetValue(operand)
+                         : ExpressionValue::Unknown();
   ValueRef value = ExpressionValue::Unknown();
   TypeRefMask type = t;
-  switch (x.Operation()) {
+  switch (operation) {
     case Operations::Plus:
     case Operations::Minus: {
       TypeRefMask part;

@@ -220,8 +220,12 @@ TypeRefMask ExpressionAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target
     target->SetTypeMask(documented.Mask());
     type = documented;
   }
+  // Only a plain assignment to a plain variable keeps the value: for any
+  // other the value object (a new one for a string literal) is not made.
+  const bool keepsValue = value && (operation == Operations::AssignValue || operation == Operations::AssignRef) &&
+                          AstUtils::PlainVariable(target) != nullptr;
   return HandleAssignmentOperation(target, type, value ? value->Span() : Text::Span::Invalid(), operation,
-                                   value ? ExpressionValue::GetValue(value) : ExpressionValue::Unknown());
+                                   keepsValue ? ExpressionValue::GetValue(value) : ExpressionValue::Unknown());
 }
 
 // A doc comment typing the assigned variable: at the target itself, at the

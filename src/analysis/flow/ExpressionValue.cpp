@@ -176,11 +176,14 @@ bool ExpressionValue::IsNullValue(const Expression* expression) {
 }
 
 void ExpressionValue::SetValue(Expression* expression, ValueRef value) {
-  if (!expression || FastCast<Literal>(expression)) return;
+  if (!expression) return;
+  // Most stores are of the unknown value. A literal is never given a value,
+  // so removing one from it changes nothing and needs no test for a literal.
   if (IsUnknown(value)) {
     RemoveValue(expression);
     return;
   }
+  if (FastCast<Literal>(expression)) return;
   expression->SetProperty(StoredValue{std::move(value)});
 }
 
