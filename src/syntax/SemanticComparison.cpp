@@ -354,7 +354,13 @@ bool SemanticComparer::OperationEquals(const LangElement* a, const LangElement* 
   return y && x->Operation() == y->Operation();
 }
 
-bool SemanticComparer::Equals(const LangElement* a, const LangElement* b) const { return RunComparison(a, b); }
+bool SemanticComparer::Equals(const LangElement* a, const LangElement* b) const {
+  // Most pairs asked (an assignment's target and value) differ at the top:
+  // told before a work list is made.
+  if (a == b) return true;
+  if (!a || !b || !OperationEquals(a, b)) return false;
+  return RunComparison(a, b);
+}
 
 int32_t SemanticComparer::GetHashCode(const LangElement* element) const {
   // Every combination is an XOR, so the parts can be gathered in any order.

@@ -51,20 +51,24 @@ std::optional<bool> BinaryExEvaluator::EvaluateOr(const ValueRef& left, const Va
   return std::nullopt;
 }
 
-ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx& node) {
-  const Operations op = node.Operation();
-  // Only these operators ever give a value: for the others no operand's
-  // value is made (a literal's is a new object each time it is asked).
-  switch (op) {
+bool BinaryExEvaluator::MayTellValue(Operations operation) {
+  switch (operation) {
     case Operations::Equal:
     case Operations::NotEqual:
     case Operations::Concat:
     case Operations::Or:
     case Operations::And:
     case Operations::Identical:
-    case Operations::NotIdentical: break;
-    default: return ExpressionValue::Unknown();
+    case Operations::NotIdentical: return true;
+    default: return false;
   }
+}
+
+ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx& node) {
+  const Operations op = node.Operation();
+  // Only these operators ever give a value: for the others no operand's
+  // value is made (a literal's is a new object each time it is asked).
+  if (!MayTellValue(op)) return ExpressionValue::Unknown();
   if (op == Operations::Equal || op == Operations::NotEqual || op == Operations::Identical ||
       op == Operations::NotIdentical) {
     // A comparison asks only whether each side is known and whether both are
@@ -145,7 +149,7 @@ void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, Bin
       const TypeRefMask d = other->TypeMask();
       if (ctx.IsMixed(d)) continue;
       const TypeRefMask merged = TypeRef::TypeRefContextExtensions::MergeMixedAware(ctx, side->TypeMask(), d);
-      if (!merged.IsVoid() && !merged.IsAnyType()) state.SetVar(variable->VarName().Value(), merged);
+      if (!merged.IsVoid() && !merged.IsAnyType()) state.SetVarInternal(state.Common().IndexOf(variable->VarName()), merged);
     }
   }
 

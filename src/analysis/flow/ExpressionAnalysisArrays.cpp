@@ -34,6 +34,11 @@ std::u16string Numeral(int64_t value) {
   return std::u16string(text.begin(), text.end());
 }
 
+bool HoldsExpressionTypes(const LocalsState& state) {
+  const LocalsState::ExpressionTypeMap* types = state.ExpressionTypes();
+  return types && !types->empty();
+}
+
 TypeRefMask WithoutSlots(TypeRefMask mask, TypeRefMask removed) {
   return TypeRefMask(mask.Mask() & ~(removed.Mask() & TypeRefMask::TypeSlotsMask));
 }
@@ -103,8 +108,10 @@ void ExpressionAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
     type = HandleArrayItemUse(x.Array(), index, access, false);
     if (type.Mask() == 0 && !access.IsWrite()) type = TypeRefMask::AnyType();
   }
+  // An item is no plain variable: only a state that holds expression types
+  // can know one for it.
   TypeRefMask narrowed;
-  if (State().TryGetExpressionType(&x, narrowed)) type = narrowed;
+  if (HoldsExpressionTypes(State()) && State().TryGetExpressionType(&x, narrowed)) type = narrowed;
   x.SetTypeMask(type.Mask());
 }
 

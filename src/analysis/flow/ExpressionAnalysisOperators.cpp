@@ -2,6 +2,8 @@
 // expressions, and the tests isset, empty and instanceof with what they tell
 // each outcome of a condition.
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -39,9 +41,10 @@ constexpr std::u16string_view FalseName = u"false";
 // Operators whose operands the tree walk leaves to the operator itself: ??
 // always, && and || while their narrowing is still followed.
 bool IsWalkedWhole(const BinaryEx& x, bool logicalToo) {
-  if (!FastCast<const BinaryEx::CommonBinaryEx>(&x)) return false;
+  // The operation rules out most operators before the class is asked.
   const Operations op = x.Operation();
-  return op == Operations::Coalesce || (logicalToo && (op == Operations::And || op == Operations::Or));
+  if (op != Operations::Coalesce && !(logicalToo && (op == Operations::And || op == Operations::Or))) return false;
+  return FastCast<const BinaryEx::CommonBinaryEx>(&x) != nullptr;
 }
 
 const INamedTypeRef* DirectClassName(Syntax::Ast::TypeRef* ref) {
@@ -77,6 +80,15 @@ class InlineStack {
   size_t size_ = 0;
   std::vector<T> spilled_;
 };
+
+// The class that most literals of code are (final): its type's identity
+// answers for nearly all of them in one comparison, a cast for the rest.
+StringLiteral::Utf8SimpleStringLiteral* AsSimpleLiteral(StringLiteral& x) {
+  static_assert(std::is_final_v<StringLiteral::Utf8SimpleStringLiteral>);
+  if (&typeid(x) == &typeid(StringLiteral::Utf8SimpleStringLiteral))
+    return static_cast<StringLiteral::Utf8SimpleStringLiteral*>(&x);
+  return FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x);
+}
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -145,7 +157,7 @@ void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
     // Most literals hold their text in the tree: read it there, no copy made.
     std::u16string copy;
     std::u16string_view text;
-    if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) text = simple->Value();
+    if (auto* simple = AsSimpleLiteral(x)) text = simple->Value();
     else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) text = plain->Value();
     else text = copy = x.ToString();
     switch (ClassifyNumericString(text)) {
@@ -223,14 +235,16 @@ TypeRefMask ExpressionAnalysisVisitor::HandlePlusOperator(TypeRefMask left, Text
 }
 
 void ExpressionAnalysisVisitor::VisitBinaryEx(BinaryEx& x, ConditionBranch branch) {
-  const bool common = FastCast<BinaryEx::CommonBinaryEx>(&x) != nullptr;
   const Operations op = x.Operation();
-  if (common && (op == Operations::And || op == Operations::Or) && narrowingDepth_ == 0 &&
+  const bool logical = op == Operations::And || op == Operations::Or;
+  // Only &&, || and ?? of the common operator class are walked on their own.
+  const bool common = (logical || op == Operations::Coalesce) && FastCast<BinaryEx::CommonBinaryEx>(&x) != nullptr;
+  if (common && logical && narrowingDepth_ == 0 &&
       CountLogicalOperators(&x, MaxNarrowedOperators) > MaxNarrowedOperators) {
     VisitBinaryTree(x, branch, false);  // too large to narrow: every operand once, plainly
     return;
   }
-  if (common && (op == Operations::And || op == Operations::Or)) {
+  if (common && logical) {
     VisitShortCircuitOp(x.Left(), x.Right(), op == Operations::And, branch);
   } else if (common && op == Operations::Coalesce) {
     VisitCoalesce(x);
@@ -309,15 +323,24 @@ int32_t ExpressionAnalysisVisitor::CountLogicalOperators(Expression* root, int32
   int32_t count = 0;
   while (!work.empty() && count <= limit) {
     Expression* e = work.pop();
-    if (auto* paren = FastCast<EncapsedExpression::ParenthesisExpression>(e)) {
-      work.push_back(paren->GetExpression());
-    } else if (auto* unary = FastCast<UnaryEx>(e); unary && unary->Operation() == Operations::LogicNegation) {
-      work.push_back(unary->Expr());
-    } else if (auto* b = FastCast<BinaryEx::CommonBinaryEx>(e);
-               b && (b->Operation() == Operations::And || b->Operation() == Operations::Or)) {
-      ++count;
-      work.push_back(b->Left());
-      work.push_back(b->Right());
+    if (!e) continue;
+    // The operation tells which one class the node may be; one cast confirms it.
+    switch (e->Operation()) {
+      case Operations::Parenthesis:
+        if (auto* paren = FastCast<EncapsedExpression::ParenthesisExpression>(e)) work.push_back(paren->GetExpression());
+        break;
+      case Operations::LogicNegation:
+        if (auto* unary = FastCast<UnaryEx>(e)) work.push_back(unary->Expr());
+        break;
+      case Operations::And:
+      case Operations::Or:
+        if (auto* b = FastCast<BinaryEx::CommonBinaryEx>(e)) {
+          ++count;
+          work.push_back(b->Left());
+          work.push_back(b->Right());
+        }
+        break;
+      default: break;
     }
   }
   return count;
@@ -354,7 +377,8 @@ void ExpressionAnalysisVisitor::ResolveBinaryEx(BinaryEx& x, ConditionBranch bra
   const TypeRefMask l = x.Left() ? TypeRefMask(x.Left()->TypeMask()) : TypeRefMask::AnyType();
   const TypeRefMask r = x.Right() ? TypeRefMask(x.Right()->TypeMask()) : TypeRefMask::AnyType();
   TypeRefMask type;
-  switch (x.Operation()) {
+  const Operations op = x.Operation();
+  switch (op) {
     case Operations::BitOr:
     case Operations::BitXor:
     case Operations::BitAnd: type = GetBitOperationType(l, r); break;
@@ -394,7 +418,8 @@ void ExpressionAnalysisVisitor::ResolveBinaryEx(BinaryEx& x, ConditionBranch bra
     default: type = TypeRefMask::AnyType(); break;
   }
   if (branch != ConditionBranch::AnyResult) BinaryExEvaluator::UpdateState(ctx, State(), x, branch);
-  ExpressionValue::SetValue(&x, BinaryExEvaluator::Evaluate(ctx, State(), x));
+  if (BinaryExEvaluator::MayTellValue(op)) ExpressionValue::SetValue(&x, BinaryExEvaluator::Evaluate(ctx, State(), x));
+  else ExpressionValue::RemoveValue(&x);
   x.SetTypeMask(type.Mask());
 }
 
@@ -410,10 +435,10 @@ void ExpressionAnalysisVisitor::VisitUnaryEx(UnaryEx& x, ConditionBranch branch)
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask t = operand ? TypeRefMask(operand->TypeMask()) : TypeRefMask::AnyType();
   const Operations operation = x.Operation();
-  // Only ! and @ read the operand's value: for the others it is not made.
-  const ValueRef v = operand && (operation == Operations::LogicNegation || operation == Operations::AtSign)
-                         ? ExpressionValue::GetValue(operand)
-                         : ExpressionValue::Unknown();
+  // The operand's value, read by ! and @ only: for the others it is not made.
+  ValueRef v;
+  if (operation == Operations::LogicNegation || operation == Operations::AtSign)
+    v = operand ? ExpressionValue::GetValue(operand) : ExpressionValue::Unknown();
   ValueRef value = ExpressionValue::Unknown();
   TypeRefMask type = t;
   switch (operation) {
@@ -587,7 +612,7 @@ void ExpressionAnalysisVisitor::VisitEmptyEx(EmptyEx& x, ConditionBranch branch)
   if (FastCast<VarLikeConstructUse>(e)) VisitWithAccess(e, Access::Check());
   else VisitElement(e);
   if (branch == ConditionBranch::ToFalse) {
-    if (DirectVarUse* variable = AstUtils::PlainVariable(e)) State().SetVarInitialized(variable->VarName().Value(), true);
+    if (DirectVarUse* variable = AstUtils::PlainVariable(e)) State().SetVarInitialized(State().Common().IndexOf(variable->VarName()), true);
   }
   x.SetTypeMask(TypeCtx().GetBooleanTypeMask().Mask());
 }

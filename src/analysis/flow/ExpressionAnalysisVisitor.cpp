@@ -130,9 +130,12 @@ void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access
   if (Expression* object = x.IsMemberOf()) {
     VisitWithAccess(object, Access::ReadKeepingCheck(access));
     TypeRefMask type = HandleFieldUse(x, MemberOfTypeRefMask(object), access);
-    // An annotation ("@var Foo $this->bar") types the reads after it.
+    // An annotation ("@var Foo $this->bar") types the reads after it; a
+    // property is no plain variable, so only a state that holds expression
+    // types can know one.
     TypeRefMask annotated;
-    if (!access.IsWrite() && State().TryGetExpressionType(&x, annotated)) type = annotated;
+    const LocalsState::ExpressionTypeMap* types = State().ExpressionTypes();
+    if (!access.IsWrite() && types && !types->empty() && State().TryGetExpressionType(&x, annotated)) type = annotated;
     x.SetTypeMask(type.Mask());
     HandleVarLikeConstructUse(x);
     return;
@@ -201,8 +204,8 @@ void ExpressionAnalysisVisitor::VisitRefAssignEx(RefAssignEx& x) {
   DirectVarUse* target = AstUtils::PlainVariable(x.Target());
   DirectVarUse* value = AstUtils::PlainVariable(x.RValue());
   if (target && value) {
-    State().SetVarRef(target->VarName().Value());
-    State().SetVarRef(value->VarName().Value());
+    State().SetVarRef(State().Common().IndexOf(target->VarName()));
+    State().SetVarRef(State().Common().IndexOf(value->VarName()));
   }
 }
 
@@ -240,9 +243,13 @@ bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target
   auto* expressionStmt = FastCast<ExpressionStmt>(statement);
   const bool whole = expressionStmt && expressionStmt->Expression() == target->ContainingElement();
   if (TryGetTypeFromDocBlock(statement, name, !whole, type)) return true;
-  for (LangElement* e = statement; e; e = e->ContainingElement()) {
+  // The statement itself (an expression statement is none) or the one right around it.
+  if (!expressionStmt) {
+    if (auto* ifStmt = FastCast<IfStmt>(statement)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
+  }
+  for (LangElement* e = statement->ContainingElement(); e; e = e->ContainingElement()) {
     if (auto* ifStmt = FastCast<IfStmt>(e)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
-    if (e->AsStatement() && e != statement) break;  // only the if statement right around it
+    if (e->AsStatement()) break;
   }
   return false;
 }
@@ -250,16 +257,13 @@ bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target
 TypeRefMask ExpressionAnalysisVisitor::HandleAssignmentOperation(Expression* target, TypeRefMask right, Text::Span valueSpan,
                                                                  Operations operation, const ValueRef& value) {
   if (!target) return right;
+  // A plain assignment keeps the value and reads nothing of the target.
+  if (operation == Operations::AssignValue || operation == Operations::AssignRef)
+    return HandleAssignment(target, right.Mask() == 0 ? TypeRefMask::AnyType() : right, valueSpan, value);
   const TypeRefMask t = target->TypeMask();
   const Text::Span targetSpan = target->Span();
   TypeRefMask type;
-  ValueRef kept = ExpressionValue::Unknown();
   switch (operation) {
-    case Operations::AssignValue:
-    case Operations::AssignRef:
-      type = right.Mask() == 0 ? TypeRefMask::AnyType() : right;
-      kept = value;
-      break;
     case Operations::AssignAdd:
       CheckPlusOperation(t, targetSpan, right, valueSpan);
       type = HandlePlusOperator(t, targetSpan, right, valueSpan);
@@ -281,7 +285,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandleAssignmentOperation(Expression* tar
       break;
     default: type = right; break;
   }
-  return HandleAssignment(target, type, valueSpan, kept);
+  return HandleAssignment(target, type, valueSpan, ExpressionValue::Unknown());
 }
 
 TypeRefMask ExpressionAnalysisVisitor::HandleAssignment(Expression* target, TypeRefMask type, Text::Span valueSpan,
@@ -290,8 +294,11 @@ TypeRefMask ExpressionAnalysisVisitor::HandleAssignment(Expression* target, Type
   State().RemoveExpressionType(target, true);
   VisitWithAccess(target, Access::Write(type, valueSpan));
   if (DirectVarUse* variable = AstUtils::PlainVariable(target)) {
-    ExpressionValue::SetValue(target, value);
-    State().SetVarValue(variable->VarName().Value(), value);
+    // The unknown value removes what was stored; it is not copied for that.
+    if (ExpressionValue::IsUnknown(value)) ExpressionValue::RemoveValue(target);
+    else ExpressionValue::SetValue(target, value);
+    // By the tree name, whose hash is kept: the name is not hashed again.
+    State().SetVarValueInternal(State().Common().IndexOf(variable->VarName()), value);
   }
   target->SetTypeMask(type.Mask());
   return type;
