@@ -2,6 +2,8 @@
 // members (whose types the table-aware subclass gives).
 #include "analysis/flow/ExpressionAnalysisVisitor.h"
 
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "analysis/flow/AstUtils.h"
@@ -235,20 +237,23 @@ TypeRefMask ExpressionAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target
 // statement holding the assignment (which must name the variable unless the
 // assignment is the whole statement), or at the if statement around it.
 bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target, TypeRefMask& type) {
-  const std::optional<Syntax::VariableName> name = Helpers::AstUtils::VariableNameOrDefault(target);
+  std::optional<Syntax::VariableName> name = Helpers::AstUtils::VariableNameOrDefault(target);
   if (TryGetTypeFromDocBlock(target, name, false, type)) return true;
   Statement* statement = nullptr;
   for (LangElement* e = target->ContainingElement(); e && !statement; e = e->ContainingElement()) statement = e->AsStatement();
   if (!statement) return false;
-  auto* expressionStmt = FastCast<ExpressionStmt>(statement);
+  // Most assignments are whole statements: the class is told by its type's identity first.
+  static_assert(std::is_final_v<ExpressionStmt>);
+  auto* expressionStmt = &typeid(*statement) == &typeid(ExpressionStmt) ? static_cast<ExpressionStmt*>(statement)
+                                                                         : FastCast<ExpressionStmt>(statement);
   const bool whole = expressionStmt && expressionStmt->Expression() == target->ContainingElement();
   if (TryGetTypeFromDocBlock(statement, name, !whole, type)) return true;
   // The statement itself (an expression statement is none) or the one right around it.
   if (!expressionStmt) {
-    if (auto* ifStmt = FastCast<IfStmt>(statement)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
+    if (auto* ifStmt = FastCast<IfStmt>(statement)) return TryGetTypeFromDocBlock(ifStmt, std::move(name), true, type);
   }
   for (LangElement* e = statement->ContainingElement(); e; e = e->ContainingElement()) {
-    if (auto* ifStmt = FastCast<IfStmt>(e)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
+    if (auto* ifStmt = FastCast<IfStmt>(e)) return TryGetTypeFromDocBlock(ifStmt, std::move(name), true, type);
     if (e->AsStatement()) break;
   }
   return false;
