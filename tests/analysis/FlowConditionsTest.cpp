@@ -32,6 +32,9 @@ TEST(FlowConditionsTest, ComparisonsNarrow) {
       {"function f(?int $x) { if ($x !== null) { $a = $x; } else { $b = $x; } }", u"a", "int"},
       {"function f(?int $x) { if ($x !== null) { $a = $x; } else { $b = $x; } }", u"b", "null"},
       {"function f(?int $x) { if (null === $x) { $a = $x; } }", u"a", "null"},
+      // A string literal on either side gives the variable the literal's type.
+      {"function f(?int $x) { if ($x === 'a') { $a = $x; } }", u"a", "string"},
+      {"function f(?int $x) { if ('a' === $x) { $a = $x; } }", u"a", "string"},
       {"function f(?string $x) { if ($x == 5) { $a = $x; } }", u"a", "int"},
       {"function f(int $x) { if ($x == true) { $a = $x; } }", u"a", "int|bool"},
       {"function f(?int $x) { if ($x != null) { $a = $x; } }", u"a", "int"},

@@ -70,6 +70,19 @@ TEST(ParsedComparisonTest, Snippets) {
       {u"<?php $x;", u"<?php $X;", false},
       {u"<?php $a[1 + 2];", u"<?php $a[(1) + 2.0];", true},
       {u"<?php A::B;", u"<?php use A as C; C::B;", true},
+      // Strings by value, whichever form holds the text.
+      {u"<?php $a['k'];", u"<?php $a[\"k\"];", true},
+      {u"<?php $a[\"k\\x41\"];", u"<?php $a['kA'];", true},
+      {u"<?php $a['k'];", u"<?php $a['K'];", false},
+      {u"<?php \"ab\" . $x;", u"<?php 'ab' . $x;", true},
+      {u"<?php -$a;", u"<?php -($a);", true},
+      {u"<?php $o->p;", u"<?php $o->q;", false},
+      {u"<?php A::$b;", u"<?php A::$c;", false},
+      {u"<?php A::B;", u"<?php A::C;", false},
+      {u"<?php A::f(1);", u"<?php A::f(1);", true},
+      {u"<?php A::f(1);", u"<?php A::g(1);", false},
+      {u"<?php $a ? 1 : 2;", u"<?php $a ? 1 : 3;", false},
+      {u"<?php new A(1);", u"<?php new A(2);", false},
   };
   for (const auto& c : cases) {
     auto ua = Parse(c.a);

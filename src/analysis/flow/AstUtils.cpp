@@ -10,8 +10,18 @@ namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 
 using namespace Syntax::Ast;
 
+namespace {
+// Every direct variable, and nothing else, tells the DirectVarUse operation:
+// asked at nearly every expression, one virtual call answers in place of a
+// cast's look-up.
+DirectVarUse* AsDirectVariable(Expression* expression) {
+  return expression && expression->Operation() == Operations::DirectVarUse ? static_cast<DirectVarUse*>(expression)
+                                                                           : nullptr;
+}
+}  // namespace
+
 Syntax::Ast::DirectVarUse* AstUtils::PlainVariable(Syntax::Ast::Expression* expression) {
-  auto* variable = FastCast<Syntax::Ast::DirectVarUse>(expression);
+  DirectVarUse* variable = AsDirectVariable(expression);
   return variable && variable->IsMemberOf() == nullptr ? variable : nullptr;
 }
 
@@ -20,8 +30,8 @@ const Syntax::Ast::DirectVarUse* AstUtils::PlainVariable(const Syntax::Ast::Expr
 }
 
 bool AstUtils::IsThisVariable(const Expression* expression) {
-  auto* v = FastCast<const DirectVarUse>(expression);
-  return v && !v->IsMemberOf() && v->VarName() == Syntax::VariableName::ThisVariableName();
+  const DirectVarUse* v = PlainVariable(expression);
+  return v && v->VarName() == Syntax::VariableName::ThisVariableName();
 }
 
 bool AstUtils::HasThisVariable(const TypeMemberDecl* member) {
@@ -33,8 +43,8 @@ Syntax::VariableNameRef AstUtils::VarNameRef(const DirectVarUse& variable) {
 }
 
 std::optional<Syntax::VariableName> AstUtils::VariableNameOrDefault(const Expression* expression) {
-  auto* v = FastCast<const DirectVarUse>(expression);
-  if (!v || v->IsMemberOf()) return std::nullopt;
+  const DirectVarUse* v = PlainVariable(expression);
+  if (!v) return std::nullopt;
   return v->VarName();
 }
 

@@ -51,20 +51,24 @@ std::optional<bool> BinaryExEvaluator::EvaluateOr(const ValueRef& left, const Va
   return std::nullopt;
 }
 
-ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx& node) {
-  const Operations op = node.Operation();
-  // Only these operators ever give a value: for the others no operand's
-  // value is made (a literal's is a new object each time it is asked).
-  switch (op) {
+bool BinaryExEvaluator::MayTellValue(Operations operation) {
+  switch (operation) {
     case Operations::Equal:
     case Operations::NotEqual:
     case Operations::Concat:
     case Operations::Or:
     case Operations::And:
     case Operations::Identical:
-    case Operations::NotIdentical: break;
-    default: return ExpressionValue::Unknown();
+    case Operations::NotIdentical: return true;
+    default: return false;
   }
+}
+
+ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx& node) {
+  const Operations op = node.Operation();
+  // Only these operators ever give a value: for the others no operand's
+  // value is made (a literal's is a new object each time it is asked).
+  if (!MayTellValue(op)) return ExpressionValue::Unknown();
   if (op == Operations::Equal || op == Operations::NotEqual || op == Operations::Identical ||
       op == Operations::NotIdentical) {
     // A comparison asks only whether each side is known and whether both are
@@ -83,22 +87,26 @@ ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx
     if (l && r && l->TypeCode() != r->TypeCode()) return ExpressionValue::Bool(op == Operations::NotIdentical);
     return ExpressionValue::Unknown();
   }
+  if (op == Operations::Concat) {
+    // Known only when both sides are: a literal's value is made only then.
+    ValueRef lv, rv;
+    const ExpressionValue::Peeked lp = ExpressionValue::PeekValue(node.Left(), lv);
+    if (lp == ExpressionValue::Peeked::Unknown) return ExpressionValue::Unknown();
+    const ExpressionValue::Peeked rp = ExpressionValue::PeekValue(node.Right(), rv);
+    if (rp == ExpressionValue::Peeked::Unknown) return ExpressionValue::Unknown();
+    if (lp == ExpressionValue::Peeked::Fresh) lv = ExpressionValue::GetValue(node.Left());
+    if (rp == ExpressionValue::Peeked::Fresh) rv = ExpressionValue::GetValue(node.Right());
+    if (IsString(lv) && IsString(rv) &&
+        (lv->StringValue().size() + rv->StringValue().size() < 32 ||
+         FastCast<const PseudoConstUse>(node.Left()) != nullptr)) {
+      return ExpressionValue::String(lv->StringValue() + rv->StringValue());
+    }
+    return ExpressionValue::Unknown();
+  }
   const ValueRef lv = ExpressionValue::GetValue(node.Left());
   const ValueRef rv = ExpressionValue::GetValue(node.Right());
   const bool lk = !ExpressionValue::IsUnknown(lv), rk = !ExpressionValue::IsUnknown(rv);
   if (!lk && !rk) return ExpressionValue::Unknown();
-  if (lk && rk) {
-    switch (op) {
-      case Operations::Concat:
-        if (IsString(lv) && IsString(rv) &&
-            (lv->StringValue().size() + rv->StringValue().size() < 32 ||
-             FastCast<const PseudoConstUse>(node.Left()) != nullptr)) {
-          return ExpressionValue::String(lv->StringValue() + rv->StringValue());
-        }
-        return ExpressionValue::Unknown();
-      default: break;
-    }
-  }
   switch (op) {
     case Operations::Or: {
       const std::optional<bool> b = EvaluateOr(lv, rv);
@@ -123,33 +131,45 @@ void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, Bin
   Expression* left = node.Left();
   Expression* right = node.Right();
 
+  const DirectVarUse* leftVariable = AstUtils::PlainVariable(left);
+  const DirectVarUse* rightVariable = AstUtils::PlainVariable(right);
+  // Without a plain variable on either side nothing narrows.
+  if (!leftVariable && !rightVariable) return;
+
   // Each compared variable gains the other side's type.
   if (holds) {
-    const std::pair<Expression*, Expression*> sides[] = {{left, right}, {right, left}};
-    for (const auto& [side, other] : sides) {
-      const DirectVarUse* variable = AstUtils::PlainVariable(side);
+    struct Side {
+      Expression* side;
+      Expression* other;
+      const DirectVarUse* variable;
+    };
+    const Side sides[] = {{left, right, leftVariable}, {right, left, rightVariable}};
+    for (const auto& [side, other, variable] : sides) {
       if (!variable || !other) continue;
       const TypeRefMask d = other->TypeMask();
       if (ctx.IsMixed(d)) continue;
       const TypeRefMask merged = TypeRef::TypeRefContextExtensions::MergeMixedAware(ctx, side->TypeMask(), d);
-      if (!merged.IsVoid() && !merged.IsAnyType()) state.SetVar(variable->VarName().Value(), merged);
+      if (!merged.IsVoid() && !merged.IsAnyType()) state.SetVarInternal(state.Common().IndexOf(variable->VarName()), merged);
     }
   }
 
-  // A variable compared with a known value.
-  const ValueRef lv = ExpressionValue::GetValue(left);
-  const ValueRef rv = ExpressionValue::GetValue(right);
+  // A variable compared with a known value: the variable side's value is
+  // unknown, the other's known. A side's value is made only when that
+  // answer still depends on it.
   const DirectVarUse* variable = nullptr;
   Expression* constant = nullptr;
   ValueRef c;
-  if (ExpressionValue::IsUnknown(lv)) {
-    variable = AstUtils::PlainVariable(left);
+  ValueRef peeked;
+  if (ExpressionValue::PeekValue(left, peeked) == ExpressionValue::Peeked::Unknown) {
+    if (!leftVariable) return;
+    variable = leftVariable;
     constant = right;
-    c = rv;
-  } else if (ExpressionValue::IsUnknown(rv)) {
-    variable = AstUtils::PlainVariable(right);
+    c = ExpressionValue::GetValue(right);
+  } else {
+    if (!rightVariable || ExpressionValue::PeekValue(right, peeked) != ExpressionValue::Peeked::Unknown) return;
+    variable = rightVariable;
     constant = left;
-    c = lv;
+    c = ExpressionValue::GetValue(left);
   }
   if (!variable || !constant || ExpressionValue::IsUnknown(c)) return;
   const int32_t index = state.Common().IndexOf(variable->VarName());

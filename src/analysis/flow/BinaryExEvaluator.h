@@ -17,6 +17,8 @@ class BinaryExEvaluator {
  public:
   // Unknown when the operands do not decide it; loose equality is never folded to false.
   static ValueRef Evaluate(TypeRefContext& ctx, LocalsState& state, Syntax::Ast::BinaryEx& node);
+  // Whether Evaluate can tell a value for the operator at all.
+  static bool MayTellValue(Syntax::Ast::Operations operation);
   // Narrows for ToTrue or ToFalse; only the equality operators narrow.
   static void UpdateState(TypeRefContext& ctx, LocalsState& state, Syntax::Ast::BinaryEx& node,
                           Visitors::ConditionBranch branch);

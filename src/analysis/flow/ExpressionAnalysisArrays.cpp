@@ -34,6 +34,11 @@ std::u16string Numeral(int64_t value) {
   return std::u16string(text.begin(), text.end());
 }
 
+bool HoldsExpressionTypes(const LocalsState& state) {
+  const LocalsState::ExpressionTypeMap* types = state.ExpressionTypes();
+  return types && !types->empty();
+}
+
 TypeRefMask WithoutSlots(TypeRefMask mask, TypeRefMask removed) {
   return TypeRefMask(mask.Mask() & ~(removed.Mask() & TypeRefMask::TypeSlotsMask));
 }
@@ -103,17 +108,22 @@ void ExpressionAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
     type = HandleArrayItemUse(x.Array(), index, access, false);
     if (type.Mask() == 0 && !access.IsWrite()) type = TypeRefMask::AnyType();
   }
+  // An item is no plain variable: only a state that holds expression types
+  // can know one for it.
   TypeRefMask narrowed;
-  if (State().TryGetExpressionType(&x, narrowed)) type = narrowed;
+  if (HoldsExpressionTypes(State()) && State().TryGetExpressionType(&x, narrowed)) type = narrowed;
   x.SetTypeMask(type.Mask());
 }
 
 TypeRefMask ExpressionAnalysisVisitor::HandleArrayItemUse(Expression* array, Expression* index, Access access, bool) {
   if (access.IsWrite()) return access.Mask;
+  const TypeRefMask arrayMask = array ? TypeRefMask(array->TypeMask()) : TypeRefMask::AnyType();
+  // Only the item of a known array type is looked up by its key: for any
+  // other the key's text is not copied out.
+  if (arrayMask.IsAnyType() || !TypeCtx().IsArray(arrayMask)) return TypeCtx().GetElementType(arrayMask, 1, nullptr);
   std::u16string key;
   const bool hasKey = index && Syntax::SemanticEqualityExtensions::IsStringLiteral(index, key);
-  return TypeCtx().GetElementType(array ? TypeRefMask(array->TypeMask()) : TypeRefMask::AnyType(), 1,
-                                  hasKey ? &key : nullptr);
+  return TypeCtx().GetElementType(arrayMask, 1, hasKey ? &key : nullptr);
 }
 
 // ---- literals ----

@@ -2,6 +2,8 @@
 // expressions, and the tests isset, empty and instanceof with what they tell
 // each outcome of a condition.
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -39,15 +41,53 @@ constexpr std::u16string_view FalseName = u"false";
 // Operators whose operands the tree walk leaves to the operator itself: ??
 // always, && and || while their narrowing is still followed.
 bool IsWalkedWhole(const BinaryEx& x, bool logicalToo) {
-  if (!FastCast<const BinaryEx::CommonBinaryEx>(&x)) return false;
+  // The operation rules out most operators before the class is asked.
   const Operations op = x.Operation();
-  return op == Operations::Coalesce || (logicalToo && (op == Operations::And || op == Operations::Or));
+  if (op != Operations::Coalesce && !(logicalToo && (op == Operations::And || op == Operations::Or))) return false;
+  return FastCast<const BinaryEx::CommonBinaryEx>(&x) != nullptr;
 }
 
 const INamedTypeRef* DirectClassName(Syntax::Ast::TypeRef* ref) {
   if (auto* c = FastCast<ClassTypeRef>(ref)) return c;
   if (auto* t = FastCast<TranslatedTypeRef>(ref)) return t;
   return nullptr;
+}
+
+// A stack whose first entries live in place: most conditions and operator
+// chains are a few nodes, walked without a heap allocation; a long chain
+// spills to the heap.
+template <class T, size_t InPlace>
+class InlineStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  void push_back(const T& item) {
+    if (size_ < InPlace) inPlace_[size_] = item;
+    else spilled_.push_back(item);
+    ++size_;
+  }
+  T pop() {
+    --size_;
+    if (size_ < InPlace) return inPlace_[size_];
+    T item = spilled_.back();
+    spilled_.pop_back();
+    return item;
+  }
+  T& operator[](size_t i) { return i < InPlace ? inPlace_[i] : spilled_[i - InPlace]; }
+
+ private:
+  T inPlace_[InPlace];
+  size_t size_ = 0;
+  std::vector<T> spilled_;
+};
+
+// The class that most literals of code are (final): its type's identity
+// answers for nearly all of them in one comparison, a cast for the rest.
+StringLiteral::Utf8SimpleStringLiteral* AsSimpleLiteral(StringLiteral& x) {
+  static_assert(std::is_final_v<StringLiteral::Utf8SimpleStringLiteral>);
+  if (&typeid(x) == &typeid(StringLiteral::Utf8SimpleStringLiteral))
+    return static_cast<StringLiteral::Utf8SimpleStringLiteral*>(&x);
+  return FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x);
 }
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
@@ -117,7 +157,7 @@ void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
     // Most literals hold their text in the tree: read it there, no copy made.
     std::u16string copy;
     std::u16string_view text;
-    if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) text = simple->Value();
+    if (auto* simple = AsSimpleLiteral(x)) text = simple->Value();
     else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) text = plain->Value();
     else text = copy = x.ToString();
     switch (ClassifyNumericString(text)) {
@@ -195,14 +235,16 @@ TypeRefMask ExpressionAnalysisVisitor::HandlePlusOperator(TypeRefMask left, Text
 }
 
 void ExpressionAnalysisVisitor::VisitBinaryEx(BinaryEx& x, ConditionBranch branch) {
-  const bool common = FastCast<BinaryEx::CommonBinaryEx>(&x) != nullptr;
   const Operations op = x.Operation();
-  if (common && (op == Operations::And || op == Operations::Or) && narrowingDepth_ == 0 &&
+  const bool logical = op == Operations::And || op == Operations::Or;
+  // Only &&, || and ?? of the common operator class are walked on their own.
+  const bool common = (logical || op == Operations::Coalesce) && FastCast<BinaryEx::CommonBinaryEx>(&x) != nullptr;
+  if (common && logical && narrowingDepth_ == 0 &&
       CountLogicalOperators(&x, MaxNarrowedOperators) > MaxNarrowedOperators) {
     VisitBinaryTree(x, branch, false);  // too large to narrow: every operand once, plainly
     return;
   }
-  if (common && (op == Operations::And || op == Operations::Or)) {
+  if (common && logical) {
     VisitShortCircuitOp(x.Left(), x.Right(), op == Operations::And, branch);
   } else if (common && op == Operations::Coalesce) {
     VisitCoalesce(x);
@@ -225,55 +267,80 @@ void ExpressionAnalysisVisitor::VisitCoalesce(BinaryEx& x) {
 // whole where it stands, so that its operands are seen only as that operator
 // sees them (under the narrowed states, or tested).
 void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch branch, bool narrowLogic) {
-  std::vector<Expression*> work;
-  std::vector<BinaryEx*> pending;
-  work.push_back(&root);
+  // An operator resolved here, and which of its operands are too.
+  struct Pending {
+    BinaryEx* node;
+    bool leftPending;
+    bool rightPending;
+  };
+  // An operand still to walk, and the operator it belongs to (none for the root).
+  struct Operand {
+    Expression* expression;
+    size_t parent;
+    bool isLeft;
+  };
+  constexpr size_t NoParent = ~size_t{0};
+  InlineStack<Operand, 32> work;
+  InlineStack<Pending, 32> pending;
+  work.push_back({&root, NoParent, false});
   while (!work.empty()) {
-    Expression* e = work.back();
-    work.pop_back();
-    auto* b = FastCast<BinaryEx>(e);
+    const Operand operand = work.pop();
+    auto* b = FastCast<BinaryEx>(operand.expression);
     if (b && !IsWalkedWhole(*b, narrowLogic)) {
-      work.push_back(b->Right());
-      work.push_back(b->Left());
-      pending.push_back(b);
+      if (operand.parent != NoParent) {
+        Pending& parent = pending[operand.parent];
+        (operand.isLeft ? parent.leftPending : parent.rightPending) = true;
+      }
+      const size_t index = pending.size();
+      pending.push_back({b, false, false});
+      work.push_back({b->Right(), index, false});
+      work.push_back({b->Left(), index, true});
     } else {
-      VisitElement(e);
+      VisitElement(operand.expression);
     }
   }
-  // A node's span is found from its leftmost operand down the chain; the spans
-  // of the nodes resolved so far are kept, so the chain is not walked again.
-  std::unordered_map<const Expression*, Text::Span> spans;
-  auto spanOf = [&spans](const Expression* e) {
-    if (!e) return Text::Span::Invalid();
-    auto it = spans.find(e);
-    return it != spans.end() ? it->second : e->Span();
-  };
+  // A node's span is found from its leftmost operand down the chain. The
+  // operators are resolved children first (the right operand's subtree, then
+  // the left one's), each leaving its span on a stack that its own operator
+  // takes: the left operand's on top, the right one's beneath it. Other
+  // operands give their own span.
+  InlineStack<Text::Span, 32> spans;
   while (!pending.empty()) {
-    BinaryEx* b = pending.back();
-    pending.pop_back();
-    const Text::Span left = spanOf(b->Left()), right = spanOf(b->Right());
+    const Pending p = pending.pop();
+    BinaryEx* b = p.node;
+    const Text::Span left = p.leftPending ? spans.pop() : b->Left() ? b->Left()->Span() : Text::Span::Invalid();
+    const Text::Span right = p.rightPending ? spans.pop() : b->Right() ? b->Right()->Span() : Text::Span::Invalid();
     ResolveBinaryEx(*b, b == &root ? branch : ConditionBranch::AnyResult, left, right);
-    spans[b] = SpanFromTo(left, right);
+    spans.push_back(SpanFromTo(left, right));
   }
 }
 
 // The && and || operators of a condition, through parentheses and negations;
 // counting stops past the limit.
 int32_t ExpressionAnalysisVisitor::CountLogicalOperators(Expression* root, int32_t limit) {
-  std::vector<Expression*> work{root};
+  InlineStack<Expression*, 32> work;
+  work.push_back(root);
   int32_t count = 0;
   while (!work.empty() && count <= limit) {
-    Expression* e = work.back();
-    work.pop_back();
-    if (auto* paren = FastCast<EncapsedExpression::ParenthesisExpression>(e)) {
-      work.push_back(paren->GetExpression());
-    } else if (auto* unary = FastCast<UnaryEx>(e); unary && unary->Operation() == Operations::LogicNegation) {
-      work.push_back(unary->Expr());
-    } else if (auto* b = FastCast<BinaryEx::CommonBinaryEx>(e);
-               b && (b->Operation() == Operations::And || b->Operation() == Operations::Or)) {
-      ++count;
-      work.push_back(b->Left());
-      work.push_back(b->Right());
+    Expression* e = work.pop();
+    if (!e) continue;
+    // The operation tells which one class the node may be; one cast confirms it.
+    switch (e->Operation()) {
+      case Operations::Parenthesis:
+        if (auto* paren = FastCast<EncapsedExpression::ParenthesisExpression>(e)) work.push_back(paren->GetExpression());
+        break;
+      case Operations::LogicNegation:
+        if (auto* unary = FastCast<UnaryEx>(e)) work.push_back(unary->Expr());
+        break;
+      case Operations::And:
+      case Operations::Or:
+        if (auto* b = FastCast<BinaryEx::CommonBinaryEx>(e)) {
+          ++count;
+          work.push_back(b->Left());
+          work.push_back(b->Right());
+        }
+        break;
+      default: break;
     }
   }
   return count;
@@ -310,7 +377,8 @@ void ExpressionAnalysisVisitor::ResolveBinaryEx(BinaryEx& x, ConditionBranch bra
   const TypeRefMask l = x.Left() ? TypeRefMask(x.Left()->TypeMask()) : TypeRefMask::AnyType();
   const TypeRefMask r = x.Right() ? TypeRefMask(x.Right()->TypeMask()) : TypeRefMask::AnyType();
   TypeRefMask type;
-  switch (x.Operation()) {
+  const Operations op = x.Operation();
+  switch (op) {
     case Operations::BitOr:
     case Operations::BitXor:
     case Operations::BitAnd: type = GetBitOperationType(l, r); break;
@@ -350,7 +418,8 @@ void ExpressionAnalysisVisitor::ResolveBinaryEx(BinaryEx& x, ConditionBranch bra
     default: type = TypeRefMask::AnyType(); break;
   }
   if (branch != ConditionBranch::AnyResult) BinaryExEvaluator::UpdateState(ctx, State(), x, branch);
-  ExpressionValue::SetValue(&x, BinaryExEvaluator::Evaluate(ctx, State(), x));
+  if (BinaryExEvaluator::MayTellValue(op)) ExpressionValue::SetValue(&x, BinaryExEvaluator::Evaluate(ctx, State(), x));
+  else ExpressionValue::RemoveValue(&x);
   x.SetTypeMask(type.Mask());
 }
 
@@ -365,10 +434,14 @@ void ExpressionAnalysisVisitor::VisitUnaryEx(UnaryEx& x, ConditionBranch branch)
   }
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask t = operand ? TypeRefMask(operand->TypeMask()) : TypeRefMask::AnyType();
-  const ValueRef v = operand ? ExpressionValue::GetValue(operand) : ExpressionValue::Unknown();
+  const Operations operation = x.Operation();
+  // The operand's value, read by ! and @ only: for the others it is not made.
+  ValueRef v;
+  if (operation == Operations::LogicNegation || operation == Operations::AtSign)
+    v = operand ? ExpressionValue::GetValue(operand) : ExpressionValue::Unknown();
   ValueRef value = ExpressionValue::Unknown();
   TypeRefMask type = t;
-  switch (x.Operation()) {
+  switch (operation) {
     case Operations::Plus:
     case Operations::Minus: {
       TypeRefMask part;
@@ -539,7 +612,7 @@ void ExpressionAnalysisVisitor::VisitEmptyEx(EmptyEx& x, ConditionBranch branch)
   if (FastCast<VarLikeConstructUse>(e)) VisitWithAccess(e, Access::Check());
   else VisitElement(e);
   if (branch == ConditionBranch::ToFalse) {
-    if (DirectVarUse* variable = AstUtils::PlainVariable(e)) State().SetVarInitialized(variable->VarName().Value(), true);
+    if (DirectVarUse* variable = AstUtils::PlainVariable(e)) State().SetVarInitialized(State().Common().IndexOf(variable->VarName()), true);
   }
   x.SetTypeMask(TypeCtx().GetBooleanTypeMask().Mask());
 }

@@ -2,6 +2,8 @@
 // members (whose types the table-aware subclass gives).
 #include "analysis/flow/ExpressionAnalysisVisitor.h"
 
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "analysis/flow/AstUtils.h"
@@ -130,9 +132,12 @@ void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access
   if (Expression* object = x.IsMemberOf()) {
     VisitWithAccess(object, Access::ReadKeepingCheck(access));
     TypeRefMask type = HandleFieldUse(x, MemberOfTypeRefMask(object), access);
-    // An annotation ("@var Foo $this->bar") types the reads after it.
+    // An annotation ("@var Foo $this->bar") types the reads after it; a
+    // property is no plain variable, so only a state that holds expression
+    // types can know one.
     TypeRefMask annotated;
-    if (!access.IsWrite() && State().TryGetExpressionType(&x, annotated)) type = annotated;
+    const LocalsState::ExpressionTypeMap* types = State().ExpressionTypes();
+    if (!access.IsWrite() && types && !types->empty() && State().TryGetExpressionType(&x, annotated)) type = annotated;
     x.SetTypeMask(type.Mask());
     HandleVarLikeConstructUse(x);
     return;
@@ -201,8 +206,8 @@ void ExpressionAnalysisVisitor::VisitRefAssignEx(RefAssignEx& x) {
   DirectVarUse* target = AstUtils::PlainVariable(x.Target());
   DirectVarUse* value = AstUtils::PlainVariable(x.RValue());
   if (target && value) {
-    State().SetVarRef(target->VarName().Value());
-    State().SetVarRef(value->VarName().Value());
+    State().SetVarRef(State().Common().IndexOf(target->VarName()));
+    State().SetVarRef(State().Common().IndexOf(value->VarName()));
   }
 }
 
@@ -220,25 +225,36 @@ TypeRefMask ExpressionAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target
     target->SetTypeMask(documented.Mask());
     type = documented;
   }
+  // Only a plain assignment to a plain variable keeps the value: for any
+  // other the value object (a new one for a string literal) is not made.
+  const bool keepsValue = value && (operation == Operations::AssignValue || operation == Operations::AssignRef) &&
+                          AstUtils::PlainVariable(target) != nullptr;
   return HandleAssignmentOperation(target, type, value ? value->Span() : Text::Span::Invalid(), operation,
-                                   value ? ExpressionValue::GetValue(value) : ExpressionValue::Unknown());
+                                   keepsValue ? ExpressionValue::GetValue(value) : ExpressionValue::Unknown());
 }
 
 // A doc comment typing the assigned variable: at the target itself, at the
 // statement holding the assignment (which must name the variable unless the
 // assignment is the whole statement), or at the if statement around it.
 bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target, TypeRefMask& type) {
-  const std::optional<Syntax::VariableName> name = Helpers::AstUtils::VariableNameOrDefault(target);
+  std::optional<Syntax::VariableName> name = Helpers::AstUtils::VariableNameOrDefault(target);
   if (TryGetTypeFromDocBlock(target, name, false, type)) return true;
   Statement* statement = nullptr;
   for (LangElement* e = target->ContainingElement(); e && !statement; e = e->ContainingElement()) statement = e->AsStatement();
   if (!statement) return false;
-  auto* expressionStmt = FastCast<ExpressionStmt>(statement);
+  // Most assignments are whole statements: the class is told by its type's identity first.
+  static_assert(std::is_final_v<ExpressionStmt>);
+  auto* expressionStmt = &typeid(*statement) == &typeid(ExpressionStmt) ? static_cast<ExpressionStmt*>(statement)
+                                                                         : FastCast<ExpressionStmt>(statement);
   const bool whole = expressionStmt && expressionStmt->Expression() == target->ContainingElement();
   if (TryGetTypeFromDocBlock(statement, name, !whole, type)) return true;
-  for (LangElement* e = statement; e; e = e->ContainingElement()) {
-    if (auto* ifStmt = FastCast<IfStmt>(e)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
-    if (e->AsStatement() && e != statement) break;  // only the if statement right around it
+  // The statement itself (an expression statement is none) or the one right around it.
+  if (!expressionStmt) {
+    if (auto* ifStmt = FastCast<IfStmt>(statement)) return TryGetTypeFromDocBlock(ifStmt, std::move(name), true, type);
+  }
+  for (LangElement* e = statement->ContainingElement(); e; e = e->ContainingElement()) {
+    if (auto* ifStmt = FastCast<IfStmt>(e)) return TryGetTypeFromDocBlock(ifStmt, std::move(name), true, type);
+    if (e->AsStatement()) break;
   }
   return false;
 }
@@ -246,16 +262,13 @@ bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target
 TypeRefMask ExpressionAnalysisVisitor::HandleAssignmentOperation(Expression* target, TypeRefMask right, Text::Span valueSpan,
                                                                  Operations operation, const ValueRef& value) {
   if (!target) return right;
+  // A plain assignment keeps the value and reads nothing of the target.
+  if (operation == Operations::AssignValue || operation == Operations::AssignRef)
+    return HandleAssignment(target, right.Mask() == 0 ? TypeRefMask::AnyType() : right, valueSpan, value);
   const TypeRefMask t = target->TypeMask();
   const Text::Span targetSpan = target->Span();
   TypeRefMask type;
-  ValueRef kept = ExpressionValue::Unknown();
   switch (operation) {
-    case Operations::AssignValue:
-    case Operations::AssignRef:
-      type = right.Mask() == 0 ? TypeRefMask::AnyType() : right;
-      kept = value;
-      break;
     case Operations::AssignAdd:
       CheckPlusOperation(t, targetSpan, right, valueSpan);
       type = HandlePlusOperator(t, targetSpan, right, valueSpan);
@@ -277,7 +290,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandleAssignmentOperation(Expression* tar
       break;
     default: type = right; break;
   }
-  return HandleAssignment(target, type, valueSpan, kept);
+  return HandleAssignment(target, type, valueSpan, ExpressionValue::Unknown());
 }
 
 TypeRefMask ExpressionAnalysisVisitor::HandleAssignment(Expression* target, TypeRefMask type, Text::Span valueSpan,
@@ -286,8 +299,11 @@ TypeRefMask ExpressionAnalysisVisitor::HandleAssignment(Expression* target, Type
   State().RemoveExpressionType(target, true);
   VisitWithAccess(target, Access::Write(type, valueSpan));
   if (DirectVarUse* variable = AstUtils::PlainVariable(target)) {
-    ExpressionValue::SetValue(target, value);
-    State().SetVarValue(variable->VarName().Value(), value);
+    // The unknown value removes what was stored; it is not copied for that.
+    if (ExpressionValue::IsUnknown(value)) ExpressionValue::RemoveValue(target);
+    else ExpressionValue::SetValue(target, value);
+    // By the tree name, whose hash is kept: the name is not hashed again.
+    State().SetVarValueInternal(State().Common().IndexOf(variable->VarName()), value);
   }
   target->SetTypeMask(type.Mask());
   return type;

@@ -1,6 +1,8 @@
 #include "analysis/flow/ExpressionValue.h"
 
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 #include "analysis/PathUtils.h"
 #include "analysis/flow/AstUtils.h"
@@ -73,6 +75,15 @@ namespace {
 
 // The integers whose value objects are shared; any other makes a new one.
 bool IsSharedInt(int64_t value) { return value == 0 || value == 1 || value == 7 || value == 8; }
+
+// The class that most literals of code are (final): its type's identity
+// answers for nearly all of them in one comparison, a cast for the rest.
+const StringLiteral::Utf8SimpleStringLiteral* AsSimpleLiteral(const Expression* expression) {
+  static_assert(std::is_final_v<StringLiteral::Utf8SimpleStringLiteral>);
+  if (&typeid(*expression) == &typeid(StringLiteral::Utf8SimpleStringLiteral))
+    return static_cast<const StringLiteral::Utf8SimpleStringLiteral*>(expression);
+  return FastCast<const StringLiteral::Utf8SimpleStringLiteral>(expression);
+}
 
 }  // namespace
 
@@ -147,7 +158,7 @@ ExpressionValue::Peeked ExpressionValue::PeekValue(const Expression* expression,
     // The literals whose value LiteralValueVisitor makes anew at each request.
     switch (expression->Operation()) {
       case Operations::StringLiteral:
-        if (auto* simple = FastCast<const StringLiteral::Utf8SimpleStringLiteral>(expression))
+        if (auto* simple = AsSimpleLiteral(expression))
           return simple->Value().size() <= Visitors::LiteralValueVisitor::LongestKeptString ? Peeked::Fresh : Peeked::Unknown;
         if (auto* plain = FastCast<const StringLiteral::Utf8StringLiteral>(expression))
           return plain->Value().size() <= Visitors::LiteralValueVisitor::LongestKeptString ? Peeked::Fresh : Peeked::Unknown;
@@ -176,11 +187,14 @@ bool ExpressionValue::IsNullValue(const Expression* expression) {
 }
 
 void ExpressionValue::SetValue(Expression* expression, ValueRef value) {
-  if (!expression || FastCast<Literal>(expression)) return;
+  if (!expression) return;
+  // Most stores are of the unknown value. A literal is never given a value,
+  // so removing one from it changes nothing and needs no test for a literal.
   if (IsUnknown(value)) {
     RemoveValue(expression);
     return;
   }
+  if (FastCast<Literal>(expression)) return;
   expression->SetProperty(StoredValue{std::move(value)});
 }
 

@@ -216,8 +216,11 @@ bool NameUtils::IsEmpty(const NamingContext* naming) {
 }
 
 bool NameUtils::IsDirectVarUse(const Expression* expression, std::u16string_view name) {
-  auto* use = FastCast<const DirectVarUse>(expression);
-  return use && use->IsMemberOf() == nullptr && use->VarName().Value() == name;
+  // Every direct variable, and nothing else, tells the DirectVarUse
+  // operation: one virtual call in place of a cast's look-up.
+  if (!expression || expression->Operation() != Operations::DirectVarUse) return false;
+  auto* use = static_cast<const DirectVarUse*>(expression);
+  return use->IsMemberOf() == nullptr && use->VarName().Value() == name;
 }
 
 namespace {
