@@ -19,6 +19,7 @@
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
 #include "analysis/types/TypeRefs.h"
+#include "model/ast/FieldNodes.h"
 #include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
 #include "model/library/ManualNodes.h"
@@ -378,11 +379,31 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
   std::shared_ptr<const ITableFunction> magic = resolution.MagicMethod.Member;
   ClassRefNode* magicContext = resolution.MagicMethod.Context;
   ClassRefNode* magicDeclaring = resolution.MagicMethod.DeclaringNode;
-  auto declared = Resolution::MergeType(
-      TypeCtx(), found, 0, found.size(),
-      [](const Resolution::ResolvedMember<PHP::Nodes::Tables::ITableVar>& member, const PHP::Nodes::TypeRef::ICallSiteContext* site,
-         TablesAnalysisVisitor& visitor) { return member.Member->GetExpectedType(visitor.TypeCtx(), site, 1); },
-      *this);
+  TablesAnalysisMemo::FoundFields& entry = known->second;
+  std::optional<TypeRefMask> declared = entry.Declared;
+  if (!entry.DeclaredKept) {
+    // Kept when every member's type came from its declaration alone (see
+    // the memo); a get hook's or another kind of member's is asked each time.
+    bool byDeclarations = true;
+    declared = Resolution::MergeType(
+        TypeCtx(), found, 0, found.size(),
+        [&byDeclarations](const Resolution::ResolvedMember<PHP::Nodes::Tables::ITableVar>& member,
+                          const PHP::Nodes::TypeRef::ICallSiteContext* site, TablesAnalysisVisitor& visitor) {
+          if (const auto* field = FastCast<const PHP::Nodes::Ast::FieldNode>(member.Member.get())) {
+            bool byDeclaration = false;
+            const TypeRefMask mask = field->ExpectedType(visitor.TypeCtx(), site, 1, byDeclaration);
+            byDeclarations = byDeclarations && byDeclaration;
+            return mask;
+          }
+          byDeclarations = false;
+          return member.Member->GetExpectedType(visitor.TypeCtx(), site, 1);
+        },
+        *this);
+    if (byDeclarations) {
+      entry.Declared = declared;
+      entry.DeclaredKept = true;
+    }
+  }
   TypeRefMask result = declared ? *declared : TypeRefMask::AnyType();
   bool reportUnknown = false;
   if (hasClasses) {
@@ -419,7 +440,6 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
 
   // Both follow from the classes found and the receiver's mask, which the
   // memo's key holds: worked out at the first use of the entry.
-  TablesAnalysisMemo::FoundFields& entry = known->second;
   if (!entry.Settled) {
     if (!candidates.empty()) {
       entry.DynamicKey = {candidates.front().DeclaringNode->Name(), std::u16string(name)};
