@@ -41,6 +41,9 @@ namespace {
 // Asked at every item use: of known length.
 constexpr std::u16string_view ServerName = u"_SERVER";
 
+// How many of the last dynamic property reads a new one is compared with.
+constexpr size_t kRecentReads = 8;
+
 bool IsNamedReference(const Syntax::Ast::TypeRef* reference) {
   return FastCast<const ClassTypeRef>(reference) != nullptr || FastCast<const TranslatedTypeRef>(reference) != nullptr;
 }
@@ -473,7 +476,17 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
       dynamicType = TypeCtx().WithoutNull(dynamicType);
       // Whether a second pass would read the same is told from these (once
       // it is sure to walk again, nothing is left to tell).
-      if (!SecondPass() && !RepeatsWalk()) dynamicReads_.push_back({key, own, dynamicType});
+      if (!SecondPass() && !RepeatsWalk()) {
+        // The same read again (a loop's next visit of the block) tells no
+        // more: only the last few are compared, which is where it recurs.
+        bool again = false;
+        const size_t reads = dynamicReads_.size();
+        for (size_t i = reads > kRecentReads ? reads - kRecentReads : 0; i < reads && !again; ++i) {
+          const DynamicRead& read = dynamicReads_[i];
+          again = read.Own == own && read.Read == dynamicType && read.Key == key;
+        }
+        if (!again) dynamicReads_.push_back({key, own, dynamicType});
+      }
       if (reportUnknown && dynamicType.IsVoid()) ReportUnknownPropertyUse(nameSpan, name, objectMask, isStatic);
       if (access.IsEnsureArray() && (result.IsHint() || dynamicType.IsVoid())) {
         dynamicType = TypeCtx().GetArrayTypeMask(access.Mask);
