@@ -629,6 +629,55 @@ TEST(FieldNodeTest, GetterUnderAnalysisReadsAsUnknownWithoutAnotherRun) {
   EXPECT_EQ(counter->Runs, 1);
 }
 
+// A type from the declaration alone is the same at every read, so readers
+// may keep it; what a get hook infers or the run-time assignments add may
+// change while analyses go on, so it must never say so for those.
+TEST(FieldNodeTest, ExpectedTypeTellsWhetherTheDeclarationAloneGaveIt) {
+  Model model(u"class C {\n"
+              u" public int $hinted;\n"
+              u" /** @var string */ public $documented;\n"
+              u" /** @var mixed */ public $mixedDoc;\n"
+              u" public $untyped;\n"
+              u" public ?C $nullable = null;\n"
+              u" public int $hookedWithHint { get => 1; }\n"
+              u" public $hooked { get => 1; }\n"
+              u" function __construct(public $promoted, public float $promotedHint) {}\n"
+              u"}\n");
+  struct Case {
+    std::u16string_view Field;
+    bool Declared;
+    std::u16string_view Type;  // empty: not compared
+  };
+  const Case cases[] = {
+      {u"hinted", true, u"int"},
+      {u"documented", true, u"string"},
+      {u"mixedDoc", false, u""},
+      {u"untyped", false, u""},
+      {u"nullable", true, u"C|null"},
+      {u"hookedWithHint", true, u"int"},
+      {u"hooked", false, u""},
+      // A promoted parameter's type is its hint or doc, whatever they give.
+      {u"promoted", true, u""},
+      {u"promotedHint", true, u"float"},
+  };
+  TypeRefContext ctx;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(std::u16string(c.Field)));
+    const FieldNode* field = nullptr;
+    for (const auto& candidate : model.Type(u"C").FieldsFromDecls())
+      if (candidate->Name() == c.Field) field = candidate.get();
+    ASSERT_NE(field, nullptr);
+    bool declared = !c.Declared;
+    const TypeRefMask mask = field->ExpectedType(ctx, nullptr, 1, declared);
+    EXPECT_EQ(declared, c.Declared);
+    if (!c.Type.empty()) {
+      EXPECT_EQ(Text(ctx, mask), c.Type);
+    }
+    // The plain form answers the same.
+    EXPECT_EQ(field->GetExpectedType(ctx, nullptr, 1), mask);
+  }
+}
+
 // Names carry their namespace; each member array is built once even when
 // many threads ask for it first, and a file without declarations of a kind
 // answers an empty array.

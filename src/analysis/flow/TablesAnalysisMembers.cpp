@@ -19,6 +19,7 @@
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
 #include "analysis/types/TypeRefs.h"
+#include "model/ast/FieldNodes.h"
 #include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
 #include "model/library/ManualNodes.h"
@@ -39,6 +40,9 @@ namespace {
 
 // Asked at every item use: of known length.
 constexpr std::u16string_view ServerName = u"_SERVER";
+
+// How many of the last dynamic property reads a new one is compared with.
+constexpr size_t kRecentReads = 8;
 
 bool IsNamedReference(const Syntax::Ast::TypeRef* reference) {
   return FastCast<const ClassTypeRef>(reference) != nullptr || FastCast<const TranslatedTypeRef>(reference) != nullptr;
@@ -378,11 +382,31 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
   std::shared_ptr<const ITableFunction> magic = resolution.MagicMethod.Member;
   ClassRefNode* magicContext = resolution.MagicMethod.Context;
   ClassRefNode* magicDeclaring = resolution.MagicMethod.DeclaringNode;
-  auto declared = Resolution::MergeType(
-      TypeCtx(), found, 0, found.size(),
-      [](const Resolution::ResolvedMember<PHP::Nodes::Tables::ITableVar>& member, const PHP::Nodes::TypeRef::ICallSiteContext* site,
-         TablesAnalysisVisitor& visitor) { return member.Member->GetExpectedType(visitor.TypeCtx(), site, 1); },
-      *this);
+  TablesAnalysisMemo::FoundFields& entry = known->second;
+  std::optional<TypeRefMask> declared = entry.Declared;
+  if (!entry.DeclaredKept) {
+    // Kept when every member's type came from its declaration alone (see
+    // the memo); a get hook's or another kind of member's is asked each time.
+    bool byDeclarations = true;
+    declared = Resolution::MergeType(
+        TypeCtx(), found, 0, found.size(),
+        [&byDeclarations](const Resolution::ResolvedMember<PHP::Nodes::Tables::ITableVar>& member,
+                          const PHP::Nodes::TypeRef::ICallSiteContext* site, TablesAnalysisVisitor& visitor) {
+          if (const auto* field = FastCast<const PHP::Nodes::Ast::FieldNode>(member.Member.get())) {
+            bool byDeclaration = false;
+            const TypeRefMask mask = field->ExpectedType(visitor.TypeCtx(), site, 1, byDeclaration);
+            byDeclarations = byDeclarations && byDeclaration;
+            return mask;
+          }
+          byDeclarations = false;
+          return member.Member->GetExpectedType(visitor.TypeCtx(), site, 1);
+        },
+        *this);
+    if (byDeclarations) {
+      entry.Declared = declared;
+      entry.DeclaredKept = true;
+    }
+  }
   TypeRefMask result = declared ? *declared : TypeRefMask::AnyType();
   bool reportUnknown = false;
   if (hasClasses) {
@@ -419,7 +443,6 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
 
   // Both follow from the classes found and the receiver's mask, which the
   // memo's key holds: worked out at the first use of the entry.
-  TablesAnalysisMemo::FoundFields& entry = known->second;
   if (!entry.Settled) {
     if (!candidates.empty()) {
       entry.DynamicKey = {candidates.front().DeclaringNode->Name(), std::u16string(name)};
@@ -453,7 +476,17 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
       dynamicType = TypeCtx().WithoutNull(dynamicType);
       // Whether a second pass would read the same is told from these (once
       // it is sure to walk again, nothing is left to tell).
-      if (!SecondPass() && !RepeatsWalk()) dynamicReads_.push_back({key, own, dynamicType});
+      if (!SecondPass() && !RepeatsWalk()) {
+        // The same read again (a loop's next visit of the block) tells no
+        // more: only the last few are compared, which is where it recurs.
+        bool again = false;
+        const size_t reads = dynamicReads_.size();
+        for (size_t i = reads > kRecentReads ? reads - kRecentReads : 0; i < reads && !again; ++i) {
+          const DynamicRead& read = dynamicReads_[i];
+          again = read.Own == own && read.Read == dynamicType && read.Key == key;
+        }
+        if (!again) dynamicReads_.push_back({key, own, dynamicType});
+      }
       if (reportUnknown && dynamicType.IsVoid()) ReportUnknownPropertyUse(nameSpan, name, objectMask, isStatic);
       if (access.IsEnsureArray() && (result.IsHint() || dynamicType.IsVoid())) {
         dynamicType = TypeCtx().GetArrayTypeMask(access.Mask);

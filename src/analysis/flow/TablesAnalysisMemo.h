@@ -4,8 +4,9 @@
 // receiver's classes. A walk meets the same names again and again (every use of
 // $this->x, every loop's second visit, a second pass), and the tables, the
 // routine and the class graph the answers come from stay the same while the
-// visitor lives, so each is looked up once. Only the look-ups are kept: the
-// types and checks that follow run at every use.
+// visitor lives, so each is looked up once. Only the look-ups are kept, and
+// the types that follow from declarations alone: the checks, and the types
+// that analyses may still change, run at every use.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -86,6 +87,12 @@ struct TablesAnalysisMemo {
     bool Settled = false;
     bool ThisType = false;
     Analysis::Tables::DynamicPropertyKey DynamicKey;
+    // The members' merged type, kept when each came from the declaration
+    // alone (hint, @var, relation attribute): read in this visitor's context
+    // at the members' own call sites, it is the same at every use, since the
+    // context only grows and an entry it has is found again.
+    bool DeclaredKept = false;
+    std::optional<PHP::Nodes::TypeRef::TypeRefMask> Declared;
   };
   std::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>> Fields;
 

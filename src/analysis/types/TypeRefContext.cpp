@@ -249,8 +249,9 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> i
 TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const std::u16string* key) const {
   if (mask.IsAnyType() || !IsArray(mask)) return TypeRefMask::AnyType();
   TypeRefMask result = 0;
-  for (auto e = GetTypes(mask, IsArrayMask()).GetEnumerator(); e.MoveNext();) {
-    const ITypeRef& entry = *e.Current();
+  // The slots GetTypes gives exist (the table only grows): read directly.
+  for (uint64_t bits = GetTypes(mask, IsArrayMask()).Bits(); bits != 0; bits &= bits - 1) {
+    const ITypeRef& entry = *Entry(__builtin_ctzll(bits));
     TypeRefMask h;
     const auto* items = entry.ArrayItems();
     if (key && items && !items->empty()) {
@@ -281,8 +282,8 @@ TypeRefMask TypeRefContext::TypeArgumentsConstraints(TypeRefMask mask, bool skip
   TypeRefMask part;
   if (!IsTypeArgument(mask, part)) return 0;
   TypeRefMask result = 0;
-  for (auto e = GetTypes(part).GetEnumerator(); e.MoveNext();) {
-    auto* argument = FastCast<const TemplateArgumentTypeRef>(e.Current().get());
+  for (uint64_t bits = GetTypes(part).Bits(); bits != 0; bits &= bits - 1) {
+    auto* argument = FastCast<const TemplateArgumentTypeRef>(Entry(__builtin_ctzll(bits)).get());
     if (!argument) continue;
     if (skipMixed && argument->OfType().IsAnyType()) continue;
     result |= argument->OfType();

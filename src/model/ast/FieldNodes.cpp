@@ -49,27 +49,32 @@ bool Blank(const std::optional<std::u16string>& text) {
 bool TryResolveOrm(const SA::LangElement* declaration, std::u16string& oneToMany, std::u16string& manyToOne) {
   oneToMany.clear();
   manyToOne.clear();
+  if (!declaration) return false;
   bool any = false;
-  for (const SA::AttributeElement* attribute : Support::AttributesOf(declaration)) {
-    auto name = attribute->ClassRef() ? attribute->ClassRef()->QualifiedName() : std::nullopt;
-    if (!name) continue;
-    const auto& ns = name->Namespaces();
-    if (ns.size() < 3 || !ns[ns.size() - 3].Equals(u"Doctrine") || !ns[ns.size() - 2].Equals(u"ORM") ||
-        !ns[ns.size() - 1].Equals(u"Mapping"))
-      continue;
-    const bool many = name->Name().Equals(u"ManyToOne");
-    if (!many && !name->Name().Equals(u"OneToMany")) continue;
-    for (const SA::ActualParam& argument : attribute->CallSignature().Parameters) {
-      if (!argument.Name() || argument.Name()->Name().Value() != u"targetEntity") continue;
-      std::u16string target;
-      SA::Expression* value = argument.GetExpression();
-      if (Syntax::SemanticEqualityExtensions::IsStringLiteral(value, target)) {
-      } else if (auto* classConst = FastCast<SA::PseudoClassConstUse>(value)) {
-        if (auto qn = classConst->TargetType() ? classConst->TargetType()->QualifiedName() : std::nullopt) target = qn->ToString();
+  // The groups are walked where they are: most fields have no attribute at all.
+  for (SA::AttributeGroup* group : SA::AstExtensions::GetAttributes(*declaration)) {
+    if (!group) continue;
+    for (const SA::AttributeElement* attribute : group->Attributes()) {
+      auto name = attribute->ClassRef() ? attribute->ClassRef()->QualifiedName() : std::nullopt;
+      if (!name) continue;
+      const auto& ns = name->Namespaces();
+      if (ns.size() < 3 || !ns[ns.size() - 3].Equals(u"Doctrine") || !ns[ns.size() - 2].Equals(u"ORM") ||
+          !ns[ns.size() - 1].Equals(u"Mapping"))
+        continue;
+      const bool many = name->Name().Equals(u"ManyToOne");
+      if (!many && !name->Name().Equals(u"OneToMany")) continue;
+      for (const SA::ActualParam& argument : attribute->CallSignature().Parameters) {
+        if (!argument.Name() || argument.Name()->Name().Value() != u"targetEntity") continue;
+        std::u16string target;
+        SA::Expression* value = argument.GetExpression();
+        if (Syntax::SemanticEqualityExtensions::IsStringLiteral(value, target)) {
+        } else if (auto* classConst = FastCast<SA::PseudoClassConstUse>(value)) {
+          if (auto qn = classConst->TargetType() ? classConst->TargetType()->QualifiedName() : std::nullopt) target = qn->ToString();
+        }
+        if (target.empty()) continue;
+        (many ? manyToOne : oneToMany) = target;
+        any = true;
       }
-      if (target.empty()) continue;
-      (many ? manyToOne : oneToMany) = target;
-      any = true;
     }
   }
   return any;
@@ -148,6 +153,13 @@ TypeRefMask FieldNode::MergeTypes(TypeRef::TypeRefContext& ctx, TypeRefMask hint
 }
 
 TypeRefMask FieldNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access, int32_t flags) const {
+  bool declared = false;
+  return ExpectedType(ctx, access, flags, declared);
+}
+
+TypeRefMask FieldNode::ExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access, int32_t flags,
+                                    bool& declared) const {
+  declared = false;
   TypeRefMask result = TypeRefMask::AnyType();
   bool found = false;
   const TypeNode& type = DeclaringType();
@@ -155,8 +167,9 @@ TypeRefMask FieldNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeR
     result = ctx.GetTypeMask(hint, &type, nullptr);
     found = true;
   }
+  SA::LangElement* owner = DocOwner();
   std::u16string oneToMany, manyToOne;
-  if (TryResolveOrm(DocOwner(), oneToMany, manyToOne)) {
+  if (TryResolveOrm(owner, oneToMany, manyToOne)) {
     if (!oneToMany.empty()) {
       static const Syntax::QualifiedName collection{Syntax::Name(u"Collection"),
                                                     {Syntax::Name(u"Doctrine"), Syntax::Name(u"Common"), Syntax::Name(u"Collections")},
@@ -170,14 +183,22 @@ TypeRefMask FieldNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeR
       found = true;
     }
   }
-  if (auto text = AstHelpers::GetTypeFromVarTag(PHPDocBlock()); text && !text->empty()) {
-    const TypeRefMask doc = TypeRefMaskParser::GetTypeMask(ctx, *text, type.Naming(), &type, access).WithIsHint(true);
-    result = MergeTypes(ctx, result, doc);
-    found = !result.IsAnyType() && !result.IsVoid();
+  // The @var text is read where the tag keeps it, not copied: the same
+  // address at every ask is what the parsed texts are found by first.
+  if (SA::IDocBlock* doc = DocOf(owner)) {
+    const auto* tag = SA::DocBlockExtensions::GetElementOfType<DocComments::VarTag>(*doc);
+    if (tag && tag->TypeName() && !tag->TypeName()->empty()) {
+      const TypeRefMask mask = TypeRefMaskParser::GetTypeMask(ctx, *tag->TypeName(), type.Naming(), &type, access).WithIsHint(true);
+      result = MergeTypes(ctx, result, mask);
+      found = !result.IsAnyType() && !result.IsVoid();
+    }
   }
-  if (Syntax::SemanticEqualityExtensions::IsNullConstant(Initializer()) && !result.IsAnyType() && ctx.IsNullable(result))
+  if (!result.IsAnyType() && ctx.IsNullable(result) && Syntax::SemanticEqualityExtensions::IsNullConstant(Initializer()))
     result = result | ctx.GetNullTypeMask();
-  if (found) return result;
+  if (found) {
+    declared = true;
+    return result;
+  }
   if (auto getter = Getter(); getter && getter->Body()) {
     if (Project::IProjectContainer* project = AstHelpers::GetProject(GlobalCode()->SourceUnit())) {
       // A getter whose analysis is running has no return type yet: unknown,
@@ -280,8 +301,9 @@ std::optional<std::u16string> ConstructorPropertyNode::DocTypeHint() const {
   return *tag->TypeName();
 }
 
-TypeRefMask ConstructorPropertyNode::GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access,
-                                                     int32_t) const {
+TypeRefMask ConstructorPropertyNode::ExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access,
+                                                  int32_t, bool& declared) const {
+  declared = true;
   const TypeNode& type = DeclaringType();
   if (auto text = DocTypeHint(); text && !text->empty())
     return TypeRefMaskParser::GetTypeMask(ctx, *text, type.Naming(), &type, access).WithIsHint(true);

@@ -45,6 +45,12 @@ class FieldNode : public BaseAstNode,
   Syntax::QualifiedName MemberOf() const override;
   TypeRefMask GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access,
                               int32_t flags) const override;
+  // The same, telling whether the declaration alone gave the type (hint,
+  // relation attribute, @var, null default). Such a type is the same at
+  // every ask of one context for one call site; a get hook's inferred type
+  // and the types assigned at run time may change as other analyses run.
+  virtual TypeRefMask ExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access, int32_t flags,
+                                   bool& declared) const;
   std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const override;
 
   // The declared hint and PHPDoc mask merged: the doc wins where it refines.
@@ -97,8 +103,9 @@ class ConstructorPropertyNode final : public FieldNode {
   // The @var of the parameter's own block, else its @param there or in the
   // constructor's block.
   std::optional<std::u16string> DocTypeHint() const;
-  TypeRefMask GetExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access,
-                              int32_t flags) const override;
+  // Always from the declaration.
+  TypeRefMask ExpectedType(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access, int32_t flags,
+                           bool& declared) const override;
 
  protected:
   Syntax::Ast::LangElement* DocOwner() const override { return parameter_; }

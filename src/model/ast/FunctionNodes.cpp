@@ -672,8 +672,17 @@ bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRe
                                       bool variadic, bool allowStatic, TypeRefMask& mask) const {
   mask = TypeRefMask::AnyType();
   bool found = false;
-  auto* callAsContext = FastCast<const TypeRef::ITypeContext>(callSite);
   const TypeRef::ITypeContext* self = static_cast<const TypeRef::ITypeContext*>(this);
+  // The call site as the type context, else the node itself: cast only where
+  // it is read (a keyword text without a hint never is), and once.
+  const TypeRef::ITypeContext* callTypes = nullptr;
+  auto ownerTypes = [&]() {
+    if (!callTypes) {
+      auto* callAsContext = FastCast<const TypeRef::ITypeContext>(callSite);
+      callTypes = callAsContext ? callAsContext : self;
+    }
+    return callTypes;
+  };
   // Without `doc` the text is the node's own, read where the node's own
   // context at the call site reads it (what OwnDocType gives).
   const TypeRef::ICallSiteContext* docCallSite = doc ? doc->CallSite : callSite;
@@ -699,8 +708,7 @@ bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRe
                                                          ctx.GetElementType(arrays, 0, nullptr));
       }
     } else {
-      const TypeRef::ITypeContext* types =
-          doc && doc->TypeContext ? doc->TypeContext : (callAsContext ? callAsContext : self);
+      const TypeRef::ITypeContext* types = doc && doc->TypeContext ? doc->TypeContext : ownerTypes();
       // The naming context is looked up only here: the other kinds of text
       // never read it.
       const Syntax::NamingContext* naming = doc ? doc->NamingContext : Naming();
@@ -721,7 +729,7 @@ bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRe
     }
   }
   if (!hint) return found;
-  const TypeRefMask hintMask = ctx.GetTypeMask(hint, callAsContext ? callAsContext : self, callSite);
+  const TypeRefMask hintMask = ctx.GetTypeMask(hint, ownerTypes(), callSite);
   if (found) {
     if (mask == hintMask) return true;
     if (hintMask.IsVoid() || hintMask.IsAnyType()) return true;
