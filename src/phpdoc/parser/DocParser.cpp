@@ -75,7 +75,7 @@ class RecentTexts final : public Text::IStringTable {
 // A line-break marker among the text pieces.
 constexpr Span kBreak = Span::Unchecked(0, -1);
 
-std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer);
+std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer, DocTokenizerState* nextTag = nullptr);
 
 }  // namespace
 
@@ -164,11 +164,22 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
 
   Span span;
   std::u16string buffer;
-  takeSummary(parser, TrimWhiteSpace(ReadText(parser, span, buffer)));
+  // The tag a text ended at: read already, it is taken as it is instead of
+  // being read again.
+  DocTokenizerState nextTag;
+  nextTag.Kind = DocTokenKind::Text;
+  takeSummary(parser, TrimWhiteSpace(ReadText(parser, span, buffer, &nextTag)));
 
   CommonTag* previous = nullptr;
-  while (parser.Tokenizer.TryRead(parser.State)) {
-    if (parser.State.Kind != DocTokenKind::Tag) continue;
+  for (;;) {
+    if (nextTag.Kind == DocTokenKind::Tag) {
+      parser.State = nextTag;
+      nextTag.Kind = DocTokenKind::Text;
+    } else if (!parser.Tokenizer.TryRead(parser.State)) {
+      break;
+    } else if (parser.State.Kind != DocTokenKind::Tag) {
+      continue;
+    }
     DocTokenizerState tagToken = parser.State;
     parser.SkipBlanks();
     std::u16string_view nameChars = parser.GetSource(tagToken.Span).substr(1);
@@ -189,7 +200,7 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
     if (end > tagSpan.End()) tag->SetSpan(Span::Unchecked(tagSpan.Start, end - tagSpan.Start));
 
     Span descriptionSpan;
-    std::u16string_view description = ReadText(parser, descriptionSpan, buffer);
+    std::u16string_view description = ReadText(parser, descriptionSpan, buffer, &nextTag);
     if (!(description.empty() && !ViewOf(tag->Description()).empty())) tag->SetDescription(parser.GetOrAdd(description));
     if (descriptionSpan.IsValid() && descriptionSpan.End() > tag->Span().End())
       tag->SetSpan(Span::Unchecked(tag->Span().Start, descriptionSpan.End() - tag->Span().Start));
@@ -303,8 +314,9 @@ namespace {
 
 // ReadAllText's text, handed out as a view: of the comment itself when it is
 // one piece of it (most descriptions are one line), else of `buffer`, which
-// then holds it.
-std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer) {
+// then holds it. A text that ends at a tag leaves the state before the tag;
+// the tag's token goes to `nextTag` when one is given.
+std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer, DocTokenizerState* nextTag) {
   const std::u16string_view source = parser.Source;
   bool atStart = parser.State.AtLineStart;
   Span indentation = Span::Invalid();
@@ -320,6 +332,7 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
     if (!parser.Tokenizer.TryRead(parser.State)) break;
     DocTokenKind kind = parser.State.Kind;
     if (kind == DocTokenKind::Tag && atStart) {
+      if (nextTag) *nextTag = parser.State;
       parser.State = saved;
       break;
     }

@@ -48,9 +48,32 @@ DocTokenizer::DocTokenizer(std::u16string_view text) : text_(text) {
   }
 }
 
-int32_t DocTokenizer::SkipBlanks(int32_t p) const {
-  while (p < Length() && DocChars::IsBlank(text_[p])) ++p;
+namespace {
+
+// The end of a run of blanks from `p` on, before `n`: the indentation of
+// continuation lines runs to dozens, passed over eight units at a time.
+int32_t SkipBlankRun(const char16_t* units, int32_t p, int32_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
+  for (; n - p >= 8; p += 8) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + p));
+    const int blanks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, space), _mm_cmpeq_epi16(chunk, tab)));
+    // Two mask bits a unit; the lowest clear one is the first unit that is no blank.
+    if (blanks != 0xFFFF) return p + (std::countr_zero(static_cast<unsigned>(~blanks)) >> 1);
+  }
+#endif
+  while (p < n && DocChars::IsBlank(units[p])) ++p;
   return p;
+}
+
+}  // namespace
+
+inline int32_t DocTokenizer::SkipBlanks(int32_t p) const {
+  const int32_t n = Length();
+  // Most runs are one blank, or none.
+  if (p >= n || !DocChars::IsBlank(text_[p])) return p;
+  if (++p >= n || !DocChars::IsBlank(text_[p])) return p;
+  return SkipBlankRun(text_.data(), p + 1, n);
 }
 
 bool DocTokenizer::TryConsumeDocPrefix(int32_t position, Span& span) const {
