@@ -1,12 +1,12 @@
 #include "phpdoc/parser/DocParser.h"
 
 #include <array>
+#include <cstring>
 
 #include "phpdoc/tags/CommonTag.h"
 #include "phpdoc/tags/DocTagsCatalog.h"
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"
-#include "text/ObjectPools.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -55,7 +55,10 @@ class RecentTexts final : public Text::IStringTable {
   SharedString GetOrAdd(std::u16string_view text) override {
     const uint64_t hash = Utilities::ThreadStringTable::HashText(text);
     Slot& slot = slots_[static_cast<size_t>(hash ^ (hash >> 32)) & (kSlots - 1)];
-    if (slot.Hash == hash && slot.Text && *slot.Text == text) return slot.Text;
+    // Equal units are equal bytes: one memcmp, not a loop over the units.
+    if (slot.Hash == hash && slot.Text && slot.Text->size() == text.size() &&
+        std::memcmp(slot.Text->data(), text.data(), text.size() * sizeof(char16_t)) == 0)
+      return slot.Text;
     SharedString made = DocParser::TryIntern(text);
     if (!made) made = Literal(text);
     slot.Hash = hash;
@@ -323,8 +326,11 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
   Span textSpan = Span::Invalid();
   bool pendingBreak = false;
   std::u16string_view prefix;
-  std::vector<Span>* pieces = nullptr;
-  auto scope = ObjectPool::ListPool<Span>::Scoped(pieces);
+  // ReadText calls nothing that reads a text again: one list of pieces per
+  // thread serves every call.
+  thread_local std::vector<Span> threadPieces;
+  std::vector<Span>* const pieces = &threadPieces;
+  pieces->clear();
 
   parser.SkipBlanks();
   for (;;) {
@@ -368,10 +374,12 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
         break;
       case DocTokenKind::LinePrefix: {
         atStart = true;
-        int32_t s = parser.State.Span.Start, e = parser.State.Span.End();
-        while (s < e && DocChars::IsWhiteSpace(source[s])) ++s;
-        while (s < e && source[s] == u'*') ++s;
-        indentation = Span::Unchecked(s, e - s);
+        // A line prefix is blanks, one "*" and blanks: the indentation is
+        // what follows the "*".
+        int32_t s = parser.State.Span.Start;
+        const int32_t e = parser.State.Span.End();
+        while (source[s] != u'*') ++s;
+        indentation = Span::Unchecked(s + 1, e - s - 1);
         break;
       }
       case DocTokenKind::DocOpen:
