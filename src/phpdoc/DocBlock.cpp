@@ -45,9 +45,10 @@ const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
   const Syntax::NamingContext* naming = DocCommentExtensions::GetNamingContext(ContainingElement());
   DocParser::Parse(*text, span_.IsValid() ? span_.Start : 0, naming, summary, result->Tags);
   // Long summaries are kept compressed; short ones plain. Every parsed block
-  // makes one, and few are read: the quick codes.
+  // makes one, and few are read: the quick codes. No summary is no text at all.
   const bool plain = summary.size() < 128;
-  result->Summary = Quillon::Text::Compression::CompressedString::CreateQuick(std::move(summary), plain);
+  if (!summary.empty())
+    result->Summary = Quillon::Text::Compression::CompressedString::CreateQuick(std::move(summary), plain);
   Parsed* expected = nullptr;
   if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
     expected = result.release();

@@ -260,6 +260,70 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
   return length;
 }
 
+// The three bytes at `at` from one word load; the fourth byte (one past the
+// end for the last place hashed, hence the readable byte DeflateFixed's
+// callers leave there) is masked off.
+inline uint32_t ThreeBytes(const uint8_t* d, size_t at) {
+  uint32_t word;
+  std::memcpy(&word, d + at, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) return word & 0xFFFFFFu;
+  else return word >> 8;
+}
+
+constexpr size_t kWindow = 32768;
+
+// DeflateFixed's matches and literals up to the last place with three bytes
+// ahead; returns that place. Every such place looks for a match among the
+// most recent places with the same hash and is inserted before the search,
+// which reads only the places before it. `Far`: the text is longer than the
+// window, so that chains reach places out of its reach.
+template <bool Far>
+size_t MatchAll(const uint8_t* d, size_t n, int shift, int32_t* head, int32_t* previous, BitWriter& bits) {
+  constexpr int kLongestChain = 32;
+  auto hash = [shift](uint32_t bytes) { return (bytes * 2654435761u) >> shift; };
+  size_t at = 0;
+  while (at + 2 < n) {
+    const uint32_t word = ThreeBytes(d, at);
+    const uint32_t h = hash(word);
+    int32_t candidate = head[h];
+    previous[at] = candidate;
+    head[h] = static_cast<int32_t>(at);
+    size_t bestLength = 0, bestDistance = 0;
+    if (candidate >= 0) {
+      const size_t most = std::min<size_t>(258, n - at);
+      for (int chain = kLongestChain; chain > 0 && candidate >= 0; --chain, candidate = previous[candidate]) {
+        if (Far && at - static_cast<size_t>(candidate) > kWindow) break;
+        const uint8_t* c = d + candidate;
+        // A longer match must agree at the best length first, and every
+        // match in its first three bytes.
+        if (c[bestLength] != d[at + bestLength] || ThreeBytes(d, static_cast<size_t>(candidate)) != word) continue;
+        const size_t length = MatchLength(c, d + at, most);
+        if (length > bestLength) {
+          bestLength = length;
+          bestDistance = at - static_cast<size_t>(candidate);
+          if (length == most) break;
+        }
+      }
+    }
+    if (bestLength >= 3) {
+      PutMatch(bits, static_cast<uint32_t>(bestLength), static_cast<uint32_t>(bestDistance));
+      const size_t end = at + bestLength;
+      // Places too near the end for three bytes are not inserted.
+      const size_t hashedEnd = std::min(end, n - 2);
+      for (size_t i = at + 1; i < hashedEnd; ++i) {
+        const uint32_t hi = hash(ThreeBytes(d, i));
+        previous[i] = head[hi];
+        head[hi] = static_cast<int32_t>(i);
+      }
+      at = end;
+    } else {
+      bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
+      ++at;
+    }
+  }
+  return at;
+}
+
 // `data` is followed by one more readable byte (any value), so that the last
 // place hashed loads a whole word.
 std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
@@ -278,8 +342,6 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   int hashBits = 8;
   while (hashBits < 12 && (size_t(1) << hashBits) < n) ++hashBits;
   const int shift = 32 - hashBits;
-  constexpr int kLongestChain = 32;
-  constexpr size_t kWindow = 32768;
   int32_t head[size_t(1) << 12];
   std::fill(head, head + (size_t(1) << hashBits), int32_t(-1));
   // Only places already inserted are read: no clearing.
@@ -288,58 +350,11 @@ std::vector<uint8_t> DeflateFixed(std::span<const uint8_t> data) {
   int32_t* const previous =
       n <= std::size(shortPrevious) ? shortPrevious : (longPrevious = std::make_unique_for_overwrite<int32_t[]>(n)).get();
   const uint8_t* const d = data.data();
-  // The three bytes at `at` from one word load; the fourth byte (one past
-  // the end for the last place hashed, hence the readable byte the callers
-  // leave there) is masked off.
-  auto three = [d](size_t at) {
-    uint32_t word;
-    std::memcpy(&word, d + at, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) return word & 0xFFFFFFu;
-    else return word >> 8;
-  };
-  auto hash = [shift](uint32_t bytes) { return (bytes * 2654435761u) >> shift; };
-  auto insert = [&](size_t at, uint32_t h) {
-    previous[at] = head[h];
-    head[h] = static_cast<int32_t>(at);
-  };
   // Only a text longer than the window has candidates out of its reach.
-  const bool far = n > kWindow;
-  size_t at = 0;
-  // Every place with three bytes ahead looks for a match.
-  while (at + 2 < n) {
-    const uint32_t word = three(at);
-    const uint32_t h = hash(word);
-    size_t bestLength = 0, bestDistance = 0;
-    const size_t most = std::min<size_t>(258, n - at);
-    int chain = kLongestChain;
-    for (int32_t candidate = head[h]; candidate >= 0 && chain-- > 0; candidate = previous[candidate]) {
-      if (far && at - static_cast<size_t>(candidate) > kWindow) break;
-      const uint8_t* c = d + candidate;
-      // A longer match must agree at the best length first, and every match
-      // in its first three bytes.
-      if (c[bestLength] != d[at + bestLength] || three(static_cast<size_t>(candidate)) != word) continue;
-      const size_t length = MatchLength(c, d + at, most);
-      if (length > bestLength) {
-        bestLength = length;
-        bestDistance = at - static_cast<size_t>(candidate);
-        if (length == most) break;
-      }
-    }
-    insert(at, h);
-    if (bestLength >= 3) {
-      PutMatch(bits, static_cast<uint32_t>(bestLength), static_cast<uint32_t>(bestDistance));
-      const size_t end = at + bestLength;
-      // Places too near the end for three bytes are not inserted.
-      const size_t hashedEnd = std::min(end, n - 2);
-      for (size_t i = at + 1; i < hashedEnd; ++i) insert(i, hash(three(i)));
-      at = end;
-    } else {
-      bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
-      ++at;
-    }
-  }
+  const size_t at = n > kWindow ? MatchAll<true>(d, n, shift, head, previous, bits)
+                                 : MatchAll<false>(d, n, shift, head, previous, bits);
   // The last one or two bytes are literals.
-  for (; at < n; ++at) bits.Put(kFixed.Literal[d[at]], kFixed.LiteralBits[d[at]]);
+  for (size_t i = at; i < n; ++i) bits.Put(kFixed.Literal[d[i]], kFixed.LiteralBits[d[i]]);
   bits.Put(kFixed.Literal[256], kFixed.LiteralBits[256]);  // the end of the block
   return std::vector<uint8_t>(out, bits.Flush());
 }

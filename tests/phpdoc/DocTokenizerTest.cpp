@@ -73,13 +73,39 @@ TEST(DocTokenizerTest, TextRunsEndAtTheFirstMarkAtEveryOffset) {
       {u"*/", {"Close:*/"}},
   };
   for (const auto& c : cases) {
-    for (size_t offset = 0; offset < 20; ++offset) {
-      const std::u16string run = std::u16string(offset, u'a') + u"\u00E9\u4E00x@ $1\u0080 ";
-      const bool closes = c.mark == u"*/";
-      V expected{"Text:" + Utf16ToUtf8(closes ? run.substr(0, run.size() - 1) : run)};
-      expected.insert(expected.end(), c.tail.begin(), c.tail.end());
-      EXPECT_EQ(Tokens(run + c.mark), expected) << Utf16ToUtf8(c.mark) << " " << offset;
+    for (size_t offset = 0; offset < 40; ++offset) {
+      // Units past ASCII and marks that start nothing right before the mark;
+      // or units whose low byte is a mark's ("@", "\n", "$", "\r", "@"), then
+      // a plain run of every length up to the mark.
+      const std::u16string runs[] = {std::u16string(offset % 20, u'a') + u"\u00E9\u4E00x@ $1\u0080 ",
+                                     u"\u0140\u010A\u8024\u010D\u8040" + std::u16string(offset, u'a') + u" "};
+      for (const std::u16string& run : runs) {
+        const bool closes = c.mark == u"*/";
+        V expected{"Text:" + Utf16ToUtf8(closes ? run.substr(0, run.size() - 1) : run)};
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(Tokens(run + c.mark), expected) << Utf16ToUtf8(c.mark) << " " << offset;
+      }
     }
+  }
+}
+
+// Blanks (spaces and tabs) of every length around a line's star belong to the
+// prefix; a tag more than 10 blanks after the star is text.
+TEST(DocTokenizerTest, BlankRunsOfEveryLength) {
+  for (size_t length = 0; length < 40; ++length) {
+    std::u16string blanks;
+    for (size_t i = 0; i < length; ++i) blanks.push_back(i % 3 == 1 ? u'\t' : u' ');
+    const std::string b = Utf16ToUtf8(blanks);
+    V expected{"Text:x", "Break:\n", "Prefix:" + b + "*" + b};
+    if (length > 10) expected.push_back("Text:");
+    expected.push_back("Tag:@t");
+    EXPECT_EQ(Tokens(u"x\n" + blanks + u"*" + blanks + u"@t"), expected) << length;
+
+    const std::u16string word = blanks + u"x";
+    DocTokenizer t(word);
+    DocTokenizerState s = DocTokenizerState::Initial();
+    EXPECT_EQ(t.TryReadWhitespace(s), length > 0) << length;
+    EXPECT_EQ(s.Position(), static_cast<int32_t>(length)) << length;
   }
 }
 

@@ -30,6 +30,10 @@ TEST(TagCatalogTest, NamesMapToClassesIgnoringCase) {
       {u"throws", typeid(ExceptionTag), "throws"},
       {u"template-contravariant", typeid(TemplateTag), "template-contravariant"},
       {u"NotATag", typeid(UnknownTag), "NotATag"},
+      // Same length, ends and middle as a registered name: still unknown.
+      {u"propeXty-read", typeid(UnknownTag), "propeXty-read"},
+      {u"paxam", typeid(UnknownTag), "paxam"},
+      {u"param-", typeid(UnknownTag), "param-"},
   };
   for (const auto& c : cases) {
     auto tag = catalog.Create(c.written);
@@ -73,6 +77,17 @@ TEST(TagCatalogTest, EveryClassOnceAndEveryNameOnce) {
   EXPECT_EQ(factories.size(), 55u);
   auto names = DocTagsCatalog::Instance().TagNames();
   EXPECT_EQ(names.size(), 109u);
+  // Every name is found as registered and in upper case, under its own entry.
+  for (std::u16string_view name : names) {
+    std::u16string upper(name);
+    for (char16_t& c : upper)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    for (std::u16string_view written : {name, std::u16string_view(upper)}) {
+      const DocTagDescriptor* found = DocTagsCatalog::Instance().Find(written);
+      ASSERT_NE(found, nullptr) << U8(written);
+      EXPECT_EQ(found->TagName, name) << U8(written);
+    }
+  }
 }
 
 TEST(TagCatalogTest, FirstUseFromManyThreadsGivesOneCatalogue) {

@@ -210,14 +210,15 @@ void PHPDocAnalysis::AnalysePHPDoc(IDocBlock& docBlock, const IClassLookup& grap
       if (type.empty() || !typed->TypeNameSpan().IsValid()) continue;
       TypeNameAnalysisHelper helper(observer, *tag, docBlock, graph, reportUnknown, typed->TypeNameSpan().Start);
       helper.Parse(type);
-      const bool valueTag = FastCast<ParamTag>(tag) || FastCast<VarTag>(tag) ||
-                            FastCast<StaticVarTag>(tag) || FastCast<PropertyTag>(tag);
+      const bool param = FastCast<ParamTag>(tag) != nullptr;
+      const bool property = FastCast<PropertyTag>(tag) != nullptr;
+      const bool valueTag = param || property || FastCast<VarTag>(tag) || FastCast<StaticVarTag>(tag);
       if (valueTag && (type == u"void" || type == u"null"))
         Report(observer, typed->TypeNameSpan(), PhpDocErrors::PHPDocInvalidTypeUsed(), {type});
       const std::u16string_view variable = WithoutDollar(ViewOf(typed->VariableText()));
-      if (FastCast<ParamTag>(tag) && !variable.empty() && parameters && !HasParameter(*parameters, variable))
+      if (param && !variable.empty() && parameters && !HasParameter(*parameters, variable))
         Report(observer, typed->VariableNameSpan(), PhpDocErrors::UnknownParameterName(), {variable});
-      if (FastCast<PropertyTag>(tag) && variable.empty())
+      if (property && variable.empty())
         Report(observer, tag->NameSpan(), PhpDocErrors::MissingVariableName(), {});
       continue;
     }

@@ -1,12 +1,12 @@
 #include "phpdoc/parser/DocParser.h"
 
 #include <array>
+#include <cstring>
 
 #include "phpdoc/tags/CommonTag.h"
 #include "phpdoc/tags/DocTagsCatalog.h"
 #include "platform/Exceptions.h"
 #include "platform/NoDestructor.h"
-#include "text/ObjectPools.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -55,7 +55,10 @@ class RecentTexts final : public Text::IStringTable {
   SharedString GetOrAdd(std::u16string_view text) override {
     const uint64_t hash = Utilities::ThreadStringTable::HashText(text);
     Slot& slot = slots_[static_cast<size_t>(hash ^ (hash >> 32)) & (kSlots - 1)];
-    if (slot.Hash == hash && slot.Text && *slot.Text == text) return slot.Text;
+    // Equal units are equal bytes: one memcmp, not a loop over the units.
+    if (slot.Hash == hash && slot.Text && slot.Text->size() == text.size() &&
+        std::memcmp(slot.Text->data(), text.data(), text.size() * sizeof(char16_t)) == 0)
+      return slot.Text;
     SharedString made = DocParser::TryIntern(text);
     if (!made) made = Literal(text);
     slot.Hash = hash;
@@ -75,7 +78,7 @@ class RecentTexts final : public Text::IStringTable {
 // A line-break marker among the text pieces.
 constexpr Span kBreak = Span::Unchecked(0, -1);
 
-std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer);
+std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer, DocTokenizerState* nextTag = nullptr);
 
 }  // namespace
 
@@ -164,11 +167,22 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
 
   Span span;
   std::u16string buffer;
-  takeSummary(parser, TrimWhiteSpace(ReadText(parser, span, buffer)));
+  // The tag a text ended at: read already, it is taken as it is instead of
+  // being read again.
+  DocTokenizerState nextTag;
+  nextTag.Kind = DocTokenKind::Text;
+  takeSummary(parser, TrimWhiteSpace(ReadText(parser, span, buffer, &nextTag)));
 
   CommonTag* previous = nullptr;
-  while (parser.Tokenizer.TryRead(parser.State)) {
-    if (parser.State.Kind != DocTokenKind::Tag) continue;
+  for (;;) {
+    if (nextTag.Kind == DocTokenKind::Tag) {
+      parser.State = nextTag;
+      nextTag.Kind = DocTokenKind::Text;
+    } else if (!parser.Tokenizer.TryRead(parser.State)) {
+      break;
+    } else if (parser.State.Kind != DocTokenKind::Tag) {
+      continue;
+    }
     DocTokenizerState tagToken = parser.State;
     parser.SkipBlanks();
     std::u16string_view nameChars = parser.GetSource(tagToken.Span).substr(1);
@@ -189,7 +203,7 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
     if (end > tagSpan.End()) tag->SetSpan(Span::Unchecked(tagSpan.Start, end - tagSpan.Start));
 
     Span descriptionSpan;
-    std::u16string_view description = ReadText(parser, descriptionSpan, buffer);
+    std::u16string_view description = ReadText(parser, descriptionSpan, buffer, &nextTag);
     if (!(description.empty() && !ViewOf(tag->Description()).empty())) tag->SetDescription(parser.GetOrAdd(description));
     if (descriptionSpan.IsValid() && descriptionSpan.End() > tag->Span().End())
       tag->SetSpan(Span::Unchecked(tag->Span().Start, descriptionSpan.End() - tag->Span().Start));
@@ -303,16 +317,20 @@ namespace {
 
 // ReadAllText's text, handed out as a view: of the comment itself when it is
 // one piece of it (most descriptions are one line), else of `buffer`, which
-// then holds it.
-std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer) {
+// then holds it. A text that ends at a tag leaves the state before the tag;
+// the tag's token goes to `nextTag` when one is given.
+std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer, DocTokenizerState* nextTag) {
   const std::u16string_view source = parser.Source;
   bool atStart = parser.State.AtLineStart;
   Span indentation = Span::Invalid();
   Span textSpan = Span::Invalid();
   bool pendingBreak = false;
   std::u16string_view prefix;
-  std::vector<Span>* pieces = nullptr;
-  auto scope = ObjectPool::ListPool<Span>::Scoped(pieces);
+  // ReadText calls nothing that reads a text again: one list of pieces per
+  // thread serves every call.
+  thread_local std::vector<Span> threadPieces;
+  std::vector<Span>* const pieces = &threadPieces;
+  pieces->clear();
 
   parser.SkipBlanks();
   for (;;) {
@@ -320,6 +338,7 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
     if (!parser.Tokenizer.TryRead(parser.State)) break;
     DocTokenKind kind = parser.State.Kind;
     if (kind == DocTokenKind::Tag && atStart) {
+      if (nextTag) *nextTag = parser.State;
       parser.State = saved;
       break;
     }
@@ -355,10 +374,12 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
         break;
       case DocTokenKind::LinePrefix: {
         atStart = true;
-        int32_t s = parser.State.Span.Start, e = parser.State.Span.End();
-        while (s < e && DocChars::IsWhiteSpace(source[s])) ++s;
-        while (s < e && source[s] == u'*') ++s;
-        indentation = Span::Unchecked(s, e - s);
+        // A line prefix is blanks, one "*" and blanks: the indentation is
+        // what follows the "*".
+        int32_t s = parser.State.Span.Start;
+        const int32_t e = parser.State.Span.End();
+        while (source[s] != u'*') ++s;
+        indentation = Span::Unchecked(s + 1, e - s - 1);
         break;
       }
       case DocTokenKind::DocOpen:

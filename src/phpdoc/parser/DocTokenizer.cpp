@@ -48,9 +48,32 @@ DocTokenizer::DocTokenizer(std::u16string_view text) : text_(text) {
   }
 }
 
-int32_t DocTokenizer::SkipBlanks(int32_t p) const {
-  while (p < Length() && DocChars::IsBlank(text_[p])) ++p;
+namespace {
+
+// The end of a run of blanks from `p` on, before `n`: the indentation of
+// continuation lines runs to dozens, passed over eight units at a time.
+int32_t SkipBlankRun(const char16_t* units, int32_t p, int32_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t');
+  for (; n - p >= 8; p += 8) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + p));
+    const int blanks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, space), _mm_cmpeq_epi16(chunk, tab)));
+    // Two mask bits a unit; the lowest clear one is the first unit that is no blank.
+    if (blanks != 0xFFFF) return p + (std::countr_zero(static_cast<unsigned>(~blanks)) >> 1);
+  }
+#endif
+  while (p < n && DocChars::IsBlank(units[p])) ++p;
   return p;
+}
+
+}  // namespace
+
+inline int32_t DocTokenizer::SkipBlanks(int32_t p) const {
+  const int32_t n = Length();
+  // Most runs are one blank, or none.
+  if (p >= n || !DocChars::IsBlank(text_[p])) return p;
+  if (++p >= n || !DocChars::IsBlank(text_[p])) return p;
+  return SkipBlankRun(text_.data(), p + 1, n);
 }
 
 bool DocTokenizer::TryConsumeDocPrefix(int32_t position, Span& span) const {
@@ -108,8 +131,26 @@ namespace {
 // carriage return or a unit past ASCII; `end` when there is none.
 int32_t SkipPlainText(const char16_t* units, int32_t i, int32_t end) {
   // Nearly every unit of a text is plain ASCII other than these four: the
-  // run is passed over eight units at a time.
+  // run is passed over sixteen units at a time, then eight.
 #if defined(__SSE2__)
+  {
+    const __m128i at = _mm_set1_epi8('@'), dollar = _mm_set1_epi8('$'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                  low = _mm_set1_epi16(0x00FF), bias = _mm_set1_epi16(0x7F80);
+    for (; end - i >= 16; i += 16) {
+      const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+      const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+      // The low bytes of the sixteen units in order: exact for the ASCII ones.
+      const __m128i bytes = _mm_packus_epi16(_mm_and_si128(u0, low), _mm_and_si128(u1, low));
+      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, at), _mm_cmpeq_epi8(bytes, dollar)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+      // A unit of 0x80 or more reaches the sign bit when biased (saturating),
+      // and the signed pack keeps it; an ASCII unit stays below it.
+      const __m128i high = _mm_packs_epi16(_mm_adds_epu16(u0, bias), _mm_adds_epu16(u1, bias));
+      // One mask bit a unit.
+      const int mask = _mm_movemask_epi8(_mm_or_si128(special, high));
+      if (mask != 0) return i + std::countr_zero(static_cast<unsigned>(mask));
+    }
+  }
   const __m128i at = _mm_set1_epi16(u'@'), dollar = _mm_set1_epi16(u'$'), lf = _mm_set1_epi16(u'\n'),
                 cr = _mm_set1_epi16(u'\r'), high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
   for (; end - i >= 8; i += 8) {

@@ -183,12 +183,25 @@ DocTagsCatalog::DocTagsCatalog() {
   size_t slotCount = 16;
   while (slotCount < 4 * tags_.size()) slotCount *= 2;
   slots_.assign(slotCount, Slot{});
+  folded_.reserve(tags_.size());  // the slots view into the folded names
   for (const auto& [key, index] : tags_) {
-    const uint32_t hash = static_cast<uint32_t>(KeyHash{}(key));
+    std::u16string& folded = folded_.emplace_back(key);
+    for (char16_t& c : folded) c = FoldAscii(c);
+    const uint32_t hash = SlotHash(key);
     size_t i = hash & (slotCount - 1);
     while (slots_[i].Index >= 0) i = (i + 1) & (slotCount - 1);
-    slots_[i] = Slot{hash, static_cast<int32_t>(index)};
+    slots_[i] = Slot{hash, static_cast<int32_t>(index), folded};
   }
+}
+
+uint32_t DocTagsCatalog::SlotHash(std::u16string_view s) {
+  const size_t n = s.size();
+  if (n == 0) return 0;
+  uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
+  h = (h ^ FoldAscii(s[0])) * 0x85EBCA77u;
+  h = (h ^ FoldAscii(s[n / 2])) * 0xC2B2AE3Du;
+  h = (h ^ FoldAscii(s[n - 1])) * 0x27D4EB2Fu;
+  return h ^ (h >> 15);
 }
 
 const DocTagsCatalog& DocTagsCatalog::Instance() {
@@ -199,13 +212,15 @@ const DocTagsCatalog& DocTagsCatalog::Instance() {
 }
 
 const DocTagDescriptor* DocTagsCatalog::Find(std::u16string_view name) const {
-  const uint32_t hash = static_cast<uint32_t>(KeyHash{}(name));
+  const uint32_t hash = SlotHash(name);
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.Index < 0) return nullptr;
-    const DocTagDescriptor& d = descriptors_[static_cast<size_t>(slot.Index)];
-    if (slot.Hash == hash && KeyEqual{}(d.TagName, name)) return &d;
+    if (slot.Hash != hash || slot.Folded.size() != name.size()) continue;
+    size_t k = 0;
+    while (k < name.size() && FoldAscii(name[k]) == slot.Folded[k]) ++k;
+    if (k == name.size()) return &descriptors_[static_cast<size_t>(slot.Index)];
   }
 }
 

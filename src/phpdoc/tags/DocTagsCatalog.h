@@ -68,11 +68,17 @@ class DocTagsCatalog final : public IDocTagsCatalog {
   std::vector<DocTagDescriptor> descriptors_;
   std::unordered_map<std::u16string_view, size_t, KeyHash, KeyEqual> tags_;
   // The same names for Find, which every tag of every comment goes through:
-  // open addressing over a power of two, a name's KeyHash picking its first slot.
+  // open addressing over a power of two, a name's SlotHash picking its first
+  // slot; the name is kept folded to lower case beside its slot.
   struct Slot {
     uint32_t Hash = 0;
     int32_t Index = -1;  // into descriptors_; -1 for a free slot
+    std::u16string_view Folded;
   };
+  // A few units of the name, folded: tag names differ in their length, ends
+  // and middle, and the slot's name is compared anyway.
+  static uint32_t SlotHash(std::u16string_view s);
+  std::vector<std::u16string> folded_;
   std::vector<Slot> slots_;
 };
 
