@@ -239,6 +239,12 @@ std::unique_ptr<LocalsState> AnalysisVisitor::TakeSaved() {
 
 void AnalysisVisitor::GiveBackSaved(std::unique_ptr<LocalsState> saved) { spare_ = std::move(saved); }
 
+int32_t AnalysisVisitor::LookUpLocalIndex(const DirectVarUse& use) {
+  const int32_t index = current_->Common().IndexOf(use.VarName());
+  KeepLocalIndex(use, index);
+  return index;
+}
+
 // ---- blocks ----
 
 void AnalysisVisitor::VisitBlockCommon(Block& block) {

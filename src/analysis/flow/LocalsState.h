@@ -199,6 +199,8 @@ class LocalsState {
   TypeRefMask GetVarType(const Syntax::VariableName& name, bool markUsed) {
     return GetVarTypeAt(common_->IndexOf(name), name.Value(), markUsed);
   }
+  // The same with the name's index found (CommonState::IndexOf).
+  TypeRefMask GetVarTypeAt(int32_t index, std::u16string_view name, bool markUsed);
 
   std::optional<bool> ClassExists(std::u16string_view name) const { return Fact(ClassConstraint, name); }
   std::optional<bool> ConstantExists(std::u16string_view name) const { return Fact(ConstantConstraint, name); }
@@ -226,8 +228,6 @@ class LocalsState {
 
  private:
   std::optional<bool> Fact(int32_t kind, std::u16string_view subject) const;
-  // GetVarType(name, markUsed) with the name's index found.
-  TypeRefMask GetVarTypeAt(int32_t index, std::u16string_view name, bool markUsed);
   // The facts to write to: made when absent, this state's own copy when shared.
   ConstraintMap& OwnConstraints();
   void RemoveVarValue(int32_t index);
