@@ -182,9 +182,9 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   // is no variable. The variable visit looks its use up and keeps the answer
   // with the use and the table; the checks of the same use that follow it
   // read it from there, and look any other use up.
-  void KeepLocalIndex(const Syntax::Ast::DirectVarUse& use, int32_t index) {
+  void KeepLocalIndex(const Syntax::Ast::DirectVarUse& use, const LocalsState::CommonState& common, int32_t index) {
     lastLocalUse_ = &use;
-    lastLocalCommon_ = &current_->Common();
+    lastLocalCommon_ = &common;
     lastLocalIndex_ = index;
   }
   int32_t LocalIndexOf(const Syntax::Ast::DirectVarUse& use) {

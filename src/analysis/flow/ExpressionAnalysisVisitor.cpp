@@ -142,8 +142,9 @@ void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access
 
 TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable, Access access) {
   const std::u16string_view name = variable.VarName().Value();
-  const int32_t index = State().Common().IndexOf(variable.VarName());
-  KeepLocalIndex(variable, index);
+  const LocalsState::CommonState& common = State().Common();
+  const int32_t index = common.IndexOf(variable.VarName());
+  KeepLocalIndex(variable, common, index);
   if (access.IsWrite()) {
     State().SetVarInternal(index, access.Mask);
     return access.Mask;
