@@ -134,7 +134,7 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
     return;
   }
   if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
-    const int32_t index = State().Common().IndexOf(variable.VarName());
+    const int32_t index = LocalIndexOf(variable);
     // Past the tracked ones every variable counts as initialized.
     const bool initialized = index >= LocalsTable::TrackedVariables ||
                              (index >= 0 && (State().InitializedVars() & (uint64_t(1) << index)) != 0);

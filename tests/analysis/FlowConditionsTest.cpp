@@ -3,6 +3,10 @@
 // operators; parked blocks, loops and repeated walks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "FlowAnalysisTestSupport.h"
 #include "analysis/flow/BlockWorklist.h"
 #include "analysis/flow/DistinctQueue.h"
@@ -163,6 +167,34 @@ TEST(FlowConditionsTest, WorklistPieces) {
     EXPECT_TRUE(worklist.Empty());
     EXPECT_TRUE(worklist.Enqueue(block["3"]));
     EXPECT_EQ(drain(), "3");
+  }
+
+  // A graph of more than a hundred blocks, enqueued last first: they still
+  // come in walk order, and a block of the front enqueued once the walk is
+  // near the end (a loop's head again) comes before the rest of the end.
+  {
+    std::string code = "while ($c) {";
+    for (int i = 0; i < 80; ++i) code += " if ($c) { echo " + std::to_string(i) + "; }";
+    code += " }";
+    FlowTesting::Built many = FlowTesting::Build(code);
+    FlowTesting::GraphPrinter printer(*many.Graph, many.Code);
+    std::vector<CF::Graph::Block*> blocks = printer.Order();
+    ASSERT_GT(blocks.size(), 128u);
+    Quillon::PHP::ControlFlow::Analysis::Helpers::BlockWorklist worklist;
+    worklist.Reset(*many.Graph);
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) EXPECT_TRUE(worklist.Enqueue(*it));
+    std::vector<CF::Graph::Block*> taken;
+    for (CF::Graph::Block* b = nullptr; taken.size() + 2 < blocks.size() && worklist.TryDequeue(b);) taken.push_back(b);
+    EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end(),
+                               [](auto* a, auto* b) { return a->WalkOrder() < b->WalkOrder(); }));
+    CF::Graph::Block* front = taken.front();
+    EXPECT_TRUE(worklist.Enqueue(front));
+    CF::Graph::Block* next = nullptr;
+    ASSERT_TRUE(worklist.TryDequeue(next));
+    EXPECT_EQ(next, front);
+    for (CF::Graph::Block* b = nullptr; worklist.TryDequeue(b);) taken.push_back(b);
+    EXPECT_EQ(taken.size(), blocks.size());
+    EXPECT_TRUE(worklist.Empty());
   }
 
   Analysed a = Analyse("function f() {}", true);

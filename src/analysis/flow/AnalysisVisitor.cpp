@@ -239,6 +239,13 @@ std::unique_ptr<LocalsState> AnalysisVisitor::TakeSaved() {
 
 void AnalysisVisitor::GiveBackSaved(std::unique_ptr<LocalsState> saved) { spare_ = std::move(saved); }
 
+int32_t AnalysisVisitor::LookUpLocalIndex(const DirectVarUse& use) {
+  const LocalsState::CommonState& common = current_->Common();
+  const int32_t index = common.IndexOf(use.VarName());
+  KeepLocalIndex(use, common, index);
+  return index;
+}
+
 // ---- blocks ----
 
 void AnalysisVisitor::VisitBlockCommon(Block& block) {

@@ -178,6 +178,18 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   std::unique_ptr<LocalsState> TakeSaved();
   void GiveBackSaved(std::unique_ptr<LocalsState> saved);
   std::unique_ptr<LocalsState>& CurrentSlot() { return current_; }
+  // The index of a plain variable in the routine's table, -1 for a name that
+  // is no variable. The variable visit looks its use up and keeps the answer
+  // with the use and the table; the checks of the same use that follow it
+  // read it from there, and look any other use up.
+  void KeepLocalIndex(const Syntax::Ast::DirectVarUse& use, const LocalsState::CommonState& common, int32_t index) {
+    lastLocalUse_ = &use;
+    lastLocalCommon_ = &common;
+    lastLocalIndex_ = index;
+  }
+  int32_t LocalIndexOf(const Syntax::Ast::DirectVarUse& use) {
+    return &use == lastLocalUse_ && &current_->Common() == lastLocalCommon_ ? lastLocalIndex_ : LookUpLocalIndex(use);
+  }
 
  private:
   // Gives the worklist back and drops the parked blocks when a walk ends.
@@ -188,6 +200,7 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   bool ReleaseParkedBlocks();
   void VisitBlockCommon(Graph::Block& block);
   void FinishBlock(Graph::Block& block);
+  int32_t LookUpLocalIndex(const Syntax::Ast::DirectVarUse& use);
 
   using Worklist = Helpers::BlockWorklist;
   struct WorklistPool;
@@ -201,6 +214,9 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   std::vector<std::pair<Graph::Block*, std::unique_ptr<LocalsState>>> parked_;
   std::unique_ptr<LocalsState> spare_;
   Graph::ControlFlowGraph* graph_ = nullptr;
+  const Syntax::Ast::DirectVarUse* lastLocalUse_ = nullptr;
+  const LocalsState::CommonState* lastLocalCommon_ = nullptr;
+  int32_t lastLocalIndex_ = -1;
 };
 
 // Removes the block states (and errors) of an earlier walk, following an edge

@@ -1,7 +1,7 @@
 #include "analysis/flow/BlockWorklist.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
 #include <limits>
 
 #include "analysis/flow/ControlFlowGraph.h"
@@ -45,12 +45,13 @@ void BlockWorklist::Reset(Graph::ControlFlowGraph& graph) {
       push(target);
       continue;
     }
-    postOrder_.push_back(block);
+    byOrder_.push_back(block);  // post-order for now
     stack_.pop_back();
   }
+  std::reverse(byOrder_.begin(), byOrder_.end());
   uint32_t& next = graph.WalkOrderCounter();
-  for (auto it = postOrder_.rbegin(); it != postOrder_.rend(); ++it) (*it)->SetWalkOrder(next++, false);
-  postOrder_.clear();
+  for (Block* block : byOrder_) block->SetWalkOrder(next++, false);
+  waitingBits_.assign(byOrder_.size() / 64 + 1, 0);
 }
 
 bool BlockWorklist::Enqueue(Block* block) {
@@ -60,16 +61,27 @@ bool BlockWorklist::Enqueue(Block* block) {
     return false;
   }
   block->SetWalkWaiting(true);
-  heap_.emplace_back(block->WalkOrder(), block);
-  std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
+  const size_t at = block->WalkOrder() - first_;
+  if (at >= byOrder_.size()) byOrder_.resize(at + 1, nullptr);
+  byOrder_[at] = block;
+  const size_t word = at / 64;
+  if (word >= waitingBits_.size()) waitingBits_.resize(word + 1, 0);
+  waitingBits_[word] |= uint64_t(1) << (at % 64);
+  if (word < lowestWord_) lowestWord_ = word;
+  ++waiting_;
   return true;
 }
 
 bool BlockWorklist::TryDequeue(Block*& block) {
-  if (heap_.empty()) return false;
-  std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
-  block = heap_.back().second;
-  heap_.pop_back();
+  if (waiting_ == 0) return false;
+  size_t word = lowestWord_;
+  while (waitingBits_[word] == 0) ++word;
+  uint64_t& bits = waitingBits_[word];
+  const size_t at = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+  bits &= bits - 1;
+  lowestWord_ = word;
+  --waiting_;
+  block = byOrder_[at];
   block->SetWalkWaiting(false);
   return true;
 }
@@ -77,9 +89,11 @@ bool BlockWorklist::TryDequeue(Block*& block) {
 void BlockWorklist::Clear() {
   graph_ = nullptr;
   first_ = 0;
-  heap_.clear();
+  byOrder_.clear();
+  waitingBits_.clear();
+  lowestWord_ = 0;
+  waiting_ = 0;
   stack_.clear();
-  postOrder_.clear();
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers

@@ -12,6 +12,7 @@
 // The order and the waiting flag live in the blocks themselves; the graph's
 // counter tells this walk's orders from an earlier walk's. A graph is walked
 // by one thread at a time.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,7 @@ class BlockWorklist {
   // given to Reset.
   bool Enqueue(Graph::Block* block);
   bool TryDequeue(Graph::Block*& block);
-  bool Empty() const { return heap_.empty(); }
+  bool Empty() const { return waiting_ == 0; }
   void Clear();
 
  private:
@@ -39,10 +40,14 @@ class BlockWorklist {
 
   Graph::ControlFlowGraph* graph_ = nullptr;
   uint32_t first_ = 0;  // the first order of this walk
-  // A min-heap on the order; the order of a block is unique.
-  std::vector<std::pair<uint32_t, Graph::Block*>> heap_;
+  // The orders of one walk are consecutive from first_: the blocks by their
+  // order counted from first_, and a bit per order for the waiting ones, so
+  // that taking the least is a scan from the lowest word that may hold a bit.
+  std::vector<Graph::Block*> byOrder_;
+  std::vector<uint64_t> waitingBits_;
+  size_t lowestWord_ = 0;
+  size_t waiting_ = 0;
   std::vector<std::pair<Graph::Block*, uint32_t>> stack_;
-  std::vector<Graph::Block*> postOrder_;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers

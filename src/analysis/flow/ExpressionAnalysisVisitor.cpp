@@ -147,13 +147,16 @@ void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access
 
 TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable, Access access) {
   const std::u16string_view name = variable.VarName().Value();
+  const LocalsState::CommonState& common = State().Common();
+  const int32_t index = common.IndexOf(variable.VarName());
+  KeepLocalIndex(variable, common, index);
   if (access.IsWrite()) {
-    State().SetVarInternal(State().Common().IndexOf(variable.VarName()), access.Mask);
+    State().SetVarInternal(index, access.Mask);
     return access.Mask;
   }
-  TypeRefMask type = State().GetVarType(variable.VarName(), !(access.IsEnsureArray() && !access.IsCheck()));
+  TypeRefMask type = State().GetVarTypeAt(index, name, !(access.IsEnsureArray() && !access.IsCheck()));
   if (access.IsEnsureArray()) type = HandleLocalVarEnsureArray(name, variable.NameSpan(), type, access.Mask);
-  else if (access.IsReadByRef()) State().SetVarRef(name);
+  else if (access.IsReadByRef()) State().SetVarRef(index);
   if (name == ThisName && (type.Mask() == 0 || type.IsAnyType()) && RoutineHelpers::HasThisVariable(*routine_)) {
     if (auto* context = RoutineTypeContext()) return context->GetSelfTypeRef(TypeCtx());
   }

@@ -91,8 +91,17 @@ bool MapsEqual(const Map* a, const Map* b, Eq eq) {
 
 VarTypeArray::VarTypeArray(const VarTypeArray& other, Syntax::SyntaxArena& arena) : size_(other.size_) {
   static_assert(alignof(TypeRefMask) <= alignof(void*));
-  if (size_ > InPlace) heap_ = static_cast<TypeRefMask*>(arena.AllocateUnmanaged(size_ * sizeof(TypeRefMask)));
-  std::copy_n(other.data(), size_, data());
+  if (size_ > InPlace) {
+    heap_ = static_cast<TypeRefMask*>(arena.AllocateUnmanaged(size_ * sizeof(TypeRefMask)));
+    std::copy_n(other.data(), size_, heap_);
+  } else {
+    CopyInPlace(other);
+  }
+}
+
+void VarTypeArray::CopyPrefix(const VarTypeArray& other, size_t count) {
+  if (heap_ == nullptr && count == size_) CopyInPlace(other);
+  else std::copy_n(other.data(), count, data());
 }
 
 void VarTypeArray::assign(size_t count, TypeRefMask value) {
@@ -429,8 +438,7 @@ bool LocalsState::MergeConstraintsFrom(const LocalsState& other) {
 void LocalsState::CopyFrom(const LocalsState& other) {
   if (&other == this) return;
   initializedVars_ = other.initializedVars_;
-  const size_t n = std::min(varTypes_.size(), other.varTypes_.size());
-  std::copy_n(other.varTypes_.begin(), n, varTypes_.begin());
+  varTypes_.CopyPrefix(other.varTypes_, std::min(varTypes_.size(), other.varTypes_.size()));
   Refill(constraints_, other.constraints_);
   Refill(expressionTypes_, other.expressionTypes_);
 }

@@ -8,6 +8,7 @@
 // Absent dictionaries stay absent: a merge runs on every edge of the graph, and
 // most states never learn a fact.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <algorithm>
 #include <optional>
@@ -44,8 +45,10 @@ class VarTypeArray {
     if (size_ > InPlace) {
       heap_ = new TypeRefMask[size_];
       ownsHeap_ = true;
+      std::copy_n(other.data(), size_, heap_);
+    } else {
+      CopyInPlace(other);
     }
-    std::copy_n(other.data(), size_, data());
   }
   VarTypeArray(const VarTypeArray& other, Syntax::SyntaxArena& arena);
   VarTypeArray& operator=(const VarTypeArray&) = delete;
@@ -54,6 +57,9 @@ class VarTypeArray {
   }
 
   void assign(size_t count, TypeRefMask value);
+  // The first count masks of other (which has as many) over this array's,
+  // which has as many.
+  void CopyPrefix(const VarTypeArray& other, size_t count);
   size_t size() const { return size_; }
   TypeRefMask* data() { return heap_ ? heap_ : inPlace_; }
   const TypeRefMask* data() const { return heap_ ? heap_ : inPlace_; }
@@ -66,6 +72,13 @@ class VarTypeArray {
   bool operator==(const VarTypeArray& other) const { return size_ == other.size_ && std::equal(begin(), end(), other.begin()); }
 
  private:
+  // A short array copies its whole room at once, a fixed-length copy the
+  // compiler inlines, where a copy of the used length calls memmove.
+  void CopyInPlace(const VarTypeArray& other) {
+    if (other.heap_ == nullptr) std::memcpy(inPlace_, other.inPlace_, sizeof inPlace_);
+    else std::copy_n(other.heap_, size_, inPlace_);
+  }
+
   uint32_t size_ = 0;
   bool ownsHeap_ = false;
   TypeRefMask* heap_ = nullptr;
@@ -199,6 +212,8 @@ class LocalsState {
   TypeRefMask GetVarType(const Syntax::VariableName& name, bool markUsed) {
     return GetVarTypeAt(common_->IndexOf(name), name.Value(), markUsed);
   }
+  // The same with the name's index found (CommonState::IndexOf).
+  TypeRefMask GetVarTypeAt(int32_t index, std::u16string_view name, bool markUsed);
 
   std::optional<bool> ClassExists(std::u16string_view name) const { return Fact(ClassConstraint, name); }
   std::optional<bool> ConstantExists(std::u16string_view name) const { return Fact(ConstantConstraint, name); }
@@ -226,8 +241,6 @@ class LocalsState {
 
  private:
   std::optional<bool> Fact(int32_t kind, std::u16string_view subject) const;
-  // GetVarType(name, markUsed) with the name's index found.
-  TypeRefMask GetVarTypeAt(int32_t index, std::u16string_view name, bool markUsed);
   // The facts to write to: made when absent, this state's own copy when shared.
   ConstraintMap& OwnConstraints();
   void RemoveVarValue(int32_t index);

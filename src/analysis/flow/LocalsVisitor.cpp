@@ -83,7 +83,10 @@ LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::N
     if (e) v.VisitElement(e);
   if (FastCast<LambdaFunctionExpr>(v.root_)) v.AddVar(u"this", 0, VarKind::This);
 
-  result.Variables = std::move(v.collected_);
+  // The pooled visitor keeps its list's room for the next routine; the
+  // result takes one block of the exact length.
+  result.Variables.reserve(v.collected_.size());
+  for (LocalVariable::VarInfo& info : v.collected_) result.Variables.push_back(std::move(info));
   result.HasYield = v.hasYield_;
   result.NeedsDocType = v.needsDocType_;
   return result;
