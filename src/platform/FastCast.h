@@ -22,6 +22,9 @@
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
+
+#include "platform/ForceInline.h"
 
 namespace Quillon {
 
@@ -41,7 +44,10 @@ struct FastCastSlots {
 
   std::atomic<uint64_t> Slots[Count] = {};
 
-  static size_t Index(uintptr_t type) { return ((type >> 4) ^ (type >> 12)) & (Count - 1); }
+  // The low bits of the entry's key: the inlined look-up derives both from
+  // one shift. (type_info objects are spread over the image much as random
+  // addresses are; mixing in higher bits places them no better.)
+  static size_t Index(uintptr_t type) { return (type >> 3) & (Count - 1); }
 
   static bool Encodable(uintptr_t type) { return (type >> 47) == 0 && (type & 7) == 0; }
 
@@ -91,11 +97,54 @@ inline FastCastSlots g_fastCastSlots;
 
 [[noreturn]] inline void FastCastMismatch() { std::abort(); }
 
+// The part of a cast that the inlined hit path leaves: the rest of the probe
+// window and, for a class not in the table yet, the runtime's cast. Kept out
+// of line so that every call site inlines only the first-slot look-up.
+template <class T, class U>
+[[gnu::noinline]] T* FastCastSlow(U* node, uintptr_t type) {
+  using Target = std::remove_cv_t<T>;
+  using Source = std::remove_cv_t<U>;
+  char* from = reinterpret_cast<char*>(const_cast<Source*>(node));
+  auto& table = g_fastCastSlots<Target, Source>;
+  bool found = false;
+  std::ptrdiff_t offset = 0;
+  if (table.Find(type, found, offset)) {
+    T* answer = found ? reinterpret_cast<T*>(from + offset) : nullptr;
+#ifdef QUILLON_VERIFY_CASTS
+    if (answer != dynamic_cast<T*>(node)) FastCastMismatch();
+#endif
+    return answer;
+  }
+  T* cast = dynamic_cast<T*>(node);
+  table.Remember(type, cast != nullptr, cast ? reinterpret_cast<char*>(const_cast<Target*>(cast)) - from : 0);
+  return cast;
+}
+
+// A final class is never a base, so an object that is cast to one succeeds
+// exactly when the object itself is of that class. When the source class is
+// an unambiguous public base the runtime finds the object's one source
+// subobject inside it, and the cast is the plain step down to the whole
+// object. (Not asked when the source is a non-public or repeated base: the
+// runtime may refuse those, and the table answers.)
+template <class Target, class Source>
+inline constexpr bool FastCastByExactType =
+    std::is_final_v<Target> && std::is_base_of_v<Source, Target> && std::is_convertible_v<Target*, Source*>;
+
+// The whole object of most-derived class T that `node` is a part of.
+template <class T, class U>
+T* FastCastToWhole(U* node) {
+  if constexpr (requires { static_cast<T*>(std::declval<U*>()); }) {
+    return static_cast<T*>(node);  // a non-virtual base: a fixed step
+  } else {
+    return static_cast<T*>(dynamic_cast<std::conditional_t<std::is_const_v<U>, const void, void>*>(node));
+  }
+}
+
 }  // namespace Detail
 
 // FastCast<T>(p) answers what dynamic_cast<T*>(p) answers; T may be const.
 template <class T, class U>
-T* FastCast(U* node) {
+QUILLON_FORCE_INLINE inline T* FastCast(U* node) {
   static_assert(std::is_polymorphic_v<U>, "FastCast needs a polymorphic source");
   using Target = std::remove_cv_t<T>;
   using Source = std::remove_cv_t<U>;
@@ -104,22 +153,34 @@ T* FastCast(U* node) {
     return node;
   } else {
     if (!node) return nullptr;
-    const uintptr_t type = reinterpret_cast<uintptr_t>(&typeid(*node));
-    char* from = reinterpret_cast<char*>(const_cast<Source*>(node));
-    auto& table = Detail::g_fastCastSlots<Target, Source>;
-    bool found = false;
-    std::ptrdiff_t offset = 0;
-    if (table.Find(type, found, offset)) {
-      T* answer = found ? reinterpret_cast<T*>(from + offset) : nullptr;
+    const std::type_info& info = typeid(*node);
+    if constexpr (Detail::FastCastByExactType<Target, Source>) {
+      // One class may in principle have two type_info objects; one that is
+      // not this address goes on to the table, which knows either way.
+      if (&info == &typeid(Target)) {
+        T* answer = Detail::FastCastToWhole<T>(node);
+#ifdef QUILLON_VERIFY_CASTS
+        if (answer != dynamic_cast<T*>(node)) Detail::FastCastMismatch();
+#endif
+        return answer;
+      }
+    }
+    using Slots = Detail::FastCastSlots;
+    const uintptr_t type = reinterpret_cast<uintptr_t>(&info);
+    const uint64_t key = static_cast<uint64_t>(type >> 3);
+    const uint64_t v = Detail::g_fastCastSlots<Target, Source>.Slots[Slots::Index(type)].load(std::memory_order_relaxed);
+    // The class's own slot is where it is nearly always found; an empty slot
+    // never matches (no type_info lives below address 8).
+    if ((v >> Slots::OffsetBits) == key) {
+      const uint64_t enc = v & Slots::OffsetMask;
+      char* from = reinterpret_cast<char*>(const_cast<Source*>(node));
+      T* answer = enc != 0 ? reinterpret_cast<T*>(from + (static_cast<std::intptr_t>(enc) - Slots::Bias)) : nullptr;
 #ifdef QUILLON_VERIFY_CASTS
       if (answer != dynamic_cast<T*>(node)) Detail::FastCastMismatch();
 #endif
       return answer;
     }
-    T* cast = dynamic_cast<T*>(node);
-    table.Remember(type, cast != nullptr,
-                   cast ? reinterpret_cast<char*>(const_cast<Target*>(cast)) - from : 0);
-    return cast;
+    return Detail::FastCastSlow<T>(node, type);
   }
 }
 

@@ -1,5 +1,6 @@
 // Behaviour of the node classes: creation of compact variants, derived spans,
 // visitor dispatch.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -41,7 +42,8 @@ BinaryEx* BinaryEx::Create(SyntaxArena& arena, Text::Span, Tokens operatorToken,
   return arena.New<CommonBinaryEx>(operatorToken, left, right);
 }
 
-Operations BinaryEx::TokenToBinaryOperation(Tokens token) {
+namespace {
+constexpr Operations OperationOfOperatorToken(Tokens token) {
   using namespace TokenValues;
   switch (static_cast<int32_t>(token)) {
     case '%': return Operations::Mod;
@@ -74,6 +76,34 @@ Operations BinaryEx::TokenToBinaryOperation(Tokens token) {
   if (token == T_AMPERSAND_FOLLOWED_BY_VAR_OR_VARARG || token == T_AMPERSAND_NOT_FOLLOWED_BY_VAR_OR_VARARG)
     return Operations::BitAnd;
   return Operations::Plus;
+}
+
+// The operation of every token below the bound, looked up in place of the
+// chain of tests above: the analysis asks a binary node for its operation
+// at every visit. Tokens from the bound on take the chain.
+constexpr int32_t OperatorTokenBound = 512;
+struct OperatorTokenTable {
+  uint8_t operation[OperatorTokenBound] = {};
+  constexpr OperatorTokenTable() {
+    for (int32_t t = 0; t < OperatorTokenBound; ++t)
+      operation[t] = static_cast<uint8_t>(OperationOfOperatorToken(static_cast<Tokens>(t)));
+  }
+};
+constexpr OperatorTokenTable operatorTokens;
+
+constexpr bool OperatorTokenTableMatchesChain() {
+  for (int32_t t = 0; t < OperatorTokenBound; ++t)
+    if (static_cast<Operations>(operatorTokens.operation[t]) != OperationOfOperatorToken(static_cast<Tokens>(t)))
+      return false;
+  return true;
+}
+static_assert(OperatorTokenTableMatchesChain(), "every operation fits in a byte");
+}  // namespace
+
+Operations BinaryEx::TokenToBinaryOperation(Tokens token) {
+  const auto t = static_cast<int32_t>(token);
+  if (t >= 0 && t < OperatorTokenBound) return static_cast<Operations>(operatorTokens.operation[t]);
+  return OperationOfOperatorToken(token);
 }
 
 // Chains of operators nest deeply (a long concatenation is a left spine of

@@ -45,8 +45,9 @@ constexpr int32_t LevelsPerStack = 1024;
 constexpr size_t HelperStackBytes = 16u << 20;
 
 // Runs the walk on a new thread with a large stack and waits for it; an
-// exception of the walk is rethrown here.
-void RunOnFreshStack(LangElement* element, TreeVisitor& visitor) {
+// exception of the walk is rethrown here. Out of line: it is taken once in a
+// thousand levels, and inlined its frame would be set up on every visit.
+[[gnu::noinline]] void RunOnFreshStack(LangElement* element, TreeVisitor& visitor) {
   struct Job {
     LangElement* element;
     TreeVisitor* visitor;

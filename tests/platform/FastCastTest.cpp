@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace Quillon {
@@ -51,6 +52,89 @@ TEST(FastCastTest, AnswersAsTheRuntimeDoesTwice) {
   EXPECT_EQ(FastCast<BothWider>(static_cast<INamed*>(&wider))->Wider, 4);
   // An upcast needs no look-up.
   EXPECT_EQ(FastCast<INamed>(&both), static_cast<INamed*>(&both));
+}
+
+// Final classes reached in each way a source can lie inside them. Their
+// casts answer from the object's own class before any table.
+struct FinalBoth final : Base, virtual ITyped {
+  int Tag = 5;
+};
+struct FinalTyped final : ITyped {
+  int Tag = 6;
+};
+// A final class whose only ITyped is a private base: the runtime refuses a
+// cast from that ITyped even though the object is of the target class.
+struct Hidden : private ITyped {
+  virtual ~Hidden() = default;
+  ITyped* AsTyped() { return this; }
+};
+struct FinalHidden final : Hidden {};
+// An ITyped held as a member is an object of its own class, not a part of
+// the final class that holds it.
+struct FinalHolder final : INamed {
+  FinalTyped Member;
+};
+
+TEST(FastCastTest, FinalTargetsAnswerAsTheRuntimeDoes) {
+  FinalBoth both;
+  FinalTyped typed;
+  FinalHidden hidden;
+  FinalHolder holder;
+  Both notFinal;
+  struct Case {
+    const char* what;
+    ITyped* p;
+  };
+  const Case cases[] = {
+      {"through a virtual base", &both},
+      {"through a non-virtual base", &typed},
+      {"through a private base", hidden.AsTyped()},
+      {"a member of a final class", &holder.Member},
+      {"of a class derived from a non-final one", &notFinal},
+      {"null", nullptr},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(FastCast<FinalBoth>(c.p), dynamic_cast<FinalBoth*>(c.p)) << c.what;
+      EXPECT_EQ(FastCast<FinalTyped>(c.p), dynamic_cast<FinalTyped*>(c.p)) << c.what;
+      EXPECT_EQ(FastCast<FinalHidden>(c.p), dynamic_cast<FinalHidden*>(c.p)) << c.what;
+      EXPECT_EQ(FastCast<FinalHolder>(c.p), dynamic_cast<FinalHolder*>(c.p)) << c.what;
+      const ITyped* constant = c.p;
+      EXPECT_EQ(FastCast<const FinalBoth>(constant), dynamic_cast<const FinalBoth*>(constant)) << c.what;
+    }
+  }
+  ASSERT_EQ(FastCast<FinalBoth>(static_cast<ITyped*>(&both)), &both);
+  EXPECT_EQ(FastCast<FinalBoth>(static_cast<INamed*>(&both))->Tag, 5);
+  EXPECT_EQ(FastCast<FinalHidden>(hidden.AsTyped()), nullptr);
+}
+
+// Classes of their own, so that their tables start empty.
+struct ITagged {
+  virtual ~ITagged() = default;
+};
+struct Tagged : ITagged {
+  long Padding = 0;
+  int Tag = 7;
+};
+struct Untagged : ITagged {};
+
+TEST(FastCastTest, AClassPushedOutOfItsOwnSlotIsStillAnsweredRight) {
+  // Type addresses a multiple of 2^20 apart fall on one slot: strangers
+  // planted there, claiming an offset, take the first slots of the window of
+  // both real classes, which must not be answered from a stranger's entry.
+  auto& table = Detail::g_fastCastSlots<Tagged, ITagged>;
+  Tagged tagged;
+  Untagged untagged;
+  for (ITagged* p : {static_cast<ITagged*>(&tagged), static_cast<ITagged*>(&untagged)}) {
+    const std::type_info& info = typeid(*p);
+    const uintptr_t type = reinterpret_cast<uintptr_t>(&info);
+    for (uintptr_t k = 1; k <= 2; ++k) table.Remember(type + (k << 20), true, 64);
+  }
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(FastCast<Tagged>(static_cast<ITagged*>(&tagged)), &tagged);
+    EXPECT_EQ(FastCast<Tagged>(static_cast<ITagged*>(&untagged)), nullptr);
+  }
+  EXPECT_EQ(FastCast<Tagged>(static_cast<ITagged*>(&tagged))->Tag, 7);
 }
 
 TEST(FastCastTest, SharedPointersShareOwnership) {

@@ -83,6 +83,17 @@ TEST(ParsedComparisonTest, Snippets) {
       {u"<?php A::f(1);", u"<?php A::g(1);", false},
       {u"<?php $a ? 1 : 2;", u"<?php $a ? 1 : 3;", false},
       {u"<?php new A(1);", u"<?php new A(2);", false},
+      {u"<?php A::$x;", u"<?php A::$x;", true},
+      {u"<?php A::$x;", u"<?php A::$y;", false},
+      {u"<?php A::m($x);", u"<?php A::m($x);", true},
+      {u"<?php A::m($x);", u"<?php A::m($y);", false},
+      {u"<?php new A($x);", u"<?php new A($x);", true},
+      {u"<?php new A($x);", u"<?php new B($x);", false},
+      {u"<?php -$a;", u"<?php -$a;", true},
+      {u"<?php -$a;", u"<?php -$b;", false},
+      {u"<?php $o->p;", u"<?php $o->p;", true},
+      {u"<?php $o->p;", u"<?php $q->p;", false},
+      {u"<?php $a[1];", u"<?php $a[2];", false},
   };
   for (const auto& c : cases) {
     auto ua = Parse(c.a);
