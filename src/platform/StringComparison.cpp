@@ -111,12 +111,6 @@ size_t HashMapped(View text) {
   return static_cast<size_t>(hash);
 }
 
-bool IsAscii(std::u16string_view a) {
-  for (char16_t c : a)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 int Ordinal::Compare(std::u16string_view a, std::u16string_view b) {
@@ -159,11 +153,37 @@ int OrdinalIgnoreCase::Compare(std::u16string_view a, std::u16string_view b) {
 }
 
 bool OrdinalIgnoreCase::Equals(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size() && IsAscii(a) && IsAscii(b)) return false;
-  return EqualsMapped<Utf16Cursor>(a, b);
+  // ASCII characters, each a code point of its own, are compared and folded
+  // here; from the first other character on, the rest of both texts goes to
+  // the general walk (the texts up to there have equal lengths, so both rests
+  // start on a code point).
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t i = 0;
+  for (; i < n; ++i) {
+    const char16_t x = a[i], y = b[i];
+    if ((x | y) >= 0x80) break;
+    if (x == y) continue;
+    // Two ASCII characters equal ignoring case: one letter in both cases.
+    const char16_t lower = x | 0x20;
+    if ((x ^ y) != 0x20 || lower < u'a' || lower > u'z') return false;
+  }
+  if (i == n) return a.size() == b.size();
+  return EqualsMapped<Utf16Cursor>(a.substr(i), b.substr(i));
 }
 
-size_t OrdinalIgnoreCase::Hash(std::u16string_view text) { return HashMapped<Utf16Cursor>(text); }
+size_t OrdinalIgnoreCase::Hash(std::u16string_view text) {
+  // The ASCII head is folded here, the rest by the general walk, in the same
+  // code point order: the same hash as one walk over the whole text.
+  uint64_t hash = kFnvOffset;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0x80) break;
+    hash = Mix(hash, c >= u'a' && c <= u'z' ? c - 32u : c);
+  }
+  for (Utf16Cursor rest{text, i}; !rest.Done();) hash = Mix(hash, static_cast<uint32_t>(Upper(rest.Next())));
+  return static_cast<size_t>(hash);
+}
 
 bool OrdinalIgnoreCase::StartsWith(std::u16string_view text, std::u16string_view prefix) {
   // Simple mappings keep BMP characters in the BMP, so lengths agree.

@@ -28,13 +28,22 @@ constexpr size_t MaxChainLength = 8;
 constexpr size_t DictionaryCapacity = 13;
 }  // namespace
 
-void PropertyCollection::CheckKey(const PropertyKey& key) {
+namespace {
+[[noreturn, gnu::cold, gnu::noinline]] void RefuseKey(const PropertyKey& key) {
   if (key.IsMissing()) throw Platform::ArgumentNullException("key");
+  throw Platform::ArgumentException("", "key");
+}
+}  // namespace
+
+// Every store and look-up passes here: the test is inline, the throwing cold.
+inline void PropertyCollection::CheckKey(const PropertyKey& key) {
   // Only this class can name its dictionary's type, and in the one program
   // that links it that type has one type_info: the address says it. (The
   // equality of type_info compares the mangled names of any two different
   // types, a dozen shared leading characters on every store and look-up.)
-  if (key.Type() == &typeid(Dictionary)) throw Platform::ArgumentException("", "key");
+  const std::type_info* type = key.Type();
+  if (type ? type == &typeid(Dictionary) : key.Text() == nullptr) [[unlikely]]
+    RefuseKey(key);
 }
 
 PropertyCollection::Form PropertyCollection::CurrentForm() const {
@@ -78,6 +87,13 @@ void PropertyCollection::Clear() {
 PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyValue value) {
   CheckKey(key);
   Form form = CurrentForm();
+  if (form == Form::SingleValue && IsKeyOfValue(key, *Single()) && !value.IsNone() && IsKeyOfValue(key, value)) {
+    // The single value replaced by another of its type: the bag keeps its
+    // room (on the heap or in the arena) and its form.
+    PropertyValue old = std::move(*Single());
+    *Single() = std::move(value);
+    return old;
+  }
   if (form == Form::Empty || (form == Form::SingleValue && IsKeyOfValue(key, *Single()))) {
     PropertyValue old;
     if (form == Form::SingleValue) {
@@ -149,33 +165,30 @@ PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyVa
   return SetProperty(key, std::move(value));
 }
 
-bool PropertyCollection::TryGetProperty(const PropertyKey& key, PropertyValue& value) const {
+const PropertyValue* PropertyCollection::Find(const PropertyKey& key) const {
   CheckKey(key);
   switch (CurrentForm()) {
     case Form::SingleValue:
-      if (IsKeyOfValue(key, *Single())) {
-        value = *Single();
-        return true;
-      }
-      break;
+      return IsKeyOfValue(key, *Single()) ? Single() : nullptr;
     case Form::Chain:
       for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
-        if (n->Key == key) {
-          value = n->Value;
-          return true;
-        }
+        if (n->Key == key) return &n->Value;
       }
-      break;
+      return nullptr;
     case Form::Dictionary: {
       auto it = Dict()->find(key);
-      if (it != Dict()->end()) {
-        value = it->second;
-        return true;
-      }
-      break;
+      return it != Dict()->end() ? &it->second : nullptr;
     }
     case Form::Empty:
       break;
+  }
+  return nullptr;
+}
+
+bool PropertyCollection::TryGetProperty(const PropertyKey& key, PropertyValue& value) const {
+  if (const PropertyValue* found = Find(key)) {
+    value = *found;
+    return true;
   }
   value = PropertyValue();
   return false;
@@ -275,23 +288,31 @@ size_t PropertyCollection::Count() const {
   }
 }
 
-namespace {
-// One stripe to a cache line: neighbouring stripes taken by different threads
-// must not bounce one line between the cores.
-struct alignas(64) PropertyStripe {
-  std::recursive_mutex Mutex;
-};
-}  // namespace
-
-std::recursive_mutex& PropertyLockFor(const void* holder) {
-  // Enough stripes that the analyses of all cores, each reading and writing
-  // the bags of its own file's nodes, rarely meet on one.
-  static std::array<PropertyStripe, 1024> stripes;
-  auto h = reinterpret_cast<uintptr_t>(holder);
-  h ^= h >> 17;
-  h *= 0x9E3779B97F4A7C15ull;
-  return stripes[(h >> 54) & 1023].Mutex;
+void PropertyLock::LockContended() {
+  // A bag's critical sections are a few loads and stores: a holder on
+  // another core is usually done within a short spin.
+  for (int spin = 0; spin < 64; ++spin) {
+    uint32_t expected = Unlocked;
+    if (state_.load(std::memory_order_relaxed) == Unlocked &&
+        state_.compare_exchange_weak(expected, Locked, std::memory_order_acquire, std::memory_order_relaxed))
+      return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  // Then sleep. Marking the lock as waited on before sleeping makes its
+  // holder's unlock wake a sleeper; a thread that takes it this way keeps the
+  // mark, since others may still sleep on it (at worst one wake too many).
+  while (state_.exchange(LockedWithWaiters, std::memory_order_acquire) != Unlocked)
+    state_.wait(LockedWithWaiters, std::memory_order_relaxed);
 }
+
+void PropertyLock::WakeOne() { state_.notify_one(); }
+
+namespace Detail {
+// Constant-initialized: usable from the first static constructor on.
+constinit PropertyStripe g_propertyStripes[PropertyStripeCount];
+}  // namespace Detail
 
 bool PropertyCollectionClass::RemoveProperty(const PropertyKey& key) {
   if (properties_.IsEmpty()) {

@@ -158,6 +158,38 @@ class PropertyValue {
     }
   }
 
+  // Whether the value is a T, as Is, and if so the value as a T in `out`:
+  // one upcast for the pair of questions.
+  template <class T>
+  bool TryAs(T& out) const {
+    using Traits = Detail::PointerTraits<T>;
+    using U = typename Traits::Class;
+    if constexpr (Traits::IsShared) {
+      void* p = kind_ == Kind::Shared ? Detail::UpcastTo<U>(object_, *type_) : nullptr;
+      if (!p) return false;
+      out = std::shared_ptr<U>(owner_, static_cast<U*>(p));
+    } else if constexpr (Traits::IsRaw) {
+      void* p = kind_ == Kind::Raw || kind_ == Kind::Shared ? Detail::UpcastTo<U>(object_, *type_) : nullptr;
+      if (!p) return false;
+      out = static_cast<T>(p);
+    } else {
+      if (kind_ != Kind::Boxed || *type_ != typeid(T)) return false;
+      out = *static_cast<const T*>(object_);
+    }
+    return true;
+  }
+
+  // The boxed T of this value when nothing but this value holds the box, so
+  // that the bag may assign a new T in place of boxing one; null otherwise.
+  template <class T>
+  T* SoleBox() {
+    if (kind_ != Kind::Boxed || *type_ != typeid(T) || owner_.use_count() != 1) return nullptr;
+    // Pairs with the release of the last other holder's count: what it read
+    // of the box happened before the new value is written.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return static_cast<T*>(object_);
+  }
+
   // The value as a T; the default of T for none; std::bad_cast when the value is no T.
   template <class T>
   T As() const {
@@ -221,6 +253,9 @@ class PropertyCollection {
   // the room with the rest of the tree.
   PropertyValue SetProperty(const PropertyKey& key, PropertyValue value, SyntaxArena& arena);
   bool TryGetProperty(const PropertyKey& key, PropertyValue& value) const;
+  // The value stored under `key`, null when there is none: the bag's own
+  // entry, valid until the bag is next written (its holder's lock held).
+  const PropertyValue* Find(const PropertyKey& key) const;
   PropertyValue GetProperty(const PropertyKey& key) const;
   bool RemoveProperty(const PropertyKey& key) {
     PropertyValue removed;
@@ -239,13 +274,9 @@ class PropertyCollection {
   }
   template <class T>
   bool TryGetProperty(T& value) const {
-    PropertyValue v;
-    if (!TryGetProperty(PropertyKey::Of<T>(), v)) {
-      value = T{};
-      return false;
-    }
-    value = v.As<T>();
-    return true;
+    const PropertyValue* found = Find(PropertyKey::Of<T>());
+    value = found ? found->As<T>() : T{};
+    return found != nullptr;
   }
   template <class T>
   T GetProperty() const {
@@ -257,12 +288,25 @@ class PropertyCollection {
   bool RemoveProperty() {
     return RemoveProperty(PropertyKey::Of<T>());
   }
+  // A T stored boxed under its own type whose box the bag alone holds is
+  // swapped with `value` in place, the bag's form and order kept; false, and
+  // nothing done, otherwise.
+  template <class T>
+  bool TrySwapBoxed(T& value) {
+    auto* stored = const_cast<PropertyValue*>(Find(PropertyKey::Of<T>()));
+    T* box = stored ? stored->template SoleBox<T>() : nullptr;
+    if (!box) return false;
+    using std::swap;
+    swap(*box, value);
+    return true;
+  }
   // The first stored value that is a T (newest first in a chain).
   template <class T>
   bool TryGetPropertyOfType(T& value) const {
-    const PropertyValue* found = FindFirst([](const PropertyValue& v) { return v.Is<T>(); });
-    value = found ? found->As<T>() : T{};
-    return found != nullptr;
+    T result{};
+    const bool found = FindFirst([&result](const PropertyValue& v) { return v.TryAs(result); }) != nullptr;
+    value = std::move(result);
+    return found;
   }
   template <class T>
   T GetPropertyOfType() const {
@@ -329,14 +373,75 @@ class PropertyCollection {
   std::atomic<uintptr_t> storage_{0};
 };
 
+// A re-entrant lock of one word of state, for the short critical sections of
+// property bags: taking it untaken, or again on the thread that holds it, is
+// one atomic operation and no call; a thread that finds it taken spins a
+// little, then sleeps until the holder lets go. Meets BasicLockable.
+class PropertyLock {
+ public:
+  PropertyLock() = default;
+  PropertyLock(const PropertyLock&) = delete;
+  PropertyLock& operator=(const PropertyLock&) = delete;
+
+  void lock() {
+    const uintptr_t self = ThreadToken();
+    // Only this thread ever stores its own token, so seeing it means this
+    // thread holds the lock.
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return;
+    }
+    uint32_t expected = Unlocked;
+    if (!state_.compare_exchange_strong(expected, Locked, std::memory_order_acquire, std::memory_order_relaxed))
+      LockContended();
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void unlock() {
+    if (--depth_ != 0) return;
+    owner_.store(0, std::memory_order_relaxed);
+    if (state_.exchange(Unlocked, std::memory_order_release) == LockedWithWaiters) WakeOne();
+  }
+
+ private:
+  static constexpr uint32_t Unlocked = 0, Locked = 1, LockedWithWaiters = 2;
+  static uintptr_t ThreadToken() {
+    static thread_local const char token = 0;
+    return reinterpret_cast<uintptr_t>(&token);
+  }
+  void LockContended();
+  void WakeOne();
+
+  std::atomic<uint32_t> state_{Unlocked};
+  uint32_t depth_ = 0;  // written only by the holder
+  std::atomic<uintptr_t> owner_{0};
+};
+
+namespace Detail {
+// One stripe to a cache line: neighbouring stripes taken by different threads
+// must not bounce one line between the cores.
+struct alignas(64) PropertyStripe {
+  PropertyLock Mutex;
+};
+// Enough stripes that the analyses of all cores, each reading and writing
+// the bags of its own file's nodes, rarely meet on one.
+inline constexpr size_t PropertyStripeCount = 1024;
+extern PropertyStripe g_propertyStripes[PropertyStripeCount];
+}  // namespace Detail
+
 // The re-entrant locks that guard property bags: a fixed set of stripes chosen
 // by the address of the bag's holder, so that no holder carries a mutex of its own.
-std::recursive_mutex& PropertyLockFor(const void* holder);
+inline PropertyLock& PropertyLockFor(const void* holder) {
+  auto h = reinterpret_cast<uintptr_t>(holder);
+  h ^= h >> 17;
+  h *= 0x9E3779B97F4A7C15ull;
+  return Detail::g_propertyStripes[(h >> 54) & (Detail::PropertyStripeCount - 1)].Mutex;
+}
 // A node's lock is its bag's: a caller that locks a node before reading its
 // bag takes one stripe, not two (two stripes taken in either order by two
 // threads deadlock).
 class PropertyCollectionClass;
-inline std::recursive_mutex& PropertyLockFor(const PropertyCollectionClass* bag) {
+inline PropertyLock& PropertyLockFor(const PropertyCollectionClass* bag) {
   return PropertyLockFor(static_cast<const void*>(bag));
 }
 
@@ -372,19 +477,36 @@ class PropertyCollectionClass {
   }
   bool RemoveProperty(const PropertyKey& key);
 
+  // A boxed value replaced by another of its type reuses its box when no
+  // reader holds it; the replaced value goes after unlocking either way.
   template <class T>
   void SetProperty(T value) {
-    SetProperty(PropertyKey::Of<T>(), PropertyValue::Of<T>(std::move(value)));
+    using Traits = Detail::PointerTraits<T>;
+    if constexpr (!Traits::IsRaw && !Traits::IsShared && std::is_swappable_v<T>) {
+      PropertyValue old;
+      std::lock_guard lock(Lock());
+      if (properties_.TrySwapBoxed(value)) return;
+      old = properties_.SetProperty(PropertyKey::Of<T>(), PropertyValue::Of<T>(std::move(value)));
+    } else {
+      SetProperty(PropertyKey::Of<T>(), PropertyValue::Of<T>(std::move(value)));
+    }
   }
+  // The generic reads take their T out of the bag's own entry under the lock
+  // and hand it over after unlocking: what the caller's old value releases
+  // runs unlocked.
   template <class T>
   bool TryGetProperty(T& value) const {
-    PropertyValue v;
-    if (!TryGetProperty(PropertyKey::Of<T>(), v)) {
-      value = T{};
-      return false;
+    T result{};
+    bool found = false;
+    if (!properties_.IsEmpty()) {
+      std::lock_guard lock(Lock());
+      if (const PropertyValue* stored = properties_.Find(PropertyKey::Of<T>())) {
+        result = stored->As<T>();
+        found = true;
+      }
     }
-    value = v.As<T>();
-    return true;
+    value = std::move(result);
+    return found;
   }
   template <class T>
   T GetProperty() const {
@@ -398,12 +520,14 @@ class PropertyCollectionClass {
   }
   template <class T>
   bool TryGetPropertyOfType(T& value) const {
-    if (properties_.IsEmpty()) {
-      value = T{};
-      return false;
+    T result{};
+    bool found = false;
+    if (!properties_.IsEmpty()) {
+      std::lock_guard lock(Lock());
+      found = properties_.TryGetPropertyOfType(result);
     }
-    std::lock_guard lock(Lock());
-    return properties_.TryGetPropertyOfType(value);
+    value = std::move(result);
+    return found;
   }
   template <class T>
   T GetPropertyOfType() const {
@@ -418,7 +542,7 @@ class PropertyCollectionClass {
   const PropertyCollection& PropertiesNoLock() const { return properties_; }
 
  protected:
-  std::recursive_mutex& Lock() const { return PropertyLockFor(this); }
+  PropertyLock& Lock() const { return PropertyLockFor(this); }
 
  private:
   PropertyCollection properties_;

@@ -138,6 +138,10 @@ TEST(StringComparison, OrdinalIgnoreCaseUsesSimpleUppercase) {
       {u"ß", u"SS", false},                        // no full mappings
       {u"\u212A", u"k", false},                    // Kelvin sign has no simple uppercase
       {u"abc", u"abcd", false},
+      {u"fooÄö", u"FOOäÖ", true},                  // ASCII first, then wider characters
+      {u"xſ", u"XS", true},                        // a wider character against an ASCII one
+      {u"a@[", u"A`{", false},                     // signs 0x20 apart are no case pair
+      {u"abÄ", u"AB", false},
       {u"a\xD800", u"A\xD800", true},              // unpaired surrogates stay as they are
       {u"", u"", true},
   };

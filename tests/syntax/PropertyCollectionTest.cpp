@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "syntax/SyntaxArena.h"
@@ -221,4 +223,82 @@ TEST(PropertyCollectionClassTest, ConcurrentReadersAndWritersSeeConsistentSnapsh
   }
   writer.join();
   EXPECT_TRUE(holder.PropertiesSnapshot().empty());
+}
+
+// A boxed value replaced by another of its type: in whatever form the bag is,
+// the new value is read, the entries keep their order, and a copy taken
+// before (a snapshot shares the old box) still reads the old value.
+TEST(PropertyCollectionClassTest, ReplacedBoxedValueLeavesEarlierCopiesAlone) {
+  struct Case {
+    const char* Name;
+    void (*Fill)(PropertyCollectionClass& holder);
+  };
+  const Case cases[] = {
+      {"single value", [](PropertyCollectionClass&) {}},
+      {"chain", [](PropertyCollectionClass& holder) { holder.SetProperty(K<2>{}); }},
+      {"dictionary",
+       [](PropertyCollectionClass& holder) {
+         holder.SetProperty(K<2>{});
+         holder.SetProperty(K<3>{});
+         holder.SetProperty(K<4>{});
+         holder.SetProperty(K<5>{});
+         holder.SetProperty(K<6>{});
+         holder.SetProperty(K<7>{});
+         holder.SetProperty(K<8>{});
+         holder.SetProperty(K<9>{});
+       }},
+  };
+  auto valueIn = [](const std::vector<PropertyEntry>& entries) {
+    for (const auto& [key, value] : entries)
+      if (value.Is<std::string>()) return value.As<std::string>();
+    return std::string("(none)");
+  };
+  auto keysOf = [](const std::vector<PropertyEntry>& entries) {
+    std::vector<const std::type_info*> keys;
+    for (const auto& entry : entries) keys.push_back(entry.first.Type());
+    return keys;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PropertyCollectionClass holder;
+    holder.SetProperty(std::string("first"));
+    c.Fill(holder);
+    const auto before = holder.PropertiesSnapshot();
+    holder.SetProperty(std::string("second"));
+    EXPECT_EQ(valueIn(before), "first");
+    EXPECT_EQ(holder.GetProperty<std::string>(), "second");
+    // No copy held now: the value is replaced where it is.
+    holder.SetProperty(std::string("third"));
+    const auto after = holder.PropertiesSnapshot();
+    EXPECT_EQ(valueIn(after), "third");
+    EXPECT_EQ(keysOf(after), keysOf(before));
+    EXPECT_EQ(valueIn(before), "first");
+  }
+}
+
+// The stripe locks are re-entrant and exclude: threads that find one taken,
+// some while its holder sleeps, each get it in turn and none is left asleep.
+TEST(PropertyCollectionClassTest, StripeLockIsReentrantAndExclusive) {
+  const int holder = 0;
+  PropertyLock& lock = PropertyLockFor(static_cast<const void*>(&holder));
+  {
+    std::lock_guard outer(lock);
+    std::lock_guard inner(lock);
+  }
+  constexpr int Threads = 6, Rounds = 3000;
+  int counter = 0;  // guarded by the lock alone
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < Rounds; ++i) {
+        std::lock_guard outer(lock);
+        std::lock_guard inner(lock);
+        const int seen = counter;
+        if (i % 500 == t) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        counter = seen + 1;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, Threads * Rounds);
 }
