@@ -232,8 +232,14 @@ void CheckAnalysisVisitor::CheckCallSignature(Helpers::ICommonErrorSink& sink, c
                                               const Syntax::QualifiedNameRef& name, Expression& callExpression) {
   const ITableFunction* callee = call.Function().get();
   if (callee == nullptr) return;
-  if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(callee))
-    CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
+  if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(callee); platform && TargetId() != nullptr) {
+    // Nearly every callee has nothing to say about the target: only the
+    // others enter the check that reports (and asks the callee again).
+    std::optional<PHP::Nodes::Environments::Version> version;
+    std::optional<std::u16string> message, replacement;
+    if (platform->CheckTargetPlatform(*TargetId(), version, message, replacement) != PHP::Nodes::PlatformCheckResult::None)
+      CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
+  }
   CheckCallSignatureWellKnown(sink, call, name);
 }
 
