@@ -99,11 +99,11 @@ void CheckAnalysisVisitor::CheckTooManyArgs(const FunctionCallContext& call, con
   const ITableFunction& callee = *call.Function();
   const auto arguments = call.ArgumentList();
   const int32_t accepted = callee.ParamsCount();
+  const int32_t given = static_cast<int32_t>(arguments.size());
+  if (given <= accepted) return;
   // A spread stands for any number of arguments, none of which can be counted.
   for (const ActualParam& argument : arguments)
     if (argument.IsUnpacked() || argument.GetExpression() == nullptr) return;
-  const int32_t given = static_cast<int32_t>(arguments.size());
-  if (given <= accepted) return;
   if (accepted > 0 && callee.IsParamVariadic(accepted - 1)) return;
   if (accepted > 0 && FastCast<const PHP::Nodes::INodeFromDocComment>(&callee) != nullptr &&
       TypeCtx().IsArray(callee.GetExpectedParamType(TypeCtx(), accepted - 1, &call)))
@@ -137,6 +137,7 @@ void CheckAnalysisVisitor::CheckParameterUseInternal(const FunctionCallContext& 
     int64_t integer = 0;
     if (TypeHelpers::IsNumber(&*value, number, integer)) return;
   }
+  if (!argumentSpan.IsValid() && argument != nullptr) argumentSpan = argument->Span();
   ReportSink().Add(MakeError(argumentSpan, Err::ParameterTypeMismatch(),
                              {MessageArgument(DecimalText(int64_t(index) + 1)), MessageArgument(call.Function()->QualifiedName().ToString()),
                               MessageArgument(TypeText(expected)), MessageArgument(TypeText(given))}));
@@ -231,8 +232,14 @@ void CheckAnalysisVisitor::CheckCallSignature(Helpers::ICommonErrorSink& sink, c
                                               const Syntax::QualifiedNameRef& name, Expression& callExpression) {
   const ITableFunction* callee = call.Function().get();
   if (callee == nullptr) return;
-  if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(callee))
-    CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
+  if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(callee); platform && TargetId() != nullptr) {
+    // Nearly every callee has nothing to say about the target: only the
+    // others enter the check that reports (and asks the callee again).
+    std::optional<PHP::Nodes::Environments::Version> version;
+    std::optional<std::u16string> message, replacement;
+    if (platform->CheckTargetPlatform(*TargetId(), version, message, replacement) != PHP::Nodes::PlatformCheckResult::None)
+      CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
+  }
   CheckCallSignatureWellKnown(sink, call, name);
 }
 
@@ -241,9 +248,10 @@ void CheckAnalysisVisitor::CheckCallSignatureWellKnown(Helpers::ICommonErrorSink
   const PHP::Nodes::Environments::PhpEnvironmentId* target = TargetId();
   if (target == nullptr || !target->IsPhp() || target->Version.Major <= 0) return;
   if (call.IsCallableConvert() || call.CallingType() != nullptr) return;
+  // The name at hand first: it rules out nearly every call without asking the callee for its own.
+  if (!name.QualifiedName.Name().IsEmpty() && !Platform::OrdinalIgnoreCase::Equals(name.QualifiedName.Name().Value(), u"define")) return;
   const Syntax::QualifiedName calleeName = call.Function()->QualifiedName();
   if (!calleeName.Namespaces().empty() || !Platform::OrdinalIgnoreCase::Equals(calleeName.Name().Value(), u"define")) return;
-  if (!name.QualifiedName.Name().IsEmpty() && !Platform::OrdinalIgnoreCase::Equals(name.QualifiedName.Name().Value(), u"define")) return;
   const auto arguments = call.ArgumentList();
   const PHP::Nodes::Environments::Version version = target->Version;
   const auto below = [&](int32_t major, int32_t minor) { return version < PHP::Nodes::Environments::Version(major, minor); };

@@ -148,6 +148,54 @@ TEST(TypeMaskProgramTest, AConditionalTextIsNotRecorded) {
   EXPECT_NE(TypeMaskProgram::Record(u"(int|string)"), nullptr);
 }
 
+// Counts every question a run puts to its type context.
+class CountingTypes final : public Quillon::PHP::Nodes::TypeRef::ITypeContext {
+ public:
+  TypeRefMask GetSelfTypeRef(TypeRefContext& c) const override {
+    ++asked;
+    return c.GetClassTypeMask(Quillon::PHP::Syntax::QualifiedName::Parse(u"Own", true));
+  }
+  TypeRefMask GetParentTypeRef(TypeRefContext&) const override {
+    ++asked;
+    return 0;
+  }
+  bool TryGetTypeArgument(TypeRefContext& c, const Quillon::PHP::Syntax::Name&, const Quillon::PHP::Nodes::TypeRef::ICallSiteContext*,
+                          TypeRefMask& mask) const override {
+    ++asked;
+    mask = c.GetIntTypeMask();
+    return true;
+  }
+  mutable int asked = 0;
+};
+
+TEST(TypeMaskProgramTest, AContextOnlyProgramAsksNothingOfItsTypeContext) {
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"string", true},          {u"?int", true},         {u"string[]|null", true},      {u"array<string, int>", true},
+      {u"int|false", true},       {u"callable", true},     {u"non-empty-string", true},   {u"WP_Post", false},
+      {u"int|WP_Post", false},    {u"T", false},           {u"array<string, T>", false},  {u"\\Foo\\Bar", false},
+      {u"callable(int): void", false},                     {u"array{a: int}", false},     {u"self", false},
+  };
+  for (const auto& [text, contextOnly] : cases) {
+    const auto program = TypeMaskProgram::Record(text);
+    ASSERT_NE(program, nullptr) << Utf16ToUtf8(text);
+    EXPECT_EQ(program->ReadsContextOnly(), contextOnly) << Utf16ToUtf8(text);
+  }
+  // Over real texts: a program told context-only resolves without a question
+  // and, in two fresh contexts, to the same types.
+  const auto texts = Quillon::Testing::CollectWordPressDocTypeTexts();
+  for (const auto& comment : texts.Comments)
+    for (const auto& t : comment.Texts) {
+      const auto program = TypeMaskProgram::Record(t.Text);
+      if (!program || !program->ReadsContextOnly()) continue;
+      TypeRefContext first, second;
+      CountingTypes firstTypes, secondTypes;
+      const TypeRefMask a = program->Run(first, comment.Naming.get(), &firstTypes);
+      const TypeRefMask b = program->Run(second, nullptr, &secondTypes);
+      EXPECT_EQ(firstTypes.asked + secondTypes.asked, 0) << Utf16ToUtf8(t.Text);
+      EXPECT_EQ(Print(first, a), Print(second, b)) << Utf16ToUtf8(t.Text);
+    }
+}
+
 TEST(TypeMaskProgramTest, EveryWordPressDocTypeRunsAsItParses) {
   const auto texts = Quillon::Testing::CollectWordPressDocTypeTexts();
   if (texts.Comments.empty()) GTEST_SKIP() << "no WordPress sources";

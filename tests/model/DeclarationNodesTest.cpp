@@ -366,6 +366,43 @@ TEST(FunctionNodeTest, ExpectedParameterTypes) {
   EXPECT_EQ(Text(ctx, model.Function(u"h").GetExpectedParamType(ctx, 0, nullptr)), u"Foo|null");
 }
 
+TEST(FunctionNodeTest, ExpectedParameterTypesReadFromTheContextAloneOnlyWithoutNamesTheCallBinds) {
+  // Told so, the type is taken as one for every call site in a context: any
+  // text or hint that a call site, a template or an overridden method could
+  // change must be told otherwise.
+  Model model(u"class Foo {}\n"
+              u"/**\n * @param string $a\n * @param int[]|null $b\n */\nfunction f($a, $b, ?Foo $c, int|string $d, $e) {}\n"
+              u"/**\n * @template T\n * @param T $a\n * @param Foo $b\n * @param static $c\n */\nfunction g($a, $b, $c) {}\n"
+              u"class Base {\n/** @param int $x */\nfunction m($x) {}\n}\n"
+              u"class Sub extends Base {\nfunction m($x) {}\n/** @param int $x */\nfunction n(self $x) {}\n"
+              u"/** @param int $x */\nfunction o(parent $x) {}\n}\n"
+              u"trait Tr {\n/** @param int $x */\nfunction t(self $x) {}\n}");
+  struct Case {
+    const BaseFunctionNode& routine;
+    int32_t index;
+    bool contextOnly;
+    const char* what;
+  };
+  const Case cases[] = {
+      {model.Function(u"f"), 0, true, "a keyword text"},
+      {model.Function(u"f"), 1, true, "an array of a keyword, or null"},
+      {model.Function(u"f"), 2, true, "a nullable class hint"},
+      {model.Function(u"f"), 3, true, "a union hint"},
+      {model.Function(u"f"), 4, true, "nothing declared"},
+      {model.Function(u"f"), 5, true, "past the parameters"},
+      {model.Function(u"g"), 0, false, "a template"},
+      {model.Function(u"g"), 1, false, "a class name in a text, which a template could be"},
+      {model.Function(u"g"), 2, false, "static"},
+      {model.Method(u"Base", u"m"), 0, true, "a method's own keyword text"},
+      {model.Method(u"Sub", u"m"), 0, false, "a text the method may inherit"},
+      // A class's self and parent hints are its own and its base's names from the parse on.
+      {model.Method(u"Sub", u"n"), 0, true, "a class's self hint"},
+      {model.Method(u"Sub", u"o"), 0, true, "a class's parent hint"},
+      {model.Method(u"Tr", u"t"), 0, false, "a trait's self hint, the class that uses the trait"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.routine.ExpectedParamTypeReadsContextOnly(c.index), c.contextOnly) << c.what;
+}
+
 // Each routine's documented types and flags are cached once per routine, in
 // slots its array keeps: threads that ask the routines of one file in
 // different orders at once, some the flags first and some the types, each

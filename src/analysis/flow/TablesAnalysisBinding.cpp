@@ -18,6 +18,8 @@
 #include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/MergedFunctionHelper.h"
 #include "analysis/types/TypeRefContextExtensions.h"
+#include "model/ast/FunctionNodes.h"
+#include "model/library/LibraryFunctionNodes.h"
 #include "model/contracts/Frameworks.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
@@ -62,6 +64,23 @@ struct AssertionListPool {
     return pool;
   }
 };
+
+// The callee's expected type at `index` for this call: looked up once per
+// callee and position when the callee reads it from the context alone.
+TypeRefMask ExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context, const TypeRef::FunctionCallContext& call,
+                              int32_t index) {
+  const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& callee = call.Function();
+  if (const auto* found = memo.ExpectedParams.Find(callee.get(), index))
+    return found->ContextOnly ? found->Mask : callee->GetExpectedParamType(context, index, &call);
+  bool contextOnly = false;
+  if (auto* node = FastCast<const PHP::Nodes::Ast::BaseFunctionNode>(callee.get()))
+    contextOnly = node->ExpectedParamTypeReadsContextOnly(index);
+  else if (auto* library = FastCast<const PHP::Nodes::Library::LibraryFunctionNodeBase>(callee.get()))
+    contextOnly = library->ExpectedParamTypeReadsContextOnly(index);
+  const TypeRefMask mask = callee->GetExpectedParamType(context, index, &call);
+  memo.ExpectedParams.Add(callee, index, contextOnly, mask);
+  return mask;
+}
 
 }  // namespace
 
@@ -132,7 +151,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
 
     if (index >= 0 && !argument.IsUnpacked() && IsParamByRef(call, name.QualifiedName, argument, index)) {
       VisitWithAccess(e, Access::ReadByRef());
-      if (AstUtils::PlainVariable(e) != nullptr) HandleParamByRef(callee.GetExpectedParamType(TypeCtx(), index, &call), e);
+      if (AstUtils::PlainVariable(e) != nullptr) HandleParamByRef(ExpectedParamType(Memo(), TypeCtx(), call, index), e);
       markBound(index);
     } else if (!IsClosure(e) || argument.IsUnpacked()) {
       VisitElement(e);
@@ -160,10 +179,10 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
         if (!any) bound = AllBound;
         CheckArgumentUnpack(e);
       } else if (index >= 0) {
-        const TypeRefMask expected = callee.GetExpectedParamType(TypeCtx(), index, &call);
+        const TypeRefMask expected = ExpectedParamType(Memo(), TypeCtx(), call, index);
         HandleParamByValue(call, index, expected, e);
         markBound(index);
-        CheckParameterUseInternal(call, name, index, expected, e, e->TypeMask(), e->Span());
+        CheckParameterUseInternal(call, name, index, expected, e, e->TypeMask(), Text::Span::Invalid());
       }
     } else {
       markBound(index);
@@ -178,10 +197,10 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
     int32_t parameter = -1;
     if (auto argumentName = argument.Name(); argumentName && callee.TryGetParamByName(argumentName->Name().Value(), parameter))
       index = parameter;
-    const TypeRefMask expected = ExtensionExpectedLambdaType(*closure, call, index, callee.GetExpectedParamType(TypeCtx(), index, &call));
+    const TypeRefMask expected = ExtensionExpectedLambdaType(*closure, call, index, ExpectedParamType(Memo(), TypeCtx(), call, index));
     VisitLambdaFunctionExpr(*closure, expected);
     HandleParamByValue(call, index, expected, closure);
-    CheckParameterUseInternal(call, name, index, expected, closure, closure->TypeMask(), closure->Span());
+    CheckParameterUseInternal(call, name, index, expected, closure, closure->TypeMask(), Text::Span::Invalid());
   }
 
   if (unknownName) return;

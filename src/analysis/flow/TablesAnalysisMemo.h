@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "analysis/flow/IDynamicTables.h"
 #include "analysis/flow/PhpMemberResolution.h"
@@ -43,6 +44,60 @@ struct TablesAnalysisMemo {
     bool Intrinsic = false;
   };
   std::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash> Functions;
+
+  // ---- a callee's expected type of an argument position: its mask when the
+  // callee reads it from this visitor's context alone (then every call site
+  // gets the same), else only that it must be asked at each call. Asked for
+  // every argument of every call: an open-addressed table of plain entries. ----
+  class ExpectedParamTable {
+   public:
+    struct Entry {
+      const void* Function = nullptr;
+      int32_t Index = 0;
+      bool ContextOnly = false;
+      PHP::Nodes::TypeRef::TypeRefMask Mask;
+    };
+    const Entry* Find(const void* function, int32_t index) const {
+      if (slots_.empty()) return nullptr;
+      for (size_t i = Slot(function, index);; i = (i + 1) & (slots_.size() - 1)) {
+        const Entry& entry = slots_[i];
+        if (entry.Function == nullptr) return nullptr;
+        if (entry.Function == function && entry.Index == index) return &entry;
+      }
+    }
+    // An entry with the mask holds its callee, so that no other callee comes
+    // to the same address while the entry lives; one without is only a miss
+    // for whatever lies there.
+    void Add(const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function, int32_t index, bool contextOnly,
+             PHP::Nodes::TypeRef::TypeRefMask mask) {
+      if ((count_ + 1) * 2 > slots_.size()) Grow();
+      Place(Entry{function.get(), index, contextOnly, mask});
+      ++count_;
+      if (contextOnly) kept_.push_back(function);
+    }
+
+   private:
+    size_t Slot(const void* function, int32_t index) const {
+      const uint64_t h = (reinterpret_cast<uintptr_t>(function) ^ static_cast<uint32_t>(index)) * 0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+    }
+    void Place(const Entry& entry) {
+      size_t i = Slot(entry.Function, entry.Index);
+      while (slots_[i].Function != nullptr) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = entry;
+    }
+    void Grow() {
+      std::vector<Entry> old = std::move(slots_);
+      if (old.empty()) kept_.reserve(8);
+      slots_.assign(old.empty() ? 16 : old.size() * 2, Entry{});
+      for (const Entry& entry : old)
+        if (entry.Function != nullptr) Place(entry);
+    }
+    std::vector<Entry> slots_;
+    size_t count_ = 0;
+    std::vector<std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>> kept_;
+  };
+  ExpectedParamTable ExpectedParams;
 
   // ---- global constants: keyed as functions are (a merged constant the
   // tables make at each ask is then made once) ----

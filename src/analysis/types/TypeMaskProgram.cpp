@@ -167,6 +167,30 @@ std::unique_ptr<const TypeMaskProgram> TypeMaskProgram::Record(std::u16string_vi
   program->parsed_ = DocComments::TypeNameParserMethods<int32_t, int32_t>::Parse(text, &recorder, 0, result);
   if (!recorder.Replayable() || result < 0 || static_cast<size_t>(result) > program->operations_.size()) return nullptr;
   program->result_ = static_cast<uint32_t>(result);
+  bool contextOnly = true;
+  for (const Operation& op : program->operations_) {
+    switch (op.What) {
+      case Kind::Type: contextOnly = op.Keyword.Found(); break;
+      case Kind::Array:
+      case Kind::Nullable:
+      case Kind::Union:
+      case Kind::Intersection:
+      case Kind::Enclosed:
+      case Kind::Negation:
+      case Kind::Literal: break;
+      case Kind::Object: contextOnly = op.ListStart < 0 || op.ListLength == 0; break;
+      case Kind::Callable: {
+        // Only the plain callable and Closure: anything else makes a closure type.
+        const std::u16string_view name = std::u16string_view(program->strings_).substr(op.TextStart, op.TextLength);
+        contextOnly = (op.ListStart < 0 || op.ListLength == 0) && op.Left == 0 &&
+                      (name.ends_with(u"callable") || name.ends_with(u"Closure"));
+        break;
+      }
+      default: contextOnly = false; break;
+    }
+    if (!contextOnly) break;
+  }
+  program->contextOnly_ = contextOnly;
   return program;
 }
 

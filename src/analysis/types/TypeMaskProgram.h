@@ -26,6 +26,17 @@ class TypeMaskProgram {
   // Null when the text cannot be replayed (see above).
   static std::unique_ptr<const TypeMaskProgram> Record(std::u16string_view text);
 
+  // The program of `text` that GetTypeMask replays, recorded on this
+  // thread's first ask; null for an empty text or one that is always parsed.
+  // Valid until the next look-up.
+  static const TypeMaskProgram* Cached(std::u16string_view text);
+
+  // Whether a run's mask comes from the context alone, whatever the naming,
+  // type context and call site: keywords and what is built of them (arrays,
+  // unions, nullable, literals). A name could be a template or a class the
+  // call site binds, so a program with one is never told so.
+  bool ReadsContextOnly() const { return contextOnly_; }
+
   // TypeRefMaskParser::GetTypeMask of the recorded text.
   TypeRefMask Run(TypeRefContext& context, const Syntax::NamingContext* naming, const ITypeContext* types,
                   const ICallSiteContext* callSite = nullptr, bool fullyQualified = false) const;
@@ -70,6 +81,7 @@ class TypeMaskProgram {
   std::vector<Pair> pairs_;
   bool empty_ = false;
   bool parsed_ = false;
+  bool contextOnly_ = false;
   uint32_t result_ = 0;
 };
 

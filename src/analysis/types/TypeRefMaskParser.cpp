@@ -170,6 +170,8 @@ TypeRefMaskParser& TypeRefMaskParser::Instance() {
   return instance;
 }
 
+const TypeMaskProgram* TypeMaskProgram::Cached(std::u16string_view text) { return text.empty() ? nullptr : programCache.Find(text); }
+
 TypeRefMask TypeRefMaskParser::GetTypeMask(TypeRefContext& context, std::u16string_view text, const Syntax::NamingContext* naming,
                                            const ITypeContext* types, const ICallSiteContext* callSite, bool fullyQualified) {
   if (text.empty()) return 0;

@@ -66,6 +66,25 @@ constexpr int VersionTagShift = 17;
 constexpr uint32_t CachedNoReturnBits = 0x1Fu << NoReturnShift;
 constexpr uint64_t LargestStampTag = ~0u >> VersionTagShift;
 
+// Whether a hint's mask comes from the context alone (as
+// TypeRefContext::GetTypeMask reads it): keywords and named classes, in
+// unions and nullable, but no self, static or parent and no class taken
+// from a variable.
+bool HintReadsContextOnly(const SA::TypeRef* hint) {
+  if (!hint || FastCast<const SA::PrimitiveTypeRef>(hint)) return true;
+  if (auto* named = FastCast<const SA::INamedTypeRef>(hint)) {
+    const Syntax::QualifiedName& name = named->ClassName();
+    return !(name.IsSimpleName() && name.Name().IsReservedClassName());
+  }
+  if (auto* multiple = FastCast<const SA::MultipleTypeRef>(hint)) {
+    for (const SA::TypeRef* member : multiple->MultipleTypes())
+      if (!HintReadsContextOnly(member)) return false;
+    return true;
+  }
+  if (auto* nullable = FastCast<const SA::NullableTypeRef>(hint)) return HintReadsContextOnly(nullable->TargetType());
+  return false;
+}
+
 bool IsNullDefault(const SA::FormalParam* parameter) {
   if (!parameter) return false;
   const SA::Expression* value = parameter->InitValue();
@@ -211,6 +230,8 @@ struct BaseFunctionNode::DocText {
   Kind Use = Kind::Parse;
   // "[]" or "array" in the text: a variadic's array is its element.
   bool ArraySyntax = false;
+  // An own text whose mask comes from the context alone (keywords only).
+  bool ContextOnly = false;
   // The text's parse, replayed at each resolution (own texts only: they are
   // resolved at every call).
   std::unique_ptr<const ControlFlow::TypeRef::Helpers::TypeMaskProgram> Program;
@@ -225,7 +246,10 @@ struct BaseFunctionNode::DocText {
       Known = ControlFlow::TypeRef::Helpers::PHPDoc::FindKnownTypeMask(text);
       if (Known.Found()) Use = Kind::Known;
     }
-    if (record && Use != Kind::Static && Use != Kind::Self) Program = ControlFlow::TypeRef::Helpers::TypeMaskProgram::Record(text);
+    if (record && Use != Kind::Static && Use != Kind::Self) {
+      Program = ControlFlow::TypeRef::Helpers::TypeMaskProgram::Record(text);
+      ContextOnly = Program && Program->ReadsContextOnly();
+    }
   }
 };
 
@@ -846,6 +870,14 @@ TypeRefMask BaseFunctionNode::GetExpectedParamType(TypeRef::TypeRefContext& ctx,
   if (!mask.IsAnyType() && types.Mask() != 0 && (types.Mask() & (types.Mask() - 1)) == 0 && ctx.IsNull(types))
     return TypeRefMask::AnyType();
   return mask;
+}
+
+bool BaseFunctionNode::ExpectedParamTypeReadsContextOnly(int32_t index) const {
+  SA::FormalParam* parameter = MapParameter(index);
+  if (!parameter) return true;
+  const DocText* own = OwnParameterDocText(index);
+  if (own ? !own->ContextOnly : MayInheritDocTypes()) return false;
+  return HintReadsContextOnly(parameter->TypeHint());
 }
 
 // ---- Serialize ----

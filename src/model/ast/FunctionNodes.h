@@ -95,6 +95,11 @@ class BaseFunctionNode : public BaseAstNode,
                                    const TypeRef::ICallSiteContext* callSite) const override;
   bool IsParamByRef(int32_t index) const override;
   bool IsParamVariadic(int32_t index) const override;
+  // Whether GetExpectedParamType at `index` depends on the context alone, so
+  // that every call site in one context gets the same mask: the own doc
+  // text and the hint name keywords and classes only (no self, static,
+  // parent, template or inherited text).
+  bool ExpectedParamTypeReadsContextOnly(int32_t index) const;
   // Templates and local aliases of the doc block, built on first use and
   // published once (the span must outlive the call).
   TypeRef::TypeAliasRefs TypeArguments() const override;

@@ -5,6 +5,7 @@
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeHelpers.h"
+#include "analysis/types/TypeMaskProgram.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/ast/TypeNameAndContext.h"
@@ -269,6 +270,28 @@ TypeRefMask LibraryFunctionNodeBase::GetExpectedParamType(TypeRef::TypeRefContex
   if (!p.IsVariadic()) return mask;
   if (ctx.IsArray(mask) && (p.Type.ends_with(u"[]") || p.Type.starts_with(u"array"))) return ctx.GetElementType(mask, 0, nullptr);
   return mask;
+}
+
+bool LibraryFunctionNodeBase::ExpectedParamTypeReadsContextOnly(int32_t index) const {
+  using CT::Helpers::TypeMaskProgram;
+  if (index < 0 || parameters_.empty()) return true;
+  size_t at = static_cast<size_t>(index);
+  if (at >= parameters_.size()) {
+    if (!parameters_.back().IsVariadic()) return true;
+    at = parameters_.size() - 1;
+  }
+  const ParameterNode& p = parameters_[at];
+  const std::u16string& text = p.TypeText();
+  // Without a text a method asks its fallback; a function answers mixed.
+  if (text.empty()) return FastCast<const LibraryFunctionNode>(this) != nullptr;
+  auto readsContextOnly = [](const std::u16string& text) {
+    const TypeMaskProgram* program = TypeMaskProgram::Cached(text);
+    return program && program->ReadsContextOnly();
+  };
+  if (!readsContextOnly(text)) return false;
+  if (!p.IsVariadic() || at + 1 >= parameters_.size()) return true;
+  const std::u16string& next = parameters_[at + 1].TypeText();
+  return next.empty() || readsContextOnly(next);
 }
 
 Sequence<ThrownException> LibraryFunctionNodeBase::Exceptions() const {

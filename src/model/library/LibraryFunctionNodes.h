@@ -80,6 +80,10 @@ class LibraryFunctionNodeBase : public BaseLibraryNode,
                                    const TypeRef::ICallSiteContext* callSite) const override;
   bool IsParamByRef(int32_t index) const override;
   bool IsParamVariadic(int32_t index) const override;
+  // Whether GetExpectedParamType at `index` depends on the context alone, so
+  // that every call site in one context gets the same mask: the texts it
+  // reads name keywords only.
+  bool ExpectedParamTypeReadsContextOnly(int32_t index) const;
   TypeRef::TypeAliasRefs TypeArguments() const override { return typeArguments_; }
 
   Sequence<ThrownException> Exceptions() const override;
