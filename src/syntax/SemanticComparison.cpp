@@ -11,6 +11,7 @@
 #include "syntax/Expressions.h"
 #include "syntax/TypeRefs.h"
 #include "platform/FastCast.h"
+#include "platform/InlineStack.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -152,32 +153,10 @@ const QualifiedName* NamedTypeName(const LangElement* e) {
   return nullptr;
 }
 
-// A work list that keeps its first entries in place: most comparisons and
-// hashes look at a handful of nodes, and the analysis asks them at every
-// narrowed expression, so the common case allocates nothing.
+// Most comparisons and hashes look at a handful of nodes, and the analysis
+// asks them at every narrowed expression: the work list keeps them in place.
 template <class T>
-class WorkStack {
- public:
-  static constexpr size_t InPlace = 16;
-  bool empty() const { return size_ == 0; }
-  void push_back(const T& item) {
-    if (size_ < InPlace) inPlace_[size_] = item;
-    else spilled_.push_back(item);
-    ++size_;
-  }
-  T pop() {
-    --size_;
-    if (size_ < InPlace) return inPlace_[size_];
-    T item = spilled_.back();
-    spilled_.pop_back();
-    return item;
-  }
-
- private:
-  T inPlace_[InPlace];
-  size_t size_ = 0;
-  std::vector<T> spilled_;
-};
+using WorkStack = InlineStack<T, 16>;
 
 struct Pair {
   const LangElement* a;

@@ -20,6 +20,7 @@
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
 #include "platform/FastCast.h"
+#include "platform/InlineStack.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -52,34 +53,6 @@ const INamedTypeRef* DirectClassName(Syntax::Ast::TypeRef* ref) {
   if (auto* t = FastCast<TranslatedTypeRef>(ref)) return t;
   return nullptr;
 }
-
-// A stack whose first entries live in place: most conditions and operator
-// chains are a few nodes, walked without a heap allocation; a long chain
-// spills to the heap.
-template <class T, size_t InPlace>
-class InlineStack {
- public:
-  bool empty() const { return size_ == 0; }
-  size_t size() const { return size_; }
-  void push_back(const T& item) {
-    if (size_ < InPlace) inPlace_[size_] = item;
-    else spilled_.push_back(item);
-    ++size_;
-  }
-  T pop() {
-    --size_;
-    if (size_ < InPlace) return inPlace_[size_];
-    T item = spilled_.back();
-    spilled_.pop_back();
-    return item;
-  }
-  T& operator[](size_t i) { return i < InPlace ? inPlace_[i] : spilled_[i - InPlace]; }
-
- private:
-  T inPlace_[InPlace];
-  size_t size_ = 0;
-  std::vector<T> spilled_;
-};
 
 // The class that most literals of code are (final): its type's identity
 // answers for nearly all of them in one comparison, a cast for the rest.
