@@ -232,11 +232,12 @@ struct BaseFunctionNode::DocText {
   bool ArraySyntax = false;
   // An own text whose mask comes from the context alone (keywords only).
   bool ContextOnly = false;
-  // The text's parse, replayed at each resolution (own texts only: they are
-  // resolved at every call).
+  // The text's parse, replayed at each resolution (own texts for the parser
+  // only: they are resolved at every call).
   std::unique_ptr<const ControlFlow::TypeRef::Helpers::TypeMaskProgram> Program;
 
   DocText(const std::u16string& text, bool record) : Text(text) {
+    using ControlFlow::TypeRef::Helpers::TypeMaskProgram;
     ArraySyntax = text.find(u"[]") != std::u16string::npos || text.find(u"array") != std::u16string::npos;
     if (text == u"static" || text == u"$this") {
       Use = Kind::Static;
@@ -246,9 +247,17 @@ struct BaseFunctionNode::DocText {
       Known = ControlFlow::TypeRef::Helpers::PHPDoc::FindKnownTypeMask(text);
       if (Known.Found()) Use = Kind::Known;
     }
-    if (record && Use != Kind::Static && Use != Kind::Self) {
-      Program = ControlFlow::TypeRef::Helpers::TypeMaskProgram::Record(text);
+    if (!record) return;
+    if (Use == Kind::Parse) {
+      Program = TypeMaskProgram::Record(text);
       ContextOnly = Program && Program->ReadsContextOnly();
+    } else if (Use == Kind::Known) {
+      // A keyword resolves through its mask maker; the few a maker answers
+      // void for go to the parser, whose shared program of the text serves
+      // them as well as an own one. The same few keywords come in every
+      // routine, so the shared program also answers what a run reads.
+      const TypeMaskProgram* shared = TypeMaskProgram::Cached(text);
+      ContextOnly = shared && shared->ReadsContextOnly();
     }
   }
 };
