@@ -78,7 +78,10 @@ std::u16string NormalizeLexically(const std::u16string& path) {
 bool TablesAnalysisVisitor::TryGetTypeFromDocBlock(LangElement* element, std::optional<Syntax::VariableName> name, bool nameRequired,
                                                    TypeRefMask& type) {
   type = TypeRefMask::AnyType();
-  std::shared_ptr<IDocBlock> doc = element ? PHPDocBlockHelper::GetDocComment(*element) : nullptr;
+  // Asked at nearly every assignment, mostly of elements whose bag holds
+  // nothing: an empty bag has no doc comment, told without the look-up.
+  if (!element || element->PropertiesNoLock().IsEmpty()) return false;
+  std::shared_ptr<IDocBlock> doc = PHPDocBlockHelper::GetDocComment(*element);
   if (!doc) return false;
   std::optional<std::u16string> remembered;
   for (DocComments::IDocEntry* e = doc->FirstEntry(); e; e = e->Next()) {
