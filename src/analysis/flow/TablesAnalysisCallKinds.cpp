@@ -79,35 +79,48 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
     }
     return HandleMethodCall(x.SimpleName(), x.NameSpan(), MemberOfTypeRefMask(object), object->Span(), nullptr, x, branch, access);
   }
-  // The name as written, made once for every look-up below.
-  const Syntax::TranslatedQualifiedName written = x.FullName();
-  if (!signature.IsCallableConvert() && Helpers::AstUtils::IsAssert(written)) return HandleAssert(x);
+  // The name as written. A plain call's name is its simple name alone (no
+  // namespace, no fallback), so the memo is asked with that and the whole
+  // translated name is made only when it is needed.
+  static const std::optional<Syntax::QualifiedName> noFallback;
+  const auto* plain = FastCast<const DirectFcnCall::SimpleLocalDirectFcnCall>(&x);
+  std::optional<Syntax::TranslatedQualifiedName> full;
+  if (!plain) full.emplace(x.FullName());
+  const Syntax::QualifiedName simple = plain ? Syntax::QualifiedName(plain->SimpleName()) : Syntax::QualifiedName();
+  const Syntax::QualifiedName& resolved = plain ? simple : full->ResolvedName.QualifiedName;
+  const std::optional<Syntax::QualifiedName>& fallback = plain ? noFallback : full->FallbackName;
+  auto written = [&]() -> const Syntax::TranslatedQualifiedName& {
+    if (!full) full.emplace(x.FullName());
+    return *full;
+  };
+  if (!signature.IsCallableConvert() && Helpers::AstUtils::IsAssert(fallback ? *fallback : resolved)) return HandleAssert(x);
 
   // The tables answer a name the same way while this visitor lives.
-  TablesAnalysisMemo::FunctionKey key{written.ResolvedName.QualifiedName, written.FallbackName};
   auto& functions = Memo().Functions;
-  auto known = functions.find(key);
+  auto known = functions.find(TablesAnalysisMemo::FunctionKeyView{resolved, fallback});
   if (known == functions.end()) {
-    TablesAnalysisMemo::FoundFunction found;
-    found.Function = GetFunction(written, found.InTables);
+    bool inTables = false;
+    std::shared_ptr<const ITableFunction> found = GetFunction(written(), inTables);
     const Tables::MergedFunction::Parts_t* parts = nullptr;
-    found.Merged = Tables::MergedFunction::IsMerged(found.Function, parts);
-    if (found.Function) {
-      const Syntax::QualifiedName qualified = found.Function->QualifiedName();
-      found.Intrinsic = qualified.Namespaces().empty() && Helpers::IntrinsicFcnEvaluator::MayHandle(qualified.Name());
-    }
-    known = functions.emplace(std::move(key), std::move(found)).first;
+    const bool merged = Tables::MergedFunction::IsMerged(found, parts);
+    Syntax::QualifiedName qualified = found ? found->QualifiedName() : Syntax::QualifiedName();
+    const bool intrinsic =
+        found && qualified.Namespaces().empty() && Helpers::IntrinsicFcnEvaluator::MayHandle(qualified.Name());
+    known = functions
+                .emplace(TablesAnalysisMemo::FunctionKey{resolved, fallback},
+                         TablesAnalysisMemo::FoundFunction{std::move(found), std::move(qualified), inTables, merged, intrinsic})
+                .first;
   }
   const bool inTables = known->second.InTables;
   // The memo's entries stay where they are while the visitor lives.
   const std::shared_ptr<const ITableFunction>& function = known->second.Function;
-  if (!inTables) CheckUnknownFunctionCall(written.ResolvedName, std::nullopt);
+  if (!inTables) CheckUnknownFunctionCall(written().ResolvedName, std::nullopt);
   if (!function) {
     if (signature.IsCallableConvert()) return DefaultCallableConvertType();
     VisitCallSignature(signature);
     return TypeRefMask::AnyType();
   }
-  const Syntax::QualifiedNameRef name(x.NameSpan(), function->QualifiedName());
+  const Syntax::QualifiedNameRef name(x.NameSpan(), known->second.Name);
   if (known->second.Intrinsic && !signature.IsCallableConvert() &&
       Helpers::IntrinsicFcnEvaluator::HandleFunction(*this, x, name, function, branch))
     return x.TypeMask();

@@ -32,18 +32,36 @@ struct TablesAnalysisMemo {
       return !Fallback || Fallback->Equals(*other.Fallback);
     }
   };
+  // The same name borrowed from the call, so that a name met before is found
+  // without copying it into a key.
+  struct FunctionKeyView {
+    const Syntax::QualifiedName& Resolved;
+    const std::optional<Syntax::QualifiedName>& Fallback;
+  };
   struct FunctionKeyHash {
+    using is_transparent = void;
     size_t operator()(const FunctionKey& key) const noexcept { return Syntax::QualifiedName::Hash{}(key.Resolved); }
+    size_t operator()(const FunctionKeyView& key) const noexcept { return Syntax::QualifiedName::Hash{}(key.Resolved); }
+  };
+  struct FunctionKeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      if (!a.Resolved.Equals(b.Resolved) || a.Fallback.has_value() != b.Fallback.has_value()) return false;
+      return !a.Fallback || a.Fallback->Equals(*b.Fallback);
+    }
   };
   struct FoundFunction {
     std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> Function;
+    // The function's own qualified name (when found), asked once.
+    Syntax::QualifiedName Name;
     bool InTables = false;
     // Declared more than once: each call picks the declaration its arguments fit.
     bool Merged = false;
     // A global built-in the analysis itself may type (its name decides).
     bool Intrinsic = false;
   };
-  std::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash> Functions;
+  std::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions;
 
   // ---- a callee's expected type of an argument position: its mask when the
   // callee reads it from this visitor's context alone (then every call site
