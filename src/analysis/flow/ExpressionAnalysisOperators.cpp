@@ -2,8 +2,6 @@
 // expressions, and the tests isset, empty and instanceof with what they tell
 // each outcome of a condition.
 #include <cstdint>
-#include <type_traits>
-#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -52,15 +50,6 @@ const INamedTypeRef* DirectClassName(Syntax::Ast::TypeRef* ref) {
   if (auto* c = FastCast<ClassTypeRef>(ref)) return c;
   if (auto* t = FastCast<TranslatedTypeRef>(ref)) return t;
   return nullptr;
-}
-
-// The class that most literals of code are (final): its type's identity
-// answers for nearly all of them in one comparison, a cast for the rest.
-StringLiteral::Utf8SimpleStringLiteral* AsSimpleLiteral(StringLiteral& x) {
-  static_assert(std::is_final_v<StringLiteral::Utf8SimpleStringLiteral>);
-  if (&typeid(x) == &typeid(StringLiteral::Utf8SimpleStringLiteral))
-    return static_cast<StringLiteral::Utf8SimpleStringLiteral*>(&x);
-  return FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x);
 }
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
@@ -130,7 +119,7 @@ void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
     // Most literals hold their text in the tree: read it there, no copy made.
     std::u16string copy;
     std::u16string_view text;
-    if (auto* simple = AsSimpleLiteral(x)) text = simple->Value();
+    if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) text = simple->Value();
     else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) text = plain->Value();
     else text = copy = x.ToString();
     switch (ClassifyNumericString(text)) {

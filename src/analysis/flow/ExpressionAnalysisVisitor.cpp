@@ -2,8 +2,6 @@
 // members (whose types the table-aware subclass gives).
 #include "analysis/flow/ExpressionAnalysisVisitor.h"
 
-#include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 #include "analysis/flow/AstUtils.h"
@@ -245,10 +243,7 @@ bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target
   Statement* statement = nullptr;
   for (LangElement* e = target->ContainingElement(); e && !statement; e = e->ContainingElement()) statement = e->AsStatement();
   if (!statement) return false;
-  // Most assignments are whole statements: the class is told by its type's identity first.
-  static_assert(std::is_final_v<ExpressionStmt>);
-  auto* expressionStmt = &typeid(*statement) == &typeid(ExpressionStmt) ? static_cast<ExpressionStmt*>(statement)
-                                                                         : FastCast<ExpressionStmt>(statement);
+  auto* expressionStmt = FastCast<ExpressionStmt>(statement);
   const bool whole = expressionStmt && expressionStmt->Expression() == target->ContainingElement();
   if (TryGetTypeFromDocBlock(statement, name, !whole, type)) return true;
   // The statement itself (an expression statement is none) or the one right around it.

@@ -1,8 +1,6 @@
 #include "analysis/flow/ExpressionValue.h"
 
 #include <string_view>
-#include <type_traits>
-#include <typeinfo>
 
 #include "analysis/PathUtils.h"
 #include "analysis/flow/AstUtils.h"
@@ -75,15 +73,6 @@ namespace {
 
 // The integers whose value objects are shared; any other makes a new one.
 bool IsSharedInt(int64_t value) { return value == 0 || value == 1 || value == 7 || value == 8; }
-
-// The class that most literals of code are (final): its type's identity
-// answers for nearly all of them in one comparison, a cast for the rest.
-const StringLiteral::Utf8SimpleStringLiteral* AsSimpleLiteral(const Expression* expression) {
-  static_assert(std::is_final_v<StringLiteral::Utf8SimpleStringLiteral>);
-  if (&typeid(*expression) == &typeid(StringLiteral::Utf8SimpleStringLiteral))
-    return static_cast<const StringLiteral::Utf8SimpleStringLiteral*>(expression);
-  return FastCast<const StringLiteral::Utf8SimpleStringLiteral>(expression);
-}
 
 }  // namespace
 
@@ -158,7 +147,7 @@ ExpressionValue::Peeked ExpressionValue::PeekValue(const Expression* expression,
     // The literals whose value LiteralValueVisitor makes anew at each request.
     switch (expression->Operation()) {
       case Operations::StringLiteral:
-        if (auto* simple = AsSimpleLiteral(expression))
+        if (auto* simple = FastCast<const StringLiteral::Utf8SimpleStringLiteral>(expression))
           return simple->Value().size() <= Visitors::LiteralValueVisitor::LongestKeptString ? Peeked::Fresh : Peeked::Unknown;
         if (auto* plain = FastCast<const StringLiteral::Utf8StringLiteral>(expression))
           return plain->Value().size() <= Visitors::LiteralValueVisitor::LongestKeptString ? Peeked::Fresh : Peeked::Unknown;
