@@ -174,6 +174,59 @@ TEST(LocalsStateTest, MergingFactsKeepsTheCommonOnesAndLeavesSharersAlone) {
   }
 }
 
+// Facts of every kind and the values of variables, learnt by two states in
+// opposite orders: the states are equal, and a merge or a join keeps exactly
+// the keys both sides have, whatever kinds stand between them.
+TEST(LocalsStateTest, FactsAndValuesOfMixedKindsCompareAndMergeByKey) {
+  auto r = MakeRoutine({u"x", u"y", u"z"});
+  const Helpers::ValueRef seven = ExpressionValue::Int(7);
+  const std::vector<std::pair<int32_t, std::u16string>> facts{
+      {LocalsState::FunctionConstraint, u"f"}, {LocalsState::ClassConstraint, u"A"},
+      {LocalsState::PropertyConstraint, u"A::p"}, {LocalsState::ClassConstraint, u"B"},
+      {LocalsState::ConstantConstraint, u"C"}, {LocalsState::FunctionConstraint, u"g"}};
+  auto fact = [](const LocalsState& s, int32_t kind, std::u16string_view subject) {
+    switch (kind) {
+      case LocalsState::ClassConstraint: return s.ClassExists(subject);
+      case LocalsState::ConstantConstraint: return s.ConstantExists(subject);
+      case LocalsState::PropertyConstraint: return s.PropertyExists(subject);
+      default: return s.FunctionExists(subject);
+    }
+  };
+  LocalsState forward(*r.State), backward(*r.State);
+  forward.SetVarValue(u"z", seven);
+  for (const auto& [kind, subject] : facts) forward.SetConstraint(kind, subject, true);
+  forward.SetVarValue(u"x", seven);
+  backward.SetVarValue(u"x", seven);
+  for (auto it = facts.rbegin(); it != facts.rend(); ++it) backward.SetConstraint(it->first, it->second, true);
+  backward.SetVarValue(u"z", seven);
+  EXPECT_TRUE(forward == backward);
+  backward.SetConstraint(LocalsState::ClassConstraint, u"b", false);  // the same key, another value
+  EXPECT_FALSE(forward == backward);
+  backward.SetConstraint(LocalsState::ClassConstraint, u"B", true);
+  EXPECT_TRUE(forward == backward);
+
+  for (size_t dropped = 0; dropped < facts.size(); ++dropped) {
+    SCOPED_TRACE(testing::Message() << "dropped " << dropped);
+    LocalsState other(backward);
+    other.RemoveConstraint(facts[dropped].first, facts[dropped].second);
+    other.SetVarValue(u"z", ExpressionValue::Unknown());
+    LocalsState merged(forward), joined(forward, other);
+    EXPECT_TRUE(merged.MergeFrom(other));
+    for (size_t i = 0; i < facts.size(); ++i) {
+      const std::optional<bool> expected = i == dropped ? std::nullopt : std::optional<bool>(true);
+      EXPECT_EQ(fact(merged, facts[i].first, facts[i].second), expected) << i;
+      EXPECT_EQ(fact(joined, facts[i].first, facts[i].second), expected) << i;
+      EXPECT_EQ(fact(forward, facts[i].first, facts[i].second), true) << i;
+    }
+    // Of the values only x's is on both sides.
+    ASSERT_NE(merged.Constraints(), nullptr);
+    EXPECT_EQ(merged.Constraints()->size(), facts.size());
+    EXPECT_TRUE(merged == joined);
+    EXPECT_TRUE(merged == other);
+    EXPECT_FALSE(merged.MergeFrom(other));
+  }
+}
+
 // A refilled state has the source's expression types and none of its own,
 // and the two change apart afterwards.
 TEST(LocalsStateTest, CopyingReplacesExpressionTypes) {

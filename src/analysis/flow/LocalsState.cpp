@@ -73,6 +73,72 @@ bool ValuesEqual(const LocalsState::ConstraintValue& a, const LocalsState::Const
   return std::get<ValueRef>(a) == std::get<ValueRef>(b);  // values are equal only as the same object
 }
 
+using ConstraintMap = LocalsState::ConstraintMap;
+using ConstraintEntry = ConstraintMap::value_type;
+using ConstrainKey = LocalsState::ConstrainKey;
+
+// Subjects compare ignoring case; a variable's value has none.
+bool SameSubject(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || Platform::OrdinalIgnoreCase::Equals(a, b));
+}
+
+// The entry of the key in a list, or its end: the entries of the key's kind
+// are found by halving, then their subjects compared.
+template <class List>
+auto FindEntry(List& list, int32_t kind, std::u16string_view subject) -> decltype(list.begin()) {
+  auto it = std::lower_bound(list.begin(), list.end(), kind,
+                             [](const ConstraintEntry& entry, int32_t k) { return entry.first.Kind < k; });
+  for (; it != list.end() && it->first.Kind == kind; ++it)
+    if (SameSubject(it->first.Subject, subject)) return it;
+  return list.end();
+}
+
+bool HasEntry(const ConstraintMap& list, int32_t kind, std::u16string_view subject) {
+  return FindEntry(list, kind, subject) != list.end();
+}
+
+// The value stored under the key: the entry's when the key is there (which
+// keeps its first spelling), else a new entry after the others of its kind.
+void PutEntry(ConstraintMap& list, ConstrainKey key, LocalsState::ConstraintValue value) {
+  auto it = std::lower_bound(list.begin(), list.end(), key.Kind,
+                             [](const ConstraintEntry& entry, int32_t k) { return entry.first.Kind < k; });
+  for (; it != list.end() && it->first.Kind == key.Kind; ++it) {
+    if (SameSubject(it->first.Subject, key.Subject)) {
+      it->second = std::move(value);
+      return;
+    }
+  }
+  list.emplace(it, std::move(key), std::move(value));
+}
+
+// Looks keys up in one list in the order of their kinds, as they come from
+// another list: one pass over the list for all of them.
+class KeyCursor {
+ public:
+  explicit KeyCursor(const ConstraintMap& list) : at_(list.begin()), end_(list.end()) {}
+  const ConstraintEntry* Find(const ConstrainKey& key) {
+    while (at_ != end_ && at_->first.Kind < key.Kind) ++at_;
+    for (auto run = at_; run != end_ && run->first.Kind == key.Kind; ++run)
+      if (SameSubject(run->first.Subject, key.Subject)) return &*run;
+    return nullptr;
+  }
+
+ private:
+  ConstraintMap::const_iterator at_, end_;
+};
+
+bool ConstraintsEqual(const ConstraintMap* a, const ConstraintMap* b) {
+  const size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
+  if (na != nb) return false;
+  if (na == 0) return true;
+  KeyCursor theirs(*b);
+  for (const auto& [key, value] : *a) {
+    const ConstraintEntry* found = theirs.Find(key);
+    if (found == nullptr || !ValuesEqual(value, found->second)) return false;
+  }
+  return true;
+}
+
 template <class Map, class Eq>
 bool MapsEqual(const Map* a, const Map* b, Eq eq) {
   const size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
@@ -222,8 +288,9 @@ LocalsState::LocalsState(const LocalsState& a, const LocalsState& b)
   for (size_t i = 0; i < varTypes_.size(); ++i) varTypes_[i] |= b.varTypes_[i];
   if (a.constraints_ && b.constraints_) {
     constraints_ = std::make_shared<ConstraintMap>();
+    KeyCursor theirs(*b.constraints_);
     for (const auto& entry : *a.constraints_)
-      if (b.constraints_->count(entry.first)) constraints_->insert(entry);
+      if (theirs.Find(entry.first) != nullptr) constraints_->push_back(entry);
   }
 }
 
@@ -245,8 +312,10 @@ void LocalsState::SetVarInternal(int32_t index, TypeRefMask mask) {
 
 void LocalsState::RemoveVarValue(int32_t index) {
   if (!constraints_ || constraints_->empty()) return;
-  const ConstrainKey key = VariableValueKey(index);
-  if (constraints_->count(key) != 0) OwnConstraints().erase(key);
+  const int32_t kind = VariableValueKey(index).Kind;
+  if (!HasEntry(*constraints_, kind, {})) return;
+  ConstraintMap& own = OwnConstraints();
+  own.erase(FindEntry(own, kind, {}));
 }
 
 LocalsState::ConstraintMap& LocalsState::OwnConstraints() {
@@ -261,11 +330,7 @@ void LocalsState::SetVarValueInternal(int32_t index, ValueRef value) {
     RemoveVarValue(index);
     return;
   }
-  if (!constraints_) {
-    constraints_ = std::make_shared<ConstraintMap>();
-    constraints_->reserve(1);
-  }
-  OwnConstraints()[VariableValueKey(index)] = std::move(value);
+  PutEntry(OwnConstraints(), VariableValueKey(index), std::move(value));
 }
 
 bool LocalsState::IsVarInitialized(int32_t index) const {
@@ -309,20 +374,20 @@ TypeRefMask LocalsState::GetVarTypeAt(int32_t index, std::u16string_view name, b
 
 std::optional<bool> LocalsState::Fact(int32_t kind, std::u16string_view subject) const {
   if (!constraints_ || constraints_->empty()) return std::nullopt;
-  auto it = constraints_->find(ConstrainKey{std::u16string(subject), kind});
+  auto it = FindEntry(*constraints_, kind, subject);
   if (it == constraints_->end()) return std::nullopt;
   if (auto* b = std::get_if<bool>(&it->second)) return *b;
   return std::nullopt;
 }
 
 void LocalsState::SetConstraint(int32_t kind, std::u16string subject, bool value) {
-  OwnConstraints()[ConstrainKey{std::move(subject), kind}] = value;
+  PutEntry(OwnConstraints(), ConstrainKey{std::move(subject), kind}, value);
 }
 
 void LocalsState::RemoveConstraint(int32_t kind, std::u16string_view subject) {
-  if (!constraints_ || constraints_->empty()) return;
-  const ConstrainKey key{std::u16string(subject), kind};
-  if (constraints_->count(key) != 0) OwnConstraints().erase(key);
+  if (!constraints_ || constraints_->empty() || !HasEntry(*constraints_, kind, subject)) return;
+  ConstraintMap& own = OwnConstraints();
+  own.erase(FindEntry(own, kind, subject));
 }
 
 std::optional<bool> LocalsState::MethodExists(TypeRefMask type, std::u16string_view method) const {
@@ -412,25 +477,26 @@ bool LocalsState::MergeConstraintsFrom(const LocalsState& other) {
     return true;
   }
   if (constraints_->empty() || constraints_ == other.constraints_) return false;
-  const ConstraintMap& theirs = *other.constraints_;
+  // Both lists go by kind: one pass over each finds what the other lacks.
+  KeyCursor theirs(*other.constraints_);
   auto lost = constraints_->begin();
-  while (lost != constraints_->end() && theirs.count(lost->first) != 0) ++lost;
+  while (lost != constraints_->end() && theirs.Find(lost->first) != nullptr) ++lost;
   if (lost == constraints_->end()) return false;
   if (constraints_.use_count() == 1) {
-    for (auto it = constraints_->erase(lost); it != constraints_->end();) {
-      if (theirs.count(it->first) != 0) ++it;
-      else it = constraints_->erase(it);
-    }
+    auto out = lost;
+    for (auto it = std::next(lost); it != constraints_->end(); ++it)
+      if (theirs.Find(it->first) != nullptr) *out++ = std::move(*it);
+    constraints_->erase(out, constraints_->end());
     return true;
   }
-  // Shared with other states: a new set of the entries both sides have, with
+  // Shared with other states: a new list of the entries both sides have, with
   // no copy of those about to go. The entries before the first lost one are
   // known to be kept.
   auto kept = std::make_shared<ConstraintMap>();
   kept->reserve(constraints_->size() - 1);
-  for (auto it = constraints_->begin(); it != lost; ++it) kept->insert(*it);
+  kept->insert(kept->end(), constraints_->cbegin(), ConstraintMap::const_iterator(lost));
   for (auto it = std::next(lost); it != constraints_->end(); ++it)
-    if (theirs.count(it->first) != 0) kept->insert(*it);
+    if (theirs.Find(it->first) != nullptr) kept->push_back(*it);
   constraints_ = std::move(kept);
   return true;
 }
@@ -471,7 +537,7 @@ bool LocalsState::Equals(const LocalsState& other) const {
   if (&other == this) return true;
   if (common_ != other.common_ || initializedVars_ != other.initializedVars_ || varTypes_ != other.varTypes_)
     return false;
-  return (constraints_ == other.constraints_ || MapsEqual(constraints_.get(), other.constraints_.get(), ValuesEqual)) &&
+  return (constraints_ == other.constraints_ || ConstraintsEqual(constraints_.get(), other.constraints_.get())) &&
          MapsEqual(expressionTypes_.get(), other.expressionTypes_.get(),
                    [](TypeRefMask a, TypeRefMask b) { return a == b; });
 }

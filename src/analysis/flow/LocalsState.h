@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -99,7 +100,11 @@ class LocalsState {
   };
   // Existence facts are booleans; a variable's constant value is a value handle.
   using ConstraintValue = std::variant<bool, Helpers::ValueRef>;
-  using ConstraintMap = std::unordered_map<ConstrainKey, ConstraintValue, ConstrainKey::Hash>;
+  // The facts and values of a state, each key once, in the order of their
+  // kinds (those of one kind in the order they came). A state holds a few:
+  // one array is copied, searched and joined in one pass, where a hash table
+  // made a node per entry on every copy a write or a join asked for.
+  using ConstraintMap = std::vector<std::pair<ConstrainKey, ConstraintValue>>;
   using ExpressionTypeMap = std::unordered_map<Syntax::Ast::Expression*, TypeRefMask, Syntax::SemanticComparer,
                                                Syntax::SemanticComparer>;
 
