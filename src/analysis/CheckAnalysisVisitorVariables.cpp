@@ -102,35 +102,41 @@ void CheckAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
 void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access access) {
   if (variable.IsMemberOf() != nullptr) return;
   const std::u16string_view name = variable.VarName().Value();
+  // Every use of a variable comes here. What is seldom met ($this, a read
+  // before any write) is out of line: the common path then keeps its few
+  // values in registers and sets up no frame for the errors.
   if (name == ThisName) {
-    const Text::Span span = variable.NameSpan();
-    if (access.IsWrite()) {
-      AddError(span, Err::CannotReassignThis());
-      return;
-    }
-    // isset($this) and the like only ask.
-    if (access.IsCheck()) return;
-    LangElement* element = Routine().Element();
-    if (auto* method = FastCast<MethodDecl>(element)) {
-      if ((static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0)
+    [&]() __attribute__((noinline, cold)) {
+      const Text::Span span = variable.NameSpan();
+      if (access.IsWrite()) {
+        AddError(span, Err::CannotReassignThis());
+        return;
+      }
+      // isset($this) and the like only ask.
+      if (access.IsCheck()) return;
+      LangElement* element = Routine().Element();
+      if (auto* method = FastCast<MethodDecl>(element)) {
+        if ((static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0)
+          AddError(span, Err::ThisOutsideObject());
+      } else if (auto* closure = FastCast<LambdaFunctionExpr>(element)) {
+        if (IsStaticClosure(*closure)) AddError(span, Err::ThisOutsideObject());
+      } else if (FastCast<PropertyHookDecl>(element) != nullptr || FastCast<TypeDecl>(element) != nullptr) {
+        // a class body or a hook has its object
+      } else if (element != nullptr && element->AsGlobalCode() != nullptr) {
+        LangElement* parent = variable.ContainingElement();
+        const bool operand = FastCast<InstanceOfEx>(parent) != nullptr || FastCast<BinaryEx>(parent) != nullptr;
+        const Syntax::SourceUnit* unit = Routine().SourceUnit();
+        const std::u16string_view path = unit ? unit->FilePath() : std::u16string_view();
+        // Global code starts $this as a plain object: known only once a @var tells its class.
+        const TypeRefMask type = State().GetVarType(u"this");
+        const uint64_t slots = type.Mask() & TypeRefMask::TypeSlotsMask;
+        const bool unknown =
+            type.IsAnyType() || slots == 0 || slots == (TypeCtx().GetObjectTypeMask().Mask() & TypeRefMask::TypeSlotsMask);
+        if (!operand && !IsTemplateFile(path) && unknown) AddError(span, Err::ThisInGlobalCode());
+      } else {
         AddError(span, Err::ThisOutsideObject());
-    } else if (auto* closure = FastCast<LambdaFunctionExpr>(element)) {
-      if (IsStaticClosure(*closure)) AddError(span, Err::ThisOutsideObject());
-    } else if (FastCast<PropertyHookDecl>(element) != nullptr || FastCast<TypeDecl>(element) != nullptr) {
-      // a class body or a hook has its object
-    } else if (element != nullptr && element->AsGlobalCode() != nullptr) {
-      LangElement* parent = variable.ContainingElement();
-      const bool operand = FastCast<InstanceOfEx>(parent) != nullptr || FastCast<BinaryEx>(parent) != nullptr;
-      const Syntax::SourceUnit* unit = Routine().SourceUnit();
-      const std::u16string_view path = unit ? unit->FilePath() : std::u16string_view();
-      // Global code starts $this as a plain object: known only once a @var tells its class.
-      const TypeRefMask type = State().GetVarType(u"this");
-      const uint64_t slots = type.Mask() & TypeRefMask::TypeSlotsMask;
-      const bool unknown = type.IsAnyType() || slots == 0 || slots == (TypeCtx().GetObjectTypeMask().Mask() & TypeRefMask::TypeSlotsMask);
-      if (!operand && !IsTemplateFile(path) && unknown) AddError(span, Err::ThisInGlobalCode());
-    } else {
-      AddError(span, Err::ThisOutsideObject());
-    }
+      }
+    }();
     return;
   }
   if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
@@ -138,8 +144,11 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
     // Past the tracked ones every variable counts as initialized.
     const bool initialized = index >= LocalsTable::TrackedVariables ||
                              (index >= 0 && (State().InitializedVars() & (uint64_t(1) << index)) != 0);
-    if (!initialized && !IsPassedAsArgument(name))
-      AddError(variable.NameSpan(), Err::UninitializedVarUse(), {std::u16string(name)});
+    if (!initialized) {
+      [&]() __attribute__((noinline, cold)) {
+        if (!IsPassedAsArgument(name)) AddError(variable.NameSpan(), Err::UninitializedVarUse(), {std::u16string(name)});
+      }();
+    }
   }
   if (name == GlobalsName) CheckGlobalsVarAccess(variable, access);
 }

@@ -145,14 +145,23 @@ void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access
 
 TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable, Access access) {
   const std::u16string_view name = variable.VarName().Value();
-  const LocalsState::CommonState& common = State().Common();
+  LocalsState& state = State();
+  LocalsState::CommonState& common = state.Common();
   const int32_t index = common.IndexOf(variable.VarName());
   KeepLocalIndex(variable, common, index);
   if (access.IsWrite()) {
-    State().SetVarInternal(index, access.Mask);
+    state.SetVarInternal(index, access.Mask);
     return access.Mask;
   }
-  TypeRefMask type = State().GetVarTypeAt(index, name, !(access.IsEnsureArray() && !access.IsCheck()));
+  const bool markUsed = !(access.IsEnsureArray() && !access.IsCheck());
+  TypeRefMask type;
+  if (index >= 0) {
+    // A variable of the routine, GetVarTypeAt's common case in place.
+    if (markUsed) common.SetUsed(index);
+    type = state.VarTypes()[static_cast<size_t>(index)];
+  } else {
+    type = state.GetVarTypeAt(index, name, markUsed);
+  }
   if (access.IsEnsureArray()) type = HandleLocalVarEnsureArray(name, variable.NameSpan(), type, access.Mask);
   else if (access.IsReadByRef()) State().SetVarRef(index);
   if (name == ThisName && (type.Mask() == 0 || type.IsAnyType()) && RoutineHelpers::HasThisVariable(*routine_)) {

@@ -19,7 +19,7 @@ namespace Quillon::PHP::ControlFlow::Analysis {
 using namespace Syntax::Ast;
 
 LambdaHelper::LambdaHelper(const PHP::Nodes::Tables::ITables* tables, const PHP::Nodes::Tables::ITables* wellKnownTables)
-    : tables_(tables), wellKnownTables_(wellKnownTables), subscribers_(std::make_shared<const Subscribers>()) {}
+    : tables_(tables), wellKnownTables_(wellKnownTables) {}
 
 std::shared_ptr<LambdaHelper> LambdaHelper::Create(const PHP::Nodes::Tables::ITables* tables,
                                                    const PHP::Nodes::Tables::ITables* wellKnownTables) {
@@ -27,9 +27,11 @@ std::shared_ptr<LambdaHelper> LambdaHelper::Create(const PHP::Nodes::Tables::ITa
 }
 
 void LambdaHelper::OnHandleLambdaExpr(LambdaEvent subscriber) {
+  // A helper is made for every analysis and seldom subscribed to: it has no
+  // list until the first subscriber.
   std::shared_ptr<const Subscribers> current = subscribers_.load();
   for (;;) {
-    auto next = std::make_shared<Subscribers>(*current);
+    auto next = current ? std::make_shared<Subscribers>(*current) : std::make_shared<Subscribers>();
     next->push_back(subscriber);
     if (subscribers_.compare_exchange_weak(current, std::shared_ptr<const Subscribers>(std::move(next)))) return;
   }

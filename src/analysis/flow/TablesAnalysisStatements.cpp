@@ -156,17 +156,24 @@ void TablesAnalysisVisitor::HandleIncludeResult(IncludingEx& x) {
 }
 
 void TablesAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access, ConditionBranch branch) {
-  ExpressionAnalysisVisitor::VisitDirectVarUse(x, access, branch);
-  if (x.IsMemberOf() != nullptr) return;
+  // A property is the base visit's; a plain variable is that visit's other
+  // branch written out here, so that the use is asked only once which it is.
+  if (x.IsMemberOf() != nullptr) {
+    ExpressionAnalysisVisitor::VisitDirectVarUse(x, access, branch);
+    return;
+  }
+  x.SetTypeMask(HandleLocalVarUse(x, access).Mask());
   CheckLocalVarAccess(x, access);
   if (branch != ConditionBranch::ToTrue) return;
   const std::u16string_view name = x.VarName().Value();
-  const TypeRefMask current = State().GetVarType(name);
+  // The variable visit above kept the use's index.
+  const int32_t index = LocalIndexOf(x);
+  const TypeRefMask current = index < 0 ? TypeRefMask::AnyType() : State().VarTypes()[static_cast<size_t>(index)];
   TypeRefMask narrowed = TypeCtx().WithoutNull(current);
   if (narrowed == current) return;
   if ((narrowed.Mask() & ((uint64_t(1) << 62) - 1)) == 0)
     narrowed = name.ends_with(u"Text") || name.starts_with(u"str") ? TypeCtx().GetStringTypeMask() : TypeRefMask::AnyType();
-  State().SetVar(name, narrowed);
+  State().SetVarInternal(index, narrowed);
 }
 
 void TablesAnalysisVisitor::VisitInstanceOfEx(InstanceOfEx& x, ConditionBranch branch) {
