@@ -283,13 +283,21 @@ bool DocParser::TryConsumeEnclosed(char16_t open, char16_t close, std::u16string
 }
 
 bool DocParser::TryReadVariableName(std::u16string_view& chars, Span& span) {
+  // The token after the blanks is a variable exactly when it starts with "$"
+  // and a name: no line prefix, opening or closing marker starts with "$".
+  // Neither read depends on where the closing marker stands.
+  const DocTokenScanner scanner(Tokenizer.Text(), -1);
   DocTokenizerState copy = State;
-  Tokenizer.TryReadWhitespace(copy);
-  if (Tokenizer.TryRead(copy) && copy.Kind == DocTokenKind::Variable) {
-    char16_t next = Lookup(copy);
-    if (next != u'-' && next != u'[') {
-      State = copy;
-      return Hand(chars, span);
+  scanner.ReadWhitespace(copy);
+  const int32_t p = copy.Position();
+  if (p < scanner.Length() && Tokenizer.Text()[p] == u'$') {
+    if (const int32_t end = scanner.VariableEnd(p); end >= 0) {
+      copy = DocTokenScanner::Token(DocTokenKind::Variable, p, end - p);
+      char16_t next = Lookup(copy);
+      if (next != u'-' && next != u'[') {
+        State = copy;
+        return Hand(chars, span);
+      }
     }
   }
   return Fail(chars, span);
