@@ -27,10 +27,37 @@ class CorruptDataError : public std::runtime_error {
   explicit CorruptDataError(const std::string& what) : std::runtime_error("Invalid compressed data: " + what) {}
 };
 
+bool InflateFixed(std::span<const uint8_t> bytes, std::vector<uint8_t>& out, size_t& size, bool& ascii);
+
 // Inflates a raw DEFLATE stream and hands the decoded text to `consume` one
 // chunk at a time; `consume` returns false to stop early.
 template <typename Consume>
 void InflateText(std::span<const uint8_t> bytes, Consume&& consume) {
+  // The quick form (one block of the fixed codes) is decoded here, without
+  // setting up zlib's state and window for a few hundred bytes; any other
+  // stream, or one this decoder finds fault with, goes to zlib, which tells
+  // what is wrong with it.
+  {
+    thread_local std::vector<uint8_t> decoded;
+    size_t size = 0;
+    bool ascii = false;
+    if (InflateFixed(bytes, decoded, size, ascii)) {
+      std::u16string chars;
+      if (ascii) {
+        // Nearly every text: a unit a byte.
+        chars.resize(size);
+        std::copy(decoded.data(), decoded.data() + size, chars.begin());
+      } else {
+        Utf8StreamDecoder decoder(StoreEncoding);
+        decoder.Feed(decoded.data(), size, chars);
+        decoder.Finish(chars);
+      }
+      // A text of hundreds of kilobytes leaves no buffer of its size behind.
+      if (decoded.capacity() > 65536) std::vector<uint8_t>().swap(decoded);
+      consume(std::u16string_view(chars));
+      return;
+    }
+  }
   z_stream zs{};
   if (inflateInit2(&zs, -15) != Z_OK) throw std::runtime_error("inflateInit2 failed");
   struct End {
@@ -178,6 +205,92 @@ struct FixedCodes {
 };
 
 constexpr FixedCodes kFixed{};
+
+// The fixed literal and length codes by the next nine bits of a stream (least
+// significant first): the symbol and its code's length. Symbols 286 and 287
+// have codes but are not valid.
+struct FixedDecodeTable {
+  uint16_t Symbol[512];
+  uint8_t Bits[512];
+  uint8_t Distance[32];  // distance symbol by its five bits as read
+
+  constexpr FixedDecodeTable() : Symbol(), Bits(), Distance() {
+    for (uint32_t s = 0; s < 288; ++s) {
+      uint32_t code = 0;
+      int bits = 0;
+      FixedCodes::CodeOf(s, code, bits);
+      for (uint32_t high = 0; (high << bits) < 512; ++high) {
+        Symbol[code | (high << bits)] = static_cast<uint16_t>(s);
+        Bits[code | (high << bits)] = static_cast<uint8_t>(bits);
+      }
+    }
+    for (uint32_t d = 0; d < 32; ++d) Distance[FixedCodes::Reverse(d, 5)] = static_cast<uint8_t>(d);
+  }
+};
+
+constexpr FixedDecodeTable kFixedDecode{};
+
+// Decodes a stream that is one final block of the fixed codes (the quick
+// form) into the first `size` bytes of `out`, telling whether every byte is
+// ASCII; false for any other block type, and for a stream that ends early,
+// holds an invalid code or reaches back before its start.
+bool InflateFixed(std::span<const uint8_t> bytes, std::vector<uint8_t>& out, size_t& size, bool& ascii) {
+  // `out` stays ahead of the bytes written by at least the longest match.
+  size = 0;
+  if (out.size() < 1024) out.resize(1024);
+  uint32_t seen = 0;  // the bits of every literal
+  const uint8_t* in = bytes.data();
+  const uint8_t* const end = in + bytes.size();
+  uint64_t bits = 0;
+  int count = 0;
+  auto fill = [&] {
+    for (; count <= 56 && in < end; count += 8) bits |= static_cast<uint64_t>(*in++) << count;
+  };
+  auto take = [&](int n, uint32_t& value) {
+    if (n > count) return false;
+    value = static_cast<uint32_t>(bits & ((uint64_t(1) << n) - 1));
+    bits >>= n;
+    count -= n;
+    return true;
+  };
+  fill();
+  uint32_t header = 0;
+  // The last block, of the fixed codes.
+  if (!take(3, header) || header != 3) return false;
+  for (;;) {
+    // At most 9 + 5 + 5 + 13 bits for a symbol and its distance.
+    fill();
+    const uint32_t next = static_cast<uint32_t>(bits & 511);
+    const int length = kFixedDecode.Bits[next];
+    const uint32_t symbol = kFixedDecode.Symbol[next];
+    uint32_t unused = 0;
+    if (!take(length, unused)) return false;
+    if (out.size() - size < 258) out.resize(2 * out.size());
+    if (symbol < 256) {
+      out[size++] = static_cast<uint8_t>(symbol);
+      seen |= symbol;
+      continue;
+    }
+    if (symbol == 256) {
+      ascii = seen < 0x80;
+      return true;
+    }
+    if (symbol > 285) return false;
+    const int l = static_cast<int>(symbol - 257);
+    uint32_t extra = 0;
+    if (!take(FixedCodes::kLengthExtra[l], extra)) return false;
+    const size_t matchLength = FixedCodes::kLengthBase[l] + extra;
+    uint32_t code = 0;
+    if (!take(5, code)) return false;
+    const int d = kFixedDecode.Distance[code];
+    if (d >= 30 || !take(FixedCodes::kDistanceExtra[d], extra)) return false;
+    const size_t distance = FixedCodes::kDistanceBase[d] + extra;
+    if (distance > size) return false;
+    // A match may overlap what it copies: byte by byte.
+    uint8_t* const data = out.data();
+    for (size_t from = size - distance, k = 0; k < matchLength; ++k) data[size++] = data[from + k];
+  }
+}
 
 // The bits of a raw DEFLATE stream, least significant first, into a buffer
 // large enough for the worst case.

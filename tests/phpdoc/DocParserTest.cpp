@@ -72,6 +72,30 @@ TEST(DocParserTest, TagsAtLineStartsSplitTheComment) {
   EXPECT_EQ(p.Tags[1]->Span(), Text::Span(100 + second, 13));
 }
 
+TEST(DocParserTest, DescriptionsEndBeforeTheCloseAndAtEveryLineBreak) {
+  struct {
+    std::u16string text;
+    std::string description;
+  } cases[] = {
+      // the blanks before a closing "*/" on the tag's own line are no text
+      {u"/** @since 4.0  \t */", "4.0"},
+      {u"/** @since 4.0*/", "4.0"},
+      // a "*/" that does not end the comment is text
+      {u"/** @since 4.0 */ x */", "4.0 */ x"},
+      // a variable and a mid-line tag stay in the description
+      {u"/** @since 4.0 $when @see Foo */", "4.0 $when @see Foo"},
+      // every kind of line break joins continuation lines with "\n"
+      {u"/**\n * @since a\r * b\r\n * c\u2028 * d\u0085 * e\n */", "a\nb\nc\nd\ne"},
+      // an unclosed comment runs to its end
+      {u"/** @since a\n * b", "a\nb"},
+  };
+  for (const auto& c : cases) {
+    Parsed p = ParseDoc(c.text);
+    ASSERT_EQ(p.Tags.size(), 1u) << Utf16ToUtf8(c.text);
+    EXPECT_EQ(Desc(*p.Tags[0]), c.description) << Utf16ToUtf8(c.text);
+  }
+}
+
 TEST(DocParserTest, IndentedTagsAndUnprefixedComments) {
   Parsed deep = ParseDoc(u"/**\n * a\n *           @param x\n */");
   EXPECT_TRUE(deep.Tags.empty());

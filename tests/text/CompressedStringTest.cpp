@@ -273,6 +273,53 @@ TEST(CompressedString, RangesOfPlainAndCompressedTexts) {
   EXPECT_EQ(copy.AsSpan().data(), plain.AsSpan().data());
 }
 
+// Raw DEFLATE by zlib itself, in blocks of the fixed codes only.
+std::vector<uint8_t> ZlibFixed(const std::string& bytes) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_FIXED), Z_OK);
+  std::vector<uint8_t> out(deflateBound(&zs, static_cast<uLong>(bytes.size())) + 16);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST(CompressedString, FixedCodeStreamsOfAnyMakerInflateAsZlibDoes) {
+  std::u16string noisy;
+  for (uint32_t x = 11; noisy.size() < 33000;) {
+    x = x * 1103515245u + 12345u;
+    noisy += static_cast<char16_t>(u'a' + (x >> 16) % 26);
+  }
+  // Long and overlapping matches, distances near the window's size (that text
+  // takes two blocks) and units past ASCII, as zlib's own encoder writes them.
+  const std::u16string texts[] = {
+      u"a",
+      Repeat(u"a", 300),
+      Repeat(u"h\u00E9llo w\u00F6rld \u4E00 ", 40),
+      noisy.substr(0, 32768) + noisy.substr(0, 258),
+  };
+  for (const std::u16string& text : texts) {
+    const std::string utf8 = Quillon::Platform::Utf16ToUtf8(text);
+    std::vector<uint8_t> bytes = ZlibFixed(utf8);
+    EXPECT_EQ(Quillon::Platform::Utf16ToUtf8(CompressedString::Decompress(bytes)), utf8) << text.size();
+    EXPECT_EQ(CompressedString::Decompress(bytes, Span(0, 1)), text.substr(0, 1));
+    // What follows the last block is not read.
+    bytes.push_back(0xFF);
+    EXPECT_EQ(Quillon::Platform::Utf16ToUtf8(CompressedString::Decompress(bytes)), utf8) << text.size();
+  }
+  // Cut short, or reaching back before the start: still an error.
+  std::vector<uint8_t> quick = CompressedString::CompressQuick(Repeat(u"some text ", 50));
+  quick.resize(quick.size() - 2);
+  EXPECT_THROW(CompressedString::Decompress(quick), std::runtime_error);
+  // A final fixed block whose first symbol is a match of length 3 at distance 1.
+  const std::vector<uint8_t> tooFar{0x03, 0x02, 0x00};
+  EXPECT_THROW(CompressedString::Decompress(tooFar), std::runtime_error);
+}
+
 TEST(CompressedString, CorruptBytesAreAnError) {
   auto bytes = CompressedString::Compress(Repeat(u"some text ", 50));
   auto truncated = bytes;

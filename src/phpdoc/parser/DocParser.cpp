@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "phpdoc/parser/DocTokenScanner.h"
 #include "phpdoc/tags/CommonTag.h"
 #include "phpdoc/tags/DocTagsCatalog.h"
 #include "platform/Exceptions.h"
@@ -78,7 +79,9 @@ class RecentTexts final : public Text::IStringTable {
 // A line-break marker among the text pieces.
 constexpr Span kBreak = Span::Unchecked(0, -1);
 
-std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer, DocTokenizerState* nextTag = nullptr);
+// `scanner` reads the parser's comment.
+std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, Span& span, std::u16string& buffer,
+                             DocTokenizerState* nextTag = nullptr);
 
 }  // namespace
 
@@ -164,6 +167,9 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
   parser.Strings = &RecentTexts::OfThisThread();
   parser.Naming = naming;
   const DocTagsCatalog& catalog = DocTagsCatalog::Instance();
+  // The tokenizer's reads in place for the texts, which are most of a
+  // comment's tokens.
+  const DocTokenScanner scanner(parser.Tokenizer.Text());
 
   Span span;
   std::u16string buffer;
@@ -171,21 +177,23 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
   // being read again.
   DocTokenizerState nextTag;
   nextTag.Kind = DocTokenKind::Text;
-  takeSummary(parser, TrimWhiteSpace(ReadText(parser, span, buffer, &nextTag)));
+  takeSummary(parser, TrimWhiteSpace(ReadText(parser, scanner, span, buffer, &nextTag)));
 
   CommonTag* previous = nullptr;
   for (;;) {
     if (nextTag.Kind == DocTokenKind::Tag) {
       parser.State = nextTag;
       nextTag.Kind = DocTokenKind::Text;
-    } else if (!parser.Tokenizer.TryRead(parser.State)) {
+    } else if (!scanner.Read(parser.State)) {
       break;
     } else if (parser.State.Kind != DocTokenKind::Tag) {
       continue;
     }
     DocTokenizerState tagToken = parser.State;
-    parser.SkipBlanks();
-    std::u16string_view nameChars = parser.GetSource(tagToken.Span).substr(1);
+    scanner.ReadWhitespace(parser.State);
+    // A tag token lies inside the comment.
+    std::u16string_view nameChars =
+        parser.Source.substr(static_cast<size_t>(tagToken.Span.Start) + 1, static_cast<size_t>(tagToken.Span.Length) - 1);
     std::unique_ptr<CommonTag> tag;
     if (const DocTagDescriptor* known = catalog.Find(nameChars)) {
       // The registered form of the name, whatever letter case the comment used.
@@ -203,7 +211,7 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
     if (end > tagSpan.End()) tag->SetSpan(Span::Unchecked(tagSpan.Start, end - tagSpan.Start));
 
     Span descriptionSpan;
-    std::u16string_view description = ReadText(parser, descriptionSpan, buffer, &nextTag);
+    std::u16string_view description = ReadText(parser, scanner, descriptionSpan, buffer, &nextTag);
     if (!(description.empty() && !ViewOf(tag->Description()).empty())) tag->SetDescription(parser.GetOrAdd(description));
     if (descriptionSpan.IsValid() && descriptionSpan.End() > tag->Span().End())
       tag->SetSpan(Span::Unchecked(tag->Span().Start, descriptionSpan.End() - tag->Span().Start));
@@ -275,13 +283,21 @@ bool DocParser::TryConsumeEnclosed(char16_t open, char16_t close, std::u16string
 }
 
 bool DocParser::TryReadVariableName(std::u16string_view& chars, Span& span) {
+  // The token after the blanks is a variable exactly when it starts with "$"
+  // and a name: no line prefix, opening or closing marker starts with "$".
+  // Neither read depends on where the closing marker stands.
+  const DocTokenScanner scanner(Tokenizer.Text(), -1);
   DocTokenizerState copy = State;
-  Tokenizer.TryReadWhitespace(copy);
-  if (Tokenizer.TryRead(copy) && copy.Kind == DocTokenKind::Variable) {
-    char16_t next = Lookup(copy);
-    if (next != u'-' && next != u'[') {
-      State = copy;
-      return Hand(chars, span);
+  scanner.ReadWhitespace(copy);
+  const int32_t p = copy.Position();
+  if (p < scanner.Length() && Tokenizer.Text()[p] == u'$') {
+    if (const int32_t end = scanner.VariableEnd(p); end >= 0) {
+      copy = DocTokenScanner::Token(DocTokenKind::Variable, p, end - p);
+      char16_t next = Lookup(copy);
+      if (next != u'-' && next != u'[') {
+        State = copy;
+        return Hand(chars, span);
+      }
     }
   }
   return Fail(chars, span);
@@ -319,7 +335,8 @@ namespace {
 // one piece of it (most descriptions are one line), else of `buffer`, which
 // then holds it. A text that ends at a tag leaves the state before the tag;
 // the tag's token goes to `nextTag` when one is given.
-std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buffer, DocTokenizerState* nextTag) {
+std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, Span& span, std::u16string& buffer,
+                             DocTokenizerState* nextTag) {
   const std::u16string_view source = parser.Source;
   bool atStart = parser.State.AtLineStart;
   Span indentation = Span::Invalid();
@@ -332,10 +349,10 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
   std::vector<Span>* const pieces = &threadPieces;
   pieces->clear();
 
-  parser.SkipBlanks();
+  scanner.ReadWhitespace(parser.State);
   for (;;) {
     DocTokenizerState saved = parser.State;
-    if (!parser.Tokenizer.TryRead(parser.State)) break;
+    if (!scanner.Read(parser.State)) break;
     DocTokenKind kind = parser.State.Kind;
     if (kind == DocTokenKind::Tag && atStart) {
       if (nextTag) *nextTag = parser.State;
@@ -385,7 +402,7 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
       case DocTokenKind::DocOpen:
       case DocTokenKind::DocClose:
         atStart = true;
-        parser.SkipBlanks();
+        scanner.ReadWhitespace(parser.State);
         break;
     }
   }
@@ -422,7 +439,7 @@ std::u16string_view ReadText(DocParser& parser, Span& span, std::u16string& buff
 
 std::u16string DocParser::ReadAllText(Span& span) {
   std::u16string buffer;
-  std::u16string_view text = ReadText(*this, span, buffer);
+  std::u16string_view text = ReadText(*this, DocTokenScanner(Tokenizer.Text()), span, buffer);
   if (text.data() == buffer.data() && text.size() == buffer.size()) return buffer;
   return std::u16string(text);
 }
