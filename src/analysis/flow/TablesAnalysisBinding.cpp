@@ -90,8 +90,13 @@ void TablesAnalysisVisitor::VisitActualParam(const ActualParam& x) {
 }
 
 TypeRef::FunctionCallContext TablesAnalysisVisitor::CreateCallContext(const CallTarget& callee, const CallSignature& signature) {
-  return FunctionCallContext(sharedTables_, environment_, callee.Member, &TypeCtx(), &signature.Parameters, callee.Context,
-                             callee.DeclaringNode);
+  return FunctionCallContext(FunctionCallContext::Borrow{}, sharedTables_, environment_, callee.Member, &TypeCtx(),
+                             &signature.Parameters, callee.Context, callee.DeclaringNode);
+}
+
+TypeRef::FunctionCallContext TablesAnalysisVisitor::CreateCallContext(CallTarget&& callee, const CallSignature& signature) {
+  return FunctionCallContext(sharedTables_, environment_, std::move(callee.Member), &TypeCtx(), &signature.Parameters,
+                             callee.Context, callee.DeclaringNode);
 }
 
 bool TablesAnalysisVisitor::IsParamByRef(const FunctionCallContext& call, const Syntax::QualifiedName& name,

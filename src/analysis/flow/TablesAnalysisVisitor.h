@@ -202,8 +202,11 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void ApplyPostFlowAssertions(FunctionCallContext& call, const std::vector<PostFlowAssertion>& assertions, ConditionBranch branch,
                                Syntax::Ast::Expression& callExpression);
   // Made in place where it is used (the context is neither copied nor moved);
-  // it refers to the signature's arguments and to this visitor's environment.
+  // it refers to the signature's arguments and to this visitor's environment
+  // and tables. A named target is referred to as well, so it must outlive the
+  // context; a temporary one hands its callee over.
   FunctionCallContext CreateCallContext(const CallTarget& callee, const Syntax::Ast::CallSignature& signature);
+  FunctionCallContext CreateCallContext(CallTarget&& callee, const Syntax::Ast::CallSignature& signature);
 
   // ---- call kinds (TablesAnalysisCallKinds.cpp) ----
   void VisitDirectFcnCall(Syntax::Ast::DirectFcnCall& x, ConditionBranch branch, Access access) override;

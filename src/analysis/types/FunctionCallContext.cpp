@@ -27,15 +27,34 @@ FunctionCallContext::FunctionCallContext(std::shared_ptr<const PHP::Nodes::Table
                                          const PHP::Nodes::Environments::PhpEnvironmentId& environment,
                                          std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> function, TypeRefContext* context,
                                          const Arguments* arguments, ClassRefNode* callingType, ClassRefNode* selfType)
-    : tables_(std::move(tables)),
+    : ownTables_(std::move(tables)),
+      ownFunction_(std::move(function)),
+      tables_(&ownTables_),
       environment_(&environment),
-      function_(std::move(function)),
+      function_(&ownFunction_),
       context_(context),
       arguments_(arguments),
       callingType_(callingType),
       selfType_(selfType) {
-  if (!tables_) throw Platform::ArgumentNullException("tables");
-  if (!function_) throw Platform::ArgumentNullException("function");
+  if (!ownTables_) throw Platform::ArgumentNullException("tables");
+  if (!ownFunction_) throw Platform::ArgumentNullException("function");
+  if (!context_) throw Platform::ArgumentNullException("ctx");
+}
+
+FunctionCallContext::FunctionCallContext(Borrow, const std::shared_ptr<const PHP::Nodes::Tables::ITables>& tables,
+                                         const PHP::Nodes::Environments::PhpEnvironmentId& environment,
+                                         const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function,
+                                         TypeRefContext* context, const Arguments* arguments, ClassRefNode* callingType,
+                                         ClassRefNode* selfType)
+    : tables_(&tables),
+      environment_(&environment),
+      function_(&function),
+      context_(context),
+      arguments_(arguments),
+      callingType_(callingType),
+      selfType_(selfType) {
+  if (!tables) throw Platform::ArgumentNullException("tables");
+  if (!function) throw Platform::ArgumentNullException("function");
   if (!context_) throw Platform::ArgumentNullException("ctx");
 }
 
@@ -44,7 +63,7 @@ std::span<const Syntax::Ast::ActualParam> FunctionCallContext::ArgumentList() co
 }
 
 Helpers::ClassRefGraph& FunctionCallContext::Graph() const {
-  if (!graph_) graph_ = Helpers::ClassRefGraph::Get(tables_);
+  if (!graph_) graph_ = Helpers::ClassRefGraph::Get(*tables_);
   return *graph_;
 }
 
@@ -53,7 +72,7 @@ bool FunctionCallContext::IsCallableConvert() const {
   return arguments.size() == 1 && arguments[0].GetFlags() == Syntax::Ast::ActualParam::IsCallableConvert;
 }
 
-size_t FunctionCallContext::Hash() const { return std::hash<const void*>()(function_.get()) ^ 0x7B; }
+size_t FunctionCallContext::Hash() const { return std::hash<const void*>()(function_->get()) ^ 0x7B; }
 
 std::optional<Syntax::QualifiedName> FunctionCallContext::GetCallingTypeName() const {
   if (!callingType_) return std::nullopt;
@@ -123,10 +142,10 @@ bool FunctionCallContext::TryBindTemplateType(const Syntax::Name& name, TypeRefC
 
 bool FunctionCallContext::TryGetTypeArgument(TypeRefContext& context, const Syntax::Name& name, const PHP::Nodes::TypeRef::ICallSiteContext*,
                                              TypeRefMask& mask) const {
-  if (auto* typeContext = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(function_.get()))
+  if (auto* typeContext = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(function_->get()))
     if (typeContext->TryGetTypeArgument(context, name, this, mask)) return true;
   const Analysis::Tables::MergedFunction::Parts_t* parts = nullptr;
-  if (Analysis::Tables::MergedFunction::IsMerged(function_, parts))
+  if (Analysis::Tables::MergedFunction::IsMerged(*function_, parts))
     for (const auto& part : *parts)
       if (auto* typeContext = FastCast<const PHP::Nodes::TypeRef::ITypeContext>(part.get()))
         if (typeContext->TryGetTypeArgument(context, name, this, mask)) return true;

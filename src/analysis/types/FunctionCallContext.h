@@ -39,11 +39,21 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
                       std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> function, TypeRefContext* context,
                       const Arguments* arguments = nullptr, Helpers::ClassRefNode* callingType = nullptr,
                       Helpers::ClassRefNode* selfType = nullptr);
+  // Borrows the tables and the function instead of sharing them: both
+  // pointers must outlive the call context (an analysing visitor's own
+  // tables and the call target it holds while it handles the call do). Made
+  // at every analysed call, it then takes no reference counts.
+  struct Borrow {};
+  FunctionCallContext(Borrow, const std::shared_ptr<const PHP::Nodes::Tables::ITables>& tables,
+                      const PHP::Nodes::Environments::PhpEnvironmentId& environment,
+                      const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function, TypeRefContext* context,
+                      const Arguments* arguments = nullptr, Helpers::ClassRefNode* callingType = nullptr,
+                      Helpers::ClassRefNode* selfType = nullptr);
   FunctionCallContext(const FunctionCallContext&) = delete;
   FunctionCallContext& operator=(const FunctionCallContext&) = delete;
 
-  const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& Function() const { return function_; }
-  const std::shared_ptr<const PHP::Nodes::Tables::ITables>& Tables() const { return tables_; }
+  const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& Function() const { return *function_; }
+  const std::shared_ptr<const PHP::Nodes::Tables::ITables>& Tables() const { return *tables_; }
   Helpers::ClassRefNode* CallingType() const { return callingType_; }
   Helpers::ClassRefNode* SelfType() const { return selfType_; }
   // Empty when none were given.
@@ -79,11 +89,15 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
                               std::span<const TypeRefMask> explicitArguments) const;
 
  private:
-  std::shared_ptr<const PHP::Nodes::Tables::ITables> tables_;
+  // The shared pointers this context holds itself; empty when borrowed.
+  // tables_ and function_ point at these or at the borrowed ones.
+  std::shared_ptr<const PHP::Nodes::Tables::ITables> ownTables_;
+  std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> ownFunction_;
+  const std::shared_ptr<const PHP::Nodes::Tables::ITables>* tables_;
   // Set only for an environment given as a temporary; environment_ then points at it.
   std::optional<PHP::Nodes::Environments::PhpEnvironmentId> ownEnvironment_;
   const PHP::Nodes::Environments::PhpEnvironmentId* environment_;
-  std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> function_;
+  const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>* function_;
   TypeRefContext* context_;
   const Arguments* arguments_;
   Helpers::ClassRefNode* callingType_;

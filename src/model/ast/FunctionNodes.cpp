@@ -637,8 +637,12 @@ SA::IDocEntry* BaseFunctionNode::Entries() const {
 bool BaseFunctionNode::PostFlow(const ControlFlow::IRoutine& caller, TypeRef::TypeRefContext& context,
                                 const TypeRef::ICallSiteContext* callSite,
                                 std::vector<ControlFlow::PostFlowAssertion>& assertions) const {
-  return Common::FlowTroughBehavior::PostFlow(*this, (ExtraFlags() & Globals) != 0, (ExtraFlags() & Asserts) != 0, caller,
-                                              context, callSite, assertions);
+  // Asked after every call; nearly every routine documents neither globals
+  // nor assertions, and then there is nothing to add.
+  const uint16_t extra = ExtraFlags();
+  if ((extra & (Globals | Asserts)) == 0) return false;
+  return Common::FlowTroughBehavior::PostFlow(*this, (extra & Globals) != 0, (extra & Asserts) != 0, caller, context, callSite,
+                                              assertions);
 }
 
 TypeRefMask BaseFunctionNode::GetSelfTypeRef(TypeRef::TypeRefContext& ctx) const {
