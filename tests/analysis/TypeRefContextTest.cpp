@@ -141,6 +141,57 @@ TEST(TypeRefContextTest, APlainArrayIsFoundAgainAndNeverTakesTheSlotOfAShape) {
   }
 }
 
+// A shape is looked for by its items sorted by key (stably: items of one key
+// keep their order) before it is made: the same items in any order find the
+// entry, items differing in a key, a mask or the element type do not, and a
+// full table still finds the shapes it holds.
+TEST(TypeRefContextTest, AShapeIsFoundAgainByItsSortedItemsAndOnlyThen) {
+  using Items = std::vector<TypeRefArrayItem>;
+  TypeRefContext c;
+  const TypeRefMask intType = c.GetIntTypeMask(), stringType = c.GetStringTypeMask();
+  const TypeRefMask shape = c.GetArrayTypeMask(Items{{u"b", intType}, {u"a", stringType}});
+  EXPECT_EQ(Text(c, shape), "array{a: string, b: int}");
+  const TypeRefMask unknown = c.GetArrayTypeMask(Items{{u"id", 0}});
+  const TypeRefMask repeated = c.GetArrayTypeMask(Items{{u"k", intType}, {u"k", stringType}});
+  const TypeRefMask swapped = c.GetArrayTypeMask(Items{{u"k", stringType}, {u"k", intType}});
+  EXPECT_NE(repeated, swapped);
+  Items many, reversed;
+  for (int i = 0; i < 20; ++i) many.push_back({Quillon::Platform::Utf8ToUtf16("k" + std::to_string(i)), i % 2 ? intType : stringType});
+  reversed.assign(many.rbegin(), many.rend());
+  const TypeRefMask large = c.GetArrayTypeMask(many);
+
+  const int32_t count = c.Count();
+  const struct {
+    Items items;
+    TypeRefMask expected;
+  } same[] = {
+      {{{u"a", stringType}, {u"b", intType}}, shape},
+      {{{u"b", intType}, {u"a", stringType}}, shape},
+      {{{u"id", TypeRefMask::AnyType()}}, unknown},
+      {{{u"k", intType}, {u"k", stringType}}, repeated},
+      {{{u"k", stringType}, {u"k", intType}}, swapped},
+      {reversed, large},
+  };
+  for (const auto& test : same) EXPECT_EQ(c.GetArrayTypeMask(test.items), test.expected) << Text(c, test.expected);
+  EXPECT_EQ(c.Count(), count);
+
+  const Items different[] = {
+      {{u"a", stringType}, {u"b", stringType}},
+      {{u"a", stringType}, {u"c", intType}},
+      {{u"a", stringType}},
+      {{u"a", stringType}, {u"b", intType}, {u"", c.GetNullTypeMask()}},
+  };
+  for (const auto& items : different) {
+    const TypeRefMask made = c.GetArrayTypeMask(items);
+    EXPECT_NE(made, shape) << Text(c, made);
+    EXPECT_EQ(c.GetArrayTypeMask(items), made) << Text(c, made);
+  }
+
+  Fill(c, TypeRefContext::MaxTypes);
+  EXPECT_EQ(c.GetArrayTypeMask(Items{{u"b", intType}, {u"a", stringType}}), shape);
+  EXPECT_EQ(c.GetArrayTypeMask(Items{{u"new", intType}}), TypeRefMask::AnyType());
+}
+
 TEST(TypeRefContextTest, PlainClassesFindGenericEntriesButNotTheOtherWayRound) {
   TypeRefContext c;
   const TypeRefMask intType = c.GetIntTypeMask();

@@ -1,8 +1,10 @@
 #include "analysis/types/TypeRefContext.h"
 
 #include <algorithm>
+#include <array>
 
 #include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/MixedAwareUnion.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeHelpers.h"
@@ -49,7 +51,9 @@ int32_t TypeRefContext::FindByHash(int32_t hash, Match&& match) const {
 }
 
 int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
-  return FindByHash(type.GetHashCode(), [&](const TypeRefPtr& entry) { return type.Equals(*entry); });
+  // Every reference equals itself, and the shared instances (the primitives)
+  // are most often found as themselves: no call for those.
+  return FindByHash(type.GetHashCode(), [&](const TypeRefPtr& entry) { return entry.get() == &type || type.Equals(*entry); });
 }
 
 int32_t TypeRefContext::AddToContextNoCheck(const TypeRefPtr& type) {
@@ -227,18 +231,64 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
 
 TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> items) {
   if (items.empty()) return GetArrayTypeMask();
-  // Room for the keyed items once there is one: a list literal has none.
-  std::vector<TypeRefArrayItem> keyed;
+  const auto maskOf = [&](size_t i) { return items[i].Mask.Mask() == 0 ? TypeRefMask::AnyType() : items[i].Mask; };
+  // The keyed items by index, in the order the shape keeps them (by key, a
+  // stable sort); a list literal has none. The same shape is made again and
+  // again (each run of an array literal, each use of a documented shape), so
+  // the table is searched with the items where they are and the shape is
+  // built only when it is new.
+  constexpr size_t kInlineKeys = 16;
+  std::array<uint32_t, kInlineKeys> inlineOrder;
+  std::vector<uint32_t> heapOrder;
+  uint32_t* order = inlineOrder.data();
+  size_t keyed = 0;
   TypeRefMask element = 0;
-  for (const TypeRefArrayItem& item : items) {
-    const TypeRefMask mask = item.Mask.Mask() == 0 ? TypeRefMask::AnyType() : item.Mask;
-    if (!item.Key.empty()) {
-      if (keyed.empty()) keyed.reserve(items.size());
-      keyed.push_back(TypeRefArrayItem{item.Key, mask});
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].Key.empty()) {
+      if (keyed == kInlineKeys) {
+        heapOrder.reserve(items.size());
+        heapOrder.assign(inlineOrder.begin(), inlineOrder.end());
+      }
+      if (keyed >= kInlineKeys)
+        heapOrder.push_back(static_cast<uint32_t>(i));
+      else
+        inlineOrder[keyed] = static_cast<uint32_t>(i);
+      ++keyed;
     }
-    element = TypeRefContextExtensions::MergeMixedAware(*this, element, mask);
+    element = Detail::MergeMixedAware(*this, element, maskOf(i));
   }
-  if (!keyed.empty()) return AddToContextMask(std::make_shared<const ArrayTypeRefWithKeys>(element, std::move(keyed)));
+  if (keyed != 0) {
+    const auto byKey = [&](uint32_t a, uint32_t b) { return items[a].Key < items[b].Key; };
+    if (keyed > kInlineKeys) {
+      order = heapOrder.data();
+      std::stable_sort(order, order + keyed, byKey);
+    } else {
+      // A stable insertion sort: the library's stable sort would take a buffer.
+      for (size_t k = 1; k < keyed; ++k) {
+        const uint32_t moved = order[k];
+        size_t at = k;
+        for (; at > 0 && byKey(moved, order[at - 1]); --at) order[at] = order[at - 1];
+        order[at] = moved;
+      }
+    }
+    // The entries the new shape would equal: arrays of the same element type
+    // whose items agree pairwise in key and mask.
+    const int32_t found = FindByHash(ArrayTypeRef(element).GetHashCode(), [&](const TypeRefPtr& entry) {
+      auto* array = FastCast<const ArrayTypeRef>(entry.get());
+      if (!array || array->ElementType() != element) return false;
+      const std::vector<TypeRefArrayItem>* kept = array->ArrayItems();
+      if (!kept || kept->size() != keyed) return false;
+      for (size_t k = 0; k < keyed; ++k)
+        if ((*kept)[k].Key != items[order[k]].Key || (*kept)[k].Mask != maskOf(order[k])) return false;
+      return true;
+    });
+    if (found >= 0) return MaskOfIndex(found);
+    if (Count() >= MaxTypes) return TypeRefMask::AnyType();
+    std::vector<TypeRefArrayItem> sorted;
+    sorted.reserve(keyed);
+    for (size_t k = 0; k < keyed; ++k) sorted.push_back(TypeRefArrayItem{items[order[k]].Key, maskOf(order[k])});
+    return MaskOfIndex(AddToContextNoCheck(std::make_shared<const ArrayTypeRefWithKeys>(element, std::move(sorted))));
+  }
   if (!IsVoidOrMixed(element)) {
     TypeRefMask mask = ArrayOfMask(element);
     if (!mask.IsAnyType()) return mask;
@@ -266,7 +316,7 @@ TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const
     }
     switch (mode) {
       case 0: result |= h; break;
-      case 1: result = TypeRefContextExtensions::MergeMixedAware(const_cast<TypeRefContext&>(*this), result, h); break;
+      case 1: result = Detail::MergeMixedAware(const_cast<TypeRefContext&>(*this), result, h); break;
       case 2:
         if (!h.IsAnyType()) result |= h;
         break;

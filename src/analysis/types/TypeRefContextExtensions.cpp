@@ -4,6 +4,7 @@
 
 #include "analysis/flow/IRoutine.h"
 #include "analysis/types/ITypeInheritanceGraph.h"
+#include "analysis/types/MixedAwareUnion.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
@@ -20,16 +21,12 @@
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
 TypeRefMask TypeRefContextExtensions::MergeMixedAware(TypeRefContext& context, TypeRefMask a, TypeRefMask b) {
-  if (a.IsAnyType() == b.IsAnyType()) return a | b;
-  const TypeRefMask known = a.IsAnyType() ? b : a;
-  if (known.IsVoid()) return TypeRefMask::AnyType();
-  if (IsMixedOnly(context, a) && IsMixedOnly(context, b)) return TypeRefMask::AnyType();
-  return context.GetMixedTypeMask() | known;
+  return Detail::MergeMixedAware(context, a, b);
 }
 
 TypeRefMask TypeRefContextExtensions::MergeMixedAware(TypeRefContext& context, std::span<const TypeRefMask> masks) {
   TypeRefMask result = 0;
-  for (TypeRefMask mask : masks) result = MergeMixedAware(context, result, mask);
+  for (TypeRefMask mask : masks) result = Detail::MergeMixedAware(context, result, mask);
   return result;
 }
 
