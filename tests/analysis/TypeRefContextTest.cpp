@@ -203,6 +203,33 @@ TEST(TypeRefContextTest, PlainClassesFindGenericEntriesButNotTheOtherWayRound) {
   EXPECT_EQ(d.Count(), 3);
 }
 
+// Entries are looked for by hash, several slots at a time: every slot of a
+// table of any size is found as itself, and of two entries a reference
+// equals the first one wins, wherever the two lie.
+TEST(TypeRefContextTest, LookUpsFindEverySlotAndTheFirstOfEqualEntries) {
+  for (int size : {1, 3, 4, 5, 15, 16, 17, 20, 21, 61, 62}) {
+    TypeRefContext c;
+    Fill(c, size);
+    for (int i = 0; i < size; ++i) {
+      const QualifiedName name = Q(Quillon::Platform::Utf8ToUtf16("C" + std::to_string(i)));
+      EXPECT_EQ(c.GetClassTypeMask(name), TypeRefContext::MaskOfIndex(i)) << size << " " << i;
+      EXPECT_EQ(c.AddToContext(c.CreateClassTypeRef(name, {})), i) << size << " " << i;
+    }
+    EXPECT_EQ(c.Count(), size);
+  }
+  for (int first : {0, 2, 3, 14, 15, 16, 19})
+    for (int gap : {0, 1, 2, 5}) {
+      TypeRefContext c;
+      Fill(c, first);
+      const TypeRefMask earlier = Class(c, u"Foo", {TypeRefMask(1)});
+      Fill(c, first + 1 + gap);
+      const TypeRefMask later = Class(c, u"Foo", {TypeRefMask(2)});
+      EXPECT_NE(later, earlier) << first << " " << gap;
+      EXPECT_EQ(Class(c, u"Foo"), earlier) << first << " " << gap;
+      EXPECT_EQ(c.GetClassTypeMask(Q(u"Foo")), earlier) << first << " " << gap;
+    }
+}
+
 TEST(TypeRefContextTest, IteratorsAndGeneratorsGetTheirFullArguments) {
   TypeRefContext c;
   const TypeRefMask value = Class(c, u"V");

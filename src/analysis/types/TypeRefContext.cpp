@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/types/LambdaTypeRef.h"
 #include "analysis/types/MixedAwareUnion.h"
 #include "analysis/types/NameUtils.h"
@@ -11,6 +15,7 @@
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "platform/Exceptions.h"
 #include "platform/FastCast.h"
+#include "platform/ForceInline.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -34,20 +39,41 @@ TypeRefContext::~TypeRefContext() {
   for (int32_t i = 0; i < n; ++i) std::destroy_at(slots + i);
 }
 
+namespace {
+
+// The first of `count` slots, from the start, whose hash is `hash` and that
+// `match` accepts; -1 when none. Hashes are compared four at a time; only
+// slots below the count are read, so a reader never touches one being filled.
+template <class Match>
+QUILLON_FORCE_INLINE inline int32_t FindInSlots(const int32_t* hashes, const TypeRefPtr* entries, int32_t count, int32_t hash,
+                                                Match& match) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi32(hash);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hashes + i));
+    for (auto equal = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)))); equal != 0;
+         equal &= equal - 1) {
+      const int32_t at = i + __builtin_ctz(equal);
+      if (match(entries[at])) return at;
+    }
+  }
+#endif
+  for (; i < count; ++i)
+    if (hashes[i] == hash && match(entries[i])) return i;
+  return -1;
+}
+
+}  // namespace
+
 template <class Match>
 int32_t TypeRefContext::FindByHash(int32_t hash, Match&& match) const {
   const int32_t n = Count();
-  const int32_t inlineCount = std::min(n, InlineTypes);
-  for (int32_t i = 0; i < inlineCount; ++i) {
-    if (inlineHashes_[static_cast<size_t>(i)] == hash && match(InlineSlots()[i])) return i;
-  }
-  if (n <= InlineTypes) return -1;
+  const int32_t found = FindInSlots(inlineHashes_.data(), InlineSlots(), std::min(n, InlineTypes), hash, match);
+  if (found >= 0 || n <= InlineTypes) return found;
   const Overflow& overflow = *overflow_;
-  for (int32_t i = InlineTypes; i < n; ++i) {
-    const auto at = static_cast<size_t>(i - InlineTypes);
-    if (overflow.Hashes[at] == hash && match(overflow.Entries[at])) return i;
-  }
-  return -1;
+  const int32_t beyond = FindInSlots(overflow.Hashes.data(), overflow.Entries.data(), n - InlineTypes, hash, match);
+  return beyond < 0 ? -1 : InlineTypes + beyond;
 }
 
 int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
@@ -303,8 +329,8 @@ TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const
   for (uint64_t bits = GetTypes(mask, IsArrayMask()).Bits(); bits != 0; bits &= bits - 1) {
     const ITypeRef& entry = *Entry(__builtin_ctzll(bits));
     TypeRefMask h;
-    const auto* items = entry.ArrayItems();
-    if (key && items && !items->empty()) {
+    const auto* items = key ? entry.ArrayItems() : nullptr;
+    if (items && !items->empty()) {
       h = 0;
       for (const auto& item : *items)
         if (item.Key == *key) {

@@ -96,7 +96,7 @@ TypeRefMask TypeRefContextExtensions::GetTypeMask(TypeRefContext& context, const
     return Helpers::TypeRefMaskParser::GetTypeMask(context, *spec.Spec, naming, typeContext, callSite);
   if (spec.Name.IsSimpleName() && spec.Name.Name().IsReservedClassName())
     return context.GetTypeMaskOfReservedClassName(spec.Name.Name(), typeContext, nullptr, {});
-  return context.AddToContextMask(context.CreateClassTypeRef(spec.Name, {}));
+  return context.GetClassTypeMask(spec.Name);
 }
 
 TypeRefMask TypeRefContextExtensions::GetTypeMask(TypeRefContext& context, const PHP::Nodes::TypeRef::TypeAliasRef* alias,
@@ -149,7 +149,7 @@ bool TypeRefContextExtensions::TryGetArrayShapeTypeMask(TypeRefContext& context,
       const Syntax::QualifiedName& name = static_cast<const Ast::INamedTypeRef*>(classRef)->ClassName();
       entry.Mask = name.IsSimpleName() && name.Name().IsReservedClassName()
                        ? context.GetTypeMaskOfReservedClassName(name.Name(), types, nullptr, {})
-                       : context.AddToContextMask(context.CreateClassTypeRef(name, {}));
+                       : context.GetClassTypeMask(name);
     } else {
       entry.Mask = TypeRefMask::AnyType();
     }

@@ -259,7 +259,7 @@ TypeRefMask TypeRefMaskParser::Callable(const Data& data, Text::Span, std::u16st
   TypeRefContext& context = *data.MaskContext;
   if ((!parameters || parameters->empty()) && returnType.Mask() == 0) {
     if (name.ends_with(u"callable")) return context.GetCallableTypeMask();
-    if (name.ends_with(u"Closure")) return context.AddToContextMask(context.CreateClassTypeRef(NameUtils::SpecialNames::Closure(), {}));
+    if (name.ends_with(u"Closure")) return context.GetClassTypeMask(NameUtils::SpecialNames::Closure());
   }
   std::vector<LambdaTypeRef::ParameterDescription> descriptions;
   if (parameters) {
