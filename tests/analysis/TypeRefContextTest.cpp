@@ -192,6 +192,35 @@ TEST(TypeRefContextTest, AShapeIsFoundAgainByItsSortedItemsAndOnlyThen) {
   EXPECT_EQ(c.GetArrayTypeMask(Items{{u"new", intType}}), TypeRefMask::AnyType());
 }
 
+// Reading a key takes the first item of that key (items of one key keep the
+// order they were given in), whatever the size of the shape; an array
+// without items gives its element type for every key.
+TEST(TypeRefContextTest, AKeyReadsTheFirstItemOfItsKey) {
+  TypeRefContext c;
+  const TypeRefMask intType = c.GetIntTypeMask(), stringType = c.GetStringTypeMask(), nullType = c.GetNullTypeMask();
+  for (int fillers : {0, 12}) {
+    std::vector<TypeRefArrayItem> items{{u"b", intType}, {u"k", intType}, {u"a", stringType}, {u"k", stringType}};
+    for (int i = 0; i < fillers; ++i)
+      items.push_back({Quillon::Platform::Utf8ToUtf16("f" + std::to_string(i)), nullType});
+    const TypeRefMask shape = c.GetArrayTypeMask(items);
+    const struct {
+      std::u16string key;
+      TypeRefMask expected;
+    } reads[] = {{u"a", stringType},
+                 {u"b", intType},
+                 {u"k", intType},
+                 {u"zz", TypeRefMask(TypeRefMask::IsHintFlag)},
+                 {u"", TypeRefMask(TypeRefMask::IsHintFlag)}};
+    for (const auto& read : reads) EXPECT_EQ(c.GetElementType(shape, 0, &read.key), read.expected) << fillers;
+    if (fillers) {
+      const std::u16string last = u"f11";
+      EXPECT_EQ(c.GetElementType(shape, 0, &last), nullType);
+    }
+    const std::u16string a = u"a";
+    EXPECT_EQ(c.GetElementType(shape | c.GetArrayTypeMask(intType), 0, &a), stringType | intType) << fillers;
+  }
+}
+
 TEST(TypeRefContextTest, PlainClassesFindGenericEntriesButNotTheOtherWayRound) {
   TypeRefContext c;
   const TypeRefMask intType = c.GetIntTypeMask();
