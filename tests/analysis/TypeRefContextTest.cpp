@@ -141,6 +141,86 @@ TEST(TypeRefContextTest, APlainArrayIsFoundAgainAndNeverTakesTheSlotOfAShape) {
   }
 }
 
+// A shape is looked for by its items sorted by key (stably: items of one key
+// keep their order) before it is made: the same items in any order find the
+// entry, items differing in a key, a mask or the element type do not, and a
+// full table still finds the shapes it holds.
+TEST(TypeRefContextTest, AShapeIsFoundAgainByItsSortedItemsAndOnlyThen) {
+  using Items = std::vector<TypeRefArrayItem>;
+  TypeRefContext c;
+  const TypeRefMask intType = c.GetIntTypeMask(), stringType = c.GetStringTypeMask();
+  const TypeRefMask shape = c.GetArrayTypeMask(Items{{u"b", intType}, {u"a", stringType}});
+  EXPECT_EQ(Text(c, shape), "array{a: string, b: int}");
+  const TypeRefMask unknown = c.GetArrayTypeMask(Items{{u"id", 0}});
+  const TypeRefMask repeated = c.GetArrayTypeMask(Items{{u"k", intType}, {u"k", stringType}});
+  const TypeRefMask swapped = c.GetArrayTypeMask(Items{{u"k", stringType}, {u"k", intType}});
+  EXPECT_NE(repeated, swapped);
+  Items many, reversed;
+  for (int i = 0; i < 20; ++i) many.push_back({Quillon::Platform::Utf8ToUtf16("k" + std::to_string(i)), i % 2 ? intType : stringType});
+  reversed.assign(many.rbegin(), many.rend());
+  const TypeRefMask large = c.GetArrayTypeMask(many);
+
+  const int32_t count = c.Count();
+  const struct {
+    Items items;
+    TypeRefMask expected;
+  } same[] = {
+      {{{u"a", stringType}, {u"b", intType}}, shape},
+      {{{u"b", intType}, {u"a", stringType}}, shape},
+      {{{u"id", TypeRefMask::AnyType()}}, unknown},
+      {{{u"k", intType}, {u"k", stringType}}, repeated},
+      {{{u"k", stringType}, {u"k", intType}}, swapped},
+      {reversed, large},
+  };
+  for (const auto& test : same) EXPECT_EQ(c.GetArrayTypeMask(test.items), test.expected) << Text(c, test.expected);
+  EXPECT_EQ(c.Count(), count);
+
+  const Items different[] = {
+      {{u"a", stringType}, {u"b", stringType}},
+      {{u"a", stringType}, {u"c", intType}},
+      {{u"a", stringType}},
+      {{u"a", stringType}, {u"b", intType}, {u"", c.GetNullTypeMask()}},
+  };
+  for (const auto& items : different) {
+    const TypeRefMask made = c.GetArrayTypeMask(items);
+    EXPECT_NE(made, shape) << Text(c, made);
+    EXPECT_EQ(c.GetArrayTypeMask(items), made) << Text(c, made);
+  }
+
+  Fill(c, TypeRefContext::MaxTypes);
+  EXPECT_EQ(c.GetArrayTypeMask(Items{{u"b", intType}, {u"a", stringType}}), shape);
+  EXPECT_EQ(c.GetArrayTypeMask(Items{{u"new", intType}}), TypeRefMask::AnyType());
+}
+
+// Reading a key takes the first item of that key (items of one key keep the
+// order they were given in), whatever the size of the shape; an array
+// without items gives its element type for every key.
+TEST(TypeRefContextTest, AKeyReadsTheFirstItemOfItsKey) {
+  TypeRefContext c;
+  const TypeRefMask intType = c.GetIntTypeMask(), stringType = c.GetStringTypeMask(), nullType = c.GetNullTypeMask();
+  for (int fillers : {0, 12}) {
+    std::vector<TypeRefArrayItem> items{{u"b", intType}, {u"k", intType}, {u"a", stringType}, {u"k", stringType}};
+    for (int i = 0; i < fillers; ++i)
+      items.push_back({Quillon::Platform::Utf8ToUtf16("f" + std::to_string(i)), nullType});
+    const TypeRefMask shape = c.GetArrayTypeMask(items);
+    const struct {
+      std::u16string key;
+      TypeRefMask expected;
+    } reads[] = {{u"a", stringType},
+                 {u"b", intType},
+                 {u"k", intType},
+                 {u"zz", TypeRefMask(TypeRefMask::IsHintFlag)},
+                 {u"", TypeRefMask(TypeRefMask::IsHintFlag)}};
+    for (const auto& read : reads) EXPECT_EQ(c.GetElementType(shape, 0, &read.key), read.expected) << fillers;
+    if (fillers) {
+      const std::u16string last = u"f11";
+      EXPECT_EQ(c.GetElementType(shape, 0, &last), nullType);
+    }
+    const std::u16string a = u"a";
+    EXPECT_EQ(c.GetElementType(shape | c.GetArrayTypeMask(intType), 0, &a), stringType | intType) << fillers;
+  }
+}
+
 TEST(TypeRefContextTest, PlainClassesFindGenericEntriesButNotTheOtherWayRound) {
   TypeRefContext c;
   const TypeRefMask intType = c.GetIntTypeMask();
@@ -150,6 +230,33 @@ TEST(TypeRefContextTest, PlainClassesFindGenericEntriesButNotTheOtherWayRound) {
   const TypeRefMask plain = Class(d, u"Foo");
   EXPECT_NE(Class(d, u"Foo", {d.GetIntTypeMask()}), plain);
   EXPECT_EQ(d.Count(), 3);
+}
+
+// Entries are looked for by hash, several slots at a time: every slot of a
+// table of any size is found as itself, and of two entries a reference
+// equals the first one wins, wherever the two lie.
+TEST(TypeRefContextTest, LookUpsFindEverySlotAndTheFirstOfEqualEntries) {
+  for (int size : {1, 3, 4, 5, 15, 16, 17, 20, 21, 61, 62}) {
+    TypeRefContext c;
+    Fill(c, size);
+    for (int i = 0; i < size; ++i) {
+      const QualifiedName name = Q(Quillon::Platform::Utf8ToUtf16("C" + std::to_string(i)));
+      EXPECT_EQ(c.GetClassTypeMask(name), TypeRefContext::MaskOfIndex(i)) << size << " " << i;
+      EXPECT_EQ(c.AddToContext(c.CreateClassTypeRef(name, {})), i) << size << " " << i;
+    }
+    EXPECT_EQ(c.Count(), size);
+  }
+  for (int first : {0, 2, 3, 14, 15, 16, 19})
+    for (int gap : {0, 1, 2, 5}) {
+      TypeRefContext c;
+      Fill(c, first);
+      const TypeRefMask earlier = Class(c, u"Foo", {TypeRefMask(1)});
+      Fill(c, first + 1 + gap);
+      const TypeRefMask later = Class(c, u"Foo", {TypeRefMask(2)});
+      EXPECT_NE(later, earlier) << first << " " << gap;
+      EXPECT_EQ(Class(c, u"Foo"), earlier) << first << " " << gap;
+      EXPECT_EQ(c.GetClassTypeMask(Q(u"Foo")), earlier) << first << " " << gap;
+    }
 }
 
 TEST(TypeRefContextTest, IteratorsAndGeneratorsGetTheirFullArguments) {

@@ -92,11 +92,18 @@ TEST(TypeTextTest, AClosureWithOnlyAThisTypeNamesIt) {
   EXPECT_EQ(Print(d, d.AddToContextMask(LambdaTypeRef::Create(&d, 0, TypeRefMask::AnyType(), {}))), "callable");
 }
 
+// Letters outside ASCII count too: the dotless i is an upper-case I when case
+// is ignored, and only for the keywords that ignore it.
 TEST(TypeTextTest, KeywordsCompareByTheirOwnCaseRule) {
-  for (const char16_t* name : {u"INT", u"Int", u"int", u"array-key", u"class-string", u"foo-string", u"-string"})
+  for (const char16_t* name : {u"INT", u"Int", u"int", u"array-key", u"class-string", u"foo-string", u"-string",
+                               u"MIXED", u"pure-Closure", u"PHP_EOL", u"int<0, max>", u"\u0131nt", u"str\u0131ng"})
     EXPECT_TRUE(PHPDoc::IsKnownType(name)) << Utf16ToUtf8(name);
-  for (const char16_t* name : {u"UINT", u"INTEGER", u"DOUBLE", u"\\int", u"T", u"fooString", u"Foo\\int"})
+  for (const char16_t* name : {u"UINT", u"INTEGER", u"DOUBLE", u"\\int", u"T", u"fooString", u"Foo\\int",
+                               u"Pure-Closure", u"php_eol", u"Non-Empty-Array", u"ints", u"in", u"\u0130nt",
+                               u"l\u0131st"})
     EXPECT_FALSE(PHPDoc::IsKnownType(name)) << Utf16ToUtf8(name);
+  EXPECT_TRUE(PHPDoc::FindKnownTypeMask(u"\u0131nt").Found());
+  EXPECT_FALSE(PHPDoc::FindKnownTypeMask(u"Callback").Found());
 }
 
 TEST(TypeTextTest, KeywordMasksCarryTheHintBit) {

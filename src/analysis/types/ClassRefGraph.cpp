@@ -202,6 +202,7 @@ TypeRefMask ClassRefNode::MaskOfName(TypeRefContext& context, std::span<const Ty
     } pop;
     return context.GetTypeMaskOfReservedClassName(name_.Name(), typeContext, callSite, typeArguments);
   }
+  if (typeArguments.empty()) return context.GetClassTypeMask(name_);
   return context.AddToContextMask(context.CreateClassTypeRef(name_, typeArguments));
 }
 

@@ -124,14 +124,33 @@ struct KeywordTable {
   // without hashing. A name that begins with another character goes to the table.
   uint64_t FirstChars[2] = {0, 0};
 
+  // The keys by length and folded first and last letter, each list in the
+  // order the keys are entered. Every key is ASCII, and an ASCII name matches
+  // a key ignoring case exactly when the two agree letter by letter once
+  // folded; a name with another character may still match ignoring case (the
+  // dotless i is an upper-case I) and is asked of the dictionary.
+  static constexpr size_t kAsciiSlots = 64;
+  std::array<std::vector<uint8_t>, kAsciiSlots> AsciiSlots;
+
   static char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+  static size_t AsciiSlot(std::u16string_view name) {
+    return (name.size() * 31 + Fold(name.front()) * 7 + Fold(name.back())) & (kAsciiSlots - 1);
+  }
+  static bool EqualsFolded(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+  }
 
   KeywordTable() {
-    for (const Keyword& k : kKeywords) {
+    for (size_t i = 0; i < std::size(kKeywords); ++i) {
+      const Keyword& k = kKeywords[i];
       KnownTypeMasks.Add(k.Key, k.AnyCase ? Platform::StringComparison::OrdinalIgnoreCase : Platform::StringComparison::Ordinal,
                          k.Getter);
       const char16_t first = Fold(k.Key.front());
       FirstChars[first >> 6] |= uint64_t(1) << (first & 63);
+      AsciiSlots[AsciiSlot(k.Key)].push_back(static_cast<uint8_t>(i));
     }
   }
 
@@ -139,6 +158,15 @@ struct KeywordTable {
     if (name.empty()) return nullptr;
     const char16_t first = Fold(name.front());
     if (first < 128 && (FirstChars[first >> 6] & (uint64_t(1) << (first & 63))) == 0) return nullptr;
+    bool ascii = true;
+    for (char16_t c : name) ascii &= c < 128;
+    if (ascii) {
+      for (uint8_t index : AsciiSlots[AsciiSlot(name)]) {
+        const Keyword& k = kKeywords[index];
+        if (k.AnyCase ? EqualsFolded(k.Key, name) : k.Key == name) return k.Getter;
+      }
+      return nullptr;
+    }
     PHPDoc::TypeMaskGetter getter = nullptr;
     return KnownTypeMasks.TryGetValue(name, getter) ? getter : nullptr;
   }
@@ -150,6 +178,15 @@ struct KeywordTable {
     return table;
   }
 };
+
+// The keyword table's fast look-up relies on it.
+constexpr bool AllKeysAscii() {
+  for (const Keyword& k : kKeywords)
+    for (char16_t c : k.Key)
+      if (c >= 128) return false;
+  return true;
+}
+static_assert(AllKeysAscii());
 
 bool CanBeKeyword(std::u16string_view name) { return name.size() > 2 && name.find(u'\\') == std::u16string_view::npos; }
 

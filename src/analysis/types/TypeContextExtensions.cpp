@@ -45,7 +45,7 @@ TypeRefMask TypeContextExtensions::TypeContext::GetSelfTypeRef(TypeRefContext& c
   if (!type_ || IsTrait(type_)) return TypeRefMask::AnyType();
   const Syntax::QualifiedName name = type_->QualifiedName();
   if (name.IsSimpleName() && name.Name().IsReservedClassName()) return TypeRefMask::AnyType();
-  return context.AddToContextMask(context.CreateClassTypeRef(name, {}));
+  return context.GetClassTypeMask(name);
 }
 
 TypeRefMask TypeContextExtensions::TypeContext::GetParentTypeRef(TypeRefContext& context) const {
@@ -67,7 +67,7 @@ TypeRefMask TypeContextExtensions::TypeContext::GetParentTypeRef(TypeRefContext&
       return Helpers::TypeRefMaskParser::GetTypeMask(context, *tag->TypeName(), naming.get(), this);
     }
   }
-  return context.AddToContextMask(context.CreateClassTypeRef(base, {}));
+  return context.GetClassTypeMask(base);
 }
 
 bool TypeContextExtensions::TypeContext::TryGetTypeArgument(TypeRefContext& context, const Syntax::Name& name,

@@ -151,7 +151,7 @@ bool StringTypeRef::IsAssignableFrom(TypeRefContext& c, TypeRefMask s, const Syn
       TypeContextExtensions::TypeContext typeContext(e);
       classMask = c.GetTypeMaskOfReservedClassName(name.Name(), &typeContext, nullptr, {});
     } else {
-      classMask = c.AddToContextMask(c.CreateClassTypeRef(name, {}));
+      classMask = c.GetClassTypeMask(name);
     }
     Bind(c, ofType_, classMask, graph, bindings);
     return true;

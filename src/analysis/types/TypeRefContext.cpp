@@ -1,14 +1,21 @@
 #include "analysis/types/TypeRefContext.h"
 
 #include <algorithm>
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/MixedAwareUnion.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeHelpers.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "platform/Exceptions.h"
 #include "platform/FastCast.h"
+#include "platform/ForceInline.h"
 
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
@@ -32,24 +39,47 @@ TypeRefContext::~TypeRefContext() {
   for (int32_t i = 0; i < n; ++i) std::destroy_at(slots + i);
 }
 
+namespace {
+
+// The first of `count` slots, from the start, whose hash is `hash` and that
+// `match` accepts; -1 when none. Hashes are compared four at a time; only
+// slots below the count are read, so a reader never touches one being filled.
 template <class Match>
-int32_t TypeRefContext::FindByHash(int32_t hash, Match&& match) const {
-  const int32_t n = Count();
-  const int32_t inlineCount = std::min(n, InlineTypes);
-  for (int32_t i = 0; i < inlineCount; ++i) {
-    if (inlineHashes_[static_cast<size_t>(i)] == hash && match(InlineSlots()[i])) return i;
+QUILLON_FORCE_INLINE inline int32_t FindInSlots(const int32_t* hashes, const TypeRefPtr* entries, int32_t count, int32_t hash,
+                                                Match& match) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi32(hash);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hashes + i));
+    for (auto equal = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)))); equal != 0;
+         equal &= equal - 1) {
+      const int32_t at = i + __builtin_ctz(equal);
+      if (match(entries[at])) return at;
+    }
   }
-  if (n <= InlineTypes) return -1;
-  const Overflow& overflow = *overflow_;
-  for (int32_t i = InlineTypes; i < n; ++i) {
-    const auto at = static_cast<size_t>(i - InlineTypes);
-    if (overflow.Hashes[at] == hash && match(overflow.Entries[at])) return i;
-  }
+#endif
+  for (; i < count; ++i)
+    if (hashes[i] == hash && match(entries[i])) return i;
   return -1;
 }
 
+}  // namespace
+
+template <class Match>
+int32_t TypeRefContext::FindByHash(int32_t hash, Match&& match) const {
+  const int32_t n = Count();
+  const int32_t found = FindInSlots(inlineHashes_.data(), InlineSlots(), std::min(n, InlineTypes), hash, match);
+  if (found >= 0 || n <= InlineTypes) return found;
+  const Overflow& overflow = *overflow_;
+  const int32_t beyond = FindInSlots(overflow.Hashes.data(), overflow.Entries.data(), n - InlineTypes, hash, match);
+  return beyond < 0 ? -1 : InlineTypes + beyond;
+}
+
 int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
-  return FindByHash(type.GetHashCode(), [&](const TypeRefPtr& entry) { return type.Equals(*entry); });
+  // Every reference equals itself, and the shared instances (the primitives)
+  // are most often found as themselves: no call for those.
+  return FindByHash(type.GetHashCode(), [&](const TypeRefPtr& entry) { return entry.get() == &type || type.Equals(*entry); });
 }
 
 int32_t TypeRefContext::AddToContextNoCheck(const TypeRefPtr& type) {
@@ -227,18 +257,64 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
 
 TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> items) {
   if (items.empty()) return GetArrayTypeMask();
-  // Room for the keyed items once there is one: a list literal has none.
-  std::vector<TypeRefArrayItem> keyed;
+  const auto maskOf = [&](size_t i) { return items[i].Mask.Mask() == 0 ? TypeRefMask::AnyType() : items[i].Mask; };
+  // The keyed items by index, in the order the shape keeps them (by key, a
+  // stable sort); a list literal has none. The same shape is made again and
+  // again (each run of an array literal, each use of a documented shape), so
+  // the table is searched with the items where they are and the shape is
+  // built only when it is new.
+  constexpr size_t kInlineKeys = 16;
+  std::array<uint32_t, kInlineKeys> inlineOrder;
+  std::vector<uint32_t> heapOrder;
+  uint32_t* order = inlineOrder.data();
+  size_t keyed = 0;
   TypeRefMask element = 0;
-  for (const TypeRefArrayItem& item : items) {
-    const TypeRefMask mask = item.Mask.Mask() == 0 ? TypeRefMask::AnyType() : item.Mask;
-    if (!item.Key.empty()) {
-      if (keyed.empty()) keyed.reserve(items.size());
-      keyed.push_back(TypeRefArrayItem{item.Key, mask});
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].Key.empty()) {
+      if (keyed == kInlineKeys) {
+        heapOrder.reserve(items.size());
+        heapOrder.assign(inlineOrder.begin(), inlineOrder.end());
+      }
+      if (keyed >= kInlineKeys)
+        heapOrder.push_back(static_cast<uint32_t>(i));
+      else
+        inlineOrder[keyed] = static_cast<uint32_t>(i);
+      ++keyed;
     }
-    element = TypeRefContextExtensions::MergeMixedAware(*this, element, mask);
+    element = Detail::MergeMixedAware(*this, element, maskOf(i));
   }
-  if (!keyed.empty()) return AddToContextMask(std::make_shared<const ArrayTypeRefWithKeys>(element, std::move(keyed)));
+  if (keyed != 0) {
+    const auto byKey = [&](uint32_t a, uint32_t b) { return items[a].Key < items[b].Key; };
+    if (keyed > kInlineKeys) {
+      order = heapOrder.data();
+      std::stable_sort(order, order + keyed, byKey);
+    } else {
+      // A stable insertion sort: the library's stable sort would take a buffer.
+      for (size_t k = 1; k < keyed; ++k) {
+        const uint32_t moved = order[k];
+        size_t at = k;
+        for (; at > 0 && byKey(moved, order[at - 1]); --at) order[at] = order[at - 1];
+        order[at] = moved;
+      }
+    }
+    // The entries the new shape would equal: arrays of the same element type
+    // whose items agree pairwise in key and mask.
+    const int32_t found = FindByHash(ArrayTypeRef(element).GetHashCode(), [&](const TypeRefPtr& entry) {
+      auto* array = FastCast<const ArrayTypeRef>(entry.get());
+      if (!array || array->ElementType() != element) return false;
+      const std::vector<TypeRefArrayItem>* kept = array->ArrayItems();
+      if (!kept || kept->size() != keyed) return false;
+      for (size_t k = 0; k < keyed; ++k)
+        if ((*kept)[k].Key != items[order[k]].Key || (*kept)[k].Mask != maskOf(order[k])) return false;
+      return true;
+    });
+    if (found >= 0) return MaskOfIndex(found);
+    if (Count() >= MaxTypes) return TypeRefMask::AnyType();
+    std::vector<TypeRefArrayItem> sorted;
+    sorted.reserve(keyed);
+    for (size_t k = 0; k < keyed; ++k) sorted.push_back(TypeRefArrayItem{items[order[k]].Key, maskOf(order[k])});
+    return MaskOfIndex(AddToContextNoCheck(std::make_shared<const ArrayTypeRefWithKeys>(element, std::move(sorted))));
+  }
   if (!IsVoidOrMixed(element)) {
     TypeRefMask mask = ArrayOfMask(element);
     if (!mask.IsAnyType()) return mask;
@@ -253,8 +329,8 @@ TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const
   for (uint64_t bits = GetTypes(mask, IsArrayMask()).Bits(); bits != 0; bits &= bits - 1) {
     const ITypeRef& entry = *Entry(__builtin_ctzll(bits));
     TypeRefMask h;
-    const auto* items = entry.ArrayItems();
-    if (key && items && !items->empty()) {
+    const auto* items = key ? entry.ArrayItems() : nullptr;
+    if (items && !items->empty()) {
       h = 0;
       for (const auto& item : *items)
         if (item.Key == *key) {
@@ -266,7 +342,7 @@ TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const
     }
     switch (mode) {
       case 0: result |= h; break;
-      case 1: result = TypeRefContextExtensions::MergeMixedAware(const_cast<TypeRefContext&>(*this), result, h); break;
+      case 1: result = Detail::MergeMixedAware(const_cast<TypeRefContext&>(*this), result, h); break;
       case 2:
         if (!h.IsAnyType()) result |= h;
         break;

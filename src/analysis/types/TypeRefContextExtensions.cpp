@@ -4,6 +4,7 @@
 
 #include "analysis/flow/IRoutine.h"
 #include "analysis/types/ITypeInheritanceGraph.h"
+#include "analysis/types/MixedAwareUnion.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
@@ -20,16 +21,12 @@
 namespace Quillon::PHP::ControlFlow::TypeRef {
 
 TypeRefMask TypeRefContextExtensions::MergeMixedAware(TypeRefContext& context, TypeRefMask a, TypeRefMask b) {
-  if (a.IsAnyType() == b.IsAnyType()) return a | b;
-  const TypeRefMask known = a.IsAnyType() ? b : a;
-  if (known.IsVoid()) return TypeRefMask::AnyType();
-  if (IsMixedOnly(context, a) && IsMixedOnly(context, b)) return TypeRefMask::AnyType();
-  return context.GetMixedTypeMask() | known;
+  return Detail::MergeMixedAware(context, a, b);
 }
 
 TypeRefMask TypeRefContextExtensions::MergeMixedAware(TypeRefContext& context, std::span<const TypeRefMask> masks) {
   TypeRefMask result = 0;
-  for (TypeRefMask mask : masks) result = MergeMixedAware(context, result, mask);
+  for (TypeRefMask mask : masks) result = Detail::MergeMixedAware(context, result, mask);
   return result;
 }
 
@@ -99,7 +96,7 @@ TypeRefMask TypeRefContextExtensions::GetTypeMask(TypeRefContext& context, const
     return Helpers::TypeRefMaskParser::GetTypeMask(context, *spec.Spec, naming, typeContext, callSite);
   if (spec.Name.IsSimpleName() && spec.Name.Name().IsReservedClassName())
     return context.GetTypeMaskOfReservedClassName(spec.Name.Name(), typeContext, nullptr, {});
-  return context.AddToContextMask(context.CreateClassTypeRef(spec.Name, {}));
+  return context.GetClassTypeMask(spec.Name);
 }
 
 TypeRefMask TypeRefContextExtensions::GetTypeMask(TypeRefContext& context, const PHP::Nodes::TypeRef::TypeAliasRef* alias,
@@ -152,7 +149,7 @@ bool TypeRefContextExtensions::TryGetArrayShapeTypeMask(TypeRefContext& context,
       const Syntax::QualifiedName& name = static_cast<const Ast::INamedTypeRef*>(classRef)->ClassName();
       entry.Mask = name.IsSimpleName() && name.Name().IsReservedClassName()
                        ? context.GetTypeMaskOfReservedClassName(name.Name(), types, nullptr, {})
-                       : context.AddToContextMask(context.CreateClassTypeRef(name, {}));
+                       : context.GetClassTypeMask(name);
     } else {
       entry.Mask = TypeRefMask::AnyType();
     }

@@ -55,7 +55,7 @@ TypeRefMask TypeRefContext::GetTypeMask(const Ast::TypeRef* hint, const ITypeCon
   }
   if (className) {
     if (IsReserved(*className)) return GetTypeMaskOfReservedClassName(className->Name(), typeContext, nullptr, {});
-    return AddToContextMask(CreateClassTypeRef(*className, {}));
+    return GetClassTypeMask(*className);
   }
   if (auto* reserved = FastCast<const Ast::ReservedTypeRef>(hint)) {
     if (!callSite) callSite = FastCast<const ICallSiteContext>(typeContext);
@@ -86,7 +86,7 @@ TypeRefMask TypeRefContext::GetTypeMaskFromIndirectType(const Ast::IndirectTypeR
         value->GetKind() == Analysis::Helpers::ConstantValue::Kind::String && !value->StringValue().empty()) {
       const Syntax::QualifiedName name = Syntax::QualifiedName::Parse(value->StringValue(), true);
       if (IsReserved(name)) return GetTypeMaskOfReservedClassName(name.Name(), typeContext, nullptr, {});
-      return AddToContextMask(CreateClassTypeRef(name, {}));
+      return GetClassTypeMask(name);
     }
   }
   if (!useExpressionType || !expression) return TypeRefMask::AnyType();

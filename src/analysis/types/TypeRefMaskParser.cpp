@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/MixedAwareUnion.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeMaskProgram.h"
@@ -27,10 +28,12 @@ constexpr TypeRefMask kMixed = TypeRefMask::AnyType();
 
 // The template names being resolved on this thread: a template whose bound type
 // names it again gives -1 the second time instead of recursing.
+// The name is borrowed: a key lives only while the resolution that added it
+// runs, and that resolution holds the name.
 struct PendingTypeResolve {
   const void* Owner;
-  Syntax::Name TemplateName;
-  bool operator==(const PendingTypeResolve& other) const { return Owner == other.Owner && TemplateName.Equals(other.TemplateName); }
+  const Syntax::Name* TemplateName;
+  bool operator==(const PendingTypeResolve& other) const { return Owner == other.Owner && TemplateName->Equals(*other.TemplateName); }
 };
 
 thread_local std::vector<PendingTypeResolve> pendingTypeResolves;
@@ -134,7 +137,7 @@ class PendingScope {
   explicit PendingScope(PendingTypeResolve key) {
     for (const auto& pending : pendingTypeResolves)
       if (pending == key) return;
-    pendingTypeResolves.push_back(std::move(key));
+    pendingTypeResolves.push_back(key);
     added_ = true;
   }
   ~PendingScope() {
@@ -230,7 +233,7 @@ TypeRefMask TypeRefMaskParser::NamedType(const Data& data, const Syntax::Qualifi
   }
   bool reserved = IsReservedSimpleName(*qualified);
   if (qualified->IsFullyQualifiedName() ? CanBeTemplateTypeName(*qualified) : qualified->IsSimpleName() && !reserved) {
-    PendingScope pending(PendingTypeResolve{data.Types, qualified->Name()});
+    PendingScope pending(PendingTypeResolve{data.Types, &qualified->Name()});
     if (!pending.Added()) return kMixed;
     TypeRefMask bound = 0;
     if (data.CallSite && data.CallSite->TryBindTemplateType(qualified->Name(), context, bound)) return bound;
@@ -256,7 +259,7 @@ TypeRefMask TypeRefMaskParser::Callable(const Data& data, Text::Span, std::u16st
   TypeRefContext& context = *data.MaskContext;
   if ((!parameters || parameters->empty()) && returnType.Mask() == 0) {
     if (name.ends_with(u"callable")) return context.GetCallableTypeMask();
-    if (name.ends_with(u"Closure")) return context.AddToContextMask(context.CreateClassTypeRef(NameUtils::SpecialNames::Closure(), {}));
+    if (name.ends_with(u"Closure")) return context.GetClassTypeMask(NameUtils::SpecialNames::Closure());
   }
   std::vector<LambdaTypeRef::ParameterDescription> descriptions;
   if (parameters) {
@@ -299,7 +302,7 @@ std::optional<bool> TypeRefMaskParser::EvaluateCondition(const Data& data, const
 TypeRefMask TypeRefMaskParser::ConditionalReturn(const Data& data, Text::Span, const Condition&, std::optional<bool> evaluation,
                                                  const TypeRefMask& thenType, const TypeRefMask& elseType) {
   if (evaluation) return *evaluation ? thenType : elseType;
-  return TypeRefContextExtensions::MergeMixedAware(*data.MaskContext, thenType, elseType);
+  return Detail::MergeMixedAware(*data.MaskContext, thenType, elseType);
 }
 
 TypeRefMask TypeRefMaskParser::Nullable(const Data& data, Text::Span, const TypeRefMask& inner) {
@@ -307,11 +310,11 @@ TypeRefMask TypeRefMaskParser::Nullable(const Data& data, Text::Span, const Type
 }
 
 TypeRefMask TypeRefMaskParser::Union(const Data& data, const TypeRefMask& left, const TypeRefMask& right) {
-  return TypeRefContextExtensions::MergeMixedAware(*data.MaskContext, left, right);
+  return Detail::MergeMixedAware(*data.MaskContext, left, right);
 }
 
 TypeRefMask TypeRefMaskParser::Intersection(const Data& data, const TypeRefMask& left, const TypeRefMask& right) {
-  return TypeRefContextExtensions::MergeMixedAware(*data.MaskContext, left, right);
+  return Detail::MergeMixedAware(*data.MaskContext, left, right);
 }
 
 TypeRefMask TypeRefMaskParser::Enclosed(const Data&, Text::Span, const TypeRefMask& inner, bool) { return inner; }

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "analysis/types/TypeRefContext.h"
+#include "analysis/types/MixedAwareUnion.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "analysis/types/TypeRefMaskParser.h"
@@ -17,7 +18,10 @@ namespace Quillon::PHP::ControlFlow::TypeRef {
 namespace {
 
 void SortByKey(std::vector<TypeRefArrayItem>& items) {
-  std::stable_sort(items.begin(), items.end(), [](const TypeRefArrayItem& a, const TypeRefArrayItem& b) { return a.Key < b.Key; });
+  const auto byKey = [](const TypeRefArrayItem& a, const TypeRefArrayItem& b) { return a.Key < b.Key; };
+  // Most come sorted already (the context sorts a shape's items before it
+  // looks for the shape); the sort would still take a buffer.
+  if (!std::is_sorted(items.begin(), items.end(), byKey)) std::stable_sort(items.begin(), items.end(), byKey);
 }
 
 template <class T>
@@ -120,7 +124,7 @@ TypeRefPtr ArrayTypeRefWithKeys::Transfer(const TypeRefPtr& self, const TypeRefC
   TypeRefMask element = 0;
   for (auto& item : copied) {
     item.Mask = target.AddToContext(source, item.Mask, depth + 1);
-    element = TypeRefContextExtensions::MergeMixedAware(target, element, item.Mask);
+    element = Detail::MergeMixedAware(target, element, item.Mask);
   }
   return std::make_shared<const ArrayTypeRefWithKeys>(element, std::move(copied));
 }
