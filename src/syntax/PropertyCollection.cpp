@@ -29,6 +29,32 @@ constexpr size_t DictionaryCapacity = 13;
 }  // namespace
 
 namespace {
+// Whether two type identities name one type. In this program, linked as one
+// image, each type has one type_info object, so its address says it: the
+// equality of type_info falls back on comparing the mangled names of two
+// different types, and a look-up that passes over other keys (the usual
+// case in a chain) would pay that on every key it passes. The sanitized
+// build checks the answer against that comparison.
+inline bool SameType(const std::type_info* a, const std::type_info* b) {
+  const bool same = a == b;
+#ifdef QUILLON_VERIFY_CASTS
+  if (same != (*a == *b)) Quillon::Detail::FastCastMismatch();
+#endif
+  return same;
+}
+
+// PropertyKey's equality, with type keys compared as SameType does.
+inline bool SameKey(const PropertyKey& a, const PropertyKey& b) {
+  if (a.Type() || b.Type()) return a.Type() && b.Type() && SameType(a.Type(), b.Type());
+  return a == b;
+}
+
+// Whether the value is stored under the key in the single-value form: the
+// key is the value's runtime type.
+inline bool NamesValue(const PropertyKey& key, const PropertyValue& value) {
+  return key.Type() && value.RuntimeType() && SameType(key.Type(), value.RuntimeType());
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void RefuseKey(const PropertyKey& key) {
   if (key.IsMissing()) throw Platform::ArgumentNullException("key");
   throw Platform::ArgumentException("", "key");
@@ -87,21 +113,21 @@ void PropertyCollection::Clear() {
 PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyValue value) {
   CheckKey(key);
   Form form = CurrentForm();
-  if (form == Form::SingleValue && IsKeyOfValue(key, *Single()) && !value.IsNone() && IsKeyOfValue(key, value)) {
+  if (form == Form::SingleValue && NamesValue(key, *Single()) && !value.IsNone() && NamesValue(key, value)) {
     // The single value replaced by another of its type: the bag keeps its
     // room (on the heap or in the arena) and its form.
     PropertyValue old = std::move(*Single());
     *Single() = std::move(value);
     return old;
   }
-  if (form == Form::Empty || (form == Form::SingleValue && IsKeyOfValue(key, *Single()))) {
+  if (form == Form::Empty || (form == Form::SingleValue && NamesValue(key, *Single()))) {
     PropertyValue old;
     if (form == Form::SingleValue) {
       old = std::move(*Single());
       ReleaseSingle();
       storage_.store(0, std::memory_order_release);
     }
-    if (!value.IsNone() && IsKeyOfValue(key, value)) {
+    if (!value.IsNone() && NamesValue(key, value)) {
       Store(std::make_unique<PropertyValue>(std::move(value)).release(), TagSingle);
     } else {
       auto node = std::make_unique<DictionaryNode>();
@@ -114,7 +140,7 @@ PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyVa
   if (form == Form::Chain) {
     size_t length = 0;
     for (DictionaryNode* n = Chain(); n; n = n->Next.get(), ++length) {
-      if (n->Key == key) {
+      if (SameKey(n->Key, key)) {
         PropertyValue old = std::move(n->Value);
         n->Value = std::move(value);
         return old;
@@ -157,7 +183,7 @@ PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyVa
 
 PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyValue value, SyntaxArena& arena) {
   CheckKey(key);
-  if (storage_.load(std::memory_order_relaxed) == 0 && !value.IsNone() && IsKeyOfValue(key, value)) {
+  if (storage_.load(std::memory_order_relaxed) == 0 && !value.IsNone() && NamesValue(key, value)) {
     void* room = arena.AllocateUnmanaged(sizeof(PropertyValue));
     Store(::new (room) PropertyValue(std::move(value)), TagPlacedSingle);
     return PropertyValue();
@@ -169,10 +195,10 @@ const PropertyValue* PropertyCollection::Find(const PropertyKey& key) const {
   CheckKey(key);
   switch (CurrentForm()) {
     case Form::SingleValue:
-      return IsKeyOfValue(key, *Single()) ? Single() : nullptr;
+      return NamesValue(key, *Single()) ? Single() : nullptr;
     case Form::Chain:
       for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
-        if (n->Key == key) return &n->Value;
+        if (SameKey(n->Key, key)) return &n->Value;
       }
       return nullptr;
     case Form::Dictionary: {
@@ -206,20 +232,20 @@ bool PropertyCollection::RemoveProperty(const PropertyKey& key, PropertyValue& r
     case Form::Empty:
       return false;
     case Form::SingleValue:
-      if (!IsKeyOfValue(key, *Single())) return false;
+      if (!NamesValue(key, *Single())) return false;
       removed = std::move(*Single());
       Clear();
       return true;
     case Form::Chain: {
       DictionaryNode* head = Chain();
-      if (head->Key == key) {
+      if (SameKey(head->Key, key)) {
         removed = std::move(head->Value);
         std::unique_ptr<DictionaryNode> old(head);
         Store(old->Next.release(), TagChain);
         return true;
       }
       for (DictionaryNode* prev = head; prev->Next; prev = prev->Next.get()) {
-        if (prev->Next->Key == key) {
+        if (SameKey(prev->Next->Key, key)) {
           removed = std::move(prev->Next->Value);
           std::unique_ptr<DictionaryNode> gone = std::move(prev->Next);
           prev->Next = std::move(gone->Next);

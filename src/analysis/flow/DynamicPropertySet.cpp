@@ -30,14 +30,18 @@ void DynamicPropertySet::SetPropertyType(const DynamicPropertyKey& key, TypeRefM
 }
 
 std::u16string DynamicPropertySet::RoutineId(const IRoutine& routine) {
-  std::u16string name = routine.Name().ToString();
-  if (Syntax::Ast::TypeDecl* type = routine.TypeCtx()) return type->QualifiedName().ToString() + u"::" + name;
-  return name;
+  const Syntax::QualifiedNameRef name = routine.Name();
+  Syntax::Ast::TypeDecl* type = routine.TypeCtx();
+  if (!type) return name.QualifiedName.ToString();
+  // A member's simple name joins its class's in one string.
+  if (name.QualifiedName.IsSimpleName()) return type->QualifiedName().ToString(&name.QualifiedName.Name(), false);
+  return type->QualifiedName().ToString() + u"::" + name.QualifiedName.ToString();
 }
 
 void DynamicPropertySet::WriteProperties(Tables::IDynamicTables* tables) const {
   if (tables == nullptr || routine_->SourceUnit() == nullptr) return;
-  tables->ReplaceDynamicProperties(routine_->SourceUnit()->FilePath(), RoutineId(*routine_), *typeCtx_, types_);
+  if (!routineId_) routineId_ = RoutineId(*routine_);
+  tables->ReplaceDynamicProperties(routine_->SourceUnit()->FilePath(), *routineId_, *typeCtx_, types_);
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Dynamic

@@ -4,6 +4,7 @@
 // the project's store when the walk ends, tagged with the routine's file and
 // identifier.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,9 @@ class DynamicPropertySet {
  private:
   TypeRefContext* typeCtx_;
   const IRoutine* routine_;
+  // RoutineId of routine_, made at the first write: a routine walked twice
+  // writes twice, and its name does not change in between.
+  mutable std::optional<std::u16string> routineId_;
   // In the order keys were first added; a routine assigns few.
   std::vector<std::pair<DynamicPropertyKey, TypeRefMask>> types_;
 };

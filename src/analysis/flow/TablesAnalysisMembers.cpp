@@ -379,7 +379,8 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
   const Resolution::ResultList<PHP::Nodes::Tables::ITableVar>& candidates = found;
   const bool hasClasses = resolution.HasClasses;
   const bool dynamicMembers = resolution.AllowsDynamicMembers;
-  std::shared_ptr<const ITableFunction> magic = resolution.MagicMethod.Member;
+  // The memo's entries stay where they are while this visitor lives.
+  const std::shared_ptr<const ITableFunction>& magic = resolution.MagicMethod.Member;
   ClassRefNode* magicContext = resolution.MagicMethod.Context;
   ClassRefNode* magicDeclaring = resolution.MagicMethod.DeclaringNode;
   TablesAnalysisMemo::FoundFields& entry = known->second;
