@@ -48,6 +48,13 @@ bool IsStaticClosure(const LambdaFunctionExpr& closure) {
   return (static_cast<uint16_t>(closure.Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
 }
 
+// Whether the class name is the text, ignoring case. A name outside any
+// namespace is its last part: compared as it is, no text made for it.
+bool ClassNameIs(const Syntax::QualifiedName& name, std::u16string_view text) {
+  if (name.Namespaces().empty()) return Platform::OrdinalIgnoreCase::Equals(name.Name().Value(), text);
+  return Platform::OrdinalIgnoreCase::Equals(name.ToString(), text);
+}
+
 // Whether a class of the mask is the named class or derives from it.
 bool DerivesFrom(TypeRef::Helpers::ClassRefGraph& graph, TypeRefContext& ctx, TypeRefMask mask, std::u16string_view className) {
   if (mask.IsAnyType()) return false;
@@ -57,10 +64,10 @@ bool DerivesFrom(TypeRef::Helpers::ClassRefGraph& graph, TypeRefContext& ctx, Ty
     if (!type) continue;
     TypeRef::Helpers::ClassRefNode* node = graph.GetNode(type->QualifiedName());
     if (node == nullptr) continue;
-    if (Platform::OrdinalIgnoreCase::Equals(node->Name().ToString(), className)) return true;
+    if (ClassNameIs(node->Name(), className)) return true;
     TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(node, graph.NextGeneration());
     while (walk.MoveNext())
-      if (walk.Current() && Platform::OrdinalIgnoreCase::Equals(walk.Current()->Name().ToString(), className)) return true;
+      if (walk.Current() && ClassNameIs(walk.Current()->Name(), className)) return true;
   }
   return false;
 }

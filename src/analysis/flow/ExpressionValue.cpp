@@ -310,17 +310,25 @@ class LiteralReader final : public Syntax::TreeVisitor {
   void VisitLongIntLiteral(LongIntLiteral& x) override { Value = ExpressionValue::Int(x.Value()); }
   void VisitDoubleLiteral(DoubleLiteral& x) override { Value = ExpressionValue::Double(x.Value()); }
   void VisitStringLiteral(StringLiteral& x) override {
-    std::u16string text = x.ToString();
-    if (text.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::move(text));
+    // Most literals hold their text in the tree: a long one is told without a copy.
+    std::u16string_view view;
+    if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) view = simple->Value();
+    else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) view = plain->Value();
+    else return Keep(x.ToString());
+    if (view.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::u16string(view));
   }
   void VisitBinaryStringLiteral(BinaryStringLiteral& x) override {
     const auto& bytes = x.Value();
     std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::u16string text = Platform::Utf8ToUtf16(raw);
-    if (text.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::move(text));
+    Keep(Platform::Utf8ToUtf16(raw));
   }
   void VisitBoolLiteral(BoolLiteral& x) override { Value = ExpressionValue::Bool(x.Value()); }
   void VisitNullLiteral(NullLiteral&) override { Value = nullptr; }
+
+ private:
+  void Keep(std::u16string text) {
+    if (text.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::move(text));
+  }
 };
 
 }  // namespace
