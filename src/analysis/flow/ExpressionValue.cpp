@@ -87,31 +87,34 @@ ValueRef ExpressionValue::String(std::u16string value) {
   return std::make_shared<const ConstantValue>(std::move(value));
 }
 
-bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value) {
-  value = nullptr;
-  if (!expression) return false;
-  auto* e = const_cast<Expression*>(expression);
-  const Operations op = e->Operation();
-  const bool literalKind = op == Operations::NullLiteral || op == Operations::BoolLiteral ||
-                           op == Operations::IntLiteral || op == Operations::LongIntLiteral ||
-                           op == Operations::DoubleLiteral || op == Operations::StringLiteral ||
-                           op == Operations::BinaryStringLiteral;
-  if (auto* literal = literalKind ? FastCast<Literal>(e) : nullptr) {
+namespace {
+
+bool IsLiteralOperation(Operations op) {
+  return op == Operations::NullLiteral || op == Operations::BoolLiteral || op == Operations::IntLiteral ||
+         op == Operations::LongIntLiteral || op == Operations::DoubleLiteral || op == Operations::StringLiteral ||
+         op == Operations::BinaryStringLiteral;
+}
+
+// TryGetValue past its first test: a literal, a stored value or a constant
+// that the syntax may tell. Kept out of line, so that the common answer
+// (nothing known) costs the caller no more than that test.
+[[gnu::noinline]] bool TryGetKnownValue(Expression& expression, Operations op, ValueRef& value) {
+  Expression* e = &expression;
+  if (auto* literal = IsLiteralOperation(op) ? FastCast<Literal>(e) : nullptr) {
     value = Visitors::LiteralValueVisitor::GetValue(*literal);
-    if (IsUnknown(value)) {
+    if (ExpressionValue::IsUnknown(value)) {
       value = nullptr;
       return false;
     }
     return true;
   }
-  // Most expressions never have a value stored: their empty bag is told by
-  // one acquire load of its word, which pairs with the release store that
-  // publishes a first entry (a value stored by another thread is seen whole
-  // or not at all), and the locked lookup is left for a bag that holds
-  // something.
-  if (!e->Properties().IsEmpty()) {
+  // An empty bag is told by one acquire load of its word, which pairs with
+  // the release store that publishes a first entry (a value stored by
+  // another thread is seen whole or not at all), and the locked lookup is
+  // left for a bag that holds something.
+  if (!expression.Properties().IsEmpty()) {
     StoredValue stored;
-    if (e->TryGetProperty(stored)) {
+    if (expression.TryGetProperty(stored)) {
       value = stored.Value;
       return true;
     }
@@ -122,7 +125,7 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     std::optional<std::u16string> directory;
     if (!PseudoConstEvaluator::TryGetDirConst(AstUtils::GetContainingSourceUnit(e), directory) || !directory)
       return false;
-    value = String(std::move(*directory));
+    value = ExpressionValue::String(std::move(*directory));
     return true;
   }
   if (op == Operations::GlobalConstUse) {
@@ -135,10 +138,24 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     if (auto* c = FastCast<ClassTypeRef>(target)) name = &c->ClassName();
     else if (auto* t = FastCast<TranslatedTypeRef>(target)) name = &t->ClassName();
     if (!name) return false;
-    value = String(name->ToString());
+    value = ExpressionValue::String(name->ToString());
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value) {
+  value = nullptr;
+  if (!expression) return false;
+  const Operations op = expression->Operation();
+  // Most expressions are no literal, have no value stored and are none of
+  // the constants whose value the syntax tells.
+  if (!IsLiteralOperation(op) && expression->Properties().IsEmpty() && op != Operations::PseudoConstUse &&
+      op != Operations::GlobalConstUse && op != Operations::ClassConstUse)
+    return false;
+  return TryGetKnownValue(*const_cast<Expression*>(expression), op, value);
 }
 
 ExpressionValue::Peeked ExpressionValue::PeekValue(const Expression* expression, ValueRef& value) {
