@@ -203,14 +203,16 @@ void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
   // A key that may be mixed (array|mixed, as doc comments say) may be any valid key.
   if (ctx.IsMixed(key) || ctx.IsMixed(array)) return;
   auto text = [&](TypeRefMask mask) { return ctx.ToString(mask); };
-  if (DerivesFrom(ClassGraph(), ctx, array, SplObjectStorageName)) {
+  // Most arrays hold no object: no class is walked for them.
+  const bool objects = !ctx.GetObjectsFromMask(array).IsVoid();
+  if (objects && DerivesFrom(ClassGraph(), ctx, array, SplObjectStorageName)) {
     if (!ctx.IsObject(key)) AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"object"});
     return;
   }
   // null is the key "" to PHP. Both ways out end the check alike, so the
   // cheap test of the key goes before the walk of the receiver's classes.
   if (ctx.IsArrayKey(key) || ctx.IsNull(key)) return;
-  if (DerivesFrom(ClassGraph(), ctx, array, ArrayAccessName)) return;
+  if (objects && DerivesFrom(ClassGraph(), ctx, array, ArrayAccessName)) return;
   ErrorPtr error = AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"int or string"});
   auto* variable = FastCast<DirectVarUse>(index);
   if (error && variable && variable->IsMemberOf() == nullptr && TypeHelpers::IsImplicitConversionToString(key, ctx, &ClassGraph()))

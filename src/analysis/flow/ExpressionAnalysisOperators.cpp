@@ -456,7 +456,7 @@ void ExpressionAnalysisVisitor::VisitUnaryEx(UnaryEx& x, ConditionBranch branch)
   }
   // A plain visit stores what it found, an unknown value too: a value from an
   // earlier round of a loop must not outlive the round that widened the operand.
-  if (branch == ConditionBranch::AnyResult) ExpressionValue::SetValue(&x, value);
+  if (branch == ConditionBranch::AnyResult) ExpressionValue::SetValue(&x, std::move(value));
   x.SetTypeMask(type.Mask());
 }
 
