@@ -192,6 +192,17 @@ bool ExpressionValue::IsNullValue(const Expression* expression) {
   return TryGetValue(expression, value) && value == nullptr;
 }
 
+namespace {
+
+// SetValue of a known value: out of line, so that the common store (of the
+// unknown value, into an empty bag) costs its caller only its tests.
+[[gnu::noinline]] void StoreKnownValue(Expression& expression, ValueRef value) {
+  if (FastCast<Literal>(&expression)) return;
+  expression.SetProperty(StoredValue{std::move(value)});
+}
+
+}  // namespace
+
 void ExpressionValue::SetValue(Expression* expression, ValueRef value) {
   if (!expression) return;
   // Most stores are of the unknown value. A literal is never given a value,
@@ -200,12 +211,12 @@ void ExpressionValue::SetValue(Expression* expression, ValueRef value) {
     RemoveValue(expression);
     return;
   }
-  if (FastCast<Literal>(expression)) return;
-  expression->SetProperty(StoredValue{std::move(value)});
+  StoreKnownValue(*expression, std::move(value));
 }
 
 void ExpressionValue::RemoveValue(Expression* expression) {
-  if (expression) expression->RemoveProperty<StoredValue>();
+  // Most bags are empty: told by one load, as TryGetValue tells it.
+  if (expression && !expression->Properties().IsEmpty()) expression->RemoveProperty<StoredValue>();
 }
 
 std::optional<bool> ExpressionValue::ObjectToBool(const ValueRef& value) {
