@@ -48,6 +48,13 @@ bool IsStaticClosure(const LambdaFunctionExpr& closure) {
   return (static_cast<uint16_t>(closure.Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0;
 }
 
+// Whether the class name is the text, ignoring case. A name outside any
+// namespace is its last part: compared as it is, no text made for it.
+bool ClassNameIs(const Syntax::QualifiedName& name, std::u16string_view text) {
+  if (name.Namespaces().empty()) return Platform::OrdinalIgnoreCase::Equals(name.Name().Value(), text);
+  return Platform::OrdinalIgnoreCase::Equals(name.ToString(), text);
+}
+
 // Whether a class of the mask is the named class or derives from it.
 bool DerivesFrom(TypeRef::Helpers::ClassRefGraph& graph, TypeRefContext& ctx, TypeRefMask mask, std::u16string_view className) {
   if (mask.IsAnyType()) return false;
@@ -57,10 +64,10 @@ bool DerivesFrom(TypeRef::Helpers::ClassRefGraph& graph, TypeRefContext& ctx, Ty
     if (!type) continue;
     TypeRef::Helpers::ClassRefNode* node = graph.GetNode(type->QualifiedName());
     if (node == nullptr) continue;
-    if (Platform::OrdinalIgnoreCase::Equals(node->Name().ToString(), className)) return true;
+    if (ClassNameIs(node->Name(), className)) return true;
     TypeRef::Helpers::ClassRefGraph::BaseTypesEnumerator walk(node, graph.NextGeneration());
     while (walk.MoveNext())
-      if (walk.Current() && Platform::OrdinalIgnoreCase::Equals(walk.Current()->Name().ToString(), className)) return true;
+      if (walk.Current() && ClassNameIs(walk.Current()->Name(), className)) return true;
   }
   return false;
 }
@@ -205,14 +212,16 @@ void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
   // A key that may be mixed (array|mixed, as doc comments say) may be any valid key.
   if (ctx.IsMixed(key) || ctx.IsMixed(array)) return;
   auto text = [&](TypeRefMask mask) { return ctx.ToString(mask); };
-  if (DerivesFrom(ClassGraph(), ctx, array, SplObjectStorageName)) {
+  // Most arrays hold no object: no class is walked for them.
+  const bool objects = !ctx.GetObjectsFromMask(array).IsVoid();
+  if (objects && DerivesFrom(ClassGraph(), ctx, array, SplObjectStorageName)) {
     if (!ctx.IsObject(key)) AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"object"});
     return;
   }
   // null is the key "" to PHP. Both ways out end the check alike, so the
   // cheap test of the key goes before the walk of the receiver's classes.
   if (ctx.IsArrayKey(key) || ctx.IsNull(key)) return;
-  if (DerivesFrom(ClassGraph(), ctx, array, ArrayAccessName)) return;
+  if (objects && DerivesFrom(ClassGraph(), ctx, array, ArrayAccessName)) return;
   ErrorPtr error = AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"int or string"});
   auto* variable = FastCast<DirectVarUse>(index);
   if (error && variable && variable->IsMemberOf() == nullptr && TypeHelpers::IsImplicitConversionToString(key, ctx, &ClassGraph()))

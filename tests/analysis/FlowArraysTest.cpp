@@ -53,6 +53,21 @@ TEST(FlowArraysTest, Literals) {
   EXPECT_EQ(Members(spread.TypeOf("[...$a, 'b']")), Members("array<int|string>"));
   Analysed empty = Analyse("$x = [];");
   EXPECT_EQ(empty.TypeOf("[]"), "array");
+
+  // Literals one after another and one inside another, with keys longer and
+  // shorter than the earlier ones': each shape holds its own keys only, and
+  // an item read by its key finds them.
+  Analysed keys = Analyse(
+      "function f() { $a = ['first_key' => 1, 'second_key' => 'x', \"tab\\tkey\" => 2.5]; $b = ['k' => true];"
+      " $c = ['outer_key' => ['inner_key' => 1], 'n' => null];"
+      " $x = $a['second_key']; $y = $a[\"tab\\tkey\"]; $z = $b['k']; $w = $c['outer_key']['inner_key']; }",
+      true);
+  EXPECT_EQ(keys.TypeOf("['k' => true]"), "array{k: bool}");
+  EXPECT_EQ(keys.TypeOf("['inner_key' => 1]"), "array{inner_key: int}");
+  EXPECT_EQ(keys.AtExit(u"x"), "string");
+  EXPECT_EQ(keys.AtExit(u"y"), "float");
+  EXPECT_EQ(keys.AtExit(u"z"), "bool");
+  EXPECT_EQ(keys.AtExit(u"w"), "int");
 }
 
 TEST(FlowArraysTest, Destructuring) {

@@ -75,13 +75,16 @@ ValueRef BinaryExEvaluator::Evaluate(TypeRefContext& ctx, LocalsState&, BinaryEx
     // one object, so a literal's new value object is not made.
     ValueRef lv, rv;
     const ExpressionValue::Peeked lp = ExpressionValue::PeekValue(node.Left(), lv);
-    const ExpressionValue::Peeked rp = ExpressionValue::PeekValue(node.Right(), rv);
-    if (lp == ExpressionValue::Peeked::Unknown && rp == ExpressionValue::Peeked::Unknown) return ExpressionValue::Unknown();
     if (op == Operations::Equal || op == Operations::NotEqual) {
-      // Values are the same only as the same object: equal literals elsewhere stay unknown.
-      const bool same = lp == ExpressionValue::Peeked::Known && rp == ExpressionValue::Peeked::Known && lv == rv;
+      // Values are the same only as the same object: equal literals elsewhere
+      // stay unknown, and so does the comparison whose left value is no object
+      // known, whatever the right one is.
+      if (lp != ExpressionValue::Peeked::Known) return ExpressionValue::Unknown();
+      const bool same = ExpressionValue::PeekValue(node.Right(), rv) == ExpressionValue::Peeked::Known && lv == rv;
       return same ? ExpressionValue::Bool(op == Operations::Equal) : ExpressionValue::Unknown();
     }
+    const ExpressionValue::Peeked rp = ExpressionValue::PeekValue(node.Right(), rv);
+    if (lp == ExpressionValue::Peeked::Unknown && rp == ExpressionValue::Peeked::Unknown) return ExpressionValue::Unknown();
     const TypeRef::ITypeRef* l = ConcreteSingleType(ctx, node.Left() ? node.Left()->TypeMask() : 0);
     const TypeRef::ITypeRef* r = ConcreteSingleType(ctx, node.Right() ? node.Right()->TypeMask() : 0);
     if (l && r && l->TypeCode() != r->TypeCode()) return ExpressionValue::Bool(op == Operations::NotIdentical);
@@ -156,26 +159,37 @@ void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, Bin
   // A variable compared with a known value: the variable side's value is
   // unknown, the other's known. A side's value is made only when that
   // answer still depends on it.
+  // The constant side's value is peeked: a literal whose value would be a
+  // new object (Fresh) has that object made only where the state keeps it,
+  // for the other uses it is known and not null.
   const DirectVarUse* variable = nullptr;
   Expression* constant = nullptr;
   ValueRef c;
+  ExpressionValue::Peeked known;
   ValueRef peeked;
-  if (ExpressionValue::PeekValue(left, peeked) == ExpressionValue::Peeked::Unknown) {
+  if (const ExpressionValue::Peeked leftPeek = ExpressionValue::PeekValue(left, peeked);
+      leftPeek == ExpressionValue::Peeked::Unknown) {
     if (!leftVariable) return;
     variable = leftVariable;
     constant = right;
-    c = ExpressionValue::GetValue(right);
+    known = ExpressionValue::PeekValue(right, c);
   } else {
-    if (!rightVariable || ExpressionValue::PeekValue(right, peeked) != ExpressionValue::Peeked::Unknown) return;
+    if (!rightVariable || ExpressionValue::PeekValue(right, c) != ExpressionValue::Peeked::Unknown) return;
     variable = rightVariable;
     constant = left;
-    c = ExpressionValue::GetValue(left);
+    known = leftPeek;
+    c = std::move(peeked);
   }
-  if (!variable || !constant || ExpressionValue::IsUnknown(c)) return;
+  if (!variable || !constant || known == ExpressionValue::Peeked::Unknown) return;
+  const bool fresh = known == ExpressionValue::Peeked::Fresh;
+  auto value = [&]() -> const ValueRef& {
+    if (fresh && !c) c = ExpressionValue::GetValue(constant);
+    return c;
+  };
   const int32_t index = state.Common().IndexOf(variable->VarName());
   const TypeRefMask type = variable->TypeMask();
   const TypeRefMask constantType = constant->TypeMask();
-  const bool isNull = c == nullptr;
+  const bool isNull = !fresh && c == nullptr;
 
   if (op == Operations::Identical || op == Operations::NotIdentical) {
     if (holds) {
@@ -196,17 +210,18 @@ void BinaryExEvaluator::UpdateState(TypeRefContext& ctx, LocalsState& state, Bin
       }
       state.SetVarInternal(index, constantType);
       // Setting the type forgets the value, so the value comes after it.
-      if (op == Operations::Identical) state.SetVarValueInternal(index, c);
+      if (op == Operations::Identical) state.SetVarValueInternal(index, value());
     } else if (isNull && ctx.IsNull(type)) {
       state.SetVarInternal(index, ctx.WithoutNull(type));
     }
   } else {
+    // A fresh value is a string, a float or an integer.
     const auto kind = c ? c->GetKind() : ConstantValue::Kind::Unknown;
-    const bool scalar = isNull || kind == ConstantValue::Kind::Int32 || kind == ConstantValue::Kind::Int64 ||
+    const bool scalar = isNull || fresh || kind == ConstantValue::Kind::Int32 || kind == ConstantValue::Kind::Int64 ||
                         kind == ConstantValue::Kind::String || kind == ConstantValue::Kind::Double;
     if (holds && scalar) {
       state.SetVarInternal(index, constantType);
-      state.SetVarValueInternal(index, c);
+      state.SetVarValueInternal(index, value());
     } else if (isNull) {
       state.SetVarInternal(index, ctx.WithoutNull(type));
     }

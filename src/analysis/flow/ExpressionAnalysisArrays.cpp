@@ -1,6 +1,8 @@
 // Array items ($a[k], $a[], $GLOBALS[...]), the widening of a variable written
 // through an item, array literals typed as shapes, and destructuring.
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,12 +23,51 @@ using PHP::Nodes::TypeRef::TypeRefArrayItem;
 
 namespace {
 
-using ShapeItems = std::vector<TypeRefArrayItem>;
+// The items of an array literal being typed. The first `Used` entries are
+// this literal's; the entries past them are kept from earlier literals with
+// their keys' room, so that a key's text is copied into a string that has
+// room for it already rather than into a new one.
+struct ShapeItems {
+  // The entries kept for the next literal; more are freed when it is given back.
+  static constexpr size_t KeptItems = 64;
+  std::vector<TypeRefArrayItem> Items;
+  size_t Used = 0;
+
+  void Add(std::u16string_view key, TypeRefMask mask) {
+    if (Used == Items.size()) {
+      Items.push_back(TypeRefArrayItem{std::u16string(key), mask});
+    } else {
+      TypeRefArrayItem& item = Items[Used];
+      item.Key.assign(key);
+      item.Mask = mask;
+    }
+    ++Used;
+  }
+  std::span<const TypeRefArrayItem> View() const { return {Items.data(), Used}; }
+};
 
 Utilities::ObjectPool<ShapeItems>& ShapeItemLists() {
-  static Utilities::ObjectPool<ShapeItems> pool([] { return std::make_unique<ShapeItems>(); },
-                                                [](ShapeItems& items) { items.clear(); });
+  static Utilities::ObjectPool<ShapeItems> pool([] { return std::make_unique<ShapeItems>(); }, [](ShapeItems& items) {
+    items.Used = 0;
+    if (items.Items.size() > ShapeItems::KeptItems) items.Items.resize(ShapeItems::KeptItems);
+  });
   return pool;
+}
+
+// The text of a key that is a string literal: a view of the tree's text, or
+// of `copy` for a literal that makes its text; false for any other key.
+bool ViewStringKey(const Expression* key, std::u16string& copy, std::u16string_view& text) {
+  auto* literal = FastCast<const StringLiteral>(key);
+  if (!literal) return false;
+  if (auto* simple = FastCast<const StringLiteral::Utf8SimpleStringLiteral>(literal)) {
+    text = simple->Value();
+  } else if (auto* plain = FastCast<const StringLiteral::Utf8StringLiteral>(literal)) {
+    text = plain->Value();
+  } else {
+    copy = literal->ToString();
+    text = copy;
+  }
+  return true;
 }
 
 std::u16string Numeral(int64_t value) {
@@ -121,8 +162,14 @@ TypeRefMask ExpressionAnalysisVisitor::HandleArrayItemUse(Expression* array, Exp
   // Only the item of a known array type is looked up by its key: for any
   // other the key's text is not copied out.
   if (arrayMask.IsAnyType() || !TypeCtx().IsArray(arrayMask)) return TypeCtx().GetElementType(arrayMask, 1, nullptr);
-  std::u16string key;
-  const bool hasKey = index && Syntax::SemanticEqualityExtensions::IsStringLiteral(index, key);
+  // The key is copied into room kept for this thread, no new string made
+  // for it: the lookup below walks no tree, so no other key takes the room
+  // meanwhile.
+  thread_local std::u16string key;
+  std::u16string copy;
+  std::u16string_view text;
+  const bool hasKey = index && ViewStringKey(index, copy, text);
+  if (hasKey) key.assign(text);
   return TypeCtx().GetElementType(arrayMask, 1, hasKey ? &key : nullptr);
 }
 
@@ -148,7 +195,7 @@ void ExpressionAnalysisVisitor::VisitArrayEx(ArrayEx& x) {
     return;
   }
   Utilities::ObjectPoolScope<ShapeItems> scope(ShapeItemLists().Allocate(), ShapeItemLists());
-  ShapeItems& items = *scope;
+  ShapeItems& shape = *scope;
   const bool nestedLiteral = FastCast<ArrayEx>(x.ContainingElement()) != nullptr;
   TypeRefMask all = 0;
   for (ArrayItem& item : x.Items()) {
@@ -163,12 +210,13 @@ void ExpressionAnalysisVisitor::VisitArrayEx(ArrayEx& x) {
         t = plain.IsAnyType() ? plain : WithoutSlots(t, ctx.GetArraysFromMask(t)) | plain;
       }
     }
-    std::u16string key;
-    if (!item.Key || !Syntax::SemanticEqualityExtensions::IsStringLiteral(item.Key, key)) key.clear();
-    items.push_back(TypeRefArrayItem{std::move(key), t});
+    std::u16string copy;
+    std::u16string_view key;
+    if (!item.Key || !ViewStringKey(item.Key, copy, key)) key = {};
+    shape.Add(key, t);
     all |= t;
   }
-  const TypeRefMask type = IsShallowMode() ? ctx.GetArrayTypeMask(all) : ctx.GetArrayTypeMask(std::span<const TypeRefArrayItem>(items));
+  const TypeRefMask type = IsShallowMode() ? ctx.GetArrayTypeMask(all) : ctx.GetArrayTypeMask(shape.View());
   x.SetTypeMask(type.Mask());
 }
 

@@ -55,6 +55,9 @@ const INamedTypeRef* DirectClassName(Syntax::Ast::TypeRef* ref) {
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// A numeric string starts with white space, a sign, a digit or a point.
+bool MayStartNumber(char16_t c) { return IsDigit(c) || IsSpace(c) || c == u'+' || c == u'-' || c == u'.'; }
+
 }  // namespace
 
 // ---- literals and constants ----
@@ -73,10 +76,7 @@ void ExpressionAnalysisVisitor::VisitBinaryStringLiteral(BinaryStringLiteral& x)
 ExpressionAnalysisVisitor::NumericKind ExpressionAnalysisVisitor::ClassifyNumericString(std::u16string_view text) {
   // Most literals are words: a numeric string starts with white space, a
   // sign, a digit or a point.
-  if (text.empty()) return NumericKind::None;
-  if (const char16_t first = text.front();
-      !IsDigit(first) && !IsSpace(first) && first != u'+' && first != u'-' && first != u'.')
-    return NumericKind::None;
+  if (text.empty() || !MayStartNumber(text.front())) return NumericKind::None;
   size_t i = 0, n = text.size();
   while (i < n && IsSpace(text[i])) ++i;
   while (n > i && IsSpace(text[n - 1])) --n;
@@ -115,18 +115,21 @@ ExpressionAnalysisVisitor::NumericKind ExpressionAnalysisVisitor::ClassifyNumeri
 
 void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
   TypeRefMask type = TypeCtx().GetStringTypeMask();
-  if (!IsStrictMode()) {
-    // Most literals hold their text in the tree: read it there, no copy made.
-    std::u16string copy;
-    std::u16string_view text;
-    if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) text = simple->Value();
-    else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) text = plain->Value();
-    else text = copy = x.ToString();
-    switch (ClassifyNumericString(text)) {
-      case NumericKind::Int: type |= TypeCtx().GetIntTypeMask(); break;
-      case NumericKind::Float: type |= TypeCtx().GetDoubleTypeMask(); break;
-      case NumericKind::None: break;
-    }
+  // Most literals hold their text in the tree: it is read there, no copy
+  // made. Most are words, told apart by their first character before the
+  // mode is asked (strict mode gives every literal the string type alone).
+  auto classify = [this](std::u16string_view text) {
+    if (text.empty() || !MayStartNumber(text.front()) || IsStrictMode()) return NumericKind::None;
+    return ClassifyNumericString(text);
+  };
+  NumericKind kind = NumericKind::None;
+  if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) kind = classify(simple->Value());
+  else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) kind = classify(plain->Value());
+  else if (!IsStrictMode()) kind = ClassifyNumericString(x.ToString());
+  switch (kind) {
+    case NumericKind::Int: type |= TypeCtx().GetIntTypeMask(); break;
+    case NumericKind::Float: type |= TypeCtx().GetDoubleTypeMask(); break;
+    case NumericKind::None: break;
   }
   x.SetTypeMask(type.Mask());
 }
@@ -397,9 +400,10 @@ void ExpressionAnalysisVisitor::VisitUnaryEx(UnaryEx& x, ConditionBranch branch)
   TypeRefContext& ctx = TypeCtx();
   const TypeRefMask t = operand ? TypeRefMask(operand->TypeMask()) : TypeRefMask::AnyType();
   const Operations operation = x.Operation();
-  // The operand's value, read by ! and @ only: for the others it is not made.
+  // The operand's value, read by ! and @ only, and only for a plain visit,
+  // the one that stores the value: otherwise it is not made.
   ValueRef v;
-  if (operation == Operations::LogicNegation || operation == Operations::AtSign)
+  if (branch == ConditionBranch::AnyResult && (operation == Operations::LogicNegation || operation == Operations::AtSign))
     v = operand ? ExpressionValue::GetValue(operand) : ExpressionValue::Unknown();
   ValueRef value = ExpressionValue::Unknown();
   TypeRefMask type = t;
@@ -452,7 +456,7 @@ void ExpressionAnalysisVisitor::VisitUnaryEx(UnaryEx& x, ConditionBranch branch)
   }
   // A plain visit stores what it found, an unknown value too: a value from an
   // earlier round of a loop must not outlive the round that widened the operand.
-  if (branch == ConditionBranch::AnyResult) ExpressionValue::SetValue(&x, value);
+  if (branch == ConditionBranch::AnyResult) ExpressionValue::SetValue(&x, std::move(value));
   x.SetTypeMask(type.Mask());
 }
 

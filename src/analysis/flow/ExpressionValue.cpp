@@ -87,31 +87,34 @@ ValueRef ExpressionValue::String(std::u16string value) {
   return std::make_shared<const ConstantValue>(std::move(value));
 }
 
-bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value) {
-  value = nullptr;
-  if (!expression) return false;
-  auto* e = const_cast<Expression*>(expression);
-  const Operations op = e->Operation();
-  const bool literalKind = op == Operations::NullLiteral || op == Operations::BoolLiteral ||
-                           op == Operations::IntLiteral || op == Operations::LongIntLiteral ||
-                           op == Operations::DoubleLiteral || op == Operations::StringLiteral ||
-                           op == Operations::BinaryStringLiteral;
-  if (auto* literal = literalKind ? FastCast<Literal>(e) : nullptr) {
+namespace {
+
+bool IsLiteralOperation(Operations op) {
+  return op == Operations::NullLiteral || op == Operations::BoolLiteral || op == Operations::IntLiteral ||
+         op == Operations::LongIntLiteral || op == Operations::DoubleLiteral || op == Operations::StringLiteral ||
+         op == Operations::BinaryStringLiteral;
+}
+
+// TryGetValue past its first test: a literal, a stored value or a constant
+// that the syntax may tell. Kept out of line, so that the common answer
+// (nothing known) costs the caller no more than that test.
+[[gnu::noinline]] bool TryGetKnownValue(Expression& expression, Operations op, ValueRef& value) {
+  Expression* e = &expression;
+  if (auto* literal = IsLiteralOperation(op) ? FastCast<Literal>(e) : nullptr) {
     value = Visitors::LiteralValueVisitor::GetValue(*literal);
-    if (IsUnknown(value)) {
+    if (ExpressionValue::IsUnknown(value)) {
       value = nullptr;
       return false;
     }
     return true;
   }
-  // Most expressions never have a value stored: their empty bag is told by
-  // one acquire load of its word, which pairs with the release store that
-  // publishes a first entry (a value stored by another thread is seen whole
-  // or not at all), and the locked lookup is left for a bag that holds
-  // something.
-  if (!e->Properties().IsEmpty()) {
+  // An empty bag is told by one acquire load of its word, which pairs with
+  // the release store that publishes a first entry (a value stored by
+  // another thread is seen whole or not at all), and the locked lookup is
+  // left for a bag that holds something.
+  if (!expression.Properties().IsEmpty()) {
     StoredValue stored;
-    if (e->TryGetProperty(stored)) {
+    if (expression.TryGetProperty(stored)) {
       value = stored.Value;
       return true;
     }
@@ -122,7 +125,7 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     std::optional<std::u16string> directory;
     if (!PseudoConstEvaluator::TryGetDirConst(AstUtils::GetContainingSourceUnit(e), directory) || !directory)
       return false;
-    value = String(std::move(*directory));
+    value = ExpressionValue::String(std::move(*directory));
     return true;
   }
   if (op == Operations::GlobalConstUse) {
@@ -135,10 +138,24 @@ bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value)
     if (auto* c = FastCast<ClassTypeRef>(target)) name = &c->ClassName();
     else if (auto* t = FastCast<TranslatedTypeRef>(target)) name = &t->ClassName();
     if (!name) return false;
-    value = String(name->ToString());
+    value = ExpressionValue::String(name->ToString());
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool ExpressionValue::TryGetValue(const Expression* expression, ValueRef& value) {
+  value = nullptr;
+  if (!expression) return false;
+  const Operations op = expression->Operation();
+  // Most expressions are no literal, have no value stored and are none of
+  // the constants whose value the syntax tells.
+  if (!IsLiteralOperation(op) && expression->Properties().IsEmpty() && op != Operations::PseudoConstUse &&
+      op != Operations::GlobalConstUse && op != Operations::ClassConstUse)
+    return false;
+  return TryGetKnownValue(*const_cast<Expression*>(expression), op, value);
 }
 
 ExpressionValue::Peeked ExpressionValue::PeekValue(const Expression* expression, ValueRef& value) {
@@ -175,6 +192,17 @@ bool ExpressionValue::IsNullValue(const Expression* expression) {
   return TryGetValue(expression, value) && value == nullptr;
 }
 
+namespace {
+
+// SetValue of a known value: out of line, so that the common store (of the
+// unknown value, into an empty bag) costs its caller only its tests.
+[[gnu::noinline]] void StoreKnownValue(Expression& expression, ValueRef value) {
+  if (FastCast<Literal>(&expression)) return;
+  expression.SetProperty(StoredValue{std::move(value)});
+}
+
+}  // namespace
+
 void ExpressionValue::SetValue(Expression* expression, ValueRef value) {
   if (!expression) return;
   // Most stores are of the unknown value. A literal is never given a value,
@@ -183,12 +211,12 @@ void ExpressionValue::SetValue(Expression* expression, ValueRef value) {
     RemoveValue(expression);
     return;
   }
-  if (FastCast<Literal>(expression)) return;
-  expression->SetProperty(StoredValue{std::move(value)});
+  StoreKnownValue(*expression, std::move(value));
 }
 
 void ExpressionValue::RemoveValue(Expression* expression) {
-  if (expression) expression->RemoveProperty<StoredValue>();
+  // Most bags are empty: told by one load, as TryGetValue tells it.
+  if (expression && !expression->Properties().IsEmpty()) expression->RemoveProperty<StoredValue>();
 }
 
 std::optional<bool> ExpressionValue::ObjectToBool(const ValueRef& value) {
@@ -310,17 +338,25 @@ class LiteralReader final : public Syntax::TreeVisitor {
   void VisitLongIntLiteral(LongIntLiteral& x) override { Value = ExpressionValue::Int(x.Value()); }
   void VisitDoubleLiteral(DoubleLiteral& x) override { Value = ExpressionValue::Double(x.Value()); }
   void VisitStringLiteral(StringLiteral& x) override {
-    std::u16string text = x.ToString();
-    if (text.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::move(text));
+    // Most literals hold their text in the tree: a long one is told without a copy.
+    std::u16string_view view;
+    if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) view = simple->Value();
+    else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) view = plain->Value();
+    else return Keep(x.ToString());
+    if (view.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::u16string(view));
   }
   void VisitBinaryStringLiteral(BinaryStringLiteral& x) override {
     const auto& bytes = x.Value();
     std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::u16string text = Platform::Utf8ToUtf16(raw);
-    if (text.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::move(text));
+    Keep(Platform::Utf8ToUtf16(raw));
   }
   void VisitBoolLiteral(BoolLiteral& x) override { Value = ExpressionValue::Bool(x.Value()); }
   void VisitNullLiteral(NullLiteral&) override { Value = nullptr; }
+
+ private:
+  void Keep(std::u16string text) {
+    if (text.size() <= LiteralValueVisitor::LongestKeptString) Value = ExpressionValue::String(std::move(text));
+  }
 };
 
 }  // namespace

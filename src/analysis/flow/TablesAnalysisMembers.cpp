@@ -40,6 +40,12 @@ namespace {
 
 // Asked at every item use: of known length.
 constexpr std::u16string_view ServerName = u"_SERVER";
+// The interfaces that make an object's items readable, asked of every base
+// class of the object read: of known length.
+constexpr std::u16string_view ArrayAccessName = u"ArrayAccess";
+constexpr std::u16string_view IteratorAggregateName = u"IteratorAggregate";
+constexpr std::u16string_view TraversableName = u"Traversable";
+constexpr std::u16string_view IteratorName = u"Iterator";
 
 // How many of the last dynamic property reads a new one is compared with.
 constexpr size_t kRecentReads = 8;
@@ -246,9 +252,11 @@ bool TablesAnalysisVisitor::TryGetServerVariableProvider(const PHP::Nodes::Manua
 
 TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Expression* index, Access access, bool isForeach) {
   if (!isForeach) CheckArrayUse(array, access);
-  if (array != nullptr && index != nullptr && ControlFlow::NameUtils::IsDirectVarUse(array, ServerName)) {
+  // The key's class is told before the array's name is compared.
+  if (auto* literal = array != nullptr && index != nullptr ? FastCast<StringLiteral>(index) : nullptr;
+      literal && ControlFlow::NameUtils::IsDirectVarUse(array, ServerName)) {
     const PHP::Nodes::ManualHelp::ServerVariableProvider* server = nullptr;
-    if (auto* literal = FastCast<StringLiteral>(index); literal && TryGetServerVariableProvider(server)) {
+    if (TryGetServerVariableProvider(server)) {
       // The keys the server sets have documented types; any other key is an
       // item of the array like any other.
       if (const std::u16string* text = server->TypeOf(literal->ToString()))
@@ -277,11 +285,11 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
       for (TypeRef::Helpers::ClassRefNode* current = node; current; current = walk.MoveNext() ? walk.Current() : nullptr) {
         const Syntax::QualifiedName& name = current->Name();
         if (!name.Namespaces().empty()) continue;
-        if (name.Name().Equals(u"ArrayAccess")) {
+        if (name.Name().Equals(ArrayAccessName)) {
           if (!access.IsWrite()) item = ReturnTypeOfMethod(*node, u"offsetGet", m.IncludesSubclasses());
           break;
         }
-        if (!access.IsWrite() && (name.Name().Equals(u"IteratorAggregate") || name.Name().Equals(u"Traversable"))) {
+        if (!access.IsWrite() && (name.Name().Equals(IteratorAggregateName) || name.Name().Equals(TraversableName))) {
           if (auto* bound = FastCast<TypeRef::Helpers::BoundClassRefNode>(current)) {
             const auto& arguments = bound->BoundTypeArguments();
             if (!arguments.empty() && bound->BoundContext()) {
@@ -291,7 +299,7 @@ TypeRefMask TablesAnalysisVisitor::HandleArrayItemUse(Expression* array, Express
           }
           continue;
         }
-        if (name.Name().Equals(u"Iterator")) {
+        if (name.Name().Equals(IteratorName)) {
           if (!access.IsWrite()) item = ReturnTypeOfMethod(*node, u"current", m.IncludesSubclasses());
           break;
         }
