@@ -21,9 +21,9 @@ std::u16string Decimal(int64_t value) {
 bool IsPhpVersionId(const Expression* e) {
   auto* use = FastCast<const GlobalConstUse>(e);
   if (use == nullptr) return false;
-  const Syntax::TranslatedQualifiedName name = use->FullName();
+  const std::optional<Syntax::QualifiedName>& fallback = use->FallbackQualifiedName();
   auto global = [](const Syntax::QualifiedName& q) { return q.Namespaces().empty() && q.Name().Value() == u"PHP_VERSION_ID"; };
-  return global(name.ResolvedName.QualifiedName) || (name.FallbackName && global(*name.FallbackName));
+  return global(use->ResolvedQualifiedName()) || (fallback && global(*fallback));
 }
 
 std::optional<int64_t> IntegerOf(const Expression* e) {

@@ -37,8 +37,8 @@ bool IsFalseLiteral(const Expression* e) {
   // false is written as a constant, in any letter case, also as \false.
   auto* constant = FastCast<const GlobalConstUse>(e);
   if (constant == nullptr) return false;
-  const Syntax::QualifiedName name = constant->FullName().ResolvedName.QualifiedName;
-  const std::optional<Syntax::QualifiedName> fallback = constant->FullName().FallbackName;
+  const Syntax::QualifiedName& name = constant->ResolvedQualifiedName();
+  const std::optional<Syntax::QualifiedName>& fallback = constant->FallbackQualifiedName();
   auto isFalse = [](const Syntax::QualifiedName& q) {
     return q.Namespaces().empty() && Platform::OrdinalIgnoreCase::Equals(q.Name().Value(), u"false");
   };

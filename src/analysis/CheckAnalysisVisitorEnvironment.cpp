@@ -28,9 +28,12 @@ int32_t MajorMinor(const Version& v) { return v.Major * 100 + v.Minor; }
 }  // namespace
 
 void CheckAnalysisVisitor::CheckTypeUse(const PHP::Nodes::Tables::ITableType& type, Text::Span span, LangElement* node) {
-  if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(&type))
-    CheckTargetEnvironment(platform, CheckAnalysisRules::TypeKind, Syntax::QualifiedNameRef(span, type.QualifiedName()), node, nullptr,
-                           Tables().GetClass(type.QualifiedName()));
+  if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(&type)) {
+    // Asked of the type once, for the reference and the look-up.
+    const Syntax::QualifiedName name = type.QualifiedName();
+    CheckTargetEnvironment(platform, CheckAnalysisRules::TypeKind, Syntax::BorrowedQualifiedNameRef(span, name), node, nullptr,
+                           Tables().GetClass(name));
+  }
 }
 
 bool CheckAnalysisVisitor::IsFunctionExistsKnown(const Syntax::QualifiedName& name) const {

@@ -456,6 +456,10 @@ GlobalConstUse* GlobalConstUse::Create(SyntaxArena& arena, Text::Span span, cons
   return arena.New<TranslatedGlobalConstUse>(span, fullName);
 }
 void GlobalConstUse::VisitMe(TreeVisitor& visitor) { visitor.VisitGlobalConstUse(*this); }
+const std::optional<QualifiedName>& GlobalConstUse::SimpleGlobalConstUse::FallbackQualifiedName() const {
+  static const std::optional<QualifiedName> none;
+  return none;
+}
 void DirectClassConstUse::VisitMe(TreeVisitor& visitor) { visitor.VisitDirectClassConstUse(*this); }
 IndirectClassConstUse::IndirectClassConstUse(Text::Span span, TypeRef* targetType, Expression* nameExpr)
     : ClassConstUse(span, targetType), nameExpr_(Required(nameExpr, "nameExpr")) {}
@@ -492,6 +496,7 @@ void DirectFcnCall::VisitMe(TreeVisitor& visitor) { visitor.VisitDirectFcnCall(*
 
 namespace {
 TranslatedQualifiedName Simple(Text::Span span, const Name& name) {
+  // From a name of its own: the translation takes it for one of its two parts.
   return TranslatedQualifiedName(QualifiedName(name), span);
 }
 }  // namespace

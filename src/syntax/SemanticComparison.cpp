@@ -213,7 +213,7 @@ bool CompareNode(const LangElement* a, const LangElement* b, WorkStack<Pair>& wo
     case NodeClass::GlobalConst: {
       auto* x = static_cast<const GlobalConstUse*>(a);
       auto* y = FastCast<const GlobalConstUse>(b);
-      return y && x->FullName().ResolvedName.QualifiedName == y->FullName().ResolvedName.QualifiedName;
+      return y && x->ResolvedQualifiedName() == y->ResolvedQualifiedName();
     }
     case NodeClass::ClassConst: {
       auto* x = static_cast<const DirectClassConstUse*>(a);
@@ -382,7 +382,7 @@ int32_t SemanticComparer::GetHashCode(const LangElement* element) const {
         break;
       }
       case NodeClass::GlobalConst:
-        hash ^= static_cast<uint32_t>(static_cast<const GlobalConstUse*>(x)->FullName().ResolvedName.QualifiedName.GetHashCode()) ^
+        hash ^= static_cast<uint32_t>(static_cast<const GlobalConstUse*>(x)->ResolvedQualifiedName().GetHashCode()) ^
                 0x3000u;
         break;
       case NodeClass::DirectCall: {
@@ -419,7 +419,7 @@ int32_t SemanticComparer::GetHashCode(const LangElement* element) const {
 namespace {
 bool IsGlobalConstNamed(const LangElement* e, const QualifiedName& name) {
   auto* g = FastCast<const GlobalConstUse>(e);
-  return g && g->FullName().ResolvedName.QualifiedName == name;
+  return g && g->ResolvedQualifiedName() == name;
 }
 }  // namespace
 

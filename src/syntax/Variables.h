@@ -272,6 +272,12 @@ class GlobalConstUse : public ConstantUse {
  public:
   static GlobalConstUse* Create(SyntaxArena& arena, Text::Span span, const TranslatedQualifiedName& fullName);
   virtual TranslatedQualifiedName FullName() const = 0;
+  // Parts of FullName read where they are kept, without building the whole
+  // translation: the resolved name, its global fallback, and the written
+  // name's own part when the written name has no namespace (else null).
+  virtual const QualifiedName& ResolvedQualifiedName() const = 0;
+  virtual const std::optional<QualifiedName>& FallbackQualifiedName() const = 0;
+  virtual const Syntax::Name* WrittenSimpleName() const = 0;
   Operations Operation() const override { return Operations::GlobalConstUse; }
   void VisitMe(TreeVisitor& visitor) override;
   class SimpleGlobalConstUse;
@@ -289,6 +295,10 @@ class GlobalConstUse::SimpleGlobalConstUse final : public GlobalConstUse {
     return TranslatedQualifiedName(QualifiedNameRef(Span(), resolved_),
                                    resolved_.WithFullyQualified(writtenFullyQualified_), std::nullopt);
   }
+  const QualifiedName& ResolvedQualifiedName() const override { return resolved_; }
+  const std::optional<QualifiedName>& FallbackQualifiedName() const override;
+  // Written as resolved: only the fully-qualified flag may differ.
+  const Syntax::Name* WrittenSimpleName() const override { return resolved_.IsSimpleName() ? &resolved_.Name() : nullptr; }
 
  private:
   QualifiedName resolved_;
@@ -300,6 +310,11 @@ class GlobalConstUse::TranslatedGlobalConstUse final : public GlobalConstUse {
   TranslatedGlobalConstUse(Text::Span span, TranslatedQualifiedName fullName)
       : GlobalConstUse(span), fullName_(std::move(fullName)) {}
   TranslatedQualifiedName FullName() const override { return fullName_; }
+  const QualifiedName& ResolvedQualifiedName() const override { return fullName_.ResolvedName.QualifiedName; }
+  const std::optional<QualifiedName>& FallbackQualifiedName() const override { return fullName_.FallbackName; }
+  const Syntax::Name* WrittenSimpleName() const override {
+    return fullName_.WrittenName.IsSimpleName() ? &fullName_.WrittenName.Name() : nullptr;
+  }
 
  private:
   TranslatedQualifiedName fullName_;
@@ -408,6 +423,8 @@ class DirectFcnCall::LocalDirectFcnCall final : public DirectFcnCall {
   LocalDirectFcnCall(TranslatedQualifiedName fullName, Ast::CallSignature signature)
       : DirectFcnCall(signature), fullName_(std::move(fullName)) {}
   TranslatedQualifiedName FullName() const override { return fullName_; }
+  // FullName where it is kept, without a copy.
+  const TranslatedQualifiedName& Translated() const { return fullName_; }
   const Syntax::Name& SimpleName() const override { return fullName_.ResolvedName.QualifiedName.Name(); }
   Text::Span NameSpan() const override { return fullName_.ResolvedName.Span; }
 

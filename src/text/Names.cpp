@@ -186,6 +186,50 @@ Detail::NameText* SharedOrNewText(std::u16string_view text) {
   return t ? t : Detail::NameText::Make(text, false, hash);
 }
 
+// The texts of the names made lately on this thread from a string, one per
+// slot by ordinal hash: the same member, constant or doc-comment type name is
+// made again and again while routines are analysed, and then shares the block
+// made first instead of allocating one. Each slot holds one reference; a text
+// of another hash or text takes the slot over. Long texts are not kept.
+class RecentTexts {
+ public:
+  static constexpr size_t kSlots = 512;
+  static constexpr size_t kLongest = 64;
+  RecentTexts() = default;
+  RecentTexts(const RecentTexts&) = delete;
+  RecentTexts& operator=(const RecentTexts&) = delete;
+  ~RecentTexts() {
+    for (Detail::NameText* t : slots_)
+      if (t) t->Release();
+  }
+  // A block of the text with one reference for the caller.
+  Detail::NameText* Get(std::u16string_view text, int32_t hash) {
+    Detail::NameText*& slot = slots_[static_cast<uint32_t>(hash) & (kSlots - 1)];
+    if (Detail::NameText* t = slot; t && t->HashOrdinal == hash && t->View() == text) {
+      t->AddRef();
+      return t;
+    }
+    Detail::NameText* made = Detail::NameText::Make(text, false, hash);
+    made->AddRef();  // the slot's
+    if (slot) slot->Release();
+    slot = made;
+    return made;
+  }
+
+ private:
+  std::array<Detail::NameText*, kSlots> slots_{};
+};
+
+// A name's text made from a string: shared, recent or new.
+Detail::NameText* TextOf(std::u16string_view text) {
+  const int32_t hash = HashOrdinal(text);
+  if (text.size() <= 20)
+    if (Detail::NameText* t = FindInterned(text, hash)) return t;
+  if (text.empty() || text.size() > RecentTexts::kLongest) return Detail::NameText::Make(text, false, hash);
+  thread_local RecentTexts recent;
+  return recent.Get(text, hash);
+}
+
 Detail::NameText* Shared(std::u16string_view text) {
   auto& table = InternTable();
   auto it = table.find(text);
@@ -200,7 +244,7 @@ Detail::NameText* Shared(std::u16string_view text) {
 
 Name::Name() noexcept : text_(EmptyText()) {}
 
-Name::Name(std::u16string_view value) : text_(SharedOrNewText(value)) {}
+Name::Name(std::u16string_view value) : text_(TextOf(value)) {}
 
 Name::Name(const char16_t* value) : Name(value ? std::u16string_view(value) : (throw Platform::ArgumentNullException("value"), std::u16string_view())) {}
 
@@ -289,7 +333,7 @@ bool Name::IsGenerated() const { return Value().starts_with(AnonymousClassName()
 
 VariableName::VariableName() noexcept : text_(Name::EmptyText()) {}
 
-VariableName::VariableName(std::u16string_view value) : text_(SharedOrNewText(value)) {}
+VariableName::VariableName(std::u16string_view value) : text_(TextOf(value)) {}
 
 VariableName& VariableName::operator=(const VariableName& other) noexcept {
   if (text_ != other.text_) {
@@ -338,6 +382,23 @@ bool VariableName::IsAutoGlobalVariableName(const VariableName& name) {
 
 // ---- QualifiedName ----
 
+namespace {
+// One array of the parts of both, or none for none.
+Detail::NameArray* Joined(std::span<const Name> first, std::span<const Name> second) {
+  if (first.empty()) return Detail::NameArray::Make(second);
+  if (second.empty()) return Detail::NameArray::Make(first);
+  const size_t count = first.size() + second.size();
+  void* memory = ::operator new(offsetof(Detail::NameArray, Items) + count * sizeof(Name));
+  auto* a = static_cast<Detail::NameArray*>(memory);
+  new (&a->Refs) std::atomic<int32_t>(1);
+  a->Count = static_cast<uint32_t>(count);
+  size_t i = 0;
+  for (const Name& n : first) new (&a->Items[i++]) Name(n);
+  for (const Name& n : second) new (&a->Items[i++]) Name(n);
+  return a;
+}
+}  // namespace
+
 QualifiedName::QualifiedName(Syntax::Name name, std::span<const Syntax::Name> namespaces, bool fullyQualified)
     : bits_(reinterpret_cast<uintptr_t>(Detail::NameArray::Make(namespaces)) | (fullyQualified ? 1 : 0)),
       name_(std::move(name)) {}
@@ -365,13 +426,7 @@ QualifiedName::QualifiedName(const QualifiedName& name, const QualifiedName& nam
     if (auto* a = Array()) a->AddRef();
     return;
   }
-  std::vector<Syntax::Name> parts(namespaceName.Namespaces().begin(), namespaceName.Namespaces().end());
-  parts.insert(parts.end(), inner.begin(), inner.end());
-  bits_ = reinterpret_cast<uintptr_t>(Detail::NameArray::Make(parts)) | (namespaceName.IsFullyQualifiedName() ? 1 : 0);
-}
-
-QualifiedName::QualifiedName(const QualifiedName& other) noexcept : bits_(other.bits_), name_(other.name_) {
-  if (auto* a = Array()) a->AddRef();
+  bits_ = reinterpret_cast<uintptr_t>(Joined(namespaceName.Namespaces(), inner)) | (namespaceName.IsFullyQualifiedName() ? 1 : 0);
 }
 
 QualifiedName& QualifiedName::operator=(const QualifiedName& other) noexcept {
@@ -469,8 +524,7 @@ bool QualifiedNameExtension::HasAlias(const QualifiedName& name, const NamingCon
   return false;
 }
 
-bool QualifiedName::Equals(const QualifiedName& other) const noexcept {
-  if (!name_.Equals(other.name_)) return false;
+bool QualifiedName::NamespacesEqual(const QualifiedName& other) const noexcept {
   auto a = Namespaces();
   auto b = other.Namespaces();
   if (a.size() != b.size()) return false;
@@ -481,7 +535,7 @@ bool QualifiedName::Equals(const QualifiedName& other) const noexcept {
   return true;
 }
 
-int32_t QualifiedName::GetHashCode() const noexcept {
+int32_t QualifiedName::HashWithNamespaces() const noexcept {
   uint32_t h = static_cast<uint32_t>(name_.GetHashCode());
   auto parts = Namespaces();
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -592,9 +646,9 @@ bool TryTranslateAlias(const QualifiedName& name, AliasKind kind, const NamingCo
     translated = name.WithFullyQualified(true);
     return false;
   }
-  std::vector<Name> parts(currentNamespace->Namespaces().begin(), currentNamespace->Namespaces().end());
-  parts.insert(parts.end(), ns.begin(), ns.end());
-  translated = QualifiedName(name.Name(), parts, true);
+  // The namespaces of the current one, then the name's own.
+  translated = QualifiedName(name, *currentNamespace);
+  translated.SetIsFullyQualifiedName(true);
   return true;
 }
 

@@ -221,7 +221,9 @@ class QualifiedName {
   // The namespaces of namespaceName followed by those of name; the flag of namespaceName.
   QualifiedName(const QualifiedName& name, const QualifiedName& namespaceName);
 
-  QualifiedName(const QualifiedName& other) noexcept;
+  QualifiedName(const QualifiedName& other) noexcept : bits_(other.bits_), name_(other.name_) {
+    if (auto* a = Array()) a->AddRef();
+  }
   QualifiedName(QualifiedName&& other) noexcept : bits_(other.bits_), name_(std::move(other.name_)) { other.bits_ = 0; }
   QualifiedName& operator=(const QualifiedName& other) noexcept;
   QualifiedName& operator=(QualifiedName&& other) noexcept;
@@ -257,9 +259,17 @@ class QualifiedName {
   // The same followed by "->" (instance) or "::" and the member, when a member is given.
   std::u16string ToString(const Syntax::Name* member, bool instance) const;
 
-  bool Equals(const QualifiedName& other) const noexcept;
+  // Names that share their texts and their namespace array (copies of one
+  // another, or names made from the same interned texts) are told without a
+  // call; the fully-qualified flag takes no part.
+  bool Equals(const QualifiedName& other) const noexcept {
+    if (!name_.Equals(other.name_)) return false;
+    return Array() == other.Array() || NamespacesEqual(other);
+  }
   bool operator==(const QualifiedName& other) const noexcept { return Equals(other); }
-  int32_t GetHashCode() const noexcept;
+  int32_t GetHashCode() const noexcept {
+    return Array() ? HashWithNamespaces() : name_.GetHashCode();
+  }
 
   static QualifiedName Parse(std::u16string_view text, bool fullyQualified);
 
@@ -289,11 +299,43 @@ class QualifiedName {
   };
 
  private:
+  friend class BorrowedQualifiedName;
+  friend class BorrowedQualifiedNameRef;
+  struct BorrowTag {};
+  // The texts of another name without references of its own: made only by
+  // the borrowing holders below, which never destroy it.
+  QualifiedName(BorrowTag, const QualifiedName& other) noexcept : bits_(other.bits_), name_(other.name_.text_) {}
+  QualifiedName(BorrowTag, const Syntax::Name& name) noexcept : bits_(0), name_(name.text_) {}
+  bool NamespacesEqual(const QualifiedName& other) const noexcept;
+  int32_t HashWithNamespaces() const noexcept;
   Detail::NameArray* Array() const noexcept { return reinterpret_cast<Detail::NameArray*>(bits_ & ~uintptr_t(1)); }
   QualifiedName(Detail::NameArray* adopted, Syntax::Name name, bool fullyQualified) noexcept
       : bits_(reinterpret_cast<uintptr_t>(adopted) | (fullyQualified ? 1 : 0)), name_(std::move(name)) {}
   uintptr_t bits_;  // Detail::NameArray* (or null for none) | fully-qualified flag
   Syntax::Name name_;
+};
+
+// A qualified name read in place of another, for as long as that one lives:
+// it takes no references of its own, so making and dropping it costs no
+// counting. It is only read; a copy made of it is an ordinary name holding
+// its own references. For the name of a call or a look-up key that a
+// function takes by reference and does not keep.
+class BorrowedQualifiedName {
+ public:
+  explicit BorrowedQualifiedName(const QualifiedName& name) noexcept : name_(QualifiedName::BorrowTag{}, name) {}
+  // The simple name of that text.
+  explicit BorrowedQualifiedName(const Name& name) noexcept : name_(QualifiedName::BorrowTag{}, name) {}
+  BorrowedQualifiedName(const BorrowedQualifiedName&) = delete;
+  BorrowedQualifiedName& operator=(const BorrowedQualifiedName&) = delete;
+  // Holds no references, so gives none back.
+  ~BorrowedQualifiedName() {}
+  const QualifiedName& Get() const noexcept { return name_; }
+  operator const QualifiedName&() const noexcept { return name_; }
+
+ private:
+  union {
+    QualifiedName name_;
+  };
 };
 
 struct NameHash {
@@ -324,6 +366,26 @@ struct QualifiedNameRef {
   bool HasValue() const { return !QualifiedName.Name().IsEmpty() || !QualifiedName.Namespaces().empty(); }
   static QualifiedNameRef Invalid() { return QualifiedNameRef(); }
   std::u16string ToString() const { return QualifiedName.ToString(); }
+};
+
+// A QualifiedNameRef over a borrowed name (see BorrowedQualifiedName): valid
+// while the name it was made from lives.
+class BorrowedQualifiedNameRef {
+ public:
+  BorrowedQualifiedNameRef(Text::Span span, const QualifiedName& name) noexcept
+      : ref_(span, QualifiedName(QualifiedName::BorrowTag{}, name)) {}
+  BorrowedQualifiedNameRef(Text::Span span, const Name& name) noexcept
+      : ref_(span, QualifiedName(QualifiedName::BorrowTag{}, name)) {}
+  BorrowedQualifiedNameRef(const BorrowedQualifiedNameRef&) = delete;
+  BorrowedQualifiedNameRef& operator=(const BorrowedQualifiedNameRef&) = delete;
+  ~BorrowedQualifiedNameRef() {}
+  const QualifiedNameRef& Get() const noexcept { return ref_; }
+  operator const QualifiedNameRef&() const noexcept { return ref_; }
+
+ private:
+  union {
+    QualifiedNameRef ref_;
+  };
 };
 
 // A variable name with the offset of its "$"; the span covers "$" and the name.
@@ -359,6 +421,7 @@ struct TranslatedQualifiedName {
 
   TranslatedQualifiedName() = default;
   TranslatedQualifiedName(const QualifiedName& name, Text::Span span) : ResolvedName(span, name), WrittenName(name) {}
+  TranslatedQualifiedName(QualifiedName&& name, Text::Span span) : ResolvedName(span, name), WrittenName(std::move(name)) {}
   TranslatedQualifiedName(QualifiedNameRef resolved, QualifiedName written, std::optional<QualifiedName> fallback)
       : ResolvedName(std::move(resolved)), WrittenName(std::move(written)), FallbackName(std::move(fallback)) {}
 };

@@ -49,7 +49,7 @@ class TestVisitor final : public Vi::ExpressionAnalysisVisitor {
   bool IsStrictMode() const override { return options_.Strict; }
   bool IsTableAware() const override { return options_.TableAware; }
   std::vector<std::string> DocQuestions;  // the element kinds asked, with whether the name was required
-  bool TryGetTypeFromDocBlock(Ast::LangElement* element, std::optional<Quillon::PHP::Syntax::VariableName> name,
+  bool TryGetTypeFromDocBlock(Ast::LangElement* element, const std::optional<Quillon::PHP::Syntax::VariableName>& name,
                               bool nameRequired, TypeRefMask& type) override {
     DocQuestions.push_back(std::string(typeid(*element).name()) + (nameRequired ? " named" : ""));
     if (options_.DocType && name && options_.DocTypeAt && typeid(*element) == *options_.DocTypeAt) {

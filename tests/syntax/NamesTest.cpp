@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -202,6 +204,68 @@ TEST(QualifiedNameTest, Constructors) {
   QualifiedName ns = QualifiedName(std::span<const std::u16string_view>(parts, 1), false, true);
   QualifiedName joined2(QualifiedName::Parse(u"X\\Y", false), ns);
   EXPECT_EQ(U8(joined2.ToString()), "A\\X\\Y");
+}
+
+// Borrowed names read as their source and take no references; a copy made of
+// one holds its own, so it outlives the source. The texts are longer than any
+// kept for reuse, so that nothing but the names holds them.
+TEST(QualifiedNameTest, BorrowedNamesReadAsTheirSourceAndCopiesOwnTheirTexts) {
+  const std::u16string longName(70, u'n');
+  const std::u16string longSimple(70, u's');
+  QualifiedName copy;
+  QualifiedNameRef refCopy;
+  {
+    const auto source = std::make_unique<QualifiedName>(QualifiedName::Parse(u"Some\\Ns\\" + longName, true));
+    const auto simple = std::make_unique<Name>(longSimple);
+    {
+      const BorrowedQualifiedName borrowed(*source);
+      EXPECT_EQ(borrowed.Get(), *source);
+      EXPECT_EQ(borrowed.Get().GetHashCode(), source->GetHashCode());
+      EXPECT_TRUE(borrowed.Get().IsFullyQualifiedName());
+      EXPECT_EQ(borrowed.Get().Namespaces().size(), 2u);
+      copy = borrowed;
+      const BorrowedQualifiedNameRef ref(Span(3, 70), *simple);
+      EXPECT_EQ(ref.Get().Span, Span(3, 70));
+      EXPECT_TRUE(ref.Get().QualifiedName.IsSimpleName());
+      EXPECT_EQ(ref.Get().QualifiedName, QualifiedName(*simple));
+      refCopy = ref;
+    }
+    // The borrowing holders gave nothing back: the sources are whole.
+    EXPECT_EQ(source->ToString(), u"Some\\Ns\\" + longName);
+    EXPECT_EQ(simple->Value(), longSimple);
+  }
+  EXPECT_EQ(copy.ToString(), u"Some\\Ns\\" + longName);
+  EXPECT_EQ(refCopy.QualifiedName.Name().Value(), longSimple);
+}
+
+// Names made from strings may share the text of one made lately from the same
+// string: each keeps its own text however many others follow, also when the
+// thread that made it has ended.
+TEST(NameTest, NamesMadeFromStringsKeepTheirTexts) {
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string digits = std::to_string(i * 7919);
+    texts.push_back(u"name_" + std::u16string(digits.begin(), digits.end()));
+  }
+  std::vector<Name> names;
+  std::vector<VariableName> variables;
+  for (const auto& text : texts) {
+    names.emplace_back(text);
+    variables.emplace_back(text);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(names[i].Value(), texts[i]);
+    ASSERT_EQ(variables[i].Value(), texts[i]);
+  }
+  // Made again at once: the same text, not a new one.
+  const Name again(texts.back());
+  EXPECT_EQ(again.Value().data(), names.back().Value().data());
+  Name fromThread;
+  std::thread([&] {
+    fromThread = Name(u"made_on_a_thread_that_ends");
+    Name(u"made_on_a_thread_that_ends_too");
+  }).join();
+  EXPECT_EQ(fromThread.Value(), u"made_on_a_thread_that_ends");
 }
 
 TEST(NameRefTest, SpansAndValues) {

@@ -459,7 +459,7 @@ void AnalysisVisitor::VisitListEx(ArrayEx&, Access) {}
 TypeRefMask AnalysisVisitor::HandleCatchVariableTypeRef(Syntax::Ast::TypeRef*) { return TypeRefMask::AnyType(); }
 void AnalysisVisitor::AssignForeachValue(Expression* target, TypeRefMask) { VisitElement(target); }
 
-bool AnalysisVisitor::TryGetTypeFromDocBlock(LangElement*, std::optional<Syntax::VariableName>, bool, TypeRefMask& type) {
+bool AnalysisVisitor::TryGetTypeFromDocBlock(LangElement*, const std::optional<Syntax::VariableName>&, bool, TypeRefMask& type) {
   type = TypeRefMask::AnyType();
   return false;
 }

@@ -151,7 +151,7 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   virtual void VisitListEx(Syntax::Ast::ArrayEx& x, Access access);
   virtual TypeRefMask HandleCatchVariableTypeRef(Syntax::Ast::TypeRef* type);
   // The type a doc comment at the element gives the variable; false and mixed by default.
-  virtual bool TryGetTypeFromDocBlock(Syntax::Ast::LangElement* element, std::optional<Syntax::VariableName> name,
+  virtual bool TryGetTypeFromDocBlock(Syntax::Ast::LangElement* element, const std::optional<Syntax::VariableName>& name,
                                       bool nameRequired, TypeRefMask& type);
   // The branch-aware forms of the variable, static call and parenthesis visits.
   virtual void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x, Access access, ConditionBranch branch) = 0;

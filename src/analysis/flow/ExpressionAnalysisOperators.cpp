@@ -135,10 +135,11 @@ void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
 }
 
 void ExpressionAnalysisVisitor::VisitGlobalConstUse(GlobalConstUse& x) {
-  const Syntax::QualifiedName written = x.FullName().WrittenName;
+  // The written name's own part, read where the use keeps it.
+  const Syntax::Name* written = x.WrittenSimpleName();
   TypeRefMask type;
-  if (written.IsSimpleName() && (written.Name() == NullName)) type = TypeCtx().GetNullTypeMask();
-  else if (written.IsSimpleName() && (written.Name() == TrueName || written.Name() == FalseName)) type = TypeCtx().GetBooleanTypeMask();
+  if (written && *written == NullName) type = TypeCtx().GetNullTypeMask();
+  else if (written && (*written == TrueName || *written == FalseName)) type = TypeCtx().GetBooleanTypeMask();
   else type = HandleGlobalConstant(x);
   x.SetTypeMask(type.Mask());
 }

@@ -257,10 +257,10 @@ bool ExpressionAnalysisVisitor::TryGetDocumentedType(VarLikeConstructUse* target
   if (TryGetTypeFromDocBlock(statement, name, !whole, type)) return true;
   // The statement itself (an expression statement is none) or the one right around it.
   if (!expressionStmt) {
-    if (auto* ifStmt = FastCast<IfStmt>(statement)) return TryGetTypeFromDocBlock(ifStmt, std::move(name), true, type);
+    if (auto* ifStmt = FastCast<IfStmt>(statement)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
   }
   for (LangElement* e = statement->ContainingElement(); e; e = e->ContainingElement()) {
-    if (auto* ifStmt = FastCast<IfStmt>(e)) return TryGetTypeFromDocBlock(ifStmt, std::move(name), true, type);
+    if (auto* ifStmt = FastCast<IfStmt>(e)) return TryGetTypeFromDocBlock(ifStmt, name, true, type);
     if (e->AsStatement()) break;
   }
   return false;

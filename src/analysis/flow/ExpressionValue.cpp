@@ -44,9 +44,9 @@ const ValueRef& SmallInt(int32_t v) {
 // true, false and null are never looked up as constants by PHP, whatever the
 // namespace: their value is known from the name alone.
 bool TryGetReservedConstant(const GlobalConstUse& use, ValueRef& value) {
-  const Syntax::QualifiedName& name = use.FullName().WrittenName;
-  if (!name.Namespaces().empty()) return false;
-  const Syntax::Name& n = name.Name();
+  const Syntax::Name* written = use.WrittenSimpleName();
+  if (written == nullptr) return false;
+  const Syntax::Name& n = *written;
   if (n.Equals(Syntax::QualifiedName::TrueName().Name())) value = ExpressionValue::Bool(true);
   else if (n.Equals(Syntax::QualifiedName::FalseName().Name())) value = ExpressionValue::Bool(false);
   else if (n.Equals(Syntax::QualifiedName::NullName().Name())) value = nullptr;

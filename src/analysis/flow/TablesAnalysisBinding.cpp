@@ -50,7 +50,7 @@ bool IsClosure(const Expression* e) {
 
 bool IsGlobalConstantNamed(const Expression* e, std::u16string_view name) {
   auto* use = FastCast<const GlobalConstUse>(e);
-  return use && use->FullName().ResolvedName.QualifiedName.Name().Equals(name);
+  return use && use->ResolvedQualifiedName().Name().Equals(name);
 }
 
 bool IsGlobalFunctionNamed(const Syntax::QualifiedName& name, std::u16string_view simple) {

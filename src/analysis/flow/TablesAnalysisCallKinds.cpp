@@ -82,15 +82,19 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
   // The name as written. A plain call's name is its simple name alone (no
   // namespace, no fallback), so the memo is asked with that and the whole
   // translated name is made only when it is needed.
+  // A translated call keeps its translation, which is read where it is.
   static const std::optional<Syntax::QualifiedName> noFallback;
   const auto* plain = FastCast<const DirectFcnCall::SimpleLocalDirectFcnCall>(&x);
-  std::optional<Syntax::TranslatedQualifiedName> full;
-  if (!plain) full.emplace(x.FullName());
-  const Syntax::QualifiedName simple = plain ? Syntax::QualifiedName(plain->SimpleName()) : Syntax::QualifiedName();
-  const Syntax::QualifiedName& resolved = plain ? simple : full->ResolvedName.QualifiedName;
+  const auto* local = plain ? nullptr : FastCast<const DirectFcnCall::LocalDirectFcnCall>(&x);
+  std::optional<Syntax::TranslatedQualifiedName> made;
+  if (!plain && !local) made.emplace(x.FullName());
+  const Syntax::TranslatedQualifiedName* full = local ? &local->Translated() : (made ? &*made : nullptr);
+  // The call's own name, borrowed for the look-ups: the call outlives them.
+  const Syntax::BorrowedQualifiedName simple(plain ? plain->SimpleName() : Syntax::Name::EmptyName());
+  const Syntax::QualifiedName& resolved = plain ? simple.Get() : full->ResolvedName.QualifiedName;
   const std::optional<Syntax::QualifiedName>& fallback = plain ? noFallback : full->FallbackName;
   auto written = [&]() -> const Syntax::TranslatedQualifiedName& {
-    if (!full) full.emplace(x.FullName());
+    if (!full) full = &made.emplace(x.FullName());
     return *full;
   };
   if (!signature.IsCallableConvert() && Helpers::AstUtils::IsAssert(fallback ? *fallback : resolved)) return HandleAssert(x);
@@ -120,7 +124,9 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
     VisitCallSignature(signature);
     return TypeRefMask::AnyType();
   }
-  const Syntax::QualifiedNameRef name(x.NameSpan(), known->second.Name);
+  // The memo's entry stays while the visitor lives: its name is borrowed.
+  const Syntax::BorrowedQualifiedNameRef borrowedName(x.NameSpan(), known->second.Name);
+  const Syntax::QualifiedNameRef& name = borrowedName;
   if (known->second.Intrinsic && !signature.IsCallableConvert() &&
       Helpers::IntrinsicFcnEvaluator::HandleFunction(*this, x, name, function, branch))
     return x.TypeMask();
@@ -166,7 +172,9 @@ TypeRefMask TablesAnalysisVisitor::HandleMethodCall(const Syntax::Name& name, Te
   std::vector<CallTarget>& candidates = *candidateList;
   CallTarget magic;
   const bool hasClasses = ResolveMethodCandidates(target, staticReference, name, signature, candidates, magic);
-  const Syntax::QualifiedNameRef callName(nameSpan, Syntax::QualifiedName(name));
+  // The caller's name outlives the call: borrowed, not copied.
+  const Syntax::BorrowedQualifiedNameRef borrowedCallName(nameSpan, name);
+  const Syntax::QualifiedNameRef& callName = borrowedCallName;
   if (!candidates.empty()) {
     auto& pool = Helpers::CommonErrorSinkPool::Pool();
     Utilities::ObjectPoolScope<Helpers::CommonErrorSink> sink(pool.Allocate(), pool);
@@ -209,7 +217,7 @@ TypeRefMask TablesAnalysisVisitor::HandleMethodCall(const Syntax::Name& name, Te
   if (Extension() != nullptr)
     for (const auto& type : TypeCtx().GetTypes(ClassTypesOf(target))) {
       TypeRefMask result = TypeRefMask::AnyType();
-      if (ExtensionAnalyseFunction(x, ClassGraph().GetNode(type->QualifiedName()), Syntax::QualifiedName(name), signature, result) &&
+      if (ExtensionAnalyseFunction(x, ClassGraph().GetNode(type->QualifiedName()), callName.QualifiedName, signature, result) &&
           !result.IsVoid())
         return result;
     }

@@ -158,19 +158,21 @@ TypeRefMask TablesAnalysisVisitor::ReturnTypeOfMethod(ClassRefNode& node, std::u
 // ---- constants ----
 
 TypeRefMask TablesAnalysisVisitor::HandleGlobalConstant(GlobalConstUse& x) {
-  const Syntax::TranslatedQualifiedName name = x.FullName();
+  // The names where the use keeps them; a key is made only for a name not
+  // met before.
+  const Syntax::QualifiedName& resolved = x.ResolvedQualifiedName();
+  const std::optional<Syntax::QualifiedName>& fallback = x.FallbackQualifiedName();
   // The tables answer a name the same way while this visitor lives.
-  TablesAnalysisMemo::FunctionKey key{name.ResolvedName.QualifiedName, name.FallbackName};
   auto& constants = Memo().Constants;
-  auto known = constants.find(key);
+  auto known = constants.find(TablesAnalysisMemo::FunctionKeyView{resolved, fallback});
   if (known == constants.end()) {
-    std::shared_ptr<const PHP::Nodes::Tables::ITableConstant> found = tables_->GetConstant(name.ResolvedName.QualifiedName);
-    if (!found && name.FallbackName) found = tables_->GetConstant(*name.FallbackName);
-    known = constants.emplace(std::move(key), std::move(found)).first;
+    std::shared_ptr<const PHP::Nodes::Tables::ITableConstant> found = tables_->GetConstant(resolved);
+    if (!found && fallback) found = tables_->GetConstant(*fallback);
+    known = constants.emplace(TablesAnalysisMemo::FunctionKey{resolved, fallback}, std::move(found)).first;
   }
   const std::shared_ptr<const PHP::Nodes::Tables::ITableConstant>& constant = known->second;
   if (!constant) {
-    CheckUnknownConstantUse(name.ResolvedName.QualifiedName, x.Span(), nullptr);
+    CheckUnknownConstantUse(resolved, x.Span(), nullptr);
     return TypeRefMask::AnyType();
   }
   PHP::Nodes::ConstantValue value;

@@ -119,7 +119,8 @@ struct TablesAnalysisMemo {
 
   // ---- global constants: keyed as functions are (a merged constant the
   // tables make at each ask is then made once) ----
-  std::unordered_map<FunctionKey, std::shared_ptr<const PHP::Nodes::Tables::ITableConstant>, FunctionKeyHash> Constants;
+  std::unordered_map<FunctionKey, std::shared_ptr<const PHP::Nodes::Tables::ITableConstant>, FunctionKeyHash, FunctionKeyEqual>
+      Constants;
 
   // ---- members: the name (compared exactly), the receiver's mask, the class
   // reference of a static use, and one more thing the search depends on ----

@@ -75,7 +75,7 @@ std::u16string NormalizeLexically(const std::u16string& path) {
 
 }  // namespace
 
-bool TablesAnalysisVisitor::TryGetTypeFromDocBlock(LangElement* element, std::optional<Syntax::VariableName> name, bool nameRequired,
+bool TablesAnalysisVisitor::TryGetTypeFromDocBlock(LangElement* element, const std::optional<Syntax::VariableName>& name, bool nameRequired,
                                                    TypeRefMask& type) {
   type = TypeRefMask::AnyType();
   // Asked at nearly every assignment, mostly of elements whose bag holds

@@ -260,7 +260,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   // The return type of a method found on a class, called without arguments.
   TypeRefMask ReturnTypeOfMethod(ClassRefNode& node, std::u16string_view method, bool includesSubclasses);
   // ---- statements and conditions (TablesAnalysisStatements.cpp) ----
-  bool TryGetTypeFromDocBlock(Syntax::Ast::LangElement* element, std::optional<Syntax::VariableName> name, bool nameRequired,
+  bool TryGetTypeFromDocBlock(Syntax::Ast::LangElement* element, const std::optional<Syntax::VariableName>& name, bool nameRequired,
                               TypeRefMask& type) override;
   TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
                             Syntax::Ast::Operations operation) override;

@@ -2,6 +2,7 @@
 // division by zero, deprecated casts and braces, duplicate keys and cases,
 // `new` with the callable placeholder, calls that defeat the compiler's
 // special handling, type keywords where PHP refuses them, and parameters.
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -262,14 +263,24 @@ void BasePhpAnalysis::VisitNewEx(NewEx& x) {
 }
 
 void BasePhpAnalysis::CheckSimpleFunctionCall(DirectFcnCall& x) {
-  const Syntax::TranslatedQualifiedName name = x.FullName();
+  // A plain call is written as its simple name, neither fully qualified nor
+  // with a fallback: its translation is not made. A translated call keeps
+  // its own, read where it is.
+  const auto* plain = FastCast<const DirectFcnCall::SimpleLocalDirectFcnCall>(&x);
+  const auto* local = plain ? nullptr : FastCast<const DirectFcnCall::LocalDirectFcnCall>(&x);
+  std::optional<Syntax::TranslatedQualifiedName> made;
+  if (!plain && !local) made.emplace(x.FullName());
+  const Syntax::TranslatedQualifiedName* full = local ? &local->Translated() : (made ? &*made : nullptr);
+  const Syntax::Name& writtenName = plain ? plain->SimpleName() : full->WrittenName.Name();
   const auto& arguments = x.CallSignature().Parameters;
   if (!x.CallSignature().IsCallableConvert() && arguments.size() > 0 && !arguments[0].IsUnpacked()) {
-    const std::u16string_view simpleName = name.WrittenName.Name().Value();
+    const std::u16string_view simpleName = writtenName.Value();
     if (simpleName.size() > 5 && Platform::OrdinalIgnoreCase::Equals(simpleName.substr(0, 5), u"preg_") &&
         PatternFunctions().contains(std::u16string(simpleName)))
       CheckPCREPattern(arguments[0].GetExpression());
   }
+  if (!full) return;
+  const Syntax::TranslatedQualifiedName& name = *full;
   if (name.WrittenName.IsFullyQualifiedName()) return;
   if (name.ResolvedName.QualifiedName.Namespaces().empty() || !name.FallbackName) return;
   const std::u16string simple = name.WrittenName.Name().ToString();

@@ -72,8 +72,8 @@ void Php83Analysis::VisitFieldDeclList(FieldDeclList& x) {
 }
 
 void Php83Analysis::VisitGlobalConstUse(GlobalConstUse& x) {
-  const auto name = x.FullName().WrittenName;
-  if (name.IsSimpleName() && Platform::OrdinalIgnoreCase::Equals(name.Name().Value(), u"__PROPERTY__")) {
+  const Syntax::Name* written = x.WrittenSimpleName();
+  if (written && Platform::OrdinalIgnoreCase::Equals(written->Value(), u"__PROPERTY__")) {
     UnsupportedConstruct(x.Span(), u"property hooks", u"8.4");
     return;
   }

@@ -79,9 +79,9 @@ bool IsStringExpression(Operations operation) {
 bool IsGlobalConstant(const SA::Expression* expression, std::u16string_view name) {
   auto* use = FastCast<const SA::GlobalConstUse>(expression);
   if (!use) return false;
-  const Syntax::TranslatedQualifiedName full = use->FullName();
+  const std::optional<Syntax::QualifiedName>& fallback = use->FallbackQualifiedName();
   auto is = [&](const Syntax::QualifiedName& q) { return q.Namespaces().empty() && q.Name().Equals(name); };
-  return is(full.ResolvedName.QualifiedName) || (full.FallbackName && is(*full.FallbackName));
+  return is(use->ResolvedQualifiedName()) || (fallback && is(*fallback));
 }
 
 // A direct call of the global function, written plainly or resolved through

@@ -141,9 +141,8 @@ int32_t AstExtension::GetLiteralPrimitiveType(const SA::Expression* expression) 
   if (FastCast<const SA::NullLiteral>(expression)) return static_cast<int32_t>(Primitive::Object);
   // The parser keeps null, true and false as constant uses of those names.
   if (auto* constant = FastCast<const SA::GlobalConstUse>(expression)) {
-    const Syntax::QualifiedName name = constant->FullName().WrittenName;
-    if (name.Namespaces().empty()) {
-      std::u16string_view text = name.Name().Value();
+    if (const Syntax::Name* written = constant->WrittenSimpleName()) {
+      std::u16string_view text = written->Value();
       if (Platform::OrdinalIgnoreCase::Equals(text, u"null")) return static_cast<int32_t>(Primitive::Object);
       if (Platform::OrdinalIgnoreCase::Equals(text, u"true") || Platform::OrdinalIgnoreCase::Equals(text, u"false"))
         return static_cast<int32_t>(Primitive::Bool);

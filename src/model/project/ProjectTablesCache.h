@@ -262,13 +262,14 @@ class ProjectTablesCache {
   // MergeNodes of the key's nodes in the order they were added.
   TNode GetNode(const TKey& key) const {
     NodeArray nodes;
-    switch (CollectUnder(key, nodes)) {
-      case Held::None:
-        return TNode{};
-      case Held::OneFile:
-        return std::move(nodes.front());
-      case Held::List:
-        break;
+    {
+      Platform::ReaderEpochs::ReadScope read(epochs_);
+      const Shard* shard = nullptr;
+      const Entry* entry = Find(*root_.load(std::memory_order_acquire), HashOf(key), key, shard);
+      if (entry == nullptr) return TNode{};
+      // Most keys have one node: handed out as it is, with no array.
+      if (!entry->IsList()) return NodeOf(entry->Ref());
+      CollectRun(*shard, *entry, nodes);
     }
     // What it merges is what one snapshot held.
     return MergeNodes(nodes);
@@ -673,10 +674,13 @@ class ProjectTablesCache {
       nodes.push_back(NodeOf(entry->Ref()));
       return Held::OneFile;
     }
-    const auto run = shard->RunOf(*entry);
+    CollectRun(*shard, *entry, nodes);
+    return Held::List;
+  }
+  void CollectRun(const Shard& shard, const Entry& entry, NodeArray& nodes) const {
+    const auto run = shard.RunOf(entry);
     nodes.reserve(run.size());
     for (const NodeRef& ref : run) nodes.push_back(NodeOf(ref));
-    return Held::List;
   }
 
   RecordPtr MakeRecord(NodeArray nodes) const {
