@@ -85,6 +85,23 @@ TEST(LocalsTableTest, GlobalsBySyntaxAndPlace) {
   EXPECT_EQ(m.Kind(u"_GET"), VarKind::Global);
 }
 
+// Declarations in a routine are walked for what their expressions use, doc
+// comments and all, without entering the routines they declare.
+TEST(LocalsTableTest, DeclarationsInGlobalCodeGiveOnlyTheirExpressionsVariables) {
+  auto p = Parse(
+      u"/** @var int $doc */\n"
+      u"/** A. */ class A { /** C. */ const C = 1; /** P. */ public $p = 1; public $h { get { return $inHook; } }\n"
+      u"  /** M. */ function m($param) { $inMethod; } }\n"
+      u"$a = new class($b) { /** Q. */ public $q; function n() { $inAnon; } };\n"
+      u"/** @var int $x */ $x = 1;\n"
+      u"function f() { /** @var int $y */ $y = $z; }");
+  auto g = OfGlobal(*p);
+  EXPECT_EQ(g.Names(), (std::vector<std::u16string>{u"a", u"b", u"x"}));
+  EXPECT_EQ(g.Kind(u"b"), VarKind::Global);
+  auto f = OfFunction(*p);
+  EXPECT_EQ(f.Names(), (std::vector<std::u16string>{u"y", u"z"}));
+}
+
 TEST(LocalsTableTest, ParameterTypesFromHintsAndDocs) {
   struct Case {
     std::u16string Code;

@@ -18,12 +18,13 @@ namespace Quillon::PHP::ControlFlow::Analysis {
 
 using namespace Syntax::Ast;
 
-LambdaHelper::LambdaHelper(const PHP::Nodes::Tables::ITables* tables, const PHP::Nodes::Tables::ITables* wellKnownTables)
+LambdaHelper::LambdaHelper(Key, const PHP::Nodes::Tables::ITables* tables, const PHP::Nodes::Tables::ITables* wellKnownTables)
     : tables_(tables), wellKnownTables_(wellKnownTables) {}
 
 std::shared_ptr<LambdaHelper> LambdaHelper::Create(const PHP::Nodes::Tables::ITables* tables,
                                                    const PHP::Nodes::Tables::ITables* wellKnownTables) {
-  return std::shared_ptr<LambdaHelper>(new LambdaHelper(tables, wellKnownTables));
+  // Every analysis without a handler of its own makes one: helper and count in one block.
+  return std::make_shared<LambdaHelper>(Key{}, tables, wellKnownTables);
 }
 
 void LambdaHelper::OnHandleLambdaExpr(LambdaEvent subscriber) {

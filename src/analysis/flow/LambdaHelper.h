@@ -25,6 +25,15 @@ class LambdaHelper : public std::enable_shared_from_this<LambdaHelper> {
   static std::shared_ptr<LambdaHelper> Create(const PHP::Nodes::Tables::ITables* tables,
                                               const PHP::Nodes::Tables::ITables* wellKnownTables = nullptr);
 
+ private:
+  // Only Create can name it: the constructor is public for make_shared alone.
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  LambdaHelper(Key, const PHP::Nodes::Tables::ITables* tables, const PHP::Nodes::Tables::ITables* wellKnownTables);
+
   const PHP::Nodes::Tables::ITables* Tables() const { return tables_; }
   const PHP::Nodes::Tables::ITables* WellKnownTables() const { return wellKnownTables_; }
 
@@ -44,8 +53,6 @@ class LambdaHelper : public std::enable_shared_from_this<LambdaHelper> {
                                                         TypeRefMask expected, Visitors::RecursionSet* recursion, uint8_t contextFlags);
 
  private:
-  LambdaHelper(const PHP::Nodes::Tables::ITables* tables, const PHP::Nodes::Tables::ITables* wellKnownTables);
-
   using Subscribers = std::vector<LambdaEvent>;
   const PHP::Nodes::Tables::ITables* tables_;
   const PHP::Nodes::Tables::ITables* wellKnownTables_;

@@ -93,8 +93,16 @@ auto FindEntry(List& list, int32_t kind, std::u16string_view subject) -> decltyp
   return list.end();
 }
 
-bool HasEntry(const ConstraintMap& list, int32_t kind, std::u16string_view subject) {
-  return FindEntry(list, kind, subject) != list.end();
+// Removes the key's entry, if any, from the list; a list other states share
+// is copied first. The copy holds the entry at the same place, so it is
+// searched for once.
+void EraseEntry(std::shared_ptr<ConstraintMap>& list, int32_t kind, std::u16string_view subject) {
+  if (!list || list->empty()) return;
+  const auto found = FindEntry(*list, kind, subject);
+  if (found == list->end()) return;
+  const auto at = found - list->begin();
+  if (list.use_count() > 1) list = std::make_shared<ConstraintMap>(*list);
+  list->erase(list->begin() + at);
 }
 
 // The value stored under the key: the entry's when the key is there (which
@@ -312,10 +320,7 @@ void LocalsState::SetVarInternal(int32_t index, TypeRefMask mask) {
 
 void LocalsState::RemoveVarValue(int32_t index) {
   if (!constraints_ || constraints_->empty()) return;
-  const int32_t kind = VariableValueKey(index).Kind;
-  if (!HasEntry(*constraints_, kind, {})) return;
-  ConstraintMap& own = OwnConstraints();
-  own.erase(FindEntry(own, kind, {}));
+  EraseEntry(constraints_, VariableValueKey(index).Kind, {});
 }
 
 LocalsState::ConstraintMap& LocalsState::OwnConstraints() {
@@ -384,11 +389,7 @@ void LocalsState::SetConstraint(int32_t kind, std::u16string subject, bool value
   PutEntry(OwnConstraints(), ConstrainKey{std::move(subject), kind}, value);
 }
 
-void LocalsState::RemoveConstraint(int32_t kind, std::u16string_view subject) {
-  if (!constraints_ || constraints_->empty() || !HasEntry(*constraints_, kind, subject)) return;
-  ConstraintMap& own = OwnConstraints();
-  own.erase(FindEntry(own, kind, subject));
-}
+void LocalsState::RemoveConstraint(int32_t kind, std::u16string_view subject) { EraseEntry(constraints_, kind, subject); }
 
 std::optional<bool> LocalsState::MethodExists(TypeRefMask type, std::u16string_view method) const {
   if (type.IsVoid() || type.IsAnyType() || !constraints_ || constraints_->empty()) return std::nullopt;

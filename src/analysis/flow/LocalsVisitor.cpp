@@ -9,6 +9,7 @@
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
+#include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
 #include "text/Names.h"
 #include "text/ObjectPool.h"
@@ -62,8 +63,9 @@ LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::N
   LocalsVisitor& v = *scope;
   Result result;
   v.root_ = routine.Element();
+  v.rootIsGlobalCode_ = v.root_ && v.root_->AsGlobalCode();
 
-  if (v.root_ && v.root_->AsGlobalCode() && IsBladeTemplate(routine.SourceUnit())) {
+  if (v.rootIsGlobalCode_ && IsBladeTemplate(routine.SourceUnit())) {
     if (auto* provider = FastCast<const PHP::Nodes::Providers::IBladeFileScopeProvider>(tables)) {
       if (auto data = provider->GetCorrespondingComponentData(*routine.SourceUnit())) {
         for (const auto& entry : *data) {
@@ -103,6 +105,7 @@ void LocalsVisitor::Clear() {
   hidden_.clear();
   collected_.clear();
   root_ = nullptr;
+  rootIsGlobalCode_ = false;
   depth_ = 0;
   defaultKind_ = VarKind::Local;
   hasYield_ = false;
@@ -161,6 +164,20 @@ bool LocalsVisitor::Known(std::u16string_view name) const {
   return false;
 }
 
+bool LocalsVisitor::Collected(const Syntax::VariableName& name) const {
+  if (names_.empty()) return false;
+  const std::u16string_view text = name.Value();
+  const auto hash = static_cast<uint32_t>(name.GetHashCode());
+  const size_t mask = names_.size() - 1;
+  for (size_t slot = hash & mask; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
+    const NameSlot& taken = names_[slot];
+    if (taken.Hash != hash) continue;
+    const auto& collected = collected_[static_cast<size_t>(taken.Index)].VarName;
+    if ((taken.Text == text.data() && collected.size() == text.size()) || SameVarName(collected, text)) return true;
+  }
+  return false;
+}
+
 bool LocalsVisitor::RootIsArrowFunction() const { return FastCast<ArrowFunctionExpr>(root_) != nullptr; }
 
 template <class F>
@@ -181,25 +198,65 @@ void LocalsVisitor::VisitNamespaceDecl(NamespaceDecl& x) {
   TreeVisitor::VisitNamespaceDecl(x);
 }
 
-// Nested declarations are routines of their own.
+// Nested declarations are routines of their own. The routine's own walk is
+// the base one without the doc comment (whose walk visits nothing here).
 void LocalsVisitor::VisitFunctionDecl(FunctionDecl& x) {
   if (&x != root_) return;
   defaultKind_ = VarKind::Local;
-  TreeVisitor::VisitFunctionDecl(x);
+  VisitAttributes(x);
+  VisitList(x.Signature().FormalParams);
+  VisitElement(x.ReturnType());
+  VisitElement(x.Body());
 }
 
 void LocalsVisitor::VisitMethodDecl(MethodDecl& x) {
   if (&x != root_) return;
   defaultKind_ = VarKind::Local;
-  TreeVisitor::VisitMethodDecl(x);
+  VisitAttributes(x);
+  VisitList(x.Signature().FormalParams);
+  VisitElement(x.ReturnType());
+  VisitElement(x.Body());
 }
 
 void LocalsVisitor::VisitPropertyHookDecl(PropertyHookDecl& x) {
   if (&x != root_) return;
   defaultKind_ = VarKind::Local;
   if (x.Name().Equals(u"set") && x.Signature().FormalParams.empty()) AddVar(u"value", 0, VarKind::Parameter);
-  TreeVisitor::VisitPropertyHookDecl(x);
+  VisitAttributes(x);
+  VisitList(x.Signature().FormalParams);
+  VisitElement(x.Body());
 }
+
+void LocalsVisitor::VisitTypeDecl(TypeDecl& x) {
+  VisitAttributes(x);
+  VisitElement(x.BaseClass());
+  VisitList(x.ImplementsList());
+  VisitList(x.Members());
+}
+
+void LocalsVisitor::VisitGlobalConstDeclList(GlobalConstDeclList& x) { VisitList(x.Constants()); }
+
+void LocalsVisitor::VisitPropertyDecl(PropertyDecl& x) {
+  VisitAttributes(x);
+  VisitElement(x.Type());
+  VisitElement(x.Initializer());
+  VisitList(x.Hooks());
+}
+
+void LocalsVisitor::VisitFieldDeclList(FieldDeclList& x) {
+  VisitAttributes(x);
+  VisitElement(x.Type());
+  const FieldList& fields = x.Fields();
+  for (size_t i = 0; i < fields.size(); ++i) VisitElement(fields[i]);
+}
+
+void LocalsVisitor::VisitConstDeclList(ConstDeclList& x) {
+  VisitAttributes(x);
+  VisitElement(x.Type());
+  VisitList(x.Constants());
+}
+
+void LocalsVisitor::VisitPHPDocStmt(PHPDocStmt&) {}
 
 void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   if (&x == root_) {
@@ -229,14 +286,16 @@ void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
 
 void LocalsVisitor::VisitDirectVarUse(DirectVarUse& x) {
   if (!x.IsMemberOf()) {
-    AddVar(x.VarName(), StartOf(x.NameSpan()), defaultKind_);
+    // Most uses are of a variable met before: they need no span.
+    const Syntax::VariableName& name = x.VarName();
+    if (!Collected(name)) AddVar(name, StartOf(x.NameSpan()), defaultKind_);
     return;
   }
   VisitElement(x.IsMemberOf());
 }
 
 void LocalsVisitor::VisitItemUse(ItemUse& x) {
-  if (root_ && root_->AsGlobalCode()) {
+  if (rootIsGlobalCode_) {
     auto* array = AstUtils::PlainVariable(x.Array());
     auto* key = FastCast<StringLiteral>(x.Index());
     if (array && key && array->VarName().Value() == GlobalsName)

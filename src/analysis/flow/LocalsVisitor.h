@@ -43,6 +43,14 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   void VisitMethodDecl(Syntax::Ast::MethodDecl& x) override;
   void VisitPropertyHookDecl(Syntax::Ast::PropertyHookDecl& x) override;
   void VisitLambdaFunctionExpr(Syntax::Ast::LambdaFunctionExpr& x) override;
+  // Doc comments hold no variables: the declarations below are walked as
+  // the base walks them, without fetching their comments.
+  void VisitTypeDecl(Syntax::Ast::TypeDecl& x) override;
+  void VisitGlobalConstDeclList(Syntax::Ast::GlobalConstDeclList& x) override;
+  void VisitPropertyDecl(Syntax::Ast::PropertyDecl& x) override;
+  void VisitFieldDeclList(Syntax::Ast::FieldDeclList& x) override;
+  void VisitConstDeclList(Syntax::Ast::ConstDeclList& x) override;
+  void VisitPHPDocStmt(Syntax::Ast::PHPDocStmt& x) override;
   void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x) override;
   void VisitItemUse(Syntax::Ast::ItemUse& x) override;
   void VisitForeachStmt(Syntax::Ast::ForeachStmt& x) override;
@@ -90,7 +98,11 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   std::vector<std::u16string_view> hidden_;
   // Whether the name is collected or hidden.
   bool Known(std::u16string_view name) const;
+  // Whether the tree's name is collected already (a further use: AddVar
+  // would leave it as it is).
+  bool Collected(const Syntax::VariableName& name) const;
   Syntax::Ast::LangElement* root_ = nullptr;
+  bool rootIsGlobalCode_ = false;
   int32_t depth_ = 0;
   VarKind defaultKind_ = VarKind::Local;
   bool hasYield_ = false;

@@ -382,15 +382,15 @@ class CheckedClosures final : public ControlFlow::Analysis::IErrorsHandler, publ
     return std::make_shared<CheckedClosures>(tables, target, settings);
   }
   CheckedClosures(const Tables::ITables* tables, ControlFlow::Analysis::IErrorsHandler* target, int32_t settings)
-      : tables_(tables), target_(target), settings_(settings), types_(ControlFlow::Analysis::LambdaHelper::Create(tables)) {}
+      : tables_(tables), target_(target), settings_(settings) {}
 
   // The analyses' lambda handler (it keeps this object alive).
   Handler LambdaHandler() {
     std::shared_ptr<CheckedClosures> self = shared_from_this();
     return [self](TypeRef::TypeRefContext& ctx, TypeRef::TypeRefMask expected, RecursionSet* recursion, uint8_t contextFlags,
                   const IRoutine& parent, const LocalsState& parentState, SA::LambdaFunctionExpr& closure) {
-      self->Met(expected, recursion, contextFlags, parent, parentState, closure);
-      return self->types_->HandleLambdaExpr(ctx, expected, recursion, contextFlags, parent, parentState, closure);
+      ControlFlow::Analysis::LambdaHelper& types = self->Met(expected, recursion, contextFlags, parent, parentState, closure);
+      return types.HandleLambdaExpr(ctx, expected, recursion, contextFlags, parent, parentState, closure);
     };
   }
 
@@ -408,9 +408,13 @@ class CheckedClosures final : public ControlFlow::Analysis::IErrorsHandler, publ
     uint8_t Flags = 0;
   };
 
-  void Met(TypeRef::TypeRefMask expected, RecursionSet* recursion, uint8_t contextFlags, const IRoutine& parent,
-           const LocalsState& parentState, SA::LambdaFunctionExpr& closure) {
+  // Notes the meeting; returns the helper that gives the closure's type.
+  ControlFlow::Analysis::LambdaHelper& Met(TypeRef::TypeRefMask expected, RecursionSet* recursion, uint8_t contextFlags,
+                                           const IRoutine& parent, const LocalsState& parentState, SA::LambdaFunctionExpr& closure) {
     std::lock_guard lock(mutex_);
+    // Most routines meet no closure: the helper is made at the first. It is
+    // set once, under the lock, and never replaced.
+    if (!types_) types_ = ControlFlow::Analysis::LambdaHelper::Create(tables_);
     std::vector<Meeting>& met = pending_[parent.Element()];
     auto same = std::find_if(met.begin(), met.end(), [&](const Meeting& m) { return m.Closure == &closure; });
     Meeting& meeting = same != met.end() ? *same : met.emplace_back();
@@ -419,6 +423,7 @@ class CheckedClosures final : public ControlFlow::Analysis::IErrorsHandler, publ
     meeting.Expected = expected;
     meeting.Recursion = recursion != nullptr ? *recursion : RecursionSet();
     meeting.Flags = contextFlags;
+    return *types_;
   }
 
   std::vector<Meeting> Take(const SA::LangElement* parent) {
@@ -447,7 +452,7 @@ class CheckedClosures final : public ControlFlow::Analysis::IErrorsHandler, publ
   const Tables::ITables* tables_;
   ControlFlow::Analysis::IErrorsHandler* target_;
   int32_t settings_;
-  std::shared_ptr<ControlFlow::Analysis::LambdaHelper> types_;
+  std::shared_ptr<ControlFlow::Analysis::LambdaHelper> types_;  // guarded by mutex_
   std::mutex mutex_;
   std::unordered_map<const SA::LangElement*, std::vector<Meeting>> pending_;
 };
