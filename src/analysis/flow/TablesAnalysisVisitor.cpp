@@ -9,6 +9,7 @@
 #include "analysis/types/TypeRefMaskParser.h"
 #include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
+#include "model/project/ProjectTablesWithReferences.h"
 #include "phpdoc/DocBlock.h"
 #include "phpdoc/tags/TypedTags.h"
 #include "platform/Exceptions.h"
@@ -50,6 +51,7 @@ TablesAnalysisVisitor::TablesAnalysisVisitor(std::shared_ptr<TypeRefContext> ctx
       // Cross casts over the tables' many bases are slow, and calls and
       // property reads ask for these all the time.
       extension_(FastCast<const PHP::Nodes::Frameworks::ICfgAnalysisExtension>(tables_)),
+      projectTables_(FastCast<const PHP::Nodes::Project::ProjectTablesWithReferences>(tables_)),
       dynamicTables_(FastCast<const Tables::IDynamicTables>(tables_)),
       recursion_(recursion),
       contextFlags_(contextFlags) {}
@@ -69,6 +71,8 @@ TablesAnalysisMemo& TablesAnalysisVisitor::Memo() {
 bool TablesAnalysisVisitor::ExtensionAnalyseFunction(Expression& call, ClassRefNode* type, const Syntax::QualifiedName& name,
                                                      const CallSignature& signature, TypeRefMask& result) {
   if (extension_ == nullptr) return false;
+  // Nearly every call is typed without frameworks: no request is made then.
+  if (projectTables_ != nullptr && !projectTables_->MayAnswerRequests()) return false;
   // Made whole at once: the name is copied in, not assigned over an empty one.
   PHP::Nodes::Frameworks::FunctionAnalysisRequest request{.Call = &call,
                                                           .Context = &TypeCtx(),
@@ -87,6 +91,7 @@ bool TablesAnalysisVisitor::ExtensionAnalyseFunction(Expression& call, ClassRefN
 TypeRefMask TablesAnalysisVisitor::ExtensionExpectedLambdaType(LambdaFunctionExpr& closure, const FunctionCallContext& call, int32_t index,
                                                              TypeRefMask expected) {
   if (extension_ == nullptr) return expected;
+  if (projectTables_ != nullptr && !projectTables_->MayAnswerRequests()) return expected;
   PHP::Nodes::Frameworks::ExpectedLambdaTypeRequest request;
   request.Lambda = &closure;
   request.Context = &TypeCtx();
@@ -98,6 +103,7 @@ TypeRefMask TablesAnalysisVisitor::ExtensionExpectedLambdaType(LambdaFunctionExp
 
 bool TablesAnalysisVisitor::ExtensionArrayItemType(ClassRefNode* type, const Expression* index, TypeRefMask& item) {
   if (extension_ == nullptr) return false;
+  if (projectTables_ != nullptr && !projectTables_->MayAnswerRequests()) return false;
   PHP::Nodes::Frameworks::ArrayItemTypeRequest request{&TypeCtx(), &ClassGraph(), type, index, {}, TypeRefMask::AnyType()};
   if (!extension_->TryGetArrayItemType(request)) return false;
   // What a framework says of a class's items is a hint, not a declaration.

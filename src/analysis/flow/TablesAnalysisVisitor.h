@@ -38,6 +38,9 @@ class ITableVar;
 namespace Quillon::PHP::Nodes::Frameworks {
 class ICfgAnalysisExtension;
 }
+namespace Quillon::PHP::Nodes::Project {
+class ProjectTablesWithReferences;
+}
 namespace Quillon::PHP::Syntax::Ast {
 class FormalParam;
 class MethodDecl;
@@ -382,6 +385,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   const PHP::Nodes::Tables::ITables* wellKnownTables_;
   std::unique_ptr<Dynamic::DynamicPropertySet> dynamicProperties_;
   const PHP::Nodes::Frameworks::ICfgAnalysisExtension* extension_;
+  // The same tables when they are a project's: asked first whether any
+  // framework may answer, so a project without one makes no requests.
+  const PHP::Nodes::Project::ProjectTablesWithReferences* projectTables_;
   const Tables::IDynamicTables* dynamicTables_;
   // A dynamic property the walk read, with what the routine itself had
   // written to it there and the type that read took.

@@ -61,8 +61,10 @@ class BaseFunctionNode : public BaseAstNode,
 
   // The routine's parameters as declared.
   virtual const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const = 0;
+  // One virtual call: every argument of every call asks through this.
   std::span<Syntax::Ast::FormalParam* const> Parameters() const {
-    return std::span<Syntax::Ast::FormalParam* const>(ParameterList().data(), ParameterList().size());
+    const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& list = ParameterList();
+    return std::span<Syntax::Ast::FormalParam* const>(list.data(), list.size());
   }
   virtual Syntax::Ast::TypeRef* ReturnHint() const = 0;
   virtual Syntax::Ast::BlockStmt* Body() const = 0;

@@ -259,6 +259,15 @@ namespace {
 thread_local std::vector<const void*> guardedTables;
 }  // namespace
 
+bool ProjectTablesWithReferences::MayAnswerRequests() const {
+  if (disposed_.load()) return false;
+  auto* frameworks = project_->Frameworks();
+  if (frameworks == nullptr) return false;
+  // Another collection than the container's own is asked in full by Guarded.
+  const FrameworksCollection& own = project_->FrameworkList();
+  return frameworks != static_cast<const Frameworks::IProjectFrameworks*>(&own) || !own.Empty();
+}
+
 template <class Request, class Call>
 bool ProjectTablesWithReferences::Guarded(Request& request, Call call) const {
   if (disposed_.load()) return false;

@@ -91,6 +91,10 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
   // Forwarded to the project's frameworks; a hook that calls back into these
   // tables on its own thread gets false.
   bool TryAnalyseFunction(Frameworks::FunctionAnalysisRequest& request) const override;
+  // False when no framework can answer a request now (disposed tables, or a
+  // project without frameworks), so the analysis skips making requests that
+  // would all be refused; true says only that one may answer.
+  bool MayAnswerRequests() const;
   bool TryGetArrayItemType(Frameworks::ArrayItemTypeRequest& request) const override;
   bool TryGetExpectedLambdaType(Frameworks::ExpectedLambdaTypeRequest& request) const override;
 
