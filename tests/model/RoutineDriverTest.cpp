@@ -23,6 +23,8 @@
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefMaskParser.h"
 #include "platform/Cancellation.h"
+#include "model/ast/ConstantNodes.h"
+#include "model/ast/GlobalCodeNode.h"
 #include "model/contracts/Frameworks.h"
 #include "model/project/DeclarationsStamp.h"
 #include "model/project/DynamicPropertySet.h"
@@ -118,6 +120,29 @@ TEST(RoutineDriverTest, TheProjectKeepsTheTypesOfLocalsAndTheReturnType) {
   auto main = Flow::RoutineAnalysisStatus::GetResult(*code);
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(Text(*main, main->GetVarType(u"g")), "int[]");
+}
+
+// A constant typed by its routine's analysis is read with that result held:
+// a newer result stored meanwhile (another thread's analysis) leaves the
+// context the type was read from alive until the reader lets it go.
+TEST(RoutineDriverTest, AConstantsAnalysedTypeKeepsItsResultWhileARunReplacesIt) {
+  Project p;
+  Ast::GlobalCode* code = p.Add(u"<?php function f(): int { return 1; }\ndefine('U', f());\n");
+  p.project.Analysis().AnalyseNode(p.files.back().node);
+  auto constants = PHP::Nodes::Ast::GlobalCodeNode::GetNode(code)->ConstantNodes();
+  ASSERT_EQ(constants.size(), 1u);
+  std::weak_ptr<const An::LocalsTable> first = Flow::RoutineAnalysisStatus::GetResult(*code);
+  ASSERT_FALSE(first.expired());
+  std::shared_ptr<const Flow::TypeRef::TypeRefContext> context;
+  Flow::TypeRef::TypeRefMask mask;
+  ASSERT_TRUE(constants[0]->TryAnalyseType(context, mask));
+  Flow::RoutineAnalysisStatus::SetResult(
+      *code, std::make_shared<const An::LocalsTable>(std::make_shared<Flow::TypeRef::TypeRefContext>(),
+                                                     std::vector<An::LocalVariable::VarInfo>()));
+  ASSERT_FALSE(first.expired());
+  EXPECT_EQ(Platform::Utf16ToUtf8(context->ToString(mask)), "int");
+  context.reset();
+  EXPECT_TRUE(first.expired());
 }
 
 TEST(RoutineDriverTest, AnUnchangedVersionRunsOnlyWhenForcedAndAFirstAnalysisAlwaysRuns) {

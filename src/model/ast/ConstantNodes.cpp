@@ -162,7 +162,7 @@ std::optional<std::u16string> ConstantNode::KnownType() const {
   SA::Expression* value = ValueExpression();
   if (!value) return std::nullopt;
   if (auto name = AstHelpers::GetExpressionTypeName(value)) return std::u16string(*name);
-  const TypeRef::TypeRefContext* context = nullptr;
+  std::shared_ptr<const TypeRef::TypeRefContext> context;
   TypeRefMask mask;
   if (TryAnalyseType(context, mask)) return context->ToString(mask);
   return std::nullopt;
@@ -182,14 +182,14 @@ TypeRefMask ConstantNode::GetTypeInternal(TypeRef::TypeRefContext& ctx, const Ty
   if (!value) return TypeRefMask::AnyType();
   const TypeRefMask literal = AstHelpers::GetExpressionType(value, ctx, TypeContext());
   if (!literal.IsAnyType() && !literal.IsVoid()) return literal;
-  const TypeRef::TypeRefContext* context = nullptr;
+  std::shared_ptr<const TypeRef::TypeRefContext> context;
   TypeRefMask mask;
   if (TryAnalyseType(context, mask)) return ctx.AddToContext(*context, mask, 3);
   return TypeRefMask::AnyType();
 }
 
-bool ConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const {
-  context = nullptr;
+bool ConstantNode::TryAnalyseType(std::shared_ptr<const TypeRef::TypeRefContext>& context, TypeRefMask& mask) const {
+  context.reset();
   mask = 0;
   SA::Expression* value = ValueExpression();
   if (!value) return false;
@@ -205,7 +205,7 @@ bool ConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeR
   if (ControlFlow::RoutineAnalysisStatus::TryGet(*routine->Element(), status) && status.Running) return false;
   auto locals = ControlFlow::RoutineAnalysisStatus::GetResult(*routine->Element());
   if (!locals) return false;
-  context = &locals->TypeCtx();
+  context = std::shared_ptr<const TypeRef::TypeRefContext>(locals, &locals->TypeCtx());
   mask = value->TypeMask();
   return true;
 }
@@ -280,8 +280,8 @@ Syntax::PhpMemberAttributes ClassConstantNode::MemberAttributes() const {
 
 Syntax::QualifiedName ClassConstantNode::MemberOf() const { return DeclaringTypeOf(this).QualifiedName(); }
 
-bool ClassConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const {
-  context = nullptr;
+bool ClassConstantNode::TryAnalyseType(std::shared_ptr<const TypeRef::TypeRefContext>& context, TypeRefMask& mask) const {
+  context.reset();
   mask = 0;
   SA::Expression* value = ValueExpression();
   if (!value) return false;
@@ -292,7 +292,7 @@ bool ClassConstantNode::TryAnalyseType(const TypeRef::TypeRefContext*& context, 
   }
   std::shared_ptr<TypeRef::TypeRefContext> stored;
   if (!value->TryGetProperty(stored) || !stored) return false;
-  context = stored.get();
+  context = std::move(stored);
   mask = value->TypeMask();
   return true;
 }

@@ -53,8 +53,9 @@ class ConstantNode : public BaseAstNode,
   std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const override;
 
   // What the flow analysis left on the value: the context of the mask and
-  // the mask; never starts an analysis.
-  virtual bool TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const;
+  // the mask; never starts an analysis. The context keeps the result it
+  // belongs to alive, so another thread's newer result may replace it meanwhile.
+  virtual bool TryAnalyseType(std::shared_ptr<const TypeRef::TypeRefContext>& context, TypeRefMask& mask) const;
   virtual TypeRefMask GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const;
 
  protected:
@@ -94,7 +95,7 @@ class ClassConstantNode final : public ConstantNode, public virtual Tables::ITab
   Syntax::Name MemberName() const override { return Syntax::Name(Name()); }
   Syntax::QualifiedName MemberOf() const override;
   Syntax::Ast::Expression* ValueExpression() const override;
-  bool TryAnalyseType(const TypeRef::TypeRefContext*& context, TypeRefMask& mask) const override;
+  bool TryAnalyseType(std::shared_ptr<const TypeRef::TypeRefContext>& context, TypeRefMask& mask) const override;
   std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const override;
 
  protected:
@@ -113,7 +114,7 @@ class EnumCaseNode final : public ConstantNode, public virtual IEnumCaseNode {
   Syntax::Name MemberName() const override { return QualifiedName().Name(); }
   Syntax::QualifiedName MemberOf() const override;
   Syntax::Ast::Expression* ValueExpression() const override;
-  bool TryAnalyseType(const TypeRef::TypeRefContext*&, TypeRefMask&) const override { return false; }
+  bool TryAnalyseType(std::shared_ptr<const TypeRef::TypeRefContext>&, TypeRefMask&) const override { return false; }
   // The enum's own class.
   TypeRefMask GetTypeInternal(TypeRef::TypeRefContext& ctx, const TypeRef::ICallSiteContext* access) const override;
   std::shared_ptr<Manual::Model::ConstantOrProperty> Serialize() const override;
