@@ -155,18 +155,7 @@ TypeRefMask TypeRefContext::AddToContext(const TypeRefContext& source, TypeRefMa
 
 // ---- enumeration ----
 
-bool TypeRefContext::TypeRefEnumerator::MoveNext() {
-  if (bits_ == 0) return false;
-  const int skip = __builtin_ctzll(bits_);
-  index_ += skip + 1;
-  bits_ = skip >= 63 ? 0 : bits_ >> (skip + 1);
-  return true;
-}
-
-const TypeRefPtr& TypeRefContext::TypeRefEnumerator::Current() const {
-  if (!context_ || index_ < 0 || index_ >= context_->Count()) throw Platform::ArgumentOutOfRangeException("index");
-  return context_->Entry(index_);
-}
+void TypeRefContext::TypeRefEnumerator::ThrowIndexOutOfRange() { throw Platform::ArgumentOutOfRangeException("index"); }
 
 bool TypeRefContext::TypeRefEnumerable::Any(const Syntax::QualifiedName& name) const {
   return Any([&](const ITypeRef& t) { return FastCast<const ClassTypeRef>(&t) && t.QualifiedName().Equals(name); });
@@ -354,7 +343,7 @@ TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const
 
 // ---- template arguments ----
 
-TypeRefMask TypeRefContext::TypeArgumentsConstraints(TypeRefMask mask, bool skipMixed) const {
+TypeRefMask TypeRefContext::ConstraintsOfTypeArguments(TypeRefMask mask, bool skipMixed) const {
   TypeRefMask part;
   if (!IsTypeArgument(mask, part)) return 0;
   TypeRefMask result = 0;
