@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +29,10 @@ constexpr uint64_t kHint = TypeRefMask::IsHintFlag;
 constexpr uint64_t kSubclasses = TypeRefMask::IncludesSubclassesFlag;
 
 bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType(); }
+
+// Keys are compared as views: a view tests the lengths first, where the
+// equality of two u16strings compares characters up to the shorter length.
+bool SameKey(const std::u16string& a, const std::u16string& b) { return std::u16string_view(a) == std::u16string_view(b); }
 
 }  // namespace
 
@@ -294,7 +299,7 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> i
       const std::vector<TypeRefArrayItem>* kept = array->ArrayItems();
       if (!kept || kept->size() != keyed) return false;
       for (size_t k = 0; k < keyed; ++k)
-        if ((*kept)[k].Key != items[order[k]].Key || (*kept)[k].Mask != maskOf(order[k])) return false;
+        if ((*kept)[k].Mask != maskOf(order[k]) || !SameKey((*kept)[k].Key, items[order[k]].Key)) return false;
       return true;
     });
     if (found >= 0) return MaskOfIndex(found);
@@ -312,17 +317,19 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> i
 }
 
 TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const std::u16string* key) const {
-  if (mask.IsAnyType() || !IsArray(mask)) return TypeRefMask::AnyType();
+  if (mask.IsAnyType()) return TypeRefMask::AnyType();
+  const uint64_t arrays = mask.Mask() & IsArrayMask().Mask();
+  if (arrays == 0) return TypeRefMask::AnyType();
   TypeRefMask result = 0;
-  // The slots GetTypes gives exist (the table only grows): read directly.
-  for (uint64_t bits = GetTypes(mask, IsArrayMask()).Bits(); bits != 0; bits &= bits - 1) {
+  // The array slots of the mask that exist (the table only grows): read directly.
+  for (uint64_t bits = arrays & kSlots & ExistingBits(); bits != 0; bits &= bits - 1) {
     const ITypeRef& entry = *Entry(__builtin_ctzll(bits));
     TypeRefMask h;
     const auto* items = key ? entry.ArrayItems() : nullptr;
     if (items && !items->empty()) {
       h = 0;
       for (const auto& item : *items)
-        if (item.Key == *key) {
+        if (SameKey(item.Key, *key)) {
           h = item.Mask;
           break;
         }
