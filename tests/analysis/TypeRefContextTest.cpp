@@ -178,6 +178,7 @@ TEST(TypeRefContextTest, AShapeIsFoundAgainByItsSortedItemsAndOnlyThen) {
   const Items different[] = {
       {{u"a", stringType}, {u"b", stringType}},
       {{u"a", stringType}, {u"c", intType}},
+      {{u"a", stringType}, {u"bb", intType}},
       {{u"a", stringType}},
       {{u"a", stringType}, {u"b", intType}, {u"", c.GetNullTypeMask()}},
   };
@@ -198,8 +199,10 @@ TEST(TypeRefContextTest, AShapeIsFoundAgainByItsSortedItemsAndOnlyThen) {
 TEST(TypeRefContextTest, AKeyReadsTheFirstItemOfItsKey) {
   TypeRefContext c;
   const TypeRefMask intType = c.GetIntTypeMask(), stringType = c.GetStringTypeMask(), nullType = c.GetNullTypeMask();
-  for (int fillers : {0, 12}) {
-    std::vector<TypeRefArrayItem> items{{u"b", intType}, {u"k", intType}, {u"a", stringType}, {u"k", stringType}};
+  // With 11 and 12 fillers the shape has 16 and 17 keyed items.
+  for (int fillers : {0, 11, 12}) {
+    std::vector<TypeRefArrayItem> items{
+        {u"b", intType}, {u"k", intType}, {u"a", stringType}, {u"k", stringType}, {u"kk", nullType}};
     for (int i = 0; i < fillers; ++i)
       items.push_back({Quillon::Platform::Utf8ToUtf16("f" + std::to_string(i)), nullType});
     const TypeRefMask shape = c.GetArrayTypeMask(items);
@@ -209,11 +212,13 @@ TEST(TypeRefContextTest, AKeyReadsTheFirstItemOfItsKey) {
     } reads[] = {{u"a", stringType},
                  {u"b", intType},
                  {u"k", intType},
+                 {u"kk", nullType},
+                 {u"kkk", TypeRefMask(TypeRefMask::IsHintFlag)},
                  {u"zz", TypeRefMask(TypeRefMask::IsHintFlag)},
                  {u"", TypeRefMask(TypeRefMask::IsHintFlag)}};
     for (const auto& read : reads) EXPECT_EQ(c.GetElementType(shape, 0, &read.key), read.expected) << fillers;
     if (fillers) {
-      const std::u16string last = u"f11";
+      const std::u16string last = Quillon::Platform::Utf8ToUtf16("f" + std::to_string(fillers - 1));
       EXPECT_EQ(c.GetElementType(shape, 0, &last), nullType);
     }
     const std::u16string a = u"a";

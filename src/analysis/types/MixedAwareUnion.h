@@ -8,17 +8,14 @@
 namespace Quillon::PHP::ControlFlow::TypeRef::Detail {
 
 // Unknown (-1) joined with a known type gives the explicit mixed entry and that
-// type. The mixed entry is unique in a table (it is only ever added through
-// an equality look-up), so the slot the table keeps for it is the one the
-// look-up would find; the look-up runs only when there is none yet.
+// type.
 inline TypeRefMask MergeMixedAware(TypeRefContext& context, TypeRefMask a, TypeRefMask b) {
   if (a.IsAnyType() == b.IsAnyType()) return a | b;
   const TypeRefMask known = a.IsAnyType() ? b : a;
   if (known.IsVoid()) return TypeRefMask::AnyType();
-  const TypeRefMask existing = context.IsMixedMask();
   // Both mixed only: the known side is the mixed entry alone.
-  if (known.IsSingleType() && (known & existing).Mask() != 0) return TypeRefMask::AnyType();
-  return (existing.Mask() != 0 ? existing : context.GetMixedTypeMask()) | known;
+  if (known.IsSingleType() && (known & context.IsMixedMask()).Mask() != 0) return TypeRefMask::AnyType();
+  return context.GetMixedTypeMask() | known;
 }
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef::Detail

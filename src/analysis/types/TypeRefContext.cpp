@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +29,10 @@ constexpr uint64_t kHint = TypeRefMask::IsHintFlag;
 constexpr uint64_t kSubclasses = TypeRefMask::IncludesSubclassesFlag;
 
 bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType(); }
+
+// Keys are compared as views: a view tests the lengths first, where the
+// equality of two u16strings compares characters up to the shorter length.
+bool SameKey(const std::u16string& a, const std::u16string& b) { return std::u16string_view(a) == std::u16string_view(b); }
 
 }  // namespace
 
@@ -155,18 +160,7 @@ TypeRefMask TypeRefContext::AddToContext(const TypeRefContext& source, TypeRefMa
 
 // ---- enumeration ----
 
-bool TypeRefContext::TypeRefEnumerator::MoveNext() {
-  if (bits_ == 0) return false;
-  const int skip = __builtin_ctzll(bits_);
-  index_ += skip + 1;
-  bits_ = skip >= 63 ? 0 : bits_ >> (skip + 1);
-  return true;
-}
-
-const TypeRefPtr& TypeRefContext::TypeRefEnumerator::Current() const {
-  if (!context_ || index_ < 0 || index_ >= context_->Count()) throw Platform::ArgumentOutOfRangeException("index");
-  return context_->Entry(index_);
-}
+void TypeRefContext::TypeRefEnumerator::ThrowIndexOutOfRange() { throw Platform::ArgumentOutOfRangeException("index"); }
 
 bool TypeRefContext::TypeRefEnumerable::Any(const Syntax::QualifiedName& name) const {
   return Any([&](const ITypeRef& t) { return FastCast<const ClassTypeRef>(&t) && t.QualifiedName().Equals(name); });
@@ -305,7 +299,7 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> i
       const std::vector<TypeRefArrayItem>* kept = array->ArrayItems();
       if (!kept || kept->size() != keyed) return false;
       for (size_t k = 0; k < keyed; ++k)
-        if ((*kept)[k].Key != items[order[k]].Key || (*kept)[k].Mask != maskOf(order[k])) return false;
+        if ((*kept)[k].Mask != maskOf(order[k]) || !SameKey((*kept)[k].Key, items[order[k]].Key)) return false;
       return true;
     });
     if (found >= 0) return MaskOfIndex(found);
@@ -323,17 +317,19 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> i
 }
 
 TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const std::u16string* key) const {
-  if (mask.IsAnyType() || !IsArray(mask)) return TypeRefMask::AnyType();
+  if (mask.IsAnyType()) return TypeRefMask::AnyType();
+  const uint64_t arrays = mask.Mask() & IsArrayMask().Mask();
+  if (arrays == 0) return TypeRefMask::AnyType();
   TypeRefMask result = 0;
-  // The slots GetTypes gives exist (the table only grows): read directly.
-  for (uint64_t bits = GetTypes(mask, IsArrayMask()).Bits(); bits != 0; bits &= bits - 1) {
+  // The array slots of the mask that exist (the table only grows): read directly.
+  for (uint64_t bits = arrays & kSlots & ExistingBits(); bits != 0; bits &= bits - 1) {
     const ITypeRef& entry = *Entry(__builtin_ctzll(bits));
     TypeRefMask h;
     const auto* items = key ? entry.ArrayItems() : nullptr;
     if (items && !items->empty()) {
       h = 0;
       for (const auto& item : *items)
-        if (item.Key == *key) {
+        if (SameKey(item.Key, *key)) {
           h = item.Mask;
           break;
         }
@@ -354,7 +350,7 @@ TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const
 
 // ---- template arguments ----
 
-TypeRefMask TypeRefContext::TypeArgumentsConstraints(TypeRefMask mask, bool skipMixed) const {
+TypeRefMask TypeRefContext::ConstraintsOfTypeArguments(TypeRefMask mask, bool skipMixed) const {
   TypeRefMask part;
   if (!IsTypeArgument(mask, part)) return 0;
   TypeRefMask result = 0;

@@ -73,12 +73,23 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   class TypeRefEnumerator {
    public:
     TypeRefEnumerator(const TypeRefContext* context, uint64_t bits) : context_(context), bits_(bits) {}
-    bool MoveNext();
+    // Both are asked in the inner loops of the analysis: inline.
+    bool MoveNext() {
+      if (bits_ == 0) return false;
+      const int skip = __builtin_ctzll(bits_);
+      index_ += skip + 1;
+      bits_ = skip >= 63 ? 0 : bits_ >> (skip + 1);
+      return true;
+    }
     // An index at or beyond the table is an argument-out-of-range error naming "index".
-    const TypeRefPtr& Current() const;
+    const TypeRefPtr& Current() const {
+      if (!context_ || index_ < 0 || index_ >= context_->Count()) ThrowIndexOutOfRange();
+      return context_->Entry(index_);
+    }
     int32_t CurrentIndex() const { return index_; }
 
    private:
+    [[noreturn]] static void ThrowIndexOutOfRange();
     const TypeRefContext* context_;
     uint64_t bits_;
     int32_t index_ = -1;
@@ -186,7 +197,12 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   TypeRefMask GetObjectTypeMask() { return AddToContextMask(PrimitiveTypeRef::Object()); }
   TypeRefMask GetCallableTypeMask() { return AddToContextMask(PrimitiveTypeRef::Callable()); }
   TypeRefMask GetResourceTypeMask() { return AddToContextMask(PrimitiveTypeRef::Resource()); }
-  TypeRefMask GetMixedTypeMask() { return AddToContextMask(PrimitiveTypeRef::Mixed()); }
+  // The mixed entry is only ever added through the equality look-up, so the
+  // slot kept for it is the one that look-up would find.
+  TypeRefMask GetMixedTypeMask() {
+    const TypeRefMask existing = IndexMask(mixedIndex_);
+    return existing.Mask() != 0 ? existing : AddToContextMask(PrimitiveTypeRef::Mixed());
+  }
 
   TypeRefMask GetArraysFromMask(TypeRefMask mask) const { return mask.IsAnyType() ? TypeRefMask(0) : mask & IsArrayMask(); }
   TypeRefMask GetObjectsFromMask(TypeRefMask mask) const { return mask.IsAnyType() ? TypeRefMask(0) : mask & IsObjectMask(); }
@@ -255,7 +271,11 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   TypeRefMask GetElementType(TypeRefMask mask, uint8_t mode, const std::u16string* key) const;
 
   // ---- template arguments ----
-  TypeRefMask TypeArgumentsConstraints(TypeRefMask mask, bool skipMixed) const;
+  // Most masks hold no template argument: those are answered inline.
+  TypeRefMask TypeArgumentsConstraints(TypeRefMask mask, bool skipMixed) const {
+    if (mask.IsAnyType() || (mask & IsTypeArgumentMask()).Mask() == 0) return 0;
+    return ConstraintsOfTypeArguments(mask, skipMixed);
+  }
   TypeRefMask ReplaceTypeArgumentsConstraints(TypeRefMask mask, bool skipMixed) const;
 
   // ---- class types ----
@@ -324,6 +344,8 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   }
   static void Or(std::atomic<uint64_t>& mask, uint64_t bit) { mask.fetch_or(bit, std::memory_order_relaxed); }
   void UpdateMasks(const ITypeRef& type, int32_t index);
+  // TypeArgumentsConstraints of a mask with template arguments.
+  TypeRefMask ConstraintsOfTypeArguments(TypeRefMask mask, bool skipMixed) const;
   // The slot's bit, else the bit of the shared instance, asked for only then.
   TypeRefMask FirstUse(const std::atomic<uint8_t>& index, const TypeRefPtr& (*instance)());
   // First uses of the primitives: append the shared instance.

@@ -36,8 +36,9 @@ bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType();
 bool ArrayItemsEqual(const std::vector<TypeRefArrayItem>* a, const std::vector<TypeRefArrayItem>* b) {
   if (a == b) return true;
   if (!a || !b || a->size() != b->size()) return false;
+  // The masks first, then the keys as views, which test the lengths before the characters.
   for (size_t i = 0; i < a->size(); ++i)
-    if ((*a)[i].Key != (*b)[i].Key || (*a)[i].Mask != (*b)[i].Mask) return false;
+    if ((*a)[i].Mask != (*b)[i].Mask || std::u16string_view((*a)[i].Key) != std::u16string_view((*b)[i].Key)) return false;
   return true;
 }
 
