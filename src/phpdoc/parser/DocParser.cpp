@@ -169,7 +169,7 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
   const DocTagsCatalog& catalog = DocTagsCatalog::Instance();
   // The tokenizer's reads in place for the texts, which are most of a
   // comment's tokens.
-  const DocTokenScanner scanner(parser.Tokenizer.Text());
+  const DocTokenScanner scanner(parser.Tokenizer.Text(), parser.Tokenizer.CloseStart());
 
   Span span;
   std::u16string buffer;
@@ -439,7 +439,7 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
 
 std::u16string DocParser::ReadAllText(Span& span) {
   std::u16string buffer;
-  std::u16string_view text = ReadText(*this, DocTokenScanner(Tokenizer.Text()), span, buffer);
+  std::u16string_view text = ReadText(*this, DocTokenScanner(Tokenizer.Text(), Tokenizer.CloseStart()), span, buffer);
   if (text.data() == buffer.data() && text.size() == buffer.size()) return buffer;
   return std::u16string(text);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "phpdoc/parser/DocTokenScanner.h"
 #include "phpdoc/parser/DocTokenizer.h"
 #include "text/Names.h"
 #include "text/Span.h"
@@ -89,7 +90,7 @@ class DocParser final : public Text::IStringTable {
   bool TryReadVariableName(std::u16string_view& chars, Text::Span& span);
   bool TryReadFQN(Syntax::QualifiedName& name, Text::Span& span);
   // Skips blanks (the tokenizer's TryReadWhitespace on State).
-  bool SkipBlanks() { return Tokenizer.TryReadWhitespace(State); }
+  bool SkipBlanks() { return DocTokenScanner(Tokenizer.Text(), Tokenizer.CloseStart()).ReadWhitespace(State); }
   // One type expression after blanks, as a token of the comment text.
   bool TryReadTypeNames(DocTokenizerState& token) { return Tokenizer.TryReadTypeNames(State, token); }
   // The free text up to the next tag at a line start, lines joined with "\n"
