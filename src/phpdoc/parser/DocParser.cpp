@@ -237,11 +237,7 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
       text, start, naming, [&summary](DocParser&, std::u16string_view s) { summary.assign(s); }, tags);
 }
 
-std::u16string_view DocParser::GetSource(Span span) const {
-  if (span.Start < 0 || span.Length < 0 || static_cast<size_t>(span.End()) > Source.size())
-    throw Platform::ArgumentOutOfRangeException("span");
-  return Source.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
-}
+void DocParser::ThrowSpanOutOfRange() { throw Platform::ArgumentOutOfRangeException("span"); }
 
 bool DocParser::TryReadIdentifier(std::u16string_view& chars, Span& span) {
   return Consume(
