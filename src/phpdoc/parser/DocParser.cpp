@@ -169,7 +169,7 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
   const DocTagsCatalog& catalog = DocTagsCatalog::Instance();
   // The tokenizer's reads in place for the texts, which are most of a
   // comment's tokens.
-  const DocTokenScanner scanner(parser.Tokenizer.Text());
+  const DocTokenScanner scanner(parser.Tokenizer.Text(), parser.Tokenizer.CloseStart());
 
   Span span;
   std::u16string buffer;
@@ -237,11 +237,7 @@ void DocParser::Parse(std::u16string_view text, int32_t start, const Syntax::Nam
       text, start, naming, [&summary](DocParser&, std::u16string_view s) { summary.assign(s); }, tags);
 }
 
-std::u16string_view DocParser::GetSource(Span span) const {
-  if (span.Start < 0 || span.Length < 0 || static_cast<size_t>(span.End()) > Source.size())
-    throw Platform::ArgumentOutOfRangeException("span");
-  return Source.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
-}
+void DocParser::ThrowSpanOutOfRange() { throw Platform::ArgumentOutOfRangeException("span"); }
 
 bool DocParser::TryReadIdentifier(std::u16string_view& chars, Span& span) {
   return Consume(
@@ -439,7 +435,7 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
 
 std::u16string DocParser::ReadAllText(Span& span) {
   std::u16string buffer;
-  std::u16string_view text = ReadText(*this, DocTokenScanner(Tokenizer.Text()), span, buffer);
+  std::u16string_view text = ReadText(*this, DocTokenScanner(Tokenizer.Text(), Tokenizer.CloseStart()), span, buffer);
   if (text.data() == buffer.data() && text.size() == buffer.size()) return buffer;
   return std::u16string(text);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "phpdoc/parser/DocTokenScanner.h"
 #include "phpdoc/parser/DocTokenizer.h"
 #include "text/Names.h"
 #include "text/Span.h"
@@ -62,7 +63,10 @@ class DocParser final : public Text::IStringTable {
   static constexpr size_t kMaxTableString = 64;
   SharedString GetOrAdd(std::u16string_view text) override;
   // The characters under a text span; ArgumentOutOfRangeException outside the text.
-  std::u16string_view GetSource(Text::Span span) const;
+  std::u16string_view GetSource(Text::Span span) const {
+    if (span.Start < 0 || span.Length < 0 || static_cast<size_t>(span.End()) > Source.size()) ThrowSpanOutOfRange();
+    return Source.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
+  }
   // A text span shifted to file offsets; the invalid span stays invalid.
   Text::Span GetSpan(Text::Span span) const {
     return span.IsValid() ? Text::Span::Unchecked(span.Start + Start, span.Length) : span;
@@ -89,7 +93,7 @@ class DocParser final : public Text::IStringTable {
   bool TryReadVariableName(std::u16string_view& chars, Text::Span& span);
   bool TryReadFQN(Syntax::QualifiedName& name, Text::Span& span);
   // Skips blanks (the tokenizer's TryReadWhitespace on State).
-  bool SkipBlanks() { return Tokenizer.TryReadWhitespace(State); }
+  bool SkipBlanks() { return DocTokenScanner(Tokenizer.Text(), Tokenizer.CloseStart()).ReadWhitespace(State); }
   // One type expression after blanks, as a token of the comment text.
   bool TryReadTypeNames(DocTokenizerState& token) { return Tokenizer.TryReadTypeNames(State, token); }
   // The free text up to the next tag at a line start, lines joined with "\n"
@@ -98,6 +102,7 @@ class DocParser final : public Text::IStringTable {
 
  private:
   DocParser() = default;
+  [[noreturn]] static void ThrowSpanOutOfRange();
   bool Hand(std::u16string_view& chars, Text::Span& span) {
     chars = Source.substr(static_cast<size_t>(State.Span.Start), static_cast<size_t>(State.Span.Length));
     span = GetSpan(State.Span);

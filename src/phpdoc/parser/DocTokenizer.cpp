@@ -69,15 +69,6 @@ bool DocTokenizer::TryReadWhitespace(DocTokenizerState& state) const {
   return DocTokenScanner(text_, closeStart_).ReadWhitespace(state);
 }
 
-bool DocTokenizer::TryConsume(DocTokenizerState& state, char16_t c) const {
-  int32_t p = state.Position();
-  if (p < Length() && text_[p] == c) {
-    state = Token(DocTokenKind::Text, p, 1);
-    return true;
-  }
-  return false;
-}
-
 bool DocTokenizer::TryConsumeEnclosed(std::u16string_view chars, int32_t& position, char16_t open, char16_t close) {
   int32_t n = static_cast<int32_t>(chars.size());
   int32_t p = position;

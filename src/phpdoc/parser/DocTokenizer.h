@@ -56,6 +56,9 @@ class DocTokenizer {
   DocTokenizer() = default;
   explicit DocTokenizer(std::u16string_view text);
   std::u16string_view Text() const { return text_; }
+  // Start of the blanks before a closing "*/" at the very end, -1 without one:
+  // what a DocTokenScanner over the same text is made with.
+  int32_t CloseStart() const { return closeStart_; }
 
   // "a"-"z", "A"-"Z", "_" and "-"; no digits.
   static constexpr bool IsTagNameChar(char16_t c) { return IsVarNameChar(c) || c == u'-'; }
@@ -72,7 +75,14 @@ class DocTokenizer {
   // state as it was (TryRead at the end sets AtEnd).
   bool TryRead(DocTokenizerState& state) const;
   bool TryReadWhitespace(DocTokenizerState& state) const;
-  bool TryConsume(DocTokenizerState& state, char16_t c) const;
+  bool TryConsume(DocTokenizerState& state, char16_t c) const {
+    const int32_t p = state.Position();
+    if (p < Length() && text_[p] == c) {
+      state = Token(DocTokenKind::Text, p, 1);
+      return true;
+    }
+    return false;
+  }
   bool TryConsumeEnclosed(DocTokenizerState& state, char16_t open, char16_t close) const;
   // The longest run the predicate accepts (given the character and its offset in the run).
   template <class Predicate>

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "phpdoc/parser/DocTokenScanner.h"
+
 namespace Quillon::PHP::DocComments {
 
 using Text::Span;
@@ -122,8 +124,10 @@ bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::o
     return true;
   };
 
+  // The block's tokens are read in place.
+  const DocTokenScanner scanner(parser.Tokenizer.Text(), parser.Tokenizer.CloseStart());
   for (;;) {
-    if (!parser.Tokenizer.TryRead(parser.State)) break;
+    if (!scanner.Read(parser.State)) break;
     const DocTokenizerState& token = parser.State;
     std::u16string_view chars = parser.GetSource(token.Span);
     switch (token.Kind) {
