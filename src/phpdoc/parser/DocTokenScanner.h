@@ -141,12 +141,7 @@ class DocTokenScanner {
   }
 
   static DocTokenizerState Token(DocTokenKind kind, int32_t start, int32_t length) {
-    DocTokenizerState s;
-    s.Kind = kind;
-    s.Span = Text::Span::Unchecked(start, length);
-    s.AtLineStart = false;
-    s.AtEnd = false;
-    return s;
+    return DocTokenizer::Token(kind, start, length);
   }
 
   // DocTokenizer::TryRead.

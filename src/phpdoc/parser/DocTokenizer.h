@@ -104,11 +104,7 @@ class DocTokenizer {
   // the close character on success.
   static bool TryConsumeEnclosed(std::u16string_view chars, int32_t& position, char16_t open, char16_t close);
 
- private:
-  int32_t SkipBlanks(int32_t p) const;
-  int32_t Length() const { return static_cast<int32_t>(text_.size()); }
-  // Whether "*/" that ends the text follows the position after blanks only.
-  bool IsDocCloseAt(int32_t p) const { return closeStart_ >= 0 && p >= closeStart_ && p <= Length() - 2; }
+  // A token of the kind over the span; neither at a line start nor at the end.
   static DocTokenizerState Token(DocTokenKind kind, int32_t start, int32_t length) {
     DocTokenizerState s;
     s.Kind = kind;
@@ -117,6 +113,12 @@ class DocTokenizer {
     s.AtEnd = false;
     return s;
   }
+
+ private:
+  int32_t SkipBlanks(int32_t p) const;
+  int32_t Length() const { return static_cast<int32_t>(text_.size()); }
+  // Whether "*/" that ends the text follows the position after blanks only.
+  bool IsDocCloseAt(int32_t p) const { return closeStart_ >= 0 && p >= closeStart_ && p <= Length() - 2; }
 
   std::u16string_view text_;
   // Start of the blanks before a closing "*/" at the very end (so a close can be
