@@ -156,6 +156,10 @@ struct FixedCodes {
   uint8_t LengthBits[259];
   uint8_t DistanceSymbol[512];  // of distance d: [d - 1] below 257, else [256 + ((d - 1) >> 7)]
   uint8_t DistanceCode[30];     // of a distance symbol, reversed
+  // Of distance d up to 256 (most matches of a short text), at [d - 1]: the
+  // code joined with its extra bits, and their count.
+  uint32_t NearDistance[256];
+  uint8_t NearDistanceBits[256];
 
   static constexpr uint32_t Reverse(uint32_t code, int count) {
     uint32_t reversed = 0;
@@ -177,7 +181,9 @@ struct FixedCodes {
                                                  193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
   static constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-  constexpr FixedCodes() : Literal(), LiteralBits(), Length(), LengthBits(), DistanceSymbol(), DistanceCode() {
+  constexpr FixedCodes()
+      : Literal(), LiteralBits(), Length(), LengthBits(), DistanceSymbol(), DistanceCode(), NearDistance(),
+        NearDistanceBits() {
     for (uint32_t s = 0; s < 30; ++s) DistanceCode[s] = static_cast<uint8_t>(Reverse(s, 5));
     for (uint32_t s = 0; s < 257; ++s) {
       uint32_t code = 0;
@@ -200,6 +206,11 @@ struct FixedCodes {
       while (kDistanceBase[s] > d) --s;
       if (d <= 256) DistanceSymbol[d - 1] = static_cast<uint8_t>(s);
       else DistanceSymbol[256 + ((d - 1) >> 7)] = static_cast<uint8_t>(s);
+    }
+    for (uint32_t d = 1; d <= 256; ++d) {
+      const uint32_t s = DistanceSymbol[d - 1];
+      NearDistance[d - 1] = DistanceCode[s] | ((d - kDistanceBase[s]) << 5);
+      NearDistanceBits[d - 1] = static_cast<uint8_t>(5 + kDistanceExtra[s]);
     }
   }
 };
@@ -303,10 +314,14 @@ class BitWriter {
     used_ += count;
     if (used_ >= 32) {
       const uint32_t word = static_cast<uint32_t>(bits_);
-      out_[0] = static_cast<uint8_t>(word);
-      out_[1] = static_cast<uint8_t>(word >> 8);
-      out_[2] = static_cast<uint8_t>(word >> 16);
-      out_[3] = static_cast<uint8_t>(word >> 24);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out_, &word, sizeof word);
+      } else {
+        out_[0] = static_cast<uint8_t>(word);
+        out_[1] = static_cast<uint8_t>(word >> 8);
+        out_[2] = static_cast<uint8_t>(word >> 16);
+        out_[3] = static_cast<uint8_t>(word >> 24);
+      }
       out_ += 4;
       bits_ >>= 32;
       used_ -= 32;
@@ -325,13 +340,21 @@ class BitWriter {
   int used_ = 0;
 };
 
-void PutMatch(BitWriter& bits, uint32_t length, uint32_t distance) {
-  bits.Put(kFixed.Length[length], kFixed.LengthBits[length]);
+// A match's length and distance codes in one write of at most 13 + 18 bits.
+inline void PutMatch(BitWriter& bits, uint32_t length, uint32_t distance) {
+  const uint32_t lengthBits = kFixed.LengthBits[length];
   const uint32_t d = distance - 1;
-  const int s = kFixed.DistanceSymbol[d < 256 ? d : 256 + (d >> 7)];
-  // Distance codes are five bits wide, written most significant bit first.
-  const uint32_t code = kFixed.DistanceCode[s];
-  bits.Put(code | ((distance - FixedCodes::kDistanceBase[s]) << 5), 5 + FixedCodes::kDistanceExtra[s]);
+  uint32_t code, codeBits;
+  if (d < 256) {
+    code = kFixed.NearDistance[d];
+    codeBits = kFixed.NearDistanceBits[d];
+  } else {
+    const int s = kFixed.DistanceSymbol[256 + (d >> 7)];
+    // Distance codes are five bits wide, written most significant bit first.
+    code = kFixed.DistanceCode[s] | ((distance - FixedCodes::kDistanceBase[s]) << 5);
+    codeBits = 5 + FixedCodes::kDistanceExtra[s];
+  }
+  bits.Put(kFixed.Length[length] | (code << lengthBits), static_cast<int>(lengthBits + codeBits));
 }
 
 // One final block of the fixed codes; a match is the longest among the most

@@ -223,6 +223,12 @@ TEST(CompressedString, QuickFormInflatesWithZlibAtAnyLength) {
     }
   }
   EXPECT_EQ(RawInflate(CompressedString::CompressQuick(accented)), accentedUtf8);
+  // Matches at distances up to 256 and past them, and the widest one a
+  // length with five extra bits at a distance with thirteen.
+  for (const std::u16string& text : {noisy.substr(0, 200) + noisy.substr(0, 60), noisy.substr(0, 300) + noisy.substr(0, 60),
+                                     noisy.substr(0, 17000) + noisy.substr(0, 250)}) {
+    EXPECT_EQ(RawInflate(CompressedString::CompressQuick(text)), Quillon::Platform::Utf16ToUtf8(text)) << text.size();
+  }
   // Repeats that end at each distance from the end of the text (a match is
   // compared a word at a time, the rest byte by byte), and a unit past ASCII
   // right after a first run of eight.
