@@ -420,13 +420,17 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
     return source.substr(static_cast<size_t>(pieces->front().Start), static_cast<size_t>(pieces->front().Length));
   size_t length = 0;
   for (const Span& piece : *pieces) length += piece.Length < 0 ? 1 : static_cast<size_t>(piece.Length);
-  buffer.clear();
-  buffer.reserve(length);
+  // Sized once and filled in place: a piece a line or less, often empty
+  // once the common indentation is gone.
+  buffer.resize(length);
+  char16_t* out = buffer.data();
   for (const Span& piece : *pieces) {
-    if (piece.Length < 0)
-      buffer.push_back(u'\n');
-    else
-      buffer.append(source.substr(static_cast<size_t>(piece.Start), static_cast<size_t>(piece.Length)));
+    if (piece.Length < 0) {
+      *out++ = u'\n';
+    } else if (piece.Length > 0) {
+      std::memcpy(out, source.data() + piece.Start, static_cast<size_t>(piece.Length) * sizeof(char16_t));
+      out += piece.Length;
+    }
   }
   return buffer;
 }
