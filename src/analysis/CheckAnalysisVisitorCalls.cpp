@@ -122,6 +122,14 @@ void CheckAnalysisVisitor::CheckParameterUseInternal(const FunctionCallContext& 
     if (ctx.IsLambda(expected)) CheckCallable(expected, argument);
     return;
   }
+  // Nearly every argument fits: what follows a misfit is out of line, so
+  // that the common path above sets up no frame for the message.
+  ReportParameterMismatch(call, index, expected, argument, given, argumentSpan);
+}
+
+void CheckAnalysisVisitor::ReportParameterMismatch(const FunctionCallContext& call, int32_t index, TypeRefMask expected,
+                                                   Expression* argument, TypeRefMask given, Text::Span argumentSpan) {
+  TypeRefContext& ctx = TypeCtx();
   // A class that nothing declares (a PHPDoc word taken for a type, say) is
   // reported as unknown; whether it fits the parameter cannot be told.
   for (const auto& type : TypeHelpers::ClassesOf(ctx, given)) {
