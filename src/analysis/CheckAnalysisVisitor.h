@@ -13,6 +13,7 @@
 // header's source holds the bookkeeping and the routine-wide checks; the
 // others are named after their group (CheckAnalysisVisitorReturns.cpp,
 // CheckAnalysisVisitorSymbols.cpp, CheckAnalysisVisitorVariables.cpp, ...).
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -309,6 +310,10 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   std::unique_ptr<std::unordered_set<std::u16string>> argumentVariables_;
   // RoutineHasObject once told: -1 until then.
   int8_t routineHasObject_ = -1;
+  // Callees that have nothing to say about the target, by a hash of their
+  // address: a routine calls the same ones again and again. Each is kept
+  // alive while it is remembered, so that its address stands for it alone.
+  std::array<std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>, 16> quietCallees_;
   IErrorsHandler* errors_;
   int32_t flags_;
   // The targets of the compound += being typed, innermost last.

@@ -242,11 +242,18 @@ void CheckAnalysisVisitor::CheckCallSignature(Helpers::ICommonErrorSink& sink, c
   if (callee == nullptr) return;
   if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(callee); platform && TargetId() != nullptr) {
     // Nearly every callee has nothing to say about the target: only the
-    // others enter the check that reports (and asks the callee again).
-    std::optional<PHP::Nodes::Environments::Version> version;
-    std::optional<std::u16string> message, replacement;
-    if (platform->CheckTargetPlatform(*TargetId(), version, message, replacement) != PHP::Nodes::PlatformCheckResult::None)
-      CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
+    // others enter the check that reports (and asks the callee again). The
+    // answer of a callee does not change while the routine is analysed.
+    const uint64_t hash = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(callee)) * 0x9E3779B97F4A7C15ull;
+    std::shared_ptr<const ITableFunction>& quiet = quietCallees_[hash >> 60];
+    if (quiet.get() != callee) {
+      std::optional<PHP::Nodes::Environments::Version> version;
+      std::optional<std::u16string> message, replacement;
+      if (platform->CheckTargetPlatform(*TargetId(), version, message, replacement) != PHP::Nodes::PlatformCheckResult::None)
+        CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
+      else
+        quiet = call.Function();
+    }
   }
   CheckCallSignatureWellKnown(sink, call, name);
 }
