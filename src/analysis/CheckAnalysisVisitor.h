@@ -13,6 +13,7 @@
 // header's source holds the bookkeeping and the routine-wide checks; the
 // others are named after their group (CheckAnalysisVisitorReturns.cpp,
 // CheckAnalysisVisitorSymbols.cpp, CheckAnalysisVisitorVariables.cpp, ...).
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -252,6 +253,13 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   void CheckGlobalsVarAccess(Syntax::Ast::DirectVarUse& variable, Access access);
   // Whether the routine passes the variable to some call, which may assign it by reference.
   bool IsPassedAsArgument(std::u16string_view name);
+  // Whether $this is the routine's object wherever it is read: a method or a
+  // closure that is not static, a property hook or a class body.
+  bool RoutineHasObject() {
+    if (routineHasObject_ < 0) routineHasObject_ = RoutineHasObjectUncached() ? 1 : 0;
+    return routineHasObject_ != 0;
+  }
+  bool RoutineHasObjectUncached();
 
   // The routine's name and where diagnostics about it go.
   Text::Span RoutineNameSpan() const;
@@ -273,6 +281,11 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
                              const ITableFunction* magic, TypeRefMask magicType = TypeRefMask(0));
   // A literal callable that names nothing; receiver none for a function.
   void ReportUnknownCallable(const Syntax::QualifiedNameRef& name, std::optional<TypeRefMask> receiver);
+  // The part of the argument check that follows an argument of a type the
+  // parameter does not take.
+  [[gnu::noinline, gnu::cold]] void ReportParameterMismatch(const FunctionCallContext& call, int32_t index, TypeRefMask expected,
+                                                            Syntax::Ast::Expression* argument, TypeRefMask given,
+                                                            Text::Span argumentSpan);
 
  private:
   void ForgetCurrent();
@@ -295,6 +308,12 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   bool madeLists_ = false;
   ErrorList reported_;
   std::unique_ptr<std::unordered_set<std::u16string>> argumentVariables_;
+  // RoutineHasObject once told: -1 until then.
+  int8_t routineHasObject_ = -1;
+  // Callees that have nothing to say about the target, by a hash of their
+  // address: a routine calls the same ones again and again. Each is kept
+  // alive while it is remembered, so that its address stands for it alone.
+  std::array<std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>, 16> quietCallees_;
   IErrorsHandler* errors_;
   int32_t flags_;
   // The targets of the compound += being typed, innermost last.

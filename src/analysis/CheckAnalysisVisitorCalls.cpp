@@ -122,6 +122,14 @@ void CheckAnalysisVisitor::CheckParameterUseInternal(const FunctionCallContext& 
     if (ctx.IsLambda(expected)) CheckCallable(expected, argument);
     return;
   }
+  // Nearly every argument fits: what follows a misfit is out of line, so
+  // that the common path above sets up no frame for the message.
+  ReportParameterMismatch(call, index, expected, argument, given, argumentSpan);
+}
+
+void CheckAnalysisVisitor::ReportParameterMismatch(const FunctionCallContext& call, int32_t index, TypeRefMask expected,
+                                                   Expression* argument, TypeRefMask given, Text::Span argumentSpan) {
+  TypeRefContext& ctx = TypeCtx();
   // A class that nothing declares (a PHPDoc word taken for a type, say) is
   // reported as unknown; whether it fits the parameter cannot be told.
   for (const auto& type : TypeHelpers::ClassesOf(ctx, given)) {
@@ -234,11 +242,18 @@ void CheckAnalysisVisitor::CheckCallSignature(Helpers::ICommonErrorSink& sink, c
   if (callee == nullptr) return;
   if (auto* platform = FastCast<const PHP::Nodes::INodePlatform>(callee); platform && TargetId() != nullptr) {
     // Nearly every callee has nothing to say about the target: only the
-    // others enter the check that reports (and asks the callee again).
-    std::optional<PHP::Nodes::Environments::Version> version;
-    std::optional<std::u16string> message, replacement;
-    if (platform->CheckTargetPlatform(*TargetId(), version, message, replacement) != PHP::Nodes::PlatformCheckResult::None)
-      CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
+    // others enter the check that reports (and asks the callee again). The
+    // answer of a callee does not change while the routine is analysed.
+    const uint64_t hash = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(callee)) * 0x9E3779B97F4A7C15ull;
+    std::shared_ptr<const ITableFunction>& quiet = quietCallees_[hash >> 60];
+    if (quiet.get() != callee) {
+      std::optional<PHP::Nodes::Environments::Version> version;
+      std::optional<std::u16string> message, replacement;
+      if (platform->CheckTargetPlatform(*TargetId(), version, message, replacement) != PHP::Nodes::PlatformCheckResult::None)
+        CheckTargetEnvironment(platform, CheckAnalysisRules::FunctionKind, name, &callExpression, callee, call.Function());
+      else
+        quiet = call.Function();
+    }
   }
   CheckCallSignatureWellKnown(sink, call, name);
 }

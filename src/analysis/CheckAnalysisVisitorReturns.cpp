@@ -1,6 +1,8 @@
 // The checks of how a routine ends: unreachable code, endless loops, missing
 // and mistyped returns, and what the magic methods may return.
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "analysis/CheckAnalysisVisitor.h"
 #include "analysis/errors/Err.h"
@@ -142,7 +144,12 @@ void CheckAnalysisVisitor::CheckReturns(const UnreachableBlockVisitor::Result& e
         if (Expression* e = r->Expression()) expected |= TypeRefMask(e->TypeMask());
       valueExpected = false;
     }
-    const std::u16string routineName = RoutineQualifiedName();
+    // The routine's name is only told in a message: made at the first one.
+    std::optional<std::u16string> routineName;
+    auto nameText = [&]() -> const std::u16string& {
+      if (!routineName) routineName = RoutineQualifiedName();
+      return *routineName;
+    };
     auto text = [this](TypeRefMask mask) { return mask.IsVoid() ? std::u16string(u"void") : TypeCtx().ToString(mask); };
     for (JumpStmt* r : returns) {
       Expression* e = r->Expression();
@@ -150,14 +157,14 @@ void CheckAnalysisVisitor::CheckReturns(const UnreachableBlockVisitor::Result& e
         const TypeRefMask type = e->TypeMask();
         if (!type.IsVoid()) {
           if (!TypeRef::Helpers::TypeHelpers::IsAssignableFrom(expected, type, TypeCtx(), ClassGraph(), IsStrictMode()))
-            AddError(e->Span(), Err::ReturnTypeMismatch(), {routineName, text(expected), text(type)});
+            AddError(e->Span(), Err::ReturnTypeMismatch(), {nameText(), text(expected), text(type)});
         } else if (valueExpected) {
           Text::Span nameSpan;
           std::u16string name;
           if (TryGetFunctionName(e, nameSpan, name)) AddError(nameSpan, Err::VoidReturned(), {name});
         }
       } else if (valueExpected) {
-        AddError(r->Span(), Err::ReturnTypeMismatch(), {routineName, text(expected), u"void"});
+        AddError(r->Span(), Err::ReturnTypeMismatch(), {nameText(), text(expected), u"void"});
       }
     }
   }

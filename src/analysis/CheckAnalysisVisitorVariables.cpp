@@ -113,6 +113,9 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
   // before any write) is out of line: the common path then keeps its few
   // values in registers and sets up no frame for the errors.
   if (name == ThisName) {
+    // Most uses read $this where the routine has its object: told by the
+    // routine alone, so asked once.
+    if (!access.IsWrite() && RoutineHasObject()) return;
     [&]() __attribute__((noinline, cold)) {
       const Text::Span span = variable.NameSpan();
       if (access.IsWrite()) {
@@ -121,15 +124,10 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
       }
       // isset($this) and the like only ask.
       if (access.IsCheck()) return;
+      // A read comes here only where the routine has no object: a static
+      // method or closure, a function, or global code.
       LangElement* element = Routine().Element();
-      if (auto* method = FastCast<MethodDecl>(element)) {
-        if ((static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) != 0)
-          AddError(span, Err::ThisOutsideObject());
-      } else if (auto* closure = FastCast<LambdaFunctionExpr>(element)) {
-        if (IsStaticClosure(*closure)) AddError(span, Err::ThisOutsideObject());
-      } else if (FastCast<PropertyHookDecl>(element) != nullptr || FastCast<TypeDecl>(element) != nullptr) {
-        // a class body or a hook has its object
-      } else if (element != nullptr && element->AsGlobalCode() != nullptr) {
+      if (element != nullptr && element->AsGlobalCode() != nullptr) {
         LangElement* parent = variable.ContainingElement();
         const bool operand = FastCast<InstanceOfEx>(parent) != nullptr || FastCast<BinaryEx>(parent) != nullptr;
         const Syntax::SourceUnit* unit = Routine().SourceUnit();
@@ -158,6 +156,14 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
     }
   }
   if (name == GlobalsName) CheckGlobalsVarAccess(variable, access);
+}
+
+bool CheckAnalysisVisitor::RoutineHasObjectUncached() {
+  LangElement* element = Routine().Element();
+  if (auto* method = FastCast<MethodDecl>(element))
+    return (static_cast<uint16_t>(method->Modifiers()) & static_cast<uint16_t>(Syntax::PhpMemberAttributes::Static)) == 0;
+  if (auto* closure = FastCast<LambdaFunctionExpr>(element)) return !IsStaticClosure(*closure);
+  return FastCast<PropertyHookDecl>(element) != nullptr || FastCast<TypeDecl>(element) != nullptr;
 }
 
 void CheckAnalysisVisitor::CheckGlobalsVarAccess(DirectVarUse& variable, Access access) {
@@ -209,23 +215,30 @@ void CheckAnalysisVisitor::CheckArrayIndex(Expression* index) {
   if (own.IsAnyType() || own.IsVoid()) return;
   const TypeRefMask key = own | ctx.TypeArgumentsConstraints(own, true);
   const TypeRefMask array = item->Array()->TypeMask();
+  // null is the key "" to PHP. Most arrays hold no object, and most keys are
+  // valid ones: for those nothing else can lead to an error.
+  const bool objects = !ctx.GetObjectsFromMask(array).IsVoid();
+  const bool validKey = ctx.IsArrayKey(key) || ctx.IsNull(key);
+  if (validKey && !objects) return;
   // A key that may be mixed (array|mixed, as doc comments say) may be any valid key.
   if (ctx.IsMixed(key) || ctx.IsMixed(array)) return;
-  auto text = [&](TypeRefMask mask) { return ctx.ToString(mask); };
-  // Most arrays hold no object: no class is walked for them.
-  const bool objects = !ctx.GetObjectsFromMask(array).IsVoid();
-  if (objects && DerivesFrom(ClassGraph(), ctx, array, SplObjectStorageName)) {
-    if (!ctx.IsObject(key)) AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"object"});
-    return;
-  }
-  // null is the key "" to PHP. Both ways out end the check alike, so the
-  // cheap test of the key goes before the walk of the receiver's classes.
-  if (ctx.IsArrayKey(key) || ctx.IsNull(key)) return;
-  if (objects && DerivesFrom(ClassGraph(), ctx, array, ArrayAccessName)) return;
-  ErrorPtr error = AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"int or string"});
-  auto* variable = FastCast<DirectVarUse>(index);
-  if (error && variable && variable->IsMemberOf() == nullptr && TypeHelpers::IsImplicitConversionToString(key, ctx, &ClassGraph()))
-    error->SetSuggestion(u"(string)$" + variable->VarName().ToString());
+  // The rest is seldom met: out of line, so that the common path above sets
+  // up no frame for the errors.
+  [&]() __attribute__((noinline, cold)) {
+    auto text = [&](TypeRefMask mask) { return ctx.ToString(mask); };
+    // No class is walked for an array without objects.
+    if (objects && DerivesFrom(ClassGraph(), ctx, array, SplObjectStorageName)) {
+      if (!ctx.IsObject(key)) AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"object"});
+      return;
+    }
+    // The cheap test of the key goes before the walk of the receiver's classes.
+    if (validKey) return;
+    if (objects && DerivesFrom(ClassGraph(), ctx, array, ArrayAccessName)) return;
+    ErrorPtr error = AddError(index->Span(), Err::ArrayIndexTypeMismatch(), {text(key), u"int or string"});
+    auto* variable = FastCast<DirectVarUse>(index);
+    if (error && variable && variable->IsMemberOf() == nullptr && TypeHelpers::IsImplicitConversionToString(key, ctx, &ClassGraph()))
+      error->SetSuggestion(u"(string)$" + variable->VarName().ToString());
+  }();
 }
 
 void CheckAnalysisVisitor::CheckArrayUse(Expression* array, Access access) {

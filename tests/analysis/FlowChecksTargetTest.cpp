@@ -124,6 +124,14 @@ TEST(FlowChecksTargetTest, TheFunctionsOfPhp82GetNoVersionDiagnosticsForPhp82) {
   EXPECT_GE(report.Count(6403), 1u);
 }
 
+TEST(FlowChecksTargetTest, EveryCallOfADeprecatedBuiltinIsReportedAmongQuietOnes) {
+  // The quiet callee is asked once per routine; the deprecated one at each call.
+  const Report report = Check("<?php function f() { strlen('a'); utf8_encode('a'); strlen('b'); utf8_encode('b'); strlen('c'); }",
+                              Builtins(8, 2));
+  ASSERT_EQ(report.Count(6403), 2u);
+  for (const auto& e : report.Of(6403)) EXPECT_EQ(report.Text(*e), "utf8_encode");
+}
+
 TEST(FlowChecksTargetTest, BuiltinsOfLaterVersionsThatPhp82LacksAreNotYetAvailable) {
   PhpEnvironmentId target;
   target.Version = Version(8, 2);

@@ -239,6 +239,10 @@ TEST(FlowChecksVariablesTest, VariablesAssignmentsAndArrays) {
       {"$this in an html.php page", "<?php echo $this->x;", 437, 0, nullptr, Path(u"/p/page.html.php")},
       {"$this in index.php", "<?php echo $this->x;", 437, 1, "$this", Path(u"/p/index.php")},
       {"$this assigned", "<?php function f() { $this = 1; }", 2404, 1, "$this"},
+      // Where the routine has its object only reads of $this are fine.
+      {"$this assigned in a method", "<?php class A { function m() { $this = 1; } }", 2404, 1, "$this"},
+      {"isset($this) in a static method", "<?php class A { static function m() { return isset($this); } }", 2406, 0},
+      {"$this in a property hook", "<?php class A { public $p { get { return $this->q; } } public $q; }", 2406, 0},
       {"$GLOBALS written for 8.1", "<?php function f() { $GLOBALS = []; }", 1405, 1, "$GLOBALS", Target(8, 1)},
       {"$GLOBALS written for 8.0", "<?php function f() { $GLOBALS = []; }", 1405, 0, nullptr, Target(8, 0)},
       {"$GLOBALS item written for 8.1", "<?php function f() { $GLOBALS['a'] = 1; }", 1405, 0, nullptr, Target(8, 1)},
@@ -250,6 +254,12 @@ TEST(FlowChecksVariablesTest, VariablesAssignmentsAndArrays) {
       {"an index narrowed from mixed", "<?php /** @return mixed|null */ function g($k) { return $k; } function f() { $a = []; $t = g('x'); if (!$t) { return ''; } return $a[$t]; }", 401, 0},
       {"an index that may be mixed", "<?php /** @param array|mixed $k */ function f($k) { $a = []; return $a[$k]; }", 401, 0},
       {"an index of a mixed array", "<?php /** @param mixed $a */ function f($a) { $k = [1]; return $a[$k]; }", 401, 0},
+      {"a null index", "<?php function f() { $a = []; return $a[null]; }", 401, 0},
+      // An object receiver decides what its keys may be.
+      {"a string key of an SplObjectStorage", "<?php function f(SplObjectStorage $s) { return $s['a']; }", 401, 1, "'a'"},
+      {"an object key of an SplObjectStorage", "<?php function f(SplObjectStorage $s, stdClass $o) { return $s[$o]; }", 401, 0},
+      {"an array key of an ArrayAccess object", "<?php interface C extends ArrayAccess {} function f(C $c) { $k = [1]; return $c[$k]; }",
+       401, 0},
       {"an int used as an array", "<?php function f() { $a = 1; return $a[0]; }", 409, 1, "$a"},
       {"a string used as an array", "<?php function f() { $a = 'x'; return $a[0]; }", 409, 0},
       {"foreach over an int", "<?php function f() { $a = 1; foreach ($a as $v) { echo $v; } }", 409, 1, "$a"},
