@@ -91,7 +91,9 @@ TypeRefMask WithoutSlots(TypeRefMask mask, TypeRefMask removed) {
 TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarEnsureArray(std::u16string_view name, Text::Span, TypeRefMask current,
                                                                  TypeRefMask item) {
   TypeRefContext& ctx = TypeCtx();
-  State().SetVarInitialized(name, true);
+  // Both writes below are to the one variable: its name is looked up once.
+  const int32_t index = State().Common().IndexOf(name);
+  State().SetVarInitialized(index, true);
   if (current.IsAnyType() || ctx.IsObject(current)) return current;
   const TypeRefMask arrays = ctx.GetArraysFromMask(current);
   const bool extend = !arrays.IsVoid() && !arrays.IsAnyType() && !TypeRef::Helpers::TypeHelpers::IsEmptyArray(arrays, ctx);
@@ -115,7 +117,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarEnsureArray(std::u16string_
   const TypeRefMask nested = ctx.GetArraysFromMask(item);
   if (!nested.IsVoid()) item = WithoutSlots(item, nested) | PlainArrayMask();
   const TypeRefMask type = extend ? current | ctx.GetArrayTypeMask(item) : ctx.GetArrayTypeMask(item);
-  SetVar(name, type);
+  State().SetVarInternal(index, type);
   return type;
 }
 

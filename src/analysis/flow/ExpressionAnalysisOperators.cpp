@@ -113,25 +113,46 @@ ExpressionAnalysisVisitor::NumericKind ExpressionAnalysisVisitor::ClassifyNumeri
   return isFloat || overflow ? NumericKind::Float : NumericKind::Int;
 }
 
-void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
-  TypeRefMask type = TypeCtx().GetStringTypeMask();
-  // Most literals hold their text in the tree: it is read there, no copy
-  // made. Most are words, told apart by their first character before the
-  // mode is asked (strict mode gives every literal the string type alone).
-  auto classify = [this](std::u16string_view text) {
-    if (text.empty() || !MayStartNumber(text.front()) || IsStrictMode()) return NumericKind::None;
-    return ClassifyNumericString(text);
-  };
-  NumericKind kind = NumericKind::None;
-  if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) kind = classify(simple->Value());
-  else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) kind = classify(plain->Value());
-  else if (!IsStrictMode()) kind = ClassifyNumericString(x.ToString());
-  switch (kind) {
-    case NumericKind::Int: type |= TypeCtx().GetIntTypeMask(); break;
-    case NumericKind::Float: type |= TypeCtx().GetDoubleTypeMask(); break;
-    case NumericKind::None: break;
+namespace {
+
+// The type of a string literal whose text may read as a number: the string
+// type, and int or float too when PHP's numeric-string rule makes one of the
+// text (strict mode gives every literal the string type alone). `text` is the
+// literal's text when the tree holds it (inTree), else the text is made here.
+// Out of line, so that the common literal, a word, costs its visit only the
+// first test.
+[[gnu::noinline]] TypeRefMask NumericLiteralType(ExpressionAnalysisVisitor& visitor, StringLiteral& x, bool inTree,
+                                                 std::u16string_view text, TypeRefMask type) {
+  if (visitor.IsStrictMode()) return type;
+  std::u16string copy;
+  if (!inTree) {
+    copy = x.ToString();
+    text = copy;
   }
-  x.SetTypeMask(type.Mask());
+  switch (ExpressionAnalysisVisitor::ClassifyNumericString(text)) {
+    case ExpressionAnalysisVisitor::NumericKind::Int: return type | visitor.TypeCtx().GetIntTypeMask();
+    case ExpressionAnalysisVisitor::NumericKind::Float: return type | visitor.TypeCtx().GetDoubleTypeMask();
+    case ExpressionAnalysisVisitor::NumericKind::None: break;
+  }
+  return type;
+}
+
+}  // namespace
+
+void ExpressionAnalysisVisitor::VisitStringLiteral(StringLiteral& x) {
+  const TypeRefMask type = TypeCtx().GetStringTypeMask();
+  // Most literals hold their text in the tree: it is read there, no copy
+  // made. Most are words, told apart by their first character.
+  std::u16string_view text;
+  bool inTree = true;
+  if (auto* simple = FastCast<StringLiteral::Utf8SimpleStringLiteral>(&x)) text = simple->Value();
+  else if (auto* plain = FastCast<StringLiteral::Utf8StringLiteral>(&x)) text = plain->Value();
+  else inTree = false;
+  if (inTree && (text.empty() || !MayStartNumber(text.front()))) {
+    x.SetTypeMask(type.Mask());
+    return;
+  }
+  x.SetTypeMask(NumericLiteralType(*this, x, inTree, text, type).Mask());
 }
 
 void ExpressionAnalysisVisitor::VisitGlobalConstUse(GlobalConstUse& x) {

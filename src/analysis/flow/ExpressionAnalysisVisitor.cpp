@@ -239,8 +239,10 @@ TypeRefMask ExpressionAnalysisVisitor::VisitAssignEx(VarLikeConstructUse* target
   // other the value object (a new one for a string literal) is not made.
   const bool keepsValue = value && (operation == Operations::AssignValue || operation == Operations::AssignRef) &&
                           AstUtils::PlainVariable(target) != nullptr;
-  return HandleAssignmentOperation(target, type, value ? value->Span() : Text::Span::Invalid(), operation,
-                                   keepsValue ? ExpressionValue::GetValue(value) : ExpressionValue::Unknown());
+  // Mostly nothing is known: the shared unknown object is then handed on as it is, not copied.
+  ValueRef known;
+  const ValueRef& kept = keepsValue && ExpressionValue::TryGetValue(value, known) ? known : ExpressionValue::Unknown();
+  return HandleAssignmentOperation(target, type, value ? value->Span() : Text::Span::Invalid(), operation, kept);
 }
 
 // A doc comment typing the assigned variable: at the target itself, at the
@@ -309,8 +311,8 @@ TypeRefMask ExpressionAnalysisVisitor::HandleAssignment(Expression* target, Type
     // The unknown value removes what was stored; it is not copied for that.
     if (ExpressionValue::IsUnknown(value)) ExpressionValue::RemoveValue(target);
     else ExpressionValue::SetValue(target, value);
-    // By the tree name, whose hash is kept: the name is not hashed again.
-    State().SetVarValueInternal(State().Common().IndexOf(variable->VarName()), value);
+    // The write just visited looked the variable up and kept its index.
+    State().SetVarValueInternal(LocalIndexOf(*variable), value);
   }
   target->SetTypeMask(type.Mask());
   return type;
