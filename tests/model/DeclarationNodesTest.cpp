@@ -341,6 +341,22 @@ TEST(FunctionNodeTest, ExtraFlagsFromTheDocBlockAndAttributes) {
   for (const auto& c : cases) {
     const std::string label(c.head.begin(), c.head.end());
     Model model(c.head + u"\nfunction f($x) {}\nclass A {\n" + c.head + u"\nfunction m($x) {}\n}");
+    // What every call asks after it: the same at the first ask, which reads
+    // the flags, and at the next, which finds them kept.
+    const ControlFlow::IRoutine& caller = model.node->Routine();
+    for (const BaseFunctionNode* routine : {static_cast<const BaseFunctionNode*>(&model.Function(u"f")),
+                                            static_cast<const BaseFunctionNode*>(&model.Method(u"A", u"m"))}) {
+      for (int ask = 0; ask < 2; ++ask) {
+        std::optional<Nodes::Environments::Version> version;
+        std::optional<std::u16string> message, replacement;
+        EXPECT_EQ(routine->CheckTargetPlatform({}, version, message, replacement) == Nodes::PlatformCheckResult::Deprecated,
+                  (c.flags & Extra::Deprecated) != 0)
+            << label;
+        TypeRefContext ctx;
+        std::vector<ControlFlow::PostFlowAssertion> records;
+        EXPECT_EQ(routine->PostFlow(caller, ctx, nullptr, records), (c.flags & (Extra::Globals | Extra::Asserts)) != 0) << label;
+      }
+    }
     EXPECT_EQ(model.Function(u"f").ExtraFlags(), c.flags) << label;
     const MethodNode& method = model.Method(u"A", u"m");
     std::atomic<int> mismatches{0};
