@@ -509,6 +509,29 @@ TEST(ConstantNodeTest, DefineAndClassConstants) {
   EXPECT_EQ(one->Serialize()->Uri.value_or(u""), u"#4");
 }
 
+// The doc comment standing above a define call or a const statement is
+// found among the statements around it wherever that stands: first, among
+// many, right after another constant, last, in a block. A constant with none
+// above it takes no other's.
+TEST(ConstantNodeTest, DocCommentsStandingAboveTheirConstantsAmongManyStatements) {
+  std::u16string filler;
+  for (int i = 0; i < 40; ++i) filler += u"$v" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" = 1;\n";
+  Model model(u"/** @var int */\ndefine('FIRST', f());\n" + filler + u"/** @var string */\ndefine('MIDDLE', f());\n" +
+              u"define('BARE', f());\n" + filler + u"if (true) {\n  $w = 1;\n  /** @var float */\n  define('INNER', f());\n}\n" +
+              filler + u"/** @var bool */\nconst LAST = f();");
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"FIRST", u"int"}, {u"MIDDLE", u"string"}, {u"BARE", u""}, {u"INNER", u"float"}, {u"LAST", u"bool"},
+  };
+  auto constants = model.node->ConstantNodes();
+  for (const auto& [name, type] : cases) {
+    const ConstantNode* found = nullptr;
+    for (const auto& constant : constants)
+      if (constant->Name() == name) found = constant.get();
+    ASSERT_NE(found, nullptr) << Platform::Utf16ToUtf8(name);
+    EXPECT_EQ(found->KnownType().value_or(u""), type) << Platform::Utf16ToUtf8(name);
+  }
+}
+
 // A constant's value and the span of its name are read from its
 // declaration: a const statement, a define call (its arguments by position
 // or by name), a class constant and an enum case.
