@@ -62,11 +62,9 @@ class BaseFunctionNode : public BaseAstNode,
 
   // The routine's parameters as declared.
   virtual const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const = 0;
-  // One virtual call: every argument of every call asks through this.
-  std::span<Syntax::Ast::FormalParam* const> Parameters() const {
-    const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& list = ParameterList();
-    return std::span<Syntax::Ast::FormalParam* const>(list.data(), list.size());
-  }
+  // The same without a virtual call: every argument of every call asks
+  // through this (defined below the two routine nodes).
+  std::span<Syntax::Ast::FormalParam* const> Parameters() const;
   virtual Syntax::Ast::TypeRef* ReturnHint() const = 0;
   virtual Syntax::Ast::BlockStmt* Body() const = 0;
 
@@ -318,5 +316,12 @@ class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {
   const TypeNode& DeclaringTypeRef() const;
   friend class BaseFunctionNode;
 };
+
+inline std::span<Syntax::Ast::FormalParam* const> BaseFunctionNode::Parameters() const {
+  const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& list =
+      (DeclarationWord() & kMethodBit) ? static_cast<const MethodNode*>(this)->ParameterList()
+                                       : static_cast<const FunctionNode*>(this)->ParameterList();
+  return std::span<Syntax::Ast::FormalParam* const>(list.data(), list.size());
+}
 
 }  // namespace Quillon::PHP::Nodes::Ast
