@@ -341,6 +341,22 @@ TEST(FunctionNodeTest, ExtraFlagsFromTheDocBlockAndAttributes) {
   for (const auto& c : cases) {
     const std::string label(c.head.begin(), c.head.end());
     Model model(c.head + u"\nfunction f($x) {}\nclass A {\n" + c.head + u"\nfunction m($x) {}\n}");
+    // What every call asks after it: the same at the first ask, which reads
+    // the flags, and at the next, which finds them kept.
+    const ControlFlow::IRoutine& caller = model.node->Routine();
+    for (const BaseFunctionNode* routine : {static_cast<const BaseFunctionNode*>(&model.Function(u"f")),
+                                            static_cast<const BaseFunctionNode*>(&model.Method(u"A", u"m"))}) {
+      for (int ask = 0; ask < 2; ++ask) {
+        std::optional<Nodes::Environments::Version> version;
+        std::optional<std::u16string> message, replacement;
+        EXPECT_EQ(routine->CheckTargetPlatform({}, version, message, replacement) == Nodes::PlatformCheckResult::Deprecated,
+                  (c.flags & Extra::Deprecated) != 0)
+            << label;
+        TypeRefContext ctx;
+        std::vector<ControlFlow::PostFlowAssertion> records;
+        EXPECT_EQ(routine->PostFlow(caller, ctx, nullptr, records), (c.flags & (Extra::Globals | Extra::Asserts)) != 0) << label;
+      }
+    }
     EXPECT_EQ(model.Function(u"f").ExtraFlags(), c.flags) << label;
     const MethodNode& method = model.Method(u"A", u"m");
     std::atomic<int> mismatches{0};
@@ -491,6 +507,29 @@ TEST(ConstantNodeTest, DefineAndClassConstants) {
   EXPECT_EQ(Text(ctx, one->GetType(ctx, nullptr)), u"E");
   EXPECT_EQ(one->MemberAttributes(), Syntax::PhpMemberAttributes::Static);
   EXPECT_EQ(one->Serialize()->Uri.value_or(u""), u"#4");
+}
+
+// The doc comment standing above a define call or a const statement is
+// found among the statements around it wherever that stands: first, among
+// many, right after another constant, last, in a block. A constant with none
+// above it takes no other's.
+TEST(ConstantNodeTest, DocCommentsStandingAboveTheirConstantsAmongManyStatements) {
+  std::u16string filler;
+  for (int i = 0; i < 40; ++i) filler += u"$v" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" = 1;\n";
+  Model model(u"/** @var int */\ndefine('FIRST', f());\n" + filler + u"/** @var string */\ndefine('MIDDLE', f());\n" +
+              u"define('BARE', f());\n" + filler + u"if (true) {\n  $w = 1;\n  /** @var float */\n  define('INNER', f());\n}\n" +
+              filler + u"/** @var bool */\nconst LAST = f();");
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"FIRST", u"int"}, {u"MIDDLE", u"string"}, {u"BARE", u""}, {u"INNER", u"float"}, {u"LAST", u"bool"},
+  };
+  auto constants = model.node->ConstantNodes();
+  for (const auto& [name, type] : cases) {
+    const ConstantNode* found = nullptr;
+    for (const auto& constant : constants)
+      if (constant->Name() == name) found = constant.get();
+    ASSERT_NE(found, nullptr) << Platform::Utf16ToUtf8(name);
+    EXPECT_EQ(found->KnownType().value_or(u""), type) << Platform::Utf16ToUtf8(name);
+  }
 }
 
 // A constant's value and the span of its name are read from its

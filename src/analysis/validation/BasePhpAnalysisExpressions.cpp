@@ -275,7 +275,11 @@ void BasePhpAnalysis::CheckSimpleFunctionCall(DirectFcnCall& x) {
   const auto& arguments = x.CallSignature().Parameters;
   if (!x.CallSignature().IsCallableConvert() && arguments.size() > 0 && !arguments[0].IsUnpacked()) {
     const std::u16string_view simpleName = writtenName.Value();
-    if (simpleName.size() > 5 && Platform::OrdinalIgnoreCase::Equals(simpleName.substr(0, 5), u"preg_") &&
+    // An ASCII first letter other than p tells no at once (as the comparison
+    // itself would); nearly every call is one.
+    const char16_t first = simpleName.empty() ? u'\0' : simpleName[0];
+    if (simpleName.size() > 5 && (first >= 0x80 || (first | 0x20) == u'p') &&
+        Platform::OrdinalIgnoreCase::Equals(simpleName.substr(0, 5), u"preg_") &&
         PatternFunctions().contains(std::u16string(simpleName)))
       CheckPCREPattern(arguments[0].GetExpression());
   }

@@ -98,11 +98,27 @@ SA::IDocBlock* DocStatementAbove(const SA::LangElement& statement) {
   if (auto* block = FastCast<const SA::BlockStmt>(container)) statements = &block->Statements();
   else if (auto* global = FastCast<const SA::GlobalCode>(container)) statements = &global->Statements();
   if (!statements) return nullptr;
-  for (size_t i = 1; i < statements->size(); ++i)
-    if ((*statements)[i] == &statement) {
-      auto* doc = FastCast<const SA::PHPDocStmt>((*statements)[i - 1]);
-      return doc ? doc->DocComment().get() : nullptr;
-    }
+  const size_t count = statements->size();
+  auto above = [&](size_t i) -> SA::IDocBlock* {
+    if (i == 0) return nullptr;
+    auto* doc = FastCast<const SA::PHPDocStmt>((*statements)[i - 1]);
+    return doc ? doc->DocComment().get() : nullptr;
+  };
+  // A file's top level may hold hundreds of statements, and every read of a
+  // constant defined there comes here: the statements lie in source order, so
+  // the one that starts where this one does is found by halving. The list is
+  // only trusted when that finds the statement itself; else it is scanned.
+  const int32_t start = statement.Span().Start;
+  size_t low = 0, high = count;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    const SA::Statement* at = (*statements)[middle];
+    if (at && at->Span().Start < start) low = middle + 1;
+    else high = middle;
+  }
+  if (low < count && (*statements)[low] == &statement) return above(low);
+  for (size_t i = 1; i < count; ++i)
+    if ((*statements)[i] == &statement) return above(i);
   return nullptr;
 }
 }  // namespace

@@ -141,6 +141,25 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> SettledResult(Project:
   }
 }
 
+// The routine of the flow analysis over a routine node's declaration, made
+// in place rather than on the heap: a routine whose return type is inferred
+// is asked for it at every call.
+class DeclaredRoutine {
+ public:
+  explicit DeclaredRoutine(const BaseFunctionNode& node) {
+    if (auto* method = FastCast<const MethodNode>(&node)) routine_ = &method_.emplace(*method->Declaration());
+    else if (auto* function = FastCast<const FunctionNode>(&node)) routine_ = &function_.emplace(*function->Declaration());
+  }
+  DeclaredRoutine(const DeclaredRoutine&) = delete;
+  DeclaredRoutine& operator=(const DeclaredRoutine&) = delete;
+  const ControlFlow::IRoutine* get() const { return routine_; }
+
+ private:
+  std::optional<ControlFlow::MethodDeclRoutine> method_;
+  std::optional<ControlFlow::FunctionDeclRoutine> function_;
+  const ControlFlow::IRoutine* routine_ = nullptr;
+};
+
 const TypeRef::ITypeContext& EmptyGlobal() { return ControlFlow::TypeRef::TypeContextExtensions::EmptyGlobalTypeContext::Instance(); }
 
 const Syntax::NamingContext* HintNaming(const SA::LangElement* hint) {
@@ -162,6 +181,14 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> Support::SettledResult
 SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {
   const SA::LangElement* element = Element();
   return element ? SA::PHPDocBlockHelper::GetDocComment(*element).get() : nullptr;
+}
+
+RoutineSlotsRef BaseFunctionNode::Slots() const {
+  // A method's parent is always its declaring type's node, a function's its
+  // file's node.
+  if (DeclarationWord() & kMethodBit)
+    return static_cast<const TypeNode*>(Parent())->RoutineSlotsOf(static_cast<const MethodNode*>(this));
+  return static_cast<const GlobalCodeNode*>(Parent())->RoutineSlotsOf(static_cast<const FunctionNode*>(this));
 }
 
 uint32_t BaseFunctionNode::LoadFlags() const {
@@ -196,7 +223,11 @@ uint16_t BaseFunctionNode::ResolveExtraFlags() const {
       else if (FastCast<DocComments::TypeAliasTag>(e)) extra |= OwnTypeNamesBit;
     }
   }
-  return static_cast<uint16_t>(OrFlags(extra));
+  std::atomic<uint32_t>* word = FlagsWord();
+  const uint32_t flags = FixedFlags() | extra | (word ? word->fetch_or(extra, std::memory_order_relaxed) : 0);
+  // Only flags the word keeps are marked: a node without one reads them anew.
+  if (word && (flags & (Deprecated | Globals | Asserts)) == 0) MarkDeclaration(kPlainCallBit);
+  return static_cast<uint16_t>(flags);
 }
 
 NodeKind BaseFunctionNode::Kind() const {
@@ -276,6 +307,12 @@ struct RoutineDocTypes {
   RoutineDocTypes(const RoutineDocTypes&) = delete;
   RoutineDocTypes& operator=(const RoutineDocTypes&) = delete;
   ~RoutineDocTypes() { delete TypeArguments.load(); }
+
+  // The first ask of a node, which reads its doc block and publishes the
+  // types in `slot` (none for a node no published array holds). Out of line:
+  // the ask that finds them ready is made at every call of the routine.
+  [[gnu::noinline]] static const RoutineDocTypes& Publish(const BaseFunctionNode& node,
+                                                          std::atomic<const RoutineDocTypes*>* slot);
 };
 
 BaseFunctionNode::~BaseFunctionNode() = default;
@@ -316,11 +353,16 @@ const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
   if (slot) {
     if (const DocTypes* ready = slot->load(std::memory_order_acquire)) return *ready;
   }
+  return DocTypes::Publish(*this, slot);
+}
+
+const RoutineDocTypes& RoutineDocTypes::Publish(const BaseFunctionNode& node, std::atomic<const RoutineDocTypes*>* slot) {
+  using DocTypes = RoutineDocTypes;
   auto built = std::make_unique<DocTypes>();
-  if (SA::IDocBlock* doc = OwnDocBlock()) {
+  if (SA::IDocBlock* doc = node.OwnDocBlock()) {
     auto* returnTag = DocCommentExtensions::GetReturn(doc);
     if (returnTag && returnTag->TypeName() && !returnTag->TypeName()->empty()) built->Return.emplace(*returnTag->TypeName(), true);
-    const auto parameters = Parameters();
+    const auto parameters = node.Parameters();
     built->Parameters.resize(parameters.size());
     for (size_t i = 0; i < parameters.size(); ++i) {
       // An explicit "mixed" says no more than no type: the declared hint decides.
@@ -527,7 +569,8 @@ bool BaseFunctionNode::EnsureAnalysisCurrent(std::optional<int32_t>& version) co
   if (finished && (!version || status.TablesVersion == *version) && ControlFlow::RoutineAnalysisStatus::GetResult(*element) != nullptr)
     return true;
   if (!container || inAnalysis) return false;
-  std::shared_ptr<ControlFlow::IRoutine> routine = CreateRoutine();
+  const DeclaredRoutine declared(*this);
+  const ControlFlow::IRoutine* routine = declared.get();
   if (!routine || !routine->Element()) return false;
   bool final = false;
   SettledResult(*container, *routine, 0, final);
@@ -620,7 +663,7 @@ PlatformCheckResult BaseFunctionNode::CheckTargetPlatform(const Environments::Ph
                                                           std::optional<std::u16string>& replacement) const {
   // Asked at every call of the routine, and nearly every routine is not
   // deprecated: that answer is made here.
-  if ((ExtraFlags() & Deprecated) == 0) {
+  if ((DeclarationWord() & kPlainCallBit) != 0 || (ExtraFlags() & Deprecated) == 0) {
     version.reset();
     message.reset();
     replacement.reset();
@@ -639,6 +682,7 @@ bool BaseFunctionNode::PostFlow(const ControlFlow::IRoutine& caller, TypeRef::Ty
                                 std::vector<ControlFlow::PostFlowAssertion>& assertions) const {
   // Asked after every call; nearly every routine documents neither globals
   // nor assertions, and then there is nothing to add.
+  if ((DeclarationWord() & kPlainCallBit) != 0) return false;
   const uint16_t extra = ExtraFlags();
   if ((extra & (Globals | Asserts)) == 0) return false;
   return Common::FlowTroughBehavior::PostFlow(*this, (extra & Globals) != 0, (extra & Asserts) != 0, caller, context, callSite,
@@ -811,7 +855,8 @@ bool BaseFunctionNode::TryResolveType(TypeRef::TypeRefContext& ctx, const TypeRe
 }
 
 TypeRefMask BaseFunctionNode::GetInferredReturnType(TypeRef::TypeRefContext& ctx, AnalysisContext& analysis) const {
-  std::shared_ptr<ControlFlow::IRoutine> routine = CreateRoutine();
+  const DeclaredRoutine declared(*this);
+  const ControlFlow::IRoutine* routine = declared.get();
   if (!routine || !routine->Body()) return TypeRefMask::AnyType();
   Project::IProjectContainer* project = AstHelpers::GetProject(GlobalCode()->SourceUnit());
   if (!project) return TypeRefMask::AnyType();
@@ -1001,14 +1046,9 @@ Syntax::QualifiedName QualifiedNameOf(const SA::FunctionDecl* declaration) {
 // find a node by it again when its file changes, after the old tree may be
 // gone.
 FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* parent)
-    : BaseFunctionNode(parent), declaration_(reinterpret_cast<uintptr_t>(declaration)), name_(QualifiedNameOf(declaration)) {
-  static_assert(alignof(SA::FunctionDecl) > kIgnoredBit);
-  if (Support::IsIgnored(this)) declaration_ |= kIgnoredBit;
-}
-
-RoutineSlotsRef FunctionNode::Slots() const {
-  // A function's parent is always its file's node.
-  return static_cast<const GlobalCodeNode*>(Parent())->RoutineSlotsOf(this);
+    : BaseFunctionNode(parent, declaration, 0), name_(QualifiedNameOf(declaration)) {
+  static_assert(alignof(SA::FunctionDecl) > kDeclarationMarks);
+  if (Support::IsIgnored(this)) MarkDeclaration(kIgnoredBit);
 }
 
 NodeRun<FunctionNode> FunctionNode::CreateArray(std::span<SA::FunctionDecl* const> declarations, const GlobalCodeNode* parent,
@@ -1037,23 +1077,15 @@ TypeNameAndContext FunctionNode::ParameterDocType(const TypeRef::ICallSiteContex
   return result;
 }
 
-std::shared_ptr<ControlFlow::IRoutine> FunctionNode::CreateRoutine() const {
-  return std::make_shared<ControlFlow::FunctionDeclRoutine>(*Declaration());
-}
-
 // ---- MethodNode ----
 
 MethodNode::MethodNode(SA::MethodDecl* declaration, const TypeNode* parent)
-    : BaseFunctionNode(parent), declaration_(declaration) {
+    : BaseFunctionNode(parent, declaration, kMethodBit) {
+  static_assert(alignof(SA::MethodDecl) > kDeclarationMarks);
   if (!declaration) throw Platform::ArgumentNullException("declaration");
 }
 
-RoutineSlotsRef MethodNode::Slots() const {
-  // A method's parent is always its declaring type's node.
-  return static_cast<const TypeNode*>(Parent())->RoutineSlotsOf(this);
-}
-
-Syntax::QualifiedName MethodNode::QualifiedName() const { return Syntax::QualifiedName(declaration_->Name().Name); }
+Syntax::QualifiedName MethodNode::QualifiedName() const { return Syntax::QualifiedName(Declaration()->Name().Name); }
 
 const Syntax::NamingContext* MethodNode::Naming() const { return DeclaringTypeRef().Naming(); }
 
@@ -1064,7 +1096,7 @@ const TypeNode& MethodNode::DeclaringTypeRef() const {
 }
 
 Syntax::PhpMemberAttributes MethodNode::MemberAttributes() const {
-  Syntax::PhpMemberAttributes attributes = declaration_->Modifiers();
+  Syntax::PhpMemberAttributes attributes = Declaration()->Modifiers();
   if (DeclaringTypeRef().IsInterface()) attributes |= Syntax::PhpMemberAttributes::Abstract;
   return attributes;
 }
@@ -1073,8 +1105,8 @@ Syntax::QualifiedName MethodNode::MemberOf() const { return DeclaringTypeRef().Q
 
 SA::IDocBlock* MethodNode::PHPDocBlock() const {
   SA::IDocBlock* own = OwnDocBlock();
-  const bool isPrivate = (static_cast<uint16_t>(declaration_->Modifiers()) & 3) == 1;
-  if (isPrivate || declaration_->Name().Name.IsConstructName() || (own && !DocCommentExtensions::IsInheritDoc(own)))
+  const bool isPrivate = (static_cast<uint16_t>(Declaration()->Modifiers()) & 3) == 1;
+  if (isPrivate || Declaration()->Name().Name.IsConstructName() || (own && !DocCommentExtensions::IsInheritDoc(own)))
     return own;
   Project::IProjectContainer* project = AstHelpers::GetProject(GlobalCode()->SourceUnit());
   if (!project) return nullptr;
@@ -1087,7 +1119,7 @@ SA::IDocBlock* MethodNode::PHPDocBlock() const {
   while (walk.MoveNext()) {
     const auto& type = walk.Current()->TableType();
     if (!type) continue;
-    auto method = type->GetMethod(declaration_->Name().Name, nullptr);
+    auto method = type->GetMethod(Declaration()->Name().Name, nullptr);
     auto* withElement = FastCast<const INodeWithElement>(method.get());
     if (!withElement || !withElement->Element()) continue;
     auto doc = SA::PHPDocBlockHelper::GetDocComment(*withElement->Element());
@@ -1100,8 +1132,8 @@ std::optional<std::u16string> MethodNode::Summary() const { return Support::Reso
 
 bool MethodNode::HintReturnsStatic() const {
   bool nullable = false;
-  if (SemanticUtils::IsReservedType(declaration_->ReturnType(), 2, true, nullable)) return true;
-  return !declaration_->Body() && SemanticUtils::IsReservedType(declaration_->ReturnType(), 1, true, nullable);
+  if (SemanticUtils::IsReservedType(Declaration()->ReturnType(), 2, true, nullable)) return true;
+  return !Declaration()->Body() && SemanticUtils::IsReservedType(Declaration()->ReturnType(), 1, true, nullable);
 }
 
 bool MethodNode::ReturnsStatic() const {
@@ -1109,7 +1141,7 @@ bool MethodNode::ReturnsStatic() const {
   if (auto* tag = DocCommentExtensions::GetReturn(PHPDocBlock()); tag && tag->TypeName()) {
     if (*tag->TypeName() == u"static" || *tag->TypeName() == u"$this") return true;
   }
-  return Syntax::ReturnsStaticTag::IsSet(*declaration_);
+  return Syntax::ReturnsStaticTag::IsSet(*Declaration());
 }
 
 TypeNameAndContext MethodNode::ReturnDocType(const TypeRef::ICallSiteContext* callSite) const {
@@ -1118,10 +1150,6 @@ TypeNameAndContext MethodNode::ReturnDocType(const TypeRef::ICallSiteContext* ca
 
 TypeNameAndContext MethodNode::ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const {
   return TypeNameAndContext::ResolveParameterTypeNameRecursively(*this, callSite, index);
-}
-
-std::shared_ptr<ControlFlow::IRoutine> MethodNode::CreateRoutine() const {
-  return std::make_shared<ControlFlow::MethodDeclRoutine>(*declaration_);
 }
 
 }  // namespace Quillon::PHP::Nodes::Ast

@@ -7,7 +7,8 @@
 // The writes after construction are the no-return cache and the extra flags,
 // read on their first ask: they share one flags word, kept by the member array
 // that holds the routine, and go in with fetch_or, so neither part ever
-// clobbers the other.
+// clobbers the other. Beside them, the node's declaration word takes the
+// plain-call mark (see BaseFunctionNode), also with fetch_or.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -61,11 +62,9 @@ class BaseFunctionNode : public BaseAstNode,
 
   // The routine's parameters as declared.
   virtual const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const = 0;
-  // One virtual call: every argument of every call asks through this.
-  std::span<Syntax::Ast::FormalParam* const> Parameters() const {
-    const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& list = ParameterList();
-    return std::span<Syntax::Ast::FormalParam* const>(list.data(), list.size());
-  }
+  // The same without a virtual call: every argument of every call asks
+  // through this (defined below the two routine nodes).
+  std::span<Syntax::Ast::FormalParam* const> Parameters() const;
   virtual Syntax::Ast::TypeRef* ReturnHint() const = 0;
   virtual Syntax::Ast::BlockStmt* Body() const = 0;
 
@@ -149,22 +148,44 @@ class BaseFunctionNode : public BaseAstNode,
   std::shared_ptr<Manual::Model::Function> Serialize() const override;
 
  protected:
-  explicit BaseFunctionNode(const BaseNode* parent) : BaseAstNode(parent) {}
+  // The declaration's address and, in its low bits (the element is aligned),
+  // three marks: kMethodBit, fixed as the node is made, tells a MethodNode
+  // from a FunctionNode (the two routine nodes), so that the look-ups of the
+  // slots and fixed flags below, asked at every call of a routine, need no
+  // virtual call; kIgnoredBit is a function's ignored flag, read as the node
+  // is made; kPlainCallBit is put in once the kept extra flags say the
+  // routine is neither deprecated nor documents globals or assertions. Each
+  // call of a routine asks after it whether the routine is deprecated and
+  // what the call asserts, and nearly every routine is plain: the mark
+  // answers both without a look at the slots.
+  static constexpr uintptr_t kIgnoredBit = 1;
+  static constexpr uintptr_t kPlainCallBit = 2;
+  static constexpr uintptr_t kMethodBit = 4;
+  static constexpr uintptr_t kDeclarationMarks = kIgnoredBit | kPlainCallBit | kMethodBit;
+  // `declaration` is the subclass's own declaration type, kept as its address.
+  BaseFunctionNode(const BaseNode* parent, const void* declaration, uintptr_t marks)
+      : BaseAstNode(parent), declaration_(reinterpret_cast<uintptr_t>(declaration) | marks) {}
+  uintptr_t DeclarationWord() const { return declaration_.load(std::memory_order_relaxed); }
+  void MarkDeclaration(uintptr_t marks) const { declaration_.fetch_or(marks, std::memory_order_relaxed); }
   // Whether the routine is ignored, which for a function may hang on the
   // project's references at the time (a polyfill of one they declare): a
   // function reads it once, as it is made, and keeps it itself (its array's
   // slots are not there yet). Otherwise read with the other extra flags.
   static constexpr uint16_t IgnoredFlagRead = 0x4000;
-  // The flags a subclass fixed as the node was made: IgnoredFlagRead and
-  // Ignored, or none.
-  virtual uint16_t FixedFlags() const { return 0; }
+  // The flags fixed as the node was made: for a function IgnoredFlagRead and
+  // Ignored, for a method none.
+  uint16_t FixedFlags() const {
+    const uintptr_t word = DeclarationWord();
+    if (word & kMethodBit) return 0;
+    return IgnoredFlagRead | ((word & kIgnoredBit) ? Ignored : 0);
+  }
   // A method's declaring type, or null for a function.
   const TypeNode* DeclaringType() const;
-  // The routine of the flow analysis over the declaration.
-  virtual std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const = 0;
   virtual bool IsMethodReturningStatic() const { return false; }
-  // The node's place among the slots of the member array that holds it.
-  virtual RoutineSlotsRef Slots() const = 0;
+  // The node's place among the slots of the member array that holds it: a
+  // function's in its file node's functions, a method's in its declaring
+  // type's methods.
+  RoutineSlotsRef Slots() const;
 
  private:
   // True once an analysis of the routine over the current tables has
@@ -195,6 +216,7 @@ class BaseFunctionNode : public BaseAstNode,
     return (flags & ExtraFlagsRead) ? flags : ResolveExtraFlags();
   }
   uint16_t ResolveExtraFlags() const;
+  mutable std::atomic<uintptr_t> declaration_;
   // The own doc block's return and parameter types, read once: every call
   // of the routine asks for them again; beside them, the templates and
   // aliases (TypeArguments). Built on first use and published with
@@ -236,7 +258,9 @@ class FunctionNode final : public BaseFunctionNode {
   std::u16string_view Name() const override { return name_.Text(); }
   Syntax::QualifiedName QualifiedName() const override { return name_.Qualified(); }
   const Syntax::Ast::LangElement* Element() const override { return Declaration(); }
-  Syntax::Ast::FunctionDecl* Declaration() const { return reinterpret_cast<Syntax::Ast::FunctionDecl*>(declaration_ & ~kIgnoredBit); }
+  Syntax::Ast::FunctionDecl* Declaration() const {
+    return reinterpret_cast<Syntax::Ast::FunctionDecl*>(DeclarationWord() & ~kDeclarationMarks);
+  }
   const Syntax::NamingContext* Naming() const override;
 
   const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const override {
@@ -247,16 +271,7 @@ class FunctionNode final : public BaseFunctionNode {
   TypeNameAndContext ReturnDocType(const TypeRef::ICallSiteContext* callSite) const override;
   TypeNameAndContext ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const override;
 
- protected:
-  std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
-  RoutineSlotsRef Slots() const override;
-  uint16_t FixedFlags() const override { return IgnoredFlagRead | ((declaration_ & kIgnoredBit) ? Ignored : 0); }
-
  private:
-  // The declaration's address and, in its low bit (the element is aligned),
-  // whether the function is ignored, read as the node is made.
-  static constexpr uintptr_t kIgnoredBit = 1;
-  uintptr_t declaration_;
   KeptName name_;
 };
 
@@ -264,11 +279,13 @@ class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {
  public:
   MethodNode(Syntax::Ast::MethodDecl* declaration, const TypeNode* parent);
 
-  std::u16string_view Name() const override { return declaration_->Name().Name.Value(); }
+  std::u16string_view Name() const override { return Declaration()->Name().Name.Value(); }
   // The method name alone.
   Syntax::QualifiedName QualifiedName() const override;
-  const Syntax::Ast::LangElement* Element() const override { return declaration_; }
-  Syntax::Ast::MethodDecl* Declaration() const { return declaration_; }
+  const Syntax::Ast::LangElement* Element() const override { return Declaration(); }
+  Syntax::Ast::MethodDecl* Declaration() const {
+    return reinterpret_cast<Syntax::Ast::MethodDecl*>(DeclarationWord() & ~kDeclarationMarks);
+  }
   const Syntax::NamingContext* Naming() const override;
   // The own block, else the overridden method's when the own one is missing
   // or only inherits (not for private methods and constructors).
@@ -277,22 +294,20 @@ class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {
 
   bool ReturnsStatic() const override;
   Syntax::PhpMemberAttributes MemberAttributes() const override;
-  Syntax::Name MemberName() const override { return declaration_->Name().Name; }
+  Syntax::Name MemberName() const override { return Declaration()->Name().Name; }
   Syntax::QualifiedName MemberOf() const override;
 
   const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& ParameterList() const override {
-    return declaration_->Signature().FormalParams;
+    return Declaration()->Signature().FormalParams;
   }
-  Syntax::Ast::TypeRef* ReturnHint() const override { return declaration_->ReturnType(); }
-  Syntax::Ast::BlockStmt* Body() const override { return declaration_->Body(); }
+  Syntax::Ast::TypeRef* ReturnHint() const override { return Declaration()->ReturnType(); }
+  Syntax::Ast::BlockStmt* Body() const override { return Declaration()->Body(); }
   TypeNameAndContext ReturnDocType(const TypeRef::ICallSiteContext* callSite) const override;
   TypeNameAndContext ParameterDocType(const TypeRef::ICallSiteContext* callSite, int32_t index) const override;
 
  protected:
-  std::shared_ptr<ControlFlow::IRoutine> CreateRoutine() const override;
   bool IsMethodReturningStatic() const override { return ReturnsStatic(); }
   bool MayInheritDocTypes() const override { return true; }
-  RoutineSlotsRef Slots() const override;
 
  private:
   // Rules 1 and 2 of returning static: a static hint, or self on a method
@@ -300,7 +315,13 @@ class MethodNode final : public BaseFunctionNode, public virtual IMethodNode {
   bool HintReturnsStatic() const;
   const TypeNode& DeclaringTypeRef() const;
   friend class BaseFunctionNode;
-  Syntax::Ast::MethodDecl* declaration_;
 };
+
+inline std::span<Syntax::Ast::FormalParam* const> BaseFunctionNode::Parameters() const {
+  const Syntax::ArrayRef<Syntax::Ast::FormalParam*>& list =
+      (DeclarationWord() & kMethodBit) ? static_cast<const MethodNode*>(this)->ParameterList()
+                                       : static_cast<const FunctionNode*>(this)->ParameterList();
+  return std::span<Syntax::Ast::FormalParam* const>(list.data(), list.size());
+}
 
 }  // namespace Quillon::PHP::Nodes::Ast
