@@ -122,7 +122,8 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
   SetCallSink(&sink);
   const ITableFunction& callee = *call.Function();
   const auto arguments = call.ArgumentList();
-  const bool reporting = IsDiagnosticsMode() && sink.IsEnabled();
+  // Asked only where an error may be reported (named and spread arguments).
+  auto reporting = [&] { return IsDiagnosticsMode() && sink.IsEnabled(); };
   uint64_t bound = 0;
   bool named = false;
   bool unknownName = false;
@@ -139,7 +140,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
       int32_t parameter = -1;
       if (callee.TryGetParamByName(argumentName->Name().Value(), parameter)) {
         index = parameter;
-        if (reporting && bound != AllBound && (bound & Bit(parameter)) != 0)
+        if (bound != AllBound && (bound & Bit(parameter)) != 0 && reporting())
           sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::NamedParamOverwrites(),
                                                          std::vector<Errors::MessageArgument>{std::u16string(argumentName->Name().Value())}));
       } else if (callee.ParamsCount() > 0 && callee.IsParamVariadic(callee.ParamsCount() - 1)) {
@@ -150,7 +151,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
         unknownName = true;
       }
       named = true;
-    } else if (named && !argument.IsUnpacked() && reporting) {
+    } else if (named && !argument.IsUnpacked() && reporting()) {
       sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::PositionalParamAfterNamed()));
     }
 
@@ -175,7 +176,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
             if ((spreadBound & Bit(parameter)) != 0) continue;
             spreadBound |= Bit(parameter);
             any = true;
-            if (reporting && bound != AllBound && (bound & Bit(parameter)) != 0)
+            if (bound != AllBound && (bound & Bit(parameter)) != 0 && reporting())
               sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::NamedParamOverwrites(),
                                                              std::vector<Errors::MessageArgument>{item.Key}));
             markBound(parameter);
