@@ -155,7 +155,10 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
       sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::PositionalParamAfterNamed()));
     }
 
-    if (index >= 0 && !argument.IsUnpacked() && IsParamByRef(call, name.QualifiedName, argument, index)) {
+    // The callee's own answer first: most parameters take a value, and only a
+    // reference one needs the rules that may yet refuse it.
+    if (index >= 0 && !argument.IsUnpacked() && callee.IsParamByRef(index) &&
+        IsParamByRef(call, name.QualifiedName, argument, index)) {
       VisitWithAccess(e, Access::ReadByRef());
       if (AstUtils::PlainVariable(e) != nullptr) HandleParamByRef(ExpectedParamType(Memo(), TypeCtx(), call, index), e);
       markBound(index);
