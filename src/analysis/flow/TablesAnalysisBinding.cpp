@@ -28,6 +28,7 @@
 #include "syntax/Variables.h"
 #include "text/ObjectPool.h"
 #include "platform/FastCast.h"
+#include "platform/ForceInline.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -65,13 +66,14 @@ struct AssertionListPool {
   }
 };
 
-// The callee's expected type at `index` for this call: looked up once per
-// callee and position when the callee reads it from the context alone.
-TypeRefMask ExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context, const TypeRef::FunctionCallContext& call,
-                              int32_t index) {
+// The callee's expected type at `index` when the memo does not hold it: asked
+// of the callee, and remembered when the callee reads it from the context
+// alone (`found` is the memo's entry that says it must be asked, if any).
+[[gnu::noinline]] TypeRefMask AskExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context,
+                                                   const TypeRef::FunctionCallContext& call, int32_t index,
+                                                   const TablesAnalysisMemo::ExpectedParamTable::Entry* found) {
   const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& callee = call.Function();
-  if (const auto* found = memo.ExpectedParams.Find(callee.get(), index))
-    return found->ContextOnly ? found->Mask : callee->GetExpectedParamType(context, index, &call);
+  if (found != nullptr) return callee->GetExpectedParamType(context, index, &call);
   bool contextOnly = false;
   if (auto* node = FastCast<const PHP::Nodes::Ast::BaseFunctionNode>(callee.get()))
     contextOnly = node->ExpectedParamTypeReadsContextOnly(index);
@@ -80,6 +82,16 @@ TypeRefMask ExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext&
   const TypeRefMask mask = callee->GetExpectedParamType(context, index, &call);
   memo.ExpectedParams.Add(callee, index, contextOnly, mask);
   return mask;
+}
+
+// The callee's expected type at `index` for this call: looked up once per
+// callee and position when the callee reads it from the context alone. The
+// memo's answer, asked for nearly every argument, is read in place.
+QUILLON_FORCE_INLINE inline TypeRefMask ExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context,
+                                                          const TypeRef::FunctionCallContext& call, int32_t index) {
+  const auto* found = memo.ExpectedParams.Find(call.Function().get(), index);
+  if (found != nullptr && found->ContextOnly) return found->Mask;
+  return AskExpectedParamType(memo, context, call, index, found);
 }
 
 }  // namespace
