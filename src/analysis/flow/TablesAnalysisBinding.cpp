@@ -28,6 +28,7 @@
 #include "syntax/Variables.h"
 #include "text/ObjectPool.h"
 #include "platform/FastCast.h"
+#include "platform/ForceInline.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
@@ -65,13 +66,14 @@ struct AssertionListPool {
   }
 };
 
-// The callee's expected type at `index` for this call: looked up once per
-// callee and position when the callee reads it from the context alone.
-TypeRefMask ExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context, const TypeRef::FunctionCallContext& call,
-                              int32_t index) {
+// The callee's expected type at `index` when the memo does not hold it: asked
+// of the callee, and remembered when the callee reads it from the context
+// alone (`found` is the memo's entry that says it must be asked, if any).
+[[gnu::noinline]] TypeRefMask AskExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context,
+                                                   const TypeRef::FunctionCallContext& call, int32_t index,
+                                                   const TablesAnalysisMemo::ExpectedParamTable::Entry* found) {
   const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& callee = call.Function();
-  if (const auto* found = memo.ExpectedParams.Find(callee.get(), index))
-    return found->ContextOnly ? found->Mask : callee->GetExpectedParamType(context, index, &call);
+  if (found != nullptr) return callee->GetExpectedParamType(context, index, &call);
   bool contextOnly = false;
   if (auto* node = FastCast<const PHP::Nodes::Ast::BaseFunctionNode>(callee.get()))
     contextOnly = node->ExpectedParamTypeReadsContextOnly(index);
@@ -80,6 +82,16 @@ TypeRefMask ExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext&
   const TypeRefMask mask = callee->GetExpectedParamType(context, index, &call);
   memo.ExpectedParams.Add(callee, index, contextOnly, mask);
   return mask;
+}
+
+// The callee's expected type at `index` for this call: looked up once per
+// callee and position when the callee reads it from the context alone. The
+// memo's answer, asked for nearly every argument, is read in place.
+QUILLON_FORCE_INLINE inline TypeRefMask ExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context,
+                                                          const TypeRef::FunctionCallContext& call, int32_t index) {
+  const auto* found = memo.ExpectedParams.Find(call.Function().get(), index);
+  if (found != nullptr && found->ContextOnly) return found->Mask;
+  return AskExpectedParamType(memo, context, call, index, found);
 }
 
 }  // namespace
@@ -122,7 +134,8 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
   SetCallSink(&sink);
   const ITableFunction& callee = *call.Function();
   const auto arguments = call.ArgumentList();
-  const bool reporting = IsDiagnosticsMode() && sink.IsEnabled();
+  // Asked only where an error may be reported (named and spread arguments).
+  auto reporting = [&] { return IsDiagnosticsMode() && sink.IsEnabled(); };
   uint64_t bound = 0;
   bool named = false;
   bool unknownName = false;
@@ -139,7 +152,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
       int32_t parameter = -1;
       if (callee.TryGetParamByName(argumentName->Name().Value(), parameter)) {
         index = parameter;
-        if (reporting && bound != AllBound && (bound & Bit(parameter)) != 0)
+        if (bound != AllBound && (bound & Bit(parameter)) != 0 && reporting())
           sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::NamedParamOverwrites(),
                                                          std::vector<Errors::MessageArgument>{std::u16string(argumentName->Name().Value())}));
       } else if (callee.ParamsCount() > 0 && callee.IsParamVariadic(callee.ParamsCount() - 1)) {
@@ -150,11 +163,14 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
         unknownName = true;
       }
       named = true;
-    } else if (named && !argument.IsUnpacked() && reporting) {
+    } else if (named && !argument.IsUnpacked() && reporting()) {
       sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::PositionalParamAfterNamed()));
     }
 
-    if (index >= 0 && !argument.IsUnpacked() && IsParamByRef(call, name.QualifiedName, argument, index)) {
+    // The callee's own answer first: most parameters take a value, and only a
+    // reference one needs the rules that may yet refuse it.
+    if (index >= 0 && !argument.IsUnpacked() && callee.IsParamByRef(index) &&
+        IsParamByRef(call, name.QualifiedName, argument, index)) {
       VisitWithAccess(e, Access::ReadByRef());
       if (AstUtils::PlainVariable(e) != nullptr) HandleParamByRef(ExpectedParamType(Memo(), TypeCtx(), call, index), e);
       markBound(index);
@@ -175,7 +191,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
             if ((spreadBound & Bit(parameter)) != 0) continue;
             spreadBound |= Bit(parameter);
             any = true;
-            if (reporting && bound != AllBound && (bound & Bit(parameter)) != 0)
+            if (bound != AllBound && (bound & Bit(parameter)) != 0 && reporting())
               sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::NamedParamOverwrites(),
                                                              std::vector<Errors::MessageArgument>{item.Key}));
             markBound(parameter);
