@@ -886,6 +886,23 @@ TEST(ProjectGlobalsTest, TypesNeedingAnAnalysisStopAtTheFourthNestedRequestAndWh
 
 // ---- dynamic properties ----
 
+// The store's type of a property, read in `caller`: void when it has none.
+// Asked before the node, so that it is the one to meet a dropped file.
+PHP::Nodes::TypeRef::TypeRefMask StoredTypeOf(const PHP::Nodes::Project::ProjectTables& tables, const Merged::DynamicPropertyKey& key,
+                                              TypeRefContext& caller) {
+  std::shared_ptr<const TypeRefContext> context;
+  PHP::Nodes::TypeRef::TypeRefMask type;
+  const auto answer = tables.GetDynamicPropertyType(key, context, type);
+  EXPECT_NE(answer, Merged::IDynamicTables::StoredType::Unknown);
+  const bool found = answer == Merged::IDynamicTables::StoredType::Found;
+  auto property = tables.GetDynamicProperty(key);
+  EXPECT_EQ(found, property != nullptr);
+  if (!found || !property || !context) return 0;
+  const auto mask = caller.AddToContext(*context, type, 0);
+  EXPECT_EQ(mask, property->GetExpectedType(caller, nullptr, 0));
+  return mask;
+}
+
 TEST(DynamicPropertiesTest, RoutinesKeepTheirLastTypeAndFilesAreDroppedLazily) {
   TestProject project;
   auto& tables = project.OwnTables();
@@ -898,22 +915,28 @@ TEST(DynamicPropertiesTest, RoutinesKeepTheirLastTypeAndFilesAreDroppedLazily) {
   tables.SetDynamicProperty(key, u"/p/a.php", u"m1", ctx, ctx.GetIntTypeMask());
   tables.SetDynamicProperty(key, u"/P/A.php", u"m1", ctx, ctx.GetStringTypeMask());
   TypeRefContext caller;
+  EXPECT_EQ(StoredTypeOf(tables, key, caller), caller.GetStringTypeMask());
   auto property = tables.GetDynamicProperty(key);
   ASSERT_NE(property, nullptr);
   EXPECT_EQ(property->GetExpectedType(caller, nullptr, 0), caller.GetStringTypeMask());
   EXPECT_EQ(property->Kind(), PHP::Nodes::NodeKind::Field);
 
   tables.SetDynamicProperty(key, u"/p/b.php", u"m2", ctx, ctx.GetIntTypeMask());
+  EXPECT_EQ(StoredTypeOf(tables, key, caller), caller.GetStringTypeMask() | caller.GetIntTypeMask());
   property = tables.GetDynamicProperty(key);
   EXPECT_EQ(property->GetExpectedType(caller, nullptr, 0), caller.GetStringTypeMask() | caller.GetIntTypeMask());
   EXPECT_EQ(tables.GetDynamicProperty({QName(u"foo"), u"Cache"}), nullptr);
+  EXPECT_TRUE(StoredTypeOf(tables, {QName(u"foo"), u"Cache"}, caller).IsVoid());
+  EXPECT_TRUE(StoredTypeOf(tables, {QName(u"Bar"), u"cache"}, caller).IsVoid());
   EXPECT_EQ(tables.EnumerateDynamicProperties(QName(u"FOO")).size(), 1u);
   EXPECT_TRUE(tables.EnumerateDynamicProperties(QName(u"Bar")).empty());
 
   // A file event drops that file's assignments.
   project.UpdateNode(MakeFile(u"/p/b.php"), u"", ContainerUpdateFlags::None);
+  EXPECT_EQ(StoredTypeOf(tables, key, caller), caller.GetStringTypeMask());
   EXPECT_EQ(tables.GetDynamicProperty(key)->GetExpectedType(caller, nullptr, 0), caller.GetStringTypeMask());
   project.UpdateNode(MakeFile(u"/p/a.php"), u"", ContainerUpdateFlags::None);
+  EXPECT_TRUE(StoredTypeOf(tables, key, caller).IsVoid());
   EXPECT_EQ(tables.GetDynamicProperty(key), nullptr);
   EXPECT_TRUE(tables.EnumerateDynamicProperties(QName(u"Foo")).empty());
 

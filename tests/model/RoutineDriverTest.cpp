@@ -499,6 +499,13 @@ TEST(RoutineDriverTest, AConstructorTypesItsPropertiesAndRecordsTheUndeclaredOne
   auto* dynamic = dynamic_cast<const An::Tables::IDynamicTables*>(p.Tables());
   ASSERT_NE(dynamic, nullptr);
   EXPECT_NE(dynamic->GetDynamicProperty({a, u"untyped"}), nullptr);
+  // The store's type, told without the node, through the project's tables.
+  std::shared_ptr<const Flow::TypeRef::TypeRefContext> storeContext;
+  PHP::Nodes::TypeRef::TypeRefMask storedType;
+  ASSERT_EQ(dynamic->GetDynamicPropertyType({a, u"untyped"}, storeContext, storedType), An::Tables::IDynamicTables::StoredType::Found);
+  ASSERT_NE(storeContext, nullptr);
+  EXPECT_EQ(Platform::Utf16ToUtf8(ctx.ToString(ctx.AddToContext(*storeContext, storedType, 0), false, false, true)), "float");
+  EXPECT_EQ(dynamic->GetDynamicPropertyType({a, u"none"}, storeContext, storedType), An::Tables::IDynamicTables::StoredType::None);
 
   // An anonymous class records under its generated name.
   Ast::MethodDecl* anonymousCtor = nullptr;

@@ -58,6 +58,16 @@ class IDynamicTables {
   }
   // The property with the types of all its assignments, or null.
   virtual std::shared_ptr<const PHP::Nodes::IFieldNode> GetDynamicProperty(const DynamicPropertyKey& key) const = 0;
+  // The type GetDynamicProperty's answer has, without making that answer: the
+  // merged mask of the assignments and the context it is a mask of (a reader
+  // takes it into its own context, as the answer's expected type does).
+  // Unknown from a table whose answers are not built that way: ask
+  // GetDynamicProperty then.
+  enum class StoredType { Unknown, None, Found };
+  virtual StoredType GetDynamicPropertyType(const DynamicPropertyKey&, std::shared_ptr<const TypeRef::TypeRefContext>&,
+                                            PHP::Nodes::TypeRef::TypeRefMask&) const {
+    return StoredType::Unknown;
+  }
   virtual std::vector<std::shared_ptr<const PHP::Nodes::IFieldNode>> EnumerateDynamicProperties(
       const Syntax::QualifiedName& className) const = 0;
 };

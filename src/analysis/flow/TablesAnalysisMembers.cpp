@@ -494,9 +494,9 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
         const size_t reads = dynamicReads_.size();
         for (size_t i = reads > kRecentReads ? reads - kRecentReads : 0; i < reads && !again; ++i) {
           const DynamicRead& read = dynamicReads_[i];
-          again = read.Own == own && read.Read == dynamicType && read.Key == key;
+          again = read.Own == own && read.Read == dynamicType && (read.Key == &key || *read.Key == key);
         }
-        if (!again) dynamicReads_.push_back({key, own, dynamicType});
+        if (!again) dynamicReads_.push_back({&key, own, dynamicType});
       }
       if (reportUnknown && dynamicType.IsVoid()) ReportUnknownPropertyUse(nameSpan, name, objectMask, isStatic);
       if (access.IsEnsureArray() && (result.IsHint() || dynamicType.IsVoid())) {
@@ -518,18 +518,34 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
 
 TypeRefMask TablesAnalysisVisitor::StoredPropertyType(const Tables::DynamicPropertyKey& key) {
   if (dynamicTables_ == nullptr) return 0;
+  // A type the project's store keeps is a mask of its own context: taken into
+  // this context once per mask (see the memo), as the store's node would
+  // answer for its expected type.
+  auto inThisContext = [this](std::shared_ptr<const TypeRef::TypeRefContext> context, TypeRefMask type) {
+    auto& types = Memo().StoredTypes;
+    const TablesAnalysisMemo::StoredTypeKey memoKey{context.get(), type.Mask()};
+    if (auto found = types.find(memoKey); found != types.end()) return found->second.Mask;
+    const TypeRefMask mask = TypeCtx().AddToContext(*context, type, 0);
+    types.emplace(memoKey, TablesAnalysisMemo::StoredType{std::move(context), mask});
+    return mask;
+  };
+  // The store tells that type without making the node.
+  std::shared_ptr<const TypeRef::TypeRefContext> context;
+  TypeRefMask type;
+  switch (dynamicTables_->GetDynamicPropertyType(key, context, type)) {
+    case Tables::IDynamicTables::StoredType::None:
+      return 0;
+    case Tables::IDynamicTables::StoredType::Found:
+      if (context) return inThisContext(std::move(context), type);
+      break;
+    case Tables::IDynamicTables::StoredType::Unknown:
+      break;
+  }
   std::shared_ptr<const PHP::Nodes::IFieldNode> stored = dynamicTables_->GetDynamicProperty(key);
   if (!stored) return 0;
-  // The project's store answers with its own nodes: their type is taken into
-  // this context once per mask (see the memo).
   const auto* var = FastCast<const PHP::Nodes::Project::Helpers::DynamicPropertyVar>(stored.get());
   if (var == nullptr || !var->Context()) return stored->GetExpectedType(TypeCtx(), nullptr, 0);
-  auto& types = Memo().StoredTypes;
-  const TablesAnalysisMemo::StoredTypeKey memoKey{var->Context().get(), var->Type().Mask()};
-  if (auto found = types.find(memoKey); found != types.end()) return found->second.Mask;
-  const TypeRefMask mask = stored->GetExpectedType(TypeCtx(), nullptr, 0);
-  types.emplace(memoKey, TablesAnalysisMemo::StoredType{var->Context(), mask});
-  return mask;
+  return inThisContext(var->Context(), var->Type());
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Visitors

@@ -136,7 +136,7 @@ bool TablesAnalysisVisitor::SecondPassRepeatsFirst() {
   // The second pass reads each property from the store first and falls
   // back on what the routine wrote itself, which is all the first knew.
   for (const DynamicRead& read : dynamicReads_) {
-    const TypeRefMask stored = StoredPropertyType(read.Key);
+    const TypeRefMask stored = StoredPropertyType(*read.Key);
     if (TypeCtx().WithoutNull(stored.IsVoid() ? read.Own : stored) != read.Read) return false;
   }
   return true;

@@ -390,9 +390,10 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   const PHP::Nodes::Project::ProjectTablesWithReferences* projectTables_;
   const Tables::IDynamicTables* dynamicTables_;
   // A dynamic property the walk read, with what the routine itself had
-  // written to it there and the type that read took.
+  // written to it there and the type that read took. The key is a memo
+  // entry's, which stays where it is while this visitor lives.
   struct DynamicRead {
-    Tables::DynamicPropertyKey Key;
+    const Tables::DynamicPropertyKey* Key;
     TypeRefMask Own;
     TypeRefMask Read;
   };

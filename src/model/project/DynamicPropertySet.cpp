@@ -122,30 +122,51 @@ void DynamicPropertySet::ReplaceSource(const std::u16string& sourceFile, const s
   if (!keys.empty()) sources.Sources.emplace(std::move(source), std::move(keys));
 }
 
-std::shared_ptr<const DynamicPropertyVar> DynamicPropertySet::GetProperty(const DynamicPropertyKey& key) {
+template <class F>
+void DynamicPropertySet::LookUpProperty(const DynamicPropertyKey& key, F&& answer) {
   ClassShard& shard = ShardOf(key.ClassName);
   // dirty is set (and nothing answered) when the entry meets a removed file.
-  auto look = [&](bool* dirty) -> std::shared_ptr<const DynamicPropertyVar> {
+  auto look = [&](bool* dirty) {
     std::shared_lock read(shard.Lock);
     auto cls = shard.Classes.find(key.ClassName);
-    if (cls == shard.Classes.end()) return nullptr;
+    if (cls == shard.Classes.end()) return;
     auto found = cls->second.Properties.find(key.PropertyName);
-    if (found == cls->second.Properties.end()) return nullptr;
+    if (found == cls->second.Properties.end()) return;
     if (dirty != nullptr && IsDirty(found->second)) {
       *dirty = true;
-      return nullptr;
+      return;
     }
-    if (found->second.empty()) return nullptr;
+    if (found->second.empty()) return;
     uint64_t bits = 0;
     for (const Assignment& assignment : found->second) bits |= assignment.Type.Mask();
-    return std::make_shared<const DynamicPropertyVar>(cls->second.Context, key.ClassName, key.PropertyName, TypeRef::TypeRefMask(bits));
+    answer(cls->second, TypeRef::TypeRefMask(bits));
   };
   bool dirty = false;
-  auto result = look(&dirty);
-  if (!dirty) return result;
+  look(&dirty);
+  if (!dirty) return;
   // Cleaned once; a file marked meanwhile is cleaned at the next access.
   Cleanup();
-  return look(nullptr);
+  look(nullptr);
+}
+
+std::shared_ptr<const DynamicPropertyVar> DynamicPropertySet::GetProperty(const DynamicPropertyKey& key) {
+  std::shared_ptr<const DynamicPropertyVar> result;
+  LookUpProperty(key, [&](const ClassProperties& cls, TypeRef::TypeRefMask type) {
+    result = std::make_shared<const DynamicPropertyVar>(cls.Context, key.ClassName, key.PropertyName, type);
+  });
+  return result;
+}
+
+bool DynamicPropertySet::GetPropertyType(const DynamicPropertyKey& key,
+                                         std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& context,
+                                         TypeRef::TypeRefMask& type) {
+  bool found = false;
+  LookUpProperty(key, [&](const ClassProperties& cls, TypeRef::TypeRefMask merged) {
+    context = cls.Context;
+    type = merged;
+    found = true;
+  });
+  return found;
 }
 
 std::vector<std::shared_ptr<const DynamicPropertyVar>> DynamicPropertySet::GetProperties(

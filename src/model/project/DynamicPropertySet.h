@@ -85,6 +85,10 @@ class DynamicPropertySet {
   void ReplaceSource(const std::u16string& sourceFile, const std::u16string& routineId, ControlFlow::TypeRef::TypeRefContext& context,
                      const std::vector<std::pair<DynamicPropertyKey, TypeRef::TypeRefMask>>& properties);
   std::shared_ptr<const DynamicPropertyVar> GetProperty(const DynamicPropertyKey& key);
+  // The context and type GetProperty's answer would hold, without making it;
+  // false (and nothing set) when it would be null.
+  bool GetPropertyType(const DynamicPropertyKey& key, std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& context,
+                       TypeRef::TypeRefMask& type);
   std::vector<std::shared_ptr<const DynamicPropertyVar>> GetProperties(const Syntax::QualifiedName& className);
   // Marks the file's assignments as to be dropped.
   void RemoveProperties(std::u16string_view path);
@@ -140,6 +144,11 @@ class DynamicPropertySet {
 
   // Under the class shard's lock, read or write.
   bool IsDirty(const Property& property) const;
+  // The class's entry and the merged type of the property's assignments,
+  // cleaning up first when the entry meets a removed file; null when there is
+  // no assignment. Calls `answer(classEntry, type)` under the shard's read lock.
+  template <class F>
+  void LookUpProperty(const DynamicPropertyKey& key, F&& answer);
   size_t ShardIndex(const Syntax::QualifiedName& className) const;
   // Drops the marked files' assignments; takes the locks itself.
   void Cleanup();

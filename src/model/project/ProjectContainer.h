@@ -103,6 +103,11 @@ class ProjectContainer : public virtual IProjectContainer,
   std::shared_ptr<const IFieldNode> GetDynamicProperty(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key) const override {
     return tables_->GetDynamicProperty(key);
   }
+  StoredType GetDynamicPropertyType(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key,
+                                    std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& context,
+                                    TypeRef::TypeRefMask& type) const override {
+    return tables_->GetDynamicPropertyType(key, context, type);
+  }
   std::vector<std::shared_ptr<const IFieldNode>> EnumerateDynamicProperties(const Syntax::QualifiedName& className) const override {
     return tables_->EnumerateDynamicProperties(className);
   }

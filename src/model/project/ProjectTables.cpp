@@ -284,6 +284,11 @@ std::shared_ptr<const IFieldNode> ProjectTables::GetDynamicProperty(
     const ControlFlow::Analysis::Tables::DynamicPropertyKey& key) const {
   return dynamicProperties_->GetProperty(key);
 }
+ProjectTables::StoredType ProjectTables::GetDynamicPropertyType(
+    const ControlFlow::Analysis::Tables::DynamicPropertyKey& key,
+    std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& context, TypeRef::TypeRefMask& type) const {
+  return dynamicProperties_->GetPropertyType(key, context, type) ? StoredType::Found : StoredType::None;
+}
 std::vector<std::shared_ptr<const IFieldNode>> ProjectTables::EnumerateDynamicProperties(
     const Syntax::QualifiedName& className) const {
   auto properties = dynamicProperties_->GetProperties(className);

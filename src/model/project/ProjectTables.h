@@ -150,6 +150,9 @@ class ProjectTables : public virtual Nodes::Tables::ITables,
     dynamicProperties_->ReplaceSource(sourceFile, routineId, context, properties);
   }
   std::shared_ptr<const IFieldNode> GetDynamicProperty(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key) const override;
+  StoredType GetDynamicPropertyType(const ControlFlow::Analysis::Tables::DynamicPropertyKey& key,
+                                    std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& context,
+                                    TypeRef::TypeRefMask& type) const override;
   std::vector<std::shared_ptr<const IFieldNode>> EnumerateDynamicProperties(const Syntax::QualifiedName& className) const override;
 
   // Never null: an empty array for a name nothing extends or uses.

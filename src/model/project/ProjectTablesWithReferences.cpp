@@ -155,6 +155,11 @@ void ProjectTablesWithReferences::ReplaceDynamicProperties(
 std::shared_ptr<const IFieldNode> ProjectTablesWithReferences::GetDynamicProperty(const FlowTables::DynamicPropertyKey& key) const {
   return project_->GetDynamicProperty(key);
 }
+ProjectTablesWithReferences::StoredType ProjectTablesWithReferences::GetDynamicPropertyType(
+    const FlowTables::DynamicPropertyKey& key, std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& context,
+    TypeRef::TypeRefMask& type) const {
+  return project_->GetDynamicPropertyType(key, context, type);
+}
 std::vector<std::shared_ptr<const IFieldNode>> ProjectTablesWithReferences::EnumerateDynamicProperties(
     const Syntax::QualifiedName& className) const {
   return project_->EnumerateDynamicProperties(className);

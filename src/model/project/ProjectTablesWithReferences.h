@@ -65,6 +65,9 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
   void ReplaceDynamicProperties(const std::u16string& sourceFile, const std::u16string& routineId, ControlFlow::TypeRef::TypeRefContext& context,
                                 const std::vector<std::pair<ControlFlow::Analysis::Tables::DynamicPropertyKey, TypeRef::TypeRefMask>>& properties) override;
   std::shared_ptr<const IFieldNode> GetDynamicProperty(const FlowTables::DynamicPropertyKey& key) const override;
+  StoredType GetDynamicPropertyType(const FlowTables::DynamicPropertyKey& key,
+                                    std::shared_ptr<const ControlFlow::TypeRef::TypeRefContext>& context,
+                                    TypeRef::TypeRefMask& type) const override;
   std::vector<std::shared_ptr<const IFieldNode>> EnumerateDynamicProperties(const Syntax::QualifiedName& className) const override;
 
   Sequence<std::shared_ptr<const IFunctionNode>> Functions() const override;
