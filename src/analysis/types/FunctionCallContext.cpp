@@ -154,10 +154,9 @@ bool FunctionCallContext::TryGetTypeArgument(TypeRefContext& context, const Synt
   return false;
 }
 
-bool TypeRefHelpers::IsAssignableFrom(TypeRefContext& context, TypeRefMask target, TypeRefMask source,
-                                      const Syntax::Ast::LangElement* expression, Helpers::ClassRefGraph* graph,
-                                      PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) {
-  if ((target.Mask() & source.Mask() & TypeRefMask::TypeSlotsMask) != 0) return true;
+bool TypeRefHelpers::AnyEntryAssignableFrom(TypeRefContext& context, TypeRefMask target, TypeRefMask source,
+                                            const Syntax::Ast::LangElement* expression, Helpers::ClassRefGraph* graph,
+                                            PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) {
   bool any = false;
   for (const auto& type : context.GetTypes(target))
     if (type->IsAssignableFrom(context, source, expression, graph, bindings)) any = true;

@@ -108,10 +108,20 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
 
 struct TypeRefHelpers {
   // A type in common, else any entry of the target that accepts the source (all
-  // entries are asked, each may record bindings).
+  // entries are asked, each may record bindings). Asked of every argument of an
+  // analysed call, and most have a type in common: that test is inline.
   static bool IsAssignableFrom(TypeRefContext& context, TypeRefMask target, TypeRefMask source,
                                const Syntax::Ast::LangElement* expression, Helpers::ClassRefGraph* graph,
-                               PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings);
+                               PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) {
+    if ((target.Mask() & source.Mask() & TypeRefMask::TypeSlotsMask) != 0) return true;
+    return AnyEntryAssignableFrom(context, target, source, expression, graph, bindings);
+  }
+
+ private:
+  // The entries of the target asked one by one.
+  static bool AnyEntryAssignableFrom(TypeRefContext& context, TypeRefMask target, TypeRefMask source,
+                                     const Syntax::Ast::LangElement* expression, Helpers::ClassRefGraph* graph,
+                                     PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings);
 };
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef

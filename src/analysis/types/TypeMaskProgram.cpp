@@ -208,18 +208,30 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
     if (!parsed_) return TypeRefMask::AnyType();
     return result_ == 1 ? value : TypeRefMask(0);
   }
+  return RunOperations(data);
+}
+
+TypeRefMask TypeMaskProgram::RunOperations(const TypeRefMaskParser::Data& data) const {
+  using Parser = TypeRefMaskParser;
+  TypeRefContext& context = *data.MaskContext;
   Parser& parser = Parser::Instance();
-  // Most texts are a few operations: their values stay on the stack.
+  // Most texts are a few operations: their values stay on the stack. The
+  // values are kept as raw words, so the room is not cleared first: only
+  // the values made so far are read.
   constexpr size_t kInline = 16;
-  std::array<TypeRefMask, kInline> inlineResults{};
-  std::vector<TypeRefMask> heapResults;
-  TypeRefMask* results = inlineResults.data();
+  std::array<uint64_t, kInline> inlineResults;
+  std::vector<uint64_t> heapResults;
+  uint64_t* results = inlineResults.data();
   if (operations_.size() + 1 > kInline) {
     heapResults.resize(operations_.size() + 1);
     results = heapResults.data();
   }
+  // The type arguments of a name, on the stack unless there are many.
+  constexpr size_t kInlineArguments = 8;
+  std::array<TypeRefMask, kInlineArguments> inlineArguments;
+  std::vector<TypeRefMask> heapArguments;
   size_t count = 0;
-  results[count++] = TypeRefMask(0);
+  results[count++] = 0;
   const std::u16string_view strings = strings_;
   auto pairs = [&](const Operation& op) {
     Parser::Pairs list;
@@ -238,15 +250,11 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
   };
   for (const Operation& op : operations_) {
     const std::u16string_view text = strings.substr(op.TextStart, op.TextLength);
-    const TypeRefMask& left = results[op.Left];
-    const TypeRefMask& right = results[op.Right];
+    const TypeRefMask left(results[op.Left]);
+    const TypeRefMask right(results[op.Right]);
     TypeRefMask value = 0;
     switch (op.What) {
       case Kind::Type: {
-        // The type arguments, on the stack unless there are many.
-        constexpr size_t kInlineArguments = 8;
-        std::array<TypeRefMask, kInlineArguments> inlineArguments;
-        std::vector<TypeRefMask> heapArguments;
         std::span<const TypeRefMask> arguments;
         if (op.ListStart >= 0 && op.ListLength != 0) {
           TypeRefMask* kept = inlineArguments.data();
@@ -301,9 +309,9 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
       case Kind::Offset: value = parser.Offset(data, left, op.First, op.Second, text); break;
       case Kind::TemplateType: value = parser.TemplateType(data, op.First, left, right, text, op.Second); break;
     }
-    results[count++] = value;
+    results[count++] = value.Mask();
   }
-  return parsed_ ? results[result_] : TypeRefMask::AnyType();
+  return parsed_ ? TypeRefMask(results[result_]) : TypeRefMask::AnyType();
 }
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers
