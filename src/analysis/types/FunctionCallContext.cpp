@@ -41,22 +41,7 @@ FunctionCallContext::FunctionCallContext(std::shared_ptr<const PHP::Nodes::Table
   if (!context_) throw Platform::ArgumentNullException("ctx");
 }
 
-FunctionCallContext::FunctionCallContext(Borrow, const std::shared_ptr<const PHP::Nodes::Tables::ITables>& tables,
-                                         const PHP::Nodes::Environments::PhpEnvironmentId& environment,
-                                         const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function,
-                                         TypeRefContext* context, const Arguments* arguments, ClassRefNode* callingType,
-                                         ClassRefNode* selfType)
-    : tables_(&tables),
-      environment_(&environment),
-      function_(&function),
-      context_(context),
-      arguments_(arguments),
-      callingType_(callingType),
-      selfType_(selfType) {
-  if (!tables) throw Platform::ArgumentNullException("tables");
-  if (!function) throw Platform::ArgumentNullException("function");
-  if (!context_) throw Platform::ArgumentNullException("ctx");
-}
+void FunctionCallContext::ThrowNull(const char* parameter) { throw Platform::ArgumentNullException(parameter); }
 
 std::span<const Syntax::Ast::ActualParam> FunctionCallContext::ArgumentList() const {
   return arguments_ ? arguments_->Span() : std::span<const Syntax::Ast::ActualParam>();

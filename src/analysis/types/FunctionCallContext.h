@@ -42,13 +42,25 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
   // Borrows the tables and the function instead of sharing them: both
   // pointers must outlive the call context (an analysing visitor's own
   // tables and the call target it holds while it handles the call do). Made
-  // at every analysed call, it then takes no reference counts.
+  // at every analysed call, it then takes no reference counts, and it is
+  // made inline.
   struct Borrow {};
   FunctionCallContext(Borrow, const std::shared_ptr<const PHP::Nodes::Tables::ITables>& tables,
                       const PHP::Nodes::Environments::PhpEnvironmentId& environment,
                       const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function, TypeRefContext* context,
                       const Arguments* arguments = nullptr, Helpers::ClassRefNode* callingType = nullptr,
-                      Helpers::ClassRefNode* selfType = nullptr);
+                      Helpers::ClassRefNode* selfType = nullptr)
+      : tables_(&tables),
+        environment_(&environment),
+        function_(&function),
+        context_(context),
+        arguments_(arguments),
+        callingType_(callingType),
+        selfType_(selfType) {
+    if (!tables) ThrowNull("tables");
+    if (!function) ThrowNull("function");
+    if (!context_) ThrowNull("ctx");
+  }
   FunctionCallContext(const FunctionCallContext&) = delete;
   FunctionCallContext& operator=(const FunctionCallContext&) = delete;
 
@@ -89,6 +101,9 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
                               std::span<const TypeRefMask> explicitArguments) const;
 
  private:
+  // The argument-null error naming the parameter.
+  [[noreturn]] static void ThrowNull(const char* parameter);
+
   // The shared pointers this context holds itself; empty when borrowed.
   // tables_ and function_ point at these or at the borrowed ones.
   std::shared_ptr<const PHP::Nodes::Tables::ITables> ownTables_;
