@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "analysis/types/MixedAwareUnion.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Exceptions.h"
 
@@ -249,7 +250,8 @@ TypeRefMask TypeMaskProgram::RunOperations(const TypeRefMaskParser::Data& data) 
     return list;
   };
   for (const Operation& op : operations_) {
-    const std::u16string_view text = strings.substr(op.TextStart, op.TextLength);
+    // The recording kept every text within the strings: no bounds to test.
+    const std::u16string_view text(strings.data() + op.TextStart, op.TextLength);
     const TypeRefMask left(results[op.Left]);
     const TypeRefMask right(results[op.Right]);
     TypeRefMask value = 0;
@@ -301,8 +303,9 @@ TypeRefMask TypeMaskProgram::RunOperations(const TypeRefMaskParser::Data& data) 
         break;
       }
       case Kind::Nullable: value = parser.Nullable(data, op.First, left); break;
-      case Kind::Union: value = parser.Union(data, left, right); break;
-      case Kind::Intersection: value = parser.Intersection(data, left, right); break;
+      // The parser's union and intersection, without the call.
+      case Kind::Union:
+      case Kind::Intersection: value = Detail::MergeMixedAware(context, left, right); break;
       case Kind::Enclosed: value = parser.Enclosed(data, op.First, left, op.Flag); break;
       case Kind::Negation: value = parser.Negation(data, op.First, left); break;
       case Kind::Literal: value = parser.Literal(data, op.First, text); break;
