@@ -184,7 +184,8 @@ struct KeywordTable {
     if (IsAscii(name)) {
       for (uint8_t index : slot) {
         const Keyword& k = kKeywords[index];
-        if (k.AnyCase ? EqualsFolded(k.Key, name) : k.Key == name) return k.Getter;
+        // Most names are written as the key is: that test comes first.
+        if (k.Key == name || (k.AnyCase && EqualsFolded(k.Key, name))) return k.Getter;
       }
       return nullptr;
     }
