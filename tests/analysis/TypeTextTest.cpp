@@ -96,11 +96,12 @@ TEST(TypeTextTest, AClosureWithOnlyAThisTypeNamesIt) {
 // is ignored, and only for the keywords that ignore it.
 TEST(TypeTextTest, KeywordsCompareByTheirOwnCaseRule) {
   for (const char16_t* name : {u"INT", u"Int", u"int", u"array-key", u"class-string", u"foo-string", u"-string",
-                               u"MIXED", u"pure-Closure", u"PHP_EOL", u"int<0, max>", u"\u0131nt", u"str\u0131ng"})
+                               u"MIXED", u"pure-Closure", u"PHP_EOL", u"int<0, max>", u"\u0131nt", u"str\u0131ng",
+                               u"M\u0131XED", u"a-name-longer-than-every-keyword-string"})
     EXPECT_TRUE(PHPDoc::IsKnownType(name)) << Utf16ToUtf8(name);
   for (const char16_t* name : {u"UINT", u"INTEGER", u"DOUBLE", u"\\int", u"T", u"fooString", u"Foo\\int",
                                u"Pure-Closure", u"php_eol", u"Non-Empty-Array", u"ints", u"in", u"\u0130nt",
-                               u"l\u0131st"})
+                               u"l\u0131st", u"Service_Container_Definition_Loader", u"Sn\u0131ng"})
     EXPECT_FALSE(PHPDoc::IsKnownType(name)) << Utf16ToUtf8(name);
   EXPECT_TRUE(PHPDoc::FindKnownTypeMask(u"\u0131nt").Found());
   EXPECT_FALSE(PHPDoc::FindKnownTypeMask(u"Callback").Found());

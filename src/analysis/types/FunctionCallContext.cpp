@@ -41,22 +41,7 @@ FunctionCallContext::FunctionCallContext(std::shared_ptr<const PHP::Nodes::Table
   if (!context_) throw Platform::ArgumentNullException("ctx");
 }
 
-FunctionCallContext::FunctionCallContext(Borrow, const std::shared_ptr<const PHP::Nodes::Tables::ITables>& tables,
-                                         const PHP::Nodes::Environments::PhpEnvironmentId& environment,
-                                         const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function,
-                                         TypeRefContext* context, const Arguments* arguments, ClassRefNode* callingType,
-                                         ClassRefNode* selfType)
-    : tables_(&tables),
-      environment_(&environment),
-      function_(&function),
-      context_(context),
-      arguments_(arguments),
-      callingType_(callingType),
-      selfType_(selfType) {
-  if (!tables) throw Platform::ArgumentNullException("tables");
-  if (!function) throw Platform::ArgumentNullException("function");
-  if (!context_) throw Platform::ArgumentNullException("ctx");
-}
+void FunctionCallContext::ThrowNull(const char* parameter) { throw Platform::ArgumentNullException(parameter); }
 
 std::span<const Syntax::Ast::ActualParam> FunctionCallContext::ArgumentList() const {
   return arguments_ ? arguments_->Span() : std::span<const Syntax::Ast::ActualParam>();
@@ -154,10 +139,9 @@ bool FunctionCallContext::TryGetTypeArgument(TypeRefContext& context, const Synt
   return false;
 }
 
-bool TypeRefHelpers::IsAssignableFrom(TypeRefContext& context, TypeRefMask target, TypeRefMask source,
-                                      const Syntax::Ast::LangElement* expression, Helpers::ClassRefGraph* graph,
-                                      PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) {
-  if ((target.Mask() & source.Mask() & TypeRefMask::TypeSlotsMask) != 0) return true;
+bool TypeRefHelpers::AnyEntryAssignableFrom(TypeRefContext& context, TypeRefMask target, TypeRefMask source,
+                                            const Syntax::Ast::LangElement* expression, Helpers::ClassRefGraph* graph,
+                                            PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) {
   bool any = false;
   for (const auto& type : context.GetTypes(target))
     if (type->IsAssignableFrom(context, source, expression, graph, bindings)) any = true;

@@ -42,13 +42,25 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
   // Borrows the tables and the function instead of sharing them: both
   // pointers must outlive the call context (an analysing visitor's own
   // tables and the call target it holds while it handles the call do). Made
-  // at every analysed call, it then takes no reference counts.
+  // at every analysed call, it then takes no reference counts, and it is
+  // made inline.
   struct Borrow {};
   FunctionCallContext(Borrow, const std::shared_ptr<const PHP::Nodes::Tables::ITables>& tables,
                       const PHP::Nodes::Environments::PhpEnvironmentId& environment,
                       const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function, TypeRefContext* context,
                       const Arguments* arguments = nullptr, Helpers::ClassRefNode* callingType = nullptr,
-                      Helpers::ClassRefNode* selfType = nullptr);
+                      Helpers::ClassRefNode* selfType = nullptr)
+      : tables_(&tables),
+        environment_(&environment),
+        function_(&function),
+        context_(context),
+        arguments_(arguments),
+        callingType_(callingType),
+        selfType_(selfType) {
+    if (!tables) ThrowNull("tables");
+    if (!function) ThrowNull("function");
+    if (!context_) ThrowNull("ctx");
+  }
   FunctionCallContext(const FunctionCallContext&) = delete;
   FunctionCallContext& operator=(const FunctionCallContext&) = delete;
 
@@ -89,6 +101,9 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
                               std::span<const TypeRefMask> explicitArguments) const;
 
  private:
+  // The argument-null error naming the parameter.
+  [[noreturn]] static void ThrowNull(const char* parameter);
+
   // The shared pointers this context holds itself; empty when borrowed.
   // tables_ and function_ point at these or at the borrowed ones.
   std::shared_ptr<const PHP::Nodes::Tables::ITables> ownTables_;
@@ -108,10 +123,20 @@ class FunctionCallContext final : public PHP::Nodes::TypeRef::ITypeContext, publ
 
 struct TypeRefHelpers {
   // A type in common, else any entry of the target that accepts the source (all
-  // entries are asked, each may record bindings).
+  // entries are asked, each may record bindings). Asked of every argument of an
+  // analysed call, and most have a type in common: that test is inline.
   static bool IsAssignableFrom(TypeRefContext& context, TypeRefMask target, TypeRefMask source,
                                const Syntax::Ast::LangElement* expression, Helpers::ClassRefGraph* graph,
-                               PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings);
+                               PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings) {
+    if ((target.Mask() & source.Mask() & TypeRefMask::TypeSlotsMask) != 0) return true;
+    return AnyEntryAssignableFrom(context, target, source, expression, graph, bindings);
+  }
+
+ private:
+  // The entries of the target asked one by one.
+  static bool AnyEntryAssignableFrom(TypeRefContext& context, TypeRefMask target, TypeRefMask source,
+                                     const Syntax::Ast::LangElement* expression, Helpers::ClassRefGraph* graph,
+                                     PHP::Nodes::TypeRef::TemplateBindingsSlot& bindings);
 };
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef

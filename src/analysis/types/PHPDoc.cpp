@@ -1,5 +1,6 @@
 #include "analysis/types/PHPDoc.h"
 
+#include <algorithm>
 #include <array>
 
 #include "analysis/types/NameUtils.h"
@@ -115,8 +116,16 @@ constexpr Keyword kKeywords[] = {
 };
 static_assert(std::size(kKeywords) == 57);
 
+constexpr size_t LongestKey() {
+  size_t longest = 0;
+  for (const Keyword& k : kKeywords) longest = std::max(longest, k.Key.size());
+  return longest;
+}
+
 // The keyword table: each key with its own case rule.
 struct KeywordTable {
+  static constexpr size_t kLongestKey = LongestKey();
+
   Collections::StringDictionary<PHPDoc::TypeMaskGetter> KnownTypeMasks;
 
   // The ASCII letters (folded to lower case) and signs that begin a key: most names
@@ -129,12 +138,23 @@ struct KeywordTable {
   // a key ignoring case exactly when the two agree letter by letter once
   // folded; a name with another character may still match ignoring case (the
   // dotless i is an upper-case I) and is asked of the dictionary.
-  static constexpr size_t kAsciiSlots = 64;
+  //
+  // A name whose first and last units are ASCII can match only the keys of
+  // its own slot, under either rule: a unit of another kind that equals a
+  // key's letter ignoring case is one unit too, so the lengths agree, and
+  // the first and last letters agree folded. With four times as many slots
+  // as keys most such names meet an empty slot and are turned away there.
+  static constexpr size_t kAsciiSlots = 256;
   std::array<std::vector<uint8_t>, kAsciiSlots> AsciiSlots;
 
   static char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
   static size_t AsciiSlot(std::u16string_view name) {
     return (name.size() * 31 + Fold(name.front()) * 7 + Fold(name.back())) & (kAsciiSlots - 1);
+  }
+  static bool IsAscii(std::u16string_view name) {
+    char16_t all = 0;
+    for (char16_t c : name) all |= c;
+    return all < 128;
   }
   static bool EqualsFolded(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -155,15 +175,17 @@ struct KeywordTable {
   }
 
   PHPDoc::TypeMaskGetter Find(std::u16string_view name) const {
-    if (name.empty()) return nullptr;
+    // No key is longer than the longest (the dictionary's own first test).
+    if (name.empty() || name.size() > kLongestKey) return nullptr;
     const char16_t first = Fold(name.front());
     if (first < 128 && (FirstChars[first >> 6] & (uint64_t(1) << (first & 63))) == 0) return nullptr;
-    bool ascii = true;
-    for (char16_t c : name) ascii &= c < 128;
-    if (ascii) {
-      for (uint8_t index : AsciiSlots[AsciiSlot(name)]) {
+    const std::vector<uint8_t>& slot = AsciiSlots[AsciiSlot(name)];
+    if (slot.empty() && name.front() < 128 && name.back() < 128) return nullptr;
+    if (IsAscii(name)) {
+      for (uint8_t index : slot) {
         const Keyword& k = kKeywords[index];
-        if (k.AnyCase ? EqualsFolded(k.Key, name) : k.Key == name) return k.Getter;
+        // Most names are written as the key is: that test comes first.
+        if (k.Key == name || (k.AnyCase && EqualsFolded(k.Key, name))) return k.Getter;
       }
       return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "analysis/types/MixedAwareUnion.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Exceptions.h"
 
@@ -208,18 +209,30 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
     if (!parsed_) return TypeRefMask::AnyType();
     return result_ == 1 ? value : TypeRefMask(0);
   }
+  return RunOperations(data);
+}
+
+TypeRefMask TypeMaskProgram::RunOperations(const TypeRefMaskParser::Data& data) const {
+  using Parser = TypeRefMaskParser;
+  TypeRefContext& context = *data.MaskContext;
   Parser& parser = Parser::Instance();
-  // Most texts are a few operations: their values stay on the stack.
+  // Most texts are a few operations: their values stay on the stack. The
+  // values are kept as raw words, so the room is not cleared first: only
+  // the values made so far are read.
   constexpr size_t kInline = 16;
-  std::array<TypeRefMask, kInline> inlineResults{};
-  std::vector<TypeRefMask> heapResults;
-  TypeRefMask* results = inlineResults.data();
+  std::array<uint64_t, kInline> inlineResults;
+  std::vector<uint64_t> heapResults;
+  uint64_t* results = inlineResults.data();
   if (operations_.size() + 1 > kInline) {
     heapResults.resize(operations_.size() + 1);
     results = heapResults.data();
   }
+  // The type arguments of a name, on the stack unless there are many.
+  constexpr size_t kInlineArguments = 8;
+  std::array<TypeRefMask, kInlineArguments> inlineArguments;
+  std::vector<TypeRefMask> heapArguments;
   size_t count = 0;
-  results[count++] = TypeRefMask(0);
+  results[count++] = 0;
   const std::u16string_view strings = strings_;
   auto pairs = [&](const Operation& op) {
     Parser::Pairs list;
@@ -237,16 +250,13 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
     return list;
   };
   for (const Operation& op : operations_) {
-    const std::u16string_view text = strings.substr(op.TextStart, op.TextLength);
-    const TypeRefMask& left = results[op.Left];
-    const TypeRefMask& right = results[op.Right];
+    // The recording kept every text within the strings: no bounds to test.
+    const std::u16string_view text(strings.data() + op.TextStart, op.TextLength);
+    const TypeRefMask left(results[op.Left]);
+    const TypeRefMask right(results[op.Right]);
     TypeRefMask value = 0;
     switch (op.What) {
       case Kind::Type: {
-        // The type arguments, on the stack unless there are many.
-        constexpr size_t kInlineArguments = 8;
-        std::array<TypeRefMask, kInlineArguments> inlineArguments;
-        std::vector<TypeRefMask> heapArguments;
         std::span<const TypeRefMask> arguments;
         if (op.ListStart >= 0 && op.ListLength != 0) {
           TypeRefMask* kept = inlineArguments.data();
@@ -293,17 +303,18 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
         break;
       }
       case Kind::Nullable: value = parser.Nullable(data, op.First, left); break;
-      case Kind::Union: value = parser.Union(data, left, right); break;
-      case Kind::Intersection: value = parser.Intersection(data, left, right); break;
+      // The parser's union and intersection, without the call.
+      case Kind::Union:
+      case Kind::Intersection: value = Detail::MergeMixedAware(context, left, right); break;
       case Kind::Enclosed: value = parser.Enclosed(data, op.First, left, op.Flag); break;
       case Kind::Negation: value = parser.Negation(data, op.First, left); break;
       case Kind::Literal: value = parser.Literal(data, op.First, text); break;
       case Kind::Offset: value = parser.Offset(data, left, op.First, op.Second, text); break;
       case Kind::TemplateType: value = parser.TemplateType(data, op.First, left, right, text, op.Second); break;
     }
-    results[count++] = value;
+    results[count++] = value.Mask();
   }
-  return parsed_ ? results[result_] : TypeRefMask::AnyType();
+  return parsed_ ? TypeRefMask(results[result_]) : TypeRefMask::AnyType();
 }
 
 }  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers

@@ -74,6 +74,8 @@ class TypeMaskProgram {
 
  private:
   friend class TypeMaskRecorder;
+  // Run of a program of more than the one plain name: the table of values.
+  [[gnu::noinline]] TypeRefMask RunOperations(const TypeRefMaskParser::Data& data) const;
   std::u16string strings_;
   std::vector<Syntax::QualifiedName> names_;
   std::vector<Operation> operations_;

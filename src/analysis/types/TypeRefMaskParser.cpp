@@ -53,19 +53,9 @@ class ProgramCache {
     // text comes at the same address again: a slot per address finds it
     // without hashing the text. The bytes are still compared, since another
     // text may lie at that address by now.
-    Recent& recent = recent_[RecentSlot(text)];
+    const Recent& recent = recent_[RecentSlot(text)];
     if (recent.Data == text.data() && recent.Key != nullptr && Equal{}(*recent.Key, text)) return recent.Program;
-    auto found = programs_.find(text);
-    if (found == programs_.end()) {
-      if (programs_.size() >= kCapacity && runs_ == 0) {
-        programs_.clear();
-        recent_.fill(Recent{});
-      }
-      found = programs_.emplace(std::u16string(text), TypeMaskProgram::Record(text)).first;
-    }
-    // The map's key lives in its node until the map is cleared, and the slots with it.
-    recent_[RecentSlot(text)] = Recent{text.data(), &found->first, found->second.get()};
-    return found->second.get();
+    return FindInMap(text);
   }
 
   // Marks a run of a program found here, on every way out of it.
@@ -81,6 +71,23 @@ class ProgramCache {
   };
 
  private:
+  // Find past its slot: the map, and the recording of a text met first. Kept
+  // out of line so that the slot's hit, the common case, sets up no frame
+  // for the map's work.
+  [[gnu::noinline]] const TypeMaskProgram* FindInMap(std::u16string_view text) {
+    auto found = programs_.find(text);
+    if (found == programs_.end()) {
+      if (programs_.size() >= kCapacity && runs_ == 0) {
+        programs_.clear();
+        recent_.fill(Recent{});
+      }
+      found = programs_.emplace(std::u16string(text), TypeMaskProgram::Record(text)).first;
+    }
+    // The map's key lives in its node until the map is cleared, and the slots with it.
+    recent_[RecentSlot(text)] = Recent{text.data(), &found->first, found->second.get()};
+    return found->second.get();
+  }
+
   static constexpr size_t kCapacity = 4096;
   struct Recent {
     const char16_t* Data = nullptr;
@@ -240,9 +247,9 @@ TypeRefMask TypeRefMaskParser::NamedType(const Data& data, const Syntax::Qualifi
     if (data.Types->TryGetTypeArgument(context, qualified->Name(), data.CallSite, bound)) return bound;
   }
   if (data.Naming && !qualified->IsFullyQualifiedName() && !reserved) {
-    Syntax::QualifiedName translated;
-    Syntax::TryTranslateAlias(*qualified, Syntax::AliasKind::Type, data.Naming->Aliases(), data.Naming->CurrentNamespace, translated);
-    changed = std::move(translated);
+    // Only the parsed name is ever translated (the flag makes the copy fully
+    // qualified), so `changed` is still unused here and takes the result.
+    Syntax::TryTranslateAlias(parsed, Syntax::AliasKind::Type, data.Naming->Aliases(), data.Naming->CurrentNamespace, changed);
     qualified = &changed;
     reserved = IsReservedSimpleName(*qualified);
   }
