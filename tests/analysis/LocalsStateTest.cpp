@@ -81,6 +81,36 @@ TEST(LocalsStateTest, VariableNamesMatchOnlyWhenEveryCharacterDoes) {
   EXPECT_EQ(r.Common->IndexOf(u"abcdefghijX"), -1);
 }
 
+// The tree's names a common state is given let a use sharing their text be
+// found at once; every other spelling of the same text is found as before,
+// and a tree name that is not its variable's text stands for nothing.
+TEST(LocalsStateTest, TreeNamesFindTheirVariablesAndNoOthers) {
+  std::vector<LocalVariable::VarInfo> vars;
+  for (const char16_t* n : {u"item", u"items", u"key", u"it"}) vars.push_back({0, 0, n});
+  const VariableName item(u"item"), items(u"items"), wrong(u"value");
+  auto table = std::make_shared<LocalsTable>(std::make_shared<TypeRefContext>(), std::move(vars));
+  // "key" has no tree name; "it" is given one of another text.
+  LocalsState::CommonState common(table, {item, items, VariableName(), wrong});
+  const std::u16string itemsText = u"items";
+  const struct {
+    std::u16string_view Name;
+    int32_t Index;
+  } views[] = {
+      {item.Value(), 0},
+      {items.Value(), 1},
+      {items.Value().substr(0, 4), 0},  // a shorter view of a kept text
+      {items.Value().substr(0, 2), 3},
+      {itemsText, 1},
+      {u"key", 2},
+      {wrong.Value(), -1},
+      {u"ite", -1},
+  };
+  for (const auto& c : views) EXPECT_EQ(common.IndexOf(c.Name), c.Index) << std::u16string(c.Name).size();
+  for (const auto& [name, index] : std::vector<std::pair<VariableName, int32_t>>{
+           {item, 0}, {VariableName(u"items"), 1}, {VariableName(u"key"), 2}, {VariableName(u"it"), 3}, {wrong, -1}})
+    EXPECT_EQ(common.IndexOf(name), index) << name.Value().size();
+}
+
 TEST(LocalsStateTest, SettingVoidClearsTheBitOfTheStateOnly) {
   auto r = MakeRoutine({u"x", u"y"});
   const TypeRefMask intMask = r.Table->TypeCtx().GetIntTypeMask();

@@ -14,6 +14,15 @@ using Graph::Block;
 namespace {
 // The order of a block the depth-first search has met but not yet finished.
 constexpr uint32_t kMet = std::numeric_limits<uint32_t>::max();
+
+// Room for a block ordered after the walk began (an edge made during the
+// walk leads to it). Out of line: the common enqueue of an ordered block
+// then keeps to a few registers.
+[[gnu::noinline]] void MakeRoom(std::vector<Block*>& byOrder, std::vector<uint64_t>& waitingBits, size_t at) {
+  if (at >= byOrder.size()) byOrder.resize(at + 1, nullptr);
+  const size_t word = at / 64;
+  if (word >= waitingBits.size()) waitingBits.resize(word + 1, 0);
+}
 }  // namespace
 
 bool BlockWorklist::Ordered(const Block& block) const { return block.WalkOrder() >= first_; }
@@ -62,10 +71,12 @@ bool BlockWorklist::Enqueue(Block* block) {
   }
   block->SetWalkWaiting(true);
   const size_t at = block->WalkOrder() - first_;
-  if (at >= byOrder_.size()) byOrder_.resize(at + 1, nullptr);
+  // The bits cover every order of byOrder_ (Reset makes them so, MakeRoom
+  // keeps them so), so one test tells whether both have room.
+  if (at >= byOrder_.size()) [[unlikely]]
+    MakeRoom(byOrder_, waitingBits_, at);
   byOrder_[at] = block;
   const size_t word = at / 64;
-  if (word >= waitingBits_.size()) waitingBits_.resize(word + 1, 0);
   waitingBits_[word] |= uint64_t(1) << (at % 64);
   if (word < lowestWord_) lowestWord_ = word;
   ++waiting_;

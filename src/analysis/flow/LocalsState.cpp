@@ -201,7 +201,11 @@ size_t LocalsState::ConstrainKey::GetHashCode() const {
 
 // ---- CommonState ----
 
-LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : locals_(std::move(locals)) {
+LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals)
+    : CommonState(std::move(locals), std::vector<Syntax::VariableName>()) {}
+
+LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals, std::vector<Syntax::VariableName> treeNames)
+    : locals_(std::move(locals)), treeNames_(std::move(treeNames)) {
   if (!locals_) throw Platform::ArgumentNullException("locals");
   const auto& vars = locals_->Variables();
   vars_ = vars.data();
@@ -210,7 +214,13 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : loc
   varSlots_.resize(capacity);
   const size_t mask = capacity - 1;
   for (size_t i = 0; i < vars.size(); ++i) {
-    const auto hash = static_cast<uint32_t>(Syntax::HashOrdinal(vars[i].VarName));
+    // Only a tree name of the variable's own text may stand for it; its
+    // hash is the ordinal one, kept in its block.
+    const Syntax::VariableName* tree =
+        i < treeNames_.size() && !treeNames_[i].IsEmpty() && SameVarName(treeNames_[i].Value(), vars[i].VarName)
+            ? &treeNames_[i]
+            : nullptr;
+    const auto hash = static_cast<uint32_t>(tree != nullptr ? tree->GetHashCode() : Syntax::HashOrdinal(vars[i].VarName));
     size_t slot = hash & mask;
     bool present = false;
     for (; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
@@ -221,15 +231,31 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals) : loc
         break;
       }
     }
-    if (!present) varSlots_[slot] = VarSlot{hash, static_cast<int32_t>(i)};
+    if (!present) varSlots_[slot] = VarSlot{hash, static_cast<int32_t>(i), tree != nullptr ? tree->Value().data() : nullptr};
   }
+}
+
+// A name that shares a kept tree name's text block is that name: it is the
+// block's whole text, so its length is the same too.
+int32_t LocalsState::CommonState::IndexOf(const Syntax::VariableName& name) const {
+  const std::u16string_view text = name.Value();
+  const auto hash = static_cast<uint32_t>(name.GetHashCode());
+  const size_t mask = varSlots_.size() - 1;
+  for (size_t slot = hash & mask; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
+    const VarSlot& taken = varSlots_[slot];
+    if (taken.Hash != hash) continue;
+    if (taken.Text == text.data() || SameVarName(vars_[taken.Index].VarName, text)) return taken.Index;
+  }
+  return -1;
 }
 
 int32_t LocalsState::CommonState::IndexOf(std::u16string_view name, uint32_t hash) const {
   const size_t mask = varSlots_.size() - 1;
   for (size_t slot = hash & mask; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const VarSlot& taken = varSlots_[slot];
-    if (taken.Hash == hash && SameVarName(vars_[taken.Index].VarName, name)) return taken.Index;
+    if (taken.Hash != hash) continue;
+    const std::u16string& known = vars_[taken.Index].VarName;
+    if (known.size() == name.size() && (taken.Text == name.data() || SameVarName(known, name))) return taken.Index;
   }
   return -1;
 }

@@ -120,15 +120,17 @@ class LocalsState {
   class CommonState {
    public:
     explicit CommonState(std::shared_ptr<LocalsTable> locals);
+    // treeNames: by index, the tree's name each variable was first met as
+    // (empty when none), or nothing. The state holds them, and a use whose
+    // name shares one's text block is found without comparing characters.
+    CommonState(std::shared_ptr<LocalsTable> locals, std::vector<Syntax::VariableName> treeNames);
 
     LocalsTable& Locals() const { return *locals_; }
     const std::shared_ptr<LocalsTable>& SharedLocals() const { return locals_; }
     // -1 for a name that is not a variable of the routine.
     int32_t IndexOf(std::u16string_view name) const { return IndexOf(name, static_cast<uint32_t>(Syntax::HashOrdinal(name))); }
     // The same for a name of the tree, whose hash is known.
-    int32_t IndexOf(const Syntax::VariableName& name) const {
-      return IndexOf(name.Value(), static_cast<uint32_t>(name.GetHashCode()));
-    }
+    int32_t IndexOf(const Syntax::VariableName& name) const;
     uint64_t UsedVars() const { return usedVars_; }
     uint64_t InitializedVars() const { return initializedVars_; }
 
@@ -163,9 +165,15 @@ class LocalsState {
     struct VarSlot {
       uint32_t Hash = 0;
       int32_t Index = -1;  // -1: empty
+      // The characters of the variable's name in the tree, or null. Names in
+      // a parsed file share one text block per spelling; treeNames_ keeps the
+      // block alive, so no other text can come to stand at its address, and
+      // a name of the same length there is this one.
+      const char16_t* Text = nullptr;
     };
     const LocalVariable::VarInfo* vars_ = nullptr;
     std::vector<VarSlot> varSlots_;
+    std::vector<Syntax::VariableName> treeNames_;
     std::unique_ptr<std::unordered_map<int32_t, std::u16string>> varSummaries_;
     std::unique_ptr<std::unordered_set<std::u16string>> ignoredVars_;
     uint64_t usedVars_ = 0;

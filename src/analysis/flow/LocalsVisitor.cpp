@@ -89,6 +89,8 @@ LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::N
   // result takes one block of the exact length.
   result.Variables.reserve(v.collected_.size());
   for (LocalVariable::VarInfo& info : v.collected_) result.Variables.push_back(std::move(info));
+  result.TreeNames.reserve(v.collectedNames_.size());
+  for (Syntax::VariableName& name : v.collectedNames_) result.TreeNames.push_back(std::move(name));
   result.HasYield = v.hasYield_;
   result.NeedsDocType = v.needsDocType_;
   return result;
@@ -104,6 +106,7 @@ void LocalsVisitor::Clear() {
   names_.assign(InitialNameSlots, NameSlot{});
   hidden_.clear();
   collected_.clear();
+  collectedNames_.clear();
   root_ = nullptr;
   rootIsGlobalCode_ = false;
   depth_ = 0;
@@ -149,6 +152,7 @@ void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax
     kind = VarKind::Global;
   }
   collected_.push_back({static_cast<int32_t>(kind) | flags, spanStart, std::u16string(name)});
+  collectedNames_.push_back(known != nullptr ? *known : Syntax::VariableName());
   if (kind == VarKind::Parameter || kind == VarKind::UseVariable) needsDocType_ = true;
 }
 

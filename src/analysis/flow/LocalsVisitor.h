@@ -24,6 +24,9 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
 
   struct Result {
     std::vector<LocalVariable::VarInfo> Variables;
+    // The tree's name each variable was first met as, by index: empty for a
+    // variable named elsewhere (a component's data, a closure's $this).
+    std::vector<Syntax::VariableName> TreeNames;
     bool HasYield = false;
     bool NeedsDocType = false;
     // The class a Blade template's component data gives $this.
@@ -108,6 +111,7 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   bool hasYield_ = false;
   bool needsDocType_ = false;
   std::vector<LocalVariable::VarInfo> collected_;
+  std::vector<Syntax::VariableName> collectedNames_;  // Result::TreeNames
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis
