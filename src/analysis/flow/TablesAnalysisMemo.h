@@ -8,7 +8,9 @@
 // the types that follow from declarations alone: the checks, and the types
 // that analyses may still change, run at every use.
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,6 +24,19 @@ namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 struct TablesAnalysisMemo {
   using Resolution = Helpers::PhpMemberResolution;
+
+  TablesAnalysisMemo() = default;
+  TablesAnalysisMemo(const TablesAnalysisMemo&) = delete;
+  TablesAnalysisMemo& operator=(const TablesAnalysisMemo&) = delete;
+
+  // The tables below only grow while the visitor lives and all go with it, so
+  // their nodes and bucket arrays come from one arena: taken by bumping a
+  // pointer and given back in a few blocks at the end, not one by one. The
+  // first block lies in the memo itself, sized so that the whole memo stays
+  // within 1 KB, a size the allocator hands out from its quick per-thread
+  // lists. Declared before the tables, the arena outlives them.
+  alignas(std::max_align_t) std::byte FirstBlock[576];
+  std::pmr::monotonic_buffer_resource Arena{FirstBlock, sizeof(FirstBlock)};
 
   // ---- functions: the name as written (resolved, with its global fallback) ----
   struct FunctionKey {
@@ -61,7 +76,7 @@ struct TablesAnalysisMemo {
     // A global built-in the analysis itself may type (its name decides).
     bool Intrinsic = false;
   };
-  std::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions;
+  std::pmr::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions{&Arena};
 
   // ---- a callee's expected type of an argument position: its mask when the
   // callee reads it from this visitor's context alone (then every call site
@@ -119,8 +134,8 @@ struct TablesAnalysisMemo {
 
   // ---- global constants: keyed as functions are (a merged constant the
   // tables make at each ask is then made once) ----
-  std::unordered_map<FunctionKey, std::shared_ptr<const PHP::Nodes::Tables::ITableConstant>, FunctionKeyHash, FunctionKeyEqual>
-      Constants;
+  std::pmr::unordered_map<FunctionKey, std::shared_ptr<const PHP::Nodes::Tables::ITableConstant>, FunctionKeyHash, FunctionKeyEqual>
+      Constants{&Arena};
 
   // ---- members: the name (compared exactly), the receiver's mask, the class
   // reference of a static use, and one more thing the search depends on ----
@@ -168,13 +183,13 @@ struct TablesAnalysisMemo {
     bool DeclaredKept = false;
     std::optional<PHP::Nodes::TypeRef::TypeRefMask> Declared;
   };
-  std::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>> Fields;
+  std::pmr::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>> Fields{&Arena};
 
   // Methods: what the candidates are sorted by of the arguments (how many
   // are given, or -1 when none can count).
   using MethodKey = MemberKey<int32_t>;
   using FoundMethods = FoundMembers<PHP::Nodes::Tables::ITableFunction>;
-  std::unordered_map<MethodKey, FoundMethods, MemberKeyHash<int32_t>> Methods;
+  std::pmr::unordered_map<MethodKey, FoundMethods, MemberKeyHash<int32_t>> Methods{&Arena};
 
   // ---- dynamic properties: a type the store keeps (a mask of the store's
   // context for the property's class) taken into this visitor's context. The
@@ -194,7 +209,7 @@ struct TablesAnalysisMemo {
     std::shared_ptr<const TypeRef::TypeRefContext> Context;
     PHP::Nodes::TypeRef::TypeRefMask Mask;
   };
-  std::unordered_map<StoredTypeKey, StoredType, StoredTypeKeyHash> StoredTypes;
+  std::pmr::unordered_map<StoredTypeKey, StoredType, StoredTypeKeyHash> StoredTypes{&Arena};
 
   // The set that carries the routines in progress into a callee's analysis,
   // kept between requests instead of made for each.

@@ -64,7 +64,8 @@ TypeRef::Helpers::ClassRefGraph& TablesAnalysisVisitor::ClassGraph() {
 }
 
 TablesAnalysisMemo& TablesAnalysisVisitor::Memo() {
-  if (!memo_) memo_ = std::make_unique<TablesAnalysisMemo>();
+  // Default-initialised: the arena's first block is left as it is, not zeroed.
+  if (!memo_) memo_ = std::make_unique_for_overwrite<TablesAnalysisMemo>();
   return *memo_;
 }
 
