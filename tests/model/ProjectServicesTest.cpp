@@ -16,6 +16,7 @@
 #include "model/project/ProjectFolderContentServiceProvider.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "support/Corpus.h"
+#include "support/LibraryTestNodes.h"
 #include "support/TestProject.h"
 #include "text/CollectionUtils.h"
 
@@ -156,6 +157,53 @@ TEST(TablesWithReferencesTest, DeclarationsOfProjectAndReferenceMergeConstantsCo
   EXPECT_EQ(tables.GetClass(QName(u"Missing")), nullptr);
   // The tables the project hands out are these.
   EXPECT_EQ(project.Tables().get(), static_cast<const TablesNs::ITables*>(&tables));
+}
+
+// Function answers asked again follow every change of the project's files
+// and of a reference that is no built-in library, whichever spelling asks.
+TEST(TablesWithReferencesTest, FunctionAnswersFollowFileChangesAndChangingReferences) {
+  ServicesProject project;
+  auto library = Lib::LibraryNode::Create(u"lib", u"en");
+  library->SetFunctions(NodeListOf(std::make_unique<LibFunction>(library.get(), u"libfn")));
+  auto changing = std::make_shared<FakeReference>();
+  project.references->list = {library};
+  auto& tables = project.Merged();
+  auto parts = [](const std::shared_ptr<const TablesNs::ITableFunction>& function) -> size_t {
+    const Merged::MergedFunction::Parts_t* list = nullptr;
+    return !function ? 0 : Merged::MergedFunction::IsMerged(function, list) ? list->size() : 1;
+  };
+  struct Step {
+    const char16_t* name;
+    size_t parts;
+  };
+  auto expect = [&](std::initializer_list<Step> steps, const char* when) {
+    for (const Step& step : steps)
+      for (int twice = 0; twice < 2; ++twice) EXPECT_EQ(parts(tables.GetFunction(QName(step.name))), step.parts) << when;
+  };
+  expect({{u"own", 0}, {u"libfn", 1}, {u"LibFn", 1}, {u"theirs", 0}}, "empty project");
+
+  auto file = MakeFile(u"/p/a.php");
+  file->functions = {MakeFunction(u"own"), MakeFunction(u"LIBFN")};
+  project.UpdateNode(file, u"", ContainerUpdateFlags::None);
+  expect({{u"own", 1}, {u"OWN", 1}, {u"libfn", 2}}, "file added");
+  const auto own = tables.GetFunction(QName(u"own"));
+  EXPECT_EQ(own, project.GetFunction(QName(u"own")));
+
+  auto replaced = MakeFile(u"/p/a.php");
+  replaced->functions = {MakeFunction(u"own")};
+  project.UpdateNode(replaced, u"", ContainerUpdateFlags::None);
+  expect({{u"own", 1}, {u"libfn", 1}}, "file replaced");
+  EXPECT_NE(tables.GetFunction(QName(u"own")), own);
+
+  ASSERT_TRUE(project.RemoveNode(u"/p/a.php"));
+  expect({{u"own", 0}, {u"libfn", 1}}, "file removed");
+
+  // A reference of its own kind may change under the same list.
+  project.references->list = {library, changing};
+  project.references->changed.Invoke(ProjectNs::RefrencesChangedEventArgs(&project));
+  expect({{u"theirs", 0}, {u"libfn", 1}}, "second reference");
+  changing->functions[u"theirs"] = MakeFunction(u"theirs");
+  expect({{u"theirs", 1}, {u"libfn", 1}}, "reference changed");
 }
 
 TEST(TablesWithReferencesTest, VersionMovesWithEveryChangeAndIncreasesNeverCancel) {

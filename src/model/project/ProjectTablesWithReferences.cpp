@@ -1,7 +1,10 @@
 #include "model/project/ProjectTablesWithReferences.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
+#include "model/library/LibraryNode.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "model/library/ManualNodes.h"
 
@@ -9,6 +12,7 @@
 #include "analysis/types/TypeRefContext.h"
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectExtension.h"
+#include "model/project/ProjectTables.h"
 #include "platform/Exceptions.h"
 #include "platform/FastCast.h"
 
@@ -55,10 +59,23 @@ std::vector<std::shared_ptr<const T>> Collected(const std::vector<std::shared_pt
 }
 }  // namespace
 
-ProjectTablesWithReferences::ProjectTablesWithReferences(Containers::ProjectContainer* project) : project_(Required(project)) {
-  referencesToken_ = project_->ReferencesChanged().Subscribe([this](const RefrencesChangedEventArgs&) { DropGraphs(); });
-  updatedToken_ = project_->NodeUpdated().Subscribe([this](const FileNodePtr&, const std::u16string&, ContainerUpdateFlags) { DropGraphs(); });
-  removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string&) { DropGraphs(); });
+ProjectTablesWithReferences::ProjectTablesWithReferences(Containers::ProjectContainer* project)
+    : functionMemo_(std::make_unique<FunctionMemoShard[]>(kFunctionMemoShards)), project_(Required(project)) {
+  // The function answers are checked against the state they were found
+  // under on every look-up; dropping them here only lets go of the nodes of
+  // changed files sooner.
+  referencesToken_ = project_->ReferencesChanged().Subscribe([this](const RefrencesChangedEventArgs&) {
+    DropGraphs();
+    DropFunctionMemo();
+  });
+  updatedToken_ = project_->NodeUpdated().Subscribe([this](const FileNodePtr&, const std::u16string&, ContainerUpdateFlags) {
+    DropGraphs();
+    DropFunctionMemo();
+  });
+  removedToken_ = project_->NodeRemoved().Subscribe([this](const std::u16string&) {
+    DropGraphs();
+    DropFunctionMemo();
+  });
 }
 
 ProjectTablesWithReferences::~ProjectTablesWithReferences() { Dispose(); }
@@ -68,8 +85,11 @@ void ProjectTablesWithReferences::Dispose() {
   project_->ReferencesChanged().Unsubscribe(referencesToken_);
   project_->NodeUpdated().Unsubscribe(updatedToken_);
   project_->NodeRemoved().Unsubscribe(removedToken_);
-  std::lock_guard lock(threadsMutex_);
-  threads_.clear();
+  {
+    std::lock_guard lock(threadsMutex_);
+    threads_.clear();
+  }
+  DropFunctionMemo();
 }
 
 std::vector<std::shared_ptr<const IReference>> ProjectTablesWithReferences::References() const { return project_->References(); }
@@ -104,12 +124,81 @@ std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Sy
   return result;
 }
 
-std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(const Syntax::QualifiedName& name) const {
+struct ProjectTablesWithReferences::FunctionMemoShard {
+  using ReferenceArray = std::vector<std::shared_ptr<const IReference>>;
+  std::mutex Mutex;
+  // What the answers were found under: the change count of the project's
+  // functions read before each look-up, and the references it asked, held
+  // so that no other list takes their address.
+  int32_t Changes = 0;
+  std::shared_ptr<const ReferenceArray> References;
+  // Whether answers under these references may be kept at all.
+  bool Keeps = false;
+  std::unordered_map<Syntax::QualifiedName, std::shared_ptr<const ITableFunction>, Syntax::QualifiedName::Hash> Answers;
+
+  bool Holds(int32_t changes, const std::shared_ptr<const ReferenceArray>& references) const {
+    return References != nullptr && Changes == changes && References == references;
+  }
+};
+
+namespace {
+// A library answers a name the same way once it is built;
+// other references change with their own files.
+bool AllLibraries(const std::vector<std::shared_ptr<const IReference>>& references) {
+  return std::all_of(references.begin(), references.end(),
+                     [](const auto& reference) { return FastCast<const Library::LibraryNode>(reference.get()) != nullptr; });
+}
+}  // namespace
+
+std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::LookUpFunction(const Syntax::QualifiedName& name,
+                                                                                  const ReferenceList& references) const {
   std::shared_ptr<const ITableFunction> result = project_->GetFunction(name);
-  for (const auto& reference : Snapshot())
+  for (const auto& reference : references)
     if (auto found = reference->GetFunction(name))
       result = result ? FlowTables::MergedFunction::Merge(result, found) : std::move(found);
   return result;
+}
+
+std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(const Syntax::QualifiedName& name) const {
+  // Read before the look-up: the count moves only after a new state of the
+  // functions is published, so an answer kept under a count is never older
+  // than the state that count stands for.
+  const int32_t changes = project_->OwnTables().Functions().ChangeCount();
+  const ReferenceList references = Snapshot();
+  const auto hash = static_cast<uint32_t>(Syntax::QualifiedName::Hash{}(name));
+  FunctionMemoShard& shard = functionMemo_[(hash * 0x9E3779B1u) >> 28];
+  bool keeps = true;
+  {
+    std::lock_guard lock(shard.Mutex);
+    if (shard.Holds(changes, references.Array)) {
+      if (auto it = shard.Answers.find(name); it != shard.Answers.end()) return it->second;
+      keeps = shard.Keeps;
+    }
+  }
+  std::shared_ptr<const ITableFunction> result = LookUpFunction(name, references);
+  if (!keeps) return result;
+  // What a shard drops is let go after its lock.
+  decltype(shard.Answers) dropped;
+  std::shared_ptr<const FunctionMemoShard::ReferenceArray> droppedReferences;
+  std::lock_guard lock(shard.Mutex);
+  if (!shard.Holds(changes, references.Array)) {
+    dropped.swap(shard.Answers);
+    droppedReferences = std::exchange(shard.References, references.Array);
+    shard.Changes = changes;
+    shard.Keeps = AllLibraries(*references.Array);
+  }
+  if (shard.Keeps) shard.Answers.emplace(name, result);
+  return result;
+}
+
+void ProjectTablesWithReferences::DropFunctionMemo() const {
+  for (size_t i = 0; i < kFunctionMemoShards; ++i) {
+    decltype(functionMemo_[i].Answers) dropped;
+    std::shared_ptr<const FunctionMemoShard::ReferenceArray> references;
+    std::lock_guard lock(functionMemo_[i].Mutex);
+    dropped.swap(functionMemo_[i].Answers);
+    references = std::move(functionMemo_[i].References);
+  }
 }
 
 std::shared_ptr<const ITableConstant> ProjectTablesWithReferences::GetConstant(const Syntax::QualifiedName& name) const {

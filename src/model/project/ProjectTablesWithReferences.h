@@ -141,6 +141,15 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
     size_t size() const { return Array->size(); }
   };
   ReferenceList Snapshot() const;
+  // Function answers kept for one state of the project's functions and one
+  // list of references, each list entry a built-in library (whose functions
+  // never change once it is built); split by name hash, one lock per shard.
+  struct FunctionMemoShard;
+  static constexpr size_t kFunctionMemoShards = 16;
+  std::shared_ptr<const Nodes::Tables::ITableFunction> LookUpFunction(const Syntax::QualifiedName& name,
+                                                                      const ReferenceList& references) const;
+  void DropFunctionMemo() const;
+  std::unique_ptr<FunctionMemoShard[]> functionMemo_;
 
   Containers::ProjectContainer* project_;
   mutable std::mutex threadsMutex_;  // guards threads_
