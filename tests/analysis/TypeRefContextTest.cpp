@@ -199,8 +199,8 @@ TEST(TypeRefContextTest, AShapeIsFoundAgainByItsSortedItemsAndOnlyThen) {
 TEST(TypeRefContextTest, AKeyReadsTheFirstItemOfItsKey) {
   TypeRefContext c;
   const TypeRefMask intType = c.GetIntTypeMask(), stringType = c.GetStringTypeMask(), nullType = c.GetNullTypeMask();
-  // With 11 and 12 fillers the shape has 16 and 17 keyed items.
-  for (int fillers : {0, 11, 12}) {
+  // With 4, 11 and 12 fillers the shape has 9, 16 and 17 keyed items.
+  for (int fillers : {0, 4, 11, 12}) {
     std::vector<TypeRefArrayItem> items{
         {u"b", intType}, {u"k", intType}, {u"a", stringType}, {u"k", stringType}, {u"kk", nullType}};
     for (int i = 0; i < fillers; ++i)

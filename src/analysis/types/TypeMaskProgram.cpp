@@ -282,15 +282,22 @@ TypeRefMask TypeMaskProgram::RunOperations(const TypeRefMaskParser::Data& data) 
       case Kind::Array: value = parser.Array(data, op.First, left); break;
       case Kind::StructuredArray: {
         // What StructuredArray makes of the entries, built from the kept
-        // entries without the parser's list of pairs between.
-        std::vector<TypeRefArrayItem> items;
-        items.reserve(op.ListLength);
+        // entries without the parser's list of pairs between. The items are
+        // written over the ones of this thread's last shape, whose keys keep
+        // their buffers: most runs copy their keys without allocating. Nothing
+        // between the filling and the look-up runs another program.
+        thread_local std::vector<TypeRefArrayItem> items;
+        if (items.size() < op.ListLength) items.resize(op.ListLength);
         for (uint32_t i = 0; i < op.ListLength; ++i) {
           const Pair& kept = pairs_[static_cast<size_t>(op.ListStart) + i];
-          items.push_back(TypeRefArrayItem{kept.HasName ? std::u16string(strings.substr(kept.NameStart, kept.NameLength)) : std::u16string(),
-                                           results[kept.Element]});
+          TypeRefArrayItem& item = items[i];
+          if (kept.HasName)
+            item.Key.assign(strings.substr(kept.NameStart, kept.NameLength));
+          else
+            item.Key.clear();
+          item.Mask = results[kept.Element];
         }
-        value = context.GetArrayTypeMask(std::span<const TypeRefArrayItem>(items));
+        value = context.GetArrayTypeMask(std::span<const TypeRefArrayItem>(items.data(), op.ListLength));
         break;
       }
       case Kind::Object: {

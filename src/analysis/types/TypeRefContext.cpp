@@ -34,6 +34,23 @@ bool IsVoidOrMixed(TypeRefMask mask) { return mask.IsVoid() || mask.IsAnyType();
 // equality of two u16strings compares characters up to the shorter length.
 bool SameKey(const std::u16string& a, const std::u16string& b) { return std::u16string_view(a) == std::u16string_view(b); }
 
+// The mask of the first item of that key, 0 when none. A shape keeps its
+// items sorted by key, so the equal keys are together and the first of them
+// is where a binary search lands; a short list is scanned, which costs less
+// than the ordered comparisons of the search.
+TypeRefMask ItemOfKey(const std::vector<TypeRefArrayItem>& items, const std::u16string& key) {
+  constexpr size_t kScanned = 8;
+  const std::u16string_view wanted(key);
+  if (items.size() <= kScanned) {
+    for (const auto& item : items)
+      if (std::u16string_view(item.Key) == wanted) return item.Mask;
+    return 0;
+  }
+  const auto at = std::lower_bound(items.begin(), items.end(), wanted,
+                                   [](const TypeRefArrayItem& item, std::u16string_view k) { return std::u16string_view(item.Key) < k; });
+  return at != items.end() && std::u16string_view(at->Key) == wanted ? at->Mask : TypeRefMask(0);
+}
+
 }  // namespace
 
 // ---- the table ----
@@ -327,12 +344,7 @@ TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const
     TypeRefMask h;
     const auto* items = key ? entry.ArrayItems() : nullptr;
     if (items && !items->empty()) {
-      h = 0;
-      for (const auto& item : *items)
-        if (SameKey(item.Key, *key)) {
-          h = item.Mask;
-          break;
-        }
+      h = ItemOfKey(*items, *key);
     } else {
       h = entry.ElementType();
     }
