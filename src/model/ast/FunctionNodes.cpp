@@ -183,6 +183,25 @@ SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {
   return element ? SA::PHPDocBlockHelper::GetDocComment(*element).get() : nullptr;
 }
 
+// The two lookups of a routine's slots live here, beside their one caller,
+// so that they inline into it.
+RoutineSlotsRef GlobalCodeNode::RoutineSlotsOf(const FunctionNode* node) const {
+  const auto* members = functions_.load(std::memory_order_acquire);
+  if (!members || members->Count() == 0) return {};
+  const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(members->First());
+  if (at < first || at >= first + members->Count() * sizeof(FunctionNode)) return {};
+  return {&members->Routines(), (at - first) / sizeof(FunctionNode), members->Count()};
+}
+
+RoutineSlotsRef TypeNode::RoutineSlotsOf(const MethodNode* node) const {
+  auto* block = methods_.value.load(std::memory_order_acquire);
+  // The methods lie side by side in the array's order.
+  if (!block || block->Count == 0 || block->Picked) return {};
+  const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(block->Owner.get());
+  if (at < first || at >= first + block->Count * sizeof(MethodNode)) return {};
+  return {&block->Routines, (at - first) / sizeof(MethodNode), block->Count};
+}
+
 RoutineSlotsRef BaseFunctionNode::Slots() const {
   // A method's parent is always its declaring type's node, a function's its
   // file's node.
