@@ -210,7 +210,9 @@ RoutineSlotsRef BaseFunctionNode::Slots() const {
   return static_cast<const GlobalCodeNode*>(Parent())->RoutineSlotsOf(static_cast<const FunctionNode*>(this));
 }
 
-uint32_t BaseFunctionNode::LoadFlags() const {
+// Flattened: the slot lookup inlines into the two reads every call of a
+// routine makes.
+[[gnu::flatten]] uint32_t BaseFunctionNode::LoadFlags() const {
   const RoutineSlotsRef slots = Slots();
   return FixedFlags() | (slots.Slots ? slots.Slots->LoadFlags(slots.Index) : 0);
 }
@@ -366,7 +368,7 @@ const RoutineDocTypes* KeepUnslotted(std::unique_ptr<RoutineDocTypes> built) {
 }
 }  // namespace
 
-const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
+[[gnu::flatten]] const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
   const RoutineSlotsRef slots = Slots();
   std::atomic<const DocTypes*>* slot = slots.Slots ? &slots.Slots->DocTypesAt(slots.Index, slots.Count) : nullptr;
   if (slot) {
