@@ -183,6 +183,25 @@ SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {
   return element ? SA::PHPDocBlockHelper::GetDocComment(*element).get() : nullptr;
 }
 
+// The two lookups of a routine's slots live here, beside their one caller,
+// so that they inline into it.
+RoutineSlotsRef GlobalCodeNode::RoutineSlotsOf(const FunctionNode* node) const {
+  const auto* members = functions_.load(std::memory_order_acquire);
+  if (!members || members->Count() == 0) return {};
+  const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(members->First());
+  if (at < first || at >= first + members->Count() * sizeof(FunctionNode)) return {};
+  return {&members->Routines(), (at - first) / sizeof(FunctionNode), members->Count()};
+}
+
+RoutineSlotsRef TypeNode::RoutineSlotsOf(const MethodNode* node) const {
+  auto* block = methods_.value.load(std::memory_order_acquire);
+  // The methods lie side by side in the array's order.
+  if (!block || block->Count == 0 || block->Picked) return {};
+  const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(block->Owner.get());
+  if (at < first || at >= first + block->Count * sizeof(MethodNode)) return {};
+  return {&block->Routines, (at - first) / sizeof(MethodNode), block->Count};
+}
+
 RoutineSlotsRef BaseFunctionNode::Slots() const {
   // A method's parent is always its declaring type's node, a function's its
   // file's node.
@@ -191,7 +210,9 @@ RoutineSlotsRef BaseFunctionNode::Slots() const {
   return static_cast<const GlobalCodeNode*>(Parent())->RoutineSlotsOf(static_cast<const FunctionNode*>(this));
 }
 
-uint32_t BaseFunctionNode::LoadFlags() const {
+// Flattened: the slot lookup inlines into the two reads every call of a
+// routine makes.
+[[gnu::flatten]] uint32_t BaseFunctionNode::LoadFlags() const {
   const RoutineSlotsRef slots = Slots();
   return FixedFlags() | (slots.Slots ? slots.Slots->LoadFlags(slots.Index) : 0);
 }
@@ -347,7 +368,7 @@ const RoutineDocTypes* KeepUnslotted(std::unique_ptr<RoutineDocTypes> built) {
 }
 }  // namespace
 
-const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
+[[gnu::flatten]] const BaseFunctionNode::DocTypes& BaseFunctionNode::OwnDocTypes() const {
   const RoutineSlotsRef slots = Slots();
   std::atomic<const DocTypes*>* slot = slots.Slots ? &slots.Slots->DocTypesAt(slots.Index, slots.Count) : nullptr;
   if (slot) {

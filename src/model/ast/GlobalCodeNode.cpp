@@ -143,13 +143,6 @@ std::shared_ptr<const Tables::ITableFunction> GlobalCodeNode::FunctionTable(cons
 std::shared_ptr<const Tables::ITableConstant> GlobalCodeNode::ConstantTable(const ConstantNode* node) const {
   return constants_.load(std::memory_order_acquire)->TableOf(node);
 }
-RoutineSlotsRef GlobalCodeNode::RoutineSlotsOf(const FunctionNode* node) const {
-  const auto* members = functions_.load(std::memory_order_acquire);
-  if (!members || members->Count() == 0) return {};
-  const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(members->First());
-  if (at < first || at >= first + members->Count() * sizeof(FunctionNode)) return {};
-  return {&members->Routines(), (at - first) / sizeof(FunctionNode), members->Count()};
-}
 
 std::span<const std::shared_ptr<const Tables::ITableFunction>> GlobalCodeNode::Functions() const {
   FunctionNodes();

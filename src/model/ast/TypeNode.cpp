@@ -428,15 +428,6 @@ NodeList<MethodNode> TypeNode::MethodsFromDecls() const {
   return methods_.Get(&TypeNode::CollectDeclaredMethods, *this);
 }
 
-RoutineSlotsRef TypeNode::RoutineSlotsOf(const MethodNode* node) const {
-  auto* block = methods_.value.load(std::memory_order_acquire);
-  // The methods lie side by side in the array's order.
-  if (!block || block->Count == 0 || block->Picked) return {};
-  const auto at = reinterpret_cast<uintptr_t>(node), first = reinterpret_cast<uintptr_t>(block->Owner.get());
-  if (at < first || at >= first + block->Count * sizeof(MethodNode)) return {};
-  return {&block->Routines, (at - first) / sizeof(MethodNode), block->Count};
-}
-
 namespace {
 // The slot a name's hash starts probing at: the high bits after a
 // multiplication, so that names differing in few letters spread.
