@@ -419,6 +419,61 @@ TEST(LocalsStateTest, CopiesAndJoinsKeepOwnTypesOnBothSidesOfTheInPlaceLimit) {
   }
 }
 
+// Handing a state over in place of copying it: the target ends as a copy
+// would leave it, and the state left behind, copied into later, ends as the
+// old source would have. Whether a state holds an empty list of facts (or
+// table of expression types) or none is kept apart: a copy of an empty one
+// keeps it, and a join reports a change for it.
+TEST(LocalsStateTest, TakingOverAStateEndsAsACopyWould) {
+  enum Held { None, Emptied, Some };
+  auto r = MakeRoutine({u"x", u"y"});
+  auto p = Expressions(u"$a->b; $a->c;");
+  auto& ctx = r.Table->TypeCtx();
+  const TypeRefMask i = ctx.GetIntTypeMask(), s = ctx.GetStringTypeMask();
+  // Target and source differ in every part, so the one that ends up is known.
+  auto make = [&](bool source, Held facts, Held exprs) {
+    auto state = std::make_unique<LocalsState>(*r.State);
+    state->SetVarInternal(source ? 1 : 0, source ? s : i);
+    const std::u16string fact = source ? u"S" : u"T";
+    if (facts != None) state->SetConstraint(LocalsState::ClassConstraint, fact, true);
+    if (facts == Emptied) state->RemoveConstraint(LocalsState::ClassConstraint, fact);
+    Expression* expr = p.Exprs[source ? 1 : 0];
+    if (exprs != None) state->SetExpressionType(expr, source ? s : i);
+    if (exprs == Emptied) state->RemoveExpressionType(expr, false);
+    return state;
+  };
+  auto marks = [](const LocalsState& state) {
+    return std::pair(state.Constraints() != nullptr, state.ExpressionTypes() != nullptr);
+  };
+  const LocalsState bare(*r.State);
+  for (Held tf : {None, Emptied, Some})
+    for (Held sf : {None, Emptied, Some})
+      for (Held te : {None, Emptied, Some})
+        for (Held se : {None, Emptied, Some}) {
+          SCOPED_TRACE(testing::Message() << tf << sf << te << se);
+          auto expected = make(false, tf, te);
+          auto oldSource = make(true, sf, se);
+          expected->CopyFrom(*oldSource);
+          auto target = make(false, tf, te), source = make(true, sf, se);
+          LocalsState::TakeOver(target, source);
+          EXPECT_TRUE(*target == *expected);
+          EXPECT_EQ(marks(*target), marks(*expected));
+          oldSource->CopyFrom(bare);
+          source->CopyFrom(bare);
+          EXPECT_EQ(marks(*source), marks(*oldSource));
+          EXPECT_EQ(expected->MergeFrom(bare), target->MergeFrom(bare));
+        }
+  // A state of another routine is copied: the target keeps its own length.
+  auto other = MakeRoutine({u"x", u"y", u"z"});
+  other.State->SetVarInternal(0, s);
+  auto target = make(false, Some, Some);
+  LocalsState::TakeOver(target, other.State);
+  ASSERT_EQ(target->VarTypes().size(), 2u);
+  EXPECT_EQ(target->VarTypes()[0], s);
+  EXPECT_EQ(&target->Common(), r.Common.get());
+  EXPECT_EQ(&other.State->Common(), other.Common.get());
+}
+
 TEST(LocalsStateTest, EvalMakesEverythingPossible) {
   auto r = MakeRoutine({u"x", u"y"});
   r.State->SetVar(u"x", r.Table->TypeCtx().GetIntTypeMask());

@@ -295,7 +295,7 @@ void AnalysisVisitor::VisitCFGConditionalEdge(ConditionalEdge& edge) {
   VisitCondition(condition, ConditionBranch::ToTrue);
   std::optional<bool> value = truth();
   TraverseToBlock(*current_, edge.TrueTarget(), value.has_value() && !*value);
-  current_->CopyFrom(*saved);
+  LocalsState::TakeOver(current_, saved);
   VisitCondition(condition, ConditionBranch::ToFalse);
   value = truth();
   TraverseToBlock(*current_, edge.FalseTarget(), value.has_value() && *value);

@@ -536,6 +536,37 @@ void LocalsState::CopyFrom(const LocalsState& other) {
   Refill(expressionTypes_, other.expressionTypes_);
 }
 
+void LocalsState::TakeOver(std::unique_ptr<LocalsState>& target, std::unique_ptr<LocalsState>& source) {
+  if (target == source) return;
+  if (target->common_ != source->common_ || target->varTypes_.size() != source->varTypes_.size()) {
+    target->CopyFrom(*source);
+    return;
+  }
+  // The variables' types and which are initialized go with the state.
+  std::swap(target, source);
+  LocalsState& taken = *target;
+  LocalsState& left = *source;
+  // Facts: a copy of some shares them, and the state left needs a list only
+  // as a mark that it had one. A copy of none keeps the target's list emptied,
+  // or its lack of one.
+  if (taken.constraints_ && !taken.constraints_->empty()) {
+    if (!left.constraints_) left.constraints_ = taken.constraints_;
+  } else {
+    std::swap(taken.constraints_, left.constraints_);
+    if (taken.constraints_ && !taken.constraints_->empty()) {
+      if (taken.constraints_.use_count() == 1) taken.constraints_->clear();
+      else taken.constraints_ = std::make_shared<ConstraintMap>();
+    }
+  }
+  // Expression types likewise, though a copy of some would copy the table.
+  if (taken.expressionTypes_ && !taken.expressionTypes_->empty()) {
+    if (!left.expressionTypes_) left.expressionTypes_ = std::make_unique<ExpressionTypeMap>();
+  } else {
+    std::swap(taken.expressionTypes_, left.expressionTypes_);
+    if (taken.expressionTypes_) taken.expressionTypes_->clear();
+  }
+}
+
 void LocalsState::TransferConstraintsFrom(const LocalsState& other) {
   if (&other == this) return;
   Refill(constraints_, other.constraints_);

@@ -244,6 +244,13 @@ class LocalsState {
   bool MergeFrom(const LocalsState& other);
   bool MergeConstraintsFrom(const LocalsState& other);
   void CopyFrom(const LocalsState& other);
+  // Leaves target as target->CopyFrom(*source) would, by handing it source's
+  // state instead of copying it: source is left with target's old state, set
+  // so that a copy into it later gives what a copy into its old state would
+  // (whether it holds an empty list of facts or none decides what a copy of an
+  // empty one makes, and so what a later join reports as changed). States of
+  // different routines or lengths are copied.
+  static void TakeOver(std::unique_ptr<LocalsState>& target, std::unique_ptr<LocalsState>& source);
   // A closure's state starting from its parent's: the expression types cross type tables.
   void TransferConstraintsFrom(const LocalsState& other);
   void FlowThroughEval();
