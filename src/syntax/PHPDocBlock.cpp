@@ -1,5 +1,6 @@
 #include "syntax/PHPDocBlock.h"
 
+#include <mutex>
 #include <vector>
 
 #include "syntax/TreeVisitor.h"
@@ -210,8 +211,25 @@ void PHPDocBlockHelper::SetPHPDocNoLock(LangElement& element, std::shared_ptr<ID
   element.PropertiesNoLock().RemoveProperty(PropertyKey(typeid(*stored)));
 }
 
+namespace {
+// The look-up in a bag that holds something, under the node's lock (the one
+// its own locked reads take); kept out of line so that the common answer for
+// a bare node costs no more than a load. The block is built straight into the
+// caller's result: the lock covers the walk and the one count taken, nothing
+// is moved or released after it.
+[[gnu::noinline]] std::shared_ptr<IDocBlock> StoredDocComment(const AstNode& node) {
+  std::shared_ptr<IDocBlock> doc;
+  std::lock_guard lock(PropertyLockFor(static_cast<const PropertyCollectionClass*>(&node)));
+  node.PropertiesNoLock().TryGetPropertyOfType(doc);
+  return doc;
+}
+}  // namespace
+
 std::shared_ptr<IDocBlock> PHPDocBlockHelper::GetDocComment(const AstNode& node) {
-  return node.GetPropertyOfType<std::shared_ptr<IDocBlock>>();
+  // Most nodes asked carry no property at all: the same test the locked read
+  // makes first, taken before anything else is set up.
+  if (node.PropertiesNoLock().IsEmpty()) return nullptr;
+  return StoredDocComment(node);
 }
 
 }  // namespace Quillon::PHP::Syntax::Ast

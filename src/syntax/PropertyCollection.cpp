@@ -197,6 +197,14 @@ const PropertyValue* PropertyCollection::Find(const PropertyKey& key) const {
     case Form::SingleValue:
       return NamesValue(key, *Single()) ? Single() : nullptr;
     case Form::Chain:
+      if (const std::type_info* type = key.Type()) {
+        // A type key (nearly every look-up) matches only a node keyed by the
+        // same type: one address compared per node passed.
+        for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
+          if (n->Key.Type() && SameType(n->Key.Type(), type)) return &n->Value;
+        }
+        return nullptr;
+      }
       for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
         if (SameKey(n->Key, key)) return &n->Value;
       }

@@ -122,6 +122,39 @@ TEST(PropertyCollectionTest, NoneValuesAbsentKeysAndRemoval) {
   EXPECT_TRUE(bag.IsEmpty());
 }
 
+TEST(PropertyCollectionTest, ChainOfTypeAndTextKeysFindsEachByItsOwnKind) {
+  // Type keys and text keys interleaved, so that a look-up of either kind
+  // passes nodes of the other before and after its own.
+  PropertyCollection bag;
+  bag.SetProperty(K<1>{});
+  bag.SetProperty(PropertyKey(std::string("first")), PropertyValue::Of(10));
+  bag.SetProperty(K<2>{});
+  bag.SetProperty(PropertyKey(std::string("second")), PropertyValue::Of(20));
+  ASSERT_EQ(bag.CurrentForm(), Form::Chain);
+  EXPECT_EQ(bag.GetProperty<K<1>>().Value, 1);
+  EXPECT_EQ(bag.GetProperty<K<2>>().Value, 2);
+  const struct {
+    PropertyKey Key;
+    int Expected;  // 0: absent
+  } cases[] = {
+      {PropertyKey(std::string("first")), 10},
+      {PropertyKey(std::string("second")), 20},
+      {PropertyKey(std::string("K")), 0},
+      {PropertyKey(typeid(int)), 0},
+      {PropertyKey(typeid(K<3>)), 0},
+  };
+  for (const auto& c : cases) {
+    const PropertyValue* found = bag.Find(c.Key);
+    const std::string name = c.Key.Text() ? *c.Key.Text() : c.Key.Type()->name();
+    if (c.Expected == 0) {
+      EXPECT_EQ(found, nullptr) << name;
+    } else {
+      ASSERT_NE(found, nullptr) << name;
+      EXPECT_EQ(found->As<int>(), c.Expected) << name;
+    }
+  }
+}
+
 TEST(PropertyCollectionTest, RefusedKeys) {
   PropertyCollection bag;
   try {

@@ -34,9 +34,17 @@ void RoutineAnalysisStatus::Set(Syntax::Ast::LangElement& routine, RoutineAnalys
 }
 
 std::shared_ptr<const Analysis::LocalsTable> RoutineAnalysisStatus::GetResult(const Syntax::Ast::LangElement& routine) {
-  RoutineResult result;
-  if (!routine.TryGetProperty(result) || !result.Table) ++unsettledReads;
-  return result.Table;
+  // The bag's locked read, with the table taken straight into the answer:
+  // one count taken under the node's lock, nothing copied or released after.
+  std::shared_ptr<const Analysis::LocalsTable> table;
+  const Syntax::PropertyCollection& bag = routine.PropertiesNoLock();
+  if (!bag.IsEmpty()) {
+    std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(&routine)));
+    if (const Syntax::PropertyValue* stored = bag.Find(Syntax::PropertyKey::Of<RoutineResult>()))
+      table = stored->As<RoutineResult>().Table;
+  }
+  if (!table) ++unsettledReads;
+  return table;
 }
 
 void RoutineAnalysisStatus::SetResult(Syntax::Ast::LangElement& routine, std::shared_ptr<const Analysis::LocalsTable> result) {
