@@ -3,6 +3,9 @@
 // markers of the source.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -41,6 +44,7 @@ class DriverProject final : public ProjectNs::Containers::ProjectContainer {
   }
   void EnqueueNode(const FileNodePtr& node) override { queued.emplace_back(ProjectNs::FileNodes::GetPath(node.get())); }
   void EnqueueNodes(PHP::Nodes::Sequence<FileNodePtr> nodes, bool) override {
+    if (onPass) onPass();
     ++passes;
     for (const auto& node : nodes) passFiles.emplace_back(ProjectNs::FileNodes::GetPath(node.get()));
   }
@@ -53,6 +57,7 @@ class DriverProject final : public ProjectNs::Containers::ProjectContainer {
   std::vector<std::u16string> queued, passFiles;
   int passes = 0;
   std::vector<ErrorList> results;
+  std::function<void()> onPass;
 };
 
 // A timer the test fires by hand.
@@ -174,6 +179,36 @@ TEST(BackgroundReanalysisTest, TheLatestVendorFlagDecidesAndTheTimerWaitsForAnId
   // Removing a file that declared something: a pass with vendor files.
   f.project.RemoveNode(u"/project/src/a.php");
   EXPECT_TRUE(f.project.Analysis().IsDirty());
+}
+
+// A tick takes its timer away before its pass: disposing the analysis while
+// that pass runs on another thread must still wait for it, or the project
+// goes while the pass reads it.
+TEST(BackgroundReanalysisTest, DisposeWaitsForATickUnderWay) {
+  Fixture f;
+  f.project.idle = true;
+  f.Update(u"/project/src/a.php", u"<?php function s() {}");
+  ASSERT_EQ(f.timers.size(), 1u);
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  f.project.onPass = [&] {
+    entered.set_value();
+    released.wait();
+  };
+  std::thread ticking([&] { f.timers[0]->tick(); });
+  entered.get_future().wait();
+  std::atomic<bool> disposed{false};
+  std::thread disposing([&] {
+    f.project.Analysis().Dispose();
+    disposed.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(disposed.load());
+  release.set_value();
+  disposing.join();
+  ticking.join();
+  EXPECT_TRUE(disposed.load());
+  EXPECT_EQ(f.project.passes, 1);
 }
 
 TEST(BackgroundReanalysisTest, SettingsFollowTheFileAndTheLoadingOfPackages) {

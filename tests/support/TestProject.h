@@ -18,6 +18,9 @@ namespace ProjectNs = PHP::Nodes::Project;
 
 class TestProject final : public ProjectNs::Containers::ProjectContainer {
  public:
+  // Disposed while still whole: a background pass that is under way may yet
+  // ask for the directory, which only this class answers.
+  ~TestProject() override { Dispose(); }
   std::u16string ProjectName() const override { return u"test"; }
   std::u16string ProjectDir() const override { return u"/p"; }
 };

@@ -188,6 +188,9 @@ void ProjectAnalysis::Dispose() {
     timer = std::exchange(timer_, nullptr);
   }
   if (timer) timer->Dispose();
+  // A tick that had already taken its timer may still be reading the
+  // project: once it is over, none reads it any more.
+  { std::lock_guard running(tickMutex_); }
   tables_->Dispose();
 }
 
@@ -281,7 +284,8 @@ void ProjectAnalysis::ReanalyseAll(bool includeVendor) {
 }
 
 void ProjectAnalysis::Tick() {
-  if (dirty_.load() == 0 || !driver_->IsUserIdle()) return;
+  std::lock_guard running(tickMutex_);
+  if (disposed_.load() || dirty_.load() == 0 || !driver_->IsUserIdle()) return;
   std::shared_ptr<IReanalysisTimer> timer;
   {
     std::lock_guard lock(timerMutex_);

@@ -172,6 +172,9 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
   IProjectAnalysisDriver* driver_;
   EmptyProjectAnalysisDriver emptyDriver_;
   mutable std::mutex timerMutex_;  // guards timer_ (published once, taken once)
+  // Held while a tick runs. The tick takes its timer away before its pass, so
+  // Dispose waits on this, not on the timer, for a tick under way.
+  std::mutex tickMutex_;
   std::shared_ptr<IReanalysisTimer> timer_;
   ReanalysisTimerFactory timerFactory_;
   // The footprint last seen of each path, by the path's number in the
