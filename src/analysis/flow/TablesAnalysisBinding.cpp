@@ -111,9 +111,7 @@ TypeRef::FunctionCallContext TablesAnalysisVisitor::CreateCallContext(CallTarget
                              callee.Context, callee.DeclaringNode);
 }
 
-bool TablesAnalysisVisitor::IsParamByRef(const FunctionCallContext& call, const Syntax::QualifiedName& name,
-                                         const ActualParam&, int32_t index) {
-  if (!call.Function()->IsParamByRef(index)) return false;
+bool TablesAnalysisVisitor::TakesByRef(const FunctionCallContext& call, const Syntax::QualifiedName& name, int32_t index) {
   if (IsGlobalFunctionNamed(name, u"extract")) {
     // extract() imports by reference only when asked to.
     auto arguments = call.ArgumentList();
@@ -169,8 +167,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
 
     // The callee's own answer first: most parameters take a value, and only a
     // reference one needs the rules that may yet refuse it.
-    if (index >= 0 && !argument.IsUnpacked() && callee.IsParamByRef(index) &&
-        IsParamByRef(call, name.QualifiedName, argument, index)) {
+    if (index >= 0 && !argument.IsUnpacked() && callee.IsParamByRef(index) && TakesByRef(call, name.QualifiedName, index)) {
       VisitWithAccess(e, Access::ReadByRef());
       if (AstUtils::PlainVariable(e) != nullptr) HandleParamByRef(ExpectedParamType(Memo(), TypeCtx(), call, index), e);
       markBound(index);

@@ -188,8 +188,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   // Binds the arguments to the callee's parameters, visiting each (closures
   // last, once the other arguments have bound the templates).
   void HandleCallSignature(Helpers::ICommonErrorSink& sink, FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
-  bool IsParamByRef(const FunctionCallContext& call, const Syntax::QualifiedName& name, const Syntax::Ast::ActualParam& argument,
-                    int32_t index);
+  // Whether a parameter the callee takes by reference takes this argument so:
+  // the built-ins whose reference depends on the call may refuse it.
+  bool TakesByRef(const FunctionCallContext& call, const Syntax::QualifiedName& name, int32_t index);
   void HandleParamByRef(TypeRefMask expected, Syntax::Ast::Expression* argument);
   void HandleParamByValue(FunctionCallContext& call, int32_t index, TypeRefMask expected, Syntax::Ast::Expression* argument);
   TypeRefMask GetReturnType(FunctionCallContext& call);
