@@ -195,6 +195,16 @@ TEST(ExpressionAnalysisTest, VariablesAndAssignments) {
   EXPECT_EQ(plain.TypeOf("$o?->p"), "mixed");
 }
 
+// A trailing comma leaves an empty last entry in a parameter list (PHP 8.0):
+// the parameters before it keep their types and references, in a function
+// and in an arrow function inside it.
+TEST(ExpressionAnalysisTest, ParameterListsWithATrailingComma) {
+  Analysed a = Analyse("function f(int $a, &$b,) { $x = $a; $g = fn(string $c,) => $c; }", true);
+  EXPECT_EQ(a.AtExit(u"x"), "int");
+  EXPECT_TRUE(a.Table->IsReference(a.ExitState()->Common().IndexOf(u"b")));
+  EXPECT_FALSE(a.Table->IsReference(a.ExitState()->Common().IndexOf(u"a")));
+}
+
 TEST(ExpressionAnalysisTest, NullsafeAddsNull) {
   // The property's type comes from the tables; here a hook of the test answers string.
   Analysed probe = Analyse("function f() { $s = ''; }", true);

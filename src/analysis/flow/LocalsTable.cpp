@@ -68,7 +68,7 @@ TypeRefMask GetParamType(TypeRefContext& ctx, const IRoutine& routine, const std
                          std::span<FormalParam* const> parameters, int32_t index, std::u16string_view name) {
   bool variadic = false, nullDefault = false;
   TypeRefMask annotation = 0, declared = 0, hint = TypeRefMask::AnyType();
-  if (index >= 0 && static_cast<size_t>(index) < parameters.size()) {
+  if (index >= 0 && static_cast<size_t>(index) < parameters.size() && parameters[static_cast<size_t>(index)] != nullptr) {
     const FormalParam& p = *parameters[static_cast<size_t>(index)];
     variadic = (p.AllFlags() & VariadicFlag) != 0;
     nullDefault = Helpers::ExpressionValue::IsNullValue(p.InitValue());
@@ -127,8 +127,9 @@ void LocalsTable::Create(const IRoutine& routine, const PHP::Nodes::Tables::ITab
 
   const std::span<FormalParam* const> parameters(routine.Signature().FormalParams.data(),
                                                  routine.Signature().FormalParams.size());
+  // A trailing comma leaves an empty last entry in the list.
   for (FormalParam* p : parameters)
-    if (p->PassedByRef()) table->SetReference(common->IndexOf(p->VarName()));
+    if (p != nullptr && p->PassedByRef()) table->SetReference(common->IndexOf(p->VarName()));
 
   std::shared_ptr<Syntax::Ast::IDocBlock> routineDoc;
   int32_t parameter = 0;

@@ -125,8 +125,8 @@ void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax
     const NameSlot& taken = names_[slot];
     // The first occurrence fixes kind and place.
     if (taken.Hash != hash) continue;
-    const auto& collected = collected_[static_cast<size_t>(taken.Index)].VarName;
-    if ((known != nullptr && taken.Text == name.data() && collected.size() == name.size()) || SameVarName(collected, name))
+    if ((known != nullptr && taken.Text == name.data()) ||
+        SameVarName(collected_[static_cast<size_t>(taken.Index)].VarName, name))
       return;
   }
   if (std::find(hidden_.begin(), hidden_.end(), name) != hidden_.end()) return;
@@ -176,8 +176,9 @@ bool LocalsVisitor::Collected(const Syntax::VariableName& name) const {
   for (size_t slot = hash & mask; names_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const NameSlot& taken = names_[slot];
     if (taken.Hash != hash) continue;
-    const auto& collected = collected_[static_cast<size_t>(taken.Index)].VarName;
-    if ((taken.Text == text.data() && collected.size() == text.size()) || SameVarName(collected, text)) return true;
+    // A tree name's text block is its whole text: the same block is the same
+    // name, told without reading the collected entry.
+    if (taken.Text == text.data() || SameVarName(collected_[static_cast<size_t>(taken.Index)].VarName, text)) return true;
   }
   return false;
 }
@@ -274,6 +275,7 @@ void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
     // The arrow function's own parameters hide the names of this routine inside its body only.
     const size_t before = hidden_.size();
     for (FormalParam* p : x.Signature().FormalParams) {
+      if (p == nullptr) continue;  // the empty entry of a trailing comma
       const std::u16string_view name = p->VarName().Value();
       if (!Known(name)) hidden_.push_back(name);
     }
