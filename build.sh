@@ -12,7 +12,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsimdjson-dev rapidjson-dev libtbb-dev libicu-dev libpcre2-dev zlib1g-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libmimalloc-dev
   re2c
 )
 if [ "$mode" = test ] || [ "$mode" = tsan ]; then
