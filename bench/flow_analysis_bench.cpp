@@ -2,7 +2,8 @@
 // with PHP's built-ins as the server references them, on one thread and on
 // all cores, beside parsing the same files in the same run; and the state at a caret of a 2,000-statement routine, cold (the
 // first request on a fresh tree), warm (asked again) and at a caret that
-// moves in the same tree. The analysis
+// moves in the same tree; and the parse and the one-thread analysis in
+// alternation, for their quotient. The analysis
 // benchmarks report routines per second, time per megabyte of source and the
 // heap per routine: what the analysis keeps, and its peak above what the
 // parsed project already held.
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +73,15 @@ std::unique_ptr<LoadedProject> Load() {
 
 double SourceMegabytes() { return static_cast<double>(Testing::WordPressTexts().bytes) / (1024.0 * 1024.0); }
 
+// Every file parsed on its own, each tree let go before the next: the parse
+// the analysis is compared with.
+void ParseAll(const Testing::WordPressCorpus& corpus) {
+  for (size_t i = 0; i < corpus.paths.size(); ++i) {
+    Parsed file = Testing::Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]));
+    benchmark::DoNotOptimize(file.unit.get());
+  }
+}
+
 void BM_ParseWordPress(benchmark::State& state) {
   const Testing::WordPressCorpus& corpus = Testing::WordPressTexts();
   if (corpus.paths.empty()) {
@@ -79,10 +90,7 @@ void BM_ParseWordPress(benchmark::State& state) {
   }
   for (auto _ : state) {
     const UncountedRegion uncounted;
-    for (size_t i = 0; i < corpus.paths.size(); ++i) {
-      Parsed file = Testing::Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]));
-      benchmark::DoNotOptimize(file.unit.get());
-    }
+    ParseAll(corpus);
   }
   state.counters["ms_per_MB"] =
       benchmark::Counter(SourceMegabytes() / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -144,6 +152,49 @@ void BM_AnalyseWordPressOneThread(benchmark::State& state) { AnalyseWordPress(st
 BENCHMARK(BM_AnalyseWordPressOneThread)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 void BM_AnalyseWordPressAllCores(benchmark::State& state) { AnalyseWordPress(state, true); }
 BENCHMARK(BM_AnalyseWordPressAllCores)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The parse and the one-thread analysis of the same files, alternated within
+// one benchmark. On a shared host the two benchmarks above can fall into a
+// calmer and a busier stretch, and their quotient then moves with the host as
+// much as with the code. Each round times one parse of every file, then one
+// analysis of a freshly loaded project, back to back: the median of the
+// rounds' quotients and the quotient of their fastest times are the figures
+// to read.
+void BM_AnalysisOverParseOneThread(benchmark::State& state) {
+  const Testing::WordPressCorpus& corpus = Testing::WordPressTexts();
+  if (corpus.paths.empty()) {
+    state.SkipWithError("the WordPress sources are not installed");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  std::vector<double> parse, analysis, ratio;
+  for (auto _ : state) {
+    const UncountedRegion uncounted;
+    const Clock::time_point parseStart = Clock::now();
+    ParseAll(corpus);
+    const Clock::duration parsed = Clock::now() - parseStart;
+    state.PauseTiming();
+    std::unique_ptr<LoadedProject> loaded = Load();
+    state.ResumeTiming();
+    const Clock::time_point analysisStart = Clock::now();
+    AnalyseAll(*loaded, false);
+    const Clock::duration analysed = Clock::now() - analysisStart;
+    state.PauseTiming();
+    loaded.reset();
+    state.ResumeTiming();
+    parse.push_back(ms(parsed));
+    analysis.push_back(ms(analysed));
+    ratio.push_back(ms(analysed) / ms(parsed));
+  }
+  std::sort(ratio.begin(), ratio.end());
+  const size_t n = ratio.size();
+  state.counters["parse_ms_min"] = *std::min_element(parse.begin(), parse.end());
+  state.counters["analysis_ms_min"] = *std::min_element(analysis.begin(), analysis.end());
+  state.counters["ratio_of_minima"] = state.counters["analysis_ms_min"] / state.counters["parse_ms_min"];
+  state.counters["ratio_median"] = n % 2 ? ratio[n / 2] : (ratio[n / 2 - 1] + ratio[n / 2]) / 2;
+}
+BENCHMARK(BM_AnalysisOverParseOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // A function of 2,000 statements mixing assignments, branches, loops, calls
 // and array writes; the caret stands before its last statement.
