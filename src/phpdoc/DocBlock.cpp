@@ -41,14 +41,19 @@ const DocBlock::Parsed& DocBlock::EnsureParsedResult() {
     return empty.Get();
   }
   auto result = std::make_unique<Parsed>();
-  std::u16string summary;
+  // The summary is copied into its kept form at once: one buffer of the
+  // thread's serves every parse.
+  thread_local std::u16string summary;
   const Syntax::NamingContext* naming = DocCommentExtensions::GetNamingContext(ContainingElement());
   DocParser::Parse(*text, span_.IsValid() ? span_.Start : 0, naming, summary, result->Tags);
-  // Long summaries are kept compressed; short ones plain. Every parsed block
-  // makes one, and few are read: the quick codes. No summary is no text at all.
+  // Every parsed block makes one and few are read: a byte a unit, else long
+  // summaries compressed with the quick codes and short ones plain. No
+  // summary is no text at all.
   const bool plain = summary.size() < 128;
   if (!summary.empty())
-    result->Summary = Quillon::Text::Compression::CompressedString::CreateQuick(std::move(summary), plain);
+    result->Summary = Quillon::Text::Compression::CompressedString::CreateNarrow(summary, plain);
+  // A summary of hundreds of kilobytes leaves no buffer of its size behind.
+  if (summary.capacity() > 65536) std::u16string().swap(summary);
   Parsed* expected = nullptr;
   if (parsed_.compare_exchange_strong(expected, result.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
     expected = result.release();

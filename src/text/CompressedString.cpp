@@ -574,6 +574,59 @@ CompressedString CompressedString::CreateQuick(std::u16string text, bool keepPla
   return Make(std::move(text), keepPlain, &CompressQuick);
 }
 
+namespace {
+
+// Whether every unit is below 0x100.
+bool FitsBytes(std::u16string_view text) {
+  size_t i = 0;
+  char16_t seen = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; text.size() - i >= 8; i += 8)
+    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+  // The high bytes of the eight lanes, at the odd byte positions.
+  if ((_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0xAAAA) != 0xAAAA) return false;
+#endif
+  for (; i < text.size(); ++i) seen = static_cast<char16_t>(seen | text[i]);
+  return seen < 0x100;
+}
+
+}  // namespace
+
+CompressedString CompressedString::CreateNarrow(std::u16string_view text, bool keepPlain) {
+  if (text.size() > UINT32_MAX || !FitsBytes(text)) return CreateQuick(std::u16string(text), keepPlain);
+  std::shared_ptr<uint8_t[]> narrow = std::make_shared_for_overwrite<uint8_t[]>(kNarrowHeader + text.size());
+  const uint32_t size = static_cast<uint32_t>(text.size());
+  std::memcpy(narrow.get(), &size, sizeof size);
+  uint8_t* out = narrow.get() + kNarrowHeader;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Every unit is below 0x100: the unsigned pack keeps each exactly.
+  for (; text.size() - i >= 16; i += 16) {
+    const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(u0, u1));
+  }
+#endif
+  for (; i < text.size(); ++i) out[i] = static_cast<uint8_t>(text[i]);
+  CompressedString result;
+  result.value_ = Narrow(std::move(narrow));
+  return result;
+}
+
+size_t CompressedString::NarrowSize(const Narrow& narrow) {
+  uint32_t size;
+  std::memcpy(&size, narrow.get(), sizeof size);
+  return size;
+}
+
+std::u16string CompressedString::Widen(const Narrow& narrow, size_t from, size_t count) {
+  const uint8_t* const bytes = narrow.get() + kNarrowHeader + from;
+  std::u16string text(count, u'\0');
+  std::copy(bytes, bytes + count, text.begin());
+  return text;
+}
+
 std::u16string CompressedString::Decompress(std::span<const uint8_t> bytes) {
   std::u16string text;
   if (bytes.empty()) return text;
@@ -612,17 +665,20 @@ std::u16string CompressedString::Decompress(std::span<const uint8_t> bytes, PHP:
 std::u16string CompressedString::ToString() const {
   if (auto plain = std::get_if<Plain>(&value_)) return **plain;
   if (auto bytes = std::get_if<Bytes>(&value_)) return Decompress(**bytes);
+  if (auto narrow = std::get_if<Narrow>(&value_)) return Widen(*narrow, 0, NarrowSize(*narrow));
   return {};
 }
 
 bool CompressedString::IsEmpty() const {
   if (auto plain = std::get_if<Plain>(&value_)) return (*plain)->empty();
+  if (auto narrow = std::get_if<Narrow>(&value_)) return NarrowSize(*narrow) == 0;
   return !IsCompressed();
 }
 
 SharedChars CompressedString::AsSpan() const {
   if (auto plain = std::get_if<Plain>(&value_)) return SharedChars(*plain, **plain);
   if (auto bytes = std::get_if<Bytes>(&value_)) return SharedChars(Decompress(**bytes));
+  if (auto narrow = std::get_if<Narrow>(&value_)) return SharedChars(Widen(*narrow, 0, NarrowSize(*narrow)));
   return {};
 }
 
@@ -635,6 +691,12 @@ SharedChars CompressedString::AsSpan(PHP::Text::Span range) const {
                                                                  static_cast<size_t>(range.Length)));
   }
   if (auto bytes = std::get_if<Bytes>(&value_)) return SharedChars(Decompress(**bytes, range));
+  if (auto narrow = std::get_if<Narrow>(&value_)) {
+    // Refused outside the text as the plain form refuses it.
+    if (static_cast<uint64_t>(static_cast<uint32_t>(range.Start)) + static_cast<uint32_t>(range.Length) > NarrowSize(*narrow))
+      throw Platform::ArgumentOutOfRangeException("range");
+    return SharedChars(Widen(*narrow, static_cast<size_t>(range.Start), static_cast<size_t>(range.Length)));
+  }
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A text kept either as it is or as raw-DEFLATE-compressed UTF-8, for texts
-// that live long and are read seldom. Every read decompresses anew.
+// A text kept either as it is, a byte a unit, or as raw-DEFLATE-compressed
+// UTF-8, for texts that live long and are read seldom. Every read of a
+// compressed or narrow text makes its characters anew.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -55,11 +56,17 @@ class CompressedString {
   // some tenth larger on prose. For the many texts made in bulk and seldom
   // read (the summaries of doc comments).
   static CompressedString CreateQuick(std::u16string text, bool keepPlain = false);
+  // A text whose units are all below 0x100 (nearly every doc comment's) is
+  // kept a byte a unit in one allocation: on prose of a few hundred units
+  // hardly larger than the quick codes' form, and made at the cost of a copy.
+  // Any other text as CreateQuick.
+  static CompressedString CreateNarrow(std::u16string_view text, bool keepPlain = false);
 
   std::u16string ToString() const;
   // No text, or an empty plain text.
   bool IsEmpty() const;
   bool IsCompressed() const { return std::holds_alternative<Bytes>(value_); }
+  bool IsNarrow() const { return std::holds_alternative<Narrow>(value_); }
   SharedChars AsSpan() const;
   // The characters of `range`; a plain text refuses a range outside it with
   // ArgumentOutOfRangeException, a compressed one that ends too early with
@@ -78,7 +85,12 @@ class CompressedString {
   static CompressedString Make(std::u16string text, bool keepPlain, std::vector<uint8_t> (*compress)(std::u16string_view));
   using Plain = std::shared_ptr<const std::u16string>;
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-  std::variant<std::monostate, Plain, Bytes> value_;
+  // The unit count (32 bits, native order), then a byte a unit.
+  using Narrow = std::shared_ptr<const uint8_t[]>;
+  static constexpr size_t kNarrowHeader = sizeof(uint32_t);
+  static size_t NarrowSize(const Narrow& narrow);
+  static std::u16string Widen(const Narrow& narrow, size_t from, size_t count);
+  std::variant<std::monostate, Plain, Bytes, Narrow> value_;
 };
 
 }  // namespace Quillon::Text::Compression

@@ -250,6 +250,39 @@ TEST(CompressedString, QuickFormInflatesWithZlibAtAnyLength) {
   EXPECT_EQ(CompressedString::CreateQuick(odd).ToString(), odd);
 }
 
+TEST(CompressedString, NarrowFormKeepsLatinOneTextsAndLeavesOthersToTheQuickForm) {
+  // Units at the top of the byte range, and lengths on either side of the
+  // sixteen units packed at a time.
+  std::u16string latin;
+  for (char16_t c = 1; latin.size() < 300; c = static_cast<char16_t>(c % 0xFF + 1)) latin.push_back(c);
+  for (size_t length : {0, 1, 15, 16, 17, 31, 33, 300}) {
+    const std::u16string text = latin.substr(latin.size() - length);
+    const CompressedString cs = CompressedString::CreateNarrow(text);
+    EXPECT_TRUE(cs.IsNarrow()) << length;
+    EXPECT_FALSE(cs.IsCompressed()) << length;
+    EXPECT_EQ(cs.IsEmpty(), length == 0) << length;
+    EXPECT_EQ(cs.ToString(), text) << length;
+    EXPECT_EQ(cs.AsSpan().View(), text) << length;
+  }
+  const CompressedString narrow = CompressedString::CreateNarrow(latin);
+  for (Span r : {Span(0, 0), Span(0, 1), Span(250, 50), Span(300, 0)})
+    EXPECT_EQ(narrow.AsSpan(r).View(), latin.substr(static_cast<size_t>(r.Start), static_cast<size_t>(r.Length)))
+        << r.ToString();
+  for (Span r : {Span(299, 2), Span(301, 0), Span::Unchecked(-1, 1)}) EXPECT_THROW(narrow.AsSpan(r), P::ArgumentOutOfRangeException);
+
+  // One unit past the byte range anywhere, in the packed part or the tail,
+  // sends the text to the quick form as it is.
+  for (size_t at : {0, 7, 8, 15, 16, 299}) {
+    std::u16string text = Repeat(u"Retrieves the post. ", 15);
+    text[at] = char16_t(0x100 + at);
+    const CompressedString cs = CompressedString::CreateNarrow(text);
+    EXPECT_FALSE(cs.IsNarrow()) << at;
+    EXPECT_TRUE(cs.IsCompressed()) << at;
+    EXPECT_FALSE(CompressedString::CreateNarrow(text, true).IsCompressed()) << at;
+    EXPECT_EQ(cs.ToString(), text) << at;
+  }
+}
+
 TEST(CompressedString, RangesOfPlainAndCompressedTexts) {
   std::u16string text;
   for (int i = 0; i < 5000; ++i) text += u"line " + std::u16string(1, char16_t(u'a' + i % 26)) + u"\n";
