@@ -225,6 +225,13 @@ namespace {
 }
 }  // namespace
 
+IDocBlock* PHPDocBlockHelper::FindStoredDocComment(const AstNode& node) {
+  IDocBlock* doc = nullptr;
+  std::lock_guard lock(PropertyLockFor(static_cast<const PropertyCollectionClass*>(&node)));
+  node.PropertiesNoLock().TryGetPropertyOfType(doc);
+  return doc;
+}
+
 std::shared_ptr<IDocBlock> PHPDocBlockHelper::GetDocComment(const AstNode& node) {
   // Most nodes asked carry no property at all: the same test the locked read
   // makes first, taken before anything else is set up.

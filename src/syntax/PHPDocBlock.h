@@ -131,6 +131,15 @@ struct PHPDocBlockHelper {
   static void SetPHPDocNoLock(LangElement& element, std::shared_ptr<IDocBlock> docBlock, SyntaxArena* arena = nullptr);
   // The doc comment stored on a node, or null.
   static std::shared_ptr<IDocBlock> GetDocComment(const AstNode& node);
+  // The same without a count of its own, for a reader done with the block
+  // before the node goes: the node keeps it, and only tree building replaces
+  // or removes it.
+  static IDocBlock* FindDocComment(const AstNode& node) {
+    return node.PropertiesNoLock().IsEmpty() ? nullptr : FindStoredDocComment(node);
+  }
+
+ private:
+  static IDocBlock* FindStoredDocComment(const AstNode& node);
 };
 
 // Walks the entries of a doc block that are a T.

@@ -72,19 +72,6 @@ inline void PropertyCollection::CheckKey(const PropertyKey& key) {
     RefuseKey(key);
 }
 
-PropertyCollection::Form PropertyCollection::CurrentForm() const {
-  uintptr_t s = storage_.load(std::memory_order_acquire);
-  if (s == 0) return Form::Empty;
-  switch (s & TagMask) {
-    case TagChain:
-      return Form::Chain;
-    case TagDictionary:
-      return Form::Dictionary;
-    default:
-      return Form::SingleValue;
-  }
-}
-
 void PropertyCollection::ReleaseSingle() {
   if ((storage_.load(std::memory_order_relaxed) & TagMask) == TagPlacedSingle) Single()->~PropertyValue();
   else std::unique_ptr<PropertyValue>(Single()).reset();
@@ -191,20 +178,39 @@ PropertyValue PropertyCollection::SetProperty(const PropertyKey& key, PropertyVa
   return SetProperty(key, std::move(value));
 }
 
+const PropertyValue* PropertyCollection::Find(const std::type_info& type) const {
+  if (&type == &typeid(Dictionary)) [[unlikely]]
+    RefuseKey(PropertyKey(type));
+  switch (CurrentForm()) {
+    case Form::SingleValue: {
+      const PropertyValue* single = Single();
+      return single->RuntimeType() && SameType(&type, single->RuntimeType()) ? single : nullptr;
+    }
+    case Form::Chain:
+      // A type key matches only a node keyed by the same type: one address
+      // compared per node passed.
+      for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
+        if (n->Key.Type() && SameType(n->Key.Type(), &type)) return &n->Value;
+      }
+      return nullptr;
+    case Form::Dictionary: {
+      auto it = Dict()->find(PropertyKey(type));
+      return it != Dict()->end() ? &it->second : nullptr;
+    }
+    case Form::Empty:
+      break;
+  }
+  return nullptr;
+}
+
 const PropertyValue* PropertyCollection::Find(const PropertyKey& key) const {
+  // Nearly every look-up is by a type.
+  if (const std::type_info* type = key.Type()) return Find(*type);
   CheckKey(key);
   switch (CurrentForm()) {
     case Form::SingleValue:
       return NamesValue(key, *Single()) ? Single() : nullptr;
     case Form::Chain:
-      if (const std::type_info* type = key.Type()) {
-        // A type key (nearly every look-up) matches only a node keyed by the
-        // same type: one address compared per node passed.
-        for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
-          if (n->Key.Type() && SameType(n->Key.Type(), type)) return &n->Value;
-        }
-        return nullptr;
-      }
       for (const DictionaryNode* n = Chain(); n; n = n->Next.get()) {
         if (SameKey(n->Key, key)) return &n->Value;
       }

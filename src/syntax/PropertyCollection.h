@@ -53,12 +53,9 @@ struct PointerTraits<std::shared_ptr<U>> {
 // type is `dynamicType`; null when the object is no `target`.
 void* Upcast(void* mostDerived, const std::type_info& dynamicType, const std::type_info& target);
 
-// Upcast to `U`, its answer per dynamic type remembered in the tables of
-// FastCast: a property is looked up by base class on every read of a doc
-// comment or a project, and the runtime's answer walks the hierarchy.
+// The rest of UpcastTo past the class's own slot, out of line.
 template <class U>
-void* UpcastTo(void* mostDerived, const std::type_info& dynamicType) {
-  if (!mostDerived) return nullptr;
+[[gnu::noinline]] void* UpcastToSlow(void* mostDerived, const std::type_info& dynamicType) {
   auto& table = Quillon::Detail::g_fastCastSlots<U, void>;
   const uintptr_t type = reinterpret_cast<uintptr_t>(&dynamicType);
   bool found = false;
@@ -73,6 +70,28 @@ void* UpcastTo(void* mostDerived, const std::type_info& dynamicType) {
   void* p = Upcast(mostDerived, dynamicType, typeid(U));
   table.Remember(type, p != nullptr, p ? static_cast<char*>(p) - static_cast<char*>(mostDerived) : 0);
   return p;
+}
+
+// Upcast to `U`, its answer per dynamic type remembered in the tables of
+// FastCast: a property is looked up by base class on every read of a doc
+// comment or a project, and the runtime's answer walks the hierarchy. The
+// class's own slot is read inline, as FastCast reads it: that is where the
+// answer nearly always is.
+template <class U>
+inline void* UpcastTo(void* mostDerived, const std::type_info& dynamicType) {
+  if (!mostDerived) return nullptr;
+  using Slots = Quillon::Detail::FastCastSlots;
+  const uintptr_t type = reinterpret_cast<uintptr_t>(&dynamicType);
+  const uint64_t v = Quillon::Detail::g_fastCastSlots<U, void>.Slots[Slots::Index(type)].load(std::memory_order_relaxed);
+  if ((v >> Slots::OffsetBits) == static_cast<uint64_t>(type >> 3)) {
+    const uint64_t enc = v & Slots::OffsetMask;
+    void* answer = enc != 0 ? static_cast<char*>(mostDerived) + (static_cast<std::intptr_t>(enc) - Slots::Bias) : nullptr;
+#ifdef QUILLON_VERIFY_CASTS
+    if (answer != Upcast(mostDerived, dynamicType, typeid(U))) Quillon::Detail::FastCastMismatch();
+#endif
+    return answer;
+  }
+  return UpcastToSlow<U>(mostDerived, dynamicType);
 }
 }  // namespace Detail
 
@@ -256,6 +275,9 @@ class PropertyCollection {
   // The value stored under `key`, null when there is none: the bag's own
   // entry, valid until the bag is next written (its holder's lock held).
   const PropertyValue* Find(const PropertyKey& key) const;
+  // The same for the key of a type, with no key object made: the typed reads
+  // of every node go through here.
+  const PropertyValue* Find(const std::type_info& type) const;
   PropertyValue GetProperty(const PropertyKey& key) const;
   bool RemoveProperty(const PropertyKey& key) {
     PropertyValue removed;
@@ -274,7 +296,7 @@ class PropertyCollection {
   }
   template <class T>
   bool TryGetProperty(T& value) const {
-    const PropertyValue* found = Find(PropertyKey::Of<T>());
+    const PropertyValue* found = Find(typeid(typename Detail::PointerTraits<T>::Class));
     value = found ? found->As<T>() : T{};
     return found != nullptr;
   }
@@ -293,7 +315,7 @@ class PropertyCollection {
   // nothing done, otherwise.
   template <class T>
   bool TrySwapBoxed(T& value) {
-    auto* stored = const_cast<PropertyValue*>(Find(PropertyKey::Of<T>()));
+    auto* stored = const_cast<PropertyValue*>(Find(typeid(typename Detail::PointerTraits<T>::Class)));
     T* box = stored ? stored->template SoleBox<T>() : nullptr;
     if (!box) return false;
     using std::swap;
@@ -329,7 +351,19 @@ class PropertyCollection {
   // the chain newest first, the dictionary in its own order.
   std::vector<PropertyEntry> Enumerable() const;
   size_t Count() const;
-  Form CurrentForm() const;
+  // Inline: every look-up asks it first.
+  Form CurrentForm() const {
+    const uintptr_t s = storage_.load(std::memory_order_acquire);
+    if (s == 0) return Form::Empty;
+    switch (s & TagMask) {
+      case TagChain:
+        return Form::Chain;
+      case TagDictionary:
+        return Form::Dictionary;
+      default:
+        return Form::SingleValue;
+    }
+  }
   bool IsEmpty() const { return storage_.load(std::memory_order_acquire) == 0; }
 
  private:
@@ -500,7 +534,7 @@ class PropertyCollectionClass {
     bool found = false;
     if (!properties_.IsEmpty()) {
       std::lock_guard lock(Lock());
-      if (const PropertyValue* stored = properties_.Find(PropertyKey::Of<T>())) {
+      if (const PropertyValue* stored = properties_.Find(typeid(typename Detail::PointerTraits<T>::Class))) {
         result = stored->As<T>();
         found = true;
       }

@@ -81,6 +81,10 @@ TEST(PhpDocChecksTest, ClassNamesWhenLookedUp) {
       {"<?php /** @return Base */ function f() {}", 413, 0, "", "", ""},
       {"<?php /** @return Missing */ function f() {}", 413, 1, "Missing", "Missing", ""},
       {"<?php /** @return STRING */ function f() {}", 413, 0, "", "", ""},
+      // A name met again in the file is answered as the first time, and a
+      // spelling the lookup tells apart is looked up on its own.
+      {"<?php /** @return Missing */ function f() {} /** @return Missing */ function g() {}", 413, 2, "Missing", "Missing", ""},
+      {"<?php /** @return Base */ function f() {} /** @return BASE */ function g() {}", 413, 1, "BASE", "BASE", ""},
       {"<?php namespace App; /** @return Global */ function f() {}", 6506, 1, "Global", "Global", "\\Global"},
       {"<?php namespace App; /** @return Known */ function f() {}", 6506, 0, "", "", ""},
       {"<?php /** @implements Base */ class C extends Base {}", 6510, 1, "@implements", "extends", "@extends"},

@@ -35,7 +35,16 @@ TEST(ExpressionChecksTest, DuplicateKeysAndCases) {
   std::string fifty = "<?php $x = [";
   for (int i = 0; i < 50; ++i) fifty += "'k' => " + std::to_string(i) + ", ";
   fifty += "];";
+  // Distinct keys with the first repeated last, on both sides of the length
+  // at which the check stops scanning a flat list.
+  auto repeatedLast = [](int distinct) {
+    std::string code = "<?php $x = [";
+    for (int i = 0; i < distinct; ++i) code += "'k" + std::to_string(i) + "' => 1, ";
+    return code + "'k0' => 2];";
+  };
   CheckRows(8, 5, {
+      {repeatedLast(31), 440, 1, "'k0'", "", ""},
+      {repeatedLast(32), 440, 1, "'k0'", "", ""},
       {"<?php $x = ['a' => 1, 'b' => 2, 'a' => 3];", 440, 1, "'a'", "", ""},
       {"<?php $x = ['a' => 1, \"a\" => 2];", 440, 1, "\"a\"", "", ""},
       {"<?php $x = [1 => 1, 2, 1 => 3];", 440, 1, "1", "", ""},

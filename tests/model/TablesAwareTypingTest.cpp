@@ -547,6 +547,9 @@ TEST(TablesAwareTypingTest, IntrinsicResults) {
       {u"function f($x, $n) { $a = array_rand($x, $n); }", u"a", {"array", "int", "string"}},
       {u"function f($x) { $a = array_rand($x, 0); }", u"a", {"array", "int", "string"}},
       {u"function f($x) { $a = explode(',', $x); }", u"a", {"array"}},
+      // A call of either fills the response headers, a name met once per routine.
+      {u"function fopen($f, $m) {} function f() { fopen('x', 'r'); fopen('y', 'r'); $a = $http_response_header; }", u"a", {"string[]"}},
+      {u"function file_get_contents($f) {} function f() { File_Get_Contents('x'); $a = $http_response_header; }", u"a", {"string[]"}},
   };
   for (const Case& c : cases) {
     Typed a(c.code);

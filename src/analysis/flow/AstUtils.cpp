@@ -61,8 +61,9 @@ bool AstUtils::IsAssert(const Syntax::TranslatedQualifiedName& name) {
 }
 
 bool AstUtils::IsAssert(const Syntax::QualifiedName& name) {
-  const Syntax::Name& assert = WellKnown::Assert();
-  return name.Name().GetHashCode() == assert.GetHashCode() && name.Name() == assert && name.Namespaces().empty();
+  // Asked at every call: nearly all are told apart by the hash alone, kept here.
+  static const int32_t assertHash = WellKnown::Assert().GetHashCode();
+  return name.Name().GetHashCode() == assertHash && name.Name() == WellKnown::Assert() && name.Namespaces().empty();
 }
 
 FormalParam* AstUtils::FormalParamByName(const Syntax::ArrayRef<FormalParam*>& parameters, std::u16string_view name) {

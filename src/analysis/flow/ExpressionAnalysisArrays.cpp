@@ -88,11 +88,8 @@ TypeRefMask WithoutSlots(TypeRefMask mask, TypeRefMask removed) {
 
 // ---- writing through an item ----
 
-TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarEnsureArray(std::u16string_view name, Text::Span, TypeRefMask current,
-                                                                 TypeRefMask item) {
+TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarEnsureArray(int32_t index, TypeRefMask current, TypeRefMask item) {
   TypeRefContext& ctx = TypeCtx();
-  // Both writes below are to the one variable: its name is looked up once.
-  const int32_t index = State().Common().IndexOf(name);
   State().SetVarInitialized(index, true);
   if (current.IsAnyType() || ctx.IsObject(current)) return current;
   const TypeRefMask arrays = ctx.GetArraysFromMask(current);

@@ -167,7 +167,7 @@ void ExpressionAnalysisVisitor::VisitGlobalConstUse(GlobalConstUse& x) {
 
 void ExpressionAnalysisVisitor::VisitConcatEx(ConcatEx& x) {
   for (Expression* part : x.Expressions()) {
-    VisitElement(part);
+    VisitOperand(part);
     CheckConcatExpression(x, part);
   }
   x.SetTypeMask(TypeCtx().GetStringTypeMask().Mask());
@@ -283,7 +283,7 @@ void ExpressionAnalysisVisitor::VisitBinaryTree(BinaryEx& root, ConditionBranch 
       work.push_back({b->Right(), index, false});
       work.push_back({b->Left(), index, true});
     } else {
-      VisitElement(operand.expression);
+      VisitOperand(operand.expression);
     }
   }
   // A node's span is found from its leftmost operand down the chain. The

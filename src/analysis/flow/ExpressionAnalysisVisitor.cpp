@@ -98,6 +98,20 @@ TypeRefMask ExpressionAnalysisVisitor::VisitWithAccess(Expression* expression, A
   return expression->TypeMask();
 }
 
+void ExpressionAnalysisVisitor::VisitOperand(Expression* expression) {
+  if (!expression) return;
+  // A literal visits no child, and a variable's object is visited by the
+  // access forms anyway: the nesting VisitElement counts is not needed here.
+  switch (expression->Operation()) {
+    case Operations::StringLiteral: VisitStringLiteral(static_cast<StringLiteral&>(*expression)); return;
+    case Operations::LongIntLiteral: VisitLongIntLiteral(static_cast<LongIntLiteral&>(*expression)); return;
+    case Operations::DirectVarUse:
+      VisitDirectVarUse(static_cast<DirectVarUse&>(*expression), Access::Read(), ConditionBranch::AnyResult);
+      return;
+    default: VisitElement(expression); return;
+  }
+}
+
 void ExpressionAnalysisVisitor::VisitEncapsedExpression(EncapsedExpression& x, Access access) {
   Expression* inner = x.GetExpression();
   if (access.Flags == Access::ReadFlag && !FastCast<EncapsedExpression::StringEncapsedExpression>(&x)) {
@@ -162,7 +176,7 @@ TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable,
   } else {
     type = state.GetVarTypeAt(index, name, markUsed);
   }
-  if (access.IsEnsureArray()) type = HandleLocalVarEnsureArray(name, variable.NameSpan(), type, access.Mask);
+  if (access.IsEnsureArray()) type = HandleLocalVarEnsureArray(index, type, access.Mask);
   else if (access.IsReadByRef()) State().SetVarRef(index);
   if (name == ThisName && (type.Mask() == 0 || type.IsAnyType()) && RoutineHelpers::HasThisVariable(*routine_)) {
     if (auto* context = RoutineTypeContext()) return context->GetSelfTypeRef(TypeCtx());

@@ -74,6 +74,9 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
 
   // ---- access forms ----
   TypeRefMask VisitWithAccess(Syntax::Ast::Expression* expression, Access access);
+  // VisitElement, but a string or integer literal or a variable (most keys
+  // and operands) is visited at once, not through the tree's double dispatch.
+  void VisitOperand(Syntax::Ast::Expression* expression);
   TypeRefMask HandleAssignment(Syntax::Ast::Expression* target, TypeRefMask type, Text::Span valueSpan,
                                const Helpers::ValueRef& value);
   TypeRefMask HandleAssignmentOperation(Syntax::Ast::Expression* target, TypeRefMask right, Text::Span valueSpan,
@@ -190,8 +193,8 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   virtual TypeRefMask HandleIndirectFunctionCall(Syntax::Ast::IndirectStMtdCall& x);
   virtual TypeRefMask HandleLambdaReturnType(Syntax::Ast::LambdaFunctionExpr& x, TypeRefMask expected);
   virtual TypeRefMask HandleNewEx(Syntax::Ast::NewEx& x);
-  virtual TypeRefMask HandleLocalVarEnsureArray(std::u16string_view name, Text::Span nameSpan, TypeRefMask current,
-                                                TypeRefMask item);
+  // index: the variable's in the routine's table (CommonState::IndexOf), as the use looked it up.
+  virtual TypeRefMask HandleLocalVarEnsureArray(int32_t index, TypeRefMask current, TypeRefMask item);
   virtual TypeRefMask HandlePlusOperator(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightSpan);
   virtual bool HandleMatchArm(Syntax::Ast::MatchArm&) { return true; }
   virtual TypeRefMask VisitAssignEx(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
@@ -199,7 +202,7 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   virtual TypeRefMask HandleFieldUse(Syntax::Ast::DirectVarUse& member, TypeRefMask objectMask, Access access);
   virtual TypeRefMask HandleFieldUse(Syntax::Ast::DirectStFldUse& use, Access access);
   virtual TypeRefMask HandleGlobalVar(std::u16string_view name, Text::Span span);
-  virtual void HandleArrayIndex(Syntax::Ast::Expression* index) { VisitElement(index); }
+  virtual void HandleArrayIndex(Syntax::Ast::Expression* index) { VisitOperand(index); }
   virtual TypeRefMask HandlePseudoConstUse(Syntax::Ast::PseudoConstUse& x);
   virtual TypeRefMask HandleCallableResultTypeRefMask(TypeRefMask) { return TypeRefMask::AnyType(); }
   // The checks, empty here.

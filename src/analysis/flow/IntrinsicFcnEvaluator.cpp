@@ -213,8 +213,19 @@ bool ContainingClassHasNoParent(Call& c, bool& isTrait) {
 
 using Handler = std::function<bool(Call&)>;
 
+}  // namespace
+
+// A handler of the table, or none for the functions whose calls only make
+// $http_response_header.
+class IntrinsicFcnEntry {
+ public:
+  Handler Handle;
+};
+
+namespace {
+
 // The handlers keyed by name: a call's name carries its hash ignoring case,
-// so the look-up that every call of a global function makes neither copies
+// so the look-up made for each global function's name neither copies
 // nor lowers the name. A name matches only as PHP matches function names,
 // ignoring the case of ASCII letters alone (FindHandler).
 struct NameHash {
@@ -224,11 +235,11 @@ struct NameHash {
 // Keys are written in lower case; the table is built once and only read.
 class HandlerTable {
  public:
-  Handler& operator[](const char16_t* name) { return map_[Syntax::Name(name)]; }
-  const std::unordered_map<Syntax::Name, Handler, NameHash>& Map() const { return map_; }
+  Handler& operator[](const char16_t* name) { return map_[Syntax::Name(name)].Handle; }
+  const std::unordered_map<Syntax::Name, IntrinsicFcnEntry, NameHash>& Map() const { return map_; }
 
  private:
-  std::unordered_map<Syntax::Name, Handler, NameHash> map_;
+  std::unordered_map<Syntax::Name, IntrinsicFcnEntry, NameHash> map_;
 };
 
 const HandlerTable& Table() {
@@ -439,7 +450,7 @@ const HandlerTable& Table() {
   return table;
 }
 
-const Handler* FindHandler(const Syntax::Name& name) {
+const IntrinsicFcnEntry* FindHandler(const Syntax::Name& name) {
   const auto& map = Table().Map();
   auto found = map.find(name);
   if (found == map.end() || !Platform::EqualsAsciiIgnoreCase(name.Value(), found->first.Value())) return nullptr;
@@ -450,20 +461,19 @@ const Handler* FindHandler(const Syntax::Name& name) {
 
 bool IntrinsicFcnEvaluator::IsIntrinsic(std::u16string_view name) { return FindHandler(Syntax::Name(name)) != nullptr; }
 
-bool IntrinsicFcnEvaluator::MayHandle(const Syntax::Name& name) {
-  return FindHandler(name) != nullptr || name.Equals(FileGetContentsName) || name.Equals(FopenName);
+const IntrinsicFcnEntry* IntrinsicFcnEvaluator::Find(const Syntax::Name& name) {
+  static const IntrinsicFcnEntry responseHeader;
+  if (const IntrinsicFcnEntry* found = FindHandler(name)) return found;
+  return name.Equals(FileGetContentsName) || name.Equals(FopenName) ? &responseHeader : nullptr;
 }
 
 size_t IntrinsicFcnEvaluator::Count() { return Table().Map().size(); }
 
 bool IntrinsicFcnEvaluator::HandleFunction(TablesAnalysisVisitor& visitor, DirectFcnCall& call, const Syntax::QualifiedNameRef& name,
                                            const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function,
-                                           ConditionBranch branch) {
-  const Handler* found = FindHandler(name.QualifiedName.Name());
-  if (found == nullptr) {
-    const auto& simple = name.QualifiedName.Name();
-    if (simple.Equals(FileGetContentsName) || simple.Equals(FopenName))
-      visitor.State().SetVar(u"http_response_header", visitor.TypeCtx().GetArrayTypeMask(visitor.TypeCtx().GetStringTypeMask()));
+                                           const IntrinsicFcnEntry& entry, ConditionBranch branch) {
+  if (!entry.Handle) {
+    visitor.State().SetVar(u"http_response_header", visitor.TypeCtx().GetArrayTypeMask(visitor.TypeCtx().GetStringTypeMask()));
     return false;
   }
   // Every argument carries its type (and by-reference ones their effect)
@@ -471,7 +481,7 @@ bool IntrinsicFcnEvaluator::HandleFunction(TablesAnalysisVisitor& visitor, Direc
   TypeRef::FunctionCallContext context = visitor.CreateCallContext(Visitors::CallTarget{function, nullptr, nullptr}, call.CallSignature());
   visitor.HandleCallSignature(visitor, context, name);
   Call c{visitor, call, branch};
-  if ((*found)(c)) return true;
+  if (entry.Handle(c)) return true;
   // Not decided here: the declared return type applies, the arguments
   // having been visited already.
   call.SetTypeMask(visitor.GetReturnType(context).Mask());

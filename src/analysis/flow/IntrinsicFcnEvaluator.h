@@ -27,20 +27,24 @@ namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
 using TypeRef::TypeRefContext;
 using TypeRef::TypeRefMask;
 
+// What the analysis does for the calls of one built-in: found by name once
+// and kept by the caller, so that each call does not look the name up again.
+class IntrinsicFcnEntry;
+
 class IntrinsicFcnEvaluator {
  public:
   // Types a call of a known built-in (its arguments visited and bound) and
   // answers whether its result is decided here; false leaves the declared
-  // return type to apply.
+  // return type to apply. `entry` is what Find gave for the function's name.
   static bool HandleFunction(Visitors::TablesAnalysisVisitor& visitor, Syntax::Ast::DirectFcnCall& call,
                              const Syntax::QualifiedNameRef& name,
                              const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function,
-                             Visitors::ConditionBranch branch);
+                             const IntrinsicFcnEntry& entry, Visitors::ConditionBranch branch);
   // Whether the table has an entry for the name (ignoring case).
   static bool IsIntrinsic(std::u16string_view name);
-  // Whether HandleFunction does anything for a global function of this name:
-  // false means it would only answer false.
-  static bool MayHandle(const Syntax::Name& name);
+  // What HandleFunction does for a global function of this name; null means
+  // it would only answer false. The entry lives as long as the program.
+  static const IntrinsicFcnEntry* Find(const Syntax::Name& name);
   // The number of entries of the table.
   static size_t Count();
 

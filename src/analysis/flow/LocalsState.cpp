@@ -492,7 +492,8 @@ bool LocalsState::MergeFrom(const LocalsState& other) {
     grown |= merged ^ before;
   }
   if (grown != 0) changed = true;
-  if (MergeConstraintsFrom(other)) changed = true;
+  // Most edges carry no facts, or the very list the target has: no call then.
+  if (constraints_ && constraints_ != other.constraints_ && MergeConstraintsFrom(other)) changed = true;
   expressionTypes_.reset();  // facts about expressions hold only along the path that learned them
   return changed;
 }

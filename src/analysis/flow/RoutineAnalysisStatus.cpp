@@ -40,7 +40,7 @@ std::shared_ptr<const Analysis::LocalsTable> RoutineAnalysisStatus::GetResult(co
   const Syntax::PropertyCollection& bag = routine.PropertiesNoLock();
   if (!bag.IsEmpty()) {
     std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(&routine)));
-    if (const Syntax::PropertyValue* stored = bag.Find(Syntax::PropertyKey::Of<RoutineResult>()))
+    if (const Syntax::PropertyValue* stored = bag.Find(typeid(RoutineResult)))
       table = stored->As<RoutineResult>().Table;
   }
   if (!table) ++unsettledReads;

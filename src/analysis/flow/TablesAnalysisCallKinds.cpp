@@ -108,8 +108,8 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
     const Tables::MergedFunction::Parts_t* parts = nullptr;
     const bool merged = Tables::MergedFunction::IsMerged(found, parts);
     Syntax::QualifiedName qualified = found ? found->QualifiedName() : Syntax::QualifiedName();
-    const bool intrinsic =
-        found && qualified.Namespaces().empty() && Helpers::IntrinsicFcnEvaluator::MayHandle(qualified.Name());
+    const Helpers::IntrinsicFcnEntry* intrinsic =
+        found && qualified.Namespaces().empty() ? Helpers::IntrinsicFcnEvaluator::Find(qualified.Name()) : nullptr;
     known = functions
                 .emplace(TablesAnalysisMemo::FunctionKey{resolved, fallback},
                          TablesAnalysisMemo::FoundFunction{std::move(found), std::move(qualified), inTables, merged, intrinsic})
@@ -128,7 +128,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(DirectFcnCall& x, Conditio
   const Syntax::BorrowedQualifiedNameRef borrowedName(x.NameSpan(), known->second.Name);
   const Syntax::QualifiedNameRef& name = borrowedName;
   if (known->second.Intrinsic && !signature.IsCallableConvert() &&
-      Helpers::IntrinsicFcnEvaluator::HandleFunction(*this, x, name, function, branch))
+      Helpers::IntrinsicFcnEvaluator::HandleFunction(*this, x, name, function, *known->second.Intrinsic, branch))
     return x.TypeMask();
   CallTarget callee{known->second.Merged ? SelectAppliableOverload(function, signature) : function, nullptr, nullptr};
   return HandleFunctionCall(*this, callee, name, x, signature, false, branch, access);

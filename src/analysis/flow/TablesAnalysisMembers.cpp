@@ -327,7 +327,7 @@ TypeRefMask TablesAnalysisVisitor::ForeachElementType(Expression* enumeree) {
 }
 
 void TablesAnalysisVisitor::HandleArrayIndex(Expression* index) {
-  VisitElement(index);
+  VisitOperand(index);
   CheckArrayIndex(index);
 }
 
@@ -346,9 +346,18 @@ TypeRefMask TablesAnalysisVisitor::HandleGlobalVar(std::u16string_view name, Tex
 
 // ---- properties ----
 
+namespace {
+// A property or an item is no plain variable: only a state that holds
+// expression types can know one's type, told before the use is hashed.
+bool TryGetNarrowedType(const LocalsState& state, Expression* use, TypeRefMask& type) {
+  const LocalsState::ExpressionTypeMap* types = state.ExpressionTypes();
+  return types && !types->empty() && state.TryGetExpressionType(use, type);
+}
+}  // namespace
+
 TypeRefMask TablesAnalysisVisitor::HandleFieldUse(DirectVarUse& member, TypeRefMask objectMask, Access access) {
   TypeRefMask narrowed;
-  if (State().TryGetExpressionType(&member, narrowed)) return narrowed;
+  if (TryGetNarrowedType(State(), &member, narrowed)) return narrowed;
   Expression* object = member.IsMemberOf();
   return HandleFieldUse(member.VarName().AsName(), member.NameSpan(), objectMask, object ? object->Span() : member.Span(), nullptr, access);
 }
@@ -356,7 +365,7 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(DirectVarUse& member, TypeRefM
 TypeRefMask TablesAnalysisVisitor::HandleFieldUse(DirectStFldUse& use, Access access) {
   CheckTypeRef(use.TargetType());
   TypeRefMask narrowed;
-  if (State().TryGetExpressionType(&use, narrowed)) return narrowed;
+  if (TryGetNarrowedType(State(), &use, narrowed)) return narrowed;
   const TypeRefMask object = TypeRefContextExtensions::AsObjectTypeMask(TypeCtx(), use.TargetType(), RoutineTypes(), &ClassGraph(), true);
   return HandleFieldUse(use.PropertyName().AsName(), use.NameSpan(), object, use.TargetType() ? use.TargetType()->Span() : use.Span(),
                         use.TargetType(), access);

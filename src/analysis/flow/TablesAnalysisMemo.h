@@ -20,6 +20,10 @@
 #include "analysis/flow/PhpMemberResolution.h"
 #include "text/Names.h"
 
+namespace Quillon::PHP::ControlFlow::Analysis::Helpers {
+class IntrinsicFcnEntry;
+}
+
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
 struct TablesAnalysisMemo {
@@ -74,7 +78,7 @@ struct TablesAnalysisMemo {
     // Declared more than once: each call picks the declaration its arguments fit.
     bool Merged = false;
     // A global built-in the analysis itself may type (its name decides).
-    bool Intrinsic = false;
+    const Helpers::IntrinsicFcnEntry* Intrinsic = nullptr;
   };
   std::pmr::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions{&Arena};
 

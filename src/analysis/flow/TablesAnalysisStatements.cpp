@@ -200,11 +200,10 @@ TypeRefMask TablesAnalysisVisitor::MergeInstanceOfToTrue(TypeRefMask tested, Typ
   return result;
 }
 
-TypeRefMask TablesAnalysisVisitor::HandleLocalVarEnsureArray(std::u16string_view name, Text::Span nameSpan, TypeRefMask current,
-                                                             TypeRefMask item) {
+TypeRefMask TablesAnalysisVisitor::HandleLocalVarEnsureArray(int32_t index, TypeRefMask current, TypeRefMask item) {
   if (current.IsAnyType()) return current;
   if (!current.IsVoid() && !TypeCtx().IsArray(current) && !TypeCtx().IsNull(current)) return current;
-  return ExpressionAnalysisVisitor::HandleLocalVarEnsureArray(name, nameSpan, current, item);
+  return ExpressionAnalysisVisitor::HandleLocalVarEnsureArray(index, current, item);
 }
 
 TypeRefMask TablesAnalysisVisitor::HandlePlusOperator(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightSpan) {

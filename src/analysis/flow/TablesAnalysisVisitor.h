@@ -277,7 +277,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x, Access access, ConditionBranch branch) override;
   void VisitInstanceOfEx(Syntax::Ast::InstanceOfEx& x, ConditionBranch branch) override;
   TypeRefMask MergeInstanceOfToTrue(TypeRefMask tested, TypeRefMask classMask) override;
-  TypeRefMask HandleLocalVarEnsureArray(std::u16string_view name, Text::Span nameSpan, TypeRefMask current, TypeRefMask item) override;
+  TypeRefMask HandleLocalVarEnsureArray(int32_t index, TypeRefMask current, TypeRefMask item) override;
   TypeRefMask HandlePlusOperator(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightSpan) override;
   TypeRefMask HandleCatchVariableTypeRef(Syntax::Ast::TypeRef* type) override;
   bool HandleMatchArm(Syntax::Ast::MatchArm& arm) override;

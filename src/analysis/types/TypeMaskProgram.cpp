@@ -215,7 +215,8 @@ TypeRefMask TypeMaskProgram::Run(TypeRefContext& context, const Syntax::NamingCo
 TypeRefMask TypeMaskProgram::RunOperations(const TypeRefMaskParser::Data& data) const {
   using Parser = TypeRefMaskParser;
   TypeRefContext& context = *data.MaskContext;
-  Parser& parser = Parser::Instance();
+  // Names, shapes and unions, most of the operations, need no parser.
+  const auto parser = []() -> Parser& { return Parser::Instance(); };
   // Most texts are a few operations: their values stay on the stack. The
   // values are kept as raw words, so the room is not cleared first: only
   // the values made so far are read.
@@ -272,14 +273,14 @@ TypeRefMask TypeMaskProgram::RunOperations(const TypeRefMaskParser::Data& data) 
       }
       case Kind::Callable: {
         if (op.ListStart < 0) {
-          value = parser.Callable(data, op.First, text, nullptr, left);
+          value = parser().Callable(data, op.First, text, nullptr, left);
           break;
         }
         const Parser::Pairs list = pairs(op);
-        value = parser.Callable(data, op.First, text, &list, left);
+        value = parser().Callable(data, op.First, text, &list, left);
         break;
       }
-      case Kind::Array: value = parser.Array(data, op.First, left); break;
+      case Kind::Array: value = parser().Array(data, op.First, left); break;
       case Kind::StructuredArray: {
         // What StructuredArray makes of the entries, built from the kept
         // entries without the parser's list of pairs between. The items are
@@ -302,22 +303,22 @@ TypeRefMask TypeMaskProgram::RunOperations(const TypeRefMaskParser::Data& data) 
       }
       case Kind::Object: {
         if (op.ListStart < 0) {
-          value = parser.Object(data, op.First, nullptr);
+          value = parser().Object(data, op.First, nullptr);
           break;
         }
         const Parser::Pairs list = pairs(op);
-        value = parser.Object(data, op.First, &list);
+        value = parser().Object(data, op.First, &list);
         break;
       }
-      case Kind::Nullable: value = parser.Nullable(data, op.First, left); break;
+      case Kind::Nullable: value = parser().Nullable(data, op.First, left); break;
       // The parser's union and intersection, without the call.
       case Kind::Union:
       case Kind::Intersection: value = Detail::MergeMixedAware(context, left, right); break;
-      case Kind::Enclosed: value = parser.Enclosed(data, op.First, left, op.Flag); break;
-      case Kind::Negation: value = parser.Negation(data, op.First, left); break;
-      case Kind::Literal: value = parser.Literal(data, op.First, text); break;
-      case Kind::Offset: value = parser.Offset(data, left, op.First, op.Second, text); break;
-      case Kind::TemplateType: value = parser.TemplateType(data, op.First, left, right, text, op.Second); break;
+      case Kind::Enclosed: value = parser().Enclosed(data, op.First, left, op.Flag); break;
+      case Kind::Negation: value = parser().Negation(data, op.First, left); break;
+      case Kind::Literal: value = parser().Literal(data, op.First, text); break;
+      case Kind::Offset: value = parser().Offset(data, left, op.First, op.Second, text); break;
+      case Kind::TemplateType: value = parser().TemplateType(data, op.First, left, right, text, op.Second); break;
     }
     results[count++] = value.Mask();
   }

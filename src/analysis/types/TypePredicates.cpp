@@ -25,15 +25,21 @@ using SpecialNames = NameUtils::SpecialNames;
 
 bool IsAbstractLike(const ClassRefNode* node) { return node->IsInterface() || node->IsAbstract() || node->IsTrait(); }
 
+// The entries of ClassesOf, read in place: the table only grows and its
+// slots never move, so the predicates below need no copied list.
+TypeRefContext::TypeRefEnumerable ClassEntries(const TypeRefContext& context, TypeRefMask mask) {
+  return context.GetTypes(mask, TypeRefMask(context.IsObjectMask().Mask() & ~context.IsPrimitiveMask().Mask()));
+}
+
 // Some class of the mask is the named class or derives from it.
 bool AnyDerivesFrom(const TypeRefContext& context, TypeRefMask mask, ClassRefGraph& graph, const Syntax::QualifiedName& name) {
-  for (const auto& type : TypeHelpers::ClassesOf(context, mask))
+  for (const auto& type : ClassEntries(context, mask))
     if (graph.IsAssignableFrom(name, type->QualifiedName())) return true;
   return false;
 }
 
 bool HasMethodOf(const TypeRefContext& context, TypeRefMask mask, ClassRefGraph& graph, const Syntax::Name& method, bool bySubTypes) {
-  for (const auto& type : TypeHelpers::ClassesOf(context, mask)) {
+  for (const auto& type : ClassEntries(context, mask)) {
     ClassRefNode* node = graph.GetNode(type->QualifiedName());
     if (node->HasMethod(method, bySubTypes && IsAbstractLike(node), graph)) return true;
   }
@@ -64,8 +70,7 @@ bool TypeHelpers::ExtendsEnumerator::MoveNext() {
 
 std::vector<TypeRefPtr> TypeHelpers::ClassesOf(const TypeRefContext& context, TypeRefMask mask) {
   std::vector<TypeRefPtr> result;
-  const TypeRefMask filter = TypeRefMask(context.IsObjectMask().Mask() & ~context.IsPrimitiveMask().Mask());
-  for (const auto& type : context.GetTypes(mask, filter)) result.push_back(type);
+  for (const auto& type : ClassEntries(context, mask)) result.push_back(type);
   return result;
 }
 
@@ -188,7 +193,7 @@ bool TypeHelpers::IsEmptyArray(TypeRefMask mask, const TypeRefContext& context) 
 bool TypeHelpers::IsCallable(TypeRefMask mask, TypeRefContext& context, ClassRefGraph* graph) {
   if (context.IsLambda(mask) || context.IsString(mask) || context.IsArray(mask) || context.IsAnObject(mask)) return true;
   if (!graph) return false;
-  for (const auto& type : ClassesOf(context, mask)) {
+  for (const auto& type : ClassEntries(context, mask)) {
     const Syntax::QualifiedName name = type->QualifiedName();
     if (graph->IsAssignableFrom(SpecialNames::Closure(), name)) return true;
     ClassRefNode* node = graph->GetNode(name);
@@ -202,7 +207,7 @@ bool TypeHelpers::HasArrayAccess(TypeRefMask mask, TypeRefContext& context, Clas
   if (mask.IsVoid() && !mask.IsAnyType()) return true;
   if (context.IsArray(mask) || context.IsString(mask) || context.IsMixed(mask)) return true;
   if (context.IsObject(mask)) {
-    for (const auto& type : ClassesOf(context, mask)) {
+    for (const auto& type : ClassEntries(context, mask)) {
       const Syntax::QualifiedName name = type->QualifiedName();
       if (graph.IsAssignableFrom(SpecialNames::ArrayAccess(), name) || graph.IsAssignableFrom(SpecialNames::SimpleXMLElement(), name) ||
           graph.GetNode(name)->IsInterface())
@@ -213,7 +218,7 @@ bool TypeHelpers::HasArrayAccess(TypeRefMask mask, TypeRefContext& context, Clas
 }
 
 bool TypeHelpers::HasDestructor(TypeRefMask mask, TypeRefContext& context, ClassRefGraph& graph) {
-  for (const auto& type : ClassesOf(context, mask))
+  for (const auto& type : ClassEntries(context, mask))
     if (graph.GetNode(type->QualifiedName())->HasMethod(Syntax::Name::SpecialMethodNames::Destruct(), false, graph)) return true;
   return false;
 }
@@ -247,7 +252,7 @@ bool TypeHelpers::IsThisType(const TypeRefContext& context, const IRoutine* rout
   const Syntax::Ast::TypeDecl* declaration = routine->TypeCtx();
   if (!declaration) return false;
   const Syntax::QualifiedName name = declaration->QualifiedName();
-  for (const auto& type : ClassesOf(context, mask))
+  for (const auto& type : ClassEntries(context, mask))
     if (type->QualifiedName().Equals(name)) return true;
   return false;
 }
@@ -271,7 +276,7 @@ bool TypeHelpers::ResolveGeneratorSignature(TypeRefContext& context, TypeRefMask
                                             TypeRefMask& send, TypeRefMask& result) {
   key = value = send = result = 0;
   bool found = false;
-  for (const auto& type : ClassesOf(context, mask)) {
+  for (const auto& type : ClassEntries(context, mask)) {
     if (!type->QualifiedName().Equals(SpecialNames::Generator())) continue;
     TypeRefMask k, v, s, r;
     const auto arguments = type->TypeArguments();

@@ -53,8 +53,25 @@ bool IsInlineTextExempt(Statement* statement) {
 }  // namespace
 
 BasePhpAnalysis::BasePhpAnalysis(const IClassLookup* graph, bool reportUnknown, const IValidationProject* project)
-    : graph_(graph), reportUnknown_(reportUnknown), project_(project) {
+    : graph_(graph), docClasses_(graph), reportUnknown_(reportUnknown), project_(project) {
   if (!graph) throw Platform::ArgumentNullException("graph");
+}
+
+bool BasePhpAnalysis::RememberedClasses::SameSpelling::operator()(const Syntax::QualifiedName& a,
+                                                                   const Syntax::QualifiedName& b) const noexcept {
+  if (a.IsFullyQualifiedName() != b.IsFullyQualifiedName() || a.Name().Value() != b.Name().Value()) return false;
+  const auto left = a.Namespaces(), right = b.Namespaces();
+  if (left.size() != right.size()) return false;
+  for (size_t i = 0; i < left.size(); ++i)
+    if (left[i].Value() != right[i].Value()) return false;
+  return true;
+}
+
+IClassLookup::Result BasePhpAnalysis::RememberedClasses::FindClass(const Syntax::QualifiedName& name) const {
+  if (auto it = found_.find(name); it != found_.end()) return it->second;
+  const Result result = graph_->FindClass(name);
+  found_.emplace(name, result);
+  return result;
 }
 
 std::shared_ptr<CommonError> BasePhpAnalysis::HandleError(std::shared_ptr<CommonError> error) {
@@ -250,7 +267,7 @@ void BasePhpAnalysis::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
 }
 
 
-void BasePhpAnalysis::VisitPHPDocBlock(IDocBlock& x) { PHPDocAnalysis::AnalysePHPDoc(x, *graph_, *this, reportUnknown_); }
+void BasePhpAnalysis::VisitPHPDocBlock(IDocBlock& x) { PHPDocAnalysis::AnalysePHPDoc(x, docClasses_, *this, reportUnknown_); }
 
 void BasePhpAnalysis::VisitAttribute(AttributeElement& x) {
   if (auto* classRef = x.ClassRef(); classRef && FastCast<INamedTypeRef>(classRef)) CheckAttributeClass(*classRef);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/errors/CommonError.h"
@@ -166,7 +167,26 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   // false when it cannot be read.
   bool TryReadTrimmed(Text::Span& span, std::u16string_view& text, bool trimAmpersand) const;
 
+  // The lookup the doc comments ask: a file names the same classes again and
+  // again, and the project's answer (merged over its libraries each time)
+  // does not change while the file is walked.
+  class RememberedClasses final : public IClassLookup {
+   public:
+    explicit RememberedClasses(const IClassLookup* graph) : graph_(graph) {}
+    Result FindClass(const Syntax::QualifiedName& name) const override;
+
+   private:
+    // Names are told apart as written (case and leading backslash too), so
+    // that every lookup, however it compares, answers as it would unasked.
+    struct SameSpelling {
+      bool operator()(const Syntax::QualifiedName& a, const Syntax::QualifiedName& b) const noexcept;
+    };
+    const IClassLookup* graph_;
+    mutable std::unordered_map<Syntax::QualifiedName, Result, Syntax::QualifiedName::Hash, SameSpelling> found_;
+  };
+
   const IClassLookup* graph_;
+  RememberedClasses docClasses_;
   std::vector<std::shared_ptr<CommonError>>* errors_ = nullptr;
   int32_t namedTypes_ = 0;
   int32_t arrayItemDepth_ = 0;

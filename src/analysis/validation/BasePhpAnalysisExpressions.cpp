@@ -192,17 +192,15 @@ void BasePhpAnalysis::VisitArrayEx(ArrayEx& x) {
 void BasePhpAnalysis::CheckDuplicitKeys(const ArrayEx& x) {
   const auto& items = x.Items();
   if (items.size() < 2) return;
-  auto& pool = ExpressionSets();
-  auto keys = pool.Allocate();
+  SeenExpressions keys(items.size());
   int32_t reported = 0;
   for (const ArrayItem& item : items) {
     if (!item.Key) continue;
-    if (!keys->insert(item.Key).second) {
+    if (!keys.Add(item.Key)) {
       HandleError(std::make_shared<CommonError>(item.Key->Span(), Err::DuplicitKey()));
       if (++reported == MaxDuplicateKeys) break;
     }
   }
-  pool.Free(std::move(keys));
 }
 
 void BasePhpAnalysis::VisitMatchEx(MatchEx& x) {
@@ -238,12 +236,11 @@ void BasePhpAnalysis::VisitSwitchStmt(SwitchStmt& x) {
 }
 
 void BasePhpAnalysis::CheckDuplicitCases(const SwitchStmt& x) {
-  auto& pool = ExpressionSets();
-  auto values = pool.Allocate();
+  SeenExpressions values(x.SwitchItems().size());
   bool defaultSeen = false;
   for (const SwitchItem* item : x.SwitchItems()) {
     if (auto* caseItem = FastCast<const CaseItem>(item)) {
-      if (caseItem->CaseVal() && !values->insert(caseItem->CaseVal()).second)
+      if (caseItem->CaseVal() && !values.Add(caseItem->CaseVal()))
         HandleError(std::make_shared<CommonError>(caseItem->CaseVal()->Span(), Err::DuplicitCase()));
     } else if (item) {
       if (defaultSeen && item->Span().IsValid())
@@ -252,7 +249,6 @@ void BasePhpAnalysis::CheckDuplicitCases(const SwitchStmt& x) {
       defaultSeen = true;
     }
   }
-  pool.Free(std::move(values));
 }
 
 void BasePhpAnalysis::VisitNewEx(NewEx& x) {

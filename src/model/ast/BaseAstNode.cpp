@@ -94,7 +94,7 @@ std::u16string TranslateName(std::u16string_view name, const void* state) {
 
 SA::IDocBlock* BaseAstNode::PHPDocBlock() const {
   const SA::LangElement* element = Element();
-  return element ? SA::PHPDocBlockHelper::GetDocComment(*element).get() : nullptr;
+  return element ? SA::PHPDocBlockHelper::FindDocComment(*element) : nullptr;
 }
 
 Text::Span BaseAstNode::Span() const {
@@ -134,8 +134,7 @@ std::optional<std::u16string> BaseAstNode::F1HelpUrl() const {
 std::optional<std::u16string> BaseAstNode::SeeAlso() const {
   const SA::LangElement* element = Element();
   if (!element) return std::nullopt;
-  auto doc = SA::PHPDocBlockHelper::GetDocComment(*element);
-  auto* see = FirstTag<DocComments::SeeTag>(doc.get());
+  auto* see = FirstTag<DocComments::SeeTag>(SA::PHPDocBlockHelper::FindDocComment(*element));
   if (!see || !see->Description()) return std::nullopt;
   return *see->Description();
 }

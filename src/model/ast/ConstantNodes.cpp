@@ -132,10 +132,10 @@ SA::IDocBlock* DocStatementAbove(const SA::LangElement& statement) {
 SA::IDocBlock* ConstantNode::PHPDocBlock() const {
   SA::LangElement* element = ElementOf();
   if (!element) return nullptr;
-  if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*element)) return doc.get();
+  if (SA::IDocBlock* doc = SA::PHPDocBlockHelper::FindDocComment(*element)) return doc;
   const SA::LangElement* parent = element->ContainingElement();
   if (!parent) return nullptr;
-  if (auto doc = SA::PHPDocBlockHelper::GetDocComment(*parent)) return doc.get();
+  if (SA::IDocBlock* doc = SA::PHPDocBlockHelper::FindDocComment(*parent)) return doc;
   if (FastCast<const SA::ExpressionStmt>(parent) || FastCast<const SA::GlobalConstDeclList>(parent)) return DocStatementAbove(*parent);
   return nullptr;
 }
@@ -262,13 +262,13 @@ std::shared_ptr<Manual::Model::ConstantOrProperty> ConstantNode::Serialize() con
 // ---- class constants ----
 
 namespace {
-std::shared_ptr<SA::IDocBlock> ListDoc(const SA::LangElement* constant) {
+SA::IDocBlock* ListDoc(const SA::LangElement* constant) {
   auto* list = FastCast<const SA::ConstDeclList>(constant->ContainingElement());
-  return list ? SA::PHPDocBlockHelper::GetDocComment(*list) : nullptr;
+  return list ? SA::PHPDocBlockHelper::FindDocComment(*list) : nullptr;
 }
 }  // namespace
 
-SA::IDocBlock* ClassConstantNode::PHPDocBlock() const { return ListDoc(Element()).get(); }
+SA::IDocBlock* ClassConstantNode::PHPDocBlock() const { return ListDoc(Element()); }
 
 ClassConstantNode::ClassConstantNode(SA::ClassConstantDecl* constant, const TypeNode* parent)
     : ConstantNode(parent, constant, Syntax::QualifiedName()) {}

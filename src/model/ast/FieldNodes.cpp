@@ -35,7 +35,7 @@ const TypeNode& TypeOf(const BaseNode* node) {
 }
 
 SA::IDocBlock* DocOf(const SA::LangElement* owner) {
-  return owner ? SA::PHPDocBlockHelper::GetDocComment(*owner).get() : nullptr;
+  return owner ? SA::PHPDocBlockHelper::FindDocComment(*owner) : nullptr;
 }
 
 bool Blank(const std::optional<std::u16string>& text) {

@@ -180,7 +180,7 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> Support::SettledResult
 
 SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {
   const SA::LangElement* element = Element();
-  return element ? SA::PHPDocBlockHelper::GetDocComment(*element).get() : nullptr;
+  return element ? SA::PHPDocBlockHelper::FindDocComment(*element) : nullptr;
 }
 
 // The two lookups of a routine's slots live here, beside their one caller,
@@ -1143,8 +1143,8 @@ SA::IDocBlock* MethodNode::PHPDocBlock() const {
     auto method = type->GetMethod(Declaration()->Name().Name, nullptr);
     auto* withElement = FastCast<const INodeWithElement>(method.get());
     if (!withElement || !withElement->Element()) continue;
-    auto doc = SA::PHPDocBlockHelper::GetDocComment(*withElement->Element());
-    if (doc && !DocCommentExtensions::IsInheritDoc(doc.get())) return doc.get();
+    SA::IDocBlock* doc = SA::PHPDocBlockHelper::FindDocComment(*withElement->Element());
+    if (doc && !DocCommentExtensions::IsInheritDoc(doc)) return doc;
   }
   return nullptr;
 }

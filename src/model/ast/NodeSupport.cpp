@@ -111,7 +111,7 @@ bool Support::IsIgnored(const BaseAstNode* node) {
   if (!element) return false;
   if (auto* function = FastCast<const SA::FunctionDecl>(element)) return Helpers::NodeHelpers::IsIgnored(function);
   if (auto* type = FastCast<const SA::TypeDecl>(element)) return Helpers::NodeHelpers::IsIgnored(type);
-  auto doc = SA::PHPDocBlockHelper::GetDocComment(*element);
+  SA::IDocBlock* doc = SA::PHPDocBlockHelper::FindDocComment(*element);
   return doc && SA::DocBlockExtensions::GetElementOfType<DocComments::IgnoreTag>(*doc) != nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "model/project/DynamicPropertySet.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/Exceptions.h"
 
@@ -96,12 +97,13 @@ void DynamicPropertySet::ReplaceSource(const std::u16string& sourceFile, const s
   // Each class shard the old or new keys fall in is written once, in shard
   // order: a reader of one property sees the source's old assignment or its
   // new one, never neither.
-  std::vector<size_t> touched;
-  for (const DynamicPropertyKey& key : old) touched.push_back(ShardIndex(key.ClassName));
-  for (const DynamicPropertyKey& key : keys) touched.push_back(ShardIndex(key.ClassName));
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (size_t index : touched) {
+  // A bit per shard: the set comes out in shard order with no array to sort.
+  static_assert(ShardCount <= 64);
+  uint64_t touched = 0;
+  for (const DynamicPropertyKey& key : old) touched |= uint64_t{1} << ShardIndex(key.ClassName);
+  for (const DynamicPropertyKey& key : keys) touched |= uint64_t{1} << ShardIndex(key.ClassName);
+  for (; touched != 0; touched &= touched - 1) {
+    const auto index = static_cast<size_t>(std::countr_zero(touched));
     ClassShard& shard = classes_[index];
     std::unique_lock write(shard.Lock);
     for (const DynamicPropertyKey& key : old) {

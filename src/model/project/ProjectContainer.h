@@ -75,6 +75,11 @@ class ProjectContainer : public virtual IProjectContainer,
   // The same array shared, not copied: a look-up that asks every reference
   // takes one reference count rather than one per reference.
   std::shared_ptr<const std::vector<std::shared_ptr<const IReference>>> ReferenceSnapshot() const;
+  // Moves on after every change of the array ReferenceSnapshot gives, once
+  // the new one is in place: a snapshot read after this count is never older
+  // than the array the count stands for. Lets a memo check its references
+  // without taking the array.
+  uint64_t ReferencesGeneration() const { return referencesGeneration_.load(std::memory_order_acquire); }
   // The frameworks collection, brought up to date with the providers first.
   Nodes::Frameworks::IProjectFrameworks* Frameworks() const override;
   FrameworksCollection& FrameworkList() const { return *frameworks_; }
@@ -283,6 +288,7 @@ class ProjectContainer : public virtual IProjectContainer,
   mutable Platform::AtomicSharedPtr<const ReferenceProviderArray> referenceProviders_;
   // Read on every look-up by every thread: read without a lock.
   mutable Platform::ReadMostlySharedPtr<const ReferenceArray> references_;
+  mutable std::atomic<uint64_t> referencesGeneration_{0};  // see ReferencesGeneration
   // The tokens of the handlers hooked to the providers and references, kept
   // beside the array they belong to.
   mutable std::mutex hooksMutex_;

@@ -210,6 +210,7 @@ void ProjectContainer::OnFrameworksChanged(const FrameworksCollectionChange& cha
   if (!changed) return;
   std::shared_ptr<const ReferenceArray> expected = start;
   if (references_.compare_exchange_strong(expected, std::make_shared<const ReferenceArray>(std::move(references)))) {
+    referencesGeneration_.fetch_add(1, std::memory_order_acq_rel);
     DeclarationsStamp::Advance();
     referencesChanged_.Invoke(RefrencesChangedEventArgs(this));
   }
@@ -252,7 +253,10 @@ void ProjectContainer::EnsureReferences() const {
   for (const FrameworkPtr& framework : frameworks_->Frameworks())
     if (auto reference = ReferenceOf(framework)) references->push_back(std::move(reference));
   std::shared_ptr<const ReferenceArray> expected;
-  if (references_.compare_exchange_strong(expected, references)) HookReferences(*references, true);
+  if (references_.compare_exchange_strong(expected, references)) {
+    referencesGeneration_.fetch_add(1, std::memory_order_acq_rel);
+    HookReferences(*references, true);
+  }
 }
 
 void ProjectContainer::HookReferences(const ReferenceArray& references, bool hook) const {
@@ -272,6 +276,7 @@ void ProjectContainer::HookReferences(const ReferenceArray& references, bool hoo
 void ProjectContainer::OnReferencesChanged() {
   std::shared_ptr<const ReferenceArray> old = references_.exchange(nullptr);
   if (!old) return;
+  referencesGeneration_.fetch_add(1, std::memory_order_acq_rel);
   HookReferences(*old, false);
   DeclarationsStamp::Advance();
   referencesChanged_.Invoke(RefrencesChangedEventArgs(this));
@@ -307,6 +312,7 @@ void ProjectContainer::ReleaseProviders() {
     for (const auto& provider : *providers) DisposeIfDisposable(provider);
   HookReferences({}, false);
   references_.store(nullptr);
+  referencesGeneration_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 Platform::Task<void> ProjectContainer::RunAsync(std::function<void(Platform::CancellationToken)> work,

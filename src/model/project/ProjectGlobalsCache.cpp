@@ -279,15 +279,17 @@ GlobalVarNodePtr ProjectGlobalsCache::GetNode(const Syntax::VariableName& name) 
   // handed out: a node is only given for the places it was made from, in a
   // map that did not change in between, so none of its places can have
   // gone with a file since (a file's tree outlives its update of the map).
+  // A made node's places are compared with the map's where they lie: most
+  // calls find one, and a copy of the places would cost an array each.
   const int32_t changes = ChangeCount();
-  NodeArray places = NodesUnder(name);
-  if (places.empty()) return nullptr;
   {
     std::lock_guard lock(madeMutex_);
     if (madeChanges_ == changes)
-      if (auto it = made_.find(name); it != made_.end() && it->second.Places == places && ChangeCount() == changes)
+      if (auto it = made_.find(name); it != made_.end() && HoldsExactly(name, it->second.Places) && ChangeCount() == changes)
         return it->second.Node;
   }
+  NodeArray places = NodesUnder(name);
+  if (places.empty()) return nullptr;
   GlobalVarNodePtr node = places.size() == 1 ? std::make_shared<const GlobalVarNode>(places.front().Name(), places.front().Source())
                                              : Merge(places);
   std::lock_guard lock(madeMutex_);

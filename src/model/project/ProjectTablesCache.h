@@ -282,6 +282,22 @@ class ProjectTablesCache {
     return nodes;
   }
 
+  // Whether the key's nodes are these, in this order, as one snapshot holds
+  // them: what NodesUnder would give compared, without copying it.
+  bool HoldsExactly(const TKey& key, std::span<const TNode> nodes) const {
+    Platform::ReaderEpochs::ReadScope read(epochs_);
+    const Shard* shard = nullptr;
+    const Entry* entry = Find(*root_.load(std::memory_order_acquire), HashOf(key), key, shard);
+    if (entry == nullptr) return nodes.empty();
+    const auto same = [&](const NodeRef& ref, const TNode& node) { return ref.IsPlace() ? NodeOf(ref) == node : ref.Node() == node; };
+    if (!entry->IsList()) return nodes.size() == 1 && same(entry->Ref(), nodes.front());
+    const auto run = shard->RunOf(*entry);
+    if (run.size() != nodes.size()) return false;
+    for (size_t i = 0; i < run.size(); ++i)
+      if (!same(run[i], nodes[i])) return false;
+    return true;
+  }
+
   // Every node of every file, newest file first, each file's nodes in
   // GetNodes order; nodes added with AddToDictionary are not listed. Walks a
   // snapshot of the file records taken when enumeration starts.

@@ -125,20 +125,18 @@ std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Sy
 }
 
 struct ProjectTablesWithReferences::FunctionMemoShard {
-  using ReferenceArray = std::vector<std::shared_ptr<const IReference>>;
   std::mutex Mutex;
   // What the answers were found under: the change count of the project's
-  // functions read before each look-up, and the references it asked, held
-  // so that no other list takes their address.
+  // functions and the generation of its references, each read before the
+  // look-up; Filled once a look-up has set them.
+  bool Filled = false;
   int32_t Changes = 0;
-  std::shared_ptr<const ReferenceArray> References;
+  uint64_t Generation = 0;
   // Whether answers under these references may be kept at all.
   bool Keeps = false;
   std::unordered_map<Syntax::QualifiedName, std::shared_ptr<const ITableFunction>, Syntax::QualifiedName::Hash> Answers;
 
-  bool Holds(int32_t changes, const std::shared_ptr<const ReferenceArray>& references) const {
-    return References != nullptr && Changes == changes && References == references;
-  }
+  bool Holds(int32_t changes, uint64_t generation) const { return Filled && Changes == changes && Generation == generation; }
 };
 
 namespace {
@@ -160,31 +158,32 @@ std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::LookUpFunctio
 }
 
 std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(const Syntax::QualifiedName& name) const {
-  // Read before the look-up: the count moves only after a new state of the
-  // functions is published, so an answer kept under a count is never older
-  // than the state that count stands for.
+  // Both read before the look-up: each moves only after a new state is
+  // published, so an answer kept under them is never older than the state
+  // they stand for. A kept answer is found without taking the references.
   const int32_t changes = project_->OwnTables().Functions().ChangeCount();
-  const ReferenceList references = Snapshot();
+  const uint64_t generation = project_->ReferencesGeneration();
   const auto hash = static_cast<uint32_t>(Syntax::QualifiedName::Hash{}(name));
   FunctionMemoShard& shard = functionMemo_[(hash * 0x9E3779B1u) >> 28];
   bool keeps = true;
   {
     std::lock_guard lock(shard.Mutex);
-    if (shard.Holds(changes, references.Array)) {
+    if (shard.Holds(changes, generation)) {
       if (auto it = shard.Answers.find(name); it != shard.Answers.end()) return it->second;
       keeps = shard.Keeps;
     }
   }
+  const ReferenceList references = Snapshot();
   std::shared_ptr<const ITableFunction> result = LookUpFunction(name, references);
   if (!keeps) return result;
   // What a shard drops is let go after its lock.
   decltype(shard.Answers) dropped;
-  std::shared_ptr<const FunctionMemoShard::ReferenceArray> droppedReferences;
   std::lock_guard lock(shard.Mutex);
-  if (!shard.Holds(changes, references.Array)) {
+  if (!shard.Holds(changes, generation)) {
     dropped.swap(shard.Answers);
-    droppedReferences = std::exchange(shard.References, references.Array);
+    shard.Filled = true;
     shard.Changes = changes;
+    shard.Generation = generation;
     shard.Keeps = AllLibraries(*references.Array);
   }
   if (shard.Keeps) shard.Answers.emplace(name, result);
@@ -194,10 +193,9 @@ std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(c
 void ProjectTablesWithReferences::DropFunctionMemo() const {
   for (size_t i = 0; i < kFunctionMemoShards; ++i) {
     decltype(functionMemo_[i].Answers) dropped;
-    std::shared_ptr<const FunctionMemoShard::ReferenceArray> references;
     std::lock_guard lock(functionMemo_[i].Mutex);
     dropped.swap(functionMemo_[i].Answers);
-    references = std::move(functionMemo_[i].References);
+    functionMemo_[i].Filled = false;
   }
 }
 
