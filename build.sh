@@ -3,7 +3,8 @@
 #   bash build.sh run    install what is missing, build the release binary, start the server on stdio
 #   bash build.sh test   install what is missing, build the sanitized test build, run every test
 #   bash build.sh tsan   the same with ThreadSanitizer, for the tests that use threads
-#   bash build.sh bench  the release build of the benchmarks (with profile feedback when WordPress is there)
+#   bash build.sh bench  the release build of the benchmarks
+# The release builds use profile feedback where the training code is there (see train_profile).
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-test}
@@ -15,6 +16,11 @@ packages=(
   libcurl4-openssl-dev libmimalloc-dev
   re2c
 )
+if [ "$mode" = run ] || [ "$mode" = bench ]; then
+  # Its PHP sources (Composer, Symfony and their libraries under /usr/share/php)
+  # are the code the release build's profile feedback is trained on.
+  packages+=(composer)
+fi
 if [ "$mode" = test ] || [ "$mode" = tsan ]; then
   # Real PHP and a real code base to check the lexer and parser against; Node.js for the LSP client test.
   packages+=(php-cli wordpress nodejs npm)
@@ -48,9 +54,31 @@ if [ "$mode" = test ]; then
 fi
 
 jobs=$(nproc)
+
+# Profile feedback for the release build in $1: an instrumented build of the
+# analysis benchmark parses and analyses PHP code that is not the WordPress
+# sources the benchmarks are measured on, and the build is then configured to
+# optimise with what that run recorded. Prints the QUILLON_PGO value to build
+# with: "use", or nothing when the training code is not installed. getid3
+# stays out: WordPress bundles a copy of it.
+train_profile() {
+  local dir=$1 roots=() r
+  for r in Composer Symfony React Psr Seld JsonSchema; do
+    [ -d "/usr/share/php/$r" ] && roots+=("/usr/share/php/$r")
+  done
+  if [ ${#roots[@]} -eq 0 ]; then echo ""; return; fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON -DQUILLON_PGO=generate >&2
+  cmake --build "$dir" --target bench_flow_analysis_bench -j "$jobs" >&2
+  find "$dir" -name '*.gcda' -delete
+  QUILLON_CORPUS=$(IFS=:; echo "${roots[*]}") "$dir/bench_flow_analysis_bench" \
+    --benchmark_filter='BM_ParseWordPress|BM_AnalyseWordPressOneThread|BM_StateAtCaret' >/dev/null
+  echo use
+}
+
 case "$mode" in
   run)
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_PGO= >&2
+    pgo=$(train_profile build/release)
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_PGO=$pgo >&2
     cmake --build build/release --target quillon-php-ls -j "$jobs" >&2
     exec build/release/quillon-php-ls "${@:2}"
     ;;
@@ -73,17 +101,7 @@ case "$mode" in
     done
     ;;
   bench)
-    # With the WordPress sources at hand the benchmarks are built with profile
-    # feedback: an instrumented build parses them once, and the release build
-    # is optimised with what that run recorded.
-    pgo=""
-    if [ -d /usr/share/wordpress ]; then
-      cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON -DQUILLON_PGO=generate
-      cmake --build build/release --target bench_parser_compile_bench -j "$jobs"
-      find build/release -name '*.gcda' -delete
-      build/release/bench_parser_compile_bench --benchmark_filter=BM_ParseWordPress >/dev/null
-      pgo=use
-    fi
+    pgo=$(train_profile build/release)
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON -DQUILLON_PGO=$pgo
     cmake --build build/release -j "$jobs"
     ;;

@@ -3,11 +3,13 @@
 // the PHP interpreter used as the reference, both installed by build.sh.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Utf.h"
@@ -16,20 +18,40 @@ namespace Quillon::Testing {
 
 inline constexpr const char* kWordPressRoot = "/usr/share/wordpress";
 
-// Every .php file under the WordPress sources, sorted; empty when they are not installed.
+// The folders the corpus is read from: the WordPress sources, or the
+// colon-separated folders of QUILLON_CORPUS. The release build trains its
+// profile feedback with the benchmarks pointed at other code than the
+// WordPress sources they are measured on.
+inline std::vector<std::string> CorpusRoots() {
+  std::vector<std::string> roots;
+  const char* listed = std::getenv("QUILLON_CORPUS");
+  if (!listed || !*listed) return {kWordPressRoot};
+  std::string_view rest = listed;
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    if (colon != 0) roots.emplace_back(rest.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return roots;
+}
+
+// Every .php file under the corpus folders, sorted; empty when none is there.
 inline std::vector<std::string> WordPressFiles() {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
-  std::error_code ec;
-  if (!fs::is_directory(kWordPressRoot, ec)) return files;
-  for (auto it = fs::recursive_directory_iterator(
-           kWordPressRoot, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied,
-           ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code fileEc;
-    if (it->is_regular_file(fileEc) && it->path().extension() == ".php") files.push_back(it->path().string());
+  for (const std::string& root : CorpusRoots()) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(
+             root, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      std::error_code fileEc;
+      if (it->is_regular_file(fileEc) && it->path().extension() == ".php") files.push_back(it->path().string());
+    }
   }
   std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
   return files;
 }
 
