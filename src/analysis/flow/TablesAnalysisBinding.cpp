@@ -66,32 +66,49 @@ struct AssertionListPool {
   }
 };
 
-// The callee's expected type at `index` when the memo does not hold it: asked
-// of the callee, and remembered when the callee reads it from the context
-// alone (`found` is the memo's entry that says it must be asked, if any).
-[[gnu::noinline]] TypeRefMask AskExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context,
-                                                   const TypeRef::FunctionCallContext& call, int32_t index,
-                                                   const TablesAnalysisMemo::ExpectedParamTable::Entry* found) {
+// The callee's expected type at `index`, asked of it, and kept in `facts`
+// when the callee reads it from the context alone.
+[[gnu::noinline]] TypeRefMask AskExpectedParamType(TablesAnalysisMemo::CalleeFacts& facts, TypeRef::TypeRefContext& context,
+                                                   const TypeRef::FunctionCallContext& call, int32_t index) {
   const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& callee = call.Function();
-  if (found != nullptr) return callee->GetExpectedParamType(context, index, &call);
+  const TypeRefMask mask = callee->GetExpectedParamType(context, index, &call);
+  if (index >= TablesAnalysisMemo::CalleeFacts::InlineExpected) return mask;
+  const uint8_t bit = static_cast<uint8_t>(1u << index);
+  if ((facts.ExpectedAsked & bit) != 0) return mask;
   bool contextOnly = false;
   if (auto* node = FastCast<const PHP::Nodes::Ast::BaseFunctionNode>(callee.get()))
     contextOnly = node->ExpectedParamTypeReadsContextOnly(index);
   else if (auto* library = FastCast<const PHP::Nodes::Library::LibraryFunctionNodeBase>(callee.get()))
     contextOnly = library->ExpectedParamTypeReadsContextOnly(index);
-  const TypeRefMask mask = callee->GetExpectedParamType(context, index, &call);
-  memo.ExpectedParams.Add(callee, index, contextOnly, mask);
+  facts.ExpectedAsked |= bit;
+  if (contextOnly) {
+    facts.ExpectedKept |= bit;
+    facts.Expected[index] = mask;
+  }
   return mask;
 }
 
-// The callee's expected type at `index` for this call: looked up once per
-// callee and position when the callee reads it from the context alone. The
-// memo's answer, asked for nearly every argument, is read in place.
-QUILLON_FORCE_INLINE inline TypeRefMask ExpectedParamType(TablesAnalysisMemo& memo, TypeRef::TypeRefContext& context,
+// The callee's expected type at `index` for this call: asked once per callee
+// and position when the callee reads it from the context alone. The kept
+// answer, asked for nearly every argument, is read in place.
+QUILLON_FORCE_INLINE inline TypeRefMask ExpectedParamType(TablesAnalysisMemo::CalleeFacts& facts, TypeRef::TypeRefContext& context,
                                                           const TypeRef::FunctionCallContext& call, int32_t index) {
-  const auto* found = memo.ExpectedParams.Find(call.Function().get(), index);
-  if (found != nullptr && found->ContextOnly) return found->Mask;
-  return AskExpectedParamType(memo, context, call, index, found);
+  if (index < TablesAnalysisMemo::CalleeFacts::InlineExpected && (facts.ExpectedKept & (1u << index)) != 0)
+    return facts.Expected[index];
+  return AskExpectedParamType(facts, context, call, index);
+}
+
+// Whether the callee takes the parameter at `index` by reference: asked of it
+// once per position.
+QUILLON_FORCE_INLINE inline bool IsParamByRef(TablesAnalysisMemo::CalleeFacts& facts, const PHP::Nodes::Tables::ITableFunction& callee,
+                                              int32_t index) {
+  if (index >= 64) return callee.IsParamByRef(index);
+  const uint64_t bit = uint64_t(1) << index;
+  if ((facts.ByRefAsked & bit) == 0) {
+    facts.ByRefAsked |= bit;
+    if (callee.IsParamByRef(index)) facts.ByRef |= bit;
+  }
+  return (facts.ByRef & bit) != 0;
 }
 
 }  // namespace
@@ -131,6 +148,8 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
   } scope{*this, CallSink()};
   SetCallSink(&sink);
   const ITableFunction& callee = *call.Function();
+  // Stays where it is while the arguments' own calls add theirs.
+  TablesAnalysisMemo::CalleeFacts& facts = Memo().Callees.Get(call.Function());
   const auto arguments = call.ArgumentList();
   // Asked only where an error may be reported (named and spread arguments).
   auto reporting = [&] { return IsDiagnosticsMode() && sink.IsEnabled(); };
@@ -167,9 +186,9 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
 
     // The callee's own answer first: most parameters take a value, and only a
     // reference one needs the rules that may yet refuse it.
-    if (index >= 0 && !argument.IsUnpacked() && callee.IsParamByRef(index) && TakesByRef(call, name.QualifiedName, index)) {
+    if (index >= 0 && !argument.IsUnpacked() && IsParamByRef(facts, callee, index) && TakesByRef(call, name.QualifiedName, index)) {
       VisitWithAccess(e, Access::ReadByRef());
-      if (AstUtils::PlainVariable(e) != nullptr) HandleParamByRef(ExpectedParamType(Memo(), TypeCtx(), call, index), e);
+      if (AstUtils::PlainVariable(e) != nullptr) HandleParamByRef(ExpectedParamType(facts, TypeCtx(), call, index), e);
       markBound(index);
     } else if (!IsClosure(e) || argument.IsUnpacked()) {
       VisitElement(e);
@@ -197,7 +216,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
         if (!any) bound = AllBound;
         CheckArgumentUnpack(e);
       } else if (index >= 0) {
-        const TypeRefMask expected = ExpectedParamType(Memo(), TypeCtx(), call, index);
+        const TypeRefMask expected = ExpectedParamType(facts, TypeCtx(), call, index);
         HandleParamByValue(call, index, expected, e);
         markBound(index);
         CheckParameterUseInternal(call, name, index, expected, e, e->TypeMask(), Text::Span::Invalid());
@@ -215,7 +234,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
     int32_t parameter = -1;
     if (auto argumentName = argument.Name(); argumentName && callee.TryGetParamByName(argumentName->Name().Value(), parameter))
       index = parameter;
-    const TypeRefMask expected = ExtensionExpectedLambdaType(*closure, call, index, ExpectedParamType(Memo(), TypeCtx(), call, index));
+    const TypeRefMask expected = ExtensionExpectedLambdaType(*closure, call, index, ExpectedParamType(facts, TypeCtx(), call, index));
     VisitLambdaFunctionExpr(*closure, expected);
     HandleParamByValue(call, index, expected, closure);
     CheckParameterUseInternal(call, name, index, expected, closure, closure->TypeMask(), Text::Span::Invalid());
@@ -223,8 +242,9 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
 
   if (unknownName) return;
   uint64_t missing = 0;
+  if (facts.Required == TablesAnalysisMemo::CalleeFacts::RequiredUnknown) facts.Required = std::max(callee.RequiredParamsCount(), 0);
   if (bound != AllBound)
-    for (int32_t p = 0, required = std::min(callee.RequiredParamsCount(), 64); p < required; ++p)
+    for (int32_t p = 0, required = std::min(facts.Required, 64); p < required; ++p)
       if ((bound & Bit(p)) == 0) missing |= Bit(p);
   if (missing != 0)
     CheckMissingMandatoryParam(callee, name, missing);

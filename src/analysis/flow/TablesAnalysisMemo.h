@@ -82,59 +82,91 @@ struct TablesAnalysisMemo {
   };
   std::pmr::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions{&Arena};
 
-  // ---- a callee's expected type of an argument position: its mask when the
-  // callee reads it from this visitor's context alone (then every call site
-  // gets the same), else only that it must be asked at each call. Asked for
-  // every argument of every call: an open-addressed table of plain entries. ----
-  class ExpectedParamTable {
+  // ---- what binding the arguments asks of a callee at every call: which
+  // parameters it takes by reference and how many it requires, asked of it
+  // once per position, and its expected type of the first argument
+  // positions: the mask when the callee reads it from this visitor's context
+  // alone (then every call site gets the same), else only that it must be
+  // asked at each call. Found once per call, in an open-addressed table of
+  // entries that stay where they are (an entry is held across the visits of
+  // the arguments, which add entries of their own calls). Each entry holds
+  // its callee, so that no other callee comes to the same address while the
+  // visitor lives. ----
+  struct CalleeFacts {
+    static constexpr int32_t InlineExpected = 8;
+    static constexpr int32_t RequiredUnknown = -1;
+    std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> Function;
+    uint64_t ByRefAsked = 0;
+    uint64_t ByRef = 0;
+    int32_t Required = RequiredUnknown;
+    // Bit i: the expected type at i was asked; beside it, whether the mask kept is its answer.
+    uint8_t ExpectedAsked = 0;
+    uint8_t ExpectedKept = 0;
+    PHP::Nodes::TypeRef::TypeRefMask Expected[InlineExpected];
+  };
+  class CalleeTable {
    public:
-    struct Entry {
-      const void* Function = nullptr;
-      int32_t Index = 0;
-      bool ContextOnly = false;
-      PHP::Nodes::TypeRef::TypeRefMask Mask;
-    };
-    const Entry* Find(const void* function, int32_t index) const {
-      if (slots_.empty()) return nullptr;
-      for (size_t i = Slot(function, index);; i = (i + 1) & (slots_.size() - 1)) {
-        const Entry& entry = slots_[i];
-        if (entry.Function == nullptr) return nullptr;
-        if (entry.Function == function && entry.Index == index) return &entry;
-      }
+    explicit CalleeTable(std::pmr::memory_resource* arena) : arena_(arena) {}
+    CalleeTable(const CalleeTable&) = delete;
+    CalleeTable& operator=(const CalleeTable&) = delete;
+    ~CalleeTable() {
+      for (size_t i = 0; i < capacity_; ++i)
+        if (slots_[i] != nullptr) slots_[i]->~CalleeFacts();
     }
-    // An entry with the mask holds its callee, so that no other callee comes
-    // to the same address while the entry lives; one without is only a miss
-    // for whatever lies there.
-    void Add(const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function, int32_t index, bool contextOnly,
-             PHP::Nodes::TypeRef::TypeRefMask mask) {
-      if ((count_ + 1) * 2 > slots_.size()) Grow();
-      Place(Entry{function.get(), index, contextOnly, mask});
-      ++count_;
-      if (contextOnly) kept_.push_back(function);
+    CalleeFacts& Get(const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function) {
+      const void* key = function.get();
+      if (capacity_ != 0)
+        for (size_t i = Slot(key);; i = (i + 1) & (capacity_ - 1)) {
+          CalleeFacts* entry = slots_[i];
+          if (entry == nullptr) break;
+          if (entry->Function.get() == key) return *entry;
+        }
+      return Add(function);
     }
 
    private:
-    size_t Slot(const void* function, int32_t index) const {
-      const uint64_t h = (reinterpret_cast<uintptr_t>(function) ^ static_cast<uint32_t>(index)) * 0x9E3779B97F4A7C15ull;
-      return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+    // Entries are taken from the arena a few at a time: first as many as
+    // most routines call, then more.
+    static constexpr size_t FirstEntries = 4;
+    static constexpr size_t EntriesPerBlock = 16;
+    size_t Slot(const void* function) const {
+      const uint64_t h = reinterpret_cast<uintptr_t>(function) * 0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>(h >> 32) & (capacity_ - 1);
     }
-    void Place(const Entry& entry) {
-      size_t i = Slot(entry.Function, entry.Index);
-      while (slots_[i].Function != nullptr) i = (i + 1) & (slots_.size() - 1);
+    void Place(CalleeFacts* entry) {
+      size_t i = Slot(entry->Function.get());
+      while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
       slots_[i] = entry;
     }
-    void Grow() {
-      std::vector<Entry> old = std::move(slots_);
-      if (old.empty()) kept_.reserve(8);
-      slots_.assign(old.empty() ? 16 : old.size() * 2, Entry{});
-      for (const Entry& entry : old)
-        if (entry.Function != nullptr) Place(entry);
+    [[gnu::noinline]] CalleeFacts& Add(const std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>& function) {
+      if ((count_ + 1) * 2 > capacity_) {
+        CalleeFacts** old = slots_;
+        const size_t oldCapacity = capacity_;
+        capacity_ = oldCapacity == 0 ? 16 : oldCapacity * 2;
+        slots_ = static_cast<CalleeFacts**>(arena_->allocate(capacity_ * sizeof(CalleeFacts*), alignof(CalleeFacts*)));
+        for (size_t i = 0; i < capacity_; ++i) slots_[i] = nullptr;
+        for (size_t i = 0; i < oldCapacity; ++i)
+          if (old[i] != nullptr) Place(old[i]);
+      }
+      if (free_ == freeEnd_) {
+        const size_t entries = count_ == 0 ? FirstEntries : EntriesPerBlock;
+        free_ = static_cast<CalleeFacts*>(arena_->allocate(entries * sizeof(CalleeFacts), alignof(CalleeFacts)));
+        freeEnd_ = free_ + entries;
+      }
+      CalleeFacts* entry = ::new (static_cast<void*>(free_++)) CalleeFacts();
+      entry->Function = function;
+      Place(entry);
+      ++count_;
+      return *entry;
     }
-    std::vector<Entry> slots_;
+    std::pmr::memory_resource* arena_;
+    CalleeFacts** slots_ = nullptr;
+    size_t capacity_ = 0;
     size_t count_ = 0;
-    std::vector<std::shared_ptr<const PHP::Nodes::Tables::ITableFunction>> kept_;
+    CalleeFacts* free_ = nullptr;
+    CalleeFacts* freeEnd_ = nullptr;
   };
-  ExpectedParamTable ExpectedParams;
+  CalleeTable Callees{&Arena};
 
   // ---- global constants: keyed as functions are (a merged constant the
   // tables make at each ask is then made once) ----

@@ -63,9 +63,9 @@ TypeRef::Helpers::ClassRefGraph& TablesAnalysisVisitor::ClassGraph() {
   return *graph_;
 }
 
-TablesAnalysisMemo& TablesAnalysisVisitor::Memo() {
+TablesAnalysisMemo& TablesAnalysisVisitor::MakeMemo() {
   // Default-initialised: the arena's first block is left as it is, not zeroed.
-  if (!memo_) memo_ = std::make_unique_for_overwrite<TablesAnalysisMemo>();
+  memo_ = std::make_unique_for_overwrite<TablesAnalysisMemo>();
   return *memo_;
 }
 

@@ -144,8 +144,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void SetCallSink(Helpers::ICommonErrorSink* sink) { callSink_ = sink; }
   // The project's class graph, fetched on first use.
   TypeRef::Helpers::ClassRefGraph& ClassGraph();
-  // The look-ups this visitor made already, kept while it lives.
-  TablesAnalysisMemo& Memo();
+  // The look-ups this visitor made already, kept while it lives. Asked at
+  // every call and member use: inline, made on the first ask.
+  TablesAnalysisMemo& Memo() { return memo_ ? *memo_ : MakeMemo(); }
   // The frameworks' say in the analysis: the tables when they implement it, else null.
   const PHP::Nodes::Frameworks::ICfgAnalysisExtension* Extension() const { return extension_; }
   // A typed call (class: the one the callee was reached through, null for a
@@ -369,6 +370,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   // What only the final pass does once the walk is over: reachability,
   // no-return bits and exit paths (the checking subclass adds its checks).
   virtual void EndFinalPass(Graph::ControlFlowGraph& graph);
+  [[gnu::noinline]] TablesAnalysisMemo& MakeMemo();
   // Types the constructor's property initialisers, constants and promoted defaults.
   void AnalyzeCtorInit(Syntax::Ast::MethodDecl& constructor);
   // The no-return bits of the routine's declaration from the walk's reachability.
