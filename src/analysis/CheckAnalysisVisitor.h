@@ -156,7 +156,7 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   void CheckInstanceOfEx(Syntax::Ast::InstanceOfEx& x) override;
 
   // ---- variables, assignments and arrays (CheckAnalysisVisitorVariables.cpp) ----
-  void CheckLocalVarAccess(Syntax::Ast::DirectVarUse& variable, Access access) override;
+  void CheckLocalVarAccess(Syntax::Ast::DirectVarUse& variable, const Access& access, int32_t index) override;
   void CheckUseVar(Syntax::Ast::FormalParam& useVariable) override;
   void CheckAssignment(Syntax::Ast::VarLikeConstructUse* target, Syntax::Ast::Expression* value,
                        Syntax::Ast::Operations operation) override;

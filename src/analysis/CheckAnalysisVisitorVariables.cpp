@@ -106,8 +106,7 @@ void CheckAnalysisVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
 
 // ---- variables ----
 
-void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access access) {
-  if (variable.IsMemberOf() != nullptr) return;
+void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, const Access& access, int32_t index) {
   const std::u16string_view name = variable.VarName().Value();
   // Every use of a variable comes here. What is seldom met ($this, a read
   // before any write) is out of line: the common path then keeps its few
@@ -145,7 +144,6 @@ void CheckAnalysisVisitor::CheckLocalVarAccess(DirectVarUse& variable, Access ac
     return;
   }
   if (!access.IsWrite() && !access.IsEnsureArray() && !access.IsReadByRef() && !access.IsCheck()) {
-    const int32_t index = LocalIndexOf(variable);
     // Past the tracked ones every variable counts as initialized.
     const bool initialized = index >= LocalsTable::TrackedVariables ||
                              (index >= 0 && (State().InitializedVars() & (uint64_t(1) << index)) != 0);

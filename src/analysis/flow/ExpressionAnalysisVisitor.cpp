@@ -157,11 +157,11 @@ void ExpressionAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access
   x.SetTypeMask(HandleLocalVarUse(x, access).Mask());
 }
 
-TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUse(DirectVarUse& variable, Access access) {
+TypeRefMask ExpressionAnalysisVisitor::HandleLocalVarUseInGeneral(DirectVarUse& variable, const Access& access,
+                                                                  int32_t index) {
   const std::u16string_view name = variable.VarName().Value();
   LocalsState& state = State();
   LocalsState::CommonState& common = state.Common();
-  const int32_t index = common.IndexOf(variable.VarName());
   KeepLocalIndex(variable, common, index);
   if (access.IsWrite()) {
     state.SetVarInternal(index, access.Mask);

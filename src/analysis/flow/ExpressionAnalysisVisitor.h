@@ -85,7 +85,22 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
   TypeRefMask MemberOfTypeRefMask(Syntax::Ast::Expression* object);
   // ?-> adds null to the construct's type; whether it did.
   bool HandleVarLikeConstructUse(Syntax::Ast::VarLikeConstructUse& construct);
-  TypeRefMask HandleLocalVarUse(Syntax::Ast::DirectVarUse& variable, Access access);
+  TypeRefMask HandleLocalVarUse(Syntax::Ast::DirectVarUse& variable, Access access) {
+    return HandleLocalVarUse(variable, access, State().Common().IndexOf(variable.VarName()));
+  }
+  // index: the variable's (CommonState::IndexOf), looked up by the caller.
+  // Most uses are plain reads of a variable of the routine other than $this:
+  // those are answered here, the rest out of line.
+  TypeRefMask HandleLocalVarUse(Syntax::Ast::DirectVarUse& variable, const Access& access, int32_t index) {
+    if (access.Flags == Access::ReadFlag && index >= 0 && variable.VarName().Value() != std::u16string_view(u"this")) {
+      LocalsState& state = State();
+      KeepLocalIndex(variable, state.Common(), index);
+      state.Common().SetUsed(index);
+      return state.VarTypes()[static_cast<size_t>(index)];
+    }
+    return HandleLocalVarUseInGeneral(variable, access, index);
+  }
+  TypeRefMask HandleLocalVarUseInGeneral(Syntax::Ast::DirectVarUse& variable, const Access& access, int32_t index);
   void VisitIndirectVarUse(Syntax::Ast::IndirectVarUse& use, Access access);
   void VisitDirectStFldUse(Syntax::Ast::DirectStFldUse& use, Access access);
   void VisitIndirectStFldUse(Syntax::Ast::IndirectStFldUse& use, Access access);

@@ -212,7 +212,8 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals, std::
   size_t capacity = 8;
   while (capacity < vars.size() * 2) capacity *= 2;
   varSlots_.resize(capacity);
-  const size_t mask = capacity - 1;
+  slotMask_ = capacity - 1;
+  const size_t mask = slotMask_;
   for (size_t i = 0; i < vars.size(); ++i) {
     // Only a tree name of the variable's own text may stand for it; its
     // hash is the ordinal one, kept in its block.
@@ -237,10 +238,10 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals, std::
 
 // A name that shares a kept tree name's text block is that name: it is the
 // block's whole text, so its length is the same too.
-int32_t LocalsState::CommonState::IndexOf(const Syntax::VariableName& name) const {
+int32_t LocalsState::CommonState::IndexOfProbing(const Syntax::VariableName& name) const {
   const std::u16string_view text = name.Value();
   const auto hash = static_cast<uint32_t>(name.GetHashCode());
-  const size_t mask = varSlots_.size() - 1;
+  const size_t mask = slotMask_;
   for (size_t slot = hash & mask; varSlots_[slot].Index >= 0; slot = (slot + 1) & mask) {
     const VarSlot& taken = varSlots_[slot];
     if (taken.Hash != hash) continue;

@@ -129,8 +129,15 @@ class LocalsState {
     const std::shared_ptr<LocalsTable>& SharedLocals() const { return locals_; }
     // -1 for a name that is not a variable of the routine.
     int32_t IndexOf(std::u16string_view name) const { return IndexOf(name, static_cast<uint32_t>(Syntax::HashOrdinal(name))); }
-    // The same for a name of the tree, whose hash is known.
-    int32_t IndexOf(const Syntax::VariableName& name) const;
+    // The same for a name of the tree, whose hash is known. Asked at every
+    // variable use: most uses share the text block of the name the slot was
+    // made from, found at the first probe here without a call.
+    int32_t IndexOf(const Syntax::VariableName& name) const {
+      const auto hash = static_cast<uint32_t>(name.GetHashCode());
+      const VarSlot& first = varSlots_[hash & slotMask_];
+      if (first.Hash == hash && first.Text == name.Value().data()) return first.Index;
+      return IndexOfProbing(name);
+    }
     uint64_t UsedVars() const { return usedVars_; }
     uint64_t InitializedVars() const { return initializedVars_; }
 
@@ -156,6 +163,7 @@ class LocalsState {
    private:
     // hash: the name's ordinal hash (Syntax::HashOrdinal).
     int32_t IndexOf(std::u16string_view name, uint32_t hash) const;
+    int32_t IndexOfProbing(const Syntax::VariableName& name) const;
 
     std::shared_ptr<LocalsTable> locals_;
     // Open addressing over the variables' names (the table's own, by index:
@@ -173,6 +181,7 @@ class LocalsState {
     };
     const LocalVariable::VarInfo* vars_ = nullptr;
     std::vector<VarSlot> varSlots_;
+    size_t slotMask_ = 0;  // varSlots_.size() - 1
     std::vector<Syntax::VariableName> treeNames_;
     std::unique_ptr<std::unordered_map<int32_t, std::u16string>> varSummaries_;
     std::unique_ptr<std::unordered_set<std::u16string>> ignoredVars_;

@@ -152,7 +152,9 @@ void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax
     kind = VarKind::Global;
   }
   collected_.push_back({static_cast<int32_t>(kind) | flags, spanStart, std::u16string(name)});
-  collectedNames_.push_back(known != nullptr ? *known : Syntax::VariableName());
+  // Made in place: a copy through a temporary would count the shared text up and down once more.
+  if (known != nullptr) collectedNames_.push_back(*known);
+  else collectedNames_.emplace_back();
   if (kind == VarKind::Parameter || kind == VarKind::UseVariable) needsDocType_ = true;
 }
 
@@ -168,7 +170,7 @@ bool LocalsVisitor::Known(std::u16string_view name) const {
   return false;
 }
 
-bool LocalsVisitor::Collected(const Syntax::VariableName& name) const {
+bool LocalsVisitor::CollectedProbing(const Syntax::VariableName& name) const {
   if (names_.empty()) return false;
   const std::u16string_view text = name.Value();
   const auto hash = static_cast<uint32_t>(name.GetHashCode());

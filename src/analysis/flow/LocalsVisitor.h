@@ -103,7 +103,17 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   bool Known(std::u16string_view name) const;
   // Whether the tree's name is collected already (a further use: AddVar
   // would leave it as it is).
-  bool Collected(const Syntax::VariableName& name) const;
+  // Most uses share the text block of the name their slot was made from,
+  // found at the first probe without a call.
+  bool Collected(const Syntax::VariableName& name) const {
+    if (!names_.empty()) {
+      const auto hash = static_cast<uint32_t>(name.GetHashCode());
+      const NameSlot& first = names_[hash & (names_.size() - 1)];
+      if (first.Hash == hash && first.Text == name.Value().data()) return true;
+    }
+    return CollectedProbing(name);
+  }
+  bool CollectedProbing(const Syntax::VariableName& name) const;
   Syntax::Ast::LangElement* root_ = nullptr;
   bool rootIsGlobalCode_ = false;
   int32_t depth_ = 0;

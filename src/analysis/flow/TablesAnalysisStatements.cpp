@@ -162,12 +162,11 @@ void TablesAnalysisVisitor::VisitDirectVarUse(DirectVarUse& x, Access access, Co
     ExpressionAnalysisVisitor::VisitDirectVarUse(x, access, branch);
     return;
   }
-  x.SetTypeMask(HandleLocalVarUse(x, access).Mask());
-  CheckLocalVarAccess(x, access);
+  const int32_t index = State().Common().IndexOf(x.VarName());
+  x.SetTypeMask(HandleLocalVarUse(x, access, index).Mask());
+  CheckLocalVarAccess(x, access, index);
   if (branch != ConditionBranch::ToTrue) return;
   const std::u16string_view name = x.VarName().Value();
-  // The variable visit above kept the use's index.
-  const int32_t index = LocalIndexOf(x);
   const TypeRefMask current = index < 0 ? TypeRefMask::AnyType() : State().VarTypes()[static_cast<size_t>(index)];
   TypeRefMask narrowed = TypeCtx().WithoutNull(current);
   if (narrowed == current) return;

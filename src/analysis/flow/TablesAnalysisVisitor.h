@@ -361,7 +361,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   virtual void CheckExitPaths(Graph::ControlFlowGraph&, const UnreachableBlockVisitor::Result&) {}
   virtual void CheckThrowExpression(Syntax::Ast::Expression*) {}
   virtual void CheckArrayIndex(Syntax::Ast::Expression*) {}
-  virtual void CheckLocalVarAccess(Syntax::Ast::DirectVarUse&, Access) {}
+  // A plain variable's use; index: the variable's (CommonState::IndexOf).
+  virtual void CheckLocalVarAccess(Syntax::Ast::DirectVarUse&, const Access&, int32_t) {}
   virtual void CheckIndirectFunctionCallName(Syntax::Ast::Expression*) {}
   // One variable of a closure's use list, against the enclosing state.
   virtual void CheckUseVar(Syntax::Ast::FormalParam&) {}
