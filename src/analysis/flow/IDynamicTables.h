@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,8 +31,10 @@ struct DynamicPropertyKey {
   // Class::property.
   std::u16string ToString() const { return ClassName.ToString() + u"::" + PropertyName; }
 
+  // As views: the strings' own equality compares their units before their
+  // lengths, and keys met side by side mostly differ in length.
   bool operator==(const DynamicPropertyKey& other) const {
-    return PropertyName == other.PropertyName && ClassName == other.ClassName;
+    return std::u16string_view(PropertyName) == std::u16string_view(other.PropertyName) && ClassName == other.ClassName;
   }
   struct Hash {
     size_t operator()(const DynamicPropertyKey& key) const {

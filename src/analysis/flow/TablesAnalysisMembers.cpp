@@ -130,15 +130,18 @@ bool TablesAnalysisVisitor::ResolveMethodCandidates(TypeRefMask target, Syntax::
   using Resolution = Helpers::PhpMemberResolution;
   // Of the arguments, the candidates are told apart by their count alone.
   const bool countless = signature.IsCallableConvert() || (signature.Parameters.empty() && !signature.Span.IsValid());
-  TablesAnalysisMemo::MethodKey methodKey{name, target.Mask(), staticReference,
-                                          countless ? -1 : Helpers::SemanticUtils::GetParamsCount(signature.Parameters)};
+  const TablesAnalysisMemo::MethodKeyView methodKey{name, target.Mask(), staticReference,
+                                                    countless ? -1 : Helpers::SemanticUtils::GetParamsCount(signature.Parameters)};
   auto& methods = Memo().Methods;
   auto known = methods.find(methodKey);
   if (known == methods.end()) {
     TablesAnalysisMemo::FoundMethods lookedUp;
     lookedUp.Result =
         Resolution::ResolveMethodCall(&Routine(), ClassGraph(), TypeCtx(), lookedUp.Members, target, staticReference, name, &signature);
-    known = methods.emplace(std::move(methodKey), std::move(lookedUp)).first;
+    known = methods
+                .emplace(TablesAnalysisMemo::MethodKey{name, methodKey.Mask, methodKey.StaticReference, methodKey.Other},
+                         std::move(lookedUp))
+                .first;
   }
   const Resolution::MemberResolutionResult& result = known->second.Result;
   for (const auto& member : known->second.Members) candidates.push_back({member.Member, member.Context, member.DeclaringNode});
@@ -384,14 +387,14 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
                                                      : Syntax::Name::SpecialMethodNames::Get();
   // The classes searched, each with the property it declares: the same for
   // every use of the name on the same receiver while this visitor lives.
-  TablesAnalysisMemo::FieldKey fieldKey{fieldName, objectMask.Mask(), staticReference, &magicName};
+  const TablesAnalysisMemo::FieldKeyView fieldKey{fieldName, objectMask.Mask(), staticReference, &magicName};
   auto& fields = Memo().Fields;
   auto known = fields.find(fieldKey);
   if (known == fields.end()) {
     TablesAnalysisMemo::FoundFields lookedUp;
     lookedUp.Result = Resolution::ResolveMember<PHP::Nodes::Tables::ITableVar>(
         &Routine(), ClassGraph(), TypeCtx(), lookedUp.Members, objectMask, staticReference, &Resolution::FieldLookup, fieldName, magicName);
-    known = fields.emplace(std::move(fieldKey), std::move(lookedUp)).first;
+    known = fields.emplace(TablesAnalysisMemo::FieldKey{fieldName, fieldKey.Mask, staticReference, &magicName}, std::move(lookedUp)).first;
   }
   const Resolution::ResultList<PHP::Nodes::Tables::ITableVar>& found = known->second.Members;
   const Resolution::MemberResolutionResult& resolution = known->second.Result;

@@ -186,16 +186,41 @@ struct TablesAnalysisMemo {
              Name.Value() == other.Name.Value();
     }
   };
+  // The same key with the name borrowed from the use: a use met before finds
+  // its entry without taking a count on the name's text (two atomic
+  // operations on a text that every thread's uses of the name share).
+  template <class TOther>
+  struct MemberKeyView {
+    const Syntax::Name& Name;
+    uint64_t Mask = 0;
+    const void* StaticReference = nullptr;
+    TOther Other{};
+  };
   template <class TOther>
   struct MemberKeyHash {
+    using is_transparent = void;
     size_t operator()(const MemberKey<TOther>& key) const noexcept {
-      size_t h = static_cast<uint32_t>(key.Name.GetHashCode());
-      h = h * 0x9E3779B97F4A7C15ull ^ key.Mask;
-      h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(key.StaticReference);
-      return h * 0x9E3779B97F4A7C15ull ^ OtherBits(key.Other);
+      return Combine(key.Name, key.Mask, key.StaticReference, key.Other);
+    }
+    size_t operator()(const MemberKeyView<TOther>& key) const noexcept {
+      return Combine(key.Name, key.Mask, key.StaticReference, key.Other);
+    }
+    static size_t Combine(const Syntax::Name& name, uint64_t mask, const void* staticReference, TOther other) noexcept {
+      size_t h = static_cast<uint32_t>(name.GetHashCode());
+      h = h * 0x9E3779B97F4A7C15ull ^ mask;
+      h = h * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(staticReference);
+      return h * 0x9E3779B97F4A7C15ull ^ OtherBits(other);
     }
     static size_t OtherBits(const void* other) { return reinterpret_cast<uintptr_t>(other); }
     static size_t OtherBits(int32_t other) { return static_cast<uint32_t>(other); }
+  };
+  template <class TOther>
+  struct MemberKeyEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      return a.Mask == b.Mask && a.StaticReference == b.StaticReference && a.Other == b.Other && a.Name.Value() == b.Name.Value();
+    }
   };
   template <class TMember>
   struct FoundMembers {
@@ -208,6 +233,7 @@ struct TablesAnalysisMemo {
   // at the first use: the key the property's dynamic assignments are kept
   // under and whether the receiver is this routine's own class.
   using FieldKey = MemberKey<const void*>;
+  using FieldKeyView = MemberKeyView<const void*>;
   struct FoundFields : FoundMembers<PHP::Nodes::Tables::ITableVar> {
     bool Settled = false;
     bool ThisType = false;
@@ -219,13 +245,14 @@ struct TablesAnalysisMemo {
     bool DeclaredKept = false;
     std::optional<PHP::Nodes::TypeRef::TypeRefMask> Declared;
   };
-  std::pmr::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>> Fields{&Arena};
+  std::pmr::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>, MemberKeyEqual<const void*>> Fields{&Arena};
 
   // Methods: what the candidates are sorted by of the arguments (how many
   // are given, or -1 when none can count).
   using MethodKey = MemberKey<int32_t>;
+  using MethodKeyView = MemberKeyView<int32_t>;
   using FoundMethods = FoundMembers<PHP::Nodes::Tables::ITableFunction>;
-  std::pmr::unordered_map<MethodKey, FoundMethods, MemberKeyHash<int32_t>> Methods{&Arena};
+  std::pmr::unordered_map<MethodKey, FoundMethods, MemberKeyHash<int32_t>, MemberKeyEqual<int32_t>> Methods{&Arena};
 
   // ---- dynamic properties: a type the store keeps (a mask of the store's
   // context for the property's class) taken into this visitor's context. The
