@@ -45,6 +45,8 @@ TEST(DocParserTest, SummaryAssembly) {
       {u"/**\n * See @param here\n */", "See @param here"},
       {u"/***/", ""},
       {u"/** */", ""},
+      // variables, mid-line "@" and units past ASCII on continuation lines
+      {u"/**\n * a $x\n * b@c \u00e9 $y\n */", "a $x\nb@c \u00e9 $y"},
   };
   for (const auto& c : cases) {
     Parsed p = ParseDoc(c.text);
@@ -88,6 +90,10 @@ TEST(DocParserTest, DescriptionsEndBeforeTheCloseAndAtEveryLineBreak) {
       {u"/**\n * @since a\r * b\r\n * c\u2028 * d\u0085 * e\n */", "a\nb\nc\nd\ne"},
       // an unclosed comment runs to its end
       {u"/** @since a\n * b", "a\nb"},
+      // continuation lines with variables, tags after words, empty lines and
+      // the close after their text
+      {u"/**\n * @since a\n * $x and @see y\n *\n * z */", "a\n$x and @see y\n\nz"},
+      {u"/**\n * @since a\n *\n *\n */", "a\n\n"},
   };
   for (const auto& c : cases) {
     Parsed p = ParseDoc(c.text);

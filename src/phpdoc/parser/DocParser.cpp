@@ -344,8 +344,26 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
   thread_local std::vector<Span> threadPieces;
   std::vector<Span>* const pieces = &threadPieces;
   pieces->clear();
+  // The break before a piece of text, and the indentation of the line it starts.
+  auto flushBreak = [&] {
+    if (!pendingBreak) return;
+    pieces->push_back(kBreak);
+    pendingBreak = false;
+    if (!indentation.IsValid()) return;
+    pieces->push_back(indentation);
+    std::u16string_view indent = parser.GetSource(indentation);
+    if (prefix.empty()) {
+      prefix = indent;
+    } else {
+      size_t k = 0;
+      while (k < prefix.size() && k < indent.size() && prefix[k] == indent[k]) ++k;
+      prefix = prefix.substr(0, k);
+    }
+  };
+  const int32_t limit = scanner.TextLimit();
 
   scanner.ReadWhitespace(parser.State);
+  bool ended = false;
   for (;;) {
     DocTokenizerState saved = parser.State;
     if (!scanner.Read(parser.State)) break;
@@ -360,21 +378,7 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
       case DocTokenKind::Tag:
       case DocTokenKind::Variable:
         atStart = false;
-        if (pendingBreak) {
-          pieces->push_back(kBreak);
-          pendingBreak = false;
-          if (indentation.IsValid()) {
-            pieces->push_back(indentation);
-            std::u16string_view indent = parser.GetSource(indentation);
-            if (prefix.empty()) {
-              prefix = indent;
-            } else {
-              size_t k = 0;
-              while (k < prefix.size() && k < indent.size() && prefix[k] == indent[k]) ++k;
-              prefix = prefix.substr(0, k);
-            }
-          }
-        }
+        flushBreak();
         if (parser.State.Span.Length > 0) {
           pieces->push_back(parser.State.Span);
           if (!textSpan.IsValid()) textSpan = parser.State.Span;
@@ -384,6 +388,53 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
       case DocTokenKind::LineBreak:
         if (pendingBreak) pieces->push_back(kBreak);
         if (!pieces->empty()) pendingBreak = true;
+        // The lines that follow, while each is a "*" prefix and then text or
+        // nothing (most lines of a comment), are taken a line at a time: the
+        // tokens of a line's text are one run that ends at the line break,
+        // and their pieces lie end to end, so the run is one piece. A line
+        // that starts with a tag ends the text here too. Anything else (a line
+        // without the prefix, one that starts with another "@", the closing
+        // marker) goes back to the tokens above.
+        for (;;) {
+          const int32_t p = parser.State.Position();
+          if (p >= limit) break;
+          const int32_t e = scanner.DocPrefixEnd(p);
+          if (e < 0) break;
+          atStart = true;
+          int32_t star = p;
+          while (source[star] != u'*') ++star;
+          indentation = Span::Unchecked(star + 1, e - star - 1);
+          parser.State = DocTokenScanner::Token(DocTokenKind::LinePrefix, p, e - p);
+          if (e >= limit) break;
+          if (source[e] == u'@') {
+            // A tag right after the prefix ends the text before the prefix,
+            // unless the line is indented by more than 10 blanks (the tokens
+            // above read that tag as text).
+            const int32_t stop = std::max(p, e - 11);
+            int32_t q = e;
+            while (q > stop && DocChars::IsWhiteSpace(source[q - 1])) --q;
+            if (const int32_t tagEnd = e - q > 10 ? -1 : scanner.TagEnd(e); tagEnd >= 0) {
+              if (nextTag) *nextTag = DocTokenScanner::Token(DocTokenKind::Tag, e, tagEnd - e);
+              ended = true;
+            }
+            break;
+          }
+          int32_t at = e;
+          if (scanner.LineBreakLength(e) == 0) {
+            at = scanner.FindLineBreak(e, limit);
+            atStart = false;
+            flushBreak();
+            pieces->push_back(Span::Unchecked(e, at - e));
+            if (!textSpan.IsValid()) textSpan = Span::Unchecked(e, 0);
+            textSpan = Span::Unchecked(textSpan.Start, at - textSpan.Start);
+            parser.State = DocTokenScanner::Token(DocTokenKind::Text, e, at - e);
+            if (at >= limit) break;
+          }
+          if (pendingBreak) pieces->push_back(kBreak);
+          if (!pieces->empty()) pendingBreak = true;
+          parser.State = DocTokenScanner::Token(DocTokenKind::LineBreak, at, scanner.LineBreakLength(at));
+          parser.State.AtLineStart = true;
+        }
         break;
       case DocTokenKind::LinePrefix: {
         atStart = true;
@@ -401,6 +452,7 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
         scanner.ReadWhitespace(parser.State);
         break;
     }
+    if (ended) break;
   }
   span = parser.GetSpan(textSpan);
 

@@ -76,6 +76,36 @@ inline int32_t SkipPlainText(const char16_t* units, int32_t i, int32_t end) {
   return end;
 }
 
+// The first position from `i` on, before `end`, of a line break unit ("\n",
+// "\r", U+0085, U+2028 or U+2029); `end` when there is none. Eight units at a
+// time; a unit past ASCII is told exactly, one at a time.
+inline int32_t FindLineBreak(const char16_t* units, int32_t i, int32_t end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r'), high = _mm_set1_epi16(static_cast<short>(0xFF80)),
+                zero = _mm_setzero_si128();
+  while (end - i >= 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(u, lf), _mm_cmpeq_epi16(u, cr));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(u, high), zero);
+    const int mask = _mm_movemask_epi8(_mm_or_si128(breaks, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))));
+    if (mask == 0) {
+      i += 8;
+      continue;
+    }
+    const int32_t at = i + (std::countr_zero(static_cast<unsigned>(mask)) >> 1);
+    const char16_t c = units[at];
+    if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029) return at;
+    // Another unit past ASCII: the scan goes on after it.
+    i = at + 1;
+  }
+#endif
+  for (; i < end; ++i) {
+    const char16_t c = units[i];
+    if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029) return i;
+  }
+  return end;
+}
+
 }  // namespace ScanDetail
 
 // One comment's text with the start of the blanks before its closing "*/";
@@ -96,6 +126,10 @@ class DocTokenScanner {
   }
 
   int32_t Length() const { return n_; }
+  // Where text may run to at most: the blanks before the closing "*/", else the end.
+  int32_t TextLimit() const { return closeStart_ >= 0 ? closeStart_ : n_; }
+  // The first line break unit from `from` on, before `end`; `end` when there is none.
+  int32_t FindLineBreak(int32_t from, int32_t end) const { return ScanDetail::FindLineBreak(units_, from, end); }
   // Whether "*/" that ends the text follows the position after blanks only.
   bool IsDocCloseAt(int32_t p) const { return closeStart_ >= 0 && p >= closeStart_ && p <= n_ - 2; }
 
