@@ -682,7 +682,8 @@ std::string Snapshot(Ast::GlobalCode* code) {
 }
 
 // A second pass asked for by reads of $this's properties is not walked
-// where the first walk read each of them as the store reads it now; it is
+// where each read of the first walk would give the same with what the store
+// reads now (the same type, or one its declared type already holds); it is
 // where the store says more, a read was nothing only for want of the store,
 // a static, a closure or a routine whose analysis was not settled yet was
 // met. Either way the routines end as a walked second pass leaves them (an
@@ -704,6 +705,12 @@ class Box {
   function constant() { return [BOX_FLAG, $this->n]; }
   function setLate() { $this->late = 2.5; }
   function unknown() { return $this->n . $missing; }
+  /** @var int[] */
+  public $list;
+  function push() { $this->list[] = 1; return $this->list; }
+  function first() { return $this->list[0] + $this->n; }
+  function setU() { $this->u = 'text'; }
+  function items() { $this->u[] = 2; return $this->u; }
 }
 define('BOX_FLAG', strlen('a') > 0);
 )";

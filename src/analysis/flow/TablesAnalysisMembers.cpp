@@ -506,9 +506,11 @@ TypeRefMask TablesAnalysisVisitor::HandleFieldUse(const Syntax::Name& fieldName,
         const size_t reads = dynamicReads_.size();
         for (size_t i = reads > kRecentReads ? reads - kRecentReads : 0; i < reads && !again; ++i) {
           const DynamicRead& read = dynamicReads_[i];
-          again = read.Own == own && read.Read == dynamicType && (read.Key == &key || *read.Key == key);
+          again = read.Own == own && read.Read == dynamicType && read.Declared == result &&
+                  read.EnsureArray == access.IsEnsureArray() && read.ReportUnknown == reportUnknown &&
+                  (read.Key == &key || *read.Key == key);
         }
-        if (!again) dynamicReads_.push_back({&key, own, dynamicType});
+        if (!again) dynamicReads_.push_back({&key, own, dynamicType, result, access.IsEnsureArray(), reportUnknown});
       }
       if (reportUnknown && dynamicType.IsVoid()) ReportUnknownPropertyUse(nameSpan, name, objectMask, isStatic);
       if (access.IsEnsureArray() && (result.IsHint() || dynamicType.IsVoid())) {

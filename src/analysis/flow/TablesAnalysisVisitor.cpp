@@ -132,13 +132,36 @@ void TablesAnalysisVisitor::EndFinalPass(Graph::ControlFlowGraph& graph) {
   CheckExitPaths(graph, result);
 }
 
+namespace {
+// Whether a read of a dynamic property that found `second` where the first
+// pass found `read.Read` gives what the first pass's read gave (see the read
+// in HandleFieldUse): the same reports, the same property written and the
+// same type. The first pass's read gave a type with slots, or that pass is
+// walked again anyway.
+template <class Read>
+bool ReadsAlike(const Read& read, TypeRefMask second) {
+  const TypeRefMask first = read.Read;
+  if (second == first) return true;
+  const TypeRefMask declared = read.Declared;
+  // Whether the property has a type at all decides the report of an unknown
+  // property, whether an array is made for an item written into it, and the
+  // type read where nothing is declared.
+  const bool emptinessCounts = read.ReportUnknown || declared.IsAnyType() || (read.EnsureArray && !declared.IsHint());
+  if (emptinessCounts && second.IsVoid() != first.IsVoid()) return false;
+  // An item written into it: both reads made the same array of the item.
+  if (read.EnsureArray && (declared.IsHint() || second.IsVoid())) return true;
+  // Otherwise the type read is merged into the declared one.
+  return !declared.IsAnyType() && !first.IsAnyType() && !second.IsAnyType() && (declared | first) == (declared | second);
+}
+}  // namespace
+
 bool TablesAnalysisVisitor::SecondPassRepeatsFirst() {
   if (RepeatsWalk() || !Requires2ndPass() || SecondPass()) return false;
   // The second pass reads each property from the store first and falls
   // back on what the routine wrote itself, which is all the first knew.
   for (const DynamicRead& read : dynamicReads_) {
     const TypeRefMask stored = StoredPropertyType(*read.Key);
-    if (TypeCtx().WithoutNull(stored.IsVoid() ? read.Own : stored) != read.Read) return false;
+    if (!ReadsAlike(read, TypeCtx().WithoutNull(stored.IsVoid() ? read.Own : stored))) return false;
   }
   return true;
 }

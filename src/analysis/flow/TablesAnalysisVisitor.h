@@ -166,10 +166,11 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
 
   void VisitCFG(Graph::ControlFlowGraph& graph) override;
   // After a first pass that asked for a second: true when the second would
-  // walk exactly as the first did (every dynamic property it read reads the
-  // same from the store now, none read as nothing for lack of the store,
-  // and nothing else asked for it); then the first pass's results stand and
-  // EndWithoutSecondPass finishes the routine as the second pass would.
+  // walk exactly as the first did (every dynamic property it read gives the
+  // same type and the same reports with what the store holds now, none read
+  // as nothing for lack of the store, and nothing else asked for it); then
+  // the first pass's results stand and EndWithoutSecondPass finishes the
+  // routine as the second pass would.
   bool SecondPassRepeatsFirst();
   virtual void EndWithoutSecondPass(Graph::ControlFlowGraph& graph);
 
@@ -394,12 +395,17 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   const PHP::Nodes::Project::ProjectTablesWithReferences* projectTables_;
   const Tables::IDynamicTables* dynamicTables_;
   // A dynamic property the walk read, with what the routine itself had
-  // written to it there and the type that read took. The key is a memo
+  // written to it there and the type that read took; with the declared type
+  // it was merged into and what else the read made of it, which tell whether
+  // another type read there would have given the same. The key is a memo
   // entry's, which stays where it is while this visitor lives.
   struct DynamicRead {
     const Tables::DynamicPropertyKey* Key;
     TypeRefMask Own;
     TypeRefMask Read;
+    TypeRefMask Declared;
+    bool EnsureArray;
+    bool ReportUnknown;
   };
   std::vector<DynamicRead> dynamicReads_;
   bool shallow_ = false;
