@@ -176,7 +176,9 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   // the visitor itself.
   Helpers::ICommonErrorSink& ReportSink();
   void CheckMissingMandatoryParam(const ITableFunction& callee, const Syntax::QualifiedNameRef& name, uint64_t missing) override;
-  void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name) override;
+  void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t accepted) override;
+  // The same, asking the function how many parameters it takes.
+  void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
   // An invalid `argumentSpan` stands for the argument's own span, told only
   // when an error is reported (the span of a long expression costs a walk).
   void CheckParameterUseInternal(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t index,
@@ -283,6 +285,7 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   void ReportUnknownCallable(const Syntax::QualifiedNameRef& name, std::optional<TypeRefMask> receiver);
   // The part of the argument check that follows an argument of a type the
   // parameter does not take.
+  [[gnu::noinline]] void ReportTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t accepted);
   [[gnu::noinline, gnu::cold]] void ReportParameterMismatch(const FunctionCallContext& call, int32_t index, TypeRefMask expected,
                                                             Syntax::Ast::Expression* argument, TypeRefMask given,
                                                             Text::Span argumentSpan);

@@ -96,11 +96,20 @@ void CheckAnalysisVisitor::CheckMissingMandatoryParam(const ITableFunction& call
 }
 
 void CheckAnalysisVisitor::CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name) {
-  const ITableFunction& callee = *call.Function();
+  CheckTooManyArgs(call, name, call.Function()->ParamsCount());
+}
+
+void CheckAnalysisVisitor::CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t accepted) {
+  // Nearly every call gives no more than the callee takes: the rest is out of
+  // line, so that this test sets up no frame.
+  const TypeRef::Arguments* arguments = call.ArgumentsRef();
+  if (static_cast<int32_t>(arguments != nullptr ? arguments->size() : 0) > accepted) ReportTooManyArgs(call, name, accepted);
+}
+
+void CheckAnalysisVisitor::ReportTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t accepted) {
   const auto arguments = call.ArgumentList();
-  const int32_t accepted = callee.ParamsCount();
   const int32_t given = static_cast<int32_t>(arguments.size());
-  if (given <= accepted) return;
+  const ITableFunction& callee = *call.Function();
   // A spread stands for any number of arguments, none of which can be counted.
   for (const ActualParam& argument : arguments)
     if (argument.IsUnpacked() || argument.GetExpression() == nullptr) return;

@@ -61,7 +61,7 @@ class Recorder final : public Vi::TablesAnalysisVisitor {
   void CheckMissingMandatoryParam(const ITableFunction&, const PHP::Syntax::QualifiedNameRef&, uint64_t missing) override {
     Events.push_back("missing:" + std::to_string(missing));
   }
-  void CheckTooManyArgs(const FunctionCallContext&, const PHP::Syntax::QualifiedNameRef&) override { Events.push_back("bound"); }
+  void CheckTooManyArgs(const FunctionCallContext&, const PHP::Syntax::QualifiedNameRef&, int32_t) override { Events.push_back("bound"); }
   void CheckUnknownNamedParam(const Ast::ActualParam&) override { Events.push_back("unknown-named"); }
   // What each argument was expected to be.
   std::vector<std::string> Expected;

@@ -38,28 +38,42 @@ void BlockWorklist::Reset(Graph::ControlFlowGraph& graph) {
   // graph). A block's targets are taken last first, so that the first
   // target (a loop's body, a branch's true side, a try's body) ends last and
   // comes first in the reverse order.
+  // The frames and the walk's bounds are kept in locals, so that the loop
+  // holds them in registers instead of reloading them after each store to a
+  // block. stack_ is only room here: its size is how deep the walk may go.
+  const uint32_t first = first_;
+  if (stack_.size() < 32) stack_.resize(32);
+  std::pair<Block*, uint32_t>* bottom = stack_.data();
+  std::pair<Block*, uint32_t>* top = bottom;  // one past the last frame
+  std::pair<Block*, uint32_t>* end = bottom + stack_.size();
   auto push = [&](Block* block) {
-    if (block == nullptr || Ordered(*block)) return;
+    if (block == nullptr || block->WalkOrder() >= first) return;
     block->SetWalkOrder(kMet, false);
-    stack_.emplace_back(block, 0);
+    if (top == end) [[unlikely]] {
+      const size_t depth = static_cast<size_t>(top - bottom);
+      stack_.resize(depth * 2);
+      bottom = stack_.data();
+      top = bottom + depth;
+      end = bottom + stack_.size();
+    }
+    const Graph::Edge* edge = block->NextEdge();
+    *top++ = {block, edge != nullptr ? static_cast<uint32_t>(edge->TargetCount()) : 0};
   };
   push(graph.Start());
-  while (!stack_.empty()) {
-    auto& [block, done] = stack_.back();
-    Graph::Edge* edge = block->NextEdge();
-    const uint32_t count = edge != nullptr ? static_cast<uint32_t>(edge->TargetCount()) : 0;
-    if (done < count) {
-      Block* target = edge->TargetAt(count - 1 - done);
-      ++done;
-      push(target);
+  while (top != bottom) {
+    auto& [block, left] = top[-1];
+    if (left > 0) {
+      push(block->NextEdge()->TargetAt(--left));
       continue;
     }
     byOrder_.push_back(block);  // post-order for now
-    stack_.pop_back();
+    --top;
   }
   std::reverse(byOrder_.begin(), byOrder_.end());
-  uint32_t& next = graph.WalkOrderCounter();
+  uint32_t& counter = graph.WalkOrderCounter();
+  uint32_t next = counter;
   for (Block* block : byOrder_) block->SetWalkOrder(next++, false);
+  counter = next;
   waitingBits_.assign(byOrder_.size() / 64 + 1, 0);
 }
 
@@ -104,7 +118,6 @@ void BlockWorklist::Clear() {
   waitingBits_.clear();
   lowestWord_ = 0;
   waiting_ = 0;
-  stack_.clear();
 }
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis::Helpers

@@ -47,6 +47,8 @@ class BlockWorklist {
   std::vector<uint64_t> waitingBits_;
   size_t lowestWord_ = 0;
   size_t waiting_ = 0;
+  // Room for Reset's depth-first search: the blocks met but not finished,
+  // each with the number of its targets not yet taken.
   std::vector<std::pair<Graph::Block*, uint32_t>> stack_;
 };
 

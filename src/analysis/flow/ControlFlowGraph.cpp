@@ -120,11 +120,6 @@ void SimpleEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGSimpleEdge(*this
 LangElement* ConditionalEdge::GetFirstElement() const { return condition_; }
 void ConditionalEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGConditionalEdge(*this); }
 
-Block* TryCatchEdge::TargetAt(size_t index) const {
-  if (index == 0) return body_;
-  if (index - 1 < catchBlocks_.size()) return catchBlocks_[index - 1];
-  return finally_;
-}
 void TryCatchEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGTryCatchEdge(*this); }
 
 LeaveTryEdge::LeaveTryEdge(Block* source, Block* target, TryCatchEdge* tryScope, int32_t fromRegion)
@@ -139,7 +134,6 @@ void ForeachEnumereeEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGForeach
 
 void ForeachMoveNextEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGForeachMoveNextEdge(*this); }
 
-Block* SwitchEdge::TargetAt(size_t index) const { return caseBlocks_[index]; }
 void SwitchEdge::Visit(GraphVisitor& visitor) { visitor.VisitCFGSwitchEdge(*this); }
 
 ControlFlowGraph::ControlFlowGraph(BuilderVisitor& builder, std::shared_ptr<const void> owner)

@@ -224,11 +224,17 @@ class Edge : public Syntax::Ast::AstNode {
   enum class Kind : uint8_t { Simple, Conditional, TryCatch, LeaveTry, ForeachEnumeree, ForeachMoveNext, Switch };
   Kind EdgeKind() const { return kind_; }
   // A SimpleEdge or one of its kinds (LeaveTryEdge, ForeachEnumereeEdge).
-  bool IsSimple() const { return kind_ == Kind::Simple || kind_ == Kind::LeaveTry || kind_ == Kind::ForeachEnumeree; }
+  bool IsSimple() const {
+    constexpr unsigned simple = 1u << static_cast<unsigned>(Kind::Simple) | 1u << static_cast<unsigned>(Kind::LeaveTry) |
+                                1u << static_cast<unsigned>(Kind::ForeachEnumeree);
+    return (simple >> static_cast<unsigned>(kind_) & 1u) != 0;
+  }
 
   // The blocks the edge may lead to, in order (TryCatchEdge: body, catches, finally).
-  virtual size_t TargetCount() const = 0;
-  virtual Block* TargetAt(size_t index) const = 0;
+  // Not virtual: the walks ask these for every edge, and the kind tells the
+  // class well enough to inline them.
+  inline size_t TargetCount() const;
+  inline Block* TargetAt(size_t index) const;
   std::vector<Block*> Targets() const;
   virtual bool HasCondition() const { return false; }
   virtual Syntax::Ast::Expression* Condition() const { return nullptr; }
@@ -256,8 +262,6 @@ class SimpleEdge : public Edge {
   SimpleEdge(Block* source, Block* target) : SimpleEdge(source, target, Kind::Simple) {}
   Block* Target() const { return target_; }
   void SetTarget(Block* target) { target_ = target; }
-  size_t TargetCount() const override { return 1; }
-  Block* TargetAt(size_t) const override { return target_; }
   void Visit(GraphVisitor& visitor) override;
 
  protected:
@@ -277,8 +281,6 @@ class ConditionalEdge final : public Edge {
         trueTarget_(trueTarget), falseTarget_(falseTarget), condition_(condition) {}
   Block* TrueTarget() const { return trueTarget_; }
   Block* FalseTarget() const { return falseTarget_; }
-  size_t TargetCount() const override { return 2; }
-  Block* TargetAt(size_t index) const override { return index == 0 ? trueTarget_ : falseTarget_; }
   bool HasCondition() const override { return true; }
   Syntax::Ast::Expression* Condition() const override { return condition_; }
   Syntax::Ast::LangElement* GetFirstElement() const override;
@@ -299,8 +301,6 @@ class TryCatchEdge final : public Edge {
   Block* BodyBlock() const { return body_; }
   const Syntax::ArrayRef<CatchBlock*>& CatchBlocks() const { return catchBlocks_; }
   Block* FinallyBlock() const { return finally_; }
-  size_t TargetCount() const override { return 1 + catchBlocks_.size() + (finally_ ? 1 : 0); }
-  Block* TargetAt(size_t index) const override;
   void Visit(GraphVisitor& visitor) override;
 
  private:
@@ -349,8 +349,6 @@ class ForeachMoveNextEdge final : public Edge {
   ForeachEnumereeEdge* EnumereeEdge() const { return enumereeEdge_; }
   Syntax::Ast::ForeachVar* KeyVariable() const { return key_; }
   Syntax::Ast::ForeachVar* ValueVariable() const { return value_; }
-  size_t TargetCount() const override { return 2; }
-  Block* TargetAt(size_t index) const override { return index == 0 ? body_ : end_; }
   void Visit(GraphVisitor& visitor) override;
 
  private:
@@ -369,14 +367,45 @@ class SwitchEdge final : public Edge {
         value_(value), caseBlocks_(caseBlocks) {}
   Syntax::Ast::Expression* SwitchValue() const { return value_; }
   const Syntax::ArrayRef<CaseBlock*>& CaseBlocks() const { return caseBlocks_; }
-  size_t TargetCount() const override { return caseBlocks_.size(); }
-  Block* TargetAt(size_t index) const override;
   void Visit(GraphVisitor& visitor) override;
 
  private:
   Syntax::Ast::Expression* value_;
   Syntax::ArrayRef<CaseBlock*> caseBlocks_;
 };
+
+inline size_t Edge::TargetCount() const {
+  // The kinds with a fixed number of targets read it from a table; 0 marks
+  // the kinds whose targets are a list.
+  static constexpr uint8_t fixed[] = {1, 2, 0, 1, 1, 2, 0};
+  static_assert(static_cast<size_t>(Kind::Switch) + 1 == sizeof(fixed));
+  if (const uint8_t count = fixed[static_cast<uint8_t>(kind_)]) return count;
+  if (kind_ == Kind::Switch) return static_cast<const SwitchEdge*>(this)->CaseBlocks().size();
+  const auto* e = static_cast<const TryCatchEdge*>(this);
+  return 1 + e->CatchBlocks().size() + (e->FinallyBlock() != nullptr ? 1 : 0);
+}
+
+inline Block* Edge::TargetAt(size_t index) const {
+  if (IsSimple()) return static_cast<const SimpleEdge*>(this)->Target();
+  switch (kind_) {
+    case Kind::Conditional: {
+      const auto* e = static_cast<const ConditionalEdge*>(this);
+      return index == 0 ? e->TrueTarget() : e->FalseTarget();
+    }
+    case Kind::ForeachMoveNext: {
+      const auto* e = static_cast<const ForeachMoveNextEdge*>(this);
+      return index == 0 ? e->BodyBlock() : e->EndBlock();
+    }
+    case Kind::Switch:
+      return static_cast<const SwitchEdge*>(this)->CaseBlocks()[index];
+    default: {
+      const auto* e = static_cast<const TryCatchEdge*>(this);
+      if (index == 0) return e->BodyBlock();
+      if (index - 1 < e->CatchBlocks().size()) return e->CatchBlocks()[index - 1];
+      return e->FinallyBlock();
+    }
+  }
+}
 
 // ---- The graph ----
 

@@ -5,6 +5,7 @@
 // callee's return type at this call site, and the callee's post-call
 // assertions narrow the caller's variables.
 #include <algorithm>
+#include <limits>
 
 #include "analysis/errors/Err.h"
 #include "analysis/flow/AstUtils.h"
@@ -111,6 +112,15 @@ QUILLON_FORCE_INLINE inline bool IsParamByRef(TablesAnalysisMemo::CalleeFacts& f
   return (facts.ByRef & bit) != 0;
 }
 
+// How many parameters the callee takes: asked of it once.
+inline int32_t ParamsCount(TablesAnalysisMemo::CalleeFacts& facts, const PHP::Nodes::Tables::ITableFunction& callee) {
+  if (facts.Params != TablesAnalysisMemo::CalleeFacts::ParamsUnknown) return facts.Params;
+  const int32_t count = callee.ParamsCount();
+  if (count > std::numeric_limits<int16_t>::min() && count <= std::numeric_limits<int16_t>::max())
+    facts.Params = static_cast<int16_t>(count);
+  return count;
+}
+
 }  // namespace
 
 void TablesAnalysisVisitor::VisitActualParam(const ActualParam& x) {
@@ -172,8 +182,8 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
         if (bound != AllBound && (bound & Bit(parameter)) != 0 && reporting())
           sink.Add(std::make_shared<Errors::CommonError>(argument.Span(), Errors::Err::NamedParamOverwrites(),
                                                          std::vector<Errors::MessageArgument>{std::u16string(argumentName->Name().Value())}));
-      } else if (callee.ParamsCount() > 0 && callee.IsParamVariadic(callee.ParamsCount() - 1)) {
-        index = callee.ParamsCount() - 1;
+      } else if (const int32_t count = ParamsCount(facts, callee); count > 0 && callee.IsParamVariadic(count - 1)) {
+        index = count - 1;
       } else {
         index = -1;
         CheckUnknownNamedParam(argument);
@@ -249,7 +259,7 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
   if (missing != 0)
     CheckMissingMandatoryParam(callee, name, missing);
   else
-    CheckTooManyArgs(call, name);
+    CheckTooManyArgs(call, name, ParamsCount(facts, callee));
 }
 
 void TablesAnalysisVisitor::HandleParamByValue(FunctionCallContext& call, int32_t, TypeRefMask expected, Expression* argument) {

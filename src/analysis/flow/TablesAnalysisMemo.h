@@ -9,6 +9,7 @@
 // that analyses may still change, run at every use.
 #include <cstdint>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -83,7 +84,8 @@ struct TablesAnalysisMemo {
   std::pmr::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions{&Arena};
 
   // ---- what binding the arguments asks of a callee at every call: which
-  // parameters it takes by reference and how many it requires, asked of it
+  // parameters it takes by reference, how many it takes and how many it
+  // requires, asked of it
   // once per position, and its expected type of the first argument
   // positions: the mask when the callee reads it from this visitor's context
   // alone (then every call site gets the same), else only that it must be
@@ -95,6 +97,9 @@ struct TablesAnalysisMemo {
   struct CalleeFacts {
     static constexpr int32_t InlineExpected = 8;
     static constexpr int32_t RequiredUnknown = -1;
+    // Params is kept in the room the bytes below leave free; a count too
+    // large for it is asked at every call.
+    static constexpr int16_t ParamsUnknown = std::numeric_limits<int16_t>::min();
     std::shared_ptr<const PHP::Nodes::Tables::ITableFunction> Function;
     uint64_t ByRefAsked = 0;
     uint64_t ByRef = 0;
@@ -102,6 +107,7 @@ struct TablesAnalysisMemo {
     // Bit i: the expected type at i was asked; beside it, whether the mask kept is its answer.
     uint8_t ExpectedAsked = 0;
     uint8_t ExpectedKept = 0;
+    int16_t Params = ParamsUnknown;
     PHP::Nodes::TypeRef::TypeRefMask Expected[InlineExpected];
   };
   class CalleeTable {

@@ -310,7 +310,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   // Calls.
   virtual void CheckMissingMandatoryParam(const ITableFunction& /*callee*/, const Syntax::QualifiedNameRef& /*name*/,
                                           uint64_t /*missing*/) {}
-  virtual void CheckTooManyArgs(const FunctionCallContext& /*call*/, const Syntax::QualifiedNameRef& /*name*/) {}
+  // `accepted`: how many parameters the call's function takes (its ParamsCount).
+  virtual void CheckTooManyArgs(const FunctionCallContext& /*call*/, const Syntax::QualifiedNameRef& /*name*/, int32_t /*accepted*/) {}
   virtual void CheckUnknownNamedParam(const Syntax::Ast::ActualParam& /*argument*/) {}
   virtual void CheckArgumentUnpack(Syntax::Ast::Expression* /*spread*/) {}
   virtual void CheckParameterUseInternal(const FunctionCallContext& /*call*/, const Syntax::QualifiedNameRef& /*name*/,
