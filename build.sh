@@ -67,6 +67,13 @@ train_profile() {
     [ -d "/usr/share/php/$r" ] && roots+=("/usr/share/php/$r")
   done
   if [ ${#roots[@]} -eq 0 ]; then echo ""; return; fi
+  # A profile that an earlier run recorded is used again, so that a rebuild
+  # only compiles what changed; functions changed since are optimised without
+  # it. Delete the folder to train afresh.
+  if grep -q '^QUILLON_PGO:STRING=use$' "$dir/CMakeCache.txt" 2>/dev/null &&
+     [ -n "$(find "$dir" -name '*.gcda' -print -quit)" ]; then
+    echo use; return
+  fi
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON -DQUILLON_PGO=generate >&2
   cmake --build "$dir" --target bench_flow_analysis_bench -j "$jobs" >&2
   find "$dir" -name '*.gcda' -delete
