@@ -177,8 +177,6 @@ class CheckAnalysisVisitor : public TablesAnalysisVisitor {
   Helpers::ICommonErrorSink& ReportSink();
   void CheckMissingMandatoryParam(const ITableFunction& callee, const Syntax::QualifiedNameRef& name, uint64_t missing) override;
   void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t accepted) override;
-  // The same, asking the function how many parameters it takes.
-  void CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name);
   // An invalid `argumentSpan` stands for the argument's own span, told only
   // when an error is reported (the span of a long expression costs a walk).
   void CheckParameterUseInternal(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t index,

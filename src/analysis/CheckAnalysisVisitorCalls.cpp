@@ -95,10 +95,6 @@ void CheckAnalysisVisitor::CheckMissingMandatoryParam(const ITableFunction& call
                              {MessageArgument(text), MessageArgument(callee.QualifiedName().ToString())}));
 }
 
-void CheckAnalysisVisitor::CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name) {
-  CheckTooManyArgs(call, name, call.Function()->ParamsCount());
-}
-
 void CheckAnalysisVisitor::CheckTooManyArgs(const FunctionCallContext& call, const Syntax::QualifiedNameRef& name, int32_t accepted) {
   // Nearly every call gives no more than the callee takes: the rest is out of
   // line, so that this test sets up no frame.

@@ -282,7 +282,7 @@ TEST(FlowChecksCallsTest, MissingAndSurplusArguments) {
 
   Ast::DirectFcnCall* g = c.Call(u"g");
   auto call = c.Context(*g, u"g");
-  c.Visitor().CheckTooManyArgs(*call, c.NameOf(*g));
+  c.Visitor().CheckTooManyArgs(*call, c.NameOf(*g), call->Function()->ParamsCount());
   auto surplus = c.Direct(443);
   ASSERT_EQ(surplus.size(), 1u);
   EXPECT_EQ(surplus[0].args, "g|3|1");
@@ -299,7 +299,7 @@ TEST(FlowChecksCallsTest, TheCallHooksReportIntoTheSinkOfTheCall) {
   auto call = c.Context(*g, u"g");
   An::Helpers::CommonErrorSink pooled;
   c.Visitor().SetCallSink(&pooled);
-  c.Visitor().CheckTooManyArgs(*call, c.NameOf(*g));
+  c.Visitor().CheckTooManyArgs(*call, c.NameOf(*g), call->Function()->ParamsCount());
   c.Visitor().SetCallSink(nullptr);
   EXPECT_TRUE(c.Direct().empty());
   ASSERT_EQ(pooled.Errors().size(), 1u);

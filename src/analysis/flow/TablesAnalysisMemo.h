@@ -83,11 +83,10 @@ struct TablesAnalysisMemo {
   };
   std::pmr::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions{&Arena};
 
-  // ---- what binding the arguments asks of a callee at every call: which
-  // parameters it takes by reference, how many it takes and how many it
-  // requires, asked of it
-  // once per position, and its expected type of the first argument
-  // positions: the mask when the callee reads it from this visitor's context
+  // ---- what binding the arguments asks of a callee at every call, asked of
+  // it once: which parameters it takes by reference (once per position), how
+  // many it takes and how many it requires, and its expected type of the
+  // first argument positions: the mask when the callee reads it from this visitor's context
   // alone (then every call site gets the same), else only that it must be
   // asked at each call. Found once per call, in an open-addressed table of
   // entries that stay where they are (an entry is held across the visits of
