@@ -39,6 +39,9 @@ TEST(DocParserTest, SummaryAssembly) {
       {u"/**\n * One.\n *\n * Two.\n */", "One.\n\nTwo."},
       // continuation lines keep their indentation relative to the smallest one
       {u"/**\n * a\n *  b\n *      c\n */", "a\nb\n    c"},
+      // a line with no blank after its "*" keeps its text whole, and the
+      // lines after it still lose their common indentation
+      {u"/**\n * a\n *  b\n *c $x\n *  d\n */", "a\nb\nc $x\nd"},
       // CR LF comes out as "\n"
       {u"/**\r\n * a\r\n * b\r\n */", "a\nb"},
       // a tag after words on the line stays in the summary

@@ -53,12 +53,12 @@ class RecentTexts final : public Text::IStringTable {
     return texts;
   }
 
+  // `text` is 1 to DocParser::kMaxTableString units.
   SharedString GetOrAdd(std::u16string_view text) override {
-    const uint64_t hash = Utilities::ThreadStringTable::HashText(text);
+    const uint64_t hash = Key(text);
     Slot& slot = slots_[static_cast<size_t>(hash ^ (hash >> 32)) & (kSlots - 1)];
-    // Equal units are equal bytes: one memcmp, not a loop over the units.
     if (slot.Hash == hash && slot.Text && slot.Text->size() == text.size() &&
-        std::memcmp(slot.Text->data(), text.data(), text.size() * sizeof(char16_t)) == 0)
+        SameUnits(slot.Text->data(), text.data(), text.size()))
       return slot.Text;
     SharedString made = DocParser::TryIntern(text);
     if (!made) made = Literal(text);
@@ -68,6 +68,42 @@ class RecentTexts final : public Text::IStringTable {
   }
 
  private:
+  static uint64_t Load64(const char16_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+  // What picks a text's slot: its length and its first, middle and last four
+  // units. The text in the slot is compared in full, so this only has to
+  // tell most texts apart, and costs the same for a description of dozens
+  // of units as for a name.
+  static uint64_t Key(std::u16string_view text) {
+    const char16_t* const d = text.data();
+    const size_t n = text.size();
+    uint64_t a, b, c;
+    if (n >= 4) {
+      a = Load64(d);
+      b = Load64(d + (n - 4) / 2);
+      c = Load64(d + n - 4);
+    } else {
+      // One to three units: the first, the middle and the last are all of them.
+      a = d[0];
+      b = d[n / 2];
+      c = d[n - 1];
+    }
+    uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ ((c + n) * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    return h * 0xFF51AFD7ED558CCDull;
+  }
+  // Equal code units, n of them (1 to kMaxTableString): four at a time, the
+  // last four overlapping the ones before.
+  static bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    if (n < 4) return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+    for (size_t i = 0; i + 4 < n; i += 4)
+      if (Load64(a + i) != Load64(b + i)) return false;
+    return Load64(a + n - 4) == Load64(b + n - 4);
+  }
+
   static constexpr size_t kSlots = 2048;
   struct Slot {
     uint64_t Hash = 0;
@@ -331,8 +367,11 @@ namespace {
 // one piece of it (most descriptions are one line), else of `buffer`, which
 // then holds it. A text that ends at a tag leaves the state before the tag;
 // the tag's token goes to `nextTag` when one is given.
-std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, Span& span, std::u16string& buffer,
+std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& shared, Span& span, std::u16string& buffer,
                              DocTokenizerState* nextTag) {
+  // The scanner's words kept here: read through the reference, they would be
+  // read again after every write to the pieces or the state.
+  const DocTokenScanner scanner = shared;
   const std::u16string_view source = parser.Source;
   bool atStart = parser.State.AtLineStart;
   Span indentation = Span::Invalid();
@@ -344,9 +383,9 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
   thread_local std::vector<Span> threadPieces;
   std::vector<Span>* const pieces = &threadPieces;
   pieces->clear();
-  // The break before a piece of text, and the indentation of the line it starts.
+  // The break before a piece of text, and the indentation of the line it
+  // starts; called when a break is pending.
   auto flushBreak = [&] {
-    if (!pendingBreak) return;
     pieces->push_back(kBreak);
     pendingBreak = false;
     if (!indentation.IsValid()) return;
@@ -359,6 +398,22 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
       while (k < prefix.size() && k < indent.size() && prefix[k] == indent[k]) ++k;
       prefix = prefix.substr(0, k);
     }
+  };
+  // A piece of text. One that starts where the piece before it ends (the
+  // tokens of a line, a line's text after its indentation) lengthens that
+  // piece: the joined text is the same, and a line of text with variables
+  // in it stays one piece of the comment. The indentation taken off after a
+  // break is blanks and the text after an indentation starts with none, so
+  // it comes off a lengthened piece just as it did off the indentation.
+  auto addPiece = [&](Span piece) {
+    if (!pieces->empty()) {
+      Span& last = pieces->back();
+      if (last.Length >= 0 && last.End() == piece.Start) {
+        last = Span::Unchecked(last.Start, last.Length + piece.Length);
+        return;
+      }
+    }
+    pieces->push_back(piece);
   };
   const int32_t limit = scanner.TextLimit();
 
@@ -378,9 +433,9 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
       case DocTokenKind::Tag:
       case DocTokenKind::Variable:
         atStart = false;
-        flushBreak();
+        if (pendingBreak) flushBreak();
         if (parser.State.Span.Length > 0) {
-          pieces->push_back(parser.State.Span);
+          addPiece(parser.State.Span);
           if (!textSpan.IsValid()) textSpan = parser.State.Span;
           textSpan = Span::Unchecked(textSpan.Start, parser.State.Span.End() - textSpan.Start);
         }
@@ -398,22 +453,18 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
         for (;;) {
           const int32_t p = parser.State.Position();
           if (p >= limit) break;
-          const int32_t e = scanner.DocPrefixEnd(p);
-          if (e < 0) break;
+          const int32_t star = scanner.DocPrefixStar(p);
+          if (star < 0) break;
+          const int32_t e = scanner.SkipBlanks(star + 1);
           atStart = true;
-          int32_t star = p;
-          while (source[star] != u'*') ++star;
           indentation = Span::Unchecked(star + 1, e - star - 1);
           parser.State = DocTokenScanner::Token(DocTokenKind::LinePrefix, p, e - p);
           if (e >= limit) break;
           if (source[e] == u'@') {
             // A tag right after the prefix ends the text before the prefix,
             // unless the line is indented by more than 10 blanks (the tokens
-            // above read that tag as text).
-            const int32_t stop = std::max(p, e - 11);
-            int32_t q = e;
-            while (q > stop && DocChars::IsWhiteSpace(source[q - 1])) --q;
-            if (const int32_t tagEnd = e - q > 10 ? -1 : scanner.TagEnd(e); tagEnd >= 0) {
+            // above read that tag as text); the indentation is those blanks.
+            if (const int32_t tagEnd = indentation.Length > 10 ? -1 : scanner.TagEnd(e); tagEnd >= 0) {
               if (nextTag) *nextTag = DocTokenScanner::Token(DocTokenKind::Tag, e, tagEnd - e);
               ended = true;
             }
@@ -423,8 +474,8 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& scanner, 
           if (scanner.LineBreakLength(e) == 0) {
             at = scanner.FindLineBreak(e, limit);
             atStart = false;
-            flushBreak();
-            pieces->push_back(Span::Unchecked(e, at - e));
+            if (pendingBreak) flushBreak();
+            addPiece(Span::Unchecked(e, at - e));
             if (!textSpan.IsValid()) textSpan = Span::Unchecked(e, 0);
             textSpan = Span::Unchecked(textSpan.Start, at - textSpan.Start);
             parser.State = DocTokenScanner::Token(DocTokenKind::Text, e, at - e);

@@ -140,10 +140,15 @@ class DocTokenScanner {
     return ScanDetail::SkipBlankRun(units_, p + 1, n_);
   }
 
+  // The "*" of a line prefix (blanks, one "*" and blanks) at the position, or -1.
+  int32_t DocPrefixStar(int32_t position) const {
+    const int32_t p = SkipBlanks(position);
+    return p < n_ && units_[p] == u'*' ? p : -1;
+  }
   // Blanks, one "*" and blanks.
   int32_t DocPrefixEnd(int32_t position) const {
-    const int32_t p = SkipBlanks(position);
-    return p < n_ && units_[p] == u'*' ? SkipBlanks(p + 1) : -1;
+    const int32_t star = DocPrefixStar(position);
+    return star >= 0 ? SkipBlanks(star + 1) : -1;
   }
   // "@" after "*", "{" or white space, and a tag name.
   int32_t TagEnd(int32_t position) const {

@@ -1,6 +1,7 @@
 #include "phpdoc/tags/DocTagsCatalog.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "phpdoc/tags/MethodTag.h"
 #include "phpdoc/tags/TypedTags.h"
@@ -218,8 +219,17 @@ const DocTagDescriptor* DocTagsCatalog::Find(std::u16string_view name) const {
     const Slot& slot = slots_[i];
     if (slot.Index < 0) return nullptr;
     if (slot.Hash != hash || slot.Folded.size() != name.size()) continue;
+    // Names are nearly always written in lower case: four units at a time
+    // while they equal the folded name, then one at a time, folded.
+    const char16_t* const folded = slot.Folded.data();
     size_t k = 0;
-    while (k < name.size() && FoldAscii(name[k]) == slot.Folded[k]) ++k;
+    for (; k + 4 <= name.size(); k += 4) {
+      uint64_t a, b;
+      std::memcpy(&a, name.data() + k, sizeof(a));
+      std::memcpy(&b, folded + k, sizeof(b));
+      if (a != b) break;
+    }
+    while (k < name.size() && FoldAscii(name[k]) == folded[k]) ++k;
     if (k == name.size()) return &descriptors_[static_cast<size_t>(slot.Index)];
   }
 }

@@ -231,8 +231,9 @@ void TypeVarDescTag::Parse(DocParser& parser) {
   DocTokenizerState token;
   bool typeStored = false;
   bool optionalDropped = false;
+  const bool allowsVariable = AllowsVariable();
   if (parser.TryReadTypeNames(token)) {
-    if (AllowsVariable() && parser.GetSource(token.Span) == u"optional") {
+    if (allowsVariable && parser.GetSource(token.Span) == u"optional") {
       optionalDropped = true;
     } else {
       StoreTypes(parser, token);
@@ -242,7 +243,7 @@ void TypeVarDescTag::Parse(DocParser& parser) {
     parser.State = s0;
   }
 
-  if (AllowsVariable()) {
+  if (allowsVariable) {
     parser.SkipBlanks();
     DocTokenizerState s1 = parser.State;
     std::u16string_view chars;
