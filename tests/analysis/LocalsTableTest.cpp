@@ -194,7 +194,15 @@ TEST(LocalsTableTest, ManyNamesKeepTheirFirstOccurrence) {
   auto p = Parse(code);
   std::vector<std::u16string> expected;
   for (int i = 0; i < 100; ++i) expected.push_back(u"v" + Quillon::Platform::Utf8ToUtf16(std::to_string(i)));
-  EXPECT_EQ(OfFunction(*p).Names(), expected);
+  auto m = OfFunction(*p);
+  EXPECT_EQ(m.Names(), expected);
+  // The analysis looks them up in the table the visitor grew: by text and by
+  // a name of another text block, each finds its own index.
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(m.Index(expected[static_cast<size_t>(i)]), i) << i;
+    EXPECT_EQ(m.State->Common().IndexOf(Syntax::VariableName(expected[static_cast<size_t>(i)])), i) << i;
+  }
+  for (std::u16string_view absent : {u"v100", u"v", u"v1 ", u"x"}) EXPECT_EQ(m.Index(absent), -1);
 }
 
 TEST(LocalsTableTest, ForeachVariablesComeFirstAndStaticsAreInitialized) {

@@ -204,11 +204,27 @@ size_t LocalsState::ConstrainKey::GetHashCode() const {
 LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals)
     : CommonState(std::move(locals), std::vector<Syntax::VariableName>()) {}
 
+LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals, std::vector<Syntax::VariableName> treeNames,
+                                      std::vector<VarNameSlot> slots)
+    : locals_(std::move(locals)), varSlots_(std::move(slots)), treeNames_(std::move(treeNames)) {
+  if (!locals_) throw Platform::ArgumentNullException("locals");
+  vars_ = locals_->Variables().data();
+  if (!varSlots_.empty()) {
+    slotMask_ = varSlots_.size() - 1;
+    return;
+  }
+  BuildSlots();
+}
+
 LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals, std::vector<Syntax::VariableName> treeNames)
     : locals_(std::move(locals)), treeNames_(std::move(treeNames)) {
   if (!locals_) throw Platform::ArgumentNullException("locals");
+  vars_ = locals_->Variables().data();
+  BuildSlots();
+}
+
+void LocalsState::CommonState::BuildSlots() {
   const auto& vars = locals_->Variables();
-  vars_ = vars.data();
   size_t capacity = 8;
   while (capacity < vars.size() * 2) capacity *= 2;
   varSlots_.resize(capacity);

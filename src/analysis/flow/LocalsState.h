@@ -124,6 +124,11 @@ class LocalsState {
     // (empty when none), or nothing. The state holds them, and a use whose
     // name shares one's text block is found without comparing characters.
     CommonState(std::shared_ptr<LocalsTable> locals, std::vector<Syntax::VariableName> treeNames);
+    // The same with the table of names by hash already made over the
+    // variables (the collecting visitor's, whose slots hold the text of
+    // treeNames only); empty slots make it here.
+    CommonState(std::shared_ptr<LocalsTable> locals, std::vector<Syntax::VariableName> treeNames,
+                std::vector<VarNameSlot> slots);
 
     LocalsTable& Locals() const { return *locals_; }
     const std::shared_ptr<LocalsTable>& SharedLocals() const { return locals_; }
@@ -164,21 +169,18 @@ class LocalsState {
     // hash: the name's ordinal hash (Syntax::HashOrdinal).
     int32_t IndexOf(std::u16string_view name, uint32_t hash) const;
     int32_t IndexOfProbing(const Syntax::VariableName& name) const;
+    // Makes the table of names by hash over the variables and treeNames_.
+    void BuildSlots();
 
     std::shared_ptr<LocalsTable> locals_;
     // Open addressing over the variables' names (the table's own, by index:
     // its list is fixed once made): the analysis looks a variable up by name
     // at every use; a probe here compares the kept hash before the text, with
     // no division and no node to chase.
-    struct VarSlot {
-      uint32_t Hash = 0;
-      int32_t Index = -1;  // -1: empty
-      // The characters of the variable's name in the tree, or null. Names in
-      // a parsed file share one text block per spelling; treeNames_ keeps the
-      // block alive, so no other text can come to stand at its address, and
-      // a name of the same length there is this one.
-      const char16_t* Text = nullptr;
-    };
+    // The characters of a slot are those of a name in treeNames_, which keeps
+    // them alive: no other text can come to stand at their address, and a
+    // name of the same length there is this one.
+    using VarSlot = VarNameSlot;
     const LocalVariable::VarInfo* vars_ = nullptr;
     std::vector<VarSlot> varSlots_;
     size_t slotMask_ = 0;  // varSlots_.size() - 1

@@ -122,7 +122,8 @@ void LocalsTable::Create(const IRoutine& routine, const PHP::Nodes::Tables::ITab
   if (found.NeedsDocType) docType = RoutineHelpers::GetRoutineDocType(routine, tables, 1);
   table = found.HasYield ? std::make_shared<LocalsTableWithYield>(ctx, std::move(found.Variables))
                          : std::make_shared<LocalsTable>(ctx, std::move(found.Variables));
-  auto common = std::make_shared<LocalsState::CommonState>(table, std::move(found.TreeNames));
+  auto common = std::make_shared<LocalsState::CommonState>(table, std::move(found.TreeNames),
+                                                            std::move(found.NameSlots));
   state = std::make_unique<LocalsState>(table, common);
 
   const std::span<FormalParam* const> parameters(routine.Signature().FormalParams.data(),

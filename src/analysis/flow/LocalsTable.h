@@ -77,6 +77,21 @@ inline bool SameVarName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// A slot of a table of variable names by hash (open addressing, a
+// power-of-two size, at most half full). The visitor that collects a
+// routine's variables builds one, and the analysis' common state keeps it to
+// look variables up by name at every use.
+struct VarNameSlot {
+  uint32_t Hash = 0;
+  int32_t Index = -1;  // into the variables; -1: empty
+  // The characters of the tree's name the entry was made from, null for a
+  // name from elsewhere. Names in a parsed file share one text block per
+  // spelling: a use whose name points at the same characters is the same
+  // name without a comparison. Whoever keeps the slots keeps the tree names
+  // alive, so the block cannot go and its address come to hold another text.
+  const char16_t* Text = nullptr;
+};
+
 class LocalsState;
 
 class LocalsTable {

@@ -91,6 +91,8 @@ LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::N
   for (LocalVariable::VarInfo& info : v.collected_) result.Variables.push_back(std::move(info));
   result.TreeNames.reserve(v.collectedNames_.size());
   for (Syntax::VariableName& name : v.collectedNames_) result.TreeNames.push_back(std::move(name));
+  // The table goes whole; the visitor makes a small one again when cleared.
+  if (!v.collected_.empty()) result.NameSlots = std::move(v.names_);
   result.HasYield = v.hasYield_;
   result.NeedsDocType = v.needsDocType_;
   return result;

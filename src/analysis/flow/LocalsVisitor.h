@@ -27,6 +27,9 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
     // The tree's name each variable was first met as, by index: empty for a
     // variable named elsewhere (a component's data, a closure's $this).
     std::vector<Syntax::VariableName> TreeNames;
+    // The names by hash, indexing Variables (empty when there are none): the
+    // analysis looks its variables up in this very table.
+    std::vector<VarNameSlot> NameSlots;
     bool HasYield = false;
     bool NeedsDocType = false;
     // The class a Blade template's component data gives $this.
@@ -83,18 +86,10 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   void Deeper(F&& visitChildren);
   bool RootIsArrowFunction() const;
 
-  // The collected names by hash, open addressing (a power-of-two size, at
-  // most half full): every variable use asks whether its name is known.
-  struct NameSlot {
-    uint32_t Hash = 0;
-    int32_t Index = -1;  // into collected_; -1: empty
-    // The characters of the tree's name the entry was made from, null for a
-    // name from elsewhere. The uses of one variable in a parsed file mostly
-    // share one text block: a use whose name points at the same characters
-    // is the same name without a comparison. The tree outlives the visit, so
-    // the block cannot go and its address come to hold another text.
-    const char16_t* Text = nullptr;
-  };
+  // The collected names by hash: every variable use asks whether its name is
+  // known. The uses of one variable mostly share the text block of the name
+  // its slot was made from; the tree outlives the visit.
+  using NameSlot = VarNameSlot;
   std::vector<NameSlot> names_;
   // The parameters of the arrow functions being visited that are no names of
   // this routine: inside their bodies they are no variables of it.
