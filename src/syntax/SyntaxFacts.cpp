@@ -440,7 +440,7 @@ bool SyntaxFacts::IsConstantExpression(Expression* expression, std::vector<LangE
     if (!IsConstantExpression(lambda)) offending.push_back(lambda);
     return offending.empty();
   }
-  for (LangElement* e : QueryExtensions::ElementsInScope<LangElement>(expression)) {
+  QueryExtensions::ForEachInScope(expression, [&offending](LangElement* e) {
     if (auto* x = FastCast<Expression>(e)) {
       switch (x->Operation()) {
         case Operations::DirectVarUse:
@@ -489,7 +489,7 @@ bool SyntaxFacts::IsConstantExpression(Expression* expression, std::vector<LangE
     } else if (auto* r = FastCast<ReservedTypeRef>(e)) {
       if (r->Type() == ReservedTypeRef::ReservedType::Static) offending.push_back(r);
     }
-  }
+  });
   return offending.empty();
 }
 

@@ -129,6 +129,14 @@ struct QueryExtensions {
   static WhereSelectResult<T> ElementsInScope(Ast::LangElement* scope) {
     return WhereSelectResult<T>(ScopeStart(scope), &IsOwnScopeElement);
   }
+  // Calls visit on each element ElementsInScope yields, in the same order,
+  // for a caller that looks at all of them: the walk descends in place
+  // instead of keeping a list of every element's children.
+  template <class F>
+  static void ForEachInScope(Ast::LangElement* scope, F&& visit) {
+    ScopeWalker<std::remove_reference_t<F>> walker(visit);
+    walker.VisitElement(ScopeStart(scope));
+  }
   static Ast::TypeMemberDecl* TypeMemberAtPosition(const Ast::TypeDecl* type, int32_t position);
   static std::vector<Ast::NamespaceDecl*> EnumerateNamespaceDecl(const Ast::GlobalCode* file);
   // Whether root's subtree, root included, holds an element equal in meaning to element.
@@ -137,6 +145,23 @@ struct QueryExtensions {
  private:
   static Ast::LangElement* ScopeStart(Ast::LangElement* scope);
   static bool IsOwnScopeElement(Ast::LangElement* e);
+
+  // Pre-order like the lazy queries: an element, then its children's
+  // subtrees in default-traversal order. The base walk keeps deep trees off
+  // the caller's stack.
+  template <class F>
+  class ScopeWalker final : public TreeVisitor {
+   public:
+    explicit ScopeWalker(F& visit) : visit_(visit) {}
+    void VisitElement(Ast::LangElement* element) override {
+      if (!element || !IsOwnScopeElement(element)) return;
+      visit_(element);
+      TreeVisitor::VisitElement(element);
+    }
+
+   private:
+    F& visit_;
+  };
 };
 
 }  // namespace Quillon::PHP::Syntax

@@ -140,6 +140,21 @@ TEST(ParameterChecksTest, TypesDefaultsAndNames) {
   auto v = Validate(8, 5, "<?php function f($a, $b, $a) {}");
   ASSERT_EQ(v.Of(1039).size(), 1u);
   EXPECT_EQ(v.Of(1039)[0]->Span().Start, 25);
+  // Long lists, around the length from which names are kept in a set: each
+  // repeat is reported once, a name repeated twice twice.
+  auto list = [](int count, const std::string& tail) {
+    std::string code = "<?php function f(";
+    for (int i = 0; i < count; ++i) code += "$p" + std::to_string(i) + ", ";
+    return code + tail + ") {}";
+  };
+  CheckRows(8, 5, {
+      {list(14, "$p3"), 1039, 1, "$p3", "", ""},
+      {list(15, "$p3"), 1039, 1, "$p3", "", ""},
+      {list(16, "$p3"), 1039, 1, "$p3", "", ""},
+      {list(16, "$q"), 1039, 0, "", "", ""},
+      {list(30, "$p3, $p29, $p3"), 1039, 3, "$p3", "", ""},
+      {list(30, "$P3, $q"), 1039, 0, "", "", ""},
+  });
 }
 
 TEST(ParameterChecksTest, ImplicitlyNullableByVersion) {

@@ -78,6 +78,29 @@ TEST(SyntaxQueriesTest, SpansScopesAndMembers) {
   EXPECT_TRUE(QueryExtensions::ElementsIntersectingSpan(unit->Ast(), Span::Invalid()).ToVector().empty());
 }
 
+// The in-place walk yields what the lazy query yields, in the same order:
+// callers take the first element found as the one to report.
+TEST(SyntaxQueriesTest, ForEachInScopeFollowsElementsInScope) {
+  const std::u16string_view sources[] = {
+      u"<?php function f($a) { $b = [$a => [1, $a . 'x'], 'k' => $a ? f($a) : -$a]; return $b; }",
+      u"<?php function f() { $g = function () use ($x) { return $x; }; $h = fn() => $y; new class { function m() { $z; } }; }",
+      u"<?php class C { function m() { if ($a) { echo static::X, self::Y; } else { $this->p[$i]++; } } }",
+      u"<?php $top = 1; foreach ($list as $k => &$v) { unset($v); } function g() { $w; }",
+  };
+  for (size_t i = 0; i < std::size(sources); ++i) {
+    auto unit = Parse(std::u16string(sources[i]));
+    // Every element of the file as a scope: functions, closures and classes among them.
+    const std::vector<LangElement*> scopes = QueryExtensions::ElementsIntersectingSpan(unit->Ast(), Span(0, static_cast<int32_t>(sources[i].size()))).ToVector();
+    ASSERT_GT(scopes.size(), 10u);
+    for (LangElement* scope : scopes) {
+      const std::vector<LangElement*> lazy = QueryExtensions::ElementsInScope(scope).ToVector();
+      std::vector<LangElement*> walked;
+      QueryExtensions::ForEachInScope(scope, [&walked](LangElement* e) { walked.push_back(e); });
+      EXPECT_EQ(walked, lazy) << "source " << i;
+    }
+  }
+}
+
 TEST(SyntaxQueriesTest, NamespacesOfAFile) {
   auto unit = Parse(u"<?php declare(strict_types=1); namespace A; function f() {} namespace B; class C {}");
   auto namespaces = QueryExtensions::EnumerateNamespaceDecl(unit->Ast());

@@ -395,7 +395,7 @@ void BasePhpAnalysis::VisitClassTypeRef(ClassTypeRef& x) {
   static const NameSet* primitive = new NameSet{u"int",      u"float",    u"string", u"bool",  u"array", u"callable",
                                                 u"void",     u"iterable", u"object", u"mixed", u"never"};
   const auto& name = x.ClassName();
-  if (name.Namespaces().empty() && primitive->contains(std::u16string(name.Name().Value())))
+  if (name.Namespaces().empty() && primitive->contains(name.Name().Value()))
     HandleError(std::make_shared<CommonError>(x.Span(), Err::PrimitiveType(),
                                               std::initializer_list<MessageArgument>{name.ToString()}));
   Syntax::Name alias;
@@ -462,10 +462,25 @@ void BasePhpAnalysis::CheckSignature(const Signature& signature) {
   size_t count = params.size();
   while (count > 0 && !params[count - 1]) --count;
   if (count < 2) return;
-  std::unordered_set<std::u16string> names;
+  // A list of the usual length is searched as it stands, a long one through a set.
+  constexpr size_t SearchedInPlace = 16;
+  if (count <= SearchedInPlace) {
+    for (size_t i = 1; i < count; ++i) {
+      const FormalParam* p = params[i];
+      if (!p) continue;
+      const std::u16string_view name = p->VarName().Value();
+      for (size_t j = 0; j < i; ++j)
+        if (params[j] && params[j]->VarName().Value() == name) {
+          DuplicateParameterName(*p);
+          break;
+        }
+    }
+    return;
+  }
+  std::unordered_set<std::u16string_view> names;
   for (size_t i = 0; i < count; ++i) {
     const FormalParam* p = params[i];
-    if (p && !names.insert(p->VarName().ToString()).second) DuplicateParameterName(*p);
+    if (p && !names.insert(p->VarName().Value()).second) DuplicateParameterName(*p);
   }
 }
 
