@@ -217,19 +217,14 @@ LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals, std::
 }
 
 LocalsState::CommonState::CommonState(std::shared_ptr<LocalsTable> locals, std::vector<Syntax::VariableName> treeNames)
-    : locals_(std::move(locals)), treeNames_(std::move(treeNames)) {
-  if (!locals_) throw Platform::ArgumentNullException("locals");
-  vars_ = locals_->Variables().data();
-  BuildSlots();
-}
+    : CommonState(std::move(locals), std::move(treeNames), std::vector<VarNameSlot>()) {}
 
 void LocalsState::CommonState::BuildSlots() {
   const auto& vars = locals_->Variables();
   size_t capacity = 8;
   while (capacity < vars.size() * 2) capacity *= 2;
   varSlots_.resize(capacity);
-  slotMask_ = capacity - 1;
-  const size_t mask = slotMask_;
+  const size_t mask = slotMask_ = capacity - 1;
   for (size_t i = 0; i < vars.size(); ++i) {
     // Only a tree name of the variable's own text may stand for it; its
     // hash is the ordinal one, kept in its block.
