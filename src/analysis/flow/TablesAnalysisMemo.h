@@ -27,6 +27,65 @@ class IntrinsicFcnEntry;
 
 namespace Quillon::PHP::ControlFlow::Analysis::Visitors {
 
+// Memory for the tables of one memo at a time: bumped from a list of blocks
+// that stays with the arena when its memo goes. A thread keeps a few emptied
+// arenas for its next memos (more than one memo lives at a time while a
+// callee's analysis runs inside a walk); what one memo put there is gone
+// before the next gets it, since its tables are destroyed first.
+class MemoArena final : public std::pmr::memory_resource {
+ public:
+  MemoArena(const MemoArena&) = delete;
+  MemoArena& operator=(const MemoArena&) = delete;
+  ~MemoArena() override;
+
+  // A kept arena of the thread for the memo's life, given back emptied at its end.
+  struct Lease {
+    Lease() : Resource(Take()) {}
+    ~Lease() { Give(Resource); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    MemoArena* const Resource;
+  };
+
+ private:
+  struct Block {
+    Block* Next;
+    size_t Bytes;  // the room after the header
+    std::byte* Room() { return reinterpret_cast<std::byte*>(this + 1); }
+  };
+  static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "the room after a header stays aligned");
+
+  MemoArena();
+  static MemoArena* Take();
+  static void Give(MemoArena* arena) noexcept;
+  // Back at the start of the first block; the blocks past a bound go.
+  void Rewind() noexcept;
+  [[gnu::noinline]] void* Grow(size_t bytes, size_t alignment);
+  void Enter(Block* block) {
+    current_ = block;
+    next_ = block->Room();
+    end_ = next_ + block->Bytes;
+  }
+
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(next_) + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+    if (at + bytes <= reinterpret_cast<uintptr_t>(end_)) [[likely]] {
+      next_ = reinterpret_cast<std::byte*>(at + bytes);
+      return reinterpret_cast<void*>(at);
+    }
+    return Grow(bytes, alignment);
+  }
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
+  Block* current_ = nullptr;
+  Block* first_ = nullptr;
+  Block* last_ = nullptr;
+  size_t reserved_ = 0;
+};
+
 struct TablesAnalysisMemo {
   using Resolution = Helpers::PhpMemberResolution;
 
@@ -36,12 +95,11 @@ struct TablesAnalysisMemo {
 
   // The tables below only grow while the visitor lives and all go with it, so
   // their nodes and bucket arrays come from one arena: taken by bumping a
-  // pointer and given back in a few blocks at the end, not one by one. The
-  // first block lies in the memo itself, sized so that the whole memo stays
-  // within 1 KB, a size the allocator hands out from its quick per-thread
-  // lists. Declared before the tables, the arena outlives them.
-  alignas(std::max_align_t) std::byte FirstBlock[576];
-  std::pmr::monotonic_buffer_resource Arena{FirstBlock, sizeof(FirstBlock)};
+  // pointer, never given back one by one. The arena is one the thread kept
+  // from an earlier memo, with the blocks that memo's tables grew into: a
+  // routine's memo takes nothing from the heap unless it outgrows them.
+  // Declared before the tables, the arena outlives them.
+  MemoArena::Lease Arena;
 
   // ---- functions: the name as written (resolved, with its global fallback) ----
   struct FunctionKey {
@@ -81,7 +139,7 @@ struct TablesAnalysisMemo {
     // A global built-in the analysis itself may type (its name decides).
     const Helpers::IntrinsicFcnEntry* Intrinsic = nullptr;
   };
-  std::pmr::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions{&Arena};
+  std::pmr::unordered_map<FunctionKey, FoundFunction, FunctionKeyHash, FunctionKeyEqual> Functions{Arena.Resource};
 
   // ---- what binding the arguments asks of a callee at every call, asked of
   // it once: which parameters it takes by reference (once per position), how
@@ -171,12 +229,12 @@ struct TablesAnalysisMemo {
     CalleeFacts* free_ = nullptr;
     CalleeFacts* freeEnd_ = nullptr;
   };
-  CalleeTable Callees{&Arena};
+  CalleeTable Callees{Arena.Resource};
 
   // ---- global constants: keyed as functions are (a merged constant the
   // tables make at each ask is then made once) ----
   std::pmr::unordered_map<FunctionKey, std::shared_ptr<const PHP::Nodes::Tables::ITableConstant>, FunctionKeyHash, FunctionKeyEqual>
-      Constants{&Arena};
+      Constants{Arena.Resource};
 
   // ---- members: the name (compared exactly), the receiver's mask, the class
   // reference of a static use, and one more thing the search depends on ----
@@ -250,14 +308,14 @@ struct TablesAnalysisMemo {
     bool DeclaredKept = false;
     std::optional<PHP::Nodes::TypeRef::TypeRefMask> Declared;
   };
-  std::pmr::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>, MemberKeyEqual<const void*>> Fields{&Arena};
+  std::pmr::unordered_map<FieldKey, FoundFields, MemberKeyHash<const void*>, MemberKeyEqual<const void*>> Fields{Arena.Resource};
 
   // Methods: what the candidates are sorted by of the arguments (how many
   // are given, or -1 when none can count).
   using MethodKey = MemberKey<int32_t>;
   using MethodKeyView = MemberKeyView<int32_t>;
   using FoundMethods = FoundMembers<PHP::Nodes::Tables::ITableFunction>;
-  std::pmr::unordered_map<MethodKey, FoundMethods, MemberKeyHash<int32_t>, MemberKeyEqual<int32_t>> Methods{&Arena};
+  std::pmr::unordered_map<MethodKey, FoundMethods, MemberKeyHash<int32_t>, MemberKeyEqual<int32_t>> Methods{Arena.Resource};
 
   // ---- dynamic properties: a type the store keeps (a mask of the store's
   // context for the property's class) taken into this visitor's context. The
@@ -277,7 +335,7 @@ struct TablesAnalysisMemo {
     std::shared_ptr<const TypeRef::TypeRefContext> Context;
     PHP::Nodes::TypeRef::TypeRefMask Mask;
   };
-  std::pmr::unordered_map<StoredTypeKey, StoredType, StoredTypeKeyHash> StoredTypes{&Arena};
+  std::pmr::unordered_map<StoredTypeKey, StoredType, StoredTypeKeyHash> StoredTypes{Arena.Resource};
 
   // The set that carries the routines in progress into a callee's analysis,
   // kept between requests instead of made for each.

@@ -64,8 +64,7 @@ TypeRef::Helpers::ClassRefGraph& TablesAnalysisVisitor::ClassGraph() {
 }
 
 TablesAnalysisMemo& TablesAnalysisVisitor::MakeMemo() {
-  // Default-initialised: the arena's first block is left as it is, not zeroed.
-  memo_ = std::make_unique_for_overwrite<TablesAnalysisMemo>();
+  memo_ = std::make_unique<TablesAnalysisMemo>();
   return *memo_;
 }
 
