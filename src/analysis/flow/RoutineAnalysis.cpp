@@ -154,12 +154,11 @@ RoutineAnalysis::RoutineAnalysis(std::shared_ptr<const IRoutine> routine, const 
       errors_(errors),
       settings_(settings),
       wellKnownTables_(wellKnownTables),
-      lambdaHandler_(std::move(lambdaHandler)),
       contextFlags_(contextFlags) {
   if (!routine_) throw Platform::ArgumentNullException("routine");
   if (tables_ == nullptr) throw Platform::ArgumentNullException("tables");
-  if (!lambdaHandler_) lambdaHandler_ = LambdaHelper::Create(tables_, wellKnownTables_)->Handler();
-  Build();
+  if (!lambdaHandler) lambdaHandler = LambdaHelper::Create(tables_, wellKnownTables_)->Handler();
+  Build(std::move(lambdaHandler));
 }
 
 RoutineAnalysis::~RoutineAnalysis() {
@@ -170,7 +169,8 @@ RoutineAnalysis::~RoutineAnalysis() {
   }
 }
 
-void RoutineAnalysis::Build() {
+// The handler goes to the visitor, which keeps it for the analysis' life.
+void RoutineAnalysis::Build(Visitors::LambdaFunctionExprHandler lambdaHandler) {
   LocalsTable::Create(*routine_, tables_, {}, table_, initial_);
   Syntax::Ast::LangElement* body = routine_->Element() ? BodyElement(routine_->Element()) : nullptr;
   if (body != nullptr && routine_->Body()) {
@@ -181,12 +181,13 @@ void RoutineAnalysis::Build() {
   std::shared_ptr<IRoutine> routine = std::const_pointer_cast<IRoutine>(routine_);
   // With someone to hand errors to and the diagnostics switch on, the walk checks.
   if (errors_ != nullptr && (settings_ & static_cast<int32_t>(Visitors::AnalysisCheckFlags::Diagnostics)) != 0) {
-    visitor_ = std::make_unique<Visitors::CheckAnalysisVisitor>(table_->SharedTypeCtx(), lambdaHandler_, tables_, std::move(routine),
-                                                                nullptr, contextFlags_, errors_, settings_, wellKnownTables_);
+    visitor_ = std::make_unique<Visitors::CheckAnalysisVisitor>(table_->SharedTypeCtx(), std::move(lambdaHandler), tables_,
+                                                                std::move(routine), nullptr, contextFlags_, errors_, settings_,
+                                                                wellKnownTables_);
     return;
   }
-  visitor_ = std::make_unique<Visitors::TablesAnalysisVisitor>(table_->SharedTypeCtx(), lambdaHandler_, tables_, std::move(routine), nullptr,
-                                                               contextFlags_, wellKnownTables_);
+  visitor_ = std::make_unique<Visitors::TablesAnalysisVisitor>(table_->SharedTypeCtx(), std::move(lambdaHandler), tables_,
+                                                               std::move(routine), nullptr, contextFlags_, wellKnownTables_);
 }
 
 std::shared_ptr<RoutineAnalysis> State::CreateAnalysis(std::shared_ptr<const IRoutine> routine, const PHP::Nodes::Tables::ITables* tables,
@@ -526,7 +527,7 @@ bool RoutineAnalysis::SuggestShallowAnalysis(std::shared_ptr<RoutineAnalysis>& a
   if (analysis->holdsRoutine_ && old.Routine().Element()) LeaveRunning(old.Routine().Element());
   analysis->holdsRoutine_ = false;
   auto shallow = std::make_shared<RoutineAnalysis>(old.routine_, old.tables_, old.errors_, old.settings_, old.wellKnownTables_,
-                                                   old.lambdaHandler_, old.contextFlags_);
+                                                   old.visitor_->LambdaHandler(), old.contextFlags_);
   shallow->visitor_->SetShallowMode(true);
   analysis = std::move(shallow);
   return true;

@@ -166,7 +166,7 @@ class RoutineAnalysis {
   static void SetObserver(IRoutineAnalysisObserver* observer);
 
  private:
-  void Build();
+  void Build(Visitors::LambdaFunctionExprHandler lambdaHandler);
   void Finish(ErrorList diagnostics, bool recordVersion);
   // Frees the running flag this analysis holds.
   void Release(bool recordVersion);
@@ -180,7 +180,6 @@ class RoutineAnalysis {
   std::unique_ptr<LocalsState> initial_;
   std::shared_ptr<Graph::ControlFlowGraph> graph_;
   std::unique_ptr<Visitors::TablesAnalysisVisitor> visitor_;
-  Visitors::LambdaFunctionExprHandler lambdaHandler_;
   uint8_t contextFlags_ = 0;
   // Whether this analysis holds the routine's running flag.
   bool holdsRoutine_ = false;
