@@ -421,9 +421,9 @@ TEST(LocalsStateTest, CopiesAndJoinsKeepOwnTypesOnBothSidesOfTheInPlaceLimit) {
 
 // Handing a state over in place of copying it: the target ends as a copy
 // would leave it, and the state left behind, copied into later, ends as the
-// old source would have. Whether a state holds an empty list of facts (or
-// table of expression types) or none is kept apart: a copy of an empty one
-// keeps it, and a join reports a change for it.
+// old source would have. Whether a state holds an empty list of facts or
+// none is kept apart: a copy of an empty one keeps it, and a join reports a
+// change for it.
 TEST(LocalsStateTest, TakingOverAStateEndsAsACopyWould) {
   enum Held { None, Emptied, Some };
   auto r = MakeRoutine({u"x", u"y"});

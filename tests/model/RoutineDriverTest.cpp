@@ -281,7 +281,7 @@ std::string Render(const An::LocalsState& state) {
            Text(table, state.VarTypes()[static_cast<size_t>(i)]) + (state.IsVarInitialized(i) ? " " : "? ");
   std::vector<std::string> items;
   if (const auto* types = state.ExpressionTypes())
-    for (const auto& [expr, mask] : *types) items.push_back(std::to_string(expr->Span().Start) + ":" + Text(table, mask));
+    for (const auto& entry : *types) items.push_back(std::to_string(entry.Expr->Span().Start) + ":" + Text(table, entry.Mask));
   if (const auto* facts = state.Constraints())
     for (const auto& [key, value] : *facts)
       items.push_back(std::to_string(key.Kind) + Platform::Utf16ToUtf8(key.Subject) +

@@ -29,26 +29,6 @@ const DirectVarUse* AsPlainVariable(const Expression* e) {
   return v && v->IsMemberOf() == nullptr ? v : nullptr;
 }
 
-template <class Map>
-std::unique_ptr<Map> CopyIfAny(const std::unique_ptr<Map>& source) {
-  if (!source || source->empty()) return nullptr;
-  return std::make_unique<Map>(*source);
-}
-
-// The target takes a copy of the source's entries. Assigning the whole table
-// copies each entry's kept hash code with it and reuses the target's nodes:
-// an expression's hash walks its tree, and inserting entry by entry would
-// hash and compare every key again.
-template <class Map>
-void Refill(std::unique_ptr<Map>& target, const std::unique_ptr<Map>& source) {
-  if (!source || source->empty()) {
-    if (target && !target->empty()) target->clear();
-    return;
-  }
-  if (target) *target = *source;
-  else target = std::make_unique<Map>(*source);
-}
-
 // The shared facts of a copy: absent when empty, as a copy would be.
 std::shared_ptr<LocalsState::ConstraintMap> ShareIfAny(const std::shared_ptr<LocalsState::ConstraintMap>& source) {
   if (!source || source->empty()) return nullptr;
@@ -147,14 +127,43 @@ bool ConstraintsEqual(const ConstraintMap* a, const ConstraintMap* b) {
   return true;
 }
 
-template <class Map, class Eq>
-bool MapsEqual(const Map* a, const Map* b, Eq eq) {
-  const size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
-  if (na != nb) return false;
-  if (na == 0) return true;
-  for (const auto& [key, value] : *a) {
-    auto it = b->find(key);
-    if (it == b->end() || !eq(value, it->second)) return false;
+using ExpressionTypeMap = LocalsState::ExpressionTypeMap;
+using ExpressionTypeEntry = LocalsState::ExpressionTypeEntry;
+
+uint32_t ExpressionHash(const Expression* expr) {
+  return static_cast<uint32_t>(Syntax::SemanticComparer::Instance().GetHashCode(expr));
+}
+
+// The entry of the expression (by meaning), or nothing; hash is the
+// expression's. The trees are compared only when the kept hashes agree.
+template <class List>
+auto FindExpression(List& list, const Expression* expr, uint32_t hash) -> decltype(list.data()) {
+  const Syntax::SemanticComparer& comparer = Syntax::SemanticComparer::Instance();
+  for (auto& entry : list)
+    if (entry.Hash == hash && comparer.Equals(expr, entry.Expr)) return &entry;
+  return nullptr;
+}
+
+// The mask stored for the expression: the entry's when the expression is
+// there (which keeps its first node), else a new entry at the end.
+void PutExpression(ExpressionTypeMap& list, Expression* expr, uint32_t hash, TypeRefMask mask) {
+  if (ExpressionTypeEntry* found = FindExpression(list, expr, hash)) found->Mask = mask;
+  else list.push_back(ExpressionTypeEntry{expr, mask, hash});
+}
+
+// A copy of some expression types, out of line: most states hold none, and
+// the vector's copy inlined would keep a state's whole copy from being
+// inlined where it is made.
+[[gnu::noinline]] void CopyExpressionTypes(ExpressionTypeMap& target, const ExpressionTypeMap& source) {
+  target = source;
+}
+
+// The same expressions with the same masks, in any order.
+bool ExpressionTypesEqual(const ExpressionTypeMap& a, const ExpressionTypeMap& b) {
+  if (a.size() != b.size()) return false;
+  for (const ExpressionTypeEntry& entry : a) {
+    const ExpressionTypeEntry* found = FindExpression(b, entry.Expr, entry.Hash);
+    if (found == nullptr || found->Mask != entry.Mask) return false;
   }
   return true;
 }
@@ -317,15 +326,17 @@ LocalsState::LocalsState(const LocalsState& other)
     : common_(other.common_),
       varTypes_(other.varTypes_),
       constraints_(ShareIfAny(other.constraints_)),
-      expressionTypes_(CopyIfAny(other.expressionTypes_)),
-      initializedVars_(other.initializedVars_) {}
+      initializedVars_(other.initializedVars_) {
+  if (!other.expressionTypes_.empty()) CopyExpressionTypes(expressionTypes_, other.expressionTypes_);
+}
 
 LocalsState::LocalsState(const LocalsState& other, Syntax::SyntaxArena& arena)
     : common_(other.common_),
       varTypes_(other.varTypes_, arena),
       constraints_(ShareIfAny(other.constraints_)),
-      expressionTypes_(CopyIfAny(other.expressionTypes_)),
-      initializedVars_(other.initializedVars_) {}
+      initializedVars_(other.initializedVars_) {
+  if (!other.expressionTypes_.empty()) CopyExpressionTypes(expressionTypes_, other.expressionTypes_);
+}
 
 LocalsState::LocalsState(const LocalsState& a, const LocalsState& b)
     : common_(a.common_), varTypes_(a.varTypes_), initializedVars_(a.initializedVars_ | b.initializedVars_) {
@@ -457,8 +468,7 @@ void LocalsState::SetExpressionType(Expression* expr, TypeRefMask mask) {
     SetVar(v->VarName().Value(), mask);
     return;
   }
-  if (!expressionTypes_) expressionTypes_ = std::make_unique<ExpressionTypeMap>();
-  (*expressionTypes_)[expr] = mask;
+  PutExpression(expressionTypes_, expr, ExpressionHash(expr), mask);
 }
 
 bool LocalsState::TryGetExpressionType(Expression* expr, TypeRefMask& mask) const {
@@ -467,21 +477,25 @@ bool LocalsState::TryGetExpressionType(Expression* expr, TypeRefMask& mask) cons
     mask = GetVarType(v->VarName().Value());
     return true;
   }
-  if (!expr || !expressionTypes_) return false;
-  auto it = expressionTypes_->find(expr);
-  if (it == expressionTypes_->end()) return false;
-  mask = it->second;
+  if (!expr || expressionTypes_.empty()) return false;
+  const ExpressionTypeEntry* found = FindExpression(expressionTypes_, expr, ExpressionHash(expr));
+  if (found == nullptr) return false;
+  mask = found->Mask;
   return true;
 }
 
 bool LocalsState::RemoveExpressionType(Expression* expr, bool includeContaining) {
-  if (!expressionTypes_ || expressionTypes_->empty() || !expr) return false;
-  if (!includeContaining) return !AsPlainVariable(expr) && expressionTypes_->erase(expr) != 0;
-  std::vector<Expression*> doomed;
-  for (const auto& entry : *expressionTypes_)
-    if (Syntax::QueryExtensions::ContainsSameElement(entry.first, expr)) doomed.push_back(entry.first);
-  for (Expression* key : doomed) expressionTypes_->erase(key);
-  return !doomed.empty();
+  if (expressionTypes_.empty() || !expr) return false;
+  if (!includeContaining) {
+    if (AsPlainVariable(expr)) return false;
+    const ExpressionTypeEntry* found = FindExpression(expressionTypes_, expr, ExpressionHash(expr));
+    if (found == nullptr) return false;
+    expressionTypes_.erase(expressionTypes_.begin() + (found - expressionTypes_.data()));
+    return true;
+  }
+  return std::erase_if(expressionTypes_, [expr](const ExpressionTypeEntry& entry) {
+           return Syntax::QueryExtensions::ContainsSameElement(entry.Expr, expr);
+         }) != 0;
 }
 
 // ---- joining and copying ----
@@ -506,7 +520,7 @@ bool LocalsState::MergeFrom(const LocalsState& other) {
   if (grown != 0) changed = true;
   // Most edges carry no facts, or the very list the target has: no call then.
   if (constraints_ && constraints_ != other.constraints_ && MergeConstraintsFrom(other)) changed = true;
-  expressionTypes_.reset();  // facts about expressions hold only along the path that learned them
+  expressionTypes_.clear();  // facts about expressions hold only along the path that learned them
   return changed;
 }
 
@@ -546,7 +560,9 @@ void LocalsState::CopyFrom(const LocalsState& other) {
   initializedVars_ = other.initializedVars_;
   varTypes_.CopyPrefix(other.varTypes_, std::min(varTypes_.size(), other.varTypes_.size()));
   Refill(constraints_, other.constraints_);
-  Refill(expressionTypes_, other.expressionTypes_);
+  // Assigning keeps the target's room: most copies allocate nothing.
+  if (!other.expressionTypes_.empty()) CopyExpressionTypes(expressionTypes_, other.expressionTypes_);
+  else expressionTypes_.clear();
 }
 
 void LocalsState::TakeOver(std::unique_ptr<LocalsState>& target, std::unique_ptr<LocalsState>& source) {
@@ -571,27 +587,18 @@ void LocalsState::TakeOver(std::unique_ptr<LocalsState>& target, std::unique_ptr
       else taken.constraints_ = std::make_shared<ConstraintMap>();
     }
   }
-  // Expression types likewise, though a copy of some would copy the table.
-  if (taken.expressionTypes_ && !taken.expressionTypes_->empty()) {
-    if (!left.expressionTypes_) left.expressionTypes_ = std::make_unique<ExpressionTypeMap>();
-  } else {
-    std::swap(taken.expressionTypes_, left.expressionTypes_);
-    if (taken.expressionTypes_) taken.expressionTypes_->clear();
-  }
+  // The expression types went with the state: a copy would hold the same.
 }
 
 void LocalsState::TransferConstraintsFrom(const LocalsState& other) {
   if (&other == this) return;
   Refill(constraints_, other.constraints_);
-  if (!other.expressionTypes_ || other.expressionTypes_->empty()) return;
-  if (!expressionTypes_) {
-    expressionTypes_ = std::make_unique<ExpressionTypeMap>();
-    expressionTypes_->reserve(other.expressionTypes_->size());
-  }
+  if (other.expressionTypes_.empty()) return;
   TypeRefContext& target = common_->Locals().TypeCtx();
   const TypeRefContext& source = other.common_->Locals().TypeCtx();
-  for (const auto& [expr, mask] : *other.expressionTypes_)
-    (*expressionTypes_)[expr] = &target == &source ? mask : target.AddToContext(source, mask, 0);
+  for (const ExpressionTypeEntry& entry : other.expressionTypes_)
+    PutExpression(expressionTypes_, entry.Expr, entry.Hash,
+                  &target == &source ? entry.Mask : target.AddToContext(source, entry.Mask, 0));
 }
 
 void LocalsState::FlowThroughEval() {
@@ -609,8 +616,7 @@ bool LocalsState::Equals(const LocalsState& other) const {
   if (common_ != other.common_ || initializedVars_ != other.initializedVars_ || varTypes_ != other.varTypes_)
     return false;
   return (constraints_ == other.constraints_ || ConstraintsEqual(constraints_.get(), other.constraints_.get())) &&
-         MapsEqual(expressionTypes_.get(), other.expressionTypes_.get(),
-                   [](TypeRefMask a, TypeRefMask b) { return a == b; });
+         ExpressionTypesEqual(expressionTypes_, other.expressionTypes_);
 }
 
 size_t LocalsState::GetHashCode() const {

@@ -105,8 +105,19 @@ class LocalsState {
   // one array is copied, searched and joined in one pass, where a hash table
   // made a node per entry on every copy a write or a join asked for.
   using ConstraintMap = std::vector<std::pair<ConstrainKey, ConstraintValue>>;
-  using ExpressionTypeMap = std::unordered_map<Syntax::Ast::Expression*, TypeRefMask, Syntax::SemanticComparer,
-                                               Syntax::SemanticComparer>;
+  // The narrowed types of expressions other than plain variables, each
+  // expression once by meaning (Syntax::SemanticComparer), in the order they
+  // were first set. A state holds a few, copied on every edge: one array is
+  // copied in one allocation (none when empty), where a hash table made a
+  // node per entry. Each entry keeps its expression's hash, so that a copy or
+  // a join hashes no tree again, and a search compares the expressions only
+  // when their hashes agree.
+  struct ExpressionTypeEntry {
+    Syntax::Ast::Expression* Expr = nullptr;
+    TypeRefMask Mask;
+    uint32_t Hash = 0;
+  };
+  using ExpressionTypeMap = std::vector<ExpressionTypeEntry>;
 
   static constexpr int32_t ClassConstraint = 1;
   static constexpr int32_t ConstantConstraint = 2;
@@ -207,7 +218,8 @@ class LocalsState {
   std::span<const TypeRefMask> VarTypes() const { return {varTypes_.data(), varTypes_.size()}; }
   uint64_t InitializedVars() const { return initializedVars_; }
   const ConstraintMap* Constraints() const { return constraints_.get(); }
-  const ExpressionTypeMap* ExpressionTypes() const { return expressionTypes_.get(); }
+  // Nothing when the state holds no expression type.
+  const ExpressionTypeMap* ExpressionTypes() const { return expressionTypes_.empty() ? nullptr : &expressionTypes_; }
 
   // By index; a negative index stands for a name that is no variable and does nothing.
   void SetVarInternal(int32_t index, TypeRefMask mask);
@@ -281,7 +293,7 @@ class LocalsState {
   // Shared between copies until one of them writes: states are copied on every
   // edge of the graph, and their facts and values seldom change on the way.
   std::shared_ptr<ConstraintMap> constraints_;
-  std::unique_ptr<ExpressionTypeMap> expressionTypes_;
+  ExpressionTypeMap expressionTypes_;
   uint64_t initializedVars_ = 0;
 };
 
