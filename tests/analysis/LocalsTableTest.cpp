@@ -61,6 +61,34 @@ TEST(LocalsTableTest, VariablesInOrderOfFirstUse) {
   EXPECT_FALSE(m.State->IsVarInitialized(0));
 }
 
+// The order of first use inside calls, arrays, assignments and item uses:
+// the object before the arguments, keys before values, the target before the
+// assigned value, an index before the array it reads.
+TEST(LocalsTableTest, OrderOfFirstUseInsideExpressions) {
+  struct Case {
+    const char16_t* Body;
+    std::vector<std::u16string> Names;
+  };
+  const Case cases[] = {
+      {u"g($a, h($b), ...$c);", {u"a", u"b", u"c"}},
+      {u"$o->m($a)->n($b);", {u"o", u"a", u"b"}},
+      {u"[$k => $v, $w, 'x' => [$deep]];", {u"k", u"v", u"w", u"deep"}},
+      {u"$t = $r;", {u"t", u"r"}},
+      {u"$t = $u = $r;", {u"t", u"u", u"r"}},
+      {u"$arr[$i];", {u"i", u"arr"}},
+      {u"$obj->p[$i];", {u"i", u"obj"}},
+      {u"[, $second, [$inner]] = $pair;", {u"second", u"inner", u"pair"}},
+      {u"list('a' => $first) = $pair;", {u"first", u"pair"}},
+      {u"g(h(i($x)) + $y, [$z]);", {u"x", u"y", u"z"}},
+      {u"A::m($a); $cls::n($b);", {u"a", u"cls", u"b"}},
+      {u"if ($a) { $b; } elseif ($c) { $d; } else { $e; }", {u"a", u"b", u"c", u"d", u"e"}},
+  };
+  for (const Case& c : cases) {
+    auto p = Parse(std::u16string(u"function f() { ") + c.Body + u" }");
+    EXPECT_EQ(OfFunction(*p).Names(), c.Names) << Quillon::Platform::Utf16ToUtf8(c.Body);
+  }
+}
+
 TEST(LocalsTableTest, GlobalsBySyntaxAndPlace) {
   auto global = Parse(u"$a = 1; $GLOBALS['g']; $this;");
   auto g = OfGlobal(*global);

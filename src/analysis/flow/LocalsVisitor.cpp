@@ -1,6 +1,7 @@
 #include "analysis/flow/LocalsVisitor.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "analysis/flow/AstUtils.h"
 #include "analysis/flow/IRoutine.h"
@@ -87,10 +88,9 @@ LocalsVisitor::Result LocalsVisitor::Visit(const IRoutine& routine, const PHP::N
 
   // The pooled visitor keeps its list's room for the next routine; the
   // result takes one block of the exact length.
-  result.Variables.reserve(v.collected_.size());
-  for (LocalVariable::VarInfo& info : v.collected_) result.Variables.push_back(std::move(info));
-  result.TreeNames.reserve(v.collectedNames_.size());
-  for (Syntax::VariableName& name : v.collectedNames_) result.TreeNames.push_back(std::move(name));
+  result.Variables.assign(std::make_move_iterator(v.collected_.begin()), std::make_move_iterator(v.collected_.end()));
+  result.TreeNames.assign(std::make_move_iterator(v.collectedNames_.begin()),
+                          std::make_move_iterator(v.collectedNames_.end()));
   // The table goes whole; the visitor makes a small one again when cleared.
   if (!v.collected_.empty()) result.NameSlots = std::move(v.names_);
   result.HasYield = v.hasYield_;
@@ -153,7 +153,11 @@ void LocalsVisitor::AddVar(std::u16string_view name, uint32_t hash, const Syntax
                                : Syntax::VariableName::IsAutoGlobalVariableName(Syntax::VariableName(name)))) {
     kind = VarKind::Global;
   }
-  collected_.push_back({static_cast<int32_t>(kind) | flags, spanStart, std::u16string(name)});
+  // Made in place: a record through a temporary would copy the name's characters twice.
+  LocalVariable::VarInfo& info = collected_.emplace_back();
+  info.Flags = static_cast<int32_t>(kind) | flags;
+  info.SpanStart = spanStart;
+  info.VarName.assign(name.data(), name.size());
   // Made in place: a copy through a temporary would count the shared text up and down once more.
   if (known != nullptr) collectedNames_.push_back(*known);
   else collectedNames_.emplace_back();
@@ -311,7 +315,10 @@ void LocalsVisitor::VisitItemUse(ItemUse& x) {
     if (array && key && array->VarName().Value() == GlobalsName)
       AddVar(key->ToString(), StartOf(key->Span()), VarKind::Global);
   }
-  TreeVisitor::VisitItemUse(x);
+  // The base walk without its virtual member-of step (not overridden here).
+  VisitElement(x.IsMemberOf());
+  VisitElement(x.Index());
+  VisitElement(x.Array());
 }
 
 // The loop's variables come before those of the enumerated expression.
@@ -349,8 +356,37 @@ void LocalsVisitor::VisitYieldFromEx(YieldFromEx& x) {
   TreeVisitor::VisitYieldFromEx(x);
 }
 
-void LocalsVisitor::VisitDirectFcnCall(DirectFcnCall& x) { Deeper([&] { TreeVisitor::VisitDirectFcnCall(x); }); }
-void LocalsVisitor::VisitArrayEx(ArrayEx& x) { Deeper([&] { TreeVisitor::VisitArrayEx(x); }); }
+// The base walk of a call goes through the function-call, member-of and
+// argument visits, each a virtual step; this visitor overrides none of them,
+// so it takes the same children in the same order directly.
+void LocalsVisitor::VisitDirectFcnCall(DirectFcnCall& x) {
+  Deeper([&] {
+    VisitElement(x.IsMemberOf());
+    const auto& arguments = x.CallSignature().Parameters;
+    for (size_t i = 0; i < arguments.size(); ++i) VisitElement(arguments[i].GetExpression());
+  });
+}
+
+// The base walk of an array visits each item through a virtual step (not
+// overridden here): the items are taken directly, in the same order.
+void LocalsVisitor::VisitArrayEx(ArrayEx& x) {
+  Deeper([&] {
+    auto& items = x.Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+      ArrayItem& item = items[i];
+      if (item.IsEmpty()) continue;
+      VisitElement(item.Key);
+      VisitElement(item.Value);
+    }
+  });
+}
+
+// The base walk of an assignment visits its target through a virtual step (not overridden here).
+void LocalsVisitor::VisitValueAssignEx(ValueAssignEx& x) {
+  VisitElement(x.Target());
+  VisitElement(x.RValue());
+}
+
 void LocalsVisitor::VisitBinaryEx(BinaryEx& x) { Deeper([&] { TreeVisitor::VisitBinaryEx(x); }); }
 void LocalsVisitor::VisitConcatEx(ConcatEx& x) { Deeper([&] { TreeVisitor::VisitConcatEx(x); }); }
 

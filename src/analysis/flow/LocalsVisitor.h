@@ -67,6 +67,7 @@ class LocalsVisitor final : public Syntax::TreeVisitor {
   void VisitYieldFromEx(Syntax::Ast::YieldFromEx& x) override;
   void VisitDirectFcnCall(Syntax::Ast::DirectFcnCall& x) override;
   void VisitArrayEx(Syntax::Ast::ArrayEx& x) override;
+  void VisitValueAssignEx(Syntax::Ast::ValueAssignEx& x) override;
   void VisitBinaryEx(Syntax::Ast::BinaryEx& x) override;
   void VisitConcatEx(Syntax::Ast::ConcatEx& x) override;
 
