@@ -123,7 +123,10 @@ void CheckAnalysisVisitor::CheckParameterUseInternal(const FunctionCallContext& 
                                                      Text::Span argumentSpan) {
   TypeRefContext& ctx = TypeCtx();
   if (given.IsVoid() || given.IsAnyType()) return;
-  if (expected.IsVoid() || TypeHelpers::IsAssignableFrom(expected, given, ctx, ClassGraph(), IsStrictMode())) {
+  // Most arguments share a type with the parameter, which fits whatever the
+  // mode (the first thing IsAssignableFrom asks): the class graph is not needed then.
+  if (expected.IsVoid() || (expected.Mask() & given.Mask() & TypeRefMask::TypeSlotsMask) != 0 ||
+      TypeHelpers::IsAssignableFrom(expected, given, ctx, ClassGraph(), IsStrictMode())) {
     if (ctx.IsLambda(expected)) CheckCallable(expected, argument);
     return;
   }

@@ -5,7 +5,9 @@
 // callee's return type at this call site, and the callee's post-call
 // assertions narrow the caller's variables.
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <span>
 
 #include "analysis/errors/Err.h"
 #include "analysis/flow/AstUtils.h"
@@ -27,7 +29,6 @@
 #include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"
 #include "syntax/Variables.h"
-#include "text/ObjectPool.h"
 #include "platform/FastCast.h"
 #include "platform/ForceInline.h"
 
@@ -42,7 +43,7 @@ namespace {
 
 constexpr uint64_t AllBound = ~uint64_t(0);
 
-uint64_t Bit(int32_t index) { return index >= 0 && index < 64 ? uint64_t(1) << index : 0; }
+uint64_t Bit(int32_t index) { return static_cast<uint32_t>(index) < 64 ? uint64_t(1) << index : 0; }
 
 // Told by the operation, which every argument has at hand, rather than by a cast.
 bool IsClosure(const Expression* e) {
@@ -58,14 +59,6 @@ bool IsGlobalConstantNamed(const Expression* e, std::u16string_view name) {
 bool IsGlobalFunctionNamed(const Syntax::QualifiedName& name, std::u16string_view simple) {
   return name.Namespaces().empty() && name.Name().Equals(simple);
 }
-
-struct AssertionListPool {
-  static Utilities::ObjectPool<std::vector<PostFlowAssertion>>& Pool() {
-    static Utilities::ObjectPool<std::vector<PostFlowAssertion>> pool(
-        [] { return std::make_unique<std::vector<PostFlowAssertion>>(); }, [](std::vector<PostFlowAssertion>& list) { list.clear(); });
-    return pool;
-  }
-};
 
 // The callee's expected type at `index`, asked of it, and kept in `facts`
 // when the callee reads it from the context alone.
@@ -149,7 +142,12 @@ bool TablesAnalysisVisitor::TakesByRef(const FunctionCallContext& call, const Sy
 
 void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink, FunctionCallContext& call,
                                                 const Syntax::QualifiedNameRef& name) {
-  if (call.IsCallableConvert()) return;
+  // The arguments read from the call's own list: asked at every call, the
+  // call context's accessors would each take a call for it.
+  const TypeRef::Arguments* list = call.ArgumentsRef();
+  const std::span<const ActualParam> arguments = list != nullptr ? list->Span() : std::span<const ActualParam>();
+  // f(...) binds nothing.
+  if (arguments.size() == 1 && arguments[0].GetFlags() == ActualParam::IsCallableConvert) return;
   // Nested calls among the arguments bind with their own sinks.
   struct SinkScope {
     TablesAnalysisVisitor& Visitor;
@@ -160,16 +158,17 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
   const ITableFunction& callee = *call.Function();
   // Stays where it is while the arguments' own calls add theirs.
   TablesAnalysisMemo::CalleeFacts& facts = Memo().Callees.Get(call.Function());
-  const auto arguments = call.ArgumentList();
   // Asked only where an error may be reported (named and spread arguments).
   auto reporting = [&] { return IsDiagnosticsMode() && sink.IsEnabled(); };
   uint64_t bound = 0;
   bool named = false;
   bool unknownName = false;
-  std::vector<size_t> closures;
-  auto markBound = [&](int32_t index) {
-    if (bound != AllBound) bound |= Bit(index);
-  };
+  // The closures' positions, visited after the other arguments: a bit each
+  // (positions past 64 in a list of their own).
+  uint64_t closures = 0;
+  std::vector<size_t> laterClosures;
+  // All bound stays all bound.
+  auto markBound = [&](int32_t index) { bound |= Bit(index); };
   for (size_t i = 0; i < arguments.size(); ++i) {
     const ActualParam& argument = arguments[i];
     Expression* e = argument.GetExpression();
@@ -233,11 +232,14 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
       }
     } else {
       markBound(index);
-      closures.push_back(i);
+      if (i < 64)
+        closures |= uint64_t(1) << i;
+      else
+        laterClosures.push_back(i);
     }
   }
 
-  for (size_t i : closures) {
+  auto bindClosure = [&](size_t i) {
     const ActualParam& argument = arguments[i];
     auto* closure = static_cast<LambdaFunctionExpr*>(argument.GetExpression());
     int32_t index = static_cast<int32_t>(i);
@@ -248,14 +250,15 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
     VisitLambdaFunctionExpr(*closure, expected);
     HandleParamByValue(call, index, expected, closure);
     CheckParameterUseInternal(call, name, index, expected, closure, closure->TypeMask(), Text::Span::Invalid());
-  }
+  };
+  for (; closures != 0; closures &= closures - 1) bindClosure(static_cast<size_t>(std::countr_zero(closures)));
+  for (size_t i : laterClosures) bindClosure(i);
 
   if (unknownName) return;
-  uint64_t missing = 0;
   if (facts.Required == TablesAnalysisMemo::CalleeFacts::RequiredUnknown) facts.Required = std::max(callee.RequiredParamsCount(), 0);
-  if (bound != AllBound)
-    for (int32_t p = 0, required = std::min(facts.Required, 64); p < required; ++p)
-      if ((bound & Bit(p)) == 0) missing |= Bit(p);
+  // The required positions (the first 64 at most) that no argument bound.
+  const int32_t required = std::min(facts.Required, 64);
+  const uint64_t missing = ~bound & (required == 64 ? AllBound : (uint64_t(1) << required) - 1);
   if (missing != 0)
     CheckMissingMandatoryParam(callee, name, missing);
   else
@@ -360,10 +363,13 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
   if (!callableConvert) ExtensionAnalyseFunction(callExpression, callee.Context, name.QualifiedName, signature, result);
   if (access.IsReadByRef() && !function.ReturnsByRef()) CheckCannotPassByRef(&callExpression, access);
   if (auto* behavior = FastCast<const IFlowThroughBehavior>(&function); behavior && !callableConvert) {
-    auto& pool = AssertionListPool::Pool();
-    Utilities::ObjectPoolScope<std::vector<PostFlowAssertion>> assertions(pool.Allocate(), pool);
-    if (behavior->PostFlow(Routine(), TypeCtx(), call, *assertions) && !assertions->empty())
-      ApplyPostFlowAssertions(*call, *assertions, branch, callExpression);
+    // The visitor's spare list, taken for this call (a call met while it is
+    // filled would find none and make its own) and given back emptied.
+    std::vector<PostFlowAssertion> assertions = std::move(spareAssertions_);
+    if (behavior->PostFlow(Routine(), TypeCtx(), call, assertions) && !assertions.empty())
+      ApplyPostFlowAssertions(*call, assertions, branch, callExpression);
+    assertions.clear();
+    spareAssertions_ = std::move(assertions);
   }
   if (callableConvert) result = HandleCallableConvert(*call, result);
   return result;

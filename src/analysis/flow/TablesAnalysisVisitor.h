@@ -386,6 +386,8 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   std::shared_ptr<const PHP::Nodes::Tables::ITables> sharedTables_;
   std::shared_ptr<TypeRef::Helpers::ClassRefGraph> graph_;
   std::unique_ptr<TablesAnalysisMemo> memo_;
+  // The list a callee's post-call assertions are put in, kept empty between calls.
+  std::vector<PostFlowAssertion> spareAssertions_;
   PHP::Nodes::Environments::PhpEnvironmentId environment_;
   Helpers::ICommonErrorSink* callSink_ = nullptr;
   const PHP::Nodes::Tables::ITables* wellKnownTables_;
