@@ -91,6 +91,13 @@ TEST(DocParserTest, DescriptionsEndBeforeTheCloseAndAtEveryLineBreak) {
       {u"/** @since 4.0 $when @see Foo */", "4.0 $when @see Foo"},
       // every kind of line break joins continuation lines with "\n"
       {u"/**\n * @since a\r * b\r\n * c\u2028 * d\u0085 * e\n */", "a\nb\nc\nd\ne"},
+      // lines longer than a scan step: units past ASCII whose low byte is a
+      // line feed or a carriage return break nothing, and a break past ASCII
+      // found after them ends the line, on the tag's line as on the next ones
+      {u"/** @since 4.0 \u010a\u020d words past sixteen units\u2028 * next */",
+       "4.0 \u010a\u020d words past sixteen units\nnext"},
+      {u"/**\n * @since a\n * \u010a\u010d more than sixteen units \u00e9\u2029 * of text here\n */",
+       "a\n\u010a\u010d more than sixteen units \u00e9\nof text here"},
       // an unclosed comment runs to its end
       {u"/** @since a\n * b", "a\nb"},
       // continuation lines with variables, tags after words, empty lines and

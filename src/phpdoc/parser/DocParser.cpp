@@ -12,6 +12,7 @@
 namespace Quillon::PHP::DocComments {
 
 using Text::Span;
+using namespace std::string_view_literals;
 
 std::u16string_view TrimWhiteSpace(std::u16string_view text) {
   size_t b = 0, e = text.size();
@@ -125,26 +126,26 @@ SharedString DocParser::TryIntern(std::u16string_view text) {
   if (text.empty()) return Utilities::StringInterns::Empty();
   const Interned& in = TheInterned();
   if (text[0] == u'$') {
-    if (text == u"$a") return in.A;
-    if (text == u"$i") return in.I;
-    if (text == u"$x") return in.X;
-    if (text == u"$this") return in.This;
+    if (text == u"$a"sv) return in.A;
+    if (text == u"$i"sv) return in.I;
+    if (text == u"$x"sv) return in.X;
+    if (text == u"$this"sv) return in.This;
   } else {
     switch (text.size()) {
       case 3:
-        if (text == u"int") return in.Int;
+        if (text == u"int"sv) return in.Int;
         break;
       case 4:
-        if (text == u"bool") return in.Bool;
+        if (text == u"bool"sv) return in.Bool;
         break;
       case 5:
-        if (text == u"float") return in.Float;
-        if (text == u"mixed") return in.Mixed;
-        if (text == u"array") return in.Array;
-        if (text == u"param") return in.Param;
+        if (text == u"float"sv) return in.Float;
+        if (text == u"mixed"sv) return in.Mixed;
+        if (text == u"array"sv) return in.Array;
+        if (text == u"param"sv) return in.Param;
         break;
       case 6:
-        if (text == u"return") return in.Return;
+        if (text == u"return"sv) return in.Return;
         break;
       default:
         break;
@@ -208,7 +209,19 @@ void ParseComment(std::u16string_view text, int32_t start, const Syntax::NamingC
   const DocTokenScanner scanner(parser.Tokenizer.Text(), parser.Tokenizer.CloseStart());
 
   Span span;
-  std::u16string buffer;
+  // The texts of more than a line are joined here, one at a time: each is
+  // taken (copied or made a string) before the next is read, and no parse
+  // runs inside another, so one buffer of the thread's serves every comment.
+  struct Buffer {
+    std::u16string& Text;
+    // A text of hundreds of kilobytes leaves no buffer of its size behind.
+    ~Buffer() {
+      if (Text.capacity() > 65536) std::u16string().swap(Text);
+    }
+  };
+  thread_local std::u16string threadBuffer;
+  const Buffer kept{threadBuffer};
+  std::u16string& buffer = kept.Text;
   // The tag a text ended at: read already, it is taken as it is instead of
   // being read again.
   DocTokenizerState nextTag;
@@ -418,6 +431,20 @@ std::u16string_view ReadText(DocParser& parser, const DocTokenScanner& shared, S
   const int32_t limit = scanner.TextLimit();
 
   scanner.ReadWhitespace(parser.State);
+  // Away from a line start (the rest of a tag's line, most descriptions), no
+  // token of the line can end the text: its texts, variables and tags are
+  // pieces end to end up to the line break or the closing marker, one piece
+  // read in one scan. The state left is a text token where the line's last
+  // token ended, which the reads that follow take just as they take that one.
+  if (!atStart) {
+    const int32_t p = parser.State.Position();
+    if (p > 0 && p < limit && scanner.LineBreakLength(p) == 0) {
+      const int32_t at = scanner.FindLineBreak(p, limit);
+      addPiece(Span::Unchecked(p, at - p));
+      textSpan = Span::Unchecked(p, at - p);
+      parser.State = DocTokenScanner::Token(DocTokenKind::Text, p, at - p);
+    }
+  }
   bool ended = false;
   for (;;) {
     DocTokenizerState saved = parser.State;

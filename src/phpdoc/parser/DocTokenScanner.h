@@ -81,6 +81,29 @@ inline int32_t SkipPlainText(const char16_t* units, int32_t i, int32_t end) {
 // time; a unit past ASCII is told exactly, one at a time.
 inline int32_t FindLineBreak(const char16_t* units, int32_t i, int32_t end) {
 #if defined(__SSE2__)
+  {
+    // Lines run to dozens of units: sixteen at a time first, as SkipPlainText
+    // reads them, a unit past ASCII or a low byte of "\n" or "\r" stopping
+    // the run to be told exactly.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), low = _mm_set1_epi16(0x00FF),
+                  bias = _mm_set1_epi16(0x7F80);
+    while (end - i >= 16) {
+      const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+      const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+      const __m128i bytes = _mm_packus_epi16(_mm_and_si128(u0, low), _mm_and_si128(u1, low));
+      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
+      const __m128i high = _mm_packs_epi16(_mm_adds_epu16(u0, bias), _mm_adds_epu16(u1, bias));
+      const int mask = _mm_movemask_epi8(_mm_or_si128(breaks, high));
+      if (mask == 0) {
+        i += 16;
+        continue;
+      }
+      const int32_t at = i + std::countr_zero(static_cast<unsigned>(mask));
+      const char16_t c = units[at];
+      if (c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029) return at;
+      i = at + 1;
+    }
+  }
   const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r'), high = _mm_set1_epi16(static_cast<short>(0xFF80)),
                 zero = _mm_setzero_si128();
   while (end - i >= 8) {

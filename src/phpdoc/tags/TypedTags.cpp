@@ -7,6 +7,8 @@
 namespace Quillon::PHP::DocComments {
 
 using Text::Span;
+// Literals as views: their lengths known when compiled, not counted per call.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -56,7 +58,6 @@ void TypeVarDescTag::StoreTypes(DocParser& parser, const DocTokenizerState& toke
 }
 
 bool TypeVarDescTag::CanBeWordPressStructuredType(std::u16string_view typeText, std::u16string_view& keyword) {
-  using namespace std::string_view_literals;
   // One pass for the four words: an array word anywhere wins over an object word.
   bool object = false;
   for (size_t i = 0; i < typeText.size(); ++i) {
@@ -148,7 +149,7 @@ bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::o
         frozen = token.Span.Length;
         column = tagColumn;
         atLineStart = false;
-        if (chars != u"@type") break;
+        if (chars != u"@type"sv) break;
 
         std::u16string entryType = u"mixed";
         DocTokenizerState saved = parser.State;
@@ -213,7 +214,7 @@ bool TypeVarDescTag::TryConsumeWordPressStructuredType(DocParser& parser, std::o
       }
     }
     atLineStart = false;
-    if (TrimWhiteSpace(chars) == u"}" || token.Kind == DocTokenKind::DocClose) return finish();
+    if (TrimWhiteSpace(chars) == u"}"sv || token.Kind == DocTokenKind::DocClose) return finish();
     if (frozen == 0) {
       if (!text) text.emplace();
       text->append(chars);
@@ -233,7 +234,7 @@ void TypeVarDescTag::Parse(DocParser& parser) {
   bool optionalDropped = false;
   const bool allowsVariable = AllowsVariable();
   if (parser.TryReadTypeNames(token)) {
-    if (allowsVariable && parser.GetSource(token.Span) == u"optional") {
+    if (allowsVariable && parser.GetSource(token.Span) == u"optional"sv) {
       optionalDropped = true;
     } else {
       StoreTypes(parser, token);
