@@ -64,11 +64,13 @@ TypeRefContext::~TypeRefContext() {
 namespace {
 
 // The first of `count` slots, from the start, whose hash is `hash` and that
-// `match` accepts; -1 when none. Hashes are compared four at a time; only
-// slots below the count are read, so a reader never touches one being filled.
+// `match` accepts (given the entry and its index in the table, the slots
+// starting at index `first`); -1 when none. Hashes are compared four at a
+// time; only slots below the count are read, so a reader never touches one
+// being filled.
 template <class Match>
-QUILLON_FORCE_INLINE inline int32_t FindInSlots(const int32_t* hashes, const TypeRefPtr* entries, int32_t count, int32_t hash,
-                                                Match& match) {
+QUILLON_FORCE_INLINE inline int32_t FindInSlots(const int32_t* hashes, const TypeRefPtr* entries, int32_t first, int32_t count,
+                                                int32_t hash, Match& match) {
   int32_t i = 0;
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi32(hash);
@@ -77,12 +79,12 @@ QUILLON_FORCE_INLINE inline int32_t FindInSlots(const int32_t* hashes, const Typ
     for (auto equal = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)))); equal != 0;
          equal &= equal - 1) {
       const int32_t at = i + __builtin_ctz(equal);
-      if (match(entries[at])) return at;
+      if (match(entries[at], first + at)) return at;
     }
   }
 #endif
   for (; i < count; ++i)
-    if (hashes[i] == hash && match(entries[i])) return i;
+    if (hashes[i] == hash && match(entries[i], first + i)) return i;
   return -1;
 }
 
@@ -91,33 +93,40 @@ QUILLON_FORCE_INLINE inline int32_t FindInSlots(const int32_t* hashes, const Typ
 template <class Match>
 int32_t TypeRefContext::FindByHash(int32_t hash, Match&& match) const {
   const int32_t n = Count();
-  const int32_t found = FindInSlots(inlineHashes_.data(), InlineSlots(), std::min(n, InlineTypes), hash, match);
+  const int32_t found = FindInSlots(inlineHashes_.data(), InlineSlots(), 0, std::min(n, InlineTypes), hash, match);
   if (found >= 0 || n <= InlineTypes) return found;
   const Overflow& overflow = *overflow_;
-  const int32_t beyond = FindInSlots(overflow.Hashes.data(), overflow.Entries.data(), n - InlineTypes, hash, match);
+  const int32_t beyond = FindInSlots(overflow.Hashes.data(), overflow.Entries.data(), InlineTypes, n - InlineTypes, hash, match);
   return beyond < 0 ? -1 : InlineTypes + beyond;
 }
 
 int32_t TypeRefContext::GetTypeIndex(const ITypeRef& type) const {
   // Every reference equals itself, and the shared instances (the primitives)
   // are most often found as themselves: no call for those.
-  return FindByHash(type.GetHashCode(), [&](const TypeRefPtr& entry) { return entry.get() == &type || type.Equals(*entry); });
+  return FindByHash(type.GetHashCode(), [&](const TypeRefPtr& entry, int32_t) { return entry.get() == &type || type.Equals(*entry); });
 }
 
 int32_t TypeRefContext::AddToContextNoCheck(const TypeRefPtr& type) {
   const int32_t n = count_.load(std::memory_order_relaxed);
   if (n >= MaxTypes) return -1;  // the callers test the size; a full table must still never be written past
+  // Only an array's element and items are ever read back (see
+  // GetElementType); both are kept before the count lets readers at the slot.
+  const bool array = type->IsArray();
+  const uint64_t element = array ? type->ElementType().Mask() : 0;
+  if (array && type->ArrayItems() != nullptr) Or(itemsArrayMask_, MaskOfIndex(n).Mask());
   if (n < InlineTypes) {
     std::construct_at(InlineSlots() + n, type);
     inlineHashes_[static_cast<size_t>(n)] = type->GetHashCode();
+    inlineElements_[static_cast<size_t>(n)] = element;
   } else {
     if (n == InlineTypes) overflow_ = std::make_unique<Overflow>();
     const auto at = static_cast<size_t>(n - InlineTypes);
     overflow_->Entries[at] = type;
     overflow_->Hashes[at] = type->GetHashCode();
+    overflow_->Elements[at] = element;
   }
   count_.fetch_add(1, std::memory_order_acq_rel);
-  UpdateMasks(*type, n);
+  UpdateMasks(*type, n, array);
   return n;
 }
 
@@ -127,10 +136,10 @@ int32_t TypeRefContext::AddToContext(const TypeRefPtr& type) {
   return index;
 }
 
-void TypeRefContext::UpdateMasks(const ITypeRef& type, int32_t index) {
+void TypeRefContext::UpdateMasks(const ITypeRef& type, int32_t index, bool array) {
   const uint64_t bit = MaskOfIndex(index).Mask();
   if (type.IsObject()) Or(isObjectMask_, bit);
-  if (type.IsArray()) Or(isArrayMask_, bit);
+  if (array) Or(isArrayMask_, bit);
   if (type.IsLambda()) Or(isLambdaMask_, bit);
   if (type.IsTemplateArgument()) Or(isTypeArgumentMask_, bit);
   if (!type.IsPrimitiveType()) return;
@@ -228,10 +237,12 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefMask> typeAr
 
 TypeRefMask TypeRefContext::ArrayOfMask(TypeRefMask element) {
   // The entries a new ArrayTypeRef(element) equals: plain arrays of the same
-  // element type (one with keys has items, which the new one has not).
-  const int32_t found = FindByHash(ArrayTypeRef(element).GetHashCode(), [&](const TypeRefPtr& entry) {
-    auto* array = FastCast<const ArrayTypeRef>(entry.get());
-    return array && array->ElementType() == element && array->ArrayItems() == nullptr;
+  // element type (one with keys has items, which the new one has not). The
+  // element is never mixed here, so the primitive array, whose element is,
+  // is never one of them.
+  const uint64_t arrays = Load(isArrayMask_).Mask() & ~Load(itemsArrayMask_).Mask();
+  const int32_t found = FindByHash(ArrayTypeRef(element).GetHashCode(), [&](const TypeRefPtr&, int32_t index) {
+    return ((arrays >> index) & 1) != 0 && ElementOf(index) == element.Mask();
   });
   if (found >= 0) return MaskOfIndex(found);
   if (Count() >= MaxTypes) return TypeRefMask::AnyType();
@@ -249,11 +260,12 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(TypeRefMask element) {
   } else {
     result = 0;
     uint64_t remaining = element.Mask();
-    for (auto e = GetTypes(IsArrayMask()).GetEnumerator(); e.MoveNext() && (remaining & kSlots) != 0;) {
-      const ITypeRef& entry = *e.Current();
-      const uint64_t entryElement = entry.ElementType().Mask();
-      if (IsVoidOrMixed(entryElement) || (entryElement & remaining) != entryElement || entry.ArrayItems() != nullptr) continue;
-      result |= MaskOfIndex(e.CurrentIndex()).Mask();
+    const uint64_t plain = ~Load(itemsArrayMask_).Mask();
+    for (uint64_t bits = IsArrayMask().Mask() & kSlots & ExistingBits(); bits != 0 && (remaining & kSlots) != 0; bits &= bits - 1) {
+      const int32_t index = __builtin_ctzll(bits);
+      const uint64_t entryElement = ElementOf(index);
+      if (IsVoidOrMixed(entryElement) || (entryElement & remaining) != entryElement || ((plain >> index) & 1) == 0) continue;
+      result |= MaskOfIndex(index).Mask();
       remaining &= ~(entryElement & kSlots);
     }
     for (uint64_t bits = remaining & kSlots; bits != 0; bits &= bits - 1) {
@@ -310,7 +322,7 @@ TypeRefMask TypeRefContext::GetArrayTypeMask(std::span<const TypeRefArrayItem> i
     }
     // The entries the new shape would equal: arrays of the same element type
     // whose items agree pairwise in key and mask.
-    const int32_t found = FindByHash(ArrayTypeRef(element).GetHashCode(), [&](const TypeRefPtr& entry) {
+    const int32_t found = FindByHash(ArrayTypeRef(element).GetHashCode(), [&](const TypeRefPtr& entry, int32_t) {
       auto* array = FastCast<const ArrayTypeRef>(entry.get());
       if (!array || array->ElementType() != element) return false;
       const std::vector<TypeRefArrayItem>* kept = array->ArrayItems();
@@ -338,16 +350,13 @@ TypeRefMask TypeRefContext::GetElementType(TypeRefMask mask, uint8_t mode, const
   const uint64_t arrays = mask.Mask() & IsArrayMask().Mask();
   if (arrays == 0) return TypeRefMask::AnyType();
   TypeRefMask result = 0;
+  // Only the shapes among the arrays are asked for their items.
+  const uint64_t shapes = key ? Load(itemsArrayMask_).Mask() : 0;
   // The array slots of the mask that exist (the table only grows): read directly.
   for (uint64_t bits = arrays & kSlots & ExistingBits(); bits != 0; bits &= bits - 1) {
-    const ITypeRef& entry = *Entry(__builtin_ctzll(bits));
-    TypeRefMask h;
-    const auto* items = key ? entry.ArrayItems() : nullptr;
-    if (items && !items->empty()) {
-      h = ItemOfKey(*items, *key);
-    } else {
-      h = entry.ElementType();
-    }
+    const int32_t index = __builtin_ctzll(bits);
+    const std::vector<TypeRefArrayItem>* items = (shapes >> index) & 1 ? Entry(index)->ArrayItems() : nullptr;
+    const TypeRefMask h = items && !items->empty() ? ItemOfKey(*items, *key) : TypeRefMask(ElementOf(index));
     switch (mode) {
       case 0: result |= h; break;
       case 1: result = Detail::MergeMixedAware(const_cast<TypeRefContext&>(*this), result, h); break;
@@ -392,7 +401,7 @@ TypeRefMask TypeRefContext::ReplaceTypeArgumentsConstraints(TypeRefMask mask, bo
 // ---- class types ----
 
 TypeRefMask TypeRefContext::GetClassTypeMask(const Syntax::QualifiedName& name) {
-  const int32_t found = FindByHash(name.GetHashCode(), [&](const TypeRefPtr& entry) {
+  const int32_t found = FindByHash(name.GetHashCode(), [&](const TypeRefPtr& entry, int32_t) {
     auto* type = FastCast<const ClassTypeRef>(entry.get());
     return type && type->ClassName().Equals(name);
   });

@@ -343,7 +343,7 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
     return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
   }
   static void Or(std::atomic<uint64_t>& mask, uint64_t bit) { mask.fetch_or(bit, std::memory_order_relaxed); }
-  void UpdateMasks(const ITypeRef& type, int32_t index);
+  void UpdateMasks(const ITypeRef& type, int32_t index, bool array);
   // TypeArgumentsConstraints of a mask with template arguments.
   TypeRefMask ConstraintsOfTypeArguments(TypeRefMask mask, bool skipMixed) const;
   // The slot's bit, else the bit of the shared instance, asked for only then.
@@ -366,6 +366,8 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   std::atomic<uint64_t> isLambdaMask_{0};
   std::atomic<uint64_t> isTypeArgumentMask_{0};
   std::atomic<uint64_t> isStringMask_{0};
+  // The arrays that have a list of items (the shapes, array{...}).
+  std::atomic<uint64_t> itemsArrayMask_{0};
   std::atomic<uint8_t> resourceIndex_{NoIndex};
   std::atomic<uint8_t> nullIndex_{NoIndex};
   std::atomic<uint8_t> simpleStringIndex_{NoIndex};
@@ -382,13 +384,21 @@ class TypeRefContext final : public PHP::Nodes::TypeRef::ITypeRefContext {
   struct Overflow {
     std::array<int32_t, MaxTypes - InlineTypes> Hashes;
     std::array<TypeRefPtr, MaxTypes - InlineTypes> Entries;
+    std::array<uint64_t, MaxTypes - InlineTypes> Elements;
   };
+  // The element type of an array entry, kept as it enters (entries never
+  // change): the element type of a mask reads it instead of asking each
+  // array through its pointer.
+  uint64_t ElementOf(int32_t index) const {
+    return index < InlineTypes ? inlineElements_[static_cast<size_t>(index)] : overflow_->Elements[static_cast<size_t>(index - InlineTypes)];
+  }
   // The hash code of each entry: equal references have equal hashes, so most of the
   // scans of GetTypeIndex never call Equals.
   // Inline slots are constructed as they are appended and only those are destroyed.
   const TypeRefPtr* InlineSlots() const { return std::launder(reinterpret_cast<const TypeRefPtr*>(inlineEntries_)); }
   TypeRefPtr* InlineSlots() { return std::launder(reinterpret_cast<TypeRefPtr*>(inlineEntries_)); }
   std::array<int32_t, InlineTypes> inlineHashes_;
+  std::array<uint64_t, InlineTypes> inlineElements_;
   alignas(TypeRefPtr) unsigned char inlineEntries_[InlineTypes * sizeof(TypeRefPtr)];
   // Set by the append of slot 16, before the count says the slot is there.
   std::unique_ptr<Overflow> overflow_;
