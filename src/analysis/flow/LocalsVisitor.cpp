@@ -363,21 +363,16 @@ void LocalsVisitor::VisitDirectFcnCall(DirectFcnCall& x) {
   Deeper([&] {
     VisitElement(x.IsMemberOf());
     const auto& arguments = x.CallSignature().Parameters;
-    for (size_t i = 0; i < arguments.size(); ++i) VisitElement(arguments[i].GetExpression());
+    for (size_t i = 0; i < arguments.size(); ++i) TreeVisitor::VisitActualParam(arguments[i]);
   });
 }
 
 // The base walk of an array visits each item through a virtual step (not
-// overridden here): the items are taken directly, in the same order.
+// overridden here): the base's item visit is called directly, in the same order.
 void LocalsVisitor::VisitArrayEx(ArrayEx& x) {
   Deeper([&] {
     auto& items = x.Items();
-    for (size_t i = 0; i < items.size(); ++i) {
-      ArrayItem& item = items[i];
-      if (item.IsEmpty()) continue;
-      VisitElement(item.Key);
-      VisitElement(item.Value);
-    }
+    for (size_t i = 0; i < items.size(); ++i) TreeVisitor::VisitArrayItem(items[i]);
   });
 }
 
