@@ -206,6 +206,67 @@ TEST(TablesWithReferencesTest, FunctionAnswersFollowFileChangesAndChangingRefere
   expect({{u"theirs", 1}, {u"libfn", 1}}, "reference changed");
 }
 
+// A kept answer belongs to one name: every namespace part counts, in its
+// place, each ignoring case, and a backslash inside a simple name is no
+// namespace. Names whose parts trade places hash alike (the name with a
+// part, or two parts sixteen apart) and must still be told apart. Asked again, and again once enough names are kept to spread
+// over larger tables, each name gets what its tables hold.
+TEST(TablesWithReferencesTest, FunctionAnswersAreKeptByEveryPartOfTheName) {
+  ServicesProject project;
+  auto library = Lib::LibraryNode::Create(u"lib", u"en");
+  const std::vector<std::u16string> declared = {u"Outer\\Inner\\fn", u"Outer\\fn", u"fn", u"OuterInner\\fn", u"A\\B\\C\\D",
+                                                u"Left\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\13\\14\\15\\Right\\fn"};
+  Lib::LibraryNode::NodeList functions;
+  for (const auto& name : declared) functions.push_back(std::make_unique<LibFunction>(library.get(), name));
+  std::vector<std::u16string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back(u"Many\\f" + Platform::Utf8ToUtf16(std::to_string(i)));
+  for (const auto& name : many) functions.push_back(std::make_unique<LibFunction>(library.get(), name));
+  library->SetFunctions(std::move(functions));
+  project.references->list = {library};
+  auto file = MakeFile(u"/p/a.php");
+  file->functions = {MakeFunction(u"Outer\\fn2")};  // one simple name, backslash and all
+  project.UpdateNode(file, u"", ContainerUpdateFlags::None);
+  auto& tables = project.Merged();
+
+  struct Case {
+    const char16_t* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {u"Outer\\Inner\\fn", true},  {u"OUTER\\inner\\FN", true},  {u"Outer\\fn", true},
+      {u"fn", true},                  {u"Fn", true},                  {u"OuterInner\\fn", true},
+      {u"a\\b\\c\\d", true},        {u"fn\\Outer", false},         {u"D\\B\\C\\A", false},
+      {u"Outer\\Inner", false},      {u"Inner\\fn", false},         {u"Outer\\Innerfn", false},
+      {u"Outer\\Inner\\fn\\x", false}, {u"Outer\\Inner\\Other\\fn", false}, {u"OuterInner", false},
+      {u"A\\B\\CD", false},         {u"AB\\C\\D", false},
+      {u"left\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\13\\14\\15\\RIGHT\\fn", true},
+      {u"Right\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\12\\13\\14\\15\\Left\\fn", false},
+  };
+  const QualifiedName simple(PHP::Syntax::Name(u"Outer\\fn2")), qualified = QName(u"Outer\\fn2");
+  ASSERT_NE(project.GetFunction(simple), nullptr);
+  auto expectAll = [&](const char* when) {
+    for (const Case& c : cases)
+      for (int twice = 0; twice < 2; ++twice) {
+        const QualifiedName name = QName(c.name);
+        auto answer = tables.GetFunction(name);
+        EXPECT_EQ(answer != nullptr, c.found) << Platform::Utf16ToUtf8(c.name) << " " << when;
+        EXPECT_EQ(answer, library->GetFunction(name)) << Platform::Utf16ToUtf8(c.name) << " " << when;
+      }
+    for (int twice = 0; twice < 2; ++twice) {
+      EXPECT_EQ(tables.GetFunction(simple), project.GetFunction(simple)) << when;
+      EXPECT_EQ(tables.GetFunction(qualified), project.GetFunction(qualified)) << when;
+    }
+  };
+  expectAll("first asked");
+  for (int twice = 0; twice < 2; ++twice)
+    for (const auto& name : many) {
+      auto answer = tables.GetFunction(QName(name));
+      ASSERT_NE(answer, nullptr) << Platform::Utf16ToUtf8(name);
+      ASSERT_EQ(answer, library->GetFunction(QName(name))) << Platform::Utf16ToUtf8(name);
+    }
+  expectAll("among many");
+}
+
 TEST(TablesWithReferencesTest, VersionMovesWithEveryChangeAndIncreasesNeverCancel) {
   ServicesProject project;
   auto library = std::make_shared<FakeReference>();

@@ -1,6 +1,9 @@
 #include "model/project/ProjectTablesWithReferences.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -60,7 +63,9 @@ std::vector<std::shared_ptr<const T>> Collected(const std::vector<std::shared_pt
 }  // namespace
 
 ProjectTablesWithReferences::ProjectTablesWithReferences(Containers::ProjectContainer* project)
-    : functionMemo_(std::make_unique<FunctionMemoShard[]>(kFunctionMemoShards)), project_(Required(project)) {
+    : functionMemo_(std::make_unique<FunctionMemoShard[]>(kFunctionMemoShards)),
+      project_(Required(project)),
+      ownFunctions_(&project_->OwnTables().Functions()) {
   // The function answers are checked against the state they were found
   // under on every look-up; dropping them here only lets go of the nodes of
   // changed files sooner.
@@ -124,6 +129,149 @@ std::shared_ptr<const ITableType> ProjectTablesWithReferences::GetClass(const Sy
   return result;
 }
 
+namespace {
+// One shard's function answers by name, laid out so that a kept name is
+// found in few cache lines: an open-addressing table (a power of two in
+// size, at most half full, probed in order) of each name's full hash with
+// its entry, where the hash is compared before anything else; each entry
+// holds the answer followed by the name's own text, so that the name is
+// compared without reaching the text blocks it was made from. Entries are
+// placed one after another in blocks that never move, and are freed together.
+class FunctionAnswers {
+ public:
+  using Answer = std::shared_ptr<const ITableFunction>;
+  FunctionAnswers() = default;
+  FunctionAnswers(const FunctionAnswers&) = delete;
+  FunctionAnswers& operator=(const FunctionAnswers&) = delete;
+  ~FunctionAnswers() { DestroyEntries(); }
+
+  void Swap(FunctionAnswers& other) noexcept {
+    std::swap(slots_, other.slots_);
+    std::swap(mask_, other.mask_);
+    std::swap(shift_, other.shift_);
+    std::swap(count_, other.count_);
+    std::swap(blocks_, other.blocks_);
+    std::swap(free_, other.free_);
+    std::swap(left_, other.left_);
+  }
+
+  // The answer kept for the name, whose hash is given; null when none is.
+  const Answer* Find(const Syntax::QualifiedName& name, uint32_t hash) const {
+    if (!slots_) return nullptr;
+    for (size_t i = IndexOf(hash);; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.Item == nullptr) return nullptr;
+      if (slot.Hash == hash && Matches(*slot.Item, name)) return &slot.Item->Value;
+    }
+  }
+
+  // Keeps the answer unless one is kept for the name already. A name with a
+  // part too long to be written in one unit is not kept.
+  void Add(const Syntax::QualifiedName& name, uint32_t hash, const Answer& answer) {
+    size_t units = 1 + name.Name().Value().size();
+    if (name.Name().Value().size() > kLongestPart) return;
+    for (const auto& part : name.Namespaces()) {
+      if (part.Value().size() > kLongestPart) return;
+      units += 1 + part.Value().size();
+    }
+    if (!slots_ || (count_ + 1) * 2 > mask_ + 1) Grow();
+    size_t i = IndexOf(hash);
+    for (; slots_[i].Item != nullptr; i = (i + 1) & mask_)
+      if (slots_[i].Hash == hash && Matches(*slots_[i].Item, name)) return;
+    Entry* entry = new (Allocate(sizeof(Entry) + units * sizeof(char16_t))) Entry{answer, static_cast<uint32_t>(units)};
+    char16_t* key = entry->Key();
+    auto write = [&key](std::u16string_view text) {
+      *key++ = static_cast<char16_t>(text.size());
+      key = std::copy(text.begin(), text.end(), key);
+    };
+    for (const auto& part : name.Namespaces()) write(part.Value());
+    write(name.Name().Value());
+    slots_[i] = {hash, entry};
+    ++count_;
+  }
+
+ private:
+  static constexpr size_t kLongestPart = 0xFFFF;
+  static constexpr size_t kFirstSlots = 64;
+  static constexpr size_t kBlockBytes = 4096;
+
+  struct Entry {
+    Answer Value;
+    // The number of units of the key that follows the entry: every
+    // namespace part, then the name, each as its length then its text.
+    uint32_t Length;
+    char16_t* Key() { return reinterpret_cast<char16_t*>(this + 1); }
+    const char16_t* Key() const { return reinterpret_cast<const char16_t*>(this + 1); }
+  };
+  struct Slot {
+    uint32_t Hash = 0;
+    Entry* Item = nullptr;
+  };
+
+  // Equal as the names compare: each part ignoring case, the same number of
+  // parts, the fully-qualified flag aside.
+  static bool Matches(const Entry& entry, const Syntax::QualifiedName& name) {
+    const char16_t* key = entry.Key();
+    const char16_t* end = key + entry.Length;
+    auto matches = [&key, end](std::u16string_view text) {
+      if (key == end || *key != text.size()) return false;
+      if (!Syntax::EqualsIgnoreCase(std::u16string_view(key + 1, text.size()), text)) return false;
+      key += 1 + text.size();
+      return true;
+    };
+    for (const auto& part : name.Namespaces())
+      if (!matches(part.Value())) return false;
+    return matches(name.Name().Value()) && key == end;
+  }
+
+  // The hash's first slot, from its bits spread over the whole table.
+  size_t IndexOf(uint32_t hash) const { return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> shift_); }
+
+  void Grow() {
+    const size_t size = slots_ ? (mask_ + 1) * 2 : kFirstSlots;
+    auto slots = std::make_unique<Slot[]>(size);
+    const size_t mask = size - 1;
+    const int shift = 64 - std::countr_zero(size);
+    for (size_t i = 0; slots_ && i <= mask_; ++i)
+      if (slots_[i].Item != nullptr) {
+        size_t j = static_cast<size_t>((slots_[i].Hash * 0x9E3779B97F4A7C15ull) >> shift);
+        while (slots[j].Item != nullptr) j = (j + 1) & mask;
+        slots[j] = slots_[i];
+      }
+    slots_ = std::move(slots);
+    mask_ = mask;
+    shift_ = shift;
+  }
+
+  void* Allocate(size_t bytes) {
+    bytes = (bytes + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+    if (bytes > left_) {
+      const size_t size = std::max(bytes, kBlockBytes);
+      blocks_.push_back(std::make_unique<std::byte[]>(size));
+      free_ = blocks_.back().get();
+      left_ = size;
+    }
+    void* place = free_;
+    free_ += bytes;
+    left_ -= bytes;
+    return place;
+  }
+
+  void DestroyEntries() noexcept {
+    for (size_t i = 0; slots_ && i <= mask_; ++i)
+      if (Entry* item = slots_[i].Item) item->~Entry();
+  }
+
+  std::unique_ptr<Slot[]> slots_;
+  size_t mask_ = 0;
+  int shift_ = 64;
+  size_t count_ = 0;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* free_ = nullptr;
+  size_t left_ = 0;
+};
+}  // namespace
+
 struct ProjectTablesWithReferences::FunctionMemoShard {
   std::mutex Mutex;
   // What the answers were found under: the change count of the project's
@@ -134,7 +282,7 @@ struct ProjectTablesWithReferences::FunctionMemoShard {
   uint64_t Generation = 0;
   // Whether answers under these references may be kept at all.
   bool Keeps = false;
-  std::unordered_map<Syntax::QualifiedName, std::shared_ptr<const ITableFunction>, Syntax::QualifiedName::Hash> Answers;
+  FunctionAnswers Answers;
 
   bool Holds(int32_t changes, uint64_t generation) const { return Filled && Changes == changes && Generation == generation; }
 };
@@ -161,7 +309,7 @@ std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(c
   // Both read before the look-up: each moves only after a new state is
   // published, so an answer kept under them is never older than the state
   // they stand for. A kept answer is found without taking the references.
-  const int32_t changes = project_->OwnTables().Functions().ChangeCount();
+  const int32_t changes = ownFunctions_->ChangeCount();
   const uint64_t generation = project_->ReferencesGeneration();
   const auto hash = static_cast<uint32_t>(Syntax::QualifiedName::Hash{}(name));
   FunctionMemoShard& shard = functionMemo_[(hash * 0x9E3779B1u) >> 28];
@@ -169,7 +317,7 @@ std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(c
   {
     std::lock_guard lock(shard.Mutex);
     if (shard.Holds(changes, generation)) {
-      if (auto it = shard.Answers.find(name); it != shard.Answers.end()) return it->second;
+      if (const auto* kept = shard.Answers.Find(name, hash)) return *kept;
       keeps = shard.Keeps;
     }
   }
@@ -177,24 +325,24 @@ std::shared_ptr<const ITableFunction> ProjectTablesWithReferences::GetFunction(c
   std::shared_ptr<const ITableFunction> result = LookUpFunction(name, references);
   if (!keeps) return result;
   // What a shard drops is let go after its lock.
-  decltype(shard.Answers) dropped;
+  FunctionAnswers dropped;
   std::lock_guard lock(shard.Mutex);
   if (!shard.Holds(changes, generation)) {
-    dropped.swap(shard.Answers);
+    dropped.Swap(shard.Answers);
     shard.Filled = true;
     shard.Changes = changes;
     shard.Generation = generation;
     shard.Keeps = AllLibraries(*references.Array);
   }
-  if (shard.Keeps) shard.Answers.emplace(name, result);
+  if (shard.Keeps) shard.Answers.Add(name, hash, result);
   return result;
 }
 
 void ProjectTablesWithReferences::DropFunctionMemo() const {
   for (size_t i = 0; i < kFunctionMemoShards; ++i) {
-    decltype(functionMemo_[i].Answers) dropped;
+    FunctionAnswers dropped;
     std::lock_guard lock(functionMemo_[i].Mutex);
-    dropped.swap(functionMemo_[i].Answers);
+    dropped.Swap(functionMemo_[i].Answers);
     functionMemo_[i].Filled = false;
   }
 }

@@ -27,6 +27,7 @@ namespace Quillon::PHP::Nodes::Project {
 namespace Containers {
 class ProjectContainer;
 }
+class ProjectFunctionsCache;
 
 namespace FlowTables = ControlFlow::Analysis::Tables;
 
@@ -152,6 +153,9 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
   std::unique_ptr<FunctionMemoShard[]> functionMemo_;
 
   Containers::ProjectContainer* project_;
+  // The project's own functions, which live as long as the project: read
+  // for their change count on every function look-up, without the way there.
+  const ProjectFunctionsCache* ownFunctions_;
   mutable std::mutex threadsMutex_;  // guards threads_
   mutable std::unordered_map<std::thread::id, ThreadState> threads_;
   std::atomic<bool> disposed_{false};
