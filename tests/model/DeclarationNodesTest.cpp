@@ -297,6 +297,55 @@ TEST(FunctionNodeTest, ParametersMapToTheVariadicOne) {
   EXPECT_TRUE(g.GetParameterType(0, TypeSources::PhpDoc).IsEmpty());
 }
 
+// What a call asks of the parameters at each argument, for lists short enough
+// to be answered from what the node keeps and for one too long for it (read
+// from the list itself); the by-reference mask a call asks for all its
+// arguments at once agrees with asking each position.
+TEST(FunctionNodeTest, ParameterQuestionsOfACall) {
+  std::u16string longList;
+  for (int i = 0; i < 14; ++i) longList += u"$p" + Platform::Utf8ToUtf16(std::to_string(i)) + u", ";
+  longList += u"int $p14 = null, &$p15 = null, int &...$p16";
+  struct Case {
+    std::u16string declaration;  // of f, or of C::m
+    std::vector<int32_t> byRef;
+    int32_t variadic;  // -1 for none
+    int32_t count;
+    int32_t required;
+    int32_t nullDefault;  // a parameter whose expected type is int|null, -1 for none
+  } cases[] = {
+      {u"function f() {}", {}, -1, 0, 0, -1},
+      {u"function f(&$a, int $b = null, int &...$rest) {}", {0, 2}, 2, 3, 1, 1},
+      {u"function f($a, &$b,) {}", {1}, -1, 2, 2, -1},
+      {u"function f(&...$all) {}", {0}, 0, 1, 0, -1},
+      {u"function f(" + longList + u") {}", {15, 16}, 16, 17, 14, 14},
+      {u"class C { function m(?int $a = null, &$b = null) {} }", {1}, -1, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Model model(c.declaration);
+    const BaseFunctionNode& f = c.declaration.starts_with(u"class") ? static_cast<const BaseFunctionNode&>(model.Method(u"C", u"m"))
+                                                                    : model.Function(u"f");
+    const std::string label = Platform::Utf16ToUtf8(c.declaration);
+    EXPECT_EQ(f.ParamsCount(), c.count) << label;
+    EXPECT_EQ(f.RequiredParamsCount(), c.required) << label;
+    uint64_t byRef = 0;
+    for (int32_t i : c.byRef) byRef |= uint64_t(1) << i;
+    for (int32_t i = -1; i < c.count + 3; ++i) {
+      EXPECT_EQ(f.IsParamByRef(i), i >= 0 && ((byRef >> i) & 1) != 0) << label << " at " << i;
+      EXPECT_EQ(f.IsParamVariadic(i), i >= 0 && i == c.variadic) << label << " at " << i;
+    }
+    const Nodes::Tables::ITableFunction& table = f;
+    for (int32_t n = 0; n < c.count + 3; ++n) {
+      const uint64_t asked = (uint64_t(1) << n) - 1;
+      EXPECT_EQ(table.ParamsByRefMask(n), byRef & asked) << label << " of " << n;
+      EXPECT_EQ(table.ITableFunction::ParamsByRefMask(n), byRef & asked) << label << " of " << n;
+    }
+    if (c.nullDefault >= 0) {
+      TypeRefContext ctx;
+      EXPECT_EQ(Text(ctx, f.GetExpectedParamType(ctx, c.nullDefault, nullptr)), u"int|null") << label;
+    }
+  }
+}
+
 TEST(FunctionNodeTest, NoReturnFlagsAndPurity) {
   struct Case {
     std::u16string code;

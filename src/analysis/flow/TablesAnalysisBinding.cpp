@@ -158,6 +158,15 @@ void TablesAnalysisVisitor::HandleCallSignature(Helpers::ICommonErrorSink& sink,
   const ITableFunction& callee = *call.Function();
   // Stays where it is while the arguments' own calls add theirs.
   TablesAnalysisMemo::CalleeFacts& facts = Memo().Callees.Get(call.Function());
+  // Which of the positions the arguments stand at the callee takes by
+  // reference, asked at once for them all where this visitor has not asked yet.
+  if (const size_t asked = std::min<size_t>(arguments.size(), 64); asked != 0) {
+    const uint64_t positions = asked == 64 ? AllBound : (uint64_t(1) << asked) - 1;
+    if ((facts.ByRefAsked & positions) != positions) {
+      facts.ByRef |= callee.ParamsByRefMask(static_cast<int32_t>(asked)) & positions;
+      facts.ByRefAsked |= positions;
+    }
+  }
   // Asked only where an error may be reported (named and spread arguments).
   auto reporting = [&] { return IsDiagnosticsMode() && sink.IsEnabled(); };
   uint64_t bound = 0;

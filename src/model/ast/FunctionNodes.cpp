@@ -183,6 +183,12 @@ SA::IDocBlock* BaseFunctionNode::OwnDocBlock() const {
   return element ? SA::PHPDocBlockHelper::FindDocComment(*element) : nullptr;
 }
 
+std::span<SA::FormalParam* const> BaseFunctionNode::ParametersOf(const SA::IFunctionDeclaration* declaration) {
+  if (!declaration) return {};
+  const Syntax::ArrayRef<SA::FormalParam*>& list = declaration->GetSignature().FormalParams;
+  return std::span<SA::FormalParam* const>(list.data(), list.size());
+}
+
 // The two lookups of a routine's slots live here, beside their one caller,
 // so that they inline into it.
 RoutineSlotsRef GlobalCodeNode::RoutineSlotsOf(const FunctionNode* node) const {
@@ -598,11 +604,38 @@ bool BaseFunctionNode::EnsureAnalysisCurrent(std::optional<int32_t>& version) co
   return final;
 }
 
+BaseFunctionNode::ParameterFacts BaseFunctionNode::ParameterFacts::Of(std::span<SA::FormalParam* const> parameters) {
+  ParameterFacts facts;
+  if (parameters.size() > static_cast<size_t>(Positions)) return facts;
+  uint64_t byRef = 0, variadic = 0, nullDefault = 0;
+  // As SemanticUtils counts them: the list without missing ones at its end,
+  // and the leading ones with neither a default nor variadic.
+  uint64_t count = 0, required = 0;
+  bool requiredEnded = false;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const SA::FormalParam* parameter = parameters[i];
+    if (!parameter) {
+      requiredEnded = true;
+      continue;
+    }
+    count = i + 1;
+    if (parameter->PassedByRef()) byRef |= uint64_t(1) << i;
+    if (parameter->IsVariadicParam()) variadic |= uint64_t(1) << i;
+    if (IsNullDefault(parameter)) nullDefault |= uint64_t(1) << i;
+    if (parameter->InitValue() || parameter->IsVariadicParam()) requiredEnded = true;
+    if (!requiredEnded) ++required;
+  }
+  facts.word_ = KnownBit | byRef | (variadic << 16) | (nullDefault << 32) | (count << 48) | (required << 53);
+  return facts;
+}
+
 int32_t BaseFunctionNode::ParamsCount() const {
+  if (parameterFacts_.Known()) return parameterFacts_.Count();
   return SemanticUtils::GetParamsCount(ParameterList());
 }
 
 int32_t BaseFunctionNode::RequiredParamsCount() const {
+  if (parameterFacts_.Known()) return parameterFacts_.Required();
   return SemanticUtils::GetRequiredParamsCount(ParameterList());
 }
 
@@ -619,11 +652,25 @@ bool BaseFunctionNode::TryGetParamByName(std::u16string_view name, int32_t& inde
 }
 
 bool BaseFunctionNode::IsParamByRef(int32_t index) const {
+  if (parameterFacts_.Known())
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(ParameterFacts::Positions) &&
+           ((parameterFacts_.ByRef() >> index) & 1) != 0;
   auto parameters = Parameters();
   return index >= 0 && static_cast<size_t>(index) < parameters.size() && parameters[index] && parameters[index]->PassedByRef();
 }
 
+uint64_t BaseFunctionNode::ParamsByRefMask(int32_t count) const {
+  if (!parameterFacts_.Known()) return ITableFunction::ParamsByRefMask(count);
+  if (count <= 0) return 0;
+  // The kept bits are all below Positions.
+  const uint64_t asked = count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+  return parameterFacts_.ByRef() & asked;
+}
+
 bool BaseFunctionNode::IsParamVariadic(int32_t index) const {
+  if (parameterFacts_.Known())
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(ParameterFacts::Positions) &&
+           ((parameterFacts_.Variadic() >> index) & 1) != 0;
   auto parameters = Parameters();
   return index >= 0 && static_cast<size_t>(index) < parameters.size() && parameters[index] &&
          parameters[index]->IsVariadicParam();
@@ -944,7 +991,11 @@ TypeRefMask BaseFunctionNode::GetExpectedParamType(TypeRef::TypeRefContext& ctx,
     resolved = TryResolveType(ctx, callSite, hint, &doc, nullptr, parameter->IsVariadicParam(), false, mask);
   }
   if (!resolved) return TypeRefMask::AnyType();
-  if (IsNullDefault(parameter)) mask = mask | ctx.GetNullTypeMask();
+  // Whether the default is null, from the kept facts: the default's
+  // expression lies elsewhere in the callee's tree, cold at a call.
+  const bool nullDefault =
+      parameterFacts_.Known() ? ((parameterFacts_.NullDefault() >> index) & 1) != 0 : IsNullDefault(parameter);
+  if (nullDefault) mask = mask | ctx.GetNullTypeMask();
   const TypeRefMask types = mask & TypeRefMask(TypeRefMask::TypeSlotsMask);
   if (!mask.IsAnyType() && types.Mask() != 0 && (types.Mask() & (types.Mask() - 1)) == 0 && ctx.IsNull(types))
     return TypeRefMask::AnyType();
@@ -1067,7 +1118,7 @@ Syntax::QualifiedName QualifiedNameOf(const SA::FunctionDecl* declaration) {
 // find a node by it again when its file changes, after the old tree may be
 // gone.
 FunctionNode::FunctionNode(SA::FunctionDecl* declaration, const GlobalCodeNode* parent)
-    : BaseFunctionNode(parent, declaration, 0), name_(QualifiedNameOf(declaration)) {
+    : BaseFunctionNode(parent, declaration, 0, ParametersOf(declaration)), name_(QualifiedNameOf(declaration)) {
   static_assert(alignof(SA::FunctionDecl) > kDeclarationMarks);
   if (Support::IsIgnored(this)) MarkDeclaration(kIgnoredBit);
 }
@@ -1101,7 +1152,7 @@ TypeNameAndContext FunctionNode::ParameterDocType(const TypeRef::ICallSiteContex
 // ---- MethodNode ----
 
 MethodNode::MethodNode(SA::MethodDecl* declaration, const TypeNode* parent)
-    : BaseFunctionNode(parent, declaration, kMethodBit) {
+    : BaseFunctionNode(parent, declaration, kMethodBit, ParametersOf(declaration)) {
   static_assert(alignof(SA::MethodDecl) > kDeclarationMarks);
   if (!declaration) throw Platform::ArgumentNullException("declaration");
 }

@@ -95,6 +95,7 @@ class BaseFunctionNode : public BaseAstNode,
   TypeRefMask GetExpectedParamType(TypeRef::TypeRefContext& ctx, int32_t index,
                                    const TypeRef::ICallSiteContext* callSite) const override;
   bool IsParamByRef(int32_t index) const override;
+  uint64_t ParamsByRefMask(int32_t count) const override;
   bool IsParamVariadic(int32_t index) const override;
   // Whether GetExpectedParamType at `index` depends on the context alone, so
   // that every call site in one context gets the same mask: the own doc
@@ -162,9 +163,15 @@ class BaseFunctionNode : public BaseAstNode,
   static constexpr uintptr_t kPlainCallBit = 2;
   static constexpr uintptr_t kMethodBit = 4;
   static constexpr uintptr_t kDeclarationMarks = kIgnoredBit | kPlainCallBit | kMethodBit;
-  // `declaration` is the subclass's own declaration type, kept as its address.
-  BaseFunctionNode(const BaseNode* parent, const void* declaration, uintptr_t marks)
-      : BaseAstNode(parent), declaration_(reinterpret_cast<uintptr_t>(declaration) | marks) {}
+  // `declaration` is the subclass's own declaration type, kept as its
+  // address; `parameters` is its parameter list.
+  BaseFunctionNode(const BaseNode* parent, const void* declaration, uintptr_t marks,
+                   std::span<Syntax::Ast::FormalParam* const> parameters)
+      : BaseAstNode(parent),
+        declaration_(reinterpret_cast<uintptr_t>(declaration) | marks),
+        parameterFacts_(ParameterFacts::Of(parameters)) {}
+  // A declaration's parameter list, empty for none.
+  static std::span<Syntax::Ast::FormalParam* const> ParametersOf(const Syntax::Ast::IFunctionDeclaration* declaration);
   uintptr_t DeclarationWord() const { return declaration_.load(std::memory_order_relaxed); }
   void MarkDeclaration(uintptr_t marks) const { declaration_.fetch_or(marks, std::memory_order_relaxed); }
   // Whether the routine is ignored, which for a function may hang on the
@@ -216,7 +223,34 @@ class BaseFunctionNode : public BaseAstNode,
     return (flags & ExtraFlagsRead) ? flags : ResolveExtraFlags();
   }
   uint16_t ResolveExtraFlags() const;
+  // What the calls of the routine ask of its parameters, argument by
+  // argument: which are taken by reference, which is variadic, which default
+  // to null, how many there are and how many are required. Read once, as the
+  // node is made, so that a call is answered without a walk through the
+  // callee's parameter list: at a call that part of the callee's tree is
+  // cold. The answers cannot change while the node lives: it reads the tree
+  // of its own declaration, which stays as it was parsed (a changed file gets
+  // a new tree and new nodes). Only the first Positions parameters are kept
+  // so; a longer list is not summarised, and its questions walk the list.
+  class ParameterFacts {
+   public:
+    static constexpr int32_t Positions = 16;
+    static ParameterFacts Of(std::span<Syntax::Ast::FormalParam* const> parameters);
+    bool Known() const { return (word_ & KnownBit) != 0; }
+    // Bit i for the parameter at i (none for a missing one).
+    uint32_t ByRef() const { return static_cast<uint32_t>(word_ & 0xFFFF); }
+    uint32_t Variadic() const { return static_cast<uint32_t>((word_ >> 16) & 0xFFFF); }
+    uint32_t NullDefault() const { return static_cast<uint32_t>((word_ >> 32) & 0xFFFF); }
+    // ParamsCount and RequiredParamsCount.
+    int32_t Count() const { return static_cast<int32_t>((word_ >> 48) & 0x1F); }
+    int32_t Required() const { return static_cast<int32_t>((word_ >> 53) & 0x1F); }
+
+   private:
+    static constexpr uint64_t KnownBit = uint64_t(1) << 63;
+    uint64_t word_ = 0;
+  };
   mutable std::atomic<uintptr_t> declaration_;
+  const ParameterFacts parameterFacts_;
   // The own doc block's return and parameter types, read once: every call
   // of the routine asks for them again; beside them, the templates and
   // aliases (TypeArguments). Built on first use and published with

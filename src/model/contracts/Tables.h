@@ -160,6 +160,15 @@ class ITableFunction : public virtual ITableWithTypeArguments, public virtual IT
   virtual TypeRefMask GetExpectedParamType(TypeRefContext& ctx, int32_t index, const ICallSiteContext* callSite) const = 0;
   // False for an index outside the parameters.
   virtual bool IsParamByRef(int32_t index) const = 0;
+  // IsParamByRef of the positions below `count` (at most 64), bit i for
+  // position i: binding a call asks it once for all its arguments rather than
+  // once per argument.
+  virtual uint64_t ParamsByRefMask(int32_t count) const {
+    uint64_t mask = 0;
+    for (int32_t i = 0; i < count && i < 64; ++i)
+      if (IsParamByRef(i)) mask |= uint64_t(1) << i;
+    return mask;
+  }
   virtual bool IsParamVariadic(int32_t index) const = 0;
 };
 
