@@ -107,20 +107,40 @@ std::vector<NamespaceDecl*> QueryExtensions::EnumerateNamespaceDecl(const Global
   return result;
 }
 
+namespace {
+
+// Walks a subtree depth first, each node before its children, until a node
+// equals the element by meaning. It is asked for every expression type a
+// write may invalidate: the walk goes down the tree visitor's own recursion
+// (which moves very deep trees to a fresh stack), so it collects no list of
+// children and allocates nothing.
+class SameElementFinder final : public TreeVisitor {
+ public:
+  explicit SameElementFinder(LangElement* element) : element_(element) {}
+
+  bool Found() const { return found_; }
+
+  void VisitElement(LangElement* e) override {
+    if (found_ || !e) return;
+    if (SemanticComparer::Instance().Equals(e, element_)) {
+      found_ = true;
+      return;
+    }
+    TreeVisitor::VisitElement(e);
+  }
+
+ private:
+  LangElement* element_;
+  bool found_ = false;
+};
+
+}  // namespace
+
 bool QueryExtensions::ContainsSameElement(LangElement* root, LangElement* element) {
   if (!root || !element) return false;
-  std::vector<LangElement*> stack{root};
-  std::vector<LangElement*> children;
-  TraverseChildrenVisitor visitor;
-  while (!stack.empty()) {
-    LangElement* e = stack.back();
-    stack.pop_back();
-    if (SemanticComparer::Instance().Equals(e, element)) return true;
-    children.clear();
-    visitor.CollectChildren(e, &children);
-    stack.insert(stack.end(), children.begin(), children.end());
-  }
-  return false;
+  SameElementFinder finder(element);
+  finder.VisitElement(root);
+  return finder.Found();
 }
 
 }  // namespace Quillon::PHP::Syntax

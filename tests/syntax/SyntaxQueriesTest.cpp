@@ -128,6 +128,38 @@ TEST(SyntaxQueriesTest, ConditionsAndContainedElements) {
       unit->Ast(), static_cast<ExpressionStmt*>(other->Ast()->Statements()[0])->Expression()));
 }
 
+// The search stops at the first node of the same meaning wherever it stands:
+// the root itself, a last child, the deepest leaf of a tree deeper than one
+// stack's worth of levels; and it walks the whole tree when there is none.
+TEST(SyntaxQueriesTest, ContainsSameElementAnywhereInTheTree) {
+  std::u16string deep = u"<?php $a0";
+  for (int i = 1; i < 3000; ++i) deep += u" + $a" + std::u16string(1, u'a' + i % 26);
+  deep += u" + $last;";
+  struct Case {
+    std::u16string code;
+    std::u16string probe;
+    bool expected;
+  };
+  const Case cases[] = {
+      {u"<?php f($a, $b, g($c, h($d)));", u"<?php h($d);", true},
+      {u"<?php f($a, $b, g($c, h($d)));", u"<?php $d;", true},
+      {u"<?php f($a, $b, g($c, h($d)));", u"<?php f($a, $b, g($c, h($d)));", true},
+      {u"<?php f($a, $b, g($c, h($d)));", u"<?php h($e);", false},
+      {u"<?php if ($x) { $y[1] = 2; } else { $z->p = $q[$k]; }", u"<?php $q[$k];", true},
+      {u"<?php if ($x) { $y[1] = 2; } else { $z->p = $q[$k]; }", u"<?php $q[$j];", false},
+      {deep, u"<?php $a0;", true},
+      {deep, u"<?php $last;", true},
+      {deep, u"<?php $missing;", false},
+  };
+  for (const Case& c : cases) {
+    auto unit = Parse(c.code);
+    auto probe = Parse(c.probe);
+    auto* expr = static_cast<ExpressionStmt*>(probe->Ast()->Statements()[0])->Expression();
+    EXPECT_EQ(QueryExtensions::ContainsSameElement(unit->Ast(), expr), c.expected)
+        << std::string(c.probe.begin(), c.probe.end());
+  }
+}
+
 }  // namespace
 
 namespace {

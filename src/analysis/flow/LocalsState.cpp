@@ -1,5 +1,7 @@
 #include "analysis/flow/LocalsState.h"
 
+#include <type_traits>
+
 #include "platform/Exceptions.h"
 #include "platform/StringComparison.h"
 #include "syntax/Expressions.h"
@@ -170,6 +172,96 @@ bool ExpressionTypesEqual(const ExpressionTypeMap& a, const ExpressionTypeMap& b
 
 }  // namespace
 
+// ---- this thread's spare room ----
+
+namespace {
+
+// The room of states and of long type arrays this thread gave back, for the
+// next ones it makes. The lists are plain data, valid for the thread's whole
+// life; their keeper hands the room back to the allocator when the thread's
+// objects end, and room given back after that (by an object of the thread
+// that ends later) goes straight back.
+struct SpareRoom {
+  static constexpr uint32_t States = 64;
+  static constexpr uint32_t ArraysPerClass = 8;
+  // Type arrays of 2^4 to 2^11 masks; longer ones are not kept.
+  static constexpr uint8_t FirstClass = 4;
+  static constexpr uint8_t LastClass = 11;
+  static constexpr uint8_t Unclassed = 0xFF;
+
+  void* State[States];
+  uint32_t StateCount = 0;
+  TypeRefMask* Arrays[LastClass - FirstClass + 1][ArraysPerClass];
+  uint32_t ArrayCount[LastClass - FirstClass + 1] = {};
+  bool Closed = false;
+};
+thread_local SpareRoom spareRoom;
+
+struct SpareRoomKeeper {
+  SpareRoomKeeper() = default;
+  SpareRoomKeeper(const SpareRoomKeeper&) = delete;
+  SpareRoomKeeper& operator=(const SpareRoomKeeper&) = delete;
+  ~SpareRoomKeeper() {
+    SpareRoom& room = spareRoom;
+    while (room.StateCount != 0) ::operator delete(room.State[--room.StateCount]);
+    for (uint32_t c = 0; c <= SpareRoom::LastClass - SpareRoom::FirstClass; ++c)
+      while (room.ArrayCount[c] != 0) ::operator delete(room.Arrays[c][--room.ArrayCount[c]]);
+    room.Closed = true;
+  }
+};
+
+// Made once the lists first hold room to hand back.
+void KeepSpareRoom() { thread_local SpareRoomKeeper keeper; }
+
+}  // namespace
+
+void* LocalsState::operator new(size_t size) {
+  SpareRoom& room = spareRoom;
+  if (size == sizeof(LocalsState) && room.StateCount != 0) return room.State[--room.StateCount];
+  return ::operator new(size);
+}
+
+void LocalsState::operator delete(void* state, size_t size) noexcept {
+  if (state == nullptr) return;
+  SpareRoom& room = spareRoom;
+  if (size == sizeof(LocalsState) && room.StateCount < SpareRoom::States && !room.Closed) {
+    if (room.StateCount == 0) KeepSpareRoom();
+    room.State[room.StateCount++] = state;
+    return;
+  }
+  ::operator delete(state);
+}
+
+// The masks are plain values: room from the allocator holds them as it is.
+static_assert(std::is_trivially_copyable_v<TypeRefMask> && std::is_trivially_destructible_v<TypeRefMask>);
+
+TypeRefMask* VarTypeArray::AllocateHeap(size_t count, uint8_t& sizeClass) {
+  uint8_t c = SpareRoom::FirstClass;
+  while (c <= SpareRoom::LastClass && (size_t(1) << c) < count) ++c;
+  if (c > SpareRoom::LastClass) {
+    sizeClass = SpareRoom::Unclassed;
+    return static_cast<TypeRefMask*>(::operator new(count * sizeof(TypeRefMask)));
+  }
+  sizeClass = c;
+  SpareRoom& room = spareRoom;
+  uint32_t& kept = room.ArrayCount[c - SpareRoom::FirstClass];
+  if (kept != 0) return room.Arrays[c - SpareRoom::FirstClass][--kept];
+  return static_cast<TypeRefMask*>(::operator new((size_t(1) << c) * sizeof(TypeRefMask)));
+}
+
+void VarTypeArray::FreeHeap(TypeRefMask* heap, uint8_t sizeClass) noexcept {
+  SpareRoom& room = spareRoom;
+  if (sizeClass != SpareRoom::Unclassed && !room.Closed) {
+    uint32_t& kept = room.ArrayCount[sizeClass - SpareRoom::FirstClass];
+    if (kept < SpareRoom::ArraysPerClass) {
+      KeepSpareRoom();
+      room.Arrays[sizeClass - SpareRoom::FirstClass][kept++] = heap;
+      return;
+    }
+  }
+  ::operator delete(heap);
+}
+
 // ---- VarTypeArray ----
 
 VarTypeArray::VarTypeArray(const VarTypeArray& other, Syntax::SyntaxArena& arena) : size_(other.size_) {
@@ -189,9 +281,11 @@ void VarTypeArray::CopyPrefix(const VarTypeArray& other, size_t count) {
 
 void VarTypeArray::assign(size_t count, TypeRefMask value) {
   if (count > InPlace && count > size_) {
-    auto* fresh = new TypeRefMask[count];
-    if (ownsHeap_) delete[] heap_;
+    uint8_t sizeClass = 0;
+    auto* fresh = AllocateHeap(count, sizeClass);
+    if (ownsHeap_) FreeHeap(heap_, heapClass_);
     heap_ = fresh;
+    heapClass_ = sizeClass;
     ownsHeap_ = true;
   }
   size_ = static_cast<uint32_t>(count);

@@ -44,7 +44,7 @@ class VarTypeArray {
   VarTypeArray() = default;
   VarTypeArray(const VarTypeArray& other) : size_(other.size_) {
     if (size_ > InPlace) {
-      heap_ = new TypeRefMask[size_];
+      heap_ = AllocateHeap(size_, heapClass_);
       ownsHeap_ = true;
       std::copy_n(other.data(), size_, heap_);
     } else {
@@ -54,7 +54,7 @@ class VarTypeArray {
   VarTypeArray(const VarTypeArray& other, Syntax::SyntaxArena& arena);
   VarTypeArray& operator=(const VarTypeArray&) = delete;
   ~VarTypeArray() {
-    if (ownsHeap_) delete[] heap_;
+    if (ownsHeap_) FreeHeap(heap_, heapClass_);
   }
 
   void assign(size_t count, TypeRefMask value);
@@ -80,8 +80,15 @@ class VarTypeArray {
     else std::copy_n(other.heap_, size_, inPlace_);
   }
 
+  // Room on the heap for at least count masks, of the size class it gets;
+  // taken from and given back to this thread's spare arrays of the class
+  // (the states of one routine all have the same length).
+  static TypeRefMask* AllocateHeap(size_t count, uint8_t& sizeClass);
+  static void FreeHeap(TypeRefMask* heap, uint8_t sizeClass) noexcept;
+
   uint32_t size_ = 0;
   bool ownsHeap_ = false;
+  uint8_t heapClass_ = 0;
   TypeRefMask* heap_ = nullptr;
   TypeRefMask inPlace_[InPlace];
 };
@@ -210,6 +217,12 @@ class LocalsState {
   // The join of two states of one routine; arrays of different length are an argument error.
   LocalsState(const LocalsState& a, const LocalsState& b);
   LocalsState& operator=(const LocalsState&) = delete;
+
+  // States come and go on every branch and condition of a walk: their room
+  // is taken from and given back to a short list of this thread's, where it
+  // is still in the cache, before the allocator is asked.
+  static void* operator new(size_t size);
+  static void operator delete(void* room, size_t size) noexcept;
 
   static LocalsState& CreateOrCopyFrom(std::unique_ptr<LocalsState>& target, const LocalsState& source);
 
