@@ -2,6 +2,10 @@
 
 #include <type_traits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "platform/Exceptions.h"
 #include "platform/StringComparison.h"
 #include "syntax/Expressions.h"
@@ -197,15 +201,44 @@ struct SpareRoom {
 };
 thread_local SpareRoom spareRoom;
 
+// Kept room is marked unusable for AddressSanitizer while it waits, so that a
+// use of a state or array after its end is still caught.
+void Hide(void* room, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_poison_memory_region(room, size);
+#else
+  (void)room;
+  (void)size;
+#endif
+}
+void Reveal(void* room, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(room, size);
+#else
+  (void)room;
+  (void)size;
+#endif
+}
+size_t ArrayBytes(uint8_t sizeClass) { return (size_t(1) << sizeClass) * sizeof(TypeRefMask); }
+
 struct SpareRoomKeeper {
   SpareRoomKeeper() = default;
   SpareRoomKeeper(const SpareRoomKeeper&) = delete;
   SpareRoomKeeper& operator=(const SpareRoomKeeper&) = delete;
   ~SpareRoomKeeper() {
     SpareRoom& room = spareRoom;
-    while (room.StateCount != 0) ::operator delete(room.State[--room.StateCount]);
-    for (uint32_t c = 0; c <= SpareRoom::LastClass - SpareRoom::FirstClass; ++c)
-      while (room.ArrayCount[c] != 0) ::operator delete(room.Arrays[c][--room.ArrayCount[c]]);
+    while (room.StateCount != 0) {
+      void* state = room.State[--room.StateCount];
+      Reveal(state, sizeof(LocalsState));
+      ::operator delete(state);
+    }
+    for (uint32_t c = 0; c <= SpareRoom::LastClass - SpareRoom::FirstClass; ++c) {
+      while (room.ArrayCount[c] != 0) {
+        TypeRefMask* array = room.Arrays[c][--room.ArrayCount[c]];
+        Reveal(array, ArrayBytes(static_cast<uint8_t>(c + SpareRoom::FirstClass)));
+        ::operator delete(array);
+      }
+    }
     room.Closed = true;
   }
 };
@@ -217,7 +250,11 @@ void KeepSpareRoom() { thread_local SpareRoomKeeper keeper; }
 
 void* LocalsState::operator new(size_t size) {
   SpareRoom& room = spareRoom;
-  if (size == sizeof(LocalsState) && room.StateCount != 0) return room.State[--room.StateCount];
+  if (size == sizeof(LocalsState) && room.StateCount != 0) {
+    void* state = room.State[--room.StateCount];
+    Reveal(state, size);
+    return state;
+  }
   return ::operator new(size);
 }
 
@@ -226,6 +263,7 @@ void LocalsState::operator delete(void* state, size_t size) noexcept {
   SpareRoom& room = spareRoom;
   if (size == sizeof(LocalsState) && room.StateCount < SpareRoom::States && !room.Closed) {
     if (room.StateCount == 0) KeepSpareRoom();
+    Hide(state, size);
     room.State[room.StateCount++] = state;
     return;
   }
@@ -245,7 +283,11 @@ TypeRefMask* VarTypeArray::AllocateHeap(size_t count, uint8_t& sizeClass) {
   sizeClass = c;
   SpareRoom& room = spareRoom;
   uint32_t& kept = room.ArrayCount[c - SpareRoom::FirstClass];
-  if (kept != 0) return room.Arrays[c - SpareRoom::FirstClass][--kept];
+  if (kept != 0) {
+    TypeRefMask* array = room.Arrays[c - SpareRoom::FirstClass][--kept];
+    Reveal(array, ArrayBytes(c));
+    return array;
+  }
   return static_cast<TypeRefMask*>(::operator new((size_t(1) << c) * sizeof(TypeRefMask)));
 }
 
@@ -255,6 +297,7 @@ void VarTypeArray::FreeHeap(TypeRefMask* heap, uint8_t sizeClass) noexcept {
     uint32_t& kept = room.ArrayCount[sizeClass - SpareRoom::FirstClass];
     if (kept < SpareRoom::ArraysPerClass) {
       KeepSpareRoom();
+      Hide(heap, ArrayBytes(sizeClass));
       room.Arrays[sizeClass - SpareRoom::FirstClass][kept++] = heap;
       return;
     }
