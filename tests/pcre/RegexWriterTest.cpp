@@ -97,6 +97,32 @@ TEST(RegexWriter, WritesTheProgramOfSmallPatterns) {
   }
 }
 
+TEST(RegexWriter, BranchesAndLoopsJumpWhereTheyShould) {
+  struct Case {
+    const char* Written;
+    RegexNode* (*Build)(Pattern&);
+    std::vector<int32_t> Codes;
+  };
+  const std::vector<Case> cases{
+      {"ab|cd",
+       [](Pattern& p) { return p.Of(N::Alternation, {p.Text(u"ab"), p.Text(u"cd")}); },
+       {23, 14, 31, 23, 9, 12, 0, 38, 11, 12, 1, 32, 0, -1, 40}},
+      {"(?:ab)*",
+       [](Pattern& p) { return p.Text(u"ab")->MakeQuantifier(false, 0, Inf); },
+       {23, 13, 31, 30, 38, 8, 12, 0, 24, 6, 32, 0, -1, 40}},
+      {"(?:ab){2,3}?",
+       [](Pattern& p) { return p.Text(u"ab")->MakeQuantifier(true, 2, 3); },
+       {23, 13, 31, 27, -1, 12, 0, 29, 5, 1, 32, 0, -1, 40}},
+      {"(?!a)",
+       [](Pattern& p) { return p.Of(N::NegativeLookaround, {p.Ch('a')}); },
+       {23, 13, 31, 34, 23, 9, 9, 97, 35, 36, 32, 0, -1, 40}},
+  };
+  for (const Case& c : cases) {
+    Pattern p;
+    EXPECT_EQ(p.Write(c.Build(p))->Codes, c.Codes) << c.Written;
+  }
+}
+
 TEST(RegexWriter, SparseCaptureNumbersGetSlots) {
   Pattern p;
   p.Tree.CaptureTop = 6;
@@ -295,6 +321,14 @@ TEST(RegexFCD, FirstCharactersPrefixAndAnchors) {
     conditional->AddChild(p.Ch('a'));
     const Expect e = analyse(p, p.Of(N::Concatenation, {conditional, p.Ch('b')}));
     EXPECT_EQ(e.First, SetOf({{'a', 'b'}}));
+  }
+  {
+    // Case-insensitive first characters carry their lower-case forms.
+    Pattern p;
+    const auto first = RegexFCD::FirstChars(p.Root(p.Set(SetOf({{'A', 'C'}}), ci)));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->CaseInsensitive);
+    EXPECT_EQ(first->Set, SetOf({{'A', 'C'}, {'a', 'c'}}));
   }
   {
     Pattern p;
