@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -368,9 +369,9 @@ TEST(CompletionContextTest, WordPressCaretsEndWithoutErrors) {
   const auto& corpus = Quillon::Testing::WordPressTexts();
   if (corpus.paths.empty()) GTEST_SKIP() << "WordPress is not installed";
   auto start = std::chrono::steady_clock::now();
-  size_t carets = 0, memberHits = 0, memberMismatches = 0;
-  // Every seventh file keeps the sanitized run short; the sample is fixed.
-  for (size_t f = 0; f < corpus.paths.size(); f += 7) {
+  size_t carets = 0, memberHits = 0, memberMismatches = 0, staticHits = 0, staticMismatches = 0;
+  // Every third file keeps the sanitized run short; the sample is fixed.
+  for (size_t f = 0; f < corpus.paths.size(); f += 3) {
     Doc doc(corpus.texts[f], 0);
     auto all = doc.tokens->AllTokens();
     for (size_t i = 1; i + 1 < all.size(); ++i) {
@@ -386,11 +387,25 @@ TEST(CompletionContextTest, WordPressCaretsEndWithoutErrors) {
         bool ok = answered == 60 && node &&
                   node->ElementName().value_or(u"") == doc.text.substr(static_cast<size_t>(all[i].Span.Start), static_cast<size_t>(all[i].Span.Length));
         ok ? ++memberHits : ++memberMismatches;
+        if (!ok) ADD_FAILURE() << corpus.paths[f] << " at " << doc.caret << " answered " << answered;
+      }
+      // After Foo:: (a plain class name) the owner is that class.
+      if (member && all[i - 1].Token == Tokens::T_DOUBLE_COLON && i >= 2 && all[i - 2].Token == Tokens::T_STRING &&
+          (i < 3 || all[i - 3].Token != Tokens::T_NS_SEPARATOR)) {
+        auto owner = doc.text.substr(static_cast<size_t>(all[i - 2].Span.Start), static_cast<size_t>(all[i - 2].Span.Length));
+        if (Syntax::EqualsIgnoreCase(owner, u"self") || Syntax::EqualsIgnoreCase(owner, u"static") ||
+            Syntax::EqualsIgnoreCase(owner, u"parent"))
+          continue;
+        auto info = std::dynamic_pointer_cast<const NodeInfo>(node);
+        bool ok = answered == 61 && info && info->OwnerType().Name() == Syntax::Name(owner);
+        ok ? ++staticHits : ++staticMismatches;
+        if (!ok) ADD_FAILURE() << corpus.paths[f] << " at " << doc.caret << " answered " << answered;
       }
     }
   }
   EXPECT_GT(carets, 0u);
-  EXPECT_EQ(memberMismatches, 0u) << memberHits;
+  std::cout << "carets " << carets << ", $var->name " << memberHits << " (" << memberMismatches << " mismatches), Foo::name "
+            << staticHits << " (" << staticMismatches << " mismatches)\n";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
 }
 
