@@ -9,6 +9,7 @@
 #include <string>
 
 #include "features/completion/parser/CodeSenseTokensFacts.h"
+#include "syntax/Expressions.h"
 #include "features/completion/parser/ContextParser.h"
 #include "features/completion/parser/Language.h"
 #include "features/completion/parser/ParserFactory.h"
@@ -192,6 +193,23 @@ TEST(CompletionContextTest, MatcherReadsGroupsNamesAndLists) {
   ASSERT_TRUE(nestedParser.TryParse(u"()", index, value, span));
   EXPECT_EQ(std::get<std::shared_ptr<const ParenthesisResult>>(value)->Params.size(), 2u);
 
+  // Numbers read with PHP's literal syntax; one too big for an integer is a float, as PHP has it.
+  Doc numbers(U("<?php\nfoo(0x1F, 1_000, 0b11, 017, 99999999999999999999)¦"));
+  TokensBuffer::Reader numberTokens(*numbers.tokens);
+  numberTokens.Tokenize(numbers.caret, TokensBuffer::Any);
+  Parser numberParser(numberTokens, Language::Grammar(), language.PresentRules(), language, 0);
+  index = numberTokens.FindTokenIndex(numbers.caret - 1);
+  ASSERT_TRUE(numberParser.TryParse(u"()", index, value, span));
+  auto arguments = std::get<std::shared_ptr<const ParenthesisResult>>(value)->GetCallSignature(numberParser).Parameters;
+  ASSERT_EQ(arguments.size(), 5u);
+  const int64_t expected[] = {31, 1000, 3, 15};
+  for (size_t i = 0; i < 4; ++i) {
+    auto* literal = dynamic_cast<Syntax::Ast::LongIntLiteral*>(arguments[i].GetExpression());
+    ASSERT_NE(literal, nullptr) << i;
+    EXPECT_EQ(literal->Value(), expected[i]) << i;
+  }
+  EXPECT_NE(dynamic_cast<Syntax::Ast::DoubleLiteral*>(arguments[4].GetExpression()), nullptr);
+
   struct NameCase {
     const char* text;
     bool matches;
@@ -328,6 +346,12 @@ TEST(CompletionContextTest, TokenBufferGrowthHandsOutCopies) {
   auto found = buffer.GetTokenAt(Quillon::PHP::Text::Span(6, 10), Tokens::T_STRING, nullptr);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(buffer.GetTokenText(found.get(), u""), u"TRUE");
+  // An edit after the lexed range keeps the tokens and raises no event.
+  int32_t before = events;
+  int32_t count = buffer.Count();
+  buffer.Invalidate(count > 0 ? all.back().Span.End() + 5 : 0, snapshot);
+  EXPECT_EQ(events, before);
+  EXPECT_EQ(buffer.Count(), count);
   // Emptying the text drops every token; stale entries are never handed out.
   auto empty = TextSnap::Create(nullptr, u"", 1);
   buffer.Invalidate(0, empty);
