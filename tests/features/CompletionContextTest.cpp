@@ -389,6 +389,26 @@ TEST(CompletionContextTest, DeepAndLongInputStaysBounded) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// Randomly cut stretches of real files, every offset, with both kinds of request.
+TEST(CompletionContextTest, CutWordPressFilesAtEveryOffset) {
+  const auto& corpus = Quillon::Testing::WordPressTexts();
+  if (corpus.paths.empty()) GTEST_SKIP() << "WordPress is not installed";
+  std::mt19937 random(11);
+  for (int round = 0; round < 4; ++round) {
+    const auto& text = corpus.texts[random() % corpus.texts.size()];
+    if (text.size() < 64) continue;
+    size_t from = random() % (text.size() / 2);
+    size_t length = std::min<size_t>(1200, text.size() - from);
+    Doc doc(u"<?php " + text.substr(from, length), 0);
+    for (int32_t at = 0; at <= static_cast<int32_t>(doc.text.size()); ++at) {
+      doc.caret = at;
+      int32_t answered = 0;
+      ASSERT_NO_THROW(doc.Find(kCompletion, answered)) << at;
+      ASSERT_NO_THROW(doc.Find(FindNodeFlags::Inclusive, answered)) << at;
+    }
+  }
+}
+
 TEST(CompletionContextTest, WordPressCaretsEndWithoutErrors) {
   const auto& corpus = Quillon::Testing::WordPressTexts();
   if (corpus.paths.empty()) GTEST_SKIP() << "WordPress is not installed";
