@@ -288,6 +288,18 @@ TEST(CompletionContextTest, SpecialPlacesOutsideTheTable) {
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->NodeKind(), NodeKind::Method);
   EXPECT_EQ(std::dynamic_pointer_cast<const NodeInfo>(node)->OwnerType().ToString(), u"Foo");
+  Doc tagName(U("<?php\n/**\n * @par¦\n */\nfunction g($value) {}"));
+  node = tagName.Find(kCompletion, answered);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->NodeKind(), NodeKind::Keyword);
+  EXPECT_EQ(node->ElementName().value_or(u""), u"@par");
+  Doc hash(U("<?php\n#regi¦on\n$a = 1;"));
+  node = hash.Find(kCompletion, answered);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->ElementName().value_or(u""), u"#region");
+  EXPECT_EQ(static_cast<uint64_t>(node->Usage()), 0x1020u);
+  Doc block(U("<?php\n/* plain ¦ */"));
+  EXPECT_EQ(block.Find(FindNodeFlags::Inclusive, answered), nullptr);
   Doc param(U("<?php\n/**\n * @param Foo $va¦lue\n */\nfunction g($value) {}"));
   EXPECT_EQ(param.Find(kCompletion, answered), nullptr);
   Doc paramType(U("<?php\n/**\n * @param Fo¦o $value\n */\nfunction g($value) {}"));
