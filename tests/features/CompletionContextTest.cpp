@@ -293,6 +293,11 @@ TEST(CompletionContextTest, SpecialPlacesOutsideTheTable) {
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->NodeKind(), NodeKind::Keyword);
   EXPECT_EQ(node->ElementName().value_or(u""), u"@par");
+  Doc annotation(U("<?php\nclass T {\n  /**\n   * @ORM\\Colu¦mn\n   */\n  public $a;\n}"));
+  node = annotation.Find(kCompletion, answered);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->NodeKind(), NodeKind::Type);
+  EXPECT_EQ(node->ElementName().value_or(u""), u"ORM\\Column");
   Doc hash(U("<?php\n#regi¦on\n$a = 1;"));
   node = hash.Find(kCompletion, answered);
   ASSERT_NE(node, nullptr);

@@ -4,6 +4,7 @@
 #include "features/completion/parser/Language.h"
 #include "features/completion/parser/ParserFactory.h"
 #include "phpdoc/DocBlock.h"
+#include "phpdoc/tags/MethodTag.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
 #include "platform/Exceptions.h"
 #include "syntax/Declarations.h"
@@ -116,6 +117,47 @@ std::shared_ptr<NodeInfo> ParserFactory::FindNodeAtPhpDoc(const CodeSenseContext
         if (auto node = RunTypeParser(context, DocComments::ViewOf(import->ImportedFrom()), import->ImportedFromSpan(), caret, flags))
           return node;
       continue;
+    }
+    if (auto* provider = dynamic_cast<DocComments::DataProviderTag*>(entry)) {
+      auto function = provider->FunctionName();
+      if (function.HasValue() && IsAt(caret, function.Span, flags)) {
+        auto node = Make(context, function.Name.ToString(), function.Span, NK::Method);
+        node->SetOwnerType(context.TypeDecl ? context.TypeDecl->QualifiedName() : Syntax::QualifiedName());
+        return node;
+      }
+      continue;
+    }
+    if (auto* method = dynamic_cast<DocComments::MethodTag*>(entry)) {
+      if (method->TypeName() && IsAt(caret, method->TypeNameSpan(), flags))
+        if (auto node = RunTypeParser(context, DocComments::ViewOf(method->TypeName()), method->TypeNameSpan(), caret, flags))
+          return node;
+      if (method->Parameters()) {
+        for (const auto& parameter : *method->Parameters()) {
+          if (!parameter.TypeName || !IsAt(caret, parameter.TypeNameSpan, flags)) continue;
+          return Make(context, std::u16string(DocComments::ViewOf(parameter.TypeName)), parameter.TypeNameSpan, NK::Type);
+        }
+      }
+      continue;
+    }
+    if (auto* unknown = dynamic_cast<DocComments::UnknownTag*>(entry)) {
+      // An annotation: a tag named by a namespaced class. Tag names stop at a
+      // backslash, so the whole name is read from the comment's text.
+      Text::Span nameSpan = unknown->NameSpan();
+      if (!nameSpan.IsValid() || unknown->NameView().empty() || Syntax::EqualsIgnoreCase(unknown->NameView(), u"dataProvider"))
+        continue;
+      int32_t from = nameSpan.Start + 1 - docStart, to = from;
+      if (from < 1 || from > static_cast<int32_t>(text.size())) continue;
+      while (to < static_cast<int32_t>(text.size()) &&
+             (IsLetter(text[static_cast<size_t>(to)]) || text[static_cast<size_t>(to)] == u'_' ||
+              text[static_cast<size_t>(to)] == u'\\' || (text[static_cast<size_t>(to)] >= u'0' && text[static_cast<size_t>(to)] <= u'9')))
+        ++to;
+      auto name = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+      Text::Span element(docStart + from, to - from);
+      if (name.find(u'\\') == std::u16string_view::npos || !IsAt(caret, element, flags)) continue;
+      auto parsed = Syntax::QualifiedName::Parse(name, name.starts_with(u'\\'));
+      auto node = Make(context, Language::QualifiedNameString(parsed), element, NK::Type);
+      node->SetNameSpan(LastSegment(element, name));
+      return node;
     }
     if (auto* see = dynamic_cast<DocComments::SeeTag*>(entry)) {
       Text::Span textSpan = see->TextSpan();
