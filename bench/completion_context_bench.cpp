@@ -39,7 +39,8 @@ const Fixture* Load() {
     if (!in) return nullptr;
     std::stringstream bytes;
     bytes << in.rdbuf();
-    auto* f = new Fixture();
+    static Fixture loaded;
+    auto* f = &loaded;
     f->text = Quillon::Platform::Utf8ToUtf16(bytes.str());
     f->parsed = Quillon::Testing::ParseFile(f->text);
     f->file = std::shared_ptr<const Quillon::PHP::Nodes::Ast::GlobalCodeNode>(

@@ -52,16 +52,16 @@ std::string_view TypeNameOf(const Value& value) {
 namespace Rules {
 
 const std::unordered_map<std::u16string, Tokens>& TokenKindsByName() {
-  static const auto* map = [] {
-    auto* m = new std::unordered_map<std::u16string, Tokens>();
+  static const std::unordered_map<std::u16string, Tokens> map = [] {
+    std::unordered_map<std::u16string, Tokens> m;
     for (int32_t kind = 1; kind < 1024; ++kind) {
       auto name = Syntax::TokensExtension::TokenName(static_cast<Tokens>(kind));
       if (name.empty()) continue;
-      m->emplace(std::u16string(name.begin(), name.end()), static_cast<Tokens>(kind));
+      m.emplace(std::u16string(name.begin(), name.end()), static_cast<Tokens>(kind));
     }
     return m;
   }();
-  return *map;
+  return map;
 }
 
 int32_t Grammar::Intern(std::u16string_view name) {

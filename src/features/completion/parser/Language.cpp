@@ -814,8 +814,9 @@ const Row kRows[] = {
 }  // namespace
 
 const Rules::Grammar& Language::Grammar() {
-  static const Rules::Grammar* grammar = [] {
-    auto* g = new Rules::Grammar();
+  static const Rules::Grammar grammar = [] {
+    Rules::Grammar built;
+    Rules::Grammar* g = &built;
     g->Intern(u"NodeInfo");
     for (const Row& row : kRows) {
       Rules::RuleDef def;
@@ -845,9 +846,9 @@ const Rules::Grammar& Language::Grammar() {
       g->RulesOf[static_cast<size_t>(def.Name)].push_back(index);
       g->Rules.push_back(std::move(def));
     }
-    return g;
+    return built;
   }();
-  return *grammar;
+  return grammar;
 }
 
 std::bitset<128> Language::PresentRules() const {
