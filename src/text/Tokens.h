@@ -3,6 +3,8 @@
 // the formatter and the colouring of tokens. The numbers are fixed: parse tables
 // and recorded token streams store them, so members are never renumbered.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "text/Span.h"
@@ -282,6 +284,18 @@ class SourceToken final : public ISourceToken {
   int32_t line_;
   bool hasCategory_;
   int32_t category_;
+};
+
+// Random access to recorded tokens by span, as the formatter reads them.
+class ISourceTokenProvider {
+ public:
+  virtual ~ISourceTokenProvider() = default;
+  // The first token of `kind` among those overlapping `span`; `defaultToken` when there is none.
+  virtual std::shared_ptr<const ISourceToken> GetTokenAt(Text::Span span, Tokens kind,
+                                                         std::shared_ptr<const ISourceToken> defaultToken) = 0;
+  // The text of the token's span; `defaultText` for no token, a span of negative
+  // length or one that ends past the text.
+  virtual std::u16string GetTokenText(const ISourceToken* token, std::u16string_view defaultText) = 0;
 };
 
 }  // namespace Quillon::PHP::Syntax
