@@ -94,3 +94,81 @@ TEST(CustomRequestsTest, ImportChecksArtifactsAndCatalogues) {
 }
 
 }  // namespace
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "features/editor/SpanUtils.h"
+#include "platform/Utf.h"
+#include "text/LineBreaks.h"
+#include "text/Tokens.h"
+
+namespace {
+
+// Tokens of a source text at sampled offsets agree with PHP's own lexer:
+// the same kind (by name) and the same span, over files of a real PHP tree.
+TEST(CustomRequestsTest, SourceTokensAgreeWithPhpsLexer) {
+  namespace fs = std::filesystem;
+  const fs::path root = "/usr/share/wordpress/wp-includes";
+  if (!fs::is_directory(root) || std::system("command -v php >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "PHP or the WordPress sources are not installed";
+  // ASCII files only, so that byte offsets are UTF-16 offsets; every 40th
+  // token of kinds both lexers name alike.
+  const fs::path walker = fs::temp_directory_path() / ("quillon-phptoken-" + std::to_string(::getpid()) + ".php");
+  std::ofstream(walker) << R"(<?php
+$kinds = ['T_STRING', 'T_VARIABLE', 'T_LNUMBER', 'T_CONSTANT_ENCAPSED_STRING', 'T_FUNCTION', 'T_RETURN', 'T_IF', 'T_ARRAY', 'T_ECHO'];
+$n = 0;
+foreach (glob($argv[1] . '/*.php') as $file) {
+  $text = file_get_contents($file);
+  if (preg_match('/[^\x00-\x7f]/', $text) || ++$n > 40) continue;
+  $i = 0;
+  foreach (PhpToken::tokenize($text) as $t)
+    if (in_array($t->getTokenName(), $kinds, true) && ($i++ % 40) === 0)
+      echo $file, "\t", $t->getTokenName(), "\t", $t->pos, "\t", strlen($t->text), "\n";
+}
+)";
+  FILE* pipe = ::popen(("php '" + walker.string() + "' '" + root.string() + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  ::pclose(pipe);
+  fs::remove(walker);
+
+  ServerFixture f;
+  std::map<std::string, std::u16string> texts;
+  std::istringstream lines(output);
+  size_t checked = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string file, name, pos, length;
+    std::getline(fields, file, '\t');
+    std::getline(fields, name, '\t');
+    std::getline(fields, pos, '\t');
+    std::getline(fields, length, '\t');
+    auto& text = texts[file];
+    if (text.empty()) {
+      std::ifstream in(file, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      text = Quillon::Platform::Utf8ToUtf16(bytes.str());
+    }
+    auto breaks = Quillon::PHP::Text::LineBreaks::Create(text);
+    const int32_t offset = std::stoi(pos);
+    Quillon::LanguageServer::Protocol::Quillon::ResolveTokenParams params;
+    params.SourceCode = text;
+    // One character inside the token: the answer is the token that holds it.
+    params.Position = Quillon::PHP::LanguageServer::SpanUtils::ToPosition(offset + 1, *breaks);
+    auto result = f.server->ProcessResolveToken(params);
+    ASSERT_TRUE(result.has_value()) << line;
+    EXPECT_EQ(std::string(Quillon::PHP::Syntax::TokensExtension::TokenName(result->Token)), name) << line;
+    EXPECT_EQ(result->Span.Start, offset) << line;
+    EXPECT_EQ(result->Span.Length, std::stoi(length)) << line;
+    ++checked;
+  }
+  EXPECT_GT(checked, 200u);
+}
+
+}  // namespace
