@@ -1,9 +1,12 @@
 #include "features/PathUtils2.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "frame/ClientUri.h"
 #include "platform/StringComparison.h"
+#include "platform/Utf.h"
 
 namespace Quillon::PHP::Editor {
 
@@ -66,6 +69,33 @@ std::u16string PathUtils2::ToUri(std::u16string_view pathOrUri) {
   if (pathOrUri.empty() || Contains(pathOrUri, u"://")) return std::u16string(pathOrUri);
   if (pathOrUri.size() >= 9 && pathOrUri.substr(0, 9) == u"untitled:") return std::u16string(pathOrUri);
   return ::Quillon::LanguageServer::TextDocument::ClientUri::FromLocalPath(pathOrUri).ToString();
+}
+
+std::u16string PathUtils2::ChangeFileName(std::u16string_view pathOrUri, std::u16string_view newFileName) {
+  const size_t slash = pathOrUri.find_last_of(u"/\\");
+  if (slash == std::u16string_view::npos) return std::u16string(newFileName);
+  std::u16string result(pathOrUri.substr(0, slash + 1));
+  result.append(newFileName);
+  return result;
+}
+
+bool PathUtils2::IsIdeHelper(std::u16string_view path) {
+  if (!Contains(path, u"_ide_helper")) return false;
+  constexpr std::u16string_view helper = u"/_ide_helper.php";
+  return Contains(path, u"/_laravel_idea/") || Contains(path, u"/_laravel_ide/") ||
+         (path.size() >= helper.size() && path.substr(path.size() - helper.size()) == helper);
+}
+
+std::chrono::system_clock::time_point PathUtils2::LastWriteTimeOrNow(std::u16string_view path) {
+  try {
+    std::error_code error;
+    const std::filesystem::path file(Platform::Utf16ToUtf8(path));
+    const auto time = std::filesystem::last_write_time(file, error);
+    if (error) return std::chrono::system_clock::now();
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time));
+  } catch (...) {
+    return std::chrono::system_clock::now();
+  }
 }
 
 }  // namespace Quillon::PHP::Editor

@@ -2,6 +2,7 @@
 // Classification of document paths and URIs shared by the server's features:
 // special schemes that are no workspace files, built-in metadata documents,
 // folders that tools keep their own data in, Blade templates.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,16 @@ class PathUtils2 {
   // A URI as it stands ("://" in it, or "untitled:..."); a local path as its
   // file URI.
   static std::u16string ToUri(std::u16string_view pathOrUri);
+  // The text up to its last '/' or '\', then the new name; the new name alone
+  // without a separator.
+  static std::u16string ChangeFileName(std::u16string_view pathOrUri, std::u16string_view newFileName);
+  // The separator of URIs and of the paths the server keeps.
+  static bool IsDirectorySeparator(char16_t c) { return c == u'/'; }
+  // A generated IDE stub file: "_ide_helper" in the path and either one of
+  // the stub folders or the name "_ide_helper.php".
+  static bool IsIdeHelper(std::u16string_view path);
+  // The file's last write time, or now when it cannot be read.
+  static std::chrono::system_clock::time_point LastWriteTimeOrNow(std::u16string_view path);
 };
 
 }  // namespace Quillon::PHP::Editor

@@ -197,17 +197,6 @@ size_t ErrorBucket::DirtyCount() const {
   return dirty_.Uris.size() + priority_.Uris.size();
 }
 
-// ---- HintError ----
-
-HintError::HintError(std::shared_ptr<const Refactoring::CodeActions::ICodeAction> action)
-    : ErrorInfo(HintErrorCode, "HintError", AnalysisSeverity::Hint, ErrorKind::Semantic), action_(std::move(action)) {
-  if (!action_) throw Platform::ArgumentNullException("action");
-}
-
-std::u16string HintError::FormatString() const { return Resources::Hint() + u": " + action_->Title(); }
-
-const Platform::StringTable& HintError::FormatStringResourceManager() const { return Resources::ResourceManager(); }
-
 // ---- WorkspaceConventions ----
 
 WorkspaceConventions::WorkspaceConventions(const WorkspaceProject* project)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/errors/CommonError.h"
+#include "features/editor/ErrorUtils.h"
 #include "features/editor/SubPathMatchFactory.h"
 #include "features/refactoring/codeactions/CodeActionInfo.h"
 #include "frame/ClientUri.h"
@@ -126,20 +127,9 @@ class ErrorBucket {
   DirtySet priority_;
 };
 
-// The descriptor of a code-action hint: its message is "Hint: " and the
-// action's title.
-class HintError final : public ControlFlow::Analysis::Errors::ErrorInfo {
- public:
-  static constexpr int32_t HintErrorCode = 7103;
-  // A missing action is an ArgumentNullException naming "action".
-  explicit HintError(std::shared_ptr<const Refactoring::CodeActions::ICodeAction> action);
-  const std::shared_ptr<const Refactoring::CodeActions::ICodeAction>& Action() const { return action_; }
-  std::u16string FormatString() const override;
-  const Platform::StringTable& FormatStringResourceManager() const override;
-
- private:
-  std::shared_ptr<const Refactoring::CodeActions::ICodeAction> action_;
-};
+// The descriptor of a code-action hint lives beside the diagnostics that read
+// its action's key.
+using HintError = Features::Editor::HintError;
 
 // The problem exclusions of the settings: path patterns that switch
 // diagnostics "off" for the files they match, every code or a chosen few.

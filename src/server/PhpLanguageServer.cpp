@@ -388,6 +388,7 @@ void PhpLanguageServer::RegisterServerMethods() {
   AddMethod(Frame::MethodDescriptor::CreateNotificationHandler<Platform::JsonValue>(
       *this, "quillon/clearComposerCache", [this](const Platform::JsonValue&, CancellationToken) { ClearComposerCache(); }));
   RegisterEventMethods();
+  RegisterCustomRequests();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",

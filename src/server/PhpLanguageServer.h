@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "features/completion/parser/TokensBuffer.h"
+#include "features/editor/DocumentView.h"
+#include "features/editor/ExcludeCollection.h"
 #include "frame/CommonLanguageServer.h"
 #include "frame/TextDocumentCollection.h"
 #include "frame/MessageRecords.h"
@@ -26,6 +28,7 @@
 #include "server/WorkQueues.h"
 #include "server/WorkspaceProject.h"
 #include "server/protocol/CodeActionRecords.h"
+#include "server/protocol/EditorExtensionRecords.h"
 #include "server/protocol/QuillonRecords.h"
 #include "server/protocol/WorkspaceRecords.h"
 
@@ -186,6 +189,26 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   std::vector<std::shared_ptr<PhpTextDocument>> OpenDocuments() const override;
   ShortOpenTagMode ShortOpenTags() const override { return Environment()->ShortOpenTags(); }
 
+  // ---- the "quillon/" requests (PhpLanguageServerCustomRequests.cpp) ----
+  // The plain view of the document for the features, after its parse is
+  // brought up to date for `method`.
+  Features::Editor::DocumentView BuildDocumentView(PhpTextDocument& document, std::u16string_view method);
+  // Whether "search.exclude" leaves the file out of search results (its path
+  // relative to the workspace folder that holds it; none holds: false).
+  bool IsSearchExclude(std::u16string_view uriOrPath);
+  std::vector<LSP::Protocol::Quillon::PhpArtifact> GetArtifacts(const LSP::Protocol::Quillon::GetPhpArtifactsParams& params);
+  Protocol::Quillon::GetStubsResponse GetStubs() const;
+  Protocol::Quillon::QuillonConventions GetConventions() const;
+  std::optional<std::vector<std::u16string>> ImportClassCheck(const Protocol::Quillon::ImportClassParams& params);
+  std::vector<::Quillon::LanguageServer::Protocol::TextDocumentIdentifier> ListFiles() const;
+  std::optional<::Quillon::LanguageServer::Protocol::Quillon::ResolveTokenResult> ProcessResolveToken(
+      const std::optional<::Quillon::LanguageServer::Protocol::Quillon::ResolveTokenParams>& params);
+  std::u16string ProcessGetPharContent(const std::optional<::Quillon::LanguageServer::Protocol::TextDocumentIdentifier>& params);
+  std::u16string ProcessGetPhpManualContent(
+      const std::optional<::Quillon::LanguageServer::Protocol::TextDocumentIdentifier>& params);
+  std::u16string ProcessValidateExpression(
+      const std::optional<::Quillon::LanguageServer::Protocol::Quillon::ValidateExpressionParams>& params);
+
   // Whether the character typed at `position` (an offset) should format: a
   // ";" or "}", or a ":" that ends a "case" or "default" label.
   static bool IsOnTypeFormat(CodeSense::Parser::TokensBuffer& tokens, std::int32_t position);
@@ -226,6 +249,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   void ProcessDocumentClose(const std::shared_ptr<PhpTextDocument>& document);
   // The notifications of the disk and the editor (besides the documents').
   void RegisterEventMethods();
+  void RegisterCustomRequests();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;
@@ -249,6 +273,10 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   CommandTable commands_;
   mutable std::mutex foldersLock_;
   std::vector<WorkspaceFolderInfo> workspaceFolders_;
+  // "search.exclude" compiled, and the option's list it was compiled from.
+  std::mutex searchExcludesLock_;
+  std::shared_ptr<const std::vector<std::u16string>> searchExcludesSource_;
+  std::shared_ptr<const Editor::ExcludeCollection> searchExcludes_;
 };
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/Exceptions.h"
-#include "server/SpanUtils.h"
+#include "features/editor/SpanUtils.h"
 #include "text/TextTracking.h"
 #include "text/TextUtils.h"
 #include "platform/FastCast.h"

@@ -31,3 +31,35 @@ TEST(PHPDocUtilsTest, IsInTypeName) {
   }
   EXPECT_FALSE(PHPDocUtils::IsInTypeName(nullptr, at));
 }
+
+#include "analysis/types/NameUtils.h"
+#include "parser/CodeSourceUnit.h"
+#include "syntax/Declarations.h"
+#include "syntax/SyntaxQueries.h"
+#include "platform/FastCast.h"
+
+TEST(PHPDocUtilsTest, TypeReferencesAsPhpDocText) {
+  using namespace Quillon::PHP::Syntax;
+  auto unit = CodeSourceUnit::ParseCode(u"<?php namespace N; use A\\B\\Foo; function f(?Foo $a, Foo|Bar $b, int $c, Foo $d, Foo&Bar $e) {}",
+                                        u"t.php");
+  Ast::FunctionDecl* function = nullptr;
+  for (auto* element : QueryExtensions::ElementsIntersectingSpan(unit->Ast(), Text::Span(0, 200)))
+    if (auto* found = Quillon::FastCast<Ast::FunctionDecl>(element)) function = found;
+  ASSERT_NE(function, nullptr);
+  const auto& params = function->Signature().FormalParams;
+  ASSERT_EQ(params.size(), 5u);
+  const auto* naming = Quillon::PHP::ControlFlow::NameUtils::NamingContextOf(function);
+  auto text = [&](size_t i, bool addNull, bool full = false) {
+    return PHPDocUtils::ToPHPDocTypeName(params[i]->TypeHint(), addNull, naming, full).value_or(u"<none>");
+  };
+  EXPECT_EQ(text(0, false), u"Foo|null");
+  EXPECT_EQ(text(1, false), u"Foo|Bar");
+  EXPECT_EQ(text(2, true), u"int");
+  EXPECT_EQ(text(3, true), u"Foo|null");
+  EXPECT_EQ(text(3, false, true), u"\\A\\B\\Foo");
+  EXPECT_EQ(text(4, false), u"Foo&Bar");
+  EXPECT_FALSE(PHPDocUtils::ToPHPDocTypeName(nullptr, false, naming, false).has_value());
+  EXPECT_EQ(PHPDocUtils::DocCommentTextToMarkdown(u"  \n"), u"");
+  EXPECT_EQ(PHPDocUtils::DocCommentTextToMarkdown(std::nullopt), u"");
+  EXPECT_FALSE(PHPDocUtils::DocCommentTextToMarkdown(u"Some *text*").empty());
+}

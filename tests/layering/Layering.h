@@ -13,13 +13,14 @@ namespace Quillon::Testing::Layering {
 // folder of the same or a lower layer. A subfolder belongs to its top folder,
 // except model/contracts, which sits below the rest of model/ and analysis/
 // (the declarations, the type system and the flow analysis call each other,
-// and share only the contracts beneath them).
+// and share only the contracts beneath them), and server/protocol, the plain
+// records the server writes, which sits beside the features that fill them.
 struct Folder {
   std::string_view Name;
   int Layer;
 };
 
-inline constexpr std::array<Folder, 14> kFolders{{
+inline constexpr std::array<Folder, 15> kFolders{{
     {"platform", 0},
     {"text", 1},
     {"syntax", 2},
@@ -30,6 +31,7 @@ inline constexpr std::array<Folder, 14> kFolders{{
     {"analysis", 6},
     {"pcre", 7},
     {"features", 7},
+    {"server/protocol", 7},
     {"frameworks", 8},
     {"rerank", 8},
     {"server", 9},
@@ -40,7 +42,8 @@ inline constexpr std::array<Folder, 14> kFolders{{
 // The frame knows nothing of PHP: it includes only these, and only these
 // include it.
 inline constexpr std::array<std::string_view, 3> kFrameIncludes{"platform", "text", "frame"};
-inline constexpr std::array<std::string_view, 4> kFrameIncluders{"frame", "features", "frameworks", "server"};
+inline constexpr std::array<std::string_view, 5> kFrameIncluders{"frame", "features", "frameworks", "server/protocol",
+                                                                  "server"};
 
 // The includes that break the table on purpose, each with its reason.
 struct Exception {
@@ -55,6 +58,7 @@ inline constexpr std::array<Exception, 0> kExceptions{};
 // file at the top of src/ or a folder the table does not know.
 inline std::optional<Folder> FolderOf(std::string_view path) {
   if (path.starts_with("model/contracts/")) return Folder{"model/contracts", 5};
+  if (path.starts_with("server/protocol/")) return Folder{"server/protocol", 7};
   size_t slash = path.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   std::string_view top = path.substr(0, slash);

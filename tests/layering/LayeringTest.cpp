@@ -111,6 +111,12 @@ TEST(LayeringTest, TheTableCatchesIncludesAgainstTheLayers) {
       {"model/project/Project.h", "model/contracts/NodeKind.h", true},
       {"analysis/flow/Graph.h", "model/contracts/ITypeRef.h", true},
       {"main.cpp", "server/Program.h", true},
+      // The server's records sit beside the features, below the rest of the server.
+      {"features/editor/SpanUtils.h", "server/protocol/EditorExtensionRecords.h", true},
+      {"server/protocol/CodeActionRecords.h", "features/refactoring/codeactions/CodeActionInfo.h", true},
+      {"server/protocol/RpcContext.h", "frame/JsonFields.h", true},
+      {"server/protocol/RpcContext.h", "server/PhpLanguageServer.h", false},
+      {"features/editor/SpanUtils.h", "server/TextProjection.h", false},
       // Up the ladder.
       {"text/Lexer.h", "parser/ITokenProvider.h", false},
       {"text/Snippets.cpp", "phpdoc/parser/DocTokenizer.h", false},

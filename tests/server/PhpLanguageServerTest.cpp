@@ -62,7 +62,10 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
                                           "textDocument/didChange", "textDocument/didClose", "workspace/executeCommand",
                                           "inlayHint/resolve", "workspace/diagnostics", "workspace/diagnostics/refresh",
                                           "workspace/didChangeWatchedFiles", "workspace/didChangeWorkspaceFolders",
-                                          "quillon/didReadFile", "quillon/clearComposerCache"}));
+                                          "quillon/didReadFile", "quillon/clearComposerCache", "quillon/phpArtifacts",
+                                          "quillon/stubs", "quillon/conventions", "quillon/importClassCheck",
+                                          "quillon/project/listDocuments", "quillon/resolveToken", "quillon/pharContent",
+                                          "quillon/phpManual", "quillon/validateExpression"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }

@@ -4,7 +4,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
-#include "server/SpanUtils.h"
+#include "features/editor/SpanUtils.h"
 #include "text/TextSnap.h"
 
 using namespace Quillon::PHP::LanguageServer;

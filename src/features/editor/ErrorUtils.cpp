@@ -4,6 +4,9 @@
 #include <unordered_map>
 
 #include "analysis/errors/ConventionUtils.h"
+#include "platform/Exceptions.h"
+#include "platform/FastCast.h"
+#include "platform/Utf.h"
 
 namespace Quillon::PHP::Features::Editor {
 
@@ -31,6 +34,23 @@ bool IsHintCode(int32_t code) { return code == 419; }
 
 }  // namespace
 
+HintError::HintError(std::shared_ptr<const Refactoring::CodeActions::ICodeAction> action, std::u16string label)
+    : ErrorInfo(HintErrorCode, "HintError", ControlFlow::Analysis::Errors::AnalysisSeverity::Hint, ControlFlow::Analysis::Errors::ErrorKind::Semantic),
+      action_(std::move(action)), label_(std::move(label)) {
+  if (!action_) throw Platform::ArgumentNullException("action");
+}
+
+std::u16string HintError::FormatString() const { return label_ + u": " + action_->Title(); }
+
+std::shared_ptr<ErrorUtils::CommonError> ErrorUtils::ToCommonError(
+    std::shared_ptr<const Refactoring::CodeActions::ICodeAction> action, std::u16string label) {
+  if (!action) throw Platform::ArgumentNullException("action");
+  const Text::Span span = action->Span();
+  auto error = std::make_shared<CommonError>(span, std::make_shared<HintError>(std::move(action), std::move(label)));
+  error->SetSeverity(AnalysisSeverity::Hint);
+  return error;
+}
+
 bool ErrorUtils::TryGetSeverity(const IConventionContext* conventions, AnalysisSeverity defaultSeverity,
                                 const ErrorInfo& info, AnalysisSeverity& severity) {
   severity = defaultSeverity;
@@ -39,6 +59,13 @@ bool ErrorUtils::TryGetSeverity(const IConventionContext* conventions, AnalysisS
   bool found = conventions->TryGetConvention(ConventionUtils::ConventionName(info.Code()), value);
   if (!found) found = conventions->TryGetConvention(ConventionUtils::GeneralKey, value);
   if (found && !value.empty()) severity = ConventionUtils::ParseSeverity(value, severity);
+  // A hint of a code action: the action's own key has the last word.
+  if (info.Code() == HintError::HintErrorCode)
+    if (const auto* hint = dynamic_cast<const HintError*>(&info)) {
+      const auto& key = hint->Action()->Info().EditorConfigKey;
+      if (key && !key->empty() && conventions->TryGetConvention(Platform::Utf16ToUtf8(*key), value) && !value.empty())
+        severity = ConventionUtils::ParseSeverity(value, severity);
+    }
   return true;
 }
 

@@ -58,24 +58,19 @@ void ExcludeCollection::AddExclude(std::u16string_view pattern, State& state) co
     while (!name.empty() && name.back() == u'\\') name.remove_suffix(1);
     if (!name.empty() && name.find_first_of(u"*?/\\{[") == std::u16string_view::npos) state.Names.emplace(name);
   }
-  SubPathMatchCallback matcher;
-  if (SubPathMatchFactory::TryCreateMatcher(pattern, matcher)) state.Matchers.push_back(std::move(matcher));
+  if (auto matcher = SubPathPattern::Compile(pattern)) state.Matchers.push_back(std::move(*matcher));
 }
 
 bool ExcludeCollection::IsExcluded(std::u16string_view relativePath) const {
   auto state = state_.load();
-  std::u16string_view path = relativePath;
-  while (!path.empty() && (path.back() == u'/' || path.back() == u'\\')) path.remove_suffix(1);
-  if (!state->Names.empty()) {
-    size_t start = 0;
-    for (size_t i = 0; i <= path.size(); ++i)
-      if (i == path.size() || path[i] == u'/' || path[i] == u'\\') {
-        if (state->Names.find(path.substr(start, i - start)) != state->Names.end()) return true;
-        start = i + 1;
-      }
-  }
+  // The path is split once for the names and every pattern.
+  const PathSegments segments(relativePath);
+  const auto view = segments.View();
+  if (!state->Names.empty())
+    for (const auto segment : view)
+      if (state->Names.find(segment) != state->Names.end()) return true;
   for (const auto& matcher : state->Matchers)
-    if (matcher(relativePath)) return true;
+    if (matcher.Matches(view)) return true;
   return false;
 }
 

@@ -34,13 +34,41 @@ class ExcludeCollection {
  private:
   struct State {
     std::set<std::u16string, std::less<>> Names;
-    std::vector<SubPathMatchCallback> Matchers;
+    std::vector<SubPathPattern> Matchers;
   };
   void AddExclude(std::u16string_view pattern, State& state) const;
 
   std::vector<std::u16string> defaultNames_;
   std::mutex writeLock_;  // serialises writers; readers use state_ alone
   Platform::AtomicSharedPtr<const State> state_;
+};
+
+// Filters a sequence of files through a collection: a file inside a folder
+// of the workspace is left out when the collection excludes its path relative
+// to that folder; the kept file always stays.
+class ExcludeCollectionExtensions {
+ public:
+  ExcludeCollectionExtensions() = delete;
+  // `relativePath` gives a file's path relative to the workspace folder that
+  // holds it, or false when no folder does.
+  template <class File>
+  static std::vector<File> Exclude(const std::vector<File>& files, const ExcludeCollection& collection,
+                                   const std::function<bool(const File&, std::u16string& relativePath)>& relativePath,
+                                   const File* kept = nullptr) {
+    std::vector<File> result;
+    result.reserve(files.size());
+    std::u16string relative;
+    for (const auto& file : files) {
+      if (kept && file == *kept) {
+        result.push_back(file);
+        continue;
+      }
+      relative.clear();
+      if (relativePath && relativePath(file, relative) && collection.IsExcluded(relative)) continue;
+      result.push_back(file);
+    }
+    return result;
+  }
 };
 
 }  // namespace Quillon::PHP::Editor

@@ -6,10 +6,27 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/Span.h"
 
+namespace Quillon::PHP::CodeSense::Parser {
+class TokensBuffer;
+}
+
 namespace Quillon::PHP::Refactoring::CodeActions {
+
+// What an action does to the parsed text: the span it replaces and the text
+// that replaces it. No text means there is nothing to do.
+struct TextReplacement {
+  std::optional<std::u16string> NewText;
+  Text::Span Span = Text::Span::Invalid();
+
+  TextReplacement() = default;
+  TextReplacement(std::optional<std::u16string> newText, Text::Span span) : NewText(std::move(newText)), Span(span) {}
+  static TextReplacement Invalid() { return TextReplacement(); }
+  bool IsInvalid() const { return !NewText && !Span.IsValid(); }
+};
 
 struct CodeActionInfo {
   // For example "SortUses"; none for an action without identity.
@@ -33,13 +50,30 @@ struct CodeActionInfo {
 };
 
 // An action the engine offers at a place of the code: the title the user
-// reads, its identity, and the span it works on.
+// reads, its identity, the span it works on (also the span of the hint made
+// for it), and the replacement that performs it.
 class ICodeAction {
  public:
   virtual ~ICodeAction() = default;
   virtual std::u16string Title() const = 0;
   virtual const CodeActionInfo& Info() const = 0;
   virtual Text::Span Span() const = 0;
+  // The replacement, read from the document's tokens; `offset` is the start
+  // of the line the client asked about. Nothing to do by default.
+  virtual TextReplacement Apply(CodeSense::Parser::TokensBuffer& tokens, int32_t offset) const {
+    (void)tokens;
+    (void)offset;
+    return TextReplacement::Invalid();
+  }
+};
+
+// An action whose effect is several replacements (a compound action, the
+// extractions): consumers that know it take them from here, since its Apply
+// answers nothing to do.
+class ICompoundCodeAction {
+ public:
+  virtual ~ICompoundCodeAction() = default;
+  virtual std::vector<TextReplacement> Replacements(CodeSense::Parser::TokensBuffer& tokens) const = 0;
 };
 
 }  // namespace Quillon::PHP::Refactoring::CodeActions
