@@ -20,13 +20,22 @@ void CommonMessageReader::Enqueue(RpcRequest message) {
 
 bool CommonMessageReader::WaitForRequest(int timeoutMilliseconds) {
   std::unique_lock<std::mutex> guard(lock_);
-  auto ready = [this] { return !queue_.empty() || disposed_ || completed_; };
+  auto ready = [this] { return !queue_.empty() || disposed_ || completed_ || woken_; };
   if (timeoutMilliseconds > 0) {
     signal_.wait_for(guard, std::chrono::milliseconds(timeoutMilliseconds), ready);
   } else {
     signal_.wait(guard, ready);
   }
+  woken_ = false;
   return !queue_.empty();
+}
+
+void CommonMessageReader::Wake() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    woken_ = true;
+  }
+  signal_.notify_all();
 }
 
 bool CommonMessageReader::TryGetRequest(RpcRequest& message) {

@@ -22,10 +22,14 @@ class CommonMessageReader {
 
   void Enqueue(RpcRequest message);
 
-  // Waits until a message is queued, the reader is disposed or the time-out
-  // (milliseconds; 0 or less waits without one) has passed. Returns whether a
-  // message is waiting; the message is not taken.
+  // Waits until a message is queued, the reader is disposed, Wake is called or
+  // the time-out (milliseconds; 0 or less waits without one) has passed.
+  // Returns whether a message is waiting; the message is not taken.
   bool WaitForRequest(int timeoutMilliseconds);
+
+  // Ends the consumer's wait (the one under way, or else its next one) without
+  // a message: work of its own is ready, such as diagnostics to publish.
+  void Wake();
 
   // Takes the oldest message; false when there is none or the reader is disposed.
   bool TryGetRequest(RpcRequest& message);
@@ -55,6 +59,7 @@ class CommonMessageReader {
   std::deque<RpcRequest> queue_;
   bool disposed_ = false;
   bool completed_ = false;
+  bool woken_ = false;
 };
 
 }  // namespace Quillon::LanguageServer::JsonRpc

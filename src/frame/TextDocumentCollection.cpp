@@ -156,6 +156,10 @@ void TextDocumentCollection::HookRPC(::Quillon::LanguageServer::CommonLanguageSe
   server.AddMethod(MethodDescriptor::CreateNotificationHandler<std::optional<DidCloseTextDocumentParams>>(
       server, "textDocument/didClose",
       [this](const std::optional<DidCloseTextDocumentParams>& params, CancellationToken) { OnClose(params); }));
+  // A save changes nothing held here: the editor's text is the document's
+  // already, and the disk's is read again when the document closes.
+  server.AddMethod(MethodDescriptor::CreateNotificationHandler<Platform::JsonValue>(
+      server, "textDocument/didSave", [](const Platform::JsonValue&, CancellationToken) {}));
 }
 
 }  // namespace Quillon::PHP::LSP::Text

@@ -1,7 +1,7 @@
 #pragma once
 // The documents the editor has open, kept in step with its edits through the
-// "textDocument/didOpen", "didChange" and "didClose" notifications, with
-// events for the rest of the server.
+// "textDocument/didOpen", "didChange" and "didClose" notifications (and
+// "didSave", which asks for nothing), with events for the rest of the server.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,7 +87,7 @@ class TextDocumentCollection : public Platform::IDisposable {
   void ForEachDocument(const std::function<void(const std::shared_ptr<TextDocument>&)>& action) const;
   std::size_t Count() const;
 
-  // Registers the three notification handlers on the server.
+  // Registers the four notification handlers on the server.
   void HookRPC(::Quillon::LanguageServer::CommonLanguageServer& server);
 
   // Forgets every document, without events and without disposing them.

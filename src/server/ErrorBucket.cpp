@@ -52,7 +52,8 @@ ErrorList FileErrors::AllErrors() const {
 
 // ---- ErrorBucket ----
 
-ErrorBucket::ErrorBucket(OpenInEditor isOpenInEditor) : isOpenInEditor_(std::move(isOpenInEditor)) {}
+ErrorBucket::ErrorBucket(OpenInEditor isOpenInEditor, PriorityChanged priorityChanged)
+    : isOpenInEditor_(std::move(isOpenInEditor)), priorityChanged_(std::move(priorityChanged)) {}
 
 bool ErrorBucket::ErrorsEqual(const ErrorList* a, const ErrorList* b) {
   if (a == b) return true;
@@ -82,7 +83,8 @@ bool ErrorBucket::UpdateErrors(const ErrorList& errors, int slot, const std::sha
     if (errors.empty() && it == errors_.end()) return false;
     if (it == errors_.end()) it = errors_.emplace(uri.ToString(), std::make_shared<FileErrors>(uri)).first;
     FileErrors& file = *it->second;
-    if (auto old = file.Get(slot)) {
+    auto old = file.Get(slot);
+    if (old) {
       // Two empty lists are the same whatever unit wrote them (an empty
       // snapshot keeps no unit).
       if (errors.empty() && old->Errors && old->Errors->empty()) return false;
@@ -92,9 +94,13 @@ bool ErrorBucket::UpdateErrors(const ErrorList& errors, int slot, const std::sha
     snapshot->Errors = errors.empty() ? EmptyList() : std::make_shared<const ErrorList>(errors);
     if (!errors.empty()) snapshot->Unit = unit;
     file.Set(slot, std::move(snapshot));
+    // An empty list where none stood changes nothing the client sees: the
+    // same diagnostics are not sent twice.
+    if (errors.empty() && !old) return false;
     MarkDirty(uri, priority);
     if (file.IsEmpty()) errors_.erase(it);
   }
+  if (priority && priorityChanged_) priorityChanged_();
   return true;
 }
 

@@ -72,7 +72,12 @@ class ErrorBucket {
   // Whether the unit's document is the one open in the editor for its URI.
   using OpenInEditor = std::function<bool(const PhpSourceUnit&)>;
 
-  explicit ErrorBucket(OpenInEditor isOpenInEditor = {});
+  // Called, outside the bucket's locks, each time an open document's
+  // diagnostics changed (it is marked priority dirty): its publisher need not
+  // wait for a tick.
+  using PriorityChanged = std::function<void()>;
+
+  explicit ErrorBucket(OpenInEditor isOpenInEditor = {}, PriorityChanged priorityChanged = {});
 
   // Stores one producer's errors for the unit's document; true when they
   // differ from what the slot held (and the document is marked dirty:
@@ -120,6 +125,7 @@ class ErrorBucket {
   void MarkDirty(const ClientUri& uri, bool priority);
 
   OpenInEditor isOpenInEditor_;
+  PriorityChanged priorityChanged_;
   mutable std::mutex lock_;  // guards errors_; never held while calling out
   Map<std::shared_ptr<FileErrors>> errors_;
   mutable std::mutex dirtyLock_;  // guards both dirty sets; taken after lock_ when both are held

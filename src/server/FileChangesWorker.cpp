@@ -152,9 +152,14 @@ bool FileChangesWorker::HandleCaseSensitiveRenameEvent(const ClientUri& oldUri, 
 
 Task<bool> FileChangesWorker::WaitForWorkAsync() {
   std::unique_lock<std::mutex> guard(waitLock_);
-  const auto wait = count_.load() > 0 ? kQuietTime : kIdleWait;
-  // A new event wakes an idle wait, so the quiet time counts from it.
-  wake_.wait_for(guard, wait, [&] { return disposed_.load() || (wait == kIdleWait && count_.load() > 0); });
+  if (count_.load() > 0) {
+    // Until the quiet time after the newest event ends (a later event moves
+    // it on, and the pass waits again).
+    wake_.wait_until(guard, NotBefore(), [&] { return disposed_.load(); });
+  } else {
+    // A new event wakes an idle wait, so the quiet time counts from it.
+    wake_.wait_for(guard, kIdleWait, [&] { return disposed_.load() || count_.load() > 0; });
+  }
   return Task<bool>::FromResult(!disposed_.load());
 }
 
@@ -182,6 +187,9 @@ void FileChangesWorker::ProcessPass() {
       server_.ReportException(error);
     }
   }
+  // The pass's files are all enlisted: their reads need not wait for more.
+  for (const auto& project : {server_.Project(), server_.TryGetIncludePathProject()})
+    if (project && !project->IsDisposed()) project->ReadQueue().Flush();
 }
 
 void FileChangesWorker::Dispose() {

@@ -1,8 +1,9 @@
 #pragma once
 // Follows the disk: the client's file-watcher events are filtered on the
 // request loop, deletions applied at once, and creations and changes queued
-// until the disk has been quiet for a second, so that a checkout or a build
-// that touches thousands of files costs one pass instead of one per event.
+// until the disk has been quiet for a moment, so that a checkout or a build
+// that touches thousands of files costs one pass instead of one per event,
+// while a single saved file reaches the open documents well within a second.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,7 +31,7 @@ class FileChangesWorker final : public LSP::Threading::IWorker,
   using Clock = std::chrono::steady_clock;
 
   // Quiet time before a burst is processed, and events per pass.
-  static constexpr std::chrono::milliseconds kQuietTime{1000};
+  static constexpr std::chrono::milliseconds kQuietTime{200};
   static constexpr std::chrono::milliseconds kIdleWait{3000};
   static constexpr int kPassBudget = 1024;
   // Above this many queued events a pass logs its size.

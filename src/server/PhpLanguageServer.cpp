@@ -94,6 +94,7 @@ PhpLanguageServer::PhpLanguageServer(std::shared_ptr<ServerOptions> options,
   });
   // Runs before "initialize" too: it reads no folders and no settings.
   heartbeat_ = PeriodicWorker::Start(*workerFactory_, token_, PeriodicWorker::DefaultInterval, [this] { Heartbeat(); });
+  lazyParse_ = TimerWorker::Start(*workerFactory_, token_, [this] { ParseEditedDocuments(); });
   fileChanges_ = FileChangesWorker::Start(*this, *workerFactory_, token_);
 }
 
@@ -164,6 +165,8 @@ void PhpLanguageServer::LogMessage(bool error, std::u16string_view text) {
   MessageWriter().WriteMessage(text, error ? MessageType::Error : MessageType::Info);
 }
 
+void PhpLanguageServer::OnOpenDocumentDiagnostics() { RequestReader().Wake(); }
+
 void PhpLanguageServer::ReportException(const std::exception& error) {
   try {
     MessageWriter().WriteExceptionTelemetry(error);
@@ -184,6 +187,17 @@ void PhpLanguageServer::ProcessDocument(const std::shared_ptr<PhpTextDocument>& 
 
 void PhpLanguageServer::ProcessDocumentChanges(const std::shared_ptr<PhpTextDocument>& document) {
   dirtyDocuments_.Add(document);
+  // The pause starts again at every edit; the parse comes when it ends.
+  if (lazyParse_) lazyParse_->Schedule(dirtyDocuments_.PauseEnd());
+}
+
+void PhpLanguageServer::ParseEditedDocuments() {
+  if (disposed_.load()) return;
+  try {
+    if (auto again = dirtyDocuments_.ParseDue()) lazyParse_->Schedule(*again);
+  } catch (const std::exception& error) {
+    ReportException(error);
+  }
 }
 
 void PhpLanguageServer::ProcessDocumentClose(const std::shared_ptr<PhpTextDocument>& document) {
@@ -248,7 +262,6 @@ void PhpLanguageServer::Heartbeat() {
   if (disposed_.load() || token_.IsCancellationRequested() || RequestReader().IsFinished()) return;
   project_->DoEvents();
   if (auto project = includePathProject_.load()) project->DoEvents();
-  dirtyDocuments_.TryParseLazily();
   const int batch = options_->DiagnosticsBatchSize();
   // While loading, only what the editor shows; the rest once it is loaded.
   SendErrors(*project_, batch, project_->IsLoadPending());
@@ -513,6 +526,8 @@ void PhpLanguageServer::Dispose() {
   // loop all come here.
   disposed_.store(true);
   if (heartbeat_) heartbeat_->Dispose();
+  // A parse under way ends before the projects go.
+  if (lazyParse_) lazyParse_->Dispose();
   if (fileChanges_) fileChanges_->Dispose();
   {
     // A beat under way ends before the projects go.

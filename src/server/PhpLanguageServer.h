@@ -162,7 +162,8 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   std::uint64_t LoopPasses() const { return loopPasses_.load(); }
 
   // ---- diagnostics ----
-  // One pass of the heartbeat: project events, one lazy parse, publishing.
+  // One pass of the heartbeat: project events and publishing. The edited
+  // documents are parsed by a timer of their own, once typing pauses.
   void Heartbeat();
   // Publishes up to `maximum` dirty files of the project (only those open in
   // the editor with `priorityOnly`); the number of files sent.
@@ -185,6 +186,8 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // ---- IWorkspaceHost ----
   void LogMessage(bool error, std::u16string_view text) override;
   void ReportException(const std::exception& error) override;
+  // Wakes the request loop, which publishes the open documents' diagnostics.
+  void OnOpenDocumentDiagnostics() override;
   std::shared_ptr<PhpTextDocument> TryGetOpenDocument(const ClientUri& uri) const override { return GetOpenedDocument(uri); }
   std::vector<std::shared_ptr<PhpTextDocument>> OpenDocuments() const override;
   ShortOpenTagMode ShortOpenTags() const override { return Environment()->ShortOpenTags(); }
@@ -247,6 +250,8 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
                            const std::shared_ptr<::Quillon::Text::Snapshot::ITextSnap>& oldSnapshot,
                            const std::shared_ptr<::Quillon::Text::Snapshot::ITextSnap>& newSnapshot);
   void ProcessDocumentClose(const std::shared_ptr<PhpTextDocument>& document);
+  // The lazy parse timer's action: the edited documents whose pause has passed.
+  void ParseEditedDocuments();
   // The notifications of the disk and the editor (besides the documents').
   void RegisterEventMethods();
   void RegisterCustomRequests();
@@ -264,6 +269,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   Platform::AtomicSharedPtr<WorkspaceProject> includePathProject_;
   Platform::AtomicSharedPtr<WorkspaceProject> tempProject_;
   std::shared_ptr<PeriodicWorker> heartbeat_;
+  std::shared_ptr<TimerWorker> lazyParse_;
   std::shared_ptr<FileChangesWorker> fileChanges_;
   std::mutex heartbeatLock_;  // held by a beat; disposal waits for it
   std::atomic<std::uint64_t> loopPasses_{0};

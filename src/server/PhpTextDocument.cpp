@@ -4,6 +4,7 @@
 
 #include "features/PathUtils2.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "model/project/ProjectAnalysis.h"
 #include "platform/Exceptions.h"
 #include "server/BladeProjectionUtils.h"
 #include "server/PhpSourceUnit.h"
@@ -257,14 +258,22 @@ bool PhpTextDocument::TryParseSnapshot(const std::shared_ptr<const ITextSnap>& s
     // before the node is published, while this thread alone sees the unit.
     bool keepsText = OwnsSnapshot() && !IsDisposed();
     if (!keepsText) unit->FreeSourceSnapshots();
+    const ParsedNode previous = parsedNode_.load();
     Publish(unit, unit->Ast());
     if (keepsText && standsForFile && workspace && !workspace->IsDisposed()) {
       auto flags = Nodes::Project::ContainerUpdateFlags::Updated | Nodes::Project::ContainerUpdateFlags::ChangedInEditor;
       // Text in the middle of an edit: its declarations are not worth a
       // refresh of the whole project.
-      if ((unit->UnitFlags() & PhpSourceUnit::HadSyntaxError) != 0)
-        flags = flags | Nodes::Project::ContainerUpdateFlags::ContainsErrors;
-      workspace->UpdateNode(parsedNode_.load(), std::u16string(snapshot->Text().View()), flags);
+      const bool midEdit = (unit->UnitFlags() & PhpSourceUnit::HadSyntaxError) != 0;
+      if (midEdit) flags = flags | Nodes::Project::ContainerUpdateFlags::ContainsErrors;
+      const ParsedNode node = parsedNode_.load();
+      workspace->UpdateNode(node, std::u16string(snapshot->Text().View()), flags);
+      // The other open documents may use what this one declares: when that
+      // changed, they are checked again now, not at the project's next
+      // re-analysis.
+      if (!midEdit && previous && node &&
+          Nodes::Project::NodeFootPrint::GetFootPrint(previous.get()) != Nodes::Project::NodeFootPrint::GetFootPrint(node.get()))
+        workspace->RecheckOpenDocuments(node.get());
     }
   }
   if (snapshot == ContentSnapshotValue() && !IsDisposed()) {
@@ -392,6 +401,22 @@ bool DirtyDocumentsSet::TryParseLazily() {
   }
   document->ParseDirty(u"parsing dirty lazily");
   return true;
+}
+
+std::optional<DirtyDocumentsSet::TimePoint> DirtyDocumentsSet::ParseDue() {
+  for (;;) {
+    std::shared_ptr<PhpTextDocument> document;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (documents_.empty()) return std::nullopt;
+      // An edit during the parses starts the pause again.
+      if (Now() < PauseEnd()) return PauseEnd();
+      auto first = documents_.begin();
+      document = std::move(first->second);
+      documents_.erase(first);
+    }
+    document->ParseDirty(u"parsing dirty lazily");
+  }
 }
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -176,16 +176,23 @@ class TextChangeSideEffectHelper {
 };
 
 // The documents edited since their last parse. Lazy parsing waits until no
-// document has been edited for 250 ms and then parses one per call.
+// document has been edited for 250 ms: TryParseLazily then parses one per
+// call, ParseDue all of them.
 class DirtyDocumentsSet {
  public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  using TimePoint = std::chrono::steady_clock::time_point;
+  using Clock = std::function<TimePoint()>;
   static constexpr std::chrono::milliseconds Delay{250};
 
   explicit DirtyDocumentsSet(Clock clock = {});
   void Add(const std::shared_ptr<PhpTextDocument>& document);
   bool TryRemove(const std::shared_ptr<::Quillon::LanguageServer::TextDocument::TextDocument>& document);
   bool TryParseLazily();
+  // Parses every waiting document once the pause has passed. When documents
+  // still wait (edited meanwhile), the time the pause now ends.
+  std::optional<TimePoint> ParseDue();
+  // When the pause after the last edit ends.
+  TimePoint PauseEnd() const { return TimePoint(TimePoint::duration(nextParse_.load())); }
   size_t Count() const;
   void Clear();
 

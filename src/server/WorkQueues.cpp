@@ -5,6 +5,7 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "features/editor/EncodingHelper.h"
 #include "model/ast/GlobalCodeNode.h"
@@ -199,6 +200,8 @@ void ParseQueue::Finally(const ParseItem& item, bool succeeded) {
   }
 }
 
+void ParseQueue::AfterBatch(bool) { project_->AfterParseBatch(); }
+
 // ---- ReadFileQueue ----
 
 int32_t ReadFileQueue::DefaultMaxDegreeOfParallellism(int32_t processorCount) {
@@ -233,6 +236,11 @@ bool EndsWithPhar(std::u16string_view path) {
     if (c != suffix[i]) return false;
   }
   return true;
+}
+
+bool IsSymbolicLink(std::u16string_view path) {
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::path(Platform::Utf16ToUtf8(path)), error);
 }
 
 // Streams that grew past this are not kept in the pool: a pool of a few
@@ -272,7 +280,21 @@ void ReadFileQueue::Invoke(ReadItem& item) {
   } giveBack{pool, stream};
   stream->SetLength(0);
   stream->SetPosition(0);
-  int64_t count = fs_->ReadFile(path, *stream);
+  int64_t count = -1;
+  bool link = false;
+  try {
+    count = fs_->ReadFile(path, *stream);
+  } catch (const std::exception&) {
+    link = IsSymbolicLink(path);
+    if (!link) throw;
+  }
+  if (count < 0 && (link || IsSymbolicLink(path))) {
+    // A link whose target is missing or unreadable (an editor's lock file)
+    // is no source file: skipped without a word, and what was read of it
+    // before no longer stands for it.
+    project_->RemoveFileUnlessOpen(item.Uri, false);
+    return;
+  }
   if (count < 0) throw std::runtime_error("File '" + Platform::Utf16ToUtf8(path) + "' could not be read.");
   if (count > limit) return refuse(count);  // grew between the size check and the read
   auto bytes = stream->Content();
@@ -409,6 +431,84 @@ void PeriodicWorker::Dispose() {
   std::lock_guard<std::mutex> guard(lock_);
   disposed_.store(true);
   stop_.notify_all();
+}
+
+// ---- TimerWorker ----
+
+TimerWorker::TimerWorker(std::function<void()> action) : action_(std::move(action)) {
+  if (!action_) throw Platform::ArgumentNullException("action");
+}
+
+std::shared_ptr<TimerWorker> TimerWorker::Start(LSP::Threading::IWorkerFactory& factory, Platform::CancellationToken token,
+                                                std::function<void()> action) {
+  auto worker = std::make_shared<TimerWorker>(std::move(action));
+  factory.StartBackgroundWorker(worker, std::move(token));
+  return worker;
+}
+
+void TimerWorker::Schedule(Clock::time_point due) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (disposed_) return;
+    due_ = due;
+  }
+  wake_.notify_all();
+}
+
+bool TimerWorker::IsScheduled() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return due_.has_value();
+}
+
+Task<bool> TimerWorker::WaitForWorkAsync() {
+  std::unique_lock<std::mutex> guard(lock_);
+  while (!disposed_) {
+    if (!due_) {
+      wake_.wait(guard);
+      continue;
+    }
+    const Clock::time_point due = *due_;
+    if (Clock::now() >= due) {
+      due_.reset();
+      fired_ = true;
+      return Task<bool>::FromResult(true);
+    }
+    // Woken early by a new time or by Dispose; the loop looks again.
+    wake_.wait_until(guard, due);
+  }
+  return Task<bool>::FromResult(false);
+}
+
+Task<bool> TimerWorker::NextAsync(Platform::CancellationToken) {
+  std::lock_guard<std::mutex> running(runLock_);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (disposed_) return Task<bool>::FromResult(false);
+    if (!fired_) return Task<bool>::FromResult(true);
+    fired_ = false;
+  }
+  runner_.store(std::this_thread::get_id());
+  try {
+    action_();
+  } catch (...) {
+    // The action reports its own failures; the timer goes on.
+  }
+  runner_.store(std::thread::id());
+  std::lock_guard<std::mutex> guard(lock_);
+  return Task<bool>::FromResult(!disposed_);
+}
+
+void TimerWorker::Dispose() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    disposed_ = true;
+    due_.reset();
+  }
+  wake_.notify_all();
+  // An action under way ends before its owner goes.
+  if (runner_.load() != std::this_thread::get_id()) {
+    std::lock_guard<std::mutex> running(runLock_);
+  }
 }
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -213,6 +213,8 @@ class ParseQueue : public Queue<ParseItem> {
   void OnEnqueue(const ParseItem& item) override;
   void Invoke(ParseItem& item) override;
   void Finally(const ParseItem& item, bool succeeded) override;
+  // The project looks at what the batch changed (open documents to check again).
+  void AfterBatch(bool drained) override;
 
  private:
   WorkspaceProject* project_;
@@ -338,6 +340,42 @@ class PeriodicWorker final : public LSP::Threading::IWorker,
   std::mutex lock_;
   std::condition_variable stop_;
   std::atomic<bool> disposed_{false};
+};
+
+// Calls an action once the time it was given has come: a real timer, not a
+// tick. A new time replaces the one waiting, so a pause that starts again at
+// every edit is one Schedule per edit. Runs until disposed.
+class TimerWorker final : public LSP::Threading::IWorker,
+                          public Platform::IDisposable,
+                          public std::enable_shared_from_this<TimerWorker> {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Starts the worker on the factory. A missing action is an
+  // ArgumentNullException naming "action".
+  static std::shared_ptr<TimerWorker> Start(LSP::Threading::IWorkerFactory& factory, Platform::CancellationToken token,
+                                            std::function<void()> action);
+  explicit TimerWorker(std::function<void()> action);
+
+  // The action runs once at `due` (at once when it has passed).
+  void Schedule(Clock::time_point due);
+  // Whether a time is waiting.
+  bool IsScheduled() const;
+
+  Platform::Task<bool> WaitForWorkAsync() override;
+  Platform::Task<bool> NextAsync(Platform::CancellationToken token) override;
+  // No action starts after this returns, and none is under way (unless it
+  // is called from the action itself).
+  void Dispose() override;
+
+ private:
+  std::function<void()> action_;
+  mutable std::mutex lock_;  // guards due_, fired_ and disposed_
+  std::condition_variable wake_;
+  std::optional<Clock::time_point> due_;
+  bool fired_ = false;
+  bool disposed_ = false;
+  std::mutex runLock_;  // held while the action runs
+  std::atomic<std::thread::id> runner_{};
 };
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -144,7 +144,10 @@ WorkspaceProject::WorkspaceProject(std::u16string name, IWorkspaceHost* host,
     : name_(std::move(name)),
       host_(host),
       additionalReferences_(std::move(additionalReferences)),
-      bucket_([this](const PhpSourceUnit& unit) { return IsUnitOpenInEditor(unit); }),
+      bucket_([this](const PhpSourceUnit& unit) { return IsUnitOpenInEditor(unit); },
+              [this] {
+                if (host_) host_->OnOpenDocumentDiagnostics();
+              }),
       extensions_(std::make_shared<const std::vector<std::u16string>>(std::vector<std::u16string>{u"php", u"phtml"})),
       exclusions_(DefaultIgnoredFolders()),
       folders_(std::make_shared<const FolderList>()),
@@ -386,13 +389,24 @@ std::shared_ptr<PhpSourceUnit> WorkspaceProject::UpdateNode(const std::shared_pt
   if (!unit) return nullptr;
   auto node = document->ParsedNodeValue();
   if (!node) return nullptr;
-  // The document still holds the text its unit let go.
+  // The document still holds the text its unit let go: handed on as it
+  // stands, not copied (a second copy of every file while it is indexed).
   auto snapshot = document->ContentSnapshotValue();
-  std::u16string text;
-  if (snapshot) text = std::u16string(snapshot->Text().View());
+  ::Quillon::Text::Compression::SharedChars chars =
+      snapshot ? snapshot->Text() : ::Quillon::Text::Compression::SharedChars();
+  std::u16string copy;
+  const std::u16string* text = chars.Whole();
+  if (!text) {
+    copy.assign(chars.View());
+    text = &copy;
+  }
   auto lock = LockFile(uri);
   if (!StandsForFile(*document)) return nullptr;
   ProjectContainer::UpdateNode(node, text, ContainerUpdateFlags::Updated);
+  // A file the disk changed after loading may declare what an open document
+  // uses (a function it missed): those are analysed again after the parse
+  // batch, not at the next re-analysis of the whole project.
+  if (!document->OwnsSnapshot() && host_ && PendingLoadCount() == 0) recheckOpenDocuments_.store(true);
   return unit;
 }
 
@@ -413,10 +427,16 @@ bool WorkspaceProject::StandsForFile(const PhpTextDocument& document) const {
 }
 
 bool WorkspaceProject::RemoveFileUnlessOpen(const ClientUri& uri, bool archives) {
-  auto lock = LockFile(uri);
-  if (host_ && host_->TryGetOpenDocument(uri)) return false;
-  if (auto existing = GetNode(uri.ToString()); existing && IsOpenedInEditor(*existing)) return false;
-  return archives ? RemoveFile(uri) : ProjectContainer::RemoveNode(uri.ToString());
+  bool removed;
+  {
+    auto lock = LockFile(uri);
+    if (host_ && host_->TryGetOpenDocument(uri)) return false;
+    if (auto existing = GetNode(uri.ToString()); existing && IsOpenedInEditor(*existing)) return false;
+    removed = archives ? RemoveFile(uri) : ProjectContainer::RemoveNode(uri.ToString());
+  }
+  // What the file declared is gone: the open documents that used it say so.
+  if (removed) RecheckOpenDocuments();
+  return removed;
 }
 
 bool WorkspaceProject::RemoveFile(const ClientUri& uri) {
@@ -432,6 +452,7 @@ void WorkspaceProject::RemoveNodesWithinDirectory(std::u16string_view path) {
   phars_.RemoveWithinDirectory(path);
   // File keys are URIs.
   ProjectContainer::RemoveNodesWithinDirectory(ClientUri::FromLocalPath(path).ToString());
+  RecheckOpenDocuments();
 }
 
 // ---- discovery ----
@@ -463,6 +484,8 @@ bool WorkspaceProject::IsIgnoredFileName(std::u16string_view path) const {
   // Compiled view templates: 32 lower-case letters or digits and ".php".
   size_t slash = path.find_last_of(u"/\\");
   std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  // An editor's lock file beside the file it guards (often a dangling link).
+  if (name.starts_with(u".#")) return true;
   if (name.size() == 36 && path.find(u"/storage/framework/views/") != std::u16string_view::npos) {
     bool compiled = true;
     for (size_t i = 0; i < 32 && compiled; ++i)
@@ -632,6 +655,9 @@ void WorkspaceProject::EnqueueNode(const FileNodePtr& node) {
     return;
   }
   analysisQueue_->Enqueue(node);
+  // What the editor shows is analysed at once: the user waits for it, and
+  // there is nothing to gather it with.
+  if (unit && IsUnitOpenInEditor(*unit)) analysisQueue_->Flush();
 }
 
 void WorkspaceProject::EnqueueNodes(Nodes::Sequence<FileNodePtr> nodes, bool filter) {
@@ -644,16 +670,28 @@ void WorkspaceProject::EnqueueNodes(Nodes::Sequence<FileNodePtr> nodes, bool fil
   analysisQueue_->Enqueue(std::move(kept));
 }
 
-void WorkspaceProject::EnqueueOpenedDocuments() {
+void WorkspaceProject::EnqueueOpenedDocuments(const Nodes::Project::IFileInfo* except) {
   if (!host_) return;
   int scope = ProblemsAnalysisScope();
   std::vector<FileNodePtr> nodes;
   for (const auto& document : host_->OpenDocuments()) {
     if (!document) continue;
     auto node = GetNode(document->Uri().ToString());
-    if (node && ShowAnalysisErrors(scope, UnitOf(node).get())) nodes.push_back(std::move(node));
+    if (node && node.get() != except && ShowAnalysisErrors(scope, UnitOf(node).get())) nodes.push_back(std::move(node));
   }
+  if (nodes.empty()) return;
   analysisQueue_->Enqueue(std::move(nodes));
+  analysisQueue_->Flush();
+}
+
+void WorkspaceProject::RecheckOpenDocuments(const Nodes::Project::IFileInfo* except) {
+  // While loading, the end of loading analyses everything again anyway.
+  if (IsDisposed() || !host_ || PendingLoadCount() > 0) return;
+  EnqueueOpenedDocuments(except);
+}
+
+void WorkspaceProject::AfterParseBatch() {
+  if (recheckOpenDocuments_.exchange(false)) RecheckOpenDocuments();
 }
 
 bool WorkspaceProject::IsUserIdle() const {

@@ -61,6 +61,9 @@ class IWorkspaceHost {
   // server rebuilds its code lenses (and, at level 3, asks the client to
   // refresh inlay hints).
   virtual void OnProjectRefreshed(int level) { (void)level; }
+  // The diagnostics of a document open in the editor changed: they are ready
+  // to publish now. Called from any thread.
+  virtual void OnOpenDocumentDiagnostics() {}
 };
 
 class WorkspaceProject final : public Nodes::Project::Containers::ProjectContainer,
@@ -201,7 +204,14 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   void EnqueueNode(const FileNodePtr& node) override;
   // With `filter`, only files whose diagnostics the scope shows.
   void EnqueueNodes(Nodes::Sequence<FileNodePtr> nodes, bool filter) override;
-  void EnqueueOpenedDocuments();
+  // The open documents' nodes (but `except`), analysed without the queue's pause.
+  void EnqueueOpenedDocuments(const Nodes::Project::IFileInfo* except = nullptr);
+  // After loading: the open documents are analysed again, as a declaration
+  // they may use changed (on disk or in another open document).
+  void RecheckOpenDocuments(const Nodes::Project::IFileInfo* except = nullptr);
+  // The parse queue took in a batch: the open documents are checked again
+  // when a file of the disk changed in it.
+  void AfterParseBatch();
   bool IsUserIdle() const override;
   // The file's final analysis diagnostics.
   void UpdateAnalysisErrors(const FileNodePtr& node, ErrorList errors) override;
@@ -314,6 +324,7 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   std::atomic<int64_t> loadStatusDue_{0};
   std::atomic<int64_t> lazyUpdateDue_{0};
   std::atomic<bool> disposed_{false};
+  std::atomic<bool> recheckOpenDocuments_{false};
   Platform::HandlerList<>::Token conventionsToken_ = 0;
   mutable std::array<std::recursive_mutex, 64> fileLocks_;
 };

@@ -300,3 +300,84 @@ TEST(DiagnosticsPublishingTest, AfterShutdownNothingIsPublished) {
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(Published(f).empty());
 }
+
+namespace {
+
+struct Publish {
+  std::chrono::steady_clock::time_point Time;
+  std::vector<std::int64_t> Lines;  // the start line of each diagnostic
+};
+
+// Waits for the `index`-th publish (from 0) of the document, noting when it was seen.
+std::optional<Publish> NthPublish(const ServerFixture& f, const std::string& uri, size_t index,
+                                  std::chrono::milliseconds timeout = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    size_t seen = 0;
+    for (const auto& params : Published(f)) {
+      if (!params.Find("uri").StringEquals(uri) || seen++ != index) continue;
+      Publish publish{std::chrono::steady_clock::now(), {}};
+      for (const auto& d : params.Find("diagnostics").Elements())
+        publish.Lines.push_back(*d.Find("range").Find("start").Find("line").TryGetInt64());
+      return publish;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  return std::nullopt;
+}
+
+size_t PublishCount(const ServerFixture& f, const std::string& uri) {
+  size_t count = 0;
+  for (const auto& params : Published(f)) count += params.Find("uri").StringEquals(uri) ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+TEST(DiagnosticsPublishingTest, AnEditIsPublishedWhenTypingPausesNotOnATick) {
+  ServerFixture f;
+  // No heartbeat after its first beat (due at the default interval): what is
+  // published comes from the loop.
+  f.Receive(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"capabilities":{},)"
+            R"("initializationOptions":{"tarnwick.heartBeatInterval":600000}}})");
+  f.skipped = f.output->Bodies().size();
+  std::this_thread::sleep_for(1100ms);
+  auto loop = Threading::WorkerFactoryExtensions::RunAsync(f.server);
+  auto send = [&](const std::string& json) {
+    f.reader->Enqueue(Quillon::LanguageServer::JsonRpc::RpcRequest::FromJson(JsonValue::Parse(json)));
+  };
+  auto change = [&](int version, const std::string& text) {
+    send(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///w/edit.php","version":)" +
+         std::to_string(version) + R"(},"contentChanges":[{"text":")" + text + "\"}]}}");
+  };
+  const std::string uri = "file:///w/edit.php";
+
+  // The first diagnostics go out as soon as the document is parsed, long
+  // before the loop's two-second wait would end.
+  const auto opened = std::chrono::steady_clock::now();
+  send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///w/edit.php","languageId":"php","version":1,"text":"<?php\n$a = ;\n"}}})");
+  auto first = NthPublish(f, uri, 0);
+  ASSERT_TRUE(first);
+  EXPECT_LT(first->Time - opened, 1000ms);
+  EXPECT_FALSE(first->Lines.empty());
+  // Its analysis may follow with a list of its own.
+  std::this_thread::sleep_for(500ms);
+  const size_t before = PublishCount(f, uri);
+
+  // Three edits 50 ms apart: one parse, once the pause after the last has
+  // passed, and its errors at once.
+  change(2, "<?php\\n$a = 1;\\n\\n$b = ;\\n");
+  std::this_thread::sleep_for(50ms);
+  change(3, "<?php\\n$a = 1;\\n\\n\\n$b = ;\\n");
+  std::this_thread::sleep_for(50ms);
+  const auto last = std::chrono::steady_clock::now();
+  change(4, "<?php\\n$a = 1;\\n\\n\\n\\n$b = ;\\n");
+  auto edited = NthPublish(f, uri, before);
+  ASSERT_TRUE(edited);
+  EXPECT_GE(edited->Time - last, DirtyDocumentsSet::Delay);
+  EXPECT_LT(edited->Time - last, DirtyDocumentsSet::Delay + 1000ms);
+  ASSERT_FALSE(edited->Lines.empty());
+  for (auto line : edited->Lines) EXPECT_EQ(line, 5);
+  f.reader->CompleteAdding();
+  loop.Wait();
+}

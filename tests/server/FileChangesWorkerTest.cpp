@@ -23,7 +23,10 @@ namespace {
 
 Lsp::FileEvent Event(const std::string& path, Lsp::FileChangeType type) {
   Lsp::FileEvent event;
-  event.Uri = Quillon::Platform::Utf8ToUtf16("file://" + path);
+  // As a client writes it: "#" would start the URI's fragment.
+  std::string uri = "file://";
+  for (char c : path) uri += c == '#' ? std::string("%23") : std::string(1, c);
+  event.Uri = Quillon::Platform::Utf8ToUtf16(uri);
   event.Type = type;
   return event;
 }
@@ -51,13 +54,14 @@ TEST(FileChangesWorkerTest, WhatIsQueued) {
   for (const Case& c : {Case{"a.php", Type::Created, 1}, Case{"b.PHP", Type::Changed, 1}, Case{"tool.phar", Type::Created, 1},
                         Case{"bin/run", Type::Created, 1}, Case{"notes.txt", Type::Created, 0},
                         Case{"lib-1.2", Type::Created, 1}, Case{"a.php", Type::Deleted, 0},
-                        Case{".git/x.php", Type::Created, 0}, Case{"LICENSE", Type::Changed, 0}}) {
+                        Case{".git/x.php", Type::Created, 0}, Case{"LICENSE", Type::Changed, 0},
+                        Case{".#a.php", Type::Created, 0}}) {
     SCOPED_TRACE(c.path);
     const size_t before = worker.QueuedCount();
     worker.EnqueueFileEvent(Event((root / c.path).string(), c.type));
     EXPECT_EQ(worker.QueuedCount() - before, c.queued);
   }
-  // Queued events wait for a second of quiet.
+  // Queued events wait for a moment of quiet.
   EXPECT_GT(worker.NotBefore(), FileChangesWorker::Clock::now());
   worker.NextAsync({}).Wait();
   EXPECT_EQ(worker.QueuedCount(), 5u);
@@ -214,4 +218,34 @@ TEST(FileChangesWorkerTest, ClearComposerCacheEmptiesThePackageCache) {
   Quillon::PHP::Composer::ComposerReferencesSetup::Online.store(true);
   LibraryNodesProvider::SetPackageCacheRoot(previous);
   fs::remove_all(cache);
+}
+
+TEST(FileChangesWorkerTest, EditorLockFilesAndDanglingLinksLeaveNoError) {
+  // An editor's lock file is a link to nowhere beside the file it guards.
+  const fs::path root = fs::temp_directory_path() / ("quillon-locks-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  std::ofstream(root / "a.php") << "<?php\nfunction a() {}\n";
+  fs::create_symlink("user@host.4242:1700000000", root / ".#a.php");
+  fs::create_symlink(root / "gone.php", root / "dead.php");
+  ServerFixture f;
+  f.Receive(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"capabilities":{},"rootUri":"file://)" +
+            root.string() + R"("}})");
+  auto project = f.server->Project();
+  ASSERT_TRUE(project->IndexingCompletedTask().Wait(std::chrono::seconds(30)));
+  // The editor announces both; they are read (or not) as any file would be.
+  for (const char* name : {".#a.php", "dead.php"}) {
+    const auto event = Event((root / name).string(), Lsp::FileChangeType::Created);
+    f.server->FileChanges()->EnqueueFileEvent(event);
+    f.server->FileChanges()->ProcessFileEvent(event);
+  }
+  ASSERT_TRUE(project->IndexingCompletedTask().Wait(std::chrono::seconds(30)));
+  EXPECT_NE(project->GetNode(ClientUri::FromLocalPath((root / "a.php").u16string()).ToString()), nullptr);
+  for (const char* name : {".#a.php", "dead.php"})
+    EXPECT_EQ(project->GetNode(ClientUri::FromLocalPath((root / name).u16string()).ToString()), nullptr) << name;
+  for (const auto& body : f.output->Bodies()) {
+    EXPECT_EQ(body.find(R"("type":1)"), std::string::npos) << body;
+    EXPECT_EQ(body.find("could not be read"), std::string::npos) << body;
+  }
+  f.server->FileChanges()->Dispose();
+  fs::remove_all(root);
 }

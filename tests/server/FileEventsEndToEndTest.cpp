@@ -209,3 +209,41 @@ TEST(FileEventsEndToEndTest, TypedCharactersThatOpenCompletion) {
     Stop(server);
   }
 }
+
+TEST(FileEventsEndToEndTest, AFunctionDefinedOnDiskReachesTheOpenDocumentAtOnce) {
+  Workspace folder;
+  std::ofstream(folder.path / "other.php") << "<?php\nfunction other() {}\n";
+  ServerProcess server;
+  ASSERT_TRUE(server.Started());
+  Start(server, folder);
+  server.Send(R"({"jsonrpc":"2.0","id":2,"method":"workspace/diagnostics","params":{}})");
+  ASSERT_TRUE(server.WaitForResponse(2));
+  const std::string uri = folder.Uri() + "/uses.php";
+  server.Send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri +
+              R"(","languageId":"php","version":1,"text":")" + Escape("<?php\nmade_later();\nother();\n") + "\"}}}");
+  auto unknown = [&](const JsonValue& m) {
+    if (!m.Find("method").StringEquals("textDocument/publishDiagnostics") || !m.Find("params").Find("uri").StringEquals(uri))
+      return std::optional<bool>();
+    bool found = false;
+    for (const auto& d : m.Find("params").Find("diagnostics").Elements())
+      found |= d.Find("code").StringEquals("PHP0417") && d.Find("message").GetStringUtf8().find("made_later") != std::string::npos;
+    return std::optional<bool>(found);
+  };
+  ASSERT_TRUE(server.WaitFor([&](const JsonValue& m) { return unknown(m) == std::optional<bool>(true); }, 10s));
+
+  // Defined in a new file: the open document is checked again as soon as
+  // the file is read, not at the project's next re-analysis.
+  std::ofstream(folder.path / "defines.php") << "<?php\nfunction made_later() {}\n";
+  const auto announced = std::chrono::steady_clock::now();
+  Announce(server, Event(folder.Uri() + "/defines.php", 1));
+  ASSERT_TRUE(server.WaitFor([&](const JsonValue& m) { return unknown(m) == std::optional<bool>(false); }, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - announced, 1500ms);
+
+  // Deleted again: the function is unknown once more.
+  fs::remove(folder.path / "defines.php");
+  const auto deleted = std::chrono::steady_clock::now();
+  Announce(server, Event(folder.Uri() + "/defines.php", 3));
+  ASSERT_TRUE(server.WaitFor([&](const JsonValue& m) { return unknown(m) == std::optional<bool>(true); }, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - deleted, 1500ms);
+  Stop(server);
+}

@@ -59,7 +59,8 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
   for (const auto& [name, method] : f.server->Methods()) names.insert(name);
   EXPECT_EQ(names, (std::set<std::string>{"initialize", "initialized", "shutdown", "exit", "$/cancelRequest",
                                           "workspace/didChangeConfiguration", "textDocument/didOpen",
-                                          "textDocument/didChange", "textDocument/didClose", "workspace/executeCommand",
+                                          "textDocument/didChange", "textDocument/didClose", "textDocument/didSave",
+                                          "workspace/executeCommand",
                                           "inlayHint/resolve", "workspace/diagnostics", "workspace/diagnostics/refresh",
                                           "workspace/didChangeWatchedFiles", "workspace/didChangeWorkspaceFolders",
                                           "quillon/didReadFile", "quillon/clearComposerCache", "quillon/phpArtifacts",
@@ -75,6 +76,9 @@ TEST(PhpLanguageServerTest, UnhandledRequestsAreLogged) {
   f.Initialize();
   f.Receive(R"({"jsonrpc":"2.0","method":"foo/bar"})");
   f.Receive(R"({"jsonrpc":"2.0","method":"$/progress","params":{}})");
+  // A save asks for nothing: it is taken without a word, with or without its text.
+  f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didSave","params":{"textDocument":{"uri":"file:///w/a.php"}}})");
+  f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didSave","params":{"textDocument":{"uri":"file:///w/a.php"},"text":"<?php\n"}})");
   EXPECT_EQ(f.Sent(), std::vector<std::string>{
                                     R"({"jsonrpc":"2.0","method":"window/logMessage","params":{"type":4,"message":"Request 'foo/bar' was not handled."}})"});
 }

@@ -217,6 +217,34 @@ TEST(WorkQueuesTest, APeriodicWorkerFirstActsAfterOneInterval) {
   EXPECT_EQ(PeriodicWorker(std::chrono::milliseconds(0), [] {}).Interval(), PeriodicWorker::DefaultInterval);
 }
 
+TEST(WorkQueuesTest, ATimerActsOnceAtItsLatestTimeAndNotAfterDisposal) {
+  Quillon::PHP::LanguageServer::Threading::WorkerFactory factory;
+  std::mutex lock;
+  std::vector<std::chrono::steady_clock::time_point> calls;
+  auto worker = TimerWorker::Start(factory, {}, [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    calls.push_back(std::chrono::steady_clock::now());
+  });
+  // A later time replaces the waiting one: one call, at the last.
+  const auto start = std::chrono::steady_clock::now();
+  worker->Schedule(start + std::chrono::milliseconds(100));
+  worker->Schedule(start + std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_GE(calls[0] - start, std::chrono::milliseconds(300));
+  }
+  EXPECT_FALSE(worker->IsScheduled());
+  // Disposed with a time waiting: it never comes.
+  worker->Schedule(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+  worker->Dispose();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_THROW(TimerWorker(nullptr), Quillon::Platform::ArgumentNullException);
+}
+
 class ThrowingParseQueue final : public ParseQueue {
  public:
   using ParseQueue::ParseQueue;

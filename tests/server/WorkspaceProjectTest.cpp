@@ -10,12 +10,17 @@
 #include "features/editor/EncodingHelper.h"
 #include "model/ComposerTestSupport.h"
 #include "model/composer/ComposerReferencesSetup.h"
+#include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "model/composer/ComposerPackageProject.h"
 #include "model/library/LibraryNodeFromContent.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "server/PhpSourceUnit.h"
+#include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/Statements.h"
 #include "text/Names.h"
+#include "text/TextSnap.h"
 #include "WorkspaceTestSupport.h"
 
 using namespace Quillon::PHP::LanguageServer;
@@ -504,3 +509,44 @@ TEST(WorkspaceProjectTest, PharArchivesOfComposerPackagesAreServedThroughTheWork
 }
 
 }  // namespace
+
+TEST(WorkspaceProjectTest, AClosedFileKeepsItsTreeNotItsText) {
+  namespace Ast = Quillon::PHP::Syntax::Ast;
+  WorkspaceFixture fixture;
+  auto& project = *fixture.project;
+  const ClientUri uri(u"file:///w/closed.php");
+  const std::u16string source = u"<?php\n$greeting = 'hello';\nfunction f() { return \"two\\n\"; }\n";
+  std::weak_ptr<Quillon::Text::Snapshot::TextSnap> text;
+  {
+    // As the parse queue takes a file read from disk.
+    auto snapshot = Quillon::Text::Snapshot::TextSnap::Create(nullptr, source, 0);
+    text = snapshot;
+    auto document = std::make_shared<PhpTextDocument>(&project, uri, snapshot, project.LanguageFeatures(), 0, -1);
+    ASSERT_NE(project.UpdateNode(document, u"ParseQueue"), nullptr);
+  }
+  // Nothing holds the text once its document is gone.
+  EXPECT_TRUE(text.expired());
+  auto node = project.GetNode(uri.ToString());
+  ASSERT_NE(node, nullptr);
+  auto* code = dynamic_cast<const Quillon::PHP::Nodes::Ast::GlobalCodeNode*>(node.get());
+  ASSERT_NE(code, nullptr);
+  auto* unit = dynamic_cast<const PhpSourceUnit*>(code->GlobalCodeElement()->SourceUnit());
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->TextSnapshot(), nullptr);
+  // The line breaks answer positions.
+  EXPECT_EQ(unit->Count(), 3);  // line breaks
+  int32_t line = -1;
+  ASSERT_TRUE(unit->TryGetLineAtPosition(static_cast<int32_t>(source.find(u"function")), line));
+  EXPECT_EQ(line, 2);
+  // The tree answers the literal's value and span.
+  auto functions = Quillon::PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(code->GlobalCodeElement());
+  ASSERT_EQ(functions.size(), 1u);
+  ASSERT_EQ(functions[0]->Body()->Statements().size(), 1u);
+  auto* jump = dynamic_cast<const Ast::JumpStmt*>(functions[0]->Body()->Statements()[0]);
+  ASSERT_NE(jump, nullptr);
+  auto* literal = dynamic_cast<const Ast::StringLiteral*>(jump->Expression());
+  ASSERT_NE(literal, nullptr);
+  EXPECT_EQ(literal->ToString(), u"two\n");
+  EXPECT_EQ(literal->Span().Start, static_cast<int32_t>(source.find(u"\"two")));
+  EXPECT_EQ(literal->Span().Length, 7);
+}
