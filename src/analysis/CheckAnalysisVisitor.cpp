@@ -1,5 +1,8 @@
 #include "analysis/CheckAnalysisVisitor.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "analysis/errors/Err.h"
 #include "analysis/flow/ControlFlowGraph.h"
 #include "analysis/flow/LocalsState.h"
@@ -64,10 +67,47 @@ CheckAnalysisVisitor::ErrorPtr CheckAnalysisVisitor::AddError(ErrorPtr error) {
     }
     currentList_ = list.get();
   }
-  for (const ErrorPtr& earlier : *currentList_)
-    if (earlier->Equals(error.get())) return earlier;
-  currentList_->push_back(error);
-  return error;
+  return currentList_->Add(std::move(error));
+}
+
+void CheckAnalysisVisitor::BlockErrorList::clear() {
+  errors_.clear();
+  index_.clear();
+}
+
+void CheckAnalysisVisitor::BlockErrorList::Index(size_t at) {
+  const Errors::CommonError& error = *errors_[at];
+  const int64_t start = error.Span().Start;
+  index_[error.Info().Code()].emplace(start, Kept{start + error.Span().Length, at});
+}
+
+CheckAnalysisVisitor::ErrorPtr CheckAnalysisVisitor::BlockErrorList::Add(ErrorPtr error) {
+  if (errors_.size() < IndexFrom) {
+    for (const ErrorPtr& earlier : errors_)
+      if (earlier->Equals(error.get())) return earlier;
+    errors_.push_back(std::move(error));
+    if (errors_.size() == IndexFrom)
+      for (size_t i = 0; i < errors_.size(); ++i) Index(i);
+    return errors_.back();
+  }
+  // 64-bit sums, as the comparison makes them.
+  const int64_t start = error->Span().Start, end = start + error->Span().Length;
+  auto codes = index_.find(error->Info().Code());
+  if (codes != index_.end()) {
+    // The kept spans that touch [start, end] are those up to the last one
+    // starting at or before end, back to the first that ends before start.
+    const Spans& spans = codes->second;
+    size_t first = SIZE_MAX;
+    for (auto it = spans.upper_bound(end); it != spans.begin();) {
+      --it;
+      if (it->second.End < start) break;
+      first = std::min(first, it->second.Index);
+    }
+    if (first != SIZE_MAX) return errors_[first];
+  }
+  errors_.push_back(std::move(error));
+  Index(errors_.size() - 1);
+  return errors_.back();
 }
 
 CheckAnalysisVisitor::ErrorPtr CheckAnalysisVisitor::AddError(Text::Span span, const std::shared_ptr<const Errors::ErrorInfo>& info,

@@ -16,10 +16,12 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -79,7 +81,36 @@ enum class AnalysisCheckFlags : int32_t {
 class CheckAnalysisVisitor : public TablesAnalysisVisitor {
  public:
   using ErrorPtr = std::shared_ptr<Errors::CommonError>;
-  using BlockErrorList = std::vector<ErrorPtr>;
+  // A block's errors in the order they came. An error equal to an earlier
+  // one (the same code on a span that overlaps or touches it) is not kept,
+  // so the spans kept for one code never touch each other: ordered by start
+  // they are ordered by end too, and an index per code finds the earlier
+  // error without comparing the new one with every error of the block.
+  class BlockErrorList {
+   public:
+    using const_iterator = std::vector<ErrorPtr>::const_iterator;
+    const_iterator begin() const { return errors_.begin(); }
+    const_iterator end() const { return errors_.end(); }
+    size_t size() const { return errors_.size(); }
+    bool empty() const { return errors_.empty(); }
+    const ErrorPtr& operator[](size_t i) const { return errors_[i]; }
+    const ErrorPtr& back() const { return errors_.back(); }
+    void clear();
+    // The first earlier error the new one equals; otherwise the new one, kept.
+    ErrorPtr Add(ErrorPtr error);
+
+   private:
+    // Short lists are searched; the index is made once a list grows past this.
+    static constexpr size_t IndexFrom = 16;
+    struct Kept {
+      int64_t End;
+      size_t Index;
+    };
+    using Spans = std::map<int64_t, Kept>;  // by start
+    void Index(size_t at);
+    std::vector<ErrorPtr> errors_;
+    std::unordered_map<int32_t, Spans> index_;  // by code, once the list is long
+  };
 
   // The property under which a graph or a block keeps its error list.
   struct BlockErrors {

@@ -1,21 +1,78 @@
 #include "platform/ThreadPool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
+#include <system_error>
+#include <utility>
 
 #include "platform/Environment.h"
 #include "platform/NoDestructor.h"
 
 namespace Quillon::Platform {
 
+namespace {
+// The pool's threads run the analysis, whose walks over deep code go as deep
+// as their own limits allow: the stack is of this size wherever the
+// platform's default is smaller. Only the pages used are ever backed.
+constexpr size_t WorkerStackBytes = size_t(64) << 20;
+
+// A joinable thread made with that stack size (std::thread takes none).
+class WorkerThread {
+ public:
+  explicit WorkerThread(std::function<void()> body) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(body));
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    size_t current = 0;
+    if (pthread_attr_getstacksize(&attr, &current) == 0 && current < WorkerStackBytes)
+      pthread_attr_setstacksize(&attr, WorkerStackBytes);
+    const int rc = pthread_create(&handle_, &attr, &Start, owned.get());
+    pthread_attr_destroy(&attr);
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "pthread_create");
+    owned.release();  // the thread owns it now
+    joinable_ = true;
+  }
+  WorkerThread(WorkerThread&& other) noexcept : handle_(other.handle_), joinable_(std::exchange(other.joinable_, false)) {}
+  WorkerThread& operator=(WorkerThread&& other) noexcept {
+    if (this != &other) {
+      join();
+      handle_ = other.handle_;
+      joinable_ = std::exchange(other.joinable_, false);
+    }
+    return *this;
+  }
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+  ~WorkerThread() { join(); }
+  void join() {
+    if (!joinable_) return;
+    pthread_join(handle_, nullptr);
+    joinable_ = false;
+  }
+  bool Is(pthread_t thread) const { return joinable_ && pthread_equal(handle_, thread) != 0; }
+
+ private:
+  static void* Start(void* p) {
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(p));
+    (*body)();
+    return nullptr;
+  }
+  pthread_t handle_{};
+  bool joinable_ = false;
+};
+}  // namespace
+
 // One lane: a queue and the threads that drain it, all under one lock.
 struct Lane {
   mutable std::mutex mutex;
   std::condition_variable ready;
   std::deque<ThreadPool::WorkItem> queue;
-  std::vector<std::jthread> threads;
-  std::vector<std::thread::id> finished;  // threads that left and wait to be joined
+  std::vector<WorkerThread> threads;
+  std::vector<pthread_t> finished;  // threads that left and wait to be joined
   int32_t maximum = 1;
   int32_t running = 0;   // threads alive
   int32_t idle = 0;      // threads waiting for work
@@ -25,8 +82,8 @@ struct Lane {
   void Queue(ThreadPool::WorkItem work);
   // Starts a thread; the lock is held. Threads that have left are collected
   // here so the list does not grow with every thread ever made.
-  void Spawn(std::vector<std::jthread>& reaped);
-  void Reap(std::vector<std::jthread>& reaped);
+  void Spawn(std::vector<WorkerThread>& reaped);
+  void Reap(std::vector<WorkerThread>& reaped);
   void Run();
   void Stop();
 };
@@ -42,16 +99,16 @@ void Lane::Queue(ThreadPool::WorkItem work) {
   // once they wake, so in a burst the queue outgrows them: then grow within
   // the maximum too, which blocked threads do not count against.
   const bool wake = idle > 0;
-  std::vector<std::jthread> reaped;
+  std::vector<WorkerThread> reaped;
   if (queue.size() > static_cast<size_t>(idle) && running - blocked < maximum && !stopping) Spawn(reaped);
   lock.unlock();
   if (wake) ready.notify_one();
   for (auto& t : reaped) t.join();
 }
 
-void Lane::Reap(std::vector<std::jthread>& reaped) {
+void Lane::Reap(std::vector<WorkerThread>& reaped) {
   for (auto id : finished) {
-    auto it = std::find_if(threads.begin(), threads.end(), [id](const std::jthread& t) { return t.get_id() == id; });
+    auto it = std::find_if(threads.begin(), threads.end(), [id](const WorkerThread& t) { return t.Is(id); });
     if (it != threads.end()) {
       reaped.push_back(std::move(*it));
       threads.erase(it);
@@ -60,7 +117,7 @@ void Lane::Reap(std::vector<std::jthread>& reaped) {
   finished.clear();
 }
 
-void Lane::Spawn(std::vector<std::jthread>& reaped) {
+void Lane::Spawn(std::vector<WorkerThread>& reaped) {
   Reap(reaped);
   ++running;
   threads.emplace_back([this] { Run(); });
@@ -75,7 +132,7 @@ void Lane::Run() {
       if (stopping) break;
       if (!finished.empty()) {
         // Join threads that left the lane before going idle ourselves.
-        std::vector<std::jthread> reaped;
+        std::vector<WorkerThread> reaped;
         Reap(reaped);
         lock.unlock();
         reaped.clear();
@@ -100,12 +157,12 @@ void Lane::Run() {
     lock.lock();
   }
   --running;
-  if (!stopping) finished.push_back(std::this_thread::get_id());
+  if (!stopping) finished.push_back(pthread_self());
   currentLane = nullptr;
 }
 
 void Lane::Stop() {
-  std::vector<std::jthread> toJoin;
+  std::vector<WorkerThread> toJoin;
   {
     std::lock_guard lock(mutex);
     stopping = true;
@@ -176,7 +233,7 @@ int32_t ThreadPool::IoThreadCount() const {
 
 ThreadPool::BlockingScope::BlockingScope() : lane_(currentLane) {
   if (lane_ == nullptr) return;
-  std::vector<std::jthread> reaped;
+  std::vector<WorkerThread> reaped;
   {
     std::lock_guard lock(lane_->mutex);
     ++lane_->blocked;

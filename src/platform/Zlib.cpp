@@ -104,11 +104,11 @@ size_t InflateStream::Read(uint8_t* buffer, size_t count) {
   s.z.next_out = buffer;
   s.z.avail_out = static_cast<uInt>(want);
   while (s.z.avail_out > 0) {
-    if (s.z.avail_in == 0 && !s.Refill()) {
-      // Input ended without the stream's end marker.
-      if (s.z.avail_out == want) throw CompressedDataException("Unexpected end of compressed data.");
-      break;
-    }
+    if (s.z.avail_in == 0) s.Refill();
+    // zlib may hold output after it took the last input byte (the rest of a
+    // match, the end of a block still in its bit buffer): keep asking while
+    // it makes progress, and judge the input ended only when it makes none.
+    const uInt inBefore = s.z.avail_in, outBefore = s.z.avail_out;
     int rc = inflate(&s.z, Z_NO_FLUSH);
     if (rc == Z_STREAM_END) {
       // gzip allows members back to back; anything else after the end is ignored.
@@ -120,8 +120,13 @@ size_t InflateStream::Read(uint8_t* buffer, size_t count) {
       s.finished = true;
       break;
     }
-    if (rc == Z_BUF_ERROR && s.z.avail_in == 0) continue;  // needs more input
-    if (rc != Z_OK) throw CompressedDataException(ZlibMessage(s.z, rc));
+    if (rc != Z_OK && rc != Z_BUF_ERROR) throw CompressedDataException(ZlibMessage(s.z, rc));
+    if (s.z.avail_in != inBefore || s.z.avail_out != outBefore) continue;
+    if (s.z.avail_in > 0) throw CompressedDataException(ZlibMessage(s.z, rc));
+    if (s.Refill()) continue;
+    // Input ended without the stream's end marker.
+    if (s.z.avail_out == want) throw CompressedDataException("Unexpected end of compressed data.");
+    break;
   }
   size_t produced = want - s.z.avail_out;
   if (produced > room) throw DecompressedSizeExceededException(s.maxOutput);

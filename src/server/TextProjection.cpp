@@ -1,5 +1,6 @@
 #include "server/TextProjection.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/Exceptions.h"
@@ -35,6 +36,13 @@ BaseTextProjection<T>::BaseTextProjection(std::shared_ptr<const std::vector<Proj
   if (!mapping_) throw Platform::ArgumentNullException("mapping");
   if (!source_) throw Platform::ArgumentNullException("source");
   if (!content_) throw Platform::ArgumentNullException("content");
+  // Checked once here: every diagnostic of the document is mapped through it.
+  inOrder_ = true;
+  for (size_t i = 1; i < mapping_->size() && inOrder_; ++i) {
+    const ProjectionArtifact& before = (*mapping_)[i - 1];
+    inOrder_ = static_cast<int64_t>(before.ProjectedStart) + before.ContentSpan.Length <= (*mapping_)[i].ProjectedStart &&
+               before.ContentSpan.Length >= 0;
+  }
 }
 
 template class BaseTextProjection<Text::ILineBreaks>;
@@ -157,13 +165,25 @@ bool TextProjectionExtensions::TryMapToSource(const ITextProjection& projection,
     sourceOffset = contentOffset;
     return true;
   }
-  for (const ProjectionArtifact& a : *mapping) {
+  auto contains = [&](const ProjectionArtifact& a) {
     const int64_t d = static_cast<int64_t>(contentOffset) - a.ProjectedStart;
     const int32_t length = a.ContentSpan.Length;
-    if (inclusive ? (d >= 0 && d <= length) : (d > 0 && d < length)) {
-      sourceOffset = a.ContentSpan.Start + static_cast<int32_t>(d);
-      return true;
-    }
+    if (!(inclusive ? (d >= 0 && d <= length) : (d > 0 && d < length))) return false;
+    sourceOffset = a.ContentSpan.Start + static_cast<int32_t>(d);
+    return true;
+  };
+  if (projection.ProjectedInOrder()) {
+    // The segments ending before the offset (at it, when the ends are left
+    // out) cannot hold it; the first of the others is the one the scan in
+    // order would find, if any does: those after it start past the offset.
+    auto ends = [](const ProjectionArtifact& a) { return static_cast<int64_t>(a.ProjectedStart) + a.ContentSpan.Length; };
+    auto first = std::partition_point(mapping->begin(), mapping->end(), [&](const ProjectionArtifact& a) {
+      return inclusive ? ends(a) < contentOffset : ends(a) <= contentOffset;
+    });
+    if (first != mapping->end() && contains(*first)) return true;
+  } else {
+    for (const ProjectionArtifact& a : *mapping)
+      if (contains(a)) return true;
   }
   sourceOffset = -1;
   return false;

@@ -57,6 +57,9 @@ class ITextProjection : public PHP::Nodes::ISourceTextProjection {
   virtual const std::shared_ptr<const Text::ILineBreaks>& ContentSnapshot() const = 0;
   // The segments in source order; null for an identity projection.
   virtual const std::vector<ProjectionArtifact>* ProjectionMapping() const = 0;
+  // Whether each segment's projected content ends at or before the next one
+  // starts, so that an offset of the content is found by binary search.
+  virtual bool ProjectedInOrder() const { return false; }
 };
 
 // A projection over snapshots of type T (text snapshots or bare line-break tables).
@@ -70,9 +73,11 @@ class BaseTextProjection : public ITextProjection {
   const std::shared_ptr<const Text::ILineBreaks>& ContentSnapshot() const override { return content_; }
   const std::vector<ProjectionArtifact>* ProjectionMapping() const override { return mapping_.get(); }
   const std::shared_ptr<const std::vector<ProjectionArtifact>>& Mapping() const { return mapping_; }
+  bool ProjectedInOrder() const override { return inOrder_; }
 
  private:
   std::shared_ptr<const std::vector<ProjectionArtifact>> mapping_;
+  bool inOrder_ = false;
   std::shared_ptr<const Text::ILineBreaks> source_;
   std::shared_ptr<const Text::ILineBreaks> content_;
 };

@@ -2,6 +2,7 @@
 
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -43,6 +44,11 @@ struct BatchRunner::Arena {
   // gets no more (and says so on standard error), so the read queue's
   // higher degree is capped here.
   explicit Arena(int32_t degree) : arena(std::min(degree, static_cast<int32_t>(tbb::info::default_concurrency()))) {}
+  // The batch's threads analyse deep code: their stacks are of the size the
+  // pool's own threads get, not the library's default (kept while any
+  // arena lives; the library takes the largest asked for).
+  static size_t StackSize() { return size_t(64) << 20; }
+  tbb::global_control stack{tbb::global_control::thread_stack_size, StackSize()};
   tbb::task_arena arena;
 };
 

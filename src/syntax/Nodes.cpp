@@ -107,13 +107,14 @@ Operations BinaryEx::TokenToBinaryOperation(Tokens token) {
 }
 
 // Chains of operators nest deeply (a long concatenation is a left spine of
-// binary nodes), so the bounding operands are found by walking the spines
+// binary nodes, nested conditionals a spine of either side), so the bounding operands are found by walking the spines
 // instead of recursing through every level.
 namespace {
 const Expression* LeftmostOperand(const Expression* e) {
   while (true) {
     if (auto* b = FastCast<const BinaryEx>(e)) e = b->Left();
     else if (auto* a = FastCast<const AssignEx>(e)) e = a->Target();
+    else if (auto* c = FastCast<const ConditionalEx>(e)) e = c->CondExpr();
     else return e;
     if (!e) return nullptr;
   }
@@ -122,6 +123,7 @@ const Expression* RightmostOperand(const Expression* e) {
   while (true) {
     if (auto* b = FastCast<const BinaryEx>(e)) e = b->Right();
     else if (auto* a = FastCast<const AssignEx>(e)) e = a->RValue();
+    else if (auto* c = FastCast<const ConditionalEx>(e)) e = c->FalseExpr();
     else return e;
     if (!e) return nullptr;
   }
@@ -154,7 +156,7 @@ void IncDecEx::VisitMe(TreeVisitor& visitor) { visitor.VisitIncDecEx(*this); }
 
 Text::Span ConditionalEx::Span() const {
   if (!condExpr_ || !falseExpr_) return Text::Span::Invalid();
-  return SpanFromTo(condExpr_->Span(), falseExpr_->Span());
+  return SpanOfOperands(this);
 }
 void ConditionalEx::VisitMe(TreeVisitor& visitor) { visitor.VisitConditionalEx(*this); }
 

@@ -2,6 +2,8 @@
 // file, each case with the code it must (or must not) produce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FlowChecksTestSupport.h"
 #include "analysis/CheckAnalysisVisitor.h"
 #include "analysis/errors/Err.h"
@@ -154,6 +156,46 @@ TEST(FlowChecksVisitorTest, AddErrorKeepsTheEarlierEqualErrorAndDropsWithoutAnEl
   EXPECT_EQ(visitor.Add(std::make_shared<PHP::ControlFlow::Analysis::Errors::CommonError>(PHP::Text::Span(14, 1), Err::UnknownClass())),
             first);
   project.Analysis().Dispose();
+}
+
+TEST(FlowChecksVisitorTest, ALongBlockListDropsWhatTheScanOfEveryEarlierErrorWouldDrop) {
+  // Against the rule itself (the first earlier error of the same code whose
+  // span overlaps or touches), on lists long enough to be indexed: exact
+  // repeats, spans that touch at either end, spans that cover several kept
+  // ones, and codes that share spans.
+  using Err = PHP::ControlFlow::Analysis::Errors::Err;
+  using PHP::ControlFlow::Analysis::Errors::CommonError;
+  const std::shared_ptr<const PHP::ControlFlow::Analysis::Errors::ErrorInfo> kinds[] = {Err::UnknownClass(), Err::UnknownFunction(),
+                                                                                       Err::UnusedVariable()};
+  for (uint32_t seed : {1u, 7u, 2024u}) {
+    PHP::ControlFlow::Analysis::Visitors::CheckAnalysisVisitor::BlockErrorList list;
+    std::vector<std::shared_ptr<CommonError>> expected;
+    uint32_t state = seed;
+    auto next = [&](uint32_t bound) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) % bound;
+    };
+    for (int i = 0; i < 3000; ++i) {
+      const int32_t start = static_cast<int32_t>(next(i < 1500 ? 20000 : 4000));
+      const int32_t length = static_cast<int32_t>(next(8) == 0 ? next(300) : next(4));
+      auto error = std::make_shared<CommonError>(PHP::Text::Span(start, length), kinds[next(3)]);
+      std::shared_ptr<CommonError> earlier;
+      for (const auto& kept : expected)
+        if (kept->Equals(error.get())) {
+          earlier = kept;
+          break;
+        }
+      if (!earlier) expected.push_back(error);
+      ASSERT_EQ(list.Add(error), earlier ? earlier : error) << "error " << i << " of seed " << seed;
+    }
+    ASSERT_EQ(list.size(), expected.size());
+    EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin()));
+    EXPECT_GT(expected.size(), 100u);
+    // Cleared, it keeps nothing of before.
+    list.clear();
+    EXPECT_EQ(list.Add(expected.front()), expected.front());
+    EXPECT_EQ(list.size(), 1u);
+  }
 }
 
 TEST(FlowChecksReturnsTest, ReturnsAndExitPaths) {

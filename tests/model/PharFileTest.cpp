@@ -2,12 +2,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -393,5 +396,110 @@ $p->stopBuffering();
   EXPECT_TRUE(empty->IsDirectory);
   EXPECT_EQ(Content(file, "data.txt"), "plain text");
   EXPECT_EQ(file.GetManifest().Entries().size(), 4u);
+  fs::remove_all(dir);
+}
+
+namespace {
+std::string FromHex(std::string_view hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return out;
+}
+std::string AsText(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+}  // namespace
+
+TEST(PharFile, ArchivesWrittenByPhpReadBackAsPhpReadsThem) {
+  namespace fs = std::filesystem;
+  if (std::system("php -r 'exit(class_exists(\"Phar\") ? 0 : 1);' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "php with the phar extension is not installed";
+  fs::path dir = fs::temp_directory_path() / ("quillon-phar-read-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path script = dir / "make.php";
+  // Each archive is written by PHP, then read back by PHP through its own
+  // stream wrapper: one line per archive ("archive" and the hex of its
+  // metadata), then per entry ("file" or "dir", the name, the hex of its
+  // metadata and of its content).
+  std::ofstream(script) << R"PHP(<?php
+$spaces = "<?php\nah" . str_repeat(' ', 4129);
+$code = "<?php\nnamespace Tool;\nfunction run(): int { return 1; }\n" . str_repeat("// filler line\n", 300);
+$kinds = ['plain' => null, 'deflated' => 'one', 'all' => 'all'];
+foreach ($kinds as $kind => $how) {
+  $path = $argv[1] . "/$kind.phar";
+  $p = new Phar($path);
+  $p->startBuffering();
+  $p->addFromString('spaces.php', $spaces);
+  $p->addFromString('src/Tool.php', $code);
+  $p->addFromString('src/empty.php', '');
+  $p->addFromString("src/utf8.php", "<?php echo 'h\u{e9}\u{4e16}';\n");
+  $p->addEmptyDir('res/none');
+  $p->setMetadata(['kind' => $kind, 'n' => 3]);
+  $p['src/Tool.php']->setMetadata('tool entry');
+  if ($how === 'one') { $p['spaces.php']->compress(Phar::GZ); }
+  if ($how === 'all') { $p->compressFiles(Phar::GZ); }
+  $p->setStub("<?php __HALT_COMPILER();");
+  $p->stopBuffering();
+  unset($p);
+  $p = new Phar($path);
+  echo "archive $kind ", bin2hex(serialize($p->getMetadata())), "\n";
+  foreach (new RecursiveIteratorIterator($p, RecursiveIteratorIterator::SELF_FIRST) as $info) {
+    $name = substr($info->getPathname(), strlen("phar://$path/"));
+    $meta = $info->hasMetadata() ? bin2hex(serialize($info->getMetadata())) : '-';
+    if ($info->isDir()) { echo "dir $name $meta -\n"; continue; }
+    echo "file $name $meta ", bin2hex(file_get_contents("phar://$path/$name")) ?: '-', ' ',
+         $info->isCompressed(Phar::GZ) ? 'z' : 'p', "\n";
+  }
+}
+)PHP";
+  fs::path listing = dir / "listing.txt";
+  std::string command = "php -d phar.readonly=0 " + script.string() + " " + dir.string() + " > " + listing.string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  std::ifstream lines(listing);
+  std::string line;
+  std::optional<PharFile> file;
+  std::map<std::string, size_t> filesSeen, compressedSeen;
+  std::string kind;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string what, name, meta, content, compression;
+    words >> what >> name >> meta;
+    if (what == "archive") {
+      kind = name;
+      SCOPED_TRACE(kind);
+      file.reset();
+      ASSERT_NO_THROW(file.emplace(PharFile::OpenPharFile((dir / (kind + ".phar")).string())));
+      EXPECT_EQ(AsText(file->GetManifest().Metadata), FromHex(meta));
+      continue;
+    }
+    SCOPED_TRACE(kind + " " + name);
+    ASSERT_TRUE(file.has_value());
+    words >> content >> compression;
+    if (what == "dir") {
+      // PHP lists the parents of its files as folders too; the archive keeps
+      // only those that were added.
+      if (const Entry* entry = file->GetManifest().Find(name)) {
+        EXPECT_TRUE(entry->IsDirectory);
+      }
+      continue;
+    }
+    const Entry* entry = file->GetManifest().Find(name);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->IsDirectory);
+    EXPECT_EQ(Utf16ToUtf8(entry->Content), content == "-" ? "" : FromHex(content));
+    EXPECT_EQ(AsText(entry->Metadata), meta == "-" ? "" : FromHex(meta));
+    EXPECT_EQ(entry->Compression() == Entry::CompressionZlib, compression == "z");
+    ++filesSeen[kind];
+    if (compression == "z") ++compressedSeen[kind];
+  }
+  // Every archive was listed whole, and the deflated ones hold deflated entries.
+  EXPECT_EQ(filesSeen, (std::map<std::string, size_t>{{"all", 4}, {"deflated", 4}, {"plain", 4}}));
+  EXPECT_EQ(compressedSeen["plain"], 0u);
+  EXPECT_EQ(compressedSeen["deflated"], 1u);
+  EXPECT_GE(compressedSeen["all"], 2u);
+  // The folder that was added is kept as one.
+  const auto& entries = file->GetManifest().Entries();
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [](const Entry& e) { return e.IsDirectory && e.Name == "res/none"; }),
+            1);
   fs::remove_all(dir);
 }

@@ -87,6 +87,95 @@ TEST(Zlib, StreamingSourceIsReadInPieces) {
   EXPECT_EQ(in.TotalOut(), text.size());
 }
 
+namespace {
+// zlib's own deflate and inflate, one call each, as the reference.
+std::vector<uint8_t> ZlibDeflate(int windowBits, std::string_view text, int level) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(text.size())) + 64);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+std::string ZlibInflate(int windowBits, const std::vector<uint8_t>& packed, size_t size) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, windowBits), Z_OK);
+  std::string out(size + 1, '\0');
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+}  // namespace
+
+TEST(Zlib, StreamsReadInAnyPiecesAgreeWithZlib) {
+  std::string mixed;
+  for (int i = 0; i < 2000; ++i) mixed += "row " + std::to_string(i * 7919 % 613) + (i % 5 ? ";" : "\n");
+  struct Payload {
+    const char* name;
+    std::string text;
+    int level;
+  };
+  // A run that zlib ends inside one long match, the shape of an archive
+  // entry that once came back as truncated, text with short matches, and
+  // nothing at all.
+  const Payload payloads[] = {{"run", std::string(8192, 'a'), 6},
+                              {"spaces", "<?php\nah" + std::string(4129, ' '), 6},
+                              {"mixed", mixed, 9},
+                              {"stored", mixed.substr(0, 3000), 0},
+                              {"empty", "", 6}};
+  struct Format {
+    ZlibFormat format;
+    int windowBits;
+  };
+  const Format formats[] = {{ZlibFormat::RawDeflate, -MAX_WBITS}, {ZlibFormat::Zlib, MAX_WBITS},
+                            {ZlibFormat::Gzip, 16 + MAX_WBITS}};
+  for (const auto& payload : payloads)
+    for (const auto& format : formats) {
+      const auto packed = ZlibDeflate(format.windowBits, payload.text, payload.level);
+      const std::string expected = ZlibInflate(format.windowBits, packed, payload.text.size());
+      ASSERT_EQ(expected, payload.text);
+      for (size_t piece : {1, 16, 4096}) {
+        SCOPED_TRACE(std::string(payload.name) + " in format " + std::to_string(format.windowBits) + ", pieces of " +
+                     std::to_string(piece));
+        // The source hands its bytes over in pieces, and they are read out in pieces.
+        size_t at = 0;
+        InflateStream fed(format.format, [&](uint8_t* buffer, size_t count) {
+          size_t n = std::min({count, piece, packed.size() - at});
+          std::copy_n(packed.begin() + at, n, buffer);
+          at += n;
+          return n;
+        });
+        InflateStream whole(format.format, std::span<const uint8_t>(packed));
+        for (InflateStream* in : {&fed, &whole}) {
+          std::string out;
+          std::vector<uint8_t> buffer(piece);
+          EXPECT_NO_THROW(while (size_t got = in->Read(buffer.data(), piece)) {
+            out.append(reinterpret_cast<char*>(buffer.data()), got);
+          });
+          EXPECT_EQ(out, expected);
+          EXPECT_EQ(in->TotalOut(), expected.size());
+        }
+      }
+      EXPECT_EQ(Text(Inflate(format.format, packed)), expected);
+      // Cut short, it still throws rather than passing for whole.
+      if (packed.size() > 8) {
+        EXPECT_THROW(Inflate(format.format, std::span<const uint8_t>(packed).first(packed.size() / 2)),
+                     CompressedDataException)
+            << payload.name;
+      }
+    }
+}
+
 TEST(Zlib, SizedMembersAreListedAndInflateOneByOne) {
   std::string a(70000, 'a'), b = "second part", c;
   for (int i = 0; i < 3000; ++i) c += std::to_string(i * 7919 % 1000) + ",";

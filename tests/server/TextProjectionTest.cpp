@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "features/editor/SpanUtils.h"
+#include "server/BladeProjectionUtils.h"
 #include "text/TextSnap.h"
 
 using namespace Quillon::PHP::LanguageServer;
@@ -155,4 +160,71 @@ TEST(TextProjectionTest, IndentationOfALine) {
   EXPECT_EQ(U8(TextSnapExtensions::GetLineIndentationString(*snap, 3)), "");
   EXPECT_EQ(TextSnapExtensions::Span(snap.get()), Span(0, 13));
   EXPECT_EQ(TextSnapExtensions::Span(nullptr), Span::Invalid());
+}
+
+namespace {
+// The plain scan of the segments in order, as the mapping is defined.
+bool ScanToSource(const std::vector<ProjectionArtifact>& mapping, int32_t offset, int32_t& source, bool inclusive) {
+  for (const ProjectionArtifact& a : mapping) {
+    const int64_t d = static_cast<int64_t>(offset) - a.ProjectedStart;
+    if (inclusive ? (d >= 0 && d <= a.ContentSpan.Length) : (d > 0 && d < a.ContentSpan.Length)) {
+      source = a.ContentSpan.Start + static_cast<int32_t>(d);
+      return true;
+    }
+  }
+  source = -1;
+  return false;
+}
+}  // namespace
+
+TEST(TextProjectionTest, EveryContentOffsetMapsAsTheScanInOrderMapsIt) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<const TextProjection> projection;
+    bool inOrder;
+  };
+  std::vector<Case> cases;
+  std::u16string many;
+  for (int i = 0; i < 300; ++i) many += u"<li>{{ $x + " + Quillon::Platform::Utf8ToUtf16(std::to_string(i)) + u" }}</li>\n";
+  const std::u16string templates[] = {
+      many,
+      u"{{ $a }}{{ $b }}{!! $c !!}@php $d = 1; @endphp@if($e)x@endif",
+      u"<p>{{ }}</p>{{-- gone --}}@{{ kept }}{{ $f }}",
+      u"@foreach($items as $item) {{ $item->name }} @endforeach @include('x', ['y' => $z])",
+      u""};
+  for (const auto& text : templates)
+    cases.push_back({"blade", BladeProjectionUtils::CreateBladeProjection(TextSnap::Create(nullptr, text, 1)), true});
+  // Segments of PHP code by hand: touching copies, an empty one between
+  // them, one left out of order, and two that overlap in the content.
+  auto source = TextSnap::Create(&kSource, std::u16string(200, u'x'), 0);
+  auto content = TextSnap::Create(&kContent, std::u16string(120, u'y'), 0);
+  auto byHand = [&](const char* name, std::vector<ProjectionArtifact> segments, bool inOrder) {
+    cases.push_back({name,
+                     std::make_shared<TextProjection>(std::make_shared<const std::vector<ProjectionArtifact>>(std::move(segments)),
+                                                      source, content),
+                     inOrder});
+  };
+  using L = PhpArtifactLanguage;
+  byHand("touching", {{L::PHP, 0, Span(10, 5), Span(8, 9)}, {L::PHP, 5, Span(30, 0), Span(28, 4)},
+                      {L::PHP, 5, Span(40, 7), Span(38, 11)}, {L::PHP, 20, Span(60, 30), Span(60, 30)}},
+         true);
+  byHand("unordered", {{L::PHP, 50, Span(10, 5), Span(8, 9)}, {L::PHP, 0, Span(40, 7), Span(38, 11)}}, false);
+  byHand("overlapping", {{L::PHP, 0, Span(10, 20), Span(10, 20)}, {L::PHP, 10, Span(100, 20), Span(100, 20)}}, false);
+  ASSERT_NE(cases.front().projection, nullptr);
+  EXPECT_GE(cases.front().projection->Mapping()->size(), 300u);
+  for (const Case& c : cases) {
+    ASSERT_NE(c.projection, nullptr);
+    EXPECT_EQ(c.projection->ProjectedInOrder(), c.inOrder) << c.name;
+    const auto& mapping = *c.projection->Mapping();
+    int32_t last = 0;
+    for (const auto& a : mapping) last = std::max(last, a.ProjectedStart + a.ContentSpan.Length);
+    for (int32_t offset = -2; offset <= last + 2; ++offset)
+      for (bool inclusive : {false, true}) {
+        int32_t expected = 0, got = 0;
+        const bool found = ScanToSource(mapping, offset, expected, inclusive);
+        ASSERT_EQ(TextProjectionExtensions::TryMapToSource(*c.projection, offset, got, inclusive), found)
+            << c.name << " at " << offset << (inclusive ? " inclusive" : "");
+        ASSERT_EQ(got, expected) << c.name << " at " << offset;
+      }
+  }
 }

@@ -444,7 +444,9 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
   context.AnalysingRoutines().insert(node);
   OwnRuns().insert(node);
   activePasses.push_back(&analysis);
+  analysis.visitor_->SetCallers(&context.AnalysingRoutines());
   auto leave = [&] {
+    analysis.visitor_->SetCallers(nullptr);
     context.AnalysingRoutines().erase(node);
     OwnRuns().erase(node);
     PopPass(analysis);
@@ -471,13 +473,18 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
   return true;
 }
 
-void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis) {
+void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis, PHP::Nodes::AnalysisContext* context) {
   Syntax::Ast::LangElement* node = analysis.routine_->Element();
   ErrorList diagnostics = std::move(analysis.firstPass_);
   const RunScope run;
   if (node) OwnRuns().insert(node);
   activePasses.push_back(&analysis);
+  // Only a routine not in the chain yet is added (and taken out again).
+  const bool chained = context != nullptr && node != nullptr && context->AnalysingRoutines().insert(node).second;
+  if (context != nullptr) analysis.visitor_->SetCallers(&context->AnalysingRoutines());
   auto leave = [&] {
+    analysis.visitor_->SetCallers(nullptr);
+    if (chained) context->AnalysingRoutines().erase(node);
     if (node) OwnRuns().erase(node);
     PopPass(analysis);
   };

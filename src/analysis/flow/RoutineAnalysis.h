@@ -92,8 +92,10 @@ class RoutineAnalysis {
   // enclosing routine's when the routine is a closure.
   static bool AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool& needsSecondPass, PHP::Nodes::AnalysisContext& context,
                              const LocalsState* parentState = nullptr, TypeRefMask expected = 0);
-  // The checking pass; ends the run and hands the diagnostics on.
-  static void Analyse2ndPass(RoutineAnalysis& analysis);
+  // The checking pass; ends the run and hands the diagnostics on. Run
+  // inside a caller's analysis, it takes the caller's context, whose
+  // routines in progress count towards the depth of the callees it asks.
+  static void Analyse2ndPass(RoutineAnalysis& analysis, PHP::Nodes::AnalysisContext* context = nullptr);
   // True (with the analysis replaced by a shallow one) when the routine's type
   // table filled up with array shapes; the caller runs AnalyseRoutine again.
   static bool SuggestShallowAnalysis(std::shared_ptr<RoutineAnalysis>& analysis);

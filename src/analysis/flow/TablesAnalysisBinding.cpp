@@ -314,14 +314,15 @@ TypeRefMask TablesAnalysisVisitor::GetReturnType(FunctionCallContext& call) {
   // The routines in progress travel with the request and come back after it,
   // in a set this visitor keeps for its requests.
   std::unique_ptr<RecursionSet>& spare = Memo().SpareRecursion;
-  if (recursion_ != nullptr) {
+  RecursionSet* chain = recursion_ != nullptr ? recursion_ : callers_;
+  if (chain != nullptr) {
     if (!spare) spare = std::make_unique<RecursionSet>();
-    *spare = std::move(*recursion_);
+    *spare = std::move(*chain);
     analysis.analysingRoutines = std::move(spare);
   }
   TypeRefMask result = call.Function()->GetReturnType(TypeCtx(), &call, analysis);
-  if (recursion_ != nullptr && analysis.analysingRoutines) {
-    *recursion_ = std::move(*analysis.analysingRoutines);
+  if (chain != nullptr && analysis.analysingRoutines) {
+    *chain = std::move(*analysis.analysingRoutines);
     spare = std::move(analysis.analysingRoutines);
   }
   if ((analysis.analysisFlags & 2) != 0) RequireSecondPassWalk();

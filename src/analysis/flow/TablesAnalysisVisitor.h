@@ -113,6 +113,11 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   const PHP::Nodes::Tables::ITables* WellKnownTables() const { return wellKnownTables_; }
   const LambdaFunctionExprHandler& LambdaHandler() const { return lambdaHandler_; }
   RecursionSet* Recursion() const { return recursion_; }
+  // The routines in progress on this thread's chain of analyses while this
+  // visitor walks (null outside a walk): a callee analysed for its return
+  // type counts its depth from there, so a long chain of calls ends at the
+  // project's depth limit instead of the stack's.
+  void SetCallers(RecursionSet* callers) { callers_ = callers; }
   uint8_t ContextFlags() const { return contextFlags_; }
   Dynamic::DynamicPropertySet& DynamicProperties() const { return *dynamicProperties_; }
   // The tables' dynamic-property store, cast once (null when they have none).
@@ -413,6 +418,7 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   std::vector<DynamicRead> dynamicReads_;
   bool shallow_ = false;
   RecursionSet* recursion_;
+  RecursionSet* callers_ = nullptr;
   uint8_t contextFlags_;
 };
 

@@ -685,7 +685,7 @@ std::shared_ptr<const Tables::ITableVar> TypeNode::GetField(const Syntax::Name& 
   if (!range.empty()) return range.front();
   if (TraitUses().empty()) return nullptr;
   return Helpers::TraitHelpers::GetMemberFromTrait<IFieldNode>(
-      *this, name.Value(), [](const ITypeNode& trait) { return trait.Fields(); });
+      *this, name.Value(), &Helpers::TraitHelpers::TraitFields);
 }
 
 std::shared_ptr<const Tables::ITableConstant> TypeNode::GetConstant(const Syntax::Name& name) const {
@@ -693,7 +693,7 @@ std::shared_ptr<const Tables::ITableConstant> TypeNode::GetConstant(const Syntax
   if (!range.empty()) return range.front();
   if (TraitUses().empty()) return nullptr;
   return Helpers::TraitHelpers::GetMemberFromTrait<IConstantNode>(
-      *this, name.Value(), [](const ITypeNode& trait) { return trait.Constants(); });
+      *this, name.Value(), &Helpers::TraitHelpers::TraitConstants);
 }
 
 std::vector<std::shared_ptr<const IMethodNode>> TypeNode::GetMethods(Tables::VisitedTypes* visited, MemberSources sources) const {
@@ -726,7 +726,7 @@ std::vector<std::shared_ptr<const IFieldNode>> TypeNode::GetFields(Tables::Visit
   }
   if ((flags & 4) && !TraitUses().empty()) {
     auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IFieldNode>(
-        *this, [](const ITypeNode& trait) { return trait.Fields(); }, visited);
+        *this, &Helpers::TraitHelpers::TraitFields, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
   for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
@@ -746,7 +746,7 @@ std::vector<std::shared_ptr<const IConstantNode>> TypeNode::GetConstants(Tables:
   }
   if ((flags & 4) && !TraitUses().empty()) {
     auto fromTraits = Helpers::TraitHelpers::GetMembersFromTraits<IConstantNode>(
-        *this, [](const ITypeNode& trait) { return trait.Constants(); }, visited);
+        *this, &Helpers::TraitHelpers::TraitConstants, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
   return result;

@@ -247,7 +247,7 @@ std::vector<std::shared_ptr<const IFieldNode>> LibraryTypeNode::GetFields(Tables
     for (const auto& field : fields_) result.push_back(Share<IFieldNode>(field.get()));
   if ((flags & Traits) && traitUses_) {
     auto fromTraits = TraitHelpers::GetMembersFromTraits<IFieldNode>(
-        HostOf(*this), [](const ITypeNode& trait) { return trait.Fields(); }, visited);
+        HostOf(*this), &TraitHelpers::TraitFields, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
   for (const Common::TypeNodeExtension* link = extensions_.get(); link; link = link->Next()) {
@@ -282,7 +282,7 @@ std::vector<std::shared_ptr<const IConstantNode>> LibraryTypeNode::GetConstants(
     for (const auto& constant : constants_) result.push_back(Share<IConstantNode>(constant.get()));
   if ((flags & Traits) && traitUses_) {
     auto fromTraits = TraitHelpers::GetMembersFromTraits<IConstantNode>(
-        HostOf(*this), [](const ITypeNode& trait) { return trait.Constants(); }, visited);
+        HostOf(*this), &TraitHelpers::TraitConstants, visited);
     result.insert(result.end(), fromTraits.begin(), fromTraits.end());
   }
   return result;

@@ -73,6 +73,9 @@ void ReadEntryContent(IByteSource& stream, Entry& entry, size_t& inflatedTotal) 
   std::vector<uint8_t> stored(size_t(entry.CompressedSize));
   stream.ReadExactly(stored.data(), stored.size());
   int32_t compression = entry.Compression();
+  // PHP marks a folder compressed along with the files when it compresses
+  // them all, and writes no bytes for it: there is nothing to inflate.
+  if (entry.IsDirectory && stored.empty()) return;
   if (compression == 0) {
     entry.Content = DecodeUtf8(stored);
     return;

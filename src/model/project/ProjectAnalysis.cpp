@@ -631,7 +631,7 @@ bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnos
       }
     MarkRacedSince(raced, secondPass);
   }
-  for (const auto& analysis : secondPass) RoutineAnalysis::Analyse2ndPass(*analysis);
+  for (const auto& analysis : secondPass) RoutineAnalysis::Analyse2ndPass(*analysis, &context);
   return true;
 }
 

@@ -426,6 +426,19 @@ std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMeth
   return EnumerateTraitMethods(HostOf(type), visited);
 }
 
+std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::TraitMethods(const ITypeNode& trait, Tables::VisitedTypes* visited) {
+  if (const auto* members = FastCast<const ITypeNodeEx>(&trait)) return members->GetMethods(visited, MemberSources::All);
+  return trait.Methods();
+}
+std::vector<std::shared_ptr<const IFieldNode>> TraitHelpers::TraitFields(const ITypeNode& trait, Tables::VisitedTypes* visited) {
+  if (const auto* members = FastCast<const ITypeNodeEx>(&trait)) return members->GetFields(visited, MemberSources::All);
+  return trait.Fields();
+}
+std::vector<std::shared_ptr<const IConstantNode>> TraitHelpers::TraitConstants(const ITypeNode& trait, Tables::VisitedTypes* visited) {
+  if (const auto* members = FastCast<const ITypeNodeEx>(&trait)) return members->GetConstants(visited, MemberSources::All);
+  return trait.Constants();
+}
+
 std::vector<std::shared_ptr<const ITypeNode>> TraitHelpers::GetUsedTraits(const Host& host, Tables::VisitedTypes* visited) {
   std::vector<std::shared_ptr<const ITypeNode>> result;
   ForEachUsedTrait(host, visited, [&](const UseTable&, size_t, size_t, const std::shared_ptr<const ITypeNode>& trait) { result.push_back(trait); });
@@ -493,7 +506,7 @@ std::vector<std::shared_ptr<const IMethodNode>> TraitHelpers::EnumerateTraitMeth
     auto adapted = [&](const std::shared_ptr<const IMethodNode>& method, const SA::TraitAdaptationAlias* rule) {
       return FastPointerCast<const IMethodNode>(Adapt(host, table, i, k, method, traitType, rule));
     };
-    for (const auto& method : traitType->Methods()) {
+    for (const auto& method : TraitMethods(*traitType, visited)) {
       if (!method) continue;
       const Syntax::QualifiedName declaring = method->MemberOf();
       const Syntax::Name member = method->MemberName();

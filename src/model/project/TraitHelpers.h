@@ -68,13 +68,22 @@ struct TraitHelpers {
   // The methods the traits bring in: "insteadof" excludes, "as" renames or
   // changes visibility (a renamed method also comes under its own name).
   static std::vector<std::shared_ptr<const IMethodNode>> EnumerateTraitMethods(const Host& host, Tables::VisitedTypes* visited);
+  // A used trait's members, the traits it uses in turn read with the
+  // caller's visited set: traits that use each other end there.
+  static std::vector<std::shared_ptr<const IMethodNode>> TraitMethods(const ITypeNode& trait, Tables::VisitedTypes* visited);
+  static std::vector<std::shared_ptr<const IFieldNode>> TraitFields(const ITypeNode& trait, Tables::VisitedTypes* visited);
+  static std::vector<std::shared_ptr<const IConstantNode>> TraitConstants(const ITypeNode& trait, Tables::VisitedTypes* visited);
   template <class T>
-  static std::vector<std::shared_ptr<const T>> GetMembersFromTraits(const Host& host, const std::function<std::vector<std::shared_ptr<const T>>(const ITypeNode&)>& members,
+  using Enumerator = std::function<std::vector<std::shared_ptr<const T>>(const ITypeNode& trait, Tables::VisitedTypes* visited)>;
+  template <class T>
+  static std::vector<std::shared_ptr<const T>> GetMembersFromTraits(const Host& host, const Enumerator<T>& members,
                                                                     Tables::VisitedTypes* visited) {
     std::vector<std::shared_ptr<const T>> result;
     if (host.Uses.empty()) return result;
+    Tables::VisitedTypes own;
+    if (!visited) visited = &own;
     for (const auto& trait : GetUsedTraits(host, visited)) {
-      auto part = members(*trait);
+      auto part = members(*trait, visited);
       result.insert(result.end(), part.begin(), part.end());
     }
     return result;
@@ -87,13 +96,13 @@ struct TraitHelpers {
                                                                       const Syntax::Name& name);
   static std::vector<std::shared_ptr<const IMethodNode>> EnumerateTraitMethods(const Ast::TypeNode& type, Tables::VisitedTypes* visited);
   template <class T>
-  using Enumerator = std::function<std::vector<std::shared_ptr<const T>>(const ITypeNode& trait)>;
-  template <class T>
   static std::vector<std::shared_ptr<const T>> GetMembersFromTraits(const Ast::TypeNode& type, const Enumerator<T>& members,
                                                                     Tables::VisitedTypes* visited) {
     std::vector<std::shared_ptr<const T>> result;
+    Tables::VisitedTypes own;
+    if (!visited) visited = &own;
     for (const auto& trait : GetUsedTraits(type, visited)) {
-      auto part = members(*trait);
+      auto part = members(*trait, visited);
       result.insert(result.end(), part.begin(), part.end());
     }
     return result;
