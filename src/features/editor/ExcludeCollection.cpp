@@ -56,7 +56,12 @@ void ExcludeCollection::AddExclude(std::u16string_view pattern, State& state) co
     while (!name.empty() && name.back() == u'/') name.remove_suffix(1);
     while (!name.empty() && name.front() == u'\\') name.remove_prefix(1);
     while (!name.empty() && name.back() == u'\\') name.remove_suffix(1);
-    if (!name.empty() && name.find_first_of(u"*?/\\{[") == std::u16string_view::npos) state.Names.emplace(name);
+    if (!name.empty() && name.find_first_of(u"*?/\\{[") == std::u16string_view::npos) {
+      state.Names.emplace(name);
+      // "**/name" matches exactly the paths with a segment of that name,
+      // which the names set answers already.
+      if (pattern.substr(3) == name) return;
+    }
   }
   if (auto matcher = SubPathPattern::Compile(pattern)) state.Matchers.push_back(std::move(*matcher));
 }

@@ -34,7 +34,7 @@ class SmallTable {
  public:
   explicit SmallTable(size_t size) {
     if (size > inPlace_.size()) more_.assign(size, 0);
-    else inPlace_.fill(0);
+    else std::fill_n(inPlace_.begin(), size, int8_t{0});
   }
   int8_t& operator[](size_t i) { return more_.empty() ? inPlace_[i] : more_[i]; }
 
@@ -48,33 +48,62 @@ class SmallTable {
 // but never all that remain. The table runs over the pattern's elements from
 // the last to the first, one row of segment positions each.
 bool MatchWild(std::u16string_view pattern, std::u16string_view text) {
+  // The common forms first: "*.ext" is a suffix, "name*" a prefix.
+  if (pattern.size() > 1 && pattern.find_first_of(u"?[") == std::u16string_view::npos) {
+    const size_t star = pattern.find(u'*');
+    if (star == 0 && pattern.find(u'*', 1) == std::u16string_view::npos) return text.ends_with(pattern.substr(1));
+    if (star == pattern.size() - 1) return text.starts_with(pattern.substr(0, star));
+  }
   struct Element {
     char16_t Kind;  // '*', '?', '[' (a class) or 'c' (one character)
     char16_t Char;
     std::u16string_view Body;
   };
-  std::vector<Element> elements;
-  elements.reserve(pattern.size());
+  // Short segments, the usual ones, keep their tables in place.
+  constexpr size_t kInPlace = 64;
+  std::array<Element, kInPlace> elementsInPlace;
+  std::vector<Element> elementsMore;
+  size_t elementCount = 0;
+  auto push = [&](Element element) {
+    if (elementCount < kInPlace && elementsMore.empty()) {
+      elementsInPlace[elementCount++] = element;
+      return;
+    }
+    if (elementsMore.empty()) elementsMore.assign(elementsInPlace.begin(), elementsInPlace.begin() + static_cast<std::ptrdiff_t>(elementCount));
+    elementsMore.push_back(element);
+    ++elementCount;
+  };
   for (size_t i = 0; i < pattern.size(); ++i) {
     const char16_t p = pattern[i];
     const size_t close = p == u'[' ? pattern.find(u']', i + 1) : std::u16string_view::npos;
     if (p == u'*' || p == u'?') {
-      elements.push_back({p, p, {}});
+      push({p, p, {}});
     } else if (close != std::u16string_view::npos) {
-      elements.push_back({u'[', p, pattern.substr(i + 1, close - i - 1)});
+      push({u'[', p, pattern.substr(i + 1, close - i - 1)});
       i = close;
     } else {
-      elements.push_back({u'c', p, {}});
+      push({u'c', p, {}});
     }
   }
+  const Element* elements = elementsMore.empty() ? elementsInPlace.data() : elementsMore.data();
   const size_t length = text.size();
-  std::vector<uint8_t> next(length + 1, 0), current(length + 1, 0);
+  std::array<uint8_t, kInPlace + 1> rowA{}, rowB{};
+  std::vector<uint8_t> moreA, moreB;
+  uint8_t* next = rowA.data();
+  uint8_t* current = rowB.data();
+  if (length + 1 > rowA.size()) {
+    moreA.assign(length + 1, 0);
+    moreB.assign(length + 1, 0);
+    next = moreA.data();
+    current = moreB.data();
+  }
+  std::fill_n(next, length + 1, uint8_t{0});
   next[length] = 1;  // no pattern left: only the end of the text
-  for (size_t e = elements.size(); e-- > 0;) {
+  for (size_t e = elementCount; e-- > 0;) {
     const Element& element = elements[e];
     if (element.Kind == u'*') {
-      if (e + 1 == elements.size()) {
-        std::fill(current.begin(), current.end(), uint8_t{1});
+      if (e + 1 == elementCount) {
+        std::fill_n(current, length + 1, uint8_t{1});
       } else {
         // The rest of the pattern from any of the positions t … length − 1.
         uint8_t any = 0;
@@ -142,6 +171,7 @@ std::optional<SubPathPattern> SubPathPattern::Compile(std::u16string_view patter
   for (auto segment : segments.View()) {
     compiled.segments_.emplace_back(segment);
     compiled.wild_.push_back(segment != u"*" && segment != u"**" && IsWild(segment));
+    compiled.anyDepth_ = compiled.anyDepth_ || segment == u"**";
   }
   return compiled;
 }
@@ -165,6 +195,17 @@ bool SubPathPattern::Matches(std::span<const std::u16string_view> path) const {
   }
   const size_t patterns = segments_.size(), count = path.size();
   if (patterns == 0 || count == 0) return false;
+  auto one = [&](size_t p, std::u16string_view segment) {
+    return !segment.empty() &&
+           (wild_[p] ? MatchWild(segments_[p], segment) : segments_[p] == u"*" || segments_[p] == segment);
+  };
+  if (!anyDepth_) {
+    // Without "**" the segments pair off one to one.
+    if (count < patterns) return false;
+    for (size_t p = 0; p < patterns; ++p)
+      if (!one(p, path[p])) return false;
+    return true;
+  }
   // matched(p, s): the pattern from segment p, with no "**" pending, takes
   // the path from segment s. Each pair is worked out once: 0 unknown, 1 no,
   // 2 yes; a pattern segment meets a path segment at most once.
@@ -185,10 +226,7 @@ bool SubPathPattern::Matches(std::span<const std::u16string_view> path) const {
         for (size_t from = s; from < count && !result; ++from) result = self(self, q, from);
       }
     } else {
-      const std::u16string_view segment = path.size() > s ? path[s] : std::u16string_view();
-      result = s < count && !segment.empty() &&
-               (wild_[p] ? MatchWild(segments_[p], segment) : segments_[p] == u"*" || segments_[p] == segment) &&
-               self(self, p + 1, s + 1);
+      result = s < count && one(p, path[s]) && self(self, p + 1, s + 1);
     }
     memo = result ? 2 : 1;
     return result;

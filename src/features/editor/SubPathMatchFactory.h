@@ -56,6 +56,8 @@ class SubPathPattern {
   std::vector<std::u16string> segments_;
   // Segments that need the character table ('*', '?', '[').
   std::vector<bool> wild_;
+  // Some segment is "**".
+  bool anyDepth_ = false;
 };
 
 class SubPathMatchFactory {
