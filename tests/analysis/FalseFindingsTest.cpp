@@ -156,6 +156,9 @@ TEST(FalseFindingsTest, NeighbouringFaultsStayReported) {
        1413, ""},
       {"a private method called from outside",
        "<?php class A { private function f(): int { return 1; } }\necho (new A)->f();", 1416, "'A::f()'"},
+      {"an unknown constant as a case label, once",
+       "<?php function kind(int $k): int { switch ($k) { case NOPE: return 1; default: return 0; } }\necho kind(1);", 415,
+       "NOPE"},
       {"a private property read from outside",
        "<?php class B { private int $n = 1; }\necho (new B)->n;", 1416, "'B::$n'"},
   };
