@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <tuple>
 
 #include "analysis/errors/Err.h"
 #include "analysis/flow/ControlFlowGraph.h"
@@ -191,9 +193,18 @@ void CheckAnalysisVisitor::ReportErrors(Graph::ControlFlowGraph& graph) {
   if (errors_ == nullptr) return;
   std::vector<ErrorPtr> controlFlow = graph.ControlFlowErrors();
   reported_ = std::move(controlFlow);
-  if (allLists_)
+  if (allLists_ && allLists_->Lists.size() == 1) {
+    for (const ErrorPtr& error : *allLists_->Lists.front()) reported_.push_back(error);
+  } else if (allLists_) {
+    // One expression may be checked in two blocks (a case label is read
+    // where its comparison is made and again with the case's own code): the
+    // same finding at the same place is reported once.
+    std::set<std::tuple<int32_t, int32_t, int32_t>> seen;
+    for (const ErrorPtr& error : reported_) seen.emplace(error->Info().Code(), error->Span().Start, error->Span().Length);
     for (const auto& list : allLists_->Lists)
-      for (const ErrorPtr& error : *list) reported_.push_back(error);
+      for (const ErrorPtr& error : *list)
+        if (seen.emplace(error->Info().Code(), error->Span().Start, error->Span().Length).second) reported_.push_back(error);
+  }
   // An empty list removes what the routine kept from before.
   errors_->HandleErrors(Routine(), reported_);
 }

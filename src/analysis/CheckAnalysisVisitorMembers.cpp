@@ -5,7 +5,9 @@
 // to typed properties.
 #include "analysis/CheckAnalysisVisitor.h"
 #include "analysis/errors/Err.h"
+#include "analysis/flow/AstUtils.h"
 #include "analysis/flow/LocalsState.h"
+#include "analysis/flow/Routines.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeHelpers.h"
@@ -55,8 +57,15 @@ bool CheckAnalysisVisitor::IsMemberVisible(const PHP::Nodes::Tables::ITableTypeM
                                            int32_t visibility) {
   if (visibility == 0) return true;
   const TypeDecl* scope = Routine().TypeCtx();
-  std::optional<Syntax::QualifiedName> scopeName;
-  if (scope != nullptr) scopeName = scope->QualifiedName();
+  // A closure rebound to a class runs in that class's scope (an empty name:
+  // bound to a class that cannot be told).
+  std::optional<Syntax::QualifiedName> scopeName = Routine().NewScope();
+  if (!scopeName && scope != nullptr) {
+    // A trait's code runs in the scope of each class using it, whose own
+    // private and protected members it may use.
+    if (Has(scope->Modifiers(), Syntax::PhpMemberAttributes::Trait)) return true;
+    scopeName = scope->QualifiedName();
+  }
   return TypeHelpers::IsVisible(&member, declaringClass, scope, scopeName, ClassGraph(), visibility);
 }
 
@@ -79,11 +88,21 @@ void CheckAnalysisVisitor::CheckMethodUse(const Syntax::Name& name, Text::Span n
 bool CheckAnalysisVisitor::IsStaticCallOf(const Syntax::Ast::TypeRef* reference) {
   if (reference == nullptr) return false;
   // parent::m(), self::m() and A::m() from an instance method of A or of a
-  // subclass of A call on $this.
-  const auto* method = FastCast<const MethodDecl>(Routine().Element());
+  // subclass of A call on $this; so do they from a closure of such a method
+  // that is not static, since the closure keeps the method's $this.
+  const IRoutine* routine = &Routine();
+  while (const auto* closure = FastCast<const LambdaFunctionExpr>(routine->Element())) {
+    const auto* lambda = FastCast<const LambdaRoutine>(routine);
+    if (closure->IsStatic() || lambda == nullptr || !lambda->Parent()) return true;
+    routine = lambda->Parent().get();
+  }
+  const auto* method = FastCast<const MethodDecl>(routine->Element());
   const bool instanceScope = method != nullptr && !Has(method->Modifiers(), Syntax::PhpMemberAttributes::Static);
   if (!instanceScope) return true;
   if (IsReservedReference(reference)) return false;
+  // $this::m() calls on $this as static::m() does.
+  if (auto* indirect = FastCast<const IndirectTypeRef>(reference); indirect && Helpers::AstUtils::IsThisVariable(indirect->ClassNameVar()))
+    return false;
   const TypeDecl* scope = Routine().TypeCtx();
   const std::optional<Syntax::QualifiedName> written = reference->QualifiedName();
   if (scope == nullptr || !written) return true;
@@ -107,7 +126,9 @@ void CheckAnalysisVisitor::CheckMethodCall(Helpers::ICommonErrorSink& sink, cons
   const Syntax::QualifiedName declaringName = declaring != nullptr ? declaring->Name() : member->MemberOf();
   if (IsMemberVisible(*member, declaringName, visibility)) return;
   if (HasMagic(context, isStaticCall ? u"__callStatic" : u"__call", ClassGraph())) return;
-  sink.Add(MakeError(nameSpan, Err::MemberAccess(), {MessageArgument(VisibilityWord(visibility))}));
+  sink.Add(MakeError(nameSpan, Err::MemberAccess(),
+                     {MessageArgument(VisibilityWord(visibility)),
+                      MessageArgument(declaringName.ToString() + u"::" + member->MemberName().ToString() + u"()")}));
 }
 
 void CheckAnalysisVisitor::CheckMethodCalledViaMagic(const Syntax::QualifiedNameRef& name, TypeRefMask target, const ITableFunction& magic,
@@ -145,7 +166,9 @@ void CheckAnalysisVisitor::CheckPropertyUse(const PHP::Nodes::Tables::ITableVar&
   if (visibility != 0 && !IsMemberVisible(*member, declaringClass, visibility)) {
     ClassRefNode* node = ClassGraph().GetNode(declaringClass);
     if (!HasMagic(node, write ? u"__set" : u"__get", ClassGraph()))
-      AddError(nameSpan, Err::MemberAccess(), {MessageArgument(VisibilityWord(visibility))});
+      AddError(nameSpan, Err::MemberAccess(),
+               {MessageArgument(VisibilityWord(visibility)),
+                MessageArgument(declaringClass.ToString() + u"::$" + std::u16string(property.Name()))});
   }
   if (!write || !Has(attributes, Syntax::PhpMemberAttributes::ReadOnly)) return;
   // Written from the declaring class or a class derived from it: its own state.
@@ -226,7 +249,8 @@ void CheckAnalysisVisitor::CheckClassConstantUse(Syntax::Ast::TypeRef* classRefe
   if (member != nullptr) {
     const int32_t visibility = VisibilityOf(member->MemberAttributes());
     if (visibility != 0 && !IsMemberVisible(*member, declaringName, visibility))
-      AddError(nameSpan, Err::MemberAccess(), {MessageArgument(VisibilityWord(visibility))});
+      AddError(nameSpan, Err::MemberAccess(),
+               {MessageArgument(VisibilityWord(visibility)), MessageArgument(declaringName.ToString() + u"::" + member->MemberName().ToString())});
   }
   auto* named = FastCast<INamedTypeRef>(classReference);
   if (named == nullptr || IsReservedReference(classReference) || declaringName.Name().IsEmpty()) return;

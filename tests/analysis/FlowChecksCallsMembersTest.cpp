@@ -401,7 +401,7 @@ TEST(FlowChecksMembersTest, VisibilityOfMethodsAndMagicExemptions) {
   v.CheckMethodCall(a, *method(u"A", u"p"), c.Class(u"A"), c.Class(u"A"), nullptr, PHP::Text::Span::Unchecked(0, 1));
   v.CheckMethodCall(m, *method(u"M", u"p"), c.Class(u"M"), c.Class(u"M"), nullptr, PHP::Text::Span::Unchecked(0, 1));
   ASSERT_EQ(a.Errors().size(), 1u);
-  EXPECT_EQ(c.Describe(*a.Errors()[0]).args, "protected");
+  EXPECT_EQ(c.Describe(*a.Errors()[0]).args, "protected|A::p()");
   EXPECT_TRUE(m.Errors().empty());
   // A::m() from global code: an instance method called statically.
   Ast::DirectStMtdCall* call = nullptr;
@@ -563,7 +563,7 @@ TEST(FlowChecksThroughTheWalkTest, CallsAndMembersOfRealCode) {
       {"function f($a) {} f();", 423, "$a|f"},
       {"function g($a) {} g(1, 2, 3);", 443, "g|3|1"},
       {"function g($a, ...$r) {} g(1, 2, 3);", 443, ""},
-      {"class A { private function f() {} } (new A)->f();", 1416, "private"},
+      {"class A { private function f() {} } (new A)->f();", 1416, "private|A::f()"},
       {"class A { protected function f() {} function __call($n, $a) {} } (new A)->f();", 1416, ""},
       {"class A { function m() {} } A::m();", 1413, "A|m"},
       {"interface I {} new I;", 2402, "I"},

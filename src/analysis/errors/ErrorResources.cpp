@@ -61,7 +61,7 @@ const StringTableEntry FormatStringEntries[] = {
     {"NonStaticMethodCalledStatically", u"Instance method '{0}::{1}' should not be called statically"},
     {"PrivateMethodDoesNotSatisfyOverride", u"Base method '{0}()' is private which do not satisfy #[Override]"},
     {"DuplicitHookName", u"The property hook {0} is already defined."},
-    {"MemberAccess", u"Member has {0} visibility and is not accessible from the current context."},
+    {"MemberAccess", u"Member '{1}' has {0} visibility and is not accessible from the current context."},
     {"AbstractClassCreated", u"Cannot instantiate abstract class '{0}'"},
     {"InterfaceCreated", u"Cannot instantiate interface '{0}'"},
     {"LabelRedefined", u"Label '{0}' already defined"},

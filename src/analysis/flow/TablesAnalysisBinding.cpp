@@ -14,6 +14,7 @@
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
 #include "analysis/flow/MergedTableNodes.h"
+#include "analysis/flow/RoutineHelpers.h"
 #include "analysis/flow/TablesAnalysisMemo.h"
 #include "analysis/flow/TablesAnalysisVisitor.h"
 #include "analysis/types/ClassRefGraph.h"
@@ -365,10 +366,15 @@ TypeRefMask TablesAnalysisVisitor::HandleFunctionCall(Helpers::ICommonErrorSink&
   TypeRefMask result = GetReturnType(*call);
   // Only a call standing as a statement can end its block, so the callee's
   // no-return bits (a look-up of its analysis state) are asked for there alone.
-  if (!callableConvert && CurrentGraph() != nullptr && FastCast<ExpressionStmt>(callExpression.ContainingElement()) != nullptr &&
-      (PHP::Nodes::HasFlag(function.NoReturnFlags(), PHP::Nodes::Tables::NoReturnFlags::NeverReturns) ||
-       name.QualifiedName.Name().Equals(u"abort")))
-    TryChangeEdgeFromCurrentStatement(CurrentGraph()->ExceptionExit());
+  if (!callableConvert && CurrentGraph() != nullptr && FastCast<ExpressionStmt>(callExpression.ContainingElement()) != nullptr) {
+    const PHP::Nodes::Tables::NoReturnFlags flags = function.NoReturnFlags();
+    // A method that only its doc comment says never returns may be
+    // overridden by one that does; a routine that says the same of itself
+    // relies on the overrides keeping that promise.
+    if (PHP::Nodes::HasFlag(flags, PHP::Nodes::Tables::NoReturnFlags::NeverReturns) || name.QualifiedName.Name().Equals(u"abort") ||
+        (PHP::Nodes::HasFlag(flags, PHP::Nodes::Tables::NoReturnFlags::NeverReturnsOverridable) && RoutineHelpers::NeverReturns(Routine())))
+      TryChangeEdgeFromCurrentStatement(CurrentGraph()->ExceptionExit());
+  }
 
   if (!callableConvert) ExtensionAnalyseFunction(callExpression, callee.Context, name.QualifiedName, signature, result);
   if (access.IsReadByRef() && !function.ReturnsByRef()) CheckCannotPassByRef(&callExpression, access);

@@ -16,6 +16,7 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/FunctionCallContext.h"
 #include "analysis/types/LambdaTypeRef.h"
+#include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "model/contracts/Frameworks.h"
 #include "model/contracts/Tables.h"
@@ -277,6 +278,7 @@ TypeRefMask TablesAnalysisVisitor::HandleIndirectFunctionCall(IndirectFcnCall& x
   TypeRefMask result = 0;
   bool handled = false;
   bool argumentsVisited = false;
+  bool anyClosure = false;
   const Syntax::QualifiedNameRef callableName(callee->Span(), Syntax::QualifiedName::Parse(u"callable", true));
   for (auto types = TypeCtx().GetTypes(TypeCtx().GetObjectsFromMask(mask)).GetEnumerator(); types.MoveNext();) {
     const auto& type = types.Current();
@@ -297,6 +299,13 @@ TypeRefMask TablesAnalysisVisitor::HandleIndirectFunctionCall(IndirectFcnCall& x
       continue;
     }
     if (type->IsPrimitiveType() || !type->IsObject()) continue;
+    if (type->QualifiedName().Equals(NameUtils::SpecialNames::Closure())) {
+      // A closure whose function is not known here takes the arguments of
+      // that function: the class's own __invoke says nothing of them.
+      handled = true;
+      anyClosure = true;
+      continue;
+    }
     ClassRefNode* node = ClassGraph().GetNode(type->QualifiedName());
     if (node == nullptr || !node->TableType()) continue;
     ClassRefNode* bound = node->Bind(ClassGraph(), TypeCtx(), type->TypeArguments());
@@ -316,6 +325,7 @@ TypeRefMask TablesAnalysisVisitor::HandleIndirectFunctionCall(IndirectFcnCall& x
   }
   if (!handled) return fallback();
   if (!argumentsVisited && !signature.IsCallableConvert()) VisitCallSignature(signature);
+  if (anyClosure) return signature.IsCallableConvert() ? DefaultCallableConvertType() : TypeRefMask::AnyType();
   return mask.IsHint() || mask.IncludesSubclasses() ? result.WithIsHint(true) : result;
 }
 

@@ -60,6 +60,40 @@ const Model::IAliasedNode* AsAliased(const OverloadHelper::Member& member) {
 }
 
 // The trait member an alias stands for, else the member itself.
+// The trait `user`, or a trait it uses at any depth, uses the trait `used`.
+bool UsesTrait(const Model::Tables::ITables& tables, const Syntax::QualifiedName& user, const Syntax::QualifiedName& used) {
+  std::vector<Syntax::QualifiedName> pending{user}, seen;
+  // A bound on the walk: traits may use each other in a cycle.
+  for (size_t steps = 0; !pending.empty() && steps < 256; ++steps) {
+    const Syntax::QualifiedName name = std::move(pending.back());
+    pending.pop_back();
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+    seen.push_back(name);
+    const auto type = tables.GetClass(name);
+    std::vector<const Model::Ast::TypeNode*> declarations;
+    if (auto* merged = FastCast<const ControlFlow::Analysis::Tables::MergedClass>(type.get())) {
+      for (const auto& part : merged->Parts())
+        if (auto* node = FastCast<const Model::Ast::TypeNode>(part.get())) declarations.push_back(node);
+    } else if (auto* node = FastCast<const Model::Ast::TypeNode>(type.get())) {
+      declarations.push_back(node);
+    }
+    for (const Model::Ast::TypeNode* declaration : declarations) {
+      for (const Syntax::QualifiedName& trait : declaration->UsedTraits()) {
+        if (trait == used) return true;
+        pending.push_back(trait);
+      }
+    }
+  }
+  return false;
+}
+
+// The use statement names the trait itself.
+bool NamesTrait(const SA::TraitsUse& use, const Syntax::QualifiedName& trait) {
+  for (SA::TypeRef* named : use.TraitsList())
+    if (auto name = named ? named->QualifiedName() : std::nullopt; name && *name == trait) return true;
+  return false;
+}
+
 const Model::Tables::ITableTypeMember* Behind(const Model::Tables::ITableTypeMember* member) {
   if (auto* aliased = FastCast<const Model::IAliasedNode>(member))
     if (auto target = aliased->AliasTarget())
@@ -231,7 +265,14 @@ bool OverloadHelper::AddBaseMember(MemberKind kind, const Member& member, const 
       if (AsAliased(member) && !memberAbstract && !existingAbstract) {
         const auto* mine = Behind(member.get());
         const auto* theirs = Behind(existing.get());
-        if (!(mine->MemberOf() == theirs->MemberOf()))
+        // Brought by one statement, a trait's own method has replaced the
+        // one of a trait it uses, unless the statement names both traits.
+        bool replaced = false;
+        if (entry->Use == use && tables_ != nullptr && !(mine->MemberOf() == theirs->MemberOf())) {
+          if (!NamesTrait(*use, mine->MemberOf()) && UsesTrait(*tables_, theirs->MemberOf(), mine->MemberOf())) return false;
+          replaced = !NamesTrait(*use, theirs->MemberOf()) && UsesTrait(*tables_, mine->MemberOf(), theirs->MemberOf());
+        }
+        if (!replaced && !(mine->MemberOf() == theirs->MemberOf()))
           Report(std::make_shared<CommonError>(
               use->Span(), Err::TraitMethodConflict(),
               std::initializer_list<MessageArgument>{mine->MemberOf().ToString(), member->MemberName().ToString(),
@@ -263,7 +304,7 @@ bool OverloadHelper::AddBaseMember(MemberKind kind, const Member& member, const 
           std::initializer_list<MessageArgument>{Joined(carrier->MemberOf().ToString() + u"::", carrier->MemberName().Value())}));
     }
   }
-  table_->Set(key, Entry{member, concrete});
+  table_->Set(key, Entry{member, concrete, use});
   // Only the abstract bit is read later; the others would meet the
   // incomplete-hierarchy bit (0x4000 is also protected(set)).
   flags_ |= static_cast<uint16_t>(modifiers & AbstractBit);
@@ -359,6 +400,11 @@ void OverloadHelper::AddImplementationProperty(const std::shared_ptr<const Model
 
 void OverloadHelper::AddTraitUses(const std::shared_ptr<const Model::Tables::ITables>& tables, std::span<SA::TraitsUse* const> uses) {
   if (uses.empty() || !tables) return;
+  tables_ = tables.get();
+  struct Reset {
+    const Model::Tables::ITables*& tables;
+    ~Reset() { tables = nullptr; }
+  } reset{tables_};
   const auto* owner = FastCast<const Model::BaseNode>(static_cast<const Model::Tables::ITableType*>(type_));
   const Syntax::QualifiedName self = type_->QualifiedName();
   Model::Tables::VisitedTypes visited;
@@ -509,7 +555,9 @@ OverloadHelper::Compatibility OverloadHelper::CheckOverrideCompatibility(const M
 
   const Model::TypeHintValue baseReturn = base.GetReturnType(Model::TypeSources::DeclaredHint);
   const Model::TypeHintValue ownReturn = override.GetReturnType(Model::TypeSources::DeclaredHint);
-  if (!CheckOverrideCompatibility(baseReturn, ownReturn, true) && !IsIgnoredBaseMethodReturnType(base) &&
+  // PHP gives a __toString() declared without a return type the type string.
+  const bool implicitString = !declaration.ReturnType() && override.MemberName().Equals(u"__toString");
+  if (!implicitString && !CheckOverrideCompatibility(baseReturn, ownReturn, true) && !IsIgnoredBaseMethodReturnType(base) &&
       !SemanticUtils::HasAttribute(&override, Syntax::QualifiedName(Syntax::Name(u"ReturnTypeWillChange"), {}, true))) {
     result.Compatible = false;
     if (declaration.ReturnType()) {
@@ -523,7 +571,12 @@ OverloadHelper::Compatibility OverloadHelper::CheckOverrideCompatibility(const M
   }
 
   int32_t count = base.ParamsCount();
-  if (count > 0 && !base.GetParameterName(count - 1)) --count;
+  // The nameless variadic stands for the arguments a body reads through
+  // func_get_args(): PHP asks no override to take them.
+  if (count > 0) {
+    const std::optional<std::u16string> last = base.GetParameterName(count - 1);
+    if (!last || last->empty()) --count;
+  }
   const int32_t own = static_cast<int32_t>(parameters.size());
   for (int32_t j = 0; j < count; ++j) {
     if (j < own && !parameters[j]->VarName().Value().empty()) {

@@ -101,6 +101,8 @@ class OverloadHelper final : public PHP::Nodes::TypeRef::ICallSiteContext {
     // Reached through a concrete class: an abstract member here never counts
     // as unimplemented.
     bool Concrete = false;
+    // The trait use statement that brought the member, if one did.
+    const Syntax::Ast::TraitsUse* Use = nullptr;
   };
 
   // Entries in insertion order; replacing an entry keeps its position.
@@ -186,6 +188,8 @@ class OverloadHelper final : public PHP::Nodes::TypeRef::ICallSiteContext {
   std::unique_ptr<MemberTable> table_;
   ErrorList* errorSink_;
   Graph* graph_;
+  // The tables the trait uses are read from, while they are added.
+  const PHP::Nodes::Tables::ITables* tables_ = nullptr;
   uint16_t flags_ = 0;
   std::atomic<int32_t> disposed_{0};
 };

@@ -271,6 +271,9 @@ int32_t PHPDocAnalysis::TypeNameAnalysisHelper::Type(const int32_t&, Text::Span 
     }
     return 0;
   }
+  // No class name has a dash: such a name is one of the doc comments'
+  // pseudo-types (`associative-array`, `non-empty-literal-string`).
+  if (bare.find(u'-') != std::u16string_view::npos) return 0;
   const Syntax::QualifiedName written = Syntax::QualifiedName::Parse(bare, fullyQualified);
   if (written.IsSimpleName() && written.Name().IsReservedClassName()) return 0;
   LangElement* element = DocBlock.ContainingElement();

@@ -131,8 +131,11 @@ TypeNode::TypeNode(SA::TypeDecl* declaration, const GlobalCodeNode* parent)
   naming_ = ControlFlow::NameUtils::NamingContextOf(declaration);
   RareParts rare;
   ResolveBaseClassName(rare);
-  for (SA::TypeMemberDecl* member : declaration->Members())
+  for (SA::TypeMemberDecl* member : declaration->Members()) {
     if (auto* use = FastCast<SA::TraitsUse>(member)) rare.TraitUses.push_back(use);
+    else if (auto* method = FastCast<SA::MethodDecl>(member); method && method->Name().Name.Equals(u"__toString"))
+      extraFlags_.fetch_or(DeclaresToString, std::memory_order_relaxed);
+  }
   CollectTypeArguments(rare);
   if (!rare.BaseSpec.empty() || !rare.TraitUses.empty() || !rare.TypeArguments.empty()) {
     rare.TraitUses.shrink_to_fit();
@@ -349,6 +352,13 @@ std::vector<TypeRef::QualifiedNameSpec> TypeNode::Implements() const {
   }
   for (SA::INamedTypeRef* implemented : declaration_->ImplementsList())
     if (implemented) list.emplace_back(implemented->ClassName(), std::u16string());
+  // A class or interface declaring __toString() implements Stringable
+  // without naming it.
+  if ((extraFlags_.load(std::memory_order_relaxed) & DeclaresToString) && (IsClass() || IsInterface())) {
+    const Syntax::QualifiedName& stringable = ControlFlow::NameUtils::SpecialNames::Stringable();
+    const bool named = std::any_of(list.begin(), list.end(), [&](const TypeRef::QualifiedNameSpec& spec) { return spec.Name.Equals(stringable); });
+    if (!named && !QualifiedName().Equals(stringable)) list.emplace_back(stringable, std::u16string());
+  }
   // Most types have no such tags: their doc comment is not read again.
   if (!(extraFlags_.load(std::memory_order_relaxed) & ExtendsTags)) return list;
   if (SA::IDocBlock* doc = PHPDocBlock()) {

@@ -65,7 +65,9 @@ class TypeNode final : public BaseAstNode,
     Deprecated = 8,
     MixinTags = 16,
     NoTypeNames = 32,
-    ExtendsTags = 64
+    ExtendsTags = 64,
+    // Set when the node is made: the type declares __toString().
+    DeclaresToString = 128
   };
 
   TypeNode(Syntax::Ast::TypeDecl* declaration, const GlobalCodeNode* parent);
