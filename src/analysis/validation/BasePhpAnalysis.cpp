@@ -124,6 +124,7 @@ void BasePhpAnalysis::VisitGlobalCode(GlobalCode& x) {
   text_ = UnitText(unit_);
   VisitList(x.Statements());
   if (namespaceSeen_) CheckNamespacePlacement(x);
+  CheckStrictTypesPlacement(x);
   if (namedTypes_ == 1) CheckPsrClassName();
 }
 
@@ -290,6 +291,37 @@ void BasePhpAnalysis::CheckNamespacePlacement(GlobalCode& x) {
     if (!span.IsValid() || IsInlineTextExempt(statement)) continue;
     HandleError(std::make_shared<CommonError>(span, Err::NamespaceMustBeTheOnlyStatement()));
     return;
+  }
+}
+
+namespace {
+bool DeclaresStrictTypes(const DeclareStmt& declare) {
+  for (const GlobalConstantDecl* c : declare.ConstantDeclarations())
+    if (c && c->Name() == u"strict_types") return true;
+  return false;
+}
+}  // namespace
+
+// strict_types may follow nothing but other declare directives; a namespace
+// opens a new statement list, so one inside it always comes too late.
+void BasePhpAnalysis::CheckStrictTypesPlacement(GlobalCode& x) {
+  bool first = true;
+  for (Statement* statement : x.Statements()) {
+    if (!statement || FastCast<PHPDocStmt>(statement) || FastCast<EmptyStmt>(statement) ||
+        (first && IsInlineTextExempt(statement)))
+      continue;
+    if (auto* declare = FastCast<DeclareStmt>(statement)) {
+      if (!first && DeclaresStrictTypes(*declare) && declare->Span().IsValid())
+        HandleError(std::make_shared<CommonError>(declare->Span(), Err::StrictTypesNotFirst()));
+      continue;
+    }
+    first = false;
+    auto* ns = FastCast<NamespaceDecl>(statement);
+    BlockStmt* body = ns ? ns->Body() : nullptr;
+    if (!body) continue;
+    for (Statement* inner : body->Statements())
+      if (auto* declare = FastCast<DeclareStmt>(inner); declare && DeclaresStrictTypes(*declare) && declare->Span().IsValid())
+        HandleError(std::make_shared<CommonError>(declare->Span(), Err::StrictTypesNotFirst()));
   }
 }
 

@@ -154,6 +154,7 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
 
  private:
   void CheckNamespacePlacement(Ast::GlobalCode& x);
+  void CheckStrictTypesPlacement(Ast::GlobalCode& x);
   void CheckPsrClassName();
   void CheckRedundantReadonly(Ast::FieldDeclList& x, Text::Span span);
   void CheckEmptyNamespace(Ast::NamespaceDecl& x);

@@ -219,7 +219,7 @@ void BasePhpAnalysis::CheckDuplicitCases(const MatchEx& x) {
       // the first default.
       if (defaultSeen && arm->Span().IsValid())
         HandleError(std::make_shared<CommonError>(Text::Span::Unchecked(arm->Span().Start, DefaultKeywordLength),
-                                                  Err::DuplicitCase()));
+                                                  Err::MatchDefaultRedeclared()));
       defaultSeen = true;
       continue;
     }
@@ -245,7 +245,7 @@ void BasePhpAnalysis::CheckDuplicitCases(const SwitchStmt& x) {
     } else if (item) {
       if (defaultSeen && item->Span().IsValid())
         HandleError(std::make_shared<CommonError>(Text::Span::Unchecked(item->Span().Start, DefaultKeywordLength),
-                                                  Err::DuplicitCase()));
+                                                  Err::SwitchDefaultRedeclared()));
       defaultSeen = true;
     }
   }
@@ -461,6 +461,17 @@ void BasePhpAnalysis::CheckSignature(const Signature& signature) {
   // Trailing empty entries (a trailing comma) are not parameters.
   size_t count = params.size();
   while (count > 0 && !params[count - 1]) --count;
+  // Only the last parameter may take the rest of the arguments.
+  for (size_t i = 0; i + 1 < count; ++i)
+    if (params[i] && params[i]->IsVariadicParam() && params[i]->Span().IsValid()) {
+      // From the list's "(", where PHP places it, to the parameter.
+      const Text::Span parameter = params[i]->Span();
+      const Text::Span list = signature.Span;
+      const bool fromList = list.IsValid() && list.Start <= parameter.Start;
+      HandleError(std::make_shared<CommonError>(fromList ? Text::Span(list.Start, parameter.End() - list.Start) : parameter,
+                                                Err::VariadicParameterNotLast()));
+      break;
+    }
   if (count < 2) return;
   // A list of the usual length is searched as it stands, a long one through a set.
   constexpr size_t SearchedInPlace = 16;
