@@ -41,6 +41,9 @@ const std::vector<Row>& Rows() {
       {"<?php\nfunction f($x) {\n  switch ($x) {\n    default:\n      break;\n    default:\n      break;\n  }\n}\n", 2453, 6,
        "Switch statements may only contain one default clause"},
       {"<?php\necho 1;\ndeclare(strict_types=1);\n", 2455, 3, "strict_types declaration must be the very first statement in the script"},
+      {"<?php\nfunction f($a) {\n  $a?->b = 1;\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
+      {"<?php\nfunction f($a) {\n  unset($a?->b);\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
+      {"<?php\nfunction f($a) {\n  $a?->b->c[0] = 1;\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
       {"<?php\nnamespace N;\n\ndeclare(strict_types=1);\n", 2455, 4,
        "strict_types declaration must be the very first statement in the script"},
   };
@@ -80,6 +83,7 @@ TEST(CompileErrorWordingTest, CodePhpTakesGetsNone) {
       "<?php class A { function f(): static { return $this; } } $g = function (): static { return $this; };",
       "<?php function f($x) { switch ($x) { case 1: default: break; } return match ($x) { 1, 2 => 0, default => 1 }; }",
       "<?php function f($a) { unset($a[0]); $a[] = 1; return $a; }",
+      "<?php function f($a) { $x = $a?->b; $a->b?->c(); $a->b = $a?->c; $a[$a?->k] = 1; return $x; }",
       "<?php /** The file. */ declare(ticks=1); declare(strict_types=1); namespace N; function f() {}",
   };
   const std::vector<PhpVerdict> verdicts = AskPhp(fine);

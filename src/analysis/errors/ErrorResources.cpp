@@ -116,6 +116,7 @@ const StringTableEntry FormatStringEntries[] = {
     {"SwitchDefaultRedeclared", u"Switch statements may only contain one default clause"},
     {"StaticOutsideClassScope", u"Cannot use \"static\" when no class scope is active"},
     {"StrictTypesNotFirst", u"strict_types declaration must be the very first statement in the script"},
+    {"NullSafeInWriteContext", u"Can't use nullsafe operator in write context"},
     {"VarArgDefaultValue", u"Variadic parameter cannot have a default value"},
     {"UnsupportedConstruct", u"Construct {0} is supported since PHP {1}"},
     {"PrimitiveType", u"{0} is considered a primitive type in future versions of PHP"},

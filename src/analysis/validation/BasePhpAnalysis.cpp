@@ -235,6 +235,39 @@ void BasePhpAnalysis::VisitItemUse(ItemUse& x) {
   TreeVisitor::VisitItemUse(x);
 }
 
+void BasePhpAnalysis::CheckNullSafeWrite(Expression* target) {
+  // The chain is walked down to its base: `$a?->b->c = 1` and `$a?->b[0] = 1`
+  // write through the null-safe access as much as `$a?->b = 1` does.
+  for (int32_t depth = 0; target && depth < 256; ++depth) {
+    if (auto* item = FastCast<ItemUse>(target)) {
+      target = item->Array();
+      continue;
+    }
+    auto* use = FastCast<VarLikeConstructUse>(target);
+    if (!use) return;
+    if (use->IsNullSafe() && use->Span().IsValid()) {
+      HandleError(std::make_shared<CommonError>(use->Span(), Err::NullSafeInWriteContext()));
+      return;
+    }
+    target = use->IsMemberOf();
+  }
+}
+
+void BasePhpAnalysis::VisitValueAssignEx(ValueAssignEx& x) {
+  CheckNullSafeWrite(x.Target());
+  TreeVisitor::VisitValueAssignEx(x);
+}
+
+void BasePhpAnalysis::VisitRefAssignEx(RefAssignEx& x) {
+  CheckNullSafeWrite(x.Target());
+  TreeVisitor::VisitRefAssignEx(x);
+}
+
+void BasePhpAnalysis::VisitUnsetStmt(UnsetStmt& x) {
+  for (Expression* variable : x.VarList()) CheckNullSafeWrite(variable);
+  TreeVisitor::VisitUnsetStmt(x);
+}
+
 void BasePhpAnalysis::VisitDirectFcnCall(DirectFcnCall& x) {
   // A chain of calls ($a->b()->c()) is followed in a loop, not by recursion.
   DirectFcnCall* call = &x;
