@@ -44,6 +44,8 @@ const std::vector<Row>& Rows() {
       {"<?php\nfunction f($a) {\n  $a?->b = 1;\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
       {"<?php\nfunction f($a) {\n  unset($a?->b);\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
       {"<?php\nfunction f($a) {\n  $a?->b->c[0] = 1;\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
+      {"<?php\nfunction f(int $x = []) {}\n", 2457, 2, "Cannot use array as default value for parameter $x of type int"},
+      {"<?php\nfunction f(string $x = [1]) {}\n", 2457, 2, "Cannot use array as default value for parameter $x of type string"},
       {"<?php\nnamespace N;\n\ndeclare(strict_types=1);\n", 2455, 4,
        "strict_types declaration must be the very first statement in the script"},
   };
@@ -84,6 +86,7 @@ TEST(CompileErrorWordingTest, CodePhpTakesGetsNone) {
       "<?php function f($x) { switch ($x) { case 1: default: break; } return match ($x) { 1, 2 => 0, default => 1 }; }",
       "<?php function f($a) { unset($a[0]); $a[] = 1; return $a; }",
       "<?php function f($a) { $x = $a?->b; $a->b?->c(); $a->b = $a?->c; $a[$a?->k] = 1; return $x; }",
+      "<?php function f(array $a = [], ?array $b = [], iterable $c = [], $d = [], mixed $e = [], int|array $g = []) {}",
       "<?php /** The file. */ declare(ticks=1); declare(strict_types=1); namespace N; function f() {}",
   };
   const std::vector<PhpVerdict> verdicts = AskPhp(fine);

@@ -117,6 +117,7 @@ const StringTableEntry FormatStringEntries[] = {
     {"StaticOutsideClassScope", u"Cannot use \"static\" when no class scope is active"},
     {"StrictTypesNotFirst", u"strict_types declaration must be the very first statement in the script"},
     {"NullSafeInWriteContext", u"Can't use nullsafe operator in write context"},
+    {"InvalidArrayDefault", u"Cannot use array as default value for parameter ${0} of type {1}"},
     {"VarArgDefaultValue", u"Variadic parameter cannot have a default value"},
     {"UnsupportedConstruct", u"Construct {0} is supported since PHP {1}"},
     {"PrimitiveType", u"{0} is considered a primitive type in future versions of PHP"},

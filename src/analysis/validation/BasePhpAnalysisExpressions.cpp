@@ -114,6 +114,20 @@ bool IsPrimitive(const TypeRef* t, Primitive type) {
   return p && p->Type() == type;
 }
 
+// The keyword of a single, non-nullable scalar or object type; none for any other type.
+const char16_t* ScalarTypeName(const TypeRef* t) {
+  auto* p = FastCast<const PrimitiveTypeRef>(t);
+  if (!p) return nullptr;
+  switch (p->Type()) {
+    case Primitive::Int: return u"int";
+    case Primitive::Float: return u"float";
+    case Primitive::String: return u"string";
+    case Primitive::Bool: return u"bool";
+    case Primitive::Object: return u"object";
+    default: return nullptr;
+  }
+}
+
 bool IsVoidMixedOrNever(const TypeRef* t) {
   return IsPrimitive(t, Primitive::Void) || IsPrimitive(t, Primitive::Mixed) || IsPrimitive(t, Primitive::Never);
 }
@@ -431,6 +445,10 @@ void BasePhpAnalysis::CheckParameterType(FormalParam& x) {
   if (IsPrimitive(type, Primitive::Iterable)) {
     if (init && !Syntax::SemanticEqualityExtensions::IsNullConstant(init) && !FastCast<ArrayEx>(init))
       HandleError(std::make_shared<CommonError>(init->Span(), Err::InvalidIterableDefault()));
+  } else if (const char16_t* scalar = init && FastCast<ArrayEx>(init) ? ScalarTypeName(type) : nullptr) {
+    // An array can never be the default of a scalar or object type.
+    HandleError(std::make_shared<CommonError>(init->Span(), Err::InvalidArrayDefault(),
+                                              std::initializer_list<MessageArgument>{x.VarName().ToString(), scalar}));
   } else if (IsPrimitive(type, Primitive::Void)) {
     HandleError(std::make_shared<CommonError>(type->Span(), Err::ParameterTypeCannotBeVoid()));
   } else if (IsPrimitive(type, Primitive::Never)) {
