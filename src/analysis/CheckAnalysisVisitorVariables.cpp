@@ -273,7 +273,9 @@ void CheckAnalysisVisitor::VisitItemUse(ItemUse& x, Access access) {
   const Text::Span array = x.Array() ? x.Array()->Span() : Text::Span::Invalid();
   const Text::Span whole = x.Span();
   if (!array.IsValid() || !whole.IsValid() || whole.End() < array.End()) return;
-  AddError(Text::Span(array.End(), whole.End() - array.End()), Err::NeedsArrayIndexForReading());
+  const bool unset = FastCast<UnsetStmt>(parent) != nullptr;
+  AddError(Text::Span(array.End(), whole.End() - array.End()), Err::NeedsArrayIndexForReading(),
+           {unset ? u"unsetting" : u"reading"});
 }
 
 void CheckAnalysisVisitor::CheckForeach(TypeRefMask type, Expression* key, Expression* value) {

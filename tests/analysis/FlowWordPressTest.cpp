@@ -170,7 +170,9 @@ std::vector<int> MisplacedJumpLines(const std::u16string& code) {
   std::vector<int> lines;
   for (LangElement* body : RoutineBodies::Of(unit->Ast())) {
     for (const auto& e : ControlFlowGraph::Build(unit, body)->ControlFlowErrors()) {
-      if (e->Info().Code() == 2434) lines.push_back(LineOf(code, e->Span().Start));
+      const int32_t found = e->Info().Code();
+      // Out of every loop, more levels than the loops around, a level below one.
+      if (found == 2434 || found == 2449 || found == 2450) lines.push_back(LineOf(code, e->Span().Start));
     }
   }
   std::sort(lines.begin(), lines.end());

@@ -68,14 +68,16 @@ TEST(GraphBuilderTest, MisplacedJumpsGoToTheExceptionExitWithAnError) {
     const char* Code;
     const char* Graph;
     int Errors;
+    int32_t ErrorCode;  // of each error
   } cases[] = {
-      {"while ($a) { break 2; }", "0: -> 1\n1: -> if($a) 2 : 3\n2: break 2; -> E\n3: -> X\n4*: -> 1", 1},
-      // Levels 0 and -1 count as 1.
-      {"while ($a) { break 0; continue -1; }", "0: -> 1\n1: -> if($a) 2 : 3\n2: break 0; -> 3\n3: -> X\n4*: continue -1; -> 1\n5*: -> 1", 0},
-      {"continue;", "0: continue; -> E\n1*: -> X", 1},
+      {"while ($a) { break 2; }", "0: -> 1\n1: -> if($a) 2 : 3\n2: break 2; -> E\n3: -> X\n4*: -> 1", 1, 2449},
+      // Levels 0 and -1 are taken as 1; PHP refuses the literal 0.
+      {"while ($a) { break 0; continue -1; }", "0: -> 1\n1: -> if($a) 2 : 3\n2: break 0; -> 3\n3: -> X\n4*: continue -1; -> 1\n5*: -> 1", 1,
+       2450},
+      {"continue;", "0: continue; -> E\n1*: -> X", 1, 2434},
       // A variable level counts as 1; continue in a switch acts as break.
       {"switch ($a) { default: continue; } while (1) { break $n; }",
-       "0: -> switch($a) 1\n1: continue; -> 2\n2: -> 3\n3: -> if(1) 4 : 5\n4: break $n; -> 5\n5: -> X\n6*: -> 2\n7*: -> 3", 0},
+       "0: -> switch($a) 1\n1: continue; -> 2\n2: -> 3\n3: -> if(1) 4 : 5\n4: break $n; -> 5\n5: -> X\n6*: -> 2\n7*: -> 3", 0, 0},
   };
   for (const Case& c : cases) {
     Built b = Build(c.Code);
@@ -83,8 +85,9 @@ TEST(GraphBuilderTest, MisplacedJumpsGoToTheExceptionExitWithAnError) {
     auto errors = b.Graph->ControlFlowErrors();
     ASSERT_EQ(static_cast<int>(errors.size()), c.Errors) << c.Code;
     for (const auto& e : errors) {
-      EXPECT_EQ(e->Info().Code(), 2434);
-      EXPECT_EQ(e->Suggestion(), std::optional<std::u16string>(u"return;"));
+      EXPECT_EQ(e->Info().Code(), c.ErrorCode) << c.Code;
+      // Only a jump with no loop around it is offered a return in its place.
+      EXPECT_EQ(e->Suggestion().has_value(), c.ErrorCode == 2434) << c.Code;
     }
   }
   // The error stands at the jump statement.

@@ -246,7 +246,7 @@ TEST(DeclarationChecksTest, Enums) {
       {"<?php enum E { case A = 1; }", 2443, "1"},
       {"<?php enum E: int { case A = 1; case B = 1; }", 2444, "1"},
       {"<?php class A { case X; }", 2014, "case X;"},
-      {"<?php function f(): static {}", 2014, "static"},
+      {"<?php function f(): static {}", 2454, "static"},
   };
   for (const auto& row : rows) {
     auto v = Validate(8, 4, row.code);

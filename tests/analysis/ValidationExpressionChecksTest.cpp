@@ -51,11 +51,11 @@ TEST(ExpressionChecksTest, DuplicateKeysAndCases) {
       {"<?php $x = ['a' => 1, 'b' => 2, 'c'];", 440, 0, "", "", ""},
       {"<?php $x = [$a => 1, $a => 2];", 440, 1, "$a", "", ""},
       {fifty, 440, 10, "'k'", "", ""},
-      {"<?php echo match($x) { 1 => 'a', default => 'b', default => 'c' };", 433, 1, "default", "", ""},
+      {"<?php echo match($x) { 1 => 'a', default => 'b', default => 'c' };", 2452, 1, "default", "", ""},
       {"<?php echo match($x) { 1, 2 => 'a', 2 => 'b' };", 433, 1, "2", "", ""},
       {"<?php echo match($x) { 1 => 'a', 2 => 'b', default => 'c' };", 433, 0, "", "", ""},
       {"<?php switch ($x) { case 1: break; case 1: break; }", 433, 1, "1", "", ""},
-      {"<?php switch ($x) { default: break; case 2: default: break; }", 433, 1, "default", "", ""},
+      {"<?php switch ($x) { default: break; case 2: default: break; }", 2453, 1, "default", "", ""},
       {"<?php switch ($x) { case 'a': case 'b': default: }", 433, 0, "", "", ""},
   });
 }

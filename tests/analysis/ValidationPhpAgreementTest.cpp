@@ -28,7 +28,7 @@ TEST(PhpAgreementTest, CompileErrorsOfPhp82) {
       {"<?php enum E { case A = 1; }", 2443},
       {"<?php enum E: int { case A; }", 2442},
       {"<?php class A { case X; }", 2014},
-      {"<?php function f(): static {}", 2014},
+      {"<?php function f(): static {}", 2454},
       {"<?php class A { const X = f(); }", 2446},
       {"<?php class A { public $p = f(); }", 2446},
       {"<?php class A { function f(); }", 1010},
@@ -44,8 +44,8 @@ TEST(PhpAgreementTest, CompileErrorsOfPhp82) {
       {"<?php function f(iterable $x = 1) {}", 2421},
       {"<?php function f(...$a = []) {}", 2448},
       {"<?php new Foo(...);", 2014},
-      {"<?php echo match($x) { 1 => 2, default => 3, default => 4 };", 433},
-      {"<?php switch ($x) { default: break; default: break; }", 433},
+      {"<?php echo match($x) { 1 => 2, default => 3, default => 4 };", 2452},
+      {"<?php switch ($x) { default: break; default: break; }", 2453},
   };
   std::vector<std::string> sources;
   for (const auto& row : rows) sources.push_back(row.code);

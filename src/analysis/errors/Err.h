@@ -116,6 +116,15 @@ namespace Quillon::PHP::ControlFlow::Analysis::Errors {
   X(2446, InvalidConstantExpression, FatalError, Semantic) \
   X(2447, TraitMethodConflict, FatalError, Semantic) \
   X(2448, VarArgDefaultValue, FatalError, Semantic) \
+  X(2449, BreakTooManyLevels, FatalError, Semantic) \
+  X(2450, BreakLevelNotPositive, FatalError, Semantic) \
+  X(2451, VariadicParameterNotLast, FatalError, Semantic) \
+  X(2452, MatchDefaultRedeclared, FatalError, Semantic) \
+  X(2453, SwitchDefaultRedeclared, FatalError, Semantic) \
+  X(2454, StaticOutsideClassScope, FatalError, Semantic) \
+  X(2455, StrictTypesNotFirst, FatalError, Semantic) \
+  X(2456, NullSafeInWriteContext, FatalError, Semantic) \
+  X(2457, InvalidArrayDefault, FatalError, Semantic) \
   X(6401, UnsupportedConstruct, Error, LanguageVersion) \
   X(6402, PrimitiveType, Warning, LanguageVersion) \
   X(6403, DeprecatedConstruct, Message, LanguageVersion) \

@@ -334,12 +334,17 @@ void BuilderVisitor::VisitJumpStmt(JumpStmt& x) {
     case JumpStmt::Types::Break:
     case JumpStmt::Types::Continue: {
       int64_t level = 1;
-      if (auto* literal = FastCast<LongIntLiteral>(x.Expression())) level = literal->Value();
+      auto* literal = FastCast<LongIntLiteral>(x.Expression());
+      if (literal) level = literal->Value();
+      const bool notPositive = literal && level < 1;
+      if (notPositive) ReportBreakLevel(x, level);
       if (const BreakTargetScope* scope = GetBreakTarget(level)) {
         Link(current_, x.Type() == JumpStmt::Types::Break ? scope->BreakTarget : scope->ContinueTarget);
       } else {
         Link(current_, exceptionExit_);
-        ReportBreakWrongContext(x);
+        // A level below one is reported above, and only once.
+        if (!notPositive && breakTargets_.empty()) ReportBreakWrongContext(x);
+        if (!notPositive && !breakTargets_.empty()) ReportBreakLevel(x, level);
       }
       break;
     }
@@ -349,10 +354,26 @@ void BuilderVisitor::VisitJumpStmt(JumpStmt& x) {
   OpenDetachedBlock();
 }
 
+namespace {
+const char16_t* JumpKeyword(const JumpStmt& jump) { return jump.Type() == JumpStmt::Types::Break ? u"break" : u"continue"; }
+}  // namespace
+
 void BuilderVisitor::ReportBreakWrongContext(JumpStmt& jump) {
-  auto error = std::make_shared<Errs::CommonError>(jump.Span(), Errs::Err::BreakWrongContext());
+  auto error = std::make_shared<Errs::CommonError>(jump.Span(), Errs::Err::BreakWrongContext(),
+                                                   std::initializer_list<Errs::MessageArgument>{JumpKeyword(jump)});
   error->SetSuggestion(u"return;");
   errors_.push_back(std::move(error));
+}
+
+// A level below one, or more levels than the loops and switches around the
+// jump: PHP refuses both when it compiles the file.
+void BuilderVisitor::ReportBreakLevel(JumpStmt& jump, int64_t level) {
+  if (level >= 1)
+    errors_.push_back(std::make_shared<Errs::CommonError>(jump.Span(), Errs::Err::BreakTooManyLevels(),
+                                                          std::initializer_list<Errs::MessageArgument>{JumpKeyword(jump), level}));
+  else
+    errors_.push_back(std::make_shared<Errs::CommonError>(jump.Span(), Errs::Err::BreakLevelNotPositive(),
+                                                          std::initializer_list<Errs::MessageArgument>{JumpKeyword(jump)}));
 }
 
 void BuilderVisitor::VisitGotoStmt(GotoStmt& x) {

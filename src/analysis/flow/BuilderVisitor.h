@@ -192,6 +192,7 @@ class BuilderVisitor final : public Syntax::TreeVisitor {
   void BuildLoop(std::span<Syntax::Ast::Expression* const> init, std::span<Syntax::Ast::Expression* const> cond,
                  std::span<Syntax::Ast::Expression* const> action, Syntax::Ast::Statement* body);
   void ReportBreakWrongContext(Syntax::Ast::JumpStmt& jump);
+  void ReportBreakLevel(Syntax::Ast::JumpStmt& jump, int64_t level);
 
   std::unique_ptr<Syntax::SyntaxArena> arena_;
   Block* current_ = nullptr;

@@ -275,7 +275,8 @@ void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   if (&x == root_) {
     defaultKind_ = VarKind::Local;
     for (FormalParam* p : x.Signature().FormalParams) VisitElement(p);
-    for (FormalParam* u : x.UseParams()) AddVar(u->VarName(), UseNameStart(*u), VarKind::UseVariable);
+    for (FormalParam* u : x.UseParams())
+      if (u != nullptr) AddVar(u->VarName(), UseNameStart(*u), VarKind::UseVariable);
     VisitElement(x.Body());
     return;
   }
@@ -295,7 +296,7 @@ void LocalsVisitor::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   // written here, and an arrow function that contains it binds everything.
   const bool arrow = RootIsArrowFunction();
   for (FormalParam* u : x.UseParams())
-    if (arrow || u->PassedByRef()) AddVar(u->VarName(), UseNameStart(*u), VarKind::Local);
+    if (u != nullptr && (arrow || u->PassedByRef())) AddVar(u->VarName(), UseNameStart(*u), VarKind::Local);
 }
 
 void LocalsVisitor::VisitDirectVarUse(DirectVarUse& x) {

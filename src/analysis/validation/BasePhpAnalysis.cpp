@@ -124,6 +124,7 @@ void BasePhpAnalysis::VisitGlobalCode(GlobalCode& x) {
   text_ = UnitText(unit_);
   VisitList(x.Statements());
   if (namespaceSeen_) CheckNamespacePlacement(x);
+  CheckStrictTypesPlacement(x);
   if (namedTypes_ == 1) CheckPsrClassName();
 }
 
@@ -234,6 +235,39 @@ void BasePhpAnalysis::VisitItemUse(ItemUse& x) {
   TreeVisitor::VisitItemUse(x);
 }
 
+void BasePhpAnalysis::CheckNullSafeWrite(Expression* target) {
+  // The chain is walked down to its base: `$a?->b->c = 1` and `$a?->b[0] = 1`
+  // write through the null-safe access as much as `$a?->b = 1` does.
+  for (int32_t depth = 0; target && depth < 256; ++depth) {
+    if (auto* item = FastCast<ItemUse>(target)) {
+      target = item->Array();
+      continue;
+    }
+    auto* use = FastCast<VarLikeConstructUse>(target);
+    if (!use) return;
+    if (use->IsNullSafe() && use->Span().IsValid()) {
+      HandleError(std::make_shared<CommonError>(use->Span(), Err::NullSafeInWriteContext()));
+      return;
+    }
+    target = use->IsMemberOf();
+  }
+}
+
+void BasePhpAnalysis::VisitValueAssignEx(ValueAssignEx& x) {
+  CheckNullSafeWrite(x.Target());
+  TreeVisitor::VisitValueAssignEx(x);
+}
+
+void BasePhpAnalysis::VisitRefAssignEx(RefAssignEx& x) {
+  CheckNullSafeWrite(x.Target());
+  TreeVisitor::VisitRefAssignEx(x);
+}
+
+void BasePhpAnalysis::VisitUnsetStmt(UnsetStmt& x) {
+  for (Expression* variable : x.VarList()) CheckNullSafeWrite(variable);
+  TreeVisitor::VisitUnsetStmt(x);
+}
+
 void BasePhpAnalysis::VisitDirectFcnCall(DirectFcnCall& x) {
   // A chain of calls ($a->b()->c()) is followed in a loop, not by recursion.
   DirectFcnCall* call = &x;
@@ -290,6 +324,37 @@ void BasePhpAnalysis::CheckNamespacePlacement(GlobalCode& x) {
     if (!span.IsValid() || IsInlineTextExempt(statement)) continue;
     HandleError(std::make_shared<CommonError>(span, Err::NamespaceMustBeTheOnlyStatement()));
     return;
+  }
+}
+
+namespace {
+bool DeclaresStrictTypes(const DeclareStmt& declare) {
+  for (const GlobalConstantDecl* c : declare.ConstantDeclarations())
+    if (c && c->Name() == u"strict_types") return true;
+  return false;
+}
+}  // namespace
+
+// strict_types may follow nothing but other declare directives; a namespace
+// opens a new statement list, so one inside it always comes too late.
+void BasePhpAnalysis::CheckStrictTypesPlacement(GlobalCode& x) {
+  bool first = true;
+  for (Statement* statement : x.Statements()) {
+    if (!statement || FastCast<PHPDocStmt>(statement) || FastCast<EmptyStmt>(statement) ||
+        (first && IsInlineTextExempt(statement)))
+      continue;
+    if (auto* declare = FastCast<DeclareStmt>(statement)) {
+      if (!first && DeclaresStrictTypes(*declare) && declare->Span().IsValid())
+        HandleError(std::make_shared<CommonError>(declare->Span(), Err::StrictTypesNotFirst()));
+      continue;
+    }
+    first = false;
+    auto* ns = FastCast<NamespaceDecl>(statement);
+    BlockStmt* body = ns ? ns->Body() : nullptr;
+    if (!body) continue;
+    for (Statement* inner : body->Statements())
+      if (auto* declare = FastCast<DeclareStmt>(inner); declare && DeclaresStrictTypes(*declare) && declare->Span().IsValid())
+        HandleError(std::make_shared<CommonError>(declare->Span(), Err::StrictTypesNotFirst()));
   }
 }
 

@@ -85,6 +85,9 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   void VisitFunctionDecl(Ast::FunctionDecl& x) override;
   void VisitBinaryEx(Ast::BinaryEx& x) override;
   void VisitItemUse(Ast::ItemUse& x) override;
+  void VisitValueAssignEx(Ast::ValueAssignEx& x) override;
+  void VisitRefAssignEx(Ast::RefAssignEx& x) override;
+  void VisitUnsetStmt(Ast::UnsetStmt& x) override;
   void VisitDirectFcnCall(Ast::DirectFcnCall& x) override;
   void VisitArrayItem(Ast::ArrayItem& item) override;
   void VisitUnaryEx(Ast::UnaryEx& x) override;
@@ -154,6 +157,9 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
 
  private:
   void CheckNamespacePlacement(Ast::GlobalCode& x);
+  void CheckStrictTypesPlacement(Ast::GlobalCode& x);
+  // A write, reference or unset through "?->" anywhere in the target's chain.
+  void CheckNullSafeWrite(Ast::Expression* target);
   void CheckPsrClassName();
   void CheckRedundantReadonly(Ast::FieldDeclList& x, Text::Span span);
   void CheckEmptyNamespace(Ast::NamespaceDecl& x);

@@ -278,7 +278,8 @@ void BasePhpAnalysis::CheckDuplicateHooks(PropertyDecl& x) {
 
 void BasePhpAnalysis::CheckFunctionReturnsStatic(FunctionDecl& x) {
   auto* reserved = FastCast<ReservedTypeRef>(x.ReturnType());
-  if (reserved && reserved->Type() == ReservedTypeRef::ReservedType::Static) OnSyntaxError(reserved->Span(), u"static");
+  if (reserved && reserved->Type() == ReservedTypeRef::ReservedType::Static)
+    HandleError(std::make_shared<CommonError>(reserved->Span(), Err::StaticOutsideClassScope()));
 }
 
 // ---- Enums ----

@@ -114,6 +114,20 @@ bool IsPrimitive(const TypeRef* t, Primitive type) {
   return p && p->Type() == type;
 }
 
+// The keyword of a single, non-nullable scalar or object type; none for any other type.
+const char16_t* ScalarTypeName(const TypeRef* t) {
+  auto* p = FastCast<const PrimitiveTypeRef>(t);
+  if (!p) return nullptr;
+  switch (p->Type()) {
+    case Primitive::Int: return u"int";
+    case Primitive::Float: return u"float";
+    case Primitive::String: return u"string";
+    case Primitive::Bool: return u"bool";
+    case Primitive::Object: return u"object";
+    default: return nullptr;
+  }
+}
+
 bool IsVoidMixedOrNever(const TypeRef* t) {
   return IsPrimitive(t, Primitive::Void) || IsPrimitive(t, Primitive::Mixed) || IsPrimitive(t, Primitive::Never);
 }
@@ -219,7 +233,7 @@ void BasePhpAnalysis::CheckDuplicitCases(const MatchEx& x) {
       // the first default.
       if (defaultSeen && arm->Span().IsValid())
         HandleError(std::make_shared<CommonError>(Text::Span::Unchecked(arm->Span().Start, DefaultKeywordLength),
-                                                  Err::DuplicitCase()));
+                                                  Err::MatchDefaultRedeclared()));
       defaultSeen = true;
       continue;
     }
@@ -245,7 +259,7 @@ void BasePhpAnalysis::CheckDuplicitCases(const SwitchStmt& x) {
     } else if (item) {
       if (defaultSeen && item->Span().IsValid())
         HandleError(std::make_shared<CommonError>(Text::Span::Unchecked(item->Span().Start, DefaultKeywordLength),
-                                                  Err::DuplicitCase()));
+                                                  Err::SwitchDefaultRedeclared()));
       defaultSeen = true;
     }
   }
@@ -431,6 +445,10 @@ void BasePhpAnalysis::CheckParameterType(FormalParam& x) {
   if (IsPrimitive(type, Primitive::Iterable)) {
     if (init && !Syntax::SemanticEqualityExtensions::IsNullConstant(init) && !FastCast<ArrayEx>(init))
       HandleError(std::make_shared<CommonError>(init->Span(), Err::InvalidIterableDefault()));
+  } else if (const char16_t* scalar = init && FastCast<ArrayEx>(init) ? ScalarTypeName(type) : nullptr) {
+    // An array can never be the default of a scalar or object type.
+    HandleError(std::make_shared<CommonError>(init->Span(), Err::InvalidArrayDefault(),
+                                              std::initializer_list<MessageArgument>{x.VarName().ToString(), scalar}));
   } else if (IsPrimitive(type, Primitive::Void)) {
     HandleError(std::make_shared<CommonError>(type->Span(), Err::ParameterTypeCannotBeVoid()));
   } else if (IsPrimitive(type, Primitive::Never)) {
@@ -461,6 +479,17 @@ void BasePhpAnalysis::CheckSignature(const Signature& signature) {
   // Trailing empty entries (a trailing comma) are not parameters.
   size_t count = params.size();
   while (count > 0 && !params[count - 1]) --count;
+  // Only the last parameter may take the rest of the arguments.
+  for (size_t i = 0; i + 1 < count; ++i)
+    if (params[i] && params[i]->IsVariadicParam() && params[i]->Span().IsValid()) {
+      // From the list's "(", where PHP places it, to the parameter.
+      const Text::Span parameter = params[i]->Span();
+      const Text::Span list = signature.Span;
+      const bool fromList = list.IsValid() && list.Start <= parameter.Start;
+      HandleError(std::make_shared<CommonError>(fromList ? Text::Span(list.Start, parameter.End() - list.Start) : parameter,
+                                                Err::VariadicParameterNotLast()));
+      break;
+    }
   if (count < 2) return;
   // A list of the usual length is searched as it stands, a long one through a set.
   constexpr size_t SearchedInPlace = 16;

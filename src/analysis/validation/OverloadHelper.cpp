@@ -577,9 +577,13 @@ OverloadHelper::Compatibility OverloadHelper::CheckOverrideCompatibility(const M
     const std::optional<std::u16string> last = base.GetParameterName(count - 1);
     if (!last || last->empty()) --count;
   }
-  const int32_t own = static_cast<int32_t>(parameters.size());
+  // A trailing comma leaves an empty last entry, and a list being typed may
+  // hold entries without a name; only written parameters count.
+  int32_t own = static_cast<int32_t>(parameters.size());
+  while (own > 0 && parameters[own - 1] == nullptr) --own;
+  const auto written = [&](int32_t j) { return j < own && parameters[j] && !parameters[j]->VarName().Value().empty(); };
   for (int32_t j = 0; j < count; ++j) {
-    if (j < own && !parameters[j]->VarName().Value().empty()) {
+    if (written(j)) {
       const Model::TypeHintValue baseType = base.GetParameterType(j, Model::TypeSources::DeclaredHint);
       if (!CheckOverrideCompatibility(baseType, override.GetParameterType(j, Model::TypeSources::DeclaredHint), false)) {
         result.Compatible = false;
@@ -599,12 +603,19 @@ OverloadHelper::Compatibility OverloadHelper::CheckOverrideCompatibility(const M
       }
       continue;
     }
-    // Fewer parameters than the base: the missing ones go before ")".
     result.Compatible = false;
+    // Fewer parameters than the base: the missing ones go before ")", when
+    // the list and its last parameter are whole; otherwise the report goes on
+    // the method's name and offers no fix.
     const Text::Span list = declaration.Signature().Span;
-    const int32_t from = own > 0 ? parameters[own - 1]->Span().End() : (list.IsValid() ? list.Start + 1 : 0);
-    const int32_t to = list.IsValid() ? list.End() : from;
-    result.Span = Text::Span(from, std::max(0, to - from));
+    const Text::Span last = own > 0 && parameters[own - 1] ? parameters[own - 1]->Span() : Text::Span::Invalid();
+    if (j < own || !list.IsValid() || list.Length < 2 ||
+        (own > 0 && (!last.IsValid() || last.Start <= list.Start || last.End() >= list.End()))) {
+      result.Span = declaration.Name().Span;
+      return result;
+    }
+    const int32_t from = own > 0 ? last.End() : list.Start + 1;
+    result.Span = Text::Span(from, list.End() - from);
     std::u16string text = own > 0 ? u", " : u"";
     for (int32_t k = j; k < count; ++k) {
       if (!base.GetParameterName(k)) break;
@@ -617,7 +628,7 @@ OverloadHelper::Compatibility OverloadHelper::CheckOverrideCompatibility(const M
   }
   for (int32_t j = std::max(count, 0); j < own; ++j) {
     const SA::FormalParam* parameter = parameters[j];
-    if (parameter->InitValue() || parameter->IsVariadicParam() || parameter->VarName().Value().empty()) continue;
+    if (!parameter || parameter->InitValue() || parameter->IsVariadicParam() || parameter->VarName().Value().empty()) continue;
     result.Compatible = false;
     result.Suggestion = ParameterText(override, j, naming, nullptr) + u" = null";
     result.Span = parameter->Span();

@@ -27,6 +27,8 @@
 #include "phpdoc/tags/TypedTags.h"
 #include "platform/Exceptions.h"
 #include "platform/Timer.h"
+#include "platform/Utf.h"
+#include "model/contracts/Providers.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 #include "platform/FastCast.h"
@@ -526,9 +528,28 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
   std::vector<std::shared_ptr<RoutineAnalysis>> secondPass;
   bool needsSecondPass = false;
   const uint64_t raced = RoutineAnalysis::RacedAnswers();
+  // One check that fails costs the file nothing but its own findings.
+  auto guarded = [&](const char* check, auto&& run) {
+    const size_t before = diagnostics.size();
+    try {
+      run();
+    } catch (const Platform::OperationCanceledException&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      diagnostics.erase(diagnostics.begin() + static_cast<std::ptrdiff_t>(std::min(before, diagnostics.size())), diagnostics.end());
+      NoteFailedCheck(check, error.what());
+    } catch (...) {
+      diagnostics.erase(diagnostics.begin() + static_cast<std::ptrdiff_t>(std::min(before, diagnostics.size())), diagnostics.end());
+      NoteFailedCheck(check, "unknown error");
+    }
+  };
   auto pass = [&](SA::LangElement* element) {
-    std::shared_ptr<const IRoutine> routine = RoutineFactory::CreateRoutine(element);
-    FirstPass(routine, needsSecondPass, &diagnostics, secondPass, context);
+    guarded("flow analysis", [&] {
+      std::shared_ptr<const IRoutine> routine = RoutineFactory::CreateRoutine(element);
+      FirstPass(routine, needsSecondPass, &diagnostics, secondPass, context);
+    });
   };
 
   for (SA::FunctionDecl* function : Ast::AstHelpers::GetDeclaredFunctions(globalCode)) pass(function);
@@ -552,12 +573,16 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
       }
     }
   }
-  FirstPass(RoutineFactory::CreateRoutine(*globalCode), needsSecondPass, &diagnostics, secondPass, context);
+  guarded("flow analysis", [&] {
+    FirstPass(RoutineFactory::CreateRoutine(*globalCode), needsSecondPass, &diagnostics, secondPass, context);
+  });
   MarkRacedSince(raced, secondPass);
 
   for (const auto& analysis : secondPass) {
-    RoutineAnalysis::Analyse2ndPass(*analysis);
-    AppendStored(&diagnostics, analysis->Routine());
+    guarded("flow analysis", [&] {
+      RoutineAnalysis::Analyse2ndPass(*analysis);
+      AppendStored(&diagnostics, analysis->Routine());
+    });
   }
   for (SA::LambdaFunctionExpr* lambda : Ast::AstHelpers::GetLambdaExpressions(globalCode))
     for (auto& error : GetRoutineDiagnostics(*lambda)) diagnostics.push_back(std::move(error));
@@ -569,11 +594,21 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
 
   const bool reportUnknown = ReportUnknown(unit);
   if (typeChecks_)
-    for (const auto& type : file->TypeNodes()) typeChecks_(type, reportUnknown, diagnostics);
-  if (validators_) validators_(*globalCode, reportUnknown, diagnostics);
+    for (const auto& type : file->TypeNodes()) guarded("class checks", [&] { typeChecks_(type, reportUnknown, diagnostics); });
+  if (validators_) guarded("validation", [&] { validators_(*globalCode, reportUnknown, diagnostics); });
 
   WarningSuppression::RemoveSuppressed(diagnostics, suppressions);
   driver_->UpdateAnalysisErrors(node, std::move(diagnostics));
+}
+
+void ProjectAnalysis::NoteFailedCheck(const char* check, const char* what) {
+  std::string key = std::string(check) + ": " + what;
+  {
+    std::lock_guard lock(failuresMutex_);
+    if (!failures_.insert(key).second) return;
+  }
+  if (Providers::IProjectLogger* logger = project_->Logger())
+    logger->Log(1, u"Skipped the " + Platform::Utf8ToUtf16(check) + u" of a file, which failed: " + Platform::Utf8ToUtf16(what));
 }
 
 bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context) {

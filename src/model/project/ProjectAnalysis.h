@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -161,7 +162,15 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
 
   void Dispose();
 
+  // The checks of a file that failed so far, each as "check: reason"; a
+  // failed check is skipped and logged the first time.
+  std::vector<std::string> FailedChecks() const {
+    std::lock_guard lock(failuresMutex_);
+    return {failures_.begin(), failures_.end()};
+  }
+
  private:
+  void NoteFailedCheck(const char* check, const char* what);
   void OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlags flags);
   void OnNodeRemoved(const std::u16string& path);
   void Tick();
@@ -192,6 +201,8 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
   uint64_t environmentToken_ = 0;
   TypeChecks typeChecks_;
   FileValidators validators_;
+  mutable std::mutex failuresMutex_;
+  std::set<std::string> failures_;  // guarded by failuresMutex_
 };
 
 }  // namespace Quillon::PHP::Nodes::Project

@@ -1,0 +1,105 @@
+// Compile-time errors of an open document as PHP words them: each input is
+// analysed as the server analyses a file (flow checks, class checks,
+// validation) and the report is compared with the code, severity, line and
+// message expected, and, where php is installed, with what `php -l` says.
+#include <gtest/gtest.h>
+
+#include "FlowChecksTestSupport.h"
+#include "PhpAgreement.h"
+
+namespace Quillon::Testing::FlowChecks {
+namespace {
+
+int32_t LineOf(const std::u16string& text, int32_t offset) {
+  int32_t line = 1;
+  for (int32_t i = 0; i < offset && i < static_cast<int32_t>(text.size()); ++i)
+    if (text[static_cast<size_t>(i)] == u'\n') ++line;
+  return line;
+}
+
+struct Row {
+  std::string php;
+  int32_t code;
+  int32_t line;
+  std::string message;
+};
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"<?php\nfunction f($a) {\n  unset($a[]);\n}\n", 2428, 3, "Cannot use [] for unsetting"},
+      {"<?php\nfunction f($a) {\n  return $a[];\n}\n", 2428, 3, "Cannot use [] for reading"},
+      {"<?php\nfunction f() {\n  continue 2;\n}\n", 2434, 3, "'continue' not in the 'loop' or 'switch' context"},
+      {"<?php\nfunction f() {\n  break;\n}\n", 2434, 3, "'break' not in the 'loop' or 'switch' context"},
+      {"<?php\nfunction f() {\n  while (1) {\n    break 2;\n  }\n}\n", 2449, 4, "Cannot 'break' 2 levels"},
+      {"<?php\nfunction f($a) {\n  foreach ($a as $x) {\n    switch ($x) {\n      default:\n        continue 3;\n    }\n  }\n}\n",
+       2449, 6, "Cannot 'continue' 3 levels"},
+      {"<?php\nfunction f() {\n  while (1) {\n    break 0;\n  }\n}\n", 2450, 4, "'break' operator accepts only positive integers"},
+      {"<?php\n\nfunction f(): static {}\n", 2454, 3, "Cannot use \"static\" when no class scope is active"},
+      {"<?php\nfunction f(\n  ...$a,\n  $b\n) {}\n", 2451, 2, "Only the last parameter can be variadic"},
+      {"<?php\nfunction f($x) {\n  return match ($x) {\n    default => 1,\n    default => 2,\n  };\n}\n", 2452, 5,
+       "Match expressions may only contain one default arm"},
+      {"<?php\nfunction f($x) {\n  switch ($x) {\n    default:\n      break;\n    default:\n      break;\n  }\n}\n", 2453, 6,
+       "Switch statements may only contain one default clause"},
+      {"<?php\necho 1;\ndeclare(strict_types=1);\n", 2455, 3, "strict_types declaration must be the very first statement in the script"},
+      {"<?php\nfunction f($a) {\n  $a?->b = 1;\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
+      {"<?php\nfunction f($a) {\n  unset($a?->b);\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
+      {"<?php\nfunction f($a) {\n  $a?->b->c[0] = 1;\n}\n", 2456, 3, "Can't use nullsafe operator in write context"},
+      {"<?php\nfunction f(int $x = []) {}\n", 2457, 2, "Cannot use array as default value for parameter $x of type int"},
+      {"<?php\nfunction f(string $x = [1]) {}\n", 2457, 2, "Cannot use array as default value for parameter $x of type string"},
+      {"<?php\nnamespace N;\n\ndeclare(strict_types=1);\n", 2455, 4,
+       "strict_types declaration must be the very first statement in the script"},
+  };
+  return rows;
+}
+
+TEST(CompileErrorWordingTest, ReportedWithPhpsWordsAtPhpsLine) {
+  Options options;
+  options.target = std::make_pair(8, 2);
+  std::vector<std::string> sources;
+  for (const Row& row : Rows()) sources.push_back(row.php);
+  const std::vector<PhpVerdict> verdicts = AskPhp(sources);
+  for (size_t i = 0; i < Rows().size(); ++i) {
+    const Row& row = Rows()[i];
+    const Report report = Check(row.php, options);
+    const auto found = report.Of(row.code);
+    ASSERT_EQ(found.size(), 1u) << row.php << "\n" << report.Dump();
+    EXPECT_EQ(found[0]->Severity(), Errors::AnalysisSeverity::FatalError) << row.php;
+    EXPECT_EQ(LineOf(report.code, found[0]->Span().Start), row.line) << row.php;
+    EXPECT_EQ(Platform::Utf16ToUtf8(found[0]->ToString()), row.message) << row.php;
+    if (!verdicts.empty()) {
+      EXPECT_FALSE(verdicts[i].Passed) << row.php;
+      EXPECT_NE(verdicts[i].Output.find(row.message + " in "), std::string::npos) << row.php << verdicts[i].Output;
+      EXPECT_NE(verdicts[i].Output.find("on line " + std::to_string(row.line)), std::string::npos)
+          << row.php << verdicts[i].Output;
+    }
+  }
+}
+
+// Jumps and lists PHP takes: none of the reports above.
+TEST(CompileErrorWordingTest, CodePhpTakesGetsNone) {
+  const std::vector<std::string> fine = {
+      "<?php function f($a) { while (1) { switch ($a) { default: break 2; } } }",
+      "<?php function f($a) { foreach ($a as $x) { foreach ($x as $y) { continue 2; } } }",
+      "<?php function f($a) { do { break 1; } while ($a); }",
+      "<?php function f($a, ...$rest) {} function g($a, ...$rest,) {} $h = fn(...$a) => $a;",
+      "<?php class A { function f(): static { return $this; } } $g = function (): static { return $this; };",
+      "<?php function f($x) { switch ($x) { case 1: default: break; } return match ($x) { 1, 2 => 0, default => 1 }; }",
+      "<?php function f($a) { unset($a[0]); $a[] = 1; return $a; }",
+      "<?php function f($a) { $x = $a?->b; $a->b?->c(); $a->b = $a?->c; $a[$a?->k] = 1; return $x; }",
+      "<?php function f(array $a = [], ?array $b = [], iterable $c = [], $d = [], mixed $e = [], int|array $g = []) {}",
+      "<?php /** The file. */ declare(ticks=1); declare(strict_types=1); namespace N; function f() {}",
+  };
+  const std::vector<PhpVerdict> verdicts = AskPhp(fine);
+  Options options;
+  options.target = std::make_pair(8, 2);
+  for (size_t i = 0; i < fine.size(); ++i) {
+    if (!verdicts.empty()) {
+      EXPECT_TRUE(verdicts[i].Passed) << fine[i] << "\n" << verdicts[i].Output;
+    }
+    const Report report = Check(fine[i], options);
+    for (const auto& e : report.errors) EXPECT_FALSE(e->IsError()) << fine[i] << "\n" << report.Dump();
+  }
+}
+
+}  // namespace
+}  // namespace Quillon::Testing::FlowChecks
