@@ -10,6 +10,7 @@
 #include "frame/DocumentRecords.h"
 #include "platform/Disposable.h"
 #include "text/TextSnap.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::LanguageServer::TextDocument {
 
@@ -48,7 +49,7 @@ class TextDocument : public Platform::IDisposable {
  private:
   mutable std::mutex uriLock_;
   ClientUri uri_;
-  std::atomic<std::shared_ptr<Text::Snapshot::ITextSnap>> snapshot_;
+  Platform::AtomicSharedPtr<Text::Snapshot::ITextSnap> snapshot_;
 };
 
 }  // namespace Quillon::LanguageServer::TextDocument

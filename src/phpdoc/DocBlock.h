@@ -22,6 +22,7 @@
 #include "syntax/PropertyCollection.h"
 #include "text/CompressedString.h"
 #include "platform/FastCast.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::DocComments {
 
@@ -75,7 +76,7 @@ class DocBlock final : public Syntax::PropertyCollectionClass, public IDocBlock 
   };
   const Parsed& EnsureParsedResult();
 
-  std::atomic<std::shared_ptr<const std::u16string>> sourceText_;
+  Platform::AtomicSharedPtr<const std::u16string> sourceText_;
   std::atomic<Parsed*> parsed_{nullptr};
   std::atomic<LangElement*> containingElement_{nullptr};
   Text::Span span_;

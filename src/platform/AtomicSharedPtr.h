@@ -48,6 +48,11 @@ class AtomicSharedPtr {
     expected = value_;
     return false;
   }
+  // Never fails spuriously.
+  bool compare_exchange_weak(std::shared_ptr<T>& expected, std::shared_ptr<T> desired,
+                             std::memory_order order = std::memory_order_seq_cst) noexcept {
+    return compare_exchange_strong(expected, std::move(desired), order);
+  }
 
  private:
   struct Guard {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::Platform {
 
@@ -84,7 +85,7 @@ class HandlerList {
 
   std::mutex mutex_;  // serialises writers; readers never take it
   Token lastToken_ = 0;
-  std::atomic<std::shared_ptr<const Entries>> entries_;
+  AtomicSharedPtr<const Entries> entries_;
 };
 
 }  // namespace Quillon::Platform

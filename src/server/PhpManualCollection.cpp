@@ -12,6 +12,7 @@
 #include "platform/Utf.h"
 #include "server/WorkspaceProject.h"
 #include "platform/FastCast.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -28,8 +29,8 @@ struct CachedDocument {
   std::u16string Text;
   int32_t Line = 0;
 };
-std::atomic<std::shared_ptr<const CachedDocument>>& LastDocument() {
-  static auto* slot = new std::atomic<std::shared_ptr<const CachedDocument>>();
+Platform::AtomicSharedPtr<const CachedDocument>& LastDocument() {
+  static auto* slot = new Platform::AtomicSharedPtr<const CachedDocument>();
   return *slot;
 }
 
@@ -234,7 +235,7 @@ std::vector<PhpManualCollection::NamedBook> ReadAllBooks() {
   return books;
 }
 
-const PhpManualCollection::BookMap& Published(std::atomic<std::shared_ptr<const PhpManualCollection::BookMap>>& slot, bool types) {
+const PhpManualCollection::BookMap& Published(Platform::AtomicSharedPtr<const PhpManualCollection::BookMap>& slot, bool types) {
   if (auto map = slot.load()) return *map;
   auto built = std::make_shared<const PhpManualCollection::BookMap>(PhpManualCollection::IndexBooks(ReadAllBooks(), types));
   // Concurrent first readers may each build it; the first one stored wins.

@@ -17,6 +17,7 @@
 #include "model/library/LibraryNode.h"
 #include "model/library/ManualModel.h"
 #include "platform/Events.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -73,9 +74,9 @@ class PhpManualCollection {
 
   mutable std::mutex stubsMutex_;
   std::vector<std::u16string> currentStubs_;
-  std::atomic<std::shared_ptr<const std::vector<std::shared_ptr<Nodes::Library::LibraryNode>>>> roots_;
+  Platform::AtomicSharedPtr<const std::vector<std::shared_ptr<Nodes::Library::LibraryNode>>> roots_;
   std::u16string defaultCacheLocation_;
-  mutable std::atomic<std::shared_ptr<const BookMap>> functionBooks_, typeBooks_;
+  mutable Platform::AtomicSharedPtr<const BookMap> functionBooks_, typeBooks_;
   Platform::HandlerList<const PhpManualCollection&, const Nodes::Project::RefrencesChangedEventArgs&> referencesChanged_;
 };
 

@@ -68,7 +68,8 @@ class IWorkspaceHost {
 
 class WorkspaceProject final : public Nodes::Project::Containers::ProjectContainer,
                                public Nodes::Project::IProjectFolderContentService,
-                               public Nodes::Providers::IProjectLogger {
+                               public Nodes::Providers::IProjectLogger,
+                               public virtual Nodes::Project::IProjectRootFolders {
  public:
   using FileNodePtr = Nodes::Project::FileNodePtr;
   using LoadStatusParams = ::Quillon::LanguageServer::Protocol::Quillon::LoadStatusParams;
@@ -139,6 +140,12 @@ class WorkspaceProject final : public Nodes::Project::Containers::ProjectContain
   void UpdateFolders(const std::vector<ClientUri>& uris);
   void Clear();
   std::shared_ptr<const FolderList> Folders() const { return folders_.load(); }
+  // Every workspace folder, in order (IProjectRootFolders).
+  std::vector<std::shared_ptr<const Nodes::Project::IProjectFolder>> RootFolders() const override {
+    auto folders = folders_.load();
+    if (!folders) return {};
+    return std::vector<std::shared_ptr<const Nodes::Project::IProjectFolder>>(folders->begin(), folders->end());
+  }
   // The last added folder whose path holds the document, and the path
   // relative to it. Takes a URI or a local path.
   bool HasFolderForDocument(std::u16string_view uriOrPath, std::shared_ptr<const Folder>* folder,

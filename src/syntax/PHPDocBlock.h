@@ -12,6 +12,7 @@
 
 #include "syntax/AstNode.h"
 #include "platform/FastCast.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 
@@ -114,7 +115,7 @@ class PHPDocBlock final : public LangElementEntireSpan, public IDocBlock {
     }
   };
   static std::shared_ptr<const RawText> MakeRawText(std::u16string_view text);
-  std::atomic<std::shared_ptr<const RawText>> text_;
+  Platform::AtomicSharedPtr<const RawText> text_;
   // Text kept in the tree's arena: one byte per character when it is Latin-1.
   TextRef arenaText_;
   ArrayRef<uint8_t> arenaNarrow_;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <future>
 #include <thread>
 
@@ -50,6 +51,14 @@ class DriverProject final : public ProjectNs::Containers::ProjectContainer {
   }
   bool IsUserIdle() const override { return idle; }
   void UpdateAnalysisErrors(const FileNodePtr&, ErrorList errors) override { results.push_back(std::move(errors)); }
+  PHP::Nodes::Providers::IProjectLogger* Logger() const override { return &logger; }
+
+  // What the analysis logs.
+  struct Lines final : PHP::Nodes::Providers::IProjectLogger {
+    void Log(int32_t level, const std::u16string& text) override { lines.emplace_back(level, text); }
+    std::vector<std::pair<int32_t, std::u16string>> lines;
+  };
+  mutable Lines logger;
 
   bool composer = false;
   bool idle = false;
@@ -343,6 +352,32 @@ TEST(FileAnalysisTest, TheValidatorOfTheProjectRunsLast) {
   f.project.Analysis().AnalyseNode(f.files.back().node);
   ASSERT_EQ(f.project.results.size(), 2u);
   EXPECT_TRUE(codes(1).empty());
+}
+
+// An import nothing in the file refers to is a hint of the file's analysis.
+// An analysis that fails hands nothing on, so the file keeps the diagnostics
+// it had, and is logged once with the file and the error.
+TEST(FileAnalysisTest, UnusedImportsAreHintsAFailedAnalysisIsLoggedOnce) {
+  Fixture f;
+  const std::u16string code = u"<?php\nuse A\\X, A\\Y;\nnew Y;\n";
+  f.Update(u"/project/a.php", code);
+  f.project.Analysis().AnalyseNode(f.files.back().node);
+  ASSERT_EQ(f.project.results.size(), 1u);
+  std::vector<std::u16string> unused;
+  for (const auto& error : f.project.results[0])
+    if (error->Info().Code() == 7101)
+      unused.push_back(code.substr(static_cast<size_t>(error->Span().Start), static_cast<size_t>(error->Span().Length)));
+  EXPECT_EQ(unused, std::vector<std::u16string>{u"A\\X"});
+  EXPECT_TRUE(f.project.logger.lines.empty());
+
+  f.project.Analysis().SetValidators([](const PHP::Syntax::Ast::GlobalCode&, bool, ErrorList&) { throw std::runtime_error("broken check"); });
+  f.project.Analysis().AnalyseNode(f.files.back().node);
+  EXPECT_EQ(f.project.results.size(), 1u);
+  ASSERT_EQ(f.project.logger.lines.size(), 1u);
+  const std::u16string& line = f.project.logger.lines[0].second;
+  EXPECT_NE(f.project.logger.lines[0].first, 0);
+  EXPECT_NE(line.find(u"/project/a.php"), std::u16string::npos) << Platform::Utf16ToUtf8(line);
+  EXPECT_NE(line.find(u"broken check"), std::u16string::npos) << Platform::Utf16ToUtf8(line);
 }
 
 TEST(RoutineAnalysisTest, TwoThreadsOnOneStaleRoutineOneAnalysesTheOtherGetsTheStaleResult) {

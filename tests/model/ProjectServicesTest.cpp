@@ -2,6 +2,7 @@
 // its references, and the project of a Phar archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <latch>
@@ -9,7 +10,11 @@
 #include <thread>
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "model/ast/AstHelpers.h"
+#include "model/composer/FolderComposerNodes.h"
+#include "model/library/ManualNodes.h"
 #include "model/library/PhpManual.h"
+#include "model/project/ProjectExtension.h"
 #include "model/phar/PharFile.h"
 #include "model/project/NodeSpanFactory.h"
 #include "model/project/PharProjectContainer.h"
@@ -400,6 +405,95 @@ TEST(TablesWithReferencesTest, BasePathsOfOtherKindsComeFromTheFrameworksOnly) {
   paths.clear();
   project.Merged().CollectBasePaths(file.get(), collect, u"include");
   EXPECT_EQ(paths, (std::vector<std::u16string>{u"/p/src", u"/p", u"/framework/include"}));
+}
+
+// A project over several folders, as the editor's workspace is.
+class RootFolder final : public ProjectNs::IProjectFolder {
+ public:
+  explicit RootFolder(std::u16string dir) : dir_(std::move(dir)) {}
+  std::u16string ProjectName() const override { return dir_; }
+  std::u16string ProjectDir() const override { return dir_; }
+  Fw::IProjectFrameworks* Frameworks() const override { return nullptr; }
+  ProjectNs::IProjectSettingsStorage* Settings() const override { return nullptr; }
+
+ private:
+  std::u16string dir_;
+};
+
+class MultiRootProject final : public ProjectNs::Containers::ProjectContainer, public virtual ProjectNs::IProjectRootFolders {
+ public:
+  std::u16string ProjectName() const override { return u"workspace"; }
+  std::u16string ProjectDir() const override { return u"/a"; }
+  bool EnableComposerNodes() const override { return false; }
+  std::vector<std::shared_ptr<const ProjectNs::IProjectFolder>> RootFolders() const override { return folders; }
+  std::vector<std::shared_ptr<const ProjectNs::IProjectFolder>> folders = {
+      std::make_shared<RootFolder>(u"/a"), std::make_shared<RootFolder>(u""), nullptr, std::make_shared<RootFolder>(u"file:///b")};
+};
+
+// Every folder of a project over several is a root, not only the first:
+// the vendor test, Composer's install paths and include paths see them all.
+TEST(TablesWithReferencesTest, EveryRootFolderOfAProjectCounts) {
+  MultiRootProject project;
+  auto roots = [&](bool skipEmpty) {
+    std::vector<std::optional<std::u16string>> found;
+    PHP::Nodes::Helpers::ProjectRootDirsEnumerator enumerator(&project, skipEmpty);
+    while (enumerator.MoveNext()) found.push_back(enumerator.Current());
+    EXPECT_FALSE(enumerator.Current().has_value());
+    return found;
+  };
+  using Roots = std::vector<std::optional<std::u16string>>;
+  EXPECT_EQ(roots(true), (Roots{u"/a", u"file:///b"}));
+  EXPECT_EQ(roots(false), (Roots{u"/a", u"", std::nullopt, u"file:///b"}));
+
+  std::vector<std::u16string> paths;
+  auto collect = [&](const std::u16string& path) { paths.push_back(path); };
+  project.Analysis().Tables().CollectBasePaths(MakeFile(u"/b/src/x.php").get(), collect, u"include");
+  EXPECT_EQ(paths, (std::vector<std::u16string>{u"/b/src", u"/b"}));
+
+  using Folders = PHP::Composer::FolderComposerNodes;
+  EXPECT_FALSE(Folders::IsInstallPathIgnored(project, u"/a/vendor", u"/b/lib"));
+  EXPECT_TRUE(Folders::IsInstallPathIgnored(project, u"/a/vendor", u"/c/lib"));
+}
+
+// The keywords, PHPDoc tags, self/static/parent and magic methods that
+// completion and hover offer come from the built-in nodes, the same for any
+// project.
+TEST(TablesWithReferencesTest, GlobalNodesAreTheBuiltInOnes) {
+  ServicesProject project;
+  const ProjectNs::IGlobalNodesCollection& nodes = project.Merged();
+  const auto keywords = nodes.Keywords();
+  ASSERT_EQ(keywords.size(), PHP::Nodes::Builtin::ManualNodes::GlobalKeywords().size());
+  EXPECT_EQ(keywords.front()->Name(), u"public");
+
+  const auto tags = nodes.PHPDocKeywords();
+  ASSERT_FALSE(tags.empty());
+  EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end(), [](const auto& a, const auto& b) { return a->Name() < b->Name(); }));
+  EXPECT_TRUE(std::any_of(tags.begin(), tags.end(), [](const auto& t) { return t->Name() == u"@param"; }));
+
+  Parsed parsed = Parse(u"<?php class A extends B {}", u"/p/a.php", &project);
+  const PHP::Syntax::Ast::TypeDecl* type = PHP::Nodes::Ast::AstHelpers::GetDeclaredTypes(parsed.unit->Ast())[0];
+  struct Case {
+    std::shared_ptr<const PHP::Nodes::IKeywordNode> node;
+    const char16_t* name;
+  };
+  for (const Case& c : {Case{nodes.GetSelfNode(type), u"self"}, Case{nodes.GetStaticNode(type), u"static"},
+                        Case{nodes.GetParentNode(type), u"parent"}}) {
+    ASSERT_NE(c.node, nullptr);
+    EXPECT_EQ(c.node->Name(), c.name);
+    auto* reserved = dynamic_cast<const PHP::Nodes::IReservedClassNode*>(c.node.get());
+    ASSERT_NE(reserved, nullptr);
+    EXPECT_EQ(reserved->TypeDeclaration(), type);
+  }
+  EXPECT_NE(nodes.GetSelfNode(type), nodes.GetSelfNode(type));
+
+  const auto methods = nodes.MagicMethods();
+  ASSERT_EQ(methods.size(), 15u);
+  auto get = std::find_if(methods.begin(), methods.end(), [](const auto& m) { return m->Name() == u"__get"; });
+  ASSERT_NE(get, methods.end());
+  EXPECT_EQ((*get)->MemberName().Value(), u"__get");
+  EXPECT_TRUE((*get)->Summary().has_value());
+  EXPECT_EQ(nodes.AutoGlobalVars().size(), 10u);
+  EXPECT_TRUE(nodes.MagicFunctions().empty());
 }
 
 // A Composer collection that counts what happens to it.

@@ -633,6 +633,28 @@ TEST(RoutineDriverTest, NoReturnFlagsFollowACalleeThatReturnsAgain) {
   }
 }
 
+// The flags an analysis gave are kept for the stamp they were read at,
+// whatever its size: asked again at the same stamp they are the kept ones,
+// not read anew (a bit the analysis records afterwards shows only after the
+// stamp moves on). The stamp only grows, so the cases go up.
+TEST(RoutineDriverTest, NoReturnFlagsStayCachedAtAnyDeclarationsStamp) {
+  for (const uint64_t target : {uint64_t{32766}, uint64_t{32767}, uint64_t{32768}, uint64_t{1} << 20}) {
+    SCOPED_TRACE(target);
+    Project p;
+    Ast::GlobalCode* code = p.Add(u"<?php function f() { exit(1); }");
+    while (ProjectNs::DeclarationsStamp::Current() < target) ProjectNs::DeclarationsStamp::Advance();
+    auto flags = [&] {
+      return static_cast<int>(p.Tables()->GetFunction(PHP::Syntax::QualifiedName::Parse(u"f", false))->NoReturnFlags());
+    };
+    const int first = flags();
+    EXPECT_EQ(first & 8, 8);
+    Flow::NoReturnsFlagsProperty::Add(*Function(code), 4);
+    EXPECT_EQ(flags(), first);
+    ProjectNs::DeclarationsStamp::Advance();
+    EXPECT_EQ(flags(), first | 4);
+  }
+}
+
 // b is first asked while its analysis cannot settle (it calls a, whose run
 // asked for it): the bits of its declaration hold at every ask, and those of
 // its analysis come once it has settled.

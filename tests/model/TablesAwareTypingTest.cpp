@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +24,7 @@
 #include "model/project/ProjectTablesWithReferences.h"
 #include "platform/Utf.h"
 #include "WrittenExpression.h"
+#include "support/Corpus.h"
 #include "support/TestProject.h"
 #include "syntax/Declarations.h"
 #include "syntax/TreeVisitor.h"
@@ -501,6 +504,54 @@ TEST(TablesAwareTypingTest, ConditionsOnVariablesAndInstanceof) {
           u"function f(D|E $x, D|E $y) { if ($x instanceof I) { $p = $x; } if ($y instanceof C) { $q = $y; } }");
   EXPECT_EQ(Sorted(i.TypeOf(u"$p")), (std::vector<std::string>{"D", "E", "I"}));
   EXPECT_EQ(Sorted(i.TypeOf(u"$q")), (std::vector<std::string>{"C", "D"}));
+}
+
+// A failed instanceof drops the tested class and whatever extends or
+// implements it. PHP runs the same function on values of each kind: every
+// runtime type of a probed variable lies in the inferred one.
+TEST(TablesAwareTypingTest, AFailedInstanceofDropsTheClassAndItsSubclasses) {
+  const std::u16string classes = u"interface I {} class A {} class B extends A {} class C extends B implements I {} class D {}\n";
+  const std::u16string function =
+      u"function f(A|D|null $x, B|D $y, C|D $z) {\n"
+      u"  if (!($x instanceof A)) { $p = $x; }\n"
+      u"  if (!($y instanceof A)) { $q = $y; }\n"
+      u"  if (!($z instanceof I)) { $r = $z; }\n"
+      u"  if ($x instanceof B) {} else { $s = $x; }\n"
+      u"}\n";
+  Typed a(classes + function);
+  using Types = std::vector<std::string>;
+  const std::pair<const char16_t*, Types> expected[] = {
+      {u"$p", {"D", "null"}}, {u"$q", {"D"}}, {u"$r", {"D"}}, {u"$s", {"A", "D", "null"}},
+  };
+  for (const auto& [variable, types] : expected) EXPECT_EQ(Sorted(a.TypeOf(variable)), types) << Platform::Utf16ToUtf8(variable);
+
+  const std::string php = FindPhp();
+  if (php.empty()) GTEST_SKIP() << "php is not installed";
+  // Each probed assignment prints the assigned value's runtime type.
+  std::string script = "<?php\n" + Platform::Utf16ToUtf8(classes + function);
+  for (const auto& [variable, types] : expected) {
+    const std::string target = Platform::Utf16ToUtf8(variable) + " = ";
+    const size_t at = script.find(target);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = script.find(';', at);
+    const std::string value = script.substr(at + target.size(), end - at - target.size());
+    script.replace(at, end - at, "echo '" + target.substr(1, 1) + " ', get_debug_type(" + value + "), \"\\n\"");
+  }
+  script +=
+      "f(new A, new B, new C);\n"
+      "f(new D, new D, new D);\n"
+      "f(null, new D, new D);\n"
+      "f(new B, new B, new C);\n";
+  std::map<std::string, std::set<std::string>> seen;
+  std::istringstream lines(RunPhpScript(php, script, {}));
+  for (std::string line; std::getline(lines, line);) seen[line.substr(0, 1)].insert(line.substr(2));
+  for (const auto& [variable, types] : expected) {
+    const std::string name = Platform::Utf16ToUtf8(variable).substr(1);
+    EXPECT_FALSE(seen[name].empty()) << name;
+    for (const std::string& runtime : seen[name])
+      EXPECT_TRUE(std::find(types.begin(), types.end(), runtime) != types.end())
+          << name << " is " << runtime << " at run time";
+  }
 }
 
 TEST(TablesAwareTypingTest, CatchVariables) {

@@ -622,8 +622,7 @@ void ExpressionAnalysisVisitor::VisitInstanceOfEx(InstanceOfEx& x, ConditionBran
     State().SetExpressionType(narrowed, MergeInstanceOfToTrue(d, c));
     if (named) State().SetConstraint(LocalsState::ClassConstraint, named->ClassName().ToString(), true);
   } else if (!d.IsAnyType() && named) {
-    const TypeRefMask remaining(d.Mask() & ~(c.Mask() & TypeRefMask::TypeSlotsMask));
-    State().SetExpressionType(narrowed, remaining.WithIsHint(true));
+    State().SetExpressionType(narrowed, MergeInstanceOfToFalse(d, c).WithIsHint(true));
   }
 }
 

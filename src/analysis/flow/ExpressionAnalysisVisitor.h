@@ -195,6 +195,11 @@ class ExpressionAnalysisVisitor : public AnalysisVisitor {
 
   // ---- hooks (the table-aware and checking subclasses answer) ----
   virtual TypeRefMask MergeInstanceOfToTrue(TypeRefMask tested, TypeRefMask classMask) { return classMask; }
+  // What is left of the tested types when the test fails: the tested class
+  // itself is gone; without the class graph its subclasses stay.
+  virtual TypeRefMask MergeInstanceOfToFalse(TypeRefMask tested, TypeRefMask classMask) {
+    return TypeRefMask(tested.Mask() & ~(classMask.Mask() & TypeRefMask::TypeSlotsMask));
+  }
   virtual void VisitItemUse(Syntax::Ast::ItemUse& x, Access access);
   virtual TypeRefMask HandleGlobalConstant(Syntax::Ast::GlobalConstUse& x);
   virtual TypeRefMask HandlePseudoClassConstUse(Syntax::Ast::PseudoClassConstUse& x);

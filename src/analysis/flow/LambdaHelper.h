@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "analysis/flow/TablesAnalysisVisitor.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::ControlFlow::Analysis {
 
@@ -57,7 +58,7 @@ class LambdaHelper : public std::enable_shared_from_this<LambdaHelper> {
   const PHP::Nodes::Tables::ITables* tables_;
   const PHP::Nodes::Tables::ITables* wellKnownTables_;
   // Replaced whole by each subscription (compare and swap), read without a lock.
-  std::atomic<std::shared_ptr<const Subscribers>> subscribers_;
+  Platform::AtomicSharedPtr<const Subscribers> subscribers_;
 };
 
 }  // namespace Quillon::PHP::ControlFlow::Analysis

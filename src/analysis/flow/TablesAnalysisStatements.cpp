@@ -199,6 +199,19 @@ TypeRefMask TablesAnalysisVisitor::MergeInstanceOfToTrue(TypeRefMask tested, Typ
   return result;
 }
 
+TypeRefMask TablesAnalysisVisitor::MergeInstanceOfToFalse(TypeRefMask tested, TypeRefMask classMask) {
+  const TypeRefMask remaining = ExpressionAnalysisVisitor::MergeInstanceOfToFalse(tested, classMask);
+  const TypeRefMask classes = ClassTypesOf(classMask);
+  if (__builtin_popcountll(classes.Mask()) != 1) return remaining;
+  Syntax::QualifiedName className;
+  for (const auto& type : TypeCtx().GetTypes(classes)) className = type->QualifiedName();
+  uint64_t dropped = 0;
+  for (auto types = TypeCtx().GetTypes(ClassTypesOf(remaining)).GetEnumerator(); types.MoveNext();)
+    if (ClassGraph().IsAssignableFrom(className, types.Current()->QualifiedName()))
+      dropped |= TypeRefContext::MaskOfIndex(types.CurrentIndex()).Mask();
+  return TypeRefMask(remaining.Mask() & ~dropped);
+}
+
 TypeRefMask TablesAnalysisVisitor::HandleLocalVarEnsureArray(int32_t index, TypeRefMask current, TypeRefMask item) {
   if (current.IsAnyType()) return current;
   if (!current.IsVoid() && !TypeCtx().IsArray(current) && !TypeCtx().IsNull(current)) return current;

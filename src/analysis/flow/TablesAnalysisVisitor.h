@@ -284,6 +284,9 @@ class TablesAnalysisVisitor : public ExpressionAnalysisVisitor, public Helpers::
   void VisitDirectVarUse(Syntax::Ast::DirectVarUse& x, Access access, ConditionBranch branch) override;
   void VisitInstanceOfEx(Syntax::Ast::InstanceOfEx& x, ConditionBranch branch) override;
   TypeRefMask MergeInstanceOfToTrue(TypeRefMask tested, TypeRefMask classMask) override;
+  // Drops the tested class and every class of the tested types that extends
+  // or implements it.
+  TypeRefMask MergeInstanceOfToFalse(TypeRefMask tested, TypeRefMask classMask) override;
   TypeRefMask HandleLocalVarEnsureArray(int32_t index, TypeRefMask current, TypeRefMask item) override;
   TypeRefMask HandlePlusOperator(TypeRefMask left, Text::Span leftSpan, TypeRefMask right, Text::Span rightSpan) override;
   TypeRefMask HandleCatchVariableTypeRef(Syntax::Ast::TypeRef* type) override;

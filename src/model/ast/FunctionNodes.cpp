@@ -56,15 +56,16 @@ constexpr uint16_t OwnTypeNamesBit = 0x1000;
 constexpr uint32_t DeclaredByAnalysisBit = 0x8000;
 constexpr uint32_t DeclaredThrowsBit = 0x10000;
 // Cached no-return flags that came from an analysis hold for the tables they
-// were read under: bits 17-31 keep the declarations stamp they were read at
+// were read under: bits 17-63 keep the declarations stamp they were read at
 // (0: flags that hold for any tables, as the declaration's own). A call of a
 // function declared later, or no longer, changes what the analysis finds.
-// The stamp is kept whole, so a hit is a stamp equal to the current one;
-// past the largest stamp the bits hold, flags are not kept (a stamp's low
-// bits alone would come back after a wrap and pass stale flags for fresh).
+// The stamp is kept whole, so a hit is a stamp equal to the current one (a
+// stamp's low bits alone would come back after a wrap and pass stale flags
+// for fresh); 47 bits outlast any session, and past them flags are merely
+// not kept.
 constexpr int VersionTagShift = 17;
-constexpr uint32_t CachedNoReturnBits = 0x1Fu << NoReturnShift;
-constexpr uint64_t LargestStampTag = ~0u >> VersionTagShift;
+constexpr uint64_t CachedNoReturnBits = uint64_t{0x1F} << NoReturnShift;
+constexpr uint64_t LargestStampTag = ~uint64_t{0} >> VersionTagShift;
 
 // Whether a hint's mask comes from the context alone (as
 // TypeRefContext::GetTypeMask reads it): keywords and named classes, in
@@ -218,18 +219,18 @@ RoutineSlotsRef BaseFunctionNode::Slots() const {
 
 // Flattened: the slot lookup inlines into the two reads every call of a
 // routine makes.
-[[gnu::flatten]] uint32_t BaseFunctionNode::LoadFlags() const {
+[[gnu::flatten]] uint64_t BaseFunctionNode::LoadFlags() const {
   const RoutineSlotsRef slots = Slots();
   return FixedFlags() | (slots.Slots ? slots.Slots->LoadFlags(slots.Index) : 0);
 }
 
-std::atomic<uint32_t>* BaseFunctionNode::FlagsWord() const {
+std::atomic<uint64_t>* BaseFunctionNode::FlagsWord() const {
   const RoutineSlotsRef slots = Slots();
   return slots.Slots ? &slots.Slots->FlagsAt(slots.Index, slots.Count) : nullptr;
 }
 
-uint32_t BaseFunctionNode::OrFlags(uint32_t bits) const {
-  std::atomic<uint32_t>* word = FlagsWord();
+uint64_t BaseFunctionNode::OrFlags(uint64_t bits) const {
+  std::atomic<uint64_t>* word = FlagsWord();
   return FixedFlags() | bits | (word ? word->fetch_or(bits, std::memory_order_relaxed) : 0);
 }
 
@@ -250,8 +251,8 @@ uint16_t BaseFunctionNode::ResolveExtraFlags() const {
       else if (FastCast<DocComments::TypeAliasTag>(e)) extra |= OwnTypeNamesBit;
     }
   }
-  std::atomic<uint32_t>* word = FlagsWord();
-  const uint32_t flags = FixedFlags() | extra | (word ? word->fetch_or(extra, std::memory_order_relaxed) : 0);
+  std::atomic<uint64_t>* word = FlagsWord();
+  const uint64_t flags = FixedFlags() | extra | (word ? word->fetch_or(extra, std::memory_order_relaxed) : 0);
   // Only flags the word keeps are marked: a node without one reads them anew.
   if (word && (flags & (Deprecated | Globals | Asserts)) == 0) MarkDeclaration(kPlainCallBit);
   return static_cast<uint16_t>(flags);
@@ -517,14 +518,14 @@ bool BaseFunctionNode::GetParameterAttributes(int32_t index, std::vector<const S
 bool BaseFunctionNode::ReturnsByRef() const { return Element() && FastCast<const SA::IFunctionDeclaration>(Element())->GetSignature().AliasReturn; }
 
 Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
-  const uint32_t all = LoadFlags();
+  const uint64_t all = LoadFlags();
   const uint16_t cached = static_cast<uint16_t>(all >> NoReturnShift);
   if (cached & 1) {
-    const uint32_t tag = all >> VersionTagShift;
+    const uint64_t tag = all >> VersionTagShift;
     if (tag == 0 || tag == Project::DeclarationsStamp::Current()) return static_cast<Tables::NoReturnFlags>(cached & 0x1F);
   }
   uint16_t result = 0;
-  uint32_t tag = 0;
+  uint64_t tag = 0;
   bool keep = true;
   bool final = true;
   uint16_t throws = 0;
@@ -555,7 +556,7 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
     std::optional<int32_t> version;
     final = EnsureAnalysisCurrent(version);
     if (version) {
-      tag = static_cast<uint32_t>(stamp);
+      tag = stamp;
       keep = stamp <= LargestStampTag;
     }
     uint8_t stored = 0;
@@ -563,11 +564,11 @@ Tables::NoReturnFlags BaseFunctionNode::NoReturnFlags() const {
   }
   result = static_cast<uint16_t>((result | throws | 1) & 0x1F);
   if (!final || !keep) return static_cast<Tables::NoReturnFlags>(result);
-  std::atomic<uint32_t>* word = FlagsWord();
+  std::atomic<uint64_t>* word = FlagsWord();
   if (!word) return static_cast<Tables::NoReturnFlags>(result);
-  const uint32_t kept = (static_cast<uint32_t>(result) << NoReturnShift) | (tag << VersionTagShift);
-  uint32_t before = word->load(std::memory_order_relaxed);
-  while (!word->compare_exchange_weak(before, (before & ~(CachedNoReturnBits | (~0u << VersionTagShift))) | kept,
+  const uint64_t kept = (static_cast<uint64_t>(result) << NoReturnShift) | (tag << VersionTagShift);
+  uint64_t before = word->load(std::memory_order_relaxed);
+  while (!word->compare_exchange_weak(before, (before & ~(CachedNoReturnBits | (~uint64_t{0} << VersionTagShift))) | kept,
                                       std::memory_order_relaxed)) {
   }
   return static_cast<Tables::NoReturnFlags>(result);

@@ -206,15 +206,15 @@ class BaseFunctionNode : public BaseAstNode,
   // 12 whether the own doc block declares a type name, 13 whether the extra
   // flags and bit 12 are read, 14 whether the ignored flag was read at
   // construction, 15-16 what the declaration says of the no-return flags
-  // while the analysis has not settled them, 17-31 the declarations stamp
+  // while the analysis has not settled them, 17-63 the declarations stamp
   // the cached flags hold for. The fixed flags and the word the member
   // array's slots keep (0 until the array makes its slots).
-  uint32_t LoadFlags() const;
+  uint64_t LoadFlags() const;
   // Puts `bits` in the kept word, making the array's slots; the flags with
   // them. A node no published array holds keeps nothing.
-  uint32_t OrFlags(uint32_t bits) const;
+  uint64_t OrFlags(uint64_t bits) const;
   // The kept word itself; null for a node no published array holds.
-  std::atomic<uint32_t>* FlagsWord() const;
+  std::atomic<uint64_t>* FlagsWord() const;
   static constexpr uint16_t ExtraFlagsRead = 0x2000;
   // The flags word with the extra flags read: most nodes are never asked,
   // and reading them parses the doc block.

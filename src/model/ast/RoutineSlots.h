@@ -17,7 +17,7 @@ struct RoutineDocTypes;
 class RoutineSlots {
  public:
   using DocTypesSlot = std::atomic<const RoutineDocTypes*>;
-  using FlagsSlot = std::atomic<uint32_t>;
+  using FlagsSlot = std::atomic<uint64_t>;
 
   RoutineSlots() = default;
   RoutineSlots(const RoutineSlots&) = delete;
@@ -31,7 +31,7 @@ class RoutineSlots {
   FlagsSlot& FlagsAt(size_t index, size_t count) const { return Ensure(count)->Flags()[index]; }
   // The flags word of the routine at `index` without making the slots: 0
   // until they are made.
-  uint32_t LoadFlags(size_t index) const {
+  uint64_t LoadFlags(size_t index) const {
     Slots* slots = slots_.load(std::memory_order_acquire);
     return slots ? slots->Flags()[index].load(std::memory_order_relaxed) : 0;
   }

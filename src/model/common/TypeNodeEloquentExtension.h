@@ -14,6 +14,7 @@
 #include "model/common/TypeNodeExtension.h"
 #include "model/library/AliasedMethodNode.h"
 #include "model/project/BaseNode.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Nodes::Ast {
 class TypeNode;
@@ -53,7 +54,7 @@ class TypeNodeEloquentExtension final : public TypeNodeExtension {
 
   const BaseNode* node_;
   std::weak_ptr<const Tables::ITables> tables_;
-  mutable std::atomic<std::shared_ptr<const MethodCache>> cache_;
+  mutable Platform::AtomicSharedPtr<const MethodCache> cache_;
 };
 
 // An attribute or relationship property of a model.

@@ -65,9 +65,9 @@ class IGlobalNodesCollection {
   virtual std::vector<std::shared_ptr<const IKeywordNode>> Keywords() const = 0;
   virtual std::vector<std::shared_ptr<const IKeywordNode>> PHPDocKeywords() const = 0;
   // A new keyword node for self, parent or static bound to the type.
-  virtual std::shared_ptr<const IKeywordNode> GetSelfNode(const std::shared_ptr<const ITypeNode>& type) const = 0;
-  virtual std::shared_ptr<const IKeywordNode> GetParentNode(const std::shared_ptr<const ITypeNode>& type) const = 0;
-  virtual std::shared_ptr<const IKeywordNode> GetStaticNode(const std::shared_ptr<const ITypeNode>& type) const = 0;
+  virtual std::shared_ptr<const IKeywordNode> GetSelfNode(const Syntax::Ast::TypeDecl* type) const = 0;
+  virtual std::shared_ptr<const IKeywordNode> GetParentNode(const Syntax::Ast::TypeDecl* type) const = 0;
+  virtual std::shared_ptr<const IKeywordNode> GetStaticNode(const Syntax::Ast::TypeDecl* type) const = 0;
   virtual std::vector<std::shared_ptr<const IFunctionNode>> MagicFunctions() const = 0;
   virtual std::vector<std::shared_ptr<const IMethodNode>> MagicMethods() const = 0;
 };
@@ -112,6 +112,16 @@ class IProjectFolder {
   virtual Nodes::Frameworks::IProjectFrameworks* Frameworks() const = 0;
   // Null when the folder keeps no settings.
   virtual IProjectSettingsStorage* Settings() const = 0;
+};
+
+// A project over several root folders (the editor's workspace folders): its
+// ProjectDir is only the first of them, and whatever looks for the project's
+// roots (Composer packages, vendor folders, include paths) asks each folder,
+// in order.
+class IProjectRootFolders {
+ public:
+  virtual ~IProjectRootFolders() = default;
+  virtual std::vector<std::shared_ptr<const IProjectFolder>> RootFolders() const = 0;
 };
 
 class EnvironmentChangedEventArgs : public Platform::EventArgs {

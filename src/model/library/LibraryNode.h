@@ -26,6 +26,7 @@
 #include "model/library/LibraryNodeLocation.h"
 #include "text/PackedStringPool.h"
 #include "text/StringTable.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Nodes::Library {
 
@@ -73,7 +74,7 @@ class LibraryNode : public BaseLibraryNode,
    private:
     friend class LibraryNode;
     mutable std::atomic<const BaseLibraryNode*> node_{nullptr};  // owned
-    mutable std::atomic<std::shared_ptr<const Manual::Model::Member>> record_;
+    mutable Platform::AtomicSharedPtr<const Manual::Model::Member> record_;
     // The record's name, in the table's copy of the names; or the name made
     // when it is not read from a text (a node given made, a text with spaces
     // at its ends).
@@ -158,9 +159,9 @@ class LibraryNode : public BaseLibraryNode,
   std::vector<std::shared_ptr<const IVariableNode>> AutoGlobalVars() const override { return {}; }
   std::vector<std::shared_ptr<const IKeywordNode>> Keywords() const override { return {}; }
   std::vector<std::shared_ptr<const IKeywordNode>> PHPDocKeywords() const override { return {}; }
-  std::shared_ptr<const IKeywordNode> GetSelfNode(const std::shared_ptr<const ITypeNode>&) const override { return nullptr; }
-  std::shared_ptr<const IKeywordNode> GetParentNode(const std::shared_ptr<const ITypeNode>&) const override { return nullptr; }
-  std::shared_ptr<const IKeywordNode> GetStaticNode(const std::shared_ptr<const ITypeNode>&) const override { return nullptr; }
+  std::shared_ptr<const IKeywordNode> GetSelfNode(const Syntax::Ast::TypeDecl*) const override { return nullptr; }
+  std::shared_ptr<const IKeywordNode> GetParentNode(const Syntax::Ast::TypeDecl*) const override { return nullptr; }
+  std::shared_ptr<const IKeywordNode> GetStaticNode(const Syntax::Ast::TypeDecl*) const override { return nullptr; }
   std::vector<std::shared_ptr<const IFunctionNode>> MagicFunctions() const override { return {}; }
   std::vector<std::shared_ptr<const IMethodNode>> MagicMethods() const override { return {}; }
   std::vector<std::shared_ptr<const Project::IReference>> References() const override { return {}; }
@@ -253,7 +254,7 @@ class LibraryNode : public BaseLibraryNode,
   std::shared_ptr<const ILibraryNodeLocation> location_;
   std::vector<std::pair<Syntax::QualifiedName, Syntax::QualifiedName>> classAliases_;
   mutable Table functions_, types_, constants_, globalVars_;
-  mutable std::atomic<std::shared_ptr<const VarIndex>> varIndex_;
+  mutable Platform::AtomicSharedPtr<const VarIndex> varIndex_;
   // Building state; the string table and the namespace cache are used from
   // the building thread only.
   std::unique_ptr<Utilities::StringTable> stringTable_;

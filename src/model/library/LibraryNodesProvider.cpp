@@ -27,6 +27,7 @@
 #include "platform/Utf.h"
 #include "platform/Zlib.h"
 #include "platform/FastCast.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Nodes::Builtin {
 
@@ -58,8 +59,8 @@ std::u16string TextOf(const fs::path& path) {
   return Platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
 
-std::atomic<std::shared_ptr<const std::u16string>>& CacheRootSlot() {
-  static auto* slot = new std::atomic<std::shared_ptr<const std::u16string>>(
+Platform::AtomicSharedPtr<const std::u16string>& CacheRootSlot() {
+  static auto* slot = new Platform::AtomicSharedPtr<const std::u16string>(
       std::make_shared<const std::u16string>(LibraryNodesProvider::DefaultPackageCacheRoot()));
   return *slot;
 }

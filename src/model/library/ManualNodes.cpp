@@ -11,6 +11,7 @@
 #include "syntax/Statements.h"
 #include "text/Snippets.h"
 #include "platform/FastCast.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Nodes::Builtin {
 
@@ -83,7 +84,7 @@ const Test kInsteadOf = [](auto* scope, bool inType) { return inType && (!scope 
 const Test kNever = [](auto*, bool) { return false; };
 
 template <class T>
-const std::vector<T>& Publish(std::atomic<std::shared_ptr<const std::vector<T>>>& slot, std::vector<T> (*build)()) {
+const std::vector<T>& Publish(Platform::AtomicSharedPtr<const std::vector<T>>& slot, std::vector<T> (*build)()) {
   if (auto known = slot.load()) return *known;
   std::shared_ptr<const std::vector<T>> expected, fresh = std::make_shared<const std::vector<T>>(build());
   if (!slot.compare_exchange_strong(expected, fresh)) return *expected;
@@ -168,15 +169,21 @@ const std::vector<std::shared_ptr<const BuiltinVariableNode>>& ManualNodes::Supe
 }
 
 const std::vector<std::shared_ptr<const BuiltinVariableNode>>& ManualNodes::ConsoleAppGlobalVariables() {
-  static std::atomic<std::shared_ptr<const std::vector<std::shared_ptr<const BuiltinVariableNode>>>> slot;
+  static Platform::AtomicSharedPtr<const std::vector<std::shared_ptr<const BuiltinVariableNode>>> slot;
   return Publish(slot, &BuildConsoleGlobals);
 }
 
-const std::vector<std::shared_ptr<const Library::LibraryFunctionNode>>& ManualNodes::MagicMethods() {
+std::optional<std::u16string> BuiltinMethodNode::Summary() const {
+  std::u16string summary;
+  if (TryGetSummary(summary)) return summary;
+  return std::nullopt;
+}
+
+const std::vector<std::shared_ptr<const BuiltinMethodNode>>& ManualNodes::MagicMethods() {
   static const auto* nodes = [] {
-    auto* list = new std::vector<std::shared_ptr<const Library::LibraryFunctionNode>>();
+    auto* list = new std::vector<std::shared_ptr<const BuiltinMethodNode>>();
     auto add = [&](const Model& record, const char* key) {
-      list->push_back(std::make_shared<Library::LibraryFunctionNode>(record, nullptr, Text(key)));
+      list->push_back(std::make_shared<BuiltinMethodNode>(record, Text(key)));
     };
     add(Record(u"__construct", {}), nullptr);
     add(Record(u"__destruct", {}), "method_destruct");
@@ -199,7 +206,7 @@ const std::vector<std::shared_ptr<const Library::LibraryFunctionNode>>& ManualNo
 }
 
 const std::vector<std::shared_ptr<const CommonKeywordNode>>& ManualNodes::GlobalKeywords() {
-  static std::atomic<std::shared_ptr<const std::vector<std::shared_ptr<const CommonKeywordNode>>>> slot;
+  static Platform::AtomicSharedPtr<const std::vector<std::shared_ptr<const CommonKeywordNode>>> slot;
   return Publish(slot, &BuildKeywords);
 }
 

@@ -4,7 +4,9 @@
 // functions, the language keywords with their snippets, the default books
 // and the keys of $_SERVER. Summaries are localized texts read when asked,
 // so they follow the language in force.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,10 +27,21 @@ class BuiltinVariableNode final : public Library::LibraryVariableNode {
   std::optional<std::u16string> F1HelpUrl() const override;
 };
 
+// A magic method of no class: what completion offers inside any class body.
+// Its summary is a localized text, read when asked.
+class BuiltinMethodNode final : public Library::LibraryMethodNode {
+ public:
+  BuiltinMethodNode(const Manual::Model::Function& record, std::function<std::u16string()> summary)
+      : LibraryMethodNode(record, nullptr) {
+    if (summary) StoreSummaryGetter(std::move(summary));
+  }
+  std::optional<std::u16string> Summary() const override;
+};
+
 struct ManualNodes {
   static const std::vector<std::shared_ptr<const BuiltinVariableNode>>& Superglobals();
   static const std::vector<std::shared_ptr<const BuiltinVariableNode>>& ConsoleAppGlobalVariables();
-  static const std::vector<std::shared_ptr<const Library::LibraryFunctionNode>>& MagicMethods();
+  static const std::vector<std::shared_ptr<const BuiltinMethodNode>>& MagicMethods();
   static const std::vector<std::shared_ptr<const Library::CommonKeywordNode>>& GlobalKeywords();
   // argv and argc owned by the node.
   static Library::LibraryNode::NodeList MakeConsoleGlobals(const BaseNode* owner);

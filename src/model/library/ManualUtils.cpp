@@ -12,6 +12,7 @@
 #include "platform/StringTables.h"
 #include "platform/Utf.h"
 #include "platform/FastCast.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Nodes::ManualHelp {
 
@@ -124,7 +125,7 @@ std::optional<std::u16string> BasePhpDocKeywordNode::Snippet() const {
 }
 
 const PhpDocNodes::Dictionary& PhpDocNodes::PHPDocKeywords() {
-  static std::atomic<std::shared_ptr<const Dictionary>> slot;
+  static Platform::AtomicSharedPtr<const Dictionary> slot;
   if (auto known = slot.load()) return *known;
   auto built = std::make_shared<Dictionary>();
   for (auto& node : ReadPHPDocKeywords()) built->emplace(std::u16string(node->Name()), std::move(node));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/StringFormat.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Nodes::Resources {
 
@@ -216,7 +217,7 @@ class Registry {
   std::span<const Platform::StringTableEntry> english_;
   std::mutex mutex_;  // serialises registrations
   std::vector<std::pair<std::string, std::span<const Platform::StringTableEntry>>> translations_;
-  std::atomic<std::shared_ptr<const Platform::StringTable>> table_;
+  Platform::AtomicSharedPtr<const Platform::StringTable> table_;
 };
 
 Registry& TheRegistry() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Task.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Nodes::Helpers {
 
@@ -31,7 +32,7 @@ class AwaitableCounter {
  private:
   using Source = Platform::TaskCompletionSource<bool>;
   std::atomic<int32_t> count_{0};
-  std::atomic<std::shared_ptr<Source>> source_;
+  Platform::AtomicSharedPtr<Source> source_;
 };
 
 }  // namespace Quillon::PHP::Nodes::Helpers

@@ -10,6 +10,7 @@
 
 #include "model/contracts/Frameworks.h"
 #include "platform/Events.h"
+#include "platform/AtomicSharedPtr.h"
 
 namespace Quillon::PHP::Nodes::Project {
 
@@ -54,7 +55,7 @@ class FrameworksCollection final : public Frameworks::IProjectFrameworks {
   std::mutex fillMutex_;
   std::vector<FrameworkPtr> items_;
   // A copy of items_, replaced (under mutex_) whenever they change.
-  std::atomic<std::shared_ptr<const std::vector<FrameworkPtr>>> snapshot_{std::make_shared<const std::vector<FrameworkPtr>>()};
+  Platform::AtomicSharedPtr<const std::vector<FrameworkPtr>> snapshot_{std::make_shared<const std::vector<FrameworkPtr>>()};
   // Whether items_ was empty when last published.
   std::atomic<bool> empty_{true};
   void Publish() {

@@ -8,6 +8,9 @@
 #include <unordered_map>
 
 #include "analysis/PathUtils.h"
+#include "analysis/errors/CommonError.h"
+#include "analysis/errors/Err.h"
+#include "analysis/validation/UnusedAliasAnalysis.h"
 #include "analysis/flow/LambdaHelper.h"
 #include "analysis/flow/LocalsState.h"
 #include "analysis/flow/LocalsTable.h"
@@ -19,6 +22,7 @@
 #include "model/ast/GlobalCodeNode.h"
 #include "model/ast/TypeNode.h"
 #include "model/project/ProjectContainer.h"
+#include "model/project/ProjectExtension.h"
 #include "model/project/ProjectTables.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "model/project/WarningSuppression.h"
@@ -518,6 +522,26 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
 void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
   auto* file = FastCast<const Ast::GlobalCodeNode>(node.get());
   if (file == nullptr || file->GlobalCodeElement() == nullptr) return;
+  // A failed analysis hands nothing to the driver: the file keeps the
+  // diagnostics of its last analysis that finished. The failure is logged
+  // here, once, with the file; cancellation is no failure.
+  auto fail = [&](const std::u16string& what) {
+    Nodes::Helpers::ProjectExtension::LogError(project_, u"The analysis of '" + std::u16string(FileNodes::GetPath(node.get())) +
+                                                      u"' failed: " + what);
+  };
+  try {
+    AnalyseFile(node, *file);
+  } catch (const Platform::OperationCanceledException&) {
+    throw;
+  } catch (const std::exception& error) {
+    fail(Platform::Utf8ToUtf16(error.what()));
+  } catch (...) {
+    fail(u"an unknown error");
+  }
+}
+
+void ProjectAnalysis::AnalyseFile(const FileNodePtr& node, const Ast::GlobalCodeNode& fileNode) {
+  const Ast::GlobalCodeNode* file = &fileNode;
   const Containers::ProjectContainer::RunningAnalysis running(*project_);
   const RoutineAnalysis::RunScope run;
   SA::GlobalCode* globalCode = file->GlobalCodeElement();
@@ -596,6 +620,13 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
   if (typeChecks_)
     for (const auto& type : file->TypeNodes()) guarded("class checks", [&] { typeChecks_(type, reportUnknown, diagnostics); });
   if (validators_) guarded("validation", [&] { validators_(*globalCode, reportUnknown, diagnostics); });
+  // Imports that nothing in the file refers to, as hints.
+  if ((GetErrorAnalysisSettings(unit) & static_cast<int32_t>(ErrorAnalysisSettings::Diagnostics)) != 0) {
+    ::Quillon::PHP::Language::Nodes::Validation::UnusedAliasAnalysis aliases;
+    aliases.VisitGlobalCode(*globalCode);
+    for (const auto& span : aliases.Result())
+      diagnostics.push_back(std::make_shared<ControlFlow::Analysis::Errors::CommonError>(span, ControlFlow::Analysis::Errors::Err::UnusedUse()));
+  }
 
   WarningSuppression::RemoveSuppressed(diagnostics, suppressions);
   driver_->UpdateAnalysisErrors(node, std::move(diagnostics));

@@ -46,6 +46,7 @@ class ProjectTablesWithReferences;
 class TableCacheContext;
 }  // namespace Quillon::PHP::Nodes::Project
 namespace Quillon::PHP::Nodes::Ast {
+class GlobalCodeNode;
 class TypeNode;
 }
 namespace Quillon::PHP::Nodes::Project {
@@ -137,6 +138,8 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
 
   // --- file and routine analysis ---
   // Analyses one file under its node's lock and hands its diagnostics to the driver.
+  // A failure is logged through the project, and the file keeps its earlier
+  // diagnostics.
   void AnalyseNode(const FileNodePtr& node);
   // The routine's result after analysing it on demand; flags bit 4 accepts a
   // stale existing result. Null when the analysis was refused; the context's
@@ -171,6 +174,7 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
 
  private:
   void NoteFailedCheck(const char* check, const char* what);
+  void AnalyseFile(const FileNodePtr& node, const Ast::GlobalCodeNode& file);
   void OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlags flags);
   void OnNodeRemoved(const std::u16string& path);
   void Tick();

@@ -1,11 +1,15 @@
 #include "model/project/ProjectContainer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "model/project/DeclarationsStamp.h"
 #include "model/project/ProjectTablesWithReferences.h"
 
+#include "model/library/KeywordNodes.h"
+#include "model/library/ManualNodes.h"
+#include "model/library/ManualUtils.h"
 #include "model/library/PhpManual.h"
 #include "platform/Exceptions.h"
 #include "syntax/Expressions.h"
@@ -359,6 +363,41 @@ std::optional<std::u16string> ProjectContainer::GetGlobalVarSummary(std::u16stri
     if (variable == name) return Resources::PhpManual::GetString(key);
   if (auto node = FastPointerCast<const INode>(GetGlobalVar(name))) return node->Summary();
   return std::nullopt;
+}
+
+std::vector<std::shared_ptr<const IVariableNode>> ProjectContainer::AutoGlobalVars() const {
+  const auto& nodes = Builtin::ManualNodes::Superglobals();
+  return std::vector<std::shared_ptr<const IVariableNode>>(nodes.begin(), nodes.end());
+}
+
+std::vector<std::shared_ptr<const IKeywordNode>> ProjectContainer::Keywords() const {
+  const auto& nodes = Builtin::ManualNodes::GlobalKeywords();
+  return std::vector<std::shared_ptr<const IKeywordNode>>(nodes.begin(), nodes.end());
+}
+
+std::vector<std::shared_ptr<const IKeywordNode>> ProjectContainer::PHPDocKeywords() const {
+  // The table is keyed by hash; by name, so that every caller sees one order.
+  const auto& table = ManualHelp::PhpDocNodes::PHPDocKeywords();
+  std::vector<std::shared_ptr<const IKeywordNode>> nodes;
+  nodes.reserve(table.size());
+  for (const auto& entry : table) nodes.push_back(entry.second);
+  std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+  return nodes;
+}
+
+std::shared_ptr<const IKeywordNode> ProjectContainer::GetSelfNode(const Syntax::Ast::TypeDecl* type) const {
+  return std::make_shared<Library::SelfNode>(type);
+}
+std::shared_ptr<const IKeywordNode> ProjectContainer::GetParentNode(const Syntax::Ast::TypeDecl* type) const {
+  return std::make_shared<Library::ParentNode>(type);
+}
+std::shared_ptr<const IKeywordNode> ProjectContainer::GetStaticNode(const Syntax::Ast::TypeDecl* type) const {
+  return std::make_shared<Library::StaticNode>(type);
+}
+
+std::vector<std::shared_ptr<const IMethodNode>> ProjectContainer::MagicMethods() const {
+  const auto& nodes = Builtin::ManualNodes::MagicMethods();
+  return std::vector<std::shared_ptr<const IMethodNode>>(nodes.begin(), nodes.end());
 }
 
 std::optional<std::u16string> ProjectContainer::GetThisVarSummary() const {

@@ -34,7 +34,8 @@ class ProjectContainer : public virtual IProjectContainer,
                          public virtual IProjectAnalysisDriver,
                          public virtual ControlFlow::Analysis::Tables::IDynamicTables,
                          public virtual ControlFlow::Analysis::Tables::ITypeInheritanceGraph,
-                         public virtual ControlFlow::Analysis::Tables::ISummaryTables {
+                         public virtual ControlFlow::Analysis::Tables::ISummaryTables,
+                         public virtual IGlobalNodesCollection {
  public:
   ProjectContainer();
   ~ProjectContainer() override;
@@ -127,6 +128,17 @@ class ProjectContainer : public virtual IProjectContainer,
   std::optional<std::u16string> GetGlobalVarSummary(std::u16string_view name) const override;
   std::optional<std::u16string> GetThisVarSummary() const override;
   std::optional<std::u16string> GetPseudoConstantSummary(int32_t kind) const override;
+
+  // IGlobalNodesCollection: the built-in nodes, the same for every project.
+  // self, static and parent are new nodes bound to the declaration asked for.
+  std::vector<std::shared_ptr<const IVariableNode>> AutoGlobalVars() const override;
+  std::vector<std::shared_ptr<const IKeywordNode>> Keywords() const override;
+  std::vector<std::shared_ptr<const IKeywordNode>> PHPDocKeywords() const override;
+  std::shared_ptr<const IKeywordNode> GetSelfNode(const Syntax::Ast::TypeDecl* type) const override;
+  std::shared_ptr<const IKeywordNode> GetParentNode(const Syntax::Ast::TypeDecl* type) const override;
+  std::shared_ptr<const IKeywordNode> GetStaticNode(const Syntax::Ast::TypeDecl* type) const override;
+  std::vector<std::shared_ptr<const IFunctionNode>> MagicFunctions() const override { return {}; }
+  std::vector<std::shared_ptr<const IMethodNode>> MagicMethods() const override;
 
   // While a scope lives an analysis runs: files replaced or removed meanwhile
   // stay alive (a routine being analysed may hold declarations of them) and

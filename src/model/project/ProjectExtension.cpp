@@ -66,16 +66,34 @@ bool ResolveArray(const Project::IProject& project, const SA::ArrayEx& array, st
 }
 }  // namespace
 
+ProjectRootDirsEnumerator::ProjectRootDirsEnumerator(const Project::IProjectFolder* project, bool skipEmpty)
+    : project_(project),
+      roots_(project ? FastCast<const Project::IProjectRootFolders>(project) : nullptr),
+      skipEmpty_(skipEmpty) {}
+
 bool ProjectRootDirsEnumerator::MoveNext() {
   ++index_;
   current_.reset();
-  if (index_ != 0 || project_ == nullptr) return false;
-  current_ = project_->ProjectDir();
-  if (skipEmpty_ && current_->empty()) {
-    current_.reset();
-    return false;
+  if (project_ == nullptr) return false;
+  if (roots_ == nullptr) {
+    if (index_ != 0) return false;
+    current_ = project_->ProjectDir();
+    if (skipEmpty_ && current_->empty()) {
+      current_.reset();
+      return false;
+    }
+    return true;
   }
-  return true;
+  if (index_ == 0) folders_ = roots_->RootFolders();
+  for (; static_cast<size_t>(index_) < folders_.size(); ++index_) {
+    const auto& folder = folders_[static_cast<size_t>(index_)];
+    std::optional<std::u16string> directory;
+    if (folder) directory = folder->ProjectDir();
+    if (skipEmpty_ && (!directory || directory->empty())) continue;
+    current_ = std::move(directory);
+    return true;
+  }
+  return false;
 }
 
 std::shared_ptr<ClassRefGraph> ProjectExtension::GetClassRefGraph(const Project::IProject* project) {

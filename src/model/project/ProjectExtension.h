@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/contracts/Environments.h"
 #include "model/contracts/Frameworks.h"
@@ -25,17 +26,20 @@ class ClassRefGraph;
 
 namespace Quillon::PHP::Nodes::Helpers {
 
-// The root directories of a project, each once: a project's ProjectDir. A
-// directory that is empty is left out under skipEmpty.
+// The root directories of a project: each root folder's ProjectDir, in
+// order, for a project over several (IProjectRootFolders), else the
+// project's ProjectDir. A directory that is empty is left out under
+// skipEmpty. The folders are those of the first MoveNext.
 class ProjectRootDirsEnumerator {
  public:
-  explicit ProjectRootDirsEnumerator(const Project::IProjectFolder* project, bool skipEmpty = true)
-      : project_(project), skipEmpty_(skipEmpty) {}
+  explicit ProjectRootDirsEnumerator(const Project::IProjectFolder* project, bool skipEmpty = true);
   bool MoveNext();
   const std::optional<std::u16string>& Current() const { return current_; }
 
  private:
   const Project::IProjectFolder* project_;
+  const Project::IProjectRootFolders* roots_;
+  std::vector<std::shared_ptr<const Project::IProjectFolder>> folders_;
   std::optional<std::u16string> current_;
   int32_t index_ = -1;
   bool skipEmpty_;

@@ -429,8 +429,10 @@ std::vector<std::shared_ptr<const IVariableNode>> ProjectTablesWithReferences::A
   const auto& nodes = Builtin::ManualNodes::Superglobals();
   return std::vector<std::shared_ptr<const IVariableNode>>(nodes.begin(), nodes.end());
 }
-// The magic methods are function nodes of no class; the method contract asks for more.
-std::vector<std::shared_ptr<const IMethodNode>> ProjectTablesWithReferences::MagicMethods() const { return {}; }
+std::vector<std::shared_ptr<const IMethodNode>> ProjectTablesWithReferences::MagicMethods() const {
+  const auto& nodes = Builtin::ManualNodes::MagicMethods();
+  return std::vector<std::shared_ptr<const IMethodNode>>(nodes.begin(), nodes.end());
+}
 
 namespace {
 const IGlobalNodesCollection* GlobalNodesOf(const Containers::ProjectContainer* project) {
@@ -446,15 +448,15 @@ std::vector<std::shared_ptr<const IKeywordNode>> ProjectTablesWithReferences::PH
   auto* nodes = GlobalNodesOf(project_);
   return nodes ? nodes->PHPDocKeywords() : std::vector<std::shared_ptr<const IKeywordNode>>();
 }
-std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetSelfNode(const std::shared_ptr<const ITypeNode>& type) const {
+std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetSelfNode(const Syntax::Ast::TypeDecl* type) const {
   auto* nodes = GlobalNodesOf(project_);
   return nodes ? nodes->GetSelfNode(type) : nullptr;
 }
-std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetParentNode(const std::shared_ptr<const ITypeNode>& type) const {
+std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetParentNode(const Syntax::Ast::TypeDecl* type) const {
   auto* nodes = GlobalNodesOf(project_);
   return nodes ? nodes->GetParentNode(type) : nullptr;
 }
-std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetStaticNode(const std::shared_ptr<const ITypeNode>& type) const {
+std::shared_ptr<const IKeywordNode> ProjectTablesWithReferences::GetStaticNode(const Syntax::Ast::TypeDecl* type) const {
   auto* nodes = GlobalNodesOf(project_);
   return nodes ? nodes->GetStaticNode(type) : nullptr;
 }
@@ -671,10 +673,19 @@ void ProjectTablesWithReferences::CollectBasePaths(const IFileInfo* file, const 
   if (kind == u"include") {
     std::u16string path = ControlFlow::PathUtils::TrimFileScheme(FileNodes::GetPath(file));
     collector(std::u16string(ControlFlow::PathUtils::GetDirectoryName(path)));
-    // The workspace project adds its folders that hold the file; it derives
-    // from the container and answers them through its own override.
-    std::u16string directory = project_->ProjectDir();
-    if (!directory.empty()) collector(ControlFlow::PathUtils::TrimFileScheme(directory));
+    // A project over several folders adds those that hold the file; any
+    // other its own directory.
+    if (auto* roots = FastCast<const IProjectRootFolders>(project_)) {
+      for (const auto& folder : roots->RootFolders()) {
+        if (!folder) continue;
+        std::u16string directory = ControlFlow::PathUtils::TrimFileScheme(folder->ProjectDir());
+        if (!directory.empty() && ControlFlow::PathUtils::IsSubPath(directory, path, Platform::StringComparison::OrdinalIgnoreCase))
+          collector(std::move(directory));
+      }
+    } else {
+      std::u16string directory = project_->ProjectDir();
+      if (!directory.empty()) collector(ControlFlow::PathUtils::TrimFileScheme(directory));
+    }
   }
   if (auto* frameworks = project_->Frameworks())
     for (const auto& framework : frameworks->Frameworks())

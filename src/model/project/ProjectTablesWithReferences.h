@@ -79,9 +79,9 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
   std::vector<std::shared_ptr<const IVariableNode>> AutoGlobalVars() const override;
   std::vector<std::shared_ptr<const IKeywordNode>> Keywords() const override;
   std::vector<std::shared_ptr<const IKeywordNode>> PHPDocKeywords() const override;
-  std::shared_ptr<const IKeywordNode> GetSelfNode(const std::shared_ptr<const ITypeNode>& type) const override;
-  std::shared_ptr<const IKeywordNode> GetParentNode(const std::shared_ptr<const ITypeNode>& type) const override;
-  std::shared_ptr<const IKeywordNode> GetStaticNode(const std::shared_ptr<const ITypeNode>& type) const override;
+  std::shared_ptr<const IKeywordNode> GetSelfNode(const Syntax::Ast::TypeDecl* type) const override;
+  std::shared_ptr<const IKeywordNode> GetParentNode(const Syntax::Ast::TypeDecl* type) const override;
+  std::shared_ptr<const IKeywordNode> GetStaticNode(const Syntax::Ast::TypeDecl* type) const override;
   std::vector<std::shared_ptr<const IFunctionNode>> MagicFunctions() const override { return {}; }
   std::vector<std::shared_ptr<const IMethodNode>> MagicMethods() const override;
 
