@@ -6,7 +6,7 @@
 
 #include "pcre/Regex.h"
 #include "pcre/RegexResources.h"
-#include "pcre/UnicodeData.h"
+#include "platform/UnicodeData.h"
 #include "platform/StringTables.h"
 
 namespace Quillon::Library::RegularExpressions {

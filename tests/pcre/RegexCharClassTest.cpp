@@ -8,7 +8,7 @@
 #include "pcre/Regex.h"
 #include "pcre/RegexCharClass.h"
 #include "pcre/RegexResources.h"
-#include "pcre/UnicodeData.h"
+#include "platform/UnicodeData.h"
 #include "platform/StringTables.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pcre/UnicodeData.h"
+#include "platform/UnicodeData.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
