@@ -355,8 +355,8 @@ TEST(FileAnalysisTest, TheValidatorOfTheProjectRunsLast) {
 }
 
 // An import nothing in the file refers to is a hint of the file's analysis.
-// An analysis that fails hands nothing on, so the file keeps the diagnostics
-// it had, and is logged once with the file and the error.
+// A check that fails costs the file only its own findings: the rest are
+// still handed on, and the failure is logged once with the file and the error.
 TEST(FileAnalysisTest, UnusedImportsAreHintsAFailedAnalysisIsLoggedOnce) {
   Fixture f;
   const std::u16string code = u"<?php\nuse A\\X, A\\Y;\nnew Y;\n";
@@ -372,7 +372,11 @@ TEST(FileAnalysisTest, UnusedImportsAreHintsAFailedAnalysisIsLoggedOnce) {
 
   f.project.Analysis().SetValidators([](const PHP::Syntax::Ast::GlobalCode&, bool, ErrorList&) { throw std::runtime_error("broken check"); });
   f.project.Analysis().AnalyseNode(f.files.back().node);
-  EXPECT_EQ(f.project.results.size(), 1u);
+  ASSERT_EQ(f.project.results.size(), 2u);
+  size_t hints = 0;
+  for (const auto& error : f.project.results[1]) hints += error->Info().Code() == 7101 ? 1 : 0;
+  EXPECT_EQ(hints, 1u);
+  f.project.Analysis().AnalyseNode(f.files.back().node);
   ASSERT_EQ(f.project.logger.lines.size(), 1u);
   const std::u16string& line = f.project.logger.lines[0].second;
   EXPECT_NE(f.project.logger.lines[0].first, 0);

@@ -563,10 +563,10 @@ void ProjectAnalysis::AnalyseFile(const FileNodePtr& node, const Ast::GlobalCode
       throw;
     } catch (const std::exception& error) {
       diagnostics.erase(diagnostics.begin() + static_cast<std::ptrdiff_t>(std::min(before, diagnostics.size())), diagnostics.end());
-      NoteFailedCheck(check, error.what());
+      NoteFailedCheck(check, error.what(), FileNodes::GetPath(node.get()));
     } catch (...) {
       diagnostics.erase(diagnostics.begin() + static_cast<std::ptrdiff_t>(std::min(before, diagnostics.size())), diagnostics.end());
-      NoteFailedCheck(check, "unknown error");
+      NoteFailedCheck(check, "unknown error", FileNodes::GetPath(node.get()));
     }
   };
   auto pass = [&](SA::LangElement* element) {
@@ -632,14 +632,15 @@ void ProjectAnalysis::AnalyseFile(const FileNodePtr& node, const Ast::GlobalCode
   driver_->UpdateAnalysisErrors(node, std::move(diagnostics));
 }
 
-void ProjectAnalysis::NoteFailedCheck(const char* check, const char* what) {
+void ProjectAnalysis::NoteFailedCheck(const char* check, const char* what, std::u16string_view path) {
   std::string key = std::string(check) + ": " + what;
   {
     std::lock_guard lock(failuresMutex_);
     if (!failures_.insert(key).second) return;
   }
   if (Providers::IProjectLogger* logger = project_->Logger())
-    logger->Log(1, u"Skipped the " + Platform::Utf8ToUtf16(check) + u" of a file, which failed: " + Platform::Utf8ToUtf16(what));
+    logger->Log(1, u"Skipped the " + Platform::Utf8ToUtf16(check) + u" of '" + std::u16string(path) + u"', which failed: " +
+                       Platform::Utf8ToUtf16(what));
 }
 
 bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context) {

@@ -173,7 +173,7 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
   }
 
  private:
-  void NoteFailedCheck(const char* check, const char* what);
+  void NoteFailedCheck(const char* check, const char* what, std::u16string_view path);
   void AnalyseFile(const FileNodePtr& node, const Ast::GlobalCodeNode& file);
   void OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlags flags);
   void OnNodeRemoved(const std::u16string& path);
