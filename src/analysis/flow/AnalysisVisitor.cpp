@@ -150,6 +150,7 @@ AnalysisVisitor::WalkScope::~WalkScope() {
 }
 
 void AnalysisVisitor::VisitCFG(ControlFlowGraph& graph) {
+  if (graph_ != &graph) foreachDocTypes_.clear();  // noted by edges of another graph
   graph_ = &graph;
   SetExceptionExitTarget(graph.ExceptionExit());
   unreachableMode_ = false;
@@ -332,7 +333,8 @@ void AnalysisVisitor::VisitCFGForeachMoveNextEdge(ForeachMoveNextEdge& edge) {
   auto* keyVariable = key ? FastCast<DirectVarUse>(key->Target()) : nullptr;
   if (keyVariable && keyVariable->IsMemberOf() == nullptr) {
     TypeRefMask type = TypeRefMask::AnyType();
-    if (!IsTableAware() || !TryGetTypeFromDocBlock(keyVariable, keyVariable->VarName(), false, type)) {
+    if ((!IsTableAware() || !TryGetTypeFromDocBlock(keyVariable, keyVariable->VarName(), false, type)) &&
+        !TryGetForeachDocType(edge.EnumereeEdge(), keyVariable->VarName().Value(), type)) {
       TypeRefMask k, v, s, r;
       type = enumeree && TypeRef::Helpers::TypeHelpers::ResolveGeneratorSignature(TypeCtx(), enumeree->TypeMask(), k, v, s, r)
                  ? k
@@ -346,7 +348,9 @@ void AnalysisVisitor::VisitCFGForeachMoveNextEdge(ForeachMoveNextEdge& edge) {
       VisitListEx(*list, Access::Write(valueType, Text::Span::Invalid()));
     } else if (auto* variable = FastCast<DirectVarUse>(value->Target()); variable && !variable->IsMemberOf()) {
       TypeRefMask type = valueType;
-      if (!IsTableAware() || !TryGetTypeFromDocBlock(variable, variable->VarName(), false, type)) type = valueType;
+      if ((!IsTableAware() || !TryGetTypeFromDocBlock(variable, variable->VarName(), false, type)) &&
+          !TryGetForeachDocType(edge.EnumereeEdge(), variable->VarName().Value(), type))
+        type = valueType;
       SetVar(variable->VarName().Value(), type);
       if (value->IsAlias()) current_->SetVarRef(variable->VarName().Value());
       variable->SetTypeMask(type.Mask());
@@ -458,6 +462,21 @@ void AnalysisVisitor::VisitEmptyEx(EmptyEx& x, ConditionBranch) { GraphVisitor::
 void AnalysisVisitor::VisitListEx(ArrayEx&, Access) {}
 TypeRefMask AnalysisVisitor::HandleCatchVariableTypeRef(Syntax::Ast::TypeRef*) { return TypeRefMask::AnyType(); }
 void AnalysisVisitor::AssignForeachValue(Expression* target, TypeRefMask) { VisitElement(target); }
+
+void AnalysisVisitor::NoteForeachDocTypes(const ForeachEnumereeEdge* edge, std::vector<ForeachDocType> types) {
+  std::erase_if(foreachDocTypes_, [edge](const ForeachDocType& t) { return t.Edge == edge; });
+  for (ForeachDocType& t : types) foreachDocTypes_.push_back(std::move(t));
+}
+
+bool AnalysisVisitor::TryGetForeachDocType(const ForeachEnumereeEdge* edge, std::u16string_view name, TypeRefMask& type) const {
+  if (edge == nullptr) return false;
+  for (const ForeachDocType& t : foreachDocTypes_)
+    if (t.Edge == edge && t.Name == name) {
+      type = t.Type;
+      return true;
+    }
+  return false;
+}
 
 bool AnalysisVisitor::TryGetTypeFromDocBlock(LangElement*, const std::optional<Syntax::VariableName>&, bool, TypeRefMask& type) {
   type = TypeRefMask::AnyType();

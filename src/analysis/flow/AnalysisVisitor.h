@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -190,6 +191,14 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   int32_t LocalIndexOf(const Syntax::Ast::DirectVarUse& use) {
     return &use == lastLocalUse_ && &current_->Common() == lastLocalCommon_ ? lastLocalIndex_ : LookUpLocalIndex(use);
   }
+  // The types a doc comment right before a foreach gives its key or value
+  // variable by name; noting them for an edge replaces what it had.
+  struct ForeachDocType {
+    const Graph::ForeachEnumereeEdge* Edge;
+    std::u16string Name;
+    TypeRefMask Type;
+  };
+  void NoteForeachDocTypes(const Graph::ForeachEnumereeEdge* edge, std::vector<ForeachDocType> types);
 
  private:
   // Gives the worklist back and drops the parked blocks when a walk ends.
@@ -217,6 +226,8 @@ class AnalysisVisitor : public Graph::GraphVisitor {
   const Syntax::Ast::DirectVarUse* lastLocalUse_ = nullptr;
   const LocalsState::CommonState* lastLocalCommon_ = nullptr;
   int32_t lastLocalIndex_ = -1;
+  std::vector<ForeachDocType> foreachDocTypes_;
+  bool TryGetForeachDocType(const Graph::ForeachEnumereeEdge* edge, std::u16string_view name, TypeRefMask& type) const;
 };
 
 // Removes the block states (and errors) of an earlier walk, following an edge

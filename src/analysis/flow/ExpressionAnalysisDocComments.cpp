@@ -116,6 +116,24 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
           implicit = std::u16string(variable->VarName().Value()), assignedNext = true;
   }
   const std::u16string assigned = assignedNext ? implicit : std::u16string();
+  // A comment closing the block a foreach starts from types the loop's own
+  // key and value variables, which the loop assigns afresh on every round.
+  const Graph::ForeachEnumereeEdge* loop = nullptr;
+  std::u16string foreachKey, foreachValue;
+  std::vector<ForeachDocType> foreachTypes;
+  auto* enumeree = next == nullptr && CurrentBlock() != nullptr ? FastCast<Graph::ForeachEnumereeEdge>(CurrentBlock()->NextEdge()) : nullptr;
+  if (enumeree && enumeree->Enumeree()) {
+    for (LangElement* e = enumeree->Enumeree()->ContainingElement(); e; e = e->ContainingElement()) {
+      if (auto* statement = FastCast<ForeachStmt>(e)) {
+        const auto plain = [](ForeachVar* v) {
+          auto* use = v ? FastCast<DirectVarUse>(v->Target()) : nullptr;
+          return use && !use->IsMemberOf() ? std::u16string(use->VarName().Value()) : std::u16string();
+        };
+        loop = enumeree, foreachKey = plain(statement->KeyVariable()), foreachValue = plain(statement->ValueVariable());
+      }
+      if (e->AsStatement()) break;
+    }
+  }
 
   // Attached where the assignment looks for it. The block's own containing
   // element is left alone, so the next graph of this tree still sees the
@@ -178,6 +196,7 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
       trace->Expression()->SetTypeMask(TypeRefMask(trace->Expression()->TypeMask()).WithIsHint(true).Mask());
     }
   }
+  if (loop) NoteForeachDocTypes(loop, {});
   if (variables.empty() && implicit.empty()) return;
   if (defaults.Description.empty())
     if (auto summary = DocComments::DocCommentExtensions::GetSummary(&doc)) defaults.Description = *summary;
@@ -192,11 +211,15 @@ void ExpressionAnalysisVisitor::VisitPHPDocBlock(IDocBlock& doc) {
     // The variable the next statement assigns takes its type from that assignment.
     if (!v.TypeName.empty() && v.VarName != assigned) {
       const TypeRefMask mask = TypeRef::Helpers::TypeRefMaskParser::GetTypeMask(TypeCtx(), v.TypeName, &Routine().NamingCtx(), RoutineTypeContext());
-      if (!mask.IsVoid() && !mask.IsAnyType()) State().SetVarInternal(index, mask);
+      if (!mask.IsVoid() && !mask.IsAnyType()) {
+        State().SetVarInternal(index, mask);
+        if (loop && (v.VarName == foreachKey || v.VarName == foreachValue)) foreachTypes.push_back({loop, v.VarName, mask});
+      }
     }
     if (ignore) State().Common().AddIgnoredVar(v.VarName);
     if (index >= 0 && !v.Description.empty()) State().Common().SetVarSummary(index, v.Description);
   }
+  if (loop) NoteForeachDocTypes(loop, std::move(foreachTypes));
 }
 
 void ExpressionAnalysisVisitor::VisitTypeAnnotation(IDocBlock& doc, std::u16string_view typeText, std::u16string_view expressionText) {
