@@ -118,6 +118,8 @@ const StringTableEntry FormatStringEntries[] = {
     {"StrictTypesNotFirst", u"strict_types declaration must be the very first statement in the script"},
     {"NullSafeInWriteContext", u"Can't use nullsafe operator in write context"},
     {"InvalidArrayDefault", u"Cannot use array as default value for parameter ${0} of type {1}"},
+    {"VoidFunctionReturnsValue", u"A void function must not return a value{0}"},
+    {"ReturnValueRequired", u"A function with return type must return a value{0}"},
     {"VarArgDefaultValue", u"Variadic parameter cannot have a default value"},
     {"UnsupportedConstruct", u"Construct {0} is supported since PHP {1}"},
     {"PrimitiveType", u"{0} is considered a primitive type in future versions of PHP"},
