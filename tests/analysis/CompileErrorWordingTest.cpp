@@ -59,6 +59,10 @@ const std::vector<Row>& Rows() {
        "A function with return type must return a value (did you mean \"return null;\" instead of \"return;\"?)"},
       {"<?php\nfunction f(): int|null {\n  return;\n}\n", 2459, 3,
        "A function with return type must return a value (did you mean \"return null;\" instead of \"return;\"?)"},
+      {"<?php\n$a = [1, , 2];\n", 2460, 2, "Cannot use empty array elements in arrays"},
+      {"<?php\nf(array(1, , 2));\n", 2460, 2, "Cannot use empty array elements in arrays"},
+      {"<?php\n$a = [1, 2, , ];\n", 2460, 2, "Cannot use empty array elements in arrays"},
+      {"<?php\n$a = [\n  1,\n  ,\n  2];\n", 2460, 3, "Cannot use empty array elements in arrays"},
   };
   return rows;
 }
@@ -101,6 +105,9 @@ TEST(CompileErrorWordingTest, CodePhpTakesGetsNone) {
       "<?php /** The file. */ declare(ticks=1); declare(strict_types=1); namespace N; function f() {}",
       "<?php function f($a): void { if ($a) return; } function g(): iterable { yield 1; return; } function h() { return; }",
       "<?php function f(): \\Generator { yield 1; return; } $g = function (): ?int { return null; };",
+      "<?php [$a, , $b] = [1, 2, 3]; list(, $c) = [1, 2]; $g = [1, 2,];",
+      "<?php [$d, [, $e]] = [1, [2, 3]]; list($a, list(, $b)) = [1, [2, 3]];",
+      "<?php foreach ([[1, 2]] as [, $f]) {} foreach ([[1, [2]]] as $k => [$g, [, $h]]) {}",
   };
   const std::vector<PhpVerdict> verdicts = AskPhp(fine);
   Options options;

@@ -120,6 +120,7 @@ const StringTableEntry FormatStringEntries[] = {
     {"InvalidArrayDefault", u"Cannot use array as default value for parameter ${0} of type {1}"},
     {"VoidFunctionReturnsValue", u"A void function must not return a value{0}"},
     {"ReturnValueRequired", u"A function with return type must return a value{0}"},
+    {"EmptyArrayElement", u"Cannot use empty array elements in arrays"},
     {"VarArgDefaultValue", u"Variadic parameter cannot have a default value"},
     {"UnsupportedConstruct", u"Construct {0} is supported since PHP {1}"},
     {"PrimitiveType", u"{0} is considered a primitive type in future versions of PHP"},
