@@ -16,6 +16,7 @@
 #include "platform/StringComparison.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
+#include "syntax/SemanticComparison.h"
 #include "syntax/Statements.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
@@ -56,6 +57,20 @@ bool IsNullableDocType(std::u16string_view text) {
 bool IsPrimitive(const AstTypeRef* hint, PrimitiveTypeRef::PrimitiveType type) {
   auto* primitive = FastCast<const PrimitiveTypeRef>(hint);
   return primitive != nullptr && primitive->Type() == type;
+}
+
+// A declared return type that null satisfies: ?T, mixed, null, or a union
+// with null or mixed among its members.
+bool HintAdmitsNull(const AstTypeRef* hint) {
+  if (FastCast<const NullableTypeRef>(hint) != nullptr) return true;
+  if (IsPrimitive(hint, PrimitiveTypeRef::PrimitiveType::Mixed) || IsPrimitive(hint, PrimitiveTypeRef::PrimitiveType::Null))
+    return true;
+  auto* multiple = FastCast<const MultipleTypeRef>(hint);
+  if (multiple == nullptr || FastCast<const IntersectionTypeRef>(hint) != nullptr) return false;
+  for (const AstTypeRef* member : multiple->MultipleTypes())
+    if (IsPrimitive(member, PrimitiveTypeRef::PrimitiveType::Null) || IsPrimitive(member, PrimitiveTypeRef::PrimitiveType::Mixed))
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -138,6 +153,22 @@ void CheckAnalysisVisitor::CheckReturns(const UnreachableBlockVisitor::Result& e
       for (JumpStmt* r : returns) AddError(r->Span(), Err::NeverReturningReturns());
       return;
     }
+    // What the declared return type rules out whatever the inferred types:
+    // a value out of a void routine, a bare `return;` out of any other.
+    const AstTypeRef* hint = Routine().ReturnType();
+    const bool voidHint = IsPrimitive(hint, PrimitiveTypeRef::PrimitiveType::Void);
+    const bool valueRequired = hint != nullptr && !voidHint;
+    for (JumpStmt* r : returns) {
+      Expression* e = r->Expression();
+      if (voidHint && e != nullptr) {
+        const bool null = Syntax::SemanticEqualityExtensions::IsNullConstant(e);
+        AddError(r->Span(), Err::VoidFunctionReturnsValue(),
+                 {null ? u" (did you mean \"return;\" instead of \"return null;\"?)" : u""});
+      } else if (valueRequired && e == nullptr) {
+        AddError(r->Span(), Err::ReturnValueRequired(),
+                 {HintAdmitsNull(hint) ? u" (did you mean \"return null;\" instead of \"return;\"?)" : u""});
+      }
+    }
     if (expected.IsVoid()) {
       expected = 0;
       for (JumpStmt* r : returns)
@@ -163,7 +194,7 @@ void CheckAnalysisVisitor::CheckReturns(const UnreachableBlockVisitor::Result& e
           std::u16string name;
           if (TryGetFunctionName(e, nameSpan, name)) AddError(nameSpan, Err::VoidReturned(), {name});
         }
-      } else if (valueExpected) {
+      } else if (valueExpected && !valueRequired) {
         AddError(r->Span(), Err::ReturnTypeMismatch(), {nameText(), text(expected), u"void"});
       }
     }

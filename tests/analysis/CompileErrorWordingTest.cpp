@@ -48,6 +48,21 @@ const std::vector<Row>& Rows() {
       {"<?php\nfunction f(string $x = [1]) {}\n", 2457, 2, "Cannot use array as default value for parameter $x of type string"},
       {"<?php\nnamespace N;\n\ndeclare(strict_types=1);\n", 2455, 4,
        "strict_types declaration must be the very first statement in the script"},
+      {"<?php\nfunction f(): void {\n  return 1;\n}\n", 2458, 3, "A void function must not return a value"},
+      {"<?php\nfunction f($a): void {\n  if ($a) return;\n  return null;\n}\n", 2458, 4,
+       "A void function must not return a value (did you mean \"return;\" instead of \"return null;\"?)"},
+      {"<?php\n$f = function (): void {\n  return 1;\n};\n", 2458, 3, "A void function must not return a value"},
+      {"<?php\nfunction f(): int {\n  return;\n}\n", 2459, 3, "A function with return type must return a value"},
+      {"<?php\nclass A {\n  function f(): static {\n    return;\n  }\n}\n", 2459, 4,
+       "A function with return type must return a value"},
+      {"<?php\nfunction f(): ?int {\n  return;\n}\n", 2459, 3,
+       "A function with return type must return a value (did you mean \"return null;\" instead of \"return;\"?)"},
+      {"<?php\nfunction f(): int|null {\n  return;\n}\n", 2459, 3,
+       "A function with return type must return a value (did you mean \"return null;\" instead of \"return;\"?)"},
+      {"<?php\n$a = [1, , 2];\n", 2460, 2, "Cannot use empty array elements in arrays"},
+      {"<?php\nf(array(1, , 2));\n", 2460, 2, "Cannot use empty array elements in arrays"},
+      {"<?php\n$a = [1, 2, , ];\n", 2460, 2, "Cannot use empty array elements in arrays"},
+      {"<?php\n$a = [\n  1,\n  ,\n  2];\n", 2460, 3, "Cannot use empty array elements in arrays"},
   };
   return rows;
 }
@@ -88,6 +103,11 @@ TEST(CompileErrorWordingTest, CodePhpTakesGetsNone) {
       "<?php function f($a) { $x = $a?->b; $a->b?->c(); $a->b = $a?->c; $a[$a?->k] = 1; return $x; }",
       "<?php function f(array $a = [], ?array $b = [], iterable $c = [], $d = [], mixed $e = [], int|array $g = []) {}",
       "<?php /** The file. */ declare(ticks=1); declare(strict_types=1); namespace N; function f() {}",
+      "<?php function f($a): void { if ($a) return; } function g(): iterable { yield 1; return; } function h() { return; }",
+      "<?php function f(): \\Generator { yield 1; return; } $g = function (): ?int { return null; };",
+      "<?php [$a, , $b] = [1, 2, 3]; list(, $c) = [1, 2]; $g = [1, 2,];",
+      "<?php [$d, [, $e]] = [1, [2, 3]]; list($a, list(, $b)) = [1, [2, 3]];",
+      "<?php foreach ([[1, 2]] as [, $f]) {} foreach ([[1, [2]]] as $k => [$g, [, $h]]) {}",
   };
   const std::vector<PhpVerdict> verdicts = AskPhp(fine);
   Options options;

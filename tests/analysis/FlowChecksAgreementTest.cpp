@@ -23,7 +23,7 @@ TEST(FlowChecksAgreementTest, CompileErrorsPhpReportsAreFound) {
       {"<?php function f($a) { echo $a[]; }", 2428, {}},
       {"<?php function f($a) { return isset($a[]); }", 2428, {}},
       {"<?php function f($a) { unset($a[]); }", 2428, {}},
-      {"<?php function f(): int { return; }", 408, {}},
+      {"<?php function f(): int { return; }", 2459, {}},
       {"<?php function f(): never { return; }", 2426, {}},
       {"<?php function f() { goto a; }", 2405, {}},
       {"<?php function f() { a: a: ; }", 2403, {}},
@@ -44,8 +44,11 @@ TEST(FlowChecksAgreementTest, CompileErrorsPhpReportsAreFound) {
       EXPECT_FALSE(verdicts[i].Passed) << rows[i].php << " passes php -l: " << verdicts[i].Output;
     }
   }
-  const Report message = Check("<?php function f(): int { return; }");
-  ASSERT_EQ(message.Count(408), 1u);
+  // A declared type makes the bare return an error, not also a mismatch;
+  // a documented one leaves the mismatch, which names the types.
+  EXPECT_EQ(Check("<?php function f(): int { return; }").Count(408), 0u);
+  const Report message = Check("<?php /** @return int */ function f() { return; }");
+  ASSERT_EQ(message.Count(408), 1u) << message.Dump();
   const auto args = message.Of(408).front()->Arguments();
   ASSERT_EQ(args.size(), 3u);
   EXPECT_EQ(Platform::Utf16ToUtf8(args[0].ToString()), "f");

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/errors/CommonError.h"
@@ -96,6 +97,7 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   void VisitPHPDocBlock(Ast::IDocBlock& x) override;
   void VisitAttribute(Ast::AttributeElement& x) override;
   void VisitArrayEx(Ast::ArrayEx& x) override;
+  void VisitListEx(Ast::ArrayEx& x) override;
   void VisitMatchEx(Ast::MatchEx& x) override;
   void VisitSwitchStmt(Ast::SwitchStmt& x) override;
   void VisitNewEx(Ast::NewEx& x) override;
@@ -134,6 +136,9 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
 
   // ---- Expression, type and parameter checks (BasePhpAnalysisExpressions.cpp) ----
   void CheckDuplicitKeys(const Ast::ArrayEx& x);
+  void CheckEmptyArrayElements(const Ast::ArrayEx& x);
+  // The arrays among the items of a destructuring destructure too.
+  void MarkNestedLists(const Ast::ArrayEx& x);
   // Compiles the pattern when the expression is a constant string.
   void CheckPCREPattern(Ast::Expression* expression);
   // Reports 439; the position (in UTF-16 units of the pattern) narrows the
@@ -196,6 +201,8 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   std::vector<std::shared_ptr<CommonError>>* errors_ = nullptr;
   int32_t namedTypes_ = 0;
   int32_t arrayItemDepth_ = 0;
+  // Arrays met inside a destructuring, where empty elements are allowed.
+  std::unordered_set<const Ast::ArrayEx*> nestedLists_;
   bool reportUnknown_;
   bool namespaceSeen_ = false;
   const IValidationProject* project_;

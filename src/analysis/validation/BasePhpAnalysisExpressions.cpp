@@ -199,8 +199,49 @@ void BasePhpAnalysis::CheckItemUseWithCurlyBraces(ItemUse& x) {
 }
 
 void BasePhpAnalysis::VisitArrayEx(ArrayEx& x) {
+  // The arrays nested in a destructuring are destructurings too, though
+  // only the outermost is marked as one.
+  if (nestedLists_.count(&x) != 0) MarkNestedLists(x);
   TreeVisitor::VisitArrayEx(x);
+  CheckEmptyArrayElements(x);
   CheckDuplicitKeys(x);
+}
+
+void BasePhpAnalysis::VisitListEx(ArrayEx& x) {
+  MarkNestedLists(x);
+  TreeVisitor::VisitListEx(x);
+}
+
+void BasePhpAnalysis::MarkNestedLists(const ArrayEx& x) {
+  for (const ArrayItem& item : x.Items())
+    if (auto* nested = FastCast<const ArrayEx>(item.Value)) nestedLists_.insert(nested);
+}
+
+void BasePhpAnalysis::CheckEmptyArrayElements(const ArrayEx& x) {
+  // Skipped elements are for destructuring only (`[$a, , $b] = $c`).
+  if (x.Operation() != Operations::Array || nestedLists_.count(&x) != 0) return;
+  const auto& items = x.Items();
+  // A trailing comma leaves an empty last element, which PHP takes.
+  bool empty = false;
+  for (size_t i = 0; i + 1 < items.size(); ++i) empty = empty || items[i].IsEmpty();
+  if (!empty || !x.Span().IsValid()) return;
+  // Told where the first element starts, empty or not, as PHP tells it. An
+  // empty first element has no position of its own: the text finds it while
+  // it is at hand, else the array's opening stands for it.
+  int32_t at = x.Span().Start;
+  const Expression* first = items[0].Key ? items[0].Key : items[0].Value;
+  if (first && first->Span().IsValid()) {
+    at = first->Span().Start;
+  } else if (text_ && at >= 0 && static_cast<size_t>(at) < text_->size()) {
+    const std::u16string& text = *text_;
+    size_t i = static_cast<size_t>(at);
+    const size_t end = std::min(text.size(), static_cast<size_t>(x.Span().Start + x.Span().Length));
+    while (i < end && text[i] != u'[' && text[i] != u'(') ++i;
+    if (i < end) ++i;
+    while (i < end && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r')) ++i;
+    if (i < end) at = static_cast<int32_t>(i);
+  }
+  HandleError(std::make_shared<CommonError>(Text::Span::Unchecked(at, 1), Err::EmptyArrayElement()));
 }
 
 void BasePhpAnalysis::CheckDuplicitKeys(const ArrayEx& x) {
