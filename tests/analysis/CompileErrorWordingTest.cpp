@@ -60,6 +60,8 @@ const std::vector<Row>& Rows() {
       {"<?php\nfunction f(): int|null {\n  return;\n}\n", 2459, 3,
        "A function with return type must return a value (did you mean \"return null;\" instead of \"return;\"?)"},
       {"<?php\n$a = [1, , 2];\n", 2460, 2, "Cannot use empty array elements in arrays"},
+      {"<?php\nfinal abstract class A {}\n", 2461, 2, "Cannot use the final modifier on an abstract class"},
+      {"<?php\nabstract\nfinal class A {}\n", 2461, 3, "Cannot use the final modifier on an abstract class"},
       {"<?php\nf(array(1, , 2));\n", 2460, 2, "Cannot use empty array elements in arrays"},
       {"<?php\n$a = [1, 2, , ];\n", 2460, 2, "Cannot use empty array elements in arrays"},
       {"<?php\n$a = [\n  1,\n  ,\n  2];\n", 2460, 3, "Cannot use empty array elements in arrays"},
@@ -106,6 +108,7 @@ TEST(CompileErrorWordingTest, CodePhpTakesGetsNone) {
       "<?php function f($a): void { if ($a) return; } function g(): iterable { yield 1; return; } function h() { return; }",
       "<?php function f(): \\Generator { yield 1; return; } $g = function (): ?int { return null; };",
       "<?php [$a, , $b] = [1, 2, 3]; list(, $c) = [1, 2]; $g = [1, 2,];",
+      "<?php abstract class A { final function f() {} abstract function g(); } final class B extends A { function g() {} }",
       "<?php [$d, [, $e]] = [1, [2, 3]]; list($a, list(, $b)) = [1, [2, 3]];",
       "<?php foreach ([[1, 2]] as [, $f]) {} foreach ([[1, [2]]] as $k => [$g, [, $h]]) {}",
   };

@@ -128,6 +128,7 @@ namespace Quillon::PHP::ControlFlow::Analysis::Errors {
   X(2458, VoidFunctionReturnsValue, FatalError, Semantic) \
   X(2459, ReturnValueRequired, FatalError, Semantic) \
   X(2460, EmptyArrayElement, FatalError, Semantic) \
+  X(2461, FinalAbstractClass, FatalError, Semantic) \
   X(6401, UnsupportedConstruct, Error, LanguageVersion) \
   X(6402, PrimitiveType, Warning, LanguageVersion) \
   X(6403, DeprecatedConstruct, Message, LanguageVersion) \

@@ -121,6 +121,7 @@ const StringTableEntry FormatStringEntries[] = {
     {"VoidFunctionReturnsValue", u"A void function must not return a value{0}"},
     {"ReturnValueRequired", u"A function with return type must return a value{0}"},
     {"EmptyArrayElement", u"Cannot use empty array elements in arrays"},
+    {"FinalAbstractClass", u"Cannot use the final modifier on an abstract class"},
     {"VarArgDefaultValue", u"Variadic parameter cannot have a default value"},
     {"UnsupportedConstruct", u"Construct {0} is supported since PHP {1}"},
     {"PrimitiveType", u"{0} is considered a primitive type in future versions of PHP"},

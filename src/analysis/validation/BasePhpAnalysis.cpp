@@ -136,6 +136,10 @@ void BasePhpAnalysis::VisitNamespaceDecl(NamespaceDecl& x) {
 
 void BasePhpAnalysis::VisitTypeDecl(TypeDecl& x) {
   if (HasFlag(x.Modifiers(), PhpMemberAttributes::Enum)) CheckEnum(x);
+  if (HasFlag(x.Modifiers(), PhpMemberAttributes::Abstract) && HasFlag(x.Modifiers(), PhpMemberAttributes::Final)) {
+    const Text::Span name = x.Name().Span;
+    HandleError(std::make_shared<CommonError>(name.IsValid() ? name : x.HeadingSpan(), Err::FinalAbstractClass()));
+  }
   TreeVisitor::VisitTypeDecl(x);
 }
 
