@@ -94,7 +94,8 @@ case "$mode" in
       -DQUILLON_WERROR=ON
     cmake --build build/test -j "$jobs"
     cd build/test
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # handle_abort: an abort (std::terminate, a failed assert) prints its stack too.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_abort=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --output-on-failure -j "$jobs"
     ;;
   tsan)

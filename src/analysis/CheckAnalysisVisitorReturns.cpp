@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/CheckAnalysisVisitor.h"
+#include "syntax/SourceUnit.h"
 #include "analysis/errors/Err.h"
 #include "analysis/flow/ControlFlowGraph.h"
 #include "analysis/flow/ExpectedRoutineDocType.h"
@@ -80,6 +81,12 @@ void CheckAnalysisVisitor::CheckExitPaths(Graph::ControlFlowGraph& graph, const 
   // A walk that stopped at its bounds knows too little to blame anything.
   if (exits.Incomplete) return;
   LangElement* element = Routine().Element();
+  // Where error recovery closed or cut what the user left open, the paths
+  // are the recovery's, not the code's: nothing is said of them.
+  if (element != nullptr && Routine().SourceUnit() != nullptr) {
+    const Text::Span span = element->Span();
+    if (span.IsValid() && Routine().SourceUnit()->RecoveredWithin(span.Start, span.End())) return;
+  }
   const bool globalCode = element != nullptr && element->AsGlobalCode() != nullptr;
   if (exits.ExitUnreachable && !globalCode && !exits.ExceptionExitReachable && !RoutineHelpers::NeverReturns(Routine()))
     AddError(RoutineNameSpan(), Err::UnreachableExit());

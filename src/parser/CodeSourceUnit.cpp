@@ -32,6 +32,7 @@ void CodeSourceUnit::Parse(Ast::INodesFactory* factory, Errors::IErrorSink<Text:
   // The parser's own nodes go to this unit's arena, where the factory of a
   // basic parse puts the rest of the tree.
   SetAst((*parser).Parse(&lexer, factory, features_, errors, &Text::Encoding::UTF8(), &Arena()));
+  SetRecoveryPoints(parser->TakeRecoveryPoints());
   lexer.Dispose();
 }
 

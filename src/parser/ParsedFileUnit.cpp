@@ -1,4 +1,5 @@
 #include "parser/ParsedFileUnit.h"
+#include "platform/NoDestructor.h"
 
 #include <exception>
 #include <iostream>
@@ -87,8 +88,8 @@ std::mutex& HandlerLock() {
   return lock;
 }
 ParseFailureReporter::Handler& CurrentHandler() {
-  static ParseFailureReporter::Handler handler;
-  return handler;
+  static Platform::NoDestructor<ParseFailureReporter::Handler> handler;
+  return handler.Get();
 }
 }  // namespace
 
@@ -160,6 +161,7 @@ bool ParsedUnit::ParseText(const std::u16string& text, LanguageFeatures features
     SetAst(tree);
     comments_ = std::make_shared<const CodeComments>(&tokens);
     recoveryCount = parser->RecoveryCount();
+    SetRecoveryPoints(parser->TakeRecoveryPoints());
     lexer.Dispose();
     return tree != nullptr;
   } catch (const std::exception& e) {

@@ -76,6 +76,7 @@ Span Parser::CombineAll(std::initializer_list<Span> spans) {
 
 void Parser::SetUp(LanguageFeatures features, Errors::IErrorSink<Span>* errors, const Text::Encoding* encoding) {
   features_ = features;
+  recoveryPoints_.clear();
   errors_ = errors ? errors : &emptySink_;
   encoding_ = encoding ? encoding : &Text::Encoding::UTF8();
   // Each parse shares the texts of its own names only; the previous parse's

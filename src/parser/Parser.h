@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "parser/CompliantLexer.h"
@@ -189,6 +190,12 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
                                                           passed);
   }
   void Clear();
+  // Where the last parse's recovery stood in for missing input, ascending.
+  std::vector<int32_t> TakeRecoveryPoints() {
+    std::sort(recoveryPoints_.begin(), recoveryPoints_.end());
+    recoveryPoints_.erase(std::unique(recoveryPoints_.begin(), recoveryPoints_.end()), recoveryPoints_.end());
+    return std::move(recoveryPoints_);
+  }
 
   // The nesting of statements that make declarations conditional.
   bool IsConditional() const { return scope_.Value != 0; }
@@ -333,8 +340,30 @@ class Parser final : public ShiftReduceParser<SemanticValueType, Span, Parser> {
     return terminal != static_cast<int32_t>(Tokens::T_VARIABLE);
   }
   std::u16string TerminalToString(int32_t terminal) override;
+  // Visibility and `var` start no statement: met inside a routine body, they
+  // are the next member of a class whose method was left open, as when the
+  // user has just typed `if ($x) {` above the body's last line.
+  void NoteRecoveryAt(bool hasPosition, const Span& position) override {
+    if (hasPosition && position.Start >= 0) recoveryPoints_.push_back(position.Start);
+  }
+  std::span<const int16_t> InsertableTerminals() const override {
+    static constexpr int16_t missing[] = {')', ']', ';'};
+    return missing;
+  }
+  bool ResynchronisesOn(int32_t token) const override {
+    switch (static_cast<Tokens>(token)) {
+      case Tokens::T_PUBLIC:
+      case Tokens::T_PROTECTED:
+      case Tokens::T_PRIVATE:
+      case Tokens::T_VAR:
+        return true;
+      default:
+        return false;
+    }
+  }
 
  private:
+  std::vector<int32_t> recoveryPoints_;
   // ---- value-stack access of the rule being reduced
   SemanticValueType& V(int32_t i) {
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,4 +1,5 @@
 #include "parser/PhpStringSyntax.h"
+#include "platform/NoDestructor.h"
 
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
@@ -32,8 +33,8 @@ const Encoding& Encoding::UTF8() {
 }
 
 const Encoding& Encoding::ASCII() {
-  static const AsciiEncoding e;
-  return e;
+  static const Platform::NoDestructor<AsciiEncoding> e;
+  return e.Get();
 }
 
 }  // namespace Quillon::PHP::Text

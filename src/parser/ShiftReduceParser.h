@@ -32,6 +32,7 @@
 // engine reduces by that rule itself and no longer calls the action, which for
 // a one-symbol rule leaves only the goto.
 #include <climits>
+#include <span>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -243,6 +244,25 @@ class ShiftReduceParser {
     position = provider_->TokenPosition();
     return true;
   }
+  // Whether a refused token starts a construct that an enclosing one takes
+  // (a class member after a method body left open): rather than drop input,
+  // recovery then inserts the closing terminals that lead back to a state
+  // which takes it, so what follows keeps its place in the tree.
+  // Told of each place where recovery or completion put a terminal that the
+  // input does not hold (an inserted terminal, the error token).
+  virtual void NoteRecoveryAt(bool hasPosition, const TPosition& position) {
+    (void)hasPosition;
+    (void)position;
+  }
+  virtual bool ResynchronisesOn(int32_t token) const {
+    (void)token;
+    return false;
+  }
+  // Terminals that a slip most often leaves out just before the refused
+  // token (a closing parenthesis, a semicolon): when one of them, inserted,
+  // lets the parse take the refused token, recovery inserts it and drops
+  // nothing. Empty: no such repair.
+  virtual std::span<const int16_t> InsertableTerminals() const { return {}; }
 
   TokenProviderType* TokenProvider() const { return provider_; }
   void SetTokenProvider(TokenProviderType* provider) { provider_ = provider; }
@@ -349,9 +369,19 @@ class ShiftReduceParser {
   void PushInserted(int32_t state, int32_t terminal) {
     TPosition position = defaultPosition_;
     const bool hasPosition = InsertedTokenPosition(terminal, position);
+    NoteRecoveryAt(hasPosition, position);
     stack_.PushSlot(state, hasPosition, hasPosition ? position : defaultPosition_);
   }
   bool Fail();
+  // Inserts the next closing terminal towards a state that takes closingFor_;
+  // false when that cannot be done (recovery then goes the usual way).
+  bool CloseTowards();
+  // Whether a state below the top of the stack takes the token.
+  bool EnclosingStateTakes(int32_t token) const;
+  // Whether the automaton, in the given states, shifts `first` and then
+  // `second` (after the reductions each needs); no action runs.
+  bool WouldShift(int32_t first, int32_t second) const;
+  bool SimulateShift(std::vector<int32_t>& states, int32_t token) const;
   void ReportError();
   // Index in the stack of the topmost state that has a non-error action for
   // the error token; -1 when there is none.
@@ -483,6 +513,11 @@ class ShiftReduceParser {
   bool recovering_ = false;
   bool completing_ = false;
   bool inserting_ = false;  // the lookahead is a terminal inserted by completion
+  // The input token that closing terminals are being inserted for (0: none),
+  // and how many steps that may still take.
+  int32_t closingFor_ = 0;
+  int32_t closingBudget_ = 0;
+  int32_t pendingTokenForClosing_ = 0;
   int32_t tokensSinceError_ = 0;
   int32_t recoveryCount_ = 0;
   int32_t completionSteps_ = 0;
@@ -523,6 +558,7 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Initialize() {
   recovering_ = false;
   completing_ = false;
   inserting_ = false;
+  closingFor_ = 0;
   hasPendingToken_ = false;
   pendingToken_ = 0;
   lastRecoveryHeight_ = INT32_MAX;
@@ -547,6 +583,7 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::Parse() {
   recovering_ = false;
   completing_ = false;
   inserting_ = false;
+  closingFor_ = 0;
   completionSteps_ = 0;
   tokensSinceError_ = 0;
   hasPendingToken_ = false;
@@ -688,8 +725,10 @@ void ShiftReduceParser<TValue, TPosition, TDerived>::Shift(int32_t target) {
     // ends, as an inserted terminal does), which keeps its own place.
     TPosition position = defaultPosition_;
     const bool hasPosition = InsertedTokenPosition(ErrorToken, position);
+    NoteRecoveryAt(hasPosition, position);
     stack_.Push(target, hasPosition, hasPosition ? position : defaultPosition_, provider_->TokenValue());
   } else {
+    NoteRecoveryAt(true, provider_->TokenPosition());
     stack_.Push(target, true, provider_->TokenPosition(), provider_->TokenValue());
   }
   if (recovering_ && tokensSinceError_ > 5) recovering_ = false;
@@ -825,6 +864,51 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::ErrorRecovery() {
   // Finishing the input: the end of input is refused again after a step.
   if (completing_) return CompleteInput();
 
+  if (closingFor_ != 0) {
+    // Closing towards the kept token: whatever was refused (the kept token
+    // or an inserted terminal), the next step is taken from here.
+    if (token == closingFor_ && !inserting_) {
+      hasPendingToken_ = true;
+      pendingToken_ = token;
+    }
+    if (CloseTowards()) return true;
+    // The closing led nowhere: the kept token goes the usual way.
+    closingFor_ = 0;
+    inserting_ = false;
+    hasPendingToken_ = false;
+    pendingToken_ = 0;
+    token = closingFor_ == 0 ? pendingTokenForClosing_ : token;
+  } else if (!recovering_ && token != EndOfInputToken && token != ErrorToken) {
+    // One terminal left out just before this token: insert it, drop nothing.
+    for (const int16_t missing : InsertableTerminals()) {
+      if (!WouldShift(missing, token)) continue;
+      ReportError();
+      recovering_ = true;
+      tokensSinceError_ = 0;
+      hasPendingToken_ = true;
+      pendingToken_ = token;
+      inserting_ = true;
+      SetLookahead(missing);
+      return true;
+    }
+  }
+  if (closingFor_ == 0 && !recovering_ && token != EndOfInputToken && ResynchronisesOn(token) &&
+      EnclosingStateTakes(token)) {
+    ReportError();
+    recovering_ = true;
+    tokensSinceError_ = 0;
+    closingFor_ = token;
+    pendingTokenForClosing_ = token;
+    closingBudget_ = 16 + 4 * static_cast<int32_t>(stack_.Count());
+    hasPendingToken_ = true;
+    pendingToken_ = token;
+    if (CloseTowards()) return true;
+    closingFor_ = 0;
+    inserting_ = false;
+    hasPendingToken_ = false;
+    pendingToken_ = 0;
+  }
+
   if (!recovering_) ReportError();
   recovering_ = true;
   tokensSinceError_ = 0;
@@ -896,6 +980,89 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::CompleteInput() {
       }
     }
     if (step == 0 || stack_.Count() <= static_cast<size_t>(tables_->RuleLength(-step))) return Fail();
+    currentState_ = Reduce(*tables_, -step, tables_->Rules[static_cast<size_t>(-step)]);
+  }
+}
+
+template <class TValue, class TPosition, class TDerived>
+bool ShiftReduceParser<TValue, TPosition, TDerived>::EnclosingStateTakes(int32_t token) const {
+  for (size_t i = stack_.Count() - 1; i-- > 0;) {
+    const int32_t state = stack_[i].State;
+    if (tables_->HasActionRow(state) && tables_->Action(state, token) != 0) return true;
+  }
+  return false;
+}
+
+template <class TValue, class TPosition, class TDerived>
+bool ShiftReduceParser<TValue, TPosition, TDerived>::SimulateShift(std::vector<int32_t>& states, int32_t token) const {
+  // Each reduction shortens the stack or replaces its top; the bound only
+  // guards against tables that would cycle.
+  for (int32_t step = 0; step < 4096; ++step) {
+    const GrammarTables::StateRow& row = tables_->States[static_cast<size_t>(states.back())];
+    const int32_t action = row.ActionRow < 0 ? row.DefaultAction : tables_->RowAction(row, token);
+    if (action > 0) {
+      states.push_back(action);
+      return true;
+    }
+    const int32_t rule = -action;
+    if (action == 0 || rule == 1) return false;
+    const GrammarTables::RuleRow& record = tables_->Rules[static_cast<size_t>(rule)];
+    if (states.size() <= record.Length) return false;
+    states.resize(states.size() - record.Length);
+    states.push_back(tables_->GotoOf(record.GotoBase, record.GotoDefault, record.Nonterminal, states.back()));
+  }
+  return false;
+}
+
+template <class TValue, class TPosition, class TDerived>
+bool ShiftReduceParser<TValue, TPosition, TDerived>::WouldShift(int32_t first, int32_t second) const {
+  std::vector<int32_t> states;
+  states.reserve(stack_.Count() + 8);
+  for (size_t i = 0; i < stack_.Count(); ++i) states.push_back(stack_[i].State);
+  if (states.empty()) return false;
+  return SimulateShift(states, first) && SimulateShift(states, second);
+}
+
+template <class TValue, class TPosition, class TDerived>
+bool ShiftReduceParser<TValue, TPosition, TDerived>::CloseTowards() {
+  // Like completing an input cut short, but towards a state that takes the
+  // kept token rather than the end of input; the kept token stays pending
+  // and is read again once a terminal has been inserted.
+  inserting_ = false;
+  for (;;) {
+    const GrammarTables::StateRow& row = tables_->States[static_cast<size_t>(currentState_)];
+    if (row.ActionRow >= 0 && tables_->RowAction(row, closingFor_) != 0) {
+      // Taken here: closing is over, the kept token is read next.
+      closingFor_ = 0;
+      lookahead_ = 0;
+      return true;
+    }
+    if (closingBudget_ <= 0 || stack_.Count() <= 1) return false;
+    --closingBudget_;
+    if (row.ActionRow < 0) {
+      // A state that only reduces: the loop reduces, then reads the kept
+      // token, which brings it back here if it is still refused.
+      if (row.DefaultAction == -1) return false;
+      lookahead_ = 0;
+      return true;
+    }
+    ++completionSteps_;
+    const int32_t step = row.CompletionStep;
+    if (step > 0) {
+      const int32_t target = tables_->RowAction(row, step);
+      if (target <= 0) return false;
+      currentState_ = target;
+      PushInserted(target, step);
+      continue;
+    }
+    for (const int16_t closing : tables_->ClosingTerminals) {
+      if (tables_->RowAction(row, closing) != 0) {
+        inserting_ = true;
+        SetLookahead(closing);
+        return true;
+      }
+    }
+    if (step == 0 || stack_.Count() <= static_cast<size_t>(tables_->RuleLength(-step))) return false;
     currentState_ = Reduce(*tables_, -step, tables_->Rules[static_cast<size_t>(-step)]);
   }
 }

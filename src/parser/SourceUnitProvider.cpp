@@ -1,4 +1,5 @@
 #include "parser/SourceUnitProvider.h"
+#include "platform/NoDestructor.h"
 
 namespace Quillon::PHP::Syntax {
 
@@ -10,8 +11,8 @@ std::shared_ptr<SourceUnit> SourceUnitProvider::CreateSourceUnit(const std::u16s
 }
 
 const SourceUnitProvider& SourceUnitProvider::Default() {
-  static const SourceUnitProvider provider;
-  return provider;
+  static const Platform::NoDestructor<SourceUnitProvider> provider;
+  return provider.Get();
 }
 
 }  // namespace Quillon::PHP::Syntax

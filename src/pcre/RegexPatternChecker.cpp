@@ -1,4 +1,5 @@
 #include "pcre/RegexPatternChecker.h"
+#include "platform/NoDestructor.h"
 
 #include "pcre/Regex.h"
 
@@ -16,8 +17,9 @@ std::optional<PatternError> RegexPatternChecker::Check(std::string_view pattern)
 }
 
 void InstallRegexPatternChecker() {
-  static const RegexPatternChecker checker;
-  PHP::Language::Nodes::Validation::InstallPatternChecker(&checker);
+  // Never destroyed: analysis threads may still ask it while the process ends.
+  static const Platform::NoDestructor<RegexPatternChecker> checker;
+  PHP::Language::Nodes::Validation::InstallPatternChecker(&checker.Get());
 }
 
 }  // namespace Quillon::Library::RegularExpressions

@@ -535,6 +535,8 @@ void PhpLanguageServer::Dispose() {
   }
   if (project_) project_->Dispose();
   if (auto project = tempProject_.load()) project->Dispose();
+  // Its queues call back into this server too: they must stop before it goes.
+  if (auto project = includePathProject_.load()) project->Dispose();
   dirtyDocuments_.Clear();
   try {
     if (!cancellation_->IsCancellationRequested()) cancellation_->Cancel();

@@ -3,8 +3,11 @@
 // context of its global code, a property bag, and the arena that owns every
 // node of the tree. Whatever must outlive a call holds the unit alive
 // (std::shared_ptr), and with it the tree.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "syntax/PropertyCollection.h"
 #include "syntax/SyntaxArena.h"
@@ -54,6 +57,16 @@ class SourceUnit {
   // The memory of the unit's tree.
   SyntaxArena& Arena() { return arena_; }
 
+  // Where the parse's error recovery stood in for input that was not there
+  // (an inserted closing brace, the error token), in ascending order. Checks
+  // of a routine's paths say nothing of a routine that holds one: its shape
+  // there is the recovery's guess, not the user's code.
+  void SetRecoveryPoints(std::vector<int32_t> points) { recoveryPoints_ = std::move(points); }
+  bool RecoveredWithin(int32_t start, int32_t end) const {
+    auto it = std::lower_bound(recoveryPoints_.begin(), recoveryPoints_.end(), start);
+    return it != recoveryPoints_.end() && *it <= end;
+  }
+
   // How many `throw` expressions of the tree stand inside another expression
   // (`$a ?? throw $e`) rather than as a statement of their own, as counted by
   // the nodes factory that built it; -1 when the tree was not made by one.
@@ -82,6 +95,7 @@ class SourceUnit {
   PropertyCollection properties_;
   int32_t nestedThrows_ = -1;
   bool throwCountBroken_ = false;
+  std::vector<int32_t> recoveryPoints_;
   // Declared last so the tree goes before anything it might refer to.
   SyntaxArena arena_;
 };

@@ -1,4 +1,5 @@
 #include "analysis/types/TypeContextExtensions.h"
+#include "platform/NoDestructor.h"
 
 #include "analysis/types/NameUtils.h"
 #include "analysis/types/TemplateTypeHelpers.h"
@@ -19,8 +20,8 @@ namespace Ast = Syntax::Ast;
 using PHP::Nodes::TypeRef::TypeRefMask;
 
 const TypeContextExtensions::EmptyGlobalTypeContext& TypeContextExtensions::EmptyGlobalTypeContext::Instance() {
-  static const EmptyGlobalTypeContext instance;
-  return instance;
+  static const Platform::NoDestructor<EmptyGlobalTypeContext> instance;
+  return instance.Get();
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "analysis/types/TypeNameReduce.h"
+#include "platform/NoDestructor.h"
 
 #include "analysis/types/PHPDoc.h"
 #include "phpdoc/parser/TypeNameParserMethods.h"
@@ -27,8 +28,8 @@ bool IsBlank(const std::u16string& text) {
 }  // namespace
 
 TypeNameReduce& TypeNameReduce::Instance() {
-  static TypeNameReduce instance;
-  return instance;
+  static Platform::NoDestructor<TypeNameReduce> instance;
+  return instance.Get();
 }
 
 std::u16string TypeNameReduce::Reduce(std::u16string_view text, const NameResolver& resolver, const void* state, bool plainArrays,

@@ -1,4 +1,5 @@
 #include "analysis/types/TypeRefMaskParser.h"
+#include "platform/NoDestructor.h"
 
 #include <unicode/uchar.h>
 
@@ -176,8 +177,8 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 }  // namespace
 
 TypeRefMaskParser& TypeRefMaskParser::Instance() {
-  static TypeRefMaskParser instance;
-  return instance;
+  static Platform::NoDestructor<TypeRefMaskParser> instance;
+  return instance.Get();
 }
 
 const TypeMaskProgram* TypeMaskProgram::Cached(std::u16string_view text) { return text.empty() ? nullptr : programCache.Find(text); }

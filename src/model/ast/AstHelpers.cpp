@@ -1,4 +1,5 @@
 #include "model/ast/AstHelpers.h"
+#include "platform/NoDestructor.h"
 
 #include <charconv>
 
@@ -31,8 +32,8 @@ using Syntax::Ast::Operations;
 namespace {
 
 Errors::IErrorSink<Text::Span>* NoErrors() {
-  static Errors::EmptyErrorSink<Text::Span> sink;
-  return &sink;
+  static Platform::NoDestructor<Errors::EmptyErrorSink<Text::Span>> sink;
+  return &sink.Get();
 }
 
 // The declaration lists have fields of their own on a parsed unit; any

@@ -1,4 +1,5 @@
 #include "model/config/EncodingDetector.h"
+#include "platform/NoDestructor.h"
 
 #include <algorithm>
 
@@ -26,8 +27,8 @@ bool IsStrippedAtStart(char16_t c) { return c == 0xFEFF || c == 0x200B; }
 }  // namespace
 
 const EncodingDetectorByPreamble& EncodingDetectorByPreamble::Instance() {
-  static const EncodingDetectorByPreamble instance;
-  return instance;
+  static const Platform::NoDestructor<EncodingDetectorByPreamble> instance;
+  return instance.Get();
 }
 
 std::optional<TextEncoding> EncodingDetectorByPreamble::GetTextEncoding(
@@ -62,8 +63,8 @@ std::optional<TextEncoding> Utf8Detector::GetTextEncoding(std::span<const uint8_
 }
 
 const EncodingDetector& EncodingDetector::Instance() {
-  static const EncodingDetector instance;
-  return instance;
+  static const Platform::NoDestructor<EncodingDetector> instance;
+  return instance.Get();
 }
 
 std::optional<TextEncoding> EncodingDetector::GetTextEncoding(std::span<const uint8_t> bytes, size_t offset,
