@@ -134,7 +134,10 @@ void PhpNodesFactory::AnalyzeMethod(TypeDecl& type, MethodDecl& method, KeySet& 
   if (Has(mm, 0x20) || isInterface) {
     if (Has(mm, 0x20) && !Has(tm, 0x20) && !isTrait && !isInterface)
       Report(method.HeadingSpan(), Err::AbstractMethodInNonabstractClassError, {methodName, SimpleName(type)});
-    if ((Bits(mm) & 3) == 1 && !isTrait) Report(method.HeadingSpan(), Errors::Errors::AbstractPrivateMethodDeclared);
+    if (isInterface && (Bits(mm) & 3) != 0)
+      Report(method.HeadingSpan(), Errors::Errors::InterfaceMethodNotPublic, {QualifiedText(type), methodName});
+    else if ((Bits(mm) & 3) == 1 && !isTrait)
+      Report(method.HeadingSpan(), Errors::Errors::AbstractPrivateMethodDeclared);
     if (Has(mm, 0x40)) Report(method.HeadingSpan(), Errors::Errors::AbstractFinalMethodDeclared);
     if (method.Body())
       Report(method.HeadingSpan(), isInterface ? Errors::Errors::InterfaceBodyfulMethod : Errors::Errors::AbstractBodyfulMethod,

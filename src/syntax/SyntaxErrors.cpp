@@ -18,6 +18,7 @@ std::vector<Platform::StringTableEntry> Entries() {
         &Warnings::CallStatMustBePublicStatic, &Warnings::AssignNewAsRefIsDeprecated, &Errors::RelatedLocation,
         &Errors::MethodRedeclared, &Errors::InterfaceBodyfulMethod, &Errors::AbstractBodyfulMethod,
         &Errors::NonabstractBodylessMethod, &Errors::DestructCannotBeStatic, &Errors::AbstractPrivateMethodDeclared,
+        &Errors::InterfaceMethodNotPublic,
         &Errors::NonClassExtended, &Errors::ConstructCannotBeStatic, &Errors::AbstractFinalMethodDeclared,
         &Errors::DuplicateParameterName, &Errors::MultipleVisibilityModifiers, &Errors::MethodCannotTakeArguments,
         &Errors::InvalidCodePoint, &Errors::CannotUseReservedName, &FatalErrors::TypeRedeclared,

@@ -74,6 +74,8 @@ struct Errors {
                                                     u"Destructor {0}::__destruct() cannot be static"};
   static constexpr ErrorInfo AbstractPrivateMethodDeclared{"abstract_private_method_declared", 1015, 2,
                                                            u"Abstract method cannot be declared private"};
+  static constexpr ErrorInfo InterfaceMethodNotPublic{"interface_method_not_public", 1016, 2,
+                                                      u"Access type for interface method {0}::{1}() must be public"};
   static constexpr ErrorInfo NonClassExtended{"non_class_extended", 1022, 2,
                                               u"Cannot extend '{0}' because it is not a class"};
   static constexpr ErrorInfo ConstructCannotBeStatic{"construct_cannot_be_static", 1024, 2,

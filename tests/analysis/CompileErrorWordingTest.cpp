@@ -65,6 +65,24 @@ const std::vector<Row>& Rows() {
       {"<?php\nf(array(1, , 2));\n", 2460, 2, "Cannot use empty array elements in arrays"},
       {"<?php\n$a = [1, 2, , ];\n", 2460, 2, "Cannot use empty array elements in arrays"},
       {"<?php\n$a = [\n  1,\n  ,\n  2];\n", 2460, 3, "Cannot use empty array elements in arrays"},
+      {"<?php\n$a = 1;\n[] = $a;\n", 2462, 3, "Cannot use empty list"},
+      {"<?php\n$a = 1;\nlist() = $a;\n", 2462, 3, "Cannot use empty list"},
+      {"<?php\n$a = [];\n[$x, []] = $a;\n", 2462, 3, "Cannot use empty list"},
+      {"<?php\n$a = [];\n['k'] = $a;\n", 2463, 3, "Assignments can only happen to writable values"},
+      {"<?php\n$a = [];\n[1 => A] = $a;\n", 2463, 3, "Assignments can only happen to writable values"},
+      {"<?php\n$a = [];\n[$b . 'x'] = $a;\n", 2463, 3, "Assignments can only happen to writable values"},
+      {"<?php\nforeach ([1] as $this) {}\n", 2404, 2, "Cannot re-assign $this"},
+      {"<?php\nforeach ([1] as $this => $v) {}\n", 2404, 2, "Cannot re-assign $this"},
+      {"<?php\nfunction f() {\n  global $this;\n}\n", 2464, 3, "Cannot use $this as global variable"},
+      {"<?php\n$f = function () use ($this) {};\n", 2464, 2, "Cannot use $this as lexical variable"},
+      {"<?php\nfunction f() {\n  static $this;\n}\n", 2464, 3, "Cannot use $this as static variable"},
+      {"<?php\nfunction f($this) {}\n", 2464, 2, "Cannot use $this as parameter"},
+      {"<?php\n$g = fn($this) => 1;\n", 2464, 2, "Cannot use $this as parameter"},
+      {"<?php\nunset($this);\n", 2465, 2, "Cannot unset $this"},
+      {"<?php\nclass A {\n  function __toString(): int { return 1; }\n}\n", 2466, 3,
+       "A::__toString(): Return type must be string when declared"},
+      {"<?php\nnamespace N;\ninterface I {\n  function __toString(): ?string;\n}\n", 2466, 4,
+       "N\\I::__toString(): Return type must be string when declared"},
   };
   return rows;
 }
@@ -111,6 +129,11 @@ TEST(CompileErrorWordingTest, CodePhpTakesGetsNone) {
       "<?php abstract class A { final function f() {} abstract function g(); } final class B extends A { function g() {} }",
       "<?php [$d, [, $e]] = [1, [2, 3]]; list($a, list(, $b)) = [1, [2, 3]];",
       "<?php foreach ([[1, 2]] as [, $f]) {} foreach ([[1, [2]]] as $k => [$g, [, $h]]) {}",
+      "<?php $a = []; [$a->b, $a::$c, $a[0], [$d]] = $a; ['k' => $e, 'l' => [$f]] = $a; [&$r] = $a; list($x, list(, $y)) = $a;",
+      "<?php function f() { static $a = 1 + 2, $b = PHP_INT_MAX, $c = [1, 'k' => 2]; global $g; unset($g); }",
+      "<?php class S { function __toString(): string { return ''; } } class T { function __TOSTRING(): String { return ''; } }",
+      "<?php class U { function f() { $g = function () use (&$x) { return $this; }; unset($this->p); } }",
+      "<?php class B {} $b = new B; $c = &$b; const X = 1 + 2; const Y = X . 'y';",
   };
   const std::vector<PhpVerdict> verdicts = AskPhp(fine);
   Options options;
@@ -122,6 +145,63 @@ TEST(CompileErrorWordingTest, CodePhpTakesGetsNone) {
     const Report report = Check(fine[i], options);
     for (const auto& e : report.errors) EXPECT_FALSE(e->IsError()) << fine[i] << "\n" << report.Dump();
   }
+}
+
+// Errors whose words are the catalogue's own (constant expressions, the
+// constructs of a later version) or the parser's: the code and line only,
+// for the PHP version configured; PHP refuses each where php is installed.
+TEST(CompileErrorWordingTest, ByVersionAtPhpsLine) {
+  struct VersionRow {
+    std::string php;
+    std::pair<int32_t, int32_t> target;
+    int32_t code;  // 0: none of the codes below
+    int32_t line;
+  };
+  const std::vector<VersionRow> rows = {
+      {"<?php\nconst X = $a;\n", {8, 2}, 2446, 2},
+      {"<?php\nfunction f($b) {\n  static $a = $b;\n}\n", {8, 2}, 2446, 3},
+      {"<?php\nfunction f($b) {\n  static $a = $b;\n}\n", {8, 3}, 0, 0},
+      {"<?php\nclass A {\n  public int $x { get => 1; }\n}\n", {8, 2}, 6401, 3},
+      {"<?php\nclass A {\n  public int $x { get => 1; }\n}\n", {8, 4}, 0, 0},
+      {"<?php\nclass B {}\n$a = &new B;\n", {8, 2}, 2014, 3},
+      {"<?php\nclass B {}\n$a = &new B;\n", {5, 6}, 0, 0},
+  };
+  std::vector<std::string> sources;
+  for (const auto& row : rows) sources.push_back(row.php);
+  const std::vector<PhpVerdict> verdicts = AskPhp(sources);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    Options options;
+    options.target = row.target;
+    const Report report = Check(row.php, options);
+    if (row.code == 0) {
+      for (int32_t code : {2446, 6401, 2014}) EXPECT_EQ(report.Count(code), 0u) << row.php << "\n" << report.Dump();
+      continue;
+    }
+    const auto found = report.Of(row.code);
+    ASSERT_EQ(found.size(), 1u) << row.php << "\n" << report.Dump();
+    EXPECT_EQ(LineOf(report.code, found[0]->Span().Start), row.line) << row.php;
+    if (!verdicts.empty() && row.target == std::make_pair(8, 2)) {
+      EXPECT_FALSE(verdicts[i].Passed) << row.php;
+      EXPECT_NE(verdicts[i].Output.find("on line " + std::to_string(row.line)), std::string::npos)
+          << row.php << verdicts[i].Output;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Quillon::Testing::FlowChecks
+
+namespace Quillon::Testing::FlowChecks {
+namespace {
+
+// An anonymous class is named as PHP names it, without the path and offset
+// its generated name carries.
+TEST(CompileErrorWordingTest, AnAnonymousClassIsClassAtAnonymous) {
+  const Report report = Check("<?php\n$x = new class {\n  function f(): int { if (rand()) { return 1; } }\n};\n");
+  const auto found = report.Of(405);
+  ASSERT_EQ(found.size(), 1u) << report.Dump();
+  EXPECT_EQ(Platform::Utf16ToUtf8(found[0]->ToString()), "'class@anonymous::f': not all code paths return a value");
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(ErrorSinkTest, PooledSinksComeBackEmptyAndCopyInOrder) {
 }
 
 TEST(CatalogueTest, EntriesFromTheTable) {
-  EXPECT_EQ(Err::All().size(), 144u);
+  EXPECT_EQ(Err::All().size(), 149u);
   EXPECT_EQ(Err::UnusedVariable()->Code(), 421);
   EXPECT_EQ(Err::UnusedVariable()->DefaultSeverity(), AnalysisSeverity::Hint);
   EXPECT_EQ(Err::UnusedVariable()->Kind(), ErrorKind::Semantic);
@@ -156,7 +156,7 @@ TEST(CatalogueTest, KindsAndSeveritiesFollowTheCodeRanges) {
     K kind;
     S severity;
   } ranges[] = {{401, 446, K::Semantic, S::Warning},          {1401, 1416, K::Semantic, S::Error},
-                {2401, 2461, K::Semantic, S::FatalError},     {6401, 6410, K::LanguageVersion, S::Message},
+                {2401, 2466, K::Semantic, S::FatalError},     {6401, 6410, K::LanguageVersion, S::Message},
                 {6550, 6551, K::Outlining, S::Message},       {6601, 6616, K::Inspection, S::Message},
                 {7101, 7102, K::Inspection, S::Message},      {7104, 7104, K::Inspection, S::Message}};
   const std::map<int32_t, S> exceptions = {

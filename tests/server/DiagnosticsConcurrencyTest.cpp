@@ -86,5 +86,5 @@ TEST(DiagnosticsConcurrencyTest, ThreadsFormatAndConvertWhileTheCultureChanges) 
   switcher.join();
   typist.join();
   EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(Err::All().size(), 144u);
+  EXPECT_EQ(Err::All().size(), 149u);
 }

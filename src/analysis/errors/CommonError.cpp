@@ -62,10 +62,28 @@ void CommonError::SetSuggestionPattern(std::optional<std::u16string> value) {
   WriteText(properties_, SuggestionPatternPropertyKey(), std::move(value));
 }
 
+namespace {
+// An anonymous class's generated name carries a NUL, the file's path and its
+// offset; messages name it as PHP does, "class@anonymous".
+void ShortenAnonymousClassNames(std::u16string& text) {
+  constexpr std::u16string_view prefix = u"class@anonymous";
+  for (size_t at = text.find(prefix); at != std::u16string::npos; at = text.find(prefix, at + prefix.size())) {
+    const size_t nul = at + prefix.size();
+    if (nul >= text.size() || text[nul] != u'\0') continue;
+    size_t end = nul + 1;
+    while (end < text.size() && text[end] != u'\'' && text[end] != u'"' && text[end] != u')' &&
+           !(text[end] == u':' && end + 1 < text.size() && text[end + 1] == u':'))
+      ++end;
+    text.erase(nul, end - nul);
+  }
+}
+}  // namespace
+
 std::u16string CommonError::ToString() const {
-  std::u16string format = info_->FormatString();
-  if (arguments_.empty()) return format;
-  return Platform::FormatMessage(format, arguments_);
+  std::u16string text = info_->FormatString();
+  if (!arguments_.empty()) text = Platform::FormatMessage(text, arguments_);
+  ShortenAnonymousClassNames(text);
+  return text;
 }
 
 bool CommonError::Equals(const CommonError* other) const {

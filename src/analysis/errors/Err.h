@@ -129,6 +129,11 @@ namespace Quillon::PHP::ControlFlow::Analysis::Errors {
   X(2459, ReturnValueRequired, FatalError, Semantic) \
   X(2460, EmptyArrayElement, FatalError, Semantic) \
   X(2461, FinalAbstractClass, FatalError, Semantic) \
+  X(2462, EmptyList, FatalError, Semantic) \
+  X(2463, NotWritableInList, FatalError, Semantic) \
+  X(2464, ThisMisused, FatalError, Semantic) \
+  X(2465, ThisUnset, FatalError, Semantic) \
+  X(2466, ToStringReturnType, FatalError, Semantic) \
   X(6401, UnsupportedConstruct, Error, LanguageVersion) \
   X(6402, PrimitiveType, Warning, LanguageVersion) \
   X(6403, DeprecatedConstruct, Message, LanguageVersion) \

@@ -155,6 +155,18 @@ void BasePhpAnalysis::VisitMethodDecl(MethodDecl& x) {
   // and a by-reference marker included; the trim takes the marker off).
   const int32_t nameStart = StartOf(x.Name().Span);
   CheckModifiers(unit_, SpanFromToEnd(StartOf(x.Span()), nameStart), true, true);
+  // A declared return type of __toString() is `string` and nothing else.
+  if (TypeRef* returns = x.ReturnType(); returns != nullptr && returns->Span().IsValid() &&
+                                         Platform::OrdinalIgnoreCase::Equals(x.Name().Name.Value(), u"__toString")) {
+    const auto* primitive = FastCast<const PrimitiveTypeRef>(returns);
+    TypeDecl* type = x.ContainingType();
+    if ((primitive == nullptr || primitive->Type() != PrimitiveTypeRef::PrimitiveType::String) && type != nullptr) {
+      const auto* named = FastCast<const NamedTypeDecl>(type);
+      const std::u16string typeName = named != nullptr ? named->QualifiedName().ToString() : u"class@anonymous";
+      HandleError(std::make_shared<CommonError>(returns->Span(), Err::ToStringReturnType(),
+                                                std::initializer_list<Platform::MessageArgument>{typeName}));
+    }
+  }
   TreeVisitor::VisitMethodDecl(x);
 }
 
@@ -264,12 +276,60 @@ void BasePhpAnalysis::VisitValueAssignEx(ValueAssignEx& x) {
 
 void BasePhpAnalysis::VisitRefAssignEx(RefAssignEx& x) {
   CheckNullSafeWrite(x.Target());
+  if (!AcceptsNewByReference() && FastCast<const NewEx>(x.RValue()) != nullptr && x.RValue()->Span().IsValid()) {
+    // What PHP's parser says of `= &new`: the token after "&".
+    const Text::Span at = Text::Span::Unchecked(StartOf(x.RValue()->Span()), 3);
+    PHP::Errors::ErrorSinkExtensions::SyntaxError<Text::Span>(*this, u"new", at);
+  }
   TreeVisitor::VisitRefAssignEx(x);
 }
 
 void BasePhpAnalysis::VisitUnsetStmt(UnsetStmt& x) {
-  for (Expression* variable : x.VarList()) CheckNullSafeWrite(variable);
+  for (Expression* variable : x.VarList()) {
+    CheckNullSafeWrite(variable);
+    const auto* direct = FastCast<const DirectVarUse>(variable);
+    if (direct != nullptr && direct->IsMemberOf() == nullptr && direct->VarName().Value() == u"this")
+      HandleError(std::make_shared<CommonError>(direct->Span(), Err::ThisUnset()));
+  }
   TreeVisitor::VisitUnsetStmt(x);
+}
+
+namespace {
+bool IsThisVariable(const Expression* e) {
+  const auto* direct = FastCast<const DirectVarUse>(e);
+  return direct != nullptr && direct->IsMemberOf() == nullptr && direct->VarName().Value() == u"this";
+}
+}  // namespace
+
+void BasePhpAnalysis::CheckThisMisuse(const Expression* target, std::u16string_view as) {
+  if (!IsThisVariable(target) || !target->Span().IsValid()) return;
+  HandleError(std::make_shared<CommonError>(target->Span(), Err::ThisMisused(),
+                                            std::initializer_list<Platform::MessageArgument>{as}));
+}
+
+void BasePhpAnalysis::VisitGlobalStmt(GlobalStmt& x) {
+  for (const SimpleVarUse* variable : x.VarList()) CheckThisMisuse(variable, u"global variable");
+  TreeVisitor::VisitGlobalStmt(x);
+}
+
+void BasePhpAnalysis::VisitStaticVarDecl(StaticVarDecl& x) {
+  if (x.VarName().Value() == u"this")
+    HandleError(std::make_shared<CommonError>(x.NameSpan(), Err::ThisMisused(),
+                                              std::initializer_list<Platform::MessageArgument>{u"static variable"}));
+  if (StaticInitializersAreConstant()) CheckConstantExpression(x.Initializer());
+  TreeVisitor::VisitStaticVarDecl(x);
+}
+
+void BasePhpAnalysis::VisitForeachStmt(ForeachStmt& x) {
+  for (const ForeachVar* variable : {x.KeyVariable(), x.ValueVariable()})
+    if (variable != nullptr && IsThisVariable(variable->Target()) && variable->Target()->Span().IsValid())
+      HandleError(std::make_shared<CommonError>(variable->Target()->Span(), Err::CannotReassignThis()));
+  TreeVisitor::VisitForeachStmt(x);
+}
+
+void BasePhpAnalysis::VisitGlobalConstantDecl(GlobalConstantDecl& x) {
+  CheckConstantExpression(x.Initializer());
+  TreeVisitor::VisitGlobalConstantDecl(x);
 }
 
 void BasePhpAnalysis::VisitDirectFcnCall(DirectFcnCall& x) {
@@ -301,6 +361,12 @@ void BasePhpAnalysis::VisitUnaryEx(UnaryEx& x) {
 
 void BasePhpAnalysis::VisitLambdaFunctionExpr(LambdaFunctionExpr& x) {
   CheckSignature(x.Signature());
+  for (const FormalParam* use : x.UseParams()) {
+    if (use == nullptr || use->VarName().Value() != u"this") continue;
+    closureUses_.insert(use);
+    HandleError(std::make_shared<CommonError>(use->Span(), Err::ThisMisused(),
+                                              std::initializer_list<Platform::MessageArgument>{u"lexical variable"}));
+  }
   TreeVisitor::VisitLambdaFunctionExpr(x);
 }
 

@@ -98,6 +98,10 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   void VisitAttribute(Ast::AttributeElement& x) override;
   void VisitArrayEx(Ast::ArrayEx& x) override;
   void VisitListEx(Ast::ArrayEx& x) override;
+  void VisitGlobalStmt(Ast::GlobalStmt& x) override;
+  void VisitStaticVarDecl(Ast::StaticVarDecl& x) override;
+  void VisitForeachStmt(Ast::ForeachStmt& x) override;
+  void VisitGlobalConstantDecl(Ast::GlobalConstantDecl& x) override;
   void VisitMatchEx(Ast::MatchEx& x) override;
   void VisitSwitchStmt(Ast::SwitchStmt& x) override;
   void VisitNewEx(Ast::NewEx& x) override;
@@ -137,6 +141,16 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   // ---- Expression, type and parameter checks (BasePhpAnalysisExpressions.cpp) ----
   void CheckDuplicitKeys(const Ast::ArrayEx& x);
   void CheckEmptyArrayElements(const Ast::ArrayEx& x);
+  // A destructuring with no element at all, or with an element that cannot
+  // be written (a literal, a constant, an operation).
+  void CheckListTargets(const Ast::ArrayEx& x);
+  // `$this` where PHP refuses it: a parameter, a closure's `use`, `global`,
+  // `static`, a foreach target, `unset`.
+  void CheckThisMisuse(const Ast::Expression* target, std::u16string_view as);
+  // Static variables take only constant initialisers before PHP 8.3.
+  virtual bool StaticInitializersAreConstant() const { return false; }
+  // `= &new` is a parse error since PHP 7.0 (and deprecated before).
+  virtual bool AcceptsNewByReference() const { return false; }
   // The arrays among the items of a destructuring destructure too.
   void MarkNestedLists(const Ast::ArrayEx& x);
   // Compiles the pattern when the expression is a constant string.
@@ -203,6 +217,8 @@ class BasePhpAnalysis : public Syntax::TreeVisitor,
   int32_t arrayItemDepth_ = 0;
   // Arrays met inside a destructuring, where empty elements are allowed.
   std::unordered_set<const Ast::ArrayEx*> nestedLists_;
+  // The `use` variables of closures met so far: not parameters.
+  std::unordered_set<const Ast::FormalParam*> closureUses_;
   bool reportUnknown_;
   bool namespaceSeen_ = false;
   const IValidationProject* project_;

@@ -201,7 +201,10 @@ void BasePhpAnalysis::CheckItemUseWithCurlyBraces(ItemUse& x) {
 void BasePhpAnalysis::VisitArrayEx(ArrayEx& x) {
   // The arrays nested in a destructuring are destructurings too, though
   // only the outermost is marked as one.
-  if (nestedLists_.count(&x) != 0) MarkNestedLists(x);
+  if (nestedLists_.count(&x) != 0) {
+    MarkNestedLists(x);
+    CheckListTargets(x);
+  }
   TreeVisitor::VisitArrayEx(x);
   CheckEmptyArrayElements(x);
   CheckDuplicitKeys(x);
@@ -209,7 +212,25 @@ void BasePhpAnalysis::VisitArrayEx(ArrayEx& x) {
 
 void BasePhpAnalysis::VisitListEx(ArrayEx& x) {
   MarkNestedLists(x);
+  CheckListTargets(x);
   TreeVisitor::VisitListEx(x);
+}
+
+void BasePhpAnalysis::CheckListTargets(const ArrayEx& x) {
+  if (!x.Span().IsValid()) return;
+  bool any = false;
+  for (const ArrayItem& item : x.Items()) {
+    if (item.IsEmpty()) continue;
+    any = true;
+    const Expression* value = item.Value;
+    // Variables, properties, items and nested lists take values; a call is
+    // refused by PHP with words of its own, which are not ours to guess.
+    if (value == nullptr || FastCast<const ArrayEx>(value) != nullptr) continue;
+    if (FastCast<const VarLikeConstructUse>(value) != nullptr && FastCast<const ConstantUse>(value) == nullptr) continue;
+    if (value->Span().IsValid())
+      HandleError(std::make_shared<CommonError>(value->Span(), Err::NotWritableInList()));
+  }
+  if (!any) HandleError(std::make_shared<CommonError>(x.Span(), Err::EmptyList()));
 }
 
 void BasePhpAnalysis::MarkNestedLists(const ArrayEx& x) {
@@ -477,6 +498,9 @@ void BasePhpAnalysis::VisitFormalParam(FormalParam& x) {
     }
   }
   CheckConstantExpression(x.InitValue());
+  if (x.VarName().Value() == u"this" && closureUses_.count(&x) == 0 && x.Span().IsValid())
+    HandleError(std::make_shared<CommonError>(x.Span(), Err::ThisMisused(),
+                                              std::initializer_list<Platform::MessageArgument>{u"parameter"}));
   TreeVisitor::VisitFormalParam(x);
 }
 

@@ -88,6 +88,13 @@ void Php83Analysis::VisitPseudoConstUse(PseudoConstUse& x) {
   Php84Analysis::VisitPseudoConstUse(x);
 }
 
+void Php83Analysis::VisitPropertyDecl(PropertyDecl& x) {
+  const auto& hooks = x.Hooks();
+  if (!hooks.empty() && hooks[0] != nullptr && hooks[0]->Span().IsValid())
+    UnsupportedConstruct(hooks[0]->Span(), u"property hooks", u"8.4");
+  Php84Analysis::VisitPropertyDecl(x);
+}
+
 void Php83Analysis::VisitNewEx(NewEx& x) {
   auto* member = FastCast<VarLikeConstructUse>(x.ContainingElement());
   if (member && member->IsMemberOf() == &x) {

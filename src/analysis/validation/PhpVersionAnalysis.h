@@ -29,12 +29,14 @@ class Php83Analysis : public Php84Analysis {
   void VisitPseudoConstUse(Ast::PseudoConstUse& x) override;
   void VisitNewEx(Ast::NewEx& x) override;
   void CheckImplicitNullableParameter(Ast::FormalParam& x) override;
+  void VisitPropertyDecl(Ast::PropertyDecl& x) override;
 };
 
 class Php82Analysis : public Php83Analysis {
  public:
   using Php83Analysis::Php83Analysis;
   void VisitConstDeclList(Ast::ConstDeclList& x) override;
+  bool StaticInitializersAreConstant() const override { return true; }
 };
 
 class Php81Analysis : public Php82Analysis {
@@ -122,6 +124,7 @@ class Php56Analysis : public Php70Analysis {
   void VisitFunctionDecl(Ast::FunctionDecl& x) override;
   void VisitYieldFromEx(Ast::YieldFromEx& x) override;
   void CheckBinaryEx(Ast::BinaryEx& x) override;
+  bool AcceptsNewByReference() const override { return true; }
 };
 
 class Php55Analysis : public Php56Analysis {
