@@ -28,8 +28,8 @@ class AsciiEncoding final : public Encoding {
 }  // namespace
 
 const Encoding& Encoding::UTF8() {
-  static const Utf8Encoding e;
-  return e;
+  static const Platform::NoDestructor<Utf8Encoding> e;
+  return e.Get();
 }
 
 const Encoding& Encoding::ASCII() {

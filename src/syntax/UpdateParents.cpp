@@ -1,4 +1,5 @@
 #include "syntax/UpdateParents.h"
+#include "platform/NoDestructor.h"
 
 #include <mutex>
 #include <thread>
@@ -54,8 +55,8 @@ struct CollectorPool {
   size_t capacity = 2 * std::max(1u, std::thread::hardware_concurrency());
 };
 CollectorPool& Pool() {
-  static CollectorPool pool;
-  return pool;
+  static Platform::NoDestructor<CollectorPool> pool;
+  return pool.Get();
 }
 }  // namespace
 

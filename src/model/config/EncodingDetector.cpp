@@ -45,8 +45,8 @@ std::optional<TextEncoding> EncodingDetectorByPreamble::GetTextEncoding(
 }
 
 const Utf8Detector& Utf8Detector::Instance() {
-  static const Utf8Detector instance;
-  return instance;
+  static const Platform::NoDestructor<Utf8Detector> instance;
+  return instance.Get();
 }
 
 std::optional<TextEncoding> Utf8Detector::GetTextEncoding(std::span<const uint8_t> bytes, size_t offset, size_t count,

@@ -1,4 +1,5 @@
 #include "model/config/GlobHelper.h"
+#include "platform/NoDestructor.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -122,8 +123,8 @@ struct PredicateCache {
 };
 
 PredicateCache& Cache() {
-  static PredicateCache cache;
-  return cache;
+  static Platform::NoDestructor<PredicateCache> cache;
+  return cache.Get();
 }
 
 }  // namespace
