@@ -233,18 +233,17 @@ std::vector<OptionDescriptor> PhpLanguageServer::GetOptions() {
   text("php.format.codeStyle", [&o](const OptText& v) { o.SetCodeStyleName(v); });
   rows.push_back(OptionDescriptor::CreateOptionalBool("files.insertFinalNewline", [&o](std::optional<bool> value) {
     o.UpdateEditorFormatSettings([&](Formatter::FormatSettings& settings) {
+      const std::string& name = Formatter::KnownSettings::EndWithNewLine.Name();
       if (value)
-        settings.SetSettingValue("InsertFinalNewline", *value);
+        settings.SetSettingValue(name, *value);
       else
-        settings.RemoveSettingValue("InsertFinalNewline");
+        settings.RemoveSettingValue(name);
     });
   }));
   text("files.eol", [&o](const OptText& v) {
     o.UpdateEditorFormatSettings([&](Formatter::FormatSettings& settings) {
-      if (v && (*v == u"\n" || *v == u"\r\n" || *v == u"\r"))
-        settings.SetSettingValue("NewLineString", Platform::Utf16ToUtf8(*v));
-      else
-        settings.RemoveSettingValue("NewLineString");
+      if (!v || !Formatter::FormatSettingExtensions::TrySetNewLineString(settings, *v))
+        settings.RemoveSettingValue(Formatter::KnownSettings::NewLine.Name());
     });
   });
   return rows;
