@@ -7,8 +7,11 @@
 #include <set>
 #include <string>
 
+#include "features/editor/ConventionsCatalogue.h"
 #include "features/formatter/settings/FormatSettings.h"
+#include "features/formatter/settings/FormatSettingsExtension.h"
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
 #include "support/FakeConventions.h"
 
 namespace Quillon::PHP::Formatter {
@@ -59,6 +62,17 @@ TEST(FormatSettingsCatalogueTest, RuleNamesFollowTheGroupAndSnakeCase) {
   // Names are looked up ignoring case.
   EXPECT_EQ(FormatSettingsProvider::TryGetMetadata("tabsize"), FormatSettingsProvider::TryGetMetadata("TabSize"));
   EXPECT_EQ(FormatSettingsProvider::TryGetMetadata("NoSuchSetting"), nullptr);
+}
+
+TEST(FormatSettingsCatalogueTest, BrowsableSettingsJoinTheServersConventions) {
+  auto conventions = Features::Editor::ConventionsCatalogue::Instance().GetConventions();
+  auto cast = conventions.find(u"php_format_space_after_cast");
+  ASSERT_NE(cast, conventions.end());
+  EXPECT_EQ(cast->second.Description, u"Insert a space after a cast operator.");
+  EXPECT_FALSE(cast->second.Values) << "free-form";
+  for (const char16_t* hidden : {u"tabSize", u"php_format_new_line", u"php_format_add_comma_after_last_closure_use"})
+    EXPECT_EQ(conventions.count(hidden), 0u) << Platform::Utf16ToUtf8(hidden);
+  EXPECT_EQ(FormatSettingsProvider::BrowsableSettings().size(), 98u);
 }
 
 TEST(FormatSettingsCatalogueTest, TextsAndTypes) {
@@ -362,6 +376,75 @@ TEST(FormatSettingsTest, WhiteSpaceStrings) {
     EXPECT_EQ(FormatSettingsExtensions::CountIndent(&narrow, u"      "), Pair(6, 0)) << size;
   }
   EXPECT_EQ(FormatSettingsExtensions::CountLeadingWhitespaceSize(&spaces, u" \t x"), 6);
+}
+
+TEST(FormatSettingsExtensionTest, RequestStackOverLoadedSnapshots) {
+  auto editor = std::make_shared<FormatSettings>();
+  editor->SetSettingValue("TabSize", 8);
+  auto rules = std::make_shared<FormatSettings>();
+  rules->SetSettingValue("SpaceWithinIfParens", false);
+  rules->SetSettingValue("AddCommaAfterLastCallParameter", true);
+  std::shared_ptr<const FormatSettings> editorSnapshot = editor, rulesSnapshot = rules;
+  ClientFormattingOptions options{2, false, true};
+  auto conventions = Conventions({{"php_format_max_line_length", "33"}});
+  auto request = FormatSettingsExtension::GetFormatSettings(editorSnapshot, rulesSnapshot, CodeStyle::WordPress,
+                                                            options, conventions, Syntax::LanguageFeatures::Php72Set);
+  EXPECT_EQ(Ext::GetSettingValue(*request, KS::TabSize), 2) << "the request's options over the editor store";
+  EXPECT_TRUE(Ext::GetSettingValue(*request, KS::EndWithNewLine)) << "insertFinalNewline for this request";
+  EXPECT_FALSE(Ext::GetSettingValue(*request, KS::SpaceWithinIfParens)) << "a rule over the preset";
+  EXPECT_TRUE(Ext::GetSettingValue(*request, KS::SpaceWithinCallParens)) << "the preset";
+  EXPECT_EQ(Ext::GetSettingValue(*request, KS::MaxLineLength), 33) << "the conventions over all";
+  EXPECT_FALSE(Ext::GetSettingValue(*request, KS::AddCommaAfterLastCallParameter)) << "PHP 7.2";
+  // The request's own store takes values for this request alone.
+  request->SetSettingValue("IndentHtmlByPhpBlocks", false);
+  EXPECT_FALSE(editor->TryGetValue("IndentHtmlByPhpBlocks"));
+  EXPECT_FALSE(rules->TryGetValue("IndentHtmlByPhpBlocks"));
+  // Without options the editor store answers.
+  auto plain = FormatSettingsExtension::GetFormatSettings(editorSnapshot, rulesSnapshot, CodeStyle::Off, std::nullopt,
+                                                          nullptr, std::nullopt);
+  EXPECT_EQ(Ext::GetSettingValue(*plain, KS::TabSize), 8);
+  EXPECT_FALSE(Ext::GetSettingValue(*plain, KS::EndWithNewLine));
+  FormatSettings store;
+  FormatSettingsExtension::Apply(store, options);
+  EXPECT_EQ(Ext::GetSettingValue(store, KS::TabSize), 2);
+  EXPECT_FALSE(Ext::GetSettingValue(store, KS::InsertSpaces));
+}
+
+TEST(FormatSettingsExtensionTest, ClientTexts) {
+  struct Case {
+    std::optional<std::u16string> text;
+    CodeStyle style;
+  } cases[] = {
+      {std::nullopt, CodeStyle::PSR12}, {u"", CodeStyle::PSR12},       {u"none", CodeStyle::Off},
+      {u"K&R", CodeStyle::KaR},         {u"Word-Press", CodeStyle::WordPress}, {u"wp", CodeStyle::WordPress},
+      {u"psr", CodeStyle::PSR2},        {u"per", CodeStyle::PER},       {u"xyz", CodeStyle::PSR12},
+      {u"3", CodeStyle::WordPress},     {u"11", CodeStyle::PSR12},      {u"Count", CodeStyle::PSR12},
+      {u"Off", CodeStyle::Off},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::u16string_view> text;
+    if (c.text) text = *c.text;
+    EXPECT_EQ(FormatSettingsExtension::ResolveCodeStyle(text), c.style) << (c.text ? Platform::Utf16ToUtf8(*c.text) : "none");
+  }
+  EXPECT_EQ(FormatSettingsExtension::ParseEnumOption(SettingType::Wrap, u"on-every item"),
+            FormatSettingValue(Wrap::OnEveryItem));
+  EXPECT_EQ(FormatSettingsExtension::ParseEnumOption(SettingType::Casing, u"1"), FormatSettingValue(Casing::Lowercase));
+  EXPECT_EQ(FormatSettingsExtension::ParseEnumOption(SettingType::Wrap, u""), std::nullopt);
+  EXPECT_EQ(FormatSettingsExtension::ParseEnumOption(SettingType::Wrap, u"sideways"), std::nullopt);
+
+  using F = FormatSettingsExtension;
+  EXPECT_EQ(F::ResolveSortUsesFlags(false, nullptr, false, false), 0);
+  EXPECT_EQ(F::ResolveSortUsesFlags(false, nullptr, true, false), 17);
+  EXPECT_EQ(F::ResolveSortUsesFlags(false, nullptr, true, true), 25);
+  EXPECT_EQ(F::ResolveSortUsesFlags(false, nullptr, false, true), 24);
+  EXPECT_EQ(F::ResolveSortUsesFlags(true, nullptr, true, false), 21);
+  FormatSettings settings;
+  settings.SetSettingValue("ImportSorting", UseSorting::ByLength);
+  settings.SetSettingValue("ImportSortingCaseSensitive", true);
+  EXPECT_EQ(F::ResolveSortUsesFlags(false, &settings, true, false), 16 + 2 + 4);
+  EXPECT_EQ(F::ResolveSortUsesFlags(false, &settings, false, true), 16 + 8 + 4) << "a removal never sorts";
+  settings.SetSettingValue("ImportSorting", UseSorting::Off);
+  EXPECT_EQ(F::ResolveSortUsesFlags(false, &settings, true, false), 16 + 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 
+#include "features/editor/ConventionsCatalogue.h"
 #include "model/project/StringExtension.h"
 #include "platform/Exceptions.h"
 #include "platform/StringComparison.h"
@@ -169,5 +170,29 @@ const FormatSettingMetadata* FormatSettingsProvider::TryGetMetadata(std::string_
 }
 
 std::span<const FormatSettingMetadata> FormatSettingsProvider::AllMetadata() { return Metadata().all; }
+
+std::vector<std::pair<std::string, std::string>> FormatSettingsProvider::BrowsableSettings() {
+  std::vector<std::pair<std::string, std::string>> settings;
+  for (const auto& metadata : AllMetadata())
+    if (metadata.Browsable()) settings.emplace_back(metadata.RuleName(), metadata.Description());
+  return settings;
+}
+
+namespace {
+
+// The browsable settings join the .editorconfig keys the server describes to
+// the client. Registered when the catalogue's own statics are made, so that
+// every program that carries the catalogue offers them.
+const bool kConventionsRegistered = [] {
+  Features::Editor::ConventionsCatalogue::Instance().AddFormatSettings([] {
+    std::vector<Features::Editor::ExposedSetting> exposed;
+    for (const auto& [key, description] : FormatSettingsProvider::BrowsableSettings())
+      exposed.push_back({Platform::Utf8ToUtf16(key), Platform::Utf8ToUtf16(description)});
+    return exposed;
+  });
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace Quillon::PHP::Formatter

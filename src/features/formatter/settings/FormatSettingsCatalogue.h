@@ -305,6 +305,8 @@ std::string_view GroupName(FormatSettingGroup group);
 struct FormatSettingsProvider {
   static const FormatSettingMetadata* TryGetMetadata(std::string_view name);
   static std::span<const FormatSettingMetadata> AllMetadata();
+  // The .editorconfig key and description of every setting offered to the user.
+  static std::vector<std::pair<std::string, std::string>> BrowsableSettings();
 };
 
 }  // namespace Quillon::PHP::Formatter
