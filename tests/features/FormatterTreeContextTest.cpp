@@ -146,6 +146,73 @@ TEST(FormatterTreeContextTest, QueriesOverPushedStacks) {
   EXPECT_THROW(context.GetElementAfter(nullptr), Platform::ArgumentNullException);
 }
 
+TEST(FormatterTreeContextTest, MemberChainsAndSiblings) {
+  Snippet s(
+      u"<?php\n$a->b()->c;\n$x .= 1; $y ?\?= 2; $z = 3;\nfoo(1); A::b();\n"
+      u"class K { const C = 1; public $p = 2; }\nreturn new class {};\n"
+      u"$f = function () { while (1) { x(); } };\n");
+  DirectVarUse* a = nullptr;
+  for (auto* e : s.nodes.elements)
+    if (auto* use = dynamic_cast<DirectVarUse*>(e); use && !a && s.Text(use->Span()) == u"$a") a = use;
+  ASSERT_NE(a, nullptr);
+  // The outermost access: $a->b()->c.
+  VarLikeConstructUse* outer = nullptr;
+  for (auto* e : s.nodes.elements)
+    if (auto* use = dynamic_cast<VarLikeConstructUse*>(e); use && s.Text(use->Span()) == u"$a->b()->c") outer = use;
+  ASSERT_NE(outer, nullptr);
+  auto* middle = TreeContextExtensions::IsMemberOf(outer);
+  ASSERT_NE(middle, nullptr);
+  EXPECT_EQ(s.Text(middle->Span()), u"$a->b()");
+  EXPECT_EQ(TreeContextExtensions::IsMemberOf(middle), a);
+  EXPECT_TRUE(TreeContextExtensions::IsChainedMemberOf(outer, a));
+  EXPECT_FALSE(TreeContextExtensions::IsChainedMemberOf(a, outer));
+  EXPECT_FALSE(TreeContextExtensions::IsChainedMemberOf(nullptr, a));
+  TreeContext context(s.file.Code());
+  context.Push(s.file.Code());
+  context.Push(outer);
+  context.Push(middle);
+  context.Push(a);
+  EXPECT_EQ(TreeContextExtensions::IsInMemberUse(context), outer);
+  context.Pop();
+  context.Pop();
+  context.Pop();
+  EXPECT_EQ(TreeContextExtensions::IsInMemberUse(context), nullptr);
+
+  auto* call = s.nodes.Nth<DirectFcnCall>(1);  // foo(1), after $a->b()
+  ASSERT_EQ(s.Text(call->Span()), u"foo(1)");
+  EXPECT_EQ(s.Text(TreeContextExtensions::GetFunctionCallRPart(*call)), u"foo(1)");
+  auto* staticCall = s.nodes.Nth<DirectStMtdCall>();
+  EXPECT_EQ(s.Text(TreeContextExtensions::HasTargetType(staticCall)->Span()), u"A");
+  EXPECT_EQ(TreeContextExtensions::GetOperatorLength(*s.nodes.Nth<AssignEx>(0)), 2);
+  EXPECT_EQ(TreeContextExtensions::GetOperatorLength(*s.nodes.Nth<AssignEx>(1)), 3);
+  EXPECT_EQ(TreeContextExtensions::GetOperatorLength(*s.nodes.Nth<AssignEx>(2)), 1);
+  // The statement before the second assignment's statement.
+  auto* second = s.nodes.Nth<ExpressionStmt>(2);
+  EXPECT_EQ(TreeContextExtensions::GetPreviousSibling(second), s.nodes.Nth<ExpressionStmt>(1));
+  EXPECT_EQ(TreeContextExtensions::GetPreviousSibling(s.nodes.Nth<ExpressionStmt>(0)), nullptr);
+  EXPECT_EQ(s.Text(TreeContextExtensions::GetFullLValueSpan(*s.nodes.Nth<ClassConstantDecl>())), u"C");
+  EXPECT_EQ(s.Text(TreeContextExtensions::GetFullLValueSpan(*s.nodes.Nth<FieldDecl>())), u"$p");
+  EXPECT_EQ(TreeContextExtensions::GetFieldModifierSpan(*s.nodes.Nth<FieldDecl>(), nullptr).Length, 0);
+
+  // An anonymous class returned; a statement search stops at a closure's body.
+  auto* jump = s.nodes.Nth<JumpStmt>();
+  context.Push(jump);
+  Text::Span span;
+  EXPECT_TRUE(TreeContextExtensions::IsInAnonymousClassStatement(context, span));
+  EXPECT_EQ(s.Text(span), u"new class {}");
+  context.Pop();
+  auto* loop = s.nodes.Nth<WhileStmt>();
+  auto* lambda = s.nodes.Nth<LambdaFunctionExpr>();
+  context.Push(loop);
+  EXPECT_TRUE(TreeContextExtensions::IsInStmt<WhileStmt>(context, span));
+  context.Pop();
+  context.Push(loop);
+  context.Push(lambda);
+  context.Push(lambda->Body());
+  EXPECT_FALSE(TreeContextExtensions::IsInStmt<WhileStmt>(context, span)) << "not past the closure's body";
+  EXPECT_EQ(span, Text::Span::Invalid());
+}
+
 TEST(FormatterTreeContextTest, StackRules) {
   TreeContext context(nullptr);
   EXPECT_THROW(context.Pop(), Platform::InvalidOperationException);

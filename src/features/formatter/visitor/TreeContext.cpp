@@ -4,7 +4,10 @@
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/SourceUnit.h"
+#include "features/completion/parser/TokensBuffer.h"
 #include "syntax/Statements.h"
+#include "syntax/SyntaxFacts.h"
+#include "syntax/SyntaxQueries.h"
 #include "syntax/TypeRefs.h"
 #include "syntax/Variables.h"
 #include "text/TextUtils.h"
@@ -211,6 +214,130 @@ Text::Span TreeContextExtensions::GetFullLValueSpan(const AssignEx& assign) {
   const Expression* target = assign.Target();
   if (!target) return Text::Span::Invalid();
   return SpanFromTo(assign.Span().Start, target->Span());
+}
+
+Text::Span TreeContextExtensions::GetFullLValueSpan(const LangElement& declaration) {
+  Text::Span name = Text::Span::Invalid();
+  if (auto* constant = dynamic_cast<const ConstantDecl*>(&declaration)) name = constant->NameSpan();
+  else if (auto* field = dynamic_cast<const FieldDecl*>(&declaration)) name = field->NameSpan();
+  else if (auto* enumCase = dynamic_cast<const EnumCaseDecl*>(&declaration)) name = enumCase->NameSpan();
+  else return Text::Span::Invalid();
+  return SpanFromTo(declaration.Span().Start, name);
+}
+
+int32_t TreeContextExtensions::GetOperatorLength(const AssignEx& assign) {
+  Operations operation = assign.Operation();
+  if (dynamic_cast<const RefAssignEx*>(&assign)) operation = Operations::AssignRef;
+  Syntax::Tokens token;
+  if (!Syntax::SyntaxFacts::TryGetOperationToken(operation, token)) return 1;
+  const std::u16string* text = nullptr;
+  if (!Syntax::SyntaxFacts::TryGetTokenText(token, text) || !text) return 1;
+  return static_cast<int32_t>(text->size());
+}
+
+Text::Span TreeContextExtensions::GetFieldModifierSpan(const FieldDecl& field, Syntax::ISourceTokenProvider* provider) {
+  auto* list = dynamic_cast<const FieldDeclList*>(field.ContainingElement());
+  const int32_t start = list ? list->Span().Start : field.Span().Start;
+  Text::Span name = field.NameSpan();
+  if (start < 0 || !name.IsValid() || name.Start < start) return Text::Span::Invalid();
+  int32_t width = 0;
+  if (auto* buffer = dynamic_cast<CodeSense::Parser::TokensBuffer*>(provider)) {
+    for (const auto& token : buffer->GetTokens(Text::Span(start, name.Start - start))) {
+      if (!token.Span.IsValid() || token.Span.Start >= name.Start) continue;
+      width += token.Token == Syntax::Tokens::T_WHITESPACE
+                   ? 1
+                   : std::min(token.Span.End(), name.Start) - std::max(token.Span.Start, start);
+    }
+  }
+  return Text::Span(start, width);
+}
+
+Text::Span TreeContextExtensions::GetFunctionCallRPart(const FunctionCall& call) {
+  return SpanFromTo(call.NameSpan().IsValid() ? call.NameSpan().Start : -1, call.Span());
+}
+
+TypeRef* TreeContextExtensions::HasTargetType(const AstNode* node) {
+  if (auto* call = dynamic_cast<const StaticMtdCall*>(node)) return call->TargetType();
+  if (auto* field = dynamic_cast<const StaticFieldUse*>(node)) return field->TargetType();
+  if (auto* constant = dynamic_cast<const ClassConstUse*>(node)) return constant->TargetType();
+  return nullptr;
+}
+
+LangElement* TreeContextExtensions::IsMemberOf(const AstNode* node) {
+  auto* use = dynamic_cast<const VarLikeConstructUse*>(node);
+  if (!use) return nullptr;
+  if (auto* target = HasTargetType(node)) return target;
+  if (auto* indirect = dynamic_cast<const IndirectFcnCall*>(node)) {
+    if (indirect->IsMemberOf()) return indirect->IsMemberOf();
+    return indirect->NameExpr();
+  }
+  if (auto* item = dynamic_cast<const ItemUse*>(node)) return item->Array();
+  return use->IsMemberOf();
+}
+
+bool TreeContextExtensions::IsChainedMemberOf(const AstNode* node, const AstNode* target) {
+  if (!node || !target) return false;
+  // Each step goes to a strictly smaller part of the expression, so the walk ends.
+  for (const AstNode* at = IsMemberOf(node); at; at = IsMemberOf(at))
+    if (at == target) return true;
+  return false;
+}
+
+VarLikeConstructUse* TreeContextExtensions::IsInMemberUse(const TreeContext& context) {
+  const auto& stack = context.Stack();
+  VarLikeConstructUse* reached = nullptr;
+  for (int32_t i = stack.Count() - 1; i > 0; --i) {
+    AstNode* inner = stack.FromBottom(i);
+    auto* outer = dynamic_cast<VarLikeConstructUse*>(stack.FromBottom(i - 1));
+    if (!outer || IsMemberOf(outer) != inner) break;
+    reached = outer;
+  }
+  return reached;
+}
+
+LangElement* TreeContextExtensions::GetPreviousSibling(const LangElement* node) {
+  if (!node) return nullptr;
+  LangElement* parent = node->ContainingElement();
+  if (!parent) return nullptr;
+  std::vector<LangElement*> children;
+  Syntax::TraverseChildrenVisitor().CollectChildren(parent, &children);
+  for (size_t i = 0; i < children.size(); ++i)
+    if (children[i] == node) return i == 0 ? nullptr : children[i - 1];
+  return nullptr;
+}
+
+bool TreeContextExtensions::IsInAttributeGroup(const TreeContext& context, Text::Span& span) {
+  auto* group = context.Get<AttributeGroup>();
+  return Answer(group ? group->Span() : Text::Span::Invalid(), span);
+}
+
+bool TreeContextExtensions::IsInAnonymousClassStatement(const TreeContext& context, Text::Span& span) {
+  AstNode* top = context.Innermost();
+  NewEx* newEx = nullptr;
+  if (top && typeid(*top) == typeid(NewEx)) {
+    newEx = static_cast<NewEx*>(top);
+  } else if (top && typeid(*top) == typeid(JumpStmt)) {
+    Expression* value = static_cast<JumpStmt*>(top)->Expression();
+    if (value && typeid(*value) == typeid(NewEx)) newEx = static_cast<NewEx*>(value);
+  }
+  TypeRef* type = newEx ? newEx->ClassNameRef() : nullptr;
+  if (!type || typeid(*type) != typeid(AnonymousTypeRef)) return Answer(Text::Span::Invalid(), span);
+  return Answer(newEx->Span(), span);
+}
+
+bool TreeContextExtensions::StopsStatementSearch(const TreeContext& context, int32_t position) {
+  const auto& stack = context.Stack();
+  AstNode* node = stack.FromBottom(position);
+  // A closure reached from its body.
+  if (auto* lambda = dynamic_cast<LambdaFunctionExpr*>(node)) {
+    if (!dynamic_cast<ArrowFunctionExpr*>(lambda) && position + 1 < stack.Count() &&
+        dynamic_cast<BlockStmt*>(stack.FromBottom(position + 1)))
+      return true;
+  }
+  // The interior of an anonymous class.
+  if (auto* inside = dynamic_cast<DummyInsideBlockStmt*>(node))
+    return dynamic_cast<AnonymousTypeDecl*>(inside->OriginalBlock()) != nullptr;
+  return false;
 }
 
 // ---- visitors ----

@@ -22,6 +22,10 @@ namespace Quillon::PHP::Syntax::Ast {
 class GlobalCode;
 class MatchArm;
 class AssignEx;
+class FieldDecl;
+class FunctionCall;
+class TypeRef;
+class VarLikeConstructUse;
 class LambdaFunctionExpr;
 class NewEx;
 }  // namespace Quillon::PHP::Syntax::Ast
@@ -219,7 +223,47 @@ struct TreeContextExtensions {
   // Never null: the variables of unset/isset, the operand of empty, else none.
   static std::vector<Syntax::Ast::Expression*> GetVarList(const AstNode* node);
   static int32_t GetFullLValueLength(const Syntax::Ast::MatchArm& arm, const TreeContext& context);
+  // From the start of the assignment to the end of its target.
   static Text::Span GetFullLValueSpan(const Syntax::Ast::AssignEx& assign);
+  // From the start of a constant, property or enum case to the end of its name.
+  static Text::Span GetFullLValueSpan(const Syntax::Ast::LangElement& declaration);
+  static int32_t GetOperatorLength(const Syntax::Ast::AssignEx& assign);
+  // Where the field's list starts, as wide as the text up to the field's
+  // name with every white-space token counted as one character (0 without
+  // a token buffer).
+  static Text::Span GetFieldModifierSpan(const Syntax::Ast::FieldDecl& field, Syntax::ISourceTokenProvider* provider);
+  // From the start of the call's name to the end of the call.
+  static Text::Span GetFunctionCallRPart(const Syntax::Ast::FunctionCall& call);
+
+  // What a member access is applied to: the object of "->", the class of a
+  // static member, the name expression of an indirect call, the accessed
+  // array. Null for anything else.
+  static Syntax::Ast::LangElement* IsMemberOf(const AstNode* node);
+  static Syntax::Ast::TypeRef* HasTargetType(const AstNode* node);
+  static bool IsChainedMemberOf(const AstNode* node, const AstNode* target);
+  // The outermost access of the chain the innermost element starts.
+  static Syntax::Ast::VarLikeConstructUse* IsInMemberUse(const TreeContext& context);
+  // The child of the node's parent right before it; null for the first.
+  static Syntax::Ast::LangElement* GetPreviousSibling(const Syntax::Ast::LangElement* node);
+  static bool IsInAttributeGroup(const TreeContext& context, Text::Span& span);
+  static bool IsInAnonymousClassStatement(const TreeContext& context, Text::Span& span);
+  // The innermost T, not looking past a closure's body or an anonymous
+  // class's interior.
+  template <class T>
+  static bool IsInStmt(const TreeContext& context, Text::Span& span) {
+    const auto& stack = context.Stack();
+    for (int32_t i = stack.Count() - 1; i >= 0; --i) {
+      AstNode* node = stack.FromBottom(i);
+      if (auto* t = dynamic_cast<T*>(node)) {
+        span = t->Span();
+        return span.IsValid();
+      }
+      if (StopsStatementSearch(context, i)) break;
+    }
+    span = Text::Span::Invalid();
+    return false;
+  }
+  static bool StopsStatementSearch(const TreeContext& context, int32_t position);
 };
 
 // The walk's least base: it hands every token to the head of the chain.
