@@ -1,5 +1,10 @@
 #include "features/formatter/EditHelper.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "features/formatter/Resources.h"
 #include "platform/UnicodeData.h"
 #include "platform/Utf.h"
@@ -38,6 +43,27 @@ inline bool IsWhite(char16_t c) {
 inline char16_t Lower(char16_t c) {
   if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
   return Library::RegularExpressions::UnicodeData::ToLowerInvariant(c);
+}
+
+// Advances both positions over the characters the texts have in common,
+// eight at a time where both have eight left.
+inline void EqualRun(const char16_t* f, size_t F, size_t& n, const char16_t* s, size_t S, size_t& o) {
+#if defined(__SSE2__)
+  while (n + 8 <= F && o + 8 <= S) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + n));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + o));
+    unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, b))) & 0xFFFFu;
+    if (differ) {
+      const size_t same = static_cast<size_t>(__builtin_ctz(differ)) / 2;
+      n += same;
+      o += same;
+      return;
+    }
+    n += 8;
+    o += 8;
+  }
+#endif
+  while (n < F && o < S && f[n] == s[o]) ++n, ++o;
 }
 
 bool InClass(int32_t flag, char16_t c) {
@@ -95,7 +121,7 @@ bool EditEnumerator::MoveNext() {
   for (;;) {
     // The equal run.
     size_t n = n_, o = o_;
-    while (n < F && o < S && f[n] == s[o]) ++n, ++o;
+    EqualRun(f.data(), F, n, s.data(), S, o);
     const size_t equal = n - n_;
     const size_t sn = n, so = o;
     // White space on either side.
