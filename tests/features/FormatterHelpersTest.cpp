@@ -66,8 +66,7 @@ TEST(FormatOnTypeHelperTest, OverWordPressEveryRangeEndsAtTheTypedCharacterAndSt
   const auto& corpus = Testing::WordPressTexts();
   if (corpus.texts.empty()) GTEST_SKIP() << "no WordPress sources";
   size_t checked = 0;
-  // Every fourth file keeps the sanitized run short; the scans are the same code.
-  for (size_t f = 0; f < corpus.texts.size(); f += 4) {
+  for (size_t f = 0; f < corpus.texts.size(); ++f) {
     const std::u16string& text = corpus.texts[f];
     auto buffer = Buffer(text);
     auto tokens = buffer->AllTokens();
