@@ -29,8 +29,8 @@ struct Texts {
 const Texts& Prepare() {
   static const Texts texts = [] {
     Texts t;
-    std::string bytes = Quillon::Testing::ReadBytes(std::string(Quillon::Testing::kWordPressRoot) +
-                                                    "/wp-includes/formatting.php");
+    std::string bytes =
+        Quillon::Testing::ReadBytes(std::string(Quillon::Testing::kWordPressRoot) + "/wp-includes/formatting.php");
     if (bytes.empty()) return t;
     t.source = Quillon::Platform::Utf8ToUtf16(bytes);
     for (size_t i = 0; i < t.source.size();) {

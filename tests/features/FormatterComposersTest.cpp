@@ -102,10 +102,8 @@ TEST(FormatterComposersTest, TheRunsLineBreakAndWidths) {
     std::optional<NewLineType> setting;
     std::u16string newLine;
   } cases[] = {
-      {u"<?php\r\n$a;\n", NewLineType::Inherit, u"\r\n"},
-      {u"<?php\r\n$a;\n", std::nullopt, u"\r\n"},
-      {u"<?php $a;", NewLineType::Inherit, u"\n"},
-      {u"<?php\n$a;", NewLineType::CR, u"\r"},
+      {u"<?php\r\n$a;\n", NewLineType::Inherit, u"\r\n"}, {u"<?php\r\n$a;\n", std::nullopt, u"\r\n"},
+      {u"<?php $a;", NewLineType::Inherit, u"\n"},        {u"<?php\n$a;", NewLineType::CR, u"\r"},
       {u"<?php\n$a;", NewLineType::CRLF, u"\r\n"},
   };
   for (const auto& c : cases) {

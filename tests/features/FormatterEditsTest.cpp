@@ -89,8 +89,8 @@ TEST(FormatterEditsTest, RefusedDifferencesNameTheLine) {
       ADD_FAILURE() << "accepted";
     } catch (const ContentsDoNotMatchException& e) {
       EXPECT_EQ(e.LineNumber(), c.line);
-      EXPECT_EQ(e.ToUserMessage(), "Couldn't format the code due to unexpected change on line " +
-                                       std::to_string(c.line) + ".");
+      EXPECT_EQ(e.ToUserMessage(),
+                "Couldn't format the code due to unexpected change on line " + std::to_string(c.line) + ".");
       // The user's code never reaches the message an error response carries.
       EXPECT_EQ(std::string(e.what()), e.ToUserMessage());
     }
@@ -118,9 +118,9 @@ TEST(FormatterEditsTest, EachIterationStartsAgainAndEditsComeLazily) {
 // A copy of the text with white-space runs changed at random and keywords
 // upper-cased, as a formatter that re-cased keywords would print it.
 std::u16string Scramble(std::u16string_view text, std::mt19937& random) {
-  static const std::set<std::u16string> keywords = {u"function", u"return", u"if",   u"else",  u"foreach", u"as",
-                                                    u"array",    u"true",   u"false", u"null", u"class",   u"new",
-                                                    u"public",   u"static", u"echo", u"while", u"isset"};
+  static const std::set<std::u16string> keywords = {u"function", u"return", u"if",    u"else",  u"foreach", u"as",
+                                                    u"array",    u"true",   u"false", u"null",  u"class",   u"new",
+                                                    u"public",   u"static", u"echo",  u"while", u"isset"};
   static const std::u16string_view runs[] = {u"", u" ", u"\n", u"\t", u"  ", u"\r\n    "};
   std::u16string copy;
   size_t i = 0;

@@ -170,8 +170,7 @@ TEST(TokenHelpersTest, IndentBlockKeepsRelativeDepth) {
       &owner, u"    @if($a)\n            x\n                y\n   \n        @endif\nz", 0);
   auto result = SnapshotExtensions::IndentBlock(snap, &settings, 0, 4);
   ASSERT_NE(result, snap);
-  EXPECT_EQ(std::u16string(result->Text().View()),
-            u"    @if($a)\n        x\n            y\n\n    @endif\nz");
+  EXPECT_EQ(std::u16string(result->Text().View()), u"    @if($a)\n        x\n            y\n\n    @endif\nz");
   EXPECT_EQ(SnapshotExtensions::IndentBlock(snap, &settings, 3, 3), snap);
   EXPECT_EQ(SnapshotExtensions::IndentBlock(snap, &settings, -1, 3), snap);
   EXPECT_THROW(SnapshotExtensions::IndentBlock(nullptr, &settings, 0, 1), Platform::ArgumentNullException);

@@ -77,10 +77,11 @@ TEST(FormatSettingsCatalogueTest, BrowsableSettingsJoinTheServersConventions) {
 
 TEST(FormatSettingsCatalogueTest, TextsAndTypes) {
   const auto* wrap = FormatSettingsProvider::TryGetMetadata("ArrayInitializersWrap");
-  EXPECT_EQ(wrap->Description(),
-            "Defines wrapping behavior for array initializers.\r\n* `Off` - No wrapping is applied\r\n* `On every item` - "
-            "When this option is selected each item is placed on a new line and properly indented if the array "
-            "initializer is split across multiple lines.\r\n        ");
+  EXPECT_EQ(
+      wrap->Description(),
+      "Defines wrapping behavior for array initializers.\r\n* `Off` - No wrapping is applied\r\n* `On every item` - "
+      "When this option is selected each item is placed on a new line and properly indented if the array "
+      "initializer is split across multiple lines.\r\n        ");
   EXPECT_EQ(FormatSettingsProvider::TryGetMetadata("KeepClassesOnOneLine")->Description(),
             "Clasess are kept on one line.");
   EXPECT_EQ(KS::MaxBlankLines.ToString(), "MaxBlankLines (Nullable<Int32>)");
@@ -307,12 +308,12 @@ TEST(FormatSettingsTest, NewLineTexts) {
     std::u16string text;
     std::optional<NewLineType> type;
   } cases[] = {
-      {u"r", NewLineType::CR},     {u"CR", NewLineType::CR},      {u"\r", NewLineType::CR},
-      {u"\\r", NewLineType::CR},   {u"`r", NewLineType::CR},      {u"N", NewLineType::LF},
-      {u"lf", NewLineType::LF},    {u"\n", NewLineType::LF},      {u"\\n", NewLineType::LF},
-      {u"rn", NewLineType::CRLF},  {u"CrLf", NewLineType::CRLF},  {u"\r\n", NewLineType::CRLF},
+      {u"r", NewLineType::CR},        {u"CR", NewLineType::CR},     {u"\r", NewLineType::CR},
+      {u"\\r", NewLineType::CR},      {u"`r", NewLineType::CR},     {u"N", NewLineType::LF},
+      {u"lf", NewLineType::LF},       {u"\n", NewLineType::LF},     {u"\\n", NewLineType::LF},
+      {u"rn", NewLineType::CRLF},     {u"CrLf", NewLineType::CRLF}, {u"\r\n", NewLineType::CRLF},
       {u"\\r\\n", NewLineType::CRLF}, {u"`r`n", NewLineType::CRLF}, {u"", std::nullopt},
-      {u"\n\r", std::nullopt},     {u"lfcr", std::nullopt},
+      {u"\n\r", std::nullopt},        {u"lfcr", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(Ext::TryGetNewLineType(c.text), c.type);
   FormatSettings store;
@@ -415,16 +416,25 @@ TEST(FormatSettingsExtensionTest, ClientTexts) {
     std::optional<std::u16string> text;
     CodeStyle style;
   } cases[] = {
-      {std::nullopt, CodeStyle::PSR12}, {u"", CodeStyle::PSR12},       {u"none", CodeStyle::Off},
-      {u"K&R", CodeStyle::KaR},         {u"Word-Press", CodeStyle::WordPress}, {u"wp", CodeStyle::WordPress},
-      {u"psr", CodeStyle::PSR2},        {u"per", CodeStyle::PER},       {u"xyz", CodeStyle::PSR12},
-      {u"3", CodeStyle::WordPress},     {u"11", CodeStyle::PSR12},      {u"Count", CodeStyle::PSR12},
+      {std::nullopt, CodeStyle::PSR12},
+      {u"", CodeStyle::PSR12},
+      {u"none", CodeStyle::Off},
+      {u"K&R", CodeStyle::KaR},
+      {u"Word-Press", CodeStyle::WordPress},
+      {u"wp", CodeStyle::WordPress},
+      {u"psr", CodeStyle::PSR2},
+      {u"per", CodeStyle::PER},
+      {u"xyz", CodeStyle::PSR12},
+      {u"3", CodeStyle::WordPress},
+      {u"11", CodeStyle::PSR12},
+      {u"Count", CodeStyle::PSR12},
       {u"Off", CodeStyle::Off},
   };
   for (const auto& c : cases) {
     std::optional<std::u16string_view> text;
     if (c.text) text = *c.text;
-    EXPECT_EQ(FormatSettingsExtension::ResolveCodeStyle(text), c.style) << (c.text ? Platform::Utf16ToUtf8(*c.text) : "none");
+    EXPECT_EQ(FormatSettingsExtension::ResolveCodeStyle(text), c.style)
+        << (c.text ? Platform::Utf16ToUtf8(*c.text) : "none");
   }
   EXPECT_EQ(FormatSettingsExtension::ParseEnumOption(SettingType::Wrap, u"on-every item"),
             FormatSettingValue(Wrap::OnEveryItem));

@@ -135,7 +135,8 @@ TEST(FormatterTreeContextTest, QueriesOverPushedStacks) {
   // Lines come from the root's source unit.
   EXPECT_EQ(TreeContextExtensions::GetLineFromPosition(context, -5), 0);
   EXPECT_EQ(TreeContextExtensions::GetLineFromPosition(context, ifStmt->Span().Start), 2);
-  EXPECT_EQ(TreeContextExtensions::GetLineFromPosition(context, 1 << 20), 10) << "nine line breaks, and one past the text";
+  EXPECT_EQ(TreeContextExtensions::GetLineFromPosition(context, 1 << 20), 10)
+      << "nine line breaks, and one past the text";
   EXPECT_TRUE(TreeContextExtensions::IsMultiline(function->Span(), context));
   EXPECT_FALSE(TreeContextExtensions::IsMultiline(ifStmt->Span(), context));
   EXPECT_FALSE(TreeContextExtensions::IsMultiline(Text::Span::Invalid(), context));

@@ -17,8 +17,8 @@ using namespace Syntax::Ast;
 
 // ---- builder ----
 
-PhpComposerBuilder::PhpComposerBuilder(std::shared_ptr<IFormatSettings> settings, Syntax::ISourceTokenProvider* provider,
-                                       TreeContext* context)
+PhpComposerBuilder::PhpComposerBuilder(std::shared_ptr<IFormatSettings> settings,
+                                       Syntax::ISourceTokenProvider* provider, TreeContext* context)
     : settings_(std::move(settings)) {
   if (context) Register<TreeContext>(context);
   if (settings_) Register<IFormatSettings>(settings_.get());
@@ -41,7 +41,8 @@ Syntax::ISourceTokenProvider& PhpComposerBuilder::SourceTokenProvider() const {
 
 const Text::ILineBreaks& PhpComposerBuilder::LineBreaks() const {
   auto* context = GetService<TreeContext>();
-  if (!context || !context->LineBreaks()) throw Platform::InvalidOperationException("The run's tree has no line breaks.");
+  if (!context || !context->LineBreaks())
+    throw Platform::InvalidOperationException("The run's tree has no line breaks.");
   return *context->LineBreaks();
 }
 
@@ -69,13 +70,13 @@ const std::u16string& PhpComposerBuilder::NewLineString() {
     auto snapshot = buffer->Snapshot();
     Text::Span first = Text::TextUtils::GetLineSpan(*context->LineBreaks(), 0);
     auto chars = snapshot->Text();
-    std::u16string_view line = chars.View().substr(std::min<size_t>(first.Start, chars.size()),
-                                                   static_cast<size_t>(first.Length));
+    std::u16string_view line =
+        chars.View().substr(std::min<size_t>(first.Start, chars.size()), static_cast<size_t>(first.Length));
     size_t at = line.find_first_of(u"\r\n");
     if (at != std::u16string_view::npos) {
       newLine_ = line[at] == u'\r' && at + 1 < line.size() && line[at + 1] == u'\n' ? u"\r\n"
-                 : line[at] == u'\r'                                              ? u"\r"
-                                                                                  : u"\n";
+                 : line[at] == u'\r'                                                ? u"\r"
+                                                                                    : u"\n";
       return *newLine_;
     }
   }
@@ -199,8 +200,8 @@ bool TokenPrintingComposer::ConsumeToken(Tokens kind, std::u16string_view text, 
       // The pending white space is printed too, so the replaced stretch
       // starts where it does when its place is known.
       outputStart_ = !pending_.empty() && pendingStart_ >= 0 ? pendingStart_
-                     : lastLength_ >= 0                     ? lastStart_ + lastLength_
-                                                            : c;
+                     : lastLength_ >= 0                      ? lastStart_ + lastLength_
+                                                             : c;
       if (!pending_.empty()) {
         builder_ += pending_;
         pending_.clear();

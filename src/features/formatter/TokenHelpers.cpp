@@ -166,44 +166,82 @@ struct KeywordTable {
   std::map<std::u16string, Tokens, std::less<>> byText;  // lower-case texts
   KeywordTable() {
     const std::pair<std::u16string_view, Tokens> entries[] = {
-        {u"include", Tokens::T_INCLUDE},       {u"include_once", Tokens::T_INCLUDE_ONCE},
-        {u"eval", Tokens::T_EVAL},             {u"require", Tokens::T_REQUIRE},
-        {u"require_once", Tokens::T_REQUIRE_ONCE}, {u"or", Tokens::T_LOGICAL_OR},
-        {u"xor", Tokens::T_LOGICAL_XOR},       {u"and", Tokens::T_LOGICAL_AND},
-        {u"instanceof", Tokens::T_INSTANCEOF}, {u"new", Tokens::T_NEW},
-        {u"clone", Tokens::T_CLONE},           {u"exit", Tokens::T_EXIT},
-        {u"if", Tokens::T_IF},                 {u"elseif", Tokens::T_ELSEIF},
-        {u"else", Tokens::T_ELSE},             {u"endif", Tokens::T_ENDIF},
-        {u"echo", Tokens::T_ECHO},             {u"print", Tokens::T_PRINT},
-        {u"do", Tokens::T_DO},                 {u"while", Tokens::T_WHILE},
-        {u"endwhile", Tokens::T_ENDWHILE},     {u"for", Tokens::T_FOR},
-        {u"endfor", Tokens::T_ENDFOR},         {u"foreach", Tokens::T_FOREACH},
-        {u"endforeach", Tokens::T_ENDFOREACH}, {u"declare", Tokens::T_DECLARE},
-        {u"enddeclare", Tokens::T_ENDDECLARE}, {u"as", Tokens::T_AS},
-        {u"try", Tokens::T_TRY},               {u"catch", Tokens::T_CATCH},
-        {u"finally", Tokens::T_FINALLY},       {u"throw", Tokens::T_THROW},
-        {u"use", Tokens::T_USE},               {u"insteadof", Tokens::T_INSTEADOF},
-        {u"global", Tokens::T_GLOBAL},         {u"var", Tokens::T_VAR},
-        {u"unset", Tokens::T_UNSET},           {u"isset", Tokens::T_ISSET},
-        {u"empty", Tokens::T_EMPTY},           {u"continue", Tokens::T_CONTINUE},
-        {u"break", Tokens::T_BREAK},           {u"goto", Tokens::T_GOTO},
-        {u"function", Tokens::T_FUNCTION},     {u"const", Tokens::T_CONST},
-        {u"return", Tokens::T_RETURN},         {u"yield", Tokens::T_YIELD},
-        {u"switch", Tokens::T_SWITCH},         {u"endswitch", Tokens::T_ENDSWITCH},
-        {u"case", Tokens::T_CASE},             {u"default", Tokens::T_DEFAULT},
-        {u"match", Tokens::T_MATCH},           {u"array", Tokens::T_ARRAY},
-        {u"list", Tokens::T_LIST},             {u"callable", Tokens::T_CALLABLE},
-        {u"extends", Tokens::T_EXTENDS},       {u"implements", Tokens::T_IMPLEMENTS},
-        {u"namespace", Tokens::T_NAMESPACE},   {u"trait", Tokens::T_TRAIT},
-        {u"interface", Tokens::T_INTERFACE},   {u"enum", Tokens::T_ENUM},
-        {u"class", Tokens::T_CLASS},           {u"__class__", Tokens::T_CLASS_C},
-        {u"__trait__", Tokens::T_TRAIT_C},     {u"__function__", Tokens::T_FUNC_C},
-        {u"__method__", Tokens::T_METHOD_C},   {u"__property__", Tokens::T_PROPERTY_C},
-        {u"__line__", Tokens::T_LINE},         {u"__file__", Tokens::T_FILE},
-        {u"__dir__", Tokens::T_DIR},           {u"__namespace__", Tokens::T_NS_C},
-        {u"static", Tokens::T_STATIC},         {u"abstract", Tokens::T_ABSTRACT},
-        {u"final", Tokens::T_FINAL},           {u"private", Tokens::T_PRIVATE},
-        {u"protected", Tokens::T_PROTECTED},   {u"public", Tokens::T_PUBLIC},
+        {u"include", Tokens::T_INCLUDE},
+        {u"include_once", Tokens::T_INCLUDE_ONCE},
+        {u"eval", Tokens::T_EVAL},
+        {u"require", Tokens::T_REQUIRE},
+        {u"require_once", Tokens::T_REQUIRE_ONCE},
+        {u"or", Tokens::T_LOGICAL_OR},
+        {u"xor", Tokens::T_LOGICAL_XOR},
+        {u"and", Tokens::T_LOGICAL_AND},
+        {u"instanceof", Tokens::T_INSTANCEOF},
+        {u"new", Tokens::T_NEW},
+        {u"clone", Tokens::T_CLONE},
+        {u"exit", Tokens::T_EXIT},
+        {u"if", Tokens::T_IF},
+        {u"elseif", Tokens::T_ELSEIF},
+        {u"else", Tokens::T_ELSE},
+        {u"endif", Tokens::T_ENDIF},
+        {u"echo", Tokens::T_ECHO},
+        {u"print", Tokens::T_PRINT},
+        {u"do", Tokens::T_DO},
+        {u"while", Tokens::T_WHILE},
+        {u"endwhile", Tokens::T_ENDWHILE},
+        {u"for", Tokens::T_FOR},
+        {u"endfor", Tokens::T_ENDFOR},
+        {u"foreach", Tokens::T_FOREACH},
+        {u"endforeach", Tokens::T_ENDFOREACH},
+        {u"declare", Tokens::T_DECLARE},
+        {u"enddeclare", Tokens::T_ENDDECLARE},
+        {u"as", Tokens::T_AS},
+        {u"try", Tokens::T_TRY},
+        {u"catch", Tokens::T_CATCH},
+        {u"finally", Tokens::T_FINALLY},
+        {u"throw", Tokens::T_THROW},
+        {u"use", Tokens::T_USE},
+        {u"insteadof", Tokens::T_INSTEADOF},
+        {u"global", Tokens::T_GLOBAL},
+        {u"var", Tokens::T_VAR},
+        {u"unset", Tokens::T_UNSET},
+        {u"isset", Tokens::T_ISSET},
+        {u"empty", Tokens::T_EMPTY},
+        {u"continue", Tokens::T_CONTINUE},
+        {u"break", Tokens::T_BREAK},
+        {u"goto", Tokens::T_GOTO},
+        {u"function", Tokens::T_FUNCTION},
+        {u"const", Tokens::T_CONST},
+        {u"return", Tokens::T_RETURN},
+        {u"yield", Tokens::T_YIELD},
+        {u"switch", Tokens::T_SWITCH},
+        {u"endswitch", Tokens::T_ENDSWITCH},
+        {u"case", Tokens::T_CASE},
+        {u"default", Tokens::T_DEFAULT},
+        {u"match", Tokens::T_MATCH},
+        {u"array", Tokens::T_ARRAY},
+        {u"list", Tokens::T_LIST},
+        {u"callable", Tokens::T_CALLABLE},
+        {u"extends", Tokens::T_EXTENDS},
+        {u"implements", Tokens::T_IMPLEMENTS},
+        {u"namespace", Tokens::T_NAMESPACE},
+        {u"trait", Tokens::T_TRAIT},
+        {u"interface", Tokens::T_INTERFACE},
+        {u"enum", Tokens::T_ENUM},
+        {u"class", Tokens::T_CLASS},
+        {u"__class__", Tokens::T_CLASS_C},
+        {u"__trait__", Tokens::T_TRAIT_C},
+        {u"__function__", Tokens::T_FUNC_C},
+        {u"__method__", Tokens::T_METHOD_C},
+        {u"__property__", Tokens::T_PROPERTY_C},
+        {u"__line__", Tokens::T_LINE},
+        {u"__file__", Tokens::T_FILE},
+        {u"__dir__", Tokens::T_DIR},
+        {u"__namespace__", Tokens::T_NS_C},
+        {u"static", Tokens::T_STATIC},
+        {u"abstract", Tokens::T_ABSTRACT},
+        {u"final", Tokens::T_FINAL},
+        {u"private", Tokens::T_PRIVATE},
+        {u"protected", Tokens::T_PROTECTED},
+        {u"public", Tokens::T_PUBLIC},
         {u"readonly", Tokens::T_READONLY},
     };
     for (const auto& [text, kind] : entries) byText.emplace(std::u16string(text), kind);
@@ -221,8 +259,10 @@ std::optional<Tokens> TokenFacts::TryGetKeyword(std::u16string_view text) {
   if (text.size() > 16) return std::nullopt;
   std::u16string lower(text);
   for (char16_t& c : lower) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    else if (c >= 0x80) return std::nullopt;
+    if (c >= u'A' && c <= u'Z')
+      c = static_cast<char16_t>(c + 32);
+    else if (c >= 0x80)
+      return std::nullopt;
   }
   const auto& table = Keywords().byText;
   auto found = table.find(lower);
@@ -305,7 +345,8 @@ Text::Span SpanUtils::ItemSpan(const ArrayItem& item) {
 }
 
 const std::shared_ptr<EmptySourceTokenProvider>& EmptySourceTokenProvider::Instance() {
-  static const auto* instance = new std::shared_ptr<EmptySourceTokenProvider>(std::make_shared<EmptySourceTokenProvider>());
+  static const auto* instance =
+      new std::shared_ptr<EmptySourceTokenProvider>(std::make_shared<EmptySourceTokenProvider>());
   return *instance;
 }
 

@@ -89,8 +89,8 @@ struct SpanUtils {
 class EmptySourceTokenProvider final : public Syntax::ISourceTokenProvider {
  public:
   static const std::shared_ptr<EmptySourceTokenProvider>& Instance();
-  std::shared_ptr<const Syntax::ISourceToken> GetTokenAt(Text::Span, Tokens,
-                                                         std::shared_ptr<const Syntax::ISourceToken> defaultToken) override {
+  std::shared_ptr<const Syntax::ISourceToken> GetTokenAt(
+      Text::Span, Tokens, std::shared_ptr<const Syntax::ISourceToken> defaultToken) override {
     return defaultToken;
   }
   std::u16string GetTokenText(const Syntax::ISourceToken*, std::u16string_view defaultText) override {

@@ -185,7 +185,8 @@ std::optional<FormatSettingValue> ReadIntelliJ(const IntelliJFormatSettings::Key
 
 using KS = KnownSettings;
 const IntelliJFormatSettings::KeyEntry kIntelliJKeys[] = {
-#define IJ(key, setting, reading) {key, &KS::setting, IntelliJReading::reading}
+#define IJ(key, setting, reading) \
+  { key, &KS::setting, IntelliJReading::reading }
     IJ("ij_php_align_assignments", AlignConsecutiveAssignments, ByType),
     IJ("ij_php_align_class_constants", AlignConstants, ByType),
     IJ("ij_php_align_enum_cases", AlignEnumCases, ByType),
@@ -267,8 +268,9 @@ const IntelliJFormatSettings::KeyEntry kIntelliJKeys[] = {
 
 std::span<const IntelliJFormatSettings::KeyEntry> IntelliJFormatSettings::KeyTable() { return kIntelliJKeys; }
 
-IntelliJFormatSettings::IntelliJFormatSettings(std::shared_ptr<const Utils::EditorConfig::IConventionContext> conventions,
-                                               std::shared_ptr<const IFormatSettings> parent)
+IntelliJFormatSettings::IntelliJFormatSettings(
+    std::shared_ptr<const Utils::EditorConfig::IConventionContext> conventions,
+    std::shared_ptr<const IFormatSettings> parent)
     : conventions_(std::move(conventions)), parent_(std::move(parent)) {
   if (!conventions_) throw Platform::ArgumentNullException("conventions");
 }
@@ -297,7 +299,8 @@ bool IntelliJFormatSettings::IsRecommendedCodeAction(std::string_view codeAction
 
 // ---- MergedFormatSettings ----
 
-MergedFormatSettings::MergedFormatSettings(std::shared_ptr<IFormatSettings> first, std::shared_ptr<IFormatSettings> second)
+MergedFormatSettings::MergedFormatSettings(std::shared_ptr<IFormatSettings> first,
+                                           std::shared_ptr<IFormatSettings> second)
     : first_(std::move(first)), second_(std::move(second)) {
   if (!first_) throw Platform::ArgumentNullException("settings");
   if (!second_) throw Platform::ArgumentNullException("other");
@@ -332,7 +335,9 @@ std::optional<FormatSettingValue> CachingReadOnlyFormatSettings::TryGetSettingVa
   cache_.emplace(std::string(name), value);
   return value;
 }
-bool CachingReadOnlyFormatSettings::RemoveSettingValue(std::string_view name) { return inner_->RemoveSettingValue(name); }
+bool CachingReadOnlyFormatSettings::RemoveSettingValue(std::string_view name) {
+  return inner_->RemoveSettingValue(name);
+}
 void CachingReadOnlyFormatSettings::SetSettingValue(std::string_view, std::optional<FormatSettingValue>) {
   throw Platform::NotSupportedException();
 }
@@ -380,7 +385,8 @@ std::shared_ptr<IFormatSettings> FormatSettingExtensions::With(std::shared_ptr<I
 }
 
 std::shared_ptr<IFormatSettings> FormatSettingExtensions::With(
-    std::shared_ptr<IFormatSettings> settings, std::shared_ptr<const Utils::EditorConfig::IConventionContext> conventions) {
+    std::shared_ptr<IFormatSettings> settings,
+    std::shared_ptr<const Utils::EditorConfig::IConventionContext> conventions) {
   if (conventions) return std::make_shared<EditorConfigFormatSettings>(std::move(conventions), std::move(settings));
   return std::make_shared<FormatSettings>(std::move(settings), true);
 }
@@ -678,7 +684,8 @@ void ApplyPreset(FormatSettings& store, CodeStyle style) {
 
 }  // namespace
 
-std::shared_ptr<IFormatSettings> FormatSettingExtensions::With(std::shared_ptr<IFormatSettings> settings, CodeStyle style) {
+std::shared_ptr<IFormatSettings> FormatSettingExtensions::With(std::shared_ptr<IFormatSettings> settings,
+                                                               CodeStyle style) {
   const int32_t number = static_cast<int32_t>(style);
   if (number < 0 || number > static_cast<int32_t>(CodeStyle::PER)) throw Platform::ArgumentOutOfRangeException("style");
   if (style == CodeStyle::Off) return settings;
@@ -763,25 +770,32 @@ std::u16string FormatSettingsExtensions::GetIndentationString(const IFormatSetti
 }
 
 std::pair<int32_t, int32_t> FormatSettingsExtensions::CountIndent(const IFormatSettings* settings,
-                                                                   std::u16string_view text) {
+                                                                  std::u16string_view text) {
   int32_t tabs = 0, spaces = 0;
   for (char16_t c : text) {
-    if (c == u'\t') ++tabs;
-    else if (c == u' ') ++spaces;
-    else break;
+    if (c == u'\t')
+      ++tabs;
+    else if (c == u' ')
+      ++spaces;
+    else
+      break;
   }
   int32_t size = settings ? FormatSettingExtensions::GetSettingValue(*settings, KnownSettings::TabSize) : 4;
   if (size < 2) size = 1;
   return {tabs + spaces / size, spaces % size};
 }
 
-int32_t FormatSettingsExtensions::CountLeadingWhitespaceSize(const IFormatSettings* settings, std::u16string_view text) {
+int32_t FormatSettingsExtensions::CountLeadingWhitespaceSize(const IFormatSettings* settings,
+                                                             std::u16string_view text) {
   const int32_t tabSize = settings ? FormatSettingExtensions::GetSettingValue(*settings, KnownSettings::TabSize) : 4;
   int32_t width = 0;
   for (char16_t c : text) {
-    if (c == u' ') width += 1;
-    else if (c == u'\t') width += tabSize;
-    else break;
+    if (c == u' ')
+      width += 1;
+    else if (c == u'\t')
+      width += tabSize;
+    else
+      break;
   }
   return width;
 }

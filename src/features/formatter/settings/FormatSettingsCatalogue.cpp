@@ -29,10 +29,9 @@ constexpr Members kNewLine[] = {{u"Inherit", 0}, {u"CR", 1}, {u"LF", 2}, {u"CRLF
 constexpr Members kSorting[] = {{u"Off", 0}, {u"Alphabetic", 1}, {u"ByLength", 2}};
 constexpr Members kWrap[] = {{u"Off", 0}, {u"Normal", 1}, {u"OnEveryItem", 2}, {u"Always", 3}};
 constexpr Members kCasing[] = {{u"Uppercase", 0}, {u"Lowercase", 1}, {u"Keep", 2}};
-constexpr Members kStyle[] = {{u"Off", 0},    {u"Tarnwick", 1}, {u"PSR2", 2},    {u"WordPress", 3},
-                              {u"Allman", 4}, {u"KaR", 5},      {u"PSR12", 6},   {u"Laravel", 7},
-                              {u"Drupal", 8}, {u"Joomla", 9},   {u"PER", 10},    {u"Count", 11},
-                              {u"Default", 6}};
+constexpr Members kStyle[] = {{u"Off", 0},  {u"Tarnwick", 1}, {u"PSR2", 2},    {u"WordPress", 3}, {u"Allman", 4},
+                              {u"KaR", 5},  {u"PSR12", 6},    {u"Laravel", 7}, {u"Drupal", 8},    {u"Joomla", 9},
+                              {u"PER", 10}, {u"Count", 11},   {u"Default", 6}};
 
 }  // namespace
 
@@ -81,8 +80,9 @@ std::string IFormatSettingDefinition::ToString() const {
   return Name() + " (" + std::string(SettingTypeName(Type())) + ")";
 }
 
-#define QUILLON_DEFINE_SETTING(name, group, type, def, browsable, description) \
-  const FormatSettingDefinition<type> KnownSettings::name(#name, type(def), FormatSettingGroup::group, RequiredFor(#name));
+#define QUILLON_DEFINE_SETTING(name, group, type, def, browsable, description)                         \
+  const FormatSettingDefinition<type> KnownSettings::name(#name, type(def), FormatSettingGroup::group, \
+                                                          RequiredFor(#name));
 QUILLON_FORMAT_SETTINGS(QUILLON_DEFINE_SETTING)
 #undef QUILLON_DEFINE_SETTING
 
@@ -98,8 +98,8 @@ std::span<const KnownSettings::Member> KnownSettings::Members() {
 
 std::string SnakeCase(std::string_view identifier) {
   using Nodes::StringExtension;
-  return Platform::Utf16ToUtf8(StringExtension::AdjustIdentifier(
-      u"", Platform::Utf8ToUtf16(identifier), StringExtension::NamingConvention::snake_case));
+  return Platform::Utf16ToUtf8(StringExtension::AdjustIdentifier(u"", Platform::Utf8ToUtf16(identifier),
+                                                                 StringExtension::NamingConvention::snake_case));
 }
 
 std::string EditorConfigRuleName(const IFormatSettingDefinition& definition) {

@@ -1,10 +1,10 @@
 #include "features/formatter/visitor/TreeContext.h"
 
+#include "features/completion/parser/TokensBuffer.h"
 #include "features/formatter/TokenHelpers.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/SourceUnit.h"
-#include "features/completion/parser/TokensBuffer.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"
 #include "syntax/SyntaxQueries.h"
@@ -154,7 +154,8 @@ bool TreeContextExtensions::IsInForeachHeader(const TreeContext& context, Text::
   auto* statement = InnermostStatementAs<ForeachStmt>(context);
   if (!statement) return Answer(Text::Span::Invalid(), span);
   Text::Span whole = statement->Span();
-  int32_t end = statement->Body() && statement->Body()->Span().IsValid() ? statement->Body()->Span().Start : whole.End();
+  int32_t end =
+      statement->Body() && statement->Body()->Span().IsValid() ? statement->Body()->Span().Start : whole.End();
   return Answer(SpanUtils::SafeSpan(whole.Start, end - whole.Start), span);
 }
 
@@ -218,10 +219,14 @@ Text::Span TreeContextExtensions::GetFullLValueSpan(const AssignEx& assign) {
 
 Text::Span TreeContextExtensions::GetFullLValueSpan(const LangElement& declaration) {
   Text::Span name = Text::Span::Invalid();
-  if (auto* constant = dynamic_cast<const ConstantDecl*>(&declaration)) name = constant->NameSpan();
-  else if (auto* field = dynamic_cast<const FieldDecl*>(&declaration)) name = field->NameSpan();
-  else if (auto* enumCase = dynamic_cast<const EnumCaseDecl*>(&declaration)) name = enumCase->NameSpan();
-  else return Text::Span::Invalid();
+  if (auto* constant = dynamic_cast<const ConstantDecl*>(&declaration))
+    name = constant->NameSpan();
+  else if (auto* field = dynamic_cast<const FieldDecl*>(&declaration))
+    name = field->NameSpan();
+  else if (auto* enumCase = dynamic_cast<const EnumCaseDecl*>(&declaration))
+    name = enumCase->NameSpan();
+  else
+    return Text::Span::Invalid();
   return SpanFromTo(declaration.Span().Start, name);
 }
 
@@ -349,10 +354,11 @@ TreeContextVisitor::TreeContextVisitor(TreeContext* context) : context_(context)
 bool TreeContextVisitor::IsScopeElement(const LangElement* element) const {
   if (!element) return false;
   if (dynamic_cast<const Statement*>(element) || dynamic_cast<const GlobalCode*>(element)) return true;
-  return dynamic_cast<const TraitAdaptationPrecedence*>(element) || dynamic_cast<const TraitAdaptationAlias*>(element) ||
-         dynamic_cast<const MethodDecl*>(element) || dynamic_cast<const LambdaFunctionExpr*>(element) ||
-         dynamic_cast<const CatchItem*>(element) || dynamic_cast<const FieldDeclList*>(element) ||
-         dynamic_cast<const FinallyItem*>(element) || dynamic_cast<const MatchArm*>(element);
+  return dynamic_cast<const TraitAdaptationPrecedence*>(element) ||
+         dynamic_cast<const TraitAdaptationAlias*>(element) || dynamic_cast<const MethodDecl*>(element) ||
+         dynamic_cast<const LambdaFunctionExpr*>(element) || dynamic_cast<const CatchItem*>(element) ||
+         dynamic_cast<const FieldDeclList*>(element) || dynamic_cast<const FinallyItem*>(element) ||
+         dynamic_cast<const MatchArm*>(element);
 }
 
 void TreeContextVisitor::VisitScoped(LangElement* element) {

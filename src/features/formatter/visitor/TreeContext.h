@@ -15,8 +15,8 @@
 #include "syntax/AstNode.h"
 #include "syntax/TreeVisitor.h"
 #include "text/LineBreaks.h"
-#include "text/Tokens.h"
 #include "text/Span.h"
+#include "text/Tokens.h"
 
 namespace Quillon::PHP::Syntax::Ast {
 class GlobalCode;
@@ -323,7 +323,9 @@ class PhpTokenVisitor : public TokenVisitor {
  public:
   using TokenVisitor::TokenVisitor;
   void SetSelection(Text::Span selection) { selection_ = selection; }
-  void SetCancellation(std::function<bool()> isCancellationRequested) { cancelled_ = std::move(isCancellationRequested); }
+  void SetCancellation(std::function<bool()> isCancellationRequested) {
+    cancelled_ = std::move(isCancellationRequested);
+  }
 
   bool IsScopeElement(const Syntax::Ast::LangElement* element) const override { return element != nullptr; }
   bool VisitPredicate(const Syntax::Ast::LangElement* element);
