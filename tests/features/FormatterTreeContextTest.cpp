@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "features/formatter/visitor/TreeContext.h"
+#include "features/formatter/visitor/TokenVisitor.h"
 #include "platform/Utf.h"
 #include "support/ParsedModelFile.h"
 #include "syntax/Declarations.h"

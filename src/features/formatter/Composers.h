@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "features/formatter/settings/FormatSettings.h"
-#include "features/formatter/visitor/TreeContext.h"
+#include "features/formatter/visitor/TokenVisitor.h"
 #include "text/CompressedString.h"
 #include "text/Span.h"
 #include "text/Tokens.h"

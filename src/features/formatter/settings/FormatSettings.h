@@ -272,8 +272,8 @@ struct FormatSettingsExtensions {
   static std::u16string IndentationString(int32_t levels, int32_t extra, bool insertSpaces, int32_t tabSize);
   // Missing settings: argument error "settings"; negative levels: "levels".
   static std::u16string GetIndentationString(const IFormatSettings* settings, int32_t levels);
-  // The leading spaces and tabs as (levels, remaining columns); a tab is one
-  // level, TabSize spaces (at least 1... a size below 2 counts 1) another.
+  // The leading spaces and tabs as (levels, remaining columns): a tab is one
+  // level, and so are TabSize spaces (every space when TabSize is below 2).
   static std::pair<int32_t, int32_t> CountIndent(const IFormatSettings* settings, std::u16string_view text);
   // The width of the leading white space: a space 1, a tab TabSize.
   static int32_t CountLeadingWhitespaceSize(const IFormatSettings* settings, std::u16string_view text);
