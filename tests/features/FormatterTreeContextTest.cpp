@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "features/formatter/TokenHelpers.h"
 #include "features/formatter/visitor/TokenVisitor.h"
 #include "platform/Utf.h"
 #include "support/ParsedModelFile.h"
@@ -212,6 +213,29 @@ TEST(FormatterTreeContextTest, MemberChainsAndSiblings) {
   context.Push(lambda->Body());
   EXPECT_FALSE(TreeContextExtensions::IsInStmt<WhileStmt>(context, span)) << "not past the closure's body";
   EXPECT_EQ(span, Text::Span::Invalid());
+}
+
+TEST(FormatterTreeContextTest, ArrayItemsAndCollections) {
+  Snippet s(u"<?php\n$a = [ 1, 'k' => $v ];\n");
+  auto* array = s.nodes.Nth<ArrayEx>();
+  ASSERT_NE(array, nullptr);
+  std::span<const ArrayItem> items(array->Items().data(), array->Items().size());
+  EXPECT_EQ(s.Text(SpanUtils::ItemsSpan(items)), u"1, 'k' => $v");
+  EXPECT_EQ(s.Text(SpanUtils::ItemSpan(items[1])), u"'k' => $v");
+  EXPECT_EQ(SpanUtils::ItemsSpan({}), Text::Span::Invalid());
+  EXPECT_EQ(Extensions::IndexOfValue(items, items[1].Value), 1);
+  EXPECT_EQ(Extensions::IndexOfValue(items, array), -1);
+  std::vector<int> numbers = {3, 5, 7};
+  EXPECT_EQ(Extensions::IndexOf(numbers, 7), 2);
+  EXPECT_EQ(Extensions::IndexOf(numbers, 4), -1);
+  EXPECT_TRUE(Extensions::All(&numbers, [](int n) { return n % 2 == 1; }));
+  EXPECT_THROW(Extensions::All(static_cast<std::vector<int>*>(nullptr), [](int) { return true; }),
+               Platform::ArgumentNullException);
+  std::vector<Expression*> values = {items[0].Value, items[1].Value};
+  EXPECT_TRUE(Extensions::AnyContains(&values, items[1].Value->Span()));
+  EXPECT_FALSE(Extensions::AnyContains(&values, array->Span()));
+  EXPECT_THROW(Extensions::AnyContains(static_cast<std::vector<Expression*>*>(nullptr), array->Span()),
+               Platform::ArgumentNullException);
 }
 
 TEST(FormatterTreeContextTest, StackRules) {

@@ -344,6 +344,24 @@ Text::Span SpanUtils::ItemSpan(const ArrayItem& item) {
   return SafeCombineSpan(key, value);
 }
 
+Text::Span SpanUtils::ItemsSpan(std::span<const ArrayItem> items) {
+  Text::Span first = Text::Span::Invalid(), last = Text::Span::Invalid();
+  for (const auto& item : items) {
+    if (item.IsEmpty()) continue;
+    Text::Span span = ItemSpan(item);
+    if (!span.IsValid()) continue;
+    if (!first.IsValid()) first = span;
+    last = span;
+  }
+  return SafeCombineSpan(first, last);
+}
+
+int32_t Extensions::IndexOfValue(std::span<const ArrayItem> items, const AstNode* node) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (node && items[i].Value == node) return static_cast<int32_t>(i);
+  return -1;
+}
+
 const std::shared_ptr<EmptySourceTokenProvider>& EmptySourceTokenProvider::Instance() {
   static const auto* instance =
       new std::shared_ptr<EmptySourceTokenProvider>(std::make_shared<EmptySourceTokenProvider>());

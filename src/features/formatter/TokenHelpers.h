@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "platform/Exceptions.h"
 #include "text/Span.h"
 #include "text/TextSnap.h"
 #include "text/Tokens.h"
@@ -81,6 +84,9 @@ struct SpanUtils {
   static Text::Span SpanIntermission(int32_t aEnd, Text::Span b);
   static Text::Span SpanIntermission(Text::Span a, int32_t bStart);
   static Text::Span ItemSpan(const Syntax::Ast::ArrayItem& item);
+  // From the first item with a key or value to the last one; invalid when
+  // there is none.
+  static Text::Span ItemsSpan(std::span<const Syntax::Ast::ArrayItem> items);
   static int32_t StartOrInvalid(Text::Span span) { return span.IsValid() ? span.Start : -1; }
   static int32_t EndOrInvalid(Text::Span span) { return span.IsValid() ? span.End() : -1; }
 };
@@ -96,6 +102,42 @@ class EmptySourceTokenProvider final : public Syntax::ISourceTokenProvider {
   std::u16string GetTokenText(const Syntax::ISourceToken*, std::u16string_view defaultText) override {
     return std::u16string(defaultText);
   }
+};
+
+// Small collection queries the stages share.
+struct Extensions {
+  // -1 when absent.
+  template <class Range, class T>
+  static int32_t IndexOf(const Range& items, const T& value) {
+    int32_t index = 0;
+    for (const auto& item : items) {
+      if (item == value) return index;
+      ++index;
+    }
+    return -1;
+  }
+  // A missing array is an argument error naming "arr".
+  template <class T, class Predicate>
+  static bool All(const std::vector<T>* items, Predicate&& predicate) {
+    if (!items) throw Platform::ArgumentNullException("arr");
+    for (const auto& item : *items)
+      if (!predicate(item)) return false;
+    return true;
+  }
+  // Whether some element's span contains the span; a missing list is an
+  // argument error naming "list".
+  template <class T>
+  static bool AnyContains(const std::vector<T*>* items, Text::Span span) {
+    if (!items) throw Platform::ArgumentNullException("list");
+    for (const T* item : *items) {
+      if (!item) continue;
+      Text::Span own = item->Span();
+      if (own.IsValid() && span.IsValid() && own.Start <= span.Start && own.End() >= span.End()) return true;
+    }
+    return false;
+  }
+  // The index of the item whose value is the node; -1 when none is.
+  static int32_t IndexOfValue(std::span<const Syntax::Ast::ArrayItem> items, const Syntax::Ast::AstNode* node);
 };
 
 struct SnapshotExtensions {
