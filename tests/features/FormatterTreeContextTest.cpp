@@ -238,6 +238,29 @@ TEST(FormatterTreeContextTest, ArrayItemsAndCollections) {
                Platform::ArgumentNullException);
 }
 
+TEST(FormatterTreeContextTest, NodePredicatesOfTheTokenHelpers) {
+  Snippet s(u"<?php\nif ($a) {} else if ($b) {}\nclass K { const C = 1; public $p; function m(int $x) {} }\n");
+  auto* outerIf = s.nodes.Nth<IfStmt>(0);
+  auto* innerIf = s.nodes.Nth<IfStmt>(1);
+  ASSERT_TRUE(outerIf && innerIf);
+  EXPECT_TRUE(TokenExtensions::IsIfElseChain(innerIf, Tokens::T_IF, false));
+  EXPECT_FALSE(TokenExtensions::IsIfElseChain(innerIf, Tokens::T_IF, true));
+  EXPECT_FALSE(TokenExtensions::IsIfElseChain(outerIf, Tokens::T_IF, false));
+  EXPECT_TRUE(TokenExtensions::IsControlflowStatement(outerIf));
+  auto* method = s.nodes.Nth<MethodDecl>();
+  EXPECT_EQ(TokenExtensions::IsFunctionOrMethod(method), method);
+  EXPECT_EQ(TokenExtensions::IsFunctionOrMethod(method->Body()), method) << "the parent counts";
+  EXPECT_EQ(TokenExtensions::IsFunctionOrMethod(outerIf), nullptr);
+  auto* type = s.nodes.Nth<NamedTypeDecl>();
+  EXPECT_EQ(TokenExtensions::IsTypeDecl(method), type);
+  EXPECT_EQ(TokenExtensions::IsClassConstant(s.nodes.Nth<ClassConstantDecl>()), s.nodes.Nth<ConstDeclList>());
+  EXPECT_EQ(TokenExtensions::IsProperty(s.nodes.Nth<FieldDecl>()), s.nodes.Nth<FieldDeclList>());
+  auto* intType = s.nodes.Nth<TypeRef>();
+  ASSERT_NE(intType, nullptr);
+  EXPECT_TRUE(TokenExtensions::IsType(Tokens::T_STRING, intType));
+  EXPECT_FALSE(TokenExtensions::IsType(Tokens::T_VARIABLE, intType));
+}
+
 TEST(FormatterTreeContextTest, StackRules) {
   TreeContext context(nullptr);
   EXPECT_THROW(context.Pop(), Platform::InvalidOperationException);
