@@ -124,15 +124,21 @@ bool EditEnumerator::MoveNext() {
     EqualRun(f.data(), F, n, s.data(), S, o);
     const size_t equal = n - n_;
     const size_t sn = n, so = o;
-    // White space on either side.
-    while (o < S && IsWhite(s[o])) ++o;
-    while (n < F && IsWhite(f[n])) ++n;
+    // White space on either side (none, usually, on one of them).
+    if (o < S && IsWhite(s[o]))
+      while (++o < S && IsWhite(s[o])) {
+      }
+    if (n < F && IsWhite(f[n]))
+      while (++n < F && IsWhite(f[n])) {
+      }
     if (flags_ & AllowCase) {
       while (n < F && o < S && f[n] != s[o] && Lower(f[n]) == Lower(s[o])) ++n, ++o;
     }
-    for (int32_t flag : {AllowAddedQuotesOrEquals, AllowAddedCommas, AllowAddedSemicolons}) {
-      if (!(flags_ & flag)) continue;
-      while (n < F && InClass(flag, f[n]) && (o >= S || f[n] != s[o]) && !(o < S && InClass(flag, s[o]))) ++n;
+    if (flags_ & (AllowAddedQuotesOrEquals | AllowAddedCommas | AllowAddedSemicolons)) {
+      for (int32_t flag : {AllowAddedQuotesOrEquals, AllowAddedCommas, AllowAddedSemicolons}) {
+        if (!(flags_ & flag)) continue;
+        while (n < F && InClass(flag, f[n]) && (o >= S || f[n] != s[o]) && !(o < S && InClass(flag, s[o]))) ++n;
+      }
     }
     if (flags_ & AllowRemovedSemicolons) {
       while (o < S && s[o] == u';' && !(n < F && f[n] == u';')) ++o;
