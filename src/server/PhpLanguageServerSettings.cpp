@@ -5,6 +5,8 @@
 
 #include "model/composer/ComposerReferencesSetup.h"
 #include "model/library/LibraryNodesProvider.h"
+#include "features/formatter/settings/FormatSettingsExtension.h"
+#include "platform/Ascii.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
 #include "server/ClientMessages.h"
@@ -25,6 +27,44 @@ std::optional<std::string_view> Utf8View(const OptText& text, std::string& stora
   if (!text) return std::nullopt;
   storage = Platform::Utf16ToUtf8(*text);
   return std::string_view(storage);
+}
+
+}  // namespace
+
+namespace {
+
+// One row per formatter setting: "php.format.rules." and the setting's name
+// with a lower-case first letter, stored in the rules store (no value clears
+// the rule).
+void AddFormatRuleRows(ServerOptions& o, std::vector<OptionDescriptor>& rows) {
+  for (const auto& metadata : Formatter::FormatSettingsProvider::AllMetadata()) {
+    const std::string& name = metadata.Definition().Name();
+    std::string key = "php.format.rules." + name;
+    key[17] = Platform::AsciiToLower(key[17]);
+    const Formatter::SettingType type = metadata.Definition().Type();
+    auto store = [&o, name](std::optional<Formatter::FormatSettingValue> value) {
+      o.UpdateRuleFormatSettings([&](Formatter::FormatSettings& settings) { settings.SetSettingValue(name, value); });
+    };
+    switch (type) {
+      case Formatter::SettingType::Bool:
+        rows.push_back(OptionDescriptor::CreateOptionalBool(key, [store](std::optional<bool> value) {
+          store(value ? std::optional<Formatter::FormatSettingValue>(*value) : std::nullopt);
+        }));
+        break;
+      case Formatter::SettingType::Int:
+      case Formatter::SettingType::NullableInt:
+        rows.push_back(OptionDescriptor::CreateOptionalInt(key, [store](std::optional<std::int32_t> value) {
+          store(value ? std::optional<Formatter::FormatSettingValue>(*value) : std::nullopt);
+        }));
+        break;
+      case Formatter::SettingType::Text: break;
+      default:
+        rows.push_back(OptionDescriptor::CreateString(key, [store, type](const std::optional<std::u16string>& text) {
+          store(text ? Formatter::FormatSettingsExtension::ParseEnumOption(type, *text) : std::nullopt);
+        }));
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -230,23 +270,27 @@ std::vector<OptionDescriptor> PhpLanguageServer::GetOptions() {
   json("php.inlayHints.types.return", [&o, setInlay](const JsonValue& value) {
     setInlay(ServerSettings::InlayReturnFlags(o.InlayHintFlags(), value));
   });
-  text("php.format.codeStyle", [&o](const OptText& v) { o.SetCodeStyleName(v); });
+  text("php.format.codeStyle", [&o](const OptText& v) {
+    o.SetCodeStyleName(v);
+    o.SetCodeStyle(static_cast<std::int32_t>(Formatter::FormatSettingsExtension::ResolveCodeStyle(
+        v ? std::optional<std::u16string_view>(*v) : std::nullopt)));
+  });
   rows.push_back(OptionDescriptor::CreateOptionalBool("files.insertFinalNewline", [&o](std::optional<bool> value) {
     o.UpdateEditorFormatSettings([&](Formatter::FormatSettings& settings) {
+      const std::string& name = Formatter::KnownSettings::EndWithNewLine.Name();
       if (value)
-        settings.SetSettingValue("InsertFinalNewline", *value);
+        settings.SetSettingValue(name, *value);
       else
-        settings.RemoveSettingValue("InsertFinalNewline");
+        settings.RemoveSettingValue(name);
     });
   }));
   text("files.eol", [&o](const OptText& v) {
     o.UpdateEditorFormatSettings([&](Formatter::FormatSettings& settings) {
-      if (v && (*v == u"\n" || *v == u"\r\n" || *v == u"\r"))
-        settings.SetSettingValue("NewLineString", Platform::Utf16ToUtf8(*v));
-      else
-        settings.RemoveSettingValue("NewLineString");
+      if (!v || !Formatter::FormatSettingExtensions::TrySetNewLineString(settings, *v))
+        settings.RemoveSettingValue(Formatter::KnownSettings::NewLine.Name());
     });
   });
+  AddFormatRuleRows(o, rows);
   return rows;
 }
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "features/formatter/FormatSettings.h"
+#include "features/formatter/settings/FormatSettings.h"
 #include "frame/ProtocolLog.h"
 #include "platform/AtomicSharedPtr.h"
 #include "platform/StringTables.h"

@@ -89,7 +89,13 @@ TEST(CustomRequestsTest, ImportChecksArtifactsAndCatalogues) {
   auto stubs = Request(f, "quillon/stubs", "{}");
   EXPECT_NE(stubs.find(R"("stubs":[])"), std::string::npos) << stubs;
   EXPECT_NE(stubs.find(R"("defaults":[)"), std::string::npos) << stubs;
-  EXPECT_NE(Request(f, "quillon/conventions", "{}").find(R"("result":{)"), std::string::npos);
+  auto conventions = Request(f, "quillon/conventions", "{}");
+  EXPECT_NE(conventions.find(R"("result":{)"), std::string::npos);
+  // The formatter's settings offered to the user, free-form.
+  EXPECT_NE(conventions.find(R"("php_format_space_after_cast":{"desc":"Insert a space after a cast operator.")"),
+            std::string::npos)
+      << conventions;
+  EXPECT_EQ(conventions.find(R"("tabSize")"), std::string::npos);
   EXPECT_NE(Request(f, "quillon/project/listDocuments", "{}").find(R"("result":[)"), std::string::npos);
 }
 

@@ -10,6 +10,7 @@
 #include "model/composer/ComposerReferencesSetup.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "model/library/ManualNodes.h"
+#include "features/formatter/settings/FormatSettings.h"
 #include "server/PhpLanguageServer.h"
 #include "server/PhpManualCollection.h"
 #include "server/ServerSettings.h"
@@ -44,7 +45,8 @@ TEST(ServerSettingsTest, TheFixedRowsInTheirOrder) {
   ServerFixture f;
   std::vector<std::string> names;
   for (const auto& row : f.server->GetOptions()) names.push_back(row.Name);
-  ASSERT_EQ(names.size(), 55u);
+  // The 55 fixed rows, then one row per formatter setting.
+  ASSERT_EQ(names.size(), 55u + 109u);
   EXPECT_EQ(names.front(), "files.associations");
   EXPECT_EQ(names[6], "tarnwick.heartBeatInterval");
   EXPECT_EQ(names[11], "php.version");
@@ -52,7 +54,29 @@ TEST(ServerSettingsTest, TheFixedRowsInTheirOrder) {
   EXPECT_EQ(names[38], "php.docblock.packageSnippet");
   EXPECT_EQ(names[43], "php.docblock.getterSetterSnippet");
   EXPECT_EQ(names[51], "php.inlayHints.types.return");
-  EXPECT_EQ(names.back(), "files.eol");
+  EXPECT_EQ(names[54], "files.eol");
+  EXPECT_EQ(names[55], "php.format.rules.multilineExprsIndent");
+  EXPECT_EQ(names.back(), "php.format.rules.blankLinesAroundEnumCase");
+}
+
+TEST(ServerSettingsTest, FormatRulesAndCodeStyle) {
+  using namespace Quillon::PHP::Formatter;
+  ServerFixture f;
+  f.Initialize();
+  auto before = f.server->Options().RuleFormatSettings();
+  Configure(f, R"({"php.format.rules.spaceBeforeParenthesesInCalls":true,"php.format.rules.maxBlankLines":"2",)"
+               R"("php.format.rules.arrayInitializersWrap":"on every-item","php.format.rules.nullConstantCasing":"x",)"
+               R"("php.format.codeStyle":"K&R"})");
+  auto rules = f.server->Options().RuleFormatSettings();
+  EXPECT_TRUE(before->Empty()) << "a snapshot taken before stays as it was";
+  EXPECT_TRUE(FormatSettingExtensions::GetSettingValue(*rules, KnownSettings::SpaceBeforeParenthesesInCalls));
+  EXPECT_EQ(FormatSettingExtensions::GetSettingValue(*rules, KnownSettings::MaxBlankLines), NullableInt(2));
+  EXPECT_EQ(FormatSettingExtensions::GetSettingValue(*rules, KnownSettings::ArrayInitializersWrap), Wrap::OnEveryItem);
+  EXPECT_FALSE(rules->TryGetValue("NullConstantCasing")) << "an unknown word is no value";
+  EXPECT_EQ(f.server->Options().CodeStyle(), static_cast<int32_t>(CodeStyle::KaR));
+  Configure(f, R"({"php.format.rules.spaceBeforeParenthesesInCalls":null,"php.format.codeStyle":"none"})");
+  EXPECT_FALSE(f.server->Options().RuleFormatSettings()->TryGetValue("SpaceBeforeParenthesesInCalls"));
+  EXPECT_EQ(f.server->Options().CodeStyle(), static_cast<int32_t>(CodeStyle::Off));
 }
 
 TEST(ServerSettingsTest, PhpVersion) {
