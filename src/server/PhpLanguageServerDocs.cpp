@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "features/docblock/PHPDocSnippet.h"
 #include "features/editor/DocumentView.h"
 #include "features/editor/EncodingHelper.h"
 #include "features/editor/SpanUtils.h"
@@ -14,9 +15,16 @@
 #include "platform/FileSystem.h"
 #include "platform/MemoryStream.h"
 #include "platform/Utf.h"
+#include "server/ClientMessages.h"
 #include "server/PhpLanguageServer.h"
+#include "server/PhpSourceUnit.h"
+#include "server/PhpTextDocument.h"
+#include "server/TextProjection.h"
+#include "server/VersionStamp.h"
 #include "server/protocol/QuillonRecords.h"
+#include "syntax/Statements.h"
 #include "text/LineBreaks.h"
+#include "text/TextUtils.h"
 
 namespace Quillon::PHP::LanguageServer {
 
@@ -90,7 +98,103 @@ void CollectFromDisk(std::vector<Records::TodoLocation>& result, LSP::FileSystem
   AppendNotes(result, notes, uri, [&lines](Text::Span span) { return SpanUtils::ToRange(span, *lines); });
 }
 
+bool IsWhite(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+Features::DocSnippets::PHPDocSnippetSettings SnippetSettings(const ServerOptions& options) {
+  // The option slots in the order the settings are read: package, class,
+  // property, function, variable, getter and setter.
+  auto read = [&options](int kind) {
+    auto json = options.DocSnippet(kind);
+    return Features::DocSnippets::PHPDocSnippetSetting::FromJson(json ? std::string_view(*json) : std::string_view("null"), false);
+  };
+  Features::DocSnippets::PHPDocSnippetSettings settings;
+  settings.Class = read(1);
+  settings.Property = read(2);
+  settings.Function = read(3);
+  settings.Variable = read(4);
+  settings.FullyQualified = options.AutoImportDocBlock() == 2;
+  return settings;
+}
+
+// The edit that turns the typed line `line` of the document into the doc
+// comment of the declaration below it; none when no declaration starts on
+// the next line or the family's setting is off.
+std::optional<Lsp::TextEdit> TryCreateSnippet(const ServerOptions& options, WorkspaceProject& project, PhpTextDocument& document,
+                                              int32_t line, bool snippet) {
+  auto source = document.Snapshot();
+  if (!source) return std::nullopt;
+  const auto sourceText = source->Text();
+  const std::u16string_view text = sourceText.View();
+  auto lines = Text::LineBreaks::Create(text);
+  if (line < 0 || line > lines->Count()) throw Platform::ArgumentOutOfRangeException("line");
+  const Text::Span typed = Text::TextUtils::GetLineSpan(*lines, line);
+  // The typed line becomes an empty one: every later line keeps its number.
+  std::u16string changed;
+  changed.reserve(text.size() + 1);
+  changed.append(text.substr(0, static_cast<size_t>(typed.Start)));
+  changed.push_back(u'\n');
+  changed.append(text.substr(static_cast<size_t>(typed.End())));
+  auto changedLines = Text::LineBreaks::Create(changed);
+  if (line + 1 > changedLines->Count()) return std::nullopt;
+  const Text::Span next = Text::TextUtils::GetLineSpan(*changedLines, line + 1);
+  auto temporary = std::make_shared<PhpTextDocument>(&project, document.Uri(),
+                                                     Quillon::Text::Snapshot::TextSnap::Create(nullptr, std::move(changed), 0),
+                                                     document.LanguageFeatures(), VersionStamp::NowTicks(), -1);
+  temporary->ParseDirty(u"docblock snippet");
+  auto unit = temporary->ParsedUnit();
+  if (!unit || !unit->Ast()) return std::nullopt;
+  Text::Span target, replaced;
+  if (!TrackingExtensions::TryMapFromSource(*temporary, next, target)) return std::nullopt;
+  if (!TrackingExtensions::TryMapFromSource(document, typed, replaced)) return std::nullopt;
+  Features::DocSnippets::DeclarationResolver resolver(target);
+  for (auto* statement : unit->Ast()->Statements()) resolver.VisitElement(statement);
+  Features::DocSnippets::PHPDocSnippet doc(&project, resolver);
+  if (!doc.Declaration()) return std::nullopt;
+  std::shared_ptr<const ITextSnap> original;
+  if (!TextProjectionExtensions::HasSourceSnapshot(document, original) || !original)
+    throw Platform::InvalidOperationException("no source snapshot");
+  // The declaration's line in the client's text: both texts number their
+  // lines alike, the projection may move columns.
+  int32_t declarationLine = 0;
+  if (auto unitLines = unit->ContentSnapshot()) {
+    const auto position = SpanUtils::ToPosition(doc.DeclarationStart(), *unitLines);
+    auto content = document.ContentSnapshotValue();
+    int32_t sourceOffset = -1;
+    if (content && TextProjectionExtensions::TryMapToSource(document, SpanUtils::GetPos(position, *content), sourceOffset, true))
+      original->TryGetLineAtPosition(sourceOffset, declarationLine);
+  }
+  const auto indentation = TextSnapExtensions::GetLineIndentationString(*original, declarationLine);
+  auto built = doc.BuildText(SnippetSettings(options), indentation, snippet);
+  if (!built) return std::nullopt;
+  Lsp::TextEdit edit;
+  edit.Range = TextProjectionExtensions::MapToSourceDocumentRange(document, replaced, false);
+  edit.NewText = *built + u"\n";
+  return edit;
+}
+
 }  // namespace
+
+void PhpLanguageServer::OnDocBlockTyped(WorkspaceProject& project, PhpTextDocument& document,
+                                        const std::shared_ptr<const ::Quillon::Text::Snapshot::ITextSnap>& snapshot,
+                                        std::u16string_view text, std::int32_t position) {
+  if ((options_->CompletionFlags() & 0x100) == 0) return;
+  if (text != u"*" && text != u"* */") return;
+  int32_t line = 0;
+  if (!snapshot || !snapshot->TryGetLineAtPosition(position, line)) return;
+  const auto all = snapshot->Text();
+  const std::u16string_view whole = all.View();
+  auto lines = Text::LineBreaks::Create(whole);
+  const Text::Span span = Text::TextUtils::GetLineSpan(*lines, line);
+  std::u16string_view content = whole.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
+  while (!content.empty() && (content.back() == u'\n' || content.back() == u'\r')) content.remove_suffix(1);
+  if (!content.empty() && (IsWhite(content.front()) || IsWhite(content.back()))) {
+    while (!content.empty() && IsWhite(content.front())) content.remove_prefix(1);
+    while (!content.empty() && IsWhite(content.back())) content.remove_suffix(1);
+  }
+  if (content != u"/**" && content != u"/** */") return;
+  auto edit = TryCreateSnippet(*options_, project, document, line, true);
+  if (edit) MessageWriterExtensions::SendApplySnippet(MessageWriter(), document.Uri().ToString(), std::move(*edit));
+}
 
 void PhpLanguageServer::RegisterDocsRequests() {
   using Frame::MethodDescriptor;

@@ -96,4 +96,50 @@ TEST(DocsRequestsTest, TodosOfAnOpenDocumentAndOfTheWorkspaceOnDisk) {
   EXPECT_NE(Request(f, "quillon/discoverTodos", "null").find("\"result\""), std::string::npos);
 }
 
+void Type(ServerFixture& f, const std::string& uri, int version, int line, int character, const std::string& text) {
+  const std::string at = R"({"line":)" + std::to_string(line) + R"(,"character":)" + std::to_string(character) + "}";
+  f.Receive(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uri +
+            R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"range":{"start":)" + at + R"(,"end":)" + at +
+            R"(},"text":")" + text + R"("}]}})");
+}
+
+std::vector<std::string> Snippets(const ServerFixture& f) {
+  std::vector<std::string> found;
+  for (const auto& message : f.Sent())
+    if (message.find("\"workspace/applySnippet\"") != std::string::npos) found.push_back(message);
+  return found;
+}
+
+TEST(DocsRequestsTest, TypingTheSecondStarSendsTheDocCommentAsASnippet) {
+  ServerFixture f;
+  f.Initialize();
+  const std::string uri = "file:///w/doc.php";
+  Open(f, uri, R"("<?php\nclass A {\n    /*\n    public function write(string $text) { echo $text; }\n}\n")");
+  Type(f, uri, 2, 2, 6, "*");
+  auto sent = Snippets(f);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find(R"("changes":{"file:///w/doc.php":[{"range":{"start":{"line":2,"character":0},"end":{"line":3,"character":0}},)"
+                         R"("newText":"    /**\n     * ${1:Summary of write}\n     * @param ${2:string} \\$text\n     * @return ${3:void}\n     */$0\n"}]})"),
+            std::string::npos)
+      << sent[0];
+  // A star that leaves something else on the line, or above nothing, sends nothing.
+  Type(f, uri, 3, 2, 7, "*");
+  Open(f, "file:///w/none.php", R"("<?php\n/*\n\n$x = 1;\n")");
+  Type(f, "file:///w/none.php", 2, 1, 2, "*");
+  EXPECT_EQ(Snippets(f).size(), 1u);
+  // With doc-block completion switched off, nothing either.
+  f.Receive(R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"php.completion.docblock":false}}})");
+  Open(f, "file:///w/off.php", R"("<?php\n/*\nfunction f() {}\n")");
+  Type(f, "file:///w/off.php", 2, 1, 2, "*");
+  EXPECT_EQ(Snippets(f).size(), 1u);
+  // The function family's setting reaches the generator.
+  f.Receive(R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"php.completion.docblock":true,)"
+            R"("php.docblock.functionSnippet":{"singleLine":true,"@return":null}}}})");
+  Open(f, "file:///w/on.php", R"("<?php\n/*\nfunction f() {}\n")");
+  Type(f, "file:///w/on.php", 2, 1, 2, "*");
+  sent = Snippets(f);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].find(R"("newText":"/** ${1:Summary of f} */$0\n")"), std::string::npos) << sent[1];
+}
+
 }  // namespace
