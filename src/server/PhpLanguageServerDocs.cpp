@@ -10,6 +10,8 @@
 #include "features/editor/DocumentView.h"
 #include "features/editor/EncodingHelper.h"
 #include "features/editor/SpanUtils.h"
+#include "features/PathUtils2.h"
+#include "features/tests/WorkspaceTestCaseDiscoverer.h"
 #include "features/todo/ToDoProvider.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "platform/FileSystem.h"
@@ -172,6 +174,37 @@ std::optional<Lsp::TextEdit> TryCreateSnippet(const ServerOptions& options, Work
   return edit;
 }
 
+std::u16string ClassNameText(const Syntax::QualifiedName& name) {
+  std::u16string text = name.ToString();
+  if (!text.empty() && text.front() == u'\\') text.erase(0, 1);
+  return text;
+}
+
+std::u16string UnitPath(const Syntax::Ast::LangElement* element) {
+  const Syntax::SourceUnit* unit = element ? element->ContainingSourceUnit() : nullptr;
+  return unit ? unit->FilePath() : std::u16string();
+}
+
+// One record per test and suite it belongs to.
+void AppendResults(std::vector<Records::TestCaseResult>& result, const Features::Tests::PhpUnitTestCase& test) {
+  for (const auto* suite : test.Suites) {
+    Records::TestCaseResult record;
+    record.SuiteName = suite->Name;
+    if (test.Container)
+      record.ClassName = ClassNameText(test.Container->QualifiedName());
+    else
+      record.ClassName = ClassNameText(test.FileClassName);
+    const std::u16string file = Editor::PathUtils2::ToUri(test.FilePath);
+    std::u16string classFile = UnitPath(test.Container ? static_cast<const Syntax::Ast::LangElement*>(test.Container) : test.Method);
+    record.ClassFileName = classFile.empty() ? file : Editor::PathUtils2::ToUri(classFile);
+    record.MethodName = test.Name;
+    record.FileName = file;
+    record.LineNumber = test.Line;
+    record.Groups = test.Groups;
+    result.push_back(std::move(record));
+  }
+}
+
 }  // namespace
 
 void PhpLanguageServer::OnDocBlockTyped(WorkspaceProject& project, PhpTextDocument& document,
@@ -229,6 +262,27 @@ void PhpLanguageServer::RegisterDocsRequests() {
             CollectFromDisk(result, *fs, *project, uri);
           }
         }
+        return result;
+      }));
+  AddMethod(MethodDescriptor::CreateAsyncRequestHandler<std::optional<Records::DiscoverTestsParams>,
+                                                        std::vector<Records::TestCaseResult>>(
+      *this, "quillon/discoverTests",
+      [this](const std::optional<Records::DiscoverTestsParams>& params, CancellationToken token) {
+        std::vector<Records::TestCaseResult> result;
+        if (!params || !params->phpunitxml || params->phpunitxml->empty()) return result;
+        auto project = Project();
+        if (!project) return result;
+        // The projects hold a tree of every workspace file once indexed.
+        project->IndexingCompletedTask().Wait();
+        token.ThrowIfCancellationRequested();
+        std::vector<std::shared_ptr<Nodes::Project::IProject>> projects{project};
+        if (auto includePath = TryGetIncludePathProject()) projects.push_back(includePath);
+        Features::Tests::WorkspaceTestCaseDiscoverer discoverer(
+            *params->phpunitxml, projects, [this](bool warning, const std::u16string& text) {
+              MessageWriter().WriteMessage(text, warning ? MessageType::Warning : MessageType::Log);
+            });
+        discoverer.SetSupportsPest(Features::Tests::WorkspaceTestCaseDiscoverer::KnowsPest(project.get()));
+        for (const auto& test : discoverer.EnumerateTests()) AppendResults(result, test);
         return result;
       }));
 }

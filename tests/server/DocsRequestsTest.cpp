@@ -142,4 +142,32 @@ TEST(DocsRequestsTest, TypingTheSecondStarSendsTheDocCommentAsASnippet) {
   EXPECT_NE(sent[1].find(R"("newText":"/** ${1:Summary of f} */$0\n")"), std::string::npos) << sent[1];
 }
 
+TEST(DocsRequestsTest, DiscoveredTestsOfTheWorkspace) {
+  TempWorkspace w;
+  w.Write("phpunit.xml", R"(<phpunit><testsuites><testsuite name="unit"><directory>tests</directory></testsuite>)"
+                         R"(<testsuite name="all"><directory>tests</directory></testsuite></testsuites></phpunit>)");
+  // The base class lies in another file: the workspace's tables find it.
+  w.Write("src/BaseCase.php", "<?php\nnamespace App;\nabstract class BaseCase extends \\PHPUnit\\Framework\\TestCase {\n  public function testInherited() {}\n}\n");
+  w.Write("tests/OrderCheck.php", "<?php\nnamespace App;\n/** @group slow */\nclass OrderCheck extends BaseCase {\n  public function testTotal() {}\n}\n");
+  w.Write("tests/PestTest.php", "<?php\nit('waits', function () {});\n");
+  ServerFixture f;
+  InitializeAt(f, w);
+  const std::string config = (w.root / "phpunit.xml").string();
+  auto answer = Request(f, "quillon/discoverTests", R"({"phpunitxml":")" + config + R"("})");
+  const std::string file = w.Uri() + "/tests/OrderCheck.php";
+  const std::string base = w.Uri() + "/src/BaseCase.php";
+  EXPECT_NE(answer.find(R"({"suitename":"unit","classname":"App\\OrderCheck","classfile":")" + file + R"(","fnname":"testTotal","file":")" +
+                        file + R"(","line":5,"groups":["slow"]})"),
+            std::string::npos)
+      << answer;
+  EXPECT_NE(answer.find(R"({"suitename":"all","classname":"App\\OrderCheck","classfile":")" + file + R"(","fnname":"testTotal")"),
+            std::string::npos)
+      << answer;
+  EXPECT_NE(answer.find(R"("fnname":"testInherited","file":")" + base + R"(","line":4,)"), std::string::npos) << answer;
+  // Pest is not installed in this workspace.
+  EXPECT_EQ(answer.find("waits"), std::string::npos) << answer;
+  EXPECT_NE(Request(f, "quillon/discoverTests", "{}").find(R"("result":[])"), std::string::npos);
+  EXPECT_NE(Request(f, "quillon/discoverTests", R"({"phpunitxml":"/no/such/phpunit.xml"})").find(R"("result":[])"), std::string::npos);
+}
+
 }  // namespace
