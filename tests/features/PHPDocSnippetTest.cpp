@@ -111,6 +111,7 @@ TEST(PHPDocSnippetTest, OtherDeclarations) {
       {"<?php\nenum E {\n  /**\n  case One;\n}\n", "  /**\n   * ${1:Summary of One}\n   */$0"},
       {"<?php\n/**\nnamespace A\\B;\n", "/**\n * ${1:Summary of namespace A\\B}\n */$0"},
       {"<?php\n/**\ndefine('X', 1);\n", "/**\n * ${1:Summary}\n */$0"},
+      {"<?php\n/**\nconst X = true, Y = 1.5;\n", "/**\n * ${1:Summary of Y}\n * @var ${2:float}\n */$0"},
       {"<?php\n/**\n$a = 1;\n", "/**\n * @var ${1:mixed}\n */$0"},
       {"<?php\nfunction f() {\n  /**\n  global $a, $$b;\n}\n", "  /**\n   * @global ${1:mixed} \\$a\n   */$0"},
   };

@@ -149,6 +149,23 @@ TEST(TestDiscoveryTest, LinksAreFollowedAndLoopsWalkedOnce) {
                                               "a:tests/linked/LinkedTest.php:testIt", "b:tests/linked/LinkedTest.php:testIt"}));
 }
 
+TEST(TestDiscoveryTest, AnUnlistableDirectoryIsSkippedWithALogLine) {
+  Tree tree;
+  tree.Write("tests/ATest.php", TestClass("ATest"));
+  tree.Write("tests/locked/BTest.php", TestClass("BTest"));
+  tree.Write("phpunit.xml", Config(R"(<testsuite name="s"><directory>tests</directory></testsuite>)"));
+  fs::permissions(tree.root / "tests" / "locked", fs::perms::none);
+  std::error_code error;
+  const bool listable = fs::directory_iterator(tree.root / "tests" / "locked", error) != fs::directory_iterator() || !error;
+  std::vector<std::string> log;
+  const auto found = Discover(tree, "phpunit.xml", false, &log);
+  fs::permissions(tree.root / "tests" / "locked", fs::perms::owner_all);
+  if (listable) GTEST_SKIP() << "permissions do not apply to this user";
+  EXPECT_EQ(found, List{"s:tests/ATest.php:testIt"});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("cannot be listed"), std::string::npos) << log[0];
+}
+
 TEST(TestDiscoveryTest, TestClassesAndMethods) {
   Tree tree;
   tree.Write("tests/CalculatorTest.php", R"(<?php
