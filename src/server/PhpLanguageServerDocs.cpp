@@ -127,9 +127,8 @@ std::optional<Lsp::TextEdit> TryCreateSnippet(const ServerOptions& options, Work
   if (!source) return std::nullopt;
   const auto sourceText = source->Text();
   const std::u16string_view text = sourceText.View();
-  auto lines = Text::LineBreaks::Create(text);
-  if (line < 0 || line > lines->Count()) throw Platform::ArgumentOutOfRangeException("line");
-  const Text::Span typed = Text::TextUtils::GetLineSpan(*lines, line);
+  if (line < 0 || line > source->Count()) throw Platform::ArgumentOutOfRangeException("line");
+  const Text::Span typed = Text::TextUtils::GetLineSpan(*source, line);
   // The typed line becomes an empty one: every later line keeps its number.
   std::u16string changed;
   changed.reserve(text.size() + 1);
@@ -216,8 +215,7 @@ void PhpLanguageServer::OnDocBlockTyped(WorkspaceProject& project, PhpTextDocume
   if (!snapshot || !snapshot->TryGetLineAtPosition(position, line)) return;
   const auto all = snapshot->Text();
   const std::u16string_view whole = all.View();
-  auto lines = Text::LineBreaks::Create(whole);
-  const Text::Span span = Text::TextUtils::GetLineSpan(*lines, line);
+  const Text::Span span = Text::TextUtils::GetLineSpan(*snapshot, line);
   std::u16string_view content = whole.substr(static_cast<size_t>(span.Start), static_cast<size_t>(span.Length));
   while (!content.empty() && (content.back() == u'\n' || content.back() == u'\r')) content.remove_suffix(1);
   if (!content.empty() && (IsWhite(content.front()) || IsWhite(content.back()))) {

@@ -125,7 +125,9 @@ void ToDoProvider::CollectToDoLocations(std::vector<ToDoNote>& result, std::u16s
     const Text::Span span = lexer.TokenPosition();
     const std::u16string_view comment = lexer.TokenTextSpan();
     if (kind == Syntax::Tokens::T_DOC_COMMENT) {
-      CollectFromDocComment(result, comment, span.Start);
+      // Only a comment that holds the word can have the tag: the others
+      // are not parsed.
+      if (ContainsTodo(comment)) CollectFromDocComment(result, comment, span.Start);
     } else if (comment.starts_with(u"/*")) {
       if (comment.size() >= 6 && ContainsTodo(comment)) CollectFromBlockComment(result, comment, span.Start);
     } else if (comment.size() > 4 && (comment[0] == u'#' || comment.starts_with(u"//"))) {
