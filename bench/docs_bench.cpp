@@ -31,7 +31,7 @@ namespace {
 constexpr auto kFeatures = static_cast<Syntax::LanguageFeatures>(0x1FFF0);
 
 std::u16string Formatting() {
-  return Platform::Utf8ToUtf16(Quillon::Testing::ReadBytes(std::string(Quillon::Testing::kWordPressRoot) + "/wp-includes/formatting.php"));
+  return Quillon::Platform::Utf8ToUtf16(Quillon::Testing::ReadBytes(std::string(Quillon::Testing::kWordPressRoot) + "/wp-includes/formatting.php"));
 }
 
 void BM_ParseFormatting(benchmark::State& state) {
@@ -81,7 +81,7 @@ void BM_WorkspaceTodos(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<Features::Todo::ToDoNote> found;
     for (const auto& path : files) {
-      const std::u16string text = Platform::Utf8ToUtf16(Quillon::Testing::ReadBytes(path));
+      const std::u16string text = Quillon::Platform::Utf8ToUtf16(Quillon::Testing::ReadBytes(path));
       Features::Todo::ToDoProvider::CollectToDoLocations(found, text, kFeatures);
     }
     notes = found.size();
@@ -125,8 +125,8 @@ void BM_ListAndParse2000(benchmark::State& state) {
     size_t parsed = 0;
     for (auto it = fs::recursive_directory_iterator(root / "tests"); it != fs::recursive_directory_iterator(); ++it) {
       if (!it->is_regular_file()) continue;
-      auto unit = Syntax::CodeSourceUnit::ParseCode(Platform::Utf8ToUtf16(Quillon::Testing::ReadBytes(it->path().string())),
-                                                    Platform::Utf8ToUtf16(it->path().string()), nullptr, nullptr, kFeatures);
+      auto unit = Syntax::CodeSourceUnit::ParseCode(Quillon::Platform::Utf8ToUtf16(Quillon::Testing::ReadBytes(it->path().string())),
+                                                    Quillon::Platform::Utf8ToUtf16(it->path().string()), nullptr, nullptr, kFeatures);
       parsed += unit && unit->Ast() ? 1 : 0;
     }
     benchmark::DoNotOptimize(parsed);
@@ -138,7 +138,7 @@ void BM_Discover2000(benchmark::State& state) {
   const fs::path& root = GeneratedTests();
   size_t tests = 0;
   for (auto _ : state) {
-    Features::Tests::TestCaseDiscoverer discoverer(Platform::Utf8ToUtf16((root / "phpunit.xml").string()));
+    Features::Tests::TestCaseDiscoverer discoverer(Quillon::Platform::Utf8ToUtf16((root / "phpunit.xml").string()));
     tests = discoverer.EnumerateTests().size();
   }
   state.counters["tests"] = static_cast<double>(tests);
