@@ -81,8 +81,12 @@ void BM_WorkspaceTodos(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<Features::Todo::ToDoNote> found;
     for (const auto& path : files) {
-      const std::u16string text = Quillon::Platform::Utf8ToUtf16(Quillon::Testing::ReadBytes(path));
-      Features::Todo::ToDoProvider::CollectToDoLocations(found, text, kFeatures);
+      // As the server reads a closed file: decoded only when it may hold a note.
+      const std::string bytes = Quillon::Testing::ReadBytes(path);
+      if (!Features::Todo::ToDoProvider::MayHoldTodo(
+              std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
+        continue;
+      Features::Todo::ToDoProvider::CollectToDoLocations(found, Quillon::Platform::Utf8ToUtf16(bytes), kFeatures);
     }
     notes = found.size();
     benchmark::DoNotOptimize(found.data());
@@ -139,6 +143,8 @@ void BM_Discover2000(benchmark::State& state) {
   size_t tests = 0;
   for (auto _ : state) {
     Features::Tests::TestCaseDiscoverer discoverer(Quillon::Platform::Utf8ToUtf16((root / "phpunit.xml").string()));
+    // As the server runs it: each file's tree goes once its tests are listed.
+    discoverer.SetKeepTrees(false);
     tests = discoverer.EnumerateTests().size();
   }
   state.counters["tests"] = static_cast<double>(tests);

@@ -91,6 +91,7 @@ void CollectFromDisk(std::vector<Records::TodoLocation>& result, LSP::FileSystem
   }
   if (count <= 0 || count > kMaxTodoFileSize) return;
   const auto bytes = stream.Content();
+  if (!Features::Todo::ToDoProvider::MayHoldTodo(bytes)) return;
   std::u16string text;
   Editor::EncodingHelper::DetectEncoding(path, bytes, 0, bytes.size(), text);
   std::vector<Features::Todo::ToDoNote> notes;
@@ -179,23 +180,14 @@ std::u16string ClassNameText(const Syntax::QualifiedName& name) {
   return text;
 }
 
-std::u16string UnitPath(const Syntax::Ast::LangElement* element) {
-  const Syntax::SourceUnit* unit = element ? element->ContainingSourceUnit() : nullptr;
-  return unit ? unit->FilePath() : std::u16string();
-}
-
 // One record per test and suite it belongs to.
 void AppendResults(std::vector<Records::TestCaseResult>& result, const Features::Tests::PhpUnitTestCase& test) {
   for (const auto* suite : test.Suites) {
     Records::TestCaseResult record;
     record.SuiteName = suite->Name;
-    if (test.Container)
-      record.ClassName = ClassNameText(test.Container->QualifiedName());
-    else
-      record.ClassName = ClassNameText(test.FileClassName);
+    record.ClassName = ClassNameText(test.ClassName);
     const std::u16string file = Editor::PathUtils2::ToUri(test.FilePath);
-    std::u16string classFile = UnitPath(test.Container ? static_cast<const Syntax::Ast::LangElement*>(test.Container) : test.Method);
-    record.ClassFileName = classFile.empty() ? file : Editor::PathUtils2::ToUri(classFile);
+    record.ClassFileName = test.ClassFilePath.empty() ? file : Editor::PathUtils2::ToUri(test.ClassFilePath);
     record.MethodName = test.Name;
     record.FileName = file;
     record.LineNumber = test.Line;
@@ -279,6 +271,8 @@ void PhpLanguageServer::RegisterDocsRequests() {
             *params->phpunitxml, projects, [this](bool warning, const std::u16string& text) {
               MessageWriter().WriteMessage(text, warning ? MessageType::Warning : MessageType::Log);
             });
+        // The records carry all a client is told: the trees go file by file.
+        discoverer.SetKeepTrees(false);
         discoverer.SetSupportsPest(Features::Tests::WorkspaceTestCaseDiscoverer::KnowsPest(project.get()));
         for (const auto& test : discoverer.EnumerateTests()) AppendResults(result, test);
         return result;

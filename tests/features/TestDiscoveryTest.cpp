@@ -220,6 +220,17 @@ class DbTest extends \PHPUnit\Framework\TestCase {
   EXPECT_EQ(tests[0].Line, 7);
   ASSERT_NE(tests[0].Container, nullptr);
   EXPECT_EQ(Utf16ToUtf8(tests[0].Container->QualifiedName().ToString()), "DbTest");
+  // Trees let go file by file: what a client is told stays.
+  TestCaseDiscoverer light(tree.Path("phpunit.xml"));
+  light.SetKeepTrees(false);
+  auto kept = light.EnumerateTests();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].Container, nullptr);
+  EXPECT_EQ(kept[0].Method, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(kept[0].ClassName.ToString()), "DbTest");
+  EXPECT_EQ(kept[0].ClassFilePath, tree.Path("tests/DbTest.php"));
+  EXPECT_EQ(kept[1].Groups, tests[1].Groups);
+  EXPECT_EQ(kept[1].Line, tests[1].Line);
 }
 
 TEST(TestDiscoveryTest, PestCalls) {

@@ -72,6 +72,17 @@ TEST(ToDoProviderTest, MarkersOfLineBlockAndDocComments) {
   }
 }
 
+TEST(ToDoProviderTest, BytesThatCannotHoldANote) {
+  auto may = [](const std::string& bytes) {
+    return ToDoProvider::MayHoldTodo(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  };
+  EXPECT_FALSE(may("<?php // to do later\n"));
+  EXPECT_FALSE(may("tod"));
+  EXPECT_TRUE(may("<?php # ToDo"));
+  EXPECT_TRUE(may("TODO"));
+  EXPECT_TRUE(may(std::string("\xFF\xFEt\0o\0", 6)));
+}
+
 TEST(ToDoProviderTest, BlockCommentLinesAfterCarriageReturns) {
   // The marker's offset counts the two characters of each "\r\n".
   const auto notes = Notes("<?php /* a\r\n  todo b\r\n*/");

@@ -460,24 +460,28 @@ void TestCaseDiscoverer::CollectFiles(const TestSuiteDirectory& directory, std::
       Log(false, u"Test discovery stops below " + FromPath(item.Path) + u": deeper than 64 directories.");
       continue;
     }
-    std::vector<fs::path> entries;
+    // The listing's own file types: no further call per entry but for links.
+    std::vector<std::pair<fs::path, bool>> entries;
     fs::directory_iterator it(canonical, error), end;
     if (error) {
       Log(false, u"Test discovery skips " + FromPath(item.Path) + u": it cannot be listed.");
       continue;
     }
-    for (; !error && it != end; it.increment(error)) entries.push_back(it->path());
+    for (; !error && it != end; it.increment(error)) {
+      std::error_code typeError;
+      entries.emplace_back(it->path().filename(), it->is_directory(typeError));
+    }
     std::sort(entries.begin(), entries.end());
     std::vector<fs::path> subdirectories;
-    for (const auto& entry : entries) {
+    for (const auto& [entry, isDirectory] : entries) {
       // Listed under the directory's own name, so a configured link keeps
       // the path the suites are written with.
-      const fs::path shown = item.Path / entry.filename();
-      if (fs::is_directory(entry, error)) {
+      const fs::path shown = item.Path / entry;
+      if (isDirectory) {
         subdirectories.push_back(shown);
         continue;
       }
-      const std::u16string name = FromPath(entry.filename());
+      const std::u16string name = FromPath(entry);
       if (!OrdinalIgnoreCase::EndsWith(name, u".php")) continue;
       if (!directory.Prefix.empty() && !OrdinalIgnoreCase::StartsWith(name, directory.Prefix)) continue;
       const std::u16string path = FromPath(shown.lexically_normal());
@@ -514,11 +518,19 @@ std::vector<PhpUnitTestCase> TestCaseDiscoverer::EnumerateTests() {
   for (const auto& suite : suites_) all.push_back(&suite);
   for (const auto& file : files) {
     if (file.size() < 4 || !OrdinalIgnoreCase::EndsWith(file, u".php")) continue;
+    const size_t before = result.size();
     try {
       CreatePhpUnitTestCases(result, file, all);
     } catch (const std::exception& failure) {
       Log(false, u"Test discovery skips the rest of " + file + u": " + Utf8ToUtf16(failure.what()));
     }
+    if (keepTrees_) continue;
+    for (size_t i = before; i < result.size(); ++i) {
+      result[i].Method = nullptr;
+      result[i].Container = nullptr;
+    }
+    parsed_.clear();
+    parsedByUnit_.clear();
   }
   return result;
 }
@@ -559,6 +571,8 @@ void TestCaseDiscoverer::CreatePhpUnitTestCases(std::vector<PhpUnitTestCase>& re
       test.Groups = GetGroups(method);
       test.Method = method;
       test.Container = type;
+      test.ClassName = type->QualifiedName();
+      test.ClassFilePath = unit ? unit->FilePath() : path;
       test.Suites = fileSuites;
       result.push_back(std::move(test));
     }
@@ -608,9 +622,11 @@ void TestCaseDiscoverer::SelectPestTestsToList(std::vector<PhpUnitTestCase>& res
       test.Groups = GetGroups(call);
       test.Suites = suites;
       test.FileClassName = fileClass;
+      test.ClassName = fileClass;
       auto* closure = FastCast<Ast::LambdaFunctionExpr>(argument(u"closure", 1));
       if (closure) {
         test.Method = closure;
+        test.ClassFilePath = test.FilePath;
         result.push_back(std::move(test));
         continue;
       }

@@ -73,6 +73,11 @@ struct PhpUnitTestCase {
   std::vector<const PhpUnitTestSuite*> Suites;
   // Pest: the class name made of the file's path below the configuration.
   Syntax::QualifiedName FileClassName;
+  // What a client is told of the test's class, kept apart from the tree:
+  // the container's name (else FileClassName) and the path of the file that
+  // declares it (else of the method's file; empty for neither).
+  Syntax::QualifiedName ClassName;
+  std::u16string ClassFilePath;
 };
 
 class TestCaseDiscoverer {
@@ -92,6 +97,9 @@ class TestCaseDiscoverer {
   // Every test of the configuration, in file order. The trees the cases
   // point into live as long as the discoverer.
   std::vector<PhpUnitTestCase> EnumerateTests();
+  // Without trees kept, each file the discoverer parses itself is let go as
+  // soon as its tests are listed, and their Method and Container are null.
+  void SetKeepTrees(bool keep) { keepTrees_ = keep; }
   // The suites read by the last EnumerateTests.
   const std::vector<PhpUnitTestSuite>& Suites() const { return suites_; }
 
@@ -137,6 +145,7 @@ class TestCaseDiscoverer {
   std::vector<PhpUnitTestSuite> suites_;
   std::vector<std::unique_ptr<ParsedFile>> parsed_;
   std::unordered_map<const Syntax::SourceUnit*, size_t> parsedByUnit_;
+  bool keepTrees_ = true;
 };
 
 }  // namespace Quillon::PHP::Features::Tests

@@ -55,6 +55,15 @@ Text::Span WithoutLineBreak(std::u16string_view comment, int32_t start) {
 
 }  // namespace
 
+bool ToDoProvider::MayHoldTodo(std::span<const uint8_t> bytes) {
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) return true;
+  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    if ((bytes[i] | 0x20) != 't') continue;
+    if ((bytes[i + 1] | 0x20) == 'o' && (bytes[i + 2] | 0x20) == 'd' && (bytes[i + 3] | 0x20) == 'o') return true;
+  }
+  return false;
+}
+
 void ToDoProvider::CollectFromLineComment(std::vector<ToDoNote>& result, std::u16string_view comment, int32_t start) {
   size_t pos = 0;
   while (pos < comment.size() && (comment[pos] == u'/' || comment[pos] == u'#' || IsWhite(comment[pos]))) ++pos;

@@ -5,6 +5,8 @@
 // text alone and answers spans of that text; the caller maps them to the
 // client's document (an open document's projection, or the line breaks of a
 // file read from disk).
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,12 @@ class ToDoProvider {
   // not mention "todo" in any letter case is not lexed at all.
   static void CollectToDoLocations(std::vector<ToDoNote>& result, std::u16string_view text,
                                    Syntax::LanguageFeatures features);
+
+  // False only when a file's bytes cannot hold a note: no "todo" in any
+  // letter case among them, in an encoding where ASCII letters are single
+  // bytes (a UTF-16 file, told by its byte-order mark, may always hold one).
+  // Files read from disk skip their decoding when it is false.
+  static bool MayHoldTodo(std::span<const uint8_t> bytes);
 
   // The parts of one comment's text that starts at `start`.
   static void CollectFromLineComment(std::vector<ToDoNote>& result, std::u16string_view comment, int32_t start);
