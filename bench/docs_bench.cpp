@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <tbb/parallel_for.h>
+
 #include "features/docblock/PHPDocSnippet.h"
 #include "features/tests/TestCaseDiscoverer.h"
 #include "features/todo/ToDoProvider.h"
@@ -79,16 +81,18 @@ void BM_WorkspaceTodos(benchmark::State& state) {
   if (files.empty()) return state.SkipWithError("the WordPress sources are not installed");
   size_t notes = 0;
   for (auto _ : state) {
-    std::vector<Features::Todo::ToDoNote> found;
-    for (const auto& path : files) {
-      // As the server reads a closed file: decoded only when it may hold a note.
-      const std::string bytes = Quillon::Testing::ReadBytes(path);
+    // As the server reads closed files: in parallel, each decoded only when
+    // it may hold a note.
+    std::vector<std::vector<Features::Todo::ToDoNote>> found(files.size());
+    tbb::parallel_for(size_t(0), files.size(), [&](size_t i) {
+      const std::string bytes = Quillon::Testing::ReadBytes(files[i]);
       if (!Features::Todo::ToDoProvider::MayHoldTodo(
               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
-        continue;
-      Features::Todo::ToDoProvider::CollectToDoLocations(found, Quillon::Platform::Utf8ToUtf16(bytes), kFeatures);
-    }
-    notes = found.size();
+        return;
+      Features::Todo::ToDoProvider::CollectToDoLocations(found[i], Quillon::Platform::Utf8ToUtf16(bytes), kFeatures);
+    });
+    notes = 0;
+    for (const auto& slot : found) notes += slot.size();
     benchmark::DoNotOptimize(found.data());
   }
   state.counters["notes"] = static_cast<double>(notes);

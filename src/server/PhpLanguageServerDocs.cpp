@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <tbb/parallel_for.h>
+
 #include "features/docblock/PHPDocSnippet.h"
 #include "features/editor/DocumentView.h"
 #include "features/editor/EncodingHelper.h"
@@ -238,6 +240,12 @@ void PhpLanguageServer::RegisterDocsRequests() {
         auto project = Project();
         if (!project) return result;
         auto fs = Services() ? Services()->GetService<LSP::FileSystem::IFileSystem>() : nullptr;
+        // In the project's file order: open documents from their current
+        // text here on the loop, the others read from disk in parallel, each
+        // into its own slot, so the answer is the same however they run.
+        std::vector<std::u16string> closed;
+        std::vector<std::vector<Records::TodoLocation>> slots;
+        std::vector<size_t> closedSlot;
         for (const auto& file : project->Files()) {
           token.ThrowIfCancellationRequested();
           // Only files the server parses: archives and other nodes hold no notes.
@@ -245,13 +253,22 @@ void PhpLanguageServer::RegisterDocsRequests() {
           if (!code || !code->GlobalCodeElement()) continue;
           const std::u16string uri(code->Name());
           if (uri.empty()) continue;
+          auto& slot = slots.emplace_back();
           if (auto document = GetOpenedDocument(ClientUri(uri))) {
             auto view = BuildDocumentView(*document, u"quillon/discoverTodos");
-            CollectFromView(result, view, document->LanguageFeatures());
+            CollectFromView(slot, view, document->LanguageFeatures());
           } else if (fs) {
-            CollectFromDisk(result, *fs, *project, uri);
+            closed.push_back(uri);
+            closedSlot.push_back(slots.size() - 1);
           }
         }
+        tbb::parallel_for(size_t(0), closed.size(), [&](size_t i) {
+          if (token.IsCancellationRequested()) return;
+          CollectFromDisk(slots[closedSlot[i]], *fs, *project, closed[i]);
+        });
+        token.ThrowIfCancellationRequested();
+        for (auto& slot : slots)
+          for (auto& todo : slot) result.push_back(std::move(todo));
         return result;
       }));
   AddMethod(MethodDescriptor::CreateAsyncRequestHandler<std::optional<Records::DiscoverTestsParams>,
