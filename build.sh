@@ -12,7 +12,7 @@ mode=${1:-test}
 packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsimdjson-dev rapidjson-dev libtbb-dev libicu-dev libpcre2-dev zlib1g-dev
+  libsimdjson-dev rapidjson-dev libtbb-dev libicu-dev libpcre2-dev zlib1g-dev libxml2-dev
   libcurl4-openssl-dev libmimalloc-dev
   re2c
 )

@@ -402,6 +402,7 @@ void PhpLanguageServer::RegisterServerMethods() {
       *this, "quillon/clearComposerCache", [this](const Platform::JsonValue&, CancellationToken) { ClearComposerCache(); }));
   RegisterEventMethods();
   RegisterCustomRequests();
+  RegisterDocsRequests();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",

@@ -255,6 +255,14 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // The notifications of the disk and the editor (besides the documents').
   void RegisterEventMethods();
   void RegisterCustomRequests();
+  // Doc-comment snippets, to-do comments and test discovery
+  // (PhpLanguageServerDocs.cpp).
+  void RegisterDocsRequests();
+  // "*" typed to make a line "/**" or "/** */": the doc block for the
+  // declaration below it, sent as a snippet.
+  void OnDocBlockTyped(WorkspaceProject& project, PhpTextDocument& document,
+                       const std::shared_ptr<const ::Quillon::Text::Snapshot::ITextSnap>& snapshot,
+                       std::u16string_view text, std::int32_t position);
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;

@@ -146,12 +146,10 @@ void PhpLanguageServer::ExamineTypedChanges(const std::shared_ptr<PhpTextDocumen
   }
 }
 
-void PhpLanguageServer::OnTypeChange(WorkspaceProject&, PhpTextDocument& document,
+void PhpLanguageServer::OnTypeChange(WorkspaceProject& project, PhpTextDocument& document,
                                      const std::shared_ptr<const Quillon::Text::Snapshot::ITextSnap>& snapshot,
                                      std::u16string_view text, std::int32_t position) {
-  // A doc block from "*" needs the snippet generator, which the editor
-  // features bring; until then only the completion triggers are examined.
-  if (text.find(u'*') != std::u16string_view::npos) return;
+  if (text.find(u'*') != std::u16string_view::npos) return OnDocBlockTyped(project, document, snapshot, text, position);
   const bool typeName = text.size() == 1 && (IsLetter(text[0]) || text[0] == u'\\') && position > 0;
   const bool variable = text == u"$";
   if (!typeName && !variable) return;
