@@ -29,6 +29,7 @@
 #include "server/WorkspaceProject.h"
 #include "server/protocol/CodeActionRecords.h"
 #include "server/protocol/EditorExtensionRecords.h"
+#include "server/protocol/LanguageFeatureRecords.h"
 #include "server/protocol/QuillonRecords.h"
 #include "server/protocol/WorkspaceRecords.h"
 
@@ -212,6 +213,14 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   std::u16string ProcessValidateExpression(
       const std::optional<::Quillon::LanguageServer::Protocol::Quillon::ValidateExpressionParams>& params);
 
+  // ---- inlay hints and debugger inline values (PhpLanguageServerInlayHints.cpp) ----
+  // "textDocument/inlayHint": after a pause that quick typing cancels, the
+  // hints of the range, on the document's current parse.
+  std::vector<::Quillon::LanguageServer::Protocol::InlayHint> ProcessInlayHintRequest(
+      const ::Quillon::LanguageServer::Protocol::InlayHintParams& params, const Platform::CancellationToken& token);
+  // "quillon/resolveAutos": the expressions to show on the stopped line.
+  std::vector<Protocol::Quillon::InlineValue> ProcessInlineValues(const Protocol::Quillon::ResolveInlineValuesParams& params);
+
   // Whether the character typed at `position` (an offset) should format: a
   // ";" or "}", or a ":" that ends a "case" or "default" label.
   static bool IsOnTypeFormat(CodeSense::Parser::TokensBuffer& tokens, std::int32_t position);
@@ -255,6 +264,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // The notifications of the disk and the editor (besides the documents').
   void RegisterEventMethods();
   void RegisterCustomRequests();
+  void RegisterInlayHintRequests();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;

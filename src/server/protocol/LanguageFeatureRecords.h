@@ -285,6 +285,7 @@ enum class InlayHintKind : int32_t { Type = 1, Parameter = 2 };
 struct InlayHint {
   Protocol::Position position;
   OptString label;
+  // 0 is no kind of the protocol: such a hint is written without "kind".
   InlayHintKind kind = static_cast<InlayHintKind>(0);
   std::optional<std::vector<TextEdit>> textEdits;
   OptString tooltip;
@@ -298,7 +299,7 @@ struct InlayHint {
     static const auto fields = JsonRpc::Fields<InlayHint>("InlayHint",
         JsonRpc::Field("position", &InlayHint::position),
         JsonRpc::Field("label", &InlayHint::label),
-        JsonRpc::Field("kind", &InlayHint::kind),
+        JsonRpc::Field<JsonRpc::FieldRule::OmitDefault>("kind", &InlayHint::kind),
         JsonRpc::Field("textEdits", &InlayHint::textEdits),
         JsonRpc::Field("tooltip", &InlayHint::tooltip),
         JsonRpc::Field<JsonRpc::FieldRule::OmitDefault>("paddingLeft", &InlayHint::paddingLeft),
