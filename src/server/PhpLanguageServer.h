@@ -189,6 +189,9 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   void ReportException(const std::exception& error) override;
   // Wakes the request loop, which publishes the open documents' diagnostics.
   void OnOpenDocumentDiagnostics() override;
+  // Once the workspace is loaded (level 3) a client that has asked for inlay
+  // hints is asked to refresh them (PhpLanguageServerInlayHints.cpp).
+  void OnProjectRefreshed(int level) override;
   std::shared_ptr<PhpTextDocument> TryGetOpenDocument(const ClientUri& uri) const override { return GetOpenedDocument(uri); }
   std::vector<std::shared_ptr<PhpTextDocument>> OpenDocuments() const override;
   ShortOpenTagMode ShortOpenTags() const override { return Environment()->ShortOpenTags(); }

@@ -16,6 +16,7 @@
 #include "parser/ParsedFileUnit.h"
 #include "platform/Cancellation.h"
 #include "platform/FastCast.h"
+#include "server/ClientMessages.h"
 #include "server/PhpLanguageServer.h"
 #include "syntax/Statements.h"
 #include "text/LineBreaks.h"
@@ -103,6 +104,11 @@ std::vector<Extension::InlineValue> PhpLanguageServer::ProcessInlineValues(const
     values.push_back(std::move(value));
   }
   return values;
+}
+
+void PhpLanguageServer::OnProjectRefreshed(int level) {
+  // The hints shown while the workspace loaded lacked what it declares.
+  if (level == 3) MessageWriterExtensions::SendInlayHintRefresh(*this);
 }
 
 void PhpLanguageServer::RegisterInlayHintRequests() {

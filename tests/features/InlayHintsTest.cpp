@@ -145,6 +145,10 @@ TEST(InlayHintsTest, ParameterNamesStandBeforeThePositionalArgumentsTheCalleeNam
       // By reference: "&" only before variables the callee takes by reference.
       {"function r(&$v, $w) {} r($y, $z); r(1, 2);", Inlay::ByReference, "function r(&$v, $w) {} r(&$y, $z); r(1, 2);"},
       {"function r(&$v) {} r($y);", kNames | Inlay::ByReference, "function r(&$v) {} r(v: &$y);"},
+      // A closure called through its variable; an attribute's constructor.
+      {"$f = function ($a) {}; $f(1);", kNames, "$f = function ($a) {}; $f(a: 1);"},
+      {"#[Attribute] class Route { function __construct($path) {} } #[Route('/x')] function f() {}", kNames,
+       "#[Attribute] class Route { function __construct($path) {} } #[Route(path: '/x')] function f() {}"},
   };
   for (const auto& c : cases) {
     Hinted hinted(c.code);
@@ -166,6 +170,15 @@ TEST(InlayHintsTest, TypesOfReturnsClosureParametersAndAssignments) {
       // Closures and named routines are told apart.
       {"$f = function () { return 1.5; };", Inlay::LambdaReturnType, "$f = function (): float { return 1.5; };"},
       {"$f = function () { return 1.5; };", Inlay::FunctionReturnType, "$f = function () { return 1.5; };"},
+      {"class C { /** @return $this */ function me() { return $this; } }", Inlay::FunctionReturnType,
+       "class C { /** @return $this */ function me(): static { return $this; } }"},
+      {"function fail() { throw new Exception('x'); }", Inlay::FunctionReturnType,
+       "function fail(): never { throw new Exception('x'); }"},
+      {"/** @param callable(int): void $f */ function each2(callable $f) {} each2(function ($x) {});", Inlay::LambdaParameterTypes,
+       "/** @param callable(int): void $f */ function each2(callable $f) {} each2(function (int $x) {});"},
+      {"class P { public $full { get { return 'a'; } } }", Inlay::PropertyTypeFromGetHook,
+       "class P { public string $full { get { return 'a'; } } }"},
+      {"function f() { $x = 1;\n/** @psalm-trace $x */\n}", Inlay::TraceTypes, "function f() { $x = 1;\n/** @psalm-trace $x: int */\n}"},
       {"$x = 5;", Inlay::VariableTypes, "$x: int = 5;"},
       {"$x = 5;", Inlay::VariableTypes | Inlay::SuppressVariableFromLiteral, "$x = 5;"},
       {"function f() { return [1]; } [$a, $b] = f(); $c = f();", Inlay::VariableTypes,

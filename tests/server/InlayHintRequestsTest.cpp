@@ -97,11 +97,25 @@ TEST(InlayHintRequestsTest, ARefreshFollowsTheFirstRequestAndACancelledOneGetsNo
   const auto cancelled = Find(f.Sent(), "\"id\":21,", before);
   EXPECT_EQ(cancelled.find("\"result\""), std::string::npos) << cancelled;
 
-  // After a request the client has hints to refresh.
+  // After a request the client has hints to refresh: when the settings
+  // change them, and once the workspace is loaded.
   Hints(f, 22, "file:///w/a.php", kWholeFile);
-  const size_t asked = f.Sent().size();
+  size_t asked = f.Sent().size();
   Configure(f, R"({"php.inlayHints.parameters.enabled":true})");
   EXPECT_NE(Find(f.Sent(), R"("method":"workspace/inlayHint/refresh")", asked), "");
+  asked = f.Sent().size();
+  f.server->OnProjectRefreshed(2);
+  EXPECT_EQ(Find(f.Sent(), R"("method":"workspace/inlayHint/refresh")", asked), "");
+  f.server->OnProjectRefreshed(3);
+  EXPECT_NE(Find(f.Sent(), R"("method":"workspace/inlayHint/refresh")", asked), "");
+}
+
+TEST(InlayHintRequestsTest, NoRefreshBeforeTheClientAskedForHints) {
+  ServerFixture f;
+  f.Initialize();
+  f.server->OnProjectRefreshed(3);
+  Configure(f, R"({"php.inlayHints.types.variable":true})");
+  EXPECT_EQ(Find(f.Sent(), "workspace/inlayHint/refresh"), "");
 }
 
 TEST(InlayHintRequestsTest, InlineValuesOfTheStoppedLine) {

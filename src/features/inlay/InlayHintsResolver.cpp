@@ -7,6 +7,8 @@
 #include "analysis/flow/MergedTableNodes.h"
 #include "analysis/flow/PhpMemberResolution.h"
 #include "analysis/flow/RoutineAnalysis.h"
+#include "analysis/flow/RoutineAnalysisStatus.h"
+#include "analysis/flow/RoutineHelpers.h"
 #include "analysis/flow/Routines.h"
 #include "analysis/flow/SemanticUtils.h"
 #include "analysis/types/ClassRefGraph.h"
@@ -15,7 +17,13 @@
 #include "model/contracts/Environments.h"
 #include "model/contracts/Nodes.h"
 #include "model/contracts/Tables.h"
+#include "phpdoc/DocBlock.h"
+#include "phpdoc/parser/DocParser.h"
+#include "phpdoc/tags/CommonTag.h"
+#include "phpdoc/tags/TypedTags.h"
+#include "platform/Exceptions.h"
 #include "platform/FastCast.h"
+#include "syntax/PHPDocBlock.h"
 #include "syntax/Declarations.h"
 #include "syntax/Expressions.h"
 #include "syntax/Statements.h"
@@ -99,7 +107,7 @@ class Walker final : public Syntax::TreeVisitor {
     VisitAttributesOf(x);
     if (!x.Body()) return;
     Enter(Flow::RoutineFactory::CreateRoutine(&x));
-    Heading(x.HeadingSpan(), x.ReturnType(), FunctionReturnType, false, nullptr);
+    Safely([&] { Heading(x.HeadingSpan(), x.ReturnType(), FunctionReturnType, false, nullptr); });
     VisitElement(x.Body());
     scopes_.pop_back();
   }
@@ -121,7 +129,7 @@ class Walker final : public Syntax::TreeVisitor {
     token_.ThrowIfCancellationRequested();
     Enter(Flow::RoutineFactory::CreateRoutine(&x));
     const bool special = IsConstructorOrDestructor(x.Name().Name);
-    Heading(x.HeadingSpan(), x.ReturnType(), special ? 0 : FunctionReturnType, false, nullptr);
+    Safely([&] { Heading(x.HeadingSpan(), x.ReturnType(), special ? 0 : FunctionReturnType, false, nullptr); });
     VisitElement(x.Body());
     scopes_.pop_back();
   }
@@ -147,7 +155,7 @@ class Walker final : public Syntax::TreeVisitor {
     // A get hook of an untyped property tells the property's type.
     if ((features_ & PropertyTypeFromGetHook) && property && !property->Type() && Top().Table &&
         x.Name().Equals(std::u16string_view(u"get")) && property->NameSpan().IntersectsWith(range_))
-      Add(ReturnText(Top()) + u" ", std::nullopt, property->NameSpan().Start, PropertyTypeFromGetHook);
+      Safely([&] { Add(ReturnText(Top()) + u" ", std::nullopt, property->NameSpan().Start, PropertyTypeFromGetHook); });
     VisitElement(x.Body());
     scopes_.pop_back();
   }
@@ -156,13 +164,13 @@ class Walker final : public Syntax::TreeVisitor {
     token_.ThrowIfCancellationRequested();
     VisitAttributesOf(x);
     Enter(Flow::RoutineFactory::CreateRoutine(x));
-    Heading(x.HeadingSpan(), x.ReturnType(), LambdaReturnType, true, &x.Signature());
+    Safely([&] { Heading(x.HeadingSpan(), x.ReturnType(), LambdaReturnType, true, &x.Signature()); });
     VisitElement(x.Body());
     scopes_.pop_back();
   }
 
   void VisitDirectFcnCall(Ast::DirectFcnCall& x) override {
-    if (CallHints() && Calls(x.CallSignature())) {
+    if (CallHints() && Calls(x.CallSignature())) Safely([&] {
       if (Ast::Expression* object = x.IsMemberOf()) {
         const TypeRefMask mask = object->TypeMask();
         if (!mask.IsAnyType() && !mask.IsVoid()) Parameters(MethodOf(mask, x.SimpleName()), x.CallSignature());
@@ -171,47 +179,76 @@ class Walker final : public Syntax::TreeVisitor {
         Parameters(Flow::Analysis::Helpers::PhpMemberResolution::GetFunction(*project_.Tables, nullptr, x.FullName(), primary),
                    x.CallSignature());
       }
-    }
+    });
     TreeVisitor::VisitDirectFcnCall(x);
   }
 
   void VisitDirectStMtdCall(Ast::DirectStMtdCall& x) override {
-    if (CallHints() && Calls(x.CallSignature()) && x.TargetType()) {
+    if (CallHints() && Calls(x.CallSignature()) && x.TargetType()) Safely([&] {
       if (auto* named = FastCast<Ast::INamedTypeRef>(x.TargetType()))
         Parameters(MethodOfClass(named->ClassName(), x.MethodName()), x.CallSignature());
       else
         Parameters(MethodOf(TypeOf(x.TargetType()), x.MethodName()), x.CallSignature());
-    }
+    });
     TreeVisitor::VisitDirectStMtdCall(x);
   }
 
   void VisitIndirectFcnCall(Ast::IndirectFcnCall& x) override {
     if (CallHints() && Calls(x.CallSignature()) && !x.IsMemberOf() && x.NameExpr())
-      Parameters(InvokedBy(x.NameExpr()->TypeMask()), x.CallSignature());
+      Safely([&] { Parameters(InvokedBy(x.NameExpr()->TypeMask()), x.CallSignature()); });
     TreeVisitor::VisitIndirectFcnCall(x);
   }
 
   void VisitNewEx(Ast::NewEx& x) override {
-    if (CallHints() && Calls(x.CallSignature()) && x.ClassNameRef()) {
+    if (CallHints() && Calls(x.CallSignature()) && x.ClassNameRef()) Safely([&] {
       if (auto* named = FastCast<Ast::INamedTypeRef>(x.ClassNameRef()))
         Parameters(ConstructorOf(named->ClassName()), x.CallSignature());
       else
         Parameters(ConstructorOf(TypeOf(x.ClassNameRef())), x.CallSignature());
-    }
+    });
     TreeVisitor::VisitNewEx(x);
   }
 
+  void VisitPHPDocStmt(Ast::PHPDocStmt& x) override {
+    if ((features_ & TraceTypes) == 0 || scopes_.empty() || !Top().Table || !x.DocComment()) return;
+    Safely([&] {
+    for (Ast::IDocEntry* entry = x.DocComment()->FirstEntry(); entry; entry = entry->Next()) {
+      auto* trace = FastCast<DocComments::TraceTag>(entry);
+      Ast::Expression* expression = trace ? trace->Expression() : nullptr;
+      if (!expression || expression->TypeMask() == 0 || !expression->Span().IntersectsWith(range_)) continue;
+      const TypeRefMask mask = expression->TypeMask();
+      std::u16string text = mask.IsVoid()      ? std::u16string(TypeRefMask::VoidTypeName)
+                            : mask.IsAnyType() ? std::u16string(u"mixed")
+                                               : TypeText(*Top().Table, mask);
+      Add(u": " + text, std::nullopt, expression->Span().End(), TraceTypes);
+    }
+    });
+  }
+
   void VisitValueAssignEx(Ast::ValueAssignEx& x) override {
-    if (x.Operation() == Ast::Operations::AssignValue) Assignment(x);
+    if (x.Operation() == Ast::Operations::AssignValue) Safely([&] { Assignment(x); });
     TreeVisitor::VisitValueAssignEx(x);
   }
   void VisitRefAssignEx(Ast::RefAssignEx& x) override {
-    Assignment(x);
+    Safely([&] { Assignment(x); });
     TreeVisitor::VisitRefAssignEx(x);
   }
 
  private:
   Scope& Top() { return scopes_.back(); }
+
+  // Makes the hints of one element. A routine analysed again on another
+  // thread meanwhile may leave masks its table does not hold yet: the
+  // element then gets no hint, and the request goes on.
+  template <class F>
+  void Safely(F&& make) {
+    try {
+      make();
+    } catch (const Platform::OperationCanceledException&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  }
 
   void Enter(std::shared_ptr<Flow::IRoutine> routine) {
     Scope scope;
@@ -236,8 +273,21 @@ class Walker final : public Syntax::TreeVisitor {
     return table.TypeCtx().ToString(mask, true, false, false, php7_ ? 2 : 0, naming, 0);
   }
 
-  // The return type of the routine as the analysis found it.
+  // The return type of the routine: static for one documented to return
+  // $this or static, never for one that never returns, else what the
+  // analysis found.
   std::u16string ReturnText(Scope& scope) {
+    if (Ast::LangElement* element = scope.Routine->Element()) {
+      if (auto doc = Ast::PHPDocBlockHelper::GetDocComment(*element))
+        if (auto* tag = DocComments::DocCommentExtensions::GetReturn(doc.get())) {
+          const std::u16string_view type = DocComments::ViewOf(tag->TypeName());
+          if (type == u"$this" || Syntax::Name(type).Equals(std::u16string_view(u"static"))) return u"static";
+        }
+      uint8_t flags = 0;
+      if (Flow::RoutineHelpers::NeverReturns(*scope.Routine) ||
+          (Flow::NoReturnsFlagsProperty::TryGet(*element, flags) && (flags & (8 | 16)) != 0))
+        return u"never";
+    }
     auto* table = const_cast<LocalsTable*>(scope.Table.get());
     const TypeRefMask mask = table->GetResolvedResultType(*scope.Routine);
     if (mask.IsVoid()) return std::u16string(TypeRefMask::VoidTypeName);
