@@ -72,6 +72,36 @@ async function main() {
   assert.deepStrictEqual(values.map((v) => v.expression), ['$number', '$threshold', '$threshold', '$number'], JSON.stringify(values));
   assert.deepStrictEqual(values[2].range, { start: { line: 2759, character: 24 }, end: { line: 2759, character: 34 } });
 
+  // Every PHP file of the tree, a few at a time: no request fails, every hint
+  // lies in its file, and a label is never empty.
+  const php = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else if (entry.isFile() && entry.name.toLowerCase().endsWith('.php') && full !== file) php.push(full);
+    }
+  };
+  walk(root);
+  let total = 0;
+  const whole = { start: { line: 0, character: 0 }, end: { line: 1000000, character: 0 } };
+  for (let i = 0; i < php.length; i += 24) {
+    await Promise.all(php.slice(i, i + 24).map(async (other) => {
+      const text = fs.readFileSync(other, 'utf8');
+      const lines = text.split('\n').length;
+      const otherUri = uriOf(other);
+      connection.sendNotification('textDocument/didOpen', { textDocument: { uri: otherUri, languageId: 'php', version: 1, text } });
+      const found = await connection.sendRequest('textDocument/inlayHint', { textDocument: { uri: otherUri }, range: whole });
+      for (const h of found) {
+        assert.ok(h.position.line >= 0 && h.position.line < lines && typeof h.label === 'string' && h.label.length > 0,
+          other + ' ' + JSON.stringify(h));
+      }
+      total += found.length;
+      connection.sendNotification('textDocument/didClose', { textDocument: { uri: otherUri } });
+    }));
+  }
+  assert.ok(total > 10000, String(total));
+
   // A client that asked for hints is asked to refresh them when the settings change.
   connection.sendNotification('workspace/didChangeConfiguration', { settings: { 'php.inlayHints.types.variable': true } });
   for (let attempt = 0; attempt < 50 && refreshes === 0; attempt++) await new Promise((resolve) => setTimeout(resolve, 100));

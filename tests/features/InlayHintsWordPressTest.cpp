@@ -1,0 +1,126 @@
+// The inlay hints of every WordPress file, with every hint switched on, in a
+// project that knows all of WordPress and PHP's built-ins: none fails, each
+// lies in its file, type labels are type expressions the PHPDoc parser reads
+// whole, and parameter labels are parameter names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "analysis/flow/LocalsTable.h"
+#include "features/inlay/InlayHintsResolver.h"
+#include "model/contracts/Providers.h"
+#include "model/library/LibraryNode.h"
+#include "model/library/LibraryNodesProvider.h"
+#include "model/library/ManualNodes.h"
+#include "model/project/ProjectAnalysis.h"
+#include "phpdoc/parser/TypeNameHelpers.h"
+#include "platform/Utf.h"
+#include "support/Corpus.h"
+#include "support/TestProject.h"
+#include "syntax/Statements.h"
+
+namespace Quillon::Testing {
+namespace {
+
+namespace Inlay = PHP::CodeSense::InlayHints;
+
+class Builtins final : public PHP::Nodes::Providers::IProjectReferences {
+ public:
+  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override {
+    static const auto library = [] {
+      auto& provider = PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
+      return provider.GetNodeForBooks(&PHP::Nodes::Builtin::ManualNodes::DefaultStubs(), provider.CurrentLanguageId());
+    }();
+    return {library};
+  }
+  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&>& ReferencesChanged() override { return changed_; }
+
+ private:
+  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&> changed_;
+};
+
+class WordPressProject final : public ProjectNs::Containers::ProjectContainer {
+ public:
+  ~WordPressProject() override { Dispose(); }
+  std::u16string ProjectName() const override { return u"wordpress"; }
+  std::u16string ProjectDir() const override { return Platform::Utf8ToUtf16(kWordPressRoot); }
+  std::vector<std::shared_ptr<PHP::Nodes::Providers::IProjectReferences>> ResolveReferences() const override {
+    return {std::make_shared<Builtins>()};
+  }
+};
+
+bool IsIdentifier(std::u16string_view name) {
+  if (name.empty() || (name[0] >= u'0' && name[0] <= u'9')) return false;
+  for (char16_t c : name)
+    if (!(c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c >= 0x80)) return false;
+  return true;
+}
+
+TEST(InlayHintsWordPressTest, EveryFileGetsHintsThatLieInItAndReadBack) {
+  const WordPressCorpus& corpus = WordPressTexts();
+  if (corpus.paths.empty()) GTEST_SKIP() << "the WordPress sources are not installed";
+  WordPressProject project;
+  std::vector<Parsed> files;
+  for (size_t i = 0; i < corpus.paths.size(); ++i) {
+    files.push_back(Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]), &project));
+    project.UpdateNode(files.back().node, u"", ProjectNs::ContainerUpdateFlags::None);
+  }
+  Inlay::InlayHintsResolver::Project inputs;
+  inputs.Tables = project.Tables();
+  inputs.Analyse = [&project](const PHP::ControlFlow::IRoutine& routine) {
+    PHP::Nodes::AnalysisContext context;
+    return project.Analysis().EnsureRoutineAnalysed(routine, context, 4);
+  };
+  const int32_t features = Inlay::SelectingBits | Inlay::ParameterTooltips;
+  size_t names = 0, types = 0, references = 0;
+  const auto started = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& text = corpus.texts[i];
+    auto* ast = const_cast<PHP::Syntax::Ast::GlobalCode*>(files[i].unit->Ast());
+    std::vector<Inlay::InlayHintValue> hints;
+    ASSERT_NO_THROW(hints = Inlay::InlayHintsResolver::Resolve(ast, inputs, PHP::Text::Span(0, static_cast<int32_t>(text.size())),
+                                                               features, Platform::CancellationToken::None()))
+        << corpus.paths[i];
+    for (const auto& hint : hints) {
+      const std::string where = corpus.paths[i] + " @" + std::to_string(hint.Position) + " " + Platform::Utf16ToUtf8(hint.Label);
+      ASSERT_TRUE(hint.Position >= 0 && static_cast<size_t>(hint.Position) <= text.size()) << where;
+      ASSERT_TRUE(hint.Kind != 0 && (hint.Kind & (hint.Kind - 1)) == 0 && (hint.Kind & Inlay::SelectingBits) != 0) << where;
+      const std::u16string& label = hint.Label;
+      if (hint.Kind == Inlay::ParameterNames) {
+        ASSERT_TRUE(label.size() > 2 && label.ends_with(u": ") && IsIdentifier(std::u16string_view(label).substr(0, label.size() - 2)))
+            << where;
+        ++names;
+        continue;
+      }
+      if (hint.Kind == Inlay::ByReference) {
+        ASSERT_EQ(label, u"&") << where;
+        ++references;
+        continue;
+      }
+      std::u16string_view type = label;
+      if (hint.Kind == Inlay::LambdaParameterTypes || hint.Kind == Inlay::PropertyTypeFromGetHook) {
+        ASSERT_TRUE(type.ends_with(u" ")) << where;
+        type.remove_suffix(1);
+      } else {
+        ASSERT_TRUE(type.starts_with(u": ")) << where;
+        type.remove_prefix(2);
+      }
+      // A long variable type is cut short on purpose.
+      if (hint.Kind == Inlay::VariableTypes && type.ends_with(u"...")) continue;
+      const auto measured = PHP::DocComments::ConsumeTypeNameHelper::Measure(type);
+      ASSERT_TRUE(measured && measured->Start == 0 && measured->Length == static_cast<int32_t>(type.size())) << where;
+      ++types;
+    }
+  }
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%zu files: %zu parameter names, %zu by-reference marks, %zu types in %.1f s\n", files.size(), names, references,
+              types, seconds);
+  // The corpus calls its own and PHP's functions everywhere.
+  EXPECT_GT(names, 10000u);
+  EXPECT_GT(types, 10000u);
+  EXPECT_GT(references, 10u);
+}
+
+}  // namespace
+}  // namespace Quillon::Testing
