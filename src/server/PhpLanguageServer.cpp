@@ -458,6 +458,7 @@ Lsp::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
   sync.Change = Lsp::TextDocumentSyncKind::Incremental;
   capabilities.TextDocumentSync = sync;
   capabilities.InlayHintProvider = Lsp::InlayHintOptions();
+  capabilities.InlineValueProvider = true;
   Lsp::ServerCapabilities::ExecuteCommandOptions commands;
   commands.commands.emplace();
   for (const auto& [name, command] : commands_) commands.commands->push_back(Platform::Utf8ToUtf16(name));

@@ -223,6 +223,10 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
       const ::Quillon::LanguageServer::Protocol::InlayHintParams& params, const Platform::CancellationToken& token);
   // "quillon/resolveAutos": the expressions to show on the stopped line.
   std::vector<Protocol::Quillon::InlineValue> ProcessInlineValues(const Protocol::Quillon::ResolveInlineValuesParams& params);
+  // "textDocument/inlineValue": the same expressions, for the stopped
+  // location's line, as far as they lie in the shown range.
+  std::vector<::Quillon::LanguageServer::Protocol::InlineValueEvaluatableExpression> ProcessInlineValueRequest(
+      const ::Quillon::LanguageServer::Protocol::InlineValueParams& params);
 
   // Whether the character typed at `position` (an offset) should format: a
   // ";" or "}", or a ":" that ends a "case" or "default" label.

@@ -1,5 +1,6 @@
 // Inlay hints ("textDocument/inlayHint", on a pool task) and the values a
-// stopped debugger shows inline ("quillon/resolveAutos", on the request loop).
+// stopped debugger shows inline ("quillon/resolveAutos" and the protocol's
+// "textDocument/inlineValue", on the request loop).
 #include <chrono>
 #include <string>
 #include <thread>
@@ -106,6 +107,19 @@ std::vector<Extension::InlineValue> PhpLanguageServer::ProcessInlineValues(const
   return values;
 }
 
+std::vector<Lsp::InlineValueEvaluatableExpression> PhpLanguageServer::ProcessInlineValueRequest(const Lsp::InlineValueParams& params) {
+  std::vector<Lsp::InlineValueEvaluatableExpression> result;
+  if (!params.TextDocument || !params.TextDocument->Uri) return result;
+  Extension::ResolveInlineValuesParams stopped;
+  stopped.uri = params.TextDocument->Uri;
+  stopped.position = params.Context.stoppedLocation.Start;
+  for (auto& value : ProcessInlineValues(stopped)) {
+    if (value.range.Start < params.Range.Start || value.range.End > params.Range.End) continue;
+    result.push_back(Lsp::InlineValueEvaluatableExpression{value.range, std::move(value.expression)});
+  }
+  return result;
+}
+
 void PhpLanguageServer::OnProjectRefreshed(int level) {
   // The hints shown while the workspace loaded lacked what it declares.
   if (level == 3) MessageWriterExtensions::SendInlayHintRefresh(*this);
@@ -118,6 +132,9 @@ void PhpLanguageServer::RegisterInlayHintRequests() {
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<Extension::ResolveInlineValuesParams, std::vector<Extension::InlineValue>>(
       *this, "quillon/resolveAutos",
       [this](const Extension::ResolveInlineValuesParams& params, CancellationToken) { return ProcessInlineValues(params); }));
+  AddMethod(Frame::MethodDescriptor::CreateRequestHandler<Lsp::InlineValueParams, std::vector<Lsp::InlineValueEvaluatableExpression>>(
+      *this, "textDocument/inlineValue",
+      [this](const Lsp::InlineValueParams& params, CancellationToken) { return ProcessInlineValueRequest(params); }));
 }
 
 }  // namespace Quillon::PHP::LanguageServer

@@ -165,6 +165,7 @@ TEST(InlayHintsTest, TypesOfReturnsClosureParametersAndAssignments) {
       {"function h() { return 1; }", Inlay::FunctionReturnType, "function h(): int { return 1; }"},
       {"function h(): int { return 1; }", Inlay::FunctionReturnType, "function h(): int { return 1; }"},
       {"function h() { }", Inlay::FunctionReturnType, "function h(): void { }"},
+      {"namespace N; function g() { yield 1; }", Inlay::FunctionReturnType, "namespace N; function g(): \\Generator { yield 1; }"},
       {"class C { function __construct() {} function m() { return 'a'; } }", Inlay::FunctionReturnType,
        "class C { function __construct() {} function m(): string { return 'a'; } }"},
       // Closures and named routines are told apart.

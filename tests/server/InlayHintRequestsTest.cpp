@@ -139,6 +139,19 @@ TEST(InlayHintRequestsTest, InlineValuesOfTheStoppedLine) {
   EXPECT_EQ(Count(next, R"("expression":"$total")"), 2u) << next;
   EXPECT_NE(request(33, R"({"uri":"file:///w/none.php","position":{"line":1,"character":0}})").find(R"("result":[])"),
             std::string::npos);
+
+  // The protocol's own request: the same expressions, within the shown range.
+  const size_t before = f.Sent().size();
+  f.Receive(R"({"jsonrpc":"2.0","id":34,"method":"textDocument/inlineValue","params":{"textDocument":{"uri":"file:///w/b.php"},)"
+            R"("range":{"start":{"line":2,"character":0},"end":{"line":3,"character":0}},)"
+            R"("context":{"frameId":1,"stoppedLocation":{"start":{"line":2,"character":2},"end":{"line":2,"character":2}}}}})");
+  auto shown = Find(f.Sent(), "\"id\":34,", before);
+  EXPECT_NE(shown.find(R"({"range":{"start":{"line":2,"character":11},"end":{"line":2,"character":17}},"expression":"$price"})"),
+            std::string::npos)
+      << shown;
+  // The parameters stand on a line outside the shown range.
+  EXPECT_EQ(Count(shown, R"("expression":"$price")"), 1u) << shown;
+  EXPECT_EQ(Count(shown, R"("expression":"$total")"), 0u) << shown;
 }
 
 }  // namespace

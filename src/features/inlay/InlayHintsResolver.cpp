@@ -13,6 +13,7 @@
 #include "analysis/flow/SemanticUtils.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/MergedFunctionHelper.h"
+#include "analysis/types/NameUtils.h"
 #include "analysis/types/TypeRefContext.h"
 #include "model/contracts/Environments.h"
 #include "model/contracts/Nodes.h"
@@ -288,10 +289,14 @@ class Walker final : public Syntax::TreeVisitor {
           (Flow::NoReturnsFlagsProperty::TryGet(*element, flags) && (flags & (8 | 16)) != 0))
         return u"never";
     }
-    auto* table = const_cast<LocalsTable*>(scope.Table.get());
-    const TypeRefMask mask = table->GetResolvedResultType(*scope.Routine);
+    // A generator returns its Generator. Its type is not added to the
+    // routine's table here: another thread's analysis may be appending to it.
+    if (FastCast<const LocalsTable::LocalsTableWithYield>(scope.Table.get()))
+      return Flow::NameUtils::ToShortString(Flow::NameUtils::SpecialNames::Generator(), Syntax::AliasKind::Type,
+                                            &scope.Routine->NamingCtx());
+    const TypeRefMask mask = scope.Table->ResultType();
     if (mask.IsVoid()) return std::u16string(TypeRefMask::VoidTypeName);
-    return TypeText(*table, mask);
+    return TypeText(*scope.Table, mask);
   }
 
   // The hints of a routine's heading: its return type when it declares none,

@@ -309,6 +309,49 @@ struct InlayHint {
   }
 };
 
+// --- Inline values (the protocol's own request) ----------------------------------------
+
+struct InlineValueContext {
+  int32_t frameId = 0;
+  // Where the debugger stopped.
+  Protocol::Range stoppedLocation;
+
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<InlineValueContext>("InlineValueContext",
+        JsonRpc::Field("frameId", &InlineValueContext::frameId),
+        JsonRpc::Field("stoppedLocation", &InlineValueContext::stoppedLocation));
+    return fields;
+  }
+};
+
+struct InlineValueParams {
+  std::shared_ptr<TextDocumentIdentifier> TextDocument;
+  // The part of the document shown.
+  Protocol::Range Range;
+  InlineValueContext Context;
+
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<InlineValueParams>("InlineValueParams",
+        JsonRpc::Field("textDocument", &InlineValueParams::TextDocument),
+        JsonRpc::Field("range", &InlineValueParams::Range),
+        JsonRpc::Field("context", &InlineValueParams::Context));
+    return fields;
+  }
+};
+
+// An expression the debugger evaluates and shows at the range.
+struct InlineValueEvaluatableExpression {
+  Protocol::Range range;
+  OptString expression;
+
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<InlineValueEvaluatableExpression>("InlineValueEvaluatableExpression",
+        JsonRpc::Field("range", &InlineValueEvaluatableExpression::range),
+        JsonRpc::Field("expression", &InlineValueEvaluatableExpression::expression));
+    return fields;
+  }
+};
+
 }  // namespace Quillon::LanguageServer::Protocol
 
 namespace Quillon::PHP::LanguageServer::Protocol {
