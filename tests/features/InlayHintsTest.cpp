@@ -140,6 +140,11 @@ TEST(InlayHintsTest, ParameterNamesStandBeforeThePositionalArgumentsTheCalleeNam
        "class C { function __construct($x) {} function m($p) {} static function s($q) {} } $o = new C(x: 1); $o->m(p: 2); C::s(q: 3);"},
       {"class C { function m($p) {} } function k(C $c, $d) { $c->m($d); $d->m(1); }", kNames,
        "class C { function m($p) {} } function k(C $c, $d) { $c->m(p: $d); $d->m(1); }"},
+      {"class A { function __construct($name) {} } class B extends A { function __construct() { parent::__construct('b'); self::make(1); } "
+       "static function make($size) {} }",
+       kNames,
+       "class A { function __construct($name) {} } class B extends A { function __construct() { parent::__construct(name: 'b'); self::make(size: 1); } "
+       "static function make($size) {} }"},
       // An item of an array gets its hint before the array.
       {"function g($a) {} g($rows[0]['id']);", kNames, "function g($a) {} g(a: $rows[0]['id']);"},
       // By reference: "&" only before variables the callee takes by reference.

@@ -116,6 +116,27 @@ TEST(InlayHintsWordPressTest, EveryFileGetsHintsThatLieInItAndReadBack) {
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%zu files: %zu parameter names, %zu by-reference marks, %zu types in %.1f s\n", files.size(), names, references,
               types, seconds);
+  // A screen of 60 lines of a large file, its routines analysed already: the
+  // cost of a request once the pause is over.
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!corpus.paths[i].ends_with("wp-includes/formatting.php")) continue;
+    const auto& text = corpus.texts[i];
+    size_t start = 0, line = 0;
+    while (line < 4300 && start != std::u16string::npos) start = text.find(u'\n', start + 1), ++line;
+    size_t end = start;
+    for (int n = 0; n < 60 && end != std::u16string::npos; ++n) end = text.find(u'\n', end + 1);
+    if (start == std::u16string::npos || end == std::u16string::npos) break;
+    auto* ast = const_cast<PHP::Syntax::Ast::GlobalCode*>(files[i].unit->Ast());
+    const PHP::Text::Span screen(static_cast<int32_t>(start), static_cast<int32_t>(end - start));
+    const auto before = std::chrono::steady_clock::now();
+    constexpr int kRounds = 20;
+    size_t shown = 0;
+    for (int round = 0; round < kRounds; ++round)
+      shown = Inlay::InlayHintsResolver::Resolve(ast, inputs, screen, features, Platform::CancellationToken::None()).size();
+    const double each = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count() / kRounds;
+    std::printf("60 lines of formatting.php: %zu hints in %.2f ms\n", shown, each);
+    EXPECT_GT(shown, 0u);
+  }
   // The corpus calls its own and PHP's functions everywhere.
   EXPECT_GT(names, 10000u);
   EXPECT_GT(types, 10000u);
