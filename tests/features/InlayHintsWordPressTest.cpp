@@ -4,8 +4,10 @@
 // whole, and parameter labels are parameter names.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "analysis/flow/LocalsTable.h"
 #include "features/inlay/InlayHintsResolver.h"
@@ -57,21 +59,41 @@ bool IsIdentifier(std::u16string_view name) {
   return true;
 }
 
+struct Indexed {
+  WordPressProject project;
+  std::vector<Parsed> files;
+  Inlay::InlayHintsResolver::Project inputs;
+
+  explicit Indexed(const WordPressCorpus& corpus) {
+    for (size_t i = 0; i < corpus.paths.size(); ++i) {
+      files.push_back(Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]), &project));
+      project.UpdateNode(files.back().node, u"", ProjectNs::ContainerUpdateFlags::None);
+    }
+    inputs.Tables = project.Tables();
+    inputs.Analyse = [this](const PHP::ControlFlow::IRoutine& routine) {
+      PHP::Nodes::AnalysisContext context;
+      return project.Analysis().EnsureRoutineAnalysed(routine, context, 4);
+    };
+  }
+  std::vector<Inlay::InlayHintValue> Hints(size_t i, int32_t features) {
+    auto* ast = const_cast<PHP::Syntax::Ast::GlobalCode*>(files[i].unit->Ast());
+    // The whole file, however long.
+    return Inlay::InlayHintsResolver::Resolve(ast, inputs, PHP::Text::Span(0, 1 << 30), features, Platform::CancellationToken::None());
+  }
+};
+
+std::string Dump(const std::vector<Inlay::InlayHintValue>& hints) {
+  std::string out;
+  for (const auto& hint : hints) out += std::to_string(hint.Position) + Platform::Utf16ToUtf8(hint.Label) + "\n";
+  return out;
+}
+
 TEST(InlayHintsWordPressTest, EveryFileGetsHintsThatLieInItAndReadBack) {
   const WordPressCorpus& corpus = WordPressTexts();
   if (corpus.paths.empty()) GTEST_SKIP() << "the WordPress sources are not installed";
-  WordPressProject project;
-  std::vector<Parsed> files;
-  for (size_t i = 0; i < corpus.paths.size(); ++i) {
-    files.push_back(Parse(corpus.texts[i], Platform::Utf8ToUtf16(corpus.paths[i]), &project));
-    project.UpdateNode(files.back().node, u"", ProjectNs::ContainerUpdateFlags::None);
-  }
-  Inlay::InlayHintsResolver::Project inputs;
-  inputs.Tables = project.Tables();
-  inputs.Analyse = [&project](const PHP::ControlFlow::IRoutine& routine) {
-    PHP::Nodes::AnalysisContext context;
-    return project.Analysis().EnsureRoutineAnalysed(routine, context, 4);
-  };
+  Indexed indexed(corpus);
+  auto& files = indexed.files;
+  auto& inputs = indexed.inputs;
   const int32_t features = Inlay::SelectingBits | Inlay::ParameterTooltips;
   size_t names = 0, types = 0, references = 0;
   const auto started = std::chrono::steady_clock::now();
@@ -141,6 +163,61 @@ TEST(InlayHintsWordPressTest, EveryFileGetsHintsThatLieInItAndReadBack) {
   EXPECT_GT(names, 10000u);
   EXPECT_GT(types, 10000u);
   EXPECT_GT(references, 10u);
+}
+
+// Hints from four threads, last file first, in a project of their own,
+// against the hints asked for one file after the other. The hints show the
+// flow analysis' types, and a call's answer depends on what was analysed
+// before it and how deep the chain of nested analyses was (the analysis'
+// own tests see a quarter of the files typed differently in reverse order):
+// few files may show other hints. (A routine whose analysis is refused in
+// one order, as the PHP 4 constructor of IXR_Client is when the files come
+// first to last, shows no hints at all there.)
+TEST(InlayHintsWordPressTest, FourThreadsInReverseOrderShowWhatOneThreadShows) {
+  const WordPressCorpus& corpus = WordPressTexts();
+  if (corpus.paths.empty()) GTEST_SKIP() << "the WordPress sources are not installed";
+  const int32_t features = Inlay::SelectingBits;
+  std::vector<std::string> sequential;
+  {
+    Indexed one(corpus);
+    for (size_t i = 0; i < one.files.size(); ++i) sequential.push_back(Dump(one.Hints(i, features)));
+  }
+  Indexed many(corpus);
+  std::vector<std::string> parallel(many.files.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (size_t n; (n = next.fetch_add(1)) < many.files.size();) {
+        const size_t i = many.files.size() - 1 - n;
+        parallel[i] = Dump(many.Hints(i, features));
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  // The hints without their types: where they stand and the parameter names.
+  auto withoutTypes = [](const std::string& dump) {
+    std::string out;
+    size_t at = 0;
+    while (at < dump.size()) {
+      size_t end = dump.find('\n', at);
+      std::string line = dump.substr(at, end - at);
+      const size_t digits = line.find_first_not_of("0123456789");
+      if (digits != std::string::npos && line.compare(digits, 2, ": ") == 0) line = line.substr(0, digits) + ": type";
+      else if (digits != std::string::npos && line.back() == ' ' && !line.ends_with(": ")) line = line.substr(0, digits) + "type ";
+      out += line + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  size_t differing = 0, elsewhere = 0;
+  for (size_t i = 0; i < parallel.size(); ++i) {
+    differing += parallel[i] != sequential[i];
+    elsewhere += withoutTypes(parallel[i]) != withoutTypes(sequential[i]);
+  }
+  std::printf("files hinted differently by four threads in reverse order: %zu of %zu (%zu not only in a type)\n", differing,
+              parallel.size(), elsewhere);
+  EXPECT_LT(differing, parallel.size() / 8);
+  EXPECT_LT(elsewhere, parallel.size() / 40);
 }
 
 }  // namespace
