@@ -170,9 +170,8 @@ TEST(InlayHintsWordPressTest, EveryFileGetsHintsThatLieInItAndReadBack) {
 // flow analysis' types, and a call's answer depends on what was analysed
 // before it and how deep the chain of nested analyses was (the analysis'
 // own tests see a quarter of the files typed differently in reverse order):
-// few files may show other hints. (A routine whose analysis is refused in
-// one order, as the PHP 4 constructor of IXR_Client is when the files come
-// first to last, shows no hints at all there.)
+// few files may show other hints, and fewer still anything but another type
+// (a method call whose object is typed otherwise names other parameters).
 TEST(InlayHintsWordPressTest, FourThreadsInReverseOrderShowWhatOneThreadShows) {
   const WordPressCorpus& corpus = WordPressTexts();
   if (corpus.paths.empty()) GTEST_SKIP() << "the WordPress sources are not installed";

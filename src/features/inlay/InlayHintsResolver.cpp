@@ -254,7 +254,15 @@ class Walker final : public Syntax::TreeVisitor {
   void Enter(std::shared_ptr<Flow::IRoutine> routine) {
     Scope scope;
     scope.Routine = std::move(routine);
-    if (scope.Routine && project_.Analyse) scope.Table = project_.Analyse(*scope.Routine);
+    if (scope.Routine && project_.Analyse) {
+      scope.Table = project_.Analyse(*scope.Routine);
+      // Refused while another thread analyses the routine: its result is
+      // what that pass leaves, once it ends.
+      if (!scope.Table && !Flow::Analysis::RoutineAnalysis::RunsOnThisThread()) {
+        Flow::Analysis::RoutineAnalysis::WaitWhileRunning(*scope.Routine, token_);
+        scope.Table = project_.Analyse(*scope.Routine);
+      }
+    }
     scopes_.push_back(std::move(scope));
   }
 
