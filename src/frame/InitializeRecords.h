@@ -238,6 +238,7 @@ struct ServerCapabilities {
   std::optional<SignatureHelpOptions> SignatureHelpProvider;
   bool SelectionRangeProvider = false;
   std::optional<InlayHintOptions> InlayHintProvider;
+  std::optional<bool> InlineValueProvider;
   bool LinkedEditingRangeProvider = false;
   std::optional<SemanticTokensOptions> SemanticTokensProvider;
   bool TypeHierarchyProvider = false;
@@ -268,6 +269,7 @@ struct ServerCapabilities {
       JsonRpc::Field("signatureHelpProvider", &ServerCapabilities::SignatureHelpProvider),
       JsonRpc::Field("selectionRangeProvider", &ServerCapabilities::SelectionRangeProvider),
       JsonRpc::Field("inlayHintProvider", &ServerCapabilities::InlayHintProvider),
+      JsonRpc::Field("inlineValueProvider", &ServerCapabilities::InlineValueProvider),
       JsonRpc::Field("linkedEditingRangeProvider", &ServerCapabilities::LinkedEditingRangeProvider),
       JsonRpc::Field("semanticTokensProvider", &ServerCapabilities::SemanticTokensProvider),
       JsonRpc::Field("typeHierarchyProvider", &ServerCapabilities::TypeHierarchyProvider),

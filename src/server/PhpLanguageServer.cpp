@@ -403,6 +403,7 @@ void PhpLanguageServer::RegisterServerMethods() {
   RegisterEventMethods();
   RegisterCustomRequests();
   RegisterDocsRequests();
+  RegisterInlayHintRequests();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",
@@ -457,6 +458,8 @@ Lsp::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
   sync.OpenClose = true;
   sync.Change = Lsp::TextDocumentSyncKind::Incremental;
   capabilities.TextDocumentSync = sync;
+  capabilities.InlayHintProvider = Lsp::InlayHintOptions();
+  capabilities.InlineValueProvider = true;
   Lsp::ServerCapabilities::ExecuteCommandOptions commands;
   commands.commands.emplace();
   for (const auto& [name, command] : commands_) commands.commands->push_back(Platform::Utf8ToUtf16(name));

@@ -29,6 +29,7 @@
 #include "server/WorkspaceProject.h"
 #include "server/protocol/CodeActionRecords.h"
 #include "server/protocol/EditorExtensionRecords.h"
+#include "server/protocol/LanguageFeatureRecords.h"
 #include "server/protocol/QuillonRecords.h"
 #include "server/protocol/WorkspaceRecords.h"
 
@@ -188,6 +189,9 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   void ReportException(const std::exception& error) override;
   // Wakes the request loop, which publishes the open documents' diagnostics.
   void OnOpenDocumentDiagnostics() override;
+  // Once the workspace is loaded (level 3) a client that has asked for inlay
+  // hints is asked to refresh them (PhpLanguageServerInlayHints.cpp).
+  void OnProjectRefreshed(int level) override;
   std::shared_ptr<PhpTextDocument> TryGetOpenDocument(const ClientUri& uri) const override { return GetOpenedDocument(uri); }
   std::vector<std::shared_ptr<PhpTextDocument>> OpenDocuments() const override;
   ShortOpenTagMode ShortOpenTags() const override { return Environment()->ShortOpenTags(); }
@@ -211,6 +215,18 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
       const std::optional<::Quillon::LanguageServer::Protocol::TextDocumentIdentifier>& params);
   std::u16string ProcessValidateExpression(
       const std::optional<::Quillon::LanguageServer::Protocol::Quillon::ValidateExpressionParams>& params);
+
+  // ---- inlay hints and debugger inline values (PhpLanguageServerInlayHints.cpp) ----
+  // "textDocument/inlayHint": after a pause that quick typing cancels, the
+  // hints of the range, on the document's current parse.
+  std::vector<::Quillon::LanguageServer::Protocol::InlayHint> ProcessInlayHintRequest(
+      const ::Quillon::LanguageServer::Protocol::InlayHintParams& params, const Platform::CancellationToken& token);
+  // "quillon/resolveAutos": the expressions to show on the stopped line.
+  std::vector<Protocol::Quillon::InlineValue> ProcessInlineValues(const Protocol::Quillon::ResolveInlineValuesParams& params);
+  // "textDocument/inlineValue": the same expressions, for the stopped
+  // location's line, as far as they lie in the shown range.
+  std::vector<::Quillon::LanguageServer::Protocol::InlineValueEvaluatableExpression> ProcessInlineValueRequest(
+      const ::Quillon::LanguageServer::Protocol::InlineValueParams& params);
 
   // Whether the character typed at `position` (an offset) should format: a
   // ";" or "}", or a ":" that ends a "case" or "default" label.
@@ -263,6 +279,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   void OnDocBlockTyped(WorkspaceProject& project, PhpTextDocument& document,
                        const std::shared_ptr<const ::Quillon::Text::Snapshot::ITextSnap>& snapshot,
                        std::u16string_view text, std::int32_t position);
+  void RegisterInlayHintRequests();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;

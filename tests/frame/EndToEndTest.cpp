@@ -63,7 +63,8 @@ TEST(EndToEndTest, InitializeShutdownExit) {
   ASSERT_TRUE(result);
   EXPECT_EQ(*result,
             R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"selfProfiler":false,"textDocumentSync":{"openClose":true,"change":2},)"
-            R"("typeDefinitionProvider":false,"selectionRangeProvider":false,"linkedEditingRangeProvider":false,)"
+            R"("typeDefinitionProvider":false,"selectionRangeProvider":false,"inlayHintProvider":{"resolveProvider":true},)"
+            R"("inlineValueProvider":true,"linkedEditingRangeProvider":false,)"
             R"("typeHierarchyProvider":false,"foldingRangeProvider":false,"executeCommandProvider":{"commands":[]},"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
 
   // The first request the server sends to the client (the project's log

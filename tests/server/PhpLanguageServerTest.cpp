@@ -67,7 +67,8 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
                                           "quillon/stubs", "quillon/conventions", "quillon/importClassCheck",
                                           "quillon/project/listDocuments", "quillon/resolveToken", "quillon/pharContent",
                                           "quillon/phpManual", "quillon/validateExpression",
-                                          "quillon/discoverTodos", "quillon/discoverTests"}));
+                                          "quillon/discoverTodos", "quillon/discoverTests", "textDocument/inlayHint",
+                                          "quillon/resolveAutos", "textDocument/inlineValue"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }

@@ -77,7 +77,8 @@ std::vector<WriteCase> WriteCases() {
          hint.tooltip = u"t";
          return RpcContext::Write(hint);
        },
-       R"({"position":{"line":0,"character":0},"kind":0,"tooltip":"t","paddingRight":true,"data":0})"},
+       // 0 is no kind of the protocol: strict clients refuse it, so it is left out.
+       R"({"position":{"line":0,"character":0},"tooltip":"t","paddingRight":true,"data":0})"},
       {"DocumentSymbolWithoutChildren",
        [] {
          P::DocumentSymbol s;

@@ -285,6 +285,7 @@ enum class InlayHintKind : int32_t { Type = 1, Parameter = 2 };
 struct InlayHint {
   Protocol::Position position;
   OptString label;
+  // 0 is no kind of the protocol: such a hint is written without "kind".
   InlayHintKind kind = static_cast<InlayHintKind>(0);
   std::optional<std::vector<TextEdit>> textEdits;
   OptString tooltip;
@@ -298,12 +299,55 @@ struct InlayHint {
     static const auto fields = JsonRpc::Fields<InlayHint>("InlayHint",
         JsonRpc::Field("position", &InlayHint::position),
         JsonRpc::Field("label", &InlayHint::label),
-        JsonRpc::Field("kind", &InlayHint::kind),
+        JsonRpc::Field<JsonRpc::FieldRule::OmitDefault>("kind", &InlayHint::kind),
         JsonRpc::Field("textEdits", &InlayHint::textEdits),
         JsonRpc::Field("tooltip", &InlayHint::tooltip),
         JsonRpc::Field<JsonRpc::FieldRule::OmitDefault>("paddingLeft", &InlayHint::paddingLeft),
         JsonRpc::Field<JsonRpc::FieldRule::OmitDefault>("paddingRight", &InlayHint::paddingRight),
         JsonRpc::Field("data", &InlayHint::data));
+    return fields;
+  }
+};
+
+// --- Inline values (the protocol's own request) ----------------------------------------
+
+struct InlineValueContext {
+  int32_t frameId = 0;
+  // Where the debugger stopped.
+  Protocol::Range stoppedLocation;
+
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<InlineValueContext>("InlineValueContext",
+        JsonRpc::Field("frameId", &InlineValueContext::frameId),
+        JsonRpc::Field("stoppedLocation", &InlineValueContext::stoppedLocation));
+    return fields;
+  }
+};
+
+struct InlineValueParams {
+  std::shared_ptr<TextDocumentIdentifier> TextDocument;
+  // The part of the document shown.
+  Protocol::Range Range;
+  InlineValueContext Context;
+
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<InlineValueParams>("InlineValueParams",
+        JsonRpc::Field("textDocument", &InlineValueParams::TextDocument),
+        JsonRpc::Field("range", &InlineValueParams::Range),
+        JsonRpc::Field("context", &InlineValueParams::Context));
+    return fields;
+  }
+};
+
+// An expression the debugger evaluates and shows at the range.
+struct InlineValueEvaluatableExpression {
+  Protocol::Range range;
+  OptString expression;
+
+  static const auto& JsonFields() {
+    static const auto fields = JsonRpc::Fields<InlineValueEvaluatableExpression>("InlineValueEvaluatableExpression",
+        JsonRpc::Field("range", &InlineValueEvaluatableExpression::range),
+        JsonRpc::Field("expression", &InlineValueEvaluatableExpression::expression));
     return fields;
   }
 };
