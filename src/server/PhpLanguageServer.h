@@ -255,6 +255,10 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // The notifications of the disk and the editor (besides the documents').
   void RegisterEventMethods();
   void RegisterCustomRequests();
+  // Signature help, semantic tokens, folding and selection ranges
+  // (PhpLanguageServerSignatures.cpp), and what they announce.
+  void RegisterSignatureRequests();
+  void AddSignatureCapabilities(::Quillon::LanguageServer::Protocol::ServerCapabilities& capabilities) const;
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;
