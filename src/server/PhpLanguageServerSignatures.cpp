@@ -12,6 +12,7 @@
 #include "features/editor/SpanUtils.h"
 #include "features/folding/FoldingHelper.h"
 #include "features/selection/SelectionRangeProvider.h"
+#include "features/tokens/SemanticTokensProvider.h"
 #include "parser/ParsedFileUnit.h"
 #include "server/PhpLanguageServer.h"
 #include "server/protocol/LanguageFeatureRecords.h"
@@ -37,10 +38,40 @@ std::shared_ptr<PhpTextDocument> OpenedDocument(const PhpLanguageServer& server,
 void PhpLanguageServer::AddSignatureCapabilities(Lsp::ServerCapabilities& capabilities) const {
   capabilities.foldingRangeProvider = true;
   capabilities.SelectionRangeProvider = true;
+  Lsp::SemanticTokensOptions tokens;
+  Lsp::SemanticTokensLegend legend;
+  legend.TokenTypes = Features::Tokens::SemanticTokensProvider::GetTokenTypes();
+  legend.TokenModifiers = Features::Tokens::SemanticTokensProvider::GetTokenModifiers();
+  tokens.Legend = std::move(legend);
+  tokens.Range = true;
+  tokens.Full = true;
+  capabilities.SemanticTokensProvider = std::move(tokens);
 }
 
 void PhpLanguageServer::RegisterSignatureRequests() {
   using Frame::MethodDescriptor;
+  using Features::Tokens::SemanticTokensProvider;
+  AddMethod(MethodDescriptor::CreateRequestHandler<std::optional<Records::SemanticTokensParams>,
+                                                   std::optional<Records::SemanticTokens>>(
+      *this, "textDocument/semanticTokens/full",
+      [this](const std::optional<Records::SemanticTokensParams>& params, CancellationToken) -> std::optional<Records::SemanticTokens> {
+        if (!params) return std::nullopt;
+        auto document = OpenedDocument(*this, params->TextDocument);
+        if (!document) return std::nullopt;
+        auto view = BuildDocumentView(*document, u"SemanticTokensProvider");
+        return SemanticTokensProvider::ResolveTokens(view, options_->PhpDocColorMode(), std::nullopt);
+      }));
+  AddMethod(MethodDescriptor::CreateRequestHandler<std::optional<Records::SemanticTokensRangeParams>,
+                                                   std::optional<Records::SemanticTokens>>(
+      *this, "textDocument/semanticTokens/range",
+      [this](const std::optional<Records::SemanticTokensRangeParams>& params,
+             CancellationToken) -> std::optional<Records::SemanticTokens> {
+        if (!params) return std::nullopt;
+        auto document = OpenedDocument(*this, params->TextDocument);
+        if (!document) return std::nullopt;
+        auto view = BuildDocumentView(*document, u"SemanticTokensProvider");
+        return SemanticTokensProvider::ResolveTokens(view, options_->PhpDocColorMode(), params->Range);
+      }));
   AddMethod(MethodDescriptor::CreateRequestHandler<std::optional<Records::FoldingRangeParams>,
                                                    std::optional<std::vector<Records::FoldingRange>>>(
       *this, "textDocument/foldingRange",

@@ -36,6 +36,24 @@ TEST(SignatureRequestsTest, CapabilitiesAnnounceTheFeatures) {
   const std::string& init = sent.back();
   EXPECT_NE(init.find(R"("foldingRangeProvider":true)"), std::string::npos) << init;
   EXPECT_NE(init.find(R"("selectionRangeProvider":true)"), std::string::npos) << init;
+  EXPECT_NE(init.find(R"("semanticTokensProvider":{"legend":{"tokenTypes":["namespace","type",)"), std::string::npos) << init;
+  EXPECT_NE(init.find(R"("documentation","defaultLibrary"]},"range":true,"full":true})"), std::string::npos) << init;
+}
+
+TEST(SignatureRequestsTest, SemanticTokensResolveTypesOfTheProject) {
+  ServerFixture f;
+  f.Initialize();
+  Open(f, "file:///w/t.php", R"("<?php\nnamespace Foo;\ninterface IBar {}\nenum E {}\nfunction f(\\Foo\\IBar $x, E $e, IBar $a) {}\n")");
+  auto full = Request(f, "textDocument/semanticTokens/full", R"({"textDocument":{"uri":"file:///w/t.php"}})");
+  // IBar (line 4, character 16) as interface, written in full or through
+  // the namespace; E as enum.
+  EXPECT_NE(full.find(R"("result":{"data":[4,16,4,4,0,0,9,1,3,0,0,6,4,4,0]})"), std::string::npos) << full;
+  auto range = Request(f, "textDocument/semanticTokens/range",
+                       R"({"textDocument":{"uri":"file:///w/t.php"},"range":{"start":{"line":4,"character":24},"end":{"line":4,"character":27}}})");
+  EXPECT_NE(range.find(R"("result":{"data":[4,25,1,3,0]})"), std::string::npos) << range;
+  EXPECT_NE(Request(f, "textDocument/semanticTokens/full", R"({"textDocument":{"uri":"file:///w/closed.php"}})").find(R"("result":null)"),
+            std::string::npos);
+  EXPECT_NE(Request(f, "textDocument/semanticTokens/range", "null").find(R"("result":null)"), std::string::npos);
 }
 
 TEST(SignatureRequestsTest, FoldingRanges) {
