@@ -12,6 +12,7 @@
 #include "features/editor/SpanUtils.h"
 #include "features/folding/FoldingHelper.h"
 #include "features/selection/SelectionRangeProvider.h"
+#include "features/signatures/SignatureHelpResolver.h"
 #include "features/tokens/SemanticTokensProvider.h"
 #include "parser/ParsedFileUnit.h"
 #include "server/PhpLanguageServer.h"
@@ -37,6 +38,9 @@ std::shared_ptr<PhpTextDocument> OpenedDocument(const PhpLanguageServer& server,
 
 void PhpLanguageServer::AddSignatureCapabilities(Lsp::ServerCapabilities& capabilities) const {
   capabilities.foldingRangeProvider = true;
+  Lsp::SignatureHelpOptions signatures;
+  signatures.TriggerCharacters = std::vector<char16_t>{u'(', u','};
+  capabilities.SignatureHelpProvider = std::move(signatures);
   capabilities.SelectionRangeProvider = true;
   Lsp::SemanticTokensOptions tokens;
   Lsp::SemanticTokensLegend legend;
@@ -51,6 +55,19 @@ void PhpLanguageServer::AddSignatureCapabilities(Lsp::ServerCapabilities& capabi
 void PhpLanguageServer::RegisterSignatureRequests() {
   using Frame::MethodDescriptor;
   using Features::Tokens::SemanticTokensProvider;
+  AddMethod(MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentPositionParams>, std::optional<Lsp::SignatureHelp>>(
+      *this, "textDocument/signatureHelp",
+      [this](const std::optional<Lsp::TextDocumentPositionParams>& params, CancellationToken) -> std::optional<Lsp::SignatureHelp> {
+        if (!params) return std::nullopt;
+        auto document = OpenedDocument(*this, params->TextDocument);
+        if (!document) return std::nullopt;
+        auto view = BuildDocumentView(*document, u"textDocument/signatureHelp");
+        if (!view.Tokens || !view.MapFromSource) return std::nullopt;
+        const int32_t caret = view.MapFromSource(params->Position);
+        if (caret < 0) return std::nullopt;
+        return Features::Signatures::SignatureHelpResolver::ResolveSignature(
+            view.Unit ? view.Unit->Ast() : nullptr, view.Project, *view.Tokens, caret, options_->HoverParametersFullName());
+      }));
   AddMethod(MethodDescriptor::CreateRequestHandler<std::optional<Records::SemanticTokensParams>,
                                                    std::optional<Records::SemanticTokens>>(
       *this, "textDocument/semanticTokens/full",

@@ -36,6 +36,7 @@ TEST(SignatureRequestsTest, CapabilitiesAnnounceTheFeatures) {
   const std::string& init = sent.back();
   EXPECT_NE(init.find(R"("foldingRangeProvider":true)"), std::string::npos) << init;
   EXPECT_NE(init.find(R"("selectionRangeProvider":true)"), std::string::npos) << init;
+  EXPECT_NE(init.find(R"("signatureHelpProvider":{"triggerCharacters":["(",","]})"), std::string::npos) << init;
   EXPECT_NE(init.find(R"("semanticTokensProvider":{"legend":{"tokenTypes":["namespace","type",)"), std::string::npos) << init;
   EXPECT_NE(init.find(R"("documentation","defaultLibrary"]},"range":true,"full":true})"), std::string::npos) << init;
 }
@@ -54,6 +55,55 @@ TEST(SignatureRequestsTest, SemanticTokensResolveTypesOfTheProject) {
   EXPECT_NE(Request(f, "textDocument/semanticTokens/full", R"({"textDocument":{"uri":"file:///w/closed.php"}})").find(R"("result":null)"),
             std::string::npos);
   EXPECT_NE(Request(f, "textDocument/semanticTokens/range", "null").find(R"("result":null)"), std::string::npos);
+}
+
+std::string Help(ServerFixture& f, const std::string& uri, int line, int character) {
+  return Request(f, "textDocument/signatureHelp",
+                 R"({"textDocument":{"uri":")" + uri + R"("},"position":{"line":)" + std::to_string(line) +
+                     R"(,"character":)" + std::to_string(character) + "}}");
+}
+
+TEST(SignatureRequestsTest, SignatureHelpOfFunctionsAndMethods) {
+  ServerFixture f;
+  f.Initialize();
+  Open(f, "file:///w/sig.php", R"("<?php\nnamespace N;\n/**\n * Sums.\n * @param int $a first\n */\nfunction sum(int $a, string $b = 'x'): int { return 1; }\nfunction stop(): never { exit; }\nclass A { public function m(int $x, int $a) {} public static function make(): static { return new static; } }\nclass B { public function m(int $x, int $a) {} }\nfunction g(A|B $o, $p) {\n  sum(1, sum(2, |));\n  sum(b: 'y', a: 1);\n  $o->m(1, );\n  stop();\n  A::make();\n  sum([1, 2], function ($q, $r) {}, );\n}\n")");
+  const std::string uri = "file:///w/sig.php";
+  // The inner call wins; its second argument holds the caret.
+  auto inner = Help(f, uri, 11, 16);
+  EXPECT_NE(inner.find(R"("label":"sum(int $a, string $b = 'x'): int")"), std::string::npos) << inner;
+  EXPECT_NE(inner.find(R"("activeParameter":1)"), std::string::npos) << inner;
+  EXPECT_NE(inner.find(R"("documentation":{"kind":"markdown","value":"__`$a`__: first"})"), std::string::npos) << inner;
+  EXPECT_EQ(inner.find("activeSignature"), std::string::npos) << inner;
+  // The named argument picks the parameter, and the signature that has it.
+  auto named = Help(f, uri, 12, 18);
+  EXPECT_NE(named.find(R"("activeSignature":0,"activeParameter":0)"), std::string::npos) << named;
+  // A call on A|B: the two equal methods listed once.
+  auto both = Help(f, uri, 13, 11);
+  EXPECT_NE(both.find(R"x("signatures":[{"label":"m(int $x, int $a): void")x"), std::string::npos) << both;
+  EXPECT_EQ(both.find(R"("label":"m()", both.find(R"("label":"m()") + 1), std::string::npos) << both;
+  EXPECT_NE(both.find(R"("activeParameter":1)"), std::string::npos) << both;
+  auto never = Help(f, uri, 14, 7);
+  EXPECT_NE(never.find(R"("label":"stop(): never")"), std::string::npos) << never;
+  EXPECT_NE(Help(f, uri, 15, 10).find(R"("label":"make(): static")"), std::string::npos);
+  // Commas of arrays and closures do not count.
+  EXPECT_NE(Help(f, uri, 16, 36).find(R"("activeParameter":2)"), std::string::npos);
+  // Outside a call, closed documents, bad parameters: null.
+  EXPECT_NE(Help(f, uri, 10, 3).find(R"("result":null)"), std::string::npos);
+  EXPECT_NE(Help(f, "file:///w/closed.php", 1, 1).find(R"("result":null)"), std::string::npos);
+  EXPECT_NE(Help(f, uri, 903, 1).find(R"("result":null)"), std::string::npos);
+  EXPECT_NE(Request(f, "textDocument/signatureHelp", "null").find(R"("result":null)"), std::string::npos);
+}
+
+TEST(SignatureRequestsTest, VariadicFormsStopOnErroneousSignatures) {
+  ServerFixture f;
+  f.Initialize();
+  // Two variadic parameters before another one: erroneous, but the forms end.
+  Open(f, "file:///w/v.php", R"("<?php\nfunction v(array $a, array ...$b, callable $c) {}\nfunction w(...$a, ...$b, $c) {}\nv(1, );\nw();\n")");
+  auto v = Help(f, "file:///w/v.php", 3, 5);
+  EXPECT_NE(v.find(R"x("signatures":[{"label":"v(array $a, callable $c): void")x"), std::string::npos) << v;
+  EXPECT_NE(v.find(R"x({"label":"v(array $a, array $b, callable $c): void")x"), std::string::npos) << v;
+  auto w = Help(f, "file:///w/v.php", 4, 2);
+  EXPECT_NE(w.find(R"("signatures":[)"), std::string::npos) << w;
 }
 
 TEST(SignatureRequestsTest, FoldingRanges) {
