@@ -89,7 +89,7 @@ void AddFunction(std::vector<FunctionPtr>& result, const std::shared_ptr<const N
   result.push_back(std::move(function));
 }
 
-void AddMethod(std::vector<FunctionPtr>& result, const Nodes::Project::IProject& project, const QualifiedName& type,
+void AddMethod(std::vector<FunctionPtr>& result, const Nodes::Tables::ITables& project, const QualifiedName& type,
                std::u16string_view method) {
   if (type.Name().IsEmpty()) return;
   auto declaration = project.GetClass(type);
@@ -174,6 +174,9 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
                                                                  const Nodes::Project::IProject* project) {
   std::vector<FunctionPtr> result;
   if (!project || nameIndex < 0) return result;
+  // The project's tables merged with its references (the built-ins among them).
+  const std::shared_ptr<const Nodes::Tables::ITables> merged = project->Tables();
+  const Nodes::Tables::ITables* tables = merged ? merged.get() : project;
   const TokenInfo nameToken = tokens[nameIndex];
   if (nameToken.Token == Tokens::T_VARIABLE) return result;
   std::u16string nameText;
@@ -193,7 +196,7 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
   const Tokens previous = before >= 0 ? tokens[before].Token : Tokens::END;
   if (previous == Tokens::T_FUNCTION || previous == Tokens::T_FN) return result;
   if (previous == Tokens::T_NEW) {
-    AddMethod(result, *project, TranslateClass(QualifiedName::Parse(nameText, false), scope), u"__construct");
+    AddMethod(result, *tables, TranslateClass(QualifiedName::Parse(nameText, false), scope), u"__construct");
     return result;
   }
   if (previous == Tokens::T_OBJECT_OPERATOR || previous == Tokens::T_NULLSAFE_OBJECT_OPERATOR) {
@@ -201,10 +204,10 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
     if (object < 0 || tokens[object].Token != Tokens::T_VARIABLE) return result;
     const std::u16string_view variable = tokens.TokenText(object);
     if (variable == u"$this") {
-      if (scope.Type) AddMethod(result, *project, scope.Type->QualifiedName(), nameText);
+      if (scope.Type) AddMethod(result, *tables, scope.Type->QualifiedName(), nameText);
       return result;
     }
-    for (const auto& type : VariableClasses(variable, scope)) AddMethod(result, *project, type, nameText);
+    for (const auto& type : VariableClasses(variable, scope)) AddMethod(result, *tables, type, nameText);
     return result;
   }
   if (previous == Tokens::T_DOUBLE_COLON) {
@@ -212,11 +215,11 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
     if (owner < 0) return result;
     const Tokens kind = tokens[owner].Token;
     if (kind == Tokens::T_STATIC) {
-      if (scope.Type) AddMethod(result, *project, scope.Type->QualifiedName(), nameText);
+      if (scope.Type) AddMethod(result, *tables, scope.Type->QualifiedName(), nameText);
     } else if (kind == Tokens::T_STRING) {
       std::u16string ownerText;
       NameStart(tokens, owner, ownerText);
-      AddMethod(result, *project, TranslateClass(QualifiedName::Parse(ownerText, false), scope), nameText);
+      AddMethod(result, *tables, TranslateClass(QualifiedName::Parse(ownerText, false), scope), nameText);
     }
     return result;
   }
@@ -224,14 +227,14 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
   QualifiedName written = QualifiedName::Parse(nameText, false);
   if (written.Name().IsEmpty()) return result;
   if (written.IsFullyQualifiedName()) {
-    AddFunction(result, project->GetFunction(written));
+    AddFunction(result, tables->GetFunction(written));
     return result;
   }
   const Syntax::NamingContext* naming = scope.Naming.get();
   if (naming && written.IsSimpleName() && naming->Aliases()) {
     auto alias = naming->Aliases()->find(Syntax::Alias(Syntax::AliasKind::Function, written.Name()));
     if (alias != naming->Aliases()->end()) {
-      AddFunction(result, project->GetFunction(alias->second.WithFullyQualified(true)));
+      AddFunction(result, tables->GetFunction(alias->second.WithFullyQualified(true)));
       return result;
     }
   }
@@ -239,10 +242,10 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
     QualifiedName translated;
     Syntax::TryTranslateAlias(written, Syntax::AliasKind::Type, written.IsSimpleName() ? nullptr : naming->Aliases(),
                               naming->CurrentNamespace, translated);
-    if (!translated.Name().IsEmpty()) AddFunction(result, project->GetFunction(translated));
+    if (!translated.Name().IsEmpty()) AddFunction(result, tables->GetFunction(translated));
     if (!result.empty() || !written.IsSimpleName()) return result;
   }
-  AddFunction(result, project->GetFunction(written.WithFullyQualified(true)));
+  AddFunction(result, tables->GetFunction(written.WithFullyQualified(true)));
   return result;
 }
 

@@ -67,7 +67,13 @@ class SemanticTokensVisitor final : public Syntax::TreeVisitor {
  public:
   SemanticTokensVisitor(std::vector<SourceSemanticToken>& tokens, const Nodes::Project::IProject* project, ColorMode mode,
                         std::optional<Text::Span> restriction)
-      : tokens_(tokens), project_(project), mode_(mode), restriction_(restriction) {}
+      : tokens_(tokens), mode_(mode), restriction_(restriction) {
+    // The project's tables merged with its references (the built-ins among them).
+    if (project) {
+      merged_ = project->Tables();
+      tables_ = merged_ ? merged_.get() : project;
+    }
+  }
 
   void Add(Text::Span span, int32_t type, int32_t modifiers) {
     if (!span.IsValid() || span.Length <= 0) return;
@@ -77,8 +83,8 @@ class SemanticTokensVisitor final : public Syntax::TreeVisitor {
 
   // Interface, enum, or any other type (also an unknown one).
   SemanticTokenTypes ResolveClassType(const Syntax::QualifiedName& name) const {
-    if (!project_ || name.Name().IsEmpty()) return SemanticTokenTypes::Type;
-    auto type = project_->GetClass(name);
+    if (!tables_ || name.Name().IsEmpty()) return SemanticTokenTypes::Type;
+    auto type = tables_->GetClass(name);
     if (!type) return SemanticTokenTypes::Type;
     if (type->IsInterface()) return SemanticTokenTypes::Interface;
     if (type->IsEnum()) return SemanticTokenTypes::Enum;
@@ -213,7 +219,8 @@ class SemanticTokensVisitor final : public Syntax::TreeVisitor {
   }
 
   std::vector<SourceSemanticToken>& tokens_;
-  const Nodes::Project::IProject* project_;
+  std::shared_ptr<const Nodes::Tables::ITables> merged_;
+  const Nodes::Tables::ITables* tables_ = nullptr;
   ColorMode mode_;
   std::optional<Text::Span> restriction_;
   int32_t depth_ = 0;
