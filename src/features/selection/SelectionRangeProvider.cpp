@@ -77,6 +77,19 @@ class FindSelectionVisitor final : public Syntax::TreeVisitor {
   int32_t foundLength_ = std::numeric_limits<int32_t>::max();
 };
 
+bool HoldsRange(const SelectionRange& outer, const SelectionRange& inner) {
+  return !(inner.Range.Start < outer.Range.Start) && !(outer.Range.End < inner.Range.End);
+}
+
+// The level's parent: the nearest outer level that holds it. A level that
+// does not hold the one inside it would not grow the selection (the body of
+// a namespace statement starts at its first statement, after that
+// statement's doc comment).
+void Attach(SelectionRange& level, std::shared_ptr<SelectionRange> outer) {
+  while (outer && !HoldsRange(*outer, level)) outer = outer->Parent;
+  level.Parent = std::move(outer);
+}
+
 Text::Span SignatureSpan(const LangElement* element) {
   if (const auto* f = FastCast<const FunctionDecl>(element)) return f->Signature().Span;
   if (const auto* m = FastCast<const MethodDecl>(element)) return m->Signature().Span;
@@ -119,16 +132,16 @@ std::shared_ptr<SelectionRange> SelectionRangeProvider::CreateSelectionRange(con
     if (signature.IsValid() && signature.Length >= 0 && signature.Start <= span.Start && span.Start < signature.End()) {
       middle = std::make_shared<SelectionRange>();
       middle->Range = toRange(signature);
-      middle->Parent = outer;
+      Attach(*middle, outer);
     } else if (IDocBlock* doc = DocCommentOf(current); doc && doc->AsLangElement() != current && doc->Span().IsValid()) {
       middle = std::make_shared<SelectionRange>();
       middle->Range = toRange(Text::Span(doc->Span().Start, span.End() - doc->Span().Start));
-      middle->Parent = outer;
+      Attach(*middle, outer);
     }
     if (IsAllowedSelection(current)) {
       auto level = std::make_shared<SelectionRange>();
       level->Range = toRange(span);
-      level->Parent = middle;
+      Attach(*level, middle);
       outer = std::move(level);
     } else {
       outer = std::move(middle);
@@ -154,7 +167,9 @@ std::shared_ptr<SelectionRange> SelectionRangeProvider::ResolveAt(GlobalCode* ro
   if (IDocBlock* doc = visitor.FoundDoc()) {
     auto level = std::make_shared<SelectionRange>();
     level->Range = map && *map ? (*map)(doc->Span()) : SpanUtils::ToRange(doc->Span(), lines);
-    level->Parent = std::move(chain);
+    // The documented element alone does not hold its comment: the comment
+    // grows into the element together with it.
+    Attach(*level, std::move(chain));
     return level;
   }
   return chain;
