@@ -5,7 +5,14 @@
 // level holds the caret and the level inside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "features/completion/parser/CodeSenseTokensFacts.h"
@@ -153,6 +160,144 @@ TEST(EditorRangesOnWordPressTest, TokensFoldsAndSelectionsStayInsideTheDocument)
   EXPECT_GT(checkedTokens, 10000u);
   EXPECT_GT(checkedFolds, 10000u);
   EXPECT_GT(checkedSelections, 10000u);
+}
+
+// The folds without a kind (brackets, braces, array(...), colon blocks,
+// heredocs) of every file, computed by a PHP script over token_get_all by the
+// same rules, with interpolation braces of strings not counting.
+std::map<std::string, std::vector<std::string>> KindlessFoldsByPhp(const std::string& root) {
+  namespace fs = std::filesystem;
+  const fs::path script = fs::temp_directory_path() / ("quillon-folds-" + std::to_string(::getpid()) + ".php");
+  std::ofstream(script) << R"PHP(<?php
+// Brace, bracket, array( and colon-block folds of every file, by the rule of the token pass.
+function u16len($s) { return intdiv(strlen(mb_convert_encoding($s, 'UTF-16LE', 'UTF-8')), 2); }
+$it = new RecursiveIteratorIterator(new RecursiveDirectoryIterator($argv[1], FilesystemIterator::SKIP_DOTS));
+$files = [];
+foreach ($it as $f) if ($f->isFile() && $f->getExtension() === 'php') $files[] = $f->getPathname();
+sort($files);
+foreach ($files as $path) {
+  $text = file_get_contents($path);
+  if (!mb_check_encoding($text, 'UTF-8')) continue;
+  // Line starts in bytes.
+  $starts = [0];
+  for ($i = 0, $n = strlen($text); $i < $n; $i++) if ($text[$i] === "\n") $starts[] = $i + 1;
+  $pos = function ($offset) use (&$starts, $text) {
+    $lo = 0; $hi = count($starts) - 1;
+    while ($lo < $hi) { $mid = intdiv($lo + $hi + 1, 2); if ($starts[$mid] <= $offset) $lo = $mid; else $hi = $mid - 1; }
+    return [$lo, u16len(substr($text, $starts[$lo], $offset - $starts[$lo]))];
+  };
+  $raw = token_get_all($text);
+  $tokens = [];
+  $offset = 0;
+  foreach ($raw as $t) {
+    if (is_array($t)) { $id = $t[0]; $s = $t[1]; } else { $id = $t; $s = $t; }
+    $tokens[] = [$id, $offset, strlen($s), $s];
+    $offset += strlen($s);
+  }
+  $significant = function ($id) { return !($id === T_WHITESPACE || $id === T_COMMENT || $id === T_DOC_COMMENT); };
+  $endOf = function ($k) use (&$tokens) {
+    [$id, $o, $l, $s] = $tokens[$k];
+    if ($id === T_OPEN_TAG || $id === T_CLOSE_TAG) $l = strlen(rtrim($s, "\r\n"));
+    return $o + $l;
+  };
+  $closing = [T_IF => T_ENDIF, T_FOR => T_ENDFOR, T_WHILE => T_ENDWHILE, T_FOREACH => T_ENDFOREACH, T_SWITCH => T_ENDSWITCH];
+  $parens = []; $brackets = []; $folds = [];
+  $inString = false; $interp = [];  // inside a string; the brace stack of its interpolations ('i' or 'd')
+  $heredoc = null;
+  for ($k = 0, $c = count($tokens); $k < $c; $k++) {
+    [$id, $o, $l, $s] = $tokens[$k];
+    [$line, $col] = $pos($o);
+    if ($line > 16000) break;
+    $scripting = !$inString || count($interp) > 0;
+    if ($id === '"' || $id === '`') { if (!$interp) $inString = !$inString; continue; }
+    if ($id === T_START_HEREDOC) { $inString = true; $heredoc = [$line, $col + 3]; continue; }
+    if ($id === T_END_HEREDOC) {
+      $inString = false;
+      if ($heredoc) { [$el, $ec] = $pos($o + $l); $folds[] = [$heredoc[0], $heredoc[1], $el, $ec]; $heredoc = null; }
+      continue;
+    }
+    if ($id === T_CURLY_OPEN || $id === T_DOLLAR_OPEN_CURLY_BRACES) { $interp[] = 'i'; continue; }
+    if (!$scripting) continue;
+    if ($id === '(') {
+      $j = $k - 1; while ($j >= 0 && !$significant($tokens[$j][0])) $j--;
+      $kind = $j >= 0 && $tokens[$j][0] === T_ARRAY ? 'array' : '(';
+      $parens[] = [$line, $col + 1, $kind];
+    } elseif ($id === ')') {
+      if ($parens) { $e = array_pop($parens); if ($e[2] === 'array' && $e[0] < $line - 1 && count($parens) < 16) $folds[] = [$e[0], $e[1], $line - 1, 0]; }
+    } elseif ($id === ':') {
+      $j = $k - 1; while ($j >= 0 && !$significant($tokens[$j][0])) $j--;
+      if ($j >= 0 && $tokens[$j][0] === ')') {
+        $limit = max(0, $k - 513); $depth = 0;
+        for (; $j >= $limit; $j--) { $t = $tokens[$j][0]; if ($t === ')') $depth++; elseif ($t === '(' && --$depth === 0) break; }
+        if ($j < $limit) $j = $limit;
+        $j--; while ($j >= 0 && !$significant($tokens[$j][0])) $j--;
+      }
+      if ($j >= 0 && isset($closing[$tokens[$j][0]])) $parens[] = [$line, $col + 1, $tokens[$j][0]];
+    } elseif (in_array($id, [T_ENDIF, T_ENDWHILE, T_ENDFOREACH, T_ENDFOR, T_ENDSWITCH], true)) {
+      if ($parens) { $e = array_pop($parens); if (isset($closing[$e[2]]) && $closing[$e[2]] === $id && $e[0] < $line - 1) $folds[] = [$e[0], $e[1], $line - 1, 0]; }
+    } elseif ($id === '[' || $id === '{') {
+      if ($interp && $id === '{') $interp[] = 'd';
+      $j = $k - 1; while ($j >= 0 && !$significant($tokens[$j][0])) $j--;
+      if ($j < 0) $start = [$line, $col]; else $start = $pos($endOf($j));
+      $brackets[] = [$start[0], $start[1], $id];
+    } elseif ($id === ']' || $id === '}') {
+      if ($id === '}' && $interp) { if (array_pop($interp) === 'i') continue; }
+      $want = $id === ']' ? '[' : '{';
+      while ($brackets) {
+        $e = array_pop($brackets);
+        if ($e[2] !== $want) continue;
+        if ($e[0] < $line - 1 && count($brackets) < 16) $folds[] = [$e[0], $e[1], $line - 1, 0];
+        break;
+      }
+    }
+  }
+  echo $path, "\t", implode(';', array_map(fn($f) => implode(',', $f), $folds)), "\n";
+}
+)PHP";
+  std::map<std::string, std::vector<std::string>> result;
+  FILE* pipe = ::popen(("php '" + script.string() + "' '" + root + "'").c_str(), "r");
+  if (!pipe) return result;
+  std::string output;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
+  ::pclose(pipe);
+  fs::remove(script);
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    std::vector<std::string> folds;
+    std::istringstream parts(line.substr(tab + 1));
+    for (std::string part; std::getline(parts, part, ';');) folds.push_back(part);
+    std::sort(folds.begin(), folds.end());
+    result[line.substr(0, tab)] = std::move(folds);
+  }
+  return result;
+}
+
+TEST(EditorRangesOnWordPressTest, KindlessFoldsEqualThoseOfPhpsTokens) {
+  if (!std::filesystem::is_directory(Quillon::Testing::kWordPressRoot) ||
+      std::system("command -v php >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "PHP or the WordPress sources are not installed";
+  const auto expected = KindlessFoldsByPhp(Quillon::Testing::kWordPressRoot);
+  ASSERT_GT(expected.size(), 500u);
+  size_t folds = 0;
+  for (const auto& [path, theirs] : expected) {
+    const std::u16string text = Quillon::Platform::Utf8ToUtf16(Quillon::Testing::ReadBytes(path));
+    TokensBuffer buffer(Quillon::Text::Snapshot::TextSnap::Create(nullptr, text, 0),
+                        Quillon::PHP::Syntax::LanguageFeatures::Php85Set);
+    std::vector<FoldingRange> result;
+    FoldingHelper::CollectFoldingRanges(&result, buffer, nullptr);
+    std::vector<std::string> ours;
+    for (const auto& fold : result)
+      if (!fold.Kind)
+        ours.push_back(std::to_string(fold.StartLine) + "," + std::to_string(fold.StartCharacter) + "," +
+                       std::to_string(fold.EndLine) + "," + std::to_string(fold.EndCharacter));
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, theirs) << path;
+    folds += ours.size();
+  }
+  EXPECT_GT(folds, 10000u);
 }
 
 }  // namespace
