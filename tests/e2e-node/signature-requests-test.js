@@ -74,6 +74,19 @@ async function main() {
   assert.ok(replace.parameters[2].documentation.value.startsWith(
     '__`$subject`__: The string or array being searched and replaced on'), replace.parameters[2].documentation.value);
 
+  // A built-in whose variadic list stands before a callback: the form
+  // without the list first, then the full one.
+  const scratch = uriOf(path.join(root, 'quillon-scratch.php'));
+  connection.sendNotification('textDocument/didOpen', {
+    textDocument: { uri: scratch, languageId: 'php', version: 1, text: '<?php\narray_diff_ukey($a, ' },
+  });
+  const forms = await connection.sendRequest('textDocument/signatureHelp',
+    { textDocument: { uri: scratch }, position: { line: 1, character: 20 } });
+  assert.ok(forms && forms.signatures.length >= 2, JSON.stringify(forms));
+  assert.ok(!forms.signatures[0].label.includes('$arrays'), forms.signatures[0].label);
+  assert.ok(forms.signatures[forms.signatures.length - 1].label.includes('$arrays'), JSON.stringify(forms.signatures));
+  assert.strictEqual(forms.activeParameter, 1);
+
   const error = open('wp-includes/class-wp-error.php');
   const tokens = decode((await connection.sendRequest('textDocument/semanticTokens/full', { textDocument: { uri: error } })).data);
   const has = (t) => tokens.some((x) => x.every((v, i) => v === t[i]));
