@@ -44,11 +44,11 @@ TEST(SignatureRequestsTest, CapabilitiesAnnounceTheFeatures) {
 TEST(SignatureRequestsTest, SemanticTokensResolveTypesOfTheProject) {
   ServerFixture f;
   f.Initialize();
-  Open(f, "file:///w/t.php", R"("<?php\nnamespace Foo;\ninterface IBar {}\nenum E {}\nfunction f(\\Foo\\IBar $x, E $e, IBar $a) {}\n")");
+  Open(f, "file:///w/t.php", R"("<?php\nnamespace Foo;\ninterface IBar {}\nenum E {}\nfunction f(\\Foo\\IBar $x, E $e, IBar $a, \\ArrayAccess $b) {}\n")");
   auto full = Request(f, "textDocument/semanticTokens/full", R"({"textDocument":{"uri":"file:///w/t.php"}})");
   // IBar (line 4, character 16) as interface, written in full or through
-  // the namespace; E as enum.
-  EXPECT_NE(full.find(R"("result":{"data":[4,16,4,4,0,0,9,1,3,0,0,6,4,4,0]})"), std::string::npos) << full;
+  // the namespace; E as enum; the built-in ArrayAccess as interface.
+  EXPECT_NE(full.find(R"("result":{"data":[4,16,4,4,0,0,9,1,3,0,0,6,4,4,0,0,10,11,4,0]})"), std::string::npos) << full;
   auto range = Request(f, "textDocument/semanticTokens/range",
                        R"({"textDocument":{"uri":"file:///w/t.php"},"range":{"start":{"line":4,"character":24},"end":{"line":4,"character":27}}})");
   EXPECT_NE(range.find(R"("result":{"data":[4,25,1,3,0]})"), std::string::npos) << range;
