@@ -124,15 +124,18 @@ void PhpLanguageServer::RegisterSignatureRequests() {
         std::vector<std::shared_ptr<Records::SelectionRange>> result;
         bool any = false;
         for (const auto& position : *params->Positions) {
-          int32_t offset = -1;
+          int32_t offset = -1, regionOffset = -1;
           if (view.IsProjected()) {
+            // The regions are in the client's text, the tree in the projection.
             if (view.MapFromSource) offset = view.MapFromSource(position);
+            if (view.Source) regionOffset = SpanUtils::GetPos(position, *view.Source);
           } else {
             offset = SpanUtils::GetPos(position, *view.Unit);
           }
           std::shared_ptr<Records::SelectionRange> range;
           if (offset >= 0)
-            range = Features::Selection::SelectionRangeProvider::ResolveAt(view.Unit->Ast(), regions, offset, *view.Unit, map);
+            range = Features::Selection::SelectionRangeProvider::ResolveAt(view.Unit->Ast(), regions, offset, *view.Unit, map,
+                                                                           regionOffset);
           any = any || range != nullptr;
           result.push_back(std::move(range));
         }

@@ -141,4 +141,19 @@ TEST(SignatureRequestsTest, SelectionRanges) {
   EXPECT_NE(Request(f, "textDocument/selectionRange", uri + "[]}").find(R"("result":[])"), std::string::npos);
 }
 
+TEST(SignatureRequestsTest, TemplatesAnswerInTheirOwnText) {
+  ServerFixture f;
+  f.Initialize();
+  Open(f, "file:///w/t.blade.php", R"("<div>{{ $a }}</div>\n@php\n$b = strlen('x');\n@endphp\n")");
+  const std::string doc = R"({"textDocument":{"uri":"file:///w/t.blade.php"})";
+  // The statement of the @php block, in the template's own lines.
+  auto selection = Request(f, "textDocument/selectionRange", doc + R"(,"positions":[{"line":2,"character":1}]})");
+  EXPECT_NE(selection.find(R"("range":{"start":{"line":2,"character":0},"end":{"line":2,"character":17}})"), std::string::npos)
+      << selection;
+  auto help = Request(f, "textDocument/signatureHelp", doc + R"(,"position":{"line":2,"character":12}})");
+  EXPECT_NE(help.find(R"("activeParameter":0)"), std::string::npos) << help;
+  auto tokens = Request(f, "textDocument/semanticTokens/full", doc + "}");
+  EXPECT_NE(tokens.find(R"("result":{"data":[)"), std::string::npos) << tokens;
+}
+
 }  // namespace

@@ -152,11 +152,12 @@ std::shared_ptr<SelectionRange> SelectionRangeProvider::CreateSelectionRange(con
 
 std::shared_ptr<SelectionRange> SelectionRangeProvider::ResolveAt(GlobalCode* root, std::span<const PhpArtifact> regions,
                                                                   int32_t offset, const Text::ILineBreaks& lines,
-                                                                  const SourceRangeMapper* map) {
+                                                                  const SourceRangeMapper* map, int32_t regionOffset) {
   if (!root) return nullptr;
+  if (regionOffset < 0) regionOffset = offset;
   bool inPhp = false;
   for (const auto& region : regions)
-    if (Holds(region.outerSpan(), offset)) {
+    if (Holds(region.outerSpan(), regionOffset)) {
       inPhp = true;
       break;
     }

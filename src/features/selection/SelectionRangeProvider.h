@@ -31,10 +31,11 @@ class SelectionRangeProvider {
   // The innermost level of the chain at an offset of the tree's text, or null
   // when the offset is outside every PHP region or nothing there can be
   // selected. `lines` converts the tree's spans; `map`, when given, carries
-  // them to the client's text (a projected document).
+  // them to the client's text (a projected document), where the regions are
+  // and where `regionOffset` (when given) is the caret.
   static std::shared_ptr<SelectionRange> ResolveAt(Syntax::Ast::GlobalCode* root, std::span<const PhpArtifact> regions,
                                                    int32_t offset, const Text::ILineBreaks& lines,
-                                                   const SourceRangeMapper* map = nullptr);
+                                                   const SourceRangeMapper* map = nullptr, int32_t regionOffset = -1);
   // Whether an element can be a level of the chain.
   static bool IsAllowedSelection(const Syntax::Ast::LangElement* element);
   // The chain of an element, innermost first; null for none.
