@@ -102,8 +102,11 @@ TEST(SignatureRequestsTest, VariadicFormsStopOnErroneousSignatures) {
   auto v = Help(f, "file:///w/v.php", 3, 5);
   EXPECT_NE(v.find(R"x("signatures":[{"label":"v(array $a, callable $c): void")x"), std::string::npos) << v;
   EXPECT_NE(v.find(R"x({"label":"v(array $a, array $b, callable $c): void")x"), std::string::npos) << v;
+  // Without $b, then without $a (the chain stops before omitting $b again), then all.
   auto w = Help(f, "file:///w/v.php", 4, 2);
-  EXPECT_NE(w.find(R"("signatures":[)"), std::string::npos) << w;
+  EXPECT_NE(w.find(R"x("signatures":[{"label":"w($b, $c): void")x"), std::string::npos) << w;
+  EXPECT_NE(w.find(R"x(]},{"label":"w($a, $c): void")x"), std::string::npos) << w;
+  EXPECT_NE(w.find(R"x(]},{"label":"w($a, $b, $c): void")x"), std::string::npos) << w;
 }
 
 TEST(SignatureRequestsTest, FoldingRanges) {

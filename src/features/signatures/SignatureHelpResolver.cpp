@@ -1,6 +1,7 @@
 #include "features/signatures/SignatureHelpResolver.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <set>
 
 #include "analysis/types/TypeRefContext.h"

@@ -1,6 +1,7 @@
 #include "features/tokens/SemanticTokensProvider.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "analysis/types/PHPDoc.h"
 #include "analysis/types/TemplateTypeHelpers.h"
