@@ -94,6 +94,15 @@ TEST(SignatureRequestsTest, SignatureHelpOfFunctionsAndMethods) {
   EXPECT_NE(Request(f, "textDocument/signatureHelp", "null").find(R"("result":null)"), std::string::npos);
 }
 
+TEST(SignatureRequestsTest, MethodsOfAGlobalTypedByItsTag) {
+  ServerFixture f;
+  f.Initialize();
+  Open(f, "file:///w/g.php", R"("<?php\nclass DB { public function prepare(string $query, ...$args) {} }\n/**\n * @global DB $db\n */\nfunction h() {\n  global $db;\n  $db->prepare('x', 1, );\n}\n")");
+  auto help = Help(f, "file:///w/g.php", 7, 23);
+  EXPECT_NE(help.find(R"x("label":"prepare(string $query, ...$args): void")x"), std::string::npos) << help;
+  EXPECT_NE(help.find(R"("activeParameter":2)"), std::string::npos) << help;
+}
+
 TEST(SignatureRequestsTest, VariadicFormsStopOnErroneousSignatures) {
   ServerFixture f;
   f.Initialize();

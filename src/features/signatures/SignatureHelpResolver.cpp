@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <set>
 
+#include "analysis/types/PHPDoc.h"
 #include "analysis/types/TypeRefContext.h"
 #include "features/completion/parser/CodeSenseTokensFacts.h"
 #include "model/ast/AstHelpers.h"
@@ -109,21 +110,8 @@ void HintNames(const Syntax::Ast::TypeRef* hint, std::vector<QualifiedName>& nam
   if (auto* named = dynamic_cast<const Syntax::Ast::INamedTypeRef*>(hint)) names.push_back(named->ClassName());
 }
 
-// The classes a variable holds as far as its routine declares it: its
-// parameter's type hint, else the type of its @param tag.
-std::vector<QualifiedName> VariableClasses(std::u16string_view variable, const Scope& scope) {
-  std::vector<QualifiedName> names;
-  if (!scope.Routine) return names;
-  const std::u16string_view name = variable.substr(variable.starts_with(u"$") ? 1 : 0);
-  for (const Syntax::Ast::FormalParam* parameter : scope.Routine->Signature().FormalParams) {
-    if (!parameter || parameter->VarName().Value() != name) continue;
-    HintNames(parameter->TypeHint(), names);
-    if (!names.empty()) return names;
-    const Syntax::Ast::LangElement* element = scope.Routine->Element();
-    Syntax::Ast::IDocBlock* doc = element ? Syntax::Ast::PHPDocBlockHelper::FindDocComment(*element) : nullptr;
-    DocComments::ParamTag* tag = doc ? Nodes::Ast::AstHelpers::GetParamTag(doc, name) : nullptr;
-    if (!tag) return names;
-    std::u16string_view text = DocComments::ViewOf(tag->TypeName());
+// The class names of a doc comment's type text ("A|B|null").
+void DocTypeNames(std::u16string_view text, const Scope& scope, std::vector<QualifiedName>& names) {
     size_t at = 0;
     while (at <= text.size()) {
       size_t bar = text.find(u'|', at);
@@ -135,8 +123,28 @@ std::vector<QualifiedName> VariableClasses(std::u16string_view variable, const S
         names.push_back(TranslateClass(QualifiedName::Parse(part, false), scope));
       at = bar + 1;
     }
+}
+
+// The classes a variable holds as far as its routine declares it: its
+// parameter's type hint, else the type of its @param tag, or the type of
+// its @global tag.
+std::vector<QualifiedName> VariableClasses(std::u16string_view variable, const Scope& scope) {
+  std::vector<QualifiedName> names;
+  if (!scope.Routine) return names;
+  const std::u16string_view name = variable.substr(variable.starts_with(u"$") ? 1 : 0);
+  const Syntax::Ast::LangElement* element = scope.Routine->Element();
+  Syntax::Ast::IDocBlock* doc = element ? Syntax::Ast::PHPDocBlockHelper::FindDocComment(*element) : nullptr;
+  for (const Syntax::Ast::FormalParam* parameter : scope.Routine->Signature().FormalParams) {
+    if (!parameter || parameter->VarName().Value() != name) continue;
+    HintNames(parameter->TypeHint(), names);
+    if (!names.empty()) return names;
+    if (DocComments::ParamTag* tag = doc ? Nodes::Ast::AstHelpers::GetParamTag(doc, name) : nullptr)
+      DocTypeNames(DocComments::ViewOf(tag->TypeName()), scope, names);
     return names;
   }
+  if (doc)
+    if (DocComments::GlobalTag* tag = ControlFlow::TypeRef::Helpers::PHPDoc::GetGlobalTag(doc, name))
+      DocTypeNames(DocComments::ViewOf(tag->TypeName()), scope, names);
   return names;
 }
 
