@@ -101,6 +101,11 @@ TEST(SignatureRequestsTest, MethodsOfAGlobalTypedByItsTag) {
   auto help = Help(f, "file:///w/g.php", 7, 23);
   EXPECT_NE(help.find(R"x("label":"prepare(string $query, ...$args): void")x"), std::string::npos) << help;
   EXPECT_NE(help.find(R"("activeParameter":2)"), std::string::npos) << help;
+  // A local made by "new" before the call, the last such assignment winning.
+  Open(f, "file:///w/l.php", R"("<?php\nclass Q { public function get(string $key) {} }\nclass R { public function get(int $id, $d) {} }\n$q = new R();\n$q = new Q();\n$q->get();\n$q = new R();\n")");
+  auto local = Help(f, "file:///w/l.php", 5, 8);
+  EXPECT_NE(local.find(R"x("signatures":[{"label":"get(string $key): void")x"), std::string::npos) << local;
+  EXPECT_EQ(local.find("$id"), std::string::npos) << local;
 }
 
 TEST(SignatureRequestsTest, VariadicFormsStopOnErroneousSignatures) {

@@ -17,6 +17,8 @@
 #include "syntax/Declarations.h"
 #include "syntax/PHPDocBlock.h"
 #include "syntax/Statements.h"
+#include "syntax/SyntaxQueries.h"
+#include "syntax/Variables.h"
 #include "syntax/TypeRefs.h"
 
 namespace Quillon::PHP::Features::Signatures {
@@ -67,6 +69,8 @@ int32_t NameStart(SignatureHelpResolver::Reader& tokens, int32_t last, std::u16s
 }
 
 struct Scope {
+  // The routine's element, or the file's code outside routines.
+  Syntax::Ast::LangElement* Element = nullptr;
   Syntax::Ast::TypeDecl* Type = nullptr;
   std::shared_ptr<const Syntax::NamingContext> Naming;
   std::shared_ptr<ControlFlow::IRoutine> Routine;
@@ -148,6 +152,29 @@ std::vector<QualifiedName> VariableClasses(std::u16string_view variable, const S
   return names;
 }
 
+// The class of the last "$variable = new Class(...)" of the routine that ends
+// before the position; none when there is none.
+std::optional<QualifiedName> AssignedClass(std::u16string_view variable, const Scope& scope, int32_t position) {
+  if (!scope.Element) return std::nullopt;
+  const std::u16string_view name = variable.substr(variable.starts_with(u"$") ? 1 : 0);
+  std::optional<QualifiedName> found;
+  int32_t foundEnd = -1;
+  Syntax::QueryExtensions::ForEachInScope(scope.Element, [&](Syntax::Ast::LangElement* element) {
+    auto* assign = FastCast<Syntax::Ast::ValueAssignEx>(element);
+    if (!assign) return;
+    const Text::Span span = assign->Span();
+    if (!span.IsValid() || span.End() > position || span.End() < foundEnd) return;
+    auto* target = FastCast<Syntax::Ast::DirectVarUse>(assign->Target());
+    auto* created = FastCast<Syntax::Ast::NewEx>(assign->RValue());
+    if (!target || !created || target->IsMemberOf() || target->VarName().Value() != name) return;
+    auto* type = dynamic_cast<const Syntax::Ast::INamedTypeRef*>(created->ClassNameRef());
+    if (!type) return;
+    found = type->ClassName();
+    foundEnd = span.End();
+  });
+  return found;
+}
+
 }  // namespace
 
 int32_t SignatureHelpResolver::ParameterCount(Reader& tokens, int32_t openingIndex, int32_t caret,
@@ -196,6 +223,7 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
     scope.Type = found.TypeDecl;
     scope.Naming = found.NamingContext;
     scope.Routine = found.Routine;
+    scope.Element = found.Routine && found.Routine->Element() ? found.Routine->Element() : root;
   }
   int32_t before = PreviousSignificant(tokens, nameStart);
   if (before >= 0 && Is(tokens[before].Token, u'&')) {
@@ -214,6 +242,10 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
     const std::u16string_view variable = tokens.TokenText(object);
     if (variable == u"$this") {
       if (scope.Type) AddMethod(result, *tables, scope.Type->QualifiedName(), nameText);
+      return result;
+    }
+    if (auto assigned = AssignedClass(variable, scope, nameToken.Span.Start)) {
+      AddMethod(result, *tables, *assigned, nameText);
       return result;
     }
     for (const auto& type : VariableClasses(variable, scope)) AddMethod(result, *tables, type, nameText);
