@@ -106,6 +106,10 @@ TEST(SignatureRequestsTest, MethodsOfAGlobalTypedByItsTag) {
   auto local = Help(f, "file:///w/l.php", 5, 8);
   EXPECT_NE(local.find(R"x("signatures":[{"label":"get(string $key): void")x"), std::string::npos) << local;
   EXPECT_EQ(local.find("$id"), std::string::npos) << local;
+  // A property of $this, by its type hint or its @var tag.
+  Open(f, "file:///w/p.php", R"("<?php\nclass P { public function get(string $key) {} }\nclass S {\n  private P $a;\n  /** @var P */\n  private $b;\n  function m() {\n    $this->a->get();\n    $this->b->get();\n  }\n}\n")");
+  EXPECT_NE(Help(f, "file:///w/p.php", 7, 18).find(R"x("label":"get(string $key): void")x"), std::string::npos);
+  EXPECT_NE(Help(f, "file:///w/p.php", 8, 18).find(R"x("label":"get(string $key): void")x"), std::string::npos);
 }
 
 TEST(SignatureRequestsTest, VariadicFormsStopOnErroneousSignatures) {

@@ -152,6 +152,35 @@ std::vector<QualifiedName> VariableClasses(std::u16string_view variable, const S
   return names;
 }
 
+// The classes a property of the type declares: its type hint, else the type
+// of its @var tag.
+std::vector<QualifiedName> PropertyClasses(std::u16string_view property, const Scope& scope) {
+  std::vector<QualifiedName> names;
+  if (!scope.Type) return names;
+  for (const Syntax::Ast::TypeMemberDecl* member : scope.Type->Members()) {
+    const auto* list = FastCast<const Syntax::Ast::FieldDeclList>(member);
+    if (!list) continue;
+    for (size_t i = 0; i < list->Fields().size(); ++i) {
+      const Syntax::Ast::FieldDecl* field = list->Fields()[i];
+      if (!field || field->Name().Value() != property) continue;
+      HintNames(list->Type(), names);
+      if (!names.empty()) return names;
+      // "@var Type" names no variable on a property; "@var Type $name" names it.
+      Syntax::Ast::IDocBlock* doc = Syntax::Ast::PHPDocBlockHelper::FindDocComment(*list);
+      for (Syntax::Ast::IDocEntry* entry = doc ? doc->FirstEntry() : nullptr; entry; entry = entry->Next()) {
+        auto* tag = dynamic_cast<DocComments::VarTag*>(entry);
+        if (!tag) continue;
+        const std::u16string_view named = DocComments::ViewOf(tag->VariableText());
+        if (!named.empty() && named != property) continue;
+        DocTypeNames(DocComments::ViewOf(tag->TypeName()), scope, names);
+        break;
+      }
+      return names;
+    }
+  }
+  return names;
+}
+
 // The class of the last "$variable = new Class(...)" of the routine that ends
 // before the position; none when there is none.
 std::optional<QualifiedName> AssignedClass(std::u16string_view variable, const Scope& scope, int32_t position) {
@@ -238,7 +267,18 @@ std::vector<FunctionPtr> SignatureHelpResolver::ResolveCallables(Reader& tokens,
   }
   if (previous == Tokens::T_OBJECT_OPERATOR || previous == Tokens::T_NULLSAFE_OBJECT_OPERATOR) {
     const int32_t object = PreviousSignificant(tokens, before);
-    if (object < 0 || tokens[object].Token != Tokens::T_VARIABLE) return result;
+    if (object < 0) return result;
+    if (tokens[object].Token == Tokens::T_STRING) {
+      // $this->property->method(
+      const int32_t arrow = PreviousSignificant(tokens, object);
+      const int32_t self = arrow >= 0 ? PreviousSignificant(tokens, arrow) : -1;
+      if (self < 0 || (tokens[arrow].Token != Tokens::T_OBJECT_OPERATOR && tokens[arrow].Token != Tokens::T_NULLSAFE_OBJECT_OPERATOR) ||
+          tokens.TokenText(self) != u"$this")
+        return result;
+      for (const auto& type : PropertyClasses(tokens.TokenText(object), scope)) AddMethod(result, *tables, type, nameText);
+      return result;
+    }
+    if (tokens[object].Token != Tokens::T_VARIABLE) return result;
     const std::u16string_view variable = tokens.TokenText(object);
     if (variable == u"$this") {
       if (scope.Type) AddMethod(result, *tables, scope.Type->QualifiedName(), nameText);
