@@ -404,6 +404,7 @@ void PhpLanguageServer::RegisterServerMethods() {
   RegisterCustomRequests();
   RegisterDocsRequests();
   RegisterInlayHintRequests();
+  RegisterSignatureRequests();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",
@@ -464,6 +465,7 @@ Lsp::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
   commands.commands.emplace();
   for (const auto& [name, command] : commands_) commands.commands->push_back(Platform::Utf8ToUtf16(name));
   capabilities.ExecuteCommandProvider = std::move(commands);
+  AddSignatureCapabilities(capabilities);
   return capabilities;
 }
 

@@ -280,6 +280,10 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
                        const std::shared_ptr<const ::Quillon::Text::Snapshot::ITextSnap>& snapshot,
                        std::u16string_view text, std::int32_t position);
   void RegisterInlayHintRequests();
+  // Signature help, semantic tokens, folding and selection ranges
+  // (PhpLanguageServerSignatures.cpp), and what they announce.
+  void RegisterSignatureRequests();
+  void AddSignatureCapabilities(::Quillon::LanguageServer::Protocol::ServerCapabilities& capabilities) const;
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;
