@@ -11,6 +11,7 @@
 #include "features/editor/DocumentView.h"
 #include "features/editor/PhpArtifactsProvider.h"
 #include "features/editor/SpanUtils.h"
+#include "model/project/FileNodes.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "parser/CodeSourceUnit.h"
@@ -171,12 +172,14 @@ std::optional<std::vector<std::u16string>> PhpLanguageServer::ImportClassCheck(c
 
 std::vector<Lsp::TextDocumentIdentifier> PhpLanguageServer::ListFiles() const {
   std::vector<Lsp::TextDocumentIdentifier> documents;
-  for (const auto& file : project_->Files())
-    if (const auto* withPath = dynamic_cast<const Nodes::Project::IFileWithPath*>(file.get())) {
-      Lsp::TextDocumentIdentifier identifier;
-      identifier.Uri = std::u16string(withPath->FilePath());
-      documents.push_back(std::move(identifier));
-    }
+  // Every file node tells its path, a parsed PHP file through its unit.
+  for (const auto& file : project_->Files()) {
+    const std::u16string_view path = Nodes::Project::FileNodes::GetPath(file.get());
+    if (path.empty()) continue;
+    Lsp::TextDocumentIdentifier identifier;
+    identifier.Uri = std::u16string(path);
+    documents.push_back(std::move(identifier));
+  }
   return documents;
 }
 

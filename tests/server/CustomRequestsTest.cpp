@@ -105,13 +105,50 @@ TEST(CustomRequestsTest, ImportChecksArtifactsAndCatalogues) {
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <algorithm>
 
 #include "features/editor/SpanUtils.h"
+#include "model/project/FileNodes.h"
 #include "platform/Utf.h"
 #include "text/LineBreaks.h"
 #include "text/Tokens.h"
 
 namespace {
+
+// The workspace's PHP files are listed once indexed, as the URIs the
+// project knows them by.
+TEST(CustomRequestsTest, TheWorkspaceDocumentsAreListed) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("quillon-list-" + std::to_string(::getpid()));
+  fs::create_directories(root / "src");
+  std::ofstream(root / "src" / "a.php") << "<?php function a() {}\n";
+  std::ofstream(root / "b.php") << "<?php class B {}\n";
+  struct Cleanup {
+    fs::path path;
+    ~Cleanup() { fs::remove_all(path); }
+  } cleanup{root};
+  {
+    ServerFixture f;
+    const std::string uri = "file://" + root.string();
+    f.Receive(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"rootUri":")" + uri +
+              R"(","capabilities":{}}})");
+    ASSERT_TRUE(f.server->Project()->IndexingCompletedTask().Wait(std::chrono::milliseconds(60000)));
+    std::vector<std::string> listed;
+    for (const auto& document : f.server->ListFiles())
+      if (document.Uri) listed.push_back(Quillon::Platform::Utf16ToUtf8(*document.Uri));
+    std::sort(listed.begin(), listed.end());
+    size_t files = 0;
+    std::string paths;
+    for (const auto& file : f.server->Project()->Files()) {
+      ++files;
+      paths += Quillon::Platform::Utf16ToUtf8(std::u16string(Quillon::PHP::Nodes::Project::FileNodes::GetPath(file.get()))) + " ";
+    }
+    ASSERT_EQ(listed.size(), 2u) << files << " files: " << paths;
+    EXPECT_EQ(listed[0], uri + "/b.php");
+    EXPECT_EQ(listed[1], uri + "/src/a.php");
+  }
+}
 
 // Tokens of a source text at sampled offsets agree with PHP's own lexer:
 // the same kind (by name) and the same span, over files of a real PHP tree.
