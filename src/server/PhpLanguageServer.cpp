@@ -402,6 +402,7 @@ void PhpLanguageServer::RegisterServerMethods() {
       *this, "quillon/clearComposerCache", [this](const Platform::JsonValue&, CancellationToken) { ClearComposerCache(); }));
   RegisterEventMethods();
   RegisterCustomRequests();
+  RegisterCompletionRequests();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",
@@ -460,6 +461,11 @@ Lsp::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
   commands.commands.emplace();
   for (const auto& [name, command] : commands_) commands.commands->push_back(Platform::Utf8ToUtf16(name));
   capabilities.ExecuteCommandProvider = std::move(commands);
+  Lsp::CompletionOptions completion;
+  completion.TriggerCharacters = std::vector<char16_t>{u'>', u':', u'$', u'\\', u'@', u' ', u'\'', u'/', u'[', u'<'};
+  completion.CompletionItem = Lsp::CompletionItemOptions{true};
+  completion.ResolveProvider = true;
+  capabilities.CompletionProvider = std::move(completion);
   return capabilities;
 }
 

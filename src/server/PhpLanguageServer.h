@@ -255,6 +255,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // The notifications of the disk and the editor (besides the documents').
   void RegisterEventMethods();
   void RegisterCustomRequests();
+  void RegisterCompletionRequests();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;

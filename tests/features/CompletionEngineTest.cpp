@@ -3,14 +3,22 @@
 // magic constants, the list's display texts and order.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "features/completion/engine/CompletionNodes.h"
+#include "features/completion/engine/ExpectedArguments.h"
+#include "syntax/CodeGenerator.h"
+#include "syntax/Expressions.h"
 #include "features/completion/engine/NodeCompletion.h"
 #include "features/completion/engine/NodeItemList.h"
+#include "features/completion/parser/CodeSenseTokensFacts.h"
 #include "features/completion/parser/ParserFactory.h"
 #include "features/completion/parser/TokensBuffer.h"
 #include "model/project/ProjectTablesWithReferences.h"
@@ -49,7 +57,9 @@ namespace {
     public function m() {} protected function pm() {} private function privm() {}
     public static function sm() {} final public function fm() {}
     public static function sfm() {}
+    public function __construct($first, $second = 2) {}
   }
+  function dup($there) {}
   class Child extends Base {
     public $pub; public $own;
     public function own() {}
@@ -64,11 +74,25 @@ namespace {
 }
 )php";
 
+// A project over a directory of the disk, for path completion.
+class DirectoryProject final : public ProjectNs::Containers::ProjectContainer {
+ public:
+  explicit DirectoryProject(std::u16string directory) : directory_(std::move(directory)) {}
+  ~DirectoryProject() override { Dispose(); }
+  std::u16string ProjectName() const override { return u"paths"; }
+  std::u16string ProjectDir() const override { return directory_; }
+
+ private:
+  std::u16string directory_;
+};
+
 struct Project {
-  TestProject project;
+  std::unique_ptr<ProjectNs::Containers::ProjectContainer> owned;
+  ProjectNs::Containers::ProjectContainer& project;
   std::vector<Parsed> files;
 
-  Project() { Add(U(kLibrary), u"/p/lib.php"); }
+  Project() : owned(std::make_unique<TestProject>()), project(*owned) { Add(U(kLibrary), u"/p/lib.php"); }
+  explicit Project(std::u16string directory) : owned(std::make_unique<DirectoryProject>(std::move(directory))), project(*owned) {}
   void Add(const std::u16string& code, const std::u16string& path) {
     files.push_back(Parse(code, path, &project));
     project.UpdateNode(files.back().node, code, ProjectNs::ContainerUpdateFlags::None);
@@ -330,6 +354,19 @@ TEST(CompletionEngineTest, ListNamesAndOrder) {
   auto alias = Complete(project, "<?php\nuse App\\Models\\User as Account;\nfunction f() { new Acc¦ }");
   EXPECT_TRUE(alias.Has("Account")) << alias.Joined();
 
+  // A magic constant TRUE is offered as written and in lower case.
+  class Magic final : public PHP::Nodes::INode {
+   public:
+    std::u16string_view Name() const override { return u"TRUE"; }
+    std::optional<std::u16string> Summary() const override { return std::nullopt; }
+    PHP::Nodes::NodeKind Kind() const override { return PHP::Nodes::NodeKind::MagicConstant; }
+  };
+  Completion::NodeItemList magic;
+  magic.ResolveDisplayText(Completion::NodeSeq::FromVector({std::make_shared<Magic>()}), *nested.info, false, 1, true);
+  std::vector<std::string> magicNames;
+  for (const auto& item : magic.Items()) magicNames.push_back(A(item.Name));
+  EXPECT_EQ(magicNames, (std::vector<std::string>{"TRUE", "true"}));
+
   // "$" is skipped when sorting, and only 16 characters count.
   std::vector<Completion::NodeItem> items = {{u"$beta", nullptr, 0}, {u"alpha", nullptr, 0}, {u"gamma", nullptr, 0}};
   std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return Completion::NodeItemList::Compare(a, b) < 0; });
@@ -338,6 +375,115 @@ TEST(CompletionEngineTest, ListNamesAndOrder) {
   EXPECT_GT(Completion::NodeItemList::Compare(longA, longB), 0);
   longA.Kind = 0;
   EXPECT_EQ(Completion::NodeItemList::Compare(longA, longB), 0);
+}
+
+// What the element at a caret stands for.
+std::vector<Completion::BoundNode> Resolve(Project& project, std::string_view source, const std::u16string& path = u"/p/doc.php") {
+  std::u16string text = U(source);
+  const size_t mark = text.find(kCaret);
+  text.erase(mark, 1);
+  const int32_t caret = static_cast<int32_t>(mark);
+  project.Add(text, path);
+  auto& parsed = project.files.back();
+  std::shared_ptr<const PHP::Nodes::Ast::GlobalCodeNode> file(parsed.unit, PHP::Nodes::Ast::GlobalCodeNode::GetNode(parsed.unit->Ast()));
+  auto tokens = std::make_shared<Parser::TokensBuffer>(Text::Snapshot::TextSnap::Create(nullptr, text, 0),
+                                                       PHP::Syntax::LanguageFeatures::Php85Set);
+  auto info = Parser::ParserFactory::FindNodeAt(file, caret, tokens, caret, Parser::FindNodeFlags::Hover);
+  if (!info) return {};
+  return Completion::NodeResolver::ResolveNodes(project.Tables(), *info);
+}
+
+TEST(CompletionEngineTest, ResolverFindsWhatTheNameStandsFor) {
+  {
+    // Private from outside: still what the name means, no visible one existing.
+    Project project;
+    auto nodes = Resolve(project, "<?php $b = new Base(); $b->pr¦iv;");
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(A(nodes[0].Node->Name()), "priv");
+  }
+  {
+    // Declared twice, once in this file: this file's declaration.
+    Project project;
+    auto nodes = Resolve(project, "<?php function dup($here) {}\ndu¦p(1);");
+    ASSERT_EQ(nodes.size(), 1u);
+    auto* function = dynamic_cast<const PHP::Nodes::IFunctionNode*>(nodes[0].Node.get());
+    ASSERT_NE(function, nullptr);
+    EXPECT_EQ(A(function->GetParameterName(0).value_or(u"")), "here");
+  }
+  {
+    Project project;
+    auto nodes = Resolve(project, "<?php Base::cl¦ass;");
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_NE(dynamic_cast<const PHP::CodeSense::Tables::PseudoClassConstNode*>(nodes[0].Node.get()), nullptr);
+  }
+}
+
+TEST(CompletionEngineTest, ExpectedNodesAtArguments) {
+  Project project;
+  // The inherited constructor's parameters as named arguments; an interface has none.
+  auto inherited = Complete(project, "<?php\nfunction f() { new Child(¦); }");
+  EXPECT_TRUE(inherited.Has("first:")) << inherited.Joined();
+  EXPECT_TRUE(inherited.Has("second:")) << inherited.Joined();
+  auto none = Complete(project, "<?php\nfunction f() { new Shape(¦); }");
+  EXPECT_FALSE(none.Has("area:")) << none.Joined();
+  // Right after the open tag the declare statement is offered.
+  auto declare = Complete(project, "<?php\nde¦");
+  EXPECT_TRUE(declare.Has("declare(strict_types=1);")) << declare.Joined();
+  EXPECT_TRUE(declare.Has("declare")) << declare.Joined();
+}
+
+TEST(CompletionEngineTest, IncludePathsListTheFirstBaseThatHasTheFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("completion-paths-" + std::to_string(::getpid()));
+  fs::create_directories(root / "sub");
+  fs::create_directories(root / "lib");
+  std::ofstream(root / "lib" / "one.php") << "<?php";
+  fs::create_directories(root / "lib" / "nested");
+  {
+    Project project(U(root.string()));
+    // lib/ is missing beside the file: the project directory is listed instead.
+    auto result = Complete(project, "<?php\ninclude 'lib/¦';", U((root / "sub" / "doc.php").string()));
+    EXPECT_TRUE(result.Has("one.php")) << result.Joined();
+    EXPECT_TRUE(result.Has("nested")) << result.Joined();
+    EXPECT_TRUE(result.Has("..")) << result.Joined();
+    // A scheme in the typed path lists nothing.
+    auto remote = Complete(project, "<?php\ninclude 'http://lib/¦';", U((root / "sub" / "doc2.php").string()));
+    EXPECT_FALSE(remote.Has("one.php")) << remote.Joined();
+  }
+  fs::remove_all(root);
+}
+
+TEST(CompletionEngineTest, ExpectedValuesFromTypeTexts) {
+  Project project;
+  project.Add(U("<?php class Levels { const LOW = 1; const LOUD = 2; const HIGH = 3; }"), u"/p/levels.php");
+  auto unit = std::make_shared<PHP::Syntax::SourceUnit>();
+  PHP::Syntax::Ast::BasicNodesFactory factory(unit);
+  auto tables = project.Tables();
+  auto codes = [&](std::u16string_view text) {
+    std::vector<PHP::Syntax::Ast::Expression*> values;
+    Completion::SpecializedArgumentsCompletion::GetExpectedArguments(values, text, tables.get(), nullptr, nullptr, factory);
+    std::vector<std::string> out;
+    for (auto* value : values) out.push_back(A(PHP::Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(value)));
+    return out;
+  };
+  EXPECT_EQ(codes(u"'a'|\"b\"|'it\\'s'"), (std::vector<std::string>{"'a'", "'b'", "'it\\'s'"}));
+  auto wildcard = codes(u"Levels::LO*");
+  std::sort(wildcard.begin(), wildcard.end());
+  EXPECT_EQ(wildcard, (std::vector<std::string>{"Levels::LOUD", "Levels::LOW"}));
+  EXPECT_EQ(codes(u"Levels::HIGH|Missing::X"), (std::vector<std::string>{"Levels::HIGH"}));
+  EXPECT_TRUE(codes(u"Foo|Bar").empty());
+  // Numbers read the C way whatever the locale: 42 an integer, 1.5e3 a double, 1x nothing.
+  auto literal = [&](std::u16string_view text) {
+    return Completion::SpecializedArgumentsCompletion::Literal(text, tables.get(), nullptr, nullptr, factory);
+  };
+  auto integer = literal(u"42");
+  ASSERT_EQ(integer.size(), 1u);
+  EXPECT_NE(dynamic_cast<PHP::Syntax::Ast::LongIntLiteral*>(integer[0]), nullptr);
+  auto real = literal(u"1.5e3");
+  ASSERT_EQ(real.size(), 1u);
+  EXPECT_NE(dynamic_cast<PHP::Syntax::Ast::DoubleLiteral*>(real[0]), nullptr);
+  EXPECT_TRUE(literal(u"1x").empty());
+  EXPECT_TRUE(literal(u"'").empty());
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
                                           "quillon/didReadFile", "quillon/clearComposerCache", "quillon/phpArtifacts",
                                           "quillon/stubs", "quillon/conventions", "quillon/importClassCheck",
                                           "quillon/project/listDocuments", "quillon/resolveToken", "quillon/pharContent",
-                                          "quillon/phpManual", "quillon/validateExpression"}));
+                                          "quillon/phpManual", "quillon/validateExpression",
+                                          "textDocument/completion", "completionItem/resolve"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }

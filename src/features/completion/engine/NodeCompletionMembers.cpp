@@ -2,6 +2,8 @@
 // methods a string names, and the methods a class being written may override.
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 #include "analysis/flow/AstUtils.h"
 #include "analysis/flow/ClassWithMixins.h"
@@ -183,11 +185,17 @@ NodeSeq NodeCompletion::GetTypeMembers(const TablesPtr& tables, const ICodeSense
   NodeSeq result;
   if (reserved || u == (NodeUsage::TypeMembers | NodeUsage::InstanceMember)) {
     NodeNameSet fields, methods;
+    // Declared fields of any visibility: a property assigned at run time under
+    // such a name is that field, not one of its own.
+    std::unordered_set<std::u16string_view> declared;
     for (const auto& entry : entries) {
       visibility.NextEntry();
       const auto entryName = entry.Declaration->QualifiedName();
-      for (const auto& field : entry.Declaration->Fields())
-        if (field && CompleteAsInstanceMember(*field, *field) && visibility.IsVisible(*field, entryName)) fields.Add(field);
+      for (const auto& field : entry.Declaration->Fields()) {
+        if (!field) continue;
+        declared.insert(field->Name());
+        if (CompleteAsInstanceMember(*field, *field) && visibility.IsVisible(*field, entryName)) fields.Add(field);
+      }
       for (const auto& method : entry.Declaration->Methods()) {
         if (!method) continue;
         if (!(thisAccess || CompleteAsInstanceMember(*method, *method) || (entry.Flags & 4))) continue;
@@ -198,7 +206,7 @@ NodeSeq NodeCompletion::GetTypeMembers(const TablesPtr& tables, const ICodeSense
     if (auto* dynamic = dynamic_cast<const ControlFlow::Analysis::Tables::IDynamicTables*>(tables.get()))
       for (const auto& entry : entries)
         for (const auto& field : dynamic->EnumerateDynamicProperties(entry.Declaration->QualifiedName()))
-          if (field) fields.Add(field);
+          if (field && !declared.count(field->Name())) fields.Add(field);
     for (const auto& shape : shapes)
       for (const auto& [name, mask] : shape.Properties)
         if (!fields.Contains(name)) fields.Add(std::make_shared<Tables::DynamicInstanceFieldNode>(shape.TypeContext, mask, name));

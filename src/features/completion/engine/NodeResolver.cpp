@@ -15,14 +15,21 @@
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefContextExtensions.h"
 #include "analysis/types/TypeRefs.h"
+#include "features/completion/engine/ExpectedArguments.h"
 #include "features/completion/parser/CodeSenseTokensFacts.h"
 #include "features/completion/parser/Language.h"
 #include "features/completion/parser/ParserFactory.h"
+#include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
+#include "model/contracts/Frameworks.h"
 #include "platform/FastCast.h"
 #include "platform/StringComparison.h"
 #include "platform/Utf.h"
+#include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
+#include "syntax/Expressions.h"
+#include "syntax/NodesFactory.h"
+#include "syntax/Variables.h"
 
 namespace Quillon::PHP::CodeSense::Completion {
 
@@ -308,33 +315,87 @@ void NodeResolver::CollectExpectedNodes(std::vector<NodePtr>& list, const Tables
   hasConstantUse = false;
   const auto& context = info.Context();
   if (!context.TokenBuffer || !context.File) return;
-  Parser::TokensBuffer::Reader tokens(*context.TokenBuffer);
-  const int32_t caret = std::max(0, context.CaretPosition - 1);
-  tokens.Tokenize(caret, Parser::TokensBuffer::Any);
-  const int32_t index = tokens.FindTokenIndex(caret);
+  bool maybeNamed = false;
+  bool afterOpenTag = false;
+  std::optional<Parser::TokenInfo> callee;
   CodeSenseTokensFacts::ArgumentPlace place;
-  const int32_t start = index >= 0 ? CodeSenseTokensFacts::FindSignatureStart(tokens, index, place) : -1;
-  if (start >= 0 && place.Place != -1) {
-    CodeSenseTokensFacts::NamedArgument named;
-    const bool maybeNamed = place.Place == 0 && CodeSenseTokensFacts::MaybeNamedArgument(tokens, context.CaretPosition, false, named);
-    const Parser::TokenInfo callee = tokens[start];
-    auto calleeInfo = Parser::ParserFactory::FindNodeAt(context.File, callee.Span.Start, context.TokenBuffer, callee.Span.Start,
+  std::optional<std::u16string> namedBefore;
+  {
+    // The reader is let go before the callee's context is parsed: that parse reads the tokens too.
+    Parser::TokensBuffer::Reader tokens(*context.TokenBuffer);
+    const int32_t caret = std::max(0, context.CaretPosition - 1);
+    tokens.Tokenize(caret, Parser::TokensBuffer::Any);
+    const int32_t index = tokens.FindTokenIndex(caret);
+    const int32_t start = index >= 0 ? CodeSenseTokensFacts::FindSignatureStart(tokens, index, place) : -1;
+    if (start >= 0 && place.Place != -1) {
+      CodeSenseTokensFacts::NamedArgument named;
+      maybeNamed = place.Place == 0 && CodeSenseTokensFacts::MaybeNamedArgument(tokens, caret, false, named);
+      callee = tokens[start];
+      // "name: |": the argument is the parameter of that name, wherever it stands.
+      int32_t back = index;
+      if (tokens[back].Span.Start >= context.CaretPosition) --back;
+      while (back >= 0 && tokens[back].Category == Syntax::TokenCategory::WhiteSpace) --back;
+      if (back > 0 && tokens[back].Token == static_cast<Syntax::Tokens>(u':')) {
+        int32_t word = back - 1;
+        while (word >= 0 && tokens[word].Category == Syntax::TokenCategory::WhiteSpace) --word;
+        if (word >= 0 && tokens[word].Token == Syntax::Tokens::T_STRING) namedBefore = std::u16string(tokens.TokenText(word));
+      }
+    }
+    afterOpenTag = CodeSenseTokensFacts::IsAfterFirstOpeningTag(tokens, context.CaretPosition);
+  }
+  if (callee) {
+    auto calleeInfo = Parser::ParserFactory::FindNodeAt(context.File, callee->Span.Start, context.TokenBuffer, callee->Span.Start,
                                                          Parser::FindNodeFlags::Inclusive);
-    if (calleeInfo && maybeNamed) {
+    auto* provider = dynamic_cast<const Nodes::Frameworks::IExpectedArgumentsProvider*>(tables.get());
+    const Syntax::NamingContext* naming = context.NamingContext.get();
+    auto guessedUnit = std::make_shared<Syntax::SourceUnit>();
+    Syntax::Ast::BasicNodesFactory guessedFactory(guessedUnit);
+    const Syntax::Ast::Expression* guessed =
+        place.GuessedArgument ? FastCast<Syntax::Ast::Expression>(guessedFactory.TextLiteral(Text::Span::Invalid(), place.GuessedArgument->first,
+                                                                                              place.GuessedArgument->first))
+                              : nullptr;
+    if (calleeInfo)
       for (const auto& bound : ResolveCallable(tables, *calleeInfo)) {
         auto function = FastPointerCast<const Nodes::IFunctionNode>(bound.Node);
         if (!function) continue;
-        for (int32_t i = 0; i < function->ParamsCount(); ++i) list.push_back(std::make_shared<Tables::NamedArgNode>(function, i));
+        if (maybeNamed)
+          for (int32_t i = 0; i < function->ParamsCount(); ++i) list.push_back(std::make_shared<Tables::NamedArgNode>(function, i));
+        if (!provider) continue;
+        int32_t argument = place.ArgumentIndex;
+        int32_t byName = -1;
+        if (namedBefore && function->TryGetParamByName(*namedBefore, byName)) argument = byName;
+        const uint64_t key = Nodes::Frameworks::IExpectedArgumentsProvider::Key(
+            static_cast<Nodes::Frameworks::ExpectedArgumentPlace>(place.Place), argument);
+        for (auto* value : provider->GetExpectedArguments(context.Routine.get(), *function, key, guessed, bound.Context.get())) {
+          if (!value) continue;
+          const auto* metadata = SpecializedArgumentsCompletion::Decompose(value);
+          if (applyListedFilters && metadata && metadata->OnListed && !metadata->OnListed(*value, context.File->GlobalCodeElement()))
+            continue;
+          if (FastCast<Syntax::Ast::ConstantUse>(value)) hasConstantUse = true;
+          list.push_back(std::make_shared<Tables::ExpectedArgumentNode>(
+              Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(value, naming),
+              metadata ? metadata->Description : std::nullopt, metadata ? metadata->Category : std::nullopt,
+              metadata ? metadata->Snippet : std::nullopt));
+        }
       }
-    }
   }
-  if (info.Usage() != NodeUsage::Expected && CodeSenseTokensFacts::IsAfterFirstOpeningTag(tokens, context.CaretPosition)) {
+  if (info.Usage() != NodeUsage::Expected && afterOpenTag) {
     list.push_back(std::make_shared<Tables::ExpectedArgumentNode>(u"declare"));
     list.push_back(std::make_shared<Tables::ExpectedArgumentNode>(u"declare(strict_types=1);"));
   }
 }
 
 // ---- paths ----
+
+namespace {
+// The tables of the project a file belongs to.
+const Nodes::Tables::ITables* TablesOfFile(const Nodes::Ast::GlobalCodeNode& file) {
+  auto* code = file.GlobalCodeElement();
+  auto* project = code ? Nodes::Ast::AstHelpers::GetProject(code->SourceUnit()) : nullptr;
+  if (!project) return nullptr;
+  return project->Tables().get();
+}
+}  // namespace
 
 bool NodeResolver::CollectPossibleBasePaths(const ICodeSenseNodeInfo& info, std::vector<std::u16string>& bases, std::u16string& relative) {
   bases.clear();
@@ -347,7 +408,13 @@ bool NodeResolver::CollectPossibleBasePaths(const ICodeSenseNodeInfo& info, std:
     size_t slash = name->find(u'/');
     if (slash == std::u16string::npos) return false;
     relative = name->substr(slash + 1);
-    // No framework names base directories for path arguments yet.
+    const std::u16string function = name->substr(1, slash - 1);
+    auto* provider = dynamic_cast<const Nodes::Frameworks::IExpectedArgumentsProvider*>(info.File() ? TablesOfFile(*info.File()) : nullptr);
+    auto* fileInfo = info.File() ? FastCast<const Nodes::Project::IFileInfo>(info.File().get()) : nullptr;
+    if (provider && fileInfo)
+      provider->CollectBasePaths(fileInfo, [&](const std::u16string& base) {
+        if (!base.empty() && std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(base);
+      }, function);
   } else {
     relative = *name;
     std::u16string file = info.File() ? std::u16string(info.File()->Name()) : std::u16string();
