@@ -98,3 +98,42 @@ TEST(InlineComposersTest, NamespaceFromTheFolders) {
 }
 
 }  // namespace
+
+#include "features/completion/CompletionProvider.h"
+
+namespace {
+
+// A typed trigger character opens the list only where something may follow it.
+TEST(CompletionTriggerTest, TriggerCharactersOpenTheListWhereSomethingFollows) {
+  const struct {
+    const char* source;
+    const char* trigger;
+    bool allowed;
+  } cases[] = {
+      {"<?php $x->¦", ">", true},
+      {"<?php $a > ¦", " ", false},
+      {"<?php if ($a >¦", ">", false},
+      {"<?php new ¦", " ", true},
+      {"<?php class A extends ¦", " ", true},
+      {"<?php Foo::¦", ":", true},
+      {"<?php $¦", "$", true},
+      {"<?php $a[¦", "[", true},
+      {"<?php return [¦", "[", false},
+      {"<?php /** @¦ */", "@", true},
+      {"<?php include '¦'", "'", true},
+      {"<?php echo 'a b¦", " ", false},
+  };
+  for (const auto& c : cases) {
+    Doc doc(c.source);
+    std::u16string text = Quillon::Platform::Utf8ToUtf16(c.source);
+    const int32_t caret = static_cast<int32_t>(text.find(kCaret));
+    EXPECT_EQ(Quillon::PHP::Features::Completion::CompletionProvider::IsAllowed(*doc.tokens, caret, 2,
+                                                                              Quillon::Platform::Utf8ToUtf16(c.trigger)),
+              c.allowed)
+        << c.source;
+    // Invoked by the user: always.
+    EXPECT_TRUE(Quillon::PHP::Features::Completion::CompletionProvider::IsAllowed(*doc.tokens, caret, 1, u""));
+  }
+}
+
+}  // namespace
