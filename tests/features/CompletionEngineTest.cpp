@@ -167,6 +167,10 @@ TEST(CompletionEngineTest, MembersFollowStaticnessAndVisibility) {
       {"<?php class T4 { function f() { parent::¦ } }", nullptr, {}, {"m", "class"}},
       // parent:: in a trait: the members of the classes that use it.
       {"<?php trait T5 { function f() { parent::¦ } }", "<?php class U5 extends Base { use T5; }", {"m", "sm"}, {}},
+      // A class-string names the class whose static members follow.
+      {"<?php /** @param class-string<Base> $c */ function h($c) { $c::¦ }", nullptr, {"sm", "BASE_CONST"}, {"m"}},
+      // Inside the adaptations of a trait use, the methods of the trait named.
+      {"<?php class T8 { use Greets { Greets::¦ } }", nullptr, {"hello"}, {}},
   };
   for (const auto& c : cases) {
     Project project;
@@ -451,6 +455,23 @@ TEST(CompletionEngineTest, IncludePathsListTheFirstBaseThatHasTheFolder) {
     EXPECT_FALSE(remote.Has("one.php")) << remote.Joined();
   }
   fs::remove_all(root);
+}
+
+TEST(CompletionEngineTest, DocCommentsOfferTemplatesAndMissingParams) {
+  Project project;
+  auto types = Complete(project, "<?php\nnamespace N;\n/**\n * @template TKey of int\n * @param TK¦\n */\nfunction f($key) {}");
+  ASSERT_NE(types.info, nullptr);
+  EXPECT_TRUE(types.Has("TKey")) << types.Joined();
+  // A parameter documented on another line of the comment is not suggested again.
+  auto tags = Complete(project, "<?php\n/**\n * @¦\n * @param int $a\n */\nfunction g(int $a, string $b) {}");
+  int params = 0;
+  for (const auto& item : tags.items)
+    if (auto* snippet = dynamic_cast<const PHP::CodeSense::Tables::DocTagKeywordNode*>(item.Node.get())) {
+      ++params;
+      EXPECT_NE(snippet->Snippet().value_or(u"").find(u"$b"), std::u16string::npos) << A(item.Name);
+    }
+  EXPECT_EQ(params, 1) << tags.Joined();
+  EXPECT_TRUE(tags.Has("@param string $b ")) << tags.Joined();
 }
 
 TEST(CompletionEngineTest, ExpectedValuesFromTypeTexts) {

@@ -144,7 +144,7 @@ std::shared_ptr<KeywordNode> KeywordNode::FromSnippet(std::u16string snippet) {
 DocTagKeywordNode::DocTagKeywordNode(std::u16string tag, std::optional<std::u16string> snippet) : snippet_(std::move(snippet)) {
   if (tag.empty()) throw Platform::ArgumentNullException("tag");
   if (snippet_ && !snippet_->empty())
-    name_ = ::Quillon::Text::Snippets::SnippetDefinition(*snippet_).GetPlainText(false);
+    name_ = ::Quillon::Text::Snippets::SnippetDefinition(*snippet_).GetPlainText(true);
   else
     name_ = u"@" + tag;
 }
@@ -479,6 +479,22 @@ NamedArgNode::NamedArgNode(std::shared_ptr<const Nodes::IFunctionNode> function,
 ExpectedArgumentNode::ExpectedArgumentNode(std::u16string name, std::optional<std::u16string> summary,
                                            std::optional<std::u16string> category, std::optional<std::u16string> snippet)
     : name_(std::move(name)), summary_(std::move(summary)), category_(std::move(category)), snippet_(std::move(snippet)) {}
+
+TemplateTypeNode::TemplateTypeNode(std::shared_ptr<const void> keeper, std::u16string identifier, std::u16string bound,
+                                   std::u16string description)
+    : keeper_(std::move(keeper)), identifier_(std::move(identifier)), bound_(std::move(bound)), description_(std::move(description)) {}
+
+std::optional<std::u16string> TemplateTypeNode::Summary() const {
+  std::u16string text;
+  if (!bound_.empty()) text = u"`" + bound_ + u"`\n";
+  text += description_;
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+  size_t start = 0;
+  while (start < text.size() && (text[start] == u' ' || text[start] == u'\n')) ++start;
+  text.erase(0, start);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
 
 FileNode::FileNode(std::u16string path, Text::Span span) : path_(std::move(path)), span_(span) {}
 

@@ -393,6 +393,27 @@ class FileNode final : public virtual Nodes::INodeWithCompletionText {
   Text::Span span_;
 };
 
+// A template type of a doc comment (@template T of Foo), where a type is expected.
+class TemplateTypeNode final : public virtual INode,
+                               public virtual Nodes::INodeWithQualifiedName,
+                               public virtual Nodes::INodeWithCompletionText {
+ public:
+  // The file keeps the tag's doc block alive.
+  TemplateTypeNode(std::shared_ptr<const void> keeper, std::u16string identifier, std::u16string bound, std::u16string description);
+  std::u16string_view Name() const override { return identifier_; }
+  std::optional<std::u16string> Summary() const override;
+  NodeKind Kind() const override { return NodeKind::Type | NodeKind::IsTemplateTypeName; }
+  Syntax::QualifiedName QualifiedName() const override { return Syntax::QualifiedName(Syntax::Name(identifier_)); }
+  std::u16string Replacement() const override { return identifier_; }
+  Text::Span ReplacementSpan() const override { return Text::Span::Invalid(); }
+
+ private:
+  std::shared_ptr<const void> keeper_;
+  std::u16string identifier_;
+  std::u16string bound_;
+  std::u16string description_;
+};
+
 class LabelNode final : public virtual INode {
  public:
   explicit LabelNode(std::u16string name) : name_(std::move(name)) {}

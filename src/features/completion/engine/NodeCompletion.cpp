@@ -10,11 +10,14 @@
 #include "analysis/flow/SemanticUtils.h"
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/PHPDoc.h"
+#include "analysis/types/TemplateTypeHelpers.h"
+#include "phpdoc/tags/TypedTags.h"
 #include "analysis/types/TypeRefContext.h"
 #include "features/completion/parser/CodeSenseTokensFacts.h"
 #include "features/completion/parser/Language.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "platform/FastCast.h"
+#include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxQueries.h"
@@ -142,6 +145,25 @@ std::shared_ptr<ClassRefGraph> GraphOf(const TablesPtr& tables) {
 
 }  // namespace
 
+// The template types declared around the caret, innermost first.
+std::vector<NodePtr> TemplateTypeNames(const ICodeSenseNodeInfo& info) {
+  std::vector<NodePtr> nodes;
+  const auto& context = info.Context();
+  auto* code = context.File ? context.File->GlobalCodeElement() : nullptr;
+  if (!code) return nodes;
+  auto* scope = NodeResolver::FindScopeBelow(std::span<Ast::Statement* const>(code->Statements().begin(), code->Statements().end()),
+                                             context.Position);
+  if (!scope) return nodes;
+  for (ControlFlow::TypeRef::Helpers::TemplateTypeHelpers::TemplateTypesEnumerator walk(scope); walk.MoveNext();) {
+    const auto* tag = walk.Current();
+    if (!tag || tag->IdentifierText().empty()) continue;
+    std::u16string bound = tag->TypeName() ? std::u16string(*tag->TypeName()) : std::u16string();
+    nodes.push_back(std::make_shared<Tables::TemplateTypeNode>(context.File, std::u16string(tag->IdentifierText()), std::move(bound),
+                                                               std::u16string(tag->DescriptionView())));
+  }
+  return nodes;
+}
+
 // ---- dispatch ----
 
 NodeSeq NodeCompletion::CompleteNodes(const TablesPtr& tables, const std::shared_ptr<const ICodeSenseNodeInfo>& infoPtr) {
@@ -227,6 +249,14 @@ NodeSeq NodeCompletion::CompleteNodes(const TablesPtr& tables, const std::shared
     auto* use = FastCast<Ast::TraitsUse>(member);
     if (!use) return {};
     std::vector<NodePtr> nodes;
+    // "Trait::" inside the adaptations: the methods of the traits named.
+    if (auto names = info.TypeNames(); !names.empty()) {
+      if (HasFlag(kind, NodeKind::Method))
+        for (const auto& name : names)
+          if (auto type = FastPointerCast<const Nodes::ITypeNode>(tables->GetClass(name)))
+            for (const auto& method : type->Methods()) nodes.push_back(method);
+      return NodeSeq::FromVector(std::move(nodes));
+    }
     for (auto* trait : use->TraitsList()) {
       if (!trait) continue;
       auto* named = FastCast<Ast::INamedTypeRef>(trait);
@@ -259,7 +289,8 @@ NodeSeq NodeCompletion::CompleteNodes(const TablesPtr& tables, const std::shared
       std::vector<NodePtr> primitives;
       for (auto name : ControlFlow::TypeRef::Helpers::PHPDoc::KnownTypes())
         primitives.push_back(std::make_shared<Tables::PrimitiveTypeNode>(std::u16string(name)));
-      result = Concat({result, FilterTypes(tables, IsListedType), NodeSeq::FromVector(std::move(primitives))});
+      result = Concat({result, FilterTypes(tables, IsListedType), NodeSeq::FromVector(std::move(primitives)),
+                       NodeSeq::FromVector(TemplateTypeNames(info))});
     }
     if (HasFlag(kind, NodeKind::Function)) result = NodeSeq::ConcatSafe(result, AllOf(tables->Functions()));
     if (HasFlag(kind, NodeKind::Constant)) result = NodeSeq::ConcatSafe(result, AllOf(tables->Constants()));
@@ -521,15 +552,27 @@ std::vector<NodePtr> NodeCompletion::SuggestedPhpDocTags(const ICodeSenseNodeInf
   const auto token = tokens[index];
   if (token.Token != Tokens::T_DOC_COMMENT) return result;
   // The whole comment: parameters documented on any of its lines are not offered again.
-  DocComments::DocBlock block(token.Span, tokens.TextOf(token.Span));
+  // The buffer lexes line by line: a comment over several lines is a run of tokens.
+  int32_t first = index, last = index;
+  while (first > 0 && tokens[first - 1].Token == Tokens::T_DOC_COMMENT && tokens[first - 1].Span.End() == tokens[first].Span.Start)
+    --first;
+  for (;;) {
+    auto next = tokens[last + 1];
+    if (next.Token != Tokens::T_DOC_COMMENT || next.Span.Start != tokens[last].Span.End()) break;
+    ++last;
+  }
+  const Text::Span run = Text::Span::FromBounds(tokens[first].Span.Start, tokens[last].Span.End());
+  DocComments::DocBlock block(run, tokens.TextOf(run));
   for (auto* parameter : signature.FormalParams) {
     if (!parameter) continue;
     const std::u16string name(parameter->VarName().Value());
-    if (ControlFlow::TypeRef::Helpers::PHPDoc::GetParamTag(&block, -1, name)) continue;
+    if (ControlFlow::TypeRef::Helpers::PHPDoc::GetParamTag(&block, -1, name) ||
+        ControlFlow::TypeRef::Helpers::PHPDoc::GetParamTag(&block, -1, u"$" + name))
+      continue;
     std::u16string type = u"mixed";
     if (auto* hint = parameter->TypeHint()) {
-      auto text = tokens.TextOf(hint->Span());
-      if (!text.empty()) type = std::u16string(text);
+      std::u16string text = Syntax::CodeGenerator::CodeGeneratorExtensions::GenerateCode(hint, context.NamingContext.get());
+      if (!text.empty()) type = std::move(text);
     }
     ::Quillon::Text::Snippets::SnippetBuilder snippet;
     snippet.Add(u"@param ");

@@ -238,7 +238,10 @@ void NodeItemList::ResolveDisplayText(const Nodes::Sequence<NodePtr>& nodes, con
     for (const auto& node : all) {
       const NodeKind kind = node->Kind();
       const int32_t bits = static_cast<int32_t>(kind);
-      if (HasFlag(kind, NodeKind::IsTypeMember)) {
+      if (HasFlag(kind, NodeKind::IsTemplateTypeName)) {
+        // Template names of doc comments belong to no namespace.
+        set.Add(std::u16string(node->Name()), node);
+      } else if (HasFlag(kind, NodeKind::IsTypeMember)) {
         const bool staticAccess = usage == (NodeUsage::TypeMembers | NodeUsage::StaticField) ||
                                   usage == (NodeUsage::TypeMembers | NodeUsage::StaticMember);
         if (HasAnyFlag(kind, NodeKind::Variable) && staticAccess)

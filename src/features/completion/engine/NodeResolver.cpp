@@ -27,6 +27,7 @@
 #include "platform/Utf.h"
 #include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
+#include "syntax/Statements.h"
 #include "syntax/Expressions.h"
 #include "syntax/NodesFactory.h"
 #include "syntax/Variables.h"
@@ -58,6 +59,28 @@ void ClassesOfMask(ClassRefGraph& graph, const TypeRefContext& context, TypeRefM
 }
 
 }  // namespace
+
+Ast::LangElement* NodeResolver::FindScopeBelow(std::span<Ast::Statement* const> statements, int32_t position) {
+  for (Ast::Statement* statement : statements) {
+    if (!statement) continue;
+    Text::Span span = statement->Span();
+    auto* ns = FastCast<Ast::NamespaceDecl>(statement);
+    if (ns && ns->Body()) span = Text::Span(span.Start, std::max(span.End(), ns->Body()->Span().End()) - span.Start);
+    if (span.End() < position) continue;
+    if (position < span.Start || position >= span.End()) return statement;
+    if (ns && ns->Body()) {
+      auto* inner = FindScopeBelow(std::span<Ast::Statement* const>(ns->Body()->Statements().begin(), ns->Body()->Statements().end()), position);
+      return inner ? inner : statement;
+    }
+    if (auto* type = FastCast<Ast::TypeDecl>(statement)) {
+      for (auto* member : type->Members())
+        if (member && member->Span().Start <= position && position < member->Span().End()) return member;
+      return statement;
+    }
+    return statement;
+  }
+  return nullptr;
+}
 
 bool NodeResolver::IsInternal(const Nodes::INode& node) {
   return HasFlag(node.Kind(), NodeKind::IsInternal) && FastCast<const Nodes::INodeWithElement>(&node) == nullptr;
@@ -123,6 +146,14 @@ void NodeResolver::GetIsMemberOf(ClassRefGraph& graph, const TablesPtr& tables, 
     TypeRefMask mask = ResolveExpressionType(tables, context, expression, flags, typeContext);
     if (!typeContext || mask.IsAnyType() || mask.IsVoid()) return;
     ClassesOfMask(graph, *typeContext, mask, classes);
+    if (classes.empty()) {
+      // A class-string names the class whose static members follow "::".
+      TypeRefMask named = 0;
+      for (const auto& type : typeContext->GetTypes(mask))
+        if (auto* stringLike = dynamic_cast<const ControlFlow::TypeRef::IStringLikeTypeRef*>(type.get()))
+          if (!stringLike->OfType().IsAnyType()) named = named | stringLike->OfType();
+      if (!named.IsVoid()) ClassesOfMask(graph, *typeContext, named, classes);
+    }
     for (const auto& type : typeContext->GetTypes(mask)) {
       if (!type->IsPrimitiveType()) continue;
       if (auto* shape = FastCast<const ControlFlow::TypeRef::StructuredObjectTypeRef>(type.get())) {

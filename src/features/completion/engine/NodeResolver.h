@@ -5,6 +5,7 @@
 // of a trait, the values an argument expects, and paths.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "features/completion/engine/BoundNode.h"
@@ -16,6 +17,10 @@ namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 class ClassRefGraph;
 class ClassRefNode;
 }  // namespace Quillon::PHP::ControlFlow::TypeRef::Helpers
+
+namespace Quillon::PHP::Syntax::Ast {
+class Statement;
+}
 
 namespace Quillon::PHP::CodeSense::Completion {
 
@@ -43,6 +48,8 @@ struct NodeResolver {
   // The classes that a trait is used by, or its declared parent.
   static std::vector<ClassRefNode*> GuessTraitParentType(const TablesPtr& tables, ClassRefGraph& graph,
                                                          const Syntax::Ast::TypeDecl* trait);
+  // The innermost statement, namespace or type declaration at a position of a statement list.
+  static Syntax::Ast::LangElement* FindScopeBelow(std::span<Syntax::Ast::Statement* const> statements, int32_t position);
   // Library-internal nodes with no source of their own are never offered.
   static bool IsInternal(const Nodes::INode& node);
 
