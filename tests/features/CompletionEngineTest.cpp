@@ -415,6 +415,13 @@ TEST(CompletionEngineTest, ResolverFindsWhatTheNameStandsFor) {
     EXPECT_EQ(A(function->GetParameterName(0).value_or(u"")), "here");
   }
   {
+    // A goto label resolves to its label statement.
+    Project project;
+    auto nodes = Resolve(project, "<?php function f() { start: goto sta¦rt; }");
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].Node->Kind(), PHP::Nodes::NodeKind::Label);
+  }
+  {
     Project project;
     auto nodes = Resolve(project, "<?php Base::cl¦ass;");
     ASSERT_EQ(nodes.size(), 1u);

@@ -28,6 +28,7 @@
 #include "syntax/CodeGenerator.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
+#include "syntax/SyntaxQueries.h"
 #include "syntax/Expressions.h"
 #include "syntax/NodesFactory.h"
 #include "syntax/Variables.h"
@@ -301,6 +302,18 @@ std::vector<BoundNode> NodeResolver::ResolveNodes(const TablesPtr& tables, const
       add(primary, FastPointerCast<const Nodes::INode>(constant));
     }
   }
+  if (HasFlag(kind, NodeKind::Keyword) && written.IsSimpleName())
+    if (auto* global = dynamic_cast<const Nodes::Project::IGlobalNodesCollection*>(tables.get())) {
+      const auto keywords = info.Usage() == NodeUsage::Expected ? global->PHPDocKeywords() : global->Keywords();
+      for (const auto& keyword : keywords)
+        if (keyword && Platform::OrdinalIgnoreCase::Equals(keyword->Name(), *name)) add(primary, keyword);
+    }
+  if (HasFlag(kind, NodeKind::Label) && context.Routine)
+    for (auto* label : Syntax::QueryExtensions::ElementsInScope<Ast::LabelStmt>(context.Routine->Element()))
+      if (label && label->Name() == *name) {
+        add(primary, std::make_shared<Tables::LabelNode>(std::u16string(label->Name())));
+        break;
+      }
   if (HasAnyFlag(kind, NodeKind::Variable) && context.Routine) {
     auto locals = std::make_shared<Tables::LocalsAtCaret>(context.Routine, context.Position, tables.get());
     if (*name == u"this" && context.Routine->TypeCtx())
