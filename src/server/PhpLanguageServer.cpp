@@ -405,6 +405,7 @@ void PhpLanguageServer::RegisterServerMethods() {
   RegisterDocsRequests();
   RegisterInlayHintRequests();
   RegisterSignatureRequests();
+  RegisterCompletionRequests();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",
@@ -466,6 +467,11 @@ Lsp::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
   for (const auto& [name, command] : commands_) commands.commands->push_back(Platform::Utf8ToUtf16(name));
   capabilities.ExecuteCommandProvider = std::move(commands);
   AddSignatureCapabilities(capabilities);
+  Lsp::CompletionOptions completion;
+  completion.TriggerCharacters = std::vector<char16_t>{u'>', u':', u'$', u'\\', u'@', u' ', u'\'', u'/', u'[', u'<'};
+  completion.CompletionItem = Lsp::CompletionItemOptions{true};
+  completion.ResolveProvider = true;
+  capabilities.CompletionProvider = std::move(completion);
   return capabilities;
 }
 

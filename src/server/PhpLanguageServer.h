@@ -284,6 +284,7 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // (PhpLanguageServerSignatures.cpp), and what they announce.
   void RegisterSignatureRequests();
   void AddSignatureCapabilities(::Quillon::LanguageServer::Protocol::ServerCapabilities& capabilities) const;
+  void RegisterCompletionRequests();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;

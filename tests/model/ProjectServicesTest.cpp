@@ -391,6 +391,11 @@ class PathsFramework final : public Fw::BasePhpFramework, public Fw::IExpectedAr
   void CollectBasePaths(const ProjectNs::IFileInfo*, const Fw::BasePathCollector& collector, const std::u16string& kind) const override {
     collector(u"/framework/" + kind);
   }
+  std::vector<PHP::Syntax::Ast::Expression*> GetExpectedArguments(const PHP::ControlFlow::IRoutine*, const PHP::Nodes::IFunctionNode&,
+                                                                  uint64_t, const PHP::Syntax::Ast::Expression*,
+                                                                  const PHP::Nodes::TypeRef::ICallSiteContext*) const override {
+    return {};
+  }
 };
 
 TEST(TablesWithReferencesTest, BasePathsOfOtherKindsComeFromTheFrameworksOnly) {

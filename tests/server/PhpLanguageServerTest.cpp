@@ -71,7 +71,8 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
                                           "quillon/project/listDocuments", "quillon/resolveToken", "quillon/pharContent",
                                           "quillon/phpManual", "quillon/validateExpression",
                                           "quillon/discoverTodos", "quillon/discoverTests", "textDocument/inlayHint",
-                                          "quillon/resolveAutos", "textDocument/inlineValue"}));
+                                          "quillon/resolveAutos", "textDocument/inlineValue", "textDocument/completion",
+                                          "completionItem/resolve"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }

@@ -42,6 +42,12 @@ struct CallSignature;
 namespace Quillon::PHP::Nodes::Builtin {
 struct LibraryNodeContent;
 }
+namespace Quillon::PHP::Nodes {
+class IFunctionNode;
+}
+namespace Quillon::PHP::Nodes::TypeRef {
+class ICallSiteContext;
+}
 namespace Quillon::PHP::Nodes::Tables {
 class ITableType;
 }
@@ -149,11 +155,26 @@ class IPhpStormMetaProvider {
 // Collects the directories relative paths of one kind are resolved against.
 using BasePathCollector = std::function<void(const std::u16string&)>;
 
+// Where an expected argument stands: the argument itself, a key of an array
+// argument, or a value of an array argument (the high half of the argument key).
+enum class ExpectedArgumentPlace : uint32_t { Argument = 0, ArrayKey = 1, ArrayValue = 2 };
+
 class IExpectedArgumentsProvider {
  public:
   virtual ~IExpectedArgumentsProvider() = default;
   virtual void CollectBasePaths(const Project::IFileInfo* file, const BasePathCollector& collector,
                                 const std::u16string& kind) const = 0;
+  // The values the argument of a call expects: key is the place in the high
+  // 32 bits and the argument index in the low ones; guessed is the argument
+  // as far as it is written (may be null). The expressions carry their
+  // completion metadata and live as long as the provider.
+  virtual std::vector<Syntax::Ast::Expression*> GetExpectedArguments(const ControlFlow::IRoutine* routine,
+                                                                      const IFunctionNode& function, uint64_t key,
+                                                                      const Syntax::Ast::Expression* guessed,
+                                                                      const TypeRef::ICallSiteContext* callSite) const = 0;
+  static constexpr uint64_t Key(ExpectedArgumentPlace place, int32_t index) {
+    return (static_cast<uint64_t>(place) << 32) | static_cast<uint32_t>(index);
+  }
 };
 
 // The service container of a Laravel application.

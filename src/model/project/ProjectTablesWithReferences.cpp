@@ -693,6 +693,21 @@ void ProjectTablesWithReferences::CollectBasePaths(const IFileInfo* file, const 
         provider->CollectBasePaths(file, collector, kind);
 }
 
+std::vector<Syntax::Ast::Expression*> ProjectTablesWithReferences::GetExpectedArguments(const ControlFlow::IRoutine* routine,
+                                                                                     const IFunctionNode& function, uint64_t key,
+                                                                                     const Syntax::Ast::Expression* guessed,
+                                                                                     const TypeRef::ICallSiteContext* callSite) const {
+  std::vector<Syntax::Ast::Expression*> values;
+  if (disposed_.load()) return values;
+  if (auto* frameworks = project_->Frameworks())
+    for (const auto& framework : frameworks->Frameworks())
+      if (auto* provider = FastCast<const Frameworks::IExpectedArgumentsProvider>(framework.get())) {
+        auto more = provider->GetExpectedArguments(routine, function, key, guessed, callSite);
+        values.insert(values.end(), more.begin(), more.end());
+      }
+  return values;
+}
+
 std::shared_ptr<ClassRefGraph> ProjectTablesWithReferences::Graph() const {
   std::lock_guard lock(threadsMutex_);
   ThreadState& state = threads_[std::this_thread::get_id()];

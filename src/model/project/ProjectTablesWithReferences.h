@@ -118,6 +118,10 @@ class ProjectTablesWithReferences final : public virtual INodesCollection,
 
   void CollectBasePaths(const IFileInfo* file, const Frameworks::BasePathCollector& collector,
                         const std::u16string& kind) const override;
+  // What the project's frameworks expect, in their order.
+  std::vector<Syntax::Ast::Expression*> GetExpectedArguments(const ControlFlow::IRoutine* routine, const IFunctionNode& function,
+                                                             uint64_t key, const Syntax::Ast::Expression* guessed,
+                                                             const TypeRef::ICallSiteContext* callSite) const override;
 
   // This thread's class graph over these tables.
   std::shared_ptr<ControlFlow::TypeRef::Helpers::ClassRefGraph> Graph() const override;
