@@ -1,0 +1,95 @@
+// A file's outline: nesting by position, names, details and kinds, and the
+// workspace-symbol filter and conversion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "features/editor/NodeUtils.h"
+#include "NodeUtilsFixture.h"
+
+namespace {
+
+using namespace QuillonTest;
+using Quillon::PHP::Features::Editor::NodeUtils;
+using Symbol = Quillon::LanguageServer::Protocol::DocumentSymbol;
+
+// "name:kind[detail]{children}" for each symbol, in order.
+std::string Outline(const std::vector<Symbol>& symbols) {
+  std::string text;
+  for (const auto& s : symbols) {
+    if (!text.empty()) text += " ";
+    text += N(s.name.value_or(u"")) + ":" + std::to_string(static_cast<int>(s.kind));
+    if (s.detail) text += "[" + N(*s.detail) + "]";
+    if (s.children && !s.children->empty()) text += "{" + Outline(*s.children) + "}";
+  }
+  return text;
+}
+
+void ExpectWellFormed(const std::vector<Symbol>& symbols, const Symbol* parent) {
+  for (const auto& s : symbols) {
+    EXPECT_LE(s.range.Start, s.selectionRange.Start) << N(*s.name);
+    EXPECT_LE(s.selectionRange.End, s.range.End) << N(*s.name);
+    if (parent) {
+      EXPECT_LE(parent->range.Start, s.range.Start) << N(*s.name);
+      EXPECT_LE(s.range.End, parent->range.End) << N(*s.name);
+    }
+    if (s.children) ExpectWellFormed(*s.children, &s);
+  }
+}
+
+TEST(DocumentSymbolsTest, OutlineNestsByPositionWithNamesDetailsAndKinds) {
+  struct Case {
+    const char* code;
+    bool namespaces;
+    const char* outline;
+  } cases[] = {
+      {"<?php\nnamespace N {\nclass A { function m() {} public $p; const C = 1; }\n}\n", true,
+       "N:3{A:5{m():6[public] p:8[public] C:14[public]}}"},
+      {"<?php\nnamespace N {\nclass A { function m() {} public $p; const C = 1; }\n}\n", false,
+       "A:5{m():6[public] p:8[public] C:14[public]}"},
+      {"<?php\nabstract class A {}\nfinal class B {}\ninterface I {}\ntrait T {}\nenum E { case X; }\n", true,
+       "A:5[abstract] B:5[final] I:11[interface] T:23[trait] E:10[enum]{X:14[public]}"},
+      // Functions are listed by position, whatever order the file declares them in.
+      {"<?php\nif (true) { function late() {} }\nfunction early() {}\nconst K = 1;\n$x = new class {};\n", true,
+       "late():12 early():12 K:14"},
+      {"<?php\nclass A { private static function s() {} protected $q; function __construct(public int $r) {} }\n", true,
+       "A:5{s():6[private] __construct():6[public] q:8[protected] r:8[public]}"},
+  };
+  for (const auto& c : cases) {
+    NodeProject p;
+    p.Add("/p/a.php", c.code);
+    const auto& view = p.View("/p/a.php");
+    auto symbols = NodeUtils::GetDocumentSymbols(view, c.namespaces);
+    EXPECT_EQ(Outline(symbols), c.outline) << c.code;
+    ExpectWellFormed(symbols, nullptr);
+  }
+}
+
+TEST(DocumentSymbolsTest, SelectionRangeIsTheName) {
+  NodeProject p;
+  p.Add("/p/a.php", "<?php\n\nclass WP_Error {\n  public function get() {}\n}\n");
+  auto symbols = NodeUtils::GetDocumentSymbols(p.View("/p/a.php"), true);
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_EQ(symbols[0].selectionRange.Start.ToString(), "2:6");
+  EXPECT_EQ(symbols[0].selectionRange.End.ToString(), "2:14");
+  EXPECT_EQ(symbols[0].range.Start.ToString(), "2:0");
+  ASSERT_TRUE(symbols[0].children && symbols[0].children->size() == 1);
+  EXPECT_EQ((*symbols[0].children)[0].selectionRange.Start.ToString(), "3:18");
+}
+
+TEST(DocumentSymbolsTest, QueryMatchesCharactersInOrderUpperCaseExactly) {
+  struct Case {
+    const char* name;
+    const char* query;
+    bool match;
+  } cases[] = {
+      {"getClassName", "gCN", true}, {"GetCachedName", "gCN", true}, {"getclassname", "gCN", false},
+      {"fooBar", "fB", true},        {"FooBar", "fB", true},         {"foobar", "fB", false},
+      {"xAyB", "ab", true},          {"anything", "", true},         {"abc", "abcd", false},
+      {"get_post", "get_post", true}, {"ab", "ba", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NodeUtils::IsQueryMatch(U(c.name), U(c.query)), c.match) << c.name << " ~ " << c.query;
+}
+
+}  // namespace
