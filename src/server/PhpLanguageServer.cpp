@@ -402,6 +402,7 @@ void PhpLanguageServer::RegisterServerMethods() {
       *this, "quillon/clearComposerCache", [this](const Platform::JsonValue&, CancellationToken) { ClearComposerCache(); }));
   RegisterEventMethods();
   RegisterCustomRequests();
+  RegisterHoverRequests();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",
@@ -456,6 +457,10 @@ Lsp::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
   sync.OpenClose = true;
   sync.Change = Lsp::TextDocumentSyncKind::Incremental;
   capabilities.TextDocumentSync = sync;
+  capabilities.HoverProvider = true;
+  capabilities.DocumentSymbolProvider = true;
+  capabilities.WorkspaceSymbolProvider = true;
+  capabilities.TypeHierarchyProvider = true;
   Lsp::ServerCapabilities::ExecuteCommandOptions commands;
   commands.commands.emplace();
   for (const auto& [name, command] : commands_) commands.commands->push_back(Platform::Utf8ToUtf16(name));

@@ -255,6 +255,8 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   // The notifications of the disk and the editor (besides the documents').
   void RegisterEventMethods();
   void RegisterCustomRequests();
+  // Hover, document and workspace symbols, type hierarchy (PhpLanguageServerHover.cpp).
+  void RegisterHoverRequests();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;

@@ -93,3 +93,39 @@ TEST(DocumentSymbolsTest, QueryMatchesCharactersInOrderUpperCaseExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkspaceSymbolsTest, QueryFormsPickKindsAndMembers) {
+  NodeProject p;
+  p.Add("/p/a.php",
+        "<?php\nfunction getName() {}\nconst NAME_MAX = 1;\nclass FooBox { public $name; const NAMES = 2; function name() {} }\n"
+        "class Other { public $name; function name() {} }\n$x = new class { function name() {} };\n");
+  p.Add("/p/excluded/b.php", "<?php\nfunction nameHidden() {}\n");
+  // The project lives in the fixture: a pointer that owns nothing.
+  std::shared_ptr<const Quillon::PHP::Nodes::Project::IReference> workspace(std::shared_ptr<void>(), &p.project);
+  auto keep = [](std::u16string_view uri) { return uri.find(u"/excluded/") == std::u16string_view::npos; };
+  struct Case {
+    const char* query;
+    const char* names;
+  } cases[] = {
+      {"", "getName NAME_MAX FooBox Other"},
+      // Functions, constants, types, then each type's methods, constants and properties.
+      {"name", "getName NAME_MAX FooBox::name FooBox::NAMES FooBox::$name Other::name Other::$name"},
+      {" foo :: name ", "getName NAME_MAX FooBox::name FooBox::NAMES FooBox::$name"},
+      {"$name", "FooBox::$name Other::$name"},
+      {"::", "getName NAME_MAX FooBox::name FooBox::NAMES FooBox::$name Other::name Other::$name"},
+      {"NM", "NAME_MAX FooBox::NAMES"},
+      {"Box", "FooBox"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (const auto& s : NodeUtils::FindWorkspaceSymbols(workspace, &p.project, U(c.query), keep))
+      names.push_back(N(s.Name.value_or(u"")));
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
+    EXPECT_EQ(text, c.names) << "'" << c.query << "'";
+  }
+}
+
+}  // namespace

@@ -48,7 +48,8 @@ fs::path PrepareScripts(std::string* skip) {
   int lockFd = ::open((work / ".setup-lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
   if (lockFd < 0) return {};
   ::flock(lockFd, LOCK_EX);
-  for (const char* file : {"package.json", "package-lock.json", "client-test.js", "workspace-test.js", "editor-requests-test.js"})
+  for (const char* file : {"package.json", "package-lock.json", "client-test.js", "workspace-test.js", "editor-requests-test.js",
+                           "hover-test.js"})
     fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing);
   // Install the pinned packages once per lock file.
   const fs::path stamp = work / "node_modules" / ".installed-lock";
@@ -106,4 +107,14 @@ TEST(ClientLibraryEndToEndTest, TheEditorsOwnRequestsOverAWorkspace) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   ASSERT_FALSE(work.empty()) << "npm ci failed";
   EXPECT_EQ(Shell("cd " + Quote(work) + " && node editor-requests-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(corpus)), 0);
+}
+
+TEST(ClientLibraryEndToEndTest, HoverAndOutlineOverAWorkspace) {
+  const fs::path corpus = "/usr/share/wordpress";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
+  std::string skip;
+  const fs::path work = PrepareScripts(&skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_FALSE(work.empty()) << "npm ci failed";
+  EXPECT_EQ(Shell("cd " + Quote(work) + " && node hover-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(corpus)), 0);
 }

@@ -63,8 +63,9 @@ TEST(EndToEndTest, InitializeShutdownExit) {
   ASSERT_TRUE(result);
   EXPECT_EQ(*result,
             R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"selfProfiler":false,"textDocumentSync":{"openClose":true,"change":2},)"
-            R"("typeDefinitionProvider":false,"selectionRangeProvider":false,"linkedEditingRangeProvider":false,)"
-            R"("typeHierarchyProvider":false,"foldingRangeProvider":false,"executeCommandProvider":{"commands":[]},"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
+            R"("hoverProvider":true,"typeDefinitionProvider":false,"documentSymbolProvider":true,"workspaceSymbolProvider":true,)"
+            R"("selectionRangeProvider":false,"linkedEditingRangeProvider":false,)"
+            R"("typeHierarchyProvider":true,"foldingRangeProvider":false,"executeCommandProvider":{"commands":[]},"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
 
   // The first request the server sends to the client (the project's log
   // lines of indexing may come around it).

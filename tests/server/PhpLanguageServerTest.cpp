@@ -66,7 +66,10 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
                                           "quillon/didReadFile", "quillon/clearComposerCache", "quillon/phpArtifacts",
                                           "quillon/stubs", "quillon/conventions", "quillon/importClassCheck",
                                           "quillon/project/listDocuments", "quillon/resolveToken", "quillon/pharContent",
-                                          "quillon/phpManual", "quillon/validateExpression"}));
+                                          "quillon/phpManual", "quillon/validateExpression",
+                                          "textDocument/hover", "textDocument/documentSymbol", "workspace/symbol",
+                                          "textDocument/prepareTypeHierarchy", "typeHierarchy/supertypes",
+                                          "typeHierarchy/subtypes"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }

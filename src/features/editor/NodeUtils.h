@@ -6,6 +6,7 @@
 // call; nothing is kept between calls. Sources by family: NodeUtilsResolve,
 // NodeUtilsHover, NodeUtilsSymbols, NodeUtilsTypeHierarchy.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -152,6 +153,12 @@ class NodeUtils {
   static bool IsQueryMatch(std::u16string_view name, std::u16string_view query);
   static SymbolInformation ToSymbolInformation(const Nodes::INode* node, const Nodes::Project::IProject* project);
   static std::u16string GetDisplayText(const Nodes::INode* node);
+  // The workspace-symbol search over every project the workspace sees (the
+  // query's "Type::member" and "$property" forms included); `keep` decides
+  // on each answer's URI (ignored and excluded files).
+  static std::vector<SymbolInformation> FindWorkspaceSymbols(const std::shared_ptr<const Nodes::Project::IReference>& workspace,
+                                                             const Nodes::Project::IProject* project, std::u16string_view query,
+                                                             const std::function<bool(std::u16string_view uri)>& keep);
 
   // ---- type hierarchy (NodeUtilsTypeHierarchy.cpp) ----
 
@@ -159,6 +166,13 @@ class NodeUtils {
   // The item of a type node (the first declaration of a merged one); none for other nodes.
   static std::optional<TypeHierarchyItem> ToTypeHierarchyItem(const Nodes::INode* node);
   static std::optional<TypeHierarchyItem> ToTypeHierarchyItem(const Nodes::INode* node, std::u16string data);
+  // What the item's types extend, implement or mix in; none for an item
+  // without data.
+  static std::optional<std::vector<TypeHierarchyItem>> GetSupertypes(const Nodes::Project::IProject& project,
+                                                                     const TypeHierarchyItem& item);
+  // The types derived from the item's types (a trait's users).
+  static std::optional<std::vector<TypeHierarchyItem>> GetSubtypes(const Nodes::Project::IProject& project,
+                                                                   const TypeHierarchyItem& item);
   // Parses the item's data as PHPDoc type text; the mask's types in order.
   static std::vector<std::shared_ptr<const Nodes::TypeRef::ITypeRef>> EnumerateTypeHierarchyTypes(const TypeHierarchyItem& item,
                                                                              ControlFlow::TypeRef::TypeRefContext& context,

@@ -10,6 +10,7 @@
 #include "model/ast/FunctionNodes.h"
 #include "model/ast/TypeNode.h"
 #include "model/project/NodeHelpers.h"
+#include "model/contracts/Locations.h"
 #include "syntax/SourceUnit.h"
 #include "platform/FastCast.h"
 #include "syntax/Declarations.h"
@@ -230,6 +231,11 @@ bool NodeUtils::IsQueryMatch(std::u16string_view name, std::u16string_view query
 std::u16string NodeUtils::GetDisplayText(const INode* node) {
   if (!node) return {};
   std::u16string name(node->Name());
+  // Types and functions answer their name with the namespace; the symbol shows it only in its container.
+  if (auto* named = FastCast<const Nodes::INodeWithQualifiedName>(node); named && !FastCast<const Nodes::Tables::ITableTypeMember>(node)) {
+    auto simple = named->QualifiedName().Name().Value();
+    if (!simple.empty()) name = std::u16string(simple);
+  }
   if (HasAnyFlag(node->Kind(), NodeKind::Variable)) name = u"$" + name;
   if (auto* member = FastCast<const Nodes::Tables::ITableTypeMember>(node)) return member->MemberOf().ToString() + u"::" + name;
   return name;
@@ -244,6 +250,90 @@ NodeUtils::SymbolInformation NodeUtils::ToSymbolInformation(const INode* node, c
   info.Location = ToLocation(node, false);
   if (IsDeprecated(node, project)) info.Tags = std::vector<LanguageServer::Protocol::SymbolTag>{LanguageServer::Protocol::SymbolTag::Deprecated};
   return info;
+}
+
+namespace {
+
+bool IsSpaceChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v'; }
+
+std::u16string_view TrimView(std::u16string_view text) {
+  while (!text.empty() && IsSpaceChar(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpaceChar(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool ContainsIgnoreCase(std::u16string_view text, std::u16string_view part) {
+  if (part.empty()) return true;
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  for (size_t i = 0; i + part.size() <= text.size(); ++i) {
+    size_t j = 0;
+    while (j < part.size() && lower(text[i + j]) == lower(part[j])) ++j;
+    if (j == part.size()) return true;
+  }
+  return false;
+}
+
+bool IsGenerated(const INode* node) {
+  auto* withSpan = FastCast<const Nodes::INodeWithSpan>(node);
+  if (!withSpan) return false;
+  auto span = withSpan->NodeSpan();
+  return span && span->IsPseudoCode();
+}
+
+}  // namespace
+
+std::vector<NodeUtils::SymbolInformation> NodeUtils::FindWorkspaceSymbols(
+    const std::shared_ptr<const Nodes::Project::IReference>& workspace, const Nodes::Project::IProject* project,
+    std::u16string_view rawQuery, const std::function<bool(std::u16string_view uri)>& keep) {
+  constexpr int32_t Functions = 0x8, Types = 0x10, Constants = 0x20, Members = 0x200, Properties = 0x2;
+  std::u16string_view query = TrimView(rawQuery);
+  int32_t flags = query.empty() ? 0x38 : 0x23a;
+  std::u16string_view typePart;
+  if (auto at = query.find(u"::"); at != std::u16string_view::npos) {
+    typePart = TrimView(query.substr(0, at));
+    query = TrimView(query.substr(at + 2));
+    flags &= 0x22a;
+  }
+  if (!query.empty() && query.front() == u'$') {
+    query.remove_prefix(1);
+    flags &= 0x207;
+  }
+  std::vector<Nodes::NodePtr> found;
+  for (const auto& collection : Nodes::Helpers::NodeHelpers::EnumerateReferences<Nodes::Project::INodesCollection>(workspace)) {
+    if (flags & Functions)
+      for (const auto& function : collection->Functions())
+        if (function && IsQueryMatch(function->Name(), query)) found.push_back(function);
+    if (flags & Constants)
+      for (const auto& constant : collection->Constants())
+        if (constant && IsQueryMatch(constant->Name(), query)) found.push_back(constant);
+    if (flags & Types)
+      for (const auto& type : collection->Types())
+        if (type && !type->IsAnonymous() && IsQueryMatch(type->Name(), query)) found.push_back(type);
+    if (flags & Members) {
+      for (const auto& type : collection->Types()) {
+        if (!type || type->IsAnonymous()) continue;
+        if (!typePart.empty() && !ContainsIgnoreCase(type->Name(), typePart)) continue;
+        if (flags & Functions)
+          for (const auto& method : type->Methods())
+            if (method && IsQueryMatch(method->Name(), query)) found.push_back(method);
+        if (flags & Constants)
+          for (const auto& constant : type->Constants())
+            if (constant && IsQueryMatch(constant->Name(), query)) found.push_back(constant);
+        if (flags & Properties)
+          for (const auto& field : type->Fields())
+            if (field && IsQueryMatch(field->Name(), query)) found.push_back(field);
+      }
+    }
+  }
+  std::vector<SymbolInformation> result;
+  for (const auto& node : found) {
+    if (IsGenerated(node.get())) continue;
+    auto info = ToSymbolInformation(node.get(), project);
+    if (!info.Location.Uri || info.Location.Uri->empty()) continue;
+    if (keep && !keep(*info.Location.Uri)) continue;
+    result.push_back(std::move(info));
+  }
+  return result;
 }
 
 }  // namespace Quillon::PHP::Features::Editor

@@ -3,6 +3,7 @@
 // names, so the supertypes and subtypes requests find the types again from
 // the item alone.
 #include "analysis/flow/MergedTableNodes.h"
+#include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/TypeContextExtensions.h"
 #include "analysis/types/TypeRefContext.h"
 #include "analysis/types/TypeRefMaskParser.h"
@@ -93,6 +94,92 @@ bool NodeUtils::ResolveTypeHierarchyAt(const DocumentView& view, Position positi
     return true;
   }
   return false;
+}
+
+namespace {
+
+// A class type that may have a declaration of its own (not a primitive, not a closure).
+bool IsClassType(const Nodes::TypeRef::ITypeRef& type) {
+  return type.IsObject() && !type.IsPrimitiveType() && !type.IsLambda() && !type.IsTemplateArgument() &&
+         !type.QualifiedName().Name().IsEmpty();
+}
+
+Nodes::NodePtr NodeOfTable(const std::shared_ptr<const Nodes::Tables::ITableType>& type) {
+  if (!type) return nullptr;
+  if (auto* node = FastCast<const INode>(type.get())) return Nodes::NodePtr(type, node);
+  return nullptr;
+}
+
+void AddTypeItem(std::vector<TypeHierarchyItem>& items, const std::shared_ptr<const Nodes::Tables::ITableType>& type,
+                 std::optional<std::u16string> name = std::nullopt) {
+  auto node = NodeOfTable(type);
+  if (!node) return;
+  auto item = NodeUtils::ToTypeHierarchyItem(node.get());
+  if (!item) return;
+  if (name) item->Name = std::move(*name);
+  items.push_back(std::move(*item));
+}
+
+}  // namespace
+
+std::optional<std::vector<TypeHierarchyItem>> NodeUtils::GetSupertypes(const Nodes::Project::IProject& project,
+                                                                        const TypeHierarchyItem& item) {
+  if (!item.Data || item.Data->empty()) return std::nullopt;
+  ControlFlow::TypeRef::TypeRefContext context;
+  Nodes::TypeRef::TypeRefMask mask;
+  auto types = EnumerateTypeHierarchyTypes(item, context, mask);
+  auto tables = project.Tables();
+  std::vector<TypeHierarchyItem> items;
+  if (!tables) return items;
+  if (item.Kind == SymbolKind::Object || types.size() > 1) {
+    for (const auto& type : context.GetTypes(mask)) {
+      if (!type) continue;
+      if (!IsClassType(*type)) {
+        TypeHierarchyItem entry;
+        entry.Name = context.ToString(context.AddToContextMask(type));
+        entry.Kind = SymbolKind::Struct;
+        entry.Data = entry.Name;
+        items.push_back(std::move(entry));
+        continue;
+      }
+      AddTypeItem(items, tables->GetClass(type->QualifiedName()));
+    }
+    return items;
+  }
+  if (types.empty() || !types.front() || !IsClassType(*types.front())) return items;
+  auto graph = ControlFlow::TypeRef::Helpers::ClassRefGraph::Get(tables);
+  auto type = tables->GetClass(types.front()->QualifiedName());
+  if (!type || !graph) return items;
+  if (auto* node = graph->GetNode(types.front()->QualifiedName())) {
+    if (auto* base = node->BaseClass()) AddTypeItem(items, base->TableType());
+  }
+  for (const auto& name : type->Implements())
+    if (name.HasValue()) AddTypeItem(items, tables->GetClass(name.Name));
+  return items;
+}
+
+std::optional<std::vector<TypeHierarchyItem>> NodeUtils::GetSubtypes(const Nodes::Project::IProject& project,
+                                                                      const TypeHierarchyItem& item) {
+  if (!item.Data || item.Data->empty()) return std::nullopt;
+  ControlFlow::TypeRef::TypeRefContext context;
+  Nodes::TypeRef::TypeRefMask mask;
+  auto types = EnumerateTypeHierarchyTypes(item, context, mask);
+  std::vector<TypeHierarchyItem> items;
+  auto tables = project.Tables();
+  auto graph = tables ? ControlFlow::TypeRef::Helpers::ClassRefGraph::Get(tables) : nullptr;
+  if (!graph) return items;
+  for (const auto& type : types) {
+    if (!type || !IsClassType(*type)) continue;
+    auto* node = graph->GetNode(type->QualifiedName());
+    if (!node || !node->TableType()) continue;
+    if (node->IsTrait()) {
+      for (const auto& user : node->GetTraitUsers(*graph)) AddTypeItem(items, user, user->QualifiedName().ToString());
+    } else {
+      for (const auto& sub : node->GetSubTypes(*graph))
+        if (sub) AddTypeItem(items, sub, sub->QualifiedName().ToString());
+    }
+  }
+  return items;
 }
 
 std::vector<std::shared_ptr<const Nodes::TypeRef::ITypeRef>> NodeUtils::EnumerateTypeHierarchyTypes(
