@@ -57,6 +57,9 @@ TEST(HoverTest, HeadersAndDocumentationOfWhatTheCaretNames) {
       {"<?php\n/** A point. */\nclass P { public function __construct(int $x) {} }\n$p = new ¦P(1);",
        "class P | function P::__construct(int $x) || A point."},
       {"<?php\necho ¦nothing_declared();", "<none>"},
+      // A named argument is the parameter it names.
+      {"<?php\n/** @param int $count How many. */\nfunction f(int $count = 3) {}\nf(cou¦nt: 2);",
+       "(parameter) int $count = 3 || How many."},
   };
   for (const auto& c : cases) EXPECT_EQ(Hover1(c.code), c.hover) << c.code;
 }

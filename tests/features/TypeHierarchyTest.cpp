@@ -16,7 +16,7 @@ using Item = NodeUtils::TypeHierarchyItem;
 
 const char* kTypes =
     "<?php\nnamespace Shapes;\ninterface Shape {}\ninterface Named {}\ntrait Tags {}\n"
-    "abstract class Base implements Shape, Named { use Tags; }\nfinal class Square extends Base {}\nclass Circle implements Shape { use Tags; }\n";
+    "/** @mixin Helper */\nabstract class Base implements Shape, Named { use Tags; }\nclass Helper {}\n\nfinal class Square extends Base {}\nclass Circle implements Shape { use Tags; }\n";
 
 std::string Names(const std::optional<std::vector<Item>>& items) {
   if (!items) return "<null>";
@@ -78,7 +78,7 @@ TEST(TypeHierarchyTest, SupertypesAndSubtypesFromTheItemsData) {
     const char* subtypes;
   } cases[] = {
       {Data("Shapes\\Square"), "Base:5", ""},
-      {Data("Shapes\\Base"), "Shape:11 Named:11", "Shapes\\Square:5"},
+      {Data("Shapes\\Base"), "Shape:11 Named:11 Shapes\\Helper:5", "Shapes\\Square:5"},
       {Data("Shapes\\Shape", 11), "", "Shapes\\Base:5 Shapes\\Circle:5"},
       {Data("Shapes\\Tags", 23), "", "Shapes\\Base:5 Shapes\\Circle:5"},
       // A union names each of its types; one that is no class is an entry of its own.

@@ -101,6 +101,14 @@ Nodes::TypeRef::TypeRefMask LocalVariableNode::GetExpectedType(Nodes::TypeRef::T
   return ctx.AddToContext(state->Common().Locals().TypeCtx(), mask, 3);
 }
 
+NamedArgNode::NamedArgNode(std::shared_ptr<const Nodes::IFunctionNode> function, int32_t index)
+    : function_(std::move(function)), index_(index), name_(function_->GetParameterName(index).value_or(std::u16string())) {}
+
+Nodes::TypeRef::TypeRefMask NamedArgNode::GetExpectedType(Nodes::TypeRef::TypeRefContext& ctx, const Nodes::TypeRef::ICallSiteContext* access,
+                                                          int32_t) const {
+  return function_->GetExpectedParamType(ctx, index_, access);
+}
+
 std::vector<NodePtr> NodeResolver::NodesOf(const std::shared_ptr<const void>& entry, const INode* asNode) {
   std::vector<NodePtr> result;
   if (!entry) return result;
@@ -304,6 +312,23 @@ std::vector<BoundNode> NodeResolver::ResolveNodes(const std::shared_ptr<const No
   if (!HasAnyFlag(kind, NodeKind::IsTypeMember)) return ResolveLocals(tables, context);
   if (context.Usage() == NodeUsage::TraitAdaptation) return {};
   return ResolveMembers(tables, context, unalias);
+}
+
+std::vector<BoundNode> NodeResolver::ResolveCallable(const std::shared_ptr<const Nodes::Tables::ITables>& tables,
+                                                     const ICodeSenseNodeInfo& context) {
+  std::vector<BoundNode> result;
+  if (!tables) return result;
+  std::shared_ptr<ClassRefGraph> graph;
+  for (auto& bound : ResolveNodes(tables, context, false)) {
+    if (FastCast<const Nodes::IFunctionNode>(bound.Node.get())) {
+      AddUnique(result, bound);
+    } else if (auto* type = FastCast<const Nodes::ITypeNode>(bound.Node.get());
+               type && HasAnyFlag(context.Usage(), NodeUsage::New) && !type->IsInterface()) {
+      if (!graph) graph = ClassRefGraph::Get(tables);
+      if (graph) ResolveConstructor(result, *tables, *graph, graph->GetNode(type->QualifiedName()), 1);
+    }
+  }
+  return result;
 }
 
 bool NodeResolver::ResolveConstructor(std::vector<BoundNode>& list, const Nodes::Tables::ITables& tables, ClassRefGraph& graph,

@@ -64,12 +64,36 @@ class LocalVariableNode final : public virtual Nodes::IVariableNode {
   bool isThis_;
 };
 
+// A named argument of a call: the parameter of the callable it names.
+class NamedArgNode final : public virtual Nodes::IVariableNode {
+ public:
+  NamedArgNode(std::shared_ptr<const Nodes::IFunctionNode> function, int32_t index);
+  std::u16string_view Name() const override { return name_; }
+  std::optional<std::u16string> Summary() const override { return function_->GetParameterSummary(index_); }
+  Nodes::NodeKind Kind() const override { return Nodes::NodeKind::NamedArgument; }
+  std::optional<std::u16string> VariableKeyword() const override { return std::u16string(u"parameter"); }
+  std::optional<std::u16string> InitialValue() const override { return function_->GetParameterInitValue(index_); }
+  Nodes::TypeRef::TypeRefMask GetExpectedType(Nodes::TypeRef::TypeRefContext& ctx, const Nodes::TypeRef::ICallSiteContext* access,
+                                              int32_t flags) const override;
+  const std::shared_ptr<const Nodes::IFunctionNode>& Function() const { return function_; }
+  int32_t Index() const { return index_; }
+
+ private:
+  std::shared_ptr<const Nodes::IFunctionNode> function_;
+  int32_t index_;
+  std::u16string name_;
+};
+
 class NodeResolver {
  public:
   NodeResolver() = delete;
   // The nodes the element of the context stands for; empty when it names nothing.
   static std::vector<BoundNode> ResolveNodes(const std::shared_ptr<const Nodes::Tables::ITables>& tables,
                                              const ICodeSenseNodeInfo& context, bool unalias);
+  // The callables a call's argument list applies to: functions and methods
+  // the callee names, or the constructor after `new`.
+  static std::vector<BoundNode> ResolveCallable(const std::shared_ptr<const Nodes::Tables::ITables>& tables,
+                                                const ICodeSenseNodeInfo& context);
   // Appends the constructor a `new` of the class reaches: mode 0 that of the
   // base class, 1 the class's own (inherited ones included), 2 those of its
   // subtypes first and then the class's own. Nothing for an interface or an

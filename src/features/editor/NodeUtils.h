@@ -95,6 +95,8 @@ class NodeUtils {
   static std::vector<BoundNode> ResolveVisibleNodes(const ICodeSenseNodeInfo* info,
                                                     const std::shared_ptr<const Nodes::Tables::ITables>& tables,
                                                     bool allowConstructors, bool navigate);
+  // The parameter a named argument of a call names, when the caret is on its name.
+  static bool TryResolveNamedArgument(const DocumentView& view, int32_t offset, BoundNode& node);
   // The nodes declared in the info's file, when every node has one kind.
   static bool TryGetNodesInCurrentFile(const ICodeSenseNodeInfo& info, std::span<const BoundNode> nodes,
                                        std::vector<BoundNode>& list);

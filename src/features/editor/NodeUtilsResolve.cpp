@@ -5,6 +5,7 @@
 #include "analysis/types/ClassRefGraph.h"
 #include "analysis/types/TypeHelpers.h"
 #include "features/PathUtils2.h"
+#include "features/completion/parser/CodeSenseTokensFacts.h"
 #include "features/completion/parser/ParserFactory.h"
 #include "features/editor/NodeUtils.h"
 #include "features/editor/SpanUtils.h"
@@ -109,7 +110,35 @@ std::vector<BoundNode> NodeUtils::ResolveNode(const DocumentView& view, Position
   if (!info) return {};
   context.NamingContext = info->Context().NamingContext;
   context.NameSpan = info->ElementSpan();
+  BoundNode named;
+  if (TryResolveNamedArgument(view, offset, named)) return {named};
   return ResolveVisibleNodes(info.get(), view.Project->Tables(), allowConstructors, navigate);
+}
+
+bool NodeUtils::TryResolveNamedArgument(const DocumentView& view, int32_t offset, BoundNode& node) {
+  node = BoundNode();
+  if (!view.Tokens || !view.Project) return false;
+  CodeSense::CodeSenseTokensFacts::NamedArgument argument;
+  int32_t start = -1;
+  std::u16string name;
+  {
+    CodeSense::Parser::TokensBuffer::Reader reader(*view.Tokens);
+    if (!CodeSense::CodeSenseTokensFacts::MaybeNamedArgument(reader, offset, true, argument)) return false;
+    if (!argument.TypedName || argument.TypedName->second.empty() || argument.SignatureStart < 0) return false;
+    name = argument.TypedName->second;
+    start = reader[argument.SignatureStart].Span.Start;
+  }
+  auto callee = FindNodeAt(view, start, FindNodeFlags::Inclusive);
+  if (!callee) return false;
+  for (const auto& callable : NodeResolver::ResolveCallable(view.Project->Tables(), *callee)) {
+    auto function = std::dynamic_pointer_cast<const Nodes::IFunctionNode>(callable.Node);
+    int32_t index = -1;
+    if (function && function->TryGetParamByName(name, index) && index >= 0) {
+      node = BoundNode(std::make_shared<NamedArgNode>(function, index), callable.Context);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool NodeUtils::TryGetNodesInCurrentFile(const ICodeSenseNodeInfo& info, std::span<const BoundNode> nodes, std::vector<BoundNode>& list) {

@@ -155,6 +155,15 @@ std::optional<std::vector<TypeHierarchyItem>> NodeUtils::GetSupertypes(const Nod
   }
   for (const auto& name : type->Implements())
     if (name.HasValue()) AddTypeItem(items, tables->GetClass(name.Name));
+  // The classes its @mixin tags lend it members of, named in full.
+  auto* node = graph->GetNode(types.front()->QualifiedName());
+  if (auto* mixins = FastCast<const ControlFlow::Nodes::IClassWithMixins>(type.get()); mixins && node && mixins->MayHaveMixins()) {
+    std::vector<ControlFlow::Nodes::MixinClassRefNode> list;
+    mixins->CollectMixins(list, *graph, node, node);
+    for (const auto& mixin : list)
+      if (mixin.ClassRefNode && mixin.ClassRefNode->TableType())
+        AddTypeItem(items, mixin.ClassRefNode->TableType(), mixin.ClassRefNode->Name().ToString());
+  }
   return items;
 }
 
