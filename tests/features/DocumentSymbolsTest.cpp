@@ -7,6 +7,8 @@
 
 #include "features/editor/NodeUtils.h"
 #include "NodeUtilsFixture.h"
+#include "platform/Exceptions.h"
+#include "syntax/Statements.h"
 
 namespace {
 
@@ -126,6 +128,44 @@ TEST(WorkspaceSymbolsTest, QueryFormsPickKindsAndMembers) {
     for (const auto& name : names) text += (text.empty() ? "" : " ") + name;
     EXPECT_EQ(text, c.names) << "'" << c.query << "'";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorkspaceSymbolsTest, DeprecatedSymbolsAreTaggedAndMembersNameTheirContainer) {
+  NodeProject p;
+  p.Add("/p/a.php", "<?php\nnamespace App;\n/**\n * @deprecated use other\n */\nfunction old() {}\nfunction fresh() {}\n"
+                    "class Box { function open() {} }\n");
+  std::shared_ptr<const Quillon::PHP::Nodes::Project::IReference> workspace(std::shared_ptr<void>(), &p.project);
+  auto found = NodeUtils::FindWorkspaceSymbols(workspace, &p.project, U("o"), nullptr);
+  std::string text;
+  for (const auto& s : found) {
+    text += (text.empty() ? "" : " ") + N(s.Name.value_or(u""));
+    if (s.Tags && !s.Tags->empty()) text += "[deprecated]";
+    if (s.ContainerName) text += "@" + N(*s.ContainerName);
+  }
+  EXPECT_EQ(text, "old[deprecated] Box App\\Box::open@App\\Box");
+  // The outline tags it too.
+  // Types come first in the outline, then functions by position.
+  auto outline = NodeUtils::GetDocumentSymbols(p.View("/p/a.php"), false);
+  ASSERT_EQ(outline.size(), 3u);
+  EXPECT_EQ(N(*outline[1].name), "old()");
+  EXPECT_TRUE(outline[1].Tags && outline[1].Tags->size() == 1);
+  EXPECT_FALSE(outline[2].Tags);
+}
+
+TEST(WorkspaceSymbolsTest, NodeAtPositionIsTheShortestElement) {
+  NodeProject p;
+  p.Add("/p/a.php", "<?php\n$total = strlen('abc');\n");
+  const auto& view = p.View("/p/a.php");
+  auto* tree = view.File->GlobalCodeElement();
+  EXPECT_THROW(NodeUtils::GetNodeAtPosition(tree, -1), Quillon::Platform::ArgumentOutOfRangeException);
+  auto* element = NodeUtils::GetNodeAtPosition(tree, 23);  // inside 'abc'
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->Span().Start, 22);
+  EXPECT_EQ(element->Span().Length, 5);
 }
 
 }  // namespace
