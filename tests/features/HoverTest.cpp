@@ -89,6 +89,19 @@ TEST(HoverTest, ADeclarationInThisFileWinsOverOneElsewhere) {
   EXPECT_NE(text.find("$other"), std::string::npos) << text;
 }
 
+TEST(HoverTest, HeadersOfIdeHelperFilesGiveWayWhileAnotherStays) {
+  NodeProject p;
+  p.Add("/p/_ide_helper.php", "<?php\nfunction helped($fromHelper) {}\n");
+  p.Add("/p/lib.php", "<?php\nfunction helped($fromCode) {}\n");
+  int32_t caret = p.Add("/p/a.php", "<?php\nhel¦ped(1);");
+  EXPECT_EQ(HoverText(p, "/p/a.php", caret), "function helped($fromCode)");
+  // Helpers only: they stay.
+  NodeProject only;
+  only.Add("/p/_ide_helper.php", "<?php\nfunction helped($fromHelper) {}\n");
+  int32_t at = only.Add("/p/a.php", "<?php\nhel¦ped(1);");
+  EXPECT_EQ(HoverText(only, "/p/a.php", at), "function helped($fromHelper)");
+}
+
 TEST(HoverTest, APrivateMemberUsedOutsideStillResolves) {
   EXPECT_EQ(Hover1("<?php\nclass A { private $secret = 1; }\nfunction f(A $a) { return $a->sec¦ret; }"), "A::$secret");
 }
