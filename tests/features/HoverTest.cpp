@@ -102,6 +102,24 @@ TEST(HoverTest, HeadersOfIdeHelperFilesGiveWayWhileAnotherStays) {
   EXPECT_EQ(HoverText(only, "/p/a.php", at), "function helped($fromHelper)");
 }
 
+TEST(HoverTest, MixedKindsKeepEveryCandidate) {
+  NodeProject p;
+  p.Add("/p/k.php", "<?php\nfunction K() {}\n");
+  int32_t caret = p.Add("/p/a.php", "<?php\nconst K = 1;\necho ¦K;");
+  auto text = HoverText(p, "/p/a.php", caret);
+  EXPECT_NE(text.find("const int K = 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("function K()"), std::string::npos) << text;
+}
+
+TEST(HoverTest, AliasedTraitMembersAndThis) {
+  // Through an alias of a trait declared elsewhere; one declared in this file is the file's own method.
+  NodeProject p;
+  p.Add("/p/t.php", "<?php\ntrait T { /** Does m. */ function m() {} }\n");
+  int32_t caret = p.Add("/p/a.php", "<?php\nclass C { use T { m as n; } }\n(new C)->¦n();");
+  EXPECT_EQ(HoverText(p, "/p/a.php", caret), "function C::n() || (From T::m)\n\nDoes m.");
+  EXPECT_EQ(Hover1("<?php\nclass C { function f() { return $th¦is; } }"), "C $this");
+}
+
 TEST(HoverTest, APrivateMemberUsedOutsideStillResolves) {
   EXPECT_EQ(Hover1("<?php\nclass A { private $secret = 1; }\nfunction f(A $a) { return $a->sec¦ret; }"), "A::$secret");
 }
