@@ -13,6 +13,7 @@
 #include "features/editor/NodeUtils.h"
 #include "frame/ClientUri.h"
 #include "platform/Exceptions.h"
+#include "platform/Utf.h"
 #include "server/PhpLanguageServer.h"
 #include "server/PhpTextDocument.h"
 #include "server/ServerOptions.h"
@@ -76,7 +77,12 @@ void PhpLanguageServer::RegisterHoverRequests() {
           if (ClientUri(uri).TryGetLocalPath(path) && project->IsIgnoredFileName(path)) return false;
           return !IsSearchExclude(uri);
         };
-        return NodeUtils::FindWorkspaceSymbols(project, project.get(), query, keep);
+        std::function<void(std::u16string_view)> trace;
+        if (Trace() == Frame::TraceOptions::Verbose)
+          trace = [this](std::u16string_view line) {
+            Frame::LanguageServerExtensions::Trace(*this, Platform::Utf16ToUtf8(line), ::MessageType::Info);
+          };
+        return NodeUtils::FindWorkspaceSymbols(project, project.get(), query, keep, trace);
       }));
 
   AddMethod(MethodDescriptor::CreateAsyncRequestHandler<std::optional<PhpLsp::TypeHierarchyPrepareParams>,

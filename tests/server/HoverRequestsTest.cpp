@@ -3,6 +3,7 @@
 // for documents that are not open, carets past the end and bad parameters.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -100,6 +101,23 @@ TEST(HoverRequestsTest, WorkspaceSymbolsAndTheTypeHierarchy) {
   auto variable = Request(f, 7, "textDocument/prepareTypeHierarchy", At("file:///w/a.php", 8, 1));
   EXPECT_NE(variable.find(R"("kind":19)"), std::string::npos) << variable;
   EXPECT_NE(variable.find(R"("data":"App\\Square")"), std::string::npos) << variable;
+}
+
+TEST(HoverRequestsTest, WorkspaceSymbolsAreTracedOnlyWhenVerbose) {
+  for (const char* trace : {"off", "verbose"}) {
+    ServerFixture f;
+    f.Receive(std::string(R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"capabilities":{},"trace":")") + trace + R"("}})");
+    f.skipped = f.output->Bodies().size();
+    Request(f, 1, "workspace/symbol", R"({"query":" Box :: open "})");
+    bool asked = false, counted = false;
+    for (const auto& sent : f.Sent()) {
+      asked |= sent.find("workspace symbols: 'open', memberOf: 'Box' ...") != std::string::npos;
+      const auto at = sent.find("workspace symbols: ");
+      counted |= at != std::string::npos && std::isdigit(static_cast<unsigned char>(sent[at + 19]));
+    }
+    EXPECT_EQ(asked, std::string(trace) == "verbose") << trace;
+    EXPECT_EQ(counted, std::string(trace) == "verbose") << trace;
+  }
 }
 
 TEST(HoverRequestsTest, UnknownDocumentsCaretsAndParametersAnswerNullOrEmpty) {

@@ -107,6 +107,15 @@ class NodeUtils {
   // Where a node is declared: its name only or the whole declaration. An
   // empty location (no URI, zero range) for a node without a place.
   static Location ToLocation(const Nodes::INode* node, bool nameOnly);
+  // The files a search of that scope walks: 1 the file alone, 2 the
+  // project's own files, 3 those of the project and of every project it
+  // references (each once), 4 the same from the workspace project. An
+  // unknown scope, or scope 1 without a file, gives none.
+  static std::vector<std::shared_ptr<const Nodes::Project::IFileInfo>> GetFiles(
+      const std::shared_ptr<const Nodes::Project::IProject>& project, const std::shared_ptr<const Nodes::Project::IFileInfo>& file,
+      int32_t scope, const std::shared_ptr<const Nodes::Project::IProject>& workspace);
+  // The location of a syntax element of a parsed file; false without one.
+  static bool TryGetLocation(const Syntax::Ast::LangElement* element, Location& location);
   // A span of the view's parsed text as a location of the client's document.
   static Location ToLocation(const DocumentView& view, Text::Span span);
   // The URI of the file that declares the node; none for generated code.
@@ -160,7 +169,8 @@ class NodeUtils {
   // on each answer's URI (ignored and excluded files).
   static std::vector<SymbolInformation> FindWorkspaceSymbols(const std::shared_ptr<const Nodes::Project::IReference>& workspace,
                                                              const Nodes::Project::IProject* project, std::u16string_view query,
-                                                             const std::function<bool(std::u16string_view uri)>& keep);
+                                                             const std::function<bool(std::u16string_view uri)>& keep,
+                                                             const std::function<void(std::u16string_view line)>& trace = nullptr);
 
   // ---- type hierarchy (NodeUtilsTypeHierarchy.cpp) ----
 

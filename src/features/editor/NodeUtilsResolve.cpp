@@ -274,6 +274,42 @@ Location NodeUtils::ToLocation(const INode* node, bool nameOnly) {
   return location;
 }
 
+std::vector<std::shared_ptr<const Nodes::Project::IFileInfo>> NodeUtils::GetFiles(
+    const std::shared_ptr<const Nodes::Project::IProject>& project, const std::shared_ptr<const Nodes::Project::IFileInfo>& file,
+    int32_t scope, const std::shared_ptr<const Nodes::Project::IProject>& workspace) {
+  std::vector<std::shared_ptr<const Nodes::Project::IFileInfo>> files;
+  switch (scope) {
+    case 1:
+      if (file) files.push_back(file);
+      break;
+    case 2:
+      if (project)
+        for (const auto& each : project->Files()) files.push_back(each);
+      break;
+    case 3:
+    case 4: {
+      auto start = scope == 4 && workspace ? workspace : project;
+      if (start) files = Nodes::Helpers::NodeHelpers::EnumerateFiles(start);
+      break;
+    }
+    default:
+      break;
+  }
+  return files;
+}
+
+bool NodeUtils::TryGetLocation(const Syntax::Ast::LangElement* element, Location& location) {
+  location = Location();
+  if (!element) return false;
+  const Syntax::SourceUnit* unit = element->ContainingSourceUnit();
+  if (!unit || unit->FilePath().empty()) return false;
+  location.Uri = PHP::Editor::PathUtils2::ToUri(unit->FilePath());
+  Nodes::PositionRange range;
+  if (element->Span().IsValid() && Nodes::Helpers::NodeHelpers::TryMapToSource(unit, element->Span(), range))
+    location.Range = Range(Position(range.Start.Line, range.Start.Character), Position(range.End.Line, range.End.Character));
+  return true;
+}
+
 Location NodeUtils::ToLocation(const DocumentView& view, Text::Span span) {
   Location location;
   location.Uri = view.Uri;

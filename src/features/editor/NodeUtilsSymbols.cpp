@@ -13,6 +13,7 @@
 #include "model/contracts/Locations.h"
 #include "syntax/SourceUnit.h"
 #include "platform/FastCast.h"
+#include "platform/Utf.h"
 #include "syntax/Declarations.h"
 #include "syntax/Statements.h"
 #include "syntax/SyntaxFacts.h"
@@ -284,7 +285,8 @@ bool IsGenerated(const INode* node) {
 
 std::vector<NodeUtils::SymbolInformation> NodeUtils::FindWorkspaceSymbols(
     const std::shared_ptr<const Nodes::Project::IReference>& workspace, const Nodes::Project::IProject* project,
-    std::u16string_view rawQuery, const std::function<bool(std::u16string_view uri)>& keep) {
+    std::u16string_view rawQuery, const std::function<bool(std::u16string_view uri)>& keep,
+    const std::function<void(std::u16string_view line)>& trace) {
   constexpr int32_t Functions = 0x8, Types = 0x10, Constants = 0x20, Members = 0x200, Properties = 0x2;
   std::u16string_view query = TrimView(rawQuery);
   int32_t flags = query.empty() ? 0x38 : 0x23a;
@@ -298,6 +300,8 @@ std::vector<NodeUtils::SymbolInformation> NodeUtils::FindWorkspaceSymbols(
     query.remove_prefix(1);
     flags &= 0x207;
   }
+  if (trace)
+    trace(u"workspace symbols: '" + std::u16string(query) + u"', memberOf: '" + std::u16string(typePart) + u"' ...");
   std::vector<Nodes::NodePtr> found;
   for (const auto& collection : Nodes::Helpers::NodeHelpers::EnumerateReferences<Nodes::Project::INodesCollection>(workspace)) {
     if (flags & Functions)
@@ -325,6 +329,7 @@ std::vector<NodeUtils::SymbolInformation> NodeUtils::FindWorkspaceSymbols(
       }
     }
   }
+  if (trace) trace(u"workspace symbols: " + Platform::Utf8ToUtf16(std::to_string(found.size())) + u".");
   std::vector<SymbolInformation> result;
   for (const auto& node : found) {
     if (IsGenerated(node.get())) continue;
