@@ -64,6 +64,18 @@ TEST(HoverTest, HeadersAndDocumentationOfWhatTheCaretNames) {
   for (const auto& c : cases) EXPECT_EQ(Hover1(c.code), c.hover) << c.code;
 }
 
+TEST(HoverTest, DeclarationsHoverAsTheirUses) {
+  struct Case {
+    const char* code;
+    const char* hover;
+  } cases[] = {
+      {"<?php\nnamespace N;\n/** The box. */\nclass Bo¦x { }", "class N\\Box || The box."},
+      {"<?php\nnamespace N;\nclass Box { /** Opens. */ function op¦en(int $how) {} }", "function Box::open(int $how) || Opens."},
+      {"<?php\n/** Top. */\nfunction to¦p() {}", "function top() || Top."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hover1(c.code), c.hover) << c.code;
+}
+
 TEST(HoverTest, NewAsksForTheConstructorOfParentSelfOrStatic) {
   const char* base = "<?php\nclass A { /** Makes an A. */ function __construct() {} }\n"
                      "class B extends A { /** Makes a B. */ function __construct() {} function f() { new ";
