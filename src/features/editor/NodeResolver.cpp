@@ -248,7 +248,22 @@ std::vector<BoundNode> ResolveLocals(const std::shared_ptr<const Nodes::Tables::
         bool here = ast && file && ast->GlobalCode() == file->GlobalCodeElement();
         (here || all.size() == 1 ? primary : secondary).push_back(node);
       }
-      if (primary.empty()) primary.swap(secondary);
+      if (primary.empty()) {
+        // None here: every declaration, those removed before the project's
+        // PHP version only when nothing else is left.
+        auto environment = ControlFlow::Analysis::Tables::PhpEnvironmentProjectExtensions::EnvironmentIdOrDefault(
+            FastCast<const ControlFlow::Analysis::Tables::IHasPhpEnvironment>(tables.get()));
+        std::vector<BoundNode> removed;
+        for (auto& node : secondary) {
+          auto* platform = FastCast<const Nodes::INodePlatform>(node.Node.get());
+          std::optional<Nodes::Environments::Version> version;
+          std::optional<std::u16string> message, replacement;
+          const bool gone = platform && platform->CheckTargetPlatform(environment, version, message, replacement) ==
+                                            Nodes::PlatformCheckResult::Removed;
+          (gone ? removed : primary).push_back(std::move(node));
+        }
+        secondary = std::move(removed);
+      }
     }
   }
   if (HasAnyFlag(kind, NodeKind::Type)) {
