@@ -55,6 +55,8 @@ TEST(DocumentSymbolsTest, OutlineNestsByPositionWithNamesDetailsAndKinds) {
       // Functions are listed by position, whatever order the file declares them in.
       {"<?php\nif (true) { function late() {} }\nfunction early() {}\nconst K = 1;\n$x = new class {};\n", true,
        "late():12 early():12 K:14"},
+      // The global namespace has no name.
+      {"<?php\nnamespace {\nfunction g() {}\n}\n", true, "_:3{g():12}"},
       {"<?php\nclass A { private static function s() {} protected $q; function __construct(public int $r) {} }\n", true,
        "A:5{s():6[private] __construct():6[public] q:8[protected] r:8[public]}"},
   };
@@ -66,6 +68,12 @@ TEST(DocumentSymbolsTest, OutlineNestsByPositionWithNamesDetailsAndKinds) {
     EXPECT_EQ(Outline(symbols), c.outline) << c.code;
     ExpectWellFormed(symbols, nullptr);
   }
+}
+
+TEST(DocumentSymbolsTest, AVariablesNameStartsWithADollar) {
+  Quillon::PHP::Features::Editor::LocalVariableNode variable(u"g", nullptr, 0, nullptr, nullptr, false);
+  EXPECT_EQ(N(NodeUtils::DocumentSymbolName(&variable)), "$g");
+  EXPECT_EQ(static_cast<int>(NodeUtils::GetSymbolKind(&variable)), 13);
 }
 
 TEST(DocumentSymbolsTest, SelectionRangeIsTheName) {

@@ -117,7 +117,8 @@ std::u16string NodeUtils::DocumentSymbolName(const INode* node) {
   if (name.empty()) name = std::u16string(node->Name());
   const NodeKind kind = node->Kind() & NodeKind::TypeMask;
   if (name.empty()) return u"_";
-  if (kind == NodeKind::Variable) return u"$" + name;
+  // Any variable, global or local, but not a property, which keeps its bare name.
+  if (HasAnyFlag(kind, NodeKind::Variable) && !HasAnyFlag(node->Kind(), NodeKind::IsTypeMember)) return u"$" + name;
   if (kind == NodeKind::Function) return name + u"()";
   return name;
 }
