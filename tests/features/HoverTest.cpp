@@ -50,6 +50,7 @@ TEST(HoverTest, HeadersAndDocumentationOfWhatTheCaretNames) {
       {"<?php\nclass A { /** The size. */ public int $size = 0; }\nfunction f(A $a) { return $a->si¦ze; }",
        "int A::$size || The size."},
       {"<?php\nclass A { const LIMIT = 10; }\necho A::LIM¦IT;", "const int A::LIMIT = 10"},
+      {"<?php\nnamespace N;\nclass A {}\necho A::cl¦ass;", "const string A::class = 'N\\A'"},
       {"<?php\nfunction f() { $count = 1; return $co¦unt; }", "int $count"},
       {"<?php\nfunction f(string $name) { return $na¦me; }", "(parameter) string $name"},
       {"<?php\n/** Mentions __DIR__ and __FILE__. */\nfunction g() {}\n¦g();", "function g() || Mentions `__DIR__` and `__FILE__`."},

@@ -17,6 +17,7 @@
 #include "model/contracts/Projects.h"
 #include "platform/FastCast.h"
 #include "platform/StringComparison.h"
+#include "platform/Utf.h"
 #include "syntax/Declarations.h"
 
 namespace Quillon::PHP::Features::Editor {
@@ -107,6 +108,16 @@ NamedArgNode::NamedArgNode(std::shared_ptr<const Nodes::IFunctionNode> function,
 Nodes::TypeRef::TypeRefMask NamedArgNode::GetExpectedType(Nodes::TypeRef::TypeRefContext& ctx, const Nodes::TypeRef::ICallSiteContext* access,
                                                           int32_t) const {
   return function_->GetExpectedParamType(ctx, index_, access);
+}
+
+Nodes::TypeRef::TypeRefMask PseudoClassConstNode::GetType(Nodes::TypeRef::TypeRefContext& ctx,
+                                                          const Nodes::TypeRef::ICallSiteContext*) const {
+  return ctx.GetStringTypeMask();
+}
+
+bool PseudoClassConstNode::TryGetValue(Nodes::ConstantValue& value) const {
+  value = Platform::Utf16ToUtf8(className_.ToString());
+  return true;
 }
 
 std::vector<NodePtr> NodeResolver::NodesOf(const std::shared_ptr<const void>& entry, const INode* asNode) {
@@ -218,7 +229,10 @@ std::vector<BoundNode> ResolveMembers(const std::shared_ptr<const Nodes::Tables:
       auto found = classNode->ResolveField(Syntax::Name(std::u16string_view(name)), *graph);
       AddTableEntry(result, found.Member, site);
     } else if (Has(kind, NodeKind::ClassConstant)) {
-      if (Platform::OrdinalIgnoreCase::Equals(name, u"class")) continue;
+      if (Platform::OrdinalIgnoreCase::Equals(name, u"class")) {
+        AddUnique(result, BoundNode(std::make_shared<PseudoClassConstNode>(classNode->Name()), Empty()));
+        continue;
+      }
       auto found = classNode->GetConstant(Syntax::Name(std::u16string_view(name)), *graph);
       AddTableEntry(result, found.Member, site);
     }

@@ -84,6 +84,26 @@ class NamedArgNode final : public virtual Nodes::IVariableNode {
   std::u16string name_;
 };
 
+// The `class` constant every class has: a string of the class's name.
+class PseudoClassConstNode final : public virtual Nodes::IConstantNode, public virtual Nodes::Tables::ITableTypeMember {
+ public:
+  explicit PseudoClassConstNode(Syntax::QualifiedName className) : className_(std::move(className)) {}
+  std::u16string_view Name() const override { return u"class"; }
+  std::optional<std::u16string> Summary() const override { return std::nullopt; }
+  Nodes::NodeKind Kind() const override { return Nodes::NodeKind::ClassConstant; }
+  Syntax::QualifiedName QualifiedName() const override { return Syntax::QualifiedName(Syntax::Name(u"class"), className_); }
+  std::optional<std::u16string> KnownType() const override { return std::u16string(u"string"); }
+  std::optional<std::u16string> KnownValue() const override { return u"'" + className_.ToString() + u"'"; }
+  Nodes::TypeRef::TypeRefMask GetType(Nodes::TypeRef::TypeRefContext& ctx, const Nodes::TypeRef::ICallSiteContext*) const override;
+  bool TryGetValue(Nodes::ConstantValue& value) const override;
+  Syntax::PhpMemberAttributes MemberAttributes() const override { return Syntax::PhpMemberAttributes::Public; }
+  Syntax::Name MemberName() const override { return Syntax::Name(u"class"); }
+  Syntax::QualifiedName MemberOf() const override { return className_; }
+
+ private:
+  Syntax::QualifiedName className_;
+};
+
 class NodeResolver {
  public:
   NodeResolver() = delete;
