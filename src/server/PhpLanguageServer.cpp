@@ -406,6 +406,7 @@ void PhpLanguageServer::RegisterServerMethods() {
   RegisterInlayHintRequests();
   RegisterSignatureRequests();
   RegisterCompletionRequests();
+  RegisterHoverRequests();
   if (!options_->Debug()) return;
   AddMethod(Frame::MethodDescriptor::CreateRequestHandler<std::optional<Lsp::TextDocumentIdentifier>, Lsp::OptString>(
       *this, "quillon/debug/documentText",
@@ -462,6 +463,10 @@ Lsp::ServerCapabilities PhpLanguageServer::BuildCapabilities() const {
   capabilities.TextDocumentSync = sync;
   capabilities.InlayHintProvider = Lsp::InlayHintOptions();
   capabilities.InlineValueProvider = true;
+  capabilities.HoverProvider = true;
+  capabilities.DocumentSymbolProvider = true;
+  capabilities.WorkspaceSymbolProvider = true;
+  capabilities.TypeHierarchyProvider = true;
   Lsp::ServerCapabilities::ExecuteCommandOptions commands;
   commands.commands.emplace();
   for (const auto& [name, command] : commands_) commands.commands->push_back(Platform::Utf8ToUtf16(name));

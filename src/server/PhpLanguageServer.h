@@ -285,6 +285,8 @@ class PhpLanguageServer : public ::Quillon::LanguageServer::CommonLanguageServer
   void RegisterSignatureRequests();
   void AddSignatureCapabilities(::Quillon::LanguageServer::Protocol::ServerCapabilities& capabilities) const;
   void RegisterCompletionRequests();
+  // Hover, document and workspace symbols, type hierarchy (PhpLanguageServerHover.cpp).
+  void RegisterHoverRequests();
 
   std::unique_ptr<Platform::CancellationTokenSource> cancellation_;
   Platform::CancellationToken token_;

@@ -49,7 +49,7 @@ fs::path PrepareScripts(std::string* skip) {
   if (lockFd < 0) return {};
   ::flock(lockFd, LOCK_EX);
   for (const char* file : {"package.json", "package-lock.json", "client-test.js", "workspace-test.js", "editor-requests-test.js",
-                           "docs-test.js", "inlay-hints-test.js", "signature-requests-test.js", "completion-test.js"})
+                           "docs-test.js", "inlay-hints-test.js", "signature-requests-test.js", "completion-test.js", "hover-test.js"})
     fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing);
   // Install the pinned packages once per lock file.
   const fs::path stamp = work / "node_modules" / ".installed-lock";
@@ -150,4 +150,14 @@ TEST(ClientLibraryEndToEndTest, CompletionAfterAnArrowListsTheMethods) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   ASSERT_FALSE(work.empty()) << "npm ci failed";
   EXPECT_EQ(Shell("cd " + Quote(work) + " && node completion-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(work)), 0);
+}
+
+TEST(ClientLibraryEndToEndTest, HoverAndOutlineOverAWorkspace) {
+  const fs::path corpus = "/usr/share/wordpress";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
+  std::string skip;
+  const fs::path work = PrepareScripts(&skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  ASSERT_FALSE(work.empty()) << "npm ci failed";
+  EXPECT_EQ(Shell("cd " + Quote(work) + " && node hover-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(corpus)), 0);
 }

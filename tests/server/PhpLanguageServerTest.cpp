@@ -72,7 +72,10 @@ TEST(PhpLanguageServerTest, RegistersItselfInTheRootContainer) {
                                           "quillon/phpManual", "quillon/validateExpression",
                                           "quillon/discoverTodos", "quillon/discoverTests", "textDocument/inlayHint",
                                           "quillon/resolveAutos", "textDocument/inlineValue", "textDocument/completion",
-                                          "completionItem/resolve"}));
+                                          "completionItem/resolve",
+                                          "textDocument/hover", "textDocument/documentSymbol", "workspace/symbol",
+                                          "textDocument/prepareTypeHierarchy", "typeHierarchy/supertypes",
+                                          "typeHierarchy/subtypes"}));
   ServerFixture debug({"-debug"});
   EXPECT_EQ(debug.server->Methods().count("quillon/debug/documentText"), 1u);
 }
