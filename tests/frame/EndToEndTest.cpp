@@ -63,7 +63,10 @@ TEST(EndToEndTest, InitializeShutdownExit) {
   ASSERT_TRUE(result);
   EXPECT_EQ(*result,
             R"({"jsonrpc":"2.0","id":1,"result":{"capabilities":{"selfProfiler":false,"textDocumentSync":{"openClose":true,"change":2},)"
-            R"("typeDefinitionProvider":false,"signatureHelpProvider":{"triggerCharacters":["(",","]},)"
+            R"("hoverProvider":true,"completionProvider":{"triggerCharacters":[">",":","$","\\","@"," ","'","/","[","<"],)"
+            R"("completionItem":{"labelDetailsSupport":true},"resolveProvider":true},)"
+            R"("typeDefinitionProvider":false,"documentSymbolProvider":true,"workspaceSymbolProvider":true,)"
+            R"("signatureHelpProvider":{"triggerCharacters":["(",","]},)"
             R"("selectionRangeProvider":true,"inlayHintProvider":{"resolveProvider":true},)"
             R"("inlineValueProvider":true,"linkedEditingRangeProvider":false,)"
             R"("semanticTokensProvider":{"legend":{"tokenTypes":["namespace","type","class","enum","interface","struct",)"
@@ -71,7 +74,7 @@ TEST(EndToEndTest, InitializeShutdownExit) {
             R"("modifier","comment","string","number","regexp","operator","decorator"],"tokenModifiers":["declaration",)"
             R"("definition","readonly","static","deprecated","abstract","async","modification","documentation","defaultLibrary"]},)"
             R"("range":true,"full":true},)"
-            R"("typeHierarchyProvider":false,"foldingRangeProvider":true,"executeCommandProvider":{"commands":[]},"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
+            R"("typeHierarchyProvider":true,"foldingRangeProvider":true,"executeCommandProvider":{"commands":[]},"workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}}}})");
 
   // The first request the server sends to the client (the project's log
   // lines of indexing may come around it).
