@@ -103,11 +103,12 @@ async function main() {
   });
   assert.strictEqual(init.capabilities.textDocumentSync.openClose, true);
   assert.strictEqual(init.capabilities.textDocumentSync.change, protocol.TextDocumentSyncKind.Incremental);
-  // Only what is answered is announced: hover, no completion yet.
+  // Only what is answered is announced: hover and completion, no formatting yet.
   assert.deepStrictEqual(init.capabilities.executeCommandProvider, { commands: [] });
   assert.deepStrictEqual(init.capabilities.workspace, { workspaceFolders: { supported: true, changeNotifications: true } });
   assert.strictEqual(init.capabilities.hoverProvider, true);
-  assert.strictEqual(init.capabilities.completionProvider, undefined);
+  assert.strictEqual(init.capabilities.completionProvider.resolveProvider, true);
+  assert.strictEqual(init.capabilities.documentFormattingProvider, undefined);
   assert.ok(logs.some((l) => l.type === 3 && /^Language Server Started \(Build .+\)$/.test(l.message)), JSON.stringify(logs));
   await connection.sendNotification(protocol.InitializedNotification.type, {});
 
