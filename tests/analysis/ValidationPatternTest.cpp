@@ -65,7 +65,7 @@ TEST(PatternCheckTest, CallsAndSpans) {
   auto* error = dynamic_cast<const PHP::ControlFlow::Analysis::Errors::PCREPatternError*>(v.Of(439).at(0).get());
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->Position(), 2);
-  EXPECT_EQ(Platform::Utf16ToUtf8(error->Message()), "missing closing parenthesis");
+  EXPECT_EQ(Platform::Utf16ToUtf8(error->Message()), "Not enough )'s.");
 }
 
 TEST(PatternCheckTest, ReportsExactlyWherePhpWarns) {

@@ -1,0 +1,166 @@
+// The checker against the engine PHP compiles with, in process: many
+// generated patterns agree in verdict and position, accepted ones in their
+// capture count and group names.
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../support/PcreOracle.h"
+#include "pcre/Regex.h"
+#include "platform/Utf.h"
+
+namespace {
+
+using Quillon::Library::RegularExpressions::Regex;
+using Quillon::Library::RegularExpressions::RegexParseException;
+using Quillon::Testing::PcreCompile;
+
+struct Ours {
+  bool Refused = false;
+  std::optional<int32_t> Position;
+  std::string Message;
+  int32_t CaptureCount = 0;
+  std::map<std::string, int32_t> Names;
+};
+
+Ours Check(const std::string& pattern) {
+  Ours o;
+  try {
+    Regex r(pattern, 512, false);
+    o.CaptureCount = r.CaptureCount();
+    for (const auto& [name, number] : r.Compiled().GroupNameMap)
+      o.Names.emplace(Quillon::Platform::Utf16ToUtf8(name), number);
+  } catch (const RegexParseException& e) {
+    o.Refused = true;
+    o.Position = e.Position();
+    o.Message = e.Message();
+  }
+  return o;
+}
+
+// Disagreements, printed (up to a few) with both sides' view.
+int Compare(const std::vector<std::string>& patterns, int report = 40) {
+  int wrong = 0;
+  for (const std::string& p : patterns) {
+    const auto theirs = PcreCompile(p);
+    const Ours ours = Check(p);
+    bool same = theirs.Refused == ours.Refused;
+    if (same && theirs.Refused) same = theirs.Position == ours.Position;
+    if (same && !theirs.Refused) {
+      same = theirs.CaptureCount == ours.CaptureCount;
+      std::map<std::string, int32_t> names;
+      for (const auto& [name, number] : theirs.Names) names.emplace(name, number);
+      same = same && names == ours.Names;
+    }
+    if (!same && ++wrong <= report) {
+      ADD_FAILURE() << "pattern " << ::testing::PrintToString(p) << "\n  pcre: "
+                    << (theirs.Refused ? theirs.Message + " at " + std::to_string(theirs.Position.value_or(-1))
+                                       : "OK, " + std::to_string(theirs.CaptureCount) + " groups")
+                    << "\n  ours: "
+                    << (ours.Refused ? ours.Message + " at " + std::to_string(ours.Position.value_or(-1))
+                                     : "OK, " + std::to_string(ours.CaptureCount) + " groups");
+    }
+  }
+  return wrong;
+}
+
+TEST(RegexOracleTest, TableOfConstructs) {
+  const std::vector<std::string> patterns{
+      "/(?|(a)|(b)(c))(d)/", "/(?<x>a)(?<y>b)\\k<y>/", "/(?|(?<x>a)|(?<x>b))/", "/(?J)(?<x>a)(?<x>b)/",
+      "/(?<=\\d+)x/",        "/(?<=a+)b(/",            "/\\2(?<=a+)/",          "/(?<=a+)\\2/",
+      "/(?<=\\Ca)/u",        "/a(?<=\\C)/u",           "/\\2/",                 "/[b-\\!]/",
+      "/(?<\xe2\x82\xac>a)/u", "/\\p{Kawi}/",          "/\\p{Hrkt}/",           "/\\p{Zzzz}/",
+      "/(?=a\\K)/",          "/a/r",                   "/(?(?C1)(?=a)b)/",      "/(?P>x)(?<x>a)/",
+  };
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
+std::string Generate(std::mt19937& rng) {
+  static const std::vector<std::string> pieces{
+      "(", ")", "[", "]", "{", "}", "\\", "*", "+", "?", "|", "^", "$", "-", ":", "<", ">", "=", "!", "#", "&", "'",
+      "\"", "P", "R", "g", "k", "p", "x", "u", "Q", "E", "b", "B", "d", "D", "s", "S", "w", "W", "h", "H", "v", "V",
+      "N", "X", "K", "C", "A", "z", "Z", "G", "c", "o", "e", "a", "f", "0", "1", "2", "3", ",", ".", "_", " ", "\n",
+      "\xc3\xa9", "\xe2\x82\xac", "\xff", "\xc3", "(?", "(?<", "(?P<", "(?'", "(?|", "(?(", "(?:", "(*", "\\p{",
+      "\\g{", "\\k<", "(?<=", "(?<!", "\\x{", "[:", ":]", "{2}", "{1,3}", "{2,}", "(?i)", "(?x)", "(?J)", "(?n)",
+      "(*MARK:", "(?C", "(*UTF)", "Lu", "Greek", "L", "x>", "\\d", "\\1", "\\2", "(?1)", "(?-1)", "(?+1)", "(?R)",
+      "a+", "(a)", "(?<n>a)", "i", "j", "y", "T", "q", "l", "F", "U", "8", "9", "\\k<n>", "(?&n)", "(?(1)", "(?(<n>)", "(?(DEFINE)", "(*ACCEPT)", "(*F)", "\\Q", "\\E",
+  };
+  static const std::vector<std::string> modifiers{"", "", "", "u", "x", "xu", "i", "n", "J", "s", "m", "U"};
+  std::string p = "/";
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 12); n < length; ++n) p += pieces[rng() % pieces.size()];
+  return p + "/" + modifiers[rng() % modifiers.size()];
+}
+
+// Mostly well-formed patterns from whole constructs, every second one
+// broken by a piece of syntax put in somewhere.
+std::string GenerateFromConstructs(std::mt19937& rng) {
+  static const std::vector<std::string> atoms{
+      "a", "b\\d", "[a-z]", "[^\\w-]", "(a|b)", "(?:x)", "(?<n>a)", "\\k<n>", "(?i:a)", "x{2,3}", "\\p{L}",
+      "\\x{41}", "(?=a)", "(?<=ab)", "(?<!a|bc)", "(?|(a)|(b)(c))", "(*SKIP)", "\\Qa.b\\E", "\xc3\xa9", "\\1",
+      "(?1)", "(?(1)a|b)", "(?(<n>)a)", "(?'m'b)", "(?P<o>c)", "(?P=o)", "\\g{-1}", "(?>a+)", "[[:alpha:]\\s]",
+      "\\R", "\\X", "\\h+", "^", "$", ".", "\\b", "(?x) a # c\n", "(?(DEFINE)(?<d>x))(?&d)", "(*MARK:m)",
+      "(?C1)", "\\N", "[\\x{100}-\\x{200}]", "\\p{Greek}", "(*pla:a)", "(?<=\\d{2})", "(?s:.)"};
+  static const std::vector<std::string> quantifiers{"", "", "", "*", "+", "?", "{2}", "{1,}", "*?", "++", "{0,3}?"};
+  static const std::vector<std::string> breakers{"(", ")", "[", "]", "{", "\\", "*", "?", "|", "(?", "(*", "\\g",
+                                                 "\\k", "\\p", "<", "-", "\\E", "\\Q", "#", "\xff"};
+  static const std::vector<std::string> modifiers{"", "", "u", "x", "i", "n", "J", "xu", "U", "s"};
+  std::string body;
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 6); n < length; ++n) {
+    if (n > 0 && rng() % 5 == 0) body += "|";
+    body += atoms[rng() % atoms.size()] + quantifiers[rng() % quantifiers.size()];
+  }
+  if (rng() % 2 == 0) body.insert(rng() % (body.size() + 1), breakers[rng() % breakers.size()]);
+  return "/" + body + "/" + modifiers[rng() % modifiers.size()];
+}
+
+TEST(RegexOracleTest, GeneratedPatternsAgree) {
+  std::mt19937 rng(20260);
+  std::vector<std::string> patterns;
+  patterns.reserve(200000);
+  for (int n = 0; n < 100000; ++n) patterns.push_back(Generate(rng));
+  for (int n = 0; n < 100000; ++n) patterns.push_back(GenerateFromConstructs(rng));
+  const int wrong = Compare(patterns);
+  int refused = 0;
+  for (size_t n = 0; n < patterns.size(); n += 50) refused += PcreCompile(patterns[n]).Refused;
+  std::printf("generated: %zu, disagreeing %d, refused (sampled) %d of %zu\n", patterns.size(), wrong, refused,
+              patterns.size() / 50);
+  EXPECT_EQ(wrong, 0);
+  // Both verdicts are well represented.
+  EXPECT_GT(refused, static_cast<int>(patterns.size() / 50 / 5));
+  EXPECT_LT(refused, static_cast<int>(patterns.size() / 50 * 4 / 5));
+}
+
+// Every name ICU gives a script, a binary property, a general category or a
+// bidi class: \p takes it exactly when the engine does.
+TEST(RegexOracleTest, PropertyNamesAsTheEngineTakesThem) {
+  std::vector<std::string> names;
+  const auto add = [&](UProperty property, int32_t value) {
+    for (int choice = 0; choice < 4; ++choice)
+      if (const char* name = u_getPropertyValueName(property, value, static_cast<UPropertyNameChoice>(choice))) {
+        names.push_back(name);
+        names.push_back(std::string("sc:") + name);
+        names.push_back(std::string("bc=") + name);
+      }
+  };
+  for (int32_t script = 0; script < u_getIntPropertyMaxValue(UCHAR_SCRIPT) + 1; ++script) add(UCHAR_SCRIPT, script);
+  for (int32_t bidi = 0; bidi < u_getIntPropertyMaxValue(UCHAR_BIDI_CLASS) + 1; ++bidi) add(UCHAR_BIDI_CLASS, bidi);
+  for (int32_t gc = 0; gc < U_CHAR_CATEGORY_COUNT; ++gc) add(UCHAR_GENERAL_CATEGORY, gc);
+  for (int32_t p = UCHAR_BINARY_START; p < UCHAR_BINARY_LIMIT; ++p)
+    for (int choice = 0; choice < 3; ++choice)
+      if (const char* name = u_getPropertyName(static_cast<UProperty>(p), static_cast<UPropertyNameChoice>(choice)))
+        names.push_back(name);
+  ASSERT_GT(names.size(), 500u);
+  std::vector<std::string> patterns;
+  for (const std::string& name : names) {
+    patterns.push_back("/\\p{" + name + "}/");
+    patterns.push_back("/[\\P{" + name + "}]/u");
+  }
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
+}  // namespace
