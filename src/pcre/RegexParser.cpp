@@ -1255,7 +1255,7 @@ class Parser {
         std::string_view name = s_.substr(k + 2, close - k - 4);
         const bool negate = !name.empty() && name.front() == '^';
         if (negate) name.remove_prefix(1);
-        if (!IsPosixClassName(name)) Fail(k + 2, Text("UnknownPosixClass"));
+        if (!IsPosixClassName(name)) Fail(k + (negate ? 3 : 2), Text("UnknownPosixClass"));
         if (build) AddPosixClass(cc, name, negate);
         isSet = true;
         classLetter = ':';
@@ -1590,7 +1590,8 @@ class Parser {
     int64_t n = 0;
     if (const size_t num = ReadSigned(m, sign, n); num != std::string_view::npos) {
       if (sign == 0 && n == 0) Fail(num, Text("ConditionZero"));
-      target = CheckSigned(num, k, sign, n, false, "UndefinedReference");
+      // The engine notes the reference two before the end of its number.
+      target = CheckSigned(num, num - 2, sign, n, false, "UndefinedReference");
       after = closeAt(num);
     } else if (c == 'R' && m + 1 < end_ && s_[m + 1] == '&') {
       std::string name;

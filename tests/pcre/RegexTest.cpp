@@ -234,7 +234,7 @@ std::vector<std::string> WordPressPatterns() {
 
 // WordPress's patterns, each broken a few ways (a character dropped, one of
 // the syntax's characters put in, a piece repeated), and random short
-// patterns: PHP and the checker refuse the same ones.
+// patterns: PHP and the checker refuse the same ones, at the same place.
 TEST(RegexTest, MutatedWordPressPatternsAgreeWithPhp) {
   std::vector<std::string> patterns = WordPressPatterns();
   if (patterns.empty()) GTEST_SKIP() << "WordPress or php is not installed";
@@ -264,8 +264,17 @@ TEST(RegexTest, MutatedWordPressPatternsAgreeWithPhp) {
   ASSERT_EQ(php.size(), patterns.size());
   int refused = 0;
   for (size_t i = 0; i < patterns.size(); ++i) {
-    EXPECT_EQ(Check(patterns[i]).has_value(), php[i].has_value()) << patterns[i] << " php: " << php[i].value_or("OK");
+    const auto ours = Check(patterns[i]);
+    EXPECT_EQ(ours.has_value(), php[i].has_value()) << patterns[i] << " php: " << php[i].value_or("OK");
     refused += php[i].has_value();
+    // Where PHP names an offset, the position is that offset counted from
+    // after the opening delimiter.
+    if (!ours || !php[i]) continue;
+    const size_t at = php[i]->rfind(" at offset ");
+    if (at == std::string::npos) continue;
+    const size_t begin = patterns[i].find_first_not_of(" \t\n\r\v\f") + 1;
+    EXPECT_EQ(*ours, std::stoi(php[i]->substr(at + 11)) + static_cast<int32_t>(begin))
+        << patterns[i] << " php: " << *php[i];
   }
   // Both kinds are well represented.
   EXPECT_GT(refused, static_cast<int>(patterns.size() / 10));
