@@ -88,7 +88,7 @@ constexpr std::array<Platform::StringTableEntry, 64> Neutral{{
 
 // Texts of refusals the table above has no key for, in PHP's own words
 // (without its "Compilation failed: " and offset).
-constexpr std::array<Platform::StringTableEntry, 63> PhpTexts{{
+constexpr std::array<Platform::StringTableEntry, 47> PhpTexts{{
     {"delimiter_nul", u"Delimiter must not be alphanumeric, backslash, or NUL"},
     {"preg_no_end_matching_delimiter", u"No ending matching delimiter '{0}' found"},
     {"modifier_e_removed", u"The /e modifier is no longer supported, use preg_replace_callback instead"},
@@ -124,7 +124,6 @@ constexpr std::array<Platform::StringTableEntry, 63> PhpTexts{{
     {"CalloutClose", u"closing parenthesis for (?C expected"},
     {"AlphaAssertion", u"(*alpha_assertion) not recognized"},
     {"ConditionZero", u"invalid condition (?(0)"},
-    {"GroupNumberTooBig", u"subpattern number is too big"},
     {"TooManyGroups", u"too many capturing groups (maximum 65535)"},
     {"VerbNameTooLong", u"name is too long in (*MARK), (*PRUNE), (*SKIP), or (*THEN)"},
     {"Utf8ByteMissing", u"UTF-8 error: 1 byte missing at end"},
@@ -137,21 +136,6 @@ constexpr std::array<Platform::StringTableEntry, 63> PhpTexts{{
     {"Utf8Isolated", u"UTF-8 error: isolated byte with 0x80 bit set"},
     {"Utf8Illegal", u"UTF-8 error: illegal byte (0xfe or 0xff)"},
     {"HyphenInOptions", u"invalid hyphen in option setting"},
-    {"TooManyNames", u"too many named subpatterns (maximum 10000)"},
-    {"DefineNoBranch", u"DEFINE subpattern contains more than one branch"},
-    {"AssertionExpected", u"assertion expected after (?( or (?(?C)"},
-    {"CalloutStringTooLong", u"callout string is too long"},
-    {"VerbEscape", u"invalid escape sequence in (*VERB) name"},
-    {"NestedTooDeep", u"(?| and/or (?J: or (?x: parentheses are too deeply nested"},
-    {"ScriptRunUnicode", u"script runs require Unicode support, which this version of PCRE2 does not have"},
-    {"AtomicAssertion", u"atomic assertion expected after (?( or (?(?C)"},
-    {"RepeatTooLarge", u"regular expression is too large"},
-    {"VerbNotRecognized", u"(*VERB) not recognized or malformed"},
-    {"PatternTooComplex", u"lookbehind is too complicated"},
-    {"QuantifierDoesNotFollow", u"quantifier does not follow a repeatable item"},
-    {"NameExpected", u"subpattern name expected"},
-    {"NameNonDigit", u"subpattern name must start with a non-digit"},
-    {"ConditionBranches", u"conditional subpattern contains more than two branches"},
     {"NotInClassN", u"\\N is not supported in a class"},
 }};
 

@@ -49,6 +49,10 @@ int Compare(const std::vector<std::string>& patterns, int report = 40) {
   for (const std::string& p : patterns) {
     const auto theirs = PcreCompile(p);
     const Ours ours = Check(p);
+    // Every refusal has its text.
+    if (ours.Refused) {
+      EXPECT_FALSE(ours.Message.empty()) << p;
+    }
     bool same = theirs.Refused == ours.Refused;
     if (same && theirs.Refused) same = theirs.Position == ours.Position;
     if (same && !theirs.Refused) {
