@@ -884,20 +884,16 @@ class Parser {
       case 'n': value = 10; return j + 1;
       case 'r': value = 13; return j + 1;
       case 't': value = 9; return j + 1;
+      case 'N':
+        // \N{U+hhh} is a character, read as \x{hhh}; any other \N is not.
+        if (j + 3 < end_ && s_[j + 1] == '{' && s_[j + 2] == 'U' && s_[j + 3] == '+') {
+          if (!utf_) Fail(j + 1, Text("UnicodeNameOnlyUtf"));
+          return ReadBracedHex(j + 4, value);
+        }
+        return std::string_view::npos;
       case 'x': {
         size_t k = j + 1;
-        if (k < end_ && s_[k] == '{') {
-          ++k;
-          if (k >= end_ || s_[k] == '}') Fail(k, Text("DigitsMissing"));
-          uint64_t v = 0;
-          while (k < end_ && IsHex(s_[k])) v = std::min<uint64_t>(v * 16 + HexValue(s_[k++]), 0x7FFFFFFF);
-          // Too large is seen while reading the digits; a missing "}" after.
-          if (v > (utf_ ? 0x10FFFFu : 0xFFu)) Fail(k, Text("CodePointTooLarge"));
-          if (k >= end_ || s_[k] != '}') Fail(k >= end_ ? k - 1 : k, Text("NonHexInBraces"));
-          if (utf_ && v >= 0xD800 && v <= 0xDFFF) Fail(k + 1, Text("SurrogateCodePoint"));
-          value = static_cast<uint32_t>(v);
-          return k + 1;
-        }
+        if (k < end_ && s_[k] == '{') return ReadBracedHex(k + 1, value);
         value = 0;
         for (int n = 0; n < 2 && k < end_ && IsHex(s_[k]); ++n) value = value * 16 + HexValue(s_[k++]);
         return k;
@@ -943,6 +939,19 @@ class Parser {
     return std::string_view::npos;
   }
 
+  // The hex digits of \x{...} from k, and the "}".
+  size_t ReadBracedHex(size_t k, uint32_t& value) const {
+    if (k >= end_ || s_[k] == '}') Fail(k, Text("DigitsMissing"));
+    uint64_t v = 0;
+    while (k < end_ && IsHex(s_[k])) v = std::min<uint64_t>(v * 16 + HexValue(s_[k++]), 0x7FFFFFFF);
+    // Too large is seen while reading the digits; a missing "}" after.
+    if (v > (utf_ ? 0x10FFFFu : 0xFFu)) Fail(k, Text("CodePointTooLarge"));
+    if (k >= end_ || s_[k] != '}') Fail(k >= end_ ? k - 1 : k, Text("NonHexInBraces"));
+    if (utf_ && v >= 0xD800 && v <= 0xDFFF) Fail(k, Text("SurrogateCodePoint"));
+    value = static_cast<uint32_t>(v);
+    return k + 1;
+  }
+
   void CheckCodePoint(size_t at, uint64_t v) const {
     if (v > (utf_ ? 0x10FFFFu : 0xFFu)) Fail(at, Text("CodePointTooLarge"));
     if (utf_ && v >= 0xD800 && v <= 0xDFFF) Fail(at, Text("SurrogateCodePoint"));
@@ -954,8 +963,18 @@ class Parser {
     size_t k = i + 2;
     if (k >= end_) Fail(k, Text("MalformedSlashP"));
     if (s_[k] == '{') {
-      const size_t close = s_.find('}', k + 1);
-      if (close == std::string_view::npos || close >= end_) Fail(end_, Text("MalformedSlashP"));
+      // The engine reads at most 48 characters of a name, not counting
+      // blanks, "_" and "-", and no NUL.
+      size_t close = k + 1;
+      if (close < end_ && s_[close] == '^') ++close;
+      for (int counted = 0;; ++close) {
+        if (close >= end_) Fail(end_, Text("MalformedSlashP"));
+        const char c = s_[close];
+        if (c == '}') break;
+        if (c == '\0') Fail(close + 1, Text("MalformedSlashP"));
+        if (c == '_' || c == '-' || IsPhpSpace(c)) continue;
+        if (++counted == 49) Fail(close + 1, Text("MalformedSlashP"));
+      }
       name = s_.substr(k + 1, close - k - 1);
       if (!IsKnownProperty(name)) Fail(close + 1, Text("UnknownProperty", Latin1(name)));
       return close + 1;
@@ -1049,17 +1068,6 @@ class Parser {
       case 'N': {
         const size_t k = j + 1;
         if (k < end_ && s_[k] == '{') {
-          if (k + 2 < end_ && s_[k + 1] == 'U' && s_[k + 2] == '+') {
-            if (!utf_) Fail(k + 1, Text("UnicodeNameOnlyUtf"));
-            size_t m = k + 3;
-            uint64_t v = 0;
-            while (m < end_ && IsHex(s_[m])) v = std::min<uint64_t>(v * 16 + HexValue(s_[m++]), 0x7FFFFFFF);
-            if (m == k + 3) Fail(m, Text("DigitsMissing"));
-            if (m >= end_ || s_[m] != '}') Fail(m, Text("NonHexInBraces"));
-            CheckCodePoint(m + 1, v);
-            Atom(1, Building() ? CharNode(static_cast<uint32_t>(v)) : nullptr);
-            return m + 1;
-          }
           int64_t min = 0, max = 0;
           if (ReadBraces(k, min, max) == std::string_view::npos) Fail(k, Text("UnsupportedEscape"));
         }
@@ -1570,6 +1578,13 @@ class Parser {
       return b == '=' || b == '!';
     };
     if (c == '?' || c == '*') {
+      // Comments may stand before the assertion.
+      while (s_.substr(k, end_ - k).starts_with("(?#")) {
+        const size_t close = s_.find(')', k);
+        if (close == std::string_view::npos || close >= end_) Fail(end_, Text("UnterminatedComment"));
+        k = close + 1;
+      }
+      if (k >= end_) Fail(end_, Text("NotEnoughParens"));
       if (!isAssertion(k, true)) Fail(k, Text("IllegalCondition"));
       OpenGroup(i, GroupKind::Conditional, mode_, RegexNode::ExpressionConditional);
       if (s_[k + 2] != 'C') return k;
