@@ -29,9 +29,27 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
+// A key to look up with, without copying the pattern.
+struct KeyView {
+  std::string_view Pattern;
+  int32_t Options;
+};
+
 struct KeyHash {
-  size_t operator()(const Key& k) const noexcept {
-    return std::hash<std::string>()(k.Pattern) * 31 + static_cast<size_t>(k.Options);
+  using is_transparent = void;
+  size_t operator()(const KeyView& k) const noexcept {
+    return std::hash<std::string_view>()(k.Pattern) * 31 + static_cast<size_t>(k.Options);
+  }
+  size_t operator()(const Key& k) const noexcept { return (*this)(KeyView{k.Pattern, k.Options}); }
+};
+
+struct KeyEqual {
+  using is_transparent = void;
+  static KeyView View(const Key& k) { return {k.Pattern, k.Options}; }
+  static KeyView View(const KeyView& k) { return k; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const noexcept {
+    return View(a).Options == View(b).Options && View(a).Pattern == View(b).Pattern;
   }
 };
 
@@ -47,7 +65,7 @@ struct Entry {
 // take it alone.
 class Cache {
  public:
-  std::shared_ptr<const CompiledPattern> Find(const Key& key) {
+  std::shared_ptr<const CompiledPattern> Find(const KeyView& key) {
     std::shared_lock lock(mutex_);
     const auto it = entries_.find(key);
     if (it == entries_.end()) return nullptr;
@@ -76,7 +94,7 @@ class Cache {
     std::shared_lock lock(mutex_);
     return bytes_;
   }
-  bool Contains(const Key& key) {
+  bool Contains(const KeyView& key) {
     std::shared_lock lock(mutex_);
     return entries_.contains(key);
   }
@@ -93,7 +111,7 @@ class Cache {
   }
 
   std::shared_mutex mutex_;
-  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::unordered_map<Key, Entry, KeyHash, KeyEqual> entries_;
   size_t bytes_ = 0;
   std::atomic<uint64_t> counter_{0};
 };
@@ -149,7 +167,7 @@ Regex::Regex(std::string_view pattern, int32_t options, bool useCache) : pattern
       ((options & RegexOptions::ECMAScript) != 0 && (options & ~EcmaCompatible) != 0))
     throw Platform::ArgumentOutOfRangeException("options");
   if (useCache) {
-    compiled_ = TheCache().Find(Key{pattern_, options});
+    compiled_ = TheCache().Find(KeyView{pattern_, options});
     if (compiled_) return;
   }
   compiled_ = Compile(pattern_, options);
@@ -162,7 +180,7 @@ const RegexCode& Regex::Code() const noexcept { return *compiled_->Code; }
 size_t Regex::CacheCount() { return TheCache().Count(); }
 size_t Regex::CacheBytes() { return TheCache().Bytes(); }
 bool Regex::IsCached(std::string_view pattern, int32_t options) {
-  return TheCache().Contains(Key{std::string(pattern), options});
+  return TheCache().Contains(KeyView{pattern, options});
 }
 uint64_t Regex::ParseCount() { return parses.load(std::memory_order_relaxed); }
 
