@@ -17,13 +17,15 @@
 #include <vector>
 
 #include "pcre/Regex.h"
-#include "pcre/RegexOptions.h"
 #include "support/Corpus.h"
 
 using Quillon::Library::RegularExpressions::Regex;
-namespace Options = Quillon::Library::RegularExpressions::RegexOptions;
 
 namespace {
+
+// CultureInvariant, as the validation passes it (the engine's header names
+// the checker's option constants as macros).
+constexpr int32_t CultureInvariant = 512;
 
 // The distinct string literals passed as the pattern of a preg call.
 const std::vector<std::string>& Patterns() {
@@ -88,7 +90,7 @@ double EngineSeconds(const std::string& p) {
 double OursSeconds(const std::string& p) {
   const auto start = std::chrono::steady_clock::now();
   try {
-    Regex regex(p, Options::CultureInvariant, false);
+    Regex regex(p, CultureInvariant, false);
     benchmark::DoNotOptimize(regex.CaptureCount());
   } catch (const std::exception&) {
   }

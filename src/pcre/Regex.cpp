@@ -69,7 +69,10 @@ class Cache {
     std::shared_lock lock(mutex_);
     const auto it = entries_.find(key);
     if (it == entries_.end()) return nullptr;
-    it->second.Stamp.store(counter_.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+    // A hit takes the counter's value without advancing it, and writes only
+    // when that changes the stamp: hits from many threads share the line.
+    const uint64_t now = counter_.load(std::memory_order_relaxed);
+    if (it->second.Stamp.load(std::memory_order_relaxed) != now) it->second.Stamp.store(now, std::memory_order_relaxed);
     return it->second.Compiled;
   }
 
