@@ -20,6 +20,7 @@
 #include "pcre/RegexOptions.h"
 #include "pcre/RegexResources.h"
 #include "platform/UnicodeData.h"
+#include "platform/Utf.h"
 
 namespace Quillon::Library::RegularExpressions {
 
@@ -392,15 +393,14 @@ class Parser {
     tree.CaptureTop = totalCaptures_ + 1;
     tree.Options = initial_.Flags;
     if (!names_.empty()) {
-      for (const auto& [name, number] : names_) {
-        const std::u16string wide = Latin1(name);
-        tree.GroupNameMap.emplace(wide, number);
-      }
+      // Under u names are UTF-8, else a byte is a character.
+      const auto wide = [&](const std::string& name) { return utf_ ? Platform::Utf8ToUtf16(name) : Latin1(name); };
+      for (const auto& [name, number] : names_) tree.GroupNameMap.emplace(wide(name), number);
       // One name per slot: the group's name, else its number.
       std::vector<std::u16string> slots(static_cast<size_t>(totalCaptures_) + 1);
       for (size_t n = 0; n < slots.size(); ++n) slots[n] = Latin1(std::to_string(n));
       for (const auto& [name, number] : names_)
-        if (slots[static_cast<size_t>(number)] == Latin1(std::to_string(number))) slots[static_cast<size_t>(number)] = Latin1(name);
+        if (slots[static_cast<size_t>(number)] == Latin1(std::to_string(number))) slots[static_cast<size_t>(number)] = wide(name);
       tree.GroupNameList = std::move(slots);
     }
     return tree;
@@ -1590,7 +1590,8 @@ class Parser {
       if (s_[k + 2] != 'C') return k;
       const size_t after = ReadCallout(k + 2);
       if (after >= end_) Fail(end_, Text("NotEnoughParens"));
-      if (s_[after] != '(' || !isAssertion(after, false)) Fail(after, Text("IllegalCondition"));
+      // The engine steps back one byte from past the character it read.
+      if (s_[after] != '(' || !isAssertion(after, false)) Fail(after + CharLength(after) - 1, Text("IllegalCondition"));
       return after;
     }
     auto closeAt = [&](size_t at) {
