@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -804,13 +805,10 @@ class Parser {
     return number;
   }
 
-  bool HasName(const std::string& name) const {
-    return std::any_of(names_.begin(), names_.end(), [&](const auto& n) { return n.first == name; });
-  }
+  bool HasName(const std::string& name) const { return byName_.contains(name); }
   int32_t NumberOf(const std::string& name) const {
-    for (const auto& [known, number] : names_)
-      if (known == name) return number;
-    return 0;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? 0 : names_[it->second].second;
   }
 
   // A reference by name: checked in the scan, in the order the references
@@ -1457,21 +1455,21 @@ class Parser {
     const size_t after = ReadName(nameStart, terminator, name);
     OpenCapture(i);
     const int32_t number = captures_;
-    if (scanOnly_) {
-      bool known = false;
-      for (const auto& [other, otherNumber] : names_) {
-        if (other == name) {
-          if (otherNumber == number) {
-            known = true;
-            break;
-          }
-          if (!mode_.DupNames()) Fail(after, Text("DuplicateSubpatternName", Latin1(name)));
-          known = true;
-        } else if (otherNumber == number) {
-          Fail(after, Text("DifferentSubpatternNames", number));
-        }
-      }
-      if (!known) names_.emplace_back(name, number);
+    if (scanOnly_ && !namedNumbers_.contains({name, number})) {
+      // The same name again (a different number) and another name of the
+      // same number are refused, whichever was named first; under J the
+      // first is allowed.
+      const auto sameName = byName_.find(name);
+      const auto sameNumber = byNumber_.find(number);
+      const size_t none = names_.size();
+      const size_t nameAt = sameName == byName_.end() || mode_.DupNames() ? none : sameName->second;
+      const size_t numberAt = sameNumber == byNumber_.end() ? none : sameNumber->second;
+      if (nameAt < numberAt) Fail(after, Text("DuplicateSubpatternName", Latin1(name)));
+      if (numberAt < none) Fail(after, Text("DifferentSubpatternNames", number));
+      byName_.try_emplace(name, names_.size());
+      byNumber_.try_emplace(number, names_.size());
+      namedNumbers_.emplace(name, number);
+      names_.emplace_back(name, number);
     }
     return after;
   }
@@ -1756,7 +1754,11 @@ class Parser {
   int32_t totalCaptures_ = 0;
   std::vector<Frame> frames_;
   Last last_ = Last::None;
+  // Every name with its number, in order, and indexes into them.
   std::vector<std::pair<std::string, int32_t>> names_;
+  std::unordered_map<std::string, size_t> byName_;
+  std::unordered_map<int32_t, size_t> byNumber_;
+  std::set<std::pair<std::string, int32_t>> namedNumbers_;
   std::unordered_map<int32_t, int32_t> captureMap_;
   struct LookbehindError {
     std::tuple<size_t, size_t, int> Order;

@@ -245,6 +245,11 @@ TEST(RegexCacheTest, ThreadsAgreeWithOneThread) {
 TEST(RegexParserTest, HostileInput) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(Regex("/" + std::string(60000, '(') + "/", RegexOptions::CultureInvariant, false), RegexParseException);
+  // Many names and references to them cost no more than their count.
+  std::string named = "/";
+  for (int n = 0; n < 3000; ++n) named += "(?<n" + std::to_string(n) + ">a)";
+  for (int n = 0; n < 3000; ++n) named += "\\k<n" + std::to_string(n) + ">";
+  EXPECT_EQ(Regex(named + "/", RegexOptions::CultureInvariant, false).CaptureCount(), 3000);
   std::mt19937 rng(3);
   for (int n = 0; n < 20000; ++n) {
     std::string p = "/";
