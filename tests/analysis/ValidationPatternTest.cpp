@@ -82,7 +82,16 @@ TEST(PatternCheckTest, ReportsExactlyWherePhpWarns) {
   ASSERT_EQ(php.size(), patterns.size());
   for (size_t i = 0; i < patterns.size(); ++i) {
     auto v = Validate(8, 2, "<?php preg_match(" + Quote(patterns[i]) + ", $s);");
-    EXPECT_EQ(v.Of(439).size(), php[i] ? 1u : 0u) << patterns[i] << " php: " << php[i].value_or("OK");
+    const auto found = v.Of(439);
+    EXPECT_EQ(found.size(), php[i] ? 1u : 0u) << patterns[i] << " php: " << php[i].value_or("OK");
+    // The position PHP names, counted from after the opening delimiter.
+    if (found.size() != 1 || !php[i]) continue;
+    const size_t at = php[i]->rfind(" at offset ");
+    if (at == std::string::npos) continue;
+    auto* error = dynamic_cast<const PHP::ControlFlow::Analysis::Errors::PCREPatternError*>(found[0].get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Position(), std::stoi(php[i]->substr(at + 11)) + static_cast<int32_t>(patterns[i].find_first_not_of(" ") + 1))
+        << patterns[i] << " php: " << *php[i];
   }
 }
 
