@@ -1082,14 +1082,11 @@ class Parser {
       }
       case 'Q': {
         size_t k = j + 1;
-        int32_t count = 0;
-        std::u16string text;
         while (k < end_ && !(s_[k] == '\\' && k + 1 < end_ && s_[k + 1] == 'E')) {
           // Each character is an item of its own: a quantifier after \E
           // repeats only the last.
           Atom(1, Building() ? CharNode(CharAt(k)) : nullptr);
           k += CharLength(k);
-          ++count;
         }
         return k < end_ ? k + 2 : k;
       }
@@ -1248,7 +1245,6 @@ class Parser {
         ++k;
         continue;
       }
-      const size_t itemStart = k;
       int64_t value = -1;
       bool isSet = false;
       char classLetter = 0;
@@ -1333,7 +1329,6 @@ class Parser {
         continue;
       }
       if (build && value >= 0) AddCodePoints(cc, static_cast<uint32_t>(value), static_cast<uint32_t>(value));
-      (void)itemStart;
     }
     Atom(1, build ? SetNode(cc) : nullptr);
     return k + 1;
