@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/PcreOracle.h"
+#include "../support/PhpPatterns.h"
 #include "pcre/Regex.h"
 #include "platform/Utf.h"
 
@@ -82,6 +83,29 @@ TEST(RegexOracleTest, TableOfConstructs) {
       "/(?=a\\K)/",          "/a/r",                   "/(?(?C1)(?=a)b)/",      "/(?P>x)(?<x>a)/",
   };
   EXPECT_EQ(Compare(patterns), 0);
+}
+
+std::string Generate(std::mt19937& rng);
+std::string GenerateFromConstructs(std::mt19937& rng);
+
+// The oracle itself answers as php does: verdict, and position where PHP
+// names an offset.
+TEST(RegexOracleTest, TheOracleAgreesWithPhp) {
+  std::mt19937 rng(5);
+  std::vector<std::string> patterns{"/(?=a\\K)/", "/a/r", "/a/n", "/(?<=\\d+)x/", "(abc(", "", "/a/e", "/\\p{Kawi}/"};
+  for (int n = 0; n < 300; ++n) patterns.push_back(n % 2 ? Generate(rng) : GenerateFromConstructs(rng));
+  const auto php = Quillon::Testing::PhpPatternWarnings(patterns);
+  if (php.empty()) GTEST_SKIP() << "php is not installed";
+  ASSERT_EQ(php.size(), patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    const auto oracle = PcreCompile(patterns[i]);
+    EXPECT_EQ(oracle.Refused, php[i].has_value()) << patterns[i] << " php: " << php[i].value_or("OK");
+    if (!oracle.Refused || !php[i]) continue;
+    const size_t at = php[i]->rfind(" at offset ");
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(oracle.Position, std::stoi(php[i]->substr(at + 11)) + static_cast<int32_t>(patterns[i].find('/') + 1))
+        << patterns[i] << " php: " << *php[i];
+  }
 }
 
 std::string Generate(std::mt19937& rng) {
