@@ -1226,12 +1226,20 @@ class Parser {
     }
     bool first = true;
     bool quoted = false;
-    // The start of a pending range, or none.
+    // Ranges go item by item, as the engine reads them: the last literal
+    // (which a "-" may follow to start a range), and the start of a range
+    // whose "-" has been read. \E, an empty \Q\E and blanks under xx stand
+    // between items for nothing.
+    int64_t lastLiteral = -1;
     int64_t rangeStart = -1;
     while (true) {
       if (k >= end_) Fail(end_, Text("UnterminatedBracket"));
       const char c = s_[k];
-      if (c == ']' && !first && !quoted) break;
+      if (c == ']' && !first && !quoted) {
+        // A "-" just before the end is itself a member.
+        if (build && rangeStart >= 0) cc.AddChar(u'-');
+        break;
+      }
       const bool wasFirst = first;
       first = false;
       if (quoted) {
@@ -1242,6 +1250,7 @@ class Parser {
           continue;
         }
       } else if (mode_.ExtendedMore && (c == ' ' || c == '\t')) {
+        first = wasFirst;
         ++k;
         continue;
       }
@@ -1308,27 +1317,31 @@ class Parser {
           value = CharAt(k + 1);
           k += 1 + CharLength(k + 1);
         }
+      } else if (c == '-' && lastLiteral >= 0 && rangeStart < 0) {
+        // A range begins.
+        rangeStart = lastLiteral;
+        lastLiteral = -1;
+        ++k;
+        continue;
       } else {
         value = CharAt(k);
         k += CharLength(k);
       }
+      if (isSet) {
+        if (rangeStart >= 0) Fail(k, Text("BadClassInCharRange", OneByte(classLetter)));
+        // A set right before a "-" that does not end the class: refused.
+        if (k + 1 < end_ && s_[k] == '-' && s_[k + 1] != ']') Fail(k, Text("BadClassInCharRange", OneByte(classLetter)));
+        lastLiteral = -1;
+        continue;
+      }
       if (rangeStart >= 0) {
-        if (isSet) Fail(k, Text("BadClassInCharRange", OneByte(classLetter)));
         if (value < rangeStart) Fail(LastCharStart(k), Text("ReversedCharRange"));
         if (build) AddCodePoints(cc, static_cast<uint32_t>(rangeStart), static_cast<uint32_t>(value));
         rangeStart = -1;
         continue;
       }
-      // \E (and an empty \Q\E) stands for nothing, before a range's "-" too.
-      while (!quoted && s_.substr(k, end_ - k).starts_with("\\E")) k += 2;
-      while (!quoted && s_.substr(k, end_ - k).starts_with("\\Q\\E")) k += 4;
-      if (k + 1 < end_ && s_[k] == '-' && s_[k + 1] != ']' && !quoted) {
-        if (isSet) Fail(k, Text("BadClassInCharRange", OneByte(classLetter)));
-        rangeStart = value;
-        ++k;
-        continue;
-      }
-      if (build && value >= 0) AddCodePoints(cc, static_cast<uint32_t>(value), static_cast<uint32_t>(value));
+      if (build) AddCodePoints(cc, static_cast<uint32_t>(value), static_cast<uint32_t>(value));
+      lastLiteral = value;
     }
     Atom(1, build ? SetNode(cc) : nullptr);
     return k + 1;

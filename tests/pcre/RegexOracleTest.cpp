@@ -148,6 +148,24 @@ std::string GenerateFromConstructs(std::mt19937& rng) {
   return "/" + body + "/" + modifiers[rng() % modifiers.size()];
 }
 
+std::string GenerateClasses(std::mt19937& rng) {
+  static const std::vector<std::string> pieces{"[", "]", "^", "-", "\\", "[:alpha:]", "[:", ":]", "\\d", "a", "z",
+      "\\Q", "\\E", " ", "#", "\n", "(?x)", "(?xx)", "(?-x)", "\\n", "\\x41", "\\b", "\xc3\xa9", "\\p{L}",
+      "\\s", "(", ")", "*", "{2}", "\t", "(?#c)", "\\ ", "\\#", "[^", "[]", "[^]", "\\N", "\\c", "\\o{", "}"};
+  static const std::vector<std::string> modifiers{"", "x", "u", "xu", "i"};
+  std::string p = "/";
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 10); n < length; ++n) p += pieces[rng() % pieces.size()];
+  return p + "/" + modifiers[rng() % modifiers.size()];
+}
+
+// Classes, quoting and extended mode, where ranges meet \E, blanks and sets.
+TEST(RegexOracleTest, GeneratedClassesAgree) {
+  std::mt19937 rng(99);
+  std::vector<std::string> patterns;
+  for (int n = 0; n < 100000; ++n) patterns.push_back(GenerateClasses(rng));
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
 TEST(RegexOracleTest, GeneratedPatternsAgree) {
   std::mt19937 rng(20260);
   std::vector<std::string> patterns;
