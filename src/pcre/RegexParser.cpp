@@ -1535,12 +1535,13 @@ class Parser {
   size_t ReadCallout(size_t k) {
     size_t m = k + 1;
     if (m < end_ && IsDigit(s_[m])) {
+      // Refused at the digit that makes the number too big.
       int32_t n = 0;
       while (m < end_ && IsDigit(s_[m])) {
-        n = std::min(n * 10 + (s_[m] - '0'), 1000);
+        n = n * 10 + (s_[m] - '0');
         ++m;
+        if (n > 255) Fail(m, Text("CalloutNumberTooBig"));
       }
-      if (n > 255) Fail(m, Text("CalloutNumberTooBig"));
     } else if (m < end_ && s_[m] != ')') {
       static constexpr std::string_view delimiters = "`'\"^%#${";
       const char open = s_[m];
@@ -1626,14 +1627,26 @@ class Parser {
       target = NumberOf(name);
       after = closeAt(end);
     } else if (end_ - m >= 10 && s_.substr(m, 7) == "VERSION" && s_[m + 7] != ')') {
+      // VERSION, ">=" or "=", a major number and at most two digits of a
+      // minor one.
       size_t r = m + 7;
       if (r < end_ && s_[r] == '>') ++r;
       if (r >= end_ || s_[r] != '=') Fail(r, Text("VersionCondition"));
       ++r;
       const size_t digits = r;
-      while (r < end_ && (IsDigit(s_[r]) || s_[r] == '.')) ++r;
+      int32_t major = 0;
+      while (r < end_ && IsDigit(s_[r])) {
+        major = std::min(major * 10 + (s_[r++] - '0'), 100000);
+        if (major > 1000) Fail(r, Text("VersionCondition"));
+      }
       if (r == digits) Fail(r, Text("VersionCondition"));
-      after = closeAt(r);
+      if (r < end_ && s_[r] == '.') {
+        if (++r >= end_ || !IsDigit(s_[r])) Fail(r, Text("VersionCondition"));
+        if (++r >= end_) Fail(r, Text("VersionCondition"));
+        if (IsDigit(s_[r])) ++r;
+      }
+      if (r >= end_ || s_[r] != ')') Fail(r, Text("VersionCondition"));
+      after = r + 1;
     } else {
       // A name: DEFINE, R or R and a group number (recursion tests), or a
       // group's name.
@@ -1699,7 +1712,11 @@ class Parser {
       if (k >= end_ || s_[k] != ':') Fail(k, Text("AlphaAssertion"));
       for (const Assertion& a : assertions)
         if (a.Name == name) {
+          // A condition must be an assertion, not an atomic group.
+          if (Top().AwaitsCondition && a.Kind == GroupKind::Plain) Fail(k, Text("AtomicAssertion"));
           OpenGroup(i, a.Kind, mode_, a.NodeKind);
+          // The engine places a look-behind written as a word at its name.
+          if (a.Kind == GroupKind::LookBehind) Top().Open = i + 2;
           return k + 1;
         }
       Fail(k, Text("AlphaAssertion"));

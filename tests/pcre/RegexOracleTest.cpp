@@ -166,6 +166,25 @@ TEST(RegexOracleTest, GeneratedClassesAgree) {
   EXPECT_EQ(Compare(patterns), 0);
 }
 
+std::string GenerateGroups(std::mt19937& rng) {
+  static const std::vector<std::string> pieces{"(?", "(?<", "(?P", "(?'", "(?(", "R", "&", "DEFINE", "VERSION>=10.0",
+      "VERSION=10", "1", "2", "0", "+", "-", "|", ")", "(", "(*", "MARK", "SKIP", "ACCEPT", "pla:", "atomic:", "nlb:",
+      ":", "\\g", "\\k", "{", "}", "<", ">", "'", "x", "a", "_", "\xc3\xa9", "=", "!", "C", "C1", "C256", "`x`",
+      "{y}", "#", "i", "J", "^", "n", "s", "P=", "P>", "\\1", "\\8", "*", "?", "(?|"};
+  static const std::vector<std::string> modifiers{"", "u", "x", "J", "n"};
+  std::string p = "/";
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 12); n < length; ++n) p += pieces[rng() % pieces.size()];
+  return p + "/" + modifiers[rng() % modifiers.size()];
+}
+
+// Group syntax: names, conditions, callouts, verbs and the word forms.
+TEST(RegexOracleTest, GeneratedGroupsAgree) {
+  std::mt19937 rng(4242);
+  std::vector<std::string> patterns;
+  for (int n = 0; n < 100000; ++n) patterns.push_back(GenerateGroups(rng));
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
 TEST(RegexOracleTest, GeneratedPatternsAgree) {
   std::mt19937 rng(20260);
   std::vector<std::string> patterns;
