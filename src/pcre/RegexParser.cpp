@@ -684,12 +684,15 @@ class Parser {
   // a literal.
   size_t ReadBraces(size_t i, int64_t& min, int64_t& max) const {
     size_t k = i + 1;
+    // A count too big is refused at the digit that passes the limit.
+    size_t tooBig = std::string_view::npos;
     auto number = [&](int64_t& value) {
       const size_t start = k;
       value = 0;
       while (k < end_ && IsDigit(s_[k])) {
         value = std::min<int64_t>(value * 10 + (s_[k] - '0'), MaxRepeat + 1);
         ++k;
+        if (value > MaxRepeat && tooBig == std::string_view::npos) tooBig = k;
       }
       return k > start;
     };
@@ -700,7 +703,7 @@ class Parser {
       if (!number(max)) max = -1;
     }
     if (k >= end_ || s_[k] != '}') return std::string_view::npos;
-    if (min > MaxRepeat || max > MaxRepeat) Fail(k, Text("QuantifierTooBig"));
+    if (tooBig != std::string_view::npos) Fail(tooBig, Text("QuantifierTooBig"));
     if (max >= 0 && max < min) Fail(k, Text("IllegalRange"));
     return k + 1;
   }
@@ -849,15 +852,23 @@ class Parser {
   }
 
   // A number with an optional sign at i; npos when there is none.
-  size_t ReadSigned(size_t i, char& sign, int64_t& number) const {
+  // An overflow (a group number above the engine's limit) is reported at
+  // the digit that passes it, or at `overflowAt` when given.
+  size_t ReadSigned(size_t i, char& sign, int64_t& number, size_t overflowAt = std::string_view::npos) const {
     sign = 0;
     size_t k = i;
     if (k < end_ && (s_[k] == '+' || s_[k] == '-')) sign = s_[k++];
     if (k >= end_ || !IsDigit(s_[k])) return std::string_view::npos;
     number = 0;
-    while (k < end_ && IsDigit(s_[k])) number = std::min<int64_t>(number * 10 + (s_[k++] - '0'), 1 << 20);
+    while (k < end_ && IsDigit(s_[k])) {
+      number = number * 10 + (s_[k++] - '0');
+      if (number > MaxGroupNumber)
+        Fail(overflowAt == std::string_view::npos ? k : overflowAt, Text("GroupNumberTooBig"));
+    }
     return k;
   }
+
+
 
   RegexNode* Reference(int32_t kind, int64_t number) {
     if (!Building()) return nullptr;
@@ -1035,10 +1046,20 @@ class Parser {
     if (c >= '1' && c <= '9') {
       // A back reference when below 10, starting with 8 or 9, or naming a
       // group opened before it; otherwise an octal character.
+      // The engine reads at most the numbers below 214748364 here; a longer
+      // run of digits is no reference.
       size_t k = j;
       int64_t n = 0;
-      while (k < end_ && IsDigit(s_[k])) n = std::min<int64_t>(n * 10 + (s_[k++] - '0'), 1 << 20);
-      if (n < 10 || c == '8' || c == '9' || n <= captures_) {
+      bool number = true;
+      while (k < end_ && IsDigit(s_[k])) {
+        n = n * 10 + (s_[k++] - '0');
+        if (n > 214748363) {
+          number = false;
+          break;
+        }
+      }
+      if (number && (n < 10 || c == '8' || c == '9' || n <= captures_)) {
+        if (n > MaxGroupNumber) Fail(k, Text("GroupNumberTooBig"));
         CheckNumber(k - 1, n, "UndefinedBackref", true);
         Atom(Unknown, Reference(RegexNode::Backreference, n));
         return k;
@@ -1167,7 +1188,7 @@ class Parser {
       const std::string_view key = call ? "UndefinedSubpattern" : "UndefinedBackref";
       char sign = 0;
       int64_t n = 0;
-      if (const size_t after = ReadSigned(k + 1, sign, n); after != std::string_view::npos) {
+      if (const size_t after = ReadSigned(k + 1, sign, n, k); after != std::string_view::npos) {
         if (after >= end_ || s_[after] != close) Fail(k, Text("MalformedG"));
         const int64_t number = CheckSigned(k, after, sign, n, call, key);
         Atom(Unknown, Reference(kind, number));

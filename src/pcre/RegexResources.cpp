@@ -88,7 +88,7 @@ constexpr std::array<Platform::StringTableEntry, 64> Neutral{{
 
 // Texts of refusals the table above has no key for, in PHP's own words
 // (without its "Compilation failed: " and offset).
-constexpr std::array<Platform::StringTableEntry, 48> PhpTexts{{
+constexpr std::array<Platform::StringTableEntry, 49> PhpTexts{{
     {"delimiter_nul", u"Delimiter must not be alphanumeric, backslash, or NUL"},
     {"preg_no_end_matching_delimiter", u"No ending matching delimiter '{0}' found"},
     {"modifier_e_removed", u"The /e modifier is no longer supported, use preg_replace_callback instead"},
@@ -138,6 +138,7 @@ constexpr std::array<Platform::StringTableEntry, 48> PhpTexts{{
     {"HyphenInOptions", u"invalid hyphen in option setting"},
     {"NotInClassN", u"\\N is not supported in a class"},
     {"AtomicAssertion", u"atomic assertion expected after (?( or (?(?C)"},
+    {"GroupNumberTooBig", u"subpattern number is too big"},
 }};
 
 }  // namespace

@@ -185,6 +185,25 @@ TEST(RegexOracleTest, GeneratedGroupsAgree) {
   EXPECT_EQ(Compare(patterns), 0);
 }
 
+std::string GenerateEscapes(std::mt19937& rng) {
+  static const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789{},<>'-+^ #.*?|()[]";
+  static const std::vector<std::string> pieces{"{", "}", ",", "1", "2", "65535", "65536", "x", "*", "+", "?", " ", "#",
+      "\n", "(?#c)", ")", "(", "\xc3\xa9", "\xff", "\xe2\x82", "a", "U+", "41", "ff", "7", "9", "(?x)", "(?xx)", "[", "]"};
+  static const std::vector<std::string> modifiers{"", "u", "x", "xu", "i", "U"};
+  std::string p = "/";
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 10); n < length; ++n)
+    p += rng() % 2 ? std::string("\\") + letters[rng() % letters.size()] : pieces[rng() % pieces.size()];
+  return p + "/" + modifiers[rng() % modifiers.size()];
+}
+
+// Escapes of every letter and digit, numbers at the limits, quantifiers.
+TEST(RegexOracleTest, GeneratedEscapesAgree) {
+  std::mt19937 rng(31337);
+  std::vector<std::string> patterns;
+  for (int n = 0; n < 100000; ++n) patterns.push_back(GenerateEscapes(rng));
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
 TEST(RegexOracleTest, GeneratedPatternsAgree) {
   std::mt19937 rng(20260);
   std::vector<std::string> patterns;
