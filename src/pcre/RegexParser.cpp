@@ -343,6 +343,8 @@ struct Frame {
   int32_t Number = 0;
   // Where the first branch of variable length became so.
   size_t VariableAt = std::string_view::npos;
+  // After (*ACCEPT) or (*FAIL) the rest of the branch has no length.
+  bool LengthDone = false;
   Mode Outer;
   int32_t Branches = 1;
   int32_t BranchLength = 0;
@@ -419,6 +421,12 @@ class Parser {
     // length (any back reference once group numbers repeat) makes the
     // look-behind's length variable.
     for (const LookbehindReference& r : lookbehindReferences_) {
+      // Once group numbers repeat, a back reference has no fixed length,
+      // whether its group exists or not.
+      if (r.Backref && branchReset_ && r.Number >= 0) {
+        LookbehindFails(r.Open, r.Item, Text("LookbehindNotFixed"));
+        continue;
+      }
       int64_t number = r.Number;
       if (number < 0) {
         if (!HasName(r.Name)) {
@@ -428,7 +436,7 @@ class Parser {
         number = NumberOf(r.Name);
       }
       if (number > totalCaptures_) {
-        LookbehindFails(r.Open, r.Item, Text(r.Key, number), r.At);
+        LookbehindFails(r.Open, r.Item, Text(r.Key, number), r.Backref ? SmallReferenceAt(number, r.At) : r.At);
         continue;
       }
       const auto length = groupLengths_.find(static_cast<int32_t>(number));
@@ -511,7 +519,7 @@ class Parser {
 
   void Flush() {
     Frame& f = Top();
-    if (f.Pending != Unset) {
+    if (f.Pending != Unset && !f.LengthDone) {
       f.BranchLength = AddLength(f.BranchLength, f.Pending);
       if (f.BranchLength == Variable && f.VariableAt == std::string_view::npos) f.VariableAt = pendingAt_;
     }
@@ -526,6 +534,8 @@ class Parser {
   void Atom(int32_t length, RegexNode* node = nullptr) {
     Flush();
     pendingAt_ = itemAt_;
+    acceptPending_ = false;
+    assertionPending_ = false;
     Top().Pending = length;
     Top().Unit = node;
     last_ = Last::Repeatable;
@@ -550,6 +560,7 @@ class Parser {
     EndBranch();
     Frame& f = Top();
     ++f.Branches;
+    f.LengthDone = false;
     if (Building()) FinishBranch(f);
     if (f.BranchReset) {
       f.ResetMax = std::max(f.ResetMax, captures_);
@@ -580,7 +591,10 @@ class Parser {
   // A reference met at the same item goes first (the engine looks the
   // group up before it takes its length).
   void LookbehindFails(size_t open, size_t item, std::string message, size_t at = std::string_view::npos) {
-    const std::tuple<size_t, size_t, int> order{open, item, at == std::string_view::npos ? 1 : 0};
+    // The engine walks look-behinds depth first: the first item refused
+    // goes first, nested look-behinds included.
+    (void)open;
+    const std::tuple<size_t, size_t, int> order{item, 0, at == std::string_view::npos ? 1 : 0};
     if (!lookbehindError_ || order < lookbehindError_->Order)
       lookbehindError_ = LookbehindError{order, at == std::string_view::npos ? open : at, std::move(message)};
   }
@@ -595,7 +609,10 @@ class Parser {
     int32_t length = f.GroupLength;
     switch (f.Kind) {
       case GroupKind::LookBehind:
-        if (f.VariableBranch && scanOnly_) LookbehindFails(f.Open, f.VariableAt, Text("LookbehindNotFixed"));
+        // Frames_ no longer hold this one: it is taken in when it stands at
+        // the top level or where an enclosing look-behind's length is.
+        if (f.VariableBranch && scanOnly_ && (!InLookbehind() || InLookbehindLength()))
+          LookbehindFails(f.Open, f.VariableAt, Text("LookbehindNotFixed"));
         length = 0;
         break;
       case GroupKind::LookAhead:
@@ -635,6 +652,7 @@ class Parser {
       groupLengths_[f.Number] = f.VariableBranch ? Variable : f.GroupLength;
     itemAt_ = f.Open;
     Atom(length, group);
+    assertionPending_ = f.Kind == GroupKind::LookAhead;
   }
 
   // A quantifier at i whose counts are min..max (max < 0: no upper bound).
@@ -644,10 +662,15 @@ class Parser {
       Fail(after - 1, Text("QuantifyAfterNothing"));
     }
     Frame& f = Top();
-    if (f.Pending > 0 || f.Pending == Unknown)
-      f.Pending = (min == max) ? (f.Pending == Unknown ? Unknown : static_cast<int32_t>(f.Pending * min)) : Variable;
-    else if (f.Pending == Variable)
-      f.Pending = min == max && min == 0 ? 0 : Variable;
+    // A quantified (*ACCEPT) stands in a group of its own: the branch goes
+    // on. A quantified assertion still has no length; a range of counts
+    // makes any other item's length variable.
+    if (acceptPending_) f.LengthDone = false;
+    if (!assertionPending_) {
+      if (min != max) f.Pending = Variable;
+      else if (f.Pending > 0) f.Pending = static_cast<int32_t>(f.Pending * min);
+      else if (f.Pending == Variable && min == 0) f.Pending = 0;
+    }
     last_ = Last::Quantified;
     // \E (and an empty \Q\E) stands for nothing, and in extended mode blanks
     // and comments may stand before the sign too.
@@ -783,11 +806,20 @@ class Parser {
   // the other references: the pre-pass notes it for that.
   void CheckNumber(size_t at, int64_t number, std::string_view key, bool backref = false) {
     if (scanOnly_) {
-      if (InLookbehind() && !inCondition_)
+      if (backref && !inCondition_ && number < 10 && !firstSmallReference_.contains(static_cast<int32_t>(number)))
+        firstSmallReference_.emplace(static_cast<int32_t>(number), at);
+      if (InLookbehindLength() && !inCondition_)
         lookbehindReferences_.push_back({Lookbehind().Open, itemAt_, at, number, {}, key, backref, Encloses(number)});
       return;
     }
-    if (number > totalCaptures_) Fail(at, Text(key, number));
+    if (number > totalCaptures_) Fail(backref && !inCondition_ ? SmallReferenceAt(number, at) : at, Text(key, number));
+  }
+
+  // The engine places every back reference to groups 1 to 9 where the
+  // first one to that group stands.
+  size_t SmallReferenceAt(int64_t number, size_t at) const {
+    const auto it = firstSmallReference_.find(static_cast<int32_t>(number));
+    return it == firstSmallReference_.end() ? at : it->second;
   }
 
   // A signed reference: a relative one counts the groups opened so far and
@@ -818,7 +850,7 @@ class Parser {
   // stand, as the engine checks them once all names are known.
   void ReferName(size_t at, const std::string& name, std::string_view key, bool backref = false) {
     if (scanOnly_) {
-      if (InLookbehind() && !inCondition_)
+      if (InLookbehindLength() && !inCondition_)
         lookbehindReferences_.push_back({Lookbehind().Open, itemAt_, at, -1, name, key, backref, false});
       return;
     }
@@ -1133,7 +1165,7 @@ class Parser {
         Assertion(Building() ? Node(RegexNode::ResetMatchStart) : nullptr);
         return j + 1;
       case 'C':
-        if (utf_ && scanOnly_ && InLookbehind()) LookbehindFails(Lookbehind().Open, i, Text("LookbehindBackslashC"));
+        if (utf_ && scanOnly_ && InLookbehindLength()) LookbehindFails(Lookbehind().Open, i, Text("LookbehindBackslashC"));
         Atom(1, Building() ? FixedSet(RegexCharClass::AnyClass()) : nullptr);
         return j + 1;
       case 'd':
@@ -1167,6 +1199,20 @@ class Parser {
     return n == 0 || std::any_of(frames_.begin(), frames_.end(), [&](const Frame& f) {
              return f.Kind == GroupKind::Capture && f.Number == n;
            });
+  }
+
+  // In a look-behind, at a place its length takes in.
+  // A nested look-behind is taken in only where its enclosing one's is.
+  bool InLookbehindLength() const {
+    bool done = false, inside = false;
+    for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+      done = done || f->LengthDone;
+      if (f->Kind == GroupKind::LookBehind) {
+        if (done) return false;
+        inside = true;
+      }
+    }
+    return inside;
   }
 
   bool InLookbehind() const {
@@ -1783,7 +1829,14 @@ class Parser {
       }
     }
     // Only (*ACCEPT) may be repeated.
-    if (verb->Code == 45) Atom(0, node);
+    if (verb->Code == 45 || verb->Code == RegexNode::Nothing) {
+      Flush();
+      Top().LengthDone = true;
+    }
+    if (verb->Code == 45) {
+      Atom(0, node);
+      acceptPending_ = true;
+    }
     else Assertion(node);
     return k + 1;
   }
@@ -1826,6 +1879,10 @@ class Parser {
   std::vector<LookbehindReference> lookbehindReferences_;
   std::unordered_map<int32_t, int32_t> groupLengths_;
   bool branchReset_ = false;
+  // The item a quantifier would take is (*ACCEPT), or an assertion.
+  bool acceptPending_ = false;
+  bool assertionPending_ = false;
+  std::unordered_map<int32_t, size_t> firstSmallReference_;
   std::optional<std::pair<size_t, std::string>> shapeError_;
   // Reading a condition's reference, which a look-behind's length leaves
   // alone.

@@ -204,6 +204,27 @@ TEST(RegexOracleTest, GeneratedEscapesAgree) {
   EXPECT_EQ(Compare(patterns), 0);
 }
 
+std::string GenerateLookbehinds(std::mt19937& rng) {
+  static const std::vector<std::string> pieces{"(?<=", "(?<!", "(*plb:", "(*nlb:", "a", "bc", "\\d", ".", "[ab]", "a{2}",
+      "a{1,2}", "a?", "(a|bc)", "(?:a|b)", "(a|b)", "\\1", "\\2", "(?1)", "(?2)", "\\R", "\\X", "\\C", "\\K",
+      "(?=x+)", "|", ")", ")", ")", "\\b", "^", "$", "\\p{L}", "\xc3\xa9", "(?i)", "\\Q ab\\E", "(*ACCEPT)",
+      "(?(1)a|b)", "(?(1)ab|c)", "(?|(a)|(bc))", "(?>a|bc)", "\\h", "\\N", "\\x{100}", "(a+)", "(ab|c)", "(?<n>a)",
+      "\\k<n>", "(?&n)", "(?R)", "*", "+", "{3}", "(*MARK:m)", "\\z", "\\G", "(?<=a(?<=b))", "a{0}", "(?:)"};
+  static const std::vector<std::string> modifiers{"", "", "u", "i", "x"};
+  std::string p = "/";
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 10); n < length; ++n) p += pieces[rng() % pieces.size()];
+  return p + "/" + modifiers[rng() % modifiers.size()];
+}
+
+// Look-behind lengths: groups, references, calls, verbs, nesting, quantified
+// assertions.
+TEST(RegexOracleTest, GeneratedLookbehindsAgree) {
+  std::mt19937 rng(2718);
+  std::vector<std::string> patterns;
+  for (int n = 0; n < 100000; ++n) patterns.push_back(GenerateLookbehinds(rng));
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
 TEST(RegexOracleTest, GeneratedPatternsAgree) {
   std::mt19937 rng(20260);
   std::vector<std::string> patterns;
