@@ -1662,7 +1662,26 @@ class Parser {
       if (!isAssertion(k, true)) Fail(k, Text("IllegalCondition"));
       OpenGroup(i, GroupKind::Conditional, mode_, RegexNode::ExpressionConditional);
       if (s_[k + 2] != 'C') return k;
-      const size_t after = ReadCallout(k + 2);
+      size_t after = ReadCallout(k + 2);
+      // What stands for nothing may come between the callout and the
+      // assertion.
+      for (bool skipped = true; skipped && after < end_;) {
+        const std::string_view rest = s_.substr(after, end_ - after);
+        skipped = true;
+        if (mode_.Extended() && IsExtendedSpace(rest[0])) {
+          ++after;
+        } else if (mode_.Extended() && rest[0] == '#') {
+          while (after < end_ && s_[after] != '\n') ++after;
+        } else if (rest.starts_with("\\Q") || rest.starts_with("\\E")) {
+          after += 2;
+        } else if (rest.starts_with("(?#")) {
+          const size_t close = s_.find(')', after);
+          if (close == std::string_view::npos || close >= end_) Fail(end_, Text("UnterminatedComment"));
+          after = close + 1;
+        } else {
+          skipped = false;
+        }
+      }
       if (after >= end_) Fail(end_, Text("NotEnoughParens"));
       // The engine steps back one byte from past the character it read.
       if (s_[after] != '(' || !isAssertion(after, false)) Fail(after + CharLength(after) - 1, Text("IllegalCondition"));

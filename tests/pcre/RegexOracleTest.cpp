@@ -81,6 +81,7 @@ TEST(RegexOracleTest, TableOfConstructs) {
       "/(?<=\\Ca)/u",        "/a(?<=\\C)/u",           "/\\2/",                 "/[b-\\!]/",
       "/(?<\xe2\x82\xac>a)/u", "/\\p{Kawi}/",          "/\\p{Hrkt}/",           "/\\p{Zzzz}/",
       "/(?=a\\K)/",          "/a/r",                   "/(?(?C1)(?=a)b)/",      "/(?P>x)(?<x>a)/",
+      "/(?(?C\"x\")\n/x",    "/Rq(?(?C\"x\")\\Qhxd/", "/(?(?C1) (?=a)b)/x",    "/(?<!(*ACCEPT)(*nlb:bc\\X))/",
   };
   EXPECT_EQ(Compare(patterns), 0);
 }
