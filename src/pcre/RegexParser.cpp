@@ -731,14 +731,6 @@ class Parser {
     return k + 1;
   }
 
-  // The start of the character that ends just before k.
-  size_t LastCharStart(size_t k) const {
-    size_t at = k - 1;
-    if (utf_)
-      while (at > begin_ && (static_cast<unsigned char>(s_[at]) & 0xC0) == 0x80) --at;
-    return at;
-  }
-
   size_t CharLength(size_t i) const {
     if (!utf_) return 1;
     return DecodeUtf8(s_, i).second;
@@ -1402,7 +1394,8 @@ class Parser {
         continue;
       }
       if (rangeStart >= 0) {
-        if (value < rangeStart) Fail(LastCharStart(k), Text("ReversedCharRange"));
+        // At the last byte of the range's end, as the engine counts.
+        if (value < rangeStart) Fail(k - 1, Text("ReversedCharRange"));
         if (build) AddCodePoints(cc, static_cast<uint32_t>(rangeStart), static_cast<uint32_t>(value));
         rangeStart = -1;
         continue;

@@ -226,6 +226,24 @@ TEST(RegexOracleTest, GeneratedLookbehindsAgree) {
   EXPECT_EQ(Compare(patterns), 0);
 }
 
+std::string GenerateUtf(std::mt19937& rng) {
+  static const std::vector<std::string> pieces{"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xd9\xa1", "\xc3",
+      "\xff", "\x80", "\xed\xa0\x80", "\xc0\x80", "\xf4\x90\x80\x80", "a", "[", "]", "-", "(", ")", "?", "*",
+      "{2}", "(?<", ">", "\\k<", "\\", "(?(", "(*", ":", "|", "\\p{", "}", "\\x{", "#", " ", "(?x)", "\\Q", "\\E"};
+  static const std::vector<std::string> modifiers{"u", "u", "xu", ""};
+  std::string p = "/";
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 10); n < length; ++n) p += pieces[rng() % pieces.size()];
+  return p + "/" + modifiers[rng() % modifiers.size()];
+}
+
+// Multi-byte characters and broken UTF-8 where positions are counted.
+TEST(RegexOracleTest, GeneratedUtf8Agrees) {
+  std::mt19937 rng(1618);
+  std::vector<std::string> patterns;
+  for (int n = 0; n < 100000; ++n) patterns.push_back(GenerateUtf(rng));
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
 TEST(RegexOracleTest, GeneratedPatternsAgree) {
   std::mt19937 rng(20260);
   std::vector<std::string> patterns;
