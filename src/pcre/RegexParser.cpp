@@ -1628,6 +1628,28 @@ class Parser {
     return after;
   }
 
+  // Past comments, blanks and # comments under x, \Q and \E: what the
+  // engine reads as nothing before it looks for a condition's assertion.
+  size_t SkipEmptyItems(size_t at) const {
+    while (at < end_) {
+      const std::string_view rest = s_.substr(at, end_ - at);
+      if (mode_.Extended() && IsExtendedSpace(rest[0])) {
+        ++at;
+      } else if (mode_.Extended() && rest[0] == '#') {
+        while (at < end_ && s_[at] != '\n') ++at;
+      } else if (rest.starts_with("\\Q") || rest.starts_with("\\E")) {
+        at += 2;
+      } else if (rest.starts_with("(?#")) {
+        const size_t close = s_.find(')', at);
+        if (close == std::string_view::npos || close >= end_) Fail(end_, Text("UnterminatedComment"));
+        at = close + 1;
+      } else {
+        break;
+      }
+    }
+    return at;
+  }
+
   size_t ReadCondition(size_t i, size_t k) {
     // k is the '(' of the condition.
     const size_t m = k + 1;
@@ -1645,36 +1667,16 @@ class Parser {
       return b == '=' || b == '!';
     };
     if (c == '?' || c == '*') {
-      // Comments may stand before the assertion.
-      while (s_.substr(k, end_ - k).starts_with("(?#")) {
-        const size_t close = s_.find(')', k);
-        if (close == std::string_view::npos || close >= end_) Fail(end_, Text("UnterminatedComment"));
-        k = close + 1;
-      }
+      // Comments (and what follows them that stands for nothing) may come
+      // before the assertion.
+      if (s_.substr(k, end_ - k).starts_with("(?#")) k = SkipEmptyItems(k);
       if (k >= end_) Fail(end_, Text("NotEnoughParens"));
-      if (!isAssertion(k, true)) Fail(k, Text("IllegalCondition"));
+      if (!isAssertion(k, true)) Fail(k + CharLength(k) - 1, Text("IllegalCondition"));
       OpenGroup(i, GroupKind::Conditional, mode_, RegexNode::ExpressionConditional);
       if (s_[k + 2] != 'C') return k;
-      size_t after = ReadCallout(k + 2);
       // What stands for nothing may come between the callout and the
       // assertion.
-      for (bool skipped = true; skipped && after < end_;) {
-        const std::string_view rest = s_.substr(after, end_ - after);
-        skipped = true;
-        if (mode_.Extended() && IsExtendedSpace(rest[0])) {
-          ++after;
-        } else if (mode_.Extended() && rest[0] == '#') {
-          while (after < end_ && s_[after] != '\n') ++after;
-        } else if (rest.starts_with("\\Q") || rest.starts_with("\\E")) {
-          after += 2;
-        } else if (rest.starts_with("(?#")) {
-          const size_t close = s_.find(')', after);
-          if (close == std::string_view::npos || close >= end_) Fail(end_, Text("UnterminatedComment"));
-          after = close + 1;
-        } else {
-          skipped = false;
-        }
-      }
+      const size_t after = SkipEmptyItems(ReadCallout(k + 2));
       if (after >= end_) Fail(end_, Text("NotEnoughParens"));
       // The engine steps back one byte from past the character it read.
       if (s_[after] != '(' || !isAssertion(after, false)) Fail(after + CharLength(after) - 1, Text("IllegalCondition"));

@@ -244,6 +244,23 @@ TEST(RegexOracleTest, GeneratedUtf8Agrees) {
   EXPECT_EQ(Compare(patterns), 0);
 }
 
+std::string GenerateExtended(std::mt19937& rng) {
+  static const std::vector<std::string> pieces{" ", "\t", "\n", "#", "#c\n", "a", "*", "+", "?", "{2}", "{1,3}", "(?#c)",
+      "\\E", "\\Q", "(", ")", "(?x)", "(?-x)", "(?xx)", "[", "]", "\\ ", "\\#", "|", "(?i:", "\\d", "\x0b", "\x0c", "\r"};
+  static const std::vector<std::string> modifiers{"x", "x", "", "xu"};
+  std::string p = "/";
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 12); n < length; ++n) p += pieces[rng() % pieces.size()];
+  return p + "/" + modifiers[rng() % modifiers.size()];
+}
+
+// Extended mode: blanks, comments and quoting between items and signs.
+TEST(RegexOracleTest, GeneratedExtendedAgrees) {
+  std::mt19937 rng(99991);
+  std::vector<std::string> patterns;
+  for (int n = 0; n < 100000; ++n) patterns.push_back(GenerateExtended(rng));
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
 TEST(RegexOracleTest, GeneratedPatternsAgree) {
   std::mt19937 rng(20260);
   std::vector<std::string> patterns;
