@@ -1545,8 +1545,9 @@ class Parser {
   size_t ReadOptions(size_t i, size_t k) {
     Mode o = mode_;
     bool negate = false;
-    if (k < end_ && s_[k] == '^') {
-      if (k + 1 < end_ && s_[k + 1] == '-') Fail(k + 1, Text("HyphenInOptions"));
+    // After "^" (all options off) no "-" may follow.
+    const bool caret = k < end_ && s_[k] == '^';
+    if (caret) {
       o.Flags &= ~(RegexOptions::IgnoreCase | RegexOptions::Multiline | RegexOptions::ExplicitCapture |
                    RegexOptions::Singleline | RegexOptions::IgnorePatternWhitespace | RegexOptions::PCRE_UNGREEDY);
       o.ExtendedMore = false;
@@ -1561,6 +1562,7 @@ class Parser {
       if (c == ')' || c == ':') break;
       switch (c) {
         case '-':
+          if (caret) Fail(k, Text("HyphenInOptions"));
           if (negate) Fail(k, Text("UnrecognizedGrouping"));
           negate = true;
           break;

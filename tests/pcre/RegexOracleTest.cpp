@@ -261,6 +261,23 @@ TEST(RegexOracleTest, GeneratedExtendedAgrees) {
   EXPECT_EQ(Compare(patterns), 0);
 }
 
+std::string GenerateOptions(std::mt19937& rng) {
+  static const std::vector<std::string> pieces{"(?", "i", "m", "s", "x", "xx", "n", "J", "U", "^", "-", ":", ")", "(",
+      "a", "(?<n>a)", "(?<n>b)", "(?<m>c)", "\\k<n>", "|", "(?|", "+", "*", "X", "e", "r", "u", "(?i)", "(?^)", "(?-)"};
+  static const std::vector<std::string> modifiers{"", "J", "n", "x"};
+  std::string p = "/";
+  for (int n = 0, length = 1 + static_cast<int>(rng() % 12); n < length; ++n) p += pieces[rng() % pieces.size()];
+  return p + "/" + modifiers[rng() % modifiers.size()];
+}
+
+// Inline options with names, branch resets and duplicate names.
+TEST(RegexOracleTest, GeneratedOptionsAgree) {
+  std::mt19937 rng(55);
+  std::vector<std::string> patterns;
+  for (int n = 0; n < 100000; ++n) patterns.push_back(GenerateOptions(rng));
+  EXPECT_EQ(Compare(patterns), 0);
+}
+
 TEST(RegexOracleTest, GeneratedPatternsAgree) {
   std::mt19937 rng(20260);
   std::vector<std::string> patterns;
