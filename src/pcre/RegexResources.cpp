@@ -86,12 +86,72 @@ constexpr std::array<Platform::StringTableEntry, 64> Neutral{{
      u"Nothing to repeat - duplicate quantifier at offset {0} in matching part of regular expression."},
 }};
 
+// Texts of refusals the table above has no key for, in PHP's own words
+// (without its "Compilation failed: " and offset).
+constexpr std::array<Platform::StringTableEntry, 49> PhpTexts{{
+    {"delimiter_nul", u"Delimiter must not be alphanumeric, backslash, or NUL"},
+    {"preg_no_end_matching_delimiter", u"No ending matching delimiter '{0}' found"},
+    {"modifier_e_removed", u"The /e modifier is no longer supported, use preg_replace_callback instead"},
+    {"modifier_nul", u"NUL is not a valid modifier"},
+    {"QuantifierTooBig", u"number too big in {} quantifier"},
+    {"EscapeInvalidInClass", u"escape sequence is invalid in character class"},
+    {"PosixOutsideClass", u"POSIX named classes are supported only within a class"},
+    {"PosixCollating", u"POSIX collating elements are not supported"},
+    {"TooDeeplyNested", u"parentheses are too deeply nested"},
+    {"LookbehindNotFixed", u"lookbehind assertion is not fixed length"},
+    {"RelativeZero", u"a relative value of zero is not allowed"},
+    {"UnknownPosixClass", u"unknown POSIX class name"},
+    {"CodePointTooLarge", u"character code point value in \\x{} or \\o{} is too large"},
+    {"SurrogateCodePoint", u"disallowed Unicode code point (>= 0xd800 && <= 0xdfff)"},
+    {"LookbehindBackslashC", u"\\C is not allowed in a lookbehind assertion in UTF-8 mode"},
+    {"NameTooLong", u"subpattern name is too long (maximum 32 code units)"},
+    {"NameSyntax", u"syntax error in subpattern name (missing terminator?)"},
+    {"OctalTooLarge", u"octal value is greater than \\377 in 8-bit non-UTF-8 mode"},
+    {"MissingBraceAfterO", u"missing opening brace after \\o"},
+    {"MalformedG",
+     u"\\g is not followed by a braced, angle-bracketed, or quoted name/number or by a plain number"},
+    {"RecursionNotClosed", u"(?R (recursive pattern call) must be followed by )"},
+    {"MarkNeedsArgument", u"(*MARK) must have an argument"},
+    {"NonHexInBraces", u"non-hex character in \\x{} (closing brace missing?)"},
+    {"NonOctalInBraces", u"non-octal character in \\o{} (closing brace missing?)"},
+    {"DigitsMissing", u"digits missing in \\x{} or \\o{} or \\N{U+}"},
+    {"UnsupportedEscape", u"PCRE2 does not support \\F, \\L, \\l, \\N{name}, \\U, or \\u"},
+    {"UnicodeNameOnlyUtf", u"\\N{U+dddd} is supported only in Unicode (UTF) mode"},
+    {"VersionCondition", u"syntax error or number too big in (?(VERSION condition"},
+    {"CalloutStringEnd", u"missing terminating delimiter for callout with string argument"},
+    {"CalloutDelimiter", u"unrecognized string delimiter follows (?C"},
+    {"CalloutNumberTooBig", u"number after (?C is greater than 255"},
+    {"CalloutClose", u"closing parenthesis for (?C expected"},
+    {"AlphaAssertion", u"(*alpha_assertion) not recognized"},
+    {"ConditionZero", u"invalid condition (?(0)"},
+    {"TooManyGroups", u"too many capturing groups (maximum 65535)"},
+    {"VerbNameTooLong", u"name is too long in (*MARK), (*PRUNE), (*SKIP), or (*THEN)"},
+    {"Utf8ByteMissing", u"UTF-8 error: 1 byte missing at end"},
+    {"Utf8BytesMissing", u"UTF-8 error: {0} bytes missing at end"},
+    {"Utf8TopBits", u"UTF-8 error: byte {0} top bits not 0x80"},
+    {"Utf8TooLong", u"UTF-8 error: {0}-byte character is not allowed (RFC 3629)"},
+    {"Utf8TooLarge", u"UTF-8 error: code points greater than 0x10ffff are not defined"},
+    {"Utf8Surrogate", u"UTF-8 error: code points 0xd800-0xdfff are not defined"},
+    {"Utf8Overlong", u"UTF-8 error: overlong {0}-byte sequence"},
+    {"Utf8Isolated", u"UTF-8 error: isolated byte with 0x80 bit set"},
+    {"Utf8Illegal", u"UTF-8 error: illegal byte (0xfe or 0xff)"},
+    {"HyphenInOptions", u"invalid hyphen in option setting"},
+    {"NotInClassN", u"\\N is not supported in a class"},
+    {"AtomicAssertion", u"atomic assertion expected after (?( or (?(?C)"},
+    {"GroupNumberTooBig", u"subpattern number is too big"},
+}};
+
 }  // namespace
 
 const Platform::StringTable& Resource::ResourceManager() {
   // A function-local static: built exactly once even when several analysis
   // threads ask at the same moment.
-  static const Platform::StringTable table("Quillon.Library.RegularExpressions.Resources.Resource", Neutral);
+  static const auto entries = [] {
+    std::vector<Platform::StringTableEntry> all(Neutral.begin(), Neutral.end());
+    all.insert(all.end(), PhpTexts.begin(), PhpTexts.end());
+    return all;
+  }();
+  static const Platform::StringTable table("Quillon.Library.RegularExpressions.Resources.Resource", entries);
   return table;
 }
 

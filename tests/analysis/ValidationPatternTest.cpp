@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -65,7 +66,7 @@ TEST(PatternCheckTest, CallsAndSpans) {
   auto* error = dynamic_cast<const PHP::ControlFlow::Analysis::Errors::PCREPatternError*>(v.Of(439).at(0).get());
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->Position(), 2);
-  EXPECT_EQ(Platform::Utf16ToUtf8(error->Message()), "missing closing parenthesis");
+  EXPECT_EQ(Platform::Utf16ToUtf8(error->Message()), "Not enough )'s.");
 }
 
 TEST(PatternCheckTest, ReportsExactlyWherePhpWarns) {
@@ -81,7 +82,16 @@ TEST(PatternCheckTest, ReportsExactlyWherePhpWarns) {
   ASSERT_EQ(php.size(), patterns.size());
   for (size_t i = 0; i < patterns.size(); ++i) {
     auto v = Validate(8, 2, "<?php preg_match(" + Quote(patterns[i]) + ", $s);");
-    EXPECT_EQ(v.Of(439).size(), php[i] ? 1u : 0u) << patterns[i] << " php: " << php[i].value_or("OK");
+    const auto found = v.Of(439);
+    EXPECT_EQ(found.size(), php[i] ? 1u : 0u) << patterns[i] << " php: " << php[i].value_or("OK");
+    // The position PHP names, counted from after the opening delimiter.
+    if (found.size() != 1 || !php[i]) continue;
+    const size_t at = php[i]->rfind(" at offset ");
+    if (at == std::string::npos) continue;
+    auto* error = dynamic_cast<const PHP::ControlFlow::Analysis::Errors::PCREPatternError*>(found[0].get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->Position(), std::stoi(php[i]->substr(at + 11)) + static_cast<int32_t>(patterns[i].find_first_not_of(" ") + 1))
+        << patterns[i] << " php: " << *php[i];
   }
 }
 
@@ -145,6 +155,85 @@ TEST(PatternCheckTest, WordPressPatternsAgreeWithPhp) {
     }
   }
   std::printf("WordPress preg literals: %d, PHP refuses %d, reported %d\n", patterns, refused, reported);
+}
+
+// Records every pattern the validation asks about, answering as the
+// installed checker does.
+class RecordingChecker final : public V::IPatternChecker {
+ public:
+  explicit RecordingChecker(const V::IPatternChecker* inner) : inner_(inner) {}
+  std::optional<V::PatternError> Check(std::string_view pattern) const override {
+    std::lock_guard lock(mutex_);
+    seen_.emplace(pattern);
+    return inner_->Check(pattern);
+  }
+  std::set<std::string> Seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  const V::IPatternChecker* inner_;
+  mutable std::mutex mutex_;
+  mutable std::set<std::string> seen_;
+};
+
+// Every pattern the validation checks in WordPress, at least each string
+// literal PHP's tokenizer finds as the first argument of a preg call: PHP
+// accepts them all, and so does the checker.
+TEST(PatternCheckTest, EveryPatternTheValidationChecksInWordPress) {
+  const auto& corpus = WordPressTexts();
+  const std::string php = FindPhp();
+  if (corpus.paths.empty() || php.empty()) GTEST_SKIP() << "WordPress or php is not installed";
+  const V::IPatternChecker* installed = V::InstalledPatternChecker();
+  ASSERT_NE(installed, nullptr);
+  static RecordingChecker recording(installed);
+  V::InstallPatternChecker(&recording);
+  const FakeClassLookup graph;
+  int reported = 0;
+  for (size_t i = 0; i < corpus.paths.size(); ++i) {
+    auto visitor = MakeValidator(8, 2, graph);
+    reported += static_cast<int>(
+        ValidateWith(*visitor, Platform::Utf16ToUtf8(corpus.texts[i]), Platform::Utf8ToUtf16(corpus.paths[i])).Of(439).size());
+  }
+  V::InstallPatternChecker(installed);
+  EXPECT_EQ(reported, 0);
+  const std::set<std::string> seen = recording.Seen();
+  // The literals PHP's tokenizer finds.
+  const std::string literals = RunPhpScript(
+      php,
+      "<?php\n"
+      "$fns = ['preg_filter','preg_grep','preg_match_all','preg_match','preg_replace_callback','preg_replace','preg_split'];\n"
+      "foreach (file($argv[1], FILE_IGNORE_NEW_LINES) as $f) {\n"
+      "  $t = array_values(array_filter(token_get_all(file_get_contents($f)), function ($x) {\n"
+      "    return !is_array($x) || !in_array($x[0], [T_WHITESPACE, T_COMMENT, T_DOC_COMMENT]); }));\n"
+      "  for ($i = 0; $i + 3 < count($t); $i++) {\n"
+      "    if (!is_array($t[$i]) || $t[$i][0] !== T_STRING || !in_array(strtolower($t[$i][1]), $fns)) continue;\n"
+      "    if ($i > 0 && is_array($t[$i-1]) && in_array($t[$i-1][0], [T_OBJECT_OPERATOR, T_DOUBLE_COLON, T_FUNCTION, T_NULLSAFE_OBJECT_OPERATOR])) continue;\n"
+      "    if ($t[$i+1] !== '(' || !is_array($t[$i+2]) || $t[$i+2][0] !== T_CONSTANT_ENCAPSED_STRING) continue;\n"
+      "    if ($t[$i+3] !== ',' && $t[$i+3] !== ')') continue;\n"
+      "    echo bin2hex(eval('return ' . $t[$i+2][1] . ';')), \"\\n\";\n"
+      "  }\n"
+      "}\n",
+      corpus.paths);
+  std::set<std::string> tokenized;
+  int count = 0;
+  std::istringstream in(literals);
+  for (std::string line; std::getline(in, line); ++count) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < line.size(); i += 2) bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+    tokenized.insert(std::move(bytes));
+  }
+  EXPECT_GE(count, 899);
+  EXPECT_GE(tokenized.size(), 681u);
+  for (const std::string& p : tokenized) EXPECT_TRUE(seen.contains(p)) << "not checked: " << p;
+  // PHP accepts every pattern the validation saw.
+  const std::vector<std::string> all(seen.begin(), seen.end());
+  const auto verdicts = PhpPatternWarnings(all);
+  ASSERT_EQ(verdicts.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_FALSE(verdicts[i].has_value()) << all[i] << ": " << *verdicts[i];
+  std::printf("WordPress patterns checked: %zu distinct, literals %d (%zu distinct)\n", seen.size(), count,
+              tokenized.size());
 }
 
 TEST(PatternCheckTest, HostilePatternIsQuick) {

@@ -116,25 +116,91 @@ TEST(RegexTest, PhpAgreesWithTheTable) {
     EXPECT_EQ(php[i].has_value(), Check(patterns[i]).has_value()) << patterns[i] << " php: " << php[i].value_or("OK");
 }
 
-TEST(RegexTest, PositionsCountInTheWholeString) {
-  struct Expected {
-    std::string Pattern;
-    int32_t Position;
+// Refusals with their message and position. The position counts in the
+// whole string: PHP's offset plus the index after the opening delimiter;
+// PHP's own refusals (delimiters, modifiers) name no offset and point at the
+// delimiter or the modifier.
+struct Refusal {
+  std::string Pattern;
+  std::string Message;
+  std::optional<int32_t> Position;
+};
+
+const std::vector<Refusal>& Refusals() {
+  static const std::vector<Refusal> refusals{
+      {"/a**/", "Nested quantifier '*'.", 3},
+      {"/*a/", "Quantifier {x,y} following nothing.", 1},
+      {"/a)/", "Too many )'s.", 2},
+      {"/(*ANY)a)/", "Too many )'s.", 8},
+      {"/(a/", "Not enough )'s.", 3},
+      {"/(/", "Not enough )'s.", 2},
+      {"  /)/", "Too many )'s.", 3},
+      {"/[z-a]/", "[x-y] range in reverse order.", 4},
+      {"/[b-\\!]/", "[x-y] range in reverse order.", 5},
+      {"/(?|(?:a)(b)|(c))\\2/", "Reference to undefined group number 2.", 18},
+      {"/\\2/", "Reference to undefined group number 2.", 2},
+      {"/(?|(?<x>a)|(?<y>b))/", "Different names for subpatterns of the same number (1) are not allowed.", 17},
+      {"/(?<x>a)(?<x>b)/", "Two named subpatterns have the same name 'x' (PCRE2_DUPNAMES not set).", 13},
+      {"/\\p{Foo}/", "Unknown property 'Foo'.", 8},
+      {"/\\p{Kawi}/", "Unknown property 'Kawi'.", 9},
+      {"/(?<=\\d+)x/", "lookbehind assertion is not fixed length", 1},
+      {"/(?<=a+)b(/", "Not enough )'s.", 10},
+      {"/(?<=a)(?<=\\2)/", "Reference to undefined group number 2.", 12},
+      {"/(?(DEFINE)a|b)/", "DEFINE subpattern contains more than one branch.", 4},
+      {"/(?(1)a|b|c)(a)/", "Too many | in (?()|).", 1},
+      {"/\\k<x>/", "Reference to undefined group name 'x'.", 4},
+      {"/(?&x)/", "Reference to undefined subpattern x.", 4},
+      {"/(?2)/", "Reference to undefined subpattern 2.", 4},
+      {"/\\i/", "Unrecognized character 'i' follows \\\\", 2},
+      {"/[a-\\-]/", "[x-y] range in reverse order.", 5},
+      {"/[::]/", "POSIX named classes are supported only within a class", 1},
+      {"/\\p{IsBasicLatin}/", "Unknown property 'IsBasicLatin'.", 17},
+      {"/(?<5>a)/", "Invalid group name: Group names must begin with a word character.", 4},
+      {"/(?<\xe2\x82\xac>a)/u", "Invalid group name: Group names must begin with a word character.", 4},
+      {"/\\777/", "octal value is greater than \\377 in 8-bit non-UTF-8 mode", 5},
+      {"/a{65536}/", "number too big in {} quantifier", 8},
+      {"/\xff/u", "UTF-8 error: illegal byte (0xfe or 0xff)", 1},
+      {"/a/b/i", "Unknown modifier 'b'", 3},
+      {"/a/e", "The /e modifier is no longer supported, use preg_replace_callback instead", 3},
+      {"/a/r", "Unknown modifier 'r'", 3},
+      {"/a/iq", "Unknown modifier 'q'", 4},
+      {std::string("/a/\0", 4), "NUL is not a valid modifier", 3},
+      {"(abc(", "No ending matching delimiter ')' found", 0},
+      {"/a", "No ending delimiter '/' found", 0},
+      {"abc", "Delimiter must not be alphanumeric or backslash", 0},
+      {"", "Empty regular expression", std::nullopt},
+      {"  ", "Empty regular expression", std::nullopt},
   };
-  // PHP's offsets are inside the delimiters; ours count the delimiter and the
-  // blanks before it too.
-  for (const Expected& e : std::vector<Expected>{{"/(/", 2},
-                                                 {"  /)/", 3},
-                                                 {"/a**/", 3},
-                                                 {"/[z-a]/", 4},
-                                                 {"/(?<=a+)b/", 1},
-                                                 {"/a/iq", 4},
-                                                 {"/a", 2},
-                                                 {"", -1}})
-    EXPECT_EQ(Check(e.Pattern), e.Position) << e.Pattern;
-  std::string message;
-  Check("/(/", &message);
-  EXPECT_EQ(message, "missing closing parenthesis");
+  return refusals;
+}
+
+TEST(RegexTest, RefusalsNameTheirMessageAndPosition) {
+  for (const Refusal& r : Refusals()) {
+    std::string message;
+    const auto position = Check(r.Pattern, &message);
+    ASSERT_TRUE(position.has_value()) << r.Pattern;
+    EXPECT_EQ(message, r.Message) << r.Pattern;
+    EXPECT_EQ(*position, r.Position.value_or(-1)) << r.Pattern;
+  }
+  // Accepted as PHP accepts them.
+  for (const std::string p : {"/(*MARK:x)/", "/(?J)/", "/\\c1/", "/\\x4/", "/(?<n>a)\\k{n}/", "/(?=a\\K)/"})
+    EXPECT_FALSE(Check(p).has_value()) << p;
+}
+
+TEST(RegexTest, PhpRefusesAtTheSamePositions) {
+  std::vector<std::string> patterns;
+  for (const Refusal& r : Refusals()) patterns.push_back(r.Pattern);
+  const auto php = Quillon::Testing::PhpPatternWarnings(patterns);
+  if (php.empty()) GTEST_SKIP() << "php is not installed";
+  ASSERT_EQ(php.size(), patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    ASSERT_TRUE(php[i].has_value()) << patterns[i];
+    const size_t at = php[i]->rfind(" at offset ");
+    if (at == std::string::npos) continue;  // PHP's own refusal: no offset
+    const size_t begin = patterns[i].find_first_not_of(" \t\n\r\v\f") + 1;
+    EXPECT_EQ(std::stoi(php[i]->substr(at + 11)) + static_cast<int32_t>(begin), Refusals()[i].Position.value_or(-1))
+        << patterns[i] << " php: " << *php[i];
+  }
 }
 
 // The constant patterns of WordPress's preg calls, as PHP reads the literals.
@@ -168,7 +234,7 @@ std::vector<std::string> WordPressPatterns() {
 
 // WordPress's patterns, each broken a few ways (a character dropped, one of
 // the syntax's characters put in, a piece repeated), and random short
-// patterns: PHP and the checker refuse the same ones.
+// patterns: PHP and the checker refuse the same ones, at the same place.
 TEST(RegexTest, MutatedWordPressPatternsAgreeWithPhp) {
   std::vector<std::string> patterns = WordPressPatterns();
   if (patterns.empty()) GTEST_SKIP() << "WordPress or php is not installed";
@@ -198,8 +264,17 @@ TEST(RegexTest, MutatedWordPressPatternsAgreeWithPhp) {
   ASSERT_EQ(php.size(), patterns.size());
   int refused = 0;
   for (size_t i = 0; i < patterns.size(); ++i) {
-    EXPECT_EQ(Check(patterns[i]).has_value(), php[i].has_value()) << patterns[i] << " php: " << php[i].value_or("OK");
+    const auto ours = Check(patterns[i]);
+    EXPECT_EQ(ours.has_value(), php[i].has_value()) << patterns[i] << " php: " << php[i].value_or("OK");
     refused += php[i].has_value();
+    // Where PHP names an offset, the position is that offset counted from
+    // after the opening delimiter.
+    if (!ours || !php[i]) continue;
+    const size_t at = php[i]->rfind(" at offset ");
+    if (at == std::string::npos) continue;
+    const size_t begin = patterns[i].find_first_not_of(" \t\n\r\v\f") + 1;
+    EXPECT_EQ(*ours, std::stoi(php[i]->substr(at + 11)) + static_cast<int32_t>(begin))
+        << patterns[i] << " php: " << *php[i];
   }
   // Both kinds are well represented.
   EXPECT_GT(refused, static_cast<int>(patterns.size() / 10));
