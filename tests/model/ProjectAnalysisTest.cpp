@@ -419,7 +419,11 @@ TEST(RoutineAnalysisTest, TwoThreadsOnOneStaleRoutineOneAnalysesTheOtherGetsTheS
   EXPECT_EQ(observer.passes.size(), 1u);
 }
 
-TEST(RoutineAnalysisTest, NestedRequestsStopAt32DeepWithoutResultsAndAt4WithStaleOnes) {
+// A nested analysis stops 32 deep (4 where a stale result could stand in);
+// the routines met below are analysed as requests of their own and the
+// request starts over, so that every routine of the chain ends with the
+// answer it has however deep the chain was when it was met.
+TEST(RoutineAnalysisTest, NestedRequestsTooDeepAreAnalysedOnTheirOwnAndTheRequestStartsOver) {
   RecordingObserver observer;
   Fixture f;
   std::u16string code = u"<?php";
@@ -436,14 +440,25 @@ TEST(RoutineAnalysisTest, NestedRequestsStopAt32DeepWithoutResultsAndAt4WithStal
   };
   PHP::Nodes::AnalysisContext context;
   f.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(functions[0]), context, 0);
-  EXPECT_EQ(observer.passes.size(), 33u);
+  auto everyOneCurrent = [&] {
+    for (auto* function : functions) {
+      Flow::RoutineAnalysisStatus status;
+      if (!Flow::RoutineAnalysisStatus::TryGet(*function, status) || status.Running || !status.Complete ||
+          status.TablesVersion != f.project.Analysis().Tables().Version())
+        return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(observer.passes.size(), 40u);
+  EXPECT_TRUE(everyOneCurrent());
 
-  // Every result stale now: the chain stops after five.
+  // Every result stale now: below five deep the chain is analysed from there.
   f.Update(u"/project/other.php", u"<?php function other() {}");
   observer.passes.clear();
   PHP::Nodes::AnalysisContext stale;
   f.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(functions[0]), stale, 0);
-  EXPECT_EQ(observer.passes.size(), 5u);
+  EXPECT_EQ(observer.passes.size(), 40u);
+  EXPECT_TRUE(everyOneCurrent());
 }
 
 // ---- suppression markers ----
