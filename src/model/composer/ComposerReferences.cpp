@@ -33,6 +33,28 @@ std::u16string Elapsed(std::chrono::steady_clock::duration duration) {
   return Platform::Utf8ToUtf16(text);
 }
 
+// The package's content with each declaration's address made relative to
+// the vendor folder. The records are those of the package's own library too,
+// which other threads may be reading: the ones whose address changes are
+// copied, never changed in place.
+template <class R>
+void PrefixCopies(std::vector<std::shared_ptr<R>>& records, std::u16string_view prefix) {
+  for (auto& record : records) {
+    if (!record || !record->Uri || record->Uri->empty() || record->Uri->front() == u'#') continue;
+    auto copy = std::make_shared<R>(*record);
+    Nodes::Common::SerializableModelExtensions::PrefixModelUri(copy.get(), prefix);
+    record = std::move(copy);
+  }
+}
+std::shared_ptr<const Manual::Model::Content> WithPrefixedUris(const Nodes::Builtin::LibraryNodeContent& content,
+                                                               std::u16string_view prefix) {
+  auto copy = std::make_shared<Nodes::Builtin::LibraryNodeContent>(content);
+  PrefixCopies(copy->Functions, prefix);
+  PrefixCopies(copy->Types, prefix);
+  PrefixCopies(copy->Constants, prefix);
+  return copy;
+}
+
 // Decrements the counter once, however often it is called.
 class Release {
  public:
@@ -331,8 +353,9 @@ int32_t ComposerReferences::Merge(const ComposerNode& node, NodeReferences& refe
     package->Dispose();
     std::u16string relative;
     if (PathUtils::IsSubPath(node.VendorDir(), package->PackageDir(), relative, StringComparison::OrdinalIgnoreCase) && !relative.empty())
-      Nodes::Common::SerializableModelExtensions::PrefixModelUri(content.get(), relative);
-    models.push_back(content);
+      models.push_back(WithPrefixedUris(*content, relative));
+    else
+      models.push_back(content);
   }
   if (models.empty()) return 0;
   auto merged = Nodes::Builtin::LibraryNodesProvider::Instance().Merge(models, node.InstalledJsonPath(), node.VendorDir(), project_->Tables());
