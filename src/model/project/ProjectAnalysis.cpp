@@ -21,6 +21,7 @@
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "model/ast/TypeNode.h"
+#include "model/library/WellKnownLibraryTables.h"
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectExtension.h"
 #include "model/project/ProjectTables.h"
@@ -40,6 +41,10 @@
 namespace Quillon::PHP::Nodes::Project {
 
 namespace {
+
+// The functions of the extensions code calls without selecting their books,
+// for the calls the project's tables do not resolve.
+const Nodes::Tables::ITables* WellKnownTables() { return &Nodes::Builtin::WellKnownLibraryTables::Instance(); }
 namespace SA = Syntax::Ast;
 using ControlFlow::IRoutine;
 using ControlFlow::RoutineAnalysisStatus;
@@ -469,7 +474,8 @@ class CheckedClosures final : public ControlFlow::Analysis::IErrorsHandler, publ
     // The routine object borrows the parent, whose analysis is still running.
     std::shared_ptr<IRoutine> borrowed(std::shared_ptr<IRoutine>(), const_cast<IRoutine*>(&parent));
     std::shared_ptr<const IRoutine> routine = RoutineFactory::CreateRoutine(*meeting.Closure, std::move(borrowed));
-    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_, this, settings_, nullptr, LambdaHandler(), meeting.Flags);
+    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_, this, settings_, WellKnownTables(), LambdaHandler(),
+                                                                 meeting.Flags);
     AnalysisContext context;
     context.AnalysingRoutines() = std::move(meeting.Recursion);
     bool needsSecondPass = false;
@@ -523,7 +529,7 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
     ControlFlow::Analysis::IErrorsHandler* errors = this;
     if (closures) errors = closures.get();
     else if (closure) errors = nullptr;
-    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_.get(), errors, settings, nullptr,
+    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_.get(), errors, settings, WellKnownTables(),
                                                                  closures ? closures->LambdaHandler() : CheckedClosures::Handler());
     while (RoutineAnalysis::AnalyseRoutine(*analysis, closure, needsSecondPass, context)) {
       if (RoutineAnalysis::SuggestShallowAnalysis(analysis)) continue;
