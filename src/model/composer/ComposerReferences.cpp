@@ -16,6 +16,7 @@
 #include "model/composer/ComposerReferencesSetup.h"
 #include "model/composer/RemoteCacheCheck.h"
 #include "platform/Exceptions.h"
+#include "platform/PoolEdges.h"
 #include "platform/Utf.h"
 #include "platform/FastCast.h"
 
@@ -259,12 +260,15 @@ int32_t ComposerReferences::InitializeFromCacheFast(const ComposerNode& node, co
     // the installed packages all the same.
     std::atomic<int32_t> loaded{0};
     std::vector<char> absent(packages.size(), 0);
+    const Platform::ForkJoinEdges edges;
     tbb::parallel_for(size_t(0), packages.size(), [&](size_t i) {
+      const Platform::ForkJoinEdges::Task task(edges);
       const auto& package = packages[i];
       if (disposed_.load() || node.IsDisposed() || package->IsCached()) return;
       if (package->TryGetComposerPackageFromCache(provider)) loaded.fetch_add(1);
       else if (package->IsCacheableVersion()) absent[i] = 1;
     });
+    edges.Joined();
     const int32_t count = loaded.load();
     std::vector<Nodes::Builtin::StubId> missing;
     for (size_t i = 0; i < packages.size(); ++i)
