@@ -84,9 +84,19 @@ void SettleAllocator() {
   std::free(block);
 }
 
-int64_t Declarations(const Composer::ComposerPackageProject& package) {
+// The functions marked ignored (an ignore tag, a polyfill) are parsed but
+// never stored: they are counted apart, so the parsed count and the loaded
+// one compare the same declarations.
+int64_t Declarations(const Composer::ComposerPackageProject& package, int64_t* ignored = nullptr) {
   int64_t count = 0;
-  for (const auto& function : package.Functions()) count += function != nullptr;
+  for (const auto& function : package.Functions()) {
+    if (!function) continue;
+    if (Nodes::HasAnyFlag(function->Kind(), Nodes::NodeKind::IsIgnored)) {
+      if (ignored) ++*ignored;
+      continue;
+    }
+    ++count;
+  }
   for (const auto& type : package.Types()) count += type != nullptr;
   for (const auto& constant : package.Constants()) count += constant != nullptr;
   return count;
@@ -101,7 +111,7 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
   auto& provider = Nodes::Builtin::LibraryNodesProvider::Instance();
   // Medians: the machine is shared, and one slow run must not decide.
   std::vector<double> parseMs, storeMs, loadMs;
-  int64_t declarations = 0, loadedDeclarations = 0, fileBytes = 0;
+  int64_t declarations = 0, ignoredDeclarations = 0, loadedDeclarations = 0, fileBytes = 0;
   auto ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
   for (auto _ : state) {
     fs::remove_all(setup.cache);
@@ -123,7 +133,8 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
       return;
     }
     auto storedAt = std::chrono::steady_clock::now();
-    declarations = Declarations(*parsed);
+    ignoredDeclarations = 0;
+    declarations = Declarations(*parsed, &ignoredDeclarations);
     parsed->Dispose();
     // A load stands for a later start: the parsed package is gone by then.
     parsed.reset();
@@ -157,6 +168,7 @@ void BM_WordPressParseAgainstCache(benchmark::State& state) {
   state.counters["load_ms"] = median(loadMs);
   state.counters["load_over_parse"] = median(loadMs) / median(parseMs);
   state.counters["declarations"] = static_cast<double>(declarations);
+  state.counters["ignored_declarations"] = static_cast<double>(ignoredDeclarations);
   state.counters["loaded_declarations"] = static_cast<double>(loadedDeclarations);
   state.counters["cache_bytes"] = static_cast<double>(fileBytes);
   state.counters["bytes_per_declaration"] = declarations ? static_cast<double>(fileBytes) / static_cast<double>(declarations) : 0;

@@ -5,6 +5,7 @@
 #include "model/composer/ComposerPackageProject.h"
 #include "model/composer/ComposerReferences.h"
 #include "model/composer/ComposerReferencesSetup.h"
+#include "model/library/BaseLibraryNode.h"
 #include "model/library/LibraryNodesProvider.h"
 #include "model/ComposerTestSupport.h"
 #include "model/LoopbackHttpServer.h"
@@ -380,3 +381,67 @@ TEST(ComposerReferencesTest, FilesThatKeepChangingDelayStoringUntilThePackageIsQ
 }
 
 }  // namespace
+
+namespace {
+// The address a library node of a package keeps: "path#line".
+std::u16string UriOf(const void* node) {
+  const auto* library = static_cast<const Quillon::PHP::Nodes::Library::BaseLibraryNode*>(node);
+  std::u16string address;
+  int32_t line = 0;
+  if (!library || !library->TryGetUri(address, line)) return u"";
+  return address;
+}
+template <class T>
+const Quillon::PHP::Nodes::Library::BaseLibraryNode* LibraryNodeOf(const std::shared_ptr<T>& node) {
+  return dynamic_cast<const Quillon::PHP::Nodes::Library::BaseLibraryNode*>(node.get());
+}
+}  // namespace
+
+TEST(ComposerReferencesTest, MergingCachedPackagesLeavesTheRecordsTheirOwnLibrariesReadAlone) {
+  ShortWaits waits;
+  TempDir dir;
+  WriteProject(dir);
+  {
+    FolderProject project(dir.U16());
+    project.References();
+    WaitForPackages();
+  }
+  // With the clock held before the cooldown ends, the pass that merges the
+  // cached packages waits until it runs again.
+  struct HeldClock {
+    HeldClock() {
+      ComposerReferencesSetup::Cooldown.store(1000ms);
+      ComposerReferencesSetup::SetClock([] { return ComposerReferencesSetup::Clock::time_point::min(); });
+    }
+    ~HeldClock() { ComposerReferencesSetup::SetClock(nullptr); }
+  } held;
+  FolderProject second(dir.U16());
+  std::shared_ptr<const Quillon::PHP::Composer::ComposerPackageProject> lib;
+  for (const auto& reference : second.References())
+    if (auto package = std::dynamic_pointer_cast<const Quillon::PHP::Composer::ComposerPackageProject>(reference))
+      if (package->ProjectName() == u"acme/lib") lib = package;
+  ASSERT_NE(lib, nullptr);
+  ASSERT_TRUE(Eventually([&] { return lib->IsCached(); }));
+  // The package's own library is read while the merge runs, as the analysis
+  // of a file opened meanwhile does; its nodes are made from the records the
+  // merge reads.
+  std::atomic<bool> merged{false};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      while (!merged.load()) {
+        if (auto client = lib->GetClass(Name(u"Acme\\Client"))) UriOf(LibraryNodeOf(client));
+      }
+    });
+  ComposerReferencesSetup::SetClock(nullptr);
+  WaitForPackages();
+  ASSERT_TRUE(Eventually([&] { return lib->IsDisposed(); }));
+  merged.store(true);
+  for (auto& reader : readers) reader.join();
+  // The package's library places its declarations below the package's
+  // folder, whether their nodes were made before the merge or after; the
+  // merged one below the vendor folder.
+  EXPECT_EQ(UriOf(LibraryNodeOf(lib->GetClass(Name(u"Acme\\Client")))), u"src/Client.php");
+  EXPECT_EQ(UriOf(LibraryNodeOf(lib->GetFunction(Name(u"Acme\\helper")))), u"src/functions.php");
+  EXPECT_EQ(UriOf(LibraryNodeOf(second.Tables()->GetFunction(Name(u"Acme\\helper")))), u"acme/lib/src/functions.php");
+}

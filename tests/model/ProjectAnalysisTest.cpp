@@ -15,6 +15,7 @@
 #include "analysis/flow/RoutineAnalysisStatus.h"
 #include "analysis/flow/Routines.h"
 #include "analysis/types/TypeRefContext.h"
+#include "model/library/WellKnownLibraryTables.h"
 #include "model/project/ProjectTablesWithReferences.h"
 #include "model/project/WarningSuppression.h"
 #include "platform/Utf.h"
@@ -419,7 +420,11 @@ TEST(RoutineAnalysisTest, TwoThreadsOnOneStaleRoutineOneAnalysesTheOtherGetsTheS
   EXPECT_EQ(observer.passes.size(), 1u);
 }
 
-TEST(RoutineAnalysisTest, NestedRequestsStopAt32DeepWithoutResultsAndAt4WithStaleOnes) {
+// A nested analysis stops 32 deep (4 where a stale result could stand in);
+// the routines met below are analysed as requests of their own and the
+// request starts over, so that every routine of the chain ends with the
+// answer it has however deep the chain was when it was met.
+TEST(RoutineAnalysisTest, NestedRequestsTooDeepAreAnalysedOnTheirOwnAndTheRequestStartsOver) {
   RecordingObserver observer;
   Fixture f;
   std::u16string code = u"<?php";
@@ -436,14 +441,53 @@ TEST(RoutineAnalysisTest, NestedRequestsStopAt32DeepWithoutResultsAndAt4WithStal
   };
   PHP::Nodes::AnalysisContext context;
   f.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(functions[0]), context, 0);
-  EXPECT_EQ(observer.passes.size(), 33u);
+  auto everyOneCurrent = [&] {
+    for (auto* function : functions) {
+      Flow::RoutineAnalysisStatus status;
+      if (!Flow::RoutineAnalysisStatus::TryGet(*function, status) || status.Running || !status.Complete ||
+          status.TablesVersion != f.project.Analysis().Tables().Version())
+        return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(observer.passes.size(), 40u);
+  EXPECT_TRUE(everyOneCurrent());
 
-  // Every result stale now: the chain stops after five.
+  // Every result stale now: below five deep the chain is analysed from there.
   f.Update(u"/project/other.php", u"<?php function other() {}");
   observer.passes.clear();
   PHP::Nodes::AnalysisContext stale;
   f.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(functions[0]), stale, 0);
-  EXPECT_EQ(observer.passes.size(), 5u);
+  EXPECT_EQ(observer.passes.size(), 40u);
+  EXPECT_TRUE(everyOneCurrent());
+}
+
+// The functions of APCu resolve without its book being selected: a call of
+// one has its declared type (the call is still reported as unknown to the
+// project's own tables). A name of that form the book does not declare, or
+// in a namespace, stays unresolved.
+TEST(FileAnalysisTest, FunctionsOfTheWellKnownExtensionsResolveWithoutTheirBooks) {
+  Fixture f;
+  f.Update(u"/project/a.php",
+           u"<?php\nfunction f() { return apcu_inc('k'); }\nfunction g() { return apcu_nothing('k'); }\n"
+           u"function h() { return \\Ns\\apcu_inc('k'); }\n");
+  auto functions = PHP::Nodes::Ast::AstHelpers::GetDeclaredFunctions(f.files.back().unit->Ast());
+  ASSERT_EQ(functions.size(), 3u);
+  auto returned = [&](size_t i) {
+    PHP::Nodes::AnalysisContext context;
+    auto table = f.project.Analysis().EnsureRoutineAnalysed(*Flow::RoutineFactory::CreateRoutine(functions[i]), context, 0);
+    return table ? Platform::Utf16ToUtf8(table->TypeCtx().ToString(table->ResultType(), false, false, true)) : std::string("-");
+  };
+  EXPECT_EQ(returned(0), "bool|int");  // int|false
+  EXPECT_EQ(returned(1), "mixed");
+  EXPECT_EQ(returned(2), "mixed");
+
+  const auto& tables = PHP::Nodes::Builtin::WellKnownLibraryTables::Instance();
+  auto name = [](std::u16string_view text) { return PHP::Syntax::QualifiedName::Parse(text, true); };
+  EXPECT_NE(tables.GetFunction(name(u"apcu_fetch")), nullptr);
+  for (std::u16string_view other : {u"apcu", u"apcu_", u"apcufetch", u"APCU_fetch", u"Ns\\apcu_fetch", u"strlen"})
+    EXPECT_EQ(tables.GetFunction(name(other)), nullptr) << Platform::Utf16ToUtf8(other);
+  EXPECT_EQ(tables.GetClass(name(u"APCUIterator")), nullptr);
 }
 
 // ---- suppression markers ----

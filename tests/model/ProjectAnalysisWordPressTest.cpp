@@ -85,18 +85,21 @@ TEST(ProjectAnalysisWordPressTest, EveryFileRunsItsRoutinesInOrderAndPhpcsIgnore
     observer.order.clear();
     project.Analysis().AnalyseNode(file.node);
     // A routine whose result another one asks for (of this file or another)
-    // is analysed then, ahead of its turn; each of the file's runs once and
-    // the file's own code comes last.
+    // is analysed then, ahead of its turn; each of the file's runs, and the
+    // file's own code comes last. A file that starts over (it met routines
+    // too deep down a chain) runs again those whose answers were incomplete.
     const std::vector<const SA::LangElement*> expected = ExpectedOrder(file.unit->Ast());
     std::vector<const SA::LangElement*> own;
     for (const SA::LangElement* e : observer.order)
       if (std::find(expected.begin(), expected.end(), e) != expected.end()) own.push_back(e);
     auto sorted = [](std::vector<const SA::LangElement*> list) {
       std::sort(list.begin(), list.end());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
       return list;
     };
     ASSERT_EQ(sorted(own), sorted(expected)) << corpus.paths[i];
-    ASSERT_EQ(own.back(), expected.back()) << corpus.paths[i];
+    const auto code = std::find(own.begin(), own.end(), expected.back());
+    ASSERT_EQ(sorted(std::vector<const SA::LangElement*>(own.begin(), code + 1)), sorted(expected)) << corpus.paths[i];
     ++files;
 
     // Each phpcs:ignore hides its own line when it follows code, and the

@@ -79,6 +79,43 @@ TEST(ProjectQueriesTest, CallableValuesResolveThroughTheClassGraph) {
   EXPECT_THROW(ProjectExtension::TryResolveCallable(nullptr, nullptr, routine), Platform::ArgumentException);
 }
 
+// A callable held in a variable: the object's class comes from the analysis
+// of the routine the variable is in. [$object, 'method'] is that method, the
+// variable itself its __invoke; a class without the method, or a variable
+// of no class, resolves to nothing.
+TEST(ProjectQueriesTest, CallablesInVariablesResolveThroughTheTypesTheAnalysisGivesThem) {
+  TestProject project;
+  Parsed file = Parse(u"<?php class Foo { function bar() {} function __invoke() {} } class Plain { function bar() {} }\n"
+                      u"function run(Plain $p, $any) { $o = new Foo; $a = [$o, 'bar']; $o(); $b = [$p, 'bar']; $p();"
+                      u" $c = [$any, 'bar']; $d = [$p, 'nothing']; }",
+                      u"/p/a.php", &project);
+  project.UpdateNode(file.node, u"", ContainerUpdateFlags::None);
+  Elements all(file.unit->Ast());
+  auto last = [&](std::u16string_view name) {
+    const SA::DirectVarUse* found = nullptr;
+    for (auto* variable : all.Of<SA::DirectVarUse>())
+      if (variable->VarName().Value() == name) found = variable;
+    return found;
+  };
+  auto foo = project.GetClass(QName(u"Foo"));
+  auto plain = project.GetClass(QName(u"Plain"));
+  ASSERT_NE(foo, nullptr);
+  ASSERT_NE(plain, nullptr);
+  auto arrays = all.Of<SA::ArrayEx>();
+  ASSERT_EQ(arrays.size(), 4u);
+  std::shared_ptr<const TablesNs::ITableFunction> routine;
+  EXPECT_TRUE(ProjectExtension::TryResolveCallable(&project, arrays[0], routine));
+  EXPECT_EQ(routine, foo->GetMethod(PHP::Syntax::Name(u"bar"), nullptr));
+  EXPECT_TRUE(ProjectExtension::TryResolveCallable(&project, last(u"o"), routine));
+  EXPECT_EQ(routine, foo->GetMethod(PHP::Syntax::Name(u"__invoke"), nullptr));
+  EXPECT_TRUE(ProjectExtension::TryResolveCallable(&project, arrays[1], routine));
+  EXPECT_EQ(routine, plain->GetMethod(PHP::Syntax::Name(u"bar"), nullptr));
+  EXPECT_FALSE(ProjectExtension::TryResolveCallable(&project, last(u"p"), routine));
+  EXPECT_EQ(routine, nullptr);
+  EXPECT_FALSE(ProjectExtension::TryResolveCallable(&project, arrays[2], routine));
+  EXPECT_FALSE(ProjectExtension::TryResolveCallable(&project, arrays[3], routine));
+}
+
 TEST(ProjectQueriesTest, LanguageLevelsFollowThePhpVersion) {
   struct Case {
     int32_t major, minor, flags;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "analysis/flow/MergedTableNodes.h"
+#include "analysis/flow/SemanticUtils.h"
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "analysis/flow/LocalsTable.h"
@@ -580,6 +581,40 @@ TEST(ProjectTablesTest, ParsedFilesFunctionsAndConstantsAreTheFilesOwnNodes) {
     EXPECT_EQ(names(project.Functions()), std::set<std::u16string>{u"other"});
     EXPECT_EQ(names(project.Constants()), std::set<std::u16string>{u"OTHER"});
   }
+}
+
+// A class declared in two files is one merged node of the tables: it
+// carries an attribute when one of its declarations does, the first that
+// does giving the attribute.
+TEST(ProjectTablesTest, AnAttributeOfOneOfAClasssDeclarationsIsTheMergedClasss) {
+  TestProject project;
+  std::vector<Parsed> files;
+  for (const auto& [path, code] : {std::pair<std::u16string, std::u16string>{u"/p/a.php", u"<?php class A {}"},
+                                   {u"/p/b.php", u"<?php #[Marker(2)] class A {}"},
+                                   {u"/p/c.php", u"<?php #[Marker(3)] class A {} class B {}"}}) {
+    files.push_back(Parse(code, path, &project));
+    project.UpdateNode(files.back().node, code, ContainerUpdateFlags::None);
+  }
+  using Quillon::PHP::ControlFlow::Analysis::Helpers::SemanticUtils;
+  auto merged = project.GetClass(QName(u"A"));
+  const Merged::MergedClass::Parts_t* parts = nullptr;
+  ASSERT_TRUE(Merged::MergedClass::IsMerged(merged, parts));
+  const PHP::Nodes::Tables::ITableType* node = merged.get();
+  const PHP::Syntax::Ast::AttributeElement* found = nullptr;
+  EXPECT_TRUE(SemanticUtils::ClassHasAttribute(node, QName(u"Marker"), &found));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Span().Start, files[1].unit->Ast()->Span().Start + 8);
+  EXPECT_FALSE(SemanticUtils::ClassHasAttribute(node, QName(u"Other"), &found));
+  EXPECT_EQ(found, nullptr);
+  EXPECT_FALSE(SemanticUtils::ClassHasAttribute(project.GetClass(QName(u"B")).get(), QName(u"Marker")));
+  // One declaration alone: its own attributes.
+  project.RemoveNode(u"/p/a.php");
+  project.RemoveNode(u"/p/b.php");
+  auto single = project.GetClass(QName(u"A"));
+  ASSERT_FALSE(Merged::MergedClass::IsMerged(single, parts));
+  EXPECT_TRUE(SemanticUtils::ClassHasAttribute(single.get(), QName(u"Marker"), &found));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Span().Start, files[2].unit->Ast()->Span().Start + 8);
 }
 
 TEST(ProjectTablesTest, SubTypesAndMergedClasses) {

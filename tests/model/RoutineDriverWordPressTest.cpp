@@ -171,6 +171,18 @@ TEST(RoutineDriverWordPressTest, EightThreadsAndACaretGiveWhatOneThreadGives) {
     if (!(x == y)) ++differing;
   }
   std::printf("files typed differently by 8 threads than by one: %zu of %zu\n", differing, corpus.paths.size());
+
+  // One thread given the files in the reverse order.
+  auto reversed = Load(corpus);
+  for (size_t i = reversed->files.size(); i-- > 0;) reversed->project.Analysis().AnalyseNode(reversed->files[i].node);
+  size_t reversedDiffering = 0;
+  for (size_t i = 0; i < corpus.paths.size(); ++i) {
+    SA::GlobalCode* a = one->files[i].unit->Ast();
+    SA::GlobalCode* b = reversed->files[i].unit->Ast();
+    if (!a || !b) continue;
+    if (!(Take(a) == Take(b))) ++reversedDiffering;
+  }
+  std::printf("files typed differently in the reverse order: %zu of %zu\n", reversedDiffering, corpus.paths.size());
   EXPECT_LT(differing, corpus.paths.size() / 4);
 }
 

@@ -127,12 +127,14 @@ uintptr_t ThisThread() {
   return reinterpret_cast<uintptr_t>(&token);
 }
 
-// Pops the pass that ends; a closure's unsettled answers are its parent's
-// too (the parent reads the closure's result as it stands).
-void PopPass(const RoutineAnalysis& analysis) {
-  activePasses.pop_back();
-  if (analysis.Unsettled() && FastCast<Syntax::Ast::LambdaFunctionExpr>(analysis.Routine().Element()))
-    RoutineAnalysis::NoteUnsettledAnswer(nullptr);
+constexpr size_t NoPass = static_cast<size_t>(-1);
+
+// The innermost open pass of a routine on this thread; NoPass when none.
+size_t OpenPassOf(const Syntax::Ast::LangElement* routine) {
+  if (routine == nullptr) return NoPass;
+  for (size_t i = activePasses.size(); i-- > 0;)
+    if (activePasses[i]->Routine().Element() == routine) return i;
+  return NoPass;
 }
 
 // The element a routine's graph is built from.
@@ -344,8 +346,10 @@ void RoutineAnalysis::StartNewRun() {
   if (runScopes == 0) currentRun = lastRun.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+void RoutineAnalysis::RestartRun() { currentRun = lastRun.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 bool RoutineAnalysis::IsSettledHere(const RoutineAnalysisStatus& status) {
-  return !status.Running && (status.Final || (status.Run != 0 && status.Run == currentRun));
+  return !status.Running && (status.Final || status.Complete || (status.Run != 0 && status.Run == currentRun));
 }
 
 void RoutineAnalysis::NoteUnsettledAnswer(const Syntax::Ast::LangElement* callee) {
@@ -355,13 +359,62 @@ void RoutineAnalysis::NoteUnsettledAnswer(const Syntax::Ast::LangElement* callee
   innermost.unsettled_ = true;
 }
 
+void RoutineAnalysis::NoteOpenCallee(const Syntax::Ast::LangElement* callee) {
+  if (activePasses.empty()) return;
+  RoutineAnalysis& innermost = *activePasses.back();
+  if (callee != nullptr && callee == innermost.routine_->Element()) return;
+  const size_t at = OpenPassOf(callee);
+  if (at == NoPass) {
+    innermost.unsettled_ = true;
+    return;
+  }
+  innermost.low_ = std::min(innermost.low_, at);
+}
+
+void RoutineAnalysis::NoteCycleMember(const RoutineAnalysisStatus& status) {
+  if (activePasses.empty()) return;
+  const size_t at = OpenPassOf(status.CycleRoot);
+  if (at == NoPass) return;
+  RoutineAnalysis& innermost = *activePasses.back();
+  innermost.low_ = std::min(innermost.low_, at);
+}
+
+void RoutineAnalysis::BeginPass() {
+  index_ = activePasses.size();
+  low_ = NoPass;
+  activePasses.push_back(this);
+}
+
+void RoutineAnalysis::EndPass() {
+  // In a cycle when an answer went back to this pass or one below it (the
+  // cycle's root is the lowest): as Tarjan's algorithm finds strongly
+  // connected components, a pass that went back below itself belongs to
+  // the component of the pass it went back to.
+  if (low_ != NoPass && low_ <= index_ && low_ < activePasses.size()) {
+    cyclic_ = true;
+    cycleRoot_ = activePasses[low_]->routine_->Element();
+  }
+  activePasses.pop_back();
+  // A closure's answers are its parent's too (the parent reads the
+  // closure's result as it stands).
+  if (FastCast<Syntax::Ast::LambdaFunctionExpr>(routine_->Element()) && !activePasses.empty()) {
+    RoutineAnalysis& parent = *activePasses.back();
+    if (Incomplete()) parent.unsettled_ = true;
+    if (low_ != NoPass && low_ < index_) parent.low_ = std::min(parent.low_, low_);
+  }
+}
+
 void RoutineAnalysis::NoteRunningCallee(const Syntax::Ast::LangElement& callee) {
+  bool elsewhere = false;
   {
     std::lock_guard lock(Syntax::PropertyLockFor(static_cast<const Syntax::PropertyCollectionClass*>(&callee)));
     RoutineAnalysisStatus status;
-    if (RoutineAnalysisStatus::TryGet(callee, status)) NoteIfHeldElsewhere(callee, status);
+    if (RoutineAnalysisStatus::TryGet(callee, status)) elsewhere = NoteIfHeldElsewhere(callee, status);
   }
-  NoteUnsettledAnswer(&callee);
+  if (elsewhere)
+    NoteUnsettledAnswer(&callee);
+  else
+    NoteOpenCallee(&callee);
 }
 
 uint64_t RoutineAnalysis::RacedAnswers() { return racedAnswers; }
@@ -441,15 +494,17 @@ bool RoutineAnalysis::AnalyseRoutine(RoutineAnalysis& analysis, bool force, bool
   analysis.holdsRoutine_ = true;
   analysis.version_ = version;
   analysis.unsettled_ = false;
+  analysis.cyclic_ = false;
+  analysis.cycleRoot_ = nullptr;
   context.AnalysingRoutines().insert(node);
   OwnRuns().insert(node);
-  activePasses.push_back(&analysis);
+  analysis.BeginPass();
   analysis.visitor_->SetCallers(&context.AnalysingRoutines());
   auto leave = [&] {
     analysis.visitor_->SetCallers(nullptr);
     context.AnalysingRoutines().erase(node);
     OwnRuns().erase(node);
-    PopPass(analysis);
+    analysis.EndPass();
   };
   try {
     State::InitVariables(*analysis.routine_, *analysis.table_, *analysis.initial_, analysis.tables_, parentState, expected);
@@ -478,7 +533,7 @@ void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis, PHP::Nodes::Anal
   ErrorList diagnostics = std::move(analysis.firstPass_);
   const RunScope run;
   if (node) OwnRuns().insert(node);
-  activePasses.push_back(&analysis);
+  analysis.BeginPass();
   // Only a routine not in the chain yet is added (and taken out again).
   const bool chained = context != nullptr && node != nullptr && context->AnalysingRoutines().insert(node).second;
   if (context != nullptr) analysis.visitor_->SetCallers(&context->AnalysingRoutines());
@@ -486,7 +541,7 @@ void RoutineAnalysis::Analyse2ndPass(RoutineAnalysis& analysis, PHP::Nodes::Anal
     analysis.visitor_->SetCallers(nullptr);
     if (chained) context->AnalysingRoutines().erase(node);
     if (node) OwnRuns().erase(node);
-    PopPass(analysis);
+    analysis.EndPass();
   };
   try {
     if (analysis.graph_ && node) {
@@ -553,6 +608,8 @@ void RoutineAnalysis::Release(bool recordVersion) {
         if (recordVersion) {
           status.TablesVersion = version_;
           status.Final = !Unsettled();
+          status.Complete = !Incomplete();
+          status.CycleRoot = status.Complete && !status.Final ? cycleRoot_ : nullptr;
           status.Run = currentRun;
         }
         status.Running = false;

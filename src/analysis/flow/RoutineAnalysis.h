@@ -72,8 +72,11 @@ class RoutineAnalysis {
   const IRoutine& Routine() const { return *routine_; }
   const std::shared_ptr<const IRoutine>& SharedRoutine() const { return routine_; }
   // Whether the pass under way (or the last) took an unsettled answer, or
-  // the analysis was marked raced.
-  bool Unsettled() const { return unsettled_ || raced_; }
+  // the analysis was marked raced, or the routine is in a cycle of calls.
+  bool Unsettled() const { return unsettled_ || raced_ || cyclic_; }
+  // Whether what it found may differ in another order or schedule (an
+  // answer cut short, raced or missing); a routine of a cycle is not.
+  bool Incomplete() const { return unsettled_ || raced_; }
   // Its passes read what passes running on other threads meanwhile leave
   // behind (a sibling method's first pass skipped because another thread
   // held it): whatever its second pass walks, its result is not Final.
@@ -124,6 +127,11 @@ class RoutineAnalysis {
   // Outside any run: makes the next reads ask for new analyses of the
   // results that are not Final.
   static void StartNewRun();
+  // As StartNewRun, inside a run too: a request that starts over (after the
+  // routines it found too deep down were analysed on their own, or after
+  // the passes of other threads it met ended) reads nothing that its first
+  // attempt left incomplete.
+  static void RestartRun();
   // Whether a finished status may be read here as the routine's result:
   // Final, or made by this thread's current run.
   static bool IsSettledHere(const RoutineAnalysisStatus& status);
@@ -131,6 +139,15 @@ class RoutineAnalysis {
   // settled result: the pass's result will not be Final. The routine's own
   // recursive calls do not count (they answer the same whatever the order).
   static void NoteUnsettledAnswer(const Syntax::Ast::LangElement* callee);
+  // A callee whose pass is open on this thread (further up the chain) was
+  // asked: the passes from that one up to the innermost form a cycle of
+  // calls. The routine's own recursive calls do not count. A callee open
+  // but not found on this thread's passes counts as an unsettled answer.
+  static void NoteOpenCallee(const Syntax::Ast::LangElement* callee);
+  // A callee was read whose Complete result is one of a cycle (status):
+  // while the cycle's root pass is open on this thread, the innermost pass
+  // belongs to that cycle.
+  static void NoteCycleMember(const RoutineAnalysisStatus& status);
   // As above for a callee found running; counts a callee running on
   // another thread (see RacedAnswers).
   static void NoteRunningCallee(const Syntax::Ast::LangElement& callee);
@@ -172,6 +189,10 @@ class RoutineAnalysis {
   void Finish(ErrorList diagnostics, bool recordVersion);
   // Frees the running flag this analysis holds.
   void Release(bool recordVersion);
+  // Takes the pass off this thread's stack; whether it was in a cycle is
+  // settled here, while the passes below it are still open.
+  void EndPass();
+  void BeginPass();
 
   std::shared_ptr<const IRoutine> routine_;
   const PHP::Nodes::Tables::ITables* tables_;
@@ -187,6 +208,15 @@ class RoutineAnalysis {
   bool holdsRoutine_ = false;
   // Whether the pass under way took an unsettled answer.
   bool unsettled_ = false;
+  // The position of the pass on this thread's stack of passes while it runs,
+  // and the lowest position of an open pass its answers went back to (none:
+  // npos); at or below its own, it is in a cycle of calls.
+  size_t index_ = 0;
+  size_t low_ = static_cast<size_t>(-1);
+  // Whether a pass of this analysis was found in a cycle (a second pass
+  // does not undo it), and the pass the cycle went back to.
+  bool cyclic_ = false;
+  const Syntax::Ast::LangElement* cycleRoot_ = nullptr;
   // Set by MarkRaced; never cleared, a second pass does not undo it.
   bool raced_ = false;
   // The version the running first pass saw; recorded only once the run ends well.

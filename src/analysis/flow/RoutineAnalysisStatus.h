@@ -26,6 +26,17 @@ struct RoutineAnalysisStatus {
   // result gives an answer that depends on the order the routines were
   // analysed in: it is only read within the run that made it (Run).
   bool Final = false;
+  // Whether the last finished analysis is the same whatever ran before and
+  // on whatever thread: it took no answer cut short by depth, no answer of a
+  // pass another thread held and no missing or stale one. A Complete result
+  // that is not Final is that of a routine in a cycle of calls; every
+  // routine of a cycle answers the others unknown, so it too is the same
+  // whichever of them was asked first.
+  bool Complete = false;
+  // For a Complete result that is not Final: the routine whose pass the
+  // cycle went back to. While that pass is open on a reader's thread, the
+  // reader is in the cycle too.
+  const Syntax::Ast::LangElement* CycleRoot = nullptr;
   // The run (RoutineAnalysis::CurrentRun) of the last finished analysis.
   uint64_t Run = 0;
   // While Running: the thread that holds the run (a token of its own).

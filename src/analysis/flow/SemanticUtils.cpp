@@ -4,6 +4,7 @@
 
 #include "analysis/flow/AstUtils.h"
 #include "analysis/flow/ControlFlowGraph.h"
+#include "analysis/flow/MergedTableNodes.h"
 #include "analysis/flow/UnreachableBlockVisitor.h"
 #include "model/contracts/INode.h"
 #include "model/contracts/Tables.h"
@@ -199,7 +200,14 @@ bool SemanticUtils::HasAttribute(const ::Quillon::PHP::Nodes::INode* node, const
                                  const AttributeElement** element) {
   if (element) *element = nullptr;
   auto* withAttributes = FastCast<const ::Quillon::PHP::Nodes::INodeWithPHPAttributes>(node);
-  if (!withAttributes) return false;
+  if (!withAttributes) {
+    // Declarations of one name merged into one node: the first of them that
+    // carries the attribute answers.
+    if (const auto* merged = FastCast<const Tables::IMergedTableNode>(node))
+      for (const auto& part : merged->Nodes())
+        if (part.get() != node && HasAttribute(part.get(), name, element)) return true;
+    return false;
+  }
   for (const AttributeElement* e : withAttributes->PHPAttributes()) {
     std::optional<Syntax::QualifiedName> n = ClassNameOf(e);
     if (n && *n == name) {
@@ -208,6 +216,17 @@ bool SemanticUtils::HasAttribute(const ::Quillon::PHP::Nodes::INode* node, const
     }
   }
   return false;
+}
+
+bool SemanticUtils::ClassHasAttribute(const ::Quillon::PHP::Nodes::Tables::ITableType* type, const Syntax::QualifiedName& name,
+                                 const AttributeElement** element) {
+  if (element) *element = nullptr;
+  if (const auto* merged = FastCast<const Tables::IMergedTableNode>(type)) {
+    for (const auto& part : merged->Nodes())
+      if (HasAttribute(part.get(), name, element)) return true;
+    return false;
+  }
+  return HasAttribute(FastCast<const ::Quillon::PHP::Nodes::INode>(type), name, element);
 }
 
 bool SemanticUtils::IsDeprecated(const AstNode* node, std::optional<std::u16string>& reason,

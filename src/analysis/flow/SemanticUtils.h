@@ -27,6 +27,9 @@ class Statement;
 namespace Quillon::PHP::Nodes {
 class INode;
 }
+namespace Quillon::PHP::Nodes::Tables {
+class ITableType;
+}
 
 namespace Quillon::PHP::ControlFlow::Graph {
 class ControlFlowGraph;
@@ -69,8 +72,13 @@ class SemanticUtils {
                            Syntax::Ast::AttributeElement** element = nullptr);
   static bool HasAttribute(const AttributeGroups& groups, const Syntax::QualifiedName& name,
                            Syntax::Ast::AttributeElement** element = nullptr);
-  // A node of the semantic model that has attributes.
+  // A node of the semantic model that has attributes; for declarations of
+  // one name merged into one node, the first of them that has the attribute.
   static bool HasAttribute(const ::Quillon::PHP::Nodes::INode* node, const Syntax::QualifiedName& name,
+                           const Syntax::Ast::AttributeElement** element = nullptr);
+  // A class the tables answer: its declaration, or the declarations merged
+  // into one class (a class declared in several files), as above.
+  static bool ClassHasAttribute(const ::Quillon::PHP::Nodes::Tables::ITableType* type, const Syntax::QualifiedName& name,
                            const Syntax::Ast::AttributeElement** element = nullptr);
 
   // A Deprecated attribute (its reason and replacement when they are string

@@ -131,8 +131,8 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> SettledResult(Project:
       result = ControlFlow::RoutineAnalysisStatus::GetResult(*element);
       settled = ControlFlow::RoutineAnalysisStatus::TryGet(*element, status) && RoutineAnalysis::IsSettledHere(status);
     }
-    final = settled && status.Final && status.TablesVersion == container.Analysis().Tables().Version();
-    if (!result || (settled && (status.Final || RoutineAnalysis::RacedAnswers() == raced)) || attempt == Attempts) {
+    final = settled && status.Complete && status.TablesVersion == container.Analysis().Tables().Version();
+    if (!result || (settled && (status.Complete || RoutineAnalysis::RacedAnswers() == raced)) || attempt == Attempts) {
       lastSettled = element;
       lastSettledRun = RoutineAnalysis::CurrentRun();
       return result;

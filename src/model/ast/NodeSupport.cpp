@@ -11,6 +11,7 @@
 #include "model/contracts/TypeAliasRef.h"
 #include "model/project/NodeHelpers.h"
 #include "model/project/ProjectContainer.h"
+#include "model/project/ProjectTablesWithReferences.h"
 #include "phpdoc/DocBlock.h"
 #include "syntax/Declarations.h"
 #include "syntax/SourceUnit.h"
@@ -67,23 +68,31 @@ std::shared_ptr<const ControlFlow::Analysis::LocalsTable> Support::EnsureRoutine
     Project::IProjectContainer& project, const ControlFlow::IRoutine& routine, AnalysisContext& analysis) {
   using ControlFlow::Analysis::RoutineAnalysis;
   const SA::LangElement* element = routine.Element();
-  // Routines already under analysis in this query are not analysed again.
+  // Routines already under analysis in this query are not analysed again:
+  // the asking pass and those between are in a cycle of calls.
   if (analysis.analysingRoutines && analysis.analysingRoutines->count(element)) {
-    RoutineAnalysis::NoteUnsettledAnswer(element);
+    RoutineAnalysis::NoteOpenCallee(element);
     return nullptr;
   }
   auto* container = FastCast<Project::Containers::ProjectContainer>(&project);
   if (!container) return nullptr;
   auto result = container->Analysis().EnsureRoutineAnalysed(routine, analysis, static_cast<int32_t>(analysis.analysisFlags));
-  // The pass asking (if any) keeps its own result unsettled when this one is:
-  // missing, still running, or itself unsettled.
+  // The pass asking (if any) keeps its own result unsettled when this one is
+  // missing, stale, still running or itself incomplete. A routine of a cycle
+  // answers another pass unknown, whether its pass is open or has ended, so
+  // that each routine of a cycle reads the same of the others whichever of
+  // them was asked first; a pass of that same cycle joins it.
   if (element && RoutineAnalysis::RunsOnThisThread()) {
     ControlFlow::RoutineAnalysisStatus status;
     const bool known = ControlFlow::RoutineAnalysisStatus::TryGet(*element, status);
-    if (known && status.Running)
+    if (known && status.Running) {
       RoutineAnalysis::NoteRunningCallee(*element);
-    else if (!result || !known || !status.Final)
+    } else if (!result || !known || !status.Complete || status.TablesVersion != container->Analysis().Tables().Version()) {
       RoutineAnalysis::NoteUnsettledAnswer(element);
+    } else if (!status.Final) {
+      RoutineAnalysis::NoteCycleMember(status);
+      return nullptr;
+    }
   }
   return result;
 }

@@ -116,7 +116,7 @@ std::optional<std::u16string> LaravelFrameworkExtensions::ExplicitModelTableName
 bool LaravelFrameworkExtensions::HasUseFactoryAttribute(const Tables::ITableType* type, Syntax::QualifiedName& factory) {
   factory = Syntax::QualifiedName();
   const Syntax::Ast::AttributeElement* attribute = nullptr;
-  if (!ControlFlow::Analysis::Helpers::SemanticUtils::HasAttribute(FastCast<const INode>(type), UseFactoryAttribute(), &attribute) ||
+  if (!ControlFlow::Analysis::Helpers::SemanticUtils::ClassHasAttribute(type, UseFactoryAttribute(), &attribute) ||
       !attribute)
     return false;
   const auto& arguments = attribute->CallSignature().Parameters;

@@ -24,6 +24,7 @@
 #include "parser/ParsedFileUnit.h"
 #include "platform/ByteSource.h"
 #include "platform/Exceptions.h"
+#include "platform/PoolEdges.h"
 #include "platform/Utf.h"
 #include "platform/FastCast.h"
 
@@ -265,11 +266,14 @@ void ComposerPackageProject::ReadFiles(Nodes::Builtin::LibraryNodesProvider& pro
 
 void ComposerPackageProject::ReadFileList(const std::vector<std::u16string>& files) {
   tbb::task_arena arena(static_cast<int>(ReadParallelism));
+  const Platform::ForkJoinEdges edges;
   arena.execute([&] {
-    tbb::parallel_for_each(files.begin(), files.end(), [this](const std::u16string& path) {
+    tbb::parallel_for_each(files.begin(), files.end(), [this, &edges](const std::u16string& path) {
+      const Platform::ForkJoinEdges::Task task(edges);
       if (!disposed_.load()) ReadFile(path);
     });
   });
+  edges.Joined();
   std::this_thread::yield();
 }
 

@@ -16,6 +16,7 @@
 #include "model/composer/ComposerReferencesSetup.h"
 #include "model/composer/RemoteCacheCheck.h"
 #include "platform/Exceptions.h"
+#include "platform/PoolEdges.h"
 #include "platform/Utf.h"
 #include "platform/FastCast.h"
 
@@ -31,6 +32,28 @@ std::u16string Elapsed(std::chrono::steady_clock::duration duration) {
   std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
                 static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
   return Platform::Utf8ToUtf16(text);
+}
+
+// The package's content with each declaration's address made relative to
+// the vendor folder. The records are those of the package's own library too,
+// which other threads may be reading: the ones whose address changes are
+// copied, never changed in place.
+template <class R>
+void PrefixCopies(std::vector<std::shared_ptr<R>>& records, std::u16string_view prefix) {
+  for (auto& record : records) {
+    if (!record || !record->Uri || record->Uri->empty() || record->Uri->front() == u'#') continue;
+    auto copy = std::make_shared<R>(*record);
+    Nodes::Common::SerializableModelExtensions::PrefixModelUri(copy.get(), prefix);
+    record = std::move(copy);
+  }
+}
+std::shared_ptr<const Manual::Model::Content> WithPrefixedUris(const Nodes::Builtin::LibraryNodeContent& content,
+                                                               std::u16string_view prefix) {
+  auto copy = std::make_shared<Nodes::Builtin::LibraryNodeContent>(content);
+  PrefixCopies(copy->Functions, prefix);
+  PrefixCopies(copy->Types, prefix);
+  PrefixCopies(copy->Constants, prefix);
+  return copy;
 }
 
 // Decrements the counter once, however often it is called.
@@ -237,12 +260,15 @@ int32_t ComposerReferences::InitializeFromCacheFast(const ComposerNode& node, co
     // the installed packages all the same.
     std::atomic<int32_t> loaded{0};
     std::vector<char> absent(packages.size(), 0);
+    const Platform::ForkJoinEdges edges;
     tbb::parallel_for(size_t(0), packages.size(), [&](size_t i) {
+      const Platform::ForkJoinEdges::Task task(edges);
       const auto& package = packages[i];
       if (disposed_.load() || node.IsDisposed() || package->IsCached()) return;
       if (package->TryGetComposerPackageFromCache(provider)) loaded.fetch_add(1);
       else if (package->IsCacheableVersion()) absent[i] = 1;
     });
+    edges.Joined();
     const int32_t count = loaded.load();
     std::vector<Nodes::Builtin::StubId> missing;
     for (size_t i = 0; i < packages.size(); ++i)
@@ -331,8 +357,9 @@ int32_t ComposerReferences::Merge(const ComposerNode& node, NodeReferences& refe
     package->Dispose();
     std::u16string relative;
     if (PathUtils::IsSubPath(node.VendorDir(), package->PackageDir(), relative, StringComparison::OrdinalIgnoreCase) && !relative.empty())
-      Nodes::Common::SerializableModelExtensions::PrefixModelUri(content.get(), relative);
-    models.push_back(content);
+      models.push_back(WithPrefixedUris(*content, relative));
+    else
+      models.push_back(content);
   }
   if (models.empty()) return 0;
   auto merged = Nodes::Builtin::LibraryNodesProvider::Instance().Merge(models, node.InstalledJsonPath(), node.VendorDir(), project_->Tables());

@@ -30,6 +30,7 @@
 #include <tbb/task_group.h>
 
 #include "model/library/JsonRecords.h"
+#include "platform/PoolEdges.h"
 
 namespace Quillon::PHP::Manual::Json::Chunks {
 
@@ -302,15 +303,21 @@ std::shared_ptr<R> ReadPlan(const CutPlan& plan, const Platform::JsonReadOptions
   std::atomic<bool> unread{false};
   std::exception_ptr sinkFailure;
   size_t next = 0;
+  // The pool passes the chunks between the stages in code the thread
+  // sanitizer does not see: the hand-offs are marked for it.
+  const Platform::PipelineEdges edges(work.size() + 1);
+  const char firstStage = 0, sinkStage = 0;
   tbb::parallel_pipeline(
       work.size() + 1,
       tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
                                      [&](tbb::flow_control& control) -> size_t {
+                                       const Platform::PipelineEdges::Stage stage(edges, next, &firstStage);
                                        if (next > work.size()) control.stop();
                                        return next++;
                                      }) &
           tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
                                            [&](size_t index) {
+                                             const Platform::PipelineEdges::Stage stage(edges, index);
                                              if (unread.load()) return index;
                                              try {
                                                if (index == work.size()) {
@@ -326,6 +333,7 @@ std::shared_ptr<R> ReadPlan(const CutPlan& plan, const Platform::JsonReadOptions
                                              return index;
                                            }) &
           tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t index) {
+            const Platform::PipelineEdges::Stage stage(edges, index, &sinkStage);
             if (!sink || sinkFailure || unread.load() || index == work.size() || !work[index].first->OfNodes()) return;
             try {
               (*sink)(work[index].first->ChunkContent(work[index].second));
@@ -333,6 +341,7 @@ std::shared_ptr<R> ReadPlan(const CutPlan& plan, const Platform::JsonReadOptions
               sinkFailure = std::current_exception();
             }
           }));
+  edges.Joined();
   if (unread.load() || !content) return nullptr;
   if (sinkFailure) std::rethrow_exception(sinkFailure);
   for (const auto& list : lists)
@@ -403,6 +412,9 @@ std::shared_ptr<R> ReadWhileArriving(size_t stated, const TextFill& fill, const 
   // Each list holds at most this many chunks: all but its last are of kChunkBytes or more.
   const size_t chunkBound = stated / kChunkBytes + 1;
   tbb::task_group group;
+  // The pool runs and joins the tasks in code the thread sanitizer does not
+  // see: the hand-offs are marked for it.
+  const Platform::ForkJoinEdges edges;
   const ChunkFound found = [&](std::string_view key, std::string_view chunk) {
     if (unread.load(std::memory_order_relaxed)) return;
     size_t at = std::find(listKeys.begin(), listKeys.end(), key) - listKeys.begin();
@@ -425,7 +437,9 @@ std::shared_ptr<R> ReadWhileArriving(size_t stated, const TextFill& fill, const 
       return;
     }
     SplitList<R>* list = lists[at].get();
+    edges.Spawning();
     group.run([&, list, index, chunk] {
+      const Platform::ForkJoinEdges::Task task(edges);
       if (unread.load(std::memory_order_relaxed)) return;
       try {
         list->Read(index, ListTextOf(chunk), chunkOptions, syntax);
@@ -436,6 +450,7 @@ std::shared_ptr<R> ReadWhileArriving(size_t stated, const TextFill& fill, const 
   };
   if (!unread.load()) {
     group.run([&] {
+      const Platform::ForkJoinEdges::Task task(edges);
       try {
         scanned = ScanMembers(view, members, &arriving, &found);
       } catch (...) {
@@ -466,6 +481,7 @@ std::shared_ptr<R> ReadWhileArriving(size_t stated, const TextFill& fill, const 
   }
   arriving.Close();
   group.wait();
+  edges.Joined();
   if (failure) std::rethrow_exception(failure);
   auto wholeText = [&] {
     text.assign(buffer.get(), filled);

@@ -9,6 +9,7 @@
 
 #include "model/library/JsonChunks.h"
 #include "model/library/JsonRecords.h"
+#include "platform/PoolEdges.h"
 #include "platform/Zlib.h"
 
 namespace Quillon::PHP::Nodes::Builtin {
@@ -110,10 +111,13 @@ std::vector<uint8_t> LibraryNodeContentContext::CompressInMembers(std::string_vi
 
   const auto* bytes = reinterpret_cast<const uint8_t*>(json.data());
   std::vector<std::vector<uint8_t>> compressed(pieces.size());
+  const Platform::ForkJoinEdges edges;
   tbb::parallel_for(size_t(0), pieces.size(), [&](size_t i) {
+    const Platform::ForkJoinEdges::Task task(edges);
     const auto& [begin, end, label] = pieces[i];
     Platform::AppendGzipMember(compressed[i], std::span(bytes + begin, end - begin), -1, label);
   });
+  edges.Joined();
   std::vector<uint8_t> out;
   size_t total = 0;
   for (const auto& member : compressed) total += member.size();

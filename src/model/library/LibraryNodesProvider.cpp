@@ -28,6 +28,7 @@
 #include "platform/Zlib.h"
 #include "platform/FastCast.h"
 #include "platform/AtomicSharedPtr.h"
+#include "platform/PoolEdges.h"
 
 namespace Quillon::PHP::Nodes::Builtin {
 
@@ -145,7 +146,9 @@ std::vector<uint8_t> InflatePackageFile(std::span<const uint8_t> bytes) {
   if (members.size() > 1 && total <= kMaxInflatedBytes) {
     std::vector<uint8_t> inflated(total);
     std::atomic<bool> failed{false};
+    const Platform::ForkJoinEdges edges;
     tbb::parallel_for(size_t(0), members.size(), [&](size_t i) {
+      const Platform::ForkJoinEdges::Task task(edges);
       if (failed.load(std::memory_order_relaxed)) return;
       try {
         Platform::InflateGzipMember(bytes, members[i], inflated.data() + members[i].InflatedOffset);
@@ -153,6 +156,7 @@ std::vector<uint8_t> InflatePackageFile(std::span<const uint8_t> bytes) {
         failed.store(true, std::memory_order_relaxed);
       }
     });
+    edges.Joined();
     if (!failed.load()) return inflated;
   }
   return Platform::GzipDecompress(bytes, kMaxInflatedBytes);
@@ -405,22 +409,34 @@ std::shared_ptr<Library::LibraryNode> LibraryNodesProvider::GetNodeForBooks(cons
   const size_t tokens =
       std::max<size_t>(1, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
   size_t next = 0;
+  // The pool passes the books between the stages in code the thread
+  // sanitizer does not see: the hand-offs are marked for it.
+  const Platform::PipelineEdges edges(names.size());
+  const char nodesStage = 0, nextStage = 0;
   tbb::parallel_pipeline(
       tokens,
       tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
                                      [&](tbb::flow_control& control) -> size_t {
+                                       const Platform::PipelineEdges::Stage stage(edges, next, &nextStage);
                                        if (next == names.size()) control.stop();
                                        return next++;
                                      }) &
-          tbb::make_filter<size_t, Book>(tbb::filter_mode::parallel, [&](size_t i) { return Book(i, read(i)); }) &
-          tbb::make_filter<Book, std::shared_ptr<PHP::Manual::Model::Content>>(
-              tbb::filter_mode::serial_in_order,
-              [&](Book book) {
-                if (book.second) library->AddContent(*book.second, book.first);
-                return std::move(book.second);
-              }) &
-          tbb::make_filter<std::shared_ptr<PHP::Manual::Model::Content>, void>(
-              tbb::filter_mode::parallel, [](std::shared_ptr<PHP::Manual::Model::Content> content) { content.reset(); }));
+          tbb::make_filter<size_t, Book>(tbb::filter_mode::parallel,
+                                         [&](size_t i) {
+                                           const Platform::PipelineEdges::Stage stage(edges, i);
+                                           return Book(i, read(i));
+                                         }) &
+          tbb::make_filter<Book, Book>(tbb::filter_mode::serial_in_order,
+                                       [&](Book book) {
+                                         const Platform::PipelineEdges::Stage stage(edges, book.first, &nodesStage);
+                                         if (book.second) library->AddContent(*book.second, book.first);
+                                         return book;
+                                       }) &
+          tbb::make_filter<Book, void>(tbb::filter_mode::parallel, [&](Book book) {
+            const Platform::PipelineEdges::Stage stage(edges, book.first);
+            book.second.reset();
+          }));
+  edges.Joined();
   library->Finish();
   if (withCore) static_cast<Library::PhpManualLibrary&>(*library).SetConsoleGlobalVariables();
   return library;

@@ -5,6 +5,7 @@
 #include "analysis/PathUtils.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "platform/Exceptions.h"
+#include "platform/PoolEdges.h"
 #include "platform/Utf.h"
 #include "syntax/Statements.h"
 #include "platform/FastCast.h"
@@ -46,10 +47,14 @@ std::u16string PharProjectContainer::StubEntryPath() const {
 void PharProjectContainer::Initialize(const Phar::PharFile& file) {
   if (file.Stub()) CreateEntryNode(StubEntryPath(), &*file.Stub());
   const auto& entries = file.GetManifest().Entries();
-  tbb::parallel_for_each(entries.begin(), entries.end(), [this](const Phar::Entry& entry) {
+  // The pool's hand-offs, marked for the thread sanitizer.
+  const Platform::ForkJoinEdges edges;
+  tbb::parallel_for_each(entries.begin(), entries.end(), [this, &edges](const Phar::Entry& entry) {
+    const Platform::ForkJoinEdges::Task task(edges);
     if (entry.IsDirectory || entry.Content.find(u"<?") == std::u16string::npos) return;
     CreateEntryNode(Platform::Utf8ToUtf16(entry.Name), &entry.Content);
   });
+  edges.Joined();
 }
 
 void PharProjectContainer::CreateEntryNode(const std::u16string& entryPath, const std::u16string* content) {

@@ -21,6 +21,7 @@
 #include "model/ast/AstHelpers.h"
 #include "model/ast/GlobalCodeNode.h"
 #include "model/ast/TypeNode.h"
+#include "model/library/WellKnownLibraryTables.h"
 #include "model/project/ProjectContainer.h"
 #include "model/project/ProjectExtension.h"
 #include "model/project/ProjectTables.h"
@@ -40,6 +41,10 @@
 namespace Quillon::PHP::Nodes::Project {
 
 namespace {
+
+// The functions of the extensions code calls without selecting their books,
+// for the calls the project's tables do not resolve.
+const Nodes::Tables::ITables* WellKnownTables() { return &Nodes::Builtin::WellKnownLibraryTables::Instance(); }
 namespace SA = Syntax::Ast;
 using ControlFlow::IRoutine;
 using ControlFlow::RoutineAnalysisStatus;
@@ -50,6 +55,26 @@ constexpr int32_t NotAnalysedFlag = 2;
 constexpr int32_t AcceptStaleFlag = 4;
 constexpr size_t DepthWithoutResult = 32;
 constexpr size_t DepthWithStaleResult = 4;
+// How often a request starts over: after the routines it found too deep
+// down its chain were analysed on their own, or after the passes of other
+// threads it met ended. Each round settles more of them; the bound is for
+// pathological cases only.
+constexpr int Rounds = 64;
+
+// The routines a request on this thread found too deep down its chain of
+// nested analyses, innermost request last. A nested analysis is cut off at
+// a depth (the stack is finite), but a cut answer would depend on how deep
+// the chain already was when the routine was met, so the request's answers
+// are incomplete; it starts over once each of them was analysed as a
+// request of its own, whose result is then the same whoever asks.
+thread_local std::vector<std::shared_ptr<const IRoutine>> deferredRoutines;
+
+void Defer(SA::LangElement* node) {
+  if (node == nullptr || FastCast<SA::LambdaFunctionExpr>(node)) return;
+  for (const auto& routine : deferredRoutines)
+    if (routine->Element() == node) return;
+  if (auto routine = RoutineFactory::CreateRoutine(node)) deferredRoutines.push_back(std::move(routine));
+}
 
 // The routine's diagnostics as a property of its own type.
 struct RoutineDiagnostics {
@@ -449,7 +474,8 @@ class CheckedClosures final : public ControlFlow::Analysis::IErrorsHandler, publ
     // The routine object borrows the parent, whose analysis is still running.
     std::shared_ptr<IRoutine> borrowed(std::shared_ptr<IRoutine>(), const_cast<IRoutine*>(&parent));
     std::shared_ptr<const IRoutine> routine = RoutineFactory::CreateRoutine(*meeting.Closure, std::move(borrowed));
-    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_, this, settings_, nullptr, LambdaHandler(), meeting.Flags);
+    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_, this, settings_, WellKnownTables(), LambdaHandler(),
+                                                                 meeting.Flags);
     AnalysisContext context;
     context.AnalysingRoutines() = std::move(meeting.Recursion);
     bool needsSecondPass = false;
@@ -503,7 +529,7 @@ bool ProjectAnalysis::FirstPass(const std::shared_ptr<const IRoutine>& routine, 
     ControlFlow::Analysis::IErrorsHandler* errors = this;
     if (closures) errors = closures.get();
     else if (closure) errors = nullptr;
-    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_.get(), errors, settings, nullptr,
+    auto analysis = ControlFlow::Analysis::State::CreateAnalysis(routine, tables_.get(), errors, settings, WellKnownTables(),
                                                                  closures ? closures->LambdaHandler() : CheckedClosures::Handler());
     while (RoutineAnalysis::AnalyseRoutine(*analysis, closure, needsSecondPass, context)) {
       if (RoutineAnalysis::SuggestShallowAnalysis(analysis)) continue;
@@ -541,6 +567,31 @@ void ProjectAnalysis::AnalyseNode(const FileNodePtr& node) {
 }
 
 void ProjectAnalysis::AnalyseFile(const FileNodePtr& node, const Ast::GlobalCodeNode& fileNode) {
+  // The file's diagnostics are handed on only from an attempt whose answers
+  // are the same whatever ran before and on whatever thread: an attempt that
+  // met routines too deep down a chain, or passes other threads held, starts
+  // over once those were analysed on their own or have ended. The waits and
+  // the deferred routines' analyses happen outside the file's lock, with no
+  // pass of this thread open.
+  const size_t mark = deferredRoutines.size();
+  for (int round = 1;; ++round) {
+    ErrorList diagnostics;
+    // Collects the passes of other threads the attempt met.
+    RoutineAnalysis::RacedPasses raced;
+    const bool complete = AnalyseFileOnce(node, fileNode, diagnostics, mark);
+    const bool deferred = SettleDeferred(mark);
+    if ((complete && !deferred) || round == Rounds) {
+      deferredRoutines.resize(std::min(deferredRoutines.size(), mark));
+      driver_->UpdateAnalysisErrors(node, std::move(diagnostics));
+      return;
+    }
+    raced.Wait(Platform::CancellationToken::None());
+    RoutineAnalysis::RestartRun();
+  }
+}
+
+bool ProjectAnalysis::AnalyseFileOnce(const FileNodePtr& node, const Ast::GlobalCodeNode& fileNode, ErrorList& diagnostics,
+                                      size_t deferredMark) {
   const Ast::GlobalCodeNode* file = &fileNode;
   const Containers::ProjectContainer::RunningAnalysis running(*project_);
   const RoutineAnalysis::RunScope run;
@@ -548,7 +599,6 @@ void ProjectAnalysis::AnalyseFile(const FileNodePtr& node, const Ast::GlobalCode
   std::lock_guard monitor(NodeMonitor(node.get()));
 
   AnalysisContext context;
-  ErrorList diagnostics;
   std::vector<std::shared_ptr<RoutineAnalysis>> secondPass;
   bool needsSecondPass = false;
   const uint64_t raced = RoutineAnalysis::RacedAnswers();
@@ -629,7 +679,7 @@ void ProjectAnalysis::AnalyseFile(const FileNodePtr& node, const Ast::GlobalCode
   }
 
   WarningSuppression::RemoveSuppressed(diagnostics, suppressions);
-  driver_->UpdateAnalysisErrors(node, std::move(diagnostics));
+  return RoutineAnalysis::RacedAnswers() == raced && deferredRoutines.size() <= deferredMark;
 }
 
 void ProjectAnalysis::NoteFailedCheck(const char* check, const char* what, std::u16string_view path) {
@@ -643,7 +693,36 @@ void ProjectAnalysis::NoteFailedCheck(const char* check, const char* what, std::
                        Platform::Utf8ToUtf16(what));
 }
 
+bool ProjectAnalysis::SettleDeferred(size_t mark) {
+  if (deferredRoutines.size() <= mark) return false;
+  while (deferredRoutines.size() > mark) {
+    std::shared_ptr<const IRoutine> routine = std::move(deferredRoutines.back());
+    deferredRoutines.pop_back();
+    AnalysisContext context;
+    AnalyseRoutine(*routine, nullptr, context);
+  }
+  return true;
+}
+
 bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context) {
+  // Inside a pass (or a chain) the request is one step of another.
+  if (RoutineAnalysis::RunsOnThisThread() || !context.AnalysingRoutines().empty())
+    return AnalyseRoutineOnce(routine, diagnostics, context);
+  const size_t mark = deferredRoutines.size();
+  const size_t reported = diagnostics ? diagnostics->size() : 0;
+  for (int round = 1;; ++round) {
+    const bool analysed = AnalyseRoutineOnce(routine, diagnostics, context);
+    if (round == Rounds || !SettleDeferred(mark)) {
+      deferredRoutines.resize(std::min(deferredRoutines.size(), mark));
+      return analysed;
+    }
+    if (diagnostics) diagnostics->resize(std::min(diagnostics->size(), reported));
+    context.analysisFlags &= ~static_cast<uint64_t>(NotAnalysedFlag);
+    RoutineAnalysis::RestartRun();
+  }
+}
+
+bool ProjectAnalysis::AnalyseRoutineOnce(const IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context) {
   SA::LangElement* node = routine.Element();
   if (node == nullptr) return false;
   RoutineAnalysisStatus status;
@@ -669,10 +748,12 @@ bool ProjectAnalysis::AnalyseRoutine(const IRoutine& routine, ErrorList* diagnos
     }
     if (depth > DepthWithStaleResult) {
       RoutineAnalysisStatus::NoteUnsettledRead();
+      Defer(node);
       return false;
     }
   } else if (depth > DepthWithoutResult) {
     RoutineAnalysisStatus::NoteUnsettledRead();
+    Defer(node);
     return false;
   }
   if (hasStatus && status.Running) {

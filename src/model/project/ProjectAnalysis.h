@@ -175,6 +175,14 @@ class ProjectAnalysis : public ControlFlow::Analysis::IErrorsHandler {
  private:
   void NoteFailedCheck(const char* check, const char* what, std::u16string_view path);
   void AnalyseFile(const FileNodePtr& node, const Ast::GlobalCodeNode& file);
+  // One attempt at a file; false when its answers are incomplete for
+  // reasons that go away (routines too deep down a chain, passes of other
+  // threads), so that it must start over.
+  bool AnalyseFileOnce(const FileNodePtr& node, const Ast::GlobalCodeNode& file, ErrorList& diagnostics, size_t deferredMark);
+  bool AnalyseRoutineOnce(const ControlFlow::IRoutine& routine, ErrorList* diagnostics, AnalysisContext& context);
+  // Analyses each routine deferred on this thread since mark as a request of
+  // its own; false when there was none.
+  bool SettleDeferred(size_t mark);
   void OnNodeUpdated(const FileNodePtr& node, ContainerUpdateFlags flags);
   void OnNodeRemoved(const std::u16string& path);
   void Tick();

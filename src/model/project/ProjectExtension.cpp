@@ -1,6 +1,9 @@
 #include "model/project/ProjectExtension.h"
 
 #include "analysis/types/ClassRefGraph.h"
+#include "analysis/flow/LocalsTable.h"
+#include "model/project/NodeHelpers.h"
+#include "model/project/ProjectAnalysis.h"
 #include "model/project/ProjectContainer.h"
 #include "platform/StringComparison.h"
 #include "platform/Exceptions.h"
@@ -60,8 +63,9 @@ bool ResolveArray(const Project::IProject& project, const SA::ArrayEx& array, st
     if (!name) return false;
     return ProjectExtension::TryResolveCallable(&project, *name, method->ToString(), routine);
   }
-  // A variable holding the object: its class is known once the flow
-  // analysis infers types.
+  if (auto* variable = FastCast<const SA::DirectVarUse>(first))
+    return ProjectExtension::TryResolveCallable(FastCast<const Project::IProjectContainer>(&project), variable, method->ToString(),
+                                                routine);
   return false;
 }
 }  // namespace
@@ -131,6 +135,32 @@ bool ProjectExtension::TryResolveCallable(const Project::IProject* project, cons
     return false;
   }
   if (auto* array = FastCast<const SA::ArrayEx>(callable)) return ResolveArray(checked, *array, routine);
+  // An object held in a variable, called: its __invoke.
+  if (auto* variable = FastCast<const SA::DirectVarUse>(callable))
+    return TryResolveCallable(FastCast<const Project::IProjectContainer>(project), variable, u"__invoke", routine);
+  return false;
+}
+
+bool ProjectExtension::TryResolveCallable(const Project::IProjectContainer* container, const SA::DirectVarUse* variable,
+                                          std::u16string_view methodName, std::shared_ptr<const Tables::ITableFunction>& routine) {
+  routine = nullptr;
+  const auto* project = FastCast<const Project::Containers::ProjectContainer>(container);
+  if (project == nullptr || variable == nullptr || methodName.empty()) return false;
+  // The variable's types are those of the analysis of the routine it is in.
+  const std::shared_ptr<ControlFlow::IRoutine> owner = NodeHelpers::GetContainingRoutine(variable);
+  if (!owner) return false;
+  AnalysisContext context;
+  const auto table = project->Analysis().EnsureRoutineAnalysed(*owner, context, 4);
+  if (!table) return false;
+  const TypeRef::TypeRefMask mask(variable->TypeMask());
+  if (mask.IsAnyType()) return false;
+  std::shared_ptr<ClassRefGraph> graph = GetClassRefGraph(project);
+  for (auto e = table->TypeCtx().GetTypes(mask).GetEnumerator(); e.MoveNext();) {
+    if (!e.Current()->IsObject()) continue;
+    auto* node = graph->GetNode(e.Current()->QualifiedName());
+    if (node == nullptr || !node->TableType()) continue;
+    if ((routine = node->GetMethod(Syntax::Name(methodName), false, *graph).Member)) return true;
+  }
   return false;
 }
 

@@ -19,6 +19,7 @@
 
 namespace Quillon::PHP::Syntax::Ast {
 class LangElement;
+class DirectVarUse;
 }
 namespace Quillon::PHP::ControlFlow::TypeRef::Helpers {
 class ClassRefGraph;
@@ -56,6 +57,10 @@ struct ProjectExtension {
   static bool TryResolveCallable(const Project::IProject* project, const Syntax::Ast::LangElement* callable,
                                  std::shared_ptr<const Tables::ITableFunction>& routine);
   static bool TryResolveCallable(const Project::IProject* project, const Syntax::QualifiedName& className,
+                                 std::u16string_view methodName, std::shared_ptr<const Tables::ITableFunction>& routine);
+  // The method of the first class among the types the analysis gives the
+  // variable (its routine analysed first) that has one of that name.
+  static bool TryResolveCallable(const Project::IProjectContainer* container, const Syntax::Ast::DirectVarUse* variable,
                                  std::u16string_view methodName, std::shared_ptr<const Tables::ITableFunction>& routine);
 
   static int32_t GetLanguageFeaturesForEnvironment(const Environments::PhpEnvironmentId* environment,
