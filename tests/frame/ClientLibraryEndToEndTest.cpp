@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -64,100 +65,88 @@ fs::path PrepareScripts(std::string* skip) {
   return work;
 }
 
+const fs::path kWordPress = "/usr/share/wordpress";
+
+// Runs one script of the folder with the server executable and the given
+// arguments; its exit status.
+int RunScript(const fs::path& work, const std::string& script, const std::vector<std::string>& arguments = {}) {
+  std::string command = "cd " + Quote(work) + " && node " + script + " " + Quote(QUILLON_SERVER_EXE);
+  for (const auto& argument : arguments) command += " " + Quote(argument);
+  return Shell(command);
+}
+
+// A copy of WordPress with the links dereferenced, so that every file lies
+// inside it; removed with the object.
+struct WordPressCopy {
+  explicit WordPressCopy(const std::string& name)
+      : root(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(root);
+    made = Shell("cp -rL " + Quote(kWordPress) + " " + Quote(root) + " 2>/dev/null; test -f " + Quote(root / "index.php")) == 0;
+  }
+  ~WordPressCopy() { fs::remove_all(root); }
+  fs::path root;
+  bool made = false;
+};
+
 }  // namespace
 
+// The scripts' folder as `work`; the test is skipped where node, npm or (when
+// asked) the WordPress sources are missing, and fails where npm could not install.
+#define QUILLON_SCRIPTS_OR_SKIP(work, needsWordPress)                                                    \
+  if ((needsWordPress) && !fs::is_directory(kWordPress)) GTEST_SKIP() << "the WordPress sources are not installed"; \
+  std::string skipped;                                                                                   \
+  const fs::path work = PrepareScripts(&skipped);                                                        \
+  if (!skipped.empty()) GTEST_SKIP() << skipped;                                                         \
+  ASSERT_FALSE(work.empty()) << "npm ci failed"
+
 TEST(ClientLibraryEndToEndTest, EditsThroughARealClientKeepTheTextsEqual) {
-  std::string skip;
-  const fs::path work = PrepareScripts(&skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(work.empty()) << "npm ci failed";
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node client-test.js " + Quote(QUILLON_SERVER_EXE)), 0);
+  QUILLON_SCRIPTS_OR_SKIP(work, false);
+  EXPECT_EQ(RunScript(work, "client-test.js"), 0);
 }
 
 TEST(ClientLibraryEndToEndTest, AWholeWorkspaceIndexedAndFollowedThroughARealClient) {
-  const fs::path corpus = "/usr/share/wordpress";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
-  std::string skip;
-  const fs::path work = PrepareScripts(&skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(work.empty()) << "npm ci failed";
-  // A copy with the links dereferenced, so that every file lies inside it.
-  const fs::path root = fs::temp_directory_path() / ("quillon-wp-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  ASSERT_EQ(Shell("cp -rL " + Quote(corpus) + " " + Quote(root) + " 2>/dev/null; test -f " + Quote(root / "index.php")), 0);
-  std::ofstream(root / "broken-by-test.php") << "<?php\n// line 2\nfunction broken( {\n";
+  QUILLON_SCRIPTS_OR_SKIP(work, true);
+  WordPressCopy copy("quillon-wp");
+  ASSERT_TRUE(copy.made);
+  std::ofstream(copy.root / "broken-by-test.php") << "<?php\n// line 2\nfunction broken( {\n";
   size_t count = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+  for (const auto& entry : fs::recursive_directory_iterator(copy.root)) {
     if (!entry.is_regular_file()) continue;
     std::string extension = entry.path().extension().string();
     for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     count += extension == ".php";
   }
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node workspace-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(root) + " " +
-                  std::to_string(count)),
-            0);
-  fs::remove_all(root);
+  EXPECT_EQ(RunScript(work, "workspace-test.js", {copy.root.string(), std::to_string(count)}), 0);
 }
 
 TEST(ClientLibraryEndToEndTest, TheEditorsOwnRequestsOverAWorkspace) {
-  const fs::path corpus = "/usr/share/wordpress";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
-  std::string skip;
-  const fs::path work = PrepareScripts(&skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(work.empty()) << "npm ci failed";
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node editor-requests-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(corpus)), 0);
+  QUILLON_SCRIPTS_OR_SKIP(work, true);
+  EXPECT_EQ(RunScript(work, "editor-requests-test.js", {kWordPress.string()}), 0);
 }
 
 TEST(ClientLibraryEndToEndTest, DocCommentsTodosAndTestsOverAWorkspace) {
-  const fs::path corpus = "/usr/share/wordpress";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
-  std::string skip;
-  const fs::path work = PrepareScripts(&skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(work.empty()) << "npm ci failed";
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node docs-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(corpus)), 0);
+  QUILLON_SCRIPTS_OR_SKIP(work, true);
+  EXPECT_EQ(RunScript(work, "docs-test.js", {kWordPress.string()}), 0);
 }
 
 TEST(ClientLibraryEndToEndTest, InlayHintsAndInlineValuesOverAWorkspace) {
-  const fs::path corpus = "/usr/share/wordpress";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
-  std::string skip;
-  const fs::path work = PrepareScripts(&skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(work.empty()) << "npm ci failed";
-  // A copy with the links dereferenced, so that every file lies inside it.
-  const fs::path root = fs::temp_directory_path() / ("quillon-wp-inlay-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  ASSERT_EQ(Shell("cp -rL " + Quote(corpus) + " " + Quote(root) + " 2>/dev/null; test -f " + Quote(root / "index.php")), 0);
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node inlay-hints-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(root)), 0);
-  fs::remove_all(root);
+  QUILLON_SCRIPTS_OR_SKIP(work, true);
+  WordPressCopy copy("quillon-wp-inlay");
+  ASSERT_TRUE(copy.made);
+  EXPECT_EQ(RunScript(work, "inlay-hints-test.js", {copy.root.string()}), 0);
 }
 
 TEST(ClientLibraryEndToEndTest, SignaturesTokensFoldsAndSelectionsOverAWorkspace) {
-  const fs::path corpus = "/usr/share/wordpress";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
-  std::string skip;
-  const fs::path work = PrepareScripts(&skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(work.empty()) << "npm ci failed";
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node signature-requests-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(corpus)), 0);
+  QUILLON_SCRIPTS_OR_SKIP(work, true);
+  EXPECT_EQ(RunScript(work, "signature-requests-test.js", {kWordPress.string()}), 0);
 }
 
 TEST(ClientLibraryEndToEndTest, CompletionAfterAnArrowListsTheMethods) {
-  std::string skip;
-  const fs::path work = PrepareScripts(&skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(work.empty()) << "npm ci failed";
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node completion-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(work)), 0);
+  QUILLON_SCRIPTS_OR_SKIP(work, false);
+  EXPECT_EQ(RunScript(work, "completion-test.js", {work.string()}), 0);
 }
 
 TEST(ClientLibraryEndToEndTest, HoverAndOutlineOverAWorkspace) {
-  const fs::path corpus = "/usr/share/wordpress";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "the WordPress sources are not installed";
-  std::string skip;
-  const fs::path work = PrepareScripts(&skip);
-  if (!skip.empty()) GTEST_SKIP() << skip;
-  ASSERT_FALSE(work.empty()) << "npm ci failed";
-  EXPECT_EQ(Shell("cd " + Quote(work) + " && node hover-test.js " + Quote(QUILLON_SERVER_EXE) + " " + Quote(corpus)), 0);
+  QUILLON_SCRIPTS_OR_SKIP(work, true);
+  EXPECT_EQ(RunScript(work, "hover-test.js", {kWordPress.string()}), 0);
 }
