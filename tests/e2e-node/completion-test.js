@@ -5,11 +5,10 @@
 'use strict';
 
 const assert = require('assert');
-const cp = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const url = require('url');
-const rpc = require('vscode-jsonrpc/node');
+const { startServer } = require('./server-process');
 
 const [exe, work] = process.argv.slice(2);
 if (!exe || !work) {
@@ -25,11 +24,7 @@ async function main() {
     '  private function hidden() {}\n}\n$x = new Greeter();\n$x->';
   fs.writeFileSync(file, text);
 
-  const child = cp.spawn(exe, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = rpc.createMessageConnection(
-    new rpc.StreamMessageReader(child.stdout),
-    new rpc.StreamMessageWriter(child.stdin));
+  const { child, exited, connection } = startServer(exe);
   connection.onRequest('client/registerCapability', () => null);
   connection.onRequest('workspace/configuration', () => []);
   connection.listen();

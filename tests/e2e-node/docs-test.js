@@ -8,12 +8,11 @@
 'use strict';
 
 const assert = require('assert');
-const cp = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const url = require('url');
-const rpc = require('vscode-jsonrpc/node');
+const { startServer } = require('./server-process');
 
 const [exe, root] = process.argv.slice(2);
 if (!exe || !root) {
@@ -36,11 +35,7 @@ function writeFixture() {
 
 async function main() {
   const fixture = writeFixture();
-  const child = cp.spawn(exe, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const connection = rpc.createMessageConnection(
-    new rpc.StreamMessageReader(child.stdout),
-    new rpc.StreamMessageWriter(child.stdin));
+  const { child, exited, connection } = startServer(exe);
   connection.onRequest('client/registerCapability', () => null);
   connection.onRequest('workspace/configuration', () => []);
   let snippet;

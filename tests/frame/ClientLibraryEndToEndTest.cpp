@@ -50,7 +50,8 @@ fs::path PrepareScripts(std::string* skip) {
   if (lockFd < 0) return {};
   ::flock(lockFd, LOCK_EX);
   for (const char* file : {"package.json", "package-lock.json", "client-test.js", "workspace-test.js", "editor-requests-test.js",
-                           "docs-test.js", "inlay-hints-test.js", "signature-requests-test.js", "completion-test.js", "hover-test.js"})
+                           "docs-test.js", "inlay-hints-test.js", "signature-requests-test.js", "completion-test.js", "hover-test.js",
+                           "server-process.js"})
     fs::copy_file(source / file, work / file, fs::copy_options::overwrite_existing);
   // Install the pinned packages once per lock file.
   const fs::path stamp = work / "node_modules" / ".installed-lock";
