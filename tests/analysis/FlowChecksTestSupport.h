@@ -15,6 +15,7 @@
 #include "model/library/LibraryNodesProvider.h"
 #include "model/library/ManualNodes.h"
 #include "platform/Utf.h"
+#include "support/TestEnvironments.h"
 #include "support/TestProject.h"
 
 namespace Quillon::Testing::FlowChecks {
@@ -22,41 +23,8 @@ namespace Quillon::Testing::FlowChecks {
 namespace Errors = PHP::ControlFlow::Analysis::Errors;
 using PHP::ControlFlow::Analysis::ErrorList;
 
-class TargetEnvironment final : public PHP::Nodes::Environments::IPhpEnvironment,
-                                public PHP::ControlFlow::Analysis::Tables::IHasPhpEnvironment {
- public:
-  TargetEnvironment(int32_t major, int32_t minor) : major_(major), minor_(minor) {}
-  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> EnvironmentId() const override { return PhpEnvironmentId(); }
-  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> PhpEnvironmentId() const override {
-    PHP::Nodes::Environments::PhpEnvironmentId id;
-    id.Name = u"test";
-    id.Version = PHP::Nodes::Environments::Version(major_, minor_);
-    return id;
-  }
-
- private:
-  int32_t major_, minor_;
-};
-
-// A library as a project references it.
-class LibraryReferences final : public PHP::Nodes::Providers::IProjectReferences {
- public:
-  explicit LibraryReferences(std::shared_ptr<PHP::Nodes::Library::LibraryNode> library) : library_(std::move(library)) {}
-  // PHP's built-ins: the library of the default manual books, read once for all tests.
-  static std::shared_ptr<PHP::Nodes::Library::LibraryNode> Builtins() {
-    static const auto library = [] {
-      auto& provider = PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
-      return provider.GetNodeForBooks(&PHP::Nodes::Builtin::ManualNodes::DefaultStubs(), provider.CurrentLanguageId());
-    }();
-    return library;
-  }
-  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override { return {library_}; }
-  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&>& ReferencesChanged() override { return changed_; }
-
- private:
-  std::shared_ptr<PHP::Nodes::Library::LibraryNode> library_;
-  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&> changed_;
-};
+using Quillon::Testing::LibraryReferences;
+using Quillon::Testing::TargetEnvironment;
 
 // A project whose files are checked with the given flags; it keeps what the
 // analysis of the last file handed over. With `builtins` set before its first

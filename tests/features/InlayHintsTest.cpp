@@ -22,6 +22,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Exceptions.h"
 #include "platform/Utf.h"
+#include "support/TestEnvironments.h"
 #include "support/TestProject.h"
 #include "syntax/Statements.h"
 
@@ -32,45 +33,13 @@ namespace Inlay = PHP::CodeSense::InlayHints;
 using Inlay::InlayHintValue;
 using PHP::CodeSense::DebugInlines::InlineValuesResolver;
 
-class Version final : public PHP::Nodes::Environments::IPhpEnvironment,
-                      public PHP::ControlFlow::Analysis::Tables::IHasPhpEnvironment {
- public:
-  Version(int32_t major, int32_t minor) : major_(major), minor_(minor) {}
-  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> EnvironmentId() const override { return PhpEnvironmentId(); }
-  std::optional<PHP::Nodes::Environments::PhpEnvironmentId> PhpEnvironmentId() const override {
-    PHP::Nodes::Environments::PhpEnvironmentId id;
-    id.Name = u"test";
-    id.Version = PHP::Nodes::Environments::Version(major_, minor_);
-    return id;
-  }
-
- private:
-  int32_t major_, minor_;
-};
-
-class Builtins final : public PHP::Nodes::Providers::IProjectReferences {
- public:
-  static std::shared_ptr<PHP::Nodes::Library::LibraryNode> Library() {
-    static const auto library = [] {
-      auto& provider = PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
-      return provider.GetNodeForBooks(&PHP::Nodes::Builtin::ManualNodes::DefaultStubs(), provider.CurrentLanguageId());
-    }();
-    return library;
-  }
-  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override { return {Library()}; }
-  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&>& ReferencesChanged() override { return changed_; }
-
- private:
-  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&> changed_;
-};
-
 class HintsProject final : public ProjectNs::Containers::ProjectContainer {
  public:
   ~HintsProject() override { Dispose(); }
   std::u16string ProjectName() const override { return u"hints"; }
   std::u16string ProjectDir() const override { return u"/p"; }
   std::vector<std::shared_ptr<PHP::Nodes::Providers::IProjectReferences>> ResolveReferences() const override {
-    return {std::make_shared<Builtins>()};
+    return {std::make_shared<LibraryReferences>()};
   }
 };
 
@@ -81,7 +50,7 @@ struct Hinted {
 
   explicit Hinted(const std::string& text, std::optional<std::pair<int, int>> version = std::nullopt)
       : code(Platform::Utf8ToUtf16("<?php " + text)) {
-    if (version) project.SetEnvironment(std::make_shared<Version>(version->first, version->second));
+    if (version) project.SetEnvironment(std::make_shared<TargetEnvironment>(version->first, version->second));
     file = Parse(code, u"/p/a.php", &project);
     project.UpdateNode(file.node, code, ProjectNs::ContainerUpdateFlags::None);
   }
@@ -227,7 +196,7 @@ TEST(InlayHintsTest, ProtocolKindsAndInsertEditsFollowTheHintAndThePhpVersion) {
   EXPECT_EQ(Inlay::InlayHintProvider::GetKind(Inlay::VariableTypes), 0);
   EXPECT_EQ(Inlay::InlayHintProvider::GetKind(Inlay::LambdaReturnType), 0);
 
-  Version php74(7, 4), php80(8, 0);
+  TargetEnvironment php74(7, 4), php80(8, 0);
   EXPECT_FALSE(Inlay::InlayHintProvider::AllowInsert(Inlay::ParameterNames, &php74));
   EXPECT_TRUE(Inlay::InlayHintProvider::AllowInsert(Inlay::ParameterNames, &php80));
   EXPECT_TRUE(Inlay::InlayHintProvider::AllowInsert(Inlay::ParameterNames, nullptr));

@@ -19,6 +19,7 @@
 #include "phpdoc/parser/TypeNameHelpers.h"
 #include "platform/Utf.h"
 #include "support/Corpus.h"
+#include "support/TestEnvironments.h"
 #include "support/TestProject.h"
 #include "syntax/Statements.h"
 
@@ -27,28 +28,13 @@ namespace {
 
 namespace Inlay = PHP::CodeSense::InlayHints;
 
-class Builtins final : public PHP::Nodes::Providers::IProjectReferences {
- public:
-  std::vector<std::shared_ptr<const ProjectNs::IReference>> References() const override {
-    static const auto library = [] {
-      auto& provider = PHP::Nodes::Builtin::LibraryNodesProvider::Instance();
-      return provider.GetNodeForBooks(&PHP::Nodes::Builtin::ManualNodes::DefaultStubs(), provider.CurrentLanguageId());
-    }();
-    return {library};
-  }
-  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&>& ReferencesChanged() override { return changed_; }
-
- private:
-  Platform::HandlerList<const ProjectNs::RefrencesChangedEventArgs&> changed_;
-};
-
 class WordPressProject final : public ProjectNs::Containers::ProjectContainer {
  public:
   ~WordPressProject() override { Dispose(); }
   std::u16string ProjectName() const override { return u"wordpress"; }
   std::u16string ProjectDir() const override { return Platform::Utf8ToUtf16(kWordPressRoot); }
   std::vector<std::shared_ptr<PHP::Nodes::Providers::IProjectReferences>> ResolveReferences() const override {
-    return {std::make_shared<Builtins>()};
+    return {std::make_shared<LibraryReferences>()};
   }
 };
 
