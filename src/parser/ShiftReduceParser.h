@@ -376,6 +376,13 @@ class ShiftReduceParser {
   // Inserts the next closing terminal towards a state that takes closingFor_;
   // false when that cannot be done (recovery then goes the usual way).
   bool CloseTowards();
+  // Ends closing without reaching its state: nothing is kept or inserted.
+  void AbandonClosing() {
+    closingFor_ = 0;
+    inserting_ = false;
+    hasPendingToken_ = false;
+    pendingToken_ = 0;
+  }
   // Whether a state below the top of the stack takes the token.
   bool EnclosingStateTakes(int32_t token) const;
   // Whether the automaton, in the given states, shifts `first` and then
@@ -517,7 +524,6 @@ class ShiftReduceParser {
   // and how many steps that may still take.
   int32_t closingFor_ = 0;
   int32_t closingBudget_ = 0;
-  int32_t pendingTokenForClosing_ = 0;
   int32_t tokensSinceError_ = 0;
   int32_t recoveryCount_ = 0;
   int32_t completionSteps_ = 0;
@@ -871,13 +877,11 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::ErrorRecovery() {
       hasPendingToken_ = true;
       pendingToken_ = token;
     }
+    const int32_t kept = closingFor_;
     if (CloseTowards()) return true;
     // The closing led nowhere: the kept token goes the usual way.
-    closingFor_ = 0;
-    inserting_ = false;
-    hasPendingToken_ = false;
-    pendingToken_ = 0;
-    token = closingFor_ == 0 ? pendingTokenForClosing_ : token;
+    AbandonClosing();
+    token = kept;
   } else if (!recovering_ && token != EndOfInputToken && token != ErrorToken) {
     // One terminal left out just before this token: insert it, drop nothing.
     for (const int16_t missing : InsertableTerminals()) {
@@ -892,21 +896,16 @@ bool ShiftReduceParser<TValue, TPosition, TDerived>::ErrorRecovery() {
       return true;
     }
   }
-  if (closingFor_ == 0 && !recovering_ && token != EndOfInputToken && ResynchronisesOn(token) &&
-      EnclosingStateTakes(token)) {
+  if (!recovering_ && token != EndOfInputToken && ResynchronisesOn(token) && EnclosingStateTakes(token)) {
     ReportError();
     recovering_ = true;
     tokensSinceError_ = 0;
     closingFor_ = token;
-    pendingTokenForClosing_ = token;
     closingBudget_ = 16 + 4 * static_cast<int32_t>(stack_.Count());
     hasPendingToken_ = true;
     pendingToken_ = token;
     if (CloseTowards()) return true;
-    closingFor_ = 0;
-    inserting_ = false;
-    hasPendingToken_ = false;
-    pendingToken_ = 0;
+    AbandonClosing();
   }
 
   if (!recovering_) ReportError();
